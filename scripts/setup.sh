@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Quarlin and builds it.
+#   scripts/setup.sh run    install packages, build, start the program
+#   scripts/setup.sh test   install packages, build with ASan/UBSan, run every test through CTest
+# Run as root or through sudo. Installing is skipped when every package is present.
+set -euo pipefail
+
+mode="${1:-run}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$root/scripts/packages.txt")
+  local missing=()
+  for p in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "== Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  # Number handling is tested under a German locale as well as "C".
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    echo "== Generating the de_DE.UTF-8 locale"
+    as_root sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+    as_root locale-gen >/dev/null
+  fi
+}
+
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+install_packages
+
+case "$mode" in
+  run)
+    configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLIN_TESTS=OFF
+    if [ -x "$root/build/Kax/quarlin" ]; then
+      exec "$root/build/Kax/quarlin"
+    fi
+    echo "Quarlin's libraries are built in $root/build; the desktop program itself is not there yet."
+    ;;
+  test)
+    configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
+    cd "$root/build-tests"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      ctest -j "$jobs" --output-on-failure --timeout 600
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,87 @@
+#include "pdf/memory.h"
+#include "pdf/string.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+#include <vector>
+
+using namespace Velmora::Mosk;
+
+// The exhaustion test asks the heap for more than it has; under AddressSanitizer that
+// must come back as a null block rather than end the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+// Every test program of the library ends with the counted total where it began: a block
+// that leaks out of the counting allocator shows up here, not only under LeakSanitizer.
+class AllocatorBaseline : public ::testing::Environment {
+ public:
+  void SetUp() override { baseline_ = Memory::GetAllocatedSize(); }
+  void TearDown() override { EXPECT_EQ(Memory::GetAllocatedSize(), baseline_) << "counted bytes leaked"; }
+
+ private:
+  std::uint64_t baseline_ = 0;
+};
+const auto* const kBaseline = ::testing::AddGlobalTestEnvironment(new AllocatorBaseline);
+
+}  // namespace
+
+TEST(Memory, ZeroSizeAndNull) {
+  const auto before = Memory::GetAllocatedSize();
+  EXPECT_EQ(Memory::Allocate(0), nullptr);
+  EXPECT_EQ(Memory::Allocate(0, false), nullptr);
+  Memory::Free(nullptr);
+  EXPECT_EQ(Memory::GetAllocatedSize(), before);
+}
+
+TEST(Memory, TotalReturnsExactly) {
+  const auto before = Memory::GetAllocatedSize();
+  void* a = Memory::Allocate(1);
+  void* b = Memory::Allocate(100);
+  void* c = Memory::Allocate(10000);
+  EXPECT_GE(Memory::GetAllocatedSize(), before + 10101);
+  Memory::Free(b);
+  Memory::Free(a);
+  Memory::Free(c);
+  EXPECT_EQ(Memory::GetAllocatedSize(), before);
+}
+
+TEST(Memory, Reallocate) {
+  const auto before = Memory::GetAllocatedSize();
+  void* p = Memory::Reallocate(nullptr, 64);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(Memory::GetAllocatedSize(), before + 64);
+  p = Memory::Reallocate(p, 100000);
+  EXPECT_GE(Memory::GetAllocatedSize(), before + 100000);
+  p = Memory::Reallocate(p, 16);
+  EXPECT_EQ(Memory::Reallocate(p, 0), nullptr);
+  EXPECT_EQ(Memory::GetAllocatedSize(), before);
+}
+
+TEST(Memory, HeapExhaustion) {
+  const auto before = Memory::GetAllocatedSize();
+  const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+  EXPECT_THROW(Memory::Allocate(huge), std::bad_alloc);
+  EXPECT_EQ(Memory::Allocate(huge, false), nullptr);
+  EXPECT_EQ(Memory::GetAllocatedSize(), before);
+}
+
+TEST(Memory, TotalIsThreadSafeAndCountsStrings) {
+  const auto before = Memory::GetAllocatedSize();
+  auto work = [] {
+    for (int i = 0; i < 20000; ++i) {
+      String s(static_cast<std::size_t>(i % 300 + 20), 'x');
+      std::vector<int, Memory::Allocator<int>> v(i % 50 + 1);
+    }
+  };
+  std::thread t1(work), t2(work), t3(work);
+  t1.join();
+  t2.join();
+  t3.join();
+  EXPECT_EQ(Memory::GetAllocatedSize(), before);
+  String big(5000, 'y');
+  EXPECT_GE(Memory::GetAllocatedSize(), before + 5000);
+}
