@@ -1,0 +1,23 @@
+#pragma once
+// Bounds against hostile files, in one place. Every check that enforces one names the
+// constant in its error description, so that a test can find it.
+#include <cstdint>
+
+namespace Velmora::Mosk::Limits {
+
+// Arrays and dictionaries nested deeper than this are a syntax error.
+inline constexpr int kMaxNestingDepth = 256;
+
+// Decoded size of one stream (1 GiB).
+inline constexpr std::uint64_t kMaxDecodedStreamSize = std::uint64_t{1} << 30;
+
+// Pixels in one image or page buffer.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+// Recursion through forms, patterns, Type 3 glyphs, soft masks, functions and CMap chains.
+inline constexpr int kMaxResourceDepth = 32;
+
+// Recursion through nested colour spaces.
+inline constexpr int kMaxColorSpaceDepth = 8;
+
+}  // namespace Velmora::Mosk::Limits
