@@ -24,7 +24,7 @@ install_packages() {
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "== Installing: ${missing[*]}"
     as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
   fi
   # Number handling is tested under a German locale as well as "C".
   if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
