@@ -22,6 +22,10 @@ void InitFileSystem(const std::vector<std::u16string>& resourceFolders, MissingR
 // (links as links, folders with their contents), then forgets the whole state. Never throws.
 void UnInitFileSystem();
 
+// The handler given to the first Initialize, or a stub that answers false. The engine keeps it
+// for the application and never calls it.
+MissingResourceHandler* GetMissingResourceHandler();
+
 // The first resource folder holding `name` (relative, "/"-separated, not beginning or ending
 // in "/"). ERR_NOT_INITIALIZED without resource folders, ERR_WRONG_PARAM for a bad name,
 // ERR_MISSING_RESOURCE when no folder has it.

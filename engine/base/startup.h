@@ -37,9 +37,6 @@ void UnInitialize(Error& error);
 // "Velmora Inc. PDF Converter 8.0.72".
 std::string GetVersionString();
 
-// The handler given to the first Initialize, or the stub.
-MissingResourceHandler* GetMissingResourceHandler();
-
 // Hooks of other engine parts. A hook left null does nothing. `init` runs at the first
 // Initialize after the file system is set up and may throw an engine Error; `uninit` runs at
 // the last UnInitialize and must not throw.
