@@ -70,6 +70,7 @@ namespace Internal {
 // For the file layer's start-up and shut-down only.
 void CreateDecodeBuffer(std::uint64_t size);  // throws std::bad_alloc
 void DestroyDecodeBuffer() noexcept;          // waits for a borrower to finish
+bool DecodeBufferHeldByThisThread() noexcept;
 }  // namespace Internal
 
 }  // namespace Velmora::Mosk::COS

@@ -33,7 +33,7 @@ class File : public InputStream {
 
   const String& GetPath() const { return path_; }
 
- protected:
+  // The qualified names a file-backed class reports its failures under.
   struct Names {
     const char* getChar;
     const char* getChars;
@@ -45,6 +45,7 @@ class File : public InputStream {
     const char* create;
   };
 
+ protected:
   // Creates a new file with `mode`, exclusively, refusing a link at the path.
   File(std::string_view path, unsigned mode, const Names& names);
 
