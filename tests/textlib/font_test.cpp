@@ -1,0 +1,152 @@
+#include "textlib/font.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "testutil.h"
+#include "textlib/error.h"
+#include "textlib/fontcollector.h"
+
+using namespace Velmora::Fenn;
+using Collector = Font::FontCollector;
+
+namespace {
+
+std::string FcMatch(const std::string& request) {
+  if (!FennTest::HaveTool("fc-match")) return {};
+  return FennTest::Run("fc-match -f '%{file}' '" + request + "'");
+}
+
+Collector::FontEntry Entry(const std::string& name) {
+  Collector::FontEntry e;
+  e.name = name;
+  e.path = "/fonts/" + name + ".ttf";
+  return e;
+}
+
+std::string Resolve(Collector& collection, const std::string& request) {
+  std::string face, path;
+  Font::ResolveName(collection, request, face, path);
+  return face;
+}
+
+}  // namespace
+
+TEST(FennFont, InstalledWindowsFamiliesFollowFontconfig) {
+  const std::string courier = FcMatch("Courier New");
+  if (courier.empty()) GTEST_SKIP() << "fc-match is not available";
+  Font font("Courier New", 10);
+  EXPECT_EQ(font.GetName(), "Courier New");
+  EXPECT_EQ(font.GetPath(), courier);
+  EXPECT_EQ(font.GetCharWidth(u'i'), font.GetCharWidth(u'M'));
+  EXPECT_GT(font.GetCharWidth(u'M'), 0.3);
+
+  EXPECT_EQ(Font("Times-Bold", 10).GetPath(), FcMatch("Times New Roman:bold"));
+}
+
+TEST(FennFont, CondensedBoldObliqueBecomesBoldItalicArial) {
+  const std::string expected = FcMatch("Arial:bold:italic");
+  if (expected.empty()) GTEST_SKIP() << "fc-match is not available";
+  const auto& fonts = Collector::GetInstance()->GetFonts();
+  if (std::any_of(fonts.begin(), fonts.end(), [](const auto& e) { return e.name.rfind("Arial Narrow", 0) == 0; }))
+    GTEST_SKIP() << "a narrow Arial is installed";
+  Font font("Helvetica-Condensed-BoldOblique", 10);
+  EXPECT_EQ(font.GetName(), "Arial Bold Italic");
+  EXPECT_EQ(font.GetPath(), expected);
+}
+
+TEST(FennFont, GothicIsNeverTheBestMatch) {
+  Font font("URW Gothic", 10);
+  EXPECT_EQ(font.GetName().find("Gothic"), std::string::npos) << font.GetName();
+}
+
+TEST(FennFont, CollectionHoldsOnlyFaceZeroFilesOfKnownKinds) {
+  const auto collection = Collector::GetInstance();
+  ASSERT_FALSE(collection->GetFonts().empty());
+  for (const auto& e : collection->GetFonts()) {
+    const std::string ext = e.path.substr(e.path.rfind('.'));
+    EXPECT_TRUE(ext == ".ttf" || ext == ".otf" || ext == ".pfb" || ext == ".t1") << e.path;
+    EXPECT_FALSE(e.words.empty()) << e.path;
+  }
+  EXPECT_EQ(collection->GetStandardFaces().count("Times New Roman Bold Italic"), 1u);
+  EXPECT_EQ(Collector::GetInstance(), collection);  // built once
+}
+
+TEST(FennFont, ArgumentsAndMissingCharacters) {
+  EXPECT_THROW(Font("", 10), Error);
+  try {
+    Font("Arial", -1);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(0), ERR_WRONG_PARAM);
+    EXPECT_STREQ(e.GetFunction(0), "Velmora::Fenn::Font::Font");
+  }
+  Font zero("Arial", 0);
+  FT_Face face = zero.GetFace();
+  ASSERT_EQ(FT_Get_Char_Index(face, 0xFFFF), 0u);
+  EXPECT_DOUBLE_EQ(zero.GetCharWidth(0xFFFF), static_cast<double>(face->max_advance_width) / face->units_per_EM);
+}
+
+TEST(FennFont, ResolveNameRewritesAndFallsBack) {
+  std::vector<Collector::FontEntry> entries;
+  for (const char* name :
+       {"Courier New", "Courier New Bold", "Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic",
+        "Arial Narrow Bold Italic", "Times New Roman", "Times New Roman Bold", "Times New Roman Italic",
+        "Times New Roman Bold Italic", "Symbol", "Wingdings", "Wingdings 3", "MS Gothic", "Old English Text MT"})
+    entries.push_back(Entry(name));
+  Collector collection(entries);
+
+  struct Case {
+    const char* request;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"Courier New", "Courier New"},  // ahead of Courier New Bold: no unfound word
+      {"Courier", "Courier New"},
+      {"Courier-Bold", "Courier New Bold"},
+      {"Times-Bold", "Times New Roman Bold"},
+      {"Times-Roman", "Times New Roman"},
+      {"Helvetica-Condensed-BoldOblique", "Arial Narrow Bold Italic"},
+      {"Helvetica-Narrow-BoldOblique", "Arial Bold Italic"},
+      {"SymbolMT", "Symbol"},
+      {"ABCDEF+Wingdings3", "Wingdings 3"},
+      {"Wingdings-Regular", "Wingdings"},
+      // No installed font's first word occurs: the standard faces by style.
+      {"Frutiger", "Times New Roman"},
+      {"Frutiger-BoldItalic", "Times New Roman Bold Italic"},
+      {"FrutigerSans", "Arial"},
+      {"MS Gothic", "Times New Roman"},   // Gothic faces are never chosen
+      {"OldStyle", "Times New Roman"},    // one word of an "Old" name is no match
+      {"ExtraTimes New Roman", "Times New Roman"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolve(collection, c.request), c.face) << c.request;
+
+  // Without standard faces the first font stands in; without fonts nothing does.
+  Collector bare({Entry("Garamond"), Entry("Futura")});
+  EXPECT_TRUE(bare.GetStandardFaces().empty());
+  EXPECT_EQ(Resolve(bare, "Helvetica"), "Garamond");
+  Collector none(std::vector<Collector::FontEntry>{});
+  std::string face, path;
+  Font::ResolveName(none, "Arial", face, path);
+  EXPECT_TRUE(path.empty());
+}
+
+TEST(FennFont, NamesFromPostScriptAndStandardFaceNaming) {
+  Collector::FontEntry e;
+  e.postScriptName = "TimesNewRomanPS-BoldMT";
+  Collector::SplitName(e);
+  EXPECT_EQ(e.words, (std::vector<std::string>{"Times", "New", "Roman", "PS", "Bold", "MT"}));
+  EXPECT_EQ(e.name, "Times New Roman PS Bold MT");
+  EXPECT_TRUE(Collector::IsNamed(e, "Times New Roman Bold", {"PS", "MT", "MS"}));
+  EXPECT_FALSE(Collector::IsNamed(e, "Times New Roman", {"PS", "MT", "MS", "Regular"}));
+
+  Collector::FontEntry caps;
+  caps.postScriptName = "ABCDef2Wingdings3";
+  Collector::SplitName(caps);
+  EXPECT_EQ(caps.words, (std::vector<std::string>{"ABC", "Def2", "Wingdings", "3"}));
+
+  Collector collection({Entry("Arial MT"), Entry("Arial Black")});
+  EXPECT_EQ(collection.GetStandardFaces().size(), 1u);
+  EXPECT_EQ(collection.GetStandardFaces().at("Arial").name, "Arial MT");
+}
