@@ -1,0 +1,37 @@
+#include "pdf/cos/filters/filter.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "pdf/cos/decodebuffer.h"
+#include "pdf/limits.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+namespace {
+std::atomic<std::uint64_t> testLimit{0};
+}  // namespace
+
+std::uint64_t MaxOutputSize() {
+  const std::uint64_t lowered = testLimit.load(std::memory_order_relaxed);
+  return lowered != 0 ? std::min(lowered, Limits::kMaxDecodedStreamSize) : Limits::kMaxDecodedStreamSize;
+}
+
+void SetMaxOutputSizeForTesting(std::uint64_t limit) { testLimit.store(limit, std::memory_order_relaxed); }
+
+void RunFilter(const char* function, String& data, std::uint64_t bufferSize, const Transform& transform) {
+  const std::uint64_t limit = MaxOutputSize();
+  DecodeBuffer buffer(std::min(bufferSize, limit));
+  OutputBuffer out(
+      function, reinterpret_cast<std::uint8_t*>(buffer.Data()), buffer.Size(),
+      [&buffer](std::uint8_t*, std::uint64_t& capacity) {
+        buffer.Extend();
+        capacity = buffer.Size();
+        return reinterpret_cast<std::uint8_t*>(buffer.Data());
+      },
+      limit);
+  transform(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), out);
+  out.CopyTo(data);
+}
+
+}  // namespace Velmora::Mosk::COS::Filter

@@ -1,0 +1,29 @@
+#pragma once
+// What every stream filter shares: a run over the shared decode buffer. A filter reads the
+// whole data string, builds its output in the buffer (growing it by doubling, never past the
+// output limit) and, on success only, copies the output back into the string. The buffer's
+// lock is held for the whole run and released on every way out.
+#include <cstdint>
+#include <functional>
+
+#include "pdf/cos/filters/outputbuffer.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+// A transform from input bytes to `out`.
+using Transform = std::function<void(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out)>;
+
+// Borrows the shared decode buffer with at least `bufferSize` bytes (0: as it is), runs
+// `transform` on `data` into it and replaces `data` by the output. On failure `data` is
+// unchanged. `function` names the filter in error records.
+void RunFilter(const char* function, String& data, std::uint64_t bufferSize, const Transform& transform);
+
+// The largest output one filter run may produce: Limits::kMaxDecodedStreamSize, unless a
+// test lowered it.
+std::uint64_t MaxOutputSize();
+
+// Lowers the output limit so tests can reach it cheaply; 0 restores the library's limit.
+void SetMaxOutputSizeForTesting(std::uint64_t limit);
+
+}  // namespace Velmora::Mosk::COS::Filter

@@ -1,0 +1,67 @@
+#include "pdf/cos/filters/runlength.h"
+
+#include "pdf/cos/filters/filter.h"
+#include "pdf/error.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+namespace {
+
+constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::RunLengthDecode";
+constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::RunLengthEncode";
+constexpr std::uint8_t kEndOfData = 128;
+
+}  // namespace
+
+namespace Codec {
+
+void RunLengthDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
+  std::uint64_t i = 0;
+  while (i < length) {
+    const std::uint8_t l = input[i++];
+    if (l == kEndOfData) return;
+    if (l < kEndOfData) {
+      const std::uint64_t count = std::uint64_t{l} + 1;
+      if (length - i < count) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      out.Append(input + i, count);
+      i += count;
+    } else {
+      if (i == length) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      out.Fill(input[i++], 257 - std::uint64_t{l});
+    }
+  }
+}
+
+void RunLengthEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
+  std::uint64_t i = 0;
+  while (i < length) {
+    std::uint64_t run = 1;
+    while (run < 128 && i + run < length && input[i + run] == input[i]) ++run;
+    if (run >= 2) {
+      out.Reserve(2);
+      out.Put(static_cast<std::uint8_t>(257 - run));
+      out.Put(input[i]);
+      i += run;
+      continue;
+    }
+    // A literal runs until a byte repeats its predecessor; that predecessor stays in the
+    // literal and the repeat opens the next step.
+    std::uint64_t literal = 1;
+    while (literal < 128 && i + literal < length && input[i + literal] != input[i + literal - 1]) {
+      ++literal;
+    }
+    out.Reserve(literal + 1);
+    out.Put(static_cast<std::uint8_t>(literal - 1));
+    out.Append(input + i, literal);
+    i += literal;
+  }
+  out.Put(kEndOfData);
+}
+
+}  // namespace Codec
+
+void RunLengthDecode(String& data) { RunFilter(kDecodeName, data, 0, &Codec::RunLengthDecode); }
+
+void RunLengthEncode(String& data) { RunFilter(kEncodeName, data, 0, &Codec::RunLengthEncode); }
+
+}  // namespace Velmora::Mosk::COS::Filter
