@@ -118,13 +118,17 @@ std::uint32_t GetDocumentID() {
 
 void ReleaseDocumentID(std::uint32_t id) noexcept {
   if (id == 0) return;
-  StartState& state = State();
-  std::lock_guard guard(state.lock);
-  for (std::uint32_t& slot : state.ids) {
-    if (slot == id) {
-      slot = 0;
-      return;
+  try {
+    StartState& state = State();
+    std::lock_guard guard(state.lock);
+    for (std::uint32_t& slot : state.ids) {
+      if (slot == id) {
+        slot = 0;
+        return;
+      }
     }
+  } catch (...) {
+    // Called from destructors: nothing to report to.
   }
 }
 
