@@ -1,0 +1,287 @@
+// Decodes every stream of real PDFs whose filters are ASCIIHex, ASCII85, RunLength, LZW or
+// Flate (with predictors) and compares the result with qpdf's decoding of the same stream.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/asciihex.h"
+#include "pdf/cos/filters/flate.h"
+#include "pdf/cos/filters/lzw.h"
+#include "pdf/cos/filters/predictor.h"
+#include "pdf/cos/filters/runlength.h"
+#include "tests/pdf/cos/filters/filtertestsupport.h"
+#include "tests/pdf/cos/filters/minijson.h"
+
+namespace Velmora::Mosk::COS::Filter {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Bytes;
+using Testing::Json;
+using Testing::Std;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool HaveQpdf() { return std::system("qpdf --version > /dev/null 2>&1") == 0; }
+
+// qpdf's exit codes: 0 success, 3 success with warnings.
+bool RunQpdf(const std::string& arguments) {
+  const int status = std::system(("qpdf " + arguments + " 2> /dev/null").c_str());
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+// A JSON value of qpdf's object form as an untyped PDF value.
+ObjectPtr ToObject(const Json& j) {
+  switch (j.kind) {
+    case Json::Kind::Null:
+      return Object::NewNull();
+    case Json::Kind::Boolean:
+      return Object::NewBoolean(j.boolean);
+    case Json::Kind::Number:
+      return Object::NewNumber(j.text);
+    case Json::Kind::String: {
+      if (!j.text.empty() && j.text[0] == '/') return Object::NewName(j.text.substr(1));
+      long long number = 0;
+      int generation = 0;
+      char r = 0;
+      if (std::sscanf(j.text.c_str(), "%lld %d %c", &number, &generation, &r) == 3 && r == 'R') {
+        return Object::NewReference(number, static_cast<std::uint16_t>(generation));
+      }
+      return Object::NewString(j.text);
+    }
+    case Json::Kind::Array: {
+      ObjectPtr a = Object::NewArray();
+      for (const Json& item : j.items) a->GetArray().PushBack(ToObject(item));
+      return a;
+    }
+    case Json::Kind::Object: {
+      ObjectPtr d = Object::NewDictionary();
+      for (const auto& [key, value] : j.members) d->GetDictionary().Set(key.substr(1), ToObject(value));
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// Resolves references among filter parameters from qpdf's object list.
+struct JsonDocument {
+  const Json* objects;
+  ObjectPtr ReadIndirectObject(const Object& reference) const {
+    const std::string key = "obj:" + std::to_string(reference.GetObjectNumber()) + " " +
+                            std::to_string(reference.GetGeneration()) + " R";
+    const Json* entry = objects->Find(key);
+    const Json* value = entry ? entry->Find("value") : nullptr;
+    return value ? ToObject(*value) : Object::NewNull();
+  }
+};
+
+std::vector<ObjectPtr> AsList(const ObjectPtr& value, std::size_t count) {
+  std::vector<ObjectPtr> list;
+  if (value && value->IsArray()) {
+    for (std::uint32_t i = 0; i < value->GetArray().GetCount(); ++i) list.push_back(value->GetArray().Get(i));
+  } else if (value) {
+    list.push_back(value);
+  }
+  if (!value) list.resize(count);
+  return list;
+}
+
+struct Tally {
+  std::map<std::string, int> filters;  // decoded streams per filter name
+  std::set<std::int64_t> predictors;
+  int streams = 0;
+  std::vector<std::string> failures;
+};
+
+// Runs our filters over one stream as qpdf saw it. Returns false when a filter is not ours.
+bool Decode(String& data, const ObjectPtr& filter, const ObjectPtr& parms, const DocPtr& document,
+            Tally& tally) {
+  const std::vector<ObjectPtr> filters = AsList(filter, 0);
+  std::vector<ObjectPtr> params = AsList(parms, filters.size());
+  if (params.size() != filters.size()) return false;
+  for (const ObjectPtr& f : filters) {
+    if (!f->IsName()) return false;
+    const std::string_view n(f->GetName().data(), f->GetName().size());
+    if (n != "ASCIIHexDecode" && n != "ASCII85Decode" && n != "RunLengthDecode" && n != "LZWDecode" &&
+        n != "FlateDecode") {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const std::string name = ToStdString(filters[i]->GetName());
+    ObjectPtr p = document.Resolve(params[i]);
+    if (p && !p->IsDictionary()) p = nullptr;
+    if (name == "ASCIIHexDecode") ASCIIHexDecode(data);
+    if (name == "ASCII85Decode") ASCII85Decode(data);
+    if (name == "RunLengthDecode") RunLengthDecode(data);
+    if (name == "LZWDecode") LZWDecode(data, document, p);
+    if (name == "FlateDecode") FlateDecode(data);
+    if (name == "LZWDecode" || name == "FlateDecode") {
+      PredictorDecode(data, document, p);
+      tally.predictors.insert(ReadIntParameter(document, p, "Predictor", 1));
+    }
+    ++tally.filters[name];
+  }
+  return true;
+}
+
+// Compares every stream of `pdf` that qpdf decodes and whose filters are all ours.
+void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const std::string common = "--json=2 --json-key=qpdf --json-stream-data=file " + Quote(pdf.string());
+  if (!RunQpdf("--decode-level=none --json-stream-prefix=" + Quote((work / "raw").string()) + " " + common +
+               " > " + Quote((work / "raw.json").string())) ||
+      !RunQpdf("--decode-level=specialized --json-stream-prefix=" + Quote((work / "dec").string()) + " " +
+               common + " > " + Quote((work / "dec.json").string()))) {
+    return;  // qpdf cannot read it either
+  }
+  Json raw, dec;
+  try {
+    raw = Testing::JsonReader::Parse(ReadFile(work / "raw.json"));
+    dec = Testing::JsonReader::Parse(ReadFile(work / "dec.json"));
+  } catch (const std::exception& e) {
+    tally.failures.push_back(pdf.string() + ": " + e.what());
+    return;
+  }
+  const Json* rawObjects = raw.Find("qpdf") ? &raw.Find("qpdf")->items.at(1) : nullptr;
+  const Json* decObjects = dec.Find("qpdf") ? &dec.Find("qpdf")->items.at(1) : nullptr;
+  if (!rawObjects || !decObjects) return;
+  JsonDocument lookup{rawObjects};
+  const DocPtr document(&lookup);
+  for (const auto& [key, entry] : rawObjects->members) {
+    const Json* stream = entry.Find("stream");
+    const Json* decEntry = decObjects->Find(key);
+    const Json* decStream = decEntry ? decEntry->Find("stream") : nullptr;
+    if (!stream || !decStream || !stream->Find("datafile") || !decStream->Find("datafile")) continue;
+    const Json* dict = stream->Find("dict");
+    const Json* filter = dict ? dict->Find("/Filter") : nullptr;
+    if (!filter || decStream->Find("dict")->Find("/Filter")) continue;  // not filtered, or qpdf could not
+    const Json* parms = dict->Find("/DecodeParms");
+    String data = Bytes(ReadFile(stream->Find("datafile")->text));
+    try {
+      if (!Decode(data, document.Resolve(ToObject(*filter)), parms ? ToObject(*parms) : nullptr, document,
+                  tally)) {
+        continue;
+      }
+    } catch (const Error& e) {
+      tally.failures.push_back(pdf.string() + " " + key + ": " + e.ToString());
+      continue;
+    }
+    ++tally.streams;
+    if (Std(data) != ReadFile(decStream->Find("datafile")->text)) {
+      tally.failures.push_back(pdf.string() + " " + key + ": decoded bytes differ from qpdf's");
+    }
+  }
+}
+
+class QpdfOracleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    // The default buffer size: these are real streams, not capacity tests.
+    const Error started = Initialize();
+    ASSERT_EQ(started.GetCode(0), 0) << started.ToString();
+    work_ = fs::temp_directory_path() / ("quarlin-filters-" + std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    fs::remove_all(work_);
+    UnInitialize();
+  }
+  fs::path work_;
+};
+
+TEST_F(QpdfOracleTest, FixtureStreamsDecodeAsQpdfDecodesThem) {
+  Tally tally;
+  for (const char* name : {"handmade.pdf", "objectstreams.pdf", "img2pdf.pdf", "ghostscript.pdf"}) {
+    CompareWithQpdf(fs::path(QUARLIN_TEST_DATA_DIR) / "filters" / name, work_, tally);
+  }
+  for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
+  // The fixtures hold every filter and every predictor family.
+  for (const char* filter :
+       {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode", "FlateDecode"}) {
+    EXPECT_GT(tally.filters[filter], 0) << filter;
+  }
+  for (std::int64_t predictor : {1, 2, 11, 12, 15})
+    EXPECT_TRUE(tally.predictors.count(predictor)) << predictor;
+  EXPECT_GE(tally.streams, 40);
+}
+
+// The shared corpus of real-world PDFs takes minutes; run it with QUARLIN_FILTER_CORPUS=1.
+TEST_F(QpdfOracleTest, CorpusStreamsDecodeAsQpdfDecodesThem) {
+  const fs::path corpus = QUARLIN_CORPUS_DIR;
+  if (!std::getenv("QUARLIN_FILTER_CORPUS")) GTEST_SKIP() << "set QUARLIN_FILTER_CORPUS=1 to run";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  Tally tally;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+      CompareWithQpdf(entry.path(), work_, tally);
+  }
+  for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
+  std::cout << tally.streams << " streams compared\n";
+}
+
+// Our encoders' output, put into a PDF, decodes in qpdf to the original bytes.
+TEST_F(QpdfOracleTest, OurEncodingsDecodeInQpdf) {
+  std::string content;
+  while (content.size() < 40000)
+    content += "q 1 0 0 1 72 " + std::to_string(content.size() % 700) + " cm Q\n";
+  content += Testing::NoiseBytes(30000, 9);  // enough new codes to restart the LZW table
+  const std::pair<const char*, void (*)(String&)> encoders[] = {
+      {"ASCIIHexDecode", &ASCIIHexEncode},   {"ASCII85Decode", &ASCII85Encode},
+      {"RunLengthDecode", &RunLengthEncode}, {"LZWDecode", &LZWEncode},
+      {"FlateDecode", &FlateEncode},
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  offsets.push_back(pdf.size());
+  pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /FilterTests [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] >>\nendobj\n";
+  offsets.push_back(pdf.size());
+  pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+  for (std::size_t i = 0; i < std::size(encoders); ++i) {
+    String data = Bytes(content);
+    encoders[i].second(data);
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 3) + " 0 obj\n<< /Length " + std::to_string(data.size()) + " /Filter /" +
+           encoders[i].first + " >>\nstream\n" + Std(data) + "\nendstream\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  fs::create_directories(work_);
+  const fs::path file = work_ / "encoded.pdf";
+  std::ofstream(file, std::ios::binary) << pdf;
+
+  for (std::size_t i = 0; i < std::size(encoders); ++i) {
+    const fs::path decoded = work_ / "decoded";
+    ASSERT_TRUE(RunQpdf("--decode-level=specialized --show-object=" + std::to_string(i + 3) +
+                        " --filtered-stream-data " + Quote(file.string()) + " > " + Quote(decoded.string())));
+    EXPECT_TRUE(ReadFile(decoded) == content) << encoders[i].first;
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::COS::Filter
