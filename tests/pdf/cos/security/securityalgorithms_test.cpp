@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "pdf/cos/security/aescipher.h"
@@ -102,21 +103,21 @@ TEST(SecurityAlgorithms, RevisionsOutsideTwoToFourAuthenticateNothing) {
 }
 
 TEST(SecurityAlgorithms, Id0MustBeEmptyOrSixteenBytes) {
-  EXPECT_NO_THROW(Encrypt_Algorithm_3_2("", String(32, 'o'), -4, "", 40, 2, true));
-  for (const char* fn :
-       {"Velmora::Mosk::COS::Encrypt_Algorithm_3_2", "Velmora::Mosk::COS::Encrypt_Algorithm_3_5"}) {
+  const String o(32, 'o');
+  EXPECT_NO_THROW(Encrypt_Algorithm_3_2("", o, -4, "", 40, 2, true));
+  const auto expectStructureError = [](const std::function<void()>& call, const char* function) {
     try {
-      if (std::string(fn).back() == '2') {
-        Encrypt_Algorithm_3_2("", String(32, 'o'), -4, String(32, 'i'), 40, 2, true);
-      } else {
-        Encrypt_Algorithm_3_5("", String(32, 'o'), String(15, 'i'), 128, 3, -4, true);
-      }
-      ADD_FAILURE() << fn;
+      call();
+      ADD_FAILURE() << function;
     } catch (const Error& e) {
       EXPECT_TRUE(e.HasCode(ERR_PDF_STRUCTURE));
-      EXPECT_STREQ(e.GetFunction(), fn);
+      EXPECT_STREQ(e.GetFunction(), function);
     }
-  }
+  };
+  expectStructureError([&] { Encrypt_Algorithm_3_2("", o, -4, String(32, 'i'), 40, 2, true); },
+                       "Velmora::Mosk::COS::Encrypt_Algorithm_3_2");
+  expectStructureError([&] { Encrypt_Algorithm_3_5("", o, String(15, 'i'), 128, 3, -4, true); },
+                       "Velmora::Mosk::COS::Encrypt_Algorithm_3_5");
 }
 
 namespace {
