@@ -277,5 +277,84 @@ TEST_F(ArchiveTest, RefusesMissingHandlesFilesAndNames) {
   EXPECT_EQ(ReadCentralDirectory(ReadAll(dir_ / "a.zip")).size(), 1u);
 }
 
+// Writes a package of fixed parts, each named the way the writers name them.
+void WritePackage(const std::u16string& path,
+                  const std::vector<std::pair<std::u16string, std::string>>& parts, bool firstStored) {
+  ArchiveHandle zip = ArchiveOpen(path);
+  bool first = true;
+  for (const auto& [name, text] : parts) {
+    ArchiveCurrentFileOpen(zip, name,
+                           first && firstStored ? ArchiveCompression::Store : ArchiveCompression::Deflate);
+    ArchiveWrite(text, zip);
+    ArchiveCurrentFileClose(zip);
+    first = false;
+  }
+  ArchiveClose(zip);
+}
+
+std::string TextWithoutBomAndLineEnds(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+TEST_F(ArchiveTest, MinimalDocxAndOdtOpenInAnOfficeSuite) {
+  if (!HaveTool("soffice")) GTEST_SKIP() << "soffice is not installed";
+  const std::string docxText =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus dem Paket";
+  const std::string odtText = "Zweite Zeile \xE2\x82\xAC";
+  WritePackage(
+      Wide(dir_ / "word.docx"),
+      {{u"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {u"_rels\\.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+       {u"word\\document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+        "<w:p><w:r><w:t>" +
+            docxText + "</w:t></w:r></w:p></w:body></w:document>"}},
+      false);
+  WritePackage(Wide(dir_ / "writer.odt"),
+               {{u"mimetype", "application/vnd.oasis.opendocument.text"},
+                {u"META-INF\\manifest.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                 "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+                 "manifest:version=\"1.2\">"
+                 "<manifest:file-entry manifest:full-path=\"/\" "
+                 "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                 "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                 "</manifest:manifest>"},
+                {u"content.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                 "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+                 "<office:body><office:text><text:p>" +
+                     odtText + "</text:p></office:text></office:body></office:document-content>"}},
+               true);
+
+  // A profile of its own, so that the run neither meets nor disturbs another one.
+  int status = 0;
+  const std::string out = RunCommand("cd " + Quote(dir_) + " && soffice -env:UserInstallation=file://" +
+                                         (dir_ / "profile").string() +
+                                         " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir " +
+                                         Quote(dir_ / "out") + " word.docx writer.odt 2>&1",
+                                     status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadAll(dir_ / "out" / "word.txt")), docxText) << out;
+  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadAll(dir_ / "out" / "writer.txt")), odtText) << out;
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk
