@@ -231,7 +231,8 @@ void Renderer::FillPath(PixArray& pix, const Transform& t, const Box& clip) {
 
   agg::rendering_buffer buffer(pix.GetData(), static_cast<unsigned>(pix.GetWidth()),
                                static_cast<unsigned>(pix.GetHeight()), pix.GetStride());
-  agg::rasterizer_scanline_aa<> rasterizer;
+  // Clipping in doubles: an enlarged page can put glyphs far outside the 24.8 fixed-point range.
+  agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   rasterizer.filling_rule(agg::fill_non_zero);
   rasterizer.clip_box(std::max(clip.left, 0.0), std::max(clip.bottom, 0.0),
                       std::min(clip.right, static_cast<double>(pix.GetWidth())),

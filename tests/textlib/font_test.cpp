@@ -49,7 +49,8 @@ TEST(FennFont, CondensedBoldObliqueBecomesBoldItalicArial) {
   const std::string expected = FcMatch("Arial:bold:italic");
   if (expected.empty()) GTEST_SKIP() << "fc-match is not available";
   const auto& fonts = Collector::GetInstance()->GetFonts();
-  if (std::any_of(fonts.begin(), fonts.end(), [](const auto& e) { return e.name.rfind("Arial Narrow", 0) == 0; }))
+  if (std::any_of(fonts.begin(), fonts.end(),
+                  [](const auto& e) { return e.name.rfind("Arial Narrow", 0) == 0; }))
     GTEST_SKIP() << "a narrow Arial is installed";
   Font font("Helvetica-Condensed-BoldOblique", 10);
   EXPECT_EQ(font.GetName(), "Arial Bold Italic");
@@ -85,15 +86,16 @@ TEST(FennFont, ArgumentsAndMissingCharacters) {
   Font zero("Arial", 0);
   FT_Face face = zero.GetFace();
   ASSERT_EQ(FT_Get_Char_Index(face, 0xFFFF), 0u);
-  EXPECT_DOUBLE_EQ(zero.GetCharWidth(0xFFFF), static_cast<double>(face->max_advance_width) / face->units_per_EM);
+  EXPECT_DOUBLE_EQ(zero.GetCharWidth(0xFFFF),
+                   static_cast<double>(face->max_advance_width) / face->units_per_EM);
 }
 
 TEST(FennFont, ResolveNameRewritesAndFallsBack) {
   std::vector<Collector::FontEntry> entries;
-  for (const char* name :
-       {"Courier New", "Courier New Bold", "Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic",
-        "Arial Narrow Bold Italic", "Times New Roman", "Times New Roman Bold", "Times New Roman Italic",
-        "Times New Roman Bold Italic", "Symbol", "Wingdings", "Wingdings 3", "MS Gothic", "Old English Text MT"})
+  for (const char* name : {"Courier New", "Courier New Bold", "Arial", "Arial Bold", "Arial Italic",
+                           "Arial Bold Italic", "Arial Narrow Bold Italic", "Times New Roman",
+                           "Times New Roman Bold", "Times New Roman Italic", "Times New Roman Bold Italic",
+                           "Symbol", "Wingdings", "Wingdings 3", "MS Gothic", "Old English Text MT"})
     entries.push_back(Entry(name));
   Collector collection(entries);
 
@@ -116,8 +118,8 @@ TEST(FennFont, ResolveNameRewritesAndFallsBack) {
       {"Frutiger", "Times New Roman"},
       {"Frutiger-BoldItalic", "Times New Roman Bold Italic"},
       {"FrutigerSans", "Arial"},
-      {"MS Gothic", "Times New Roman"},   // Gothic faces are never chosen
-      {"OldStyle", "Times New Roman"},    // one word of an "Old" name is no match
+      {"MS Gothic", "Times New Roman"},  // Gothic faces are never chosen
+      {"OldStyle", "Times New Roman"},   // one word of an "Old" name is no match
       {"ExtraTimes New Roman", "Times New Roman"},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(collection, c.request), c.face) << c.request;
