@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "pdf/cos/filters/filter.h"
@@ -34,6 +35,12 @@ class StreamGuard {
  private:
   z_stream* stream_;
 };
+
+// Many PDF writers get the Adler-32 check at the end of the stream wrong. zlib reports it
+// only once every byte has been inflated, so the output is complete and is kept.
+bool BadChecksumOnly(const z_stream& zs, int result) {
+  return result == Z_DATA_ERROR && zs.msg != nullptr && std::strcmp(zs.msg, "incorrect data check") == 0;
+}
 
 }  // namespace
 
@@ -77,7 +84,7 @@ void FlateDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
     const int result = inflate(&zs, Z_NO_FLUSH);
     const std::uint64_t produced = room - zs.avail_out;
     out.Commit(produced);
-    if (result == Z_STREAM_END) break;
+    if (result == Z_STREAM_END || BadChecksumOnly(zs, result)) break;
     if (result != Z_OK && result != Z_BUF_ERROR) {
       throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
     }

@@ -8,7 +8,7 @@
 namespace Velmora::Mosk::COS::Filter {
 
 // Replace `data` by the inflated bytes. Data that stops early gives the bytes inflated so
-// far; damaged data fails with ERR_PDF_STREAM_CORRUPTED, and output beyond
+// far, and a wrong checksum after the last block is ignored; damaged data fails with ERR_PDF_STREAM_CORRUPTED, and output beyond
 // Limits::kMaxDecodedStreamSize with ERR_NOT_ENOUGH_RESOURCES; `data` is then unchanged.
 void FlateDecode(String& data);
 // Replace `data` by its zlib-wrapped deflate form at the default compression level.

@@ -53,6 +53,15 @@ TEST_F(FlateTest, StreamCutShortGivesItsPrefix) {
   EXPECT_EQ(Std(data), input.substr(0, data.size()));
 }
 
+TEST_F(FlateTest, WrongChecksumAfterCompleteDataIsIgnored) {
+  const std::string input = Testing::NoiseBytes(3000, 4);
+  std::string compressed = Compress(input);
+  compressed.back() = static_cast<char>(compressed.back() ^ 0x5A);
+  String data = Bytes(compressed);
+  FlateDecode(data);
+  EXPECT_TRUE(Std(data) == input);
+}
+
 TEST_F(FlateTest, DamagedStreamFailsAndKeepsTheData) {
   std::string badBlock = Compress("hello hello hello");
   badBlock[2] = static_cast<char>(0xFF);  // block type 3 does not exist
