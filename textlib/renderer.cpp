@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "textlib/error.h"
 
@@ -188,6 +189,11 @@ void Renderer::Render(PixArray& pix, double pageX1, double pageX2, double pageY1
   const double rightLimit = pageWidth_ - right_;
   double penX = left_;
   double penY = pageHeight_ - top_ - size;
+  // Marks without advance (combining accents) pile up on one spot; past a few, more of them
+  // change nothing visible, and a file of nothing else must not grow the path without bound.
+  static constexpr int kMaxGlyphsOnOneSpot = 16;
+  double spotX = std::numeric_limits<double>::quiet_NaN();
+  int onSpot = 0;
   const std::size_t n = text_.size();
   std::size_t i = 0;
   while (i < n) {
@@ -205,7 +211,14 @@ void Renderer::Render(PixArray& pix, double pageX1, double pageX2, double pageY1
       penY -= size + lineGap_;
       continue;
     }
-    if (const agg::path_storage* glyph = engine_.GetGlyph(c)) {
+    if (penX == spotX) {
+      ++onSpot;
+    } else {
+      spotX = penX;
+      onSpot = 1;
+    }
+    const agg::path_storage* glyph = onSpot <= kMaxGlyphsOnOneSpot ? engine_.GetGlyph(c) : nullptr;
+    if (glyph) {
       const unsigned total = glyph->total_vertices();
       for (unsigned v = 0; v < total; ++v) {
         double x = 0, y = 0;

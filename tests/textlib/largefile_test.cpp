@@ -1,5 +1,6 @@
-// A text file of one 50 MB line must open and draw its first page within a fixed amount of
-// memory. The work runs in a child process so that its peak resident size can be read alone.
+// Text files built to exhaust memory must open and draw their first page within a fixed
+// amount of it. The work runs in a child process so that its peak resident size can be
+// read alone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,17 +11,12 @@
 
 #include "testutil.h"
 #include "textlib/document.h"
+#include "textlib/fontcollector.h"
 #include "textlib/strings.h"
 
 using namespace Velmora::Fenn;
 
 namespace {
-
-constexpr std::size_t kFileSize = 50u << 20;
-// The text kept as UTF-16 (100 MB), the line it was decoded from and the sanitizer's hold on
-// freed blocks come to about 380 MB; a page laid out past its margin, or sized to the line,
-// would need gigabytes.
-constexpr long kBudgetKiB = 512 * 1024;
 
 long StatusKiB(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -29,8 +25,8 @@ long StatusKiB(const char* key) {
   return -1;
 }
 
-// In the child: 0 on success, 2 when the document is not as expected, 3 over budget.
-int OpenAndDraw(const std::string& path) {
+// In the child: 0 on success, 2 when the page is not as expected, 3 over budget.
+int OpenAndDraw(const std::string& path, long budgetKiB, double expectedWidth) {
   {
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";  // restart the peak at the present size
@@ -38,7 +34,7 @@ int OpenAndDraw(const std::string& path) {
   const long before = StatusKiB("VmRSS:");
   Document doc(U8ToU16(path), "Courier New", 4, 612, 792, true, true, 36, 36, 36, 36, 0, 10);
   const auto page = doc.GetPage(1);
-  if (doc.GetPageCount() != 1 || page->GetWidth() != Document::kMaxAdjustedPageWidth) return 2;
+  if (doc.GetPageCount() != 1 || page->GetWidth() != expectedWidth) return 2;
   // Drawn at half size, as a viewer zoomed out would.
   const int w = static_cast<int>(page->GetWidth() / 2), h = static_cast<int>(page->GetHeight() / 2);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
@@ -49,7 +45,27 @@ int OpenAndDraw(const std::string& path) {
   for (std::uint8_t v : pixels) ink += v != 255;
   if (ink == 0) return 2;
   const long peak = StatusKiB("VmHWM:");
-  return peak - before > kBudgetKiB ? 3 : 0;
+  return peak - before > budgetKiB ? 3 : 0;
+}
+
+void ExpectWithinBudget(const std::string& path, long budgetKiB, double expectedWidth) {
+  // The installed-font list is built once per process; the child inherits it and is
+  // measured for the document alone.
+  Font::FontCollector::GetInstance();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    int rc = 4;
+    try {
+      rc = OpenAndDraw(path, budgetKiB, expectedWidth);
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong page or no ink, 3: over the memory budget, 4: an error";
 }
 
 }  // namespace
@@ -60,24 +76,25 @@ TEST(FennLargeFile, OneLineOf50MBOpensAndDrawsWithinBudget) {
   {
     std::ofstream out(path, std::ios::binary);
     const std::string chunk = "The same words over and over, never a line feed. ";
-    std::size_t written = 0;
-    while (written + chunk.size() <= kFileSize) {
+    for (std::size_t written = 0; written + chunk.size() <= (50u << 20); written += chunk.size())
       out << chunk;
-      written += chunk.size();
-    }
   }
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    int rc = 4;
-    try {
-      rc = OpenAndDraw(path);
-    } catch (...) {
-    }
-    _exit(rc);
+  // The text kept as UTF-16 (100 MB), the line it was decoded from and the sanitizer's hold
+  // on freed blocks come to about 250 MB; a page laid out past its margin, or sized to the
+  // line, would need gigabytes.
+  ExpectWithinBudget(path, 384 * 1024, Document::kMaxAdjustedPageWidth);
+}
+
+TEST(FennLargeFile, MarksWithoutAdvanceDoNotPileUpWithoutBound) {
+  // Two million combining acute accents after one letter: every one of them would sit on the
+  // same pen position.
+  FennTest::ScratchFolder dir;
+  const std::string path = (dir / "marks.txt").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    std::string marks = "x";
+    for (int i = 0; i < 2000000; ++i) marks += "\xCC\x81";
+    out << marks << "\n";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong document or no ink, 3: over the memory budget, 4: an error";
+  ExpectWithinBudget(path, 64 * 1024, 612);
 }
