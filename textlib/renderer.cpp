@@ -191,7 +191,7 @@ void Renderer::Render(PixArray& pix, double pageX1, double pageX2, double pageY1
   double penY = pageHeight_ - top_ - size;
   // Marks without advance (combining accents) pile up on one spot; past a few, more of them
   // change nothing visible, and a file of nothing else must not grow the path without bound.
-  static constexpr int kMaxGlyphsOnOneSpot = 16;
+  static constexpr int kMaxGlyphsOnOneSpot = 4;
   double spotX = std::numeric_limits<double>::quiet_NaN();
   int onSpot = 0;
   const std::size_t n = text_.size();
