@@ -62,7 +62,7 @@ TEST(FennFont, GothicIsNeverTheBestMatch) {
   EXPECT_EQ(font.GetName().find("Gothic"), std::string::npos) << font.GetName();
 }
 
-TEST(FennFont, CollectionHoldsOnlyFaceZeroFilesOfKnownKinds) {
+TEST(FennFont, CollectionHoldsFontFilesOfKnownKinds) {
   const auto collection = Collector::GetInstance();
   ASSERT_FALSE(collection->GetFonts().empty());
   for (const auto& e : collection->GetFonts()) {
