@@ -70,15 +70,26 @@ std::string ErrorChain::OneLineText(const char* tag, NameOf nameOf) const {
   for (int i = 0; i < count_; ++i) {
     const Entry& e = entries_[i];
     if (i != 0) out += "; ";
-    if (count_ > 1) out += "#" + std::to_string(i + 1) + ":";
+    if (count_ > 1) {
+      out += '#';
+      out += std::to_string(i + 1);
+      out += ':';
+    }
     out += " Code: ";
     out += nameOf(e.code);
     out += " Function: ";
     out += e.function;
     out += " Line: ";
     out += std::to_string(static_cast<std::uint32_t>(e.line));
-    if (e.secondary != 0) out += " SEC: " + std::to_string(e.secondary);
-    if (!e.description.empty()) out += " Description: \"" + e.description + "\"";
+    if (e.secondary != 0) {
+      out += " SEC: ";
+      out += std::to_string(e.secondary);
+    }
+    if (!e.description.empty()) {
+      out += " Description: \"";
+      out += e.description;
+      out += '"';
+    }
   }
   out += "]";
   return out;
@@ -89,14 +100,28 @@ std::string ErrorChain::MultiLineText(const char* tag, NameOf nameOf) const {
   out += " error\n";
   for (int i = 0; i < count_; ++i) {
     const Entry& e = entries_[i];
-    if (count_ > 1) out += "#" + std::to_string(i + 1) + "\n";
+    if (count_ > 1) {
+      out += '#';
+      out += std::to_string(i + 1);
+      out += '\n';
+    }
     out += "Code:\t";
     out += nameOf(e.code);
     out += "\nFunction:\t";
     out += e.function;
-    out += "\nLine:\t" + std::to_string(static_cast<std::uint32_t>(e.line)) + "\n";
-    if (e.secondary != 0) out += "SEC:\t" + std::to_string(e.secondary) + "\n";
-    if (!e.description.empty()) out += "Description:\t" + e.description + "\n";
+    out += "\nLine:\t";
+    out += std::to_string(static_cast<std::uint32_t>(e.line));
+    out += '\n';
+    if (e.secondary != 0) {
+      out += "SEC:\t";
+      out += std::to_string(e.secondary);
+      out += '\n';
+    }
+    if (!e.description.empty()) {
+      out += "Description:\t";
+      out += e.description;
+      out += '\n';
+    }
   }
   return out;
 }
