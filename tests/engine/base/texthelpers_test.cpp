@@ -1,0 +1,200 @@
+#include "engine/base/texthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <sstream>
+
+#include "engine/base/encoding.h"
+#include "engine/base/error.h"
+
+using namespace Velmora::Tolk;
+
+namespace {
+
+std::int32_t CodeOf(auto&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(TolkText, CaseAndReplacement) {
+  EXPECT_EQ(ToLower(u"ABC\u00C4\u0130xyz"), u"abc\u00C4\u0130xyz");  // ASCII letters only
+  EXPECT_TRUE(EqualsNoCase(u"Tolk.Options.XML", u"tolk.options.xml"));
+  EXPECT_FALSE(EqualsNoCase(u"\u00C4", u"\u00E4"));
+  EXPECT_FALSE(EqualsNoCase(u"ab", u"abc"));
+
+  std::u16string text = u"a-b-c";
+  ReplaceAll(text, u"-", u"--");  // a replacement is never searched again
+  EXPECT_EQ(text, u"a--b--c");
+  ReplaceAll(text, u"", u"x");
+  EXPECT_EQ(text, u"a--b--c");
+  ReplaceAll(text, u"--", u"");
+  EXPECT_EQ(text, u"abc");
+
+  for (char16_t c : {u'\0', u'\t', u'\n', u'\f', u'\r', u' ', u'\u00A0'})
+    EXPECT_TRUE(IsSpaceChar(c)) << int(c);
+  for (char16_t c : {u'\v', u'a', u'\u2003', u'\u3000'}) EXPECT_FALSE(IsSpaceChar(c)) << int(c);
+}
+
+TEST(TolkText, EscapeAndUrls) {
+  EXPECT_EQ(EscapeXmlText(u"a<b & \"c\" d's \u00E9"), "a&lt;b &amp; &quot;c&quot; d's \xC3\xA9");
+  EXPECT_EQ(EscapeXmlText(u">"), "&gt;");
+  std::string kept = "stale";
+  EscapeXmlText(u"", kept);
+  EXPECT_EQ(kept, "");
+  EXPECT_EQ(CodeOf([] { EscapeXmlText(std::u16string{u'a', 0xDC00}); }), ERR_WRONG_PARAM);
+
+  EXPECT_EQ(FindUrlStart(u"see http://a.org or www.b.org", 0), 20);
+  EXPECT_EQ(FindUrlStart(u"https://x.org", 0), 0);
+  EXPECT_EQ(FindUrlStart(u"http://x and http://y", 1), 13);
+  EXPECT_EQ(FindUrlStart(u"nothing here", 0), -1);
+  EXPECT_EQ(FindUrlStart(u"www.x", 99), -1);
+}
+
+TEST(TolkText, ReverseRightToLeftTable) {
+  // Hebrew alef, bet, gimel.
+  const std::u16string a = u"\u05D0", b = u"\u05D1", g = u"\u05D2";
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {a + b + g, g + b + a},
+      {a + u" total:", u" :total" + a},
+      {u"x " + a + u" y", u" y" + a + u"x "},
+      {a + u"   " + b, b + u"   " + a},  // a run of spaces stays as it is
+      {u"12:30 ok:", u"12:30 ok:"},      // no such letters: untouched, colons included
+      {u"", u""},
+      {u"  ab: " + a, a + u"  :ab "},  // the colon leads, after the run's leading spaces
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.in;
+    ReverseRightToLeftText(text);
+    EXPECT_EQ(text, c.out) << U16ToU8(c.in);
+    EXPECT_EQ(text.size(), c.in.size());
+  }
+}
+
+TEST(TolkText, StreamTails) {
+  std::ostringstream s;
+  EXPECT_FALSE(StreamIsNotEmpty(s));
+  s << "<p>a, b, ";
+  EXPECT_TRUE(StreamIsNotEmpty(s));
+  EXPECT_TRUE(StreamEndsWith(s, ", "));
+  EXPECT_FALSE(StreamEndsWith(s, "longer than what was written"));
+  EXPECT_EQ(StreamReadAt(3, s, 0), "<p>");
+  EXPECT_EQ(StreamReadAt(2, s, -2), ", ");
+  EXPECT_EQ(StreamReadAt(10, s, 7), ", ");  // the text ends first
+  EXPECT_EQ(StreamReadAt(0, s, 0), "");
+  EXPECT_EQ(StreamReadAt(1, s, 99), "");
+
+  EXPECT_FALSE(StreamReplaceTail("longer than what was written", s, "x"));
+  EXPECT_TRUE(StreamReplaceTail(", ", s, "</p>"));
+  EXPECT_EQ(s.str(), "<p>a, b</p>");
+  s << std::setprecision(3) << std::hex;
+  StreamRemoveTail(4, s);
+  EXPECT_TRUE(StreamEndsWith(s, "a, b"));
+  StreamRemoveTail(100, s);  // not before the start
+  EXPECT_FALSE(StreamIsNotEmpty(s));
+  s << "x, ";
+  StreamRemoveTail(2, s);
+  // The given-back tail never reaches the result, and the stream is ready for new text.
+  EXPECT_EQ(TakeStreamString(s), "x");
+  s << 255 << ' ' << 1.5;
+  EXPECT_EQ(TakeStreamString(s), "255 1.500");
+  EXPECT_FALSE(StreamIsNotEmpty(s));
+
+  std::stringstream both;
+  both << "abc";
+  EXPECT_TRUE(StreamEndsWith(both, "bc"));
+}
+
+TEST(TolkText, WholeTextNumbersInEveryLocale) {
+  struct IntCase {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+  } ints[] = {
+      {" 12", true, 12},
+      {"12 ", false, 0},
+      {"1a", false, 0},
+      {"", true, 0},
+      {"-7", true, -7},
+      {"+7", true, 7},
+      {"\t\n 3", true, 3},
+      {"  ", false, 0},
+      {"-", false, 0},
+      {"0x10", false, 0},
+      {"1.0", false, 0},
+      {"99999999999", true, 2147483647},
+      {"-99999999999", true, -2147483647 - 1},
+      {"--1", false, 0},
+  };
+  struct RealCase {
+    const char* text;
+    bool ok;
+    double value;
+  } reals[] = {
+      {" 1.5", true, 1.5}, {"1,5", false, 0},  {"-0.25", true, -0.25}, {"+2e3", true, 2000},
+      {".5", true, 0.5},   {"5.", true, 5},    {"1.5 ", false, 0},     {"nan", false, 0},
+      {"inf", false, 0},   {"-inf", false, 0}, {"0x1p3", false, 0},    {"1e999", false, 0},
+      {"", true, 0},       {"e5", false, 0},   {"1e", false, 0},
+  };
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale)) {
+      ADD_FAILURE() << "locale " << locale << " is not installed";
+      continue;
+    }
+    for (const IntCase& c : ints) {
+      std::int32_t v = 99;
+      EXPECT_EQ(Str2Int(std::string_view(c.text), v), c.ok) << locale << " '" << c.text << "'";
+      if (c.ok) {
+        EXPECT_EQ(v, c.value) << c.text;
+      }
+      std::u16string wide = StrToWStr(c.text);
+      EXPECT_EQ(Str2Int(std::u16string_view(wide), v), c.ok) << c.text;
+    }
+    for (const RealCase& c : reals) {
+      double v = 99;
+      EXPECT_EQ(Str2Double(std::string_view(c.text), v), c.ok) << locale << " '" << c.text << "'";
+      if (c.ok) {
+        EXPECT_EQ(v, c.value) << c.text;
+      }
+      std::u16string wide = StrToWStr(c.text);
+      EXPECT_EQ(Str2Double(std::u16string_view(wide), v), c.ok) << c.text;
+    }
+    std::int32_t v = 0;
+    EXPECT_FALSE(Str2Int(std::string_view("1\0002", 3), v));
+    EXPECT_FALSE(Str2Int(std::u16string_view(u"\uFF11"), v));  // a full-width digit is no digit
+  }
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(Str2Double("2.5"), 2.5);
+  EXPECT_EQ(CodeOf([] { Str2Double("2,5"); }), ERR_WRONG_FORMAT);
+}
+
+TEST(TolkText, IsoDateAndTime) {
+  std::tm t{};
+  t.tm_year = 113;
+  t.tm_mon = 4;
+  t.tm_mday = 7;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  std::string text;
+  FormatIsoDate(t, text);
+  EXPECT_EQ(text, "2013-05-07");
+  FormatIsoTime(t, text);
+  EXPECT_EQ(text, "09:05:00");
+  t.tm_year = 999 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  FormatIsoDate(t, text);
+  EXPECT_EQ(text, "999-12-31");
+
+  std::tm now = TimeLocal();
+  EXPECT_GE(now.tm_year, 120);
+}
