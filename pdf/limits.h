@@ -20,4 +20,8 @@ inline constexpr int kMaxResourceDepth = 32;
 // Recursion through nested colour spaces.
 inline constexpr int kMaxColorSpaceDepth = 8;
 
+// Indirect objects read one inside the other (a stream's /Length read while the stream is
+// read, an object stream read for one of its members).
+inline constexpr int kMaxIndirectReadDepth = 32;
+
 }  // namespace Velmora::Mosk::Limits

@@ -1,0 +1,111 @@
+#pragma once
+// The PDF object lexer, parser and serializer: bytes of a byte stream to untyped values and
+// back. One grammar for files, content streams, swap files and CMaps; single values only
+// (the "n g obj" framing, cross-reference data and headers belong to the file structure).
+//
+// A ReaderWriter keeps a read position and a write position of its own; it is made for one
+// task and dropped. Strict mode turns oddities into errors; lenient mode repairs what it
+// can (stray "#" in names, wrong stream lengths found again by searching "endstream").
+//
+// Arrays and dictionaries nest at most Limits::kMaxNestingDepth deep, counting the
+// outermost one; deeper input is ERR_PDF_SYNTAX, so no value this parser returns is
+// deeper than the deep copy and the other walkers of values accept.
+#include <cstdint>
+
+#include "pdf/cos/object.h"
+#include "pdf/cos/objectresolver.h"
+#include "pdf/io/inputstream.h"
+#include "pdf/memory.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::COS {
+
+class ReaderWriter : public Memory::MemCountable {
+ public:
+  // PDF 1.0 to 1.7 as 0 to 7; readers with no file behind them pass kDefaultVersion.
+  static constexpr std::int32_t kDefaultVersion = 7;
+
+  // `document` may be null; it is used only to resolve a stream's /Length given as a
+  // reference. An empty `stream` is ERR_WRONG_PARAM. Reading starts at 0, writing at the
+  // end of the stream.
+  ReaderWriter(IO::InputStreamPtr stream, ObjectResolver* document, std::int32_t version, bool strict);
+  ReaderWriter(const ReaderWriter&) = delete;
+  ReaderWriter& operator=(const ReaderWriter&) = delete;
+  virtual ~ReaderWriter();
+
+  // ERR_OUT_OF_RANGE unless 0 <= position < stream size.
+  void SetReadPos(std::int64_t position);
+  // ERR_OUT_OF_RANGE for a negative position; beyond the end is allowed.
+  void SetWritePos(std::int64_t position);
+  std::int64_t GetReadPos() const { return readPos_; }
+  std::int64_t GetWritePos() const { return writePos_; }
+
+  const IO::InputStreamPtr& GetStream() const { return stream_; }
+  ObjectResolver* GetDocument() const { return document_; }
+  std::int32_t GetVersion() const { return version_; }
+  bool IsStrict() const { return strict_; }
+
+  // Reads one value at the read position and leaves the position just after it (a token's
+  // terminating byte is not consumed). With `allowReference`, "n g R" reads as one
+  // reference; array elements and dictionary values always allow them. With `skip`,
+  // strings come back empty and a stream's data is not read. ERR_OBJECT_NOT_FOUND when
+  // only white space and comments are left.
+  ObjectPtr ReadObject(bool skip, bool allowReference);
+  // ReadObject(false, false), but an empty pointer where ReadObject fails with
+  // ERR_OBJECT_NOT_FOUND.
+  ObjectPtr ReadObjectTry();
+
+  // Writes `object` at the write position, every value followed by one space, and moves
+  // the write position past it. On failure the bytes written so far stay in the stream.
+  void WriteObject(const Object& object);
+
+ private:
+  // Reading. `depth` counts the arrays and dictionaries around the value being read.
+  ObjectPtr ReadObjectRecurse(bool skip, bool allowReference, int depth);
+  ObjectPtr NameContext();
+  ObjectPtr LiteralStringContext(bool skip);
+  ObjectPtr HexStringContext(bool skip);
+  ObjectPtr ArrayContext(bool skip, int depth);
+  ObjectPtr DictonaryOrStreamContext(bool skip, int depth);
+  void StreamContext(Object& object, bool skip);
+  // The stream's /Length, or -1 where lenient mode repairs a missing or bad one.
+  std::int64_t StreamLength(const Object& object);
+  // Reads the token that starts at the read position; true when it reads as "n g R"
+  // and was turned into a reference.
+  ObjectPtr TokenContext(bool allowReference);
+  bool ReferenceLookAhead(std::int64_t& generation);
+  void CheckNesting(const char* function, int line, int depth) const;
+
+  // The byte at `position`, or -1 past the end of the data.
+  int PeekByte(std::int64_t position) const {
+    return position < size_ ? static_cast<unsigned char>(stream_->GetChar(position)) : -1;
+  }
+  // The byte at the read position, read and consumed; past the end it is the stream's own
+  // ERR_WRONG_PARAM.
+  unsigned char NextByte() { return static_cast<unsigned char>(stream_->GetChar(readPos_++)); }
+
+  // Writing.
+  void WriteObjectRecurse(const Object& object, int depth);
+  void WriteName(std::string_view name);
+  void WriteString(std::string_view bytes);
+  void WriteEntries(const Dictionary& dictionary, bool skipLength, int depth);
+  void Put(std::string_view bytes);
+  void Put(char byte);
+  void Flush();
+
+  std::int64_t readPos_ = 0;
+  std::int64_t writePos_ = 0;
+  IO::InputStreamPtr stream_;
+  ObjectResolver* document_ = nullptr;
+  std::int32_t version_ = kDefaultVersion;
+  bool strict_ = false;
+
+  // The stream's size, taken when a read starts.
+  std::int64_t size_ = 0;
+  // Bytes for a token or a string while they are gathered; reused from value to value.
+  String scratch_;
+  // Serialized bytes not yet handed to the stream.
+  String pending_;
+};
+
+}  // namespace Velmora::Mosk::COS
