@@ -169,11 +169,11 @@ void StreamReadAt(std::size_t count, std::ostream& stream, std::string& result, 
   std::stringbuf& buffer = BufferOf(stream);
   stream.clear();
   if (count == 0) return;
-  std::string text = buffer.str();
+  std::string_view text = buffer.view();
   std::int64_t size = static_cast<std::int64_t>(text.size());
   std::int64_t from = offset < 0 ? size + offset : offset;
   if (from < 0 || from >= size) return;
-  result = text.substr(static_cast<std::size_t>(from), count);
+  result.assign(text.substr(static_cast<std::size_t>(from), count));
 }
 
 std::string StreamReadAt(std::size_t count, std::ostream& stream, std::int64_t offset) {
@@ -185,8 +185,8 @@ std::string StreamReadAt(std::size_t count, std::ostream& stream, std::int64_t o
 bool StreamEndsWith(std::ostream& stream, std::string_view text) {
   std::size_t written = WritePosition(stream);
   if (written < text.size()) return false;
-  std::string all = BufferOf(stream).str();
-  return std::string_view(all).substr(written - text.size(), text.size()) == text;
+  // A view, not a copy: writers ask this after every piece they write.
+  return BufferOf(stream).view().substr(written - text.size(), text.size()) == text;
 }
 
 bool StreamIsNotEmpty(std::ostream& stream) { return WritePosition(stream) > 0; }
