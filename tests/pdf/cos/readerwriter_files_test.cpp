@@ -1,0 +1,232 @@
+// Every object of real PDF files: parsed, written and parsed again. Offsets come from
+// qpdf's cross-reference listing, stream data is compared with qpdf's raw stream data,
+// and qpdf makes the uncompressed copies that hold every object at the top level.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/readerwriter.h"
+#include "pdf/io/file.h"
+#include "tests/pdf/cos/readerwriter_testutil.h"
+
+using namespace Velmora::Mosk;
+using namespace Velmora::Mosk::COS;
+using namespace Velmora::Mosk::COS::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fixtures' one encrypted file opens with this password; others ignore it.
+constexpr const char* kQpdf = "qpdf --password=user ";
+
+std::string Quoted(const fs::path& path) {
+  std::string out = "'";
+  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The command's standard output and exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int raw = ::pclose(pipe);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+bool HaveQpdf() {
+  static const bool have = [] {
+    int status = -1;
+    RunCommand("qpdf --version", &status);
+    return status == 0;
+  }();
+  return have;
+}
+
+struct XrefEntry {
+  std::uint16_t generation;
+  std::int64_t offset;
+};
+
+// The objects stored at the top level of the file, by number; objects in object streams
+// are left out.
+std::map<std::int64_t, XrefEntry> TopLevelObjects(const fs::path& file) {
+  std::map<std::int64_t, XrefEntry> objects;
+  std::istringstream lines(RunCommand(kQpdf + std::string("--show-xref ") + Quoted(file)));
+  std::string line;
+  while (std::getline(lines, line)) {
+    long long number = 0, offset = 0;
+    unsigned generation = 0;
+    if (std::sscanf(line.c_str(), "%lld/%u: uncompressed; offset = %lld", &number, &generation, &offset) ==
+        3) {
+      objects[number] = {static_cast<std::uint16_t>(generation), offset};
+    }
+  }
+  return objects;
+}
+
+// Reads "n g obj" at `offset` and the value after it; the caller reads on from `rw`.
+ObjectPtr ReadIndirect(ReaderWriter& rw, std::int64_t offset, std::int64_t number) {
+  rw.SetReadPos(offset);
+  EXPECT_EQ(Describe(*rw.ReadObject(false, false)), "num:" + std::to_string(number));
+  EXPECT_TRUE(rw.ReadObject(false, false)->IsNumber());
+  EXPECT_EQ(Describe(*rw.ReadObject(false, false)), "tok:obj");
+  return rw.ReadObject(false, true);
+}
+
+// Resolves stream lengths given by reference through the file's own offsets.
+class FileDocument : public ObjectResolver {
+ public:
+  FileDocument(IO::InputStreamPtr stream, std::map<std::int64_t, XrefEntry> objects, bool strict)
+      : stream_(std::move(stream)), objects_(std::move(objects)), strict_(strict) {}
+
+ protected:
+  ObjectPtr DoReadIndirectObject(std::int64_t number, std::uint16_t) override {
+    auto found = objects_.find(number);
+    if (found == objects_.end()) return nullptr;
+    ReaderWriter rw(stream_, this, 7, strict_);
+    return ReadIndirect(rw, found->second.offset, number);
+  }
+
+ private:
+  IO::InputStreamPtr stream_;
+  std::map<std::int64_t, XrefEntry> objects_;
+  bool strict_;
+};
+
+// Parses every top-level object of `file` strictly and checks it survives a write and a
+// second read; with `compareData`, stream data must equal qpdf's raw stream data.
+void CheckFile(const fs::path& file, bool compareData) {
+  SCOPED_TRACE(file.string());
+  const auto objects = TopLevelObjects(file);
+  ASSERT_FALSE(objects.empty());
+  auto stream = std::make_shared<IO::File>(file.string(), false, true);
+  FileDocument document(stream, objects, true);
+
+  int streams = 0;
+  for (const auto& [number, entry] : objects) {
+    SCOPED_TRACE("object " + std::to_string(number));
+    ReaderWriter rw(stream, &document, 7, true);
+    ObjectPtr value;
+    try {
+      value = ReadIndirect(rw, entry.offset, number);
+      EXPECT_EQ(Describe(*rw.ReadObject(false, false)), "tok:endobj");
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.ToString();
+      continue;
+    }
+
+    Reader copy("");
+    copy.rw.WriteObject(*value);
+    ObjectPtr back = copy.rw.ReadObject(false, true);
+    ASSERT_EQ(Describe(*back, true), Describe(*value, true));
+
+    if (value->IsStream() && compareData && streams++ < 40) {
+      const std::string raw = RunCommand(kQpdf + std::string("--show-object=") + std::to_string(number) +
+                                         " --raw-stream-data " + Quoted(file));
+      EXPECT_TRUE(raw == std::string(value->GetStreamData().data(), value->GetStreamData().size()));
+    }
+  }
+}
+
+std::vector<fs::path> Fixtures() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / "parser")) {
+    if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsEncrypted(const fs::path& file) {
+  int status = -1;
+  RunCommand("qpdf --is-encrypted " + Quoted(file), &status);
+  return status == 0;
+}
+
+}  // namespace
+
+TEST(ReaderWriterFiles, EveryObjectOfMadeFilesRoundTrips) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const std::vector<fs::path> files = Fixtures();
+  ASSERT_FALSE(files.empty());
+
+  const fs::path temp = fs::path(::testing::TempDir()) / ("quarlin-parser-" + std::to_string(::getpid()));
+  fs::create_directories(temp);
+  for (const fs::path& file : files) {
+    CheckFile(file, !IsEncrypted(file));
+    // The uncompressed copy holds every object at the top level, and decrypted.
+    const fs::path plain = temp / ("qdf-" + file.filename().string());
+    int status = -1;
+    RunCommand(kQpdf + std::string("--qdf --object-streams=disable ") + Quoted(file) + " " + Quoted(plain),
+               &status);
+    ASSERT_EQ(status, 0) << file;
+    CheckFile(plain, true);
+  }
+  fs::remove_all(temp);
+}
+
+TEST(ReaderWriterFiles, CorpusObjectsParseLenientlyOrFailCleanly) {
+  // Real and deliberately broken files: each "n g obj" found by a plain scan is parsed in
+  // lenient mode; a value that parses must survive a write and a second read.
+  const fs::path corpus(QUARLIN_CORPUS_DIR);
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> files;
+  for (const char* folder : {"samples", "pdfium", "pdfminer"}) {
+    if (!fs::is_directory(corpus / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(corpus / folder)) {
+      if (entry.path().extension() == ".pdf" && entry.file_size() < 2'000'000) files.push_back(entry.path());
+    }
+  }
+  if (files.empty()) GTEST_SKIP() << "corpus holds no PDFs";
+  std::sort(files.begin(), files.end());
+
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    auto stream = std::make_shared<IO::File>(file.string(), false, true);
+    String bytes;
+    stream->GetChars(0, static_cast<std::uint64_t>(stream->GetSize()), bytes);
+    for (std::size_t at = bytes.find(" obj"); at != String::npos; at = bytes.find(" obj", at + 4)) {
+      // Back over "g" and "n" to the start of the line.
+      std::size_t start = at;
+      while (start > 0 &&
+             (std::isdigit(static_cast<unsigned char>(bytes[start - 1])) || bytes[start - 1] == ' ')) {
+        --start;
+      }
+      if (start == at || (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')) continue;
+      ReaderWriter rw(stream, nullptr, 7, false);
+      rw.SetReadPos(static_cast<std::int64_t>(at + 4));
+      ObjectPtr value;
+      try {
+        value = rw.ReadObject(false, true);
+      } catch (const Error&) {
+        continue;
+      }
+      Reader copy("");
+      try {
+        copy.rw.WriteObject(*value);
+      } catch (const Error& e) {
+        // A name needing an escape cannot fail at version 7; nothing else can fail here.
+        ADD_FAILURE() << e.ToString();
+        continue;
+      }
+      ObjectPtr back = copy.rw.ReadObject(false, true);
+      ASSERT_EQ(Describe(*back, true), Describe(*value, true)) << "at " << at;
+    }
+  }
+}
