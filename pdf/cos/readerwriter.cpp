@@ -1,5 +1,6 @@
 #include "pdf/cos/readerwriter.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -35,11 +36,23 @@ int HexValue(int c) {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-bool IsWhiteSpaceByte(int c) { return c >= 0 && IsWhiteSpace(static_cast<char>(c)); }
+// The character classes as a table, for the lexer's inner loops.
+constexpr unsigned char kSpace = 1;
+constexpr unsigned char kDelimiter = 2;
+struct ByteClasses {
+  unsigned char of[256];
+  ByteClasses() {
+    for (int i = 0; i < 256; ++i) {
+      const char c = static_cast<char>(i);
+      of[i] = static_cast<unsigned char>((IsWhiteSpace(c) ? kSpace : 0) | (IsDelimiter(c) ? kDelimiter : 0));
+    }
+  }
+};
+const ByteClasses kClasses;
 
-bool EndsToken(int c) {
-  return c >= 0 && (IsWhiteSpace(static_cast<char>(c)) || IsDelimiter(static_cast<char>(c)));
-}
+// Each takes a byte or -1 for the end of the data.
+bool IsWhiteSpaceByte(int c) { return c >= 0 && (kClasses.of[c] & kSpace); }
+bool EndsToken(int c) { return c >= 0 && kClasses.of[c] != 0; }
 
 bool IsToken(const ObjectPtr& object, std::string_view text) {
   return object->IsToken() && object->GetText() == text;
@@ -62,14 +75,31 @@ void ReaderWriter::SetReadPos(std::int64_t position) {
   readPos_ = position;
 }
 
+unsigned char ReaderWriter::Refill(std::int64_t position) {
+  if (position < 0 || position >= size_) return static_cast<unsigned char>(stream_->GetChar(position));
+  const std::int64_t count = std::min(kWindowSize, size_ - position);
+  stream_->GetChars(position, static_cast<std::uint64_t>(count), window_);
+  windowStart_ = position;
+  windowEnd_ = position + count;
+  return static_cast<unsigned char>(window_[0]);
+}
+
 void ReaderWriter::SetWritePos(std::int64_t position) {
   if (position < 0) throw Error(ERR_OUT_OF_RANGE, kSetWritePos, __LINE__);
   writePos_ = position;
 }
 
+void ReaderWriter::StartRead() {
+  const std::int64_t size = stream_->GetSize();
+  if (size != size_) {
+    size_ = size;
+    windowStart_ = windowEnd_ = 0;
+  }
+}
+
 ObjectPtr ReaderWriter::ReadObject(bool skip, bool allowReference) {
   try {
-    size_ = stream_->GetSize();
+    StartRead();
     ObjectPtr object = ReadObjectRecurse(skip, allowReference, 0);
     if (!object) throw Error(ERR_OBJECT_NOT_FOUND, kReadObject, __LINE__);
     return object;
@@ -80,7 +110,7 @@ ObjectPtr ReaderWriter::ReadObject(bool skip, bool allowReference) {
 
 ObjectPtr ReaderWriter::ReadObjectTry() {
   try {
-    size_ = stream_->GetSize();
+    StartRead();
     return ReadObjectRecurse(false, false, 0);
   } catch (...) {
     RethrowAsError(kReadObjectTry, __LINE__);
@@ -98,13 +128,13 @@ void ReaderWriter::CheckNesting(const char* function, int line, int depth) const
 ObjectPtr ReaderWriter::ReadObjectRecurse(bool skip, bool allowReference, int depth) {
   for (;;) {
     if (readPos_ >= size_) return nullptr;
-    const char c = stream_->GetChar(readPos_);
-    if (IsWhiteSpace(c) || c == ')' || c == '{' || c == '}') {
+    const unsigned char c = ByteAt(readPos_);
+    if ((kClasses.of[c] & kSpace) || c == ')' || c == '{' || c == '}') {
       ++readPos_;
     } else if (c == '%') {
       ++readPos_;
       while (readPos_ < size_) {
-        const char skipped = stream_->GetChar(readPos_++);
+        const unsigned char skipped = NextByte();
         if (skipped == '\r' || skipped == '\n') break;
       }
     } else {
@@ -143,9 +173,9 @@ ObjectPtr ReaderWriter::ReadObjectRecurse(bool skip, bool allowReference, int de
 ObjectPtr ReaderWriter::TokenContext(bool allowReference) {
   scratch_.clear();
   while (readPos_ < size_) {
-    const char c = stream_->GetChar(readPos_);
-    if (IsWhiteSpace(c) || IsDelimiter(c)) break;
-    scratch_.push_back(c);
+    const unsigned char c = ByteAt(readPos_);
+    if (kClasses.of[c] != 0) break;
+    scratch_.push_back(static_cast<char>(c));
     ++readPos_;
   }
 
@@ -188,8 +218,8 @@ bool ReaderWriter::ReferenceLookAhead(std::int64_t& generation) {
 ObjectPtr ReaderWriter::NameContext() {
   scratch_.clear();
   while (readPos_ < size_) {
-    const char c = stream_->GetChar(readPos_);
-    if (IsWhiteSpace(c) || IsDelimiter(c)) break;
+    const char c = static_cast<char>(ByteAt(readPos_));
+    if (EndsToken(static_cast<unsigned char>(c))) break;
     ++readPos_;
     if (c != '#' || version_ < 2) {
       scratch_.push_back(c);
@@ -199,8 +229,8 @@ ObjectPtr ReaderWriter::NameContext() {
     // digit pair that is not hexadecimal or "#00" (a NUL byte in a name) is kept as a
     // plain "#" in lenient mode, its following bytes read as ordinary name bytes.
     if (size_ - readPos_ >= 4) {
-      const int high = HexValue(stream_->GetChar(readPos_));
-      const int low = HexValue(stream_->GetChar(readPos_ + 1));
+      const int high = HexValue(ByteAt(readPos_));
+      const int low = HexValue(ByteAt(readPos_ + 1));
       if (high >= 0 && low >= 0 && (high | low) != 0) {
         scratch_.push_back(static_cast<char>(high * 16 + low));
         readPos_ += 2;
@@ -283,11 +313,11 @@ ObjectPtr ReaderWriter::HexStringContext(bool skip) {
   String text;
   for (;;) {
     unsigned char first;
-    while (IsWhiteSpace(static_cast<char>(first = NextByte()))) {
+    while (kClasses.of[first = NextByte()] & kSpace) {
     }
     if (first == '>') break;
     unsigned char second;
-    while (IsWhiteSpace(static_cast<char>(second = NextByte()))) {
+    while (kClasses.of[second = NextByte()] & kSpace) {
     }
     const bool last = second == '>';
     if (last) second = '0';

@@ -61,6 +61,8 @@ class ReaderWriter : public Memory::MemCountable {
 
  private:
   // Reading. `depth` counts the arrays and dictionaries around the value being read.
+  // Takes the stream size for this read; a changed size drops the window.
+  void StartRead();
   ObjectPtr ReadObjectRecurse(bool skip, bool allowReference, int depth);
   ObjectPtr NameContext();
   ObjectPtr LiteralStringContext(bool skip);
@@ -76,13 +78,19 @@ class ReaderWriter : public Memory::MemCountable {
   bool ReferenceLookAhead(std::int64_t& generation);
   void CheckNesting(const char* function, int line, int depth) const;
 
-  // The byte at `position`, or -1 past the end of the data.
-  int PeekByte(std::int64_t position) const {
-    return position < size_ ? static_cast<unsigned char>(stream_->GetChar(position)) : -1;
+  // The byte at `position`, which must lie below the size taken when the read started;
+  // anything else is the stream's own ERR_WRONG_PARAM.
+  unsigned char ByteAt(std::int64_t position) {
+    if (position >= windowStart_ && position < windowEnd_) {
+      return static_cast<unsigned char>(window_[position - windowStart_]);
+    }
+    return Refill(position);
   }
-  // The byte at the read position, read and consumed; past the end it is the stream's own
-  // ERR_WRONG_PARAM.
-  unsigned char NextByte() { return static_cast<unsigned char>(stream_->GetChar(readPos_++)); }
+  unsigned char Refill(std::int64_t position);
+  // The byte at `position`, or -1 past the end of the data.
+  int PeekByte(std::int64_t position) { return position < size_ ? ByteAt(position) : -1; }
+  // The byte at the read position, consumed.
+  unsigned char NextByte() { return ByteAt(readPos_++); }
 
   // Writing.
   void WriteObjectRecurse(const Object& object, int depth);
@@ -106,6 +114,13 @@ class ReaderWriter : public Memory::MemCountable {
   String scratch_;
   // Serialized bytes not yet handed to the stream.
   String pending_;
+  // A copy of the stream's bytes [windowStart_, windowEnd_), so that the lexer's byte
+  // reads are not each a call into the stream. Dropped when this object writes or the
+  // stream's size changes.
+  static constexpr std::int64_t kWindowSize = 4096;
+  std::int64_t windowStart_ = 0;
+  std::int64_t windowEnd_ = 0;
+  char window_[kWindowSize];
 };
 
 }  // namespace Velmora::Mosk::COS

@@ -52,6 +52,7 @@ void ReaderWriter::Put(char byte) {
 
 void ReaderWriter::Flush() {
   if (pending_.empty()) return;
+  windowStart_ = windowEnd_ = 0;
   stream_->PutChars(writePos_, pending_);
   writePos_ += static_cast<std::int64_t>(pending_.size());
   pending_.clear();
@@ -181,6 +182,7 @@ void ReaderWriter::WriteObjectRecurse(const Object& object, int depth) {
     Put(">> stream\n");
     if (data.size() >= kFlushSize) {
       Flush();
+      windowStart_ = windowEnd_ = 0;
       stream_->PutChars(writePos_, data);
       writePos_ += static_cast<std::int64_t>(data.size());
     } else {
