@@ -1,0 +1,25 @@
+#pragma once
+// DCTDecode: baseline and progressive JPEG through libjpeg, entirely in memory.
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/object.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+// Replaces `data` by interleaved 8-bit samples, rows top to bottom, as many components as
+// the JPEG holds (grey, RGB, or CMYK as the codec delivers it). `image` is the image stream
+// or an inline image's dictionary: its Width, Height and BitsPerComponent (or ImageMask)
+// must match the JPEG. "ColorTransform" in `params` must be a number when present; the
+// codec's own choice from the JPEG's markers stands. Codec failures are
+// ERR_PDF_STREAM_CORRUPTED; `data` is then unchanged.
+void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params);
+
+// Replaces `data` (interleaved 8-bit samples of `colorSpace`: a grey, RGB or CMYK family
+// name) by a baseline JPEG at `quality` (0 to 100).
+void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, std::uint32_t height,
+               std::uint8_t bitsPerComponent, int quality);
+
+}  // namespace Velmora::Mosk::COS::Filter

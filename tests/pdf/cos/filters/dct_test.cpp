@@ -1,0 +1,202 @@
+#include "pdf/cos/filters/dct.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/pdf/cos/filters/filtertestsupport.h"
+#include "tests/pdf/cos/filters/imagetestsupport.h"
+
+namespace Velmora::Mosk::COS::Filter {
+namespace {
+
+using Testing::Bytes;
+using Testing::Std;
+
+constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::DCTDecode";
+constexpr const char* kExitName = "Velmora::Mosk::COS::Filter::`anonymous-namespace'::DCT_error_exit";
+
+using DCTTest = Testing::FilterTest;
+
+ObjectPtr Image(std::int64_t width, std::int64_t height) {
+  ObjectPtr image = Object::NewDictionary();
+  image->GetDictionary().Set("Width", Object::NewInteger(width));
+  image->GetDictionary().Set("Height", Object::NewInteger(height));
+  image->GetDictionary().Set("BitsPerComponent", Object::NewInteger(8));
+  return image;
+}
+
+// Smooth samples that JPEG codes well.
+std::string Smooth(std::uint32_t width, std::uint32_t height, int components) {
+  std::string s;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      for (int c = 0; c < components; ++c)
+        s.push_back(static_cast<char>(128 + 100 * std::sin(x / 11.0 + c) * std::cos(y / 13.0 - c)));
+  return s;
+}
+
+double Psnr(const std::string& a, const std::string& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<std::uint8_t>(a[i]) - static_cast<std::uint8_t>(b[i]);
+    sum += d * d;
+  }
+  const double mse = sum / static_cast<double>(a.size());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+String MakeJpeg(std::uint32_t width, std::uint32_t height, const char* space, int components) {
+  String data = Bytes(Smooth(width, height, components));
+  DCTEncode(space, data, width, height, 8, 90);
+  return data;
+}
+
+// Grey, RGB and CMYK JPEGs wrapped by img2pdf decode to djpeg's samples. djpeg writes CMYK
+// as RGB (c x k / 255 per channel, the Adobe inverted form), so ours is converted likewise.
+TEST_F(DCTTest, DecodesLikeDjpeg) {
+  if (!Testing::HaveTool("qpdf --version") || !Testing::HaveTool("djpeg -version")) {
+    GTEST_SKIP() << "qpdf or djpeg missing";
+  }
+  for (const char* name : {"jpeg-gray.pdf", "jpeg-rgb.pdf", "jpeg-cmyk.pdf"}) {
+    SCOPED_TRACE(name);
+    Testing::ScratchFolder work(std::string("dct-") + name);
+    Testing::QpdfObjects objects(Testing::ImageData(name), work.Path());
+    const auto images = objects.Images("DCTDecode");
+    ASSERT_EQ(images.size(), 1u);
+    const ObjectPtr& stream = images[0].second;
+    const std::string jpeg = Std(stream->GetStreamData());
+    { std::ofstream(work.Path() / "in.jpg", std::ios::binary) << jpeg; }
+    ASSERT_TRUE(Testing::RunCommand("djpeg -pnm -outfile " +
+                                    Testing::ShellQuote((work.Path() / "out.pnm").string()) + " " +
+                                    Testing::ShellQuote((work.Path() / "in.jpg").string())));
+    Testing::Pnm expected;
+    ASSERT_TRUE(Testing::ReadPnm(work.Path() / "out.pnm", expected));
+
+    String data = stream->GetStreamData();
+    DCTDecode(data, stream, DocPtr(), Testing::DecodeParms(stream));
+    std::string ours = Std(data);
+    const bool cmyk = std::string(name) == "jpeg-cmyk.pdf";
+    if (cmyk) {
+      ASSERT_EQ(ours.size(), std::size_t(expected.width) * expected.height * 4);
+      std::string rgb;
+      for (std::size_t i = 0; i < ours.size(); i += 4) {
+        const double k = static_cast<std::uint8_t>(ours[i + 3]);
+        for (int c = 0; c < 3; ++c)
+          rgb.push_back(
+              static_cast<char>(static_cast<int>(static_cast<std::uint8_t>(ours[i + c]) * k / 255.0 + 0.5)));
+      }
+      ours = rgb;
+    }
+    ASSERT_EQ(ours.size(), expected.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+      worst = std::max(worst, std::abs(static_cast<std::uint8_t>(ours[i]) -
+                                       static_cast<std::uint8_t>(expected.pixels[i])));
+    EXPECT_EQ(worst, 0);
+  }
+}
+
+TEST_F(DCTTest, EncodeDecodeAtFullQualityKeepsTheImage) {
+  struct Case {
+    const char* space;
+    int components;
+  } cases[] = {{"DeviceGray", 1}, {"RGB", 3}, {"CalCMYK", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    const std::string original = Smooth(83, 41, c.components);
+    String data = Bytes(original);
+    DCTEncode(c.space, data, 83, 41, 8, 100);
+    EXPECT_LT(data.size(), original.size());
+    DCTDecode(data, Image(83, 41), DocPtr(), nullptr);
+    ASSERT_EQ(data.size(), original.size());
+    EXPECT_GT(Psnr(original, Std(data)), 40.0);
+  }
+}
+
+TEST_F(DCTTest, DictionaryMustMatchTheJpeg) {
+  const String jpeg = MakeJpeg(100, 50, "DeviceGray", 1);
+  const std::string input = Std(jpeg);
+  const auto decodeWith = [](ObjectPtr image, ObjectPtr params = nullptr) {
+    return [image, params](String& d) { DCTDecode(d, image, DocPtr(), params); };
+  };
+
+  ObjectPtr noBits = Image(100, 50);
+  noBits->GetDictionary().Remove("BitsPerComponent");
+  // Checked before the JPEG is read: garbage data gives the same error.
+  Testing::ExpectFilterError(decodeWith(noBits), "not a jpeg", ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  Testing::ExpectFilterError(decodeWith(Image(101, 50)), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  Testing::ExpectFilterError(decodeWith(Image(100, 49)), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  ObjectPtr mask = Image(100, 50);
+  mask->GetDictionary().Remove("BitsPerComponent");
+  mask->GetDictionary().Set("ImageMask", Object::NewBoolean(true));
+  Testing::ExpectFilterError(decodeWith(mask), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  ObjectPtr bits4 = Image(100, 50);
+  bits4->GetDictionary().Set("BitsPerComponent", Object::NewInteger(4));
+  Testing::ExpectFilterError(decodeWith(bits4), input, ERR_IMG_UNRECOGNIZED_FORMAT, kDecodeName);
+  ObjectPtr missing = Image(100, 50);
+  missing->GetDictionary().Remove("Width");
+  Testing::ExpectFilterError(decodeWith(missing), input, ERR_PDF_OBJECT_DAMAGED, kDecodeName);
+
+  ObjectPtr params = Object::NewDictionary();
+  params->GetDictionary().Set("ColorTransform", Object::NewName("Yes"));
+  Testing::ExpectFilterError(decodeWith(Image(100, 50), params), input, ERR_PDF_SYNTAX, kDecodeName);
+}
+
+TEST_F(DCTTest, ColorTransformDoesNotChangeTheSamples) {
+  const String jpeg = MakeJpeg(20, 12, "DeviceRGB", 3);
+  String plain = jpeg;
+  DCTDecode(plain, Image(20, 12), DocPtr(), nullptr);
+  for (int value : {0, 1}) {
+    ObjectPtr params = Object::NewDictionary();
+    params->GetDictionary().Set("ColorTransform", Object::NewInteger(value));
+    String data = jpeg;
+    DCTDecode(data, Image(20, 12), DocPtr(), params);
+    EXPECT_EQ(data, plain) << value;
+  }
+}
+
+TEST_F(DCTTest, DamagedJpegFailsFromTheErrorExitOrDecodes) {
+  const String jpeg = MakeJpeg(64, 64, "DeviceRGB", 3);
+  Testing::ExpectFilterError([](String& d) { DCTDecode(d, Image(64, 64), DocPtr(), nullptr); },
+                             std::string("\xFF\xD8\xFF\xC0garbage", 11), ERR_PDF_STREAM_CORRUPTED, kExitName);
+  Testing::ExpectFilterError([](String& d) { DCTDecode(d, Image(64, 64), DocPtr(), nullptr); }, "",
+                             ERR_PDF_STREAM_CORRUPTED, kExitName);
+  for (std::size_t cut : {std::size_t{200}, jpeg.size() / 2, jpeg.size() - 2}) {
+    String data = jpeg.substr(0, cut);
+    const String before = data;
+    try {
+      DCTDecode(data, Image(64, 64), DocPtr(), nullptr);
+      EXPECT_EQ(data.size(), 64u * 64u * 3u) << cut;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << cut;
+      EXPECT_EQ(data, before);
+    }
+  }
+}
+
+TEST_F(DCTTest, EncoderRefusesUnknownSpacesAndShortData) {
+  const char* fn = "Velmora::Mosk::COS::Filter::DCTEncode";
+  const std::string samples(4 * 4 * 3, '\x40');
+  Testing::ExpectFilterError([](String& d) { DCTEncode("Indexed", d, 4, 4, 8, 80); }, samples,
+                             ERR_INCONSISTENCY, fn);
+  Testing::ExpectFilterError([](String& d) { DCTEncode("DeviceRGB", d, 4, 5, 8, 80); }, samples,
+                             ERR_PDF_OBJECT_DAMAGED, fn);
+  // Samples are read as bytes even when fewer bits are claimed.
+  Testing::ExpectFilterError([](String& d) { DCTEncode("DeviceRGB", d, 8, 8, 1, 80); }, samples,
+                             ERR_PDF_OBJECT_DAMAGED, fn);
+}
+
+// Output larger than the small test buffer grows it, and the JPEG comes back whole.
+TEST_F(DCTTest, LargeOutputGrowsTheBuffer) {
+  const std::string noise = Testing::NoiseBytes(120 * 90 * 3, 3);
+  String data = Bytes(noise);
+  DCTEncode("DeviceRGB", data, 120, 90, 8, 100);
+  ASSERT_GT(data.size(), 4096u);
+  EXPECT_EQ(Std(data.substr(data.size() - 2)), "\xFF\xD9");
+  DCTDecode(data, Image(120, 90), DocPtr(), nullptr);
+  EXPECT_EQ(data.size(), noise.size());
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::COS::Filter

@@ -1,0 +1,213 @@
+#pragma once
+// Shared helpers of the image filter tests: the committed fixtures, the streams of a PDF as
+// qpdf reads them (raw data and dictionary), and the PNM files the command-line oracles
+// write.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/object.h"
+#include "pdf/string.h"
+#include "tests/pdf/cos/filters/minijson.h"
+
+namespace Velmora::Mosk::COS::Filter::Testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path ImageData(const std::string& name) {
+  return fs::path(QUARLIN_TEST_DATA_DIR) / "imagefilters" / name;
+}
+
+inline std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline bool HaveTool(const std::string& probe) {
+  return std::system((probe + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// True when the command exited with one of the codes given (qpdf: 3 means warnings).
+inline bool RunCommand(const std::string& command, std::initializer_list<int> ok = {0}) {
+  const int status = std::system((command + " 2> /dev/null").c_str());
+  if (!WIFEXITED(status)) return false;
+  for (int code : ok) {
+    if (WEXITSTATUS(status) == code) return true;
+  }
+  return false;
+}
+
+// A folder of its own for one test, removed at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name)
+      : path_(fs::temp_directory_path() /
+              ("quarlin-imagefilters-" + std::to_string(::getpid()) + "-" + name)) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// qpdf's JSON form of a value as an untyped PDF value.
+inline ObjectPtr JsonToObject(const Json& j) {
+  switch (j.kind) {
+    case Json::Kind::Null:
+      return Object::NewNull();
+    case Json::Kind::Boolean:
+      return Object::NewBoolean(j.boolean);
+    case Json::Kind::Number:
+      return Object::NewNumber(j.text);
+    case Json::Kind::String: {
+      if (!j.text.empty() && j.text[0] == '/') return Object::NewName(j.text.substr(1));
+      long long number = 0;
+      int generation = 0;
+      char r = 0;
+      if (std::sscanf(j.text.c_str(), "%lld %d %c", &number, &generation, &r) == 3 && r == 'R') {
+        return Object::NewReference(number, static_cast<std::uint16_t>(generation));
+      }
+      return Object::NewString(j.text.size() > 2 && j.text.compare(0, 2, "u:") == 0 ? j.text.substr(2)
+                                                                                    : j.text);
+    }
+    case Json::Kind::Array: {
+      ObjectPtr a = Object::NewArray();
+      for (const Json& item : j.items) a->GetArray().PushBack(JsonToObject(item));
+      return a;
+    }
+    case Json::Kind::Object: {
+      ObjectPtr d = Object::NewDictionary();
+      for (const auto& [key, value] : j.members) d->GetDictionary().Set(key.substr(1), JsonToObject(value));
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+// Every object of a PDF as qpdf reads it, streams with their raw (still filtered) data.
+class QpdfObjects {
+ public:
+  // Empty when qpdf is missing or refuses the file.
+  QpdfObjects(const fs::path& pdf, const fs::path& work) {
+    const std::string json = (work / "objects.json").string();
+    if (!RunCommand("qpdf --json=2 --json-key=qpdf --decode-level=none --json-stream-data=file "
+                    "--json-stream-prefix=" +
+                        ShellQuote((work / "raw").string()) + " " + ShellQuote(pdf.string()) + " > " +
+                        ShellQuote(json),
+                    {0, 3})) {
+      return;
+    }
+    const Json root = JsonReader::Parse(ReadWholeFile(json));
+    const Json* objects = root.Find("qpdf") ? &root.Find("qpdf")->items.at(1) : nullptr;
+    if (objects == nullptr) return;
+    for (const auto& [key, entry] : objects->members) {
+      long long number = 0;
+      int generation = 0;
+      if (std::sscanf(key.c_str(), "obj:%lld %d R", &number, &generation) != 2) continue;
+      if (const Json* stream = entry.Find("stream")) {
+        const Json* dict = stream->Find("dict");
+        const Json* file = stream->Find("datafile");
+        const std::string data = file ? ReadWholeFile(file->text) : std::string();
+        ObjectPtr object = Object::NewStream(String(data.data(), data.size()));
+        if (dict) {
+          const ObjectPtr d = JsonToObject(*dict);
+          for (const auto& e : d->GetDictionary()) object->GetDictionary().Set(e.GetKey(), e.GetValue());
+        }
+        objects_[number] = object;
+      } else if (const Json* value = entry.Find("value")) {
+        objects_[number] = JsonToObject(*value);
+      }
+    }
+  }
+
+  const std::map<long long, ObjectPtr>& All() const { return objects_; }
+
+  // For DocPtr: the object a reference points at (a copy, so that decoding it in place
+  // leaves this list as qpdf read it), or a null object.
+  ObjectPtr ReadIndirectObject(const Object& reference) const {
+    auto it = objects_.find(reference.GetObjectNumber());
+    return it == objects_.end() ? Object::NewNull() : it->second->Clone();
+  }
+
+  // The image XObjects whose single filter is `filter`.
+  std::vector<std::pair<long long, ObjectPtr>> Images(std::string_view filter) const {
+    std::vector<std::pair<long long, ObjectPtr>> images;
+    for (const auto& [number, object] : objects_) {
+      if (!object->IsStream()) continue;
+      const Dictionary& d = object->GetDictionary();
+      const ObjectPtr subtype = d.Get("Subtype");
+      ObjectPtr f = d.Get("Filter");
+      if (f && f->IsArray() && f->GetArray().GetCount() == 1) f = f->GetArray().Get(0);
+      if (subtype && subtype->IsName("Image") && f && f->IsName(filter)) images.emplace_back(number, object);
+    }
+    return images;
+  }
+
+ private:
+  std::map<long long, ObjectPtr> objects_;
+};
+
+// The filter parameters of a stream: its DecodeParms, or the first element of an array.
+inline ObjectPtr DecodeParms(const ObjectPtr& stream) {
+  ObjectPtr p = stream->GetDictionary().Get("DecodeParms");
+  if (p && p->IsArray()) p = p->GetArray().GetCount() ? p->GetArray().Get(0) : nullptr;
+  return p && p->IsDictionary() ? p : nullptr;
+}
+
+// A PBM, PGM or PPM file (binary forms).
+struct Pnm {
+  char type = 0;  // '4', '5' or '6'
+  int width = 0, height = 0, maxval = 1;
+  std::string pixels;
+};
+
+inline bool ReadPnm(const fs::path& path, Pnm& pnm) {
+  const std::string file = ReadWholeFile(path);
+  std::size_t pos = 0;
+  auto token = [&]() {
+    for (;;) {
+      while (pos < file.size() && std::isspace(static_cast<unsigned char>(file[pos]))) ++pos;
+      if (pos < file.size() && file[pos] == '#') {
+        while (pos < file.size() && file[pos] != '\n') ++pos;
+      } else {
+        break;
+      }
+    }
+    const std::size_t start = pos;
+    while (pos < file.size() && !std::isspace(static_cast<unsigned char>(file[pos]))) ++pos;
+    return file.substr(start, pos - start);
+  };
+  const std::string magic = token();
+  if (magic.size() != 2 || magic[0] != 'P') return false;
+  pnm.type = magic[1];
+  pnm.width = std::stoi(token());
+  pnm.height = std::stoi(token());
+  if (pnm.type != '4') pnm.maxval = std::stoi(token());
+  ++pos;  // the single white-space byte before the samples
+  pnm.pixels = file.substr(std::min(pos, file.size()));
+  return true;
+}
+
+}  // namespace Velmora::Mosk::COS::Filter::Testing
