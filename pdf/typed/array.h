@@ -1,0 +1,66 @@
+#pragma once
+// The typed form of a PDF array whose elements are all typed pointers of one kind
+// (T is a SwapablePtr<X>). Elements keep the order of the untyped array; an element X
+// does not accept stays as an empty pointer in its place, and is written back as null.
+#include <vector>
+
+#include "pdf/memory.h"
+#include "pdf/typed/arraybase.h"
+#include "pdf/typed/containersupport.h"
+#include "pdf/typed/loaders.h"
+#include "pdf/typed/typename.h"
+#include "pdf/typed/writers.h"
+
+namespace Velmora::Mosk::Sarn {
+
+template <class T>
+class Array : public ArrayBase, public std::vector<T, ::Velmora::Mosk::Memory::Allocator<T>> {
+ public:
+  using List = std::vector<T, ::Velmora::Mosk::Memory::Allocator<T>>;
+
+  Array() = default;
+  // An untyped array (otherwise ERR_WRONG_PARAM), filled strictly.
+  Array(ObjectStore* document, const COS::ObjectPtr& value) : ArrayBase(document, value) {
+    Fill(document, true, value);
+  }
+
+  // Appends the elements of `value` (an array, or a reference to one), each read by its
+  // loader without the check flag: references bind lazily and are never read here. Not
+  // an array: false, or ERR_PDF_SYNTAX when strict. When not strict, a direct element
+  // whose class refuses to be built becomes an empty pointer rather than failing the
+  // whole array.
+  bool Fill(ObjectStore* document, bool strict, const COS::ObjectPtr& value) {
+    COS::ObjectPtr array = ResolveForFill(document, strict, value, COS::ObjectKind::Array, &FillName);
+    if (!array) return false;
+    const COS::Array& elements = array->GetArray();
+    this->reserve(this->size() + elements.GetCount());
+    for (const COS::ObjectPtr& element : elements)
+      this->push_back(LoadElement<T>(document, element, false, !strict));
+    return true;
+  }
+
+  COS::ObjectPtr SaveSerialize() const override {
+    COS::ObjectPtr out = COS::Object::NewArray();
+    out->GetArray().Reserve(static_cast<std::uint32_t>(this->size()));
+    for (const T& element : *this) out->GetArray().PushBack(MakeObject(element));
+    return out;
+  }
+
+  bool IsEmpty() const noexcept { return this->empty(); }
+
+  static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
+    return ArrayBase::Accepts(document, value);
+  }
+  static const char* GetTypeName() {
+    static const char* const name = MakeTemplateName("Velmora::Mosk::Sarn::Array", {ClassNameOf<T>()});
+    return name;
+  }
+
+ private:
+  static const char* FillName() {
+    static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
+    return name;
+  }
+};
+
+}  // namespace Velmora::Mosk::Sarn

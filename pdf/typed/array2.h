@@ -1,0 +1,74 @@
+#pragma once
+// A PDF array whose elements are each of one of two typed kinds (T1 and T2 are typed
+// pointers). Each element is offered to both loaders with the check flag set, so that a
+// referenced object is read once to decide its kind.
+#include <utility>
+#include <vector>
+
+#include "pdf/error.h"
+#include "pdf/memory.h"
+#include "pdf/typed/arraybase.h"
+#include "pdf/typed/containersupport.h"
+#include "pdf/typed/loaders.h"
+#include "pdf/typed/typename.h"
+#include "pdf/typed/writers.h"
+
+namespace Velmora::Mosk::Sarn {
+
+template <class T1, class T2>
+class Array2 : public ArrayBase,
+               public std::vector<std::pair<T1, T2>, ::Velmora::Mosk::Memory::Allocator<std::pair<T1, T2>>> {
+ public:
+  Array2() = default;
+  Array2(ObjectStore* document, const COS::ObjectPtr& value) : ArrayBase(document, value) {
+    Fill(document, true, value);
+  }
+
+  // Appends one pair per element: the side whose kind accepted it set, or neither. An
+  // element both kinds accept is ERR_PDF_STRUCTURE when strict and an empty pair when not.
+  bool Fill(ObjectStore* document, bool strict, const COS::ObjectPtr& value) {
+    COS::ObjectPtr array = ResolveForFill(document, strict, value, COS::ObjectKind::Array, &FillName);
+    if (!array) return false;
+    const COS::Array& elements = array->GetArray();
+    this->reserve(this->size() + elements.GetCount());
+    for (const COS::ObjectPtr& element : elements) {
+      T1 first = LoadElement<T1>(document, element, true, !strict);
+      T2 second = LoadElement<T2>(document, element, true, !strict);
+      if (first.IsNotNull() && second.IsNotNull()) {
+        if (strict) ThrowContainerError(ERR_PDF_STRUCTURE, &FillName, __LINE__);
+        first = T1();
+        second = T2();
+      }
+      this->emplace_back(std::move(first), std::move(second));
+    }
+    return true;
+  }
+
+  COS::ObjectPtr SaveSerialize() const override {
+    COS::ObjectPtr out = COS::Object::NewArray();
+    out->GetArray().Reserve(static_cast<std::uint32_t>(this->size()));
+    for (const auto& [first, second] : *this) {
+      out->GetArray().PushBack(first.IsNotNull() ? MakeObject(first) : MakeObject(second));
+    }
+    return out;
+  }
+
+  bool IsEmpty() const noexcept { return this->empty(); }
+
+  static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
+    return ArrayBase::Accepts(document, value);
+  }
+  static const char* GetTypeName() {
+    static const char* const name =
+        MakeTemplateName("Velmora::Mosk::Sarn::Array2", {ClassNameOf<T1>(), ClassNameOf<T2>()});
+    return name;
+  }
+
+ private:
+  static const char* FillName() {
+    static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
+    return name;
+  }
+};
+
+}  // namespace Velmora::Mosk::Sarn

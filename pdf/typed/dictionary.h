@@ -1,0 +1,57 @@
+#pragma once
+// A PDF dictionary mapping names to typed pointers of one kind (T is a SwapablePtr<X>).
+// Keys are kept and written in ascending byte order, whatever the order in the file.
+#include "pdf/typed/containersupport.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/loaders.h"
+#include "pdf/typed/typename.h"
+
+namespace Velmora::Mosk::Sarn {
+
+template <class T>
+class Dictionary : public DictionaryBase, public NameMap<T> {
+ public:
+  Dictionary() = default;
+  // An untyped dictionary (otherwise ERR_PDF_SYNTAX), filled strictly.
+  Dictionary(ObjectStore* document, const COS::ObjectPtr& value) : DictionaryBase(document, value) {
+    Fill(document, true, value);
+  }
+
+  // Adds every entry X accepts (references bind unread), replacing an entry already held
+  // under the key; other entries are dropped. Not a dictionary: false, or ERR_PDF_SYNTAX
+  // when strict.
+  bool Fill(ObjectStore* document, bool strict, const COS::ObjectPtr& value) {
+    COS::ObjectPtr dictionary =
+        ResolveForFill(document, strict, value, COS::ObjectKind::Dictionary, &FillName);
+    if (!dictionary) return false;
+    for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
+      T pointer = LoadElement<T>(document, entry.GetValue(), false, !strict);
+      if (pointer.IsNotNull()) this->insert_or_assign(entry.GetKey(), std::move(pointer));
+    }
+    return true;
+  }
+
+  COS::ObjectPtr SaveSerialize() const override {
+    COS::ObjectPtr out = COS::Object::NewDictionary();
+    WriteMap<T>(*this, out->GetDictionary());
+    return out;
+  }
+
+  bool IsEmpty() const noexcept { return this->empty(); }
+
+  static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
+    return DictionaryBase::Accepts(document, value);
+  }
+  static const char* GetTypeName() {
+    static const char* const name = MakeTemplateName("Velmora::Mosk::Sarn::Dictionary", {ClassNameOf<T>()});
+    return name;
+  }
+
+ private:
+  static const char* FillName() {
+    static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
+    return name;
+  }
+};
+
+}  // namespace Velmora::Mosk::Sarn

@@ -1,0 +1,29 @@
+#include "pdf/typed/loaders.h"
+
+#include "pdf/error.h"
+#include "pdf/typed/objectstore.h"
+
+namespace Velmora::Mosk::Sarn {
+
+Memory::RefPtr LoadTypedPointer(ObjectStore* document, const COS::ObjectPtr& value, bool check,
+                                AcceptTest accepts, Factory factory, bool tolerateBuildErrors) {
+  if (!value) return {};
+  if (value->IsReference()) {
+    if (document == nullptr) return {};
+    if (check) {
+      COS::ObjectPtr target;
+      Error status = document->GetCOSObject(value, target);
+      if (status.GetCode() != ERR_SUCCESS || !target || !accepts(document, target)) return {};
+    }
+    return document->GetObjectPtr(value);
+  }
+  if (!accepts(document, value)) return {};
+  if (!tolerateBuildErrors) return Memory::RefPtr(factory(document, value));
+  try {
+    return Memory::RefPtr(factory(document, value));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+}  // namespace Velmora::Mosk::Sarn

@@ -1,0 +1,29 @@
+#pragma once
+// Text strings as PDF stores them: PDFDocEncoding, or UTF-16 big-endian after the
+// byte-order mark FE FF.
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::Sarn {
+
+// The Unicode code unit of a PDFDocEncoding byte; the codes the encoding leaves undefined
+// give a space.
+char16_t PdfDocToUnicode(std::uint8_t code) noexcept;
+// The lowest PDFDocEncoding byte for `unit`, or -1 when no code maps to it (undefined
+// codes never count, so a space is 0x20).
+int UnicodeToPdfDoc(char16_t unit) noexcept;
+
+enum class TextDecodeResult { Ok, OddLength, CutLanguageMark };
+
+// Appends the text of `bytes` to `out`. UTF-16 code units are kept as they are (surrogates
+// are not combined); language marks (ESC, two-byte language, two-byte country, ESC) are
+// skipped. On failure `out` holds what was decoded before the fault.
+TextDecodeResult DecodeTextString(std::string_view bytes, WString& out);
+
+// PDFDocEncoding when every code unit has a code there (and none is 0), otherwise UTF-16BE
+// with its byte-order mark.
+String EncodeTextString(std::u16string_view text);
+
+}  // namespace Velmora::Mosk::Sarn

@@ -1,0 +1,32 @@
+#pragma once
+// The entries of a dictionary or stream that its typed class does not model. They are
+// kept, in their original order, and written back after the class's own keys, so that
+// editing and saving a document never silently drops keys the library does not know.
+#include <string_view>
+
+#include "pdf/cos/dictionary.h"
+
+namespace Velmora::Mosk::Sarn {
+
+struct KeyTable;
+
+class UnmodelledKeys {
+ public:
+  // Keeps a deep copy of every entry of `from` whose key `table` does not list. For a
+  // stream the keys its encoding owns (Length, Filter, DecodeParms, DL, F, FFilter,
+  // FDecodeParms) are never kept: the file layer writes them from the data.
+  void Collect(const COS::Dictionary& from, const KeyTable& table, bool isStream);
+  // Appends a deep copy of every kept entry whose key `to` does not hold yet.
+  void AppendTo(COS::Dictionary& to) const;
+
+  const COS::Dictionary& GetEntries() const noexcept { return entries_; }
+  COS::Dictionary& GetEntries() noexcept { return entries_; }
+  bool IsEmpty() const noexcept { return entries_.IsEmpty(); }
+
+  static bool IsStreamEncodingKey(std::string_view key);
+
+ private:
+  COS::Dictionary entries_;
+};
+
+}  // namespace Velmora::Mosk::Sarn
