@@ -11,6 +11,7 @@
 // outermost one; deeper input is ERR_PDF_SYNTAX, so no value this parser returns is
 // deeper than the deep copy and the other walkers of values accept.
 #include <cstdint>
+#include <string_view>
 
 #include "pdf/cos/object.h"
 #include "pdf/cos/objectresolver.h"
@@ -60,9 +61,9 @@ class ReaderWriter : public Memory::MemCountable {
   void WriteObject(const Object& object);
 
  private:
-  // Reading. `depth` counts the arrays and dictionaries around the value being read.
   // Takes the stream size for this read; a changed size drops the window.
   void StartRead();
+  // Reading. `depth` counts the arrays and dictionaries around the value being read.
   ObjectPtr ReadObjectRecurse(bool skip, bool allowReference, int depth);
   ObjectPtr NameContext();
   ObjectPtr LiteralStringContext(bool skip);
@@ -70,11 +71,13 @@ class ReaderWriter : public Memory::MemCountable {
   ObjectPtr ArrayContext(bool skip, int depth);
   ObjectPtr DictonaryOrStreamContext(bool skip, int depth);
   void StreamContext(Object& object, bool skip);
-  // The stream's /Length, or -1 where lenient mode repairs a missing or bad one.
+  // The stream's /Length; 0 (search for "endstream") where lenient mode repairs a
+  // missing or unusable one.
   std::int64_t StreamLength(const Object& object);
-  // Reads the token that starts at the read position; true when it reads as "n g R"
-  // and was turned into a reference.
+  // Reads the token that starts at the read position: a boolean, a number, null, a
+  // reference (with `allowReference`, when "g R" follows) or a keyword.
   ObjectPtr TokenContext(bool allowReference);
+  // True, with the read position after "R", when " g R" follows an object number.
   bool ReferenceLookAhead(std::int64_t& generation);
   void CheckNesting(const char* function, int line, int depth) const;
 
