@@ -24,8 +24,8 @@ COS::ObjectPtr ResolveForFill(ObjectStore* document, bool strict, const COS::Obj
 
 // The maps of the dictionary containers: keys (name bytes) in ascending byte order.
 template <class T>
-using NameMap =
-    std::map<String, T, std::less<>, ::Velmora::Mosk::Memory::Allocator<std::pair<const String, T>>>;
+using NameMap = std::map<Mosk::String, T, std::less<>,
+                         ::Velmora::Mosk::Memory::Allocator<std::pair<const Mosk::String, T>>>;
 
 // Writes every entry of `map` with SetEntry, in key order.
 template <class T>

@@ -22,7 +22,7 @@ class Dictionary2 : public DictionaryBase {
         ResolveForFill(document, strict, value, COS::ObjectKind::Dictionary, &FillName);
     if (!dictionary) return false;
     for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
-      const String& key = entry.GetKey();
+      const Mosk::String& key = entry.GetKey();
       if (T1 first = LoadElement<T1>(document, entry.GetValue(), true, !strict); first.IsNotNull()) {
         Second.erase(key);
         First.insert_or_assign(key, std::move(first));

@@ -22,7 +22,7 @@ class Dictionary3 : public DictionaryBase {
         ResolveForFill(document, strict, value, COS::ObjectKind::Dictionary, &FillName);
     if (!dictionary) return false;
     for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
-      const String& key = entry.GetKey();
+      const Mosk::String& key = entry.GetKey();
       const COS::ObjectPtr& v = entry.GetValue();
       if (T1 first = LoadElement<T1>(document, v, true, !strict); first.IsNotNull()) {
         Store(key, First, std::move(first));
@@ -61,7 +61,7 @@ class Dictionary3 : public DictionaryBase {
  private:
   // A key stands in one map only: a later entry of the same key replaces the earlier.
   template <class T>
-  void Store(const String& key, NameMap<T>& map, T pointer) {
+  void Store(const Mosk::String& key, NameMap<T>& map, T pointer) {
     First.erase(key);
     Second.erase(key);
     Third.erase(key);

@@ -63,20 +63,20 @@ bool AcceptsKeyTable(ObjectStore* document, const COS::ObjectPtr& value, const K
 namespace Codec {
 
 bool ReadName(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info) {
-  return GetName(document, *static_cast<String*>(member), info.Has(kStrict), value);
+  return GetName(document, *static_cast<Mosk::String*>(member), info.Has(kStrict), value);
 }
 
 COS::ObjectPtr WriteName(const void* member, const MemberInfo& info) {
-  const String& name = *static_cast<const String*>(member);
+  const Mosk::String& name = *static_cast<const Mosk::String*>(member);
   return info.Has(kWriteAlways) || !name.empty() ? MakeName(name) : nullptr;
 }
 
 bool ReadNameList(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info) {
-  return GetArrayOfName(document, *static_cast<List<String>*>(member), info.Has(kStrict), value);
+  return GetArrayOfName(document, *static_cast<List<Mosk::String>*>(member), info.Has(kStrict), value);
 }
 
 COS::ObjectPtr WriteNameList(const void* member, const MemberInfo& info) {
-  COS::ObjectPtr array = MakeArrayOfName(*static_cast<const List<String>*>(member));
+  COS::ObjectPtr array = MakeArrayOfName(*static_cast<const List<Mosk::String>*>(member));
   return !array && info.Has(kWriteAlways) ? COS::Object::NewArray() : array;
 }
 
@@ -88,7 +88,7 @@ int FindEnumName(const MemberInfo& info, std::string_view name) {
 }
 
 bool ReadText(ObjectStore* document, WString& out, bool strict, const COS::ObjectPtr& value) {
-  String bytes;
+  Mosk::String bytes;
   if (!GetString(document, bytes, strict, value)) return false;
   WString text;
   if (DecodeTextString(bytes, text) != TextDecodeResult::Ok) {

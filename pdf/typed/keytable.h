@@ -154,11 +154,12 @@ constexpr MemberInfo Key(const char* key, std::uint16_t flags = 0, double defaul
 template <auto MemberPtr>
 constexpr MemberInfo NameKey(const char* key, std::uint16_t flags = 0) {
   using M = typename MemberPointerTraits<decltype(MemberPtr)>::Member;
-  static_assert(std::is_same_v<M, String> || std::is_same_v<M, List<String>>, "a name is held as String");
+  static_assert(std::is_same_v<M, Mosk::String> || std::is_same_v<M, List<Mosk::String>>,
+                "a name is held as String");
   MemberInfo info;
   info.key = key;
   info.locate = &LocateMember<MemberPtr>;
-  info.codec = std::is_same_v<M, String> ? &Codec::kName : &Codec::kNameList;
+  info.codec = std::is_same_v<M, Mosk::String> ? &Codec::kName : &Codec::kNameList;
   info.flags = flags;
   return info;
 }

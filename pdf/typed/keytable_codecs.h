@@ -57,7 +57,7 @@ bool ReadPlain(ObjectStore* document, void* member, const COS::ObjectPtr& value,
     return ReadIntegral(document, m, strict, value);
   } else if constexpr (std::is_same_v<M, double>) {
     return GetDouble(document, m, strict, value);
-  } else if constexpr (std::is_same_v<M, String>) {
+  } else if constexpr (std::is_same_v<M, Mosk::String>) {
     return GetString(document, m, strict, value);
   } else if constexpr (std::is_same_v<M, WString>) {
     return ReadText(document, m, strict, value);
@@ -65,7 +65,7 @@ bool ReadPlain(ObjectStore* document, void* member, const COS::ObjectPtr& value,
     return GetArrayOfDoubleT1(document, m, strict, value);
   } else if constexpr (std::is_same_v<M, List<std::int32_t>> || std::is_same_v<M, List<std::int64_t>>) {
     return GetArrayOfIntegerT1(document, m, strict, value);
-  } else if constexpr (std::is_same_v<M, List<String>>) {
+  } else if constexpr (std::is_same_v<M, List<Mosk::String>>) {
     return GetArrayOfString(document, m, strict, value);
   } else if constexpr (IsDoubleArray<M>::value) {
     return GetArrayOfDoubleT2(document, m.data(), static_cast<std::uint32_t>(m.size()), strict, value);
@@ -90,16 +90,16 @@ COS::ObjectPtr WritePlain(const void* member, const MemberInfo& info) {
                                                             : nullptr;
   } else if constexpr (std::is_same_v<M, double>) {
     return always || m != info.defaultValue ? MakeDouble(m) : nullptr;
-  } else if constexpr (std::is_same_v<M, String>) {
+  } else if constexpr (std::is_same_v<M, Mosk::String>) {
     return always || !m.empty() ? MakeString(m) : nullptr;
   } else if constexpr (std::is_same_v<M, WString>) {
     return always || !m.empty() ? MakeString(EncodeTextString(m)) : nullptr;
   } else if constexpr (std::is_same_v<M, List<double>> || std::is_same_v<M, List<std::int32_t>> ||
-                       std::is_same_v<M, List<std::int64_t>> || std::is_same_v<M, List<String>>) {
+                       std::is_same_v<M, List<std::int64_t>> || std::is_same_v<M, List<Mosk::String>>) {
     COS::ObjectPtr array;
     if constexpr (std::is_same_v<M, List<double>>) {
       array = MakeArrayOfDouble(m);
-    } else if constexpr (std::is_same_v<M, List<String>>) {
+    } else if constexpr (std::is_same_v<M, List<Mosk::String>>) {
       array = MakeArrayOfString(m);
     } else {
       array = MakeArrayOfInteger(m);
@@ -120,7 +120,7 @@ COS::ObjectPtr WritePlain(const void* member, const MemberInfo& info) {
 
 template <class M>
 bool ReadEnum(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info) {
-  String name;
+  Mosk::String name;
   if (!GetName(document, name, info.Has(kStrict), value)) return false;
   const int index = FindEnumName(info, name);
   if (index < 0) return false;

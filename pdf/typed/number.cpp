@@ -7,7 +7,7 @@ namespace Velmora::Mosk::Sarn {
 
 Number::Number(ObjectStore*, const COS::ObjectPtr& value) : CommonProperties(kSwapNormal, value) {
   if (!value->IsNumber()) throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::Sarn::Number::Number", __LINE__);
-  if (value->GetText().find('.') != String::npos) {
+  if (value->GetText().find('.') != Mosk::String::npos) {
     SetReal(value->ToDouble());
   } else {
     SetInteger(value->ToInt());

@@ -35,8 +35,8 @@ constexpr std::array<char16_t, 256> MakeTable() {
 
 constexpr std::array<char16_t, 256> kTable = MakeTable();
 
-String EncodeUtf16(std::u16string_view text) {
-  String bytes("\xFE\xFF", 2);
+Mosk::String EncodeUtf16(std::u16string_view text) {
+  Mosk::String bytes("\xFE\xFF", 2);
   bytes.reserve(2 + 2 * text.size());
   for (char16_t unit : text) {
     bytes.push_back(static_cast<char>(unit >> 8));
@@ -84,8 +84,8 @@ TextDecodeResult DecodeTextString(std::string_view bytes, WString& out) {
   return TextDecodeResult::Ok;
 }
 
-String EncodeTextString(std::u16string_view text) {
-  String bytes;
+Mosk::String EncodeTextString(std::u16string_view text) {
+  Mosk::String bytes;
   bytes.reserve(text.size());
   for (char16_t unit : text) {
     const int code = UnicodeToPdfDoc(unit);

@@ -24,6 +24,6 @@ TextDecodeResult DecodeTextString(std::string_view bytes, WString& out);
 
 // PDFDocEncoding when every code unit has a code there (and none is 0), otherwise UTF-16BE
 // with its byte-order mark.
-String EncodeTextString(std::u16string_view text);
+Mosk::String EncodeTextString(std::u16string_view text);
 
 }  // namespace Velmora::Mosk::Sarn

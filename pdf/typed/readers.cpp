@@ -123,9 +123,9 @@ int GetDictionaryType(ObjectStore* document, int family, const ObjectPtr& dictio
   }
   const COS::Dictionary& entries = dictionary->GetDictionary();
   // The /Type and /Subtype values are compared by their text, whatever their kind.
-  auto textOf = [&](ObjectPtr value) -> String {
+  auto textOf = [&](ObjectPtr value) -> Mosk::String {
     value = ResolveReference(document, true, value);
-    return value ? value->GetText() : String();
+    return value ? value->GetText() : Mosk::String();
   };
   if (family == kAnnotationFamily) {
     ObjectPtr subtype = entries.Get("Subtype");
@@ -135,7 +135,7 @@ int GetDictionaryType(ObjectStore* document, int family, const ObjectPtr& dictio
   if (family != kPageTreeFamily) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   ObjectPtr type = entries.Get("Type");
   if (type) {
-    const String text = textOf(type);
+    const Mosk::String text = textOf(type);
     if (text == "Page") {
       ObjectPtr kids = entries.Get("Kids");
       return kids && kids->IsArray() && !kids->GetArray().IsEmpty() ? kPageTreeNodeType : kPageType;
@@ -181,7 +181,7 @@ bool GetDouble(ObjectStore* document, double& out, bool strict, const ObjectPtr&
   return true;
 }
 
-bool GetString(ObjectStore* document, String& out, bool strict, const ObjectPtr& value) {
+bool GetString(ObjectStore* document, Mosk::String& out, bool strict, const ObjectPtr& value) {
   ObjectPtr string =
       Expect(document, strict, value, ObjectKind::String, "Velmora::Mosk::Sarn::GetString", __LINE__);
   if (!string) return false;
@@ -189,7 +189,7 @@ bool GetString(ObjectStore* document, String& out, bool strict, const ObjectPtr&
   return true;
 }
 
-bool GetName(ObjectStore* document, String& out, bool strict, const ObjectPtr& value) {
+bool GetName(ObjectStore* document, Mosk::String& out, bool strict, const ObjectPtr& value) {
   ObjectPtr name =
       Expect(document, strict, value, ObjectKind::Name, "Velmora::Mosk::Sarn::GetName", __LINE__);
   if (!name) return false;
@@ -197,14 +197,15 @@ bool GetName(ObjectStore* document, String& out, bool strict, const ObjectPtr& v
   return true;
 }
 
-bool GetArrayOfString(ObjectStore* document, List<String>& out, bool strict, const ObjectPtr& value) {
-  return GetList(document, out, strict, value, "Velmora::Mosk::Sarn::GetArrayOfString", __LINE__,
-                 [&](String& item, const ObjectPtr& e) { return GetString(document, item, strict, e); });
+bool GetArrayOfString(ObjectStore* document, List<Mosk::String>& out, bool strict, const ObjectPtr& value) {
+  return GetList(
+      document, out, strict, value, "Velmora::Mosk::Sarn::GetArrayOfString", __LINE__,
+      [&](Mosk::String& item, const ObjectPtr& e) { return GetString(document, item, strict, e); });
 }
 
-bool GetArrayOfName(ObjectStore* document, List<String>& out, bool strict, const ObjectPtr& value) {
+bool GetArrayOfName(ObjectStore* document, List<Mosk::String>& out, bool strict, const ObjectPtr& value) {
   return GetList(document, out, strict, value, "Velmora::Mosk::Sarn::GetArrayOfName", __LINE__,
-                 [&](String& item, const ObjectPtr& e) { return GetName(document, item, strict, e); });
+                 [&](Mosk::String& item, const ObjectPtr& e) { return GetName(document, item, strict, e); });
 }
 
 bool GetArrayOfIntegerT1(ObjectStore* document, List<std::int64_t>& out, bool strict,

@@ -57,11 +57,12 @@ bool GetInteger(ObjectStore* document, std::uint8_t& out, bool strict, const COS
 bool GetInteger(ObjectStore* document, std::int8_t& out, bool strict, const COS::ObjectPtr& value);
 bool GetDouble(ObjectStore* document, double& out, bool strict, const COS::ObjectPtr& value);
 // A string's bytes as they are (no text decoding).
-bool GetString(ObjectStore* document, String& out, bool strict, const COS::ObjectPtr& value);
-bool GetName(ObjectStore* document, String& out, bool strict, const COS::ObjectPtr& value);
+bool GetString(ObjectStore* document, Mosk::String& out, bool strict, const COS::ObjectPtr& value);
+bool GetName(ObjectStore* document, Mosk::String& out, bool strict, const COS::ObjectPtr& value);
 
-bool GetArrayOfString(ObjectStore* document, List<String>& out, bool strict, const COS::ObjectPtr& value);
-bool GetArrayOfName(ObjectStore* document, List<String>& out, bool strict, const COS::ObjectPtr& value);
+bool GetArrayOfString(ObjectStore* document, List<Mosk::String>& out, bool strict,
+                      const COS::ObjectPtr& value);
+bool GetArrayOfName(ObjectStore* document, List<Mosk::String>& out, bool strict, const COS::ObjectPtr& value);
 bool GetArrayOfIntegerT1(ObjectStore* document, List<std::int64_t>& out, bool strict,
                          const COS::ObjectPtr& value);
 bool GetArrayOfIntegerT1(ObjectStore* document, List<std::int32_t>& out, bool strict,

@@ -22,7 +22,7 @@ class StreamBase : public CommonProperties {
   const UnmodelledKeys& GetUnmodelledKeys() const noexcept { return unmodelled_; }
   UnmodelledKeys& GetUnmodelledKeys() noexcept { return unmodelled_; }
 
-  String Data;
+  Mosk::String Data;
 
  protected:
   // A new stream holding a copy of Data and an empty dictionary.

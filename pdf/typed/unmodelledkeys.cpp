@@ -12,7 +12,7 @@ bool UnmodelledKeys::IsStreamEncodingKey(std::string_view key) {
 
 void UnmodelledKeys::Collect(const COS::Dictionary& from, const KeyTable& table, bool isStream) {
   for (const COS::Dictionary::Entry& entry : from) {
-    const String& key = entry.GetKey();
+    const Mosk::String& key = entry.GetKey();
     if (table.Models(key)) continue;
     if (isStream && IsStreamEncodingKey(key)) continue;
     entries_.Set(key, entry.GetValue()->Clone());

@@ -11,14 +11,14 @@ namespace Velmora::Mosk::Sarn {
 using COS::Object;
 using COS::ObjectPtr;
 
-String FormatReal(double value) {
-  if (!std::isfinite(value) || value == 0) return String("0");
+Mosk::String FormatReal(double value) {
+  if (!std::isfinite(value) || value == 0) return Mosk::String("0");
   // Shortest round-trip digits in fixed notation: at most 309 integer digits, or 324
   // leading decimals plus 17 significant digits for the smallest subnormals.
   char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::FormatReal", __LINE__);
-  return String(buffer, result.ptr);
+  return Mosk::String(buffer, result.ptr);
 }
 
 ObjectPtr MakeBoolean(bool value) { return Object::NewBoolean(value); }
@@ -45,11 +45,11 @@ ObjectPtr MakeList(const List& values, MakeOne makeOne) {
 
 }  // namespace
 
-ObjectPtr MakeArrayOfString(const List<String>& values) {
-  return MakeList(values, [](const String& s) { return MakeString(s); });
+ObjectPtr MakeArrayOfString(const List<Mosk::String>& values) {
+  return MakeList(values, [](const Mosk::String& s) { return MakeString(s); });
 }
-ObjectPtr MakeArrayOfName(const List<String>& values) {
-  return MakeList(values, [](const String& s) { return MakeName(s); });
+ObjectPtr MakeArrayOfName(const List<Mosk::String>& values) {
+  return MakeList(values, [](const Mosk::String& s) { return MakeName(s); });
 }
 ObjectPtr MakeArrayOfInteger(const List<std::uint32_t>& values) {
   return MakeList(values, [](std::uint32_t v) { return MakeInteger(v); });

@@ -16,7 +16,7 @@ class SwapablePtrBase;
 
 // The shortest fixed-notation text that reads back as `value` ("100", "0.5",
 // "0.0000001"); a NaN or an infinity gives "0", and -0 gives "0".
-String FormatReal(double value);
+Mosk::String FormatReal(double value);
 
 COS::ObjectPtr MakeBoolean(bool value);
 COS::ObjectPtr MakeInteger(std::int32_t value);
@@ -29,8 +29,8 @@ COS::ObjectPtr MakeString(std::string_view bytes);
 COS::ObjectPtr MakeName(std::string_view name);
 COS::ObjectPtr MakeNull();
 // Lists give an empty pointer when they are empty.
-COS::ObjectPtr MakeArrayOfString(const List<String>& values);
-COS::ObjectPtr MakeArrayOfName(const List<String>& values);
+COS::ObjectPtr MakeArrayOfString(const List<Mosk::String>& values);
+COS::ObjectPtr MakeArrayOfName(const List<Mosk::String>& values);
 COS::ObjectPtr MakeArrayOfInteger(const List<std::uint32_t>& values);
 COS::ObjectPtr MakeArrayOfInteger(const List<std::int32_t>& values);
 COS::ObjectPtr MakeArrayOfInteger(const List<std::int64_t>& values);

@@ -54,12 +54,12 @@ class Dictionary_TestWide : public DictionaryBase {
   std::uint8_t Small = 0;
   std::int64_t Big = 0;
   double Scale = 1.0;
-  String Id;              // a PDF string
-  String BaseFont;        // a name
+  Mosk::String Id;        // a PDF string
+  Mosk::String BaseFont;  // a name
   WString Title;          // a text string
   std::uint8_t Mode = 0;  // an enumeration
   List<double> Widths;
-  List<String> Names;  // names
+  List<Mosk::String> Names;  // names
   std::array<double, 4> Box{};
   SwapablePtr<Dictionary_TestPage> Page;
   // One key, two kinds: /Dest may be a name or an array of integers.

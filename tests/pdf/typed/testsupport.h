@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the typed layer's tests: untyped values from a compact text, and the
+// code of the error a call throws.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdf/cos/object.h"
+#include "pdf/error.h"
+
+namespace Velmora::Mosk::Sarn::Testing {
+
+// Parses a small subset of PDF syntax: integers, reals, /names, (strings) without escapes,
+// <hex strings>, true, false, null, "n g R", [arrays] and <<dictionaries>>.
+COS::ObjectPtr Parse(std::string_view text);
+
+// The value written back as PDF-like text, for comparisons ("<< /A 1 /B [ 2 null ] >>").
+std::string Show(const COS::ObjectPtr& value);
+
+template <class F>
+std::int32_t CodeOf(F&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+template <class F>
+std::string FunctionOf(F&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.GetFunction();
+  }
+  return "";
+}
+
+}  // namespace Velmora::Mosk::Sarn::Testing
