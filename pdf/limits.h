@@ -24,4 +24,8 @@ inline constexpr int kMaxColorSpaceDepth = 8;
 // read, an object stream read for one of its members).
 inline constexpr int kMaxIndirectReadDepth = 32;
 
+// Decoded object streams a file structure keeps for later reads; each holds a temporary
+// file open, so the oldest is dropped beyond this.
+inline constexpr int kMaxCachedObjectStreams = 64;
+
 }  // namespace Velmora::Mosk::Limits

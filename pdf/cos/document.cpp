@@ -1,0 +1,364 @@
+#include "pdf/cos/document.h"
+
+#include <string>
+
+#include "pdf/cos/readerwriter.h"
+#include "pdf/cos/security/securityhandler.h"
+#include "pdf/cos/startup.h"
+#include "pdf/error.h"
+#include "platform/random.h"
+
+namespace Velmora::Mosk::COS {
+
+namespace {
+
+const char* const kConstructor = "Velmora::Mosk::COS::Document::Document";
+const char* const kReadTrailer = "Velmora::Mosk::COS::Document::CRTReadTrailerDic";
+
+constexpr std::size_t kFileIdLength = 16;
+
+// The encryption values both constructors take from an Encrypt dictionary with crypt
+// filters (V 4): the CF dictionary and the three filter names.
+void ReadCryptFilterNames(const Object& dictionary, ObjectPtr& cryptFilters, String& stmF, String& strF,
+                          String& eff, const char* function) {
+  const Dictionary& entries = dictionary.GetDictionary();
+  if (ObjectPtr cf = entries.Get("CF")) {
+    if (!cf->IsDictionary()) throw Error(ERR_PDF_SYNTAX, function, __LINE__);
+    cryptFilters = cf;
+  }
+  if (ObjectPtr value = entries.Get("StmF")) {
+    if (!value->IsName()) throw Error(ERR_PDF_SYNTAX, function, __LINE__);
+    stmF = value->GetName();
+  }
+  if (ObjectPtr value = entries.Get("StrF")) {
+    if (!value->IsName()) throw Error(ERR_PDF_SYNTAX, function, __LINE__);
+    strF = value->GetName();
+  }
+  if (ObjectPtr value = entries.Get("EFF")) {
+    if (!value->IsName()) throw Error(ERR_PDF_SYNTAX, function, __LINE__);
+    eff = value->GetName();
+  } else {
+    eff = stmF;
+  }
+}
+
+}  // namespace
+
+// ---- PDFFormat ----
+
+PDFFormat::PDFFormat(const Document& document) : PDFFormat(document.GetFormat()) {}
+
+std::string_view PDFFormat::VersionText(std::int32_t version) {
+  static constexpr std::string_view kTexts[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7"};
+  return version >= 0 && version <= 7 ? kTexts[version] : std::string_view();
+}
+
+bool PDFFormat::ParseVersion(std::string_view text, std::int32_t& version) {
+  if (text.size() != 3 || text[0] != '1' || text[1] != '.' || text[2] < '0' || text[2] > '7') return false;
+  version = text[2] - '0';
+  return true;
+}
+
+// ---- Construction ----
+
+String Document::MakeHeader(std::int32_t version) {
+  String header = "%PDF-";
+  header += PDFFormat::VersionText(version);
+  header += "\r\n%\xE2\xE3\xCF\xD3\r\n";
+  return header;
+}
+
+Document::Document(bool strict, const String& id0, const PDFFormat& format, std::uint64_t rootNumber,
+                   std::uint16_t rootGeneration, std::uint64_t infoNumber, std::uint16_t infoGeneration,
+                   const String& id1, std::uint32_t undoDepth, const DocumentOptions& options,
+                   IO::InputStreamPtr stream, std::shared_ptr<SecurityHandler> securityHandler)
+    : strict_(strict),
+      stream_(std::move(stream)),
+      modified_(true),
+      format_(format),
+      options_(options),
+      securityHandler_(std::move(securityHandler)),
+      undoDepth_(undoDepth) {
+  if (!stream_ || stream_->IsReadOnly() || stream_->GetSize() != 0) {
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  }
+  table_.reserve(5000);
+  documentId_ = GetDocumentID();
+  try {
+    stream_->PutChars(0, MakeHeader(format_.version));
+    table_.push_back(XRefEntry{XRefEntry::kChanged, 0, XRefEntry::kMaxGeneration, 0, 0});
+
+    if (id0.empty() && id1.empty()) {
+      // New file identifiers come from the system's CSPRNG.
+      id0_.resize(kFileIdLength);
+      id1_.resize(kFileIdLength);
+      Platform::FillRandom(id0_.data(), kFileIdLength);
+      Platform::FillRandom(id1_.data(), kFileIdLength);
+    } else {
+      if (id0.size() != kFileIdLength || id1.size() != kFileIdLength) {
+        throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+      }
+      id0_ = id0;
+      id1_ = id1;
+    }
+
+    if (securityHandler_) {
+      ObjectPtr dictionary = Object::NewDictionary();
+      securityHandler_->OnDocumentCreate(*dictionary, format_.version, id0_, id1_);
+      const ObjectPtr v = dictionary->GetDictionary().Get("V");
+      if (!v || !v->IsNumber()) throw Error(ERR_INCONSISTENCY, kConstructor, __LINE__);
+      const std::int64_t method = v->ToInt();
+      if (method < 1 || method > 4) throw Error(ERR_INCONSISTENCY, kConstructor, __LINE__);
+      if ((method >= 3 && format_.version < 4) || (method == 4 && format_.version < 5)) {
+        throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kConstructor, __LINE__);
+      }
+      cryptMethod_ = static_cast<std::uint8_t>(method);
+      if (method == 4) {
+        ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kConstructor);
+      } else {
+        securityHandler_->GetFileKey(documentKey_);
+      }
+      encrypt_ = dictionary;
+    }
+
+    const auto reserve = [&](std::uint64_t number, std::uint16_t generation, std::uint64_t& outNumber,
+                             std::uint16_t& outGeneration) {
+      if (number == 0) {
+        CRTGetFreeEntry(number, generation, options_.reuseFreeNumbers, false);
+      } else {
+        if (generation == XRefEntry::kMaxGeneration) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+        CRTGetFreeEntry(number, generation, false, true);
+      }
+      outNumber = number;
+      outGeneration = generation;
+    };
+    reserve(rootNumber, rootGeneration, rootNumber_, rootGeneration_);
+    reserve(infoNumber, infoGeneration, infoNumber_, infoGeneration_);
+  } catch (...) {
+    ReleaseId();
+    throw;
+  }
+}
+
+Document::Document(const DocumentOptions& options, IO::InputStreamPtr stream, bool strict,
+                   std::shared_ptr<SecurityHandler> securityHandler, std::uint32_t undoDepth)
+    : strict_(strict),
+      stream_(std::move(stream)),
+      options_(options),
+      securityHandler_(std::move(securityHandler)),
+      undoDepth_(undoDepth) {
+  if (!stream_ || stream_->GetSize() == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  documentId_ = GetDocumentID();
+  try {
+    OpenFile();
+  } catch (...) {
+    ReleaseId();
+    throw;
+  }
+}
+
+Document::~Document() {
+  objectStreamCache_.clear();
+  ReleaseId();
+}
+
+void Document::ReleaseId() noexcept {
+  if (documentId_ != 0) ReleaseDocumentID(documentId_);
+  documentId_ = 0;
+}
+
+void Document::OpenFile() {
+  const std::int64_t header = stream_->FindString("%PDF-");
+  if (header < 0) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "no \"%PDF-\" header");
+  if (header > 0) headerRewrite_ = true;
+  char text[3] = {0, 0, 0};
+  const std::int64_t size = stream_->GetSize();
+  for (int i = 0; i < 3; ++i) {
+    if (header + 5 + i < size) text[i] = stream_->GetChar(header + 5 + i);
+  }
+  if (text[0] != '1' || text[1] != '.') throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  std::int32_t headerVersion = 0;
+  if (!PDFFormat::ParseVersion(std::string_view(text, 3), headerVersion)) {
+    throw Error(ERR_PDF_UNSUPPORTED_VERSION, kConstructor, __LINE__, 0,
+                "PDF version " + std::string(text, 3) + " in the header");
+  }
+  // Reading the Root for its /Version needs a version for the parser; the header's
+  // serves until the catalog has been seen.
+  format_.version = headerVersion;
+
+  CRTLoad();
+
+  if (rootNumber_ == 0 || rootGeneration_ == XRefEntry::kMaxGeneration) {
+    throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "the trailer names no document catalog");
+  }
+  rootPresent_ = true;
+
+  if (!rebuilt_) {
+    ReadVersion(headerVersion);
+    if (encrypt_) SetUpEncryption();
+  } else {
+    // The catalog may sit in an object stream, whose members a rebuild only finds once the
+    // object streams can be deciphered.
+    if (encrypt_) SetUpEncryption();
+    RebuildObjectStreamMembers();
+    ReadVersion(headerVersion);
+  }
+
+  if (infoNumber_ != 0) {
+    infoPresent_ = true;
+  } else {
+    std::uint64_t number = 0;
+    std::uint16_t generation = 0;
+    CRTGetFreeEntry(number, generation, options_.reuseFreeNumbers, false);
+    infoNumber_ = number;
+    infoGeneration_ = generation;
+  }
+}
+
+void Document::ReadVersion(std::int32_t headerVersion) {
+  format_.version = 7;
+  if (headerVersion < 4) {
+    format_.version = headerVersion;
+    return;
+  }
+  ObjectPtr catalog;
+  try {
+    catalog = ReadIndirectObjectInternal(rootNumber_, rootGeneration_, true, true, false);
+  } catch (const Error&) {
+    // A damaged catalog is read later as the default one; the header gives the version.
+    if (strict_) throw;
+    format_.version = headerVersion;
+    return;
+  }
+  ObjectPtr version;
+  if (catalog->IsDictionary() || catalog->IsStream()) version = catalog->GetDictionary().Get("Version");
+  if (!version) {
+    format_.version = headerVersion;
+    return;
+  }
+  if (version->IsReference()) {
+    version = ReadIndirectObjectInternal(static_cast<std::uint64_t>(version->GetObjectNumber()),
+                                         version->GetGeneration(), false, true, false);
+  }
+  if (version->IsName()) {
+    std::int32_t parsed = 0;
+    if (!PDFFormat::ParseVersion(version->GetName(), parsed)) {
+      throw Error(ERR_PDF_UNSUPPORTED_VERSION, kConstructor, __LINE__, 0,
+                  "PDF version " + ToStdString(version->GetName()) + " in the catalog");
+    }
+    format_.version = parsed < headerVersion ? headerVersion : parsed;
+  } else if (!version->IsNull() && strict_) {
+    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  }
+}
+
+void Document::SetUpEncryption() {
+  if (!securityHandler_) {
+    throw Error(ERR_PDF_NO_SEC_HANDLER, kConstructor, __LINE__, 0, "the file is encrypted");
+  }
+  ObjectPtr dictionary = encrypt_;
+  if (dictionary->IsReference()) {
+    dictionary = ReadIndirectObjectInternal(static_cast<std::uint64_t>(dictionary->GetObjectNumber()),
+                                            dictionary->GetGeneration(), true, false, false);
+    encrypt_ = dictionary;
+  }
+  if (!dictionary->IsDictionary()) {
+    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "the encryption dictionary is not a dictionary");
+  }
+  if (ObjectPtr v = dictionary->GetDictionary().Get("V")) {
+    if (!v->IsNumber()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+    const std::int64_t method = v->ToInt();
+    if (method == 5 || method == 6) {
+      throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+                  "AES-256 encryption (V " + std::to_string(method) + ") is not supported");
+    }
+    if (method < 1 || method > 4) {
+      throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+                  "encryption version V " + std::to_string(method) + " is not supported");
+    }
+    if (strict_ && ((method >= 3 && format_.version < 4) || (method == 4 && format_.version < 5))) {
+      throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kConstructor, __LINE__);
+    }
+    cryptMethod_ = static_cast<std::uint8_t>(method);
+  }
+  if (cryptMethod_ == 4) {
+    ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kConstructor);
+    if (stmF_ != eff_) {
+      throw Error(ERR_NOT_IMPLEMENTED, kConstructor, __LINE__, 0,
+                  "embedded files with a crypt filter of their own are not supported");
+    }
+  }
+  securityHandler_->OnDocumentOpen(*dictionary, format_.version, id0_, id1_, cryptMethod_);
+  if (cryptMethod_ != 4) securityHandler_->GetFileKey(documentKey_);
+}
+
+// ---- Trailer ----
+
+std::int64_t Document::CRTReadTrailerDic(const Object& trailer, std::int64_t& xrefStm) {
+  xrefStm = -1;
+  std::int64_t prev = -1;
+  if (!trailer.IsDictionary() && !trailer.IsStream()) throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+  const Dictionary& entries = trailer.GetDictionary();
+
+  if (!trailerRead_) {
+    if (rootNumber_ == 0) {
+      if (ObjectPtr root = entries.Get("Root")) {
+        if (!root->IsReference()) throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+        rootNumber_ = static_cast<std::uint64_t>(root->GetObjectNumber());
+        rootGeneration_ = root->GetGeneration();
+      }
+    }
+    if (!encrypt_) {
+      if (ObjectPtr encrypt = entries.Get("Encrypt")) {
+        if (!encrypt->IsDictionary() && !encrypt->IsReference()) {
+          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+        }
+        if (encrypt->IsReference()) AddContainer(static_cast<std::uint64_t>(encrypt->GetObjectNumber()));
+        encrypt_ = encrypt->Clone();
+      }
+    }
+    if (infoNumber_ == 0) {
+      if (ObjectPtr info = entries.Get("Info")) {
+        if (info->IsReference()) {
+          infoNumber_ = static_cast<std::uint64_t>(info->GetObjectNumber());
+          infoGeneration_ = info->GetGeneration();
+        } else if (strict_) {
+          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+        }
+      }
+    }
+    if (id0_.empty()) {
+      if (ObjectPtr id = entries.Get("ID")) {
+        const bool good = id->IsArray() && id->GetArray().GetCount() == 2 &&
+                          id->GetArray().Get(0)->IsString() && id->GetArray().Get(1)->IsString() &&
+                          id->GetArray().Get(0)->GetString().size() == kFileIdLength &&
+                          id->GetArray().Get(1)->GetString().size() == kFileIdLength;
+        if (good) {
+          id0_ = id->GetArray().Get(0)->GetString();
+          id1_ = id->GetArray().Get(1)->GetString();
+        } else if (strict_) {
+          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+        }
+      }
+    }
+    trailerRead_ = true;
+  }
+
+  if (ObjectPtr value = entries.Get("Prev")) {
+    if (value->IsNumber()) {
+      prev = value->ToInt();
+    } else if (strict_) {
+      throw Error(ERR_PDF_SYNTAX, kReadTrailer, __LINE__);
+    }
+  }
+  if (ObjectPtr value = entries.Get("XRefStm")) {
+    if (value->IsNumber()) {
+      xrefStm = value->ToInt();
+    } else if (strict_) {
+      throw Error(ERR_PDF_SYNTAX, kReadTrailer, __LINE__);
+    }
+  }
+  return prev;
+}
+
+}  // namespace Velmora::Mosk::COS

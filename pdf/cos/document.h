@@ -1,0 +1,303 @@
+#pragma once
+// The PDF file structure over one byte stream: header and version, the cross-reference
+// table that maps object numbers to byte positions or to places in object streams, the
+// trailer values (Root, Info, Encrypt, file identifiers), the structural objects that
+// ordinary reads must not see, the encryption settings and the cross-reference undo steps.
+//
+// Topics live in separate files: document.cpp (construction, opening, trailer),
+// document_xref.cpp (table operations, undo steps), document_load.cpp (cross-reference
+// sections, the Prev chain, the rebuild of a damaged file), document_read.cpp (indirect
+// objects and object streams), document_filters.cpp (filter chains) and
+// document_crypt.cpp (enciphering and deciphering object data).
+//
+// While a file is being opened, entries are found through a hash index; once it is open
+// the table is sorted by object number and searched by bisection, so no look-up by number
+// scans the table.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "pdf/cos/encodingsettings.h"
+#include "pdf/cos/object.h"
+#include "pdf/cos/objectresolver.h"
+#include "pdf/cos/objectstream.h"
+#include "pdf/cos/pdfformat.h"
+#include "pdf/cos/xrefentry.h"
+#include "pdf/io/inputstream.h"
+#include "pdf/memory.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::COS {
+
+class SecurityHandler;
+class ReaderWriter;
+
+// What the creator of a file structure decides about it.
+struct DocumentOptions {
+  // Keep decoded object streams (in temporary files) for later reads.
+  bool cacheObjectStreams = true;
+  // Hand out free numbers again once the table is full.
+  bool reuseFreeNumbers = true;
+  // Members after which an object stream is written.
+  std::uint16_t objectStreamLimit = 200;
+  std::uint16_t smallObjectStreamLimit = 100;
+};
+
+class Document : public ObjectResolver, public Memory::MemCountable {
+ public:
+  // Highest object number handed out or claimed through CRTGetFreeEntry.
+  static constexpr std::uint64_t kMaxObjectNumber = 9'999'999'999ull;
+
+  using ObjectIdList = std::vector<std::pair<std::uint64_t, std::uint16_t>,
+                                   Memory::Allocator<std::pair<std::uint64_t, std::uint16_t>>>;
+
+  // A new, empty file written to `stream`, which must be writable and empty. Empty
+  // identifiers make two random 16-byte ones; otherwise both must be 16 bytes. A Root or
+  // Info number of 0 allocates one, any other is claimed.
+  Document(bool strict, const String& id0, const PDFFormat& format, std::uint64_t rootNumber,
+           std::uint16_t rootGeneration, std::uint64_t infoNumber, std::uint16_t infoGeneration,
+           const String& id1, std::uint32_t undoDepth, const DocumentOptions& options,
+           IO::InputStreamPtr stream, std::shared_ptr<SecurityHandler> securityHandler);
+
+  // Opens the PDF file in `stream`: header, cross-reference sections along the Prev
+  // chain (rebuilt from the bytes in lenient mode when they are damaged), version,
+  // encryption.
+  Document(const DocumentOptions& options, IO::InputStreamPtr stream, bool strict,
+           std::shared_ptr<SecurityHandler> securityHandler, std::uint32_t undoDepth);
+
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() override;
+
+  // ---- Cross-reference table (document_xref.cpp) ----
+
+  // Adds an entry read from a file; the first entry for a number stays unless
+  // `overwrite`, which copies the new generation and position into it.
+  void CRTAddEntry(const XRefEntry& entry, bool overwrite);
+  // The entry of `objectNumber` in `list`; ERR_OBJECT_NOT_FOUND when absent.
+  static XRefEntry& CRTGetEntry(XRefEntryList& list, std::uint64_t objectNumber);
+  // The in-use entry with both; ERR_OBJECT_NOT_FOUND otherwise.
+  const XRefEntry& CRTGetObjEntry(std::uint64_t objectNumber, std::uint16_t generation) const;
+  void CRTSetObjPos(std::uint64_t objectNumber, std::uint16_t generation, std::uint64_t position);
+  void CRTSetObjContainer(std::uint64_t objectNumber, std::uint16_t generation, std::uint64_t container,
+                          std::uint32_t index);
+  // With `claim`, takes the given number and generation; otherwise allocates the lowest
+  // missing number, then the next after the last, then (with `reuseAllowed` and the reuse
+  // option) a free entry.
+  void CRTGetFreeEntry(std::uint64_t& objectNumber, std::uint16_t& generation, bool reuseAllowed, bool claim);
+  void CRTFreeEntry(std::uint64_t objectNumber, std::uint16_t generation);
+  // Takes Root, Encrypt, Info and ID from the first trailer read; returns /Prev (-1 when
+  // absent) and sets `xrefStm` to /XRefStm (-1 when absent).
+  std::int64_t CRTReadTrailerDic(const Object& trailer, std::int64_t& xrefStm);
+
+  // ---- Undo steps of the table (document_xref.cpp) ----
+
+  void RecordEntryChange(const XRefEntry& entry);
+  std::uint32_t TakeSnapshot();
+  std::uint32_t Undo(bool keepRedo);
+  std::uint32_t Redo();
+
+  // ---- Reading (document_read.cpp) ----
+
+  // `allowStructural`: object streams, cross-reference streams and an Encrypt reference
+  // may be read; `skipStrings`: strings come back empty and stream data is not read;
+  // `decrypt`: directly stored objects are deciphered.
+  ObjectPtr ReadIndirectObjectInternal(std::uint64_t objectNumber, std::uint16_t generation,
+                                       bool allowStructural, bool skipStrings, bool decrypt);
+  // ObjectResolver::ReadIndirectObjectOrDefault (number, generation) reads through
+  // DoReadIndirectObject: the object, deciphered, or the default catalog or information
+  // dictionary in place of an unreadable Root or Info.
+  using ObjectResolver::ReadIndirectObjectOrDefault;
+  // The object a reference points to; another kind of object is ERR_WRONG_PARAM.
+  ObjectPtr ReadIndirectObject(const Object& reference);
+  ObjectPtr ReadIndirectObject(const ObjectPtr& reference);
+  bool HasIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) const;
+  bool CheckIfIndirectObjectExists(const Object& reference) const;
+  // Every in-use object but the structural ones, ascending by number.
+  void GetIndirectObjectList(ObjectIdList& list) const;
+  void DeleteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation);
+  // Removes, in place, references to objects that do not exist: array elements become
+  // null, dictionary entries go.
+  void RemoveDanglingReferences(Object& object) const;
+
+  static ObjectPtr MakeDefaultCatalog();
+  static ObjectPtr MakeDefaultInfo();
+
+  // ---- Filter chains (document_filters.cpp) ----
+
+  // Runs the whole /Filter chain; true when one ran (the filter keys are then gone).
+  bool DecodeIndirectObject(Object& stream);
+  // Chooses and applies one filter for a stream that has none; true when one was applied.
+  bool EncodeIndirectObject(Object& stream);
+  // Applies the filter of `filterCode` (0 ASCIIHex … 9 Crypt) and puts it in front of the
+  // chain; false only for empty data.
+  bool EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::int32_t height, Object& stream,
+                                    std::int32_t filterCode, bool image, std::int32_t width,
+                                    std::string_view colorSpace);
+
+  // ---- Object data encryption (document_crypt.cpp) ----
+
+  // Deciphers every string and stream inside an object just read as `objectNumber`
+  // `generation`; nothing happens for a file without /Encrypt.
+  void DecryptObjectData(Object& object, std::uint64_t objectNumber, std::uint16_t generation);
+  // Enciphers every string and stream of an object about to be written.
+  void EncryptObjectData(Object& object, std::uint64_t objectNumber, std::uint16_t generation);
+
+  // ---- State ----
+
+  bool IsStrict() const { return strict_; }
+  bool IsModified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+  const PDFFormat& GetFormat() const { return format_; }
+  PDFFormat& GetFormat() { return format_; }
+  std::int64_t GetLastXRefPosition() const { return lastXRefPosition_; }
+  bool NeedsHeaderRewrite() const { return headerRewrite_; }
+  // True when the table was rebuilt from the file's bytes while opening.
+  bool WasRebuilt() const { return rebuilt_; }
+  std::uint32_t GetDocumentId() const { return documentId_; }
+
+  std::uint64_t GetRootNumber() const { return rootNumber_; }
+  std::uint16_t GetRootGeneration() const { return rootGeneration_; }
+  bool HasRoot() const { return rootPresent_; }
+  std::uint64_t GetInfoNumber() const { return infoNumber_; }
+  std::uint16_t GetInfoGeneration() const { return infoGeneration_; }
+  bool HasInfo() const { return infoPresent_; }
+  const String& GetFirstId() const { return id0_; }
+  const String& GetSecondId() const { return id1_; }
+
+  const ObjectPtr& GetEncryptObject() const { return encrypt_; }
+  bool IsEncrypted() const { return encrypt_ != nullptr; }
+  std::uint8_t GetCryptMethod() const { return cryptMethod_; }
+  const String& GetDocumentKey() const { return documentKey_; }
+  const ObjectPtr& GetCryptFilters() const { return cryptFilters_; }
+  const String& GetStmF() const { return stmF_; }
+  const String& GetStrF() const { return strF_; }
+  const String& GetEFF() const { return eff_; }
+  const std::shared_ptr<SecurityHandler>& GetSecurityHandler() const { return securityHandler_; }
+
+  const IO::InputStreamPtr& GetStream() const { return stream_; }
+  const XRefEntryList& GetTable() const { return table_; }
+  // Object streams, cross-reference streams and an Encrypt reference, ascending.
+  const std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>>& GetContainers() const {
+    return containers_;
+  }
+  bool IsContainer(std::uint64_t objectNumber) const;
+  const DocumentOptions& GetOptions() const { return options_; }
+  EncodingSettings& GetEncodingSettings() { return encoding_; }
+  const EncodingSettings& GetEncodingSettings() const { return encoding_; }
+  std::uint32_t GetUndoDepth() const { return undoDepth_; }
+  std::size_t GetUndoStepCount() const { return undoSteps_.size(); }
+  std::size_t GetRedoStepCount() const { return redoSteps_.size(); }
+  // Decoded object streams kept so far.
+  std::size_t GetObjectStreamCacheSize() const { return objectStreamCache_.size(); }
+
+  // The header a new file starts with: "%PDF-1.x", CR LF, "%", four high bytes, CR LF.
+  static String MakeHeader(std::int32_t version);
+
+ protected:
+  ObjectPtr DoReadIndirectObject(std::int64_t objectNumber, std::uint16_t generation) override;
+
+ private:
+  struct UndoStep {
+    XRefEntryList saved;
+    bool modified = false;
+  };
+  using UndoStepList = std::vector<UndoStep, Memory::Allocator<UndoStep>>;
+
+  // The object stream the writer is filling; readable before it is written.
+  struct CurrentObjectStream {
+    std::uint64_t number = 0;
+    std::uint16_t generation = 0;
+    ObjectPtr stream;
+    std::uint16_t count = 0;
+    String offsets;
+  };
+
+  // document.cpp
+  void ReleaseId() noexcept;
+  void OpenFile();
+  void ReadVersion(std::int32_t headerVersion);
+  void SetUpEncryption();
+
+  // document_load.cpp
+  void CRTLoad();
+  std::int64_t CRTLoadNormal(std::int64_t position);
+  std::int64_t CRTLoadXRefStream(std::int64_t position);
+  void CRTLoadDamaged();
+  // Adds the members of the object streams a rebuild found, where no object of the same
+  // number stands directly in the file. Runs once the table is sorted and decryption is
+  // set up, since object streams may be enciphered.
+  void RebuildObjectStreamMembers();
+  // Room for `count` more entries, never more than `remainingBytes` / `bytesPerEntry` can hold.
+  void ReserveEntries(std::int64_t count, std::int64_t remainingBytes, std::int64_t bytesPerEntry);
+  void FinishTable();
+
+  // document_xref.cpp
+  // The position of `objectNumber` in the table, or -1.
+  std::int64_t FindEntry(std::uint64_t objectNumber) const;
+  XRefEntry* FindObjEntry(std::uint64_t objectNumber, std::uint16_t generation);
+  void AddContainer(std::uint64_t objectNumber);
+  void InsertEntry(std::size_t index, const XRefEntry& entry);
+  static void CopyEntryState(XRefEntry& target, const XRefEntry& source);
+
+  // document_read.cpp
+  ObjectPtr ReadDirectObject(const XRefEntry& entry, std::uint64_t objectNumber, std::uint16_t generation,
+                             bool skipStrings, bool decrypt);
+  ObjectPtr ReadObjectStreamMember(const XRefEntry& entry, std::uint64_t objectNumber);
+  // The decoded object stream `container`, from the cache or read and decoded now.
+  ObjectStreamPtr LoadObjectStream(std::uint64_t container);
+  void RemoveDanglingReferencesAt(Object& object, int depth) const;
+
+  // Settings.
+  bool strict_ = false;
+  bool trailerRead_ = false;
+  std::int64_t lastXRefPosition_ = -1;
+
+  // The table, and while loading the index from number to position in it.
+  XRefEntryList table_;
+  bool loading_ = false;
+  std::unordered_map<std::uint64_t, std::uint32_t> loadIndex_;
+
+  std::uint64_t rootNumber_ = 0;
+  std::uint16_t rootGeneration_ = 0;
+  bool rootPresent_ = false;
+  ObjectPtr encrypt_;
+  std::uint64_t infoNumber_ = 0;
+  std::uint16_t infoGeneration_ = 0;
+  bool infoPresent_ = false;
+  String id0_;
+  String id1_;
+  IO::InputStreamPtr stream_;
+  bool modified_ = false;
+  PDFFormat format_;
+  bool headerRewrite_ = false;
+  bool rebuilt_ = false;
+  std::uint32_t documentId_ = 0;
+  std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>> containers_;
+  CurrentObjectStream currentObjectStream_;
+  std::vector<ObjectStreamPtr, Memory::Allocator<ObjectStreamPtr>> objectStreamCache_;
+  // Object streams being read one inside the other: a member read must never need the
+  // object stream it sits in.
+  std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>> openObjectStreams_;
+  DocumentOptions options_;
+  EncodingSettings encoding_;
+
+  // Encryption.
+  String documentKey_;
+  std::uint8_t cryptMethod_ = 0;
+  ObjectPtr cryptFilters_;
+  String stmF_ = "Identity";
+  String strF_ = "Identity";
+  String eff_ = "Identity";
+  std::shared_ptr<SecurityHandler> securityHandler_;
+
+  // Undo.
+  std::uint32_t undoDepth_ = 0;
+  UndoStepList undoSteps_;
+  UndoStepList redoSteps_;
+};
+
+}  // namespace Velmora::Mosk::COS

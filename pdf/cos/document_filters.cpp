@@ -1,0 +1,341 @@
+// Stream filter chains: decoding a whole /Filter chain, and choosing and applying one
+// filter when a stream is encoded.
+#include <string>
+
+#include "pdf/cos/classify.h"
+#include "pdf/cos/document.h"
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/asciihex.h"
+#include "pdf/cos/filters/ccittfax.h"
+#include "pdf/cos/filters/dct.h"
+#include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/filters/flate.h"
+#include "pdf/cos/filters/jbig2.h"
+#include "pdf/cos/filters/jpx.h"
+#include "pdf/cos/filters/lzw.h"
+#include "pdf/cos/filters/predictor.h"
+#include "pdf/cos/filters/runlength.h"
+#include "pdf/cos/security/securityhandler.h"
+#include "pdf/error.h"
+
+namespace Velmora::Mosk::COS {
+
+namespace {
+
+const char* const kDecode = "Velmora::Mosk::COS::Document::DecodeIndirectObject";
+const char* const kEncode = "Velmora::Mosk::COS::Document::EncodeIndirectObject";
+const char* const kEncodeInternal = "Velmora::Mosk::COS::Document::EncodeIndirectObjectInternal";
+
+// A shared pointer that does not own `object`, for filter interfaces that take one.
+ObjectPtr Borrowed(Object& object) { return ObjectPtr(ObjectPtr(), &object); }
+
+// The filter chain of a stream as a list: a name alone, an array's elements, nothing for
+// any other kind.
+ObjectList ToList(const ObjectPtr& value) {
+  ObjectList list;
+  if (!value) return list;
+  if (value->IsArray()) {
+    for (const ObjectPtr& element : value->GetArray()) list.push_back(element);
+  } else if (value->IsName() || value->IsDictionary()) {
+    list.push_back(value);
+  }
+  return list;
+}
+
+}  // namespace
+
+bool Document::DecodeIndirectObject(Object& stream) {
+  if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kDecode, __LINE__);
+  if (stream.GetStreamData().empty()) return false;
+  Dictionary& entries = stream.GetDictionary();
+  ObjectPtr filterValue = entries.Get("Filter");
+  if (!filterValue) return false;
+  if (filterValue->IsReference()) filterValue = ReadIndirectObject(*filterValue);
+  const ObjectList filters = ToList(filterValue->IsName() || filterValue->IsArray() ? filterValue : nullptr);
+
+  ObjectPtr paramValue = entries.Get("DecodeParms");
+  if (!paramValue) paramValue = entries.Get("DecodeParams");
+  if (paramValue && paramValue->IsReference()) {
+    paramValue = ReadIndirectObjectOrDefault(paramValue->GetObjectNumber(), paramValue->GetGeneration());
+  }
+  ObjectList params;
+  if (!paramValue || paramValue->IsNull()) {
+    params.assign(filters.size(), Object::NewNull());
+  } else {
+    params = ToList(paramValue);
+  }
+  if (params.size() != filters.size()) {
+    throw Error(ERR_PDF_SYNTAX, kDecode, __LINE__, 0, "/Filter and /DecodeParms differ in length");
+  }
+
+  const Filter::DocPtr document(this);
+  const ObjectPtr self = Borrowed(stream);
+  const bool abbreviations = !strict_;
+  String data = stream.GetStreamData();
+  try {
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      ObjectPtr filter = filters[i];
+      if (filter->IsReference()) filter = ReadIndirectObject(*filter);
+      if (!filter->IsName()) throw Error(ERR_PDF_SYNTAX, kDecode, __LINE__, 0, "a filter that is not a name");
+      ObjectPtr param = params[i];
+      if (param->IsReference())
+        param = ReadIndirectObjectOrDefault(param->GetObjectNumber(), param->GetGeneration());
+      if (param->IsNull()) param.reset();
+
+      const std::string_view name = filter->GetName();
+      if (IsASCIIHexDecode(name, abbreviations)) {
+        Filter::ASCIIHexDecode(data);
+      } else if (IsASCII85Decode(name, abbreviations)) {
+        Filter::ASCII85Decode(data);
+      } else if (IsLZWDecode(name, abbreviations)) {
+        Filter::LZWDecode(data, document, param);
+        Filter::PredictorDecode(data, document, param);
+      } else if (IsFlateDecode(name, abbreviations)) {
+        if (strict_ && format_.version < 2) throw Error(ERR_PDF_OBJECT_DAMAGED, kDecode, __LINE__);
+        Filter::FlateDecode(data);
+        Filter::PredictorDecode(data, document, param);
+      } else if (IsRunLengthDecode(name, abbreviations)) {
+        Filter::RunLengthDecode(data);
+      } else if (IsCCITTFaxDecode(name, abbreviations)) {
+        Filter::CCITTFaxDecode(data, self, document, param);
+      } else if (name == "JBIG2Decode") {
+        if (strict_ && format_.version < 4) throw Error(ERR_PDF_OBJECT_DAMAGED, kDecode, __LINE__);
+        Filter::JBIG2Decode(data, document, param,
+                            [this](const ObjectPtr& globals) { DecodeIndirectObject(*globals); });
+      } else if (IsDCTDecode(name, abbreviations)) {
+        Filter::DCTDecode(data, self, document, param);
+      } else if (name == "JPXDecode") {
+        if (strict_ && format_.version < 5) throw Error(ERR_PDF_OBJECT_DAMAGED, kDecode, __LINE__);
+        Filter::JPXDecode(document, self, data);
+      } else if (IsCrypt(name)) {
+        throw Error(ERR_INCONSISTENCY, kDecode, __LINE__, 0, "a Crypt filter left in the chain");
+      } else {
+        throw Error(ERR_PDF_SYNTAX, kDecode, __LINE__, 0,
+                    "unknown filter /" + ToStdString(filter->GetName()));
+      }
+    }
+  } catch (...) {
+    stream.SetStreamData(std::move(data));
+    throw;
+  }
+  stream.SetStreamData(std::move(data));
+  entries.Remove("Filter");
+  entries.Remove("DecodeParms");
+  entries.Remove("DecodeParams");
+  return true;
+}
+
+bool Document::EncodeIndirectObject(Object& stream) {
+  if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kEncode, __LINE__);
+  if (stream.GetStreamData().empty()) return false;
+  Dictionary& entries = stream.GetDictionary();
+  if (entries.Contains("Filter")) return false;
+
+  const auto readName = [&](std::string_view key) -> String {
+    ObjectPtr value = entries.Get(key);
+    if (value && value->IsReference()) {
+      try {
+        value = ReadIndirectObjectOrDefault(value->GetObjectNumber(), value->GetGeneration());
+      } catch (const Error&) {
+        value.reset();
+      }
+    }
+    return value && value->IsName() ? value->GetName() : String();
+  };
+  // An image parameter under its full key or its inline-image abbreviation.
+  const auto param = [&](std::string_view key, std::string_view abbreviation) {
+    ObjectPtr value = entries.Get(key);
+    if (!value) value = entries.Get(abbreviation);
+    if (value && value->IsReference())
+      value = ReadIndirectObjectOrDefault(value->GetObjectNumber(), value->GetGeneration());
+    return value;
+  };
+  const auto damaged = [](int line, const char* what) {
+    return Error(ERR_PDF_OBJECT_DAMAGED, kEncode, line, 0, what);
+  };
+  const std::int32_t version = format_.version;
+  const auto generalCode = [&] { return version >= 2 ? 3 : 2; };
+
+  bool applied = false;
+  if (readName("Type") == "XObject" && readName("Subtype") == "Image") {
+    const auto dimension = [&](std::string_view key, std::string_view abbreviation) {
+      const ObjectPtr value = param(key, abbreviation);
+      if (!value || !value->IsNumber()) throw damaged(__LINE__, "image width or height missing");
+      const std::int64_t n = value->ToInt();
+      if (n < 0 || n > INT32_MAX) throw damaged(__LINE__, "image width or height out of range");
+      return static_cast<std::int32_t>(n);
+    };
+    const std::int32_t width = dimension("Width", "W");
+    const std::int32_t height = dimension("Height", "H");
+    bool mask = false;
+    if (const ObjectPtr value = param("ImageMask", "IM")) {
+      if (!value->IsBoolean()) throw damaged(__LINE__, "/ImageMask is not a boolean");
+      mask = value->ToBoolean();
+    }
+    std::int64_t bits = 1;
+    if (!mask) {
+      const ObjectPtr value = param("BitsPerComponent", "BPC");
+      if (!value || !value->IsNumber()) throw damaged(__LINE__, "/BitsPerComponent missing");
+      bits = value->ToInt();
+      if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+        throw damaged(__LINE__, "bad /BitsPerComponent");
+      if (bits == 16 && version < 5) throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kEncode, __LINE__);
+    }
+    String colorSpace;
+    if (ObjectPtr value = param("ColorSpace", "CS")) {
+      if (value->IsArray()) {
+        if (value->GetArray().IsEmpty()) throw damaged(__LINE__, "empty colour space array");
+        value = value->GetArray().Get(0);
+        if (value->IsReference())
+          value = ReadIndirectObjectOrDefault(value->GetObjectNumber(), value->GetGeneration());
+      }
+      if (!value->IsName()) throw damaged(__LINE__, "colour space is not a name");
+      colorSpace = value->GetName();
+    } else if (!mask) {
+      throw damaged(__LINE__, "/ColorSpace missing");
+    }
+    if (mask && !colorSpace.empty()) {
+      if (strict_) throw damaged(__LINE__, "an image mask with a colour space");
+      if (colorSpace != "DeviceGray" && colorSpace != "G") throw damaged(__LINE__, "an image mask in colour");
+      entries.Remove("ColorSpace");
+      entries.Remove("CS");
+      colorSpace = "G";
+    }
+    if (!colorSpace.empty() && !IsColorSpaceName(colorSpace)) throw damaged(__LINE__, "unknown colour space");
+
+    const EncodingSettings& settings = encoding_;
+    int code = -1;
+    if (bits == 1 && (colorSpace == "DeviceGray" || colorSpace == "G")) {
+      // There is no JBIG2 encoder: bilevel images take CCITT Group 4 at every version.
+      if (!settings.skipBilevelImages) code = 5;
+    } else if (settings.imageCompressionMode == 0) {
+      code = generalCode();
+    } else if (settings.imageCompressionMode == 1) {
+      const bool family = IsGray(colorSpace) || IsRGB(colorSpace) || IsCMYK(colorSpace);
+      if (version >= 5 && !settings.ascii85 && (bits == 4 || bits == 8 || bits == 16) && family) {
+        code = 8;
+      } else if (bits == 8 && family) {
+        code = 7;
+      } else {
+        code = generalCode();
+      }
+    }
+    if (code >= 0) {
+      applied = EncodeIndirectObjectInternal(static_cast<std::uint8_t>(bits), height, stream, code, true,
+                                             width, colorSpace);
+    }
+  } else if (!encoding_.skipOtherStreams) {
+    applied = EncodeIndirectObjectInternal(0, 0, stream, generalCode(), false, 0, {});
+  }
+  if (encoding_.ascii85) {
+    const bool armoured = EncodeIndirectObjectInternal(0, 0, stream, 1, false, 0, {});
+    applied = applied && armoured;
+  }
+  return applied;
+}
+
+bool Document::EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::int32_t height,
+                                            Object& stream, std::int32_t filterCode, bool image,
+                                            std::int32_t width, std::string_view colorSpace) {
+  if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kEncodeInternal, __LINE__);
+  if (stream.GetStreamData().empty()) return false;
+  const std::int32_t version = format_.version;
+  const auto require = [](bool condition, int line) {
+    if (!condition) throw Error(ERR_INCONSISTENCY, kEncodeInternal, line);
+  };
+  static constexpr const char* kNames[] = {"ASCIIHexDecode",  "ASCII85Decode",  "LZWDecode",   "FlateDecode",
+                                           "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode", "DCTDecode",
+                                           "JPXDecode",       "Crypt"};
+  if (filterCode < 0 || filterCode > 9) throw Error(ERR_WRONG_PARAM, kEncodeInternal, __LINE__);
+
+  String data = stream.GetStreamData();
+  ObjectPtr param;
+  const auto w = static_cast<std::uint32_t>(width < 0 ? 0 : width);
+  const auto h = static_cast<std::uint32_t>(height < 0 ? 0 : height);
+  switch (filterCode) {
+    case 0:
+      Filter::ASCIIHexEncode(data);
+      break;
+    case 1:
+      Filter::ASCII85Encode(data);
+      break;
+    case 2:
+      Filter::LZWEncode(data);
+      break;
+    case 3:
+      require(version >= 2, __LINE__);
+      Filter::FlateEncode(data);
+      break;
+    case 4:
+      Filter::RunLengthEncode(data);
+      break;
+    case 5:
+      require(image, __LINE__);
+      Filter::CCITTFaxEncode(bitsPerComponent, data, param, w, h);
+      break;
+    case 6:
+      require(version >= 4, __LINE__);
+      require(image, __LINE__);
+      Filter::JBIG2Encode(bitsPerComponent, w, h, data);
+      break;
+    case 7:
+      require(image, __LINE__);
+      Filter::DCTEncode(colorSpace, data, w, h, bitsPerComponent, static_cast<int>(encoding_.imageQuality));
+      break;
+    case 8:
+      require(version >= 5, __LINE__);
+      require(image, __LINE__);
+      Filter::JPXEncode(bitsPerComponent, data, w, h, colorSpace, static_cast<int>(encoding_.imageQuality));
+      break;
+    case 9:
+      require(version >= 5, __LINE__);
+      require(securityHandler_ != nullptr, __LINE__);
+      require(cryptMethod_ == 4, __LINE__);
+      param = Object::NewDictionary();
+      param->GetDictionary().Set("Name", Object::NewName("Identity"));
+      break;
+  }
+  stream.SetStreamData(std::move(data));
+
+  const ObjectPtr name = Object::NewName(kNames[filterCode]);
+  if (!param) param = Object::NewNull();
+  if (!param->IsDictionary() && !param->IsNull()) throw Error(ERR_INCONSISTENCY, kEncodeInternal, __LINE__);
+
+  Dictionary& entries = stream.GetDictionary();
+  const ObjectPtr filter = entries.Get("Filter");
+  const ObjectPtr params = entries.Get("DecodeParms");
+  if (!filter) {
+    entries.Set("Filter", name);
+    entries.Set("DecodeParms", param);
+  } else if (filter->IsName()) {
+    if (params && !params->IsNull() && !params->IsDictionary()) {
+      throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeInternal, __LINE__);
+    }
+    ObjectPtr filters = Object::NewArray();
+    filters->GetArray().PushBack(name);
+    filters->GetArray().PushBack(filter);
+    ObjectPtr paramList = Object::NewArray();
+    paramList->GetArray().PushBack(param);
+    paramList->GetArray().PushBack(params ? params : Object::NewNull());
+    entries.Set("Filter", filters);
+    entries.Set("DecodeParms", paramList);
+  } else if (filter->IsArray()) {
+    const std::uint32_t count = filter->GetArray().GetCount();
+    if (params && (!params->IsArray() || params->GetArray().GetCount() != count)) {
+      throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeInternal, __LINE__);
+    }
+    ObjectPtr paramList = params;
+    if (!paramList) {
+      paramList = Object::NewArray();
+      for (std::uint32_t i = 0; i < count; ++i) paramList->GetArray().PushBack(Object::NewNull());
+      entries.Set("DecodeParms", paramList);
+    }
+    filter->GetArray().Insert(name);
+    paramList->GetArray().Insert(param);
+  } else {
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeInternal, __LINE__);
+  }
+  return true;
+}
+
+}  // namespace Velmora::Mosk::COS

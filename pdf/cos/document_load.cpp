@@ -1,0 +1,475 @@
+// Loading the cross-reference data of a file being opened: the sections along the Prev
+// chain (classic tables, cross-reference streams, hybrid files) and, when they cannot be
+// used in lenient mode, the rebuild of the table from the object headers in the file.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "pdf/cos/classify.h"
+#include "pdf/cos/document.h"
+#include "pdf/cos/readerwriter.h"
+#include "pdf/error.h"
+
+namespace Velmora::Mosk::COS {
+
+namespace {
+
+const char* const kLoad = "Velmora::Mosk::COS::Document::CRTLoad";
+const char* const kLoadNormal = "Velmora::Mosk::COS::Document::CRTLoadNormal";
+const char* const kLoadXRefStream = "Velmora::Mosk::COS::Document::CRTLoadXRefStream";
+const char* const kLoadDamaged = "Velmora::Mosk::COS::Document::CRTLoadDamaged";
+
+// The shortest classic entry line ("0 0 n" and a line end).
+constexpr std::int64_t kMinClassicEntryBytes = 6;
+// Byte width of one cross-reference stream field.
+constexpr std::int64_t kMaxFieldWidth = 8;
+
+bool IsKeyword(const ObjectPtr& token, std::string_view keyword) {
+  return token && token->IsToken() && token->GetText() == keyword;
+}
+
+bool IsNumberToken(const ObjectPtr& token) { return token && token->IsNumber(); }
+
+// The integer value of a number, or ERR_PDF_SYNTAX naming `function` when it has none.
+std::int64_t IntegerOf(const Object& number, const char* function, int line) {
+  try {
+    return number.ToInt();
+  } catch (const Error&) {
+    throw Error(ERR_PDF_SYNTAX, function, line);
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The position of the last "trailer" keyword with white space on both sides, or -1. Reads
+// the file backward in blocks, each byte once, however many false hits it holds.
+std::int64_t FindLastTrailer(IO::InputStream& in) {
+  static constexpr std::string_view kKeyword = "trailer";
+  constexpr std::int64_t kBlock = 1 << 20;
+  const auto span = static_cast<std::int64_t>(kKeyword.size()) + 2;  // with a byte on each side
+  const std::int64_t size = in.GetSize();
+  if (size < span) return -1;
+  String block;
+  // Candidate keyword starts s run from size - 8 down to 1; a block covers the bytes of
+  // the starts [low, high] and one byte either side.
+  for (std::int64_t high = size - span + 1; high >= 1;) {
+    const std::int64_t low = std::max<std::int64_t>(1, high - kBlock + 1);
+    const std::int64_t first = low - 1;
+    const std::int64_t count = high - low + span;
+    in.GetChars(first, static_cast<std::uint64_t>(count), block);
+    for (std::int64_t s = high; s >= low; --s) {
+      const std::int64_t at = s - first;
+      if (block[static_cast<std::size_t>(at)] != 't') continue;
+      if (std::string_view(block.data() + at, kKeyword.size()) != kKeyword) continue;
+      if (IsWhiteSpace(block[static_cast<std::size_t>(at - 1)]) &&
+          IsWhiteSpace(block[static_cast<std::size_t>(at) + kKeyword.size()])) {
+        return s;
+      }
+    }
+    high = low - 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void Document::ReserveEntries(std::int64_t count, std::int64_t remainingBytes, std::int64_t bytesPerEntry) {
+  // A declared count is only a hint: never reserve more than the bytes left can describe.
+  if (count <= 0 || remainingBytes <= 0 || bytesPerEntry <= 0) return;
+  const std::uint64_t fit = static_cast<std::uint64_t>(remainingBytes / bytesPerEntry);
+  const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(count), fit);
+  const std::uint64_t needed = table_.size() + wanted;
+  if (needed > table_.capacity()) table_.reserve(std::max<std::uint64_t>(needed, table_.capacity() * 2));
+}
+
+void Document::CRTLoad() {
+  loading_ = true;
+  loadIndex_.clear();
+  table_.clear();
+
+  const std::int64_t startxref = stream_->FindString("startxref", 0, -1, IO::InputStream::kBackward);
+  bool damaged = false;
+  if (startxref < 0) {
+    if (strict_) throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "no \"startxref\"");
+    damaged = true;
+  } else {
+    ReaderWriter reader(stream_, this, format_.version, strict_);
+    reader.SetReadPos(startxref);
+    reader.ReadObject(false, false);
+    ObjectPtr position;
+    try {
+      position = reader.ReadObjectTry();
+    } catch (const Error&) {
+      throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
+    }
+    if (!position) {
+      // The file ends right after the keyword: cut off, like a missing "startxref".
+      if (strict_) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
+      damaged = true;
+    } else {
+      if (!position->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
+      lastXRefPosition_ = IntegerOf(*position, kLoad, __LINE__);
+      try {
+        // Positions already read: a Prev chain that comes back to one is damage.
+        std::unordered_set<std::int64_t> visited;
+        std::int64_t p = lastXRefPosition_;
+        while (p != -1) {
+          if (!visited.insert(p).second) {
+            throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0,
+                        "the /Prev chain returns to the section at " + std::to_string(p));
+          }
+          p = CRTLoadNormal(p);
+        }
+      } catch (const Error&) {
+        lastXRefPosition_ = -1;
+        if (strict_) throw;
+        damaged = true;
+      }
+    }
+  }
+  if (damaged) CRTLoadDamaged();
+  FinishTable();
+}
+
+void Document::FinishTable() {
+  const std::int64_t zero = FindEntry(0);
+  if (zero < 0) {
+    CRTAddEntry(XRefEntry{XRefEntry::kChanged, 0, XRefEntry::kMaxGeneration, 0, 0}, false);
+  } else {
+    XRefEntry& entry = table_[static_cast<std::size_t>(zero)];
+    if (entry.IsInUse() || entry.generation != XRefEntry::kMaxGeneration) {
+      if (strict_) throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "object 0 is not the free-list head");
+      entry = XRefEntry{XRefEntry::kChanged, 0, XRefEntry::kMaxGeneration, 0, 0};
+    }
+  }
+  std::sort(table_.begin(), table_.end(),
+            [](const XRefEntry& a, const XRefEntry& b) { return a.objectNumber < b.objectNumber; });
+  loading_ = false;
+  loadIndex_.clear();
+  loadIndex_.rehash(0);
+  for (const XRefEntry& entry : table_) {
+    if (entry.container != 0) AddContainer(entry.container);
+  }
+}
+
+std::int64_t Document::CRTLoadNormal(std::int64_t position) {
+  const std::int64_t size = stream_->GetSize();
+  if (position < 0 || position >= size) {
+    throw Error(ERR_PDF_STRUCTURE, kLoadNormal, __LINE__, 0,
+                "cross-reference position " + std::to_string(position) + " outside the file");
+  }
+  ReaderWriter reader(stream_, this, format_.version, strict_);
+  reader.SetReadPos(position);
+  if (!IsKeyword(reader.ReadObjectTry(), "xref")) return CRTLoadXRefStream(position);
+
+  std::uint64_t n = 0;
+  std::int64_t lastOffset = -1;
+  bool firstLine = true;
+  ObjectPtr t1, t2, t3;
+  for (;;) {
+    t2.reset();
+    t3.reset();
+    t1 = reader.ReadObjectTry();
+    if (!IsNumberToken(t1)) break;
+    t2 = reader.ReadObjectTry();
+    if (!IsNumberToken(t2)) break;
+    const std::int64_t mark = reader.GetReadPos();
+    t3 = reader.ReadObjectTry();
+    if (IsNumberToken(t3)) {
+      // t1 t2 opened a subsection; t3 is the first field of its first line.
+      n = static_cast<std::uint64_t>(IntegerOf(*t1, kLoadNormal, __LINE__));
+      ReserveEntries(IntegerOf(*t2, kLoadNormal, __LINE__), size - mark, kMinClassicEntryBytes);
+      reader.SetReadPos(mark);
+      continue;
+    }
+    const std::int64_t field1 = IntegerOf(*t1, kLoadNormal, __LINE__);
+    const auto generation = static_cast<std::uint16_t>(IntegerOf(*t2, kLoadNormal, __LINE__));
+    if (IsKeyword(t3, "n")) {
+      if (n != 0) {
+        if (field1 == lastOffset) {
+          throw Error(ERR_PDF_SYNTAX, kLoadNormal, __LINE__, 0,
+                      "two objects at offset " + std::to_string(field1));
+        }
+        if (field1 != 0) {
+          CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, generation, 0, static_cast<std::uint64_t>(field1)},
+                      false);
+          lastOffset = field1;
+        } else if (strict_) {
+          throw Error(ERR_PDF_SYNTAX, kLoadNormal, __LINE__, 0,
+                      "object " + std::to_string(n) + " at offset 0");
+        } else {
+          CRTAddEntry(XRefEntry{XRefEntry::kChanged, n, generation, 0, 0}, false);
+        }
+      }
+      ++n;
+      firstLine = false;
+    } else if (IsKeyword(t3, "f")) {
+      if (firstLine && (n == 0 || generation == XRefEntry::kMaxGeneration)) {
+        // The free-list head, also where a subsection wrongly starts at 1 with it.
+        if (n != 0 && strict_) {
+          throw Error(ERR_PDF_STRUCTURE, kLoadNormal, __LINE__, 0, "the table's first line is numbered 1");
+        }
+        n = 1;
+      } else {
+        if (n != 0) {
+          CRTAddEntry(XRefEntry{0, n, generation, 0, static_cast<std::uint64_t>(field1)}, false);
+        }
+        ++n;
+      }
+      firstLine = false;
+    } else if (IsKeyword(t3, "trailer")) {
+      break;
+    } else {
+      const std::string text = t3 ? ToStdString(t3->GetText()) : std::string("end of file");
+      throw Error(ERR_PDF_STRUCTURE, kLoadNormal, __LINE__, 0, text);
+    }
+  }
+  if (!IsKeyword(t1, "trailer") && !IsKeyword(t2, "trailer") && !IsKeyword(t3, "trailer")) return -1;
+
+  const ObjectPtr trailer = reader.ReadObject(false, false);
+  std::int64_t xrefStm = -1;
+  const std::int64_t prev = CRTReadTrailerDic(*trailer, xrefStm);
+  if (xrefStm != -1) CRTLoadXRefStream(xrefStm);
+  return prev;
+}
+
+std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
+  const std::int64_t size = stream_->GetSize();
+  if (position < 0 || position >= size) {
+    throw Error(ERR_PDF_STRUCTURE, kLoadXRefStream, __LINE__, 0,
+                "cross-reference position " + std::to_string(position) + " outside the file");
+  }
+  ReaderWriter reader(stream_, this, format_.version, strict_);
+  reader.SetReadPos(position);
+  const ObjectPtr number = reader.ReadObjectTry();
+  const ObjectPtr generation = reader.ReadObjectTry();
+  const ObjectPtr keyword = reader.ReadObjectTry();
+  if (!IsNumberToken(number) || !IsNumberToken(generation) || !IsKeyword(keyword, "obj")) {
+    throw Error(ERR_PDF_STRUCTURE, kLoadXRefStream, __LINE__, 0,
+                "no cross-reference section at " + std::to_string(position));
+  }
+  format_.objectStreams = true;
+  AddContainer(static_cast<std::uint64_t>(IntegerOf(*number, kLoadXRefStream, __LINE__)));
+
+  const ObjectPtr stream = reader.ReadObject(false, false);
+  if (!stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kLoadXRefStream, __LINE__);
+  std::int64_t xrefStm = -1;
+  const std::int64_t prev = CRTReadTrailerDic(*stream, xrefStm);
+  if (xrefStm != -1) throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kLoadXRefStream, __LINE__);
+  if (DecodeIndirectObject(*stream)) format_.compressObjectStreams = true;
+
+  const Dictionary& entries = stream->GetDictionary();
+  if (strict_) {
+    const ObjectPtr type = entries.Get("Type");
+    if (!type || !type->IsName("XRef")) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+  }
+  const ObjectPtr sizeValue = entries.Get("Size");
+  if (!sizeValue || !sizeValue->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+  const auto declaredSize = static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(IntegerOf(*sizeValue, kLoadXRefStream, __LINE__)));
+
+  const ObjectPtr w = entries.Get("W");
+  if (!w || !w->IsArray() || w->GetArray().GetCount() != 3)
+    throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+  std::int64_t widths[3];
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const ObjectPtr& value = w->GetArray().Get(i);
+    if (!value->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+    widths[i] = IntegerOf(*value, kLoadXRefStream, __LINE__);
+    if (widths[i] < 0 || widths[i] > kMaxFieldWidth) {
+      throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0, "a /W width outside 0 to 8");
+    }
+  }
+  const std::int64_t entryWidth = widths[0] + widths[1] + widths[2];
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> index;
+  if (const ObjectPtr indexValue = entries.Get("Index")) {
+    if (!indexValue->IsArray()) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+    const Array& list = indexValue->GetArray();
+    if (list.GetCount() == 0 || list.GetCount() % 2 != 0)
+      throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+    for (std::uint32_t i = 0; i < list.GetCount(); i += 2) {
+      if (!list.Get(i)->IsNumber() || !list.Get(i + 1)->IsNumber()) {
+        throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+      }
+      const std::int64_t first = IntegerOf(*list.Get(i), kLoadXRefStream, __LINE__);
+      const std::int64_t count = IntegerOf(*list.Get(i + 1), kLoadXRefStream, __LINE__);
+      if (first < 0 || count < 0) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+      index.emplace_back(first, count);
+    }
+  } else {
+    index.emplace_back(0, declaredSize);
+  }
+
+  const String& data = stream->GetStreamData();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  const std::uint64_t length = data.size();
+  std::uint64_t q = 0;
+  const auto field = [&](std::int64_t width) {
+    std::uint64_t value = 0;
+    for (std::int64_t i = 0; i < width; ++i) value = (value << 8) | bytes[q++];
+    return value;
+  };
+  for (const auto& [first, count] : index) {
+    if (count == 0) continue;
+    // Every entry must stand in the decoded data; the count never sizes anything alone.
+    if (entryWidth == 0 || count > (length - q) / static_cast<std::uint64_t>(entryWidth)) {
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kLoadXRefStream, __LINE__, 0,
+                  "the cross-reference stream holds fewer entries than /Index or /Size declare");
+    }
+    ReserveEntries(static_cast<std::int64_t>(count), static_cast<std::int64_t>(length - q), entryWidth);
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const std::uint64_t n = first + k;
+      const std::uint64_t type = widths[0] == 0 ? 1 : field(widths[0]);
+      const std::uint64_t f2 = field(widths[1]);
+      const std::uint64_t f3 = field(widths[2]);
+      if (type > 2) {
+        throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0,
+                    "cross-reference entry of type " + std::to_string(type));
+      }
+      if (n == 0) continue;
+      const auto g = static_cast<std::uint16_t>(f3);
+      if (type == 0) {
+        CRTAddEntry(XRefEntry{0, n, g, 0, 0}, false);
+      } else if (type == 1) {
+        if (f2 != 0) {
+          CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, g, 0, f2}, false);
+        } else if (strict_) {
+          throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0,
+                      "object " + std::to_string(n) + " at offset 0");
+        } else {
+          CRTAddEntry(XRefEntry{XRefEntry::kChanged, n, g, 0, 0}, false);
+        }
+      } else {
+        CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, 0, f2, f3}, false);
+      }
+    }
+  }
+  return prev;
+}
+
+// ---- Rebuild ----
+
+void Document::CRTLoadDamaged() {
+  rebuilt_ = true;
+  loading_ = true;
+  loadIndex_.clear();
+  table_.clear();
+
+  IO::InputStream& in = *stream_;
+  const std::int64_t size = in.GetSize();
+  for (std::int64_t c = 0; c + 5 < size; ++c) {
+    // " obj" followed by white space or the start of a dictionary, array or name.
+    if (in.GetChar(c + 1) != 'o' || in.GetChar(c + 2) != 'b' || in.GetChar(c + 3) != 'j') continue;
+    if (!IsWhiteSpace(in.GetChar(c))) continue;
+    const char after = in.GetChar(c + 4);
+    if (!IsWhiteSpace(after) && after != '<' && after != '[' && after != '/') continue;
+
+    // Back over the generation and the object number: states 0 before the generation,
+    // 1 in its digits, 2 between the numbers, 3 in the object number's digits.
+    int state = 0;
+    std::int64_t t = c;
+    bool found = false;
+    for (; t >= 0; --t) {
+      const char b = in.GetChar(t);
+      if (IsWhiteSpace(b)) {
+        if (state == 1)
+          state = 2;
+        else if (state == 3) {
+          found = true;
+          break;
+        }
+      } else if (IsDigit(b)) {
+        if (state == 0)
+          state = 1;
+        else if (state == 2)
+          state = 3;
+      } else {
+        found = state == 3;
+        break;
+      }
+    }
+    if (!found && state == 3 && t < 0) found = true;  // the number starts the file
+    if (!found) continue;
+
+    const std::int64_t h = t + 1;
+    std::int64_t p = h;
+    std::uint64_t number = 0;
+    while (p < c && IsDigit(in.GetChar(p)))
+      number = number * 10 + static_cast<std::uint64_t>(in.GetChar(p++) - '0');
+    while (p < c && IsWhiteSpace(in.GetChar(p))) ++p;
+    std::uint64_t generation = 0;
+    while (p < c && IsDigit(in.GetChar(p))) {
+      generation = generation * 10 + static_cast<std::uint64_t>(in.GetChar(p++) - '0');
+    }
+    CRTAddEntry(XRefEntry{XRefEntry::kInUse | XRefEntry::kChanged, number,
+                          static_cast<std::uint16_t>(generation), 0, static_cast<std::uint64_t>(h)},
+                true);
+  }
+
+  const std::int64_t s = FindLastTrailer(in);
+  std::int64_t xrefStm = -1;
+  if (s >= 0) {
+    ReaderWriter reader(stream_, this, format_.version, false);
+    reader.SetReadPos(s + 7);
+    CRTReadTrailerDic(*reader.ReadObject(false, false), xrefStm);
+    return;
+  }
+
+  // A file whose sections are all cross-reference streams has no "trailer": the
+  // dictionary of the last such stream in the file stands in for it.
+  const XRefEntry* last = nullptr;
+  for (const XRefEntry& entry : table_) {
+    if (last && entry.position < last->position) continue;
+    try {
+      const ObjectPtr object =
+          ReadIndirectObjectInternal(entry.objectNumber, entry.generation, true, true, false);
+      const ObjectPtr type = object->IsStream() ? object->GetDictionary().Get("Type") : nullptr;
+      if (type && type->IsName("XRef")) last = &entry;
+    } catch (const Error&) {
+    }
+  }
+  if (!last) throw Error(ERR_PDF_STRUCTURE, kLoadDamaged, __LINE__, 0, "no trailer found");
+  const ObjectPtr xref = ReadIndirectObjectInternal(last->objectNumber, last->generation, true, true, false);
+  AddContainer(last->objectNumber);
+  CRTReadTrailerDic(*xref, xrefStm);
+}
+
+void Document::RebuildObjectStreamMembers() {
+  // Object streams among the rebuilt objects; their members were lost with the table.
+  std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>> streams;
+  for (const XRefEntry& entry : table_) {
+    if (!entry.IsInUse() || entry.generation != 0 || IsContainer(entry.objectNumber)) continue;
+    try {
+      const ObjectPtr object = ReadIndirectObjectInternal(entry.objectNumber, 0, true, true, false);
+      const ObjectPtr type = object->IsStream() ? object->GetDictionary().Get("Type") : nullptr;
+      if (type && type->IsName("ObjStm")) streams.push_back(entry.objectNumber);
+    } catch (const Error&) {
+    }
+  }
+  if (streams.empty()) return;
+
+  XRefEntryList members;
+  std::unordered_set<std::uint64_t> taken;
+  for (const std::uint64_t container : streams) {
+    ObjectStreamPtr objectStream;
+    try {
+      objectStream = LoadObjectStream(container);
+    } catch (const Error&) {
+      continue;
+    }
+    const ObjectStream::OffsetList& offsets = objectStream->GetOffsets();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      const std::uint64_t n = offsets[i].first;
+      // Objects stored directly in the file win over members of object streams.
+      if (n == 0 || FindEntry(n) >= 0 || !taken.insert(n).second) continue;
+      members.push_back(XRefEntry{XRefEntry::kInUse | XRefEntry::kChanged, n, 0, container, i});
+    }
+    AddContainer(container);
+  }
+  table_.insert(table_.end(), members.begin(), members.end());
+  std::sort(table_.begin(), table_.end(),
+            [](const XRefEntry& a, const XRefEntry& b) { return a.objectNumber < b.objectNumber; });
+}
+
+}  // namespace Velmora::Mosk::COS

@@ -1,0 +1,281 @@
+// Reading indirect objects from their place in the file or from object streams, the
+// cache of decoded object streams, and the small queries on the table.
+#include <algorithm>
+#include <string>
+
+#include "pdf/cos/document.h"
+#include "pdf/cos/readerwriter.h"
+#include "pdf/error.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/limits.h"
+
+namespace Velmora::Mosk::COS {
+
+namespace {
+
+const char* const kReadInternal = "Velmora::Mosk::COS::Document::ReadIndirectObjectInternal";
+
+bool IsNumberEqual(const ObjectPtr& token, std::uint64_t value) {
+  if (!token || !token->IsNumber()) return false;
+  try {
+    return static_cast<std::uint64_t>(token->ToInt()) == value;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ObjectPtr Document::ReadIndirectObjectInternal(std::uint64_t objectNumber, std::uint16_t generation,
+                                               bool allowStructural, bool skipStrings, bool decrypt) {
+  if (objectNumber == 0 || generation == XRefEntry::kMaxGeneration) {
+    throw Error(ERR_WRONG_PARAM, kReadInternal, __LINE__);
+  }
+  if (!allowStructural && IsContainer(objectNumber))
+    throw Error(ERR_OBJECT_NOT_FOUND, kReadInternal, __LINE__);
+  const XRefEntry entry = CRTGetObjEntry(objectNumber, generation);
+  if (entry.container == 0) return ReadDirectObject(entry, objectNumber, generation, skipStrings, decrypt);
+  return ReadObjectStreamMember(entry, objectNumber);
+}
+
+ObjectPtr Document::ReadDirectObject(const XRefEntry& entry, std::uint64_t objectNumber,
+                                     std::uint16_t generation, bool skipStrings, bool decrypt) {
+  if (entry.position >= static_cast<std::uint64_t>(stream_->GetSize())) {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  }
+  ReaderWriter reader(stream_, this, format_.version, strict_);
+  reader.SetReadPos(static_cast<std::int64_t>(entry.position));
+  const ObjectPtr number = reader.ReadObjectTry();
+  if (!IsNumberEqual(number, objectNumber)) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  const ObjectPtr gen = reader.ReadObjectTry();
+  if (!IsNumberEqual(gen, generation)) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  const ObjectPtr keyword = reader.ReadObjectTry();
+  if (!keyword || !keyword->IsToken() || keyword->GetText() != "obj") {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  }
+  ObjectPtr object = reader.ReadObject(skipStrings, true);
+  RemoveDanglingReferences(*object);
+  if (strict_) {
+    const ObjectPtr end = reader.ReadObjectTry();
+    if (!end || !end->IsToken() || end->GetText() != "endobj") {
+      throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+    }
+  }
+  if (decrypt) DecryptObjectData(*object, objectNumber, generation);
+  return object;
+}
+
+ObjectPtr Document::ReadObjectStreamMember(const XRefEntry& entry, std::uint64_t objectNumber) {
+  if (strict_ && format_.version < 5) {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__, 0, "an object stream in a file before PDF 1.5");
+  }
+  const std::uint64_t index = entry.position & 0xFFFFFFFFu;
+  const std::uint64_t container = entry.container;
+
+  IO::InputStreamPtr data;
+  std::uint64_t first = 0;
+  ObjectStream::OffsetList currentOffsets;
+  const ObjectStream::OffsetList* offsets = nullptr;
+  ObjectStreamPtr objectStream;
+  if (currentObjectStream_.number != 0 && container == currentObjectStream_.number) {
+    // The object stream the writer is filling: offsets and objects are still apart.
+    const auto head = std::make_shared<IO::ConstStringBuffer>(&currentObjectStream_.offsets);
+    currentOffsets = ObjectStream::ParseOffsets(head, currentObjectStream_.offsets.size());
+    offsets = &currentOffsets;
+    data = std::make_shared<IO::ConstStringBuffer>(&currentObjectStream_.stream->GetStreamData());
+  } else {
+    objectStream = LoadObjectStream(container);
+    offsets = &objectStream->GetOffsets();
+    data = objectStream->GetData();
+    first = objectStream->GetFirst();
+  }
+  if (index >= offsets->size() || (*offsets)[index].first != objectNumber) {
+    throw Error(ERR_PDF_SYNTAX, kReadInternal, __LINE__, 0,
+                "object " + std::to_string(objectNumber) + " is not member " + std::to_string(index) +
+                    " of object stream " + std::to_string(container));
+  }
+  const std::uint64_t position = first + (*offsets)[index].second;
+  if (position < first || position >= static_cast<std::uint64_t>(data->GetSize())) {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  }
+  ReaderWriter reader(data, this, format_.version, strict_);
+  reader.SetReadPos(static_cast<std::int64_t>(position));
+  ObjectPtr object = reader.ReadObject(false, false);
+  RemoveDanglingReferences(*object);
+  return object;
+}
+
+ObjectStreamPtr Document::LoadObjectStream(std::uint64_t container) {
+  for (auto it = objectStreamCache_.rbegin(); it != objectStreamCache_.rend(); ++it) {
+    if ((*it)->GetContainer() == container) return *it;
+  }
+  if (std::find(openObjectStreams_.begin(), openObjectStreams_.end(), container) !=
+      openObjectStreams_.end()) {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__, 0,
+                "object stream " + std::to_string(container) + " is needed to read itself");
+  }
+  if (openObjectStreams_.size() >= static_cast<std::size_t>(Limits::kMaxIndirectReadDepth)) {
+    throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__, 0,
+                "object streams nested deeper than Limits::kMaxIndirectReadDepth");
+  }
+  openObjectStreams_.push_back(container);
+  struct Pop {
+    std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>>& open;
+    ~Pop() { open.pop_back(); }
+  } pop{openObjectStreams_};
+
+  ObjectPtr stream = ReadIndirectObjectInternal(container, 0, true, false, true);
+  if (!stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  const Dictionary& entries = stream->GetDictionary();
+  if (strict_) {
+    ObjectPtr type = entries.Get("Type");
+    if (!type) throw Error(ERR_PDF_SYNTAX, kReadInternal, __LINE__);
+    if (type->IsReference()) {
+      type = ReadIndirectObjectInternal(static_cast<std::uint64_t>(type->GetObjectNumber()),
+                                        type->GetGeneration(), false, false, false);
+    }
+    if (!type->IsName("ObjStm")) throw Error(ERR_PDF_SYNTAX, kReadInternal, __LINE__);
+  }
+  DecodeIndirectObject(*stream);
+  const ObjectPtr firstValue = stream->GetDictionary().Get("First");
+  if (!firstValue || !firstValue->IsNumber()) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+  std::int64_t first = -1;
+  try {
+    first = firstValue->ToInt();
+  } catch (const Error&) {
+  }
+  if (first < 0) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
+
+  String data = stream->GetStreamData();
+  stream.reset();
+  if (options_.cacheObjectStreams) {
+    try {
+      auto cached = std::allocate_shared<ObjectStream>(Memory::Allocator<ObjectStream>(), container, data,
+                                                       static_cast<std::uint64_t>(first));
+      if (objectStreamCache_.size() >= static_cast<std::size_t>(Limits::kMaxCachedObjectStreams)) {
+        objectStreamCache_.erase(objectStreamCache_.begin());
+      }
+      objectStreamCache_.push_back(cached);
+      return cached;
+    } catch (...) {
+      // Without a temporary file the read goes on from memory.
+    }
+  }
+  return std::allocate_shared<ObjectStream>(Memory::Allocator<ObjectStream>(), container, std::move(data),
+                                            static_cast<std::uint64_t>(first));
+}
+
+ObjectPtr Document::DoReadIndirectObject(std::int64_t objectNumber, std::uint16_t generation) {
+  const auto number = static_cast<std::uint64_t>(objectNumber);
+  try {
+    return ReadIndirectObjectInternal(number, generation, false, false, true);
+  } catch (const Error&) {
+    if (rootNumber_ != 0 && number == rootNumber_ && generation == rootGeneration_)
+      return MakeDefaultCatalog();
+    if (infoNumber_ != 0 && number == infoNumber_ && generation == infoGeneration_) return MakeDefaultInfo();
+    throw;
+  }
+}
+
+ObjectPtr Document::ReadIndirectObject(const Object& reference) {
+  if (!reference.IsReference()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::COS::Document::ReadIndirectObject", __LINE__,
+                static_cast<std::int64_t>(reference.GetKind()));
+  }
+  return ReadIndirectObjectOrDefault(reference.GetObjectNumber(), reference.GetGeneration());
+}
+
+ObjectPtr Document::ReadIndirectObject(const ObjectPtr& reference) {
+  if (!reference) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::COS::Document::ReadIndirectObject", __LINE__);
+  return ReadIndirectObject(*reference);
+}
+
+bool Document::HasIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) const {
+  if (objectNumber == 0 || generation == XRefEntry::kMaxGeneration) return false;
+  const std::int64_t index = FindEntry(objectNumber);
+  if (index < 0) return false;
+  const XRefEntry& entry = table_[static_cast<std::size_t>(index)];
+  if (!entry.IsInUse() || entry.generation != generation) return false;
+  return !IsContainer(objectNumber);
+}
+
+bool Document::CheckIfIndirectObjectExists(const Object& reference) const {
+  if (!reference.IsReference()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::COS::Document::CheckIfIndirectObjectExists", __LINE__,
+                static_cast<std::int64_t>(reference.GetKind()));
+  }
+  return HasIndirectObject(static_cast<std::uint64_t>(reference.GetObjectNumber()),
+                           reference.GetGeneration());
+}
+
+void Document::GetIndirectObjectList(ObjectIdList& list) const {
+  list.clear();
+  if (table_.empty()) return;
+  list.reserve(table_.size());
+  for (const XRefEntry& entry : table_) {
+    if (entry.IsInUse() && !IsContainer(entry.objectNumber))
+      list.emplace_back(entry.objectNumber, entry.generation);
+  }
+}
+
+void Document::DeleteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) {
+  static const char* const kFunction = "Velmora::Mosk::COS::Document::DeleteIndirectObject";
+  if (objectNumber == 0 || generation == XRefEntry::kMaxGeneration)
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if ((objectNumber == rootNumber_ && generation == rootGeneration_) ||
+      (objectNumber == infoNumber_ && generation == infoGeneration_)) {
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  }
+  if (IsContainer(objectNumber)) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  CRTFreeEntry(objectNumber, generation);
+  modified_ = true;
+}
+
+void Document::RemoveDanglingReferences(Object& object) const { RemoveDanglingReferencesAt(object, 0); }
+
+void Document::RemoveDanglingReferencesAt(Object& object, int depth) const {
+  if (depth > Limits::kMaxNestingDepth) {
+    throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::COS::Document::RemoveDanglingReferences", __LINE__, 0,
+                "values nested deeper than Limits::kMaxNestingDepth");
+  }
+  const auto exists = [this](const Object& reference) { return CheckIfIndirectObjectExists(reference); };
+  if (object.IsArray()) {
+    Array& elements = object.GetArray();
+    for (std::uint32_t i = 0; i < elements.GetCount(); ++i) {
+      Object& element = *elements.Get(i);
+      if (element.IsReference()) {
+        if (!exists(element)) elements.Set(i, Object::NewNull());
+      } else if (element.IsArray() || element.IsDictionary() || element.IsStream()) {
+        RemoveDanglingReferencesAt(element, depth + 1);
+      }
+    }
+  } else if (object.IsDictionary() || object.IsStream()) {
+    Dictionary& entries = object.GetDictionary();
+    for (std::uint32_t i = 0; i < entries.GetCount();) {
+      Object& value = *entries[i].GetValue();
+      if (value.IsReference() && !exists(value)) {
+        const String key = entries[i].GetKey();
+        entries.Remove(key);
+        continue;
+      }
+      if (value.IsArray() || value.IsDictionary() || value.IsStream())
+        RemoveDanglingReferencesAt(value, depth + 1);
+      ++i;
+    }
+  }
+}
+
+ObjectPtr Document::MakeDefaultCatalog() {
+  ObjectPtr catalog = Object::NewDictionary();
+  catalog->GetDictionary().Set("Type", Object::NewName("Catalog"));
+  catalog->GetDictionary().Set("Pages", Object::NewNull());
+  return catalog;
+}
+
+ObjectPtr Document::MakeDefaultInfo() {
+  ObjectPtr info = Object::NewDictionary();
+  info->GetDictionary().Set("Producer", Object::NewString(GetLibraryVersion()));
+  return info;
+}
+
+}  // namespace Velmora::Mosk::COS
