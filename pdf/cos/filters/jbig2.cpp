@@ -1,0 +1,245 @@
+#include "pdf/cos/filters/jbig2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+extern "C" {
+#include <jbig2.h>
+}
+
+#include <cstring>
+#include <string>
+
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/asciihex.h"
+#include "pdf/cos/filters/filter.h"
+#include "pdf/cos/filters/flate.h"
+#include "pdf/cos/filters/imageentries.h"
+#include "pdf/cos/filters/lzw.h"
+#include "pdf/cos/filters/predictor.h"
+#include "pdf/cos/filters/runlength.h"
+#include "pdf/error.h"
+#include "pdf/limits.h"
+#include "pdf/memory.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+namespace {
+
+constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
+constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::JBIG2Encode";
+
+// The codec's working memory for one page: the page bitmap at the pixel limit, symbol and
+// pattern dictionaries of the same order, and room for its tables.
+constexpr std::uint64_t kMaxCodecMemory = 4 * (Limits::kMaxPixels / 8) + (std::uint64_t{64} << 20);
+
+// Set while a globals stream is being decoded on this thread.
+thread_local bool decodingGlobals = false;
+
+// jbig2dec's allocation callbacks over the counting allocator, with a cap on the live total.
+struct CodecAllocator {
+  Jbig2Allocator base;
+  std::uint64_t live = 0;
+  bool refused = false;
+};
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
+  auto* a = reinterpret_cast<CodecAllocator*>(allocator);
+  if (size > kMaxCodecMemory - a->live) {
+    a->refused = true;
+    return nullptr;
+  }
+  auto* block = static_cast<unsigned char*>(Memory::Allocate(size + kHeader, false));
+  if (block == nullptr) {
+    a->refused = true;
+    return nullptr;
+  }
+  std::memcpy(block, &size, sizeof size);
+  a->live += size;
+  return block + kHeader;
+}
+
+void CodecFree(Jbig2Allocator* allocator, void* p) {
+  if (p == nullptr) return;
+  auto* a = reinterpret_cast<CodecAllocator*>(allocator);
+  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  a->live -= size;
+  Memory::Free(block);
+}
+
+void* CodecRealloc(Jbig2Allocator* allocator, void* p, std::size_t size) {
+  if (p == nullptr) return CodecAlloc(allocator, size);
+  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  std::size_t old;
+  std::memcpy(&old, block, sizeof old);
+  void* fresh = CodecAlloc(allocator, size);
+  if (fresh == nullptr) return nullptr;
+  std::memcpy(fresh, p, std::min(old, size));
+  CodecFree(allocator, p);
+  return fresh;
+}
+
+struct Messages {
+  bool fatal = false;
+};
+
+void OnMessage(void* data, const char*, Jbig2Severity severity, std::uint32_t) {
+  if (severity == JBIG2_SEVERITY_FATAL) static_cast<Messages*>(data)->fatal = true;
+}
+
+// The codec handles of one decode, freed on every way out.
+struct PageCodec {
+  CodecAllocator allocator{{CodecAlloc, CodecFree, CodecRealloc}};
+  Messages messages;
+  Jbig2GlobalCtx* globals = nullptr;
+  Jbig2Ctx* page = nullptr;
+  Jbig2Image* image = nullptr;
+
+  PageCodec() = default;
+  PageCodec(const PageCodec&) = delete;
+  PageCodec& operator=(const PageCodec&) = delete;
+  ~PageCodec() {
+    if (image != nullptr) jbig2_release_page(page, image);
+    if (page != nullptr) jbig2_ctx_free(page);
+    if (globals != nullptr) jbig2_global_ctx_free(globals);
+  }
+
+  [[noreturn]] void Fail(int line) const {
+    if (allocator.refused) {
+      throw Error(ERR_NOT_ENOUGH_RESOURCES, kDecodeName, line, 0,
+                  "JBIG2 page needs more memory than the pixel limit Limits::kMaxPixels allows");
+    }
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line);
+  }
+};
+
+// The byte filters of a globals stream, when no document chain is given.
+void DecodeByteFilters(const ObjectPtr& stream) {
+  Dictionary& dict = stream->GetDictionary();
+  const ObjectPtr filter = dict.Get("Filter");
+  if (!filter) return;
+  std::vector<ObjectPtr> filters, params;
+  if (filter->IsArray()) {
+    for (const ObjectPtr& f : filter->GetArray()) filters.push_back(f);
+  } else {
+    filters.push_back(filter);
+  }
+  const ObjectPtr parms = dict.Get("DecodeParms");
+  if (parms && parms->IsArray()) {
+    for (const ObjectPtr& p : parms->GetArray()) params.push_back(p);
+  } else {
+    params.assign(filters.size(), parms);
+  }
+  if (params.size() != filters.size()) throw Error(ERR_PDF_SYNTAX, kDecodeName, __LINE__);
+
+  String data = stream->GetStreamData();
+  const DocPtr none;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const ObjectPtr& f = filters[i];
+    const ObjectPtr p = params[i] && params[i]->IsDictionary() ? params[i] : nullptr;
+    if (!f->IsName()) throw Error(ERR_PDF_SYNTAX, kDecodeName, __LINE__);
+    if (f->IsName("ASCIIHexDecode")) {
+      ASCIIHexDecode(data);
+    } else if (f->IsName("ASCII85Decode")) {
+      ASCII85Decode(data);
+    } else if (f->IsName("LZWDecode")) {
+      LZWDecode(data, none, p);
+      PredictorDecode(data, none, p);
+    } else if (f->IsName("FlateDecode")) {
+      FlateDecode(data);
+      PredictorDecode(data, none, p);
+    } else if (f->IsName("RunLengthDecode")) {
+      RunLengthDecode(data);
+    } else {
+      throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0, "unsupported filter on a JBIG2Globals stream");
+    }
+  }
+  stream->SetStreamData(std::move(data));
+  dict.Remove("Filter");
+  dict.Remove("DecodeParms");
+}
+
+String ReadGlobals(const DocPtr& document, const ObjectPtr& params, const StreamDecoder& decodeGlobals) {
+  if (!params || !params->IsDictionary()) return {};
+  const ObjectPtr reference = params->GetDictionary().Get("JBIG2Globals");
+  if (!reference) return {};
+  if (!reference->IsReference()) throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__);
+  const ObjectPtr stream = document->ReadIndirectObject(reference);
+  if (!stream || !stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__);
+
+  struct Flag {
+    Flag() { decodingGlobals = true; }
+    ~Flag() { decodingGlobals = false; }
+  } flag;
+  if (decodeGlobals) {
+    decodeGlobals(stream);
+  } else {
+    DecodeByteFilters(stream);
+  }
+  return stream->GetStreamData();
+}
+
+}  // namespace
+
+void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
+                 const StreamDecoder& decodeGlobals) {
+  if (decodingGlobals) {
+    throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0,
+                "a JBIG2Globals stream cannot have globals of its own");
+  }
+  const String globals = ReadGlobals(document, params, decodeGlobals);
+  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+
+  RunFilter(kDecodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
+    PageCodec codec;
+    if (!globals.empty()) {
+      Jbig2Ctx* context =
+          jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
+      if (context == nullptr) codec.Fail(__LINE__);
+      if (jbig2_data_in(context, reinterpret_cast<const unsigned char*>(globals.data()), globals.size()) <
+              0 ||
+          codec.messages.fatal) {
+        jbig2_ctx_free(context);
+        codec.Fail(__LINE__);
+      }
+      codec.globals = jbig2_make_global_ctx(context);
+    }
+    codec.page = jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, codec.globals, OnMessage,
+                               &codec.messages);
+    if (codec.page == nullptr) codec.Fail(__LINE__);
+    // A segment the codec cannot handle ends the data, as for the other lenient decoders:
+    // what was decoded of the page until then is kept. No page at all is a failure.
+    jbig2_data_in(codec.page, input, length);
+    // An embedded stream often ends without an end-of-page segment.
+    jbig2_complete_page(codec.page);
+    codec.image = jbig2_page_out(codec.page);
+    if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
+    CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);
+
+    const std::uint64_t rowBytes = (std::uint64_t{codec.image->width} + 7) / 8;
+    if (rowBytes > codec.image->stride) codec.Fail(__LINE__);
+    out.Reserve(rowBytes * codec.image->height);
+    for (std::uint32_t y = 0; y < codec.image->height; ++y) {
+      const std::uint8_t* row = codec.image->data + std::uint64_t{y} * codec.image->stride;
+      std::uint8_t* target = out.Tail();
+      // The codec gives black as 1.
+      for (std::uint64_t i = 0; i < rowBytes; ++i) target[i] = static_cast<std::uint8_t>(~row[i]);
+      out.Commit(rowBytes);
+    }
+  });
+}
+
+void JBIG2Encode(std::uint8_t bitsPerComponent, std::uint32_t width, std::uint32_t height, String& data) {
+  const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
+  if (std::uint64_t{bitsPerComponent} * width * height > 8 * std::uint64_t{data.size()} ||
+      rowBytes * height > data.size()) {
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
+  }
+  throw Error(ERR_NOT_IMPLEMENTED, kEncodeName, __LINE__, 0, "no JBIG2 encoder is available");
+}
+
+}  // namespace Velmora::Mosk::COS::Filter

@@ -1,0 +1,26 @@
+#pragma once
+// JPXDecode: JPEG 2000 images (JP2 files and raw code streams) through openjpeg, both ways.
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/object.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::COS::Filter {
+
+// Replaces `data` by the image's samples, rows of ceil(width x components x bits / 8) bytes,
+// samples packed most significant bit first and 16-bit samples big-endian. Precisions of 1,
+// 2, 4, 8 and 16 bits are kept; others are scaled to 8 or 16. The components are those of the
+// colour space; an alpha component is split off into `alpha` (when given) as samples of the
+// same size, one per pixel. Unless the image is a mask, the stream's dictionary gains a
+// "ColorSpace" (when it has none: the device space of the colour components, also for an
+// embedded ICC profile) and its "BitsPerComponent". Palette images are refused (ERR_UNKNOWN).
+void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha = nullptr);
+
+// Replaces `data`, packed samples of a grey, RGB or CMYK family colour space with 1 to 16
+// bits each, by a JPEG 2000 code stream; quality 100 is lossless, 1 to 99 lossy.
+void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width, std::uint32_t height,
+               std::string_view colorSpace, int quality);
+
+}  // namespace Velmora::Mosk::COS::Filter

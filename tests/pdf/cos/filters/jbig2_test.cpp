@@ -1,0 +1,208 @@
+#include "pdf/cos/filters/jbig2.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/cos/filters/ccittfax.h"
+#include "pdf/cos/filters/flate.h"
+#include "tests/pdf/cos/filters/filtertestsupport.h"
+#include "tests/pdf/cos/filters/imagetestsupport.h"
+
+namespace Velmora::Mosk::COS::Filter {
+namespace {
+
+using Testing::Bytes;
+using Testing::Std;
+
+constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
+
+using JBIG2Test = Testing::FilterTest;
+
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A segment header with no referred-to segments and a one-byte page association.
+std::string Segment(std::uint32_t number, int type, int page, const std::string& body) {
+  return Be32(number) + static_cast<char>(type) + '\0' + static_cast<char>(page) + Be32(body.size()) + body;
+}
+
+// An embedded page stream: page information, one MMR-coded generic region covering the page
+// (the rows coded as Group 4 by the fax encoder) and the end of the page.
+std::string PageStream(std::uint32_t width, std::uint32_t height, const std::string& rows) {
+  String g4 = Bytes(rows);
+  ObjectPtr params;
+  CCITTFaxEncode(1, g4, params, width, height);
+  const std::string page = Be32(width) + Be32(height) + Be32(0) + Be32(0) + '\0' + std::string(2, '\0');
+  const std::string region = Be32(width) + Be32(height) + Be32(0) + Be32(0) + '\0' + '\x01' + Std(g4);
+  return Segment(0, 48, 1, page) + Segment(1, 38, 1, region) + Segment(2, 49, 1, "");
+}
+
+// Resolves one reference to a globals stream kept by the test.
+struct OneObject {
+  ObjectPtr object;
+  ObjectPtr ReadIndirectObject(const Object&) const { return object; }
+};
+
+ObjectPtr GlobalsParams() {
+  ObjectPtr params = Object::NewDictionary();
+  params->GetDictionary().Set("JBIG2Globals", Object::NewReference(9, 0));
+  return params;
+}
+
+TEST_F(JBIG2Test, DecodesAnMmrPageWithZeroBitsBlack) {
+  const std::string rows = Testing::NoiseBytes(5 * 12, 11);  // 12 rows of 40 pixels, 1 bits black
+  String data = Bytes(PageStream(40, 12, rows));
+  JBIG2Decode(data, DocPtr(), nullptr);
+  ASSERT_EQ(data.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(static_cast<char>(~data[i]), rows[i]) << i;
+}
+
+TEST_F(JBIG2Test, GlobalsAreDecodedThroughTheirFiltersAndReadFirst) {
+  // An ignorable comment segment, Flate-coded, as the globals.
+  String comment = Bytes(Segment(10, 62, 0, Be32(0x20000000) + std::string("k\0v\0\0", 5)));
+  FlateEncode(comment);
+  ObjectPtr globals = Object::NewStream(comment);
+  globals->GetDictionary().Set("Filter", Object::NewName("FlateDecode"));
+  OneObject doc{globals};
+  const std::string rows(4 * 3, '\x0F');
+  String data = Bytes(PageStream(32, 3, rows));
+  JBIG2Decode(data, DocPtr(&doc), GlobalsParams());
+  EXPECT_EQ(Std(data), std::string(12, '\xF0'));
+  EXPECT_FALSE(globals->GetDictionary().Contains("Filter"));  // left decoded
+
+  // Globals that are not JBIG2 segments make the page fail, and the data stays.
+  OneObject bad{Object::NewStream(Bytes("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"))};
+  const std::string page = PageStream(32, 3, rows);
+  Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(&bad), GlobalsParams()); }, page,
+                             ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+}
+
+TEST_F(JBIG2Test, GlobalsMustBeAReferenceToAStream) {
+  const std::string page = PageStream(8, 1, "\x01");
+  ObjectPtr direct = Object::NewDictionary();
+  direct->GetDictionary().Set("JBIG2Globals", Object::NewDictionary());
+  Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(), direct); }, page, ERR_PDF_STRUCTURE,
+                             kDecodeName);
+  OneObject notStream{Object::NewInteger(3)};
+  Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(&notStream), GlobalsParams()); }, page,
+                             ERR_PDF_STRUCTURE, kDecodeName);
+  Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(), GlobalsParams()); }, page,
+                             ERR_PDF_SYNTAX, "Velmora::Mosk::COS::Filter::DocPtr::operator ->");
+}
+
+// A globals stream whose own chain asks for JBIG2 with itself as globals is refused, not
+// followed.
+TEST_F(JBIG2Test, SelfReferencingGlobalsAreAnError) {
+  ObjectPtr globals = Object::NewStream(Bytes(PageStream(8, 1, "\x01")));
+  OneObject doc{globals};
+  const DocPtr document(&doc);
+  const StreamDecoder chain = [&](const ObjectPtr& stream) {
+    String d = stream->GetStreamData();
+    JBIG2Decode(d, document, GlobalsParams(), chain);
+    stream->SetStreamData(d);
+  };
+  Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, document, GlobalsParams(), chain); },
+                             PageStream(8, 1, "\x01"), ERR_PDF_STRUCTURE, kDecodeName);
+}
+
+TEST_F(JBIG2Test, EmptyAndDamagedStreamsFail) {
+  Testing::ExpectFilterError([](String& d) { JBIG2Decode(d, DocPtr(), nullptr); }, "",
+                             ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  Testing::ExpectFilterError([](String& d) { JBIG2Decode(d, DocPtr(), nullptr); },
+                             "\x00\x00\x00\x00\x30garbage", ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+  // A page of 2^31 x 2^31 pixels is refused before its bitmap is allocated.
+  const std::string huge =
+      Segment(0, 48, 1, Be32(1u << 31) + Be32(1u << 31) + Be32(0) + Be32(0) + '\0' + std::string(2, '\0'));
+  String data = Bytes(huge);
+  EXPECT_THROW(JBIG2Decode(data, DocPtr(), nullptr), Error);
+}
+
+TEST_F(JBIG2Test, EncoderIsNotAvailable) {
+  const char* fn = "Velmora::Mosk::COS::Filter::JBIG2Encode";
+  Testing::ExpectFilterError([](String& d) { JBIG2Encode(1, 100, 10, d); }, std::string(130, '\0'),
+                             ERR_NOT_IMPLEMENTED, fn);
+  Testing::ExpectFilterError([](String& d) { JBIG2Encode(1, 100, 10, d); }, std::string(124, '\0'),
+                             ERR_PDF_OBJECT_DAMAGED, fn);
+}
+
+// Every JBIG2 image of the corpus decodes to the bitmap the jbig2dec tool gives for it.
+TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
+  const Testing::fs::path folder = Testing::fs::path(QUARLIN_CORPUS_DIR) / "jbig2";
+  if (!Testing::fs::is_directory(folder)) GTEST_SKIP() << "no corpus";
+  if (!Testing::HaveTool("qpdf --version") || !Testing::HaveTool("jbig2dec --version")) {
+    GTEST_SKIP() << "qpdf or jbig2dec missing";
+  }
+  int compared = 0, withGlobals = 0;
+  std::vector<std::string> failures;
+  for (const auto& entry : Testing::fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".pdf") continue;
+    Testing::ScratchFolder work("jbig2-" + entry.path().stem().string());
+    Testing::QpdfObjects objects(entry.path(), work.Path());
+    for (const auto& [number, stream] : objects.Images("JBIG2Decode")) {
+      const std::string where = entry.path().filename().string() + " object " + std::to_string(number);
+      const ObjectPtr params = Testing::DecodeParms(stream);
+      const std::string page = Std(stream->GetStreamData());
+      std::string globals;
+      if (params && params->GetDictionary().Contains("JBIG2Globals")) {
+        ObjectPtr g = objects.ReadIndirectObject(*params->GetDictionary().Get("JBIG2Globals"));
+        if (!g->IsStream()) continue;
+        const std::string out = (work.Path() / "globals.jb2").string();
+        if (!Testing::RunCommand(
+                "qpdf --show-object=" +
+                    std::to_string(params->GetDictionary().Get("JBIG2Globals")->GetObjectNumber()) +
+                    " --filtered-stream-data " + Testing::ShellQuote(entry.path().string()) + " > " +
+                    Testing::ShellQuote(out),
+                {0, 3})) {
+          continue;
+        }
+        globals = Testing::ReadWholeFile(out);
+      }
+      std::ofstream(work.Path() / "page.jb2", std::ios::binary) << page;
+      std::ofstream(work.Path() / "empty.jb2", std::ios::binary) << "";
+      const std::string pbm = (work.Path() / "out.pbm").string();
+      std::string command = "jbig2dec -q -e -t pbm -o " + Testing::ShellQuote(pbm) + " ";
+      if (!globals.empty()) command += Testing::ShellQuote((work.Path() / "globals.jb2").string()) + " ";
+      command += Testing::ShellQuote((work.Path() / "page.jb2").string());
+      Testing::Pnm expected;
+      const bool oracle = Testing::RunCommand(command) && Testing::ReadPnm(pbm, expected);
+
+      String data = stream->GetStreamData();
+      const DocPtr document(&objects);
+      try {
+        JBIG2Decode(data, document, params);
+      } catch (const Error& e) {
+        if (oracle) failures.push_back(where + ": " + e.ToString());
+        continue;
+      }
+      if (!oracle) continue;  // the tool refuses what we decode: nothing to compare with
+      const std::size_t rowBytes = (expected.width + 7) / 8;
+      if (data.size() != rowBytes * expected.height) {
+        failures.push_back(where + ": size differs");
+        continue;
+      }
+      const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF << (rowBytes * 8 - expected.width));
+      for (std::size_t i = 0; i < data.size(); ++i) {
+        std::uint8_t ours = static_cast<std::uint8_t>(~data[i]),
+                     theirs = static_cast<std::uint8_t>(expected.pixels[i]);
+        if (i % rowBytes == rowBytes - 1) {
+          ours &= lastMask;
+          theirs &= lastMask;
+        }
+        if (ours != theirs) {
+          failures.push_back(where + ": pixels differ at byte " + std::to_string(i));
+          break;
+        }
+      }
+      ++compared;
+      if (!globals.empty()) ++withGlobals;
+    }
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size()
+                                << " failures, first: " << (failures.empty() ? "" : failures[0]);
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(withGlobals, 0);
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::COS::Filter
