@@ -12,7 +12,7 @@ namespace {
 using Testing::CodeOf;
 using Testing::FakeStore;
 
-TEST(StartupTest, CountsStartsAndRefusesToStopWhileAStoreIsOpen) {
+TEST(TypedStartupTest, CountsStartsAndRefusesToStopWhileAStoreIsOpen) {
   FakeStore a;
   FakeStore b;
   struct Step {
