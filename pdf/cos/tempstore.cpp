@@ -1,0 +1,204 @@
+#include "pdf/cos/tempstore.h"
+
+#include <utility>
+
+#include "pdf/cos/readerwriter.h"
+#include "pdf/error.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/io/tempfile.h"
+
+namespace Velmora::Mosk::COS {
+
+namespace {
+
+constexpr const char* kRead = "Velmora::Mosk::COS::TempStore::ReadIndirectObject";
+constexpr const char* kWrite = "Velmora::Mosk::COS::TempStore::WriteIndirectObject";
+constexpr const char* kDelete = "Velmora::Mosk::COS::TempStore::DeleteIndirectObject";
+constexpr const char* kTransfer = "Velmora::Mosk::COS::TempStore::TransferObject";
+constexpr const char* kConstruct = "Velmora::Mosk::COS::TempStore::TempStore";
+constexpr const char* kFilePath = "Velmora::Mosk::COS::TempStore::GetFilePath";
+constexpr const char* kPlace = "Velmora::Mosk::COS::TempStore::Place";
+
+void CheckIdentity(std::uint64_t objectNumber, std::uint16_t generation, const char* function, int line) {
+  if (objectNumber == 0 || generation == 65535) throw Error(ERR_WRONG_PARAM, function, line);
+}
+
+template <class T, class... Args>
+std::shared_ptr<T> NewCounted(Args&&... args) {
+  return std::allocate_shared<T>(Memory::Allocator<T>(), std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+TempStore::TempStore() : TempStore(kMaxFileEnd) {}
+
+TempStore::TempStore(std::int64_t maxFileEnd) : maxFileEnd_(maxFileEnd) {
+  if (maxFileEnd < 1 || maxFileEnd > kMaxFileEnd) throw Error(ERR_WRONG_PARAM, kConstruct, __LINE__);
+  AddFile();
+}
+
+TempStore::TempStore(TempStore&& other) noexcept
+    : maxFileEnd_(other.maxFileEnd_),
+      records_(std::move(other.records_)),
+      index_(std::move(other.index_)),
+      files_(std::move(other.files_)) {
+  other.Clear();
+  other.files_.clear();
+}
+
+TempStore& TempStore::operator=(TempStore&& other) noexcept {
+  if (this != &other) {
+    maxFileEnd_ = other.maxFileEnd_;
+    records_ = std::move(other.records_);
+    index_ = std::move(other.index_);
+    files_ = std::move(other.files_);
+    other.Clear();
+    other.files_.clear();
+  }
+  return *this;
+}
+
+TempStore::~TempStore() = default;
+
+void TempStore::AddFile() {
+  if (files_.size() >= kMaxFiles) {
+    throw Error(ERR_NOT_ENOUGH_RESOURCES, kPlace, __LINE__, 0, "a swap store addresses at most 256 files");
+  }
+  files_.reserve(files_.size() + 1);
+  files_.push_back(NewCounted<IO::TempFile>("swp", "cos"));
+}
+
+// First fit over the files in index order: a gap in front of a file's first record,
+// between two records, or behind its last record up to the cap; an empty file is filled
+// from position 0. The list holds each file's records together and in position order, so
+// one walk sees every gap.
+TempStore::RecordList::iterator TempStore::Place(std::int64_t length, std::uint8_t& fileIndex,
+                                                 std::int64_t& position) {
+  if (length < 1 || length > maxFileEnd_) {
+    throw Error(ERR_OUT_OF_RANGE, kPlace, __LINE__, length, "a record does not fit into one swap file");
+  }
+  auto it = records_.begin();
+  for (std::size_t f = 0; f < files_.size(); ++f) {
+    std::int64_t end = 0;  // end of the previous record of file f
+    for (; it != records_.end() && it->fileIndex == f; ++it) {
+      if (it->position - end >= length) break;
+      end = it->position + it->length;
+    }
+    const bool inFront = it != records_.end() && it->fileIndex == f;
+    if (inFront || end <= maxFileEnd_ - length) {
+      fileIndex = static_cast<std::uint8_t>(f);
+      position = end;
+      return it;
+    }
+  }
+  AddFile();
+  fileIndex = static_cast<std::uint8_t>(files_.size() - 1);
+  position = 0;
+  return records_.end();
+}
+
+void TempStore::Store(std::uint64_t objectNumber, std::uint16_t generation, const String& bytes) {
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  std::uint8_t fileIndex = 0;
+  std::int64_t position = 0;
+  const RecordList::iterator before = Place(length, fileIndex, position);
+  files_[fileIndex]->PutChars(position, bytes.data(), bytes.size());
+  const RecordList::iterator added =
+      records_.insert(before, Record{objectNumber, generation, fileIndex, position, length});
+  try {
+    index_.emplace(objectNumber, added);
+  } catch (...) {
+    records_.erase(added);
+    throw;
+  }
+}
+
+const TempStore::Record* TempStore::Find(std::uint64_t objectNumber, std::uint16_t generation) const {
+  const auto found = index_.find(objectNumber);
+  if (found == index_.end() || found->second->generation != generation) return nullptr;
+  return &*found->second;
+}
+
+void TempStore::Remove(std::uint64_t objectNumber) noexcept {
+  const auto found = index_.find(objectNumber);
+  if (found == index_.end()) return;
+  records_.erase(found->second);
+  index_.erase(found);
+}
+
+ObjectPtr TempStore::ReadIndirectObject(std::uint64_t objectNumber, std::uint16_t generation, bool forget) {
+  CheckIdentity(objectNumber, generation, kRead, __LINE__);
+  const Record* record = Find(objectNumber, generation);
+  if (record == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kRead, __LINE__);
+  ObjectPtr object;
+  try {
+    // The parser sees the record's bytes only, so a value can never run on into the
+    // record behind it (a number followed by a neighbour's "0 R", say).
+    String bytes;
+    files_[record->fileIndex]->GetChars(record->position, static_cast<std::uint64_t>(record->length), bytes);
+    ReaderWriter reader(NewCounted<IO::ConstStringBuffer>(&bytes), nullptr, ReaderWriter::kDefaultVersion,
+                        false);
+    object = reader.ReadObject(false, true);
+  } catch (...) {
+    RethrowAsError(kRead, __LINE__);
+  }
+  if (forget) Remove(objectNumber);
+  return object;
+}
+
+void TempStore::WriteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation,
+                                    const ObjectPtr& object) {
+  CheckIdentity(objectNumber, generation, kWrite, __LINE__);
+  if (!object || object->IsToken()) throw Error(ERR_WRONG_PARAM, kWrite, __LINE__);
+  Remove(objectNumber);
+  try {
+    String bytes;
+    {
+      ReaderWriter writer(NewCounted<IO::StringBuffer>(&bytes), nullptr, ReaderWriter::kDefaultVersion,
+                          false);
+      writer.SetWritePos(0);
+      writer.WriteObject(*object);
+    }
+    Store(objectNumber, generation, bytes);
+  } catch (...) {
+    RethrowAsError(kWrite, __LINE__);
+  }
+}
+
+void TempStore::DeleteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) {
+  CheckIdentity(objectNumber, generation, kDelete, __LINE__);
+  if (Find(objectNumber, generation) == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kDelete, __LINE__);
+  Remove(objectNumber);
+}
+
+void TempStore::TransferObject(const TempStore& source, std::uint64_t objectNumber,
+                               std::uint16_t generation) {
+  CheckIdentity(objectNumber, generation, kTransfer, __LINE__);
+  const Record* record = source.Find(objectNumber, generation);
+  if (record == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kTransfer, __LINE__);
+  String bytes;
+  source.files_[record->fileIndex]->GetChars(record->position, static_cast<std::uint64_t>(record->length),
+                                             bytes);
+  // The bytes are in hand before anything here changes, so transferring a record from
+  // this very store works too.
+  Remove(objectNumber);
+  Store(objectNumber, generation, bytes);
+}
+
+bool TempStore::HasIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) const {
+  return Find(objectNumber, generation) != nullptr;
+}
+
+void TempStore::Clear() noexcept {
+  index_.clear();
+  records_.clear();
+}
+
+std::vector<TempStore::Record> TempStore::GetRecords() const { return {records_.begin(), records_.end()}; }
+
+String TempStore::GetFilePath(std::size_t index) const {
+  if (index >= files_.size()) throw Error(ERR_OUT_OF_RANGE, kFilePath, __LINE__);
+  return files_[index]->GetPath();
+}
+
+}  // namespace Velmora::Mosk::COS
