@@ -8,6 +8,8 @@
 
 namespace Velmora::Mosk::COS {
 
+bool Document::CanCryptObjectData() { return false; }
+
 void Document::DecryptObjectData(Object& /*object*/, std::uint64_t objectNumber, std::uint16_t generation) {
   static const char* const kFunction = "Velmora::Mosk::COS::Document::DecryptObjectData";
   if (objectNumber == 0 || generation == XRefEntry::kMaxGeneration)

@@ -120,6 +120,10 @@ void Document::CRTLoad() {
           }
           p = CRTLoadNormal(p);
         }
+        // A chain that ends early without having named a catalog is damage as well.
+        if (rootNumber_ == 0 && !strict_) {
+          throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "the cross-reference sections name no catalog");
+        }
       } catch (const Error&) {
         lastXRefPosition_ = -1;
         if (strict_) throw;

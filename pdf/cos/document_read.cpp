@@ -89,12 +89,24 @@ ObjectPtr Document::ReadObjectStreamMember(const XRefEntry& entry, std::uint64_t
     data = objectStream->GetData();
     first = objectStream->GetFirst();
   }
-  if (index >= offsets->size() || (*offsets)[index].first != objectNumber) {
+  std::uint64_t member = index;
+  if (!strict_ && (member >= offsets->size() || (*offsets)[member].first != objectNumber)) {
+    // Writers that number members wrongly are common: lenient mode looks the object up.
+    if (objectStream) {
+      const std::int64_t found = objectStream->FindMember(objectNumber);
+      if (found >= 0) member = static_cast<std::uint64_t>(found);
+    } else {
+      const auto it = std::find_if(offsets->begin(), offsets->end(),
+                                   [&](const ObjectStream::OffsetPair& p) { return p.first == objectNumber; });
+      if (it != offsets->end()) member = static_cast<std::uint64_t>(it - offsets->begin());
+    }
+  }
+  if (member >= offsets->size() || (*offsets)[member].first != objectNumber) {
     throw Error(ERR_PDF_SYNTAX, kReadInternal, __LINE__, 0,
                 "object " + std::to_string(objectNumber) + " is not member " + std::to_string(index) +
                     " of object stream " + std::to_string(container));
   }
-  const std::uint64_t position = first + (*offsets)[index].second;
+  const std::uint64_t position = first + (*offsets)[member].second;
   if (position < first || position >= static_cast<std::uint64_t>(data->GetSize())) {
     throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
   }

@@ -28,6 +28,14 @@ ObjectStream::ObjectStream(std::uint64_t container, String&& data, std::uint64_t
 
 ObjectStream::~ObjectStream() = default;
 
+std::int64_t ObjectStream::FindMember(std::uint64_t objectNumber) const {
+  if (byNumber_.empty()) {
+    for (std::size_t i = offsets_.size(); i-- > 0;) byNumber_[offsets_[i].first] = static_cast<std::uint32_t>(i);
+  }
+  const auto it = byNumber_.find(objectNumber);
+  return it == byNumber_.end() ? -1 : static_cast<std::int64_t>(it->second);
+}
+
 ObjectStream::OffsetList ObjectStream::ParseOffsets(const IO::InputStreamPtr& head, std::uint64_t limit) {
   OffsetList offsets;
   if (!head || head->GetSize() == 0) return offsets;

@@ -4,6 +4,7 @@
 // of its head, parsed once.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,8 @@ class ObjectStream : public Memory::MemCountable {
   const IO::InputStreamPtr& GetData() const { return data_; }
   // The pairs read from the start of the data: at most as many as stand before /First.
   const OffsetList& GetOffsets() const { return offsets_; }
+  // The index of the first pair naming `objectNumber`, or -1; an index is built on first use.
+  std::int64_t FindMember(std::uint64_t objectNumber) const;
 
   // The (object number, offset) pairs at the start of `head`, read as long as both tokens
   // are numbers and they start before `limit`.
@@ -43,6 +46,7 @@ class ObjectStream : public Memory::MemCountable {
   // The data of a record kept in memory.
   String memory_;
   OffsetList offsets_;
+  mutable std::unordered_map<std::uint64_t, std::uint32_t> byNumber_;
 };
 
 using ObjectStreamPtr = std::shared_ptr<ObjectStream>;

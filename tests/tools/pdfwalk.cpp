@@ -4,8 +4,9 @@
 //   pdfwalk [--password P] [--list] FILE...
 //
 // With --list, one line per in-use object comes first: "<num> <gen> <kind>", for a stream
-// followed by " decoded=<length> crc32=<hex>" or " decode_error". Exit status 0 when every
-// file opened and read, 1 otherwise.
+// followed by " decoded=<length> crc32=<hex>" or " decode_error"; an object that cannot be
+// read is "<num> <gen> read_error". Damaged streams and unreadable objects count in
+// stream_errors and do not fail the file. Exit status 0 when every file opened, 1 otherwise.
 #include <zlib.h>
 
 #include <cstdio>
@@ -24,15 +25,9 @@ using namespace Velmora::Mosk;
 
 namespace {
 
-// The one-line text of an error, with its description when it has one, quotes escaped.
+// The one-line text of an error, quotes escaped.
 std::string ErrorLine(const Error& error) {
-  std::string text = error.ToString();
-  for (std::uint8_t i = 0; i < error.GetCount(); ++i) {
-    if (!error.GetDescription(i).empty()) {
-      text += " (" + error.GetDescription(i) + ")";
-      break;
-    }
-  }
+  const std::string text = error.ToString();
   std::string out;
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -51,8 +46,16 @@ bool Walk(const char* path, const std::string& password, bool list) {
     COS::Document::ObjectIdList ids;
     document.GetIndirectObjectList(ids);
     for (const auto& [number, generation] : ids) {
-      const COS::ObjectPtr object =
-          document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+      COS::ObjectPtr object;
+      try {
+        object = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+      } catch (const Error&) {
+        // A damaged object is counted like a damaged stream; it does not fail the file.
+        ++objects;
+        ++streamErrors;
+        if (list) lines += std::to_string(number) + " " + std::to_string(generation) + " read_error\n";
+        continue;
+      }
       ++objects;
       std::string line = std::to_string(number) + " " + std::to_string(generation) + " " +
                          COS::GetKindName(object->GetKind());
