@@ -1,0 +1,158 @@
+// Filter chains: which filters run, in what order, with which parameters, and which
+// filter a stream without one is given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/cos/document.h"
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/flate.h"
+#include "pdf/cos/readerwriter.h"
+#include "pdf/io/stringbuffer.h"
+#include "tests/pdf/cos/documenttestutil.h"
+
+using namespace Velmora::Mosk;
+using namespace Velmora::Mosk::COS;
+using namespace Velmora::Mosk::COS::Testing;
+
+namespace {
+
+class FilterChainTest : public DocumentTest {
+ protected:
+  std::unique_ptr<Document> MakeDocument(std::int32_t version, bool strict = false) {
+    PDFFormat format;
+    format.version = version;
+    return std::make_unique<Document>(strict, String(), format, 0, 0, 0, 0, String(), 0, DocumentOptions{},
+                                      Bytes(""), nullptr);
+  }
+  // A stream with the dictionary `dict` ("<< ... >>") and `data`.
+  static ObjectPtr Stream(const std::string& dict, const String& data) {
+    String text(dict.data(), dict.size());
+    IO::StringBuffer buffer(&text);
+    ReaderWriter reader(std::shared_ptr<IO::InputStream>(&buffer, [](IO::InputStream*) {}), nullptr, 7,
+                        false);
+    ObjectPtr object = reader.ReadObject(false, false);
+    ObjectPtr stream = Object::NewStream(data);
+    for (const DictionaryEntry& e : object->GetDictionary())
+      stream->GetDictionary().Set(e.GetKey(), e.GetValue());
+    return stream;
+  }
+  static std::string FilterText(const Object& stream) {
+    const ObjectPtr f = stream.GetDictionary().Get("Filter");
+    if (!f) return "-";
+    if (f->IsName()) return ToStdString(f->GetName());
+    std::string out;
+    for (const ObjectPtr& e : f->GetArray()) out += (out.empty() ? "" : " ") + ToStdString(e->GetName());
+    return out;
+  }
+};
+
+TEST_F(FilterChainTest, DecodingRunsTheChainInOrder) {
+  auto d = MakeDocument(7);
+  const String plain = "plain data plain data plain data";
+  String flated = plain;
+  Filter::FlateEncode(flated);
+  String armoured = flated;
+  Filter::ASCII85Encode(armoured);
+
+  const ObjectPtr single = Stream("<< /Filter /FlateDecode >>", flated);
+  EXPECT_TRUE(d->DecodeIndirectObject(*single));
+  EXPECT_EQ(single->GetStreamData(), plain);
+  EXPECT_FALSE(single->GetDictionary().Contains("Filter"));
+
+  const ObjectPtr chain =
+      Stream("<< /Filter [/ASCII85Decode /FlateDecode] /DecodeParams [null << /Predictor 1 >>] >>", armoured);
+  EXPECT_TRUE(d->DecodeIndirectObject(*chain));
+  EXPECT_EQ(chain->GetStreamData(), plain);
+  EXPECT_FALSE(chain->GetDictionary().Contains("DecodeParams"));
+
+  const ObjectPtr odd = Stream("<< /Filter 5 >>", plain);
+  EXPECT_TRUE(d->DecodeIndirectObject(*odd));
+  EXPECT_EQ(odd->GetStreamData(), plain);
+  EXPECT_FALSE(odd->GetDictionary().Contains("Filter"));
+
+  EXPECT_FALSE(d->DecodeIndirectObject(*Stream("<< >>", plain)));
+  EXPECT_EQ(ErrorOf([&] { d->DecodeIndirectObject(*Object::NewDictionary()); }).GetCode(),
+            ERR_OBJ_NOT_SUPPORTED_OPERATION);
+}
+
+TEST_F(FilterChainTest, DecodingErrors) {
+  String flated = "x";
+  Filter::FlateEncode(flated);
+  struct Case {
+    const char* dict;
+    bool strict;
+    std::int32_t version;
+    std::int32_t code;
+  } cases[] = {
+      {"<< /Filter /Fl >>", false, 7, 0},
+      {"<< /Filter /Fl >>", true, 7, ERR_PDF_SYNTAX},
+      {"<< /Filter /FlateDecode >>", true, 1, ERR_PDF_OBJECT_DAMAGED},
+      {"<< /Filter /FlateDecode >>", false, 1, 0},
+      {"<< /Filter /Crypt >>", false, 7, ERR_INCONSISTENCY},
+      {"<< /Filter /NoSuchDecode >>", false, 7, ERR_PDF_SYNTAX},
+      {"<< /Filter [/FlateDecode] /DecodeParms [null null] >>", false, 7, ERR_PDF_SYNTAX},
+      {"<< /Filter [3] >>", false, 7, ERR_PDF_SYNTAX},
+  };
+  for (const Case& c : cases) {
+    auto d = MakeDocument(c.version, c.strict);
+    const ObjectPtr s = Stream(c.dict, flated);
+    EXPECT_EQ(ErrorOf([&] { d->DecodeIndirectObject(*s); }).GetCode(), c.code) << c.dict << " " << c.strict;
+    if (c.code != 0) EXPECT_TRUE(s->GetDictionary().Contains("Filter")) << c.dict;
+  }
+}
+
+TEST_F(FilterChainTest, EncodingChoosesAFilter) {
+  const String rgb(4 * 4 * 3, '\x80');
+  const String gray1(4 * 4, '\x0F');
+  struct Case {
+    const char* dict;
+    const String* data;
+    std::int32_t version;
+    bool ascii85;
+    const char* filters;
+  } cases[] = {
+      {"<< >>", nullptr, 4, false, "FlateDecode"},
+      {"<< >>", nullptr, 1, false, "LZWDecode"},
+      {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+       &rgb, 6, false, "JPXDecode"},
+      {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+       &rgb, 4, false, "DCTDecode"},
+      {"<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+       &rgb, 6, true, "ASCII85Decode DCTDecode"},
+      {"<< /Type /XObject /Subtype /Image /Width 32 /Height 4 /BitsPerComponent 1 /ColorSpace /DeviceGray >>",
+       &gray1, 4, false, "CCITTFaxDecode"},
+      {"<< /Filter /FlateDecode >>", nullptr, 4, false, "FlateDecode"},
+  };
+  const String text = "BT /F1 12 Tf (Hello) Tj ET";
+  for (const Case& c : cases) {
+    auto d = MakeDocument(c.version);
+    d->GetEncodingSettings().ascii85 = c.ascii85;
+    const ObjectPtr s = Stream(c.dict, c.data ? *c.data : text);
+    d->EncodeIndirectObject(*s);
+    EXPECT_EQ(FilterText(*s), c.filters) << c.dict << " 1." << c.version;
+    if (std::string(c.dict) == "<< >>") EXPECT_TRUE(s->GetDictionary().Get("DecodeParms")->IsNull());
+  }
+
+  auto d = MakeDocument(4);
+  const ObjectPtr bad = Stream(
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 3 "
+      "/ColorSpace /DeviceRGB >>",
+      rgb);
+  EXPECT_EQ(ErrorOf([&] { d->EncodeIndirectObject(*bad); }).GetCode(), ERR_PDF_OBJECT_DAMAGED);
+  const ObjectPtr deep = Stream(
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 16 "
+      "/ColorSpace /DeviceRGB >>",
+      rgb);
+  EXPECT_EQ(ErrorOf([&] { d->EncodeIndirectObject(*deep); }).GetCode(), ERR_PDF_UNSUPPORTED_FEATURE);
+
+  // Encoding and decoding again gives the data back, through a filter put in front.
+  const ObjectPtr round = Stream("<< >>", text);
+  d->EncodeIndirectObjectInternal(0, 0, *round, 0, false, 0, {});
+  d->EncodeIndirectObjectInternal(0, 0, *round, 4, false, 0, {});
+  EXPECT_EQ(FilterText(*round), "RunLengthDecode ASCIIHexDecode");
+  d->DecodeIndirectObject(*round);
+  EXPECT_EQ(round->GetStreamData(), text);
+}
+
+}  // namespace
