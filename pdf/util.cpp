@@ -281,6 +281,16 @@ std::size_t ParseDoublePrefix(std::string_view text, double& value) {
   return static_cast<std::size_t>(ptr - text.data());
 }
 
+String FormatReal(double value) {
+  if (!std::isfinite(value) || value == 0) return String("0");
+  // At most 309 integer digits, or 324 leading decimals plus 17 significant digits for the
+  // smallest subnormals.
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Util::FormatReal", __LINE__);
+  return String(buffer, result.ptr);
+}
+
 }  // namespace Velmora::Mosk::Util
 
 namespace Velmora::Mosk {

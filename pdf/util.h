@@ -53,6 +53,11 @@ std::size_t ParseIntegerPrefix(std::string_view text, int base, std::int32_t& va
 // Returns the number of bytes read, 0 when there is no number (then `value` is 0).
 std::size_t ParseDoublePrefix(std::string_view text, double& value);
 
+// A real number as PDF text: the shortest digits that read back to the same double, in fixed
+// notation (1e-7 is "0.0000001"), without the process locale. NaN, infinities and -0 give "0",
+// since PDF has no form for the first two.
+String FormatReal(double value);
+
 }  // namespace Velmora::Mosk::Util
 
 namespace Velmora::Mosk {

@@ -64,19 +64,7 @@ Object::Object(IntegerTag, std::int64_t value) : kind_(ObjectKind::Number) {
   text_.assign(buffer, result.ptr);
 }
 
-Object::Object(double value) : kind_(ObjectKind::Number) {
-  // A NaN or an infinity has no PDF form; writing "nan" or "inf" would make a file no
-  // reader can parse, so such values become 0.
-  if (!std::isfinite(value)) value = 0;
-  // The largest finite double has 309 integer digits; with sign, point and six decimals
-  // the text stays below 320 bytes.
-  char buffer[330];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  std::size_t length = static_cast<std::size_t>(result.ptr - buffer);
-  while (length > 1 && buffer[length - 1] == '0') --length;
-  if (length > 1 && buffer[length - 1] == '.') --length;
-  text_.assign(buffer, length);
-}
+Object::Object(double value) : kind_(ObjectKind::Number), text_(Util::FormatReal(value)) {}
 
 Object::Object(std::string_view text, bool isName) : kind_(isName ? ObjectKind::Name : ObjectKind::String) {
   if (isName && !IsValidName(text)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/error.h"
+#include "pdf/util.h"
 #include "pdf/typed/swapableptr.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -11,15 +12,7 @@ namespace Velmora::Mosk::Sarn {
 using COS::Object;
 using COS::ObjectPtr;
 
-Mosk::String FormatReal(double value) {
-  if (!std::isfinite(value) || value == 0) return Mosk::String("0");
-  // Shortest round-trip digits in fixed notation: at most 309 integer digits, or 324
-  // leading decimals plus 17 significant digits for the smallest subnormals.
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::FormatReal", __LINE__);
-  return Mosk::String(buffer, result.ptr);
-}
+Mosk::String FormatReal(double value) { return Util::FormatReal(value); }
 
 ObjectPtr MakeBoolean(bool value) { return Object::NewBoolean(value); }
 ObjectPtr MakeInteger(std::int32_t value) { return Object::NewInteger(value); }
