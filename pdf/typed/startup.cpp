@@ -28,8 +28,12 @@ Error Initialize(std::string_view tempFolder) {
   try {
     LayerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    Error started = COS::Initialize(tempFolder, kDecodeBufferSize);
-    if (started.GetCode() != ERR_SUCCESS) return started;
+    // Only the first start starts the file layer, so that the last stop, which alone stops
+    // it, leaves it balanced.
+    if (state.startCount == 0) {
+      Error started = COS::Initialize(tempFolder, kDecodeBufferSize);
+      if (started.GetCode() != ERR_SUCCESS) return started;
+    }
     ++state.startCount;
     return {};
   } catch (...) {
