@@ -176,7 +176,10 @@ void Document::OpenFile() {
   for (int i = 0; i < 3; ++i) {
     if (header + 5 + i < size) text[i] = stream_->GetChar(header + 5 + i);
   }
-  if (text[0] != '1' || text[1] != '.') throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (text[0] != '1' || text[1] != '.') {
+    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+                "PDF version " + std::string(text, 3) + " in the header");
+  }
   std::int32_t headerVersion = 0;
   if (!PDFFormat::ParseVersion(std::string_view(text, 3), headerVersion)) {
     throw Error(ERR_PDF_UNSUPPORTED_VERSION, kConstructor, __LINE__, 0,

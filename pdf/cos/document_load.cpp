@@ -41,9 +41,10 @@ std::int64_t IntegerOf(const Object& number, const char* function, int line) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The position of the last "trailer" keyword with white space on both sides, or -1. Reads
+// The position of the last "trailer" keyword, starting before `before`, with white space on
+// both sides, or -1. Reads
 // the file backward in blocks, each byte once, however many false hits it holds.
-std::int64_t FindLastTrailer(IO::InputStream& in) {
+std::int64_t FindLastTrailer(IO::InputStream& in, std::int64_t before) {
   static constexpr std::string_view kKeyword = "trailer";
   constexpr std::int64_t kBlock = 1 << 20;
   const auto span = static_cast<std::int64_t>(kKeyword.size()) + 2;  // with a byte on each side
@@ -52,7 +53,7 @@ std::int64_t FindLastTrailer(IO::InputStream& in) {
   String block;
   // Candidate keyword starts s run from size - 8 down to 1; a block covers the bytes of
   // the starts [low, high] and one byte either side.
-  for (std::int64_t high = size - span + 1; high >= 1;) {
+  for (std::int64_t high = std::min(size - span + 1, before - 1); high >= 1;) {
     const std::int64_t low = std::max<std::int64_t>(1, high - kBlock + 1);
     const std::int64_t first = low - 1;
     const std::int64_t count = high - low + span;
@@ -359,6 +360,11 @@ void Document::CRTLoadDamaged() {
   loading_ = true;
   loadIndex_.clear();
   table_.clear();
+  // Sections read before the failure may have named cross-reference streams; in the
+  // rebuilt table they are ordinary objects. An Encrypt reference stays structural.
+  containers_.clear();
+  if (encrypt_ && encrypt_->IsReference())
+    AddContainer(static_cast<std::uint64_t>(encrypt_->GetObjectNumber()));
 
   IO::InputStream& in = *stream_;
   const std::int64_t size = in.GetSize();
@@ -411,32 +417,56 @@ void Document::CRTLoadDamaged() {
                 true);
   }
 
-  const std::int64_t s = FindLastTrailer(in);
+  std::int64_t s = FindLastTrailer(in, size);
   std::int64_t xrefStm = -1;
   if (s >= 0) {
     ReaderWriter reader(stream_, this, format_.version, false);
     reader.SetReadPos(s + 7);
     CRTReadTrailerDic(*reader.ReadObject(false, false), xrefStm);
+    // An update's trailer may lack /Root or /Info; an older trailer may still name them.
+    while ((rootNumber_ == 0 || infoNumber_ == 0) && (s = FindLastTrailer(in, s)) >= 0) {
+      try {
+        reader.SetReadPos(s + 7);
+        const ObjectPtr older = reader.ReadObject(false, false);
+        if (!older->IsDictionary()) continue;
+        const ObjectPtr root = older->GetDictionary().Get("Root");
+        if (rootNumber_ == 0 && root && root->IsReference()) {
+          rootNumber_ = static_cast<std::uint64_t>(root->GetObjectNumber());
+          rootGeneration_ = root->GetGeneration();
+        }
+        const ObjectPtr info = older->GetDictionary().Get("Info");
+        if (infoNumber_ == 0 && info && info->IsReference()) {
+          infoNumber_ = static_cast<std::uint64_t>(info->GetObjectNumber());
+          infoGeneration_ = info->GetGeneration();
+        }
+      } catch (const Error&) {
+      }
+    }
     return;
   }
 
   // A file whose sections are all cross-reference streams has no "trailer": the
-  // dictionary of the last such stream in the file stands in for it.
+  // dictionary of the last such stream in the file stands in for it. It is parsed as it
+  // stands: its /Root may name an object the rebuilt table does not hold yet.
+  ReaderWriter reader(stream_, this, format_.version, false);
+  const auto readRaw = [&](const XRefEntry& entry) -> ObjectPtr {
+    reader.SetReadPos(static_cast<std::int64_t>(entry.position));
+    for (int i = 0; i < 3; ++i) reader.ReadObject(false, false);
+    return reader.ReadObject(true, true);
+  };
   const XRefEntry* last = nullptr;
   for (const XRefEntry& entry : table_) {
     if (last && entry.position < last->position) continue;
     try {
-      const ObjectPtr object =
-          ReadIndirectObjectInternal(entry.objectNumber, entry.generation, true, true, false);
+      const ObjectPtr object = readRaw(entry);
       const ObjectPtr type = object->IsStream() ? object->GetDictionary().Get("Type") : nullptr;
       if (type && type->IsName("XRef")) last = &entry;
     } catch (const Error&) {
     }
   }
   if (!last) throw Error(ERR_PDF_STRUCTURE, kLoadDamaged, __LINE__, 0, "no trailer found");
-  const ObjectPtr xref = ReadIndirectObjectInternal(last->objectNumber, last->generation, true, true, false);
   AddContainer(last->objectNumber);
-  CRTReadTrailerDic(*xref, xrefStm);
+  CRTReadTrailerDic(*readRaw(*last), xrefStm);
 }
 
 void Document::RebuildObjectStreamMembers() {

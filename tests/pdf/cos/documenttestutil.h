@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the file-structure tests: a byte stream that owns its bytes, a builder of
-// small PDF files with correct offsets, and a fixture that starts the file layer.
+// small PDF files with correct offsets, and a fixture that starts the file layer (ErrorOf
+// and Describe come from the parser tests' helpers).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +13,7 @@
 #include "pdf/cos/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
+#include "tests/pdf/cos/readerwriter_testutil.h"
 
 namespace Velmora::Mosk::COS::Testing {
 
@@ -78,17 +80,6 @@ struct PdfBuilder {
     return b;
   }
 };
-
-// The error `f` throws, or the empty record when it returns.
-template <class F>
-Error ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
 
 class DocumentTest : public ::testing::Test {
  protected:

@@ -1,0 +1,338 @@
+// Real PDF files, checked against qpdf: the objects in use and every stream qpdf decodes,
+// over the committed fixtures and their object-stream, linearized and incrementally updated
+// variants; damaged copies that must open through the rebuild with the same objects; and
+// the shared corpus through pdfwalk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/document.h"
+#include "pdf/io/file.h"
+#include "tests/pdf/cos/documenttestutil.h"
+#include "tests/pdf/cos/filters/minijson.h"
+
+using namespace Velmora::Mosk;
+using namespace Velmora::Mosk::COS;
+namespace fs = std::filesystem;
+using Velmora::Mosk::COS::Filter::Testing::Json;
+using Velmora::Mosk::COS::Filter::Testing::JsonReader;
+using Velmora::Mosk::COS::Testing::Bytes;
+using Velmora::Mosk::COS::Testing::Describe;
+using Velmora::Mosk::COS::Testing::DocumentTest;
+
+namespace {
+
+std::string Quoted(const fs::path& path) {
+  std::string out = "'";
+  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int raw = ::pclose(pipe);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+bool HaveQpdf() {
+  static const bool have = [] {
+    int status = -1;
+    RunCommand("qpdf --version", &status);
+    return status == 0;
+  }();
+  return have;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// "n/g" of every entry qpdf's cross-reference listing has in use.
+std::set<std::string> QpdfInUse(const fs::path& file) {
+  std::set<std::string> ids;
+  std::istringstream lines(RunCommand("qpdf --show-xref " + Quoted(file)));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("free entry") != std::string::npos) continue;
+    if (line.find("uncompressed") == std::string::npos && line.find("compressed") == std::string::npos)
+      continue;
+    ids.insert(line.substr(0, colon));
+  }
+  return ids;
+}
+
+std::unique_ptr<Document> OpenFile(const fs::path& file) {
+  auto stream = std::make_shared<IO::File>(file.string(), false, true);
+  return std::make_unique<Document>(DocumentOptions{}, stream, false, nullptr, 0);
+}
+
+// Every in-use object of `d` by "n/g", streams decoded where they can be.
+std::map<std::string, std::string> AllObjects(Document& d) {
+  std::map<std::string, std::string> out;
+  for (const XRefEntry& e : d.GetTable()) {
+    if (!e.IsInUse() || d.IsContainer(e.objectNumber)) continue;
+    if (e.objectNumber == d.GetInfoNumber() && !d.HasInfo()) continue;  // reserved, not in the file
+    const std::string id = std::to_string(e.objectNumber) + "/" + std::to_string(e.generation);
+    try {
+      ObjectPtr o = d.ReadIndirectObjectInternal(e.objectNumber, e.generation, false, false, true);
+      if (o->IsStream()) {
+        try {
+          d.DecodeIndirectObject(*o);
+        } catch (const Error&) {
+        }
+      }
+      out[id] = Describe(*o, true);
+    } catch (const Error& error) {
+      out[id] = "error " + std::to_string(error.GetCode());
+    }
+  }
+  return out;
+}
+
+// Compares `file` with qpdf: in-use entries, and each stream qpdf decodes completely.
+void CompareWithQpdf(const fs::path& file, const fs::path& work, std::vector<std::string>& failures) {
+  auto d = OpenFile(file);
+  std::set<std::string> ours;
+  for (const XRefEntry& e : d->GetTable()) {
+    if (e.IsInUse() && !(e.objectNumber == d->GetInfoNumber() && !d->HasInfo())) {
+      ours.insert(std::to_string(e.objectNumber) + "/" + std::to_string(e.generation));
+    }
+  }
+  if (ours != QpdfInUse(file)) failures.push_back(file.string() + ": in-use objects differ from qpdf's");
+
+  const fs::path prefix = work / "s";
+  int status = -1;
+  RunCommand(
+      "qpdf --json=2 --json-key=qpdf --json-stream-data=file --decode-level=generalized "
+      "--json-stream-prefix=" +
+          Quoted(prefix) + " " + Quoted(file) + " > " + Quoted(work / "d.json"),
+      &status);
+  if (status != 0 && status != 3) return;
+  const Json json = JsonReader::Parse(ReadFile(work / "d.json"));
+  const Json& objects = json.Find("qpdf")->items.at(1);
+  for (const auto& [key, entry] : objects.members) {
+    const Json* stream = entry.Find("stream");
+    if (!stream || !stream->Find("datafile") || stream->Find("dict")->Find("/Filter")) continue;
+    unsigned long long n = 0;
+    unsigned g = 0;
+    if (std::sscanf(key.c_str(), "obj:%llu %u R", &n, &g) != 2) continue;
+    try {
+      ObjectPtr o = d->ReadIndirectObjectInternal(n, static_cast<std::uint16_t>(g), true, false, true);
+      d->DecodeIndirectObject(*o);
+      if (ToStdString(o->GetStreamData()) != ReadFile(stream->Find("datafile")->text)) {
+        failures.push_back(file.string() + " " + key + ": decoded data differs from qpdf's");
+      }
+    } catch (const Error& e) {
+      failures.push_back(file.string() + " " + key + ": " + e.ToString());
+    }
+  }
+}
+
+// The file with one more section: object 1 changed (a /Changed entry), a classic table for
+// it and a trailer with /Prev.
+std::string IncrementalUpdate(Document& d, const std::string& bytes) {
+  ObjectPtr root =
+      d.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(d.GetRootNumber()), d.GetRootGeneration());
+  std::string text = bytes;
+  if (text.back() != '\n') text += '\n';
+  const std::size_t at = text.size();
+  String serialized;
+  {
+    auto buffer = std::make_shared<IO::StringBuffer>(&serialized);
+    ReaderWriter writer(buffer, nullptr, 7, false);
+    root->GetDictionary().Set("Changed", Object::NewBoolean(true));
+    writer.WriteObject(*root);
+  }
+  text += std::to_string(d.GetRootNumber()) + " " + std::to_string(d.GetRootGeneration()) + " obj\n" +
+          ToStdString(serialized) + "\nendobj\n";
+  const std::size_t xref = text.size();
+  char line[32];
+  std::snprintf(line, sizeof line, "%010zu %05u n \n", at, static_cast<unsigned>(d.GetRootGeneration()));
+  std::uint64_t size = 0;
+  for (const XRefEntry& e : d.GetTable()) size = std::max(size, e.objectNumber + 1);
+  text += "xref\n" + std::to_string(d.GetRootNumber()) + " 1\n" + line + "trailer\n<< /Size " +
+          std::to_string(size) + " /Root " + std::to_string(d.GetRootNumber()) + " " +
+          std::to_string(d.GetRootGeneration()) + " R /Prev " + std::to_string(d.GetLastXRefPosition()) +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return text;
+}
+
+std::vector<fs::path> Fixtures() {
+  std::vector<fs::path> out;
+  for (const char* folder : {"parser", "filters"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / folder)) {
+      if (e.path().extension() == ".pdf" && e.path().filename() != "encrypted.pdf") out.push_back(e.path());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class DocumentFilesTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    DocumentTest::SetUp();
+    work_ = fs::temp_directory_path() / ("quarlin-document-files-" + std::to_string(::getpid()));
+    fs::create_directories(work_);
+  }
+  void TearDown() override {
+    fs::remove_all(work_);
+    DocumentTest::TearDown();
+  }
+  fs::path work_;
+};
+
+TEST_F(DocumentFilesTest, VariantsAgreeWithQpdf) {
+  std::vector<std::string> failures;
+  int files = 0;
+  for (const fs::path& fixture : Fixtures()) {
+    const std::string stem = fixture.parent_path().filename().string() + "-" + fixture.stem().string();
+    std::vector<fs::path> variants = {fixture};
+    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
+             {"objstm", "--object-streams=generate"}, {"linear", "--linearize"}}) {
+      const fs::path out = work_ / (stem + "-" + name + ".pdf");
+      int status = -1;
+      RunCommand("qpdf " + options + " " + Quoted(fixture) + " " + Quoted(out), &status);
+      if (status == 0 || status == 3) variants.push_back(out);
+    }
+    const std::size_t generated = variants.size();
+    for (std::size_t i = 0; i < generated; ++i) {
+      auto d = OpenFile(variants[i]);
+      const fs::path out = work_ / (stem + "-update" + std::to_string(i) + ".pdf");
+      WriteFile(out, IncrementalUpdate(*d, ReadFile(variants[i])));
+      variants.push_back(out);
+    }
+    for (const fs::path& variant : variants) {
+      SCOPED_TRACE(variant.string());
+      fs::create_directories(work_ / "json");
+      CompareWithQpdf(variant, work_ / "json", failures);
+      fs::remove_all(work_ / "json");
+      auto d = OpenFile(variant);
+      EXPECT_FALSE(d->WasRebuilt());
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 8 * 5);
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+TEST_F(DocumentFilesTest, DamagedCopiesOpenThroughTheRebuild) {
+  for (const fs::path& fixture : Fixtures()) {
+    SCOPED_TRACE(fixture.string());
+    const std::string bytes = ReadFile(fixture);
+    auto intact = OpenFile(fixture);
+    const auto expected = AllObjects(*intact);
+
+    std::vector<std::pair<std::string, std::string>> damaged;
+    // Cross-reference data zeroed: a classic table's lines, or a cross-reference stream's data.
+    std::string zeroed = bytes;
+    const std::size_t xref = static_cast<std::size_t>(intact->GetLastXRefPosition());
+    const std::size_t end = zeroed.find(zeroed.compare(xref, 4, "xref") == 0 ? "trailer" : "endstream", xref);
+    ASSERT_NE(end, std::string::npos);
+    std::size_t from = xref;
+    if (zeroed.compare(xref, 4, "xref") != 0) from = zeroed.find("stream", xref) + 7;
+    for (std::size_t i = from; i < end; ++i) zeroed[i] = '\0';
+    damaged.emplace_back("zeroed", zeroed);
+    damaged.emplace_back("no startxref", bytes.substr(0, bytes.rfind("startxref")));
+
+    for (const auto& [name, copy] : damaged) {
+      const fs::path out = work_ / (fixture.stem().string() + "-" + name + ".pdf");
+      WriteFile(out, copy);
+      std::unique_ptr<Document> d;
+      const Error error = Testing::ErrorOf([&] { d = OpenFile(out); });
+      ASSERT_TRUE(d) << name << ": " << error.ToString();
+      EXPECT_TRUE(d->WasRebuilt()) << name;
+      const auto objects = AllObjects(*d);
+      for (const auto& [id, text] : expected) {
+        const auto found = objects.find(id);
+        EXPECT_TRUE(found != objects.end() && found->second == text)
+            << name << ": object " << id << " differs";
+      }
+      EXPECT_EQ(objects.size(), expected.size()) << name;
+    }
+  }
+}
+
+// pdfwalk over the shared corpus, under the sanitizers: nothing crashes or hangs, and every
+// file that fails says why in one line. Files qpdf reads must open, except for the reasons
+// listed here.
+TEST_F(DocumentFilesTest, CorpusOpensWithPdfwalk) {
+  const fs::path corpus = QUARLIN_CORPUS_DIR;
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(corpus)) {
+    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const fs::path list = work_ / "files";
+  {
+    std::ofstream out(list);
+    for (const fs::path& f : files) out << f.string() << '\0';
+  }
+  int status = -1;
+  const std::string output = RunCommand(
+      "xargs -0 -n 100 timeout 300 " + std::string(QUARLIN_PDFWALK) + " < " + Quoted(list), &status);
+  std::map<std::string, std::string> errors;
+  std::size_t seen = 0;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("OK ", 0) == 0) {
+      ++seen;
+    } else if (line.rfind("ERROR ", 0) == 0) {
+      ++seen;
+      const std::size_t at = line.find(" error=\"");
+      ASSERT_NE(at, std::string::npos) << line;
+      errors[line.substr(6, at - 6)] = line.substr(at);
+    }
+  }
+  EXPECT_EQ(seen, files.size()) << "pdfwalk crashed or hung on some file";
+
+  // Reasons a file qpdf reads may still fail here: qpdf repairs more than the file layer
+  // is meant to, and encryption has limits of its own.
+  const std::vector<std::string> accepted = {
+      "AES-256 encryption",                        // not supported
+      "encrypted object data cannot be read yet",  // deciphering object data comes later
+      "ERR_PDF_WRONG_PASSWORD",                    // passwords stand in the file names
+      "in the header",                             // PDF 1.8 and 2.0 headers are refused
+      "no \\\"%PDF-\\\" header",                   // a file without a header is refused
+      "names no document catalog",                 // no trailer names the catalog
+      "Document::CRTLoad Line",                    // "startxref" followed by a non-number
+      "Velmora::Mosk::COS::ReaderWriter::",        // a trailer dictionary that does not parse
+      "Velmora::Mosk::Str2Int",                    // (a bad hexadecimal string in the trailer)
+  };
+  for (const auto& [file, error] : errors) {
+    bool known = false;
+    for (const std::string& reason : accepted) known = known || error.find(reason) != std::string::npos;
+    if (known) continue;
+    int qpdfStatus = -1;
+    RunCommand("timeout 60 qpdf --check " + Quoted(file) + " > /dev/null", &qpdfStatus);
+    if (qpdfStatus == 0 || qpdfStatus == 3)
+      ADD_FAILURE() << file << " opens in qpdf but here fails: " << error;
+  }
+}
+
+}  // namespace
