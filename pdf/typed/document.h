@@ -1,0 +1,167 @@
+#pragma once
+// The typed-object store of one open PDF file. It knows every indirect object of the file
+// by object number and generation, hands out the one representation through which typed
+// handles reach each object, loads an object's untyped value on first use (from the swap
+// store when its changed state was swapped out, else from the file), makes new objects
+// indirect and deletes objects. When the counted memory grows beyond a threshold after a
+// load, it unloads the least recently used unpinned objects, writing the changed ones into
+// its swap store first.
+//
+// Topics live in separate files: document.cpp (construction, the object table, loading,
+// adding and deleting) and document_swap.cpp (unloading under memory pressure).
+//
+// The object table keeps the file's in-use objects in cross-reference order, then every
+// object met later in the order met; swapping re-sorts it and the order then stays.
+// Look-ups go through a hash index on (number, generation), never a scan of the table.
+//
+// No lock: one thread at a time, under the document lock of the application.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/cos/object.h"
+#include "pdf/cos/pdfformat.h"
+#include "pdf/cos/tempstore.h"
+#include "pdf/error.h"
+#include "pdf/io/inputstream.h"
+#include "pdf/typed/objectstore.h"
+#include "pdf/typed/objrepptr.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk {
+class SnapshotSynchronizer;
+}
+
+namespace Velmora::Mosk::COS {
+class Document;
+class SecurityHandler;
+}  // namespace Velmora::Mosk::COS
+
+namespace Velmora::Mosk::Sarn {
+
+class Document : public ObjectStore {
+ public:
+  // Above this many counted bytes, a load is followed by swapping (200 MiB).
+  static constexpr std::uint64_t kDefaultSwapThreshold = 209'715'200;
+  // Swapping keeps at least this many objects loaded.
+  static constexpr std::uint32_t kMinKeptObjects = 20;
+
+  // Opens the store over the PDF file in `stream`, leniently (damaged cross-reference
+  // data is rebuilt). `securityHandler` opens an encrypted file; `synchronizer` (not
+  // owned, may be null) is told when redo history is dropped; `undoDepth` bounds the undo
+  // steps, 0 turning undo off. Nothing typed is loaded: the catalog and the document
+  // information are only bound to their numbers. Errors of opening the file, of creating
+  // the swap file and ERR_NOT_INITIALIZED before the typed layer's start-up propagate.
+  Document(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
+           SnapshotSynchronizer* synchronizer, std::uint32_t undoDepth);
+  // Unregisters the store and deletes every loaded typed object; the swap files go with
+  // the swap store. Representations that handles elsewhere still hold survive, unloaded and
+  // detached from the store: using them is ERR_MM_INCONSISTENCY, never a dangling access.
+  ~Document() override;
+
+  // ObjectStore.
+  // ERR_WRONG_PARAM for number below 1 or generation 65535, ERR_PDF_STRUCTURE when the file
+  // structure holds no such in-use object; read errors pass through, and the object stays
+  // as it was. A value taken from the swap store leaves no record there.
+  COS::ObjectPtr LoadCOSObject(std::int64_t objNum, std::uint16_t genNum, bool fromSwapStore) override;
+  Memory::ObjRepPtr GetObjectPtr(const COS::ObjectPtr& reference) override;
+  Error GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& value) override;
+  void BackupObject(Memory::ObjRep& rep, BackupAction action) override;
+
+  // The table entry of a known object, as a new counted reference; ERR_MM_INCONSISTENCY
+  // when the store does not know it.
+  Memory::ObjRepPtr GetObjectPtr(std::int64_t objNum, std::uint16_t genNum);
+
+  // Makes the object behind the direct handle `pointer` an indirect object under a free
+  // number; every copy of the handle then refers to it. ERR_WRONG_PARAM for an empty or
+  // already indirect handle.
+  void AddNewObject(const Memory::SwapablePtrBase& pointer);
+
+  // Deletes the indirect object `pointer` refers to: its cross-reference entry is freed,
+  // its typed object or swap record dropped. ERR_WRONG_PARAM for an empty or direct
+  // handle; ERR_OBJECT_NOT_FOUND (secondary code: the number) for an object the store does
+  // not know, changing nothing.
+  void DeleteObject(const Memory::SwapablePtrBase& pointer);
+
+  // A copy of the file's format record; ERR_FILE_NOT_OPEN without a file structure.
+  COS::PDFFormat GetFormat() const;
+
+  // The catalog and the document information, bound to the trailer's Root and Info (empty
+  // when the file names none). Use Cast<T>() for the typed class.
+  const Memory::SwapablePtrBase& GetCatalogPtr() const noexcept { return catalog_; }
+  const Memory::SwapablePtrBase& GetInfoPtr() const noexcept { return info_; }
+
+  // Unloads some of the loaded, unpinned objects when more than kMinKeptObjects (and more
+  // than the pinned ones) are loaded: half of the excess, least recently used first, and
+  // among those swap-early kinds first, then unchanged ones, then the rest. Changed
+  // objects are written into the swap store. Called after loads; public for tests.
+  void SwapOptimal();
+
+  // The counted total above which a load starts swapping. Tests lower it to make
+  // swapping happen on small files.
+  void SetSwapThreshold(std::uint64_t bytes) noexcept { swapThreshold_ = bytes; }
+  std::uint64_t GetSwapThreshold() const noexcept { return swapThreshold_; }
+
+  // For inspection and for the saving and undo code.
+  std::size_t GetObjectCount() const noexcept { return table_.size(); }
+  // Entry `index` of the object table in its current order; ERR_OUT_OF_RANGE beyond it.
+  const Memory::ObjRepPtr& GetTableEntry(std::size_t index) const;
+  const std::shared_ptr<COS::Document>& GetFileStructure() const noexcept { return fileStructure_; }
+  const IO::InputStreamPtr& GetStream() const noexcept { return stream_; }
+  COS::TempStore& GetSwapStore() noexcept { return swap_; }
+  const COS::TempStore& GetSwapStore() const noexcept { return swap_; }
+  const std::shared_ptr<COS::SecurityHandler>& GetSecurityHandler() const noexcept {
+    return securityHandler_;
+  }
+  const std::shared_ptr<COS::SecurityHandler>& GetSavingSecurityHandler() const noexcept {
+    return savingSecurityHandler_;
+  }
+  SnapshotSynchronizer* GetSynchronizer() const noexcept { return synchronizer_; }
+  std::uint32_t GetUndoDepth() const noexcept { return undoDepth_; }
+
+ private:
+  struct Key {
+    std::int64_t number;
+    std::uint16_t generation;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept {
+      return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.number) * 0x9E3779B97F4A7C15ull ^
+                                        key.generation);
+    }
+  };
+
+  // The representation of (number, generation), or null.
+  Memory::ObjRep* Find(std::int64_t objNum, std::uint16_t genNum) const;
+  // Appends `entry` to the table and the index.
+  void Append(Memory::ObjRepPtr entry);
+  // The untyped value the file holds, stream data decoded.
+  COS::ObjectPtr ReadFromFile(std::int64_t objNum, std::uint16_t genNum);
+
+  // document_swap.cpp
+  // Sorts the table so that loaded, unpinned objects come first, least recently used
+  // first, then loaded pinned ones, then the rest.
+  void SortForSwapping();
+  // Unloads the object of table entry `index`, saving a changed one into the swap store.
+  void Swap(std::size_t index);
+
+  std::vector<Memory::ObjRepPtr> table_;
+  std::unordered_map<Key, Memory::ObjRep*, KeyHash> index_;
+  IO::InputStreamPtr stream_;
+  // Declared before the file structure: the swap store is made first.
+  COS::TempStore swap_;
+  std::shared_ptr<COS::Document> fileStructure_;
+  std::shared_ptr<COS::SecurityHandler> securityHandler_;
+  std::shared_ptr<COS::SecurityHandler> savingSecurityHandler_;
+  std::uint32_t undoDepth_ = 0;
+  SnapshotSynchronizer* synchronizer_ = nullptr;
+  Memory::SwapablePtrBase catalog_;
+  Memory::SwapablePtrBase info_;
+  std::uint64_t swapThreshold_ = kDefaultSwapThreshold;
+  bool registered_ = false;
+};
+
+}  // namespace Velmora::Mosk::Sarn
