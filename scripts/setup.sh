@@ -56,6 +56,10 @@ case "$mode" in
     cd "$root/build-tests"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       ctest -j "$jobs" --output-on-failure --timeout 600
+    # The fuzz targets, a short fixed run each over their regression inputs and seeds (clang-14).
+    if command -v clang++-14 >/dev/null 2>&1; then
+      bash "$root/scripts/fuzz.sh" check
+    fi
     ;;
   *)
     echo "usage: $0 run|test" >&2
