@@ -53,13 +53,13 @@ case "$mode" in
     ;;
   test)
     configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
-    cd "$root/build-tests"
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      ctest -j "$jobs" --output-on-failure --timeout 600
     # The fuzz targets, a short fixed run each over their regression inputs and seeds (clang-14).
     if command -v clang++-14 >/dev/null 2>&1; then
       bash "$root/scripts/fuzz.sh" check
     fi
+    cd "$root/build-tests"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      ctest -j "$jobs" --output-on-failure --timeout 600
     ;;
   *)
     echo "usage: $0 run|test" >&2
