@@ -135,8 +135,8 @@ void CutTail(IO::InputStream& stream, std::int64_t end) {
 
 Operators::~Operators() = default;
 
-bool Operators::OnOperatorCreated(const Operator& op) {
-  operators_.push_back(op);
+bool Operators::OnOperatorCreated(Operator& op) {
+  operators_.push_back(std::move(op));
   return true;
 }
 

@@ -47,10 +47,11 @@ class Operators : public Memory::MemCountable {
   Operators& operator=(const Operators&) = delete;
   virtual ~Operators();
 
-  // Called once per parsed operator, in stream order. `op` is reused by Load after the
-  // call, so an override copies what it keeps. Returning false ends loading at once,
-  // without an error. The base appends a copy to the list.
-  virtual bool OnOperatorCreated(const Operator& op);
+  // Called once per parsed operator, in stream order. `op` is emptied and reused by Load
+  // after the call, so an override copies or moves out what it keeps. Returning false ends
+  // loading at once, without an error. The base moves the operator into the list (its
+  // operands are not copied again), so an override that calls it sees `op` emptied.
+  virtual bool OnOperatorCreated(Operator& op);
 
   // Parses the whole stream from position 0 (always strictly) and hands every operator to
   // OnOperatorCreated. The list is not cleared first. Operands with no operator after them

@@ -33,7 +33,7 @@ class OperatorsTest : public ::testing::Test {
 class FirstOperators : public Operators {
  public:
   explicit FirstOperators(int limit) : limit_(limit) {}
-  bool OnOperatorCreated(const Operator& op) override {
+  bool OnOperatorCreated(Operator& op) override {
     Operators::OnOperatorCreated(op);
     return --limit_ > 0;
   }
