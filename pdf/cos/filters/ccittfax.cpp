@@ -107,6 +107,9 @@ bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32
     throw Error(ERR_NOT_INITIALIZED, kDecodeName, __LINE__);
   }
   out.Reserve(stripSize);
+  // libtiff leaves the padding bits at the end of each row as it finds them: clear the area
+  // first, or bytes of earlier streams in the reused buffer would show through.
+  std::memset(out.Tail(), 0, static_cast<std::size_t>(stripSize));
   stream.ResetComplaints();
   const tmsize_t read = TIFFReadEncodedStrip(tiff, 0, out.Tail(), static_cast<tmsize_t>(stripSize));
   // libtiff reports damaged data (a premature end, a bad code) as a complaint and may still

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/cos/filters/asciihex.h"
 #include "pdf/cos/filters/faxdecoder.h"
 #include "pdf/cos/filters/tiffstream.h"
 #include "pdf/io/stringbuffer.h"
@@ -106,6 +107,29 @@ TEST_F(CCITTFaxTest, EncodeRoundTripsThroughBothDecoders) {
       const std::uint8_t mask = (i % 8 == 7) ? 0xF8 : 0xFF;  // 61 pixels: 3 padding bits
       ASSERT_EQ(decoded[i] & mask, rows[i] & mask) << "byte " << i << (fallback ? " (own decoder)" : "");
     }
+  }
+}
+
+// The padding bits after the last pixel of each row are clear, whatever the reused decode
+// buffer held before: decoded data never carries bytes of earlier streams.
+TEST_F(CCITTFaxTest, RowPaddingIsClearAndDecodingRepeatable) {
+  const std::string rows = Testing::NoiseBytes(8 * 13, 11);  // 13 rows of 61 pixels
+  String data = Bytes(rows);
+  ObjectPtr params;
+  CCITTFaxEncode(1, data, params, 61, 13);
+  String first;
+  for (int round = 0; round < 2; ++round) {
+    // Fill the shared buffer with set bits first.
+    String ones = Bytes(std::string(4096, 'F'));
+    ASCIIHexDecode(ones);
+    String decoded = data;
+    CCITTFaxDecode(decoded, Image(61, 13), DocPtr(), params);
+    ASSERT_EQ(decoded.size(), rows.size());
+    for (std::size_t i = 7; i < decoded.size(); i += 8) {
+      EXPECT_EQ(static_cast<std::uint8_t>(decoded[i]) & 0x07, 0) << "row " << i / 8;
+    }
+    if (round == 0) first = decoded;
+    else EXPECT_EQ(Std(decoded), Std(first));
   }
 }
 
