@@ -293,9 +293,6 @@ void Document::SetUpEncryption() {
   }
   securityHandler_->OnDocumentOpen(*dictionary, format_.version, id0_, id1_, cryptMethod_);
   if (cryptMethod_ != 4) securityHandler_->GetFileKey(documentKey_);
-  if (!CanCryptObjectData()) {
-    throw Error(ERR_NOT_IMPLEMENTED, kConstructor, __LINE__, 0, "encrypted object data cannot be read yet");
-  }
 }
 
 // ---- Trailer ----

@@ -145,9 +145,6 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   void DecryptObjectData(Object& object, std::uint64_t objectNumber, std::uint16_t generation);
   // Enciphers every string and stream of an object about to be written.
   void EncryptObjectData(Object& object, std::uint64_t objectNumber, std::uint16_t generation);
-  // False while the two operations above cannot treat object data; encrypted files then
-  // fail to open with ERR_NOT_IMPLEMENTED.
-  static bool CanCryptObjectData();
 
   // ---- State ----
 

@@ -222,11 +222,18 @@ void StandardSecurityHandler::GetEncryptionKey(const Object& cryptFilter, String
   constexpr const char* kFunction = "Velmora::Mosk::COS::StandardSecurityHandler::GetEncryptionKey";
   if (!cryptFilter.IsDictionary()) throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__);
   std::int64_t bits = keyLength_;
-  // A crypt filter's Length counts bytes.
+  // A crypt filter's Length counts bytes (5 to 16), but many writers put the key length in
+  // bits there (40 to 128, as the Encrypt dictionary's /Length). The two ranges do not
+  // overlap, so a value above 16 is taken as bits.
   if (const ObjectPtr length = cryptFilter.GetDictionary().Get("Length")) {
-    const std::int64_t bytes = ReadInteger(length, kFunction, __LINE__);
-    if (bytes < 5 || bytes > 16) throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__);
-    bits = bytes * 8;
+    const std::int64_t value = ReadInteger(length, kFunction, __LINE__);
+    if (value >= 5 && value <= 16) {
+      bits = value * 8;
+    } else if (value >= 40 && value <= 128 && value % 8 == 0) {
+      bits = value;
+    } else {
+      throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__);
+    }
   }
   if (bits != keyLength_) throw Error(ERR_NOT_IMPLEMENTED, kFunction, __LINE__);
   key = fileKey_;

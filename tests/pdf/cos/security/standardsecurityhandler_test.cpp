@@ -237,7 +237,9 @@ TEST(StandardSecurityHandler, CryptFilterKeysAndMethods) {
   const struct {
     std::int64_t length;
     std::int32_t code;
-  } lengths[] = {{16, 0}, {5, ERR_NOT_IMPLEMENTED}, {4, ERR_PDF_SYNTAX}, {128, ERR_PDF_SYNTAX}};
+  } lengths[] = {{16, 0},  {5, ERR_NOT_IMPLEMENTED}, {4, ERR_PDF_SYNTAX},       {17, ERR_PDF_SYNTAX},
+                 {128, 0}, {40, ERR_NOT_IMPLEMENTED}, {129, ERR_PDF_SYNTAX},    {100, ERR_PDF_SYNTAX},
+                 {39, ERR_PDF_SYNTAX}};
   for (const auto& l : lengths) {
     ObjectPtr filter = standard->Clone();
     filter->GetDictionary().Set("Length", Object::NewInteger(l.length));
