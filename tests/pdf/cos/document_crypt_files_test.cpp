@@ -1,0 +1,302 @@
+// Encrypted files opened through the file structure: a small PDF encrypted by qpdf with
+// RC4 40 and 128 bits and AES-128, opened with the user, the owner and a wrong password,
+// every object compared with qpdf's deciphered copy; clear-text metadata; AES-256 refused;
+// fresh AES IVs; and the encrypted files of the shared corpus. Skipped without qpdf.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pdf/cos/document.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/io/file.h"
+#include "tests/pdf/cos/documenttestutil.h"
+
+namespace Velmora::Mosk::COS::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& path) {
+  std::string out = "'";
+  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int raw = ::pclose(pipe);
+  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+bool HaveQpdf() {
+  static const bool have = [] {
+    int status = -1;
+    RunCommand("qpdf --version", &status);
+    return status == 0;
+  }();
+  return have;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Strings of every kind of place: the information dictionary, an annotation, a file
+// specification and the dictionary of an embedded file; a content stream, XMP metadata and
+// an embedded file.
+std::string SourcePdf() {
+  PdfBuilder builder;
+  builder.header = "%PDF-1.7\n";
+  builder.Add(1,
+              "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R /Names << /EmbeddedFiles << /Names "
+              "[(file.txt) 7 0 R] >> >> >>");
+  builder.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [9 0 R] >>");
+  builder.Add(4, "<< /Length 37 >>\nstream\nBT /F1 12 Tf 20 20 Td (Hello) Tj ET\n\nendstream");
+  builder.Add(5,
+              "<< /Type /Metadata /Subtype /XML /Length 38 >>\nstream\n<x:xmpmeta "
+              "xmlns:x=\"adobe:ns:meta/\"/>\nendstream");
+  builder.Add(6, "<< /Title (Secret \\(title\\) \\\\ here) /Author <FEFF00C4> /Keywords [(one) (two) 3] >>");
+  builder.Add(7, "<< /Type /Filespec /F (file.txt) /UF (file.txt) /EF << /F 8 0 R >> >>");
+  builder.Add(8,
+              "<< /Type /EmbeddedFile /Params << /Size 11 /ModDate (D:20240101000000Z) >> /Length 11 "
+              ">>\nstream\nhello world\nendstream");
+  builder.Add(9, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (A note) >>");
+  builder.trailerExtra = "/Info 6 0 R";
+  return builder.Build();
+}
+
+struct Variant {
+  const char* name;
+  const char* options;  // qpdf options: the key length and what follows it
+  bool clearMetadata = false;
+  const char* layout = "--object-streams=disable";
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+// One folder for the files of this program, removed at its end.
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    char pattern[] = "/tmp/quarlin-crypt-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    const fs::path path = made ? fs::path(made) : fs::path();
+    if (!path.empty()) std::ofstream(path / "source.pdf", std::ios::binary) << SourcePdf();
+    return path;
+  }();
+  return folder;
+}
+
+class FolderCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    if (!Folder().empty()) fs::remove_all(Folder(), ignored);
+  }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new FolderCleanup);
+
+// source.pdf encrypted by qpdf for the passwords "user" and "owner"; empty on failure.
+fs::path Encrypt(const std::string& name, const std::string& options,
+                 const std::string& layout = "--object-streams=disable") {
+  const fs::path file = Folder() / (name + ".pdf");
+  int status = -1;
+  RunCommand("qpdf --allow-weak-crypto --stream-data=preserve " + layout + " --encrypt user owner " +
+                 options + " -- " + Quoted(Folder() / "source.pdf") + " " + Quoted(file),
+             &status);
+  return status == 0 ? file : fs::path();
+}
+
+std::unique_ptr<Document> OpenFile(const fs::path& file, std::shared_ptr<SecurityHandler> handler) {
+  auto stream = std::make_shared<IO::File>(String(file.string()), false, true);
+  return std::make_unique<Document>(DocumentOptions{}, stream, false, std::move(handler), 0);
+}
+
+class EncryptedDocuments : public DocumentTest, public ::testing::WithParamInterface<Variant> {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    file_ = Encrypt(GetParam().name, GetParam().options, GetParam().layout);
+    ASSERT_FALSE(file_.empty()) << "qpdf could not encrypt";
+  }
+
+  fs::path file_;
+};
+
+TEST_P(EncryptedDocuments, OpenWithEitherPasswordAndReadWhatQpdfDeciphers) {
+  const fs::path clear = Folder() / (std::string(GetParam().name) + "_clear.pdf");
+  int status = -1;
+  RunCommand("qpdf --password=user --decrypt --stream-data=preserve " + Quoted(file_) + " " + Quoted(clear),
+             &status);
+  ASSERT_EQ(status, 0);
+  const auto reference = OpenFile(clear, nullptr);
+  ASSERT_FALSE(reference->IsEncrypted());
+  Document::ObjectIdList expected;
+  reference->GetIndirectObjectList(expected);
+
+  const std::string shown = RunCommand("qpdf --password=user --show-encryption " + Quoted(file_));
+  const std::size_t p = shown.find("P = ");
+  ASSERT_NE(p, std::string::npos);
+  const std::int32_t permissions = std::stoi(shown.substr(p + 4));
+  ASSERT_NE(permissions, -4);
+
+  for (const char* password : {"user", "owner"}) {
+    SCOPED_TRACE(password);
+    const auto handler = std::make_shared<StandardSecurityHandler>(password);
+    const auto document = OpenFile(file_, handler);
+    ASSERT_TRUE(document->IsEncrypted());
+    const bool owner = std::string(password) == "owner";
+    EXPECT_EQ(handler->IsOwnerAuthenticated(), owner);
+    EXPECT_EQ(handler->GetPermissions(), owner ? -4 : permissions);
+
+    Document::ObjectIdList ids;
+    document->GetIndirectObjectList(ids);
+    ASSERT_EQ(ids, expected);
+    bool sawMetadata = false;
+    for (const auto& [number, generation] : ids) {
+      SCOPED_TRACE("object " + std::to_string(number));
+      const auto n = static_cast<std::int64_t>(number);
+      const ObjectPtr object = document->ReadIndirectObjectOrDefault(n, generation);
+      const ObjectPtr plain = reference->ReadIndirectObjectOrDefault(n, generation);
+      EXPECT_EQ(Describe(*object, true), Describe(*plain, true));
+      if (object->IsStream()) {
+        const ObjectPtr type = object->GetDictionary().Get("Type");
+        sawMetadata = sawMetadata || (type && type->IsName("Metadata"));
+      }
+    }
+    EXPECT_TRUE(sawMetadata);
+  }
+
+  const Error wrong = ErrorOf([&] { OpenFile(file_, std::make_shared<StandardSecurityHandler>("guess")); });
+  EXPECT_EQ(wrong.GetCode(), ERR_PDF_WRONG_PASSWORD);
+  EXPECT_EQ(wrong.GetSecondaryCode(), 0);
+  const Error none = ErrorOf([&] { OpenFile(file_, nullptr); });
+  EXPECT_EQ(none.GetCode(), ERR_PDF_NO_SEC_HANDLER);
+
+  // The XMP stands in the file's bytes in the clear exactly when the file says so.
+  EXPECT_EQ(ReadFile(file_).find("<x:xmpmeta") != std::string::npos, GetParam().clearMetadata);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qpdf, EncryptedDocuments,
+                         ::testing::Values(Variant{"rc4_40", "40 --print=n --modify=n"},
+                                           Variant{"rc4_128", "128 --use-aes=n --print=none --modify=none"},
+                                           Variant{"aes_128", "128 --use-aes=y --print=none --modify=none"},
+                                           Variant{"aes_128_object_streams", "128 --use-aes=y --extract=n",
+                                                   false, "--object-streams=generate"},
+                                           Variant{"aes_128_clear_metadata",
+                                                   "128 --use-aes=y --cleartext-metadata --annotate=n", true},
+                                           Variant{"rc4_128_crypt_filters",
+                                                   "128 --use-aes=n --force-V4 --print=low"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentTest, Aes256FilesAreRefusedClearly) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = Encrypt("aes_256", "256");
+  ASSERT_FALSE(file.empty());
+  for (const char* password : {"user", "owner"}) {
+    const Error error = ErrorOf([&] { OpenFile(file, std::make_shared<StandardSecurityHandler>(password)); });
+    EXPECT_EQ(error.GetCode(), ERR_PDF_SYNTAX);
+    EXPECT_NE(error.GetDescription().find("AES-256"), std::string::npos) << error.ToString();
+  }
+}
+
+TEST_F(DocumentTest, EveryAesEncryptionTakesAFreshIv) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = Encrypt("aes_iv", "128 --use-aes=y");
+  ASSERT_FALSE(file.empty());
+  const auto document = OpenFile(file, std::make_shared<StandardSecurityHandler>("owner"));
+  ASSERT_TRUE(document->HasInfo());
+  const std::uint64_t number = document->GetInfoNumber();
+  const ObjectPtr original =
+      document->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), document->GetInfoGeneration());
+  ASSERT_TRUE(original->IsDictionary());
+  ObjectPtr first = original->Clone(), second = original->Clone();
+  document->EncryptObjectData(*first, number, 0);
+  document->EncryptObjectData(*second, number, 0);
+  const String a = first->GetDictionary().Get("Title")->GetText();
+  const String b = second->GetDictionary().Get("Title")->GetText();
+  ASSERT_GE(a.size(), 32u);
+  ASSERT_GE(b.size(), 32u);
+  EXPECT_NE(a.substr(0, 16), b.substr(0, 16));
+  document->DecryptObjectData(*first, number, 0);
+  document->DecryptObjectData(*second, number, 0);
+  EXPECT_EQ(Describe(*first), Describe(*original));
+  EXPECT_EQ(Describe(*second), Describe(*original));
+}
+
+// The encrypted files of the shared corpus, with the user passwords its sources give: the
+// revision 2 to 4 ones open and read as qpdf reads them; the AES-256 ones fail cleanly.
+// qpdf rebuilds issue15893_reduced.pdf without its Encrypt entry and so shows its streams
+// still enciphered: there the page text itself is the check.
+TEST_F(DocumentTest, EncryptedCorpusFiles) {
+  const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "encrypted";
+  if (!fs::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  const struct {
+    const char* file;
+    const char* password;
+    bool opens;
+    const char* text = nullptr;  // in a content stream, where qpdf is no oracle
+  } files[] = {
+      {"bug1782186.pdf", "Hello", true},
+      {"issue3371.pdf", "ELXRTQWS", true},
+      {"issue15893_reduced.pdf", "test", true, "(Issue 15893 - password) Tj"},
+      {"issue6010_1.pdf", "abc", false},
+      {"issue21579.pdf", "p\xC3\xA4sswort", false},
+      {"saslprep-r6.pdf", "", false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const fs::path path = folder / f.file;
+    if (!fs::exists(path)) continue;
+    std::unique_ptr<Document> document;
+    const Error error =
+        ErrorOf([&] { document = OpenFile(path, std::make_shared<StandardSecurityHandler>(f.password)); });
+    if (!f.opens) {
+      EXPECT_NE(error.GetCode(), 0);
+      continue;
+    }
+    ASSERT_EQ(error.GetCode(), 0) << error.ToString();
+    EXPECT_TRUE(document->IsEncrypted());
+
+    // Each stream's data, deciphered but not decoded, as qpdf shows it; and it decodes.
+    Document::ObjectIdList ids;
+    document->GetIndirectObjectList(ids);
+    std::size_t streams = 0;
+    bool sawText = false;
+    for (const auto& [number, generation] : ids) {
+      SCOPED_TRACE("object " + std::to_string(number));
+      const ObjectPtr object =
+          document->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+      if (!object->IsStream()) continue;
+      ++streams;
+      if (f.text) {
+        sawText = sawText || object->GetStreamData().find(f.text) != String::npos;
+        continue;
+      }
+      const std::string expected = RunCommand(
+          "qpdf --password=" + std::string(f.password) + " --show-object=" + std::to_string(number) + "," +
+          std::to_string(generation) + " --raw-stream-data " + Quoted(path));
+      EXPECT_EQ(Escaped(object->GetStreamData()), Escaped(expected));
+      EXPECT_EQ(ErrorOf([&] { document->DecodeIndirectObject(*object); }).GetCode(), 0);
+    }
+    EXPECT_GT(streams, 0u);
+    EXPECT_EQ(sawText, f.text != nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::COS::Testing
