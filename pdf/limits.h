@@ -28,4 +28,8 @@ inline constexpr int kMaxIndirectReadDepth = 32;
 // file open, so the oldest is dropped beyond this.
 inline constexpr int kMaxCachedObjectStreams = 64;
 
+// Missing object numbers a save turns into free entries of the cross-reference table; a
+// table with more gaps (numbers far apart) is written with its gaps left out.
+inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
+
 }  // namespace Velmora::Mosk::Limits

@@ -8,7 +8,9 @@
 // document_xref.cpp (table operations, undo steps), document_load.cpp (cross-reference
 // sections, the Prev chain, the rebuild of a damaged file), document_read.cpp (indirect
 // objects and object streams), document_filters.cpp (filter chains) and
-// document_crypt.cpp (enciphering and deciphering object data).
+// document_crypt.cpp (enciphering and deciphering object data), document_write.cpp (writing
+// objects and object streams) and document_save.cpp (cross-reference sections, the file
+// end, moving onto another stream).
 //
 // While a file is being opened, entries are found through a hash index; once it is open
 // the table is sorted by object number and searched by bisection, so no look-up by number
@@ -126,6 +128,48 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   static ObjectPtr MakeDefaultCatalog();
   static ObjectPtr MakeDefaultInfo();
 
+  // ---- Writing (document_write.cpp) ----
+
+  // Appends a new or changed indirect object, which must be in use and not structural
+  // (ERR_OBJECT_NOT_FOUND, secondary code the number). The catalog gets /Type /Catalog
+  // and the document's /Version, the information dictionary this library as /Producer,
+  // in a copy: `object` itself is never changed.
+  void WriteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation, const Object& object);
+  // The same without the catalog and information checks. Small objects go into the
+  // current object stream when the format asks for object streams; the rest is written
+  // directly, enciphered for an encrypted document.
+  void WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint16_t generation, const Object& object);
+  // Writes an object stream (`encrypt` set) or a cross-reference stream directly.
+  void WriteCRTOrObjectStream(std::uint64_t objectNumber, std::uint16_t generation, Object& stream,
+                              bool encrypt);
+  // Starts a new current object stream under a new number.
+  void OpenObjectStream();
+  // Writes the current object stream when it has members.
+  void FlushObjectStream();
+
+  // ---- Saving (document_save.cpp) ----
+
+  // Completes a save: the default information dictionary when none was written, the
+  // header rewrite, the current object stream, the cross-reference section and the file
+  // end; the undo and redo steps are emptied. False, writing nothing, when nothing was
+  // changed. ERR_FILE_READ_ONLY, or ERR_OBJ_NOT_SUPPORTED_OPERATION without a catalog.
+  bool Finalize();
+  // Appends the cross-reference section of the entries changed since the last one.
+  void CRTSave();
+  // Moves the document onto `stream`, which must be empty and writable (ERR_WRONG_PARAM),
+  // copying every byte of the current stream into it. The current stream itself is
+  // allowed and does nothing.
+  void SwitchStream(IO::InputStreamPtr stream);
+  // Takes `stream`, which holds the very bytes of the current one (the same file opened
+  // again after it was renamed into place), as the document's stream. ERR_WRONG_PARAM for
+  // an empty pointer or another size.
+  void ReplaceStream(IO::InputStreamPtr stream);
+  // True for no value, or for an array of exactly two 16-byte strings.
+  static bool IsValidID(const ObjectPtr& value);
+  // Drop the cross-reference undo or redo steps.
+  void ClearUndoSteps();
+  void ClearRedoSteps();
+
   // ---- Filter chains (document_filters.cpp) ----
 
   // Runs the whole /Filter chain; true when one ran (the filter keys are then gone).
@@ -242,6 +286,16 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   void AddContainer(std::uint64_t objectNumber);
   void InsertEntry(std::size_t index, const XRefEntry& entry);
   static void CopyEntryState(XRefEntry& target, const XRefEntry& source);
+
+  // document_write.cpp
+  // Appends `bytes` at the end of the stream.
+  void Append(std::string_view bytes);
+  // Ends the output's last line when it has no line end.
+  void StartLine();
+
+  // document_save.cpp
+  // Puts a new header over the bytes before "%PDF-" when they can hold it.
+  void RewriteHeader();
 
   // document_read.cpp
   ObjectPtr ReadDirectObject(const XRefEntry& entry, std::uint64_t objectNumber, std::uint16_t generation,

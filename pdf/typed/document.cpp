@@ -175,9 +175,6 @@ Error Document::GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& va
   }
 }
 
-// No undo history is kept by this store yet: a change needs no backup before it is made.
-void Document::BackupObject(Memory::ObjRep&, BackupAction) {}
-
 void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
   if (pointer.IsNull() || pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kAdd, __LINE__);
   std::uint64_t number = 0;

@@ -8,7 +8,8 @@
 // its swap store first.
 //
 // Topics live in separate files: document.cpp (construction, the object table, loading,
-// adding and deleting) and document_swap.cpp (unloading under memory pressure).
+// adding and deleting), document_swap.cpp (unloading under memory pressure),
+// document_save.cpp (saving) and document_undo.cpp (undo and redo steps).
 //
 // The object table keeps the file's in-use objects in cross-reference order, then every
 // object met later in the order met; swapping re-sorts it and the order then stays.
@@ -104,6 +105,47 @@ class Document : public ObjectStore {
   void SetSwapThreshold(std::uint64_t bytes) noexcept { swapThreshold_ = bytes; }
   std::uint64_t GetSwapThreshold() const noexcept { return swapThreshold_; }
 
+  // ---- Saving (document_save.cpp) ----
+
+  // Appends every changed object and a new cross-reference section to the document's own
+  // stream. With a changed security handler for saving the whole file is rewritten
+  // instead. Undo and redo steps are dropped (after the checks: ERR_NOT_INITIALIZED
+  // without a stream, ERR_FILE_READ_ONLY, ERR_INCONSISTENCY without a file structure).
+  void Save();
+  // Saves into `target` (its content is replaced) and makes it the document's stream.
+  // When `target` is the document's own file (the same stream, or a file on the same
+  // disk file), the result is written to a new file beside it and renamed over it at the
+  // end, so that a failed save leaves the file as it was; the document then reads from
+  // the renamed file. ERR_WRONG_PARAM for an empty pointer, ERR_FILE_READ_ONLY.
+  void SaveTo(IO::InputStreamPtr target);
+  // Writes every changed object through the file structure and completes the save;
+  // false when there was nothing to save.
+  bool SaveObjects(bool encodeStreams);
+  // Writes every object of the file structure into a new one on `target`, under the
+  // security handler for saving, and makes the new one the store's file structure.
+  void RewriteTo(IO::InputStreamPtr target);
+  // The handler the next save encrypts with; a handler other than the one in force makes
+  // the save rewrite the file. Null saves without encryption.
+  void SetSavingSecurityHandler(std::shared_ptr<COS::SecurityHandler> handler);
+
+  // ---- Undo and redo (document_undo.cpp) ----
+
+  // Opens a new undo step; the number of undo steps, 0 with undo off.
+  std::uint32_t TakeSnapshot();
+  // Puts the objects recorded in the newest undo step back as they were when it was
+  // opened; with `keepRedo` the undone changes become a redo step. The number of undo
+  // steps left.
+  std::uint32_t Undo(bool keepRedo);
+  // Applies the newest redo step again; the number of redo steps left.
+  std::uint32_t Redo();
+  // ERR_INCONSISTENCY when the store and the file structure disagree on the count.
+  std::uint32_t GetUndoSteps() const;
+  std::uint32_t GetRedoSteps() const;
+  // Drop every redo step, of the store and of the file structure (what the snapshot
+  // synchronizer's owner calls when told to), or every undo and redo step.
+  void ClearRedoSteps();
+  void ClearUndoSteps();
+
   // For inspection and for the saving and undo code.
   std::size_t GetObjectCount() const noexcept { return table_.size(); }
   // Entry `index` of the object table in its current order; ERR_OUT_OF_RANGE beyond it.
@@ -147,6 +189,38 @@ class Document : public ObjectStore {
   void SortForSwapping();
   // Unloads the object of table entry `index`, saving a changed one into the swap store.
   void Swap(std::size_t index);
+
+  // document_undo.cpp
+  struct UndoEntry {
+    std::int64_t number;
+    std::uint16_t generation;
+    BackupAction action;
+  };
+  // One undo or redo step: the objects touched, the states saved for them and the
+  // security handler for saving when the step was made.
+  struct UndoStep {
+    std::vector<UndoEntry> entries;
+    COS::TempStore states;
+    std::shared_ptr<COS::SecurityHandler> handler;
+  };
+  using UndoStepList = std::vector<std::unique_ptr<UndoStep>>;
+  // Saves the current state of `rep` into `step`: the loaded object serialized, or its
+  // record copied from the swap store. Nothing for an object whose state is the file's.
+  void SaveState(const Memory::ObjRep& rep, UndoStep& step);
+  // Drops the current state of `rep`: the loaded object, or its swap record.
+  void DropState(Memory::ObjRep& rep);
+  // Makes `step`'s record of `rep` its state; false when `step` has none.
+  bool RestoreState(Memory::ObjRep& rep, const UndoStep& step);
+
+  // document_save.cpp
+  void DropAllSteps();
+  // True when `target` is the document's own file.
+  bool IsOwnFile(const IO::InputStreamPtr& target) const;
+  // Saves into a new file beside the document's own file and renames it over that file.
+  void SaveOverOwnFile();
+
+  UndoStepList undoSteps_;
+  UndoStepList redoSteps_;
 
   std::vector<Memory::ObjRepPtr> table_;
   std::unordered_map<Key, Memory::ObjRep*, KeyHash> index_;

@@ -1,0 +1,218 @@
+// Saving the store: changed objects appended to the file as an incremental update, a copy
+// saved into another stream, the whole file rewritten when the security handler changes,
+// and saving over the document's own file through a new file renamed into place.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "pdf/cos/document.h"
+#include "pdf/io/file.h"
+#include "pdf/io/tempfile.h"
+#include "pdf/typed/document.h"
+#include "platform/random.h"
+
+namespace Velmora::Mosk::Sarn {
+
+namespace {
+
+constexpr const char* kSave = "Velmora::Mosk::Sarn::Document::Save";
+constexpr const char* kSaveTo = "Velmora::Mosk::Sarn::Document::SaveTo";
+constexpr const char* kSaveObjects = "Velmora::Mosk::Sarn::Document::SaveObjects";
+constexpr const char* kRewriteTo = "Velmora::Mosk::Sarn::Document::RewriteTo";
+
+namespace fs = std::filesystem;
+
+const IO::File* AsFile(const IO::InputStreamPtr& stream) {
+  return dynamic_cast<const IO::File*>(stream.get());
+}
+
+// A name for a new file beside `path`: hidden, unpredictable, and with the same folder,
+// so that renaming it over `path` replaces the file in one step.
+fs::path BesidePath(const fs::path& path) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Platform::RandomU64()));
+  return path.parent_path() / ("." + path.filename().string() + "." + hex + ".tmp");
+}
+
+}  // namespace
+
+void Document::DropAllSteps() {
+  undoSteps_.clear();
+  redoSteps_.clear();
+  fileStructure_->ClearUndoSteps();
+  fileStructure_->ClearRedoSteps();
+}
+
+void Document::SetSavingSecurityHandler(std::shared_ptr<COS::SecurityHandler> handler) {
+  savingSecurityHandler_ = std::move(handler);
+}
+
+bool Document::IsOwnFile(const IO::InputStreamPtr& target) const {
+  if (target == stream_) return true;
+  const IO::File* a = AsFile(target);
+  const IO::File* b = AsFile(stream_);
+  if (a == nullptr || b == nullptr) return false;
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a->GetPath().c_str(), &sa) != 0 || ::stat(b->GetPath().c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void Document::Save() {
+  if (!stream_) throw Error(ERR_NOT_INITIALIZED, kSave, __LINE__);
+  if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kSave, __LINE__);
+  if (!fileStructure_) throw Error(ERR_INCONSISTENCY, kSave, __LINE__);
+  DropAllSteps();
+  // An earlier save over the own file that failed left the file structure on a copy: the
+  // own file is still as it was and gets the whole update now.
+  if (fileStructure_->GetStream() != stream_ && AsFile(stream_) != nullptr) {
+    SaveOverOwnFile();
+    return;
+  }
+  if (securityHandler_ == savingSecurityHandler_) {
+    if (fileStructure_->GetStream() != stream_) {
+      stream_->Resize(0);
+      fileStructure_->SwitchStream(stream_);
+    }
+    SaveObjects(true);
+    return;
+  }
+  if (AsFile(stream_) != nullptr) {
+    SaveOverOwnFile();
+    return;
+  }
+  fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
+  SaveObjects(false);
+  RewriteTo(stream_);
+  securityHandler_ = savingSecurityHandler_;
+}
+
+void Document::SaveTo(IO::InputStreamPtr target) {
+  if (!target) throw Error(ERR_WRONG_PARAM, kSaveTo, __LINE__);
+  if (target->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kSaveTo, __LINE__);
+  if (!fileStructure_) throw Error(ERR_INCONSISTENCY, kSaveTo, __LINE__);
+  if (stream_ && IsOwnFile(target)) {
+    // Emptying the target would destroy the very bytes the copy is made from: a file is
+    // written anew beside itself, any other stream is updated in place.
+    if (AsFile(stream_) == nullptr) {
+      Save();
+      return;
+    }
+    if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kSaveTo, __LINE__);
+    DropAllSteps();
+    SaveOverOwnFile();
+    return;
+  }
+  DropAllSteps();
+  if (securityHandler_ == savingSecurityHandler_) {
+    target->Resize(0);
+    fileStructure_->SwitchStream(target);
+    SaveObjects(true);
+  } else {
+    if (stream_) fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
+    SaveObjects(false);
+    RewriteTo(target);
+    securityHandler_ = savingSecurityHandler_;
+  }
+  stream_ = std::move(target);
+}
+
+void Document::SaveOverOwnFile() {
+  const fs::path path(ToStdString(AsFile(stream_)->GetPath()));
+  const fs::path beside = BesidePath(path);
+  auto output = std::make_shared<IO::File>(beside.string(), true, false);
+  try {
+    if (securityHandler_ == savingSecurityHandler_) {
+      fileStructure_->SwitchStream(output);
+      SaveObjects(true);
+    } else {
+      fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
+      SaveObjects(false);
+      RewriteTo(output);
+      securityHandler_ = savingSecurityHandler_;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(beside.c_str(), st.st_mode & 07777);
+    std::error_code ec;
+    fs::rename(beside, path, ec);
+    if (ec) throw Error(ERR_FILE_SAVE, kSave, __LINE__, ec.value(), path.string());
+  } catch (...) {
+    // The own file was not touched. The file structure may now read from the new file,
+    // which stays readable through its open handle once its name is gone.
+    std::error_code ec;
+    fs::remove(beside, ec);
+    RethrowAsError(kSave, __LINE__);
+  }
+  // The document reads the renamed file from now on, under its proper name.
+  auto reopened = std::make_shared<IO::File>(path.string(), false, false);
+  fileStructure_->ReplaceStream(reopened);
+  stream_ = std::move(reopened);
+}
+
+bool Document::SaveObjects(bool encodeStreams) {
+  // The changed entries are gathered first: serializing an object may load others, and a
+  // load may re-sort or grow the table.
+  std::vector<Memory::ObjRepPtr> changed;
+  for (const Memory::ObjRepPtr& entry : table_) {
+    const Memory::ObjRep* rep = entry.GetRep();
+    if (rep == nullptr || rep->objNum == 0) throw Error(ERR_MM_GENERAL_FAILURE, kSaveObjects, __LINE__);
+    if (rep->modified) changed.push_back(entry);
+  }
+  for (Memory::ObjRepPtr& entry : changed) {
+    Memory::ObjRep* rep = entry.GetRep();
+    if (!rep->modified) continue;
+    const auto number = static_cast<std::uint64_t>(rep->objNum);
+    const bool fromSwap = rep->object == nullptr;
+    // A swapped-out state is read without dropping its record, so that a failed write
+    // loses nothing; the record goes once the object is in the file.
+    COS::ObjectPtr value =
+        fromSwap ? swap_.ReadIndirectObject(number, rep->genNum, false) : rep->object->SaveSerialize();
+    if (encodeStreams && value->IsStream()) fileStructure_->EncodeIndirectObject(*value);
+    fileStructure_->WriteIndirectObject(number, rep->genNum, *value);
+    if (fromSwap) swap_.DeleteIndirectObject(number, rep->genNum);
+    rep->modified = false;
+  }
+  return fileStructure_->Finalize();
+}
+
+void Document::RewriteTo(IO::InputStreamPtr target) {
+  if (!target || !fileStructure_) throw Error(ERR_WRONG_PARAM, kRewriteTo, __LINE__);
+  COS::Document& current = *fileStructure_;
+  const COS::PDFFormat format = current.GetFormat();
+  const std::uint64_t rootNumber = current.GetRootNumber();
+  const std::uint16_t rootGeneration = current.GetRootGeneration();
+  const std::uint64_t infoNumber = current.GetInfoNumber();
+  const std::uint16_t infoGeneration = current.GetInfoGeneration();
+  target->Resize(0);
+
+  COS::DocumentOptions options;
+  options.cacheObjectStreams = true;
+  options.reuseFreeNumbers = true;
+  options.objectStreamLimit = 200;
+  options.smallObjectStreamLimit = 100;
+  auto rewritten = std::allocate_shared<COS::Document>(
+      Mosk::Memory::Allocator<COS::Document>(), false, current.GetFirstId(), format, rootNumber,
+      rootGeneration, infoNumber, infoGeneration, current.GetSecondId(), undoDepth_, options, target,
+      savingSecurityHandler_);
+
+  COS::Document::ObjectIdList objects;
+  current.GetIndirectObjectList(objects);
+  for (auto [number, generation] : objects) {
+    COS::ObjectPtr value = current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+    const bool reserved = (number == rootNumber && generation == rootGeneration) ||
+                          (number == infoNumber && generation == infoGeneration);
+    if (!reserved) {
+      rewritten->CRTGetFreeEntry(number, generation, true, true);
+      rewritten->SetModified(true);
+    }
+    if (value->IsStream()) current.EncodeIndirectObject(*value);
+    rewritten->WriteIndirectObject(number, generation, *value);
+  }
+  rewritten->Finalize();
+  fileStructure_ = std::move(rewritten);
+}
+
+}  // namespace Velmora::Mosk::Sarn
