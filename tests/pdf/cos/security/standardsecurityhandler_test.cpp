@@ -234,11 +234,18 @@ TEST(StandardSecurityHandler, CryptFilterKeysAndMethods) {
   handler.GetEncryptionKey(*standard, key);
   EXPECT_EQ(ToHex(key), kFileKey);
   handler.GetEncryptionKey(*Object::NewDictionary(), key);  // no Length: the handler's own
+  // Lengths count bytes (5 to 16) or, as many writers put them, bits (40 to 128).
   const struct {
     std::int64_t length;
     std::int32_t code;
-  } lengths[] = {{16, 0},  {5, ERR_NOT_IMPLEMENTED}, {4, ERR_PDF_SYNTAX},       {17, ERR_PDF_SYNTAX},
-                 {128, 0}, {40, ERR_NOT_IMPLEMENTED}, {129, ERR_PDF_SYNTAX},    {100, ERR_PDF_SYNTAX},
+  } lengths[] = {{16, 0},
+                 {5, ERR_NOT_IMPLEMENTED},
+                 {4, ERR_PDF_SYNTAX},
+                 {17, ERR_PDF_SYNTAX},
+                 {128, 0},
+                 {40, ERR_NOT_IMPLEMENTED},
+                 {129, ERR_PDF_SYNTAX},
+                 {100, ERR_PDF_SYNTAX},
                  {39, ERR_PDF_SYNTAX}};
   for (const auto& l : lengths) {
     ObjectPtr filter = standard->Clone();
