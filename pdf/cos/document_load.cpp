@@ -52,9 +52,12 @@ std::int64_t FindLastTrailer(IO::InputStream& in, std::int64_t before) {
   if (size < span) return -1;
   String block;
   // Candidate keyword starts s run from size - 8 down to 1; a block covers the bytes of
-  // the starts [low, high] and one byte either side.
+  // the starts [low, high] and one byte either side. Blocks grow from 256 bytes, so that a
+  // keyword close to `before` costs little: the rebuild asks once per older trailer, and a
+  // file of many trailers must not cost a whole large block each time.
+  std::int64_t blockSize = 256;
   for (std::int64_t high = std::min(size - span + 1, before - 1); high >= 1;) {
-    const std::int64_t low = std::max<std::int64_t>(1, high - kBlock + 1);
+    const std::int64_t low = std::max<std::int64_t>(1, high - blockSize + 1);
     const std::int64_t first = low - 1;
     const std::int64_t count = high - low + span;
     in.GetChars(first, static_cast<std::uint64_t>(count), block);
@@ -68,6 +71,7 @@ std::int64_t FindLastTrailer(IO::InputStream& in, std::int64_t before) {
       }
     }
     high = low - 1;
+    blockSize = std::min(blockSize * 2, kBlock);
   }
   return -1;
 }
