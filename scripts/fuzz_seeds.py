@@ -133,6 +133,11 @@ def hand_made(seeds):
                  b"<< /Length 5 >>\nstream\nhello\nendstream", b"<< /Length 9 0 R >>\nstream\r\nabc\r\nendstream",
                  b"(nested (paren) \\053 \\\n end)", b"<< /A << /B [ [ ] ] >> >>", b"%comment\n12 0 R 4 5"]:
         seeds.add("readobject", text)
+    seeds.add("contentstream", b"q 1 0 0 1 0 0 cm BT /F1 12 Tf (Hi) Tj [(a) -20 (b)] TJ ET Q")
+    seeds.add("contentstream", b"q 2 0 0 2 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00ff00ff> EI Q")
+    seeds.add("contentstream", b"BI /W 4 /H 1 /BPC 8 /CS /RGB /F [/A85 /Fl] ID " +
+              b"GhVOJ!!*'!s8W-!rr<$!~> EI")
+    seeds.add("contentstream", b"BI /IM true /W 8 /H 2 /F /RL ID \x01\xff\x00\x80 EI /P <</MCID 0>> BDC EMC")
     seeds.add("asciihex", b"48656c6C6f20>")
     seeds.add("ascii85", b"87cURD]i,\"Ebo80~>")
     seeds.add("ascii85", b"z!!~>")
