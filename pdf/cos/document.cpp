@@ -261,6 +261,7 @@ void Document::SetUpEncryption() {
   }
   ObjectPtr dictionary = encrypt_;
   if (dictionary->IsReference()) {
+    encryptReference_ = dictionary;
     dictionary = ReadIndirectObjectInternal(static_cast<std::uint64_t>(dictionary->GetObjectNumber()),
                                             dictionary->GetGeneration(), true, false, false);
     encrypt_ = dictionary;

@@ -319,6 +319,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::uint16_t rootGeneration_ = 0;
   bool rootPresent_ = false;
   ObjectPtr encrypt_;
+  // The trailer's Encrypt reference once encrypt_ holds the dictionary it points to: an
+  // update's trailer names that same object again rather than a direct copy, which would
+  // leave the old object unmarked and read like an ordinary, enciphered one.
+  ObjectPtr encryptReference_;
   std::uint64_t infoNumber_ = 0;
   std::uint16_t infoGeneration_ = 0;
   bool infoPresent_ = false;

@@ -203,7 +203,7 @@ void Document::CRTSave() {
   if (lastXRefPosition_ != -1) keys.Set("Prev", Object::NewInteger(lastXRefPosition_));
   keys.Set("Size", Object::NewInteger(static_cast<std::int64_t>(table_.back().objectNumber + 1)));
   keys.Set("Root", Object::NewReference(static_cast<std::int64_t>(rootNumber_), rootGeneration_));
-  if (encrypt_) keys.Set("Encrypt", encrypt_);
+  if (encrypt_) keys.Set("Encrypt", encryptReference_ ? encryptReference_ : encrypt_);
   keys.Set("Info", Object::NewReference(static_cast<std::int64_t>(infoNumber_), infoGeneration_));
   if (!id0_.empty()) {
     ObjectPtr id = Object::NewArray();
