@@ -293,6 +293,42 @@ INSTANTIATE_TEST_SUITE_P(Qpdf, IncrementalCryptSave,
                                                    "--object-streams=generate", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file that keeps its metadata in the clear gets the changed XMP in the clear too, and
+// its other streams enciphered.
+TEST_F(SaveCryptTest, ClearMetadataStaysClearInAnUpdate) {
+  const fs::path path = Encrypt(Fixture("objectstreams.pdf"), "clear_metadata",
+                                "128 --use-aes=y --cleartext-metadata", "--object-streams=disable");
+  const std::string before = ReadFile(path);
+  std::int64_t metadata = 0;
+  std::string xmp;
+  {
+    std::unique_ptr<Document> doc = OpenFile(path, Password("user"));
+    COS::Document& file = *doc->GetFileStructure();
+    const COS::ObjectPtr catalog = file.ReadIndirectObjectOrDefault(
+        static_cast<std::int64_t>(file.GetRootNumber()), file.GetRootGeneration());
+    const COS::ObjectPtr reference = catalog->GetDictionary().Get("Metadata");
+    ASSERT_TRUE(reference && reference->IsReference());
+    metadata = reference->GetObjectNumber();
+    SwapablePtr<Stub> stream(doc->GetObjectPtr(metadata, 0));
+    stream.MakeWritable();
+    xmp = ToStdString(stream->Value->GetStreamData());
+    const std::size_t end = xmp.find("</x:xmpmeta>");
+    ASSERT_NE(end, std::string::npos);
+    xmp.insert(end, "<!-- changed -->");
+    stream->Value->SetStreamData(String(xmp));
+    ChangeTitleAndContents(*doc, "Clear metadata");
+    ASSERT_TRUE(Saves([&] { doc->Save(); }));
+  }
+  const std::string after = ReadFile(path);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  EXPECT_TRUE(QpdfCheckIsClean(path, "user"));
+  const std::string shown = Shell("qpdf --password=user --show-object=" + std::to_string(metadata) +
+                                  " --filtered-stream-data " + Quoted(path));
+  EXPECT_EQ(shown, xmp);
+  const Objects actual = ReadAll(path, Password("user"));
+  EXPECT_NE(actual.at({static_cast<std::uint64_t>(metadata), 0}).find("<!-- changed -->"), std::string::npos);
+}
+
 // ---- Copies and rewrites ----
 
 TEST_F(SaveCryptTest, SaveToANewFileKeepsTheEncryption) {
@@ -365,11 +401,17 @@ TEST_P(RewriteWithNewHandler, EnciphersTheWholeFile) {
   EXPECT_EQ(doc->GetSecurityHandler(), handler);
   EXPECT_TRUE(doc->GetFileStructure()->IsEncrypted());
   EXPECT_EQ(doc->GetUndoSteps(), 0u);
+  // A later save appends an update under the new handler.
+  const std::string rewritten = ReadFile(target);
+  SetTitle(*doc, "Still secret");
+  ASSERT_TRUE(Saves([&] { doc->Save(); }));
   out.reset();
   doc.reset();
 
   const std::string bytes = ReadFile(target);
+  EXPECT_EQ(bytes.compare(0, rewritten.size(), rewritten), 0);
   EXPECT_EQ(bytes.find("Now secret"), std::string::npos);
+  EXPECT_EQ(bytes.find("Still secret"), std::string::npos);
   EXPECT_TRUE(QpdfCheckIsClean(target, "user"));
   EXPECT_TRUE(QpdfCheckIsClean(target, "owner"));
   int status = -1;
@@ -380,7 +422,7 @@ TEST_P(RewriteWithNewHandler, EnciphersTheWholeFile) {
   EXPECT_NE(shown.find("P = -1852"), std::string::npos) << shown;
   const std::string title =
       Shell("qpdf --password=owner --show-object=" + std::to_string(info) + " " + Quoted(target));
-  EXPECT_NE(title.find("(Now secret)"), std::string::npos) << title;
+  EXPECT_NE(title.find("(Still secret)"), std::string::npos) << title;
   if (h.rendered) {
     EXPECT_TRUE(Render(target, files_.Path() / "after", "user") == pixels) << "page 1 differs";
   }
@@ -388,7 +430,7 @@ TEST_P(RewriteWithNewHandler, EnciphersTheWholeFile) {
   // The rewrite keeps the object numbers.
   Objects actual = ReadAll(target, Password("user"));
   const auto infoId = std::make_pair(static_cast<std::uint64_t>(info), std::uint16_t{0});
-  EXPECT_NE(actual[infoId].find("Title=str:Now secret"), std::string::npos) << actual[infoId];
+  EXPECT_NE(actual[infoId].find("Title=str:Still secret"), std::string::npos) << actual[infoId];
   actual[infoId] = expected[infoId];
   EXPECT_EQ(Differences(expected, actual), "");
   EXPECT_EQ(ErrorOf([&] { ReadAll(target, nullptr); }).GetCode(), ERR_PDF_NO_SEC_HANDLER);
