@@ -1,8 +1,8 @@
 // Saving encrypted documents through the typed-object store: incremental updates of files
 // qpdf encrypted with RC4 and AES, opened with the user password; a copy saved into a new
-// file; and the whole-file rewrite when the security handler for saving changes: a clear
-// file to a new handler, an encrypted one to another handler or to none. qpdf and poppler are the oracles;
-// skipped without them.
+// file; metadata kept in the clear; and the whole-file rewrite when the security handler
+// for saving changes: a clear file to a new handler, an encrypted one to another handler or
+// to none. qpdf and poppler are the oracles; skipped without them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
