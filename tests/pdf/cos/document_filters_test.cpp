@@ -98,7 +98,9 @@ TEST_F(FilterChainTest, DecodingErrors) {
     auto d = MakeDocument(c.version, c.strict);
     const ObjectPtr s = Stream(c.dict, flated);
     EXPECT_EQ(ErrorOf([&] { d->DecodeIndirectObject(*s); }).GetCode(), c.code) << c.dict << " " << c.strict;
-    if (c.code != 0) EXPECT_TRUE(s->GetDictionary().Contains("Filter")) << c.dict;
+    if (c.code != 0) {
+      EXPECT_TRUE(s->GetDictionary().Contains("Filter")) << c.dict;
+    }
   }
 }
 
@@ -131,7 +133,9 @@ TEST_F(FilterChainTest, EncodingChoosesAFilter) {
     const ObjectPtr s = Stream(c.dict, c.data ? *c.data : text);
     d->EncodeIndirectObject(*s);
     EXPECT_EQ(FilterText(*s), c.filters) << c.dict << " 1." << c.version;
-    if (std::string(c.dict) == "<< >>") EXPECT_TRUE(s->GetDictionary().Get("DecodeParms")->IsNull());
+    if (std::string(c.dict) == "<< >>") {
+      EXPECT_TRUE(s->GetDictionary().Get("DecodeParms")->IsNull());
+    }
   }
 
   auto d = MakeDocument(4);
