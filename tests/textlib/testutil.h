@@ -1,13 +1,11 @@
 #pragma once
 // Small helpers shared by the text library's tests: a scratch folder removed at the end,
 // file writing, and running the command-line tools used as oracles.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/common/toolrunner.h"
 
 namespace FennTest {
 
@@ -31,34 +29,15 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// True when `tool` can be found on PATH.
-inline bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::WriteFile;
 
 // Runs a shell command and answers its standard output; `ok` tells whether it exited 0.
 inline std::string Run(const std::string& command, bool* ok = nullptr) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    if (ok) *ok = false;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int status = pclose(pipe);
-  if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int status = -1;
+  std::string out = Velmora::Testing::RunCommand(command, &status, Velmora::Testing::StdErr::Keep);
+  if (ok) *ok = status == 0;
   return out;
 }
 

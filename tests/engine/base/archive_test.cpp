@@ -17,41 +17,18 @@
 #include "engine/base/error.h"
 #include "engine/base/texthelpers.h"
 #include "platform/folders.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Tolk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
-  status = ::pclose(pipe);
-  return out;
-}
-
-bool HaveTool(const std::string& name) {
-  int status = 0;
-  RunCommand("command -v " + name + " >/dev/null 2>&1", status);
-  return status == 0;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+using Velmora::Testing::StdErr;
 
 std::uint16_t Le16(const std::string& b, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
@@ -175,7 +152,7 @@ TEST_F(ArchiveTest, PackageReadsBackInOtherTools) {
   const std::tm after = TimeLocal();
 
   // The structure as written: order, names, methods, the UTF-8 flag, time stamps.
-  const std::string bytes = ReadAll(zipPath);
+  const std::string bytes = ReadFile(zipPath);
   const auto central = ReadCentralDirectory(bytes);
   ASSERT_EQ(central.size(), expected.size());
   EXPECT_EQ(central[0].localOffset, 0u);
@@ -192,13 +169,13 @@ TEST_F(ArchiveTest, PackageReadsBackInOtherTools) {
 
   if (HaveTool("unzip")) {
     int status = 0;
-    const std::string out = RunCommand("unzip -t " + Quote(zipPath) + " 2>&1", status);
+    const std::string out = RunCommand("unzip -t " + ShellQuote(zipPath), &status, StdErr::Merge);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
   }
   if (HaveTool("zipinfo")) {
     int status = 0;
-    const std::string out = RunCommand("zipinfo -v " + Quote(zipPath) + " 2>&1", status);
+    const std::string out = RunCommand("zipinfo -v " + ShellQuote(zipPath), &status, StdErr::Merge);
     EXPECT_EQ(status, 0) << out;
     // "mimetype" comes first and is stored; every other entry is deflated at the highest level.
     const std::size_t first = out.find("Central directory entry #1:");
@@ -223,13 +200,14 @@ TEST_F(ArchiveTest, PackageReadsBackInOtherTools) {
            "print(len(z.infolist()))\n";
     int status = 0;
     const std::string out =
-        RunCommand("python3 " + Quote(script) + " " + Quote(zipPath) + " " + Quote(dir_) + " 2>&1", status);
+        RunCommand("python3 " + ShellQuote(script) + " " + ShellQuote(zipPath) + " " + ShellQuote(dir_),
+                   &status, StdErr::Merge);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, std::to_string(expected.size()) + "\n");
     for (std::size_t i = 0; i < expected.size(); ++i) {
       SCOPED_TRACE(expected[i].storedName);
-      EXPECT_EQ(ReadAll(dir_ / ("name" + std::to_string(i))), expected[i].storedName);
-      EXPECT_EQ(ReadAll(dir_ / ("data" + std::to_string(i))), expected[i].content);
+      EXPECT_EQ(ReadFile(dir_ / ("name" + std::to_string(i))), expected[i].storedName);
+      EXPECT_EQ(ReadFile(dir_ / ("data" + std::to_string(i))), expected[i].content);
     }
   }
 }
@@ -274,7 +252,7 @@ TEST_F(ArchiveTest, RefusesMissingHandlesFilesAndNames) {
   // After a failure the archive is still whole and closes normally.
   ArchiveWrite("fine", zip);
   ArchiveClose(zip);
-  EXPECT_EQ(ReadCentralDirectory(ReadAll(dir_ / "a.zip")).size(), 1u);
+  EXPECT_EQ(ReadCentralDirectory(ReadFile(dir_ / "a.zip")).size(), 1u);
 }
 
 // Writes a package of fixed parts, each named the way the writers name them.
@@ -346,14 +324,14 @@ TEST_F(ArchiveTest, MinimalDocxAndOdtOpenInAnOfficeSuite) {
 
   // A profile of its own, so that the run neither meets nor disturbs another one.
   int status = 0;
-  const std::string out = RunCommand("cd " + Quote(dir_) + " && soffice -env:UserInstallation=file://" +
+  const std::string out = RunCommand("cd " + ShellQuote(dir_) + " && soffice -env:UserInstallation=file://" +
                                          (dir_ / "profile").string() +
                                          " --headless --convert-to 'txt:Text (encoded):UTF8' --outdir " +
-                                         Quote(dir_ / "out") + " word.docx writer.odt 2>&1",
-                                     status);
+                                         ShellQuote(dir_ / "out") + " word.docx writer.odt",
+                                     &status, StdErr::Merge);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadAll(dir_ / "out" / "word.txt")), docxText) << out;
-  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadAll(dir_ / "out" / "writer.txt")), odtText) << out;
+  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadFile(dir_ / "out" / "word.txt")), docxText) << out;
+  EXPECT_EQ(TextWithoutBomAndLineEnds(ReadFile(dir_ / "out" / "writer.txt")), odtText) << out;
 }
 
 }  // namespace

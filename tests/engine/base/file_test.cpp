@@ -14,18 +14,14 @@
 #include "engine/base/filesystem.h"
 #include "engine/base/startup.h"
 #include "platform/folders.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Tolk {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Velmora::Testing::ReadFile;
 
 template <typename F>
 void ExpectCode(F&& f, std::int32_t code, const char* what) {
@@ -65,7 +61,7 @@ class FileTest : public ::testing::Test {
 TEST_F(FileTest, CreatingNeverReplacesOrFollowsWhatIsThere) {
   std::ofstream(Path("existing")) << "original";
   ExpectCode([&] { File f(Wide("existing"), true, false, true, true); }, ERR_FILE_CREATE, "existing file");
-  EXPECT_EQ(ReadAll(Path("existing")), "original");
+  EXPECT_EQ(ReadFile(Path("existing")), "original");
 
   fs::create_symlink(Path("target"), Path("link"));
   ExpectCode([&] { File f(Wide("link"), true, false, true, true); }, ERR_FILE_CREATE, "dangling link");
@@ -81,7 +77,7 @@ TEST_F(FileTest, CreatingNeverReplacesOrFollowsWhatIsThere) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(FileCreateNew(Wide("planted-dangling"), true, temporary), nullptr);
   }
-  EXPECT_EQ(ReadAll(Path("victim")), "safe");
+  EXPECT_EQ(ReadFile(Path("victim")), "safe");
   EXPECT_FALSE(fs::exists(Path("nowhere")));
 }
 
@@ -99,7 +95,7 @@ TEST_F(FileTest, CreatedFileStaysOnlyWhenClosed) {
     }
     EXPECT_EQ(fs::exists(Path(name)), close);
     if (close) {
-      EXPECT_EQ(ReadAll(Path(name)), "data");
+      EXPECT_EQ(ReadFile(Path(name)), "data");
     }
   }
 }
@@ -111,13 +107,13 @@ TEST_F(FileTest, OpenedFileKeepsItsLengthAndIsNeverRemoved) {
     EXPECT_EQ(f.Write("abc", 3), 3u);
     f.Close();
   }
-  EXPECT_EQ(ReadAll(Path("ten.bin")), "abc3456789");
+  EXPECT_EQ(ReadFile(Path("ten.bin")), "abc3456789");
   {
     File f(Wide("ten.bin"), false, true, true, true);
     EXPECT_EQ(f.Write("X", 1), 1u);
     // Left without Close: the file was opened, not created, so it stays.
   }
-  EXPECT_EQ(ReadAll(Path("ten.bin")), "Xbc3456789");
+  EXPECT_EQ(ReadFile(Path("ten.bin")), "Xbc3456789");
 }
 
 TEST_F(FileTest, RefusesBadSwitchesMissingFilesAndWrongUse) {
@@ -152,8 +148,8 @@ TEST_F(FileTest, TextModeStoresLineFeedsAsCrLf) {
     binary.Write("a\nb", 3);
     binary.Close();
   }
-  EXPECT_EQ(ReadAll(Path("text.txt")), "a\r\nb\r\n\r\nc");
-  EXPECT_EQ(ReadAll(Path("binary.bin")), "a\nb");
+  EXPECT_EQ(ReadFile(Path("text.txt")), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(ReadFile(Path("binary.bin")), "a\nb");
 }
 
 TEST_F(FileTest, CloseReportsBytesThatNeverReachedTheDisk) {
@@ -173,7 +169,7 @@ TEST_F(FileTest, TempFileIsPrivateAndAlwaysRemoved) {
     temp.Write("0\nSECTION\n", 10);
     temp.Close();  // closed early, e.g. for another program to read it
     const std::string u8 = U16ToU8(path);
-    EXPECT_EQ(ReadAll(u8), "0\nSECTION\n");
+    EXPECT_EQ(ReadFile(u8), "0\nSECTION\n");
     struct stat st {};
     ASSERT_EQ(::stat(u8.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -9,6 +9,7 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "tests/common/toolrunner.h"
 
 using namespace Velmora::Tolk;
 namespace fs = std::filesystem;
@@ -24,10 +25,7 @@ std::int32_t CodeOf(auto&& f) {
   return 0;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Velmora::Testing::ReadFile;
 
 class TolkPaths : public testing::Test {
  protected:

@@ -17,6 +17,7 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/filesystem.h"
+#include "tests/common/toolrunner.h"
 
 using namespace Velmora::Tolk;
 namespace fs = std::filesystem;
@@ -52,14 +53,8 @@ std::int64_t CounterOf(const std::string& name, const std::string& head, const s
 
 fs::path ToPath(const std::u16string& path) { return fs::path(U16ToU8(path)); }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::WriteFile;
 
 // A scratch folder standing in for the user's runtime folder, so the engine's default temporary
 // folder lands inside it. Leaves the engine stopped.

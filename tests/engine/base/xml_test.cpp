@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/base/error.h"
+#include "tests/common/toolrunner.h"
 
 using namespace Velmora::Tolk;
 using Velmora::Tolk::XML::Doc;
@@ -38,10 +39,7 @@ class TempFolder {
 
 std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Velmora::Testing::ReadFile;
 
 void ExpectError(const std::function<void()>& call, int code, const char* function) {
   try {

@@ -14,44 +14,18 @@
 #include "pdf/cos/document.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/io/file.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/documenttestutil.h"
 
 namespace Velmora::Mosk::COS::Testing {
 namespace {
 
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
 namespace fs = std::filesystem;
-
-std::string Quoted(const fs::path& path) {
-  std::string out = "'";
-  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-bool HaveQpdf() {
-  static const bool have = [] {
-    int status = -1;
-    RunCommand("qpdf --version", &status);
-    return status == 0;
-  }();
-  return have;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Strings of every kind of place: the information dictionary, an annotation, a file
 // specification and the dictionary of an embedded file; a content stream, XMP metadata and
@@ -114,7 +88,7 @@ fs::path Encrypt(const std::string& name, const std::string& options,
   const fs::path file = Folder() / (name + ".pdf");
   int status = -1;
   RunCommand("qpdf --allow-weak-crypto --stream-data=preserve " + layout + " --encrypt user owner " +
-                 options + " -- " + Quoted(Folder() / "source.pdf") + " " + Quoted(file),
+                 options + " -- " + ShellQuote(Folder() / "source.pdf") + " " + ShellQuote(file),
              &status);
   return status == 0 ? file : fs::path();
 }
@@ -128,7 +102,7 @@ class EncryptedDocuments : public DocumentTest, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     file_ = Encrypt(GetParam().name, GetParam().options, GetParam().layout);
     ASSERT_FALSE(file_.empty()) << "qpdf could not encrypt";
   }
@@ -139,15 +113,16 @@ class EncryptedDocuments : public DocumentTest, public ::testing::WithParamInter
 TEST_P(EncryptedDocuments, OpenWithEitherPasswordAndReadWhatQpdfDeciphers) {
   const fs::path clear = Folder() / (std::string(GetParam().name) + "_clear.pdf");
   int status = -1;
-  RunCommand("qpdf --password=user --decrypt --stream-data=preserve " + Quoted(file_) + " " + Quoted(clear),
-             &status);
+  RunCommand(
+      "qpdf --password=user --decrypt --stream-data=preserve " + ShellQuote(file_) + " " + ShellQuote(clear),
+      &status);
   ASSERT_EQ(status, 0);
   const auto reference = OpenFile(clear, nullptr);
   ASSERT_FALSE(reference->IsEncrypted());
   Document::ObjectIdList expected;
   reference->GetIndirectObjectList(expected);
 
-  const std::string shown = RunCommand("qpdf --password=user --show-encryption " + Quoted(file_));
+  const std::string shown = RunCommand("qpdf --password=user --show-encryption " + ShellQuote(file_));
   const std::size_t p = shown.find("P = ");
   ASSERT_NE(p, std::string::npos);
   const std::int32_t permissions = std::stoi(shown.substr(p + 4));
@@ -203,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Qpdf, EncryptedDocuments,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, Aes256FilesAreRefusedClearly) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path file = Encrypt("aes_256", "256");
   ASSERT_FALSE(file.empty());
   for (const char* password : {"user", "owner"}) {
@@ -214,7 +189,7 @@ TEST_F(DocumentTest, Aes256FilesAreRefusedClearly) {
 }
 
 TEST_F(DocumentTest, EveryAesEncryptionTakesAFreshIv) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path file = Encrypt("aes_iv", "128 --use-aes=y");
   ASSERT_FALSE(file.empty());
   const auto document = OpenFile(file, std::make_shared<StandardSecurityHandler>("owner"));
@@ -244,7 +219,7 @@ TEST_F(DocumentTest, EveryAesEncryptionTakesAFreshIv) {
 TEST_F(DocumentTest, EncryptedCorpusFiles) {
   const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "encrypted";
   if (!fs::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const struct {
     const char* file;
     const char* password;
@@ -289,7 +264,7 @@ TEST_F(DocumentTest, EncryptedCorpusFiles) {
       }
       const std::string expected = RunCommand(
           "qpdf --password=" + std::string(f.password) + " --show-object=" + std::to_string(number) + "," +
-          std::to_string(generation) + " --raw-stream-data " + Quoted(path));
+          std::to_string(generation) + " --raw-stream-data " + ShellQuote(path));
       EXPECT_EQ(Escaped(object->GetStreamData()), Escaped(expected));
       EXPECT_EQ(ErrorOf([&] { document->DecodeIndirectObject(*object); }).GetCode(), 0);
     }

@@ -16,6 +16,7 @@
 
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/cos/filters/minijson.h"
 
@@ -30,47 +31,16 @@ using Velmora::Mosk::COS::Testing::DocumentTest;
 
 namespace {
 
-std::string Quoted(const fs::path& path) {
-  std::string out = "'";
-  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-bool HaveQpdf() {
-  static const bool have = [] {
-    int status = -1;
-    RunCommand("qpdf --version", &status);
-    return status == 0;
-  }();
-  return have;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+using Velmora::Testing::WriteFile;
 
 // "n/g" of every entry qpdf's cross-reference listing has in use.
 std::set<std::string> QpdfInUse(const fs::path& file) {
   std::set<std::string> ids;
-  std::istringstream lines(RunCommand("qpdf --show-xref " + Quoted(file)));
+  std::istringstream lines(RunCommand("qpdf --show-xref " + ShellQuote(file)));
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(':');
@@ -126,7 +96,7 @@ void CompareWithQpdf(const fs::path& file, const fs::path& work, std::vector<std
   RunCommand(
       "qpdf --json=2 --json-key=qpdf --json-stream-data=file --decode-level=generalized "
       "--json-stream-prefix=" +
-          Quoted(prefix) + " " + Quoted(file) + " > " + Quoted(work / "d.json"),
+          ShellQuote(prefix) + " " + ShellQuote(file) + " > " + ShellQuote(work / "d.json"),
       &status);
   if (status != 0 && status != 3) return;
   const Json json = JsonReader::Parse(ReadFile(work / "d.json"));
@@ -192,7 +162,7 @@ std::vector<fs::path> Fixtures() {
 class DocumentFilesTest : public DocumentTest {
  protected:
   void SetUp() override {
-    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     DocumentTest::SetUp();
     work_ = fs::temp_directory_path() / ("quarlin-document-files-" + std::to_string(::getpid()));
     fs::create_directories(work_);
@@ -214,7 +184,7 @@ TEST_F(DocumentFilesTest, VariantsAgreeWithQpdf) {
              {"objstm", "--object-streams=generate"}, {"linear", "--linearize"}}) {
       const fs::path out = work_ / (stem + "-" + name + ".pdf");
       int status = -1;
-      RunCommand("qpdf " + options + " " + Quoted(fixture) + " " + Quoted(out), &status);
+      RunCommand("qpdf " + options + " " + ShellQuote(fixture) + " " + ShellQuote(out), &status);
       if (status == 0 || status == 3) variants.push_back(out);
     }
     const std::size_t generated = variants.size();
@@ -294,7 +264,7 @@ TEST_F(DocumentFilesTest, CorpusOpensWithPdfwalk) {
   }
   int status = -1;
   const std::string output = RunCommand(
-      "xargs -0 -n 100 timeout 300 " + std::string(QUARLIN_PDFWALK) + " < " + Quoted(list), &status);
+      "xargs -0 -n 100 timeout 300 " + std::string(QUARLIN_PDFWALK) + " < " + ShellQuote(list), &status);
   std::map<std::string, std::string> errors;
   std::size_t seen = 0;
   std::istringstream lines(output);
@@ -329,7 +299,7 @@ TEST_F(DocumentFilesTest, CorpusOpensWithPdfwalk) {
     for (const std::string& reason : accepted) known = known || error.find(reason) != std::string::npos;
     if (known) continue;
     int qpdfStatus = -1;
-    RunCommand("timeout 60 qpdf --check " + Quoted(file) + " > /dev/null", &qpdfStatus);
+    RunCommand("timeout 60 qpdf --check " + ShellQuote(file) + " > /dev/null", &qpdfStatus);
     if (qpdfStatus == 0 || qpdfStatus == 3)
       ADD_FAILURE() << file << " opens in qpdf but here fails: " << error;
   }

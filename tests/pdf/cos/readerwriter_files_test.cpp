@@ -18,6 +18,7 @@
 
 #include "pdf/cos/readerwriter.h"
 #include "pdf/io/file.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
 using namespace Velmora::Mosk;
@@ -27,36 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
 // The fixtures' one encrypted file opens with this password; others ignore it.
 constexpr const char* kQpdf = "qpdf --password=user ";
-
-std::string Quoted(const fs::path& path) {
-  std::string out = "'";
-  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The command's standard output and exit status.
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-bool HaveQpdf() {
-  static const bool have = [] {
-    int status = -1;
-    RunCommand("qpdf --version", &status);
-    return status == 0;
-  }();
-  return have;
-}
 
 struct XrefEntry {
   std::uint16_t generation;
@@ -67,7 +44,7 @@ struct XrefEntry {
 // are left out.
 std::map<std::int64_t, XrefEntry> TopLevelObjects(const fs::path& file) {
   std::map<std::int64_t, XrefEntry> objects;
-  std::istringstream lines(RunCommand(kQpdf + std::string("--show-xref ") + Quoted(file)));
+  std::istringstream lines(RunCommand(kQpdf + std::string("--show-xref ") + ShellQuote(file)));
   std::string line;
   while (std::getline(lines, line)) {
     long long number = 0, offset = 0;
@@ -138,7 +115,7 @@ void CheckFile(const fs::path& file, bool compareData) {
 
     if (value->IsStream() && compareData && streams++ < 40) {
       const std::string raw = RunCommand(kQpdf + std::string("--show-object=") + std::to_string(number) +
-                                         " --raw-stream-data " + Quoted(file));
+                                         " --raw-stream-data " + ShellQuote(file));
       EXPECT_TRUE(raw == std::string(value->GetStreamData().data(), value->GetStreamData().size()));
     }
   }
@@ -155,14 +132,14 @@ std::vector<fs::path> Fixtures() {
 
 bool IsEncrypted(const fs::path& file) {
   int status = -1;
-  RunCommand("qpdf --is-encrypted " + Quoted(file), &status);
+  RunCommand("qpdf --is-encrypted " + ShellQuote(file), &status);
   return status == 0;
 }
 
 }  // namespace
 
 TEST(ReaderWriterFiles, EveryObjectOfMadeFilesRoundTrips) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const std::vector<fs::path> files = Fixtures();
   ASSERT_FALSE(files.empty());
 
@@ -173,8 +150,9 @@ TEST(ReaderWriterFiles, EveryObjectOfMadeFilesRoundTrips) {
     // The uncompressed copy holds every object at the top level, and decrypted.
     const fs::path plain = temp / ("qdf-" + file.filename().string());
     int status = -1;
-    RunCommand(kQpdf + std::string("--qdf --object-streams=disable ") + Quoted(file) + " " + Quoted(plain),
-               &status);
+    RunCommand(
+        kQpdf + std::string("--qdf --object-streams=disable ") + ShellQuote(file) + " " + ShellQuote(plain),
+        &status);
     ASSERT_EQ(status, 0) << file;
     CheckFile(plain, true);
   }

@@ -22,6 +22,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 #include "tests/pdf/io/scratchfolder.h"
 
@@ -33,38 +34,16 @@ using COS::Testing::Describe;
 using COS::Testing::ErrorOf;
 using Handler = std::shared_ptr<COS::SecurityHandler>;
 
-std::string Quoted(const fs::path& path) {
-  std::string out = "'";
-  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::ShellQuote;
 
+// The command's standard output with its error output joined to it.
 std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return Velmora::Testing::RunCommand(command, status, Velmora::Testing::StdErr::Merge);
 }
 
-bool HaveTools() {
-  static const bool have = [] {
-    int a = -1, b = -1;
-    Shell("qpdf --version", &a);
-    Shell("pdftoppm -v", &b);
-    return a == 0 && b == 0;
-  }();
-  return have;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+bool HaveTools() { return HaveTool("qpdf") && HaveTool("pdftoppm"); }
 
 Handler Password(const char* password) { return std::make_shared<COS::StandardSecurityHandler>(password); }
 
@@ -72,8 +51,9 @@ Handler Password(const char* password) { return std::make_shared<COS::StandardSe
 // no error.
 ::testing::AssertionResult QpdfCheckIsClean(const fs::path& pdf, const std::string& password = {}) {
   int status = -1;
-  const std::string out = Shell(
-      "qpdf " + (password.empty() ? "" : "--password=" + password + " ") + "--check " + Quoted(pdf), &status);
+  const std::string out =
+      Shell("qpdf " + (password.empty() ? "" : "--password=" + password + " ") + "--check " + ShellQuote(pdf),
+            &status);
   if (status == 0 && out.find("No syntax or stream encoding errors") != std::string::npos)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "qpdf --check exit " << status << ":\n" << out;
@@ -89,8 +69,8 @@ template <class F>
 
 // Page 1 at 72 dpi as poppler draws it, opened with `password`.
 std::string Render(const fs::path& pdf, const fs::path& prefix, const std::string& password) {
-  Shell("pdftoppm " + (password.empty() ? "" : "-upw " + password + " ") + "-r 72 -f 1 -l 1 " + Quoted(pdf) +
-        " " + Quoted(prefix));
+  Shell("pdftoppm " + (password.empty() ? "" : "-upw " + password + " ") + "-r 72 -f 1 -l 1 " +
+        ShellQuote(pdf) + " " + ShellQuote(prefix));
   for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix.filename().string() + "-", 0) == 0) return ReadFile(entry.path());
@@ -174,7 +154,7 @@ class SaveCryptTest : public ::testing::Test {
     int status = -1;
     const std::string out =
         Shell("qpdf --allow-weak-crypto --stream-data=preserve " + layout + " --encrypt user owner " +
-                  options + " -- " + Quoted(source) + " " + Quoted(file),
+                  options + " -- " + ShellQuote(source) + " " + ShellQuote(file),
               &status);
     EXPECT_EQ(status, 0) << out;
     return file;
@@ -270,7 +250,7 @@ TEST_P(IncrementalCryptSave, AppendsAnUpdateEveryReaderDeciphers) {
 
   EXPECT_TRUE(QpdfCheckIsClean(path, "user"));
   const std::string shown =
-      Shell("qpdf --password=user --show-object=" + std::to_string(info) + " " + Quoted(path));
+      Shell("qpdf --password=user --show-object=" + std::to_string(info) + " " + ShellQuote(path));
   EXPECT_NE(shown.find("(Saved \\(encrypted\\))"), std::string::npos) << shown;
   EXPECT_TRUE(Render(path, files_.Path() / "after", "user") == pixels) << "page 1 differs";
 
@@ -323,7 +303,7 @@ TEST_F(SaveCryptTest, ClearMetadataStaysClearInAnUpdate) {
   EXPECT_EQ(after.compare(0, before.size(), before), 0);
   EXPECT_TRUE(QpdfCheckIsClean(path, "user"));
   const std::string shown = Shell("qpdf --password=user --show-object=" + std::to_string(metadata) +
-                                  " --filtered-stream-data " + Quoted(path));
+                                  " --filtered-stream-data " + ShellQuote(path));
   EXPECT_EQ(shown, xmp);
   const Objects actual = ReadAll(path, Password("user"));
   EXPECT_NE(actual.at({static_cast<std::uint64_t>(metadata), 0}).find("<!-- changed -->"), std::string::npos);
@@ -336,7 +316,7 @@ TEST_F(SaveCryptTest, SaveToANewFileKeepsTheEncryption) {
       Encrypt(Fixture("libreoffice.pdf"), "copied", "128 --use-aes=y", "--object-streams=disable");
   const fs::path target = files_.Path() / "copy.pdf";
   const std::string before = ReadFile(source);
-  const std::string shownBefore = Shell("qpdf --password=user --show-encryption " + Quoted(source));
+  const std::string shownBefore = Shell("qpdf --password=user --show-encryption " + ShellQuote(source));
   Objects expected = ReadAll(source, Password("user"));
 
   std::unique_ptr<Document> doc = OpenFile(source, Password("user"));
@@ -352,7 +332,7 @@ TEST_F(SaveCryptTest, SaveToANewFileKeepsTheEncryption) {
   const std::string copy = ReadFile(target);
   EXPECT_EQ(copy.compare(0, before.size(), before), 0);
   EXPECT_TRUE(QpdfCheckIsClean(target, "user"));
-  EXPECT_EQ(Shell("qpdf --password=user --show-encryption " + Quoted(target)), shownBefore);
+  EXPECT_EQ(Shell("qpdf --password=user --show-encryption " + ShellQuote(target)), shownBefore);
   Objects actual = ReadAll(target, Password("user"));
   const auto infoId = std::make_pair(static_cast<std::uint64_t>(info), std::uint16_t{0});
   EXPECT_NE(actual[infoId].find("Title=str:Copied"), std::string::npos) << actual[infoId];
@@ -415,13 +395,13 @@ TEST_P(RewriteWithNewHandler, EnciphersTheWholeFile) {
   EXPECT_TRUE(QpdfCheckIsClean(target, "user"));
   EXPECT_TRUE(QpdfCheckIsClean(target, "owner"));
   int status = -1;
-  Shell("qpdf --requires-password " + Quoted(target), &status);
+  Shell("qpdf --requires-password " + ShellQuote(target), &status);
   EXPECT_EQ(status, 0) << "a password is needed";
-  const std::string shown = Shell("qpdf --password=user --show-encryption " + Quoted(target));
+  const std::string shown = Shell("qpdf --password=user --show-encryption " + ShellQuote(target));
   for (const char* line : h.shown) EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
   EXPECT_NE(shown.find("P = -1852"), std::string::npos) << shown;
   const std::string title =
-      Shell("qpdf --password=owner --show-object=" + std::to_string(info) + " " + Quoted(target));
+      Shell("qpdf --password=owner --show-object=" + std::to_string(info) + " " + ShellQuote(target));
   EXPECT_NE(title.find("(Still secret)"), std::string::npos) << title;
   if (h.rendered) {
     EXPECT_TRUE(Render(target, files_.Path() / "after", "user") == pixels) << "page 1 differs";
@@ -489,11 +469,12 @@ TEST_F(SaveCryptTest, AnotherHandlerOrNoneRewritesAnEncryptedFile) {
 
     const std::string password = c.password ? c.password : "";
     EXPECT_TRUE(QpdfCheckIsClean(target, password));
-    const std::string shown = Shell("qpdf --password=" + password + " --show-encryption " + Quoted(target));
+    const std::string shown =
+        Shell("qpdf --password=" + password + " --show-encryption " + ShellQuote(target));
     if (c.password) {
       EXPECT_NE(shown.find("R = 3"), std::string::npos) << shown;
       int status = -1;
-      Shell("qpdf --password=user --check " + Quoted(target), &status);
+      Shell("qpdf --password=user --check " + ShellQuote(target), &status);
       EXPECT_NE(status, 0) << "the old password no longer opens it";
     } else {
       EXPECT_NE(shown.find("File is not encrypted"), std::string::npos) << shown;

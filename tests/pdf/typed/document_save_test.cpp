@@ -21,6 +21,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/io/scratchfolder.h"
 
@@ -30,43 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using COS::Testing::PdfBuilder;
 
-std::string Quoted(const fs::path& path) {
-  std::string out = "'";
-  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::ShellQuote;
+using Velmora::Testing::WriteFile;
 
+// The command's standard output with its error output joined to it.
 std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  return Velmora::Testing::RunCommand(command, status, Velmora::Testing::StdErr::Merge);
 }
 
-bool HaveTools() {
-  static const bool have = [] {
-    int a = -1, b = -1;
-    Shell("qpdf --version", &a);
-    Shell("pdftoppm -v", &b);
-    return a == 0 && b == 0;
-  }();
-  return have;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+bool HaveTools() { return HaveTool("qpdf") && HaveTool("pdftoppm"); }
 
 std::string Text(const COS::Object& value) {
   String bytes;
@@ -78,7 +53,7 @@ std::string Text(const COS::Object& value) {
 
 // Page 1 at 72 dpi as poppler draws it.
 std::string Render(const fs::path& pdf, const fs::path& prefix) {
-  Shell("pdftoppm -r 72 -f 1 -l 1 " + Quoted(pdf) + " " + Quoted(prefix));
+  Shell("pdftoppm -r 72 -f 1 -l 1 " + ShellQuote(pdf) + " " + ShellQuote(prefix));
   for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix.filename().string() + "-", 0) == 0) return ReadFile(entry.path());
@@ -179,10 +154,11 @@ TEST_F(SaveTest, IncrementalSavesOfRealFilesAppendAndReadEverywhere) {
     EXPECT_EQ(tail.find("xref\r\n") != std::string::npos, !c.xrefStream);
 
     int status = -1;
-    const std::string check = Shell("qpdf --check " + Quoted(path), &status);
+    const std::string check = Shell("qpdf --check " + ShellQuote(path), &status);
     EXPECT_EQ(status, 0) << check;
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-    const std::string shown = Shell("qpdf --show-object=" + std::to_string(infoNumber) + " " + Quoted(path));
+    const std::string shown =
+        Shell("qpdf --show-object=" + std::to_string(infoNumber) + " " + ShellQuote(path));
     EXPECT_NE(shown.find("(Saved \\(again\\))"), std::string::npos) << shown;
     EXPECT_EQ(Render(path, files_.Path() / (std::string("after-") + c.fixture)), pixels);
 
@@ -257,7 +233,7 @@ TEST_F(SaveTest, SavingOverTheOwnFileReplacesItWhole) {
   const std::string after = ReadFile(path);
   EXPECT_EQ(after.compare(0, before.size(), before), 0);
   int status = -1;
-  Shell("qpdf --check " + Quoted(path), &status);
+  Shell("qpdf --check " + ShellQuote(path), &status);
   EXPECT_EQ(status, 0);
   // Nothing is left beside it, and the document reads the new file.
   std::vector<std::string> names;
@@ -271,11 +247,12 @@ TEST_F(SaveTest, SavingOverTheOwnFileReplacesItWhole) {
   doc->SaveTo(doc->GetStream());
   SetTitle(*doc, "Fourth");
   doc->Save();
-  Shell("qpdf --check " + Quoted(path), &status);
+  Shell("qpdf --check " + ShellQuote(path), &status);
   EXPECT_EQ(status, 0);
-  EXPECT_NE(Shell("qpdf --show-object=" + std::to_string(doc->GetInfoPtr().GetObjNum()) + " " + Quoted(path))
-                .find("Fourth"),
-            std::string::npos);
+  EXPECT_NE(
+      Shell("qpdf --show-object=" + std::to_string(doc->GetInfoPtr().GetObjNum()) + " " + ShellQuote(path))
+          .find("Fourth"),
+      std::string::npos);
 }
 
 TEST_F(SaveTest, AFailedSaveOverTheOwnFileLeavesItAsItWas) {
@@ -333,7 +310,7 @@ TEST_F(SaveTest, JunkBeforeTheHeaderIsReplacedOnlyWhenTheHeaderFits) {
     EXPECT_NE(ValueOf(*reopened, 3).find("Junk"), std::string::npos);
     if (HaveTools() && junk >= 17) {
       int status = -1;
-      const std::string check = Shell("qpdf --check " + Quoted(path), &status);
+      const std::string check = Shell("qpdf --check " + ShellQuote(path), &status);
       EXPECT_EQ(status, 0) << check;
     }
   }

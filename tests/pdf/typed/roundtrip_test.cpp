@@ -16,6 +16,7 @@
 #include "pdf/typed/dictionarygeneric.h"
 #include "pdf/typed/textstring.h"
 #include "pdf/util.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testsupport.h"
 
@@ -25,37 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::FakeStore;
 
-bool HaveTool(const char* name) {
-  return std::system((std::string(name) + " -v > /dev/null 2>&1").c_str()) != 127 * 256;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
 
 // The indirect objects of an uncompressed qpdf copy of `pdf`, by number.
 std::map<std::int64_t, COS::ObjectPtr> ReadObjects(const fs::path& pdf) {
   const fs::path copy = fs::temp_directory_path() / ("quarlin-typed-" + std::to_string(::getpid()) + ".pdf");
-  std::system(("qpdf --qdf --object-streams=disable " + Quote(pdf.string()) + " " + Quote(copy.string()) +
-               " 2> /dev/null")
-                  .c_str());
-  std::ifstream in(copy, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(pdf) + " " + ShellQuote(copy));
+  const std::string text = ReadFile(copy);
   fs::remove(copy);
-  const std::string text = bytes.str();
 
   auto stream = std::make_shared<IO::ConstMemBuffer>(text.data(), text.size());
   COS::ReaderWriter reader(stream, nullptr, COS::ReaderWriter::kDefaultVersion, false);
@@ -147,8 +128,7 @@ TEST(TypedRoundTripTest, TitlesDecodeAsPdfinfoPrintsThemAndEncodeBackInTheirForm
   const Case cases[] = {{"title-latin.pdf", false}, {"title-cjk.pdf", true}, {"title-euro.pdf", false}};
   for (const Case& c : cases) {
     const fs::path file = fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / c.file;
-    std::string title =
-        RunCommand("pdfinfo -enc UTF-8 " + Quote(file.string()) + " | sed -n 's/^Title: *//p'");
+    std::string title = RunCommand("pdfinfo -enc UTF-8 " + ShellQuote(file) + " | sed -n 's/^Title: *//p'");
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
     ASSERT_FALSE(title.empty()) << c.file;
 

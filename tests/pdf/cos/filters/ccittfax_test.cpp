@@ -39,7 +39,7 @@ ObjectPtr Params(std::initializer_list<std::pair<const char*, ObjectPtr>> entrie
 
 // Every fixture decodes to poppler's pixels, through libtiff and through the own decoder.
 TEST_F(CCITTFaxTest, DecodesLikePdfimages) {
-  if (!Testing::HaveTool("qpdf --version") || !Testing::HaveTool("pdfimages -v")) {
+  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("pdfimages")) {
     GTEST_SKIP() << "qpdf or pdfimages missing";
   }
   for (const char* name :
@@ -47,8 +47,8 @@ TEST_F(CCITTFaxTest, DecodesLikePdfimages) {
     SCOPED_TRACE(name);
     Testing::ScratchFolder work(std::string("fax-") + name);
     const auto pdf = Testing::ImageData(name);
-    ASSERT_TRUE(Testing::RunCommand("pdfimages " + Testing::ShellQuote(pdf.string()) + " " +
-                                    Testing::ShellQuote((work.Path() / "img").string())));
+    ASSERT_TRUE(Testing::ExitsWith("pdfimages " + Testing::ShellQuote(pdf.string()) + " " +
+                                   Testing::ShellQuote((work.Path() / "img").string())));
     Testing::Pnm expected;
     ASSERT_TRUE(Testing::ReadPnm(work.Path() / "img-000.pbm", expected));
     Testing::QpdfObjects objects(pdf, work.Path());

@@ -55,7 +55,7 @@ String MakeJpeg(std::uint32_t width, std::uint32_t height, const char* space, in
 // Grey, RGB and CMYK JPEGs wrapped by img2pdf decode to djpeg's samples. djpeg writes CMYK
 // as RGB (c x k / 255 per channel, the Adobe inverted form), so ours is converted likewise.
 TEST_F(DCTTest, DecodesLikeDjpeg) {
-  if (!Testing::HaveTool("qpdf --version") || !Testing::HaveTool("djpeg -version")) {
+  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("djpeg")) {
     GTEST_SKIP() << "qpdf or djpeg missing";
   }
   for (const char* name : {"jpeg-gray.pdf", "jpeg-rgb.pdf", "jpeg-cmyk.pdf"}) {
@@ -67,9 +67,9 @@ TEST_F(DCTTest, DecodesLikeDjpeg) {
     const ObjectPtr& stream = images[0].second;
     const std::string jpeg = Std(stream->GetStreamData());
     { std::ofstream(work.Path() / "in.jpg", std::ios::binary) << jpeg; }
-    ASSERT_TRUE(Testing::RunCommand("djpeg -pnm -outfile " +
-                                    Testing::ShellQuote((work.Path() / "out.pnm").string()) + " " +
-                                    Testing::ShellQuote((work.Path() / "in.jpg").string())));
+    ASSERT_TRUE(Testing::ExitsWith("djpeg -pnm -outfile " +
+                                   Testing::ShellQuote((work.Path() / "out.pnm").string()) + " " +
+                                   Testing::ShellQuote((work.Path() / "in.jpg").string())));
     Testing::Pnm expected;
     ASSERT_TRUE(Testing::ReadPnm(work.Path() / "out.pnm", expected));
 

@@ -16,6 +16,7 @@
 
 #include "pdf/cos/object.h"
 #include "pdf/string.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
 
 namespace Velmora::Mosk::COS::Filter::Testing {
@@ -26,32 +27,10 @@ inline fs::path ImageData(const std::string& name) {
   return fs::path(QUARLIN_TEST_DATA_DIR) / "imagefilters" / name;
 }
 
-inline std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline bool HaveTool(const std::string& probe) {
-  return std::system((probe + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// True when the command exited with one of the codes given (qpdf: 3 means warnings).
-inline bool RunCommand(const std::string& command, std::initializer_list<int> ok = {0}) {
-  const int status = std::system((command + " 2> /dev/null").c_str());
-  if (!WIFEXITED(status)) return false;
-  for (int code : ok) {
-    if (WEXITSTATUS(status) == code) return true;
-  }
-  return false;
-}
+using Velmora::Testing::ExitsWith;
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::ShellQuote;
 
 // A folder of its own for one test, removed at the end.
 class ScratchFolder {
@@ -112,14 +91,14 @@ class QpdfObjects {
   // Empty when qpdf is missing or refuses the file.
   QpdfObjects(const fs::path& pdf, const fs::path& work) {
     const std::string json = (work / "objects.json").string();
-    if (!RunCommand("qpdf --json=2 --json-key=qpdf --decode-level=none --json-stream-data=file "
-                    "--json-stream-prefix=" +
-                        ShellQuote((work / "raw").string()) + " " + ShellQuote(pdf.string()) + " > " +
-                        ShellQuote(json),
-                    {0, 3})) {
+    if (!ExitsWith("qpdf --json=2 --json-key=qpdf --decode-level=none --json-stream-data=file "
+                   "--json-stream-prefix=" +
+                       ShellQuote((work / "raw").string()) + " " + ShellQuote(pdf.string()) + " > " +
+                       ShellQuote(json),
+                   {0, 3})) {
       return;
     }
-    const Json root = JsonReader::Parse(ReadWholeFile(json));
+    const Json root = JsonReader::Parse(ReadFile(json));
     const Json* objects = root.Find("qpdf") ? &root.Find("qpdf")->items.at(1) : nullptr;
     if (objects == nullptr) return;
     for (const auto& [key, entry] : objects->members) {
@@ -129,7 +108,7 @@ class QpdfObjects {
       if (const Json* stream = entry.Find("stream")) {
         const Json* dict = stream->Find("dict");
         const Json* file = stream->Find("datafile");
-        const std::string data = file ? ReadWholeFile(file->text) : std::string();
+        const std::string data = file ? ReadFile(file->text) : std::string();
         ObjectPtr object = Object::NewStream(String(data.data(), data.size()));
         if (dict) {
           const ObjectPtr d = JsonToObject(*dict);
@@ -184,7 +163,7 @@ struct Pnm {
 };
 
 inline bool ReadPnm(const fs::path& path, Pnm& pnm) {
-  const std::string file = ReadWholeFile(path);
+  const std::string file = ReadFile(path);
   std::size_t pos = 0;
   auto token = [&]() {
     for (;;) {

@@ -130,7 +130,7 @@ TEST_F(JBIG2Test, EncoderIsNotAvailable) {
 TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
   const Testing::fs::path folder = Testing::fs::path(QUARLIN_CORPUS_DIR) / "jbig2";
   if (!Testing::fs::is_directory(folder)) GTEST_SKIP() << "no corpus";
-  if (!Testing::HaveTool("qpdf --version") || !Testing::HaveTool("jbig2dec --version")) {
+  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("jbig2dec")) {
     GTEST_SKIP() << "qpdf or jbig2dec missing";
   }
   int compared = 0, withGlobals = 0;
@@ -148,7 +148,7 @@ TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
         ObjectPtr g = objects.ReadIndirectObject(*params->GetDictionary().Get("JBIG2Globals"));
         if (!g->IsStream()) continue;
         const std::string out = (work.Path() / "globals.jb2").string();
-        if (!Testing::RunCommand(
+        if (!Testing::ExitsWith(
                 "qpdf --show-object=" +
                     std::to_string(params->GetDictionary().Get("JBIG2Globals")->GetObjectNumber()) +
                     " --filtered-stream-data " + Testing::ShellQuote(entry.path().string()) + " > " +
@@ -156,7 +156,7 @@ TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
                 {0, 3})) {
           continue;
         }
-        globals = Testing::ReadWholeFile(out);
+        globals = Testing::ReadFile(out);
       }
       std::ofstream(work.Path() / "page.jb2", std::ios::binary) << page;
       std::ofstream(work.Path() / "empty.jb2", std::ios::binary) << "";
@@ -165,7 +165,7 @@ TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
       if (!globals.empty()) command += Testing::ShellQuote((work.Path() / "globals.jb2").string()) + " ";
       command += Testing::ShellQuote((work.Path() / "page.jb2").string());
       Testing::Pnm expected;
-      const bool oracle = Testing::RunCommand(command) && Testing::ReadPnm(pbm, expected);
+      const bool oracle = Testing::ExitsWith(command) && Testing::ReadPnm(pbm, expected);
 
       String data = stream->GetStreamData();
       const DocPtr document(&objects);

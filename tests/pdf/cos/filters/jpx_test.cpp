@@ -38,7 +38,7 @@ TEST_F(JPXTest, LosslessFixturesDecodeToTheirSource) {
     SCOPED_TRACE(c.jp2);
     Testing::Pnm source;
     ASSERT_TRUE(Testing::ReadPnm(Testing::ImageData(c.source), source));
-    const std::string jp2 = Testing::ReadWholeFile(Testing::ImageData(c.jp2));
+    const std::string jp2 = Testing::ReadFile(Testing::ImageData(c.jp2));
     ObjectPtr stream = ImageStream(Bytes(jp2), source.width, source.height);
     String data = stream->GetStreamData();
     JPXDecode(DocPtr(), stream, data);
@@ -89,7 +89,7 @@ TEST_F(JPXTest, EncodeDecodeRoundTrips) {
 }
 
 TEST_F(JPXTest, DictionaryChecks) {
-  const std::string jp2 = Testing::ReadWholeFile(Testing::ImageData("gray.jp2"));
+  const std::string jp2 = Testing::ReadFile(Testing::ImageData("gray.jp2"));
   struct Case {
     const char* what;
     std::function<void(Dictionary&)> edit;
@@ -125,7 +125,7 @@ TEST_F(JPXTest, DictionaryChecks) {
 
 // A JP2 file whose header holds a palette box is refused.
 TEST_F(JPXTest, PaletteImagesAreRefused) {
-  std::string jp2 = Testing::ReadWholeFile(Testing::ImageData("gray.jp2"));
+  std::string jp2 = Testing::ReadFile(Testing::ImageData("gray.jp2"));
   const std::size_t header = jp2.find("jp2h");
   ASSERT_NE(header, std::string::npos);
   const std::size_t colr = jp2.find("colr", header);

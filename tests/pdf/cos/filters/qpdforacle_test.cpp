@@ -15,6 +15,7 @@
 #include "pdf/cos/filters/lzw.h"
 #include "pdf/cos/filters/predictor.h"
 #include "pdf/cos/filters/runlength.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
 #include "tests/pdf/cos/filters/minijson.h"
 
@@ -26,25 +27,13 @@ using Testing::Bytes;
 using Testing::Json;
 using Testing::Std;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool HaveQpdf() { return std::system("qpdf --version > /dev/null 2>&1") == 0; }
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::ShellQuote;
 
 // qpdf's exit codes: 0 success, 3 success with warnings.
 bool RunQpdf(const std::string& arguments) {
-  const int status = std::system(("qpdf " + arguments + " 2> /dev/null").c_str());
-  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+  return Velmora::Testing::ExitsWith("qpdf " + arguments, {0, 3});
 }
 
 // A JSON value of qpdf's object form as an untyped PDF value.
@@ -146,11 +135,11 @@ bool Decode(String& data, const ObjectPtr& filter, const ObjectPtr& parms, const
 void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
   fs::remove_all(work);
   fs::create_directories(work);
-  const std::string common = "--json=2 --json-key=qpdf --json-stream-data=file " + Quote(pdf.string());
-  if (!RunQpdf("--decode-level=none --json-stream-prefix=" + Quote((work / "raw").string()) + " " + common +
-               " > " + Quote((work / "raw.json").string())) ||
-      !RunQpdf("--decode-level=specialized --json-stream-prefix=" + Quote((work / "dec").string()) + " " +
-               common + " > " + Quote((work / "dec.json").string()))) {
+  const std::string common = "--json=2 --json-key=qpdf --json-stream-data=file " + ShellQuote(pdf.string());
+  if (!RunQpdf("--decode-level=none --json-stream-prefix=" + ShellQuote((work / "raw").string()) + " " +
+               common + " > " + ShellQuote((work / "raw.json").string())) ||
+      !RunQpdf("--decode-level=specialized --json-stream-prefix=" + ShellQuote((work / "dec").string()) +
+               " " + common + " > " + ShellQuote((work / "dec.json").string()))) {
     return;  // qpdf cannot read it either
   }
   Json raw, dec;
@@ -195,7 +184,7 @@ void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
 class QpdfOracleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     // The default buffer size: these are real streams, not capacity tests.
     const Error started = Initialize();
     ASSERT_EQ(started.GetCode(0), 0) << started.ToString();
@@ -285,7 +274,8 @@ TEST_F(QpdfOracleTest, OurEncodingsDecodeInQpdf) {
   for (std::size_t i = 0; i < std::size(encoders); ++i) {
     const fs::path decoded = work_ / "decoded";
     ASSERT_TRUE(RunQpdf("--decode-level=specialized --show-object=" + std::to_string(i + 3) +
-                        " --filtered-stream-data " + Quote(file.string()) + " > " + Quote(decoded.string())));
+                        " --filtered-stream-data " + ShellQuote(file.string()) + " > " +
+                        ShellQuote(decoded.string())));
     EXPECT_TRUE(ReadFile(decoded) == content) << encoders[i].first;
   }
 }

@@ -15,6 +15,7 @@
 #include "pdf/cos/object.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/error.h"
+#include "tests/common/toolrunner.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
@@ -22,20 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a command line and gives its standard output; `ok` tells whether it exited with 0.
-std::string RunCommand(const std::string& command, bool* ok = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  if (ok) *ok = status == 0;
-  return out;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
 
 // A page, a content stream, an XMP stream and an information dictionary with strings that
 // need escapes, with a correct cross-reference table.
@@ -222,15 +213,6 @@ fs::path& Folder() {
   return folder;
 }
 
-bool HaveQpdf() {
-  static const bool have = [] {
-    bool ok = false;
-    RunCommand("qpdf --version 2>/dev/null", &ok);
-    return ok;
-  }();
-  return have;
-}
-
 // source.pdf encrypted by qpdf for the passwords "user" and "owner"; empty on failure.
 fs::path EncryptWithQpdf(const std::string& name, const std::string& options) {
   fs::path& folder = Folder();
@@ -241,16 +223,11 @@ fs::path EncryptWithQpdf(const std::string& name, const std::string& options) {
     std::ofstream(folder / "source.pdf", std::ios::binary) << SourcePdf();
   }
   const fs::path file = folder / (name + ".pdf");
-  bool ok = false;
+  int status = -1;
   RunCommand("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n --encrypt user owner " +
-                 options + " -- " + Quote(folder / "source.pdf") + " " + Quote(file) + " 2>&1",
-             &ok);
-  return ok ? file : fs::path();
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                 options + " -- " + ShellQuote(folder / "source.pdf") + " " + ShellQuote(file),
+             &status, Velmora::Testing::StdErr::Merge);
+  return status == 0 ? file : fs::path();
 }
 
 // Removes the generated files when the program ends.
@@ -266,11 +243,11 @@ class EncryptedFiles : public ::testing::TestWithParam<Variant> {
  protected:
   // qpdf's view of the file, given a password it accepts.
   std::string Qpdf(const std::string& arguments) {
-    return RunCommand("qpdf --password=user " + arguments + " " + Quote(file_) + " 2>/dev/null");
+    return RunCommand("qpdf --password=user " + arguments + " " + ShellQuote(file_));
   }
 
   void SetUp() override {
-    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     file_ = EncryptWithQpdf(GetParam().name, GetParam().options);
     ASSERT_FALSE(file_.empty()) << "qpdf could not encrypt";
     bytes_ = ReadFile(file_);
@@ -411,12 +388,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncryptedFile, Aes256IsRefusedWithASyntaxError) {
-  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path file = EncryptWithQpdf("aes_256", "256");
   ASSERT_FALSE(file.empty());
   const std::string bytes = ReadFile(file);
   const ObjectPtr trailer =
-      ParseText(RunCommand("qpdf --password=user --show-object=trailer " + Quote(file) + " 2>/dev/null"));
+      ParseText(RunCommand("qpdf --password=user --show-object=trailer " + ShellQuote(file)));
   const ObjectPtr encrypt =
       ReadRawObject(bytes, trailer->GetDictionary().Get("Encrypt")->GetObjectNumber()).value;
   const String id0 = trailer->GetDictionary().Get("ID")->GetArray().Get(0)->GetText();
