@@ -8,19 +8,13 @@
 #include <string>
 
 #include "engine/base/error.h"
+#include "tests/engine/base/codeof.h"
 
 using namespace Velmora::Tolk;
 
 namespace {
 
-std::int32_t CodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using Testing::CodeOf;
 
 // The system's own converter, as `iconv -f UTF-16LE -t UTF-8` runs it.
 std::string IconvU16ToU8(const std::u16string& text) {

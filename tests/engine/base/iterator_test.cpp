@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/engine/base/codeof.h"
+
 using namespace Velmora::Tolk;
 
 namespace {
@@ -13,14 +15,7 @@ namespace {
 using List = std::list<char>;
 using It = Iterator<List>;
 
-std::int32_t CodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using Testing::CodeOf;
 
 std::shared_ptr<List> Make(const std::string& text) {
   return std::make_shared<List>(text.begin(), text.end());

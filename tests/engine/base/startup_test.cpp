@@ -18,20 +18,14 @@
 #include "engine/base/encoding.h"
 #include "engine/base/filesystem.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/base/codeof.h"
 
 using namespace Velmora::Tolk;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::int32_t CodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using Testing::CodeOf;
 
 std::string Hex8(unsigned value) {
   char text[9];

@@ -8,19 +8,13 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "tests/engine/base/codeof.h"
 
 using namespace Velmora::Tolk;
 
 namespace {
 
-std::int32_t CodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using Testing::CodeOf;
 
 }  // namespace
 

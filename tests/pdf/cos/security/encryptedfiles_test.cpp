@@ -16,6 +16,7 @@
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/error.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/security/hexbytes.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
@@ -308,15 +309,7 @@ class EncryptedFiles : public ::testing::TestWithParam<Variant> {
   std::int32_t qpdfPermissions_ = 0;
 };
 
-std::string ToHex(const String& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using Velmora::Mosk::COS::Testing::ToHex;
 
 TEST_P(EncryptedFiles, PasswordsPermissionsAndFileKey) {
   StandardSecurityHandler user("user"), owner("owner"), wrong("guess");

@@ -9,27 +9,15 @@
 #include "pdf/cos/security/md5context.h"
 #include "pdf/cos/security/rc4context.h"
 #include "pdf/error.h"
+#include "tests/pdf/cos/security/hexbytes.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 
 namespace {
 
-String Hex(const std::string& hex) {
-  String out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-std::string ToHex(const String& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using Velmora::Mosk::COS::Testing::Hex;
+using Velmora::Mosk::COS::Testing::ToHex;
 
 // Encryption dictionaries written by an independent PDF tool for the passwords "user" and
 // "owner", P -4, with these O and U values; the keys are what that tool derives.
