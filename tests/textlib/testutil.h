@@ -5,32 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
 namespace FennTest {
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fenn-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::ReadFile;
+using Velmora::Testing::ScratchFolder;
 using Velmora::Testing::WriteFile;
 
 // Runs a shell command and answers its standard output; `ok` tells whether it exited 0.

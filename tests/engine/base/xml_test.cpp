@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/base/error.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
 using namespace Velmora::Tolk;
@@ -24,18 +25,7 @@ using Velmora::Tolk::XML::Node;
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolkxmlXXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = Velmora::Testing::ScratchFolder;
 
 std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A private folder for one test, removed with everything in it when the test ends, and a
-// scoped change of an environment variable.
+// A private folder for one test (the shared one), a scoped change of an environment variable
+// and the shape of the library's temporary names.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,29 +11,11 @@
 #include <string>
 #include <system_error>
 
+#include "tests/common/scratchfolder.h"
+
 namespace QuarlinTest {
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarlin-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // The folder as text, ending in "/".
-  std::string Slash() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
+using Velmora::Testing::ScratchFolder;
 
 class ScopedEnv {
  public:

@@ -45,7 +45,7 @@ TEST_F(CCITTFaxTest, DecodesLikePdfimages) {
   for (const char* name :
        {"fax-g4.pdf", "fax-g31d.pdf", "fax-g32d.pdf", "fax-g31dfill.pdf", "fax-g32dfill.pdf"}) {
     SCOPED_TRACE(name);
-    Testing::ScratchFolder work(std::string("fax-") + name);
+    Testing::ScratchFolder work;
     const auto pdf = Testing::ImageData(name);
     ASSERT_TRUE(Testing::ExitsWith("pdfimages " + Testing::ShellQuote(pdf.string()) + " " +
                                    Testing::ShellQuote((work.Path() / "img").string())));

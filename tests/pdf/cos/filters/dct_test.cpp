@@ -60,7 +60,7 @@ TEST_F(DCTTest, DecodesLikeDjpeg) {
   }
   for (const char* name : {"jpeg-gray.pdf", "jpeg-rgb.pdf", "jpeg-cmyk.pdf"}) {
     SCOPED_TRACE(name);
-    Testing::ScratchFolder work(std::string("dct-") + name);
+    Testing::ScratchFolder work;
     Testing::QpdfObjects objects(Testing::ImageData(name), work.Path());
     const auto images = objects.Images("DCTDecode");
     ASSERT_EQ(images.size(), 1u);

@@ -16,6 +16,7 @@
 
 #include "pdf/cos/object.h"
 #include "pdf/string.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
 
@@ -32,24 +33,7 @@ using Velmora::Testing::HaveTool;
 using Velmora::Testing::ReadFile;
 using Velmora::Testing::ShellQuote;
 
-// A folder of its own for one test, removed at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(fs::temp_directory_path() /
-              ("quarlin-imagefilters-" + std::to_string(::getpid()) + "-" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Velmora::Testing::ScratchFolder;
 
 // qpdf's JSON form of a value as an untyped PDF value.
 inline ObjectPtr JsonToObject(const Json& j) {

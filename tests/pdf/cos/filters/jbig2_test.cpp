@@ -137,7 +137,7 @@ TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
   std::vector<std::string> failures;
   for (const auto& entry : Testing::fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".pdf") continue;
-    Testing::ScratchFolder work("jbig2-" + entry.path().stem().string());
+    Testing::ScratchFolder work;
     Testing::QpdfObjects objects(entry.path(), work.Path());
     for (const auto& [number, stream] : objects.Images("JBIG2Decode")) {
       const std::string where = entry.path().filename().string() + " object " + std::to_string(number);
