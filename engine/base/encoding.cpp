@@ -182,16 +182,21 @@ void WStrToStr(std::u16string_view source, std::string& target) { WStrToStr(sour
 
 std::string WStrToStr(std::u16string_view source) { return WStrToStr(source, true); }
 
-void U8ToU16(std::string_view source, std::u16string& target) {
-  // A UTF-8 text never needs more UTF-16 units than it has bytes, so one pass suffices; the
-  // growth loop only guards the invariant.
+namespace {
+
+// Converts the whole of `source` with `convert`, one of the range converters, into `target`:
+// the buffer starts at one unit per source unit and doubles while the target runs out. An
+// illegal source is ERR_WRONG_PARAM in the name of `function`, at `line`.
+template <class Target, class SourceView, class Convert>
+void ConvertWhole(SourceView source, Target& target, Convert convert, const char* function, int line) {
   std::size_t capacity = source.size();
   for (;;) {
-    std::u16string buffer(capacity + 1, u'\0');
-    const char* from = source.data();
-    char16_t* to = buffer.data();
-    ConversionResult r = U8ToU16Range(from, source.data() + source.size(), to, buffer.data() + buffer.size());
-    if (r == SOURCE_ILLEGAL) throw Error("Velmora::Tolk::U8ToU16", ERR_WRONG_PARAM, __LINE__);
+    Target buffer(capacity + 1, typename Target::value_type{});
+    auto from = source.data();
+    auto to = buffer.data();
+    const ConversionResult r =
+        convert(from, source.data() + source.size(), to, buffer.data() + buffer.size());
+    if (r == SOURCE_ILLEGAL) throw Error(function, ERR_WRONG_PARAM, line);
     if (r == TARGET_EXHAUSTED) {
       capacity = capacity * 2 + 1;
       continue;
@@ -200,6 +205,14 @@ void U8ToU16(std::string_view source, std::u16string& target) {
     target = std::move(buffer);
     return;
   }
+}
+
+}  // namespace
+
+void U8ToU16(std::string_view source, std::u16string& target) {
+  // A UTF-8 text never needs more UTF-16 units than it has bytes, so one pass suffices; the
+  // growth loop only guards the invariant.
+  ConvertWhole(source, target, U8ToU16Range, "Velmora::Tolk::U8ToU16", __LINE__);
 }
 
 std::u16string U8ToU16(std::string_view source) {
@@ -209,21 +222,7 @@ std::u16string U8ToU16(std::string_view source) {
 }
 
 void U16ToU8(std::u16string_view source, std::string& target) {
-  std::size_t capacity = source.size();
-  for (;;) {
-    std::string buffer(capacity + 1, '\0');
-    const char16_t* from = source.data();
-    char* to = buffer.data();
-    ConversionResult r = U16ToU8Range(from, source.data() + source.size(), to, buffer.data() + buffer.size());
-    if (r == SOURCE_ILLEGAL) throw Error("Velmora::Tolk::U16ToU8", ERR_WRONG_PARAM, __LINE__);
-    if (r == TARGET_EXHAUSTED) {
-      capacity = capacity * 2 + 1;
-      continue;
-    }
-    buffer.resize(static_cast<std::size_t>(to - buffer.data()));
-    target = std::move(buffer);
-    return;
-  }
+  ConvertWhole(source, target, U16ToU8Range, "Velmora::Tolk::U16ToU8", __LINE__);
 }
 
 std::string U16ToU8(std::u16string_view source) {
