@@ -17,6 +17,7 @@
 #include "pdf/cos/filters/runlength.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
+#include "tests/pdf/cos/filters/imagetestsupport.h"
 #include "tests/pdf/cos/filters/minijson.h"
 
 namespace Velmora::Mosk::COS::Filter {
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::Bytes;
 using Testing::Json;
+using Testing::JsonToObject;
 using Testing::Std;
 
 using Velmora::Testing::HaveTool;
@@ -36,39 +38,6 @@ bool RunQpdf(const std::string& arguments) {
   return Velmora::Testing::ExitsWith("qpdf " + arguments, {0, 3});
 }
 
-// A JSON value of qpdf's object form as an untyped PDF value.
-ObjectPtr ToObject(const Json& j) {
-  switch (j.kind) {
-    case Json::Kind::Null:
-      return Object::NewNull();
-    case Json::Kind::Boolean:
-      return Object::NewBoolean(j.boolean);
-    case Json::Kind::Number:
-      return Object::NewNumber(j.text);
-    case Json::Kind::String: {
-      if (!j.text.empty() && j.text[0] == '/') return Object::NewName(j.text.substr(1));
-      long long number = 0;
-      int generation = 0;
-      char r = 0;
-      if (std::sscanf(j.text.c_str(), "%lld %d %c", &number, &generation, &r) == 3 && r == 'R') {
-        return Object::NewReference(number, static_cast<std::uint16_t>(generation));
-      }
-      return Object::NewString(j.text);
-    }
-    case Json::Kind::Array: {
-      ObjectPtr a = Object::NewArray();
-      for (const Json& item : j.items) a->GetArray().PushBack(ToObject(item));
-      return a;
-    }
-    case Json::Kind::Object: {
-      ObjectPtr d = Object::NewDictionary();
-      for (const auto& [key, value] : j.members) d->GetDictionary().Set(key.substr(1), ToObject(value));
-      return d;
-    }
-  }
-  return nullptr;
-}
-
 // Resolves references among filter parameters from qpdf's object list.
 struct JsonDocument {
   const Json* objects;
@@ -77,7 +46,7 @@ struct JsonDocument {
                             std::to_string(reference.GetGeneration()) + " R";
     const Json* entry = objects->Find(key);
     const Json* value = entry ? entry->Find("value") : nullptr;
-    return value ? ToObject(*value) : Object::NewNull();
+    return value ? JsonToObject(*value) : Object::NewNull();
   }
 };
 
@@ -166,7 +135,7 @@ void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
     const Json* parms = dict->Find("/DecodeParms");
     String data = Bytes(ReadFile(stream->Find("datafile")->text));
     try {
-      if (!Decode(data, document.Resolve(ToObject(*filter)), parms ? ToObject(*parms) : nullptr, document,
+      if (!Decode(data, document.Resolve(JsonToObject(*filter)), parms ? JsonToObject(*parms) : nullptr, document,
                   tally)) {
         continue;
       }
