@@ -88,6 +88,25 @@ std::int64_t InputStream::FindInBlock(const char* data, std::int64_t dataStart, 
   return -1;
 }
 
+char InputStream::GetCharFromBlock(const char* data, std::int64_t position) const {
+  if (position < 0 || position >= GetSize()) Throw(Op::GetChar, __LINE__, ERR_WRONG_PARAM);
+  return data[position];
+}
+
+std::uint64_t InputStream::GetCharsFromBlock(const char* data, std::int64_t position, std::uint64_t count,
+                                             void* buffer) const {
+  if (!buffer) Throw(Op::GetChars, __LINE__, ERR_WRONG_PARAM);
+  CheckReadRange(position, count, Op::GetChars);
+  std::memcpy(buffer, data + position, count);
+  return count;
+}
+
+std::int64_t InputStream::FindStringInBlock(const char* data, std::string_view pattern, std::int64_t from,
+                                            std::int64_t to, int direction) const {
+  if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
+  return FindInBlock(data, 0, pattern, from, to, direction);
+}
+
 // Searches through block reads, one window of start positions at a time; each window
 // also reads the pattern length - 1 bytes after it, so matches across windows are found.
 std::int64_t InputStream::FindString(std::string_view pattern, std::int64_t from, std::int64_t to,

@@ -87,6 +87,14 @@ class InputStream : public Memory::MemCountable {
   // a match starting in [from, to] can touch.
   static std::int64_t FindInBlock(const char* data, std::int64_t dataStart, std::string_view pattern,
                                   std::int64_t from, std::int64_t to, int direction);
+
+  // GetChar, GetChars and FindString of a stream whose GetSize() bytes all stand in one
+  // block at `data`, with the checks and failures of the overrides they serve.
+  char GetCharFromBlock(const char* data, std::int64_t position) const;
+  std::uint64_t GetCharsFromBlock(const char* data, std::int64_t position, std::uint64_t count,
+                                  void* buffer) const;
+  std::int64_t FindStringInBlock(const char* data, std::string_view pattern, std::int64_t from,
+                                 std::int64_t to, int direction) const;
 };
 
 using InputStreamPtr = std::shared_ptr<InputStream>;

@@ -33,22 +33,15 @@ const char* ConstMemBuffer::OpName(Op op) const {
   return "Velmora::Mosk::IO::ConstMemBuffer";
 }
 
-char ConstMemBuffer::GetChar(std::int64_t position) {
-  if (position < 0 || position >= GetSize()) Throw(Op::GetChar, __LINE__, ERR_WRONG_PARAM);
-  return data_[position];
-}
+char ConstMemBuffer::GetChar(std::int64_t position) { return GetCharFromBlock(data_, position); }
 
 std::uint64_t ConstMemBuffer::GetChars(std::int64_t position, std::uint64_t count, void* buffer) {
-  if (!buffer) Throw(Op::GetChars, __LINE__, ERR_WRONG_PARAM);
-  CheckReadRange(position, count, Op::GetChars);
-  std::memcpy(buffer, data_ + position, count);
-  return count;
+  return GetCharsFromBlock(data_, position, count, buffer);
 }
 
 std::int64_t ConstMemBuffer::FindString(std::string_view pattern, std::int64_t from, std::int64_t to,
                                         int direction) {
-  if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
-  return FindInBlock(data_, 0, pattern, from, to, direction);
+  return FindStringInBlock(data_, pattern, from, to, direction);
 }
 
 void ConstMemBuffer::PutChar(std::int64_t, char) {
@@ -89,22 +82,15 @@ const char* MemBuffer::OpName(Op op) const {
   return "Velmora::Mosk::IO::MemBuffer";
 }
 
-char MemBuffer::GetChar(std::int64_t position) {
-  if (position < 0 || position >= GetSize()) Throw(Op::GetChar, __LINE__, ERR_WRONG_PARAM);
-  return data_[position];
-}
+char MemBuffer::GetChar(std::int64_t position) { return GetCharFromBlock(data_, position); }
 
 std::uint64_t MemBuffer::GetChars(std::int64_t position, std::uint64_t count, void* buffer) {
-  if (!buffer) Throw(Op::GetChars, __LINE__, ERR_WRONG_PARAM);
-  CheckReadRange(position, count, Op::GetChars);
-  std::memcpy(buffer, data_ + position, count);
-  return count;
+  return GetCharsFromBlock(data_, position, count, buffer);
 }
 
 std::int64_t MemBuffer::FindString(std::string_view pattern, std::int64_t from, std::int64_t to,
                                    int direction) {
-  if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
-  return FindInBlock(data_, 0, pattern, from, to, direction);
+  return FindStringInBlock(data_, pattern, from, to, direction);
 }
 
 void MemBuffer::PutChar(std::int64_t position, char byte) {

@@ -31,22 +31,15 @@ const char* ConstStringBuffer::OpName(Op op) const {
   return "Velmora::Mosk::IO::ConstStringBuffer";
 }
 
-char ConstStringBuffer::GetChar(std::int64_t position) {
-  if (position < 0 || position >= GetSize()) Throw(Op::GetChar, __LINE__, ERR_WRONG_PARAM);
-  return (*string_)[position];
-}
+char ConstStringBuffer::GetChar(std::int64_t position) { return GetCharFromBlock(string_->data(), position); }
 
 std::uint64_t ConstStringBuffer::GetChars(std::int64_t position, std::uint64_t count, void* buffer) {
-  if (!buffer) Throw(Op::GetChars, __LINE__, ERR_WRONG_PARAM);
-  CheckReadRange(position, count, Op::GetChars);
-  std::memcpy(buffer, string_->data() + position, count);
-  return count;
+  return GetCharsFromBlock(string_->data(), position, count, buffer);
 }
 
 std::int64_t ConstStringBuffer::FindString(std::string_view pattern, std::int64_t from, std::int64_t to,
                                            int direction) {
-  if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
-  return FindInBlock(string_->data(), 0, pattern, from, to, direction);
+  return FindStringInBlock(string_->data(), pattern, from, to, direction);
 }
 
 void ConstStringBuffer::PutChar(std::int64_t, char) {
@@ -85,22 +78,15 @@ const char* StringBuffer::OpName(Op op) const {
   return "Velmora::Mosk::IO::StringBuffer";
 }
 
-char StringBuffer::GetChar(std::int64_t position) {
-  if (position < 0 || position >= GetSize()) Throw(Op::GetChar, __LINE__, ERR_WRONG_PARAM);
-  return (*string_)[position];
-}
+char StringBuffer::GetChar(std::int64_t position) { return GetCharFromBlock(string_->data(), position); }
 
 std::uint64_t StringBuffer::GetChars(std::int64_t position, std::uint64_t count, void* buffer) {
-  if (!buffer) Throw(Op::GetChars, __LINE__, ERR_WRONG_PARAM);
-  CheckReadRange(position, count, Op::GetChars);
-  std::memcpy(buffer, string_->data() + position, count);
-  return count;
+  return GetCharsFromBlock(string_->data(), position, count, buffer);
 }
 
 std::int64_t StringBuffer::FindString(std::string_view pattern, std::int64_t from, std::int64_t to,
                                       int direction) {
-  if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
-  return FindInBlock(string_->data(), 0, pattern, from, to, direction);
+  return FindStringInBlock(string_->data(), pattern, from, to, direction);
 }
 
 void StringBuffer::PutChar(std::int64_t position, char byte) {
