@@ -31,14 +31,10 @@ void CheckId0(const String& id0, const char* function) {
   if (!id0.empty() && id0.size() != 16) throw Error(ERR_PDF_STRUCTURE, function, __LINE__);
 }
 
-// MD5 of the padded password, rehashed 50 times over its first `n` bytes from revision 3 on:
-// the RC4 key of the O value (Algorithms 3 and 7).
-String OwnerKey(const String& password, std::size_t n, std::uint8_t r) {
-  const String padded = PadPassword(password);
+// Finishes `md5` and from revision 3 on rehashes the first `n` bytes of the digest 50 times:
+// the last steps of the O value's RC4 key and of the file key, both `n` bytes long.
+String FinishKeyDigest(Md5Context& md5, std::size_t n, std::uint8_t r) {
   std::uint8_t digest[16];
-  Md5Context md5;
-  Md5Init(md5);
-  Md5Update(md5, padded.data(), padded.size());
   Md5Final(md5, digest);
   if (r >= 3) {
     for (int i = 0; i < 50; ++i) {
@@ -48,6 +44,16 @@ String OwnerKey(const String& password, std::size_t n, std::uint8_t r) {
     }
   }
   return String(reinterpret_cast<const char*>(digest), n);
+}
+
+// MD5 of the padded password, rehashed 50 times over its first `n` bytes from revision 3 on:
+// the RC4 key of the O value (Algorithms 3 and 7).
+String OwnerKey(const String& password, std::size_t n, std::uint8_t r) {
+  const String padded = PadPassword(password);
+  Md5Context md5;
+  Md5Init(md5);
+  Md5Update(md5, padded.data(), padded.size());
+  return FinishKeyDigest(md5, n, r);
 }
 
 void Rc4(const String& key, String& data) {
@@ -100,16 +106,7 @@ String Encrypt_Algorithm_3_2(const String& password, const String& o, std::int32
     static constexpr std::uint8_t kNoMetadata[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     Md5Update(md5, kNoMetadata, 4);
   }
-  std::uint8_t digest[16];
-  Md5Final(md5, digest);
-  if (r >= 3) {
-    for (int i = 0; i < 50; ++i) {
-      Md5Init(md5);
-      Md5Update(md5, digest, n);
-      Md5Final(md5, digest);
-    }
-  }
-  return String(reinterpret_cast<const char*>(digest), n);
+  return FinishKeyDigest(md5, n, r);
 }
 
 String Encrypt_Algorithm_3_3(const String& ownerPassword, const String& userPassword, std::uint8_t keyLength,
