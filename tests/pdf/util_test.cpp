@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pdf/error.h"
+#include "tests/pdf/errorof.h"
 
 using namespace Velmora::Mosk;
 
@@ -26,15 +27,7 @@ namespace {
 std::string Bytes(const String& s) { return std::string(s.data(), s.size()); }
 std::u16string Units(const WString& s) { return std::u16string(s.data(), s.size()); }
 
-template <class F>
-std::int32_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode(0);
-  }
-  return 0;
-}
+using QuarlinTest::CodeOf;
 
 // Runs /usr/bin/iconv over `input`; the converted bytes, or nothing when iconv refused the
 // input. Runs the program directly (no shell), with files in the test's own temp folder.

@@ -43,15 +43,7 @@ std::string Lines(int count) {
   return text;
 }
 
-template <typename F>
-std::int32_t ErrorCodeOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode(0);
-  }
-  return 0;
-}
+using FennTest::ErrorCodeOf;
 
 }  // namespace
 

@@ -16,15 +16,7 @@ using namespace Velmora::Fenn;
 
 namespace {
 
-template <typename F>
-std::int32_t ErrorCodeOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode(0);
-  }
-  return 0;
-}
+using FennTest::ErrorCodeOf;
 
 const char* const kEnglish[] = {
     "Plain text pages are drawn with the document font.",

@@ -11,21 +11,14 @@
 #include "pdf/cos/startup.h"
 #include "pdf/error.h"
 #include "pdf/limits.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 using namespace Velmora::Mosk;
 
 namespace {
 
-template <class F>
-Error Catch(F&& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 class SharedBuffer : public ::testing::Test {
  protected:
@@ -37,8 +30,8 @@ class SharedBuffer : public ::testing::Test {
 };
 
 TEST(SharedBufferBeforeStart, IsNotInitializedAndNotLeftLocked) {
-  EXPECT_EQ(Catch([] { COS::GetBuffer(); }).GetCode(), ERR_NOT_INITIALIZED);
-  EXPECT_EQ(Catch([] { COS::DecodeBuffer buffer; }).GetCode(), ERR_NOT_INITIALIZED);
+  EXPECT_EQ(ErrorOf([] { COS::GetBuffer(); }).GetCode(), ERR_NOT_INITIALIZED);
+  EXPECT_EQ(ErrorOf([] { COS::DecodeBuffer buffer; }).GetCode(), ERR_NOT_INITIALIZED);
 }
 
 TEST_F(SharedBuffer, RawProtocolGrowsKeepsContentsAndRefusesStalePointers) {
@@ -53,15 +46,15 @@ TEST_F(SharedBuffer, RawProtocolGrowsKeepsContentsAndRefusesStalePointers) {
   if (q != p) {
     for (auto call : std::initializer_list<std::function<void()>>{
              [&] { COS::GetBufferSize(p); }, [&] { COS::ExtendBuffer(p); }, [&] { COS::ReleaseBuffer(p); }}) {
-      EXPECT_EQ(Catch(call).GetCode(), ERR_WRONG_PARAM);
+      EXPECT_EQ(ErrorOf(call).GetCode(), ERR_WRONG_PARAM);
     }
   }
-  EXPECT_EQ(Catch([&] { COS::ReleaseBuffer(q + 1); }).GetCode(), ERR_WRONG_PARAM);  // lock stays taken
+  EXPECT_EQ(ErrorOf([&] { COS::ReleaseBuffer(q + 1); }).GetCode(), ERR_WRONG_PARAM);  // lock stays taken
 
   q = COS::ExtendBuffer(q);
   EXPECT_EQ(COS::GetBufferSize(q), 4 * kStartSize);
   COS::ReleaseBuffer(q);
-  EXPECT_EQ(Catch([&] { COS::ReleaseBuffer(q); }).GetCode(), ERR_WRONG_PARAM);  // not borrowed any more
+  EXPECT_EQ(ErrorOf([&] { COS::ReleaseBuffer(q); }).GetCode(), ERR_WRONG_PARAM);  // not borrowed any more
 
   // A request above the capacity reallocates to exactly that size; the grown block goes
   // back to the start-up size when it is released.
@@ -92,19 +85,19 @@ TEST_F(SharedBuffer, SizesAreCheckedIn64BitsAgainstTheDecodedSizeLimit) {
   // 2^32 + 16 must not wrap around to a 16-byte request.
   for (std::uint64_t size :
        {Limits::kMaxDecodedStreamSize + 1, (std::uint64_t{1} << 32) + 16, ~std::uint64_t{0}}) {
-    Error e = Catch([&] { COS::GetBuffer(size); });
+    Error e = ErrorOf([&] { COS::GetBuffer(size); });
     EXPECT_EQ(e.GetCode(), ERR_NOT_ENOUGH_RESOURCES) << size;
     EXPECT_NE(e.GetDescription().find("Limits::kMaxDecodedStreamSize"), std::string::npos);
   }
   COS::DecodeBuffer buffer;  // not left locked by the refusals
-  Error e = Catch([&] { buffer.EnsureCapacity((std::uint64_t{1} << 32) + 16); });
+  Error e = ErrorOf([&] { buffer.EnsureCapacity((std::uint64_t{1} << 32) + 16); });
   EXPECT_EQ(e.GetCode(), ERR_NOT_ENOUGH_RESOURCES);
   EXPECT_EQ(buffer.Size(), kStartSize);
 }
 
 TEST_F(SharedBuffer, BorrowingTwiceOnOneThreadIsAnErrorNotADeadlock) {
   COS::DecodeBuffer buffer;
-  EXPECT_EQ(Catch([] { COS::GetBuffer(); }).GetCode(), ERR_OBJECT_BUSY);
+  EXPECT_EQ(ErrorOf([] { COS::GetBuffer(); }).GetCode(), ERR_OBJECT_BUSY);
   EXPECT_EQ(COS::UnInitialize().GetCode(), ERR_OBJECT_BUSY);  // would wait for itself; still started
 }
 

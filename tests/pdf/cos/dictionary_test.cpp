@@ -11,6 +11,7 @@
 
 #include "pdf/cos/object.h"
 #include "pdf/error.h"
+#include "tests/pdf/errorof.h"
 
 using namespace Velmora::Mosk;
 using COS::Dictionary;
@@ -25,15 +26,7 @@ std::string Keys(const Dictionary& d) {
   return keys;
 }
 
-template <class F>
-Error ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "pdf/cos/operator.h"
 #include "pdf/error.h"
 #include "pdf/memory.h"
+#include "tests/pdf/errorof.h"
 
 using namespace Velmora::Mosk;
 using COS::Object;
@@ -20,15 +21,7 @@ namespace {
 
 std::string Text(const ObjectPtr& o) { return std::string(o->GetText().data(), o->GetText().size()); }
 
-template <class F>
-Error ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 ObjectPtr Number(const char* text) { return Object::NewNumber(text); }
 

@@ -11,6 +11,7 @@
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/string.h"
+#include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::COS::Testing {
 
@@ -94,14 +95,6 @@ inline std::string Describe(const Object& o, bool ignoreStreamLength = false) {
 }
 
 // The error `f` throws, or the empty record when it returns.
-template <class F>
-Error ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 }  // namespace Velmora::Mosk::COS::Testing

@@ -19,6 +19,7 @@
 #include "pdf/cos/startup.h"
 #include "pdf/error.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 namespace Velmora::Mosk::COS {
@@ -41,15 +42,7 @@ std::string Serialized(const ObjectPtr& object) {
   return writer.Bytes();
 }
 
-template <class F>
-Error Caught(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return {};
-}
+using QuarlinTest::ErrorOf;
 
 std::string PathOf(const TempStore& store, std::size_t index) {
   return ToStdString(store.GetFilePath(index));
@@ -93,7 +86,7 @@ TEST_F(TempStoreTest, ValuesComeBackAsWritten) {
   EXPECT_EQ(last->GetStreamData().size(), 21u);
   EXPECT_TRUE(last->GetDictionary().Get("Filter"));
   EXPECT_FALSE(store.HasIndirectObject(8, 0));
-  EXPECT_EQ(Caught([&] { store.ReadIndirectObject(8, 0, true); }).GetCode(), ERR_OBJECT_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { store.ReadIndirectObject(8, 0, true); }).GetCode(), ERR_OBJECT_NOT_FOUND);
 }
 
 TEST_F(TempStoreTest, OneRecordPerObjectNumber) {
@@ -106,8 +99,8 @@ TEST_F(TempStoreTest, OneRecordPerObjectNumber) {
   // The old text's space was free again: the new one starts at 0.
   EXPECT_EQ(store.GetRecords().front().position, 0);
   EXPECT_EQ(Describe(*store.ReadIndirectObject(5, 1, false)), Describe(*Parse("(second)")));
-  EXPECT_EQ(Caught([&] { store.ReadIndirectObject(5, 0, false); }).GetCode(), ERR_OBJECT_NOT_FOUND);
-  EXPECT_EQ(Caught([&] { store.DeleteIndirectObject(5, 0); }).GetCode(), ERR_OBJECT_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { store.ReadIndirectObject(5, 0, false); }).GetCode(), ERR_OBJECT_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { store.DeleteIndirectObject(5, 0); }).GetCode(), ERR_OBJECT_NOT_FOUND);
   store.DeleteIndirectObject(5, 1);
   EXPECT_EQ(store.GetRecordCount(), 0u);
 }
@@ -203,7 +196,7 @@ TEST_F(TempStoreTest, AgreesWithFirstFitModel) {
       case 2: {  // delete
         const auto found = model.records_.find(number);
         const bool present = found != model.records_.end() && found->second.generation == generation;
-        const Error e = Caught([&] { store.DeleteIndirectObject(number, generation); });
+        const Error e = ErrorOf([&] { store.DeleteIndirectObject(number, generation); });
         EXPECT_EQ(e.GetCode(), present ? ERR_SUCCESS : ERR_OBJECT_NOT_FOUND) << where;
         if (present) model.records_.erase(found);
         break;
@@ -225,7 +218,7 @@ TEST_F(TempStoreTest, AgreesWithFirstFitModel) {
         const auto found = fromModel.records_.find(number);
         if (found == fromModel.records_.end() || found->second.generation != generation) {
           const std::size_t before = to.GetRecordCount();
-          EXPECT_EQ(Caught([&] { to.TransferObject(from, number, generation); }).GetCode(),
+          EXPECT_EQ(ErrorOf([&] { to.TransferObject(from, number, generation); }).GetCode(),
                     ERR_OBJECT_NOT_FOUND);
           EXPECT_EQ(to.GetRecordCount(), before);
           break;
@@ -267,7 +260,7 @@ TEST_F(TempStoreTest, FileCapsAndEmptiedFiles) {
 
   // A record bigger than a whole file cannot be placed, and nothing of it stays.
   const Error big =
-      Caught([&] { store.WriteIndirectObject(9, 0, Parse("(" + std::string(400, 'y') + ")")); });
+      ErrorOf([&] { store.WriteIndirectObject(9, 0, Parse("(" + std::string(400, 'y') + ")")); });
   EXPECT_EQ(big.GetCode(), ERR_OUT_OF_RANGE);
   EXPECT_FALSE(store.HasIndirectObject(9, 0));
 }
@@ -277,7 +270,7 @@ TEST_F(TempStoreTest, AtMost256Files) {
   TempStore store(static_cast<std::int64_t>(Serialized(value).size()));
   for (std::uint64_t n = 1; n <= TempStore::kMaxFiles; ++n) store.WriteIndirectObject(n, 0, value);
   EXPECT_EQ(store.GetFileCount(), TempStore::kMaxFiles);
-  const Error e = Caught([&] { store.WriteIndirectObject(1000, 0, value); });
+  const Error e = ErrorOf([&] { store.WriteIndirectObject(1000, 0, value); });
   EXPECT_EQ(e.GetCode(), ERR_NOT_ENOUGH_RESOURCES);
   EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::COS::TempStore::Place");
   EXPECT_EQ(store.GetRecordCount(), TempStore::kMaxFiles);
@@ -319,7 +312,7 @@ TEST_F(TempStoreTest, BadIdentitiesAndValues) {
   };
   store.WriteIndirectObject(1, 0, Parse("(kept)"));
   for (const Case& c : cases) {
-    const Error e = Caught(c.call);
+    const Error e = ErrorOf(c.call);
     EXPECT_EQ(e.GetCode(), c.code) << c.name;
     EXPECT_EQ(std::string(e.GetFunction()), std::string("Velmora::Mosk::COS::TempStore::") + c.function)
         << c.name;
@@ -339,7 +332,7 @@ TEST_F(TempStoreTest, DamagedRecordIsAnError) {
     file.seekp(0);
     file.write("[[[[", 4);
   }
-  const Error e = Caught([&] { store.ReadIndirectObject(1, 0, true); });
+  const Error e = ErrorOf([&] { store.ReadIndirectObject(1, 0, true); });
   EXPECT_NE(e.GetCode(), ERR_SUCCESS);
   EXPECT_TRUE(store.HasIndirectObject(1, 0));  // a failed read forgets nothing
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pdf/error.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 using namespace Velmora::Mosk;
@@ -32,31 +33,23 @@ class FileStream : public ::testing::Test {
   QuarlinTest::ScratchFolder scratch_;
 };
 
-template <class F>
-Error Catch(F&& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 TEST_F(FileStream, OpenAndCreateFailures) {
   const std::string missing = scratch_.Slash() + "missing.pdf";
-  Error e = Catch([&] { IO::File(missing, false, true); });
+  Error e = ErrorOf([&] { IO::File(missing, false, true); });
   EXPECT_EQ(e.GetCode(), ERR_FILE_OPEN);
   EXPECT_EQ(e.GetSecondaryCode(), ENOENT);
   EXPECT_EQ(e.GetDescription(), missing);
   EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::IO::File::File");
 
   const std::string existing = Write("there.pdf", "x");
-  e = Catch([&] { IO::File(existing, true, false); });
+  e = ErrorOf([&] { IO::File(existing, true, false); });
   EXPECT_EQ(e.GetCode(), ERR_FILE_CREATE);
   EXPECT_EQ(e.GetSecondaryCode(), EEXIST);
   EXPECT_EQ(Read(existing), "x");
 
-  EXPECT_EQ(Catch([&] { IO::File(scratch_.Slash() + "new.pdf", true, true); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { IO::File(scratch_.Slash() + "new.pdf", true, true); }).GetCode(), ERR_WRONG_PARAM);
   EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "new.pdf"));
 }
 
@@ -65,7 +58,7 @@ TEST_F(FileStream, OnlyRegularFilesOpenAndAFifoDoesNotBlock) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, scratch_.Slash()}) {
     for (bool readOnly : {true, false}) {
-      EXPECT_EQ(Catch([&] { IO::File(path, false, readOnly); }).GetCode(), ERR_FILE_OPEN) << path;
+      EXPECT_EQ(ErrorOf([&] { IO::File(path, false, readOnly); }).GetCode(), ERR_FILE_OPEN) << path;
     }
   }
 }
@@ -76,7 +69,7 @@ TEST_F(FileStream, ReadOnlyRefusesWrites) {
   EXPECT_EQ(file.GetSize(), 10);
   for (auto call : std::initializer_list<std::function<void()>>{
            [&] { file.PutChar(0, 'x'); }, [&] { file.PutChars(0, "xy"); }, [&] { file.Resize(3); }}) {
-    EXPECT_EQ(Catch(call).GetCode(), ERR_FILE_READ_ONLY);
+    EXPECT_EQ(ErrorOf(call).GetCode(), ERR_FILE_READ_ONLY);
   }
   EXPECT_EQ(file.GetChar(0), '0');
 }
@@ -92,8 +85,8 @@ TEST_F(FileStream, CreatedFileGrowsByWrites) {
     EXPECT_EQ(file.GetSize(), 13);
     EXPECT_EQ(file.GetChar(10), '\0');
     file.PutChars(4, static_cast<const void*>(nullptr), 0);  // a count of 0 writes nothing
-    EXPECT_EQ(Catch([&] { file.PutChars(-1, "x"); }).GetCode(), ERR_WRONG_PARAM);
-    EXPECT_EQ(Catch([&] { file.PutChar(-1, 'x'); }).GetCode(), ERR_WRONG_PARAM);
+    EXPECT_EQ(ErrorOf([&] { file.PutChars(-1, "x"); }).GetCode(), ERR_WRONG_PARAM);
+    EXPECT_EQ(ErrorOf([&] { file.PutChar(-1, 'x'); }).GetCode(), ERR_WRONG_PARAM);
   }
   EXPECT_EQ(Read(path), std::string("%PDF-1.7\n\0\0\0!", 13));
 }
@@ -124,14 +117,14 @@ TEST_F(FileStream, Resize) {
   const std::string path = Write("r.pdf", "0123456789");
   IO::File file(path, false, false);
   EXPECT_FALSE(file.Resize(10, ' '));
-  EXPECT_EQ(Catch([&] { file.Resize(-1); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { file.Resize(-1); }).GetCode(), ERR_WRONG_PARAM);
   EXPECT_TRUE(file.Resize(13, ' '));
   EXPECT_EQ(Read(path), "0123456789   ");
   EXPECT_EQ(file.GetChar(12), ' ');
 
   // Shrinking, then growing again: the bytes cut away must not come back from the cache.
   EXPECT_TRUE(file.Resize(4));
-  EXPECT_EQ(Catch([&] { file.GetChar(4); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { file.GetChar(4); }).GetCode(), ERR_WRONG_PARAM);
   EXPECT_TRUE(file.Resize(6, '-'));
   EXPECT_EQ(file.GetChar(5), '-');
   EXPECT_TRUE(file.Resize(2));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/error.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 using namespace Velmora::Mosk;
@@ -21,15 +22,7 @@ using QuarlinTest::ScratchFolder;
 
 namespace {
 
-template <class F>
-Error Catch(F&& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 // Starts each test without a temporary folder and leaves none behind.
 class FileSystem : public ::testing::Test {
@@ -47,7 +40,7 @@ class FileSystem : public ::testing::Test {
 };
 
 TEST_F(FileSystem, GivenFolderIsKeptUntilShutDown) {
-  EXPECT_EQ(Catch([] { NextPath(); }).GetCode(), ERR_NOT_INITIALIZED);
+  EXPECT_EQ(ErrorOf([] { NextPath(); }).GetCode(), ERR_NOT_INITIALIZED);
   InitFileSystem(scratch_.Path().string());
   EXPECT_EQ(ToStdString(GetTempFolder()), scratch_.Slash());
   InitFileSystem("/elsewhere/");  // a second start changes nothing
@@ -88,7 +81,7 @@ TEST_F(FileSystem, SeparatorsInKindOrExtensionAreRefused) {
                                  {"swp", "c/s"},
                                  {"swp", "..\\x"},
                                  {std::string_view("s\0p", 3), "cos"}}) {
-    Error e = Catch([&] { NextPath(kind, extension); });
+    Error e = ErrorOf([&] { NextPath(kind, extension); });
     EXPECT_EQ(e.GetCode(), ERR_WRONG_PARAM) << kind << " " << extension;
     EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::GetTempFilePath");
   }
@@ -148,7 +141,7 @@ TEST_F(FileSystem, DefaultFolderRefusesANameLaidDownByOthers) {
                                             scratch_.Path() / ("quarlin-" + std::to_string(::geteuid())));
   ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
   ScopedEnv tmp("TMPDIR", scratch_.Path().string());
-  Error e = Catch([] { InitFileSystem(""); });
+  Error e = ErrorOf([] { InitFileSystem(""); });
   EXPECT_EQ(e.GetCode(), ERR_DIR_GET_DEFAULT);
   EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::InitFileSystem");
   EXPECT_EQ(ToStdString(GetTempFolder()), "");
@@ -164,7 +157,7 @@ TEST_F(FileSystem, ExistsAndRemove) {
   EXPECT_FALSE(FileExists(file + "/below"));
   RemoveFile(file);
   EXPECT_FALSE(FileExists(file));
-  Error e = Catch([&] { RemoveFile(file); });
+  Error e = ErrorOf([&] { RemoveFile(file); });
   EXPECT_EQ(e.GetCode(), ERR_UNKNOWN);
   EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::RemoveFile");
 }

@@ -7,33 +7,26 @@
 
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
+#include "tests/pdf/errorof.h"
 
 using namespace Velmora::Mosk;
 
 namespace {
 
-template <class F>
-Error Catch(F&& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e;
-  }
-  return Error();
-}
+using QuarlinTest::ErrorOf;
 
 TEST(MemBuffer, Construction) {
   char byte = 'x';
-  EXPECT_EQ(Catch([] { IO::ConstMemBuffer(nullptr, 1); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([] { IO::MemBuffer(nullptr, 1); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([&] { IO::MemBuffer(&byte, 0); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([] { IO::ConstStringBuffer(nullptr); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([] { IO::StringBuffer(nullptr); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([] { IO::ConstMemBuffer(nullptr, 1); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([] { IO::MemBuffer(nullptr, 1); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { IO::MemBuffer(&byte, 0); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([] { IO::ConstStringBuffer(nullptr); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([] { IO::StringBuffer(nullptr); }).GetCode(), ERR_WRONG_PARAM);
 
   IO::ConstMemBuffer empty(&byte, 0);
   EXPECT_EQ(empty.GetSize(), 0);
   EXPECT_TRUE(empty.IsReadOnly());
-  EXPECT_EQ(Catch([&] { empty.GetChar(0); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { empty.GetChar(0); }).GetCode(), ERR_WRONG_PARAM);
   EXPECT_EQ(empty.FindString("x"), -1);
 }
 
@@ -61,7 +54,7 @@ TEST(MemBuffer, FixedWindowWrites) {
       {"Resize", [&] { buffer.Resize(8); }, ERR_OBJ_NOT_SUPPORTED_OPERATION},
   };
   for (const Case& c : cases) {
-    Error e = Catch(c.call);
+    Error e = ErrorOf(c.call);
     EXPECT_EQ(e.GetCode(), c.code) << c.what;
     EXPECT_EQ(std::string(e.GetFunction()).rfind("Velmora::Mosk::IO::MemBuffer::", 0), 0u) << e.GetFunction();
   }
@@ -79,11 +72,11 @@ TEST(MemBuffer, ReadOnlyKindsRefuseEveryWrite) {
     for (auto call : std::initializer_list<std::function<void()>>{[&] { stream->PutChar(0, 'x'); },
                                                                   [&] { stream->PutChars(0, "x"); },
                                                                   [&] { stream->Resize(1); }}) {
-      EXPECT_EQ(Catch(call).GetCode(), ERR_OBJ_NOT_SUPPORTED_OPERATION);
+      EXPECT_EQ(ErrorOf(call).GetCode(), ERR_OBJ_NOT_SUPPORTED_OPERATION);
     }
   }
   EXPECT_EQ(text, "abc");
-  EXPECT_STREQ(Catch([&] { string.Resize(1); }).GetFunction(),
+  EXPECT_STREQ(ErrorOf([&] { string.Resize(1); }).GetFunction(),
                "Velmora::Mosk::IO::ConstStringBuffer::Resize");
 
   // The string stream sees the caller's changes at once.
@@ -118,11 +111,11 @@ TEST(StringBuffer, WritesGrowTheString) {
   buffer.PutChars(3, text.data(), 4);
   EXPECT_EQ(text, "0120123");
 
-  EXPECT_EQ(Catch([&] { buffer.PutChar(-1, 'x'); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([&] { buffer.PutChars(-1, "x"); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([&] { buffer.Resize(-1); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Catch([&] { buffer.PutChar(4'294'967'294, 'x'); }).GetCode(), ERR_SMALL_BUFFER);
-  EXPECT_EQ(Catch([&] { buffer.PutChars(4'294'967'293, "xy"); }).GetCode(), ERR_SMALL_BUFFER);
+  EXPECT_EQ(ErrorOf([&] { buffer.PutChar(-1, 'x'); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { buffer.PutChars(-1, "x"); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { buffer.Resize(-1); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { buffer.PutChar(4'294'967'294, 'x'); }).GetCode(), ERR_SMALL_BUFFER);
+  EXPECT_EQ(ErrorOf([&] { buffer.PutChars(4'294'967'293, "xy"); }).GetCode(), ERR_SMALL_BUFFER);
   EXPECT_EQ(text, "0120123");
 }
 

@@ -23,6 +23,7 @@
 #include "pdf/typed/stub.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/documenttestutil.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -61,15 +62,7 @@ std::string Render(const fs::path& pdf, const fs::path& prefix) {
   return {};
 }
 
-template <class F>
-std::int32_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using QuarlinTest::CodeOf;
 
 class Counting : public SnapshotSynchronizer {
  public:

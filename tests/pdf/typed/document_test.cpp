@@ -24,6 +24,7 @@
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
 #include "tests/pdf/cos/documenttestutil.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -51,15 +52,7 @@ class Unsavable : public CommonProperties {
   }
 };
 
-template <class F>
-Error Caught(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e;
-  }
-  return {};
-}
+using QuarlinTest::ErrorOf;
 
 std::string Text(const COS::ObjectPtr& value) {
   String bytes;
@@ -148,7 +141,7 @@ TEST_F(StoreTest, OpensWithTheTableInFileOrderAndNothingLoaded) {
 }
 
 TEST_F(StoreTest, OpeningFailuresLeaveNothingBehind) {
-  EXPECT_EQ(Caught([&] { Open("not a PDF at all"); }).GetCode() != ERR_SUCCESS, true);
+  EXPECT_EQ(ErrorOf([&] { Open("not a PDF at all"); }).GetCode() != ERR_SUCCESS, true);
   EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
 }
 
@@ -174,11 +167,11 @@ TEST_F(StoreTest, LoadsLazilyAndDecodesStreams) {
              {99, 0, ERR_PDF_STRUCTURE},
              {4, 1, ERR_PDF_STRUCTURE}};
   for (const auto& c : bad) {
-    const Error e = Caught([&] { doc->LoadCOSObject(c.number, c.generation, false); });
+    const Error e = ErrorOf([&] { doc->LoadCOSObject(c.number, c.generation, false); });
     EXPECT_EQ(e.GetCode(), c.code) << c.number;
     EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::Sarn::Document::LoadCOSObject");
   }
-  EXPECT_EQ(Caught([&] { doc->GetObjectPtr(99, 0); }).GetCode(), ERR_MM_INCONSISTENCY);
+  EXPECT_EQ(ErrorOf([&] { doc->GetObjectPtr(99, 0); }).GetCode(), ERR_MM_INCONSISTENCY);
 }
 
 TEST_F(StoreTest, ReferencesRegisterOnce) {
@@ -196,9 +189,9 @@ TEST_F(StoreTest, ReferencesRegisterOnce) {
   EXPECT_EQ(doc->GetObjectPtr(COS::Object::NewReference(77, 0)).GetRep(), missing.GetRep());
   EXPECT_EQ(doc->GetObjectCount(), 5u);
   EXPECT_EQ(doc->GetTableEntry(4).GetRep(), missing.GetRep());
-  EXPECT_EQ(Caught([&] { missing->Value; }).GetCode(), ERR_PDF_STRUCTURE);
+  EXPECT_EQ(ErrorOf([&] { missing->Value; }).GetCode(), ERR_PDF_STRUCTURE);
   EXPECT_FALSE(missing.IsLoaded());
-  EXPECT_EQ(Caught([&] { doc->GetObjectPtr(COS::Object::NewReference(0, 0)); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { doc->GetObjectPtr(COS::Object::NewReference(0, 0)); }).GetCode(), ERR_WRONG_PARAM);
 }
 
 TEST_F(StoreTest, CurrentValuesWhateverTheState) {
@@ -253,8 +246,8 @@ TEST_F(StoreTest, AddingAndDeleting) {
   EXPECT_TRUE(file.IsModified());
   EXPECT_EQ(doc->GetObjectPtr(7, 0).GetRep(), copy.GetRep());
 
-  EXPECT_EQ(Caught([&] { doc->AddNewObject(copy); }).GetCode(), ERR_WRONG_PARAM);
-  EXPECT_EQ(Caught([&] { doc->AddNewObject(SwapablePtr<Stub>()); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { doc->AddNewObject(copy); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { doc->AddNewObject(SwapablePtr<Stub>()); }).GetCode(), ERR_WRONG_PARAM);
   EXPECT_EQ(doc->GetObjectCount(), 7u);
 
   // Deleting an object the table does not know changes nothing, not even the file's table.
@@ -262,11 +255,11 @@ TEST_F(StoreTest, AddingAndDeleting) {
   std::uint16_t generation = 0;
   file.CRTGetFreeEntry(number, generation, true, false);
   SwapablePtr<Stub> stranger(doc.get(), static_cast<std::int64_t>(number), generation);
-  const Error unknown = Caught([&] { doc->DeleteObject(stranger); });
+  const Error unknown = ErrorOf([&] { doc->DeleteObject(stranger); });
   EXPECT_EQ(unknown.GetCode(), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(unknown.GetSecondaryCode(), static_cast<std::int64_t>(number));
   EXPECT_TRUE(file.HasIndirectObject(number, generation));
-  EXPECT_EQ(Caught([&] { doc->DeleteObject(SwapablePtr<Stub>(new Stub)); }).GetCode(), ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([&] { doc->DeleteObject(SwapablePtr<Stub>(new Stub)); }).GetCode(), ERR_WRONG_PARAM);
 
   // Deleting a loaded, changed object.
   SwapablePtr<Stub> victim = Handle<Stub>(*doc, 5);
@@ -276,10 +269,10 @@ TEST_F(StoreTest, AddingAndDeleting) {
   EXPECT_FALSE(victim.GetRep()->modified);
   EXPECT_FALSE(file.HasIndirectObject(5, 0));
   EXPECT_EQ(doc->GetObjectCount(), 7u);  // the entry stays
-  EXPECT_EQ(Caught([&] { victim->Value; }).GetCode(), ERR_PDF_STRUCTURE);
+  EXPECT_EQ(ErrorOf([&] { victim->Value; }).GetCode(), ERR_PDF_STRUCTURE);
 
   // The catalog cannot go.
-  EXPECT_NE(Caught([&] { doc->DeleteObject(doc->GetCatalogPtr()); }).GetCode(), ERR_SUCCESS);
+  EXPECT_NE(ErrorOf([&] { doc->DeleteObject(doc->GetCatalogPtr()); }).GetCode(), ERR_SUCCESS);
   EXPECT_TRUE(file.HasIndirectObject(1, 0));
 }
 
@@ -361,7 +354,7 @@ TEST_F(StoreTest, PassesTakeSwapEarlyThenUnchangedThenTheRest) {
     rest.push_back(Loaded(*doc, n));
   ASSERT_EQ(LoadedCount(*doc), 30u);
 
-  const Error e = Caught([&] { doc->SwapOptimal(); });
+  const Error e = ErrorOf([&] { doc->SwapOptimal(); });
   EXPECT_EQ(e.GetCode(), ERR_FILE_IO);
   // The first two passes ran; the third stopped at the changed dictionary, which stays.
   EXPECT_FALSE(arrays[0].IsLoaded());
@@ -402,7 +395,7 @@ TEST_F(StoreTest, AFailedSwapKeepsTheStateItWasLoadingFrom) {
   doc->AddNewObject(stuck);
   stuck.GetRep()->useStamp = 0;
   doc->SetSwapThreshold(0);
-  EXPECT_EQ(Caught([&] { changed->Value; }).GetCode(), ERR_FILE_IO);
+  EXPECT_EQ(ErrorOf([&] { changed->Value; }).GetCode(), ERR_FILE_IO);
   EXPECT_FALSE(changed.IsLoaded());
   EXPECT_TRUE(doc->GetSwapStore().HasIndirectObject(4, 0));
 
@@ -435,8 +428,8 @@ TEST_F(StoreTest, HandlesOutlivingTheStoreFailCleanly) {
     loaded = Loaded(*doc, 5);
   }
   EXPECT_FALSE(loaded.IsLoaded());
-  EXPECT_EQ(Caught([&] { kept->Value; }).GetCode(), ERR_MM_INCONSISTENCY);
-  EXPECT_EQ(Caught([&] { loaded->Value; }).GetCode(), ERR_MM_INCONSISTENCY);
+  EXPECT_EQ(ErrorOf([&] { kept->Value; }).GetCode(), ERR_MM_INCONSISTENCY);
+  EXPECT_EQ(ErrorOf([&] { loaded->Value; }).GetCode(), ERR_MM_INCONSISTENCY);
 }
 
 // Loads every object of a file through handles and changes every third one, then reads
@@ -498,7 +491,7 @@ TEST_F(StoreTest, RealFilesReadTheSameWithAndWithoutSwapping) {
   for (const fs::path& path : RealFiles()) {
     SCOPED_TRACE(path.string());
     std::unique_ptr<Document> plain;
-    if (Caught([&] { plain = OpenFile(path, nullptr); }).GetCode() != ERR_SUCCESS) continue;  // encrypted
+    if (ErrorOf([&] { plain = OpenFile(path, nullptr); }).GetCode() != ERR_SUCCESS) continue;  // encrypted
     std::size_t records = 0;
     const auto expected = Walk(*plain, false, &records);
     EXPECT_EQ(records, 0u);

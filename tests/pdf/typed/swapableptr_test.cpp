@@ -9,6 +9,7 @@
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/objrepptr.h"
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testtypes.h"
 
@@ -28,15 +29,7 @@ COS::ObjectPtr PageValue(int rotate = 0) {
   return page;
 }
 
-template <class F>
-std::int32_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using QuarlinTest::CodeOf;
 
 TEST(SwapablePtrTest, CopiesShareOneRepresentationAndTheLastDeletesTheDirectObject) {
   const int before = Dictionary_TestPage::live;

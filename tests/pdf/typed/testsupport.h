@@ -7,6 +7,7 @@
 
 #include "pdf/cos/object.h"
 #include "pdf/error.h"
+#include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::Sarn::Testing {
 
@@ -17,15 +18,7 @@ COS::ObjectPtr Parse(std::string_view text);
 // The value written back as PDF-like text, for comparisons ("<< /A 1 /B [ 2 null ] >>").
 std::string Show(const COS::ObjectPtr& value);
 
-template <class F>
-std::int32_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.GetCode();
-  }
-  return 0;
-}
+using QuarlinTest::CodeOf;
 
 template <class F>
 std::string FunctionOf(F&& f) {
