@@ -163,6 +163,50 @@ void DecodeByteFilters(const ObjectPtr& stream) {
   dict.Remove("DecodeParms");
 }
 
+// The length of the leading segments of embedded JBIG2 data that are safe to hand to the
+// codec: everything before the first text region that claims more symbol instances than its
+// region has pixels. jbig2dec decodes every claimed instance, on past the end of the data,
+// so a few bytes claiming billions of them would keep it busy for hours. Data whose headers
+// cannot be followed is left whole for the codec to judge.
+std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size) {
+  const auto u32 = [&](std::uint64_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+  };
+  std::uint64_t p = 0;
+  while (p + 6 <= size) {
+    const std::uint64_t start = p;
+    const std::uint32_t number = u32(p);
+    const std::uint8_t flags = data[p + 4];
+    p += 5;
+    // Referred-to segments: a count of up to 4 in one byte, or the long form.
+    std::uint64_t referred = data[p] >> 5;
+    if (referred == 7) {
+      if (p + 4 > size) return size;
+      referred = u32(p) & 0x1FFFFFFF;
+      p += 4 + (referred + 8) / 8;
+    } else {
+      p += 1;
+    }
+    p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+    p += (flags & 0x40) ? 4 : 1;
+    if (p + 4 > size) return size;
+    const std::uint32_t dataLength = u32(p);
+    p += 4;
+    if (dataLength == 0xFFFFFFFF) return size;  // an unknown length: only the codec can find the end
+    const int type = flags & 0x3F;
+    if ((type == 4 || type == 6 || type == 7) && p + 19 <= size) {
+      const std::uint64_t pixels = std::uint64_t{u32(p)} * u32(p + 4);
+      const std::uint32_t textFlags = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
+      const bool huffman = textFlags & 1, refine = textFlags & 2, refineTemplate1 = textFlags & 0x8000;
+      const std::uint64_t at = p + 19 + (huffman ? 2 : 0) + (refine && !refineTemplate1 ? 4 : 0);
+      if (at + 4 <= size && u32(at) > pixels) return start;
+    }
+    p += dataLength;
+  }
+  return size;
+}
+
 String ReadGlobals(const DocPtr& document, const ObjectPtr& params, const StreamDecoder& decodeGlobals) {
   if (!params || !params->IsDictionary()) return {};
   const ObjectPtr reference = params->GetDictionary().Get("JBIG2Globals");
@@ -200,8 +244,8 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
       Jbig2Ctx* context =
           jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
       if (context == nullptr) codec.Fail(__LINE__);
-      if (jbig2_data_in(context, reinterpret_cast<const unsigned char*>(globals.data()), globals.size()) <
-              0 ||
+      const auto* bytes = reinterpret_cast<const unsigned char*>(globals.data());
+      if (jbig2_data_in(context, bytes, SafeSegmentsLength(bytes, globals.size())) < 0 ||
           codec.messages.fatal) {
         jbig2_ctx_free(context);
         codec.Fail(__LINE__);
@@ -213,7 +257,7 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
     if (codec.page == nullptr) codec.Fail(__LINE__);
     // A segment the codec cannot handle ends the data, as for the other lenient decoders:
     // what was decoded of the page until then is kept. No page at all is a failure.
-    jbig2_data_in(codec.page, input, length);
+    jbig2_data_in(codec.page, input, SafeSegmentsLength(input, length));
     // An embedded stream often ends without an end-of-page segment.
     jbig2_complete_page(codec.page);
     codec.image = jbig2_page_out(codec.page);

@@ -260,6 +260,23 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
         header.y1 - header.y0 != entries.height) {
       throw Error(ERR_PDF_OBJECT_DAMAGED, kDecodeName, __LINE__);
     }
+    // openjpeg keeps every sample of every component as a 32-bit value. The pixel limit
+    // bounds the image but not its components, so the samples are bounded as well: no more
+    // of them than the output limit has bytes, which every image with at most four
+    // components within the pixel limit meets.
+    std::uint64_t samples = 0;
+    for (std::uint32_t i = 0; i < header.numcomps; ++i) {
+      const opj_image_comp_t& c = header.comps[i];
+      if (c.dx == 0 || c.dy == 0) throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kHeaderFailed);
+      const auto span = [](std::uint32_t low, std::uint32_t high, std::uint32_t step) {
+        return (std::uint64_t{high} + step - 1) / step - (std::uint64_t{low} + step - 1) / step;
+      };
+      samples += span(header.x0, header.x1, c.dx) * span(header.y0, header.y1, c.dy);
+      if (samples > MaxOutputSize()) {
+        throw Error(ERR_NOT_ENOUGH_RESOURCES, kDecodeName, __LINE__, 0,
+                    "JPEG 2000 samples exceed Limits::kMaxDecodedStreamSize");
+      }
+    }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream)) {
       throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kDecodeFailed);
     }
