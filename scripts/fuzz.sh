@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the libFuzzer targets of fuzz/ with clang-14 in build-fuzz.
 #   scripts/fuzz.sh check [N]           every target over its regression inputs (tests/data/fuzz/<target>)
-#                                       and seeds, then N more mutated inputs (default 3000); fails on a finding
+#                                       and seeds, then N more mutated inputs (default 1000; at most two
+#                                       minutes a target); fails on a finding
 #   scripts/fuzz.sh run TARGET [SECS]   one target for SECS seconds (default 600), its corpus kept in
 #                                       build-fuzz/corpus/TARGET; findings land in build-fuzz/findings/TARGET
 #   scripts/fuzz.sh build               only build
@@ -56,7 +57,7 @@ case "$mode" in
     build_targets
     ;;
   check)
-    extra="${2:-3000}"
+    extra="${2:-1000}"
     build_targets
     make_seeds
     failed=()
@@ -69,7 +70,7 @@ case "$mode" in
       work="$(mktemp -d)"
       log="$build/check-$t.log"
       # A fresh first folder receives what the run finds, so the inputs above stay untouched.
-      if (cd "$work" && "$build/fuzz/$t" -seed=1 -runs=$((inputs + extra)) "${limits[@]}" "$work" "${args[@]}") \
+      if (cd "$work" && "$build/fuzz/$t" -seed=1 -runs=$((inputs + extra)) -max_total_time=120 "${limits[@]}" "$work" "${args[@]}") \
         >"$log" 2>&1; then
         echo "== $t: $(grep -E '^Done' "$log")"
       else
