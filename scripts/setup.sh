@@ -53,9 +53,10 @@ case "$mode" in
     ;;
   test)
     configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
-    # The fuzz targets, a short fixed run each over their regression inputs and seeds (clang-14).
+    # The fuzz targets replay their regression inputs and seeds once each (clang-14); mutation
+    # runs are for scripts/fuzz.sh run, not for the test command.
     if command -v clang++-14 >/dev/null 2>&1; then
-      bash "$root/scripts/fuzz.sh" check
+      bash "$root/scripts/fuzz.sh" check 0
     fi
     cd "$root/build-tests"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
