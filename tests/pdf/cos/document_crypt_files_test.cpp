@@ -27,8 +27,8 @@ using Velmora::Testing::ShellQuote;
 
 namespace fs = std::filesystem;
 
-// Strings of every kind of place: the information dictionary, an annotation, a file
-// specification and the dictionary of an embedded file; a content stream, XMP metadata and
+// Strings of every kind of place: the information dictionary, an annotation, a /Filespec
+// dictionary and the dictionary of an embedded file; a content stream, XMP metadata and
 // an embedded file.
 std::string SourcePdf() {
   PdfBuilder builder;
