@@ -14,6 +14,12 @@ inline constexpr std::uint64_t kMaxDecodedStreamSize = std::uint64_t{1} << 30;
 // Pixels in one image or page buffer.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
+// Bytes the JBIG2 codec may allocate in all while it decodes one page, beyond twice the page's
+// declared bitmap (the page and one region image of its size): symbol and pattern dictionaries,
+// its tables and further working images. The codec decodes every pixel it allocates, so this
+// bounds its work as well as its memory.
+inline constexpr std::uint64_t kMaxJbig2WorkBytes = std::uint64_t{8} << 20;
+
 // Recursion through forms, patterns, Type 3 glyphs, soft masks, functions and CMap chains.
 inline constexpr int kMaxResourceDepth = 32;
 

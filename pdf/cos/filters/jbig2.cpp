@@ -7,6 +7,7 @@ extern "C" {
 #include <jbig2.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,17 +37,35 @@ constexpr std::uint64_t kMaxCodecMemory = 4 * (Limits::kMaxPixels / 8) + (std::u
 // Set while a globals stream is being decoded on this thread.
 thread_local bool decodingGlobals = false;
 
-// jbig2dec's allocation callbacks over the counting allocator, with a cap on the live total.
+// Bytes each allocation costs on top of its size in the work budget, so that a flood of tiny
+// allocations counts too.
+constexpr std::uint64_t kAllocationCost = 64;
+
+// jbig2dec's allocation callbacks over the counting allocator, with a cap on the live total
+// and a budget for everything allocated during one decode. The codec fills what it allocates
+// (symbol bitmaps, region images), so the budget bounds its time as well.
 struct CodecAllocator {
   Jbig2Allocator base;
   std::uint64_t live = 0;
+  std::uint64_t spent = 0;
+  std::uint64_t budget = 0;
   bool refused = false;
+  bool overBudget = false;
 };
 
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
-  auto* a = reinterpret_cast<CodecAllocator*>(allocator);
+// Charges `grown` bytes against the work budget; false when it is spent.
+bool Charge(CodecAllocator* a, std::uint64_t grown) {
+  if (grown + kAllocationCost > a->budget - std::min(a->spent, a->budget)) {
+    a->overBudget = true;
+    return false;
+  }
+  a->spent += grown + kAllocationCost;
+  return true;
+}
+
+void* AllocateBlock(CodecAllocator* a, std::size_t size) {
   if (size > kMaxCodecMemory - a->live) {
     a->refused = true;
     return nullptr;
@@ -59,6 +78,12 @@ void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
   std::memcpy(block, &size, sizeof size);
   a->live += size;
   return block + kHeader;
+}
+
+void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
+  auto* a = reinterpret_cast<CodecAllocator*>(allocator);
+  if (!Charge(a, size)) return nullptr;
+  return AllocateBlock(a, size);
 }
 
 void CodecFree(Jbig2Allocator* allocator, void* p) {
@@ -76,7 +101,10 @@ void* CodecRealloc(Jbig2Allocator* allocator, void* p, std::size_t size) {
   auto* block = static_cast<unsigned char*>(p) - kHeader;
   std::size_t old;
   std::memcpy(&old, block, sizeof old);
-  void* fresh = CodecAlloc(allocator, size);
+  // Only growth is charged: a page bitmap extended stripe by stripe costs its final size.
+  auto* a = reinterpret_cast<CodecAllocator*>(allocator);
+  if (!Charge(a, size > old ? size - old : 0)) return nullptr;
+  void* fresh = AllocateBlock(a, size);
   if (fresh == nullptr) return nullptr;
   std::memcpy(fresh, p, std::min(old, size));
   CodecFree(allocator, p);
@@ -109,6 +137,10 @@ struct PageCodec {
   }
 
   [[noreturn]] void Fail(int line) const {
+    if (allocator.overBudget) {
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line, 0,
+                  "JBIG2 data needs more work than its page and Limits::kMaxJbig2WorkBytes allow");
+    }
     if (allocator.refused) {
       throw Error(ERR_NOT_ENOUGH_RESOURCES, kDecodeName, line, 0,
                   "JBIG2 page needs more memory than the pixel limit Limits::kMaxPixels allows");
@@ -207,6 +239,61 @@ std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size) {
   return size;
 }
 
+// The pixels of the page that embedded JBIG2 data declares in its first page information
+// segment, within the pixel limit; 0 when the data has none that can be found. A page of
+// unknown height (striped) counts its largest stripe or the last stripe end it announces.
+std::uint64_t DeclaredPagePixels(const std::uint8_t* data, std::uint64_t size) {
+  const auto u32 = [&](std::uint64_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+  };
+  std::uint64_t width = 0, height = 0, rows = 0;
+  bool found = false;
+  std::uint64_t p = 0;
+  while (p + 6 <= size) {
+    const std::uint32_t number = u32(p);
+    const std::uint8_t flags = data[p + 4];
+    p += 5;
+    std::uint64_t referred = data[p] >> 5;
+    if (referred == 7) {
+      if (p + 4 > size) break;
+      referred = u32(p) & 0x1FFFFFFF;
+      p += 4 + (referred + 8) / 8;
+    } else {
+      p += 1;
+    }
+    p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+    p += (flags & 0x40) ? 4 : 1;
+    if (p + 4 > size) break;
+    const std::uint32_t dataLength = u32(p);
+    p += 4;
+    if (dataLength == 0xFFFFFFFF) break;
+    const int type = flags & 0x3F;
+    if (type == 48 && !found && p + 19 <= size) {
+      found = true;
+      width = u32(p);
+      height = u32(p + 4);
+      const std::uint32_t striping = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
+      rows = striping & 0x7FFF;
+      if (height != 0xFFFFFFFF) break;
+    } else if (type == 50 && found && p + 4 <= size) {
+      rows = std::max<std::uint64_t>(rows, std::uint64_t{u32(p)} + 1);  // end of stripe: its last row
+    }
+    p += dataLength;
+  }
+  if (!found) return 0;
+  if (height == 0xFFFFFFFF) height = rows;
+  if (width == 0 || height == 0) return 0;
+  return width > Limits::kMaxPixels / height ? Limits::kMaxPixels : width * height;
+}
+
+// What the codec may allocate in all while it decodes one page: twice the page bitmap (the
+// page and a region image as large) and a fixed allowance for symbol dictionaries, the
+// codec's tables and smaller regions. At the pixel limit this is some seconds of decoding.
+std::uint64_t WorkBudget(const std::uint8_t* data, std::uint64_t size) {
+  return 2 * ((DeclaredPagePixels(data, size) + 7) / 8) + Limits::kMaxJbig2WorkBytes;
+}
+
 String ReadGlobals(const DocPtr& document, const ObjectPtr& params, const StreamDecoder& decodeGlobals) {
   if (!params || !params->IsDictionary()) return {};
   const ObjectPtr reference = params->GetDictionary().Get("JBIG2Globals");
@@ -240,6 +327,7 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
 
   RunFilter(kDecodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
     PageCodec codec;
+    codec.allocator.budget = WorkBudget(input, length);
     if (!globals.empty()) {
       Jbig2Ctx* context =
           jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);

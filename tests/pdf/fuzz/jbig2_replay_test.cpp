@@ -24,5 +24,19 @@ TEST_F(FuzzReplay, Jbig2TextRegionClaimingMoreInstancesThanPixelsIsLeftOut) {
   EXPECT_EQ(data.size(), 50u * 400u);
 }
 
+TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
+  // A 399 x 400 page and a symbol dictionary of 16,385 symbols, each 399 pixels wider than the
+  // one before: within the codec's memory cap, yet billions of pixels to decode. The work
+  // budget stops the dictionary; the page stays as drawn before it, blank.
+  std::ifstream in(std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "fuzz/jbig2/symbols-growing-wider",
+                   std::ios::binary);
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(input.size(), 2u);
+  String data(input.data() + 2, input.size() - 2);  // no globals
+  COS::Filter::JBIG2Decode(data, {}, nullptr);
+  ASSERT_EQ(data.size(), 50u * 400u);
+  EXPECT_EQ(std::string(data.data(), data.size()), std::string(data.size(), '\xFF'));
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::Fuzz::Testing

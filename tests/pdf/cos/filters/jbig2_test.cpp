@@ -118,6 +118,27 @@ TEST_F(JBIG2Test, EmptyAndDamagedStreamsFail) {
   EXPECT_THROW(JBIG2Decode(data, DocPtr(), nullptr), Error);
 }
 
+TEST_F(JBIG2Test, LargePagesDecodeWithinTheWorkBudget) {
+  // 8400 x 8400 pixels: the page bitmap alone needs more than the fixed allowance, so
+  // the budget must grow with the page, also with a page of unknown height, sized by its stripes.
+  constexpr std::uint32_t kSide = 8400;
+  const std::string rows(kSide / 8 * kSide, '\0');
+  const std::string known = PageStream(kSide, kSide, rows);
+  std::string striped = known;
+  const std::size_t pageInfo = 11;  // after the first segment header
+  striped.replace(pageInfo + 4, 4, Be32(0xFFFFFFFF));
+  striped.replace(pageInfo + 17, 2, Be32(0x8000 | kSide).substr(2));  // striped, one stripe
+  const std::size_t endOfPage = striped.size() - 11;
+  striped.insert(endOfPage, Segment(3, 50, 1, Be32(kSide - 1)));
+  for (const auto& [name, stream] : {std::pair{"known height", known}, std::pair{"striped", striped}}) {
+    SCOPED_TRACE(name);
+    String data = Bytes(stream);
+    JBIG2Decode(data, DocPtr(), nullptr);
+    ASSERT_EQ(data.size(), rows.size());
+    EXPECT_EQ(std::count(data.begin(), data.end(), '\xFF'), static_cast<std::ptrdiff_t>(rows.size()));
+  }
+}
+
 TEST_F(JBIG2Test, EncoderIsNotAvailable) {
   const char* fn = "Velmora::Mosk::COS::Filter::JBIG2Encode";
   Testing::ExpectFilterError([](String& d) { JBIG2Encode(1, 100, 10, d); }, std::string(130, '\0'),
