@@ -36,6 +36,17 @@ TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
   COS::Filter::JBIG2Decode(data, {}, nullptr);
   ASSERT_EQ(data.size(), 50u * 400u);
   EXPECT_EQ(std::string(data.data(), data.size()), std::string(data.size(), '\xFF'));
+
+  // Without its page information segment there is no page to keep: the error names the limit.
+  const std::size_t pageInfo = 11 + 19;
+  String pageless(input.data() + 2 + pageInfo, input.size() - 2 - pageInfo);
+  try {
+    COS::Filter::JBIG2Decode(pageless, {}, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+    EXPECT_NE(e.ToString().find("kMaxJbig2WorkBytes"), std::string::npos) << e.ToString();
+  }
 }
 
 }  // namespace
