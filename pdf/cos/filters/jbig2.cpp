@@ -57,7 +57,8 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 // Charges `grown` bytes against the work budget; false when it is spent.
 bool Charge(CodecAllocator* a, std::uint64_t grown) {
-  if (grown + kAllocationCost > a->budget - std::min(a->spent, a->budget)) {
+  const std::uint64_t left = a->budget - std::min(a->spent, a->budget);
+  if (left < kAllocationCost || grown > left - kAllocationCost) {
     a->overBudget = true;
     return false;
   }
@@ -195,92 +196,95 @@ void DecodeByteFilters(const ObjectPtr& stream) {
   dict.Remove("DecodeParms");
 }
 
+std::uint32_t ReadU32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+// One segment of embedded JBIG2 data as its header gives it: where the header starts, its
+// type, and where its data starts (the data may run past the end of the input).
+struct SegmentHeader {
+  std::uint64_t start;
+  int type;
+  std::uint64_t body;
+};
+
+// Calls `visit` with each segment of `data` whose header can be read, in order, until it
+// returns false. Returns false when `visit` stopped the walk, true when the walk ended at the
+// end of the data, at a header cut short or at a segment of unknown length (whose end only
+// the codec can find).
+template <typename Visit>
+bool WalkSegments(const std::uint8_t* data, std::uint64_t size, Visit&& visit) {
+  std::uint64_t p = 0;
+  while (p + 6 <= size) {
+    const std::uint64_t start = p;
+    const std::uint32_t number = ReadU32(data + p);
+    const std::uint8_t flags = data[p + 4];
+    p += 5;
+    // Referred-to segments: a count of up to 4 in one byte, or the long form.
+    std::uint64_t referred = data[p] >> 5;
+    if (referred == 7) {
+      if (p + 4 > size) return true;
+      referred = ReadU32(data + p) & 0x1FFFFFFF;
+      p += 4 + (referred + 8) / 8;
+    } else {
+      p += 1;
+    }
+    p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+    p += (flags & 0x40) ? 4 : 1;
+    if (p + 4 > size) return true;
+    const std::uint32_t dataLength = ReadU32(data + p);
+    p += 4;
+    if (dataLength == 0xFFFFFFFF) return true;
+    if (!visit(SegmentHeader{start, flags & 0x3F, p})) return false;
+    p += dataLength;
+  }
+  return true;
+}
+
 // The length of the leading segments of embedded JBIG2 data that are safe to hand to the
 // codec: everything before the first text region that claims more symbol instances than its
 // region has pixels. jbig2dec decodes every claimed instance, on past the end of the data,
 // so a few bytes claiming billions of them would keep it busy for hours. Data whose headers
 // cannot be followed is left whole for the codec to judge.
 std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size) {
-  const auto u32 = [&](std::uint64_t at) {
-    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
-           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
-  };
-  std::uint64_t p = 0;
-  while (p + 6 <= size) {
-    const std::uint64_t start = p;
-    const std::uint32_t number = u32(p);
-    const std::uint8_t flags = data[p + 4];
-    p += 5;
-    // Referred-to segments: a count of up to 4 in one byte, or the long form.
-    std::uint64_t referred = data[p] >> 5;
-    if (referred == 7) {
-      if (p + 4 > size) return size;
-      referred = u32(p) & 0x1FFFFFFF;
-      p += 4 + (referred + 8) / 8;
-    } else {
-      p += 1;
-    }
-    p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
-    p += (flags & 0x40) ? 4 : 1;
-    if (p + 4 > size) return size;
-    const std::uint32_t dataLength = u32(p);
-    p += 4;
-    if (dataLength == 0xFFFFFFFF) return size;  // an unknown length: only the codec can find the end
-    const int type = flags & 0x3F;
-    if ((type == 4 || type == 6 || type == 7) && p + 19 <= size) {
-      const std::uint64_t pixels = std::uint64_t{u32(p)} * u32(p + 4);
+  std::uint64_t end = size;
+  WalkSegments(data, size, [&](const SegmentHeader& segment) {
+    const std::uint64_t p = segment.body;
+    if ((segment.type == 4 || segment.type == 6 || segment.type == 7) && p + 19 <= size) {
+      const std::uint64_t pixels = std::uint64_t{ReadU32(data + p)} * ReadU32(data + p + 4);
       const std::uint32_t textFlags = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
       const bool huffman = textFlags & 1, refine = textFlags & 2, refineTemplate1 = textFlags & 0x8000;
       const std::uint64_t at = p + 19 + (huffman ? 2 : 0) + (refine && !refineTemplate1 ? 4 : 0);
-      if (at + 4 <= size && u32(at) > pixels) return start;
+      if (at + 4 <= size && ReadU32(data + at) > pixels) {
+        end = segment.start;
+        return false;
+      }
     }
-    p += dataLength;
-  }
-  return size;
+    return true;
+  });
+  return end;
 }
 
 // The pixels of the page that embedded JBIG2 data declares in its first page information
 // segment, within the pixel limit; 0 when the data has none that can be found. A page of
 // unknown height (striped) counts its largest stripe or the last stripe end it announces.
 std::uint64_t DeclaredPagePixels(const std::uint8_t* data, std::uint64_t size) {
-  const auto u32 = [&](std::uint64_t at) {
-    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
-           std::uint32_t{data[at + 2]} << 8 | data[at + 3];
-  };
   std::uint64_t width = 0, height = 0, rows = 0;
   bool found = false;
-  std::uint64_t p = 0;
-  while (p + 6 <= size) {
-    const std::uint32_t number = u32(p);
-    const std::uint8_t flags = data[p + 4];
-    p += 5;
-    std::uint64_t referred = data[p] >> 5;
-    if (referred == 7) {
-      if (p + 4 > size) break;
-      referred = u32(p) & 0x1FFFFFFF;
-      p += 4 + (referred + 8) / 8;
-    } else {
-      p += 1;
-    }
-    p += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
-    p += (flags & 0x40) ? 4 : 1;
-    if (p + 4 > size) break;
-    const std::uint32_t dataLength = u32(p);
-    p += 4;
-    if (dataLength == 0xFFFFFFFF) break;
-    const int type = flags & 0x3F;
-    if (type == 48 && !found && p + 19 <= size) {
+  WalkSegments(data, size, [&](const SegmentHeader& segment) {
+    const std::uint64_t p = segment.body;
+    if (segment.type == 48 && !found && p + 19 <= size) {
       found = true;
-      width = u32(p);
-      height = u32(p + 4);
-      const std::uint32_t striping = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
-      rows = striping & 0x7FFF;
-      if (height != 0xFFFFFFFF) break;
-    } else if (type == 50 && found && p + 4 <= size) {
-      rows = std::max<std::uint64_t>(rows, std::uint64_t{u32(p)} + 1);  // end of stripe: its last row
+      width = ReadU32(data + p);
+      height = ReadU32(data + p + 4);
+      rows = (std::uint32_t{data[p + 17]} << 8 | data[p + 18]) & 0x7FFF;  // the largest stripe
+      return height == 0xFFFFFFFF;
     }
-    p += dataLength;
-  }
+    if (segment.type == 50 && found && p + 4 <= size) {
+      rows = std::max<std::uint64_t>(rows, std::uint64_t{ReadU32(data + p)} + 1);  // a stripe's last row
+    }
+    return true;
+  });
   if (!found) return 0;
   if (height == 0xFFFFFFFF) height = rows;
   if (width == 0 || height == 0) return 0;
