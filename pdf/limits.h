@@ -20,6 +20,11 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 // bounds its work as well as its memory.
 inline constexpr std::uint64_t kMaxJbig2WorkBytes = std::uint64_t{8} << 20;
 
+// Messages the JBIG2 codec may report while it decodes one page. It reports a few for each
+// segment and height class; damaged data can keep it in a loop that allocates nothing and
+// reports at each turn, and this ends that loop.
+inline constexpr std::uint64_t kMaxJbig2Messages = 100000;
+
 // Recursion through forms, patterns, Type 3 glyphs, soft masks, functions and CMap chains.
 inline constexpr int kMaxResourceDepth = 32;
 

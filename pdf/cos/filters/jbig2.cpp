@@ -1,5 +1,6 @@
 #include "pdf/cos/filters/jbig2.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,17 @@ thread_local bool decodingGlobals = false;
 // allocations counts too.
 constexpr std::uint64_t kAllocationCost = 64;
 
+// What precedes each block handed to the codec: its size and its neighbours in the list of
+// live blocks, so that everything can be freed when a decode is abandoned half-way.
+struct BlockHeader {
+  std::size_t size;
+  BlockHeader* previous;
+  BlockHeader* next;
+};
+
+constexpr std::size_t kHeader = (sizeof(BlockHeader) + alignof(std::max_align_t) - 1) /
+                                alignof(std::max_align_t) * alignof(std::max_align_t);
+
 // jbig2dec's allocation callbacks over the counting allocator, with a cap on the live total
 // and a budget for everything allocated during one decode. The codec fills what it allocates
 // (symbol bitmaps, region images), so the budget bounds its time as well.
@@ -51,9 +63,18 @@ struct CodecAllocator {
   std::uint64_t budget = 0;
   bool refused = false;
   bool overBudget = false;
-};
+  BlockHeader* blocks = nullptr;
 
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+  // Frees every block the codec still holds; its contexts must not be used afterwards.
+  void ReleaseAll() {
+    while (blocks != nullptr) {
+      BlockHeader* block = blocks;
+      blocks = block->next;
+      live -= block->size;
+      Memory::Free(block);
+    }
+  }
+};
 
 // Charges `grown` bytes against the work budget; false when it is spent.
 bool Charge(CodecAllocator* a, std::uint64_t grown) {
@@ -71,14 +92,22 @@ void* AllocateBlock(CodecAllocator* a, std::size_t size) {
     a->refused = true;
     return nullptr;
   }
-  auto* block = static_cast<unsigned char*>(Memory::Allocate(size + kHeader, false));
+  auto* block = static_cast<BlockHeader*>(Memory::Allocate(size + kHeader, false));
   if (block == nullptr) {
     a->refused = true;
     return nullptr;
   }
-  std::memcpy(block, &size, sizeof size);
+  block->size = size;
+  block->previous = nullptr;
+  block->next = a->blocks;
+  if (a->blocks != nullptr) a->blocks->previous = block;
+  a->blocks = block;
   a->live += size;
-  return block + kHeader;
+  return reinterpret_cast<unsigned char*>(block) + kHeader;
+}
+
+BlockHeader* HeaderOf(void* p) {
+  return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(p) - kHeader);
 }
 
 void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
@@ -90,18 +119,20 @@ void* CodecAlloc(Jbig2Allocator* allocator, std::size_t size) {
 void CodecFree(Jbig2Allocator* allocator, void* p) {
   if (p == nullptr) return;
   auto* a = reinterpret_cast<CodecAllocator*>(allocator);
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  std::size_t size;
-  std::memcpy(&size, block, sizeof size);
-  a->live -= size;
+  BlockHeader* block = HeaderOf(p);
+  if (block->previous != nullptr) {
+    block->previous->next = block->next;
+  } else {
+    a->blocks = block->next;
+  }
+  if (block->next != nullptr) block->next->previous = block->previous;
+  a->live -= block->size;
   Memory::Free(block);
 }
 
 void* CodecRealloc(Jbig2Allocator* allocator, void* p, std::size_t size) {
   if (p == nullptr) return CodecAlloc(allocator, size);
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  std::size_t old;
-  std::memcpy(&old, block, sizeof old);
+  const std::size_t old = HeaderOf(p)->size;
   // Only growth is charged: a page bitmap extended stripe by stripe costs its final size.
   auto* a = reinterpret_cast<CodecAllocator*>(allocator);
   if (!Charge(a, size > old ? size - old : 0)) return nullptr;
@@ -112,12 +143,37 @@ void* CodecRealloc(Jbig2Allocator* allocator, void* p, std::size_t size) {
   return fresh;
 }
 
+// What the codec reports during one decode. Past the message limit, a call into the codec
+// that is guarded (see Guarded) is abandoned: the report jumps back out of the codec's C
+// code, whose frames hold nothing but blocks of the codec allocator.
 struct Messages {
   bool fatal = false;
+  std::uint64_t count = 0;
+  bool guarded = false;
+  bool abandoned = false;
+  std::jmp_buf abandon;
 };
 
 void OnMessage(void* data, const char*, Jbig2Severity severity, std::uint32_t) {
-  if (severity == JBIG2_SEVERITY_FATAL) static_cast<Messages*>(data)->fatal = true;
+  auto* messages = static_cast<Messages*>(data);
+  if (severity == JBIG2_SEVERITY_FATAL) messages->fatal = true;
+  if (++messages->count > Limits::kMaxJbig2Messages && messages->guarded) {
+    messages->guarded = false;
+    messages->abandoned = true;
+    std::longjmp(messages->abandon, 1);
+  }
+}
+
+// Feeds data to the codec, or completes its page when `data` is null. Returns false when the
+// codec was abandoned for reporting too much; its contexts are unusable then. This function
+// holds no objects with destructors, so jumping back into it skips no clean-up.
+bool Guarded(Messages& messages, Jbig2Ctx* context, const unsigned char* data, std::size_t size,
+             int* result) {
+  if (setjmp(messages.abandon) != 0) return false;
+  messages.guarded = true;
+  *result = data != nullptr ? jbig2_data_in(context, data, size) : jbig2_complete_page(context);
+  messages.guarded = false;
+  return true;
 }
 
 // The codec handles of one decode, freed on every way out.
@@ -135,6 +191,23 @@ struct PageCodec {
     if (image != nullptr) jbig2_release_page(page, image);
     if (page != nullptr) jbig2_ctx_free(page);
     if (globals != nullptr) jbig2_global_ctx_free(globals);
+  }
+
+  // Feeds data to the page or globals context, failing when the codec had to be abandoned.
+  int Feed(Jbig2Ctx* context, const unsigned char* data, std::size_t size, int line) {
+    int result = 0;
+    if (!Guarded(messages, context, data, size, &result)) Abandon(line);
+    return result;
+  }
+
+  [[noreturn]] void Abandon(int line) {
+    // The contexts are half-way through their work: free their blocks directly.
+    image = nullptr;
+    page = nullptr;
+    globals = nullptr;
+    allocator.ReleaseAll();
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line, 0,
+                "JBIG2 data makes the codec report more than Limits::kMaxJbig2Messages messages");
   }
 
   [[noreturn]] void Fail(int line) const {
@@ -243,21 +316,30 @@ bool WalkSegments(const std::uint8_t* data, std::uint64_t size, Visit&& visit) {
 
 // The length of the leading segments of embedded JBIG2 data that are safe to hand to the
 // codec: everything before the first text region that claims more symbol instances than its
-// region has pixels. jbig2dec decodes every claimed instance, on past the end of the data,
-// so a few bytes claiming billions of them would keep it busy for hours. Data whose headers
-// cannot be followed is left whole for the codec to judge.
-std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size) {
+// region has pixels, or more than the work budget pays for at kAllocationCost each together
+// with the regions before it. jbig2dec decodes every claimed instance, on past the end of the
+// data, without allocating, so a few bytes claiming billions of them would keep it busy for
+// hours. Data whose headers cannot be followed is left whole for the codec to judge.
+std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size, std::uint64_t budget) {
   std::uint64_t end = size;
+  std::uint64_t instances = 0;
+  const std::uint64_t affordable = budget / kAllocationCost;
   WalkSegments(data, size, [&](const SegmentHeader& segment) {
     const std::uint64_t p = segment.body;
     if ((segment.type == 4 || segment.type == 6 || segment.type == 7) && p + 19 <= size) {
       const std::uint64_t pixels = std::uint64_t{ReadU32(data + p)} * ReadU32(data + p + 4);
       const std::uint32_t textFlags = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
       const bool huffman = textFlags & 1, refine = textFlags & 2, refineTemplate1 = textFlags & 0x8000;
-      const std::uint64_t at = p + 19 + (huffman ? 2 : 0) + (refine && !refineTemplate1 ? 4 : 0);
-      if (at + 4 <= size && ReadU32(data + at) > pixels) {
-        end = segment.start;
-        return false;
+      // The codec reads the Huffman flags with Huffman coding, else the refinement's
+      // adaptive pixels when it refines with template 0, then the instance count.
+      const std::uint64_t at = p + 19 + (huffman ? 2 : refine && !refineTemplate1 ? 4 : 0);
+      if (at + 4 <= size) {
+        const std::uint64_t claimed = ReadU32(data + at);
+        instances += claimed;
+        if (claimed > pixels || instances > affordable) {
+          end = segment.start;
+          return false;
+        }
       }
     }
     return true;
@@ -337,7 +419,8 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
           jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
       if (context == nullptr) codec.Fail(__LINE__);
       const auto* bytes = reinterpret_cast<const unsigned char*>(globals.data());
-      if (jbig2_data_in(context, bytes, SafeSegmentsLength(bytes, globals.size())) < 0 ||
+      if (codec.Feed(context, bytes, SafeSegmentsLength(bytes, globals.size(), codec.allocator.budget),
+                     __LINE__) < 0 ||
           codec.messages.fatal) {
         jbig2_ctx_free(context);
         codec.Fail(__LINE__);
@@ -349,9 +432,9 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
     if (codec.page == nullptr) codec.Fail(__LINE__);
     // A segment the codec cannot handle ends the data, as for the other lenient decoders:
     // what was decoded of the page until then is kept. No page at all is a failure.
-    jbig2_data_in(codec.page, input, SafeSegmentsLength(input, length));
+    codec.Feed(codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget), __LINE__);
     // An embedded stream often ends without an end-of-page segment.
-    jbig2_complete_page(codec.page);
+    codec.Feed(codec.page, nullptr, 0, __LINE__);
     codec.image = jbig2_page_out(codec.page);
     if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
     CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);

@@ -8,17 +8,21 @@
 namespace Velmora::Mosk::Fuzz::Testing {
 namespace {
 
+std::string ReadInput(const char* name) {
+  std::ifstream in(std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "fuzz" / name, std::ios::binary);
+  std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(input.size(), 2u) << name;
+  if (input.size() < 2) input.assign(2, '\xFF');
+  return input;
+}
+
 TEST_F(FuzzReplay, Jbig2) { ReplayAll("jbig2", Jbig2FuzzInput); }
 
 TEST_F(FuzzReplay, Jbig2TextRegionClaimingMoreInstancesThanPixelsIsLeftOut) {
   // A 399 x 400 page, a symbol dictionary, two text regions that decode, and one of 258 x 256
   // pixels claiming 2,365,587,456 symbol instances in 34 bytes: the codec would decode every
   // one. The page keeps what the segments before that region drew.
-  std::ifstream in(
-      std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "fuzz/jbig2/text-region-billions-of-instances",
-      std::ios::binary);
-  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(input.size(), 2u);
+  const std::string input = ReadInput("jbig2/text-region-billions-of-instances");
   String data(input.data() + 2, input.size() - 2);  // no globals: the first two bytes are 0xFFFF
   COS::Filter::JBIG2Decode(data, {}, nullptr);
   EXPECT_EQ(data.size(), 50u * 400u);
@@ -28,10 +32,7 @@ TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
   // A 399 x 400 page and a symbol dictionary of 16,385 symbols, each 399 pixels wider than the
   // one before: within the codec's memory cap, yet billions of pixels to decode. The work
   // budget stops the dictionary; the page stays as drawn before it, blank.
-  std::ifstream in(std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "fuzz/jbig2/symbols-growing-wider",
-                   std::ios::binary);
-  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(input.size(), 2u);
+  const std::string input = ReadInput("jbig2/symbols-growing-wider");
   String data(input.data() + 2, input.size() - 2);  // no globals
   COS::Filter::JBIG2Decode(data, {}, nullptr);
   ASSERT_EQ(data.size(), 50u * 400u);
@@ -47,6 +48,35 @@ TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
     EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
     EXPECT_NE(e.ToString().find("kMaxJbig2WorkBytes"), std::string::npos) << e.ToString();
   }
+}
+
+TEST_F(FuzzReplay, Jbig2HuffmanTextRegionCountIsReadWhereTheCodecReadsIt) {
+  // A Huffman-coded text region with refinement claims 4,294,967,295 instances. The codec reads
+  // no refinement pixels in Huffman mode, so the count sits right after the Huffman flags;
+  // read four bytes further on it looked small and the region went to the codec. The region
+  // is left out and the page kept.
+  const std::string input = ReadInput("jbig2/huffman-text-region-read-as-refined");
+  String data(input.data() + 2, input.size() - 2);  // no globals
+  COS::Filter::JBIG2Decode(data, {}, nullptr);
+  EXPECT_EQ(data.size(), 50u * 400u);
+}
+
+TEST_F(FuzzReplay, Jbig2CodecReportingWithoutEndIsAbandoned) {
+  // A symbol dictionary whose arithmetic-coded data, read past its end, yields empty height
+  // classes one after another: the codec allocates nothing and only reports each class. It is
+  // abandoned at the message limit, with everything it allocated freed (the leak check of the
+  // sanitizer build watches that).
+  const std::string input = ReadInput("jbig2/symbol-dictionary-of-empty-height-classes");
+  String data(input.data() + 2, input.size() - 2);  // no globals
+  const String original = data;
+  try {
+    COS::Filter::JBIG2Decode(data, {}, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+    EXPECT_NE(e.ToString().find("kMaxJbig2Messages"), std::string::npos) << e.ToString();
+  }
+  EXPECT_TRUE(data == original);
 }
 
 }  // namespace
