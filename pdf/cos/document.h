@@ -86,6 +86,11 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   void CRTSetObjPos(std::uint64_t objectNumber, std::uint16_t generation, std::uint64_t position);
   void CRTSetObjContainer(std::uint64_t objectNumber, std::uint16_t generation, std::uint64_t container,
                           std::uint32_t index);
+  // Where the object stored directly at `position` ends at the latest: the position of the
+  // next object the table places directly in the file, or the stream's size. The positions
+  // are sorted once per table and then kept up as objects are written, so each call is one
+  // binary search.
+  std::int64_t NextObjectOffset(std::uint64_t position) const;
   // With `claim`, takes the given number and generation; otherwise allocates the lowest
   // missing number, then the next after the last, then (with `reuseAllowed` and the reuse
   // option) a free entry.
@@ -284,6 +289,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::int64_t FindEntry(std::uint64_t objectNumber) const;
   XRefEntry* FindObjEntry(std::uint64_t objectNumber, std::uint16_t generation);
   void AddContainer(std::uint64_t objectNumber);
+  // Drops the sorted object positions; NextObjectOffset builds them again from the table.
+  void ForgetObjectOffsets();
+  // Adds the position an object was just written at to the sorted object positions.
+  void AddObjectOffset(std::uint64_t position);
   void InsertEntry(std::size_t index, const XRefEntry& entry);
   static void CopyEntryState(XRefEntry& target, const XRefEntry& source);
 
@@ -314,6 +323,12 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   XRefEntryList table_;
   bool loading_ = false;
   std::unordered_map<std::uint64_t, std::uint32_t> loadIndex_;
+  // The positions of the objects stored directly in the file, ascending, for
+  // NextObjectOffset; built when first asked for. An object moved or freed since leaves its
+  // old position in the list: its old header is still in the stream, which is only ever
+  // appended to, so it still bounds the object before it.
+  mutable std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>> objectOffsets_;
+  mutable bool objectOffsetsBuilt_ = false;
 
   std::uint64_t rootNumber_ = 0;
   std::uint16_t rootGeneration_ = 0;

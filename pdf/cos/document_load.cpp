@@ -91,6 +91,7 @@ void Document::CRTLoad() {
   loading_ = true;
   loadIndex_.clear();
   table_.clear();
+  ForgetObjectOffsets();
 
   const std::int64_t startxref = stream_->FindString("startxref", 0, -1, IO::InputStream::kBackward);
   bool damaged = false;
@@ -153,6 +154,7 @@ void Document::FinishTable() {
   }
   std::sort(table_.begin(), table_.end(),
             [](const XRefEntry& a, const XRefEntry& b) { return a.objectNumber < b.objectNumber; });
+  ForgetObjectOffsets();
   loading_ = false;
   loadIndex_.clear();
   loadIndex_.rehash(0);
@@ -364,6 +366,7 @@ void Document::CRTLoadDamaged() {
   loading_ = true;
   loadIndex_.clear();
   table_.clear();
+  ForgetObjectOffsets();
   // Sections read before the failure may have named cross-reference streams; in the
   // rebuilt table they are ordinary objects. An Encrypt reference stays structural.
   containers_.clear();

@@ -45,6 +45,8 @@ ObjectPtr Document::ReadDirectObject(const XRefEntry& entry, std::uint64_t objec
   }
   ReaderWriter reader(stream_, this, format_.version, strict_);
   reader.SetReadPos(static_cast<std::int64_t>(entry.position));
+  // A stream whose length must be found again ends before the next object at the latest.
+  reader.SetStreamSearchLimit(NextObjectOffset(entry.position));
   const ObjectPtr number = reader.ReadObjectTry();
   if (!IsNumberEqual(number, objectNumber)) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
   const ObjectPtr gen = reader.ReadObjectTry();

@@ -47,11 +47,40 @@ void Document::AddContainer(std::uint64_t objectNumber) {
   if (it == containers_.end() || *it != objectNumber) containers_.insert(it, objectNumber);
 }
 
+void Document::ForgetObjectOffsets() {
+  objectOffsets_.clear();
+  objectOffsetsBuilt_ = false;
+}
+
+void Document::AddObjectOffset(std::uint64_t position) {
+  if (!objectOffsetsBuilt_ || position == 0) return;
+  // Objects are written at the end of the stream, so this is nearly always an append.
+  objectOffsets_.insert(std::upper_bound(objectOffsets_.begin(), objectOffsets_.end(), position), position);
+}
+
+std::int64_t Document::NextObjectOffset(std::uint64_t position) const {
+  if (!objectOffsetsBuilt_) {
+    objectOffsets_.clear();
+    for (const XRefEntry& entry : table_) {
+      // Position 0 is a number handed out but not yet written.
+      if (entry.IsInUse() && entry.container == 0 && entry.position != 0)
+        objectOffsets_.push_back(entry.position);
+    }
+    std::sort(objectOffsets_.begin(), objectOffsets_.end());
+    objectOffsetsBuilt_ = true;
+  }
+  const auto size = stream_->GetSize();
+  const auto next = std::upper_bound(objectOffsets_.begin(), objectOffsets_.end(), position);
+  if (next == objectOffsets_.end() || *next >= static_cast<std::uint64_t>(size)) return size;
+  return static_cast<std::int64_t>(*next);
+}
+
 void Document::InsertEntry(std::size_t index, const XRefEntry& entry) {
   table_.insert(table_.begin() + static_cast<std::ptrdiff_t>(index), entry);
 }
 
 void Document::CRTAddEntry(const XRefEntry& entry, bool overwrite) {
+  ForgetObjectOffsets();
   const std::int64_t found = FindEntry(entry.objectNumber);
   if (found >= 0) {
     if (overwrite) {
@@ -95,6 +124,7 @@ void Document::CRTSetObjPos(std::uint64_t objectNumber, std::uint16_t generation
   entry->container = 0;
   entry->position = position;
   entry->flags |= XRefEntry::kChanged;
+  AddObjectOffset(position);
 }
 
 void Document::CRTSetObjContainer(std::uint64_t objectNumber, std::uint16_t generation,
@@ -219,6 +249,7 @@ std::uint32_t Document::TakeSnapshot() {
 std::uint32_t Document::Undo(bool keepRedo) {
   static const char* const kFunction = "Velmora::Mosk::COS::Document::CRTGetEntry";
   if (undoDepth_ == 0 || undoSteps_.empty()) return 0;
+  ForgetObjectOffsets();
   UndoStep redo;
   for (const XRefEntry& saved : undoSteps_.back().saved) {
     const std::int64_t index = FindEntry(saved.objectNumber);
@@ -239,6 +270,7 @@ std::uint32_t Document::Undo(bool keepRedo) {
 std::uint32_t Document::Redo() {
   if (undoDepth_ == 0) return 0;
   if (redoSteps_.empty()) throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::COS::Document::Redo", __LINE__);
+  ForgetObjectOffsets();
   UndoStep undo;
   for (const XRefEntry& saved : redoSteps_.back().saved) {
     const std::int64_t index = FindEntry(saved.objectNumber);

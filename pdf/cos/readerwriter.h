@@ -6,6 +6,9 @@
 // A ReaderWriter keeps a read position and a write position of its own; it is made for one
 // task and dropped. Strict mode turns oddities into errors; lenient mode repairs what it
 // can (stray "#" in names, wrong stream lengths found again by searching "endstream").
+// That search stops at the end of the data, or earlier at a limit the caller sets (the file
+// structure passes the position of the next object, so that one damaged stream costs the
+// bytes up to its neighbour, not the rest of the file).
 //
 // Arrays and dictionaries nest at most Limits::kMaxNestingDepth deep, counting the
 // outermost one; deeper input is ERR_PDF_SYNTAX, so no value this parser returns is
@@ -40,6 +43,13 @@ class ReaderWriter : public Memory::MemCountable {
   void SetWritePos(std::int64_t position);
   std::int64_t GetReadPos() const { return readPos_; }
   std::int64_t GetWritePos() const { return writePos_; }
+
+  // Where lenient mode searches for "endstream" after a stream whose /Length is unusable,
+  // the keyword must end at or before `limit`; a stream that finds none there fails as one
+  // with no "endstream" at all. A negative limit (the default) is the end of the data. The
+  // limit holds for every later read until it is set again.
+  void SetStreamSearchLimit(std::int64_t limit) { searchLimit_ = limit; }
+  std::int64_t GetStreamSearchLimit() const { return searchLimit_; }
 
   const IO::InputStreamPtr& GetStream() const { return stream_; }
   ObjectResolver* GetDocument() const { return document_; }
@@ -113,6 +123,8 @@ class ReaderWriter : public Memory::MemCountable {
 
   // The stream's size, taken when a read starts.
   std::int64_t size_ = 0;
+  // The end of the lenient "endstream" search; negative for the end of the data.
+  std::int64_t searchLimit_ = -1;
   // Bytes for a token or a string while they are gathered; reused from value to value.
   String scratch_;
   // Serialized bytes not yet handed to the stream.

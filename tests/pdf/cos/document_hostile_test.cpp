@@ -2,9 +2,11 @@
 // stay in proportion to the file. Work is counted as bytes read from the stream, never timed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/cos/document.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
@@ -31,6 +33,23 @@ class CountingBuffer : public OwnedBuffer {
     bytesRead += count;
     OwnedBuffer::GetChars(position, count, destination);
   }
+  // A search counts the bytes it looked at: up to the match, or its whole range.
+  std::int64_t FindString(std::string_view pattern, std::int64_t from = 0, std::int64_t to = -1,
+                          int direction = kForward) override {
+    const std::int64_t hit = OwnedBuffer::FindString(pattern, from, to, direction);
+    const std::int64_t size = GetSize();
+    const auto length = static_cast<std::int64_t>(pattern.size());
+    const std::int64_t low = std::max<std::int64_t>(from, 0);
+    const std::int64_t high = to < 0 || to > size - length ? size : to + length;
+    if (hit < 0) {
+      bytesRead += static_cast<std::uint64_t>(std::max<std::int64_t>(high - low, 0));
+    } else if (direction == kForward) {
+      bytesRead += static_cast<std::uint64_t>(hit + length - low);
+    } else {
+      bytesRead += static_cast<std::uint64_t>(high - hit);
+    }
+    return hit;
+  }
 
   std::uint64_t bytesRead = 0;
 };
@@ -53,6 +72,43 @@ TEST_F(DocumentHostileTest, ManyTrailersWithoutInfoAreEachReadOnce) {
   Document document(DocumentOptions{}, stream, false, std::make_shared<StandardSecurityHandler>(String()), 0);
   EXPECT_EQ(document.GetRootNumber(), 1u);
   EXPECT_LT(stream->bytesRead, 16 * file.size());
+}
+
+TEST_F(DocumentHostileTest, StreamsWithoutEndstreamEachCostTheirOwnBytes) {
+  // Every stream's /Length is wrong and only the last one has an "endstream": each search
+  // for it must stop at the next object rather than run on to the end of the file (and take
+  // the rest of the file in as the stream's data). Each stream holds a little more than the
+  // parser's own 4 KiB read-ahead.
+  constexpr int kStreams = 256;
+  const std::string data(4200, '.');
+  PdfBuilder b;
+  b.Add(1, "<< /Type /Catalog >>");
+  for (int i = 0; i < kStreams; ++i) {
+    b.Add(static_cast<std::uint64_t>(i + 2),
+          "<< /Length 1 >>\nstream\n" + data + (i + 1 == kStreams ? "\nendstream" : ""));
+  }
+  const std::string file = b.Build();
+  std::string rebuilt = file;
+  rebuilt.replace(rebuilt.find("xref\n0 "), 4, "xxxx");
+  for (const std::string& text : {file, rebuilt}) {
+    auto stream = std::make_shared<CountingBuffer>(text);
+    Document document(DocumentOptions{}, stream, false, std::make_shared<StandardSecurityHandler>(String()),
+                      0);
+    SCOPED_TRACE(document.WasRebuilt() ? "rebuilt table" : "table from the file");
+    int found = 0;
+    for (std::uint64_t number = 2; number <= kStreams + 1; ++number) {
+      try {
+        const ObjectPtr object = document.ReadIndirectObjectInternal(number, 0, false, false, true);
+        EXPECT_EQ(number, static_cast<std::uint64_t>(kStreams + 1));
+        EXPECT_EQ(object->GetStreamData().size(), data.size());
+        ++found;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.GetCode(), ERR_PDF_STRUCTURE);
+      }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_LT(stream->bytesRead, 16 * text.size());
+  }
 }
 
 }  // namespace

@@ -341,6 +341,53 @@ TEST_F(DocumentTest, StreamLengthReferringToItsOwnObjectEndsCleanly) {
   EXPECT_EQ(ToStdString(Open(file)->ReadIndirectObjectOrDefault(4, 0)->GetStreamData()), "abc");
 }
 
+TEST_F(DocumentTest, StreamWithoutEndstreamEndsAtTheNextObject) {
+  // Object 4's length is wrong and it has no "endstream"; object 5's is the next one in the
+  // file. Searching on would take object 5 in as object 4's data.
+  PdfBuilder b = PdfBuilder::Minimal();
+  b.Add(4, "<< /Length 99 >>\nstream\nfirst\n");
+  b.Add(5, "<< /Length 99 >>\nstream\nsecond\nendstream");
+  std::map<std::uint64_t, std::size_t> at;
+  const std::string file = b.Build(&at);
+  std::string rebuilt = file;
+  rebuilt.replace(rebuilt.find("xref\n0 "), 4, "xxxx");
+  for (const std::string& text : {file, rebuilt}) {
+    auto d = Open(text);
+    SCOPED_TRACE(d->WasRebuilt() ? "rebuilt table" : "table from the file");
+    EXPECT_EQ(d->NextObjectOffset(at[4]), static_cast<std::int64_t>(at[5]));
+    EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectInternal(4, 0, false, false, true); }).GetCode(),
+              ERR_PDF_STRUCTURE);
+    EXPECT_EQ(ToStdString(d->ReadIndirectObjectOrDefault(5, 0)->GetStreamData()), "second");
+    // The last object ends at the end of the file at the latest.
+    EXPECT_EQ(d->NextObjectOffset(at[5]), static_cast<std::int64_t>(text.size()));
+  }
+}
+
+TEST_F(DocumentTest, ObjectsWrittenLaterBoundTheSearchToo) {
+  // The damaged stream is the file's last object until a stream is appended after it.
+  PdfBuilder b = PdfBuilder::Minimal();
+  b.Add(4, "<< /Length 99 >>\nstream\nfirst\n");
+  auto d = Open(b.Build());
+  EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectInternal(4, 0, false, false, true); }).GetCode(),
+            ERR_PDF_STRUCTURE);
+
+  std::uint64_t number = 0;
+  std::uint16_t generation = 0;
+  d->CRTGetFreeEntry(number, generation, false, false);
+  d->WriteIndirectObject(number, generation, *Object::NewStream(String("second")));
+  const auto written = static_cast<std::int64_t>(d->CRTGetObjEntry(number, generation).position);
+  const XRefEntry& entry4 = d->CRTGetObjEntry(4, 0);
+  EXPECT_EQ(d->NextObjectOffset(entry4.position), written);
+  EXPECT_EQ(d->NextObjectOffset(static_cast<std::uint64_t>(written)), d->GetStream()->GetSize());
+  // The new object's "endstream" is past object 4's end: still not found.
+  EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectInternal(4, 0, false, false, true); }).GetCode(),
+            ERR_PDF_STRUCTURE);
+  EXPECT_EQ(
+      ToStdString(
+          d->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation)->GetStreamData()),
+      "second");
+}
+
 // ---- Rebuild ----
 
 TEST_F(DocumentTest, RebuildFindsObjectHeaders) {

@@ -201,6 +201,39 @@ TEST(ReaderWriterRead, Streams) {
   });
 }
 
+TEST(ReaderWriterRead, EndstreamSearchEndsAtTheLimit) {
+  // The length is wrong, so lenient mode searches for the keyword, which ends at keywordEnd.
+  const std::string_view damaged = "<< /Length 99 >> stream\nhello\nendstream 7 0 obj";
+  const auto keywordEnd = static_cast<std::int64_t>(damaged.find("endstream") + 9);
+  struct Case {
+    std::string_view input;
+    bool strict;
+    std::int64_t limit;
+    std::string expected;
+  };
+  for (const Case& c : {
+           Case{damaged, false, -1, "stream{Length=num:99}:hello"},
+           Case{damaged, false, keywordEnd, "stream{Length=num:99}:hello"},
+           Case{damaged, false, keywordEnd - 1, "E19"},
+           Case{damaged, false, 0, "E19"},
+           Case{damaged, false, 10'000, "stream{Length=num:99}:hello"},
+           // A length that is right never searches, so no limit applies to it.
+           Case{"<< /Length 5 >> stream\nhello\nendstream", true, 0, "stream{Length=num:5}:hello"},
+           Case{"<< /Length 5 >> stream\nhello\nendstream", false, 0, "stream{Length=num:5}:hello"},
+       }) {
+    SCOPED_TRACE(std::string(c.input) + " limit " + std::to_string(c.limit));
+    Reader reader(c.input, 7, c.strict);
+    reader.rw.SetStreamSearchLimit(c.limit);
+    std::string got;
+    try {
+      got = Describe(*reader.rw.ReadObject(false, false));
+    } catch (const Error& e) {
+      got = "E" + std::to_string(e.GetCode());
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 TEST(ReaderWriterRead, NestingIsBounded) {
   const int limit = Limits::kMaxNestingDepth;
   const std::string deepest = std::string(limit, '[') + std::string(limit, ']');
