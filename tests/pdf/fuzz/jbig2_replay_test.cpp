@@ -1,4 +1,5 @@
 // Kept inputs of the JBIG2 fuzz target, replayed through the target itself.
+#include "tests/pdf/errorof.h"
 #include "tests/pdf/fuzz/replay.h"
 
 #define LLVMFuzzerTestOneInput Jbig2FuzzInput
@@ -41,13 +42,9 @@ TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
   // Without its page information segment there is no page to keep: the error names the limit.
   const std::size_t pageInfo = 11 + 19;
   String pageless(input.data() + 2 + pageInfo, input.size() - 2 - pageInfo);
-  try {
-    COS::Filter::JBIG2Decode(pageless, {}, nullptr);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
-    EXPECT_NE(e.ToString().find("kMaxJbig2WorkBytes"), std::string::npos) << e.ToString();
-  }
+  const Error e = QuarlinTest::ErrorOf([&] { COS::Filter::JBIG2Decode(pageless, {}, nullptr); });
+  EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+  EXPECT_NE(e.ToString().find("kMaxJbig2WorkBytes"), std::string::npos) << e.ToString();
 }
 
 TEST_F(FuzzReplay, Jbig2HuffmanTextRegionCountIsReadWhereTheCodecReadsIt) {
@@ -69,13 +66,9 @@ TEST_F(FuzzReplay, Jbig2CodecReportingWithoutEndIsAbandoned) {
   const std::string input = ReadInput("jbig2/symbol-dictionary-of-empty-height-classes");
   String data(input.data() + 2, input.size() - 2);  // no globals
   const String original = data;
-  try {
-    COS::Filter::JBIG2Decode(data, {}, nullptr);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
-    EXPECT_NE(e.ToString().find("kMaxJbig2Messages"), std::string::npos) << e.ToString();
-  }
+  const Error e = QuarlinTest::ErrorOf([&] { COS::Filter::JBIG2Decode(data, {}, nullptr); });
+  EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+  EXPECT_NE(e.ToString().find("kMaxJbig2Messages"), std::string::npos) << e.ToString();
   EXPECT_TRUE(data == original);
 }
 
