@@ -59,6 +59,9 @@ void Document::AddObjectOffset(std::uint64_t position) {
 }
 
 std::int64_t Document::NextObjectOffset(std::uint64_t position) const {
+  // While the table is being loaded, every entry added would have to be sorted in: the few
+  // reads of that phase (a stream's length, the encryption dictionary) go unbounded.
+  if (loading_) return stream_->GetSize();
   if (!objectOffsetsBuilt_) {
     objectOffsets_.clear();
     for (const XRefEntry& entry : table_) {
@@ -80,7 +83,8 @@ void Document::InsertEntry(std::size_t index, const XRefEntry& entry) {
 }
 
 void Document::CRTAddEntry(const XRefEntry& entry, bool overwrite) {
-  ForgetObjectOffsets();
+  // A replaced entry's old position stays among the offsets, as for a moved object.
+  if (entry.IsInUse() && entry.container == 0) AddObjectOffset(entry.position);
   const std::int64_t found = FindEntry(entry.objectNumber);
   if (found >= 0) {
     if (overwrite) {
