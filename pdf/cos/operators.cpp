@@ -302,12 +302,16 @@ Error Operators::WriteOperator(IO::InputStream& stream, ReaderWriter& writer, co
     }
     ObjectPtr filter = image.Get("F");
     if (!filter) filter = image.Get("Filter");
-    // Checked for its failure only: every kind of data is written after "ID" and one space,
-    // so that no reader takes ASCII data for part of the "ID" token.
-    ClassifyData(filter, kWriteOperator, __LINE__);
+    // Every kind of data is written after "ID" and one space, so that no reader takes ASCII
+    // data for part of the "ID" token.
+    const DataClass data = ClassifyData(filter, kWriteOperator, __LINE__);
     WriteRaw(stream, writer, "ID ");
-    WriteRaw(stream, writer, operands[1]->GetText());
-    WriteRaw(stream, writer, "\r\nEI ");
+    const auto& text = operands[1]->GetText();
+    WriteRaw(stream, writer, text);
+    // ASCIIHex data read from "...> EIEI" ends in "EI"; an end of line after it would make
+    // that "EI" the end of the image when read again, so "EI" follows it directly, as it stood.
+    const bool endsInEI = text.size() >= 2 && text[text.size() - 2] == 'E' && text[text.size() - 1] == 'I';
+    WriteRaw(stream, writer, data == DataClass::ASCIIHex && endsInEI ? "EI " : "\r\nEI ");
     return Error();
   } catch (...) {
     return CurrentExceptionAsError(kWriteOperator, __LINE__);

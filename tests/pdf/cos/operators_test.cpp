@@ -206,6 +206,8 @@ TEST_F(OperatorsTest, SaveAndLoadAgainGivesTheSameList) {
       "BI /W 256 /H 1 /BPC 8 /CS /G ID " + everyByte + "\nEI /P <</MCID 3>> BDC EMC",
       "BI /F /Fl ID ab\r\nEI BI /F /AHx ID  41 >  EI BI /F [/A85 /Fl] ID\n9jqo^~>\n\nEI",
       "BI /IM true /W 8 /H 1 /D [1 0] ID \n\nEI",
+      // ASCIIHex data read up to the second "EI" ends in "EI" itself.
+      "BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID 0fff> EIEI Q",
   };
   for (const std::string& content : contents) {
     SCOPED_TRACE("content: " + Escaped(content));
