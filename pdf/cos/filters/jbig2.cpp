@@ -150,7 +150,6 @@ struct Messages {
   bool fatal = false;
   std::uint64_t count = 0;
   bool guarded = false;
-  bool abandoned = false;
   std::jmp_buf abandon;
 };
 
@@ -159,7 +158,6 @@ void OnMessage(void* data, const char*, Jbig2Severity severity, std::uint32_t) {
   if (severity == JBIG2_SEVERITY_FATAL) messages->fatal = true;
   if (++messages->count > Limits::kMaxJbig2Messages && messages->guarded) {
     messages->guarded = false;
-    messages->abandoned = true;
     std::longjmp(messages->abandon, 1);
   }
 }
