@@ -143,7 +143,8 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // The same without the catalog and information checks. Small objects go into the
   // current object stream when the format asks for object streams; the rest is written
   // directly, enciphered for an encrypted document.
-  void WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint16_t generation, const Object& object);
+  void WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint16_t generation,
+                                   const Object& object);
   // Writes an object stream (`encrypt` set) or a cross-reference stream directly.
   void WriteCRTOrObjectStream(std::uint64_t objectNumber, std::uint16_t generation, Object& stream,
                               bool encrypt);
@@ -322,6 +323,11 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // The table, and while loading the index from number to position in it.
   XRefEntryList table_;
   bool loading_ = false;
+  // What the lenient "endstream" searches of cross-reference streams may look at while the
+  // table loads: a few times the file. A /Prev chain of damaged sections would otherwise scan
+  // on to the end of the file once each; when it is spent the sections fail and the file is
+  // rebuilt.
+  std::int64_t loadSearchBudget_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> loadIndex_;
   // The positions of the objects stored directly in the file, ascending, for
   // NextObjectOffset; built when first asked for. An object moved or freed since leaves its

@@ -92,6 +92,7 @@ void Document::CRTLoad() {
   loadIndex_.clear();
   table_.clear();
   ForgetObjectOffsets();
+  loadSearchBudget_ = 4 * stream_->GetSize() + (std::int64_t{1} << 20);
 
   const std::int64_t startxref = stream_->FindString("startxref", 0, -1, IO::InputStream::kBackward);
   bool damaged = false;
@@ -252,6 +253,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
   }
   ReaderWriter reader(stream_, this, format_.version, strict_);
   reader.SetReadPos(position);
+  reader.SetStreamSearchBudget(&loadSearchBudget_);
   const ObjectPtr number = reader.ReadObjectTry();
   const ObjectPtr generation = reader.ReadObjectTry();
   const ObjectPtr keyword = reader.ReadObjectTry();

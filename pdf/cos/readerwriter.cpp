@@ -457,9 +457,16 @@ void ReaderWriter::StreamContext(Object& object, bool skip) {
     }
     if (length == 0) {
       // The keyword must end by the limit: the last start to try is the limit less its size.
-      const std::int64_t limit = searchLimit_ >= 0 ? std::min(searchLimit_, size_) : size_;
+      std::int64_t limit = searchLimit_ >= 0 ? std::min(searchLimit_, size_) : size_;
+      if (searchBudget_ != nullptr)
+        limit = std::min(limit, start + std::max<std::int64_t>(*searchBudget_, 0));
       const std::int64_t last = limit - static_cast<std::int64_t>(kEndStream.size());
       const std::int64_t found = last >= start ? stream_->FindString(kEndStream, start, last) : -1;
+      if (searchBudget_ != nullptr) {
+        const std::int64_t scanned =
+            (found >= 0 ? found + static_cast<std::int64_t>(kEndStream.size()) : limit) - start;
+        if (scanned > 0) *searchBudget_ -= scanned;
+      }
       if (found < 0) throw Error(ERR_PDF_STRUCTURE, kStreamContext, __LINE__);
       readPos_ = found + static_cast<std::int64_t>(kEndStream.size());
       std::int64_t end = found;

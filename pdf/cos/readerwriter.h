@@ -50,6 +50,10 @@ class ReaderWriter : public Memory::MemCountable {
   // limit holds for every later read until it is set again.
   void SetStreamSearchLimit(std::int64_t limit) { searchLimit_ = limit; }
   std::int64_t GetStreamSearchLimit() const { return searchLimit_; }
+  // Bytes those searches may look at in all, shared by every reader given the same counter
+  // and taken from it as they search; a search that runs out finds nothing. Null (the
+  // default) leaves them unbounded.
+  void SetStreamSearchBudget(std::int64_t* budget) { searchBudget_ = budget; }
 
   const IO::InputStreamPtr& GetStream() const { return stream_; }
   ObjectResolver* GetDocument() const { return document_; }
@@ -125,6 +129,7 @@ class ReaderWriter : public Memory::MemCountable {
   std::int64_t size_ = 0;
   // The end of the lenient "endstream" search; negative for the end of the data.
   std::int64_t searchLimit_ = -1;
+  std::int64_t* searchBudget_ = nullptr;
   // Bytes for a token or a string while they are gathered; reused from value to value.
   String scratch_;
   // Serialized bytes not yet handed to the stream.

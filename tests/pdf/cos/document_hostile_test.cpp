@@ -111,5 +111,32 @@ TEST_F(DocumentHostileTest, StreamsWithoutEndstreamEachCostTheirOwnBytes) {
   }
 }
 
+TEST_F(DocumentHostileTest, DamagedCrossReferenceStreamsShareOneSearchBudget) {
+  // A /Prev chain of cross-reference streams whose /Length is wrong, the only "endstream" at
+  // the end of the file: while the table loads there is no next object to stop at, so each
+  // section would scan on to the end. The searches share a budget of a few times the file;
+  // once it is spent the sections fail and the file is rebuilt.
+  constexpr int kSections = 300;
+  const std::string padding = "%" + std::string(4200, '.') + "\n";
+  std::string file = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+  const std::string entry("\x00\x00\xFF\n", 4);  // object 0: the head of the free list
+  std::size_t previous = 0;
+  for (int i = 0; i < kSections; ++i) {
+    const std::size_t at = file.size();
+    file += std::to_string(i + 2) + " 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Root 1 0 R /Length 1" +
+            (i > 0 ? " /Prev " + std::to_string(previous) : std::string()) + " >>\nstream\n" + entry +
+            (i + 1 == kSections ? "endstream\nendobj\n" : padding);
+    previous = at;
+  }
+  file += "startxref\n" + std::to_string(previous) + "\n%%EOF\n";
+  auto stream = std::make_shared<CountingBuffer>(file);
+  Document document(DocumentOptions{}, stream, false, std::make_shared<StandardSecurityHandler>(String()), 0);
+  EXPECT_TRUE(document.WasRebuilt());
+  EXPECT_EQ(document.GetRootNumber(), 1u);
+  // The budget's searches, the data they take in and the rebuild: some tens of times the
+  // file, where the unbounded searches read hundreds of times it.
+  EXPECT_LT(stream->bytesRead, 32 * file.size());
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::COS::Testing
