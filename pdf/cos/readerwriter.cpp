@@ -467,13 +467,26 @@ void ReaderWriter::StreamContext(Object& object, bool skip) {
             (found >= 0 ? found + static_cast<std::int64_t>(kEndStream.size()) : limit) - start;
         if (scanned > 0) *searchBudget_ -= scanned;
       }
-      if (found < 0) throw Error(ERR_PDF_STRUCTURE, kStreamContext, __LINE__);
-      readPos_ = found + static_cast<std::int64_t>(kEndStream.size());
-      std::int64_t end = found;
-      for (int i = 0; i < 2 && end > 0; ++i) {
-        const int c = PeekByte(end - 1);
-        if (c != '\r' && c != '\n') break;
-        --end;
+      std::int64_t end;
+      if (found >= 0) {
+        readPos_ = found + static_cast<std::int64_t>(kEndStream.size());
+        end = found;
+        for (int i = 0; i < 2 && end > 0; ++i) {
+          const int c = PeekByte(end - 1);
+          if (c != '\r' && c != '\n') break;
+          --end;
+        }
+      } else if (searchLimit_ >= start && searchLimit_ < size_ && limit == searchLimit_) {
+        // No "endstream" before the next object: the data runs up to the "endobj" that closes
+        // this one, else up to that object, without the white space before either.
+        constexpr std::string_view kEndObj = "endobj";
+        const std::int64_t lastStart = limit - static_cast<std::int64_t>(kEndObj.size());
+        const std::int64_t closing = lastStart >= start ? stream_->FindString(kEndObj, start, lastStart) : -1;
+        end = closing >= 0 ? closing : limit;
+        readPos_ = end;
+        while (end > start && IsWhiteSpaceByte(PeekByte(end - 1))) --end;
+      } else {
+        throw Error(ERR_PDF_STRUCTURE, kStreamContext, __LINE__);
       }
       length = end > start ? end - start : 0;
     }

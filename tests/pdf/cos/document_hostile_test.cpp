@@ -95,18 +95,11 @@ TEST_F(DocumentHostileTest, StreamsWithoutEndstreamEachCostTheirOwnBytes) {
     Document document(DocumentOptions{}, stream, false, std::make_shared<StandardSecurityHandler>(String()),
                       0);
     SCOPED_TRACE(document.WasRebuilt() ? "rebuilt table" : "table from the file");
-    int found = 0;
+    // Each stream's data ends at its "endobj".
     for (std::uint64_t number = 2; number <= kStreams + 1; ++number) {
-      try {
-        const ObjectPtr object = document.ReadIndirectObjectInternal(number, 0, false, false, true);
-        EXPECT_EQ(number, static_cast<std::uint64_t>(kStreams + 1));
-        EXPECT_EQ(object->GetStreamData().size(), data.size());
-        ++found;
-      } catch (const Error& e) {
-        EXPECT_EQ(e.GetCode(), ERR_PDF_STRUCTURE);
-      }
+      const ObjectPtr object = document.ReadIndirectObjectInternal(number, 0, false, false, true);
+      ASSERT_EQ(object->GetStreamData().size(), data.size()) << number;
     }
-    EXPECT_EQ(found, 1);
     EXPECT_LT(stream->bytesRead, 16 * text.size());
   }
 }

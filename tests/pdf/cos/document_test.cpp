@@ -343,7 +343,7 @@ TEST_F(DocumentTest, StreamLengthReferringToItsOwnObjectEndsCleanly) {
 
 TEST_F(DocumentTest, StreamWithoutEndstreamEndsAtTheNextObject) {
   // Object 4's length is wrong and it has no "endstream"; object 5's is the next one in the
-  // file. Searching on would take object 5 in as object 4's data.
+  // file. Searching on would take object 5 in as object 4's data: it ends at its "endobj".
   PdfBuilder b = PdfBuilder::Minimal();
   b.Add(4, "<< /Length 99 >>\nstream\nfirst\n");
   b.Add(5, "<< /Length 99 >>\nstream\nsecond\nendstream");
@@ -355,8 +355,7 @@ TEST_F(DocumentTest, StreamWithoutEndstreamEndsAtTheNextObject) {
     auto d = Open(text);
     SCOPED_TRACE(d->WasRebuilt() ? "rebuilt table" : "table from the file");
     EXPECT_EQ(d->NextObjectOffset(at[4]), static_cast<std::int64_t>(at[5]));
-    EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectInternal(4, 0, false, false, true); }).GetCode(),
-              ERR_PDF_STRUCTURE);
+    EXPECT_EQ(ToStdString(d->ReadIndirectObjectOrDefault(4, 0)->GetStreamData()), "first");
     EXPECT_EQ(ToStdString(d->ReadIndirectObjectOrDefault(5, 0)->GetStreamData()), "second");
     // The last object ends at the end of the file at the latest.
     EXPECT_EQ(d->NextObjectOffset(at[5]), static_cast<std::int64_t>(text.size()));
@@ -379,9 +378,9 @@ TEST_F(DocumentTest, ObjectsWrittenLaterBoundTheSearchToo) {
   const XRefEntry& entry4 = d->CRTGetObjEntry(4, 0);
   EXPECT_EQ(d->NextObjectOffset(entry4.position), written);
   EXPECT_EQ(d->NextObjectOffset(static_cast<std::uint64_t>(written)), d->GetStream()->GetSize());
-  // The new object's "endstream" is past object 4's end: still not found.
-  EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectInternal(4, 0, false, false, true); }).GetCode(),
-            ERR_PDF_STRUCTURE);
+  // The new object's "endstream" is past object 4's end, which now has an end: its data runs
+  // up to its "endobj", before the cross-reference section and the new object.
+  EXPECT_EQ(ToStdString(d->ReadIndirectObjectOrDefault(4, 0)->GetStreamData()), "first");
   EXPECT_EQ(
       ToStdString(
           d->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation)->GetStreamData()),

@@ -202,9 +202,13 @@ TEST(ReaderWriterRead, Streams) {
 }
 
 TEST(ReaderWriterRead, EndstreamSearchEndsAtTheLimit) {
-  // The length is wrong, so lenient mode searches for the keyword, which ends at keywordEnd.
+  // The length is wrong, so lenient mode searches for the keyword, up to the limit (where the
+  // next object starts). Without it there, the data runs up to the limit, less the white
+  // space and the "endobj" that close the object.
   const std::string_view damaged = "<< /Length 99 >> stream\nhello\nendstream 7 0 obj";
-  const auto keywordEnd = static_cast<std::int64_t>(damaged.find("endstream") + 9);
+  const std::string_view unclosed = "<< /Length 99 >> stream\nhello\nendobj\n7 0 obj";
+  const std::string_view bare = "<< /Length 99 >> stream\nhello\r\n7 0 obj";
+  const auto next = [](std::string_view s) { return static_cast<std::int64_t>(s.find("7 0 obj")); };
   struct Case {
     std::string_view input;
     bool strict;
@@ -213,10 +217,13 @@ TEST(ReaderWriterRead, EndstreamSearchEndsAtTheLimit) {
   };
   for (const Case& c : {
            Case{damaged, false, -1, "stream{Length=num:99}:hello"},
-           Case{damaged, false, keywordEnd, "stream{Length=num:99}:hello"},
-           Case{damaged, false, keywordEnd - 1, "E19"},
-           Case{damaged, false, 0, "E19"},
+           Case{damaged, false, next(damaged), "stream{Length=num:99}:hello"},
            Case{damaged, false, 10'000, "stream{Length=num:99}:hello"},
+           Case{unclosed, false, next(unclosed), "stream{Length=num:99}:hello"},
+           Case{bare, false, next(bare), "stream{Length=num:99}:hello"},
+           // No next object, or one before the data: nothing to end the data at.
+           Case{unclosed, false, -1, "E19"},
+           Case{damaged, false, 0, "E19"},
            // A length that is right never searches, so no limit applies to it.
            Case{"<< /Length 5 >> stream\nhello\nendstream", true, 0, "stream{Length=num:5}:hello"},
            Case{"<< /Length 5 >> stream\nhello\nendstream", false, 0, "stream{Length=num:5}:hello"},
