@@ -35,6 +35,10 @@ install_packages() {
   fi
 }
 
+# Compiler-cache hits across checkouts in other folders (a CI clone, a second work tree):
+# paths below the repository are hashed relative to it.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 configure_and_build() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@"
