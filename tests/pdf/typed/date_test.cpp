@@ -18,7 +18,9 @@
 #include "pdf/cos/dictionary.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/keytable.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
@@ -27,6 +29,23 @@
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
+
+namespace Testing {
+
+// A holder of two dates, declared as the library's dictionaries are.
+class Dictionary_TestDates : public DictionaryBase {
+  SARN_TYPED_CLASS_AS(Dictionary_TestDates, DictionaryBase,
+                      "Velmora::Mosk::Sarn::Testing::Dictionary_TestDates")
+ public:
+  SwapablePtr<Date> CreationDate;
+  SwapablePtr<Date> ModDate;
+};
+
+SARN_DEFINE_TYPED(Dictionary_TestDates, Key<&Self::CreationDate>("CreationDate"),
+                  Key<&Self::ModDate>("ModDate", kCheck))
+
+}  // namespace Testing
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -220,6 +239,22 @@ TEST(DateTest, LoaderTakesPdfDatesAndBindsReferences) {
   EXPECT_EQ(Describe(*checked), "2010-03-05 00:00:00 +100 +100");
   for (const std::int64_t objNum : {2, 3, 99})
     EXPECT_TRUE(GetObject<Date>(&store, store.Ref(objNum), true).IsNull());
+}
+
+TEST(DateTest, HoldersReadAndWriteDateMembers) {
+  using Testing::Dictionary_TestDates;
+  FakeStore store;
+  store.Put(3, Text("D:20100305123456-08'00'"));
+  store.Put(4, Text("Mon Mar 05 10:30:00 2010"));
+  const Dictionary_TestDates dates(&store, Parse("<< /CreationDate (d:20100305123456z) /ModDate 3 0 R >>"));
+  EXPECT_EQ(Describe(*dates.CreationDate), "2010-03-05 12:34:56 +0 +0");
+  EXPECT_EQ(Describe(*dates.ModDate), "2010-03-05 12:34:56 -8 +0");
+  EXPECT_EQ(Show(dates.SaveSerialize()), "<< /CreationDate (D:20100305123456Z) /ModDate 3 0 R >>");
+
+  // A checked member refuses a written date behind a reference; a plain one reads it.
+  const Dictionary_TestDates written(&store, Parse("<< /CreationDate 4 0 R /ModDate 4 0 R >>"));
+  EXPECT_EQ(Describe(*written.CreationDate), "2010-03-05 10:30:00 +100 +100");
+  EXPECT_TRUE(written.ModDate.IsNull());
 }
 
 // ---- Real files ----
