@@ -26,14 +26,18 @@ class Array2 : public ArrayBase,
 
   // Appends one pair per element: the side whose kind accepted it set, or neither. An
   // element both kinds accept is ERR_PDF_STRUCTURE when strict and an empty pair when not.
+  // A direct element that a kind accepted but failed to build, and that the other kind
+  // did not build, gives an empty pair with the element's value carried.
   bool Fill(ObjectStore* document, bool strict, const COS::ObjectPtr& value) {
     COS::ObjectPtr array = ResolveForFill(document, strict, value, COS::ObjectKind::Array, &FillName);
     if (!array) return false;
     const COS::Array& elements = array->GetArray();
     this->reserve(this->size() + elements.GetCount());
     for (const COS::ObjectPtr& element : elements) {
-      T1 first = LoadElement<T1>(document, element, true, !strict);
-      T2 second = LoadElement<T2>(document, element, true, !strict);
+      bool failed = false;
+      T1 first = LoadElement<T1>(document, element, true, failed);
+      T2 second = LoadElement<T2>(document, element, true, failed);
+      if (failed && first.IsNull() && second.IsNull()) carried_.Keep(this->size(), element);
       if (first.IsNotNull() && second.IsNotNull()) {
         if (strict) ThrowContainerError(ERR_PDF_STRUCTURE, &FillName, __LINE__);
         first = T1();
@@ -47,11 +51,15 @@ class Array2 : public ArrayBase,
   COS::ObjectPtr SaveSerialize() const override {
     COS::ObjectPtr out = COS::Object::NewArray();
     out->GetArray().Reserve(static_cast<std::uint32_t>(this->size()));
-    for (const auto& [first, second] : *this) {
-      out->GetArray().PushBack(first.IsNotNull() ? MakeObject(first) : MakeObject(second));
+    for (std::size_t i = 0; i < this->size(); ++i) {
+      const auto& [first, second] = (*this)[i];
+      out->GetArray().PushBack(first.IsNotNull() ? MakeObject(first) : carried_.WriteSlot(i, second));
     }
     return out;
   }
+
+  const CarriedElements& GetCarried() const noexcept { return carried_; }
+  CarriedElements& GetCarried() noexcept { return carried_; }
 
   bool IsEmpty() const noexcept { return this->empty(); }
 
@@ -65,6 +73,8 @@ class Array2 : public ArrayBase,
   }
 
  private:
+  CarriedElements carried_;
+
   static const char* FillName() {
     static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
     return name;

@@ -1,6 +1,8 @@
 #pragma once
 // A PDF dictionary mapping names to typed pointers of one kind (T is a SwapablePtr<X>).
-// Keys are kept and written in ascending byte order, whatever the order in the file.
+// Keys are kept and written in ascending byte order, whatever the order in the file. A
+// direct entry whose constructor fails is not in the map; its value is carried and
+// written back under its key (GetCarried).
 #include "pdf/typed/containersupport.h"
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/loaders.h"
@@ -25,19 +27,28 @@ class Dictionary : public DictionaryBase, public NameMap<T> {
         ResolveForFill(document, strict, value, COS::ObjectKind::Dictionary, &FillName);
     if (!dictionary) return false;
     for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
-      T pointer = LoadElement<T>(document, entry.GetValue(), false, !strict);
-      if (pointer.IsNotNull()) this->insert_or_assign(entry.GetKey(), std::move(pointer));
+      bool failed = false;
+      T pointer = LoadElement<T>(document, entry.GetValue(), false, failed);
+      if (pointer.IsNotNull()) {
+        carried_.Drop(entry.GetKey());
+        this->insert_or_assign(entry.GetKey(), std::move(pointer));
+      } else if (failed) {
+        this->erase(entry.GetKey());
+        carried_.Keep(entry.GetKey(), entry.GetValue());
+      }
     }
     return true;
   }
 
   COS::ObjectPtr SaveSerialize() const override {
     COS::ObjectPtr out = COS::Object::NewDictionary();
-    WriteMap<T>(*this, out->GetDictionary());
+    WriteMapCarrying<T>(*this, carried_, out->GetDictionary());
     return out;
   }
 
-  bool IsEmpty() const noexcept { return this->empty(); }
+  bool IsEmpty() const noexcept { return this->empty() && carried_.IsEmpty(); }
+  const CarriedElements& GetCarried() const noexcept { return carried_; }
+  CarriedElements& GetCarried() noexcept { return carried_; }
 
   static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
     return DictionaryBase::Accepts(document, value);
@@ -48,6 +59,8 @@ class Dictionary : public DictionaryBase, public NameMap<T> {
   }
 
  private:
+  CarriedElements carried_;
+
   static const char* FillName() {
     static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
     return name;

@@ -23,14 +23,21 @@ class Dictionary2 : public DictionaryBase {
     if (!dictionary) return false;
     for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
       const Mosk::String& key = entry.GetKey();
-      if (T1 first = LoadElement<T1>(document, entry.GetValue(), true, !strict); first.IsNotNull()) {
+      bool failed = false;
+      if (T1 first = LoadElement<T1>(document, entry.GetValue(), true, failed); first.IsNotNull()) {
         Second.erase(key);
         First.insert_or_assign(key, std::move(first));
-      } else if (T2 second = LoadElement<T2>(document, entry.GetValue(), false, !strict);
+      } else if (T2 second = LoadElement<T2>(document, entry.GetValue(), false, failed);
                  second.IsNotNull()) {
         First.erase(key);
         Second.insert_or_assign(key, std::move(second));
+      } else if (failed) {
+        First.erase(key);
+        Second.erase(key);
+        carried_.Keep(key, entry.GetValue());
+        continue;
       }
+      if (First.count(key) != 0 || Second.count(key) != 0) carried_.Drop(key);
     }
     return true;
   }
@@ -39,10 +46,14 @@ class Dictionary2 : public DictionaryBase {
     COS::ObjectPtr out = COS::Object::NewDictionary();
     WriteMap<T1>(First, out->GetDictionary());
     WriteMap<T2>(Second, out->GetDictionary());
+    carried_.AppendKeys(out->GetDictionary());
     return out;
   }
 
-  bool IsEmpty() const noexcept { return First.empty() && Second.empty(); }
+  bool IsEmpty() const noexcept { return First.empty() && Second.empty() && carried_.IsEmpty(); }
+  // Entries whose value failed to build, written after the maps.
+  const CarriedElements& GetCarried() const noexcept { return carried_; }
+  CarriedElements& GetCarried() noexcept { return carried_; }
 
   static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
     return DictionaryBase::Accepts(document, value);
@@ -57,6 +68,8 @@ class Dictionary2 : public DictionaryBase {
   NameMap<T2> Second;
 
  private:
+  CarriedElements carried_;
+
   static const char* FillName() {
     static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");
     return name;

@@ -23,13 +23,19 @@ class Dictionary3 : public DictionaryBase {
     if (!dictionary) return false;
     for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) {
       const Mosk::String& key = entry.GetKey();
+      bool failed = false;
       const COS::ObjectPtr& v = entry.GetValue();
-      if (T1 first = LoadElement<T1>(document, v, true, !strict); first.IsNotNull()) {
+      if (T1 first = LoadElement<T1>(document, v, true, failed); first.IsNotNull()) {
         Store(key, First, std::move(first));
-      } else if (T2 second = LoadElement<T2>(document, v, false, !strict); second.IsNotNull()) {
+      } else if (T2 second = LoadElement<T2>(document, v, false, failed); second.IsNotNull()) {
         Store(key, Second, std::move(second));
-      } else if (T3 third = LoadElement<T3>(document, v, false, !strict); third.IsNotNull()) {
+      } else if (T3 third = LoadElement<T3>(document, v, false, failed); third.IsNotNull()) {
         Store(key, Third, std::move(third));
+      } else if (failed) {
+        First.erase(key);
+        Second.erase(key);
+        Third.erase(key);
+        carried_.Keep(key, v);
       }
     }
     return true;
@@ -40,10 +46,14 @@ class Dictionary3 : public DictionaryBase {
     WriteMap<T1>(First, out->GetDictionary());
     WriteMap<T2>(Second, out->GetDictionary());
     WriteMap<T3>(Third, out->GetDictionary());
+    carried_.AppendKeys(out->GetDictionary());
     return out;
   }
 
-  bool IsEmpty() const noexcept { return First.empty() && Second.empty() && Third.empty(); }
+  bool IsEmpty() const noexcept { return First.empty() && Second.empty() && Third.empty() && carried_.IsEmpty(); }
+  // Entries whose value failed to build, written after the maps.
+  const CarriedElements& GetCarried() const noexcept { return carried_; }
+  CarriedElements& GetCarried() noexcept { return carried_; }
 
   static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
     return DictionaryBase::Accepts(document, value);
@@ -59,12 +69,15 @@ class Dictionary3 : public DictionaryBase {
   NameMap<T3> Third;
 
  private:
+  CarriedElements carried_;
+
   // A key stands in one map only: a later entry of the same key replaces the earlier.
   template <class T>
   void Store(const Mosk::String& key, NameMap<T>& map, T pointer) {
     First.erase(key);
     Second.erase(key);
     Third.erase(key);
+    carried_.Drop(key);
     map.insert_or_assign(key, std::move(pointer));
   }
 

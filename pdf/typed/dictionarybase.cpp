@@ -21,13 +21,13 @@ bool DictionaryBase::AcceptsTable(ObjectStore* document, const COS::ObjectPtr& v
 }
 
 void DictionaryBase::ReadTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyTable& table) {
-  ReadKeyTable(document, value, table, this);
+  ReadKeyTable(document, value, table, this, &unmodelled_);
   unmodelled_.Collect(value->GetDictionary(), table, false);
 }
 
 COS::ObjectPtr DictionaryBase::WriteTable(const KeyTable& table) const {
   COS::ObjectPtr out = COS::Object::NewDictionary();
-  WriteKeyTable(table, this, out->GetDictionary());
+  WriteKeyTable(table, this, out->GetDictionary(), &unmodelled_);
   unmodelled_.AppendTo(out->GetDictionary());
   return out;
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kLoad = "Velmora::Mosk::Sarn::Document::LoadCOSObject";
 constexpr const char* kGetObjectPtr = "Velmora::Mosk::Sarn::Document::GetObjectPtr";
 constexpr const char* kGetCOSObject = "Velmora::Mosk::Sarn::Document::GetCOSObject";
+constexpr const char* kFetchHeader = "Velmora::Mosk::Sarn::Document::FetchHeader";
 constexpr const char* kAdd = "Velmora::Mosk::Sarn::Document::AddNewObject";
 constexpr const char* kDelete = "Velmora::Mosk::Sarn::Document::DeleteObject";
 constexpr const char* kGetFormat = "Velmora::Mosk::Sarn::Document::GetFormat";
@@ -172,6 +173,27 @@ Error Document::GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& va
   } catch (...) {
     value.reset();
     return CurrentExceptionAsError(kGetCOSObject, __LINE__);
+  }
+}
+
+Error Document::FetchHeader(const COS::ObjectPtr& reference, COS::ObjectPtr& value) {
+  value.reset();
+  if (!reference || !reference->IsReference()) return Error(ERR_WRONG_PARAM, kFetchHeader, __LINE__);
+  const std::int64_t objNum = reference->GetObjectNumber();
+  const std::uint16_t genNum = reference->GetGeneration();
+  try {
+    const Memory::ObjRep* rep = Find(objNum, genNum);
+    if (rep != nullptr && rep->modified) {
+      value = rep->object ? rep->object->SaveSerialize()
+                          : swap_.ReadIndirectObject(static_cast<std::uint64_t>(objNum), genNum, false);
+    } else {
+      if (objNum < 1 || genNum == 65535) return Error(ERR_WRONG_PARAM, kFetchHeader, __LINE__);
+      value = fileStructure_->ReadIndirectObjectOrDefault(objNum, genNum);
+    }
+    return {};
+  } catch (...) {
+    value.reset();
+    return CurrentExceptionAsError(kFetchHeader, __LINE__);
   }
 }
 

@@ -69,6 +69,7 @@ class Document : public ObjectStore {
   COS::ObjectPtr LoadCOSObject(std::int64_t objNum, std::uint16_t genNum, bool fromSwapStore) override;
   Memory::ObjRepPtr GetObjectPtr(const COS::ObjectPtr& reference) override;
   Error GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& value) override;
+  Error FetchHeader(const COS::ObjectPtr& reference, COS::ObjectPtr& value) override;
   void BackupObject(Memory::ObjRep& rep, BackupAction action) override;
 
   // The table entry of a known object, as a new counted reference; ERR_MM_INCONSISTENCY

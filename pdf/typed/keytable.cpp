@@ -1,6 +1,9 @@
 #include "pdf/typed/keytable.h"
 
+#include <vector>
+
 #include "pdf/error.h"
+#include "pdf/typed/unmodelledkeys.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -19,8 +22,22 @@ const char* KeyTable::ConstructorName() const {
 }
 
 void ReadKeyTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyTable& table,
-                  Memory::Swapable* object) {
+                  Memory::Swapable* object, UnmodelledKeys* keep) {
   const COS::Dictionary& entries = value->GetDictionary();
+  // Keys that a carrying member was offered, and whether some member of the key took it.
+  struct Offer {
+    const char* key;
+    COS::ObjectPtr value;
+    bool carrying;
+    bool taken;
+  };
+  std::vector<Offer> offers;
+  auto offerOf = [&](const char* key) -> Offer* {
+    for (Offer& offer : offers) {
+      if (std::string_view(offer.key) == key) return &offer;
+    }
+    return nullptr;
+  };
   for (const MemberInfo& info : table.members) {
     const bool strict = info.Has(kStrict);
     if (info.codec == nullptr) {
@@ -33,11 +50,23 @@ void ReadKeyTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyT
         throw Error(ERR_PDF_OBJECT_DAMAGED, table.ConstructorName(), __LINE__);
       continue;
     }
-    info.codec->read(document, info.locate(object), entry, info);
+    const bool taken = info.codec->read(document, info.locate(object), entry, info);
+    if (keep == nullptr) continue;
+    Offer* offer = offerOf(info.key);
+    if (offer == nullptr) {
+      offers.push_back({info.key, entry, false, false});
+      offer = &offers.back();
+    }
+    offer->carrying = offer->carrying || info.codec->carries;
+    offer->taken = offer->taken || taken;
+  }
+  for (const Offer& offer : offers) {
+    if (offer.carrying && !offer.taken) keep->Carry(offer.key, offer.value);
   }
 }
 
-void WriteKeyTable(const KeyTable& table, const Memory::Swapable* object, COS::Dictionary& out) {
+void WriteKeyTable(const KeyTable& table, const Memory::Swapable* object, COS::Dictionary& out,
+                   const UnmodelledKeys* kept) {
   // The codecs only read the members; locate is shared with the reading side.
   auto* self = const_cast<Memory::Swapable*>(object);
   for (const MemberInfo& info : table.members) {
@@ -46,7 +75,12 @@ void WriteKeyTable(const KeyTable& table, const Memory::Swapable* object, COS::D
       continue;
     }
     COS::ObjectPtr value = info.codec->write(info.locate(self), info);
-    if (value) out.Set(info.key, std::move(value));
+    if (value) {
+      out.Set(info.key, std::move(value));
+    } else if (kept != nullptr && !out.Contains(info.key)) {
+      // Set at the key's place; a later member of the key that writes replaces it.
+      if (COS::ObjectPtr carried = kept->GetCarried().Get(info.key)) out.Set(info.key, carried->Clone());
+    }
   }
 }
 

@@ -26,6 +26,12 @@
 // keys the table does not model, as they were read (see UnmodelledKeys). A key may stand
 // twice with different members (one value of several kinds): each member is offered the
 // value, and when written the key keeps its first position and the last set value.
+//
+// Carried values: when a key fed by a typed pointer or container member is present and
+// no member of the key took its value (a kind the class has no member for), the value is
+// kept as read and written back at the key's place, until one of the key's members
+// writes a value of its own. Plain members (numbers, flags, names, enumerations) do not
+// carry: the class normalises them.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -56,7 +62,11 @@ struct MemberInfo;
 struct MemberCodec {
   bool (*read)(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info);
   COS::ObjectPtr (*write)(const void* member, const MemberInfo& info);
+  // A value no member of the key took is carried (typed pointers and containers).
+  bool carries = false;
 };
+
+class UnmodelledKeys;
 
 struct MemberInfo {
   const char* key = nullptr;
@@ -85,11 +95,13 @@ struct KeyTable {
 };
 
 // Reads every entry of `table` from `value` (a dictionary, or a stream's dictionary) into
-// `object`.
+// `object`; with `keep`, values that no member took are carried there.
 void ReadKeyTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyTable& table,
-                  Memory::Swapable* object);
-// Writes every entry of `table` from `object` into `out`.
-void WriteKeyTable(const KeyTable& table, const Memory::Swapable* object, COS::Dictionary& out);
+                  Memory::Swapable* object, UnmodelledKeys* keep = nullptr);
+// Writes every entry of `table` from `object` into `out`, with the values `kept` carries
+// for keys whose members wrote nothing.
+void WriteKeyTable(const KeyTable& table, const Memory::Swapable* object, COS::Dictionary& out,
+                   const UnmodelledKeys* kept = nullptr);
 // True when every Fixed entry of `table` passes a lenient name check on `value`
 // (absence allowed unless the entry has kRequired).
 bool AcceptsKeyTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyTable& table);
@@ -113,7 +125,10 @@ COS::ObjectPtr WriteEnum(const void* member, const MemberInfo& info);
 int FindEnumName(const MemberInfo& info, std::string_view name);
 
 template <class M>
-inline constexpr MemberCodec kPlain{&ReadPlain<M>, &WritePlain<M>};
+constexpr bool CarriesUntaken();
+
+template <class M>
+inline constexpr MemberCodec kPlain{&ReadPlain<M>, &WritePlain<M>, CarriesUntaken<M>()};
 inline constexpr MemberCodec kName{&ReadName, &WriteName};
 inline constexpr MemberCodec kNameList{&ReadNameList, &WriteNameList};
 template <class M>

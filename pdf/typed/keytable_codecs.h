@@ -23,6 +23,11 @@ concept FillableContainer = requires(M& m, const M& c, ObjectStore* d, const COS
 };
 
 template <class M>
+constexpr bool CarriesUntaken() {
+  return TypedPointer<M> || FillableContainer<M>;
+}
+
+template <class M>
 struct IsDoubleArray : std::false_type {};
 template <std::size_t N>
 struct IsDoubleArray<std::array<double, N>> : std::true_type {};

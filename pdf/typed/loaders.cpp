@@ -6,22 +6,23 @@
 namespace Velmora::Mosk::Sarn {
 
 Memory::RefPtr LoadTypedPointer(ObjectStore* document, const COS::ObjectPtr& value, bool check,
-                                AcceptTest accepts, Factory factory, bool tolerateBuildErrors) {
+                                AcceptTest accepts, Factory factory, bool* buildFailed) {
   if (!value) return {};
   if (value->IsReference()) {
     if (document == nullptr) return {};
     if (check) {
       COS::ObjectPtr target;
-      Error status = document->GetCOSObject(value, target);
+      Error status = document->FetchHeader(value, target);
       if (status.GetCode() != ERR_SUCCESS || !target || !accepts(document, target)) return {};
     }
     return document->GetObjectPtr(value);
   }
   if (!accepts(document, value)) return {};
-  if (!tolerateBuildErrors) return Memory::RefPtr(factory(document, value));
+  if (buildFailed == nullptr) return Memory::RefPtr(factory(document, value));
   try {
     return Memory::RefPtr(factory(document, value));
   } catch (const Error&) {
+    *buildFailed = true;
     return {};
   }
 }

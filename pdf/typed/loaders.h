@@ -17,10 +17,13 @@ namespace Velmora::Mosk::Sarn {
 
 using AcceptTest = bool (*)(ObjectStore* document, const COS::ObjectPtr& value);
 
-// The common body of every loader. With `tolerateBuildErrors`, a library error thrown
-// while building a direct object gives an empty pointer instead (lenient container fills).
+// The common body of every loader. With `buildFailed` given, a library error thrown while
+// building a direct object gives an empty pointer and sets *buildFailed (container fills,
+// which then carry the element's untyped value); without it the error passes through.
+// A checked reference is tested on the target's header only (FetchHeader): a stream's
+// data is never decoded to decide what it is.
 Memory::RefPtr LoadTypedPointer(ObjectStore* document, const COS::ObjectPtr& value, bool check,
-                                AcceptTest accepts, Factory factory, bool tolerateBuildErrors = false);
+                                AcceptTest accepts, Factory factory, bool* buildFailed = nullptr);
 
 // Plain (or, for a class with kAlwaysCheck, always-checking) form.
 template <class T>
@@ -45,12 +48,14 @@ SwapablePtr<T> GetObject(ObjectStore* document, const COS::ObjectPtr& value) {
   return GetSwapablePtr<T>(document, value);
 }
 
-// What a container element of pointer type P (a SwapablePtr<X>) is read with.
+// What a container element of pointer type P (a SwapablePtr<X>) is read with. A direct
+// element whose constructor throws gives an empty pointer and sets `buildFailed`; the
+// container then keeps the element's untyped value in its place (CarriedElements).
 template <class P>
-P LoadElement(ObjectStore* document, const COS::ObjectPtr& value, bool check, bool tolerateBuildErrors) {
+P LoadElement(ObjectStore* document, const COS::ObjectPtr& value, bool check, bool& buildFailed) {
   using T = typename P::element_type;
   return P(LoadTypedPointer(document, value, check || T::kAlwaysCheck, &T::Accepts, &CreateObject<T>,
-                            tolerateBuildErrors));
+                            &buildFailed));
 }
 
 }  // namespace Velmora::Mosk::Sarn

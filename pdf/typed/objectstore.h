@@ -45,6 +45,14 @@ class ObjectStore {
   // used. Nothing is registered.
   virtual Error GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& value) = 0;
 
+  // As GetCOSObject, for deciding what an object is: a stream read from the file comes
+  // with its dictionary and its data as stored, not decoded, so that testing a referenced
+  // image or form never runs its filters. Stores that hold no encoded data answer with
+  // GetCOSObject.
+  virtual Error FetchHeader(const COS::ObjectPtr& reference, COS::ObjectPtr& value) {
+    return GetCOSObject(reference, value);
+  }
+
   // Records the object's current state in the current undo step before it changes. The
   // store decides itself whether the object is already part of that step.
   virtual void BackupObject(Memory::ObjRep& rep, BackupAction action) = 0;

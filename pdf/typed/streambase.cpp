@@ -20,13 +20,13 @@ bool StreamBase::AcceptsTable(ObjectStore* document, const COS::ObjectPtr& value
 COS::ObjectPtr StreamBase::NewStreamValue() const { return COS::Object::NewStream(Data); }
 
 void StreamBase::ReadTable(ObjectStore* document, const COS::ObjectPtr& value, const KeyTable& table) {
-  ReadKeyTable(document, value, table, this);
+  ReadKeyTable(document, value, table, this, &unmodelled_);
   unmodelled_.Collect(value->GetDictionary(), table, true);
 }
 
 COS::ObjectPtr StreamBase::WriteTable(const KeyTable& table) const {
   COS::ObjectPtr out = NewStreamValue();
-  WriteKeyTable(table, this, out->GetDictionary());
+  WriteKeyTable(table, this, out->GetDictionary(), &unmodelled_);
   unmodelled_.AppendTo(out->GetDictionary());
   return out;
 }

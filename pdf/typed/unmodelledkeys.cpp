@@ -19,6 +19,10 @@ void UnmodelledKeys::Collect(const COS::Dictionary& from, const KeyTable& table,
   }
 }
 
+void UnmodelledKeys::Carry(std::string_view key, const COS::ObjectPtr& value) {
+  carried_.Set(key, value->Clone());
+}
+
 void UnmodelledKeys::AppendTo(COS::Dictionary& to) const {
   for (const COS::Dictionary::Entry& entry : entries_) {
     if (!to.Contains(entry.GetKey())) to.Set(entry.GetKey(), entry.GetValue()->Clone());

@@ -25,8 +25,16 @@ class UnmodelledKeys {
 
   static bool IsStreamEncodingKey(std::string_view key);
 
+  // Values of modelled keys that none of the key's members took, kept as read and
+  // written back at the key's place while its members write nothing (see keytable.h).
+  // DropCarried forgets one, so that clearing the members removes the key.
+  void Carry(std::string_view key, const COS::ObjectPtr& value);
+  void DropCarried(std::string_view key) { carried_.Remove(key); }
+  const COS::Dictionary& GetCarried() const noexcept { return carried_; }
+
  private:
   COS::Dictionary entries_;
+  COS::Dictionary carried_;
 };
 
 }  // namespace Velmora::Mosk::Sarn

@@ -105,7 +105,7 @@ TEST(ContainersTest, FillAppendsAndReportsWrongKindsByInstanceName) {
   EXPECT_EQ(CodeOf([&] { numbers.Fill(&store, true, store.Ref(9)); }), ERR_OBJECT_NOT_FOUND);
 }
 
-TEST(ContainersTest, ALenientFillDropsOnlyTheElementThatCannotBeBuilt) {
+TEST(ContainersTest, AFillEmptiesOnlyTheSlotOfTheElementThatCannotBeBuilt) {
   // The second page's MediaBox holds a name where a number must stand.
   const COS::ObjectPtr kids =
       Parse("[ << /Type /Page /Rotate 90 >> << /Type /Page /MediaBox [ 0 0 /x 1 ] >> << /Type /Page >> ]");
@@ -115,7 +115,9 @@ TEST(ContainersTest, ALenientFillDropsOnlyTheElementThatCannotBeBuilt) {
   EXPECT_EQ(lenient[0]->Rotate, 90);
   EXPECT_TRUE(lenient[1].IsNull());
   EXPECT_FALSE(lenient[2].IsNull());
-  EXPECT_EQ(CodeOf([&] { Array<PagePtr>(nullptr, kids); }), ERR_PDF_SYNTAX);
+  // Strict or lenient, the element is carried rather than failing the array.
+  EXPECT_EQ(Show(Array<PagePtr>(nullptr, kids).SaveSerialize()),
+            "[ << /Type /Page /Rotate 90 >> << /Type /Page /MediaBox [ 0 0 /x 1 ] >> << /Type /Page >> ]");
 
   // The node above the pages stays readable.
   Dictionary_TestNode node(nullptr, Parse("<< /Type /Pages /Count 2 /Kids [ << /Type /Page >> << /Type /Page "

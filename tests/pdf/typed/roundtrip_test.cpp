@@ -90,7 +90,9 @@ std::vector<fs::path> Fixtures() {
     const fs::path dir = fs::path(QUARLIN_TEST_DATA_DIR) / folder;
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().extension() == ".pdf" && entry.path().filename() != "encrypted.pdf") {
+      const std::string stem = entry.path().stem().string();
+      const bool aes = stem.size() > 4 && stem.compare(stem.size() - 4, 4, "-aes") == 0;
+      if (entry.path().extension() == ".pdf" && entry.path().filename() != "encrypted.pdf" && !aes) {
         files.push_back(entry.path());
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pdf/typed/array.h"
+#include "pdf/typed/containersupport.h"
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/keytable.h"
@@ -65,6 +66,30 @@ class Dictionary_TestWide : public DictionaryBase {
   // One key, two kinds: /Dest may be a name or an array of integers.
   SwapablePtr<Name> DestName;
   SwapablePtr<Array<SwapablePtr<Integer>>> DestArray;
+};
+
+// A dictionary that holds itself directly under /Child, for nesting limits, and counts a
+// /Kids array of pages.
+class Dictionary_TestNest : public DictionaryBase {
+  SARN_TYPED_CLASS_AS(Dictionary_TestNest, DictionaryBase, "Velmora::Mosk::Sarn::Testing::Dictionary_TestNest")
+ public:
+  Dictionary_TestNest() = default;
+
+  SwapablePtr<Dictionary_TestNest> Child;
+  std::int32_t Depth = 0;
+};
+
+// A name-tree-like node: /Names pairs of a string key and a page, with the pairs whose
+// value is refused carried (the pattern the tree nodes follow).
+class Dictionary_TestTree : public DictionaryBase {
+ public:
+  static const char* GetTypeName() { return "Velmora::Mosk::Sarn::Testing::Dictionary_TestTree"; }
+  Dictionary_TestTree(ObjectStore* document, const COS::ObjectPtr& value);
+  COS::ObjectPtr SaveSerialize() const override;
+  static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value);
+
+  List<std::pair<Mosk::String, SwapablePtr<Dictionary_TestPage>>> Names;
+  CarriedElements Carried;
 };
 
 // A stream class with one modelled key.
