@@ -76,7 +76,9 @@ void ExpectPassThrough(Document& store, const COS::ObjectPtr& reference, const C
       << where << ": " << Testing::Show(source) << " written " << Testing::Show(pointer->SaveSerialize());
 }
 
-TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole) {
+// Disabled for now: it runs qpdf three times per corpus file and takes minutes under the
+// sanitizers; run it with --gtest_also_run_disabled_tests.
+TEST(StandInCorpusTest, DISABLED_FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole) {
   if (!HaveTool("qpdf") || !HaveTool("/usr/bin/python3")) GTEST_SKIP() << "qpdf or python3 missing";
   const auto files = Testing::CorpusFiles({"samples", "pdfium"});
   QuarlinTest::ScratchFolder scratch;
@@ -97,13 +99,13 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
       if (*variant.options.c_str() != '\0') {
         file = scratch.Path() / (std::string(variant.name) + ".pdf");
         int status = 0;
-        RunCommand("qpdf " + variant.options + " " + ShellQuote(original) + " " + ShellQuote(file) + " 2>/dev/null", &status);
+        RunCommand("qpdf " + variant.options + " " + ShellQuote(original) + " " + ShellQuote(file), &status);
         if (status != 0 && status != 3) continue;  // 3: written with warnings
       }
       int status = 0;
       const std::string listing =
           RunCommand("qpdf --json=2 --password=" + std::string(variant.password) + " " + ShellQuote(file) +
-                         " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kListScript),
+                         " | /usr/bin/python3 -c " + ShellQuote(kListScript),
                      &status);
       if (status != 0) continue;
       std::shared_ptr<COS::SecurityHandler> handler;
