@@ -79,7 +79,8 @@ using Testing::Show;
 
 COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
   COS::ObjectPtr stream = COS::Object::NewStream(data);
-  for (const COS::Dictionary::Entry& entry : Parse(dictionary)->GetDictionary())
+  const COS::ObjectPtr entries = Parse(dictionary);
+  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
     stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
   return stream;
 }
@@ -135,10 +136,10 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<RectangleDiff>("[ 1 2 3 4 ]"), "[ 1 2 3 4 ]"},
       // Streams: data and entries kept, the encoding keys left to the file layer.
       {Load<Stream_XObject_Image>(MakeStream("<< /Subtype /Image /Width 2 /Length 9 >>", "ab")),
-       "<< /Subtype /Image /Width 2 >>"},
+       "stream<< /Subtype /Image /Width 2 >>(ab)"},
       {Load<Stream_XObject_Image>(MakeStream("<< /Type /Xobject /Subtype /Form >>", "")), "refused"},
       {Load<Stream_XObject_Form>(MakeStream("<< /Type /Xobject /Subtype /Form >>", "")),
-       "<< /Type /Xobject /Subtype /Form >>"},
+       "stream<< /Type /Xobject /Subtype /Form >>()"},
       {Load<Stream_Metadata>(MakeStream("<< /Type /Metadata >>", "")), "refused"},
       {Load<Stream_Metadata>(Parse("<< /Type /Metadata /Subtype /XML >>")), "refused"},
   };
@@ -153,7 +154,7 @@ TEST(StandInTest, StreamDataIsKept) {
   const COS::ObjectPtr written = sound->SaveSerialize();
   ASSERT_TRUE(written->IsStream());
   EXPECT_EQ(written->GetStreamData(), "PCM");
-  EXPECT_EQ(Show(written), "<< /R 8000 >>");
+  EXPECT_EQ(Show(written), "stream<< /R 8000 >>(PCM)");
 }
 
 TEST(StandInTest, LoaderFormsBindReferencesAsTheClassSays) {
