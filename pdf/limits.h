@@ -39,6 +39,11 @@ inline constexpr int kMaxIndirectReadDepth = 32;
 // file open, so the oldest is dropped beyond this.
 inline constexpr int kMaxCachedObjectStreams = 64;
 
+// Bytes in one string of a trailer's /ID. The standard fixes no length: writers use 16, some
+// more; both strings are kept whole and the first goes whole into the file key. A longer
+// string marks the /ID as damaged.
+inline constexpr std::uint64_t kMaxFileIdLength = 256;
+
 // Missing object numbers a save turns into free entries of the cross-reference table; a
 // table with more gaps (numbers far apart) is written with its gaps left out.
 inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;

@@ -6,6 +6,7 @@
 #include "pdf/cos/security/securityhandler.h"
 #include "pdf/cos/startup.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
 #include "platform/random.h"
 
 namespace Velmora::Mosk::COS {
@@ -15,7 +16,12 @@ namespace {
 const char* const kConstructor = "Velmora::Mosk::COS::Document::Document";
 const char* const kReadTrailer = "Velmora::Mosk::COS::Document::CRTReadTrailerDic";
 
-constexpr std::size_t kFileIdLength = 16;
+// Length of the identifiers made for a new file.
+constexpr std::size_t kNewFileIdLength = 16;
+
+// Identifiers given for a new file come from a file read before (a rewrite keeps them) and
+// so may have any length a read /ID may have.
+bool IsUsableFileId(const String& id) { return !id.empty() && id.size() <= Limits::kMaxFileIdLength; }
 
 // The encryption values both constructors take from an Encrypt dictionary with crypt
 // filters (V 4): the CF dictionary and the three filter names.
@@ -90,12 +96,12 @@ Document::Document(bool strict, const String& id0, const PDFFormat& format, std:
 
     if (id0.empty() && id1.empty()) {
       // New file identifiers come from the system's CSPRNG.
-      id0_.resize(kFileIdLength);
-      id1_.resize(kFileIdLength);
-      Platform::FillRandom(id0_.data(), kFileIdLength);
-      Platform::FillRandom(id1_.data(), kFileIdLength);
+      id0_.resize(kNewFileIdLength);
+      id1_.resize(kNewFileIdLength);
+      Platform::FillRandom(id0_.data(), kNewFileIdLength);
+      Platform::FillRandom(id1_.data(), kNewFileIdLength);
     } else {
-      if (id0.size() != kFileIdLength || id1.size() != kFileIdLength) {
+      if (!IsUsableFileId(id0) || !IsUsableFileId(id1)) {
         throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
       }
       id0_ = id0;
@@ -333,15 +339,15 @@ std::int64_t Document::CRTReadTrailerDic(const Object& trailer, std::int64_t& xr
     }
     if (id0_.empty()) {
       if (ObjectPtr id = entries.Get("ID")) {
-        const bool good = id->IsArray() && id->GetArray().GetCount() == 2 &&
-                          id->GetArray().Get(0)->IsString() && id->GetArray().Get(1)->IsString() &&
-                          id->GetArray().Get(0)->GetString().size() == kFileIdLength &&
-                          id->GetArray().Get(1)->GetString().size() == kFileIdLength;
-        if (good) {
+        // Both strings are kept as read, whatever their length: the first goes whole into
+        // the file key of an encrypted file.
+        if (IsValidID(id)) {
           id0_ = id->GetArray().Get(0)->GetString();
           id1_ = id->GetArray().Get(1)->GetString();
         } else if (strict_) {
-          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__, 0,
+                      "the trailer /ID is not two strings of 1 to Limits::kMaxFileIdLength (" +
+                          std::to_string(Limits::kMaxFileIdLength) + ") bytes");
         }
       }
     }

@@ -170,7 +170,8 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // again after it was renamed into place), as the document's stream. ERR_WRONG_PARAM for
   // an empty pointer or another size.
   void ReplaceStream(IO::InputStreamPtr stream);
-  // True for no value, or for an array of exactly two 16-byte strings.
+  // True for no value, or for an array of exactly two strings of 1 to
+  // Limits::kMaxFileIdLength bytes each.
   static bool IsValidID(const ObjectPtr& value);
   // Drop the cross-reference undo or redo steps.
   void ClearUndoSteps();
@@ -181,12 +182,21 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // Runs the whole /Filter chain; true when one ran (the filter keys are then gone).
   bool DecodeIndirectObject(Object& stream);
   // Chooses and applies one filter for a stream that has none; true when one was applied.
+  // An image decoded from JPEG 2000 with its opacity inside ("SMaskInData" 1 or 2) holds the
+  // opacity as one more sample after the colour of each pixel. Encoded as JPEG 2000 it keeps
+  // it there; encoded any other way (or left unencoded) the opacity moves into a new image
+  // object written here, which becomes the image's /SMask and takes the image's /Matte, and
+  // "SMaskInData" goes.
   bool EncodeIndirectObject(Object& stream);
   // Applies the filter of `filterCode` (0 ASCIIHex … 9 Crypt) and puts it in front of the
-  // chain; false only for empty data.
+  // chain; false only for empty data. `withOpacity` (JPEG 2000 only) codes the opacity
+  // sample of each pixel with the colour.
   bool EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::int32_t height, Object& stream,
                                     std::int32_t filterCode, bool image, std::int32_t width,
-                                    std::string_view colorSpace);
+                                    std::string_view colorSpace, bool withOpacity = false);
+  // The number of colour components of an image stream whose samples hold its opacity after
+  // the colour of each pixel (above); 0 for any other stream.
+  std::uint32_t ColourComponentsWithOpacity(const Object& stream);
 
   // ---- Object data encryption (document_crypt.cpp) ----
 
@@ -251,6 +261,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   ObjectPtr DoReadIndirectObject(std::int64_t objectNumber, std::uint16_t generation) override;
 
  private:
+  // Moves the opacity samples of `image` (ColourComponentsWithOpacity gave `colourComponents`)
+  // into a new soft-mask image object, written to the file.
+  void MoveOpacityToSoftMask(Object& image, std::uint32_t colourComponents);
+
   struct UndoStep {
     XRefEntryList saved;
     bool modified = false;

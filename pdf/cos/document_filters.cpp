@@ -42,6 +42,31 @@ ObjectList ToList(const ObjectPtr& value) {
   return list;
 }
 
+// Bytes of one row of `width` pixels of `components` samples of `bits` each.
+std::uint64_t RowBytes(std::uint64_t width, std::uint64_t components, int bits) {
+  return (width * components * static_cast<std::uint64_t>(bits) + 7) / 8;
+}
+
+// Packed samples, most significant bit first, read or written one at a time.
+std::uint32_t GetSample(const std::uint8_t* row, std::uint64_t index, int bits) {
+  if (bits == 8) return row[index];
+  if (bits == 16) return (std::uint32_t{row[2 * index]} << 8) | row[2 * index + 1];
+  const std::uint64_t bit = index * static_cast<std::uint64_t>(bits);
+  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+void PutSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t value) {
+  if (bits == 8) {
+    row[index] = static_cast<std::uint8_t>(value);
+  } else if (bits == 16) {
+    row[2 * index] = static_cast<std::uint8_t>(value >> 8);
+    row[2 * index + 1] = static_cast<std::uint8_t>(value);
+  } else {
+    const std::uint64_t bit = index * static_cast<std::uint64_t>(bits);
+    row[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bits - bit % 8));
+  }
+}
+
 }  // namespace
 
 bool Document::DecodeIndirectObject(Object& stream) {
@@ -125,11 +150,140 @@ bool Document::DecodeIndirectObject(Object& stream) {
   return true;
 }
 
+std::uint32_t Document::ColourComponentsWithOpacity(const Object& stream) {
+  if (!stream.IsStream()) return 0;
+  const Dictionary& entries = stream.GetDictionary();
+  if (entries.Contains("Filter") || entries.Contains("SMask")) return 0;
+  const auto value = [&](std::string_view key) {
+    ObjectPtr found = entries.Get(key);
+    if (found && found->IsReference()) {
+      try {
+        found = ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
+      } catch (const Error&) {
+        found.reset();
+      }
+    }
+    return found;
+  };
+  const auto integer = [&](std::string_view key) -> std::int64_t {
+    const ObjectPtr found = value(key);
+    return found && found->IsNumber() ? found->ToInt() : -1;
+  };
+  const std::int64_t smaskInData = integer("SMaskInData");
+  if (smaskInData != 1 && smaskInData != 2) return 0;
+  const ObjectPtr subtype = value("Subtype");
+  if (!subtype || !subtype->IsName("Image")) return 0;
+  const ObjectPtr mask = value("ImageMask");
+  if (mask && mask->IsBoolean() && mask->ToBoolean()) return 0;
+  const std::int64_t width = integer("Width"), height = integer("Height"), bits = integer("BitsPerComponent");
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 0;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return 0;
+
+  // The colour components: of a family name, or the /N of an ICC profile.
+  std::uint32_t components = 0;
+  ObjectPtr space = value("ColorSpace");
+  ObjectPtr profile;
+  if (space && space->IsArray() && !space->GetArray().IsEmpty()) {
+    if (space->GetArray().GetCount() >= 2) profile = space->GetArray().Get(1);
+    space = space->GetArray().Get(0);
+  }
+  if (space && space->IsName()) {
+    const String name = space->GetName();
+    if (IsGray(name)) {
+      components = 1;
+    } else if (IsRGB(name)) {
+      components = 3;
+    } else if (IsCMYK(name)) {
+      components = 4;
+    } else if (name == "ICCBased" && profile && profile->IsReference()) {
+      try {
+        const ObjectPtr icc =
+            ReadIndirectObjectOrDefault(profile->GetObjectNumber(), profile->GetGeneration());
+        const ObjectPtr n = icc && icc->IsStream() ? icc->GetDictionary().Get("N") : nullptr;
+        if (n && n->IsNumber() && (n->ToInt() == 1 || n->ToInt() == 3 || n->ToInt() == 4)) {
+          components = static_cast<std::uint32_t>(n->ToInt());
+        }
+      } catch (const Error&) {
+      }
+    }
+  }
+  if (components == 0) return 0;
+  // The data must be exactly the rows of colour and opacity (divided, not multiplied, so that
+  // no product of file values overflows).
+  const std::uint64_t rowBytes =
+      RowBytes(static_cast<std::uint64_t>(width), components + 1, static_cast<int>(bits));
+  const std::uint64_t size = stream.GetStreamData().size();
+  if (size % rowBytes != 0 || size / rowBytes != static_cast<std::uint64_t>(height)) return 0;
+  return components;
+}
+
+void Document::MoveOpacityToSoftMask(Object& image, std::uint32_t colourComponents) {
+  Dictionary& entries = image.GetDictionary();
+  const auto integer = [&](std::string_view key) {
+    ObjectPtr found = entries.Get(key);
+    if (found->IsReference())
+      found = ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
+    return found->ToInt();
+  };
+  const auto width = static_cast<std::uint64_t>(integer("Width"));
+  const auto height = static_cast<std::uint64_t>(integer("Height"));
+  const auto bits = static_cast<int>(integer("BitsPerComponent"));
+  const std::int64_t smaskInData = integer("SMaskInData");
+
+  const String& data = image.GetStreamData();
+  const std::uint64_t inRow = RowBytes(width, colourComponents + 1, bits);
+  const std::uint64_t colourRow = RowBytes(width, colourComponents, bits);
+  const std::uint64_t opacityRow = RowBytes(width, 1, bits);
+  String colour(static_cast<std::size_t>(colourRow * height), '\0');
+  String opacity(static_cast<std::size_t>(opacityRow * height), '\0');
+  for (std::uint64_t y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(data.data()) + y * inRow;
+    auto* colourOut = reinterpret_cast<std::uint8_t*>(colour.data()) + y * colourRow;
+    auto* opacityOut = reinterpret_cast<std::uint8_t*>(opacity.data()) + y * opacityRow;
+    std::uint64_t index = 0;
+    for (std::uint64_t x = 0; x < width; ++x) {
+      for (std::uint32_t c = 0; c < colourComponents; ++c) {
+        PutSample(colourOut, x * colourComponents + c, bits, GetSample(in, index++, bits));
+      }
+      PutSample(opacityOut, x, bits, GetSample(in, index++, bits));
+    }
+  }
+
+  // The soft mask: a grey image of the same size, with the matte colour the image's colour
+  // was blended with. Premultiplied opacity (SMaskInData 2) means blended with black.
+  ObjectPtr mask = Object::NewStream(std::move(opacity));
+  Dictionary& maskEntries = mask->GetDictionary();
+  maskEntries.Set("Type", Object::NewName("XObject"));
+  maskEntries.Set("Subtype", Object::NewName("Image"));
+  maskEntries.Set("Width", Object::NewInteger(static_cast<std::int64_t>(width)));
+  maskEntries.Set("Height", Object::NewInteger(static_cast<std::int64_t>(height)));
+  maskEntries.Set("ColorSpace", Object::NewName("DeviceGray"));
+  maskEntries.Set("BitsPerComponent", Object::NewInteger(bits));
+  if (ObjectPtr matte = entries.Get("Matte")) {
+    maskEntries.Set("Matte", matte);
+  } else if (smaskInData == 2) {
+    ObjectPtr black = Object::NewArray();
+    for (std::uint32_t c = 0; c < colourComponents; ++c) black->GetArray().PushBack(Object::NewInteger(0));
+    maskEntries.Set("Matte", black);
+  }
+  EncodeIndirectObject(*mask);
+
+  std::uint64_t number = 0;
+  std::uint16_t generation = 0;
+  CRTGetFreeEntry(number, generation, options_.reuseFreeNumbers, false);
+  WriteIndirectObject(number, generation, *mask);
+  entries.Remove("Matte");
+  entries.Remove("SMaskInData");
+  entries.Set("SMask", Object::NewReference(static_cast<std::int64_t>(number), generation));
+  image.SetStreamData(std::move(colour));
+}
+
 bool Document::EncodeIndirectObject(Object& stream) {
   if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kEncode, __LINE__);
   if (stream.GetStreamData().empty()) return false;
   Dictionary& entries = stream.GetDictionary();
   if (entries.Contains("Filter")) return false;
+  const std::uint32_t opacityColour = ColourComponentsWithOpacity(stream);
 
   const auto readName = [&](std::string_view key) -> String {
     ObjectPtr value = entries.Get(key);
@@ -220,12 +374,17 @@ bool Document::EncodeIndirectObject(Object& stream) {
         code = generalCode();
       }
     }
+    // Only JPEG 2000 keeps the opacity with the colour.
+    const bool opacityInside = opacityColour != 0 && code == 8;
+    if (opacityColour != 0 && !opacityInside) MoveOpacityToSoftMask(stream, opacityColour);
     if (code >= 0) {
       applied = EncodeIndirectObjectInternal(static_cast<std::uint8_t>(bits), height, stream, code, true,
-                                             width, colorSpace);
+                                             width, colorSpace, opacityInside);
     }
-  } else if (!encoding_.skipOtherStreams) {
-    applied = EncodeIndirectObjectInternal(0, 0, stream, generalCode(), false, 0, {});
+  } else {
+    if (opacityColour != 0) MoveOpacityToSoftMask(stream, opacityColour);
+    if (!encoding_.skipOtherStreams)
+      applied = EncodeIndirectObjectInternal(0, 0, stream, generalCode(), false, 0, {});
   }
   if (encoding_.ascii85) {
     const bool armoured = EncodeIndirectObjectInternal(0, 0, stream, 1, false, 0, {});
@@ -236,7 +395,8 @@ bool Document::EncodeIndirectObject(Object& stream) {
 
 bool Document::EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::int32_t height,
                                             Object& stream, std::int32_t filterCode, bool image,
-                                            std::int32_t width, std::string_view colorSpace) {
+                                            std::int32_t width, std::string_view colorSpace,
+                                            bool withOpacity) {
   if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kEncodeInternal, __LINE__);
   if (stream.GetStreamData().empty()) return false;
   const std::int32_t version = format_.version;
@@ -285,7 +445,8 @@ bool Document::EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::
     case 8:
       require(version >= 5, __LINE__);
       require(image, __LINE__);
-      Filter::JPXEncode(bitsPerComponent, data, w, h, colorSpace, static_cast<int>(encoding_.imageQuality));
+      Filter::JPXEncode(bitsPerComponent, data, w, h, colorSpace, static_cast<int>(encoding_.imageQuality),
+                        withOpacity);
       break;
     case 9:
       require(version >= 5, __LINE__);

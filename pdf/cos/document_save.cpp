@@ -58,7 +58,10 @@ bool Document::IsValidID(const ObjectPtr& value) {
   if (!value->IsArray() || value->GetArray().GetCount() != 2) return false;
   for (std::uint32_t i = 0; i < 2; ++i) {
     const ObjectPtr& id = value->GetArray().Get(i);
-    if (!id || !id->IsString() || id->GetString().size() != 16) return false;
+    if (!id || !id->IsString() || id->GetString().empty() ||
+        id->GetString().size() > Limits::kMaxFileIdLength) {
+      return false;
+    }
   }
   return true;
 }

@@ -370,9 +370,19 @@ ObjectPtr ReaderWriter::DictonaryOrStreamContext(bool skip, int depth) {
   }
 
   // "stream" and one white-space byte, with at least one byte after them, make this
-  // dictionary a stream's; nothing is consumed otherwise.
+  // dictionary a stream's; nothing is consumed otherwise. Comments before the keyword are
+  // white space, as everywhere else.
   std::int64_t p = readPos_;
-  while (IsWhiteSpaceByte(PeekByte(p))) ++p;
+  for (int c = PeekByte(p);; c = PeekByte(p)) {
+    if (IsWhiteSpaceByte(c)) {
+      ++p;
+    } else if (c == '%') {
+      do ++p;
+      while (p < size_ && PeekByte(p) != '\r' && PeekByte(p) != '\n');
+    } else {
+      break;
+    }
+  }
   if (size_ - p >= 8) {
     bool keyword = true;
     for (int i = 0; i < 6 && keyword; ++i) keyword = PeekByte(p + i) == "stream"[i];

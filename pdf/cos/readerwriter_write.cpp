@@ -64,14 +64,15 @@ void ReaderWriter::WriteName(std::string_view name) {
   for (const char c : name) {
     if (c == '\0')
       throw Error(ERR_PDF_SYNTAX, kWriteObjectRecurse, __LINE__, 0, "a name cannot hold a NUL byte");
-    // Before PDF 1.2 a name has no escapes, so a byte that would end it cannot be written;
-    // from 1.2 on "#" itself is escaped too, or it would read back as the start of one.
-    const bool escape = IsWhiteSpace(c) || IsDelimiter(c);
+    // Before PDF 1.2 a name has no escapes, so a byte that would end it cannot be written.
+    // From 1.2 on every byte outside "!" to "~" is escaped, so that no reader takes a control
+    // or 8-bit byte for another, and so is "#" itself, or it would read back as the start of
+    // an escape.
+    const auto byte = static_cast<unsigned char>(c);
     if (version_ < 2) {
-      if (escape) throw Error(ERR_PDF_SYNTAX, kWriteObjectRecurse, __LINE__);
+      if (IsWhiteSpace(c) || IsDelimiter(c)) throw Error(ERR_PDF_SYNTAX, kWriteObjectRecurse, __LINE__);
       Put(c);
-    } else if (escape || c == '#') {
-      const auto byte = static_cast<unsigned char>(c);
+    } else if (byte < 0x21 || byte > 0x7E || IsDelimiter(c) || c == '#') {
       const char escaped[3] = {'#', kHex[byte >> 4], kHex[byte & 15]};
       Put(std::string_view(escaped, 3));
     } else {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
@@ -200,6 +202,10 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
 
   COS::Document::ObjectIdList objects;
   current.GetIndirectObjectList(objects);
+  // An image holding its opacity in its samples may be given a new soft-mask object when it
+  // is encoded. Such images are encoded by the new file once every number of the current one
+  // is claimed there, so that the mask takes a number of its own.
+  std::vector<std::tuple<std::uint64_t, std::uint16_t, COS::ObjectPtr>> withOpacity;
   for (auto [number, generation] : objects) {
     COS::ObjectPtr value = current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
     const bool reserved = (number == rootNumber && generation == rootGeneration) ||
@@ -208,7 +214,16 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
       rewritten->CRTGetFreeEntry(number, generation, true, true);
       rewritten->SetModified(true);
     }
+    if (value->IsStream() && current.ColourComponentsWithOpacity(*value) != 0) {
+      withOpacity.emplace_back(number, generation, std::move(value));
+      continue;
+    }
     if (value->IsStream()) current.EncodeIndirectObject(*value);
+    rewritten->WriteIndirectObject(number, generation, *value);
+  }
+  rewritten->GetEncodingSettings() = current.GetEncodingSettings();
+  for (auto& [number, generation, value] : withOpacity) {
+    rewritten->EncodeIndirectObject(*value);
     rewritten->WriteIndirectObject(number, generation, *value);
   }
   rewritten->Finalize();

@@ -325,9 +325,13 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
       }
     }
     bits = OutputBits(image.comps[0].prec);
+    // An opacity the dictionary says to use stays in the samples, after the colour of each
+    // pixel, unless the caller takes it apart.
+    const bool alphaInSamples = haveAlpha && smaskInData != 0 && alpha == nullptr;
+    const int sampleComponents = colourComponents + (alphaInSamples ? 1 : 0);
 
     const std::uint64_t width = entries.width, height = entries.height;
-    const std::uint64_t rowBytes = (width * colourComponents * bits + 7) / 8;
+    const std::uint64_t rowBytes = (width * sampleComponents * bits + 7) / 8;
     out.Reserve(rowBytes * height);
     const bool sycc = image.color_space == OPJ_CLRSPC_SYCC;
     const double maxValue = static_cast<double>((std::uint32_t{1} << bits) - 1);
@@ -345,6 +349,7 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
                 static_cast<std::uint32_t>(std::clamp(std::lround(rgb[c]), 0L, static_cast<long>(maxValue)));
         }
         for (int c = 0; c < colourComponents; ++c) row.Put(v[c]);
+        if (alphaInSamples) row.Put(Sample(image.comps[alphaIndex], x, y, width, height, bits));
       }
       row.End();
       out.Commit(rowBytes);
@@ -375,7 +380,7 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
 }
 
 void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width, std::uint32_t height,
-               std::string_view colorSpace, int quality) {
+               std::string_view colorSpace, int quality, bool withAlpha) {
   std::uint32_t components;
   OPJ_COLOR_SPACE space;
   if (colorSpace == "DeviceGray" || colorSpace == "CalGray" || colorSpace == "G") {
@@ -395,6 +400,8 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
   }
   CheckPixelCount(kEncodeName, width, height);
+  const std::uint32_t colourComponents = components;
+  if (withAlpha) ++components;
   const std::uint64_t rowBytes = (std::uint64_t{width} * components * bits + 7) / 8;
   if (rowBytes * height > data.size()) throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
 
@@ -411,6 +418,8 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     Handles h;
     h.image = opj_image_create(components, parms.data(), space);
     if (h.image == nullptr) throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+    // The opacity is marked as such, which only a JP2 file's channel definitions can say.
+    if (withAlpha) h.image->comps[colourComponents].alpha = 1;
     h.image->x0 = h.image->y0 = 0;
     h.image->x1 = width;
     h.image->y1 = height;
@@ -444,7 +453,7 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     while (resolutions < 6 && (std::min(width, height) >> resolutions) >= 1) ++resolutions;
     parameters.numresolution = resolutions;
     parameters.tcp_numlayers = 1;
-    parameters.tcp_mct = components == 3 ? 1 : 0;
+    parameters.tcp_mct = colourComponents == 3 ? 1 : 0;
     if (quality == 100) {
       parameters.irreversible = 0;
       parameters.tcp_rates[0] = 0;
@@ -457,7 +466,7 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
 
     WriteSink sink;
     sink.limit = MaxOutputSize();
-    h.codec = opj_create_compress(OPJ_CODEC_J2K);
+    h.codec = opj_create_compress(withAlpha ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     h.stream = opj_stream_create(1 << 16, OPJ_FALSE);
     if (h.codec == nullptr || h.stream == nullptr) throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
     h.Silence();

@@ -1,11 +1,13 @@
 #include "pdf/cos/security/securityalgorithms.h"
 
 #include <cstring>
+#include <string>
 
 #include "pdf/cos/security/aescipher.h"
 #include "pdf/cos/security/md5context.h"
 #include "pdf/cos/security/rc4context.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
 #include "platform/random.h"
 
 namespace Velmora::Mosk::COS {
@@ -27,8 +29,13 @@ std::size_t KeyBytes(std::uint8_t keyLength, const char* function) {
   return keyLength / 8;
 }
 
+// The first file identifier goes whole into the key digests, whatever its length.
 void CheckId0(const String& id0, const char* function) {
-  if (!id0.empty() && id0.size() != 16) throw Error(ERR_PDF_STRUCTURE, function, __LINE__);
+  if (id0.size() > Limits::kMaxFileIdLength) {
+    throw Error(ERR_PDF_STRUCTURE, function, __LINE__, 0,
+                "first file identifier longer than Limits::kMaxFileIdLength (" +
+                    std::to_string(Limits::kMaxFileIdLength) + " bytes)");
+  }
 }
 
 // Finishes `md5` and from revision 3 on rehashes the first `n` bytes of the digest 50 times:

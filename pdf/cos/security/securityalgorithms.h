@@ -17,8 +17,9 @@ String PadPassword(const String& password);
 // A copy of `key` with every byte XORed with `counter`.
 String XorKey(const String& key, std::uint8_t counter);
 
-// Algorithm 2: the file key (keyLength / 8 bytes) from a password. ID0 must be empty or
-// 16 bytes (ERR_PDF_STRUCTURE otherwise); keyLength a multiple of 8 from 40 to 128.
+// Algorithm 2: the file key (keyLength / 8 bytes) from a password. ID0, the first file
+// identifier, is used whole; it may be empty and must not be longer than
+// Limits::kMaxFileIdLength (ERR_PDF_STRUCTURE otherwise); keyLength a multiple of 8 from 40 to 128.
 String Encrypt_Algorithm_3_2(const String& password, const String& o, std::int32_t p, const String& id0,
                              std::uint8_t keyLength, std::uint8_t r, bool encryptMetadata);
 

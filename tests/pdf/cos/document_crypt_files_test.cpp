@@ -1,7 +1,8 @@
 // Encrypted files opened through the file structure: a small PDF encrypted by qpdf with
 // RC4 40 and 128 bits and AES-128, opened with the user, the owner and a wrong password,
 // every object compared with qpdf's deciphered copy; clear-text metadata; AES-256 refused;
-// fresh AES IVs; and the encrypted files of the shared corpus. Skipped without qpdf.
+// fresh AES IVs; file identifiers of other lengths than 16 bytes; and the encrypted files
+// of the shared corpus. Skipped without qpdf.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 // Strings of every kind of place: the information dictionary, an annotation, a /Filespec
 // dictionary and the dictionary of an embedded file; a content stream, XMP metadata and
 // an embedded file.
-std::string SourcePdf() {
+std::string SourcePdf(const std::string& trailerExtra = "") {
   PdfBuilder builder;
   builder.header = "%PDF-1.7\n";
   builder.Add(1,
@@ -48,7 +49,7 @@ std::string SourcePdf() {
               "<< /Type /EmbeddedFile /Params << /Size 11 /ModDate (D:20240101000000Z) >> /Length 11 "
               ">>\nstream\nhello world\nendstream");
   builder.Add(9, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (A note) >>");
-  builder.trailerExtra = "/Info 6 0 R";
+  builder.trailerExtra = "/Info 6 0 R " + trailerExtra;
   return builder.Build();
 }
 
@@ -175,6 +176,127 @@ INSTANTIATE_TEST_SUITE_P(Qpdf, EncryptedDocuments,
                                                    "128 --use-aes=y --cleartext-metadata --annotate=n", true},
                                            Variant{"rc4_128_crypt_filters",
                                                    "128 --use-aes=n --force-V4 --print=low"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files whose /ID strings are not 16 bytes long: the first string goes whole into the file
+// key. qpdf keeps the first identifier of the file it encrypts and makes a new 16-byte
+// second one, which the test then replaces by one as long as the first (the second takes
+// no part in the key).
+struct IdRevision {
+  const char* name;
+  const char* options;
+};
+
+void PrintTo(const IdRevision& revision, std::ostream* out) { *out << revision.name; }
+
+class FileIdentifierLengths : public DocumentTest, public ::testing::WithParamInterface<IdRevision> {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  }
+};
+
+std::string Hex(const String& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
+
+TEST_P(FileIdentifierLengths, OpenDecipherAndSaveIncrementally) {
+  for (const std::size_t length : {8u, 36u, 64u}) {
+    for (const std::string user : {"", "user"}) {
+      const std::string name =
+          std::string(GetParam().name) + "_id" + std::to_string(length) + (user.empty() ? "_empty" : "_user");
+      SCOPED_TRACE(name);
+      String id0, id1;
+      for (std::size_t i = 0; i < length; ++i) {
+        id0 += static_cast<char>(0xA0 + i % 37);
+        id1 += static_cast<char>(i * 7 + 1);
+      }
+      const fs::path source = Folder() / (name + "_source.pdf");
+      Velmora::Testing::WriteFile(source, SourcePdf("/ID [<" + Hex(id0) + "> <" + Hex(id1) + ">]"));
+      const fs::path file = Folder() / (name + ".pdf");
+      int status = -1;
+      RunCommand("qpdf --allow-weak-crypto --stream-data=preserve --object-streams=disable --encrypt " +
+                     ShellQuote(user) + " owner " + GetParam().options + " -- " + ShellQuote(source) + " " +
+                     ShellQuote(file),
+                 &status);
+      ASSERT_EQ(status, 0);
+      std::string bytes = ReadFile(file);
+      const std::string idStart = "/ID [<" + Hex(id0) + "><";
+      const std::size_t second = bytes.find(idStart);
+      ASSERT_NE(second, std::string::npos) << "qpdf did not keep the first identifier";
+      const std::size_t from = second + idStart.size();
+      bytes.replace(from, bytes.find('>', from) - from, Hex(id1));
+      Velmora::Testing::WriteFile(file, bytes);
+
+      const fs::path clear = Folder() / (name + "_clear.pdf");
+      RunCommand("qpdf --password=owner --decrypt --stream-data=preserve " + ShellQuote(file) + " " +
+                     ShellQuote(clear),
+                 &status);
+      ASSERT_EQ(status, 0);
+      const auto reference = OpenFile(clear, nullptr);
+      Document::ObjectIdList expected;
+      reference->GetIndirectObjectList(expected);
+
+      for (const std::string& password : {user, std::string("owner")}) {
+        SCOPED_TRACE("password \"" + password + "\"");
+        const auto document =
+            OpenFile(file, std::make_shared<StandardSecurityHandler>(String(password.c_str())));
+        EXPECT_EQ(document->GetFirstId(), id0);
+        EXPECT_EQ(document->GetSecondId(), id1);
+        Document::ObjectIdList ids;
+        document->GetIndirectObjectList(ids);
+        ASSERT_EQ(ids, expected);
+        for (const auto& [number, generation] : ids) {
+          SCOPED_TRACE("object " + std::to_string(number));
+          const auto n = static_cast<std::int64_t>(number);
+          EXPECT_EQ(Describe(*document->ReadIndirectObjectOrDefault(n, generation), true),
+                    Describe(*reference->ReadIndirectObjectOrDefault(n, generation), true));
+        }
+      }
+      EXPECT_EQ(
+          ErrorOf([&] { OpenFile(file, std::make_shared<StandardSecurityHandler>("guess")); }).GetCode(),
+          ERR_PDF_WRONG_PASSWORD);
+
+      // An incremental update keeps the identifiers and enciphers with the same key.
+      const fs::path updated = Folder() / (name + "_updated.pdf");
+      fs::copy_file(file, updated, fs::copy_options::overwrite_existing);
+      std::uint64_t infoNumber = 0;
+      {
+        auto stream = std::make_shared<IO::File>(String(updated.string()), false, false);
+        Document document(DocumentOptions{}, stream, false,
+                          std::make_shared<StandardSecurityHandler>(String(user.c_str())), 0);
+        ObjectPtr info = document.ReadIndirectObjectOrDefault(
+            static_cast<std::int64_t>(document.GetInfoNumber()), document.GetInfoGeneration());
+        info->GetDictionary().Set("Title", Object::NewString("Changed title"));
+        document.WriteIndirectObject(document.GetInfoNumber(), document.GetInfoGeneration(), *info);
+        ASSERT_TRUE(document.Finalize());
+        infoNumber = document.GetInfoNumber();
+      }
+      const std::string check =
+          RunCommand("qpdf --password=" + ShellQuote(user) + " --check " + ShellQuote(updated), &status);
+      EXPECT_EQ(status, 0) << check;
+      const std::string shown =
+          RunCommand("qpdf --password=" + ShellQuote(user) + " --show-object=" + std::to_string(infoNumber) +
+                     " " + ShellQuote(updated));
+      EXPECT_NE(shown.find("(Changed title)"), std::string::npos) << shown;
+      const auto reopened =
+          OpenFile(updated, std::make_shared<StandardSecurityHandler>(String(user.c_str())));
+      EXPECT_EQ(reopened->GetFirstId(), id0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qpdf, FileIdentifierLengths,
+                         ::testing::Values(IdRevision{"r2_rc4_40", "40"},
+                                           IdRevision{"r3_rc4_128", "128 --use-aes=n"},
+                                           IdRevision{"r4_aes_128", "128 --use-aes=y"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, Aes256FilesAreRefusedClearly) {

@@ -10,6 +10,7 @@
 #include "pdf/cos/readerwriter.h"
 #include "pdf/io/stringbuffer.h"
 #include "tests/pdf/cos/documenttestutil.h"
+#include "tests/pdf/cos/filters/imagetestsupport.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
@@ -157,6 +158,79 @@ TEST_F(FilterChainTest, EncodingChoosesAFilter) {
   EXPECT_EQ(FilterText(*round), "RunLengthDecode ASCIIHexDecode");
   d->DecodeIndirectObject(*round);
   EXPECT_EQ(round->GetStreamData(), text);
+}
+
+// A JPEG 2000 image with its opacity inside (SMaskInData) decodes to colour and opacity
+// samples. Written as JPEG 2000 it keeps the opacity there; written any other way the
+// opacity becomes a grey image of the same size, the image's /SMask, which takes the /Matte
+// (for premultiplied opacity: black), and SMaskInData goes.
+TEST_F(FilterChainTest, JpegTwoThousandOpacityStaysInsideOrBecomesTheSoftMask) {
+  namespace T = Filter::Testing;
+  const std::string jp2 = T::ReadFile(T::ImageData("rgba.jp2"));
+  const std::string rgba = T::RgbaJp2Samples(true), rgb = T::RgbaJp2Samples(false);
+  std::string opacity;
+  for (std::size_t i = 3; i < rgba.size(); i += 4) opacity += rgba[i];
+  struct Case {
+    const char* extra;  // more image entries
+    std::int32_t mode;  // image compression mode: 0 Flate, 1 automatic (JPEG 2000 here)
+    const char* filter;
+    const char* matte;  // the soft mask's /Matte, "-" for none
+  } cases[] = {
+      {"/SMaskInData 1 /Matte [0.5 1 0]", 0, "FlateDecode", "[num:0.5 num:1 num:0]"},
+      {"/SMaskInData 2", 0, "FlateDecode", "[num:0 num:0 num:0]"},
+      {"/SMaskInData 1", 1, "JPXDecode", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extra) + " mode " + std::to_string(c.mode));
+    auto d = MakeDocument(7);
+    d->GetEncodingSettings().imageCompressionMode = c.mode;
+    const ObjectPtr image = Stream(std::string("<< /Type /XObject /Subtype /Image /Width 7 /Height 5 ") +
+                                       c.extra + " /Filter /JPXDecode >>",
+                                   String(jp2.data(), jp2.size()));
+    ASSERT_TRUE(d->DecodeIndirectObject(*image));
+    EXPECT_EQ(ToStdString(image->GetStreamData()), rgba);
+    EXPECT_EQ(d->ColourComponentsWithOpacity(*image), 3u);
+
+    EXPECT_TRUE(d->EncodeIndirectObject(*image));
+    EXPECT_EQ(FilterText(*image), c.filter);
+    const Dictionary& entries = image->GetDictionary();
+    if (std::string(c.filter) == "JPXDecode") {
+      EXPECT_FALSE(entries.Contains("SMask"));
+      EXPECT_TRUE(entries.Contains("SMaskInData"));
+      ASSERT_TRUE(d->DecodeIndirectObject(*image));
+      EXPECT_EQ(ToStdString(image->GetStreamData()), rgba);
+      continue;
+    }
+    EXPECT_FALSE(entries.Contains("SMaskInData"));
+    EXPECT_FALSE(entries.Contains("Matte"));
+    ASSERT_TRUE(d->DecodeIndirectObject(*image));
+    EXPECT_EQ(ToStdString(image->GetStreamData()), rgb);
+    const ObjectPtr ref = entries.Get("SMask");
+    ASSERT_TRUE(ref && ref->IsReference());
+    const ObjectPtr mask = d->ReadIndirectObject(*ref);
+    ASSERT_TRUE(mask->IsStream());
+    const Dictionary& maskEntries = mask->GetDictionary();
+    EXPECT_TRUE(maskEntries.Get("Subtype")->IsName("Image"));
+    EXPECT_TRUE(maskEntries.Get("ColorSpace")->IsName("DeviceGray"));
+    EXPECT_EQ(maskEntries.Get("Width")->ToInt(), 7);
+    EXPECT_EQ(maskEntries.Get("Height")->ToInt(), 5);
+    EXPECT_EQ(maskEntries.Get("BitsPerComponent")->ToInt(), 8);
+    const ObjectPtr matte = maskEntries.Get("Matte");
+    EXPECT_EQ(matte ? Describe(*matte) : std::string("-"), c.matte);
+    ASSERT_TRUE(d->DecodeIndirectObject(*mask));
+    EXPECT_EQ(ToStdString(mask->GetStreamData()), opacity);
+  }
+
+  // Without SMaskInData, or with data of another size, nothing is taken for opacity.
+  auto d = MakeDocument(7);
+  EXPECT_EQ(d->ColourComponentsWithOpacity(*Stream("<< /Subtype /Image /Width 7 /Height 5 /ColorSpace "
+                                                   "/DeviceRGB /BitsPerComponent 8 >>",
+                                                   String(rgba.data(), rgba.size()))),
+            0u);
+  EXPECT_EQ(d->ColourComponentsWithOpacity(*Stream("<< /Subtype /Image /Width 7 /Height 5 /ColorSpace "
+                                                   "/DeviceRGB /BitsPerComponent 8 /SMaskInData 1 >>",
+                                                   String(rgb.data(), rgb.size()))),
+            0u);
 }
 
 }  // namespace

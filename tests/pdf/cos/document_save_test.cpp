@@ -151,10 +151,16 @@ TEST_F(DocumentSaveTest, SwitchingStreams) {
   ObjectPtr id = Object::NewArray();
   id->GetArray().PushBack(Object::NewString(std::string(16, 'a')));
   EXPECT_FALSE(Document::IsValidID(id));
-  id->GetArray().PushBack(Object::NewString(std::string(15, 'b')));
+  id->GetArray().PushBack(Object::NewString(std::string()));
   EXPECT_FALSE(Document::IsValidID(id));
-  id->GetArray().Set(1, Object::NewString(std::string(16, 'b')));
-  EXPECT_TRUE(Document::IsValidID(id));
+  id->GetArray().Set(1, Object::NewString(std::string(257, 'b')));
+  EXPECT_FALSE(Document::IsValidID(id));
+  for (std::size_t length : {1u, 15u, 16u, 36u, 256u}) {
+    id->GetArray().Set(1, Object::NewString(std::string(length, 'b')));
+    EXPECT_TRUE(Document::IsValidID(id)) << length;
+  }
+  id->GetArray().Set(1, Object::NewInteger(1));
+  EXPECT_FALSE(Document::IsValidID(id));
 }
 
 TEST_F(DocumentSaveTest, TheHeaderIsRewrittenOverAPrefixThatHoldsIt) {

@@ -61,8 +61,11 @@ TEST_F(DocumentTest, NewFileRefusesBadStreamsAndIdentifiers) {
   EXPECT_EQ(create(Bytes("x"), {}, {}), ERR_WRONG_PARAM);
   static const String text;
   EXPECT_EQ(create(std::make_shared<IO::ConstStringBuffer>(&text), {}, {}), ERR_WRONG_PARAM);
-  EXPECT_EQ(create(Bytes(""), String(15, 'a'), String(16, 'b')), ERR_WRONG_PARAM);
+  EXPECT_EQ(create(Bytes(""), String(), String(16, 'b')), ERR_WRONG_PARAM);
+  EXPECT_EQ(create(Bytes(""), String(257, 'a'), String(16, 'b')), ERR_WRONG_PARAM);
   EXPECT_EQ(create(Bytes(""), String(16, 'a'), String(16, 'b')), 0);
+  // A rewrite passes on the identifiers of the file it read, of any length that reads.
+  EXPECT_EQ(create(Bytes(""), String(36, 'a'), String(1, 'b')), 0);
 }
 
 // ---- Entry operations ----
@@ -239,12 +242,23 @@ TEST_F(DocumentTest, PrevChainAndTrailers) {
   EXPECT_TRUE(rebuilt->WasRebuilt());
   EXPECT_EQ(rebuilt->CRTGetObjEntry(3, 0).position, obj3);  // the later definition wins
 
-  // /ID strings of 15 bytes: ignored leniently, refused strictly.
-  std::string shortId = PdfBuilder::Minimal().Build();
-  shortId.insert(shortId.find("/Root"),
-                 "/ID [<0011223344556677889900aabbccdd> <0011223344556677889900aabbccdd>] ");
-  EXPECT_EQ(OpenCode(shortId, true), ERR_PDF_STRUCTURE);
-  EXPECT_TRUE(Open(shortId)->GetFirstId().empty());
+  // /ID strings of 1 to 256 bytes are kept as read; a longer one, an empty one or a value that
+  // is not two strings is ignored leniently and refused strictly.
+  const auto withId = [](const std::string& id) {
+    std::string file = PdfBuilder::Minimal().Build();
+    file.insert(file.find("/Root"), "/ID " + id + " ");
+    return file;
+  };
+  const std::string hex15 = "<0011223344556677889900aabbccdd>";
+  const auto kept = Open(withId("[" + hex15 + " <" + std::string(512, 'a') + ">]"), true);
+  EXPECT_EQ(kept->GetFirstId(), String("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\x00\xaa\xbb\xcc\xdd", 15));
+  EXPECT_EQ(kept->GetSecondId(), String(256, '\xaa'));
+  for (const std::string& id : {"[" + hex15 + " <" + std::string(514, 'a') + ">]", "[" + hex15 + " <>]",
+                                "[" + hex15 + "]", "(" + std::string(16, 'x') + ")"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(OpenCode(withId(id), true), ERR_PDF_STRUCTURE);
+    EXPECT_TRUE(Open(withId(id))->GetFirstId().empty());
+  }
 }
 
 TEST_F(DocumentTest, VersionComesFromHeaderAndCatalog) {

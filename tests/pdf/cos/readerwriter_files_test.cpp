@@ -159,6 +159,39 @@ TEST(ReaderWriterFiles, EveryObjectOfMadeFilesRoundTrips) {
   fs::remove_all(temp);
 }
 
+// Names with bytes outside "!" to "~" (a font's /Differences), read from their escapes and
+// written again: qpdf reads the written names as it reads the escaped source, where a raw
+// control byte would end the name for it.
+TEST(ReaderWriterFiles, WrittenNamesReadTheSameInQpdf) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const std::string source = "<< /Differences [ 1 /#0b /A#20B /#e9t /x#23y /Plain ] >>";
+  Reader reader(source, 7, true);
+  const ObjectPtr value = reader.rw.ReadObject(false, true);
+  Reader writer("", 7);
+  writer.rw.WriteObject(*value);
+  const auto pdfWith = [](const std::string& object) {
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [] /Count 0 >>", object};
+    std::string pdf = "%PDF-1.7\n", xref = "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < 3; ++i) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+      xref += line;
+      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    return pdf + xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(pdf.size()) +
+           "\n%%EOF\n";
+  };
+  const fs::path temp = fs::path(::testing::TempDir()) / ("quarlin-names-" + std::to_string(::getpid()));
+  fs::create_directories(temp);
+  Velmora::Testing::WriteFile(temp / "source.pdf", pdfWith(source));
+  Velmora::Testing::WriteFile(temp / "written.pdf", pdfWith(writer.Bytes()));
+  const std::string expected = RunCommand("qpdf --show-object=3 " + ShellQuote(temp / "source.pdf"));
+  EXPECT_NE(expected.find("/#0b /A#20B"), std::string::npos) << expected;
+  EXPECT_EQ(RunCommand("qpdf --show-object=3 " + ShellQuote(temp / "written.pdf")), expected);
+  fs::remove_all(temp);
+}
+
 TEST(ReaderWriterFiles, CorpusObjectsParseLenientlyOrFailCleanly) {
   // Real and deliberately broken files: each "n g obj" found by a plain scan is parsed in
   // lenient mode; a value that parses must survive a write and a second read.

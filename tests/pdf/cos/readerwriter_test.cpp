@@ -194,6 +194,12 @@ TEST(ReaderWriterRead, Streams) {
       {"<< /Length 0 >> stream\nhello", "E19", -1, "L"},
       {"<< /Length 1 >> stream\nx", "E21"},
       {"<< /Length 1 >> stream\nx", "E19", -1, "L"},
+      // Comments before the keyword are white space; without a keyword after them the
+      // dictionary stands alone and nothing is consumed.
+      {"<< /Length 5 >> % note\nstream\nhello\nendstream", "stream{Length=num:5}:hello", 45},
+      {"<< /Length 5 >>%a\r%b stream\r\n stream\r\nhello\r\nendstream", "stream{Length=num:5}:hello"},
+      {"<< /Length 5 >> % stream\nhello", "{Length=num:5}", 15},
+      {"<< /Length 5 >> % stream", "{Length=num:5}", 15},
       // Skipped data: nothing read, the position stays after the keyword.
       {"<< /Length 5 >> stream\r\nhello\r\nendstream", "stream{Length=num:5}:", 22, "S"},
       // Streams are always indirect, never array elements.

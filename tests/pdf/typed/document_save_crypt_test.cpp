@@ -2,7 +2,8 @@
 // qpdf encrypted with RC4 and AES, opened with the user password; a copy saved into a new
 // file; metadata kept in the clear; and the whole-file rewrite when the security handler
 // for saving changes: a clear file to a new handler, an encrypted one to another handler or
-// to none. qpdf and poppler are the oracles; skipped without them.
+// to none; and an image with its opacity inside its JPEG 2000 data, saved both ways. qpdf and
+// poppler are the oracles; skipped without them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/cos/document.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
@@ -23,6 +25,7 @@
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/filters/imagetestsupport.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 #include "tests/pdf/io/scratchfolder.h"
 
@@ -481,6 +484,94 @@ TEST_F(SaveCryptTest, AnotherHandlerOrNoneRewritesAnEncryptedFile) {
     }
     EXPECT_TRUE(Render(target, files_.Path() / c.name, password) == pixels) << "page 1 differs";
     EXPECT_EQ(Differences(expected, ReadAll(target, c.password ? Password(c.password) : nullptr)), "");
+  }
+}
+
+// ---- An image with its opacity inside ----
+
+// A page that draws a JPEG 2000 image holding its opacity (SMaskInData) over a coloured
+// square. The image is changed and saved with images taken to Flate: in a copy under the
+// same (no) handler and in a rewrite for a new handler, the opacity becomes the image's soft
+// mask, and the page looks like the same image given its soft mask by hand (poppler draws
+// the opacity inside JPEG 2000 data its own way, so the source is no oracle).
+TEST_F(SaveCryptTest, AnImageWithOpacityInsideGetsItsSoftMaskInEverySave) {
+  const std::string jp2 = ReadFile(fs::path(QUARLIN_TEST_DATA_DIR) / "imagefilters" / "rgba.jp2");
+  const std::string content = "q 0.1 0.5 0.9 rg 10 10 60 40 re f Q q 70 0 0 50 5 5 cm /Im0 Do Q";
+  const auto makePdf = [&](const fs::path& path, const std::string& image, const std::string& mask) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 80 60] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        image,
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    if (!mask.empty()) objects.push_back(mask);
+    std::string pdf = "%PDF-1.7\n";
+    std::string xref = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+      xref += line;
+      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    pdf += xref + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(pdf.size()) + "\n%%EOF\n";
+    Velmora::Testing::WriteFile(path, pdf);
+  };
+  const auto image = [](const std::string& entries, const std::string& data) {
+    return "<< /Type /XObject /Subtype /Image /Width 7 /Height 5 " + entries + " /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const fs::path source = files_.Path() / "opacity.pdf";
+  makePdf(source, image("/SMaskInData 1 /Filter /JPXDecode", jp2), "");
+  ASSERT_TRUE(QpdfCheckIsClean(source));
+  const std::string rgba = COS::Filter::Testing::RgbaJp2Samples(true);
+  std::string opacity;
+  for (std::size_t i = 3; i < rgba.size(); i += 4) opacity += rgba[i];
+  const fs::path expected = files_.Path() / "opacity-by-hand.pdf";
+  makePdf(expected,
+          image("/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+                COS::Filter::Testing::RgbaJp2Samples(false)),
+          image("/ColorSpace /DeviceGray /BitsPerComponent 8", opacity));
+  const std::string pixels = Render(expected, files_.Path() / "opacity-by-hand", "");
+  ASSERT_FALSE(pixels.empty());
+
+  for (const bool newHandler : {false, true}) {
+    SCOPED_TRACE(newHandler ? "rewritten for a new handler" : "copied");
+    const std::string name = newHandler ? "opacity-rewritten" : "opacity-copied";
+    const fs::path path = files_.Path() / (name + "-source.pdf");
+    fs::copy_file(source, path);
+    const fs::path target = files_.Path() / (name + ".pdf");
+    std::unique_ptr<Document> doc = OpenFile(path, nullptr);
+    doc->GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
+    SwapablePtr<Stub> image(doc->GetObjectPtr(4, 0));
+    image.MakeWritable();
+    if (newHandler) {
+      COS::StandardSecurityHandler::CreationSettings settings;
+      settings.userPassword = "user";
+      settings.ownerPassword = "owner";
+      settings.keyLengthCode = 13;
+      doc->SetSavingSecurityHandler(std::make_shared<COS::StandardSecurityHandler>("", settings));
+    }
+    ASSERT_TRUE(Saves([&] { doc->SaveTo(std::make_shared<IO::File>(target.string(), true, false)); }));
+    doc.reset();
+
+    const std::string password = newHandler ? "user" : "";
+    EXPECT_TRUE(QpdfCheckIsClean(target, password));
+    EXPECT_TRUE(Render(target, files_.Path() / (name + "-page"), password) == pixels) << "page 1 differs";
+    COS::Document file(COS::DocumentOptions{}, std::make_shared<IO::File>(target.string(), false, true),
+                       false, newHandler ? Password("user") : nullptr, 0);
+    const COS::ObjectPtr written = file.ReadIndirectObjectOrDefault(4, 0);
+    ASSERT_TRUE(written->IsStream());
+    EXPECT_FALSE(written->GetDictionary().Contains("SMaskInData"));
+    const COS::ObjectPtr filter = written->GetDictionary().Get("Filter");
+    EXPECT_TRUE(filter && filter->IsName("FlateDecode"));
+    const COS::ObjectPtr mask = written->GetDictionary().Get("SMask");
+    ASSERT_TRUE(mask && mask->IsReference());
+    const COS::ObjectPtr maskImage = file.ReadIndirectObject(mask);
+    ASSERT_TRUE(maskImage->IsStream());
+    EXPECT_TRUE(maskImage->GetDictionary().Get("ColorSpace")->IsName("DeviceGray"));
   }
 }
 

@@ -35,6 +35,21 @@ using Velmora::Testing::ShellQuote;
 
 using Velmora::Testing::ScratchFolder;
 
+// The samples of rgba.jp2 (see tests/fixtures/make_imagefilters.sh): 7 x 5 pixels of red,
+// green, blue and, when asked for, opacity.
+inline std::string RgbaJp2Samples(bool withOpacity) {
+  std::string samples;
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      samples += static_cast<char>(x * 30);
+      samples += static_cast<char>(y * 40 + 20);
+      samples += static_cast<char>(100 + x * y);
+      if (withOpacity) samples += static_cast<char>((x + y) * 20 + 5);
+    }
+  }
+  return samples;
+}
+
 // qpdf's JSON form of a value as an untyped PDF value.
 inline ObjectPtr JsonToObject(const Json& j) {
   switch (j.kind) {

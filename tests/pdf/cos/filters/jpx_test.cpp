@@ -88,6 +88,46 @@ TEST_F(JPXTest, EncodeDecodeRoundTrips) {
   for (std::size_t i = 0; i < smooth.size(); ++i) ASSERT_NEAR(static_cast<std::uint8_t>(data[i]), 0x80, 3);
 }
 
+// The opacity stays in the samples when the dictionary says to use it (SMaskInData 1 or 2),
+// is dropped otherwise, and goes to the caller's plane when asked for.
+TEST_F(JPXTest, OpacityInTheDataFollowsSMaskInData) {
+  const std::string jp2 = Testing::ReadFile(Testing::ImageData("rgba.jp2"));
+  for (const int smaskInData : {0, 1, 2}) {
+    SCOPED_TRACE(smaskInData);
+    ObjectPtr stream = ImageStream(Bytes(jp2), 7, 5);
+    if (smaskInData != 0) stream->GetDictionary().Set("SMaskInData", Object::NewInteger(smaskInData));
+    String data = stream->GetStreamData();
+    JPXDecode(DocPtr(), stream, data);
+    EXPECT_EQ(Std(data), Testing::RgbaJp2Samples(smaskInData != 0));
+    EXPECT_TRUE(stream->GetDictionary().Get("ColorSpace")->IsName("DeviceRGB"));
+  }
+  ObjectPtr stream = ImageStream(Bytes(jp2), 7, 5);
+  stream->GetDictionary().Set("SMaskInData", Object::NewInteger(1));
+  String data = stream->GetStreamData();
+  String alpha;
+  JPXDecode(DocPtr(), stream, data, &alpha);
+  EXPECT_EQ(Std(data), Testing::RgbaJp2Samples(false));
+  ASSERT_EQ(alpha.size(), 35u);
+  EXPECT_EQ(static_cast<std::uint8_t>(alpha[34]), (6 + 4) * 20 + 5);
+
+  // Encoded with its opacity, the image reads back the same, opacity included.
+  struct Case {
+    const char* space;
+    int components, bits;
+  } cases[] = {{"DeviceRGB", 3, 8}, {"DeviceGray", 1, 8}, {"DeviceGray", 1, 16}, {"DeviceCMYK", 4, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.space) + " " + std::to_string(c.bits));
+    const std::uint32_t w = 11, h = 6;
+    const std::string samples = Testing::NoiseBytes(w * h * (c.components + 1) * c.bits / 8, 9);
+    String coded = Bytes(samples);
+    JPXEncode(static_cast<std::uint8_t>(c.bits), coded, w, h, c.space, 100, true);
+    ObjectPtr image = ImageStream(coded, w, h);
+    image->GetDictionary().Set("SMaskInData", Object::NewInteger(1));
+    JPXDecode(DocPtr(), image, coded);
+    EXPECT_EQ(Std(coded), samples);
+  }
+}
+
 TEST_F(JPXTest, DictionaryChecks) {
   const std::string jp2 = Testing::ReadFile(Testing::ImageData("gray.jp2"));
   struct Case {

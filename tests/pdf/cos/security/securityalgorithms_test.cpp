@@ -90,9 +90,16 @@ TEST(SecurityAlgorithms, RevisionsOutsideTwoToFourAuthenticateNothing) {
   }
 }
 
-TEST(SecurityAlgorithms, Id0MustBeEmptyOrSixteenBytes) {
+TEST(SecurityAlgorithms, Id0IsUsedWholeUpToItsBound) {
   const String o(32, 'o');
   EXPECT_NO_THROW(Encrypt_Algorithm_3_2("", o, -4, "", 40, 2, true));
+  // Every byte of a longer identifier counts.
+  const String id0(36, 'i');
+  String changed = id0;
+  changed.back() = 'j';
+  EXPECT_NE(Encrypt_Algorithm_3_2("", o, -4, id0, 128, 3, true),
+            Encrypt_Algorithm_3_2("", o, -4, changed, 128, 3, true));
+  EXPECT_NO_THROW(Encrypt_Algorithm_3_5("", o, String(256, 'i'), 128, 3, -4, true));
   const auto expectStructureError = [](const std::function<void()>& call, const char* function) {
     try {
       call();
@@ -102,9 +109,9 @@ TEST(SecurityAlgorithms, Id0MustBeEmptyOrSixteenBytes) {
       EXPECT_STREQ(e.GetFunction(), function);
     }
   };
-  expectStructureError([&] { Encrypt_Algorithm_3_2("", o, -4, String(32, 'i'), 40, 2, true); },
+  expectStructureError([&] { Encrypt_Algorithm_3_2("", o, -4, String(257, 'i'), 40, 2, true); },
                        "Velmora::Mosk::COS::Encrypt_Algorithm_3_2");
-  expectStructureError([&] { Encrypt_Algorithm_3_5("", o, String(15, 'i'), 128, 3, -4, true); },
+  expectStructureError([&] { Encrypt_Algorithm_3_5("", o, String(257, 'i'), 128, 3, -4, true); },
                        "Velmora::Mosk::COS::Encrypt_Algorithm_3_5");
 }
 

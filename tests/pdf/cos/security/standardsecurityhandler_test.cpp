@@ -190,7 +190,7 @@ TEST(StandardSecurityHandler, DictionaryChecks) {
   EXPECT_EQ(OpenCode(*Object::NewInteger(1)), ERR_PDF_SYNTAX);
 
   StandardSecurityHandler handler("user");
-  EXPECT_EQ(CodeOf([&] { handler.OnDocumentOpen(*Revision3Dictionary(), 7, String(32, 'i'), "", 2); }),
+  EXPECT_EQ(CodeOf([&] { handler.OnDocumentOpen(*Revision3Dictionary(), 7, String(257, 'i'), "", 2); }),
             ERR_PDF_STRUCTURE);
 }
 
