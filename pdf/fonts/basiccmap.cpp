@@ -29,7 +29,27 @@ void ReadCodeSpaceSection(CMapTextReader& reader, CMapVector<CSRange>& ranges) {
     COS::ObjectPtr b = reader.Next();
     // Ends of different lengths end the section; the main loop skips what is left of it.
     if (a->GetText().size() != b->GetText().size()) return;
-    ranges.emplace_back(TextOf(*a), TextOf(*b));
+    const std::string_view low = TextOf(*a), high = TextOf(*b);
+    // Writers put numeric intervals such as <02f5> <03db> here, whose later bytes are out
+    // of order. Such a range only tells how long codes are, so it stands for the smallest
+    // set of whole byte intervals holding every code between its ends: the bytes after the
+    // first that differs take any value. The load goes on instead of losing the map.
+    std::size_t first = 0;
+    while (first < low.size() && low[first] == high[first]) ++first;
+    bool ordered = true;
+    for (std::size_t i = first; i < low.size(); ++i) {
+      if (static_cast<unsigned char>(high[i]) < static_cast<unsigned char>(low[i])) ordered = false;
+    }
+    if (ordered || static_cast<unsigned char>(high[first]) < static_cast<unsigned char>(low[first])) {
+      ranges.emplace_back(low, high);  // in order, or out of order as a number too: its own error
+      continue;
+    }
+    String boxLow(low.data(), low.size()), boxHigh(high.data(), high.size());
+    for (std::size_t i = first + 1; i < low.size(); ++i) {
+      boxLow[i] = '\x00';
+      boxHigh[i] = '\xFF';
+    }
+    ranges.emplace_back(std::string_view(boxLow.data(), boxLow.size()), std::string_view(boxHigh.data(), boxHigh.size()));
   }
 }
 

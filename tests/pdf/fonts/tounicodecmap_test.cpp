@@ -83,6 +83,19 @@ TEST(ToUnicodeCMapTest, CodeSpaceGivesTheLengthOfAnUnmappedCode) {
             ERR_WRONG_PARAM);
 }
 
+TEST(ToUnicodeCMapTest, NumericCodeSpaceRangesStillGiveTheLength) {
+  // Written as a numeric interval: its second bytes are out of order.
+  auto cmap = Loaded(CMapText("1 begincodespacerange <02f5> <03db> endcodespacerange\n"
+                              "1 beginbfchar <0349> <FC60> endbfchar"));
+  EXPECT_EQ(Map(*cmap, Bytes({0x03, 0x49})), u"\ufc60");
+  std::int32_t len = 0;
+  EXPECT_EQ(Map(*cmap, Bytes({0x03, 0x00}), &len), u"error 11");
+  EXPECT_EQ(len, 2);
+  // Out of order as a number too: the load fails.
+  EXPECT_EQ(CodeOf([] { Loaded(CMapText("1 begincodespacerange <03db> <02f5> endcodespacerange")); }),
+            ERR_PDF_RESOURCE_DAMAGED);
+}
+
 TEST(ToUnicodeCMapTest, DamagedTextsLoadThroughTheSecondPassOrFail) {
   // A prologue the reader cannot read, with intact sections: the lenient pass reads it.
   auto damaged = Loaded("/CIDSystemInfo << /Registry (Adobe /Ordering (UCS) >> def\n"
