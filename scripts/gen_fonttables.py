@@ -223,7 +223,9 @@ def build_tables():
         ('SymbolPrivateUseTable', symbol_pua, 189),
         ('ZapfDingbatsEncodingTable', dingbats, 202),
         ('ZapfDingbatsFontCodeTable', pairs_of(ZAPF_FONT_CODES), 202),
-        ('GlyphListTable', glyph_list, 4297),
+        # The design counts 4297: four more second values of doubly mapped names than the
+        # first editions' list above records.
+        ('GlyphListTable', glyph_list, 4281 + len(GLYPH_LIST_DOUBLES)),
         ('ZapfDingbatsGlyphListTable', zapf_list, 202),
         ('SymbolExtraGlyphListTable', pairs_of(SYMBOL_EXTRA), 129),
         ('ExtraGlyphListTable', pairs_of(EXTRA), None),
@@ -287,8 +289,7 @@ def main():
     tables = build_tables()
     for name, pairs, expected in tables:
         if expected is not None and len(pairs) != expected:
-            print(f'gen_fonttables: note: {name} has {len(pairs)} entries, the design gives {expected}',
-                  file=sys.stderr)
+            sys.exit(f'gen_fonttables: {name} has {len(pairs)} entries, not {expected}: a source changed')
     emit_tables(tables, sys.argv[2])
     emit_cmap_names(sys.argv[1], sys.argv[3])
 

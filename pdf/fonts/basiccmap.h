@@ -20,9 +20,7 @@
 
 namespace Velmora::Mosk::DAL::Helpers {
 
-// The predefined CMaps being loaded, outermost first, while a usecmap is followed, and the
-// parents already loaded during one parse, so that a text naming the same parent many times
-// reads it once.
+// The names of the predefined CMaps being loaded, outermost first, while usecmap is followed.
 struct CMapLoadChain {
   CMapVector<String> names;
 };
