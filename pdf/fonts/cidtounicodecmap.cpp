@@ -88,7 +88,7 @@ void CIDToUnicodeCMap::CID2Unicode(std::uint32_t cid, WString& unicode) const {
       return;
     }
     if (const BFRange* r = m->mappings_.FindRange(code)) {
-      unicode = r->CharCode2Unicode(code);
+      r->CharCode2Unicode(code, unicode);
       return;
     }
     // A CID the code space holds but this map leaves out goes on to the parent.

@@ -76,6 +76,12 @@ BFRange::BFRange(std::string_view low, std::string_view high, std::string_view d
 }
 
 WString BFRange::CharCode2Unicode(std::string_view code) const {
+  WString out;
+  CharCode2Unicode(code, out);
+  return out;
+}
+
+void BFRange::CharCode2Unicode(std::string_view code, WString& out) const {
   const String& low = GetLow();
   const std::size_t n = low.size();
   unsigned offset = 0;
@@ -84,9 +90,8 @@ WString BFRange::CharCode2Unicode(std::string_view code) const {
   } else {
     offset = Byte(code, 0) - Byte(low, 0);
   }
-  WString out = unicode_;
+  out = unicode_;
   out.back() = static_cast<char16_t>((out.back() + offset) & 0xFFFF);
-  return out;
 }
 
 int BFRange::UnicodeOffset(std::u16string_view text) const {

@@ -69,6 +69,8 @@ class BFRange : public CSRange {
   // The destination of a contained code: the low code's destination with its last unit
   // raised by the difference of the codes' last two bytes (modulo 65536).
   WString CharCode2Unicode(std::string_view code) const;
+  // The same into `out`, reusing its storage.
+  void CharCode2Unicode(std::string_view code, WString& out) const;
   // True when `text` lies in the range's destinations (see Unicode2CharCode).
   bool ContainsUnicode(std::u16string_view text) const;
   // The code whose destination `text` starts with; ERR_OUT_OF_RANGE when there is none.

@@ -120,7 +120,7 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view bytes, std::int32_t& codeL
     }
     if (const BFRange* r = m->mappings_.FindRange(bytes)) {
       codeLength = spaceLength != 0 ? spaceLength : static_cast<std::int32_t>(r->GetCodeLength());
-      unicode = r->CharCode2Unicode(bytes);
+      r->CharCode2Unicode(bytes, unicode);
       return;
     }
     if (spaceLength == 0) {
