@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kMaxJbig2Messages = 100000;
 // Recursion through forms, patterns, Type 3 glyphs, soft masks, functions and CMap chains.
 inline constexpr int kMaxResourceDepth = 32;
 
+// CMaps one CMap may build on through usecmap or UseCMap, counting the CMap itself; a longer
+// chain, or one that comes back to a CMap already in it, is a damaged resource.
+inline constexpr int kMaxCMapChainDepth = 32;
+
 // Recursion through nested colour spaces.
 inline constexpr int kMaxColorSpaceDepth = 8;
 

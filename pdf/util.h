@@ -58,6 +58,10 @@ std::size_t ParseDoublePrefix(std::string_view text, double& value);
 // since PDF has no form for the first two.
 String FormatReal(double value);
 
+// True when `a` and `b` are equal with ASCII letters compared without regard to case (no
+// other byte is folded, whatever the process locale).
+bool IsEqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace Velmora::Mosk::Util
 
 namespace Velmora::Mosk {

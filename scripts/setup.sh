@@ -46,6 +46,8 @@ configure_and_build() {
 }
 
 install_packages
+# The PDF library's data folder (CMaps, CMYK profile, Dingbats font) from Debian packages.
+bash "$root/scripts/make_data.sh" "$root/data"
 
 case "$mode" in
   run)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Fills a data folder of the PDF library from Debian packages:
+#   CMaps/<name>                every predefined CMap listed in data/CMaps.txt (poppler-data)
+#   ICCs/ISOcoated_v2_bas.ICC   the default CMYK profile of libgs-common
+#   Fonts/ZAPFDING.TTF          the Dingbats font D050000L of fonts-urw-base35
+# Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
+# Files are copied, never linked. A stamp records the package versions and the CMap list the
+# folder was made from; while they are unchanged and every file is there, a run changes nothing
+# and returns at once.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dest="${1:-$root/data}"
+cmap_source=/usr/share/poppler/cMap
+cmyk_source=/usr/share/color/icc/ghostscript/default_cmyk.icc
+dingbats_source=/usr/share/fonts/opentype/urw-base35/D050000L.otf
+
+fail() { echo "make_data.sh: $*" >&2; exit 1; }
+
+# Copies $1 to $2 unless $2 already holds the same bytes.
+put() {
+  cp "$1" "$2.part"
+  mv -f "$2.part" "$2"
+}
+
+[ -d "$cmap_source" ] || fail "poppler-data is not installed ($cmap_source is missing)"
+[ -f "$cmyk_source" ] || fail "libgs-common is not installed ($cmyk_source is missing)"
+[ -f "$dingbats_source" ] || fail "fonts-urw-base35 is not installed ($dingbats_source is missing)"
+
+mkdir -p "$dest/CMaps" "$dest/ICCs" "$dest/Fonts"
+
+stamp="$dest/.made-from"
+want="$(dpkg-query -W -f='${Package} ${Version}\n' poppler-data libgs-common fonts-urw-base35 2>/dev/null || true)
+$(cksum < "$root/data/CMaps.txt")"
+listed="$(grep -c -v -E '^(#|$)' "$root/data/CMaps.txt")"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] \
+   && [ -f "$dest/ICCs/ISOcoated_v2_bas.ICC" ] && [ -f "$dest/Fonts/ZAPFDING.TTF" ] \
+   && [ "$(find "$dest/CMaps" -maxdepth 1 -type f | wc -l)" -ge "$listed" ]; then
+  exit 0
+fi
+rm -f "$stamp"
+
+declare -A found
+while IFS= read -r -d '' file; do
+  found["${file##*/}"]="$file"
+done < <(find "$cmap_source" -type f -print0)
+
+while IFS= read -r name; do
+  case "$name" in ''|'#'*) continue ;; esac
+  [ -n "${found[$name]:-}" ] || fail "CMap $name is not in $cmap_source"
+  put "${found[$name]}" "$dest/CMaps/$name"
+done < "$root/data/CMaps.txt"
+
+put "$cmyk_source" "$dest/ICCs/ISOcoated_v2_bas.ICC"
+put "$dingbats_source" "$dest/Fonts/ZAPFDING.TTF"
+printf '%s\n' "$want" > "$stamp"
