@@ -156,29 +156,19 @@ Memory::ObjRepPtr Document::GetObjectPtr(const COS::ObjectPtr& reference) {
 }
 
 Error Document::GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& value) {
-  value.reset();
-  if (!reference || !reference->IsReference()) return Error(ERR_WRONG_PARAM, kGetCOSObject, __LINE__);
-  const std::int64_t objNum = reference->GetObjectNumber();
-  const std::uint16_t genNum = reference->GetGeneration();
-  try {
-    const Memory::ObjRep* rep = Find(objNum, genNum);
-    if (rep != nullptr && rep->modified) {
-      value = rep->object ? rep->object->SaveSerialize()
-                          : swap_.ReadIndirectObject(static_cast<std::uint64_t>(objNum), genNum, false);
-    } else {
-      if (objNum < 1 || genNum == 65535) return Error(ERR_WRONG_PARAM, kGetCOSObject, __LINE__);
-      value = ReadFromFile(objNum, genNum);
-    }
-    return {};
-  } catch (...) {
-    value.reset();
-    return CurrentExceptionAsError(kGetCOSObject, __LINE__);
-  }
+  return FetchUntyped(reference, value, false, kGetCOSObject);
 }
 
 Error Document::FetchHeader(const COS::ObjectPtr& reference, COS::ObjectPtr& value) {
+  return FetchUntyped(reference, value, true, kFetchHeader);
+}
+
+// A changed object is read from its typed form or the swap file; an unchanged one from the file,
+// where a stream's data is left undecoded when only its dictionary is asked for.
+Error Document::FetchUntyped(const COS::ObjectPtr& reference, COS::ObjectPtr& value, bool headerOnly,
+                             const char* function) {
   value.reset();
-  if (!reference || !reference->IsReference()) return Error(ERR_WRONG_PARAM, kFetchHeader, __LINE__);
+  if (!reference || !reference->IsReference()) return Error(ERR_WRONG_PARAM, function, __LINE__);
   const std::int64_t objNum = reference->GetObjectNumber();
   const std::uint16_t genNum = reference->GetGeneration();
   try {
@@ -187,13 +177,13 @@ Error Document::FetchHeader(const COS::ObjectPtr& reference, COS::ObjectPtr& val
       value = rep->object ? rep->object->SaveSerialize()
                           : swap_.ReadIndirectObject(static_cast<std::uint64_t>(objNum), genNum, false);
     } else {
-      if (objNum < 1 || genNum == 65535) return Error(ERR_WRONG_PARAM, kFetchHeader, __LINE__);
-      value = fileStructure_->ReadIndirectObjectOrDefault(objNum, genNum);
+      if (objNum < 1 || genNum == 65535) return Error(ERR_WRONG_PARAM, function, __LINE__);
+      value = headerOnly ? fileStructure_->ReadIndirectObjectOrDefault(objNum, genNum) : ReadFromFile(objNum, genNum);
     }
     return {};
   } catch (...) {
     value.reset();
-    return CurrentExceptionAsError(kFetchHeader, __LINE__);
+    return CurrentExceptionAsError(function, __LINE__);
   }
 }
 

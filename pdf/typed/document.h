@@ -183,6 +183,7 @@ class Document : public ObjectStore {
   void Append(Memory::ObjRepPtr entry);
   // The untyped value the file holds, stream data decoded.
   COS::ObjectPtr ReadFromFile(std::int64_t objNum, std::uint16_t genNum);
+  Error FetchUntyped(const COS::ObjectPtr& reference, COS::ObjectPtr& value, bool headerOnly, const char* function);
 
   // document_swap.cpp
   // Sorts the table so that loaded, unpinned objects come first, least recently used
