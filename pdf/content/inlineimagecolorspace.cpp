@@ -31,7 +31,8 @@ const char* FullName(std::int32_t family) {
 }  // namespace
 
 InlineImageColorSpace::InlineImageColorSpace(std::int32_t family) : family_(family) {
-  if (family < kDeviceGray || family > kDeviceCMYK) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, family);
+  if (family < kDeviceGray || family > kDeviceCMYK)
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, family);
 }
 
 InlineImageColorSpace::InlineImageColorSpace(const COS::Object& value) {
@@ -53,13 +54,15 @@ InlineImageColorSpace::InlineImageColorSpace(const COS::Object& value) {
   }
   const COS::Object& base = *array.Get(1);
   baseFamily_ = base.IsName() ? DeviceFamily(base.GetText()) : -1;
-  if (baseFamily_ < 0) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "Indexed base is not a device space");
+  if (baseFamily_ < 0)
+    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "Indexed base is not a device space");
   const COS::Object& hival = *array.Get(2);
   if (!hival.IsNumber()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
   const std::int64_t high = hival.ToInt();
   if (high < 0 || high > 255) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, high);
   const COS::Object& lookup = *array.Get(3);
-  if (!lookup.IsString()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "Indexed lookup is not a string");
+  if (!lookup.IsString())
+    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "Indexed lookup is not a string");
   family_ = kIndexed;
   hival_ = static_cast<std::uint8_t>(high);
   lookup_ = lookup.GetText();

@@ -29,7 +29,8 @@ class Matrix {
   // m1 × m2: m1 applied first, then m2.
   friend constexpr Matrix operator*(const Matrix& m1, const Matrix& m2) {
     return Matrix(m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d, m1.c * m2.a + m1.d * m2.c,
-                  m1.c * m2.b + m1.d * m2.d, m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f);
+                  m1.c * m2.b + m1.d * m2.d, m1.e * m2.a + m1.f * m2.c + m2.e,
+                  m1.e * m2.b + m1.f * m2.d + m2.f);
   }
 
   // Exact comparison of all six values (a NaN never compares equal).

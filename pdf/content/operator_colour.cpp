@@ -18,8 +18,8 @@ void ReadComponents(const UntypedOperator& op, std::int32_t version, bool strict
   count = static_cast<std::uint8_t>(given);
 }
 
-void ReadComponentsAndPattern(const UntypedOperator& op, std::int32_t version, bool strict, RealList& components,
-                              String& patternName, const char* function) {
+void ReadComponentsAndPattern(const UntypedOperator& op, std::int32_t version, bool strict,
+                              RealList& components, String& patternName, const char* function) {
   const std::uint32_t given = op.GetOperandCount();
   if (given == 0) throw Error(ERR_PDF_SYNTAX, function, __LINE__, given);
   CheckVersion(strict, version, 2, function);

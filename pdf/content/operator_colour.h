@@ -144,7 +144,8 @@ class Operator_K final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_K;
   explicit Operator_K(const UntypedOperator& op);
-  Operator_K(double cyan, double magenta, double yellow, double black) : Operator(kId), cyan(cyan), magenta(magenta), yellow(yellow), black(black) {}
+  Operator_K(double cyan, double magenta, double yellow, double black)
+      : Operator(kId), cyan(cyan), magenta(magenta), yellow(yellow), black(black) {}
   Operator_K(const Operator_K&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
@@ -155,7 +156,8 @@ class Operator_k final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_k;
   explicit Operator_k(const UntypedOperator& op);
-  Operator_k(double cyan, double magenta, double yellow, double black) : Operator(kId), cyan(cyan), magenta(magenta), yellow(yellow), black(black) {}
+  Operator_k(double cyan, double magenta, double yellow, double black)
+      : Operator(kId), cyan(cyan), magenta(magenta), yellow(yellow), black(black) {}
   Operator_k(const Operator_k&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 

@@ -16,7 +16,8 @@ std::int32_t ReadStyle(const UntypedOperator& op, std::int64_t maximum, const ch
   return static_cast<std::int32_t>(value);
 }
 
-constexpr const char* kIntents[] = {"AbsoluteColorimetric", "RelativeColorimetric", "Saturation", "Perceptual"};
+constexpr const char* kIntents[] = {"AbsoluteColorimetric", "RelativeColorimetric", "Saturation",
+                                    "Perceptual"};
 
 }  // namespace
 
@@ -118,7 +119,8 @@ void Operator_i::SaveSerialize(UntypedOperator& out) const {
   AddInteger(out, flatness);
 }
 
-Operator_gs::Operator_gs(const UntypedOperator& op, std::int32_t /*version*/, bool /*strict*/) : Operator(kId) {
+Operator_gs::Operator_gs(const UntypedOperator& op, std::int32_t /*version*/, bool /*strict*/)
+    : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_gs);
   CheckName(op, "gs", kFunction);
   CheckCount(op, 1, kFunction);
@@ -136,9 +138,7 @@ Operator_q::Operator_q(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_q::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "q");
-}
+void Operator_q::SaveSerialize(UntypedOperator& out) const { Begin(out, "q"); }
 
 Operator_Q::Operator_Q(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_Q);
@@ -146,9 +146,7 @@ Operator_Q::Operator_Q(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_Q::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "Q");
-}
+void Operator_Q::SaveSerialize(UntypedOperator& out) const { Begin(out, "Q"); }
 
 Operator_M::Operator_M(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_M);
@@ -235,9 +233,7 @@ Operator_h::Operator_h(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_h::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "h");
-}
+void Operator_h::SaveSerialize(UntypedOperator& out) const { Begin(out, "h"); }
 
 Operator_re::Operator_re(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_re);
@@ -259,9 +255,7 @@ Operator_S::Operator_S(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_S::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "S");
-}
+void Operator_S::SaveSerialize(UntypedOperator& out) const { Begin(out, "S"); }
 
 Operator_s::Operator_s(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_s);
@@ -269,9 +263,7 @@ Operator_s::Operator_s(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_s::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "s");
-}
+void Operator_s::SaveSerialize(UntypedOperator& out) const { Begin(out, "s"); }
 
 Operator_f::Operator_f(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_f);
@@ -279,9 +271,7 @@ Operator_f::Operator_f(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_f::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "f");
-}
+void Operator_f::SaveSerialize(UntypedOperator& out) const { Begin(out, "f"); }
 
 Operator_f_star::Operator_f_star(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_f_star);
@@ -289,9 +279,7 @@ Operator_f_star::Operator_f_star(const UntypedOperator& op) : CTMCachingOperator
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_f_star::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "f*");
-}
+void Operator_f_star::SaveSerialize(UntypedOperator& out) const { Begin(out, "f*"); }
 
 Operator_B::Operator_B(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_B);
@@ -299,9 +287,7 @@ Operator_B::Operator_B(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_B::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "B");
-}
+void Operator_B::SaveSerialize(UntypedOperator& out) const { Begin(out, "B"); }
 
 Operator_B_star::Operator_B_star(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_B_star);
@@ -309,9 +295,7 @@ Operator_B_star::Operator_B_star(const UntypedOperator& op) : CTMCachingOperator
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_B_star::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "B*");
-}
+void Operator_B_star::SaveSerialize(UntypedOperator& out) const { Begin(out, "B*"); }
 
 Operator_b::Operator_b(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_b);
@@ -319,9 +303,7 @@ Operator_b::Operator_b(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_b::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "b");
-}
+void Operator_b::SaveSerialize(UntypedOperator& out) const { Begin(out, "b"); }
 
 Operator_b_star::Operator_b_star(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_b_star);
@@ -329,9 +311,7 @@ Operator_b_star::Operator_b_star(const UntypedOperator& op) : CTMCachingOperator
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_b_star::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "b*");
-}
+void Operator_b_star::SaveSerialize(UntypedOperator& out) const { Begin(out, "b*"); }
 
 Operator_n::Operator_n(const UntypedOperator& op) : CTMCachingOperator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_n);
@@ -339,9 +319,7 @@ Operator_n::Operator_n(const UntypedOperator& op) : CTMCachingOperator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_n::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "n");
-}
+void Operator_n::SaveSerialize(UntypedOperator& out) const { Begin(out, "n"); }
 
 Operator_W::Operator_W(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_W);
@@ -349,9 +327,7 @@ Operator_W::Operator_W(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_W::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "W");
-}
+void Operator_W::SaveSerialize(UntypedOperator& out) const { Begin(out, "W"); }
 
 Operator_W_star::Operator_W_star(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_W_star);
@@ -359,8 +335,6 @@ Operator_W_star::Operator_W_star(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_W_star::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "W*");
-}
+void Operator_W_star::SaveSerialize(UntypedOperator& out) const { Begin(out, "W*"); }
 
 }  // namespace Velmora::Mosk::Sarn::Content

@@ -158,7 +158,8 @@ class Operator_c final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_c;
   explicit Operator_c(const UntypedOperator& op);
-  Operator_c(double x1, double y1, double x2, double y2, double x3, double y3) : Operator(kId), x1(x1), y1(y1), x2(x2), y2(y2), x3(x3), y3(y3) {}
+  Operator_c(double x1, double y1, double x2, double y2, double x3, double y3)
+      : Operator(kId), x1(x1), y1(y1), x2(x2), y2(y2), x3(x3), y3(y3) {}
   Operator_c(const Operator_c&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
@@ -198,7 +199,8 @@ class Operator_re final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_re;
   explicit Operator_re(const UntypedOperator& op);
-  Operator_re(double x, double y, double width, double height) : Operator(kId), x(x), y(y), width(width), height(height) {}
+  Operator_re(double x, double y, double width, double height)
+      : Operator(kId), x(x), y(y), width(width), height(height) {}
   Operator_re(const Operator_re&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 

@@ -49,7 +49,8 @@ Operator_BI_ID_EI::Operator_BI_ID_EI(const UntypedOperator& op) : CTMCachingOper
     if (value->IsName() && !COS::IsDeviceColorSpace(value->GetText())) {
       colorSpaceName = value->GetText();
     } else if (value->IsName() || value->IsArray()) {
-      colorSpace = std::allocate_shared<InlineImageColorSpace>(Memory::Allocator<InlineImageColorSpace>(), *value);
+      colorSpace =
+          std::allocate_shared<InlineImageColorSpace>(Memory::Allocator<InlineImageColorSpace>(), *value);
       if (value->IsArray() && colorSpace->GetFamily() != InlineImageColorSpace::kIndexed) {
         throw Error(ERR_PDF_SYNTAX, kInlineImage, __LINE__, colorSpace->GetFamily());
       }
@@ -103,8 +104,8 @@ void Operator_BI_ID_EI::SaveSerialize(UntypedOperator& out) const {
         image.Set("CS", colorSpace->SaveSerialize());
         break;
       default:
-        throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::Content::Operator_BI_ID_EI::SaveSerialize", __LINE__,
-                    colorSpace->GetFamily());
+        throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::Content::Operator_BI_ID_EI::SaveSerialize",
+                    __LINE__, colorSpace->GetFamily());
     }
   }
   image.Set("H", COS::Object::NewInteger(static_cast<std::uint32_t>(height)));

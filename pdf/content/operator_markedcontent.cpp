@@ -8,8 +8,8 @@ using namespace Support;
 
 namespace {
 
-void ReadTagged(const UntypedOperator& op, std::int32_t version, bool strict, String& tag, PropertyMap& properties,
-                String& propertiesName, const char* function) {
+void ReadTagged(const UntypedOperator& op, std::int32_t version, bool strict, String& tag,
+                PropertyMap& properties, String& propertiesName, const char* function) {
   CheckCount(op, 2, function);
   CheckVersion(strict, version, 2, function);
   tag = ReadName(*op.GetOperand(0), function);
@@ -111,9 +111,7 @@ Operator_EMC::Operator_EMC(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_EMC::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "EMC");
-}
+void Operator_EMC::SaveSerialize(UntypedOperator& out) const { Begin(out, "EMC"); }
 
 Operator_BX::Operator_BX(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_BX);
@@ -121,9 +119,7 @@ Operator_BX::Operator_BX(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_BX::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "BX");
-}
+void Operator_BX::SaveSerialize(UntypedOperator& out) const { Begin(out, "BX"); }
 
 Operator_EX::Operator_EX(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_EX);
@@ -131,8 +127,6 @@ Operator_EX::Operator_EX(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_EX::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "EX");
-}
+void Operator_EX::SaveSerialize(UntypedOperator& out) const { Begin(out, "EX"); }
 
 }  // namespace Velmora::Mosk::Sarn::Content

@@ -115,7 +115,8 @@ void Operator_TJ::SaveSerialize(UntypedOperator& out) const {
   COS::ObjectPtr array = COS::Object::NewArray();
   array->GetArray().Reserve(static_cast<std::uint32_t>(elements.size()));
   for (const Element& element : elements) {
-    array->GetArray().PushBack(element.isNumber ? NewReal(element.number) : COS::Object::NewString(element.text));
+    array->GetArray().PushBack(element.isNumber ? NewReal(element.number)
+                                                : COS::Object::NewString(element.text));
   }
   out.AddOperand(std::move(array));
 }
@@ -126,9 +127,7 @@ Operator_BT::Operator_BT(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_BT::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "BT");
-}
+void Operator_BT::SaveSerialize(UntypedOperator& out) const { Begin(out, "BT"); }
 
 Operator_ET::Operator_ET(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_ET);
@@ -136,9 +135,7 @@ Operator_ET::Operator_ET(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_ET::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "ET");
-}
+void Operator_ET::SaveSerialize(UntypedOperator& out) const { Begin(out, "ET"); }
 
 Operator_Tc::Operator_Tc(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_Tc);
@@ -225,9 +222,7 @@ Operator_T_star::Operator_T_star(const UntypedOperator& op) : Operator(kId) {
   CheckCount(op, 0, kFunction);
 }
 
-void Operator_T_star::SaveSerialize(UntypedOperator& out) const {
-  Begin(out, "T*");
-}
+void Operator_T_star::SaveSerialize(UntypedOperator& out) const { Begin(out, "T*"); }
 
 Operator_d0::Operator_d0(const UntypedOperator& op) : Operator(kId) {
   constexpr const char* kFunction = MOSK_CONTENT_CTOR(Operator_d0);

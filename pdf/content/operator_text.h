@@ -14,7 +14,8 @@ class Operator_Tf final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_Tf;
   explicit Operator_Tf(const UntypedOperator& op);
-  Operator_Tf(String fontName, double fontSize) : Operator(kId), fontName(std::move(fontName)), fontSize(fontSize) {}
+  Operator_Tf(String fontName, double fontSize)
+      : Operator(kId), fontName(std::move(fontName)), fontSize(fontSize) {}
   Operator_Tf(const Operator_Tf&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 

@@ -4,7 +4,8 @@
 
 namespace Velmora::Mosk::Sarn::Content::Support {
 
-void CheckName(const UntypedOperator& op, std::string_view name, const char* function, std::string_view other) {
+void CheckName(const UntypedOperator& op, std::string_view name, const char* function,
+               std::string_view other) {
   const std::string_view given(op.GetName().data(), op.GetName().size());
   if (given != name && (other.empty() || given != other)) throw Error(ERR_WRONG_PARAM, function, __LINE__);
 }

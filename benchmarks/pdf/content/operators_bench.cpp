@@ -30,7 +30,8 @@ const String& TextContent() {
     int count = 0;
     for (int i = 0; count < kOperators; ++i) {
       out += "BT /F1 11.5 Tf 1 0 0 1 72 " + ToString(std::to_string(700 - i % 600)) + " Tm 0.2 0.2 0.2 rg ";
-      out += "(The quick brown fox jumps over the lazy dog) Tj 0 -13.8 Td [(Kerned) -120 (pair) 33.5 (s)] TJ ";
+      out +=
+          "(The quick brown fox jumps over the lazy dog) Tj 0 -13.8 Td [(Kerned) -120 (pair) 33.5 (s)] TJ ";
       out += "2 Tr 0.25 Tc (Again) ' ET ";
       count += 11;
     }
@@ -130,7 +131,8 @@ struct PageFile {
     add(1, "<< /Type /Catalog /Pages 2 0 R >>");
     add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + ToStdString(content) + "\nendstream");
+    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + ToStdString(content) +
+               "\nendstream");
     const std::size_t xref = out.size();
     out += "xref\n0 5\n0000000000 65535 f \n" + offsets[0] + offsets[1] + offsets[2] + offsets[3];
     out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

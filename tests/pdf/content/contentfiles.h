@@ -91,8 +91,8 @@ inline std::vector<ContentStreams> CollectContents(COS::Document& document) {
     }
     contents.push_back(std::move(content));
   };
-  const COS::ObjectPtr root = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(document.GetRootNumber()),
-                                                                   document.GetRootGeneration());
+  const COS::ObjectPtr root = document.ReadIndirectObjectOrDefault(
+      static_cast<std::int64_t>(document.GetRootNumber()), document.GetRootGeneration());
   if (root && root->IsDictionary()) pages(root->GetDictionary().Get("Pages"), 0);
   return contents;
 }

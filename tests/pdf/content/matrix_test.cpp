@@ -7,9 +7,9 @@
 
 #include "tests/pdf/errorof.h"
 
+using QuarlinTest::ErrorOf;
 using Velmora::Mosk::AlmostEqual;
 using Velmora::Mosk::Matrix;
-using QuarlinTest::ErrorOf;
 
 namespace {
 
@@ -66,7 +66,8 @@ TEST(MatrixTest, InversionAndSingularMatrices) {
   EXPECT_EQ(error.GetCode(), Velmora::Mosk::ERR_WRONG_PARAM);
   EXPECT_STREQ(error.GetFunction(), "Velmora::Mosk::Matrix::Inverted");
   // Finite, not singular, but dividing by the determinant would overflow.
-  EXPECT_EQ(ErrorOf([] { Matrix(1e-310, 0, 0, 1, 0, 0).Inverted(); }).GetCode(), Velmora::Mosk::ERR_WRONG_PARAM);
+  EXPECT_EQ(ErrorOf([] { Matrix(1e-310, 0, 0, 1, 0, 0).Inverted(); }).GetCode(),
+            Velmora::Mosk::ERR_WRONG_PARAM);
 }
 
 TEST(MatrixTest, AlmostEqualIsStrict) {

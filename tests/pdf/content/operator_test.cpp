@@ -204,12 +204,12 @@ TEST_F(OperatorTest, StrictModeChecksTheVersion) {
   const struct {
     const char* content;
     std::int32_t lowest;
-  } cases[] = {{"1 w", 3}, {"/DeviceGray CS", 1}, {"/DeviceGray cs", 1}, {"1 SC", 1},
-               {"1 sc", 1}, {"1 SCN", 2},          {"1 scn", 2},          {"/T /P DP", 2},
-               {"/T /P BDC", 2}};
+  } cases[] = {{"1 w", 3},   {"/DeviceGray CS", 1}, {"/DeviceGray cs", 1}, {"1 SC", 1},     {"1 sc", 1},
+               {"1 SCN", 2}, {"1 scn", 2},          {"/T /P DP", 2},       {"/T /P BDC", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    EXPECT_EQ(ErrorOf([&] { CreateFrom(c.content, true, c.lowest - 1); }).GetCode(), ERR_PDF_UNSUPPORTED_FEATURE);
+    EXPECT_EQ(ErrorOf([&] { CreateFrom(c.content, true, c.lowest - 1); }).GetCode(),
+              ERR_PDF_UNSUPPORTED_FEATURE);
     EXPECT_EQ(ErrorOf([&] { CreateFrom(c.content, true, c.lowest); }).GetCode(), ERR_SUCCESS);
     EXPECT_EQ(ErrorOf([&] { CreateFrom(c.content, false, 0); }).GetCode(), ERR_SUCCESS);
   }
@@ -229,7 +229,8 @@ TEST_F(OperatorTest, InlineImageKeys) {
       {"BI /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"
        " /Interpolate true /Intent /Perceptual ID abcdef EI",
        0, "BI /BPC 8 /CS /RGB /H 1 /W 2 /D [ 1 0 1 0 1 0 ] /Intent /Perceptual /I true ID abcdef\r\nEI "},
-      {"BI /Width 3 /W 2 /H 1 /CS /CalCMYK /BPC 8 ID abcdefgh EI", 0, "BI /BPC 8 /CS /CMYK /H 1 /W 3 ID abcdefgh\r\nEI "},
+      {"BI /Width 3 /W 2 /H 1 /CS /CalCMYK /BPC 8 ID abcdefgh EI", 0,
+       "BI /BPC 8 /CS /CMYK /H 1 /W 3 ID abcdefgh\r\nEI "},
       {"BI /W 8 /H 1 /IM true /D [] ID \xff EI", 0, "BI /BPC 1 /H 1 /W 8 /IM true ID \xff\r\nEI "},
       {"BI /W 8 /H 1 /IM false /BPC 1 /CS /CS0 ID \xff EI", 0, "BI /BPC 1 /CS /CS0 /H 1 /W 8 ID \xff\r\nEI "},
       {"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <616263646566>] ID \x01 EI", 0,

@@ -66,8 +66,8 @@ std::vector<Matrix> ReplayCTM(const std::vector<UntypedOperator>& ops) {
 }
 
 bool Close(const Matrix& x, const Matrix& y) {
-  const double scale = std::max({1.0, std::fabs(y.a), std::fabs(y.b), std::fabs(y.c), std::fabs(y.d),
-                                 std::fabs(y.e), std::fabs(y.f)});
+  const double scale = std::max(
+      {1.0, std::fabs(y.a), std::fabs(y.b), std::fabs(y.c), std::fabs(y.d), std::fabs(y.e), std::fabs(y.f)});
   const double t = 1e-9 * scale;
   return std::fabs(x.a - y.a) <= t && std::fabs(x.b - y.b) <= t && std::fabs(x.c - y.c) <= t &&
          std::fabs(x.d - y.d) <= t && std::fabs(x.e - y.e) <= t && std::fabs(x.f - y.f) <= t;
@@ -88,7 +88,8 @@ String CheckContent(const String& data, const std::string& where, std::int64_t& 
   EXPECT_EQ(second.GetMalformedCount(), first.GetMalformedCount());
   auto b = second.operators.begin();
   std::size_t index = 0;
-  for (auto a = first.operators.begin(); a != first.operators.end() && b != second.operators.end(); ++a, ++b) {
+  for (auto a = first.operators.begin(); a != first.operators.end() && b != second.operators.end();
+       ++a, ++b) {
     EXPECT_EQ((*a)->GetId(), (*b)->GetId()) << "operator " << index;
     // Inline image data may go through JPEG again; its dictionary must not change.
     if ((*a)->GetId() != kOperator_BI_ID_EI) {
@@ -118,7 +119,8 @@ String CheckContent(const String& data, const std::string& where, std::int64_t& 
   const std::int64_t step = first.operators.size() <= 3000 ? 1 : std::max<std::int64_t>(1, caching / 100);
   std::int64_t seen = 0;
   index = 0;
-  for (auto it = first.operators.begin(); it != first.operators.end() && index < replay.size(); ++it, ++index) {
+  for (auto it = first.operators.begin(); it != first.operators.end() && index < replay.size();
+       ++it, ++index) {
     const Transformation* cache = (*it)->GetCTMCache();
     if (!cache) continue;
     const Matrix loaded = cache->GetMatrix();
@@ -213,7 +215,8 @@ int CheckFile(const fs::path& path, bool render, std::int64_t& cached) {
       const COS::ObjectPtr& reference = content.references[i];
       const COS::ObjectPtr stream = document->ReadIndirectObject(reference);
       document->WriteIndirectObject(static_cast<std::uint64_t>(reference->GetObjectNumber()),
-                                    reference->GetGeneration(), *Replacement(*stream, i == 0 ? saved : String()));
+                                    reference->GetGeneration(),
+                                    *Replacement(*stream, i == 0 ? saved : String()));
     }
   }
   if (!render || contents.empty() || document->IsEncrypted()) return static_cast<int>(contents.size());
@@ -225,8 +228,9 @@ int CheckFile(const fs::path& path, bool render, std::int64_t& cached) {
   Velmora::Testing::WriteFile(folder / "original.pdf", original);
   Velmora::Testing::WriteFile(folder / "updated.pdf", updated);
   for (const char* name : {"original", "updated"}) {
-    Velmora::Testing::ExitsWith("pdftoppm -r 72 " + Velmora::Testing::ShellQuote(folder / (std::string(name) + ".pdf")) +
-                                " " + Velmora::Testing::ShellQuote(folder / name));
+    Velmora::Testing::ExitsWith("pdftoppm -r 72 " +
+                                Velmora::Testing::ShellQuote(folder / (std::string(name) + ".pdf")) + " " +
+                                Velmora::Testing::ShellQuote(folder / name));
   }
   const std::vector<std::string> before = Pages(folder.Path(), "original");
   const std::vector<std::string> after = Pages(folder.Path(), "updated");

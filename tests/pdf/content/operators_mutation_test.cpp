@@ -42,9 +42,31 @@ TEST_F(OperatorsMutationTest, DamagedContentLoadsOrFailsCleanly) {
   const std::vector<std::string> seeds = Seeds();
   ASSERT_GE(seeds.size(), 5u);
   // Bytes that steer the lexer into its harder paths.
-  static const std::string kInteresting[] = {"(", ")", "<", ">", "<<", ">>", "[", "]", "/", "%", "\\", " BI ",
-                                             " ID ", " EI ", "BX ", "EX ", "q ", "Q ", " cm ", "1e308", "-",
-                                             ".", "99999999999999999999999999", "\n", "\0"};
+  static const std::string kInteresting[] = {"(",
+                                             ")",
+                                             "<",
+                                             ">",
+                                             "<<",
+                                             ">>",
+                                             "[",
+                                             "]",
+                                             "/",
+                                             "%",
+                                             "\\",
+                                             " BI ",
+                                             " ID ",
+                                             " EI ",
+                                             "BX ",
+                                             "EX ",
+                                             "q ",
+                                             "Q ",
+                                             " cm ",
+                                             "1e308",
+                                             "-",
+                                             ".",
+                                             "99999999999999999999999999",
+                                             "\n",
+                                             "\0"};
   std::mt19937 random(31);
   int loaded = 0, failed = 0;
   for (int round = 0; round < 3000; ++round) {

@@ -36,7 +36,7 @@ Operator* At(Operators& list, std::size_t index) { return *std::next(list.operat
 TEST_F(TypedOperatorsTest, TracksTheCTMIntoPaintingOperators) {
   auto list = LoadList("q 2 0 0 2 10 10 cm 0 0 m 1 1 l S Q");
   EXPECT_EQ(Ids(*list), (std::vector<std::int32_t>{kOperator_q, kOperator_cm, kOperator_m, kOperator_l,
-                                                    kOperator_S, kOperator_Q}));
+                                                   kOperator_S, kOperator_Q}));
   EXPECT_EQ(At(*list, 4)->GetCTMCache()->GetMatrix(), Matrix(2, 0, 0, 2, 10, 10));
   EXPECT_TRUE(list->GetCurrentCTM().IsIdentity());
   EXPECT_EQ(list->GetSavedCTMCount(), 0u);
@@ -57,7 +57,8 @@ TEST_F(TypedOperatorsTest, CompatibilitySections) {
   // Strict mode refuses unknown operators outside a section only.
   Operators strict(DefaultEncoding(), 7);
   strict.SetStrict(true);
-  EXPECT_EQ(ErrorOf([&] { strict.Load(COS::Testing::Stream("q foo Q")); }).GetCode(), ERR_PDF_STREAM_CORRUPTED);
+  EXPECT_EQ(ErrorOf([&] { strict.Load(COS::Testing::Stream("q foo Q")); }).GetCode(),
+            ERR_PDF_STREAM_CORRUPTED);
   EXPECT_EQ(strict.operators.size(), 1u);
   EXPECT_EQ(ErrorOf([&] { strict.Load(COS::Testing::Stream("BX foo EX")); }).GetCode(), ERR_SUCCESS);
   EXPECT_EQ(strict.operators.size(), 3u);
@@ -77,8 +78,9 @@ TEST_F(TypedOperatorsTest, MalformedOperatorsAreKeptAsRead) {
   auto list = LoadList(content);
   EXPECT_EQ(list->GetMalformedCount(), 6u);
   constexpr std::int32_t U = kOperatorUndocumented;
-  EXPECT_EQ(Ids(*list), (std::vector<std::int32_t>{kOperator_q, kOperator_cm, U, U, U, U, kOperator_m, kOperator_l,
-                                                    kOperator_S, U, U, kOperator_cm, kOperator_f, kOperator_Q}));
+  EXPECT_EQ(Ids(*list),
+            (std::vector<std::int32_t>{kOperator_q, kOperator_cm, U, U, U, U, kOperator_m, kOperator_l,
+                                       kOperator_S, U, U, kOperator_cm, kOperator_f, kOperator_Q}));
   for (const Operator* op : list->operators) {
     if (op->GetId() == kOperatorUndocumented) {
       EXPECT_TRUE(static_cast<const Operator_Undocumented*>(op)->malformed);
@@ -115,7 +117,8 @@ TEST_F(TypedOperatorsTest, InlineImagesAreHeldDecodedAndCompressedOnSave) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i % 7);
   String compressed(samples.data(), samples.size());
   COS::Filter::FlateEncode(compressed);
-  const std::string content = "q BI /W 8 /H 8 /BPC 8 /CS /RGB /F /Fl ID " + ToStdString(compressed) + "\nEI Q";
+  const std::string content =
+      "q BI /W 8 /H 8 /BPC 8 /CS /RGB /F /Fl ID " + ToStdString(compressed) + "\nEI Q";
   auto list = LoadList(content);
   ASSERT_EQ(list->operators.size(), 3u);
   ASSERT_EQ(At(*list, 1)->GetId(), kOperator_BI_ID_EI);
@@ -161,7 +164,8 @@ TEST(TypedOperatorsLimitTest, InlineImageDecodingObeysTheDecodedSizeLimit) {
   const Error e = ErrorOf([&] { LoadList(content); });
   COS::Filter::SetMaxOutputSizeForTesting(0);
   EXPECT_EQ(e.GetCode(), ERR_NOT_ENOUGH_RESOURCES);
-  EXPECT_NE(e.ToMultiLineString().find("Limits::kMaxDecodedStreamSize"), std::string::npos) << e.ToMultiLineString();
+  EXPECT_NE(e.ToMultiLineString().find("Limits::kMaxDecodedStreamSize"), std::string::npos)
+      << e.ToMultiLineString();
   EXPECT_EQ(ErrorOf([&] { LoadList(content); }).GetCode(), ERR_SUCCESS);
   COS::UnInitialize();
 }
@@ -183,9 +187,9 @@ TEST_F(TypedOperatorsTest, CalcCTMCacheReplaysFromTheStart) {
 }
 
 TEST_F(TypedOperatorsTest, NoInfinityFromFiniteOperands) {
-  auto list = LoadList("1 0 0 1 0 0 cm 1" + std::string(200, '0') + ".0 0 0 1" + std::string(200, '0') +
-                       ".0 0 0 cm 1" + std::string(200, '0') + ".0 0 0 1" + std::string(200, '0') +
-                       ".0 0 0 cm f");
+  auto list =
+      LoadList("1 0 0 1 0 0 cm 1" + std::string(200, '0') + ".0 0 0 1" + std::string(200, '0') +
+               ".0 0 0 cm 1" + std::string(200, '0') + ".0 0 0 1" + std::string(200, '0') + ".0 0 0 cm f");
   const Matrix ctm = At(*list, list->operators.size() - 1)->GetCTMCache()->GetMatrix();
   EXPECT_TRUE(ctm.IsFinite());
   // A number too long to be finite makes its operator malformed.

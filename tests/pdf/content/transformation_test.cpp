@@ -17,9 +17,9 @@ constexpr double kPi = std::numbers::pi;
   const double values[6][2] = {{x.a, y.a}, {x.b, y.b}, {x.c, y.c}, {x.d, y.d}, {x.e, y.e}, {x.f, y.f}};
   for (const auto& v : values) {
     if (!(std::fabs(v[0] - v[1]) <= tolerance)) {
-      return ::testing::AssertionFailure() << "[" << x.a << " " << x.b << " " << x.c << " " << x.d << " " << x.e
-                                           << " " << x.f << "] vs [" << y.a << " " << y.b << " " << y.c << " "
-                                           << y.d << " " << y.e << " " << y.f << "]";
+      return ::testing::AssertionFailure()
+             << "[" << x.a << " " << x.b << " " << x.c << " " << x.d << " " << x.e << " " << x.f << "] vs ["
+             << y.a << " " << y.b << " " << y.c << " " << y.d << " " << y.e << " " << y.f << "]";
     }
   }
   return ::testing::AssertionSuccess();
