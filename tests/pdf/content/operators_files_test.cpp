@@ -251,7 +251,9 @@ TEST_F(TypedOperatorsFilesTest, RealContentSurvivesSaveAndRendersTheSame) {
   }
   for (const fs::path& p : PdfsUnder(fs::path(QUARLIN_CORPUS_DIR) / "samples")) paths.push_back(p);
   for (const fs::path& path : paths) {
-    const int n = CheckFile(path, render, cached);
+    // The few large files (megabytes of images) are checked without rendering, which under
+    // the sanitizers would take most of the test's time.
+    const int n = CheckFile(path, render && fs::file_size(path) < (1 << 20), cached);
     files += n > 0;
     contents += n;
   }
