@@ -112,9 +112,11 @@ void WriteRaw(IO::InputStream& stream, ReaderWriter& writer, std::string_view by
   writer.SetWritePos(writer.GetWritePos() + static_cast<std::int64_t>(bytes.size()));
 }
 
-// Removes what lies beyond `end` from an older, longer content. A fixed-size stream that
-// cannot shrink gets the old bytes overwritten by spaces instead, which read as nothing.
-void CutTail(IO::InputStream& stream, std::int64_t end) {
+}  // namespace
+
+Operators::~Operators() = default;
+
+void Operators::CutTail(IO::InputStream& stream, std::int64_t end) {
   const std::int64_t size = stream.GetSize();
   if (size <= end) return;
   try {
@@ -130,10 +132,6 @@ void CutTail(IO::InputStream& stream, std::int64_t end) {
     at += n;
   }
 }
-
-}  // namespace
-
-Operators::~Operators() = default;
 
 bool Operators::OnOperatorCreated(Operator& op) {
   operators_.push_back(std::move(op));

@@ -85,6 +85,10 @@ class Operators : public Memory::MemCountable {
   const OperatorList& GetOperators() const { return operators_; }
   OperatorList& GetOperators() { return operators_; }
 
+  // Cuts `stream` after `end`, so that nothing of an older, longer content is left behind;
+  // a stream of fixed size gets the bytes after `end` overwritten with spaces instead.
+  static void CutTail(IO::InputStream& stream, std::int64_t end);
+
   bool IsStrict() const { return strict_; }
   void SetStrict(bool strict) { strict_ = strict; }
   std::int32_t GetVersion() const { return version_; }
