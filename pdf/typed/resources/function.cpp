@@ -114,12 +114,15 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
         Size.push_back(static_cast<std::uint32_t>(s));
       }
       if (!(entry = entries.Get("BitsPerSample"))) Refuse(__LINE__, "BitsPerSample missing");
-      GetInteger(document, BitsPerSample, true, entry);
-      switch (BitsPerSample) {
+      // Tested at full width: 264 is no 8.
+      std::int64_t bits = 0;
+      GetInteger(document, bits, true, entry);
+      switch (bits) {
         case 1: case 2: case 4: case 8: case 12: case 16: case 24: case 32:
+          BitsPerSample = static_cast<std::uint8_t>(bits);
           break;
         default:
-          Refuse(__LINE__, "BitsPerSample " + std::to_string(BitsPerSample));
+          Refuse(__LINE__, "BitsPerSample " + std::to_string(bits));
       }
       if ((entry = entries.Get("Order"))) {
         if (!GetInteger(document, Order, false, entry) || (Order != 1 && Order != 3)) Order = 1;
