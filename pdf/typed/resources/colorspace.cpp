@@ -1,5 +1,6 @@
 #include "pdf/typed/resources/colorspace.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "pdf/cos/classify.h"
@@ -24,8 +25,9 @@ constexpr std::array<double, 3> kUnit3{1, 1, 1};
 constexpr std::array<double, 9> kIdentityMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr std::array<double, 4> kDefaultLabRange{-100, 100, -100, 100};
 
-constexpr const char* kFamilyNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",    "CalRGB", "Lab",
-                                        "ICCBased",   "Indexed",   "Pattern",    "Separation", "DeviceN"};
+constexpr const char* kFamilyNames[] = {"DeviceGray", "DeviceRGB",  "DeviceCMYK", "CalGray",
+                                        "CalRGB",     "Lab",        "ICCBased",   "Indexed",
+                                        "Pattern",    "Separation", "DeviceN"};
 
 // The device family of `name` (abbreviations allowed), or -1.
 int DeviceFamily(std::string_view name) {
@@ -101,7 +103,8 @@ void ColorSpace::SetInitialParameters() {
   }
 }
 
-ColorSpace::ColorSpace(ObjectStore* document, const COS::ObjectPtr& value) : CommonProperties(kSwapNormal, value) {
+ColorSpace::ColorSpace(ObjectStore* document, const COS::ObjectPtr& value)
+    : CommonProperties(kSwapNormal, value) {
   if (value->IsName()) {
     const int device = DeviceFamily(value->GetText());
     if (device >= 0) {
@@ -158,7 +161,8 @@ void ColorSpace::ReadCIE(ObjectStore* document, const COS::ObjectPtr& array) {
   SetInitialParameters();
   COS::ObjectPtr white = entry("WhitePoint");
   if (!ReadNumbers(white, WhitePoint.data(), 3)) Refuse(__LINE__, "WhitePoint");
-  if (!(WhitePoint[0] > 0) || WhitePoint[1] != 1 || !(WhitePoint[2] > 0)) Refuse(__LINE__, "WhitePoint values");
+  if (!(WhitePoint[0] > 0) || WhitePoint[1] != 1 || !(WhitePoint[2] > 0))
+    Refuse(__LINE__, "WhitePoint values");
 
   if (COS::ObjectPtr black = entry("BlackPoint"); black && ReadNumbers(black, BlackPoint.data(), 3)) {
     if (BlackPoint[0] < 0 || BlackPoint[1] < 0 || BlackPoint[2] < 0) BlackPoint = {0, 0, 0};
@@ -275,7 +279,8 @@ ColorSpace::ColorSpace(const COS::ObjectPtr& value) : CommonProperties(kSwapNorm
 }
 
 COS::ObjectPtr ColorSpace::SaveSerialize() const {
-  if (FamilyCode > kDeviceN) throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::ColorSpace::SaveSerialize", __LINE__);
+  if (FamilyCode > kDeviceN)
+    throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::ColorSpace::SaveSerialize", __LINE__);
   if (FamilyCode <= kDeviceCMYK) return MakeName(kFamilyNames[FamilyCode]);
   COS::ObjectPtr out = COS::Object::NewArray();
   COS::Array& elements = out->GetArray();
@@ -295,7 +300,8 @@ COS::ObjectPtr ColorSpace::SaveSerialize() const {
       if (FamilyCode == kCalGray) {
         if (CIEParameters[0] != 1) entries.Set("Gamma", MakeDouble(CIEParameters[0]));
       } else if (FamilyCode == kCalRGB) {
-        if (!Equal(CIEParameters.data(), kUnit3)) entries.Set("Gamma", MakeArrayOfDouble(3, CIEParameters.data()));
+        if (!Equal(CIEParameters.data(), kUnit3))
+          entries.Set("Gamma", MakeArrayOfDouble(3, CIEParameters.data()));
         if (!Equal(CIEParameters.data() + 3, kIdentityMatrix))
           entries.Set("Matrix", MakeArrayOfDouble(9, CIEParameters.data() + 3));
       } else if (!Equal(CIEParameters.data(), kDefaultLabRange)) {

@@ -2,10 +2,8 @@
 
 namespace Velmora::Mosk::Sarn {
 
-SARN_DEFINE_TYPED(Dictionary_CS_DeviceN_Attributes,
-                  Key<&Self::Subtype>("Subtype"),
-                  Key<&Self::Colorants>("Colorants"),
-                  Key<&Self::Process>("Process"),
+SARN_DEFINE_TYPED(Dictionary_CS_DeviceN_Attributes, Key<&Self::Subtype>("Subtype"),
+                  Key<&Self::Colorants>("Colorants"), Key<&Self::Process>("Process"),
                   Key<&Self::MixingHints>("MixingHints"))
 
 }  // namespace Velmora::Mosk::Sarn

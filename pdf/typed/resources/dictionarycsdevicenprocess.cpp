@@ -2,8 +2,7 @@
 
 namespace Velmora::Mosk::Sarn {
 
-SARN_DEFINE_TYPED(Dictionary_CS_DeviceN_Process,
-                  Key<&Self::ProcessColorSpace>("ColorSpace", kCheck),
+SARN_DEFINE_TYPED(Dictionary_CS_DeviceN_Process, Key<&Self::ProcessColorSpace>("ColorSpace", kCheck),
                   Key<&Self::Components>("Components"))
 
 }  // namespace Velmora::Mosk::Sarn

@@ -110,7 +110,8 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       Size.reserve(m);
       for (const std::int64_t s : size) {
         // Below 1 the default Encode (0 .. Size - 1) would be meaningless.
-        if (s < 1 || s > std::numeric_limits<std::uint32_t>::max()) Refuse(__LINE__, "Size " + std::to_string(s));
+        if (s < 1 || s > std::numeric_limits<std::uint32_t>::max())
+          Refuse(__LINE__, "Size " + std::to_string(s));
         Size.push_back(static_cast<std::uint32_t>(s));
       }
       if (!(entry = entries.Get("BitsPerSample"))) Refuse(__LINE__, "BitsPerSample missing");
@@ -118,7 +119,14 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       std::int64_t bits = 0;
       GetInteger(document, bits, true, entry);
       switch (bits) {
-        case 1: case 2: case 4: case 8: case 12: case 16: case 24: case 32:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 12:
+        case 16:
+        case 24:
+        case 32:
           BitsPerSample = static_cast<std::uint8_t>(bits);
           break;
         default:
@@ -196,8 +204,8 @@ COS::ObjectPtr Function::SaveSerialize() const {
       entries.Set("Functions", Functions.SaveSerialize());
       // Written also when empty: a single sub-function has no bounds, and the key is required.
       entries.Set("Bounds", MakeArrayOfDouble(static_cast<std::uint32_t>(Bounds.size()), Bounds.data()));
-      entries.Set("Encode",
-                  MakeArrayOfDouble(static_cast<std::uint32_t>(StitchingEncode.size()), StitchingEncode.data()));
+      entries.Set("Encode", MakeArrayOfDouble(static_cast<std::uint32_t>(StitchingEncode.size()),
+                                              StitchingEncode.data()));
       break;
     default:
       break;

@@ -37,9 +37,9 @@ class Function : public CommonProperties {
   // Type 0.
   List<std::uint32_t> Size;  // one per input, each at least 1
   std::uint8_t BitsPerSample = 1;
-  std::uint8_t Order = 1;           // 1 or 3
-  List<double> SampledEncode;       // 2m numbers, or empty when the file's did not fit
-  List<double> Decode;              // 2n numbers, or empty when the file's did not fit
+  std::uint8_t Order = 1;      // 1 or 3
+  List<double> SampledEncode;  // 2m numbers, or empty when the file's did not fit
+  List<double> Decode;         // 2n numbers, or empty when the file's did not fit
   // Type 2. C0 and C1 are kept as read; whether their lengths agree is the validator's
   // business, so that a function rebuilds to the same state from its own output.
   List<double> C0;

@@ -5,10 +5,8 @@
 
 namespace Velmora::Mosk::Sarn {
 
-SARN_KEY_TABLE(Stream_ICC_Profile,
-               Key<&Self::N>("N", kStrict | kWriteAlways),
-               Key<&Self::Alternate>("Alternate"),
-               Key<&Self::Range>("Range"),
+SARN_KEY_TABLE(Stream_ICC_Profile, Key<&Self::N>("N", kStrict | kWriteAlways),
+               Key<&Self::Alternate>("Alternate"), Key<&Self::Range>("Range"),
                Key<&Self::Metadata>("Metadata"))
 
 Stream_ICC_Profile::Stream_ICC_Profile(ObjectStore* document, const COS::ObjectPtr& value)

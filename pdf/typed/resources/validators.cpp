@@ -1,5 +1,6 @@
 #include "pdf/typed/resources/validators.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -35,7 +36,14 @@ Check Refused(Error reason) {
 
 bool IsSampleWidth(std::uint32_t bits) {
   switch (bits) {
-    case 1: case 2: case 4: case 8: case 12: case 16: case 24: case 32:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32:
       return true;
     default:
       return false;
@@ -90,7 +98,8 @@ class Walker {
   template <class Check, class T, class Body>
   Check Visit(const SwapablePtr<T>& pointer, int depth, int limit, SeenMap<Check>& seen, const char* function,
               const char* cycle, const std::string& tooDeep, Body body) {
-    if (pointer.IsNull()) return Refused<Check>(function, __LINE__, std::string("missing ") + T::GetTypeName());
+    if (pointer.IsNull())
+      return Refused<Check>(function, __LINE__, std::string("missing ") + T::GetTypeName());
     const Memory::ObjRep* rep = pointer.GetRep();
     if (auto it = seen.find(rep); it != seen.end()) {
       if (!it->second.done) return Refused<Check>(function, __LINE__, cycle);
@@ -123,7 +132,9 @@ class Walker {
 };
 
 FunctionCheck Walker::CheckFunctionBody(const Function& f, int depth) {
-  auto refuse = [](int line, std::string why) { return Refused<FunctionCheck>(kValidateFunction, line, why); };
+  auto refuse = [](int line, std::string why) {
+    return Refused<FunctionCheck>(kValidateFunction, line, why);
+  };
   FunctionCheck check;
   if (f.Domain.empty() || f.Domain.size() % 2 != 0) return refuse(__LINE__, "Domain of odd or no length");
   if (f.Range.size() % 2 != 0) return refuse(__LINE__, "Range of odd length");
@@ -142,8 +153,10 @@ FunctionCheck Walker::CheckFunctionBody(const Function& f, int depth) {
       if (n == 0) return refuse(__LINE__, "sampled function without Range");
       if (n > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(n);
       if (f.Size.size() != m) return refuse(__LINE__, "Size does not have one value per input");
-      if (!IsSampleWidth(f.BitsPerSample)) return refuse(__LINE__, "BitsPerSample " + std::to_string(f.BitsPerSample));
-      if (!f.SampledEncode.empty() && f.SampledEncode.size() != 2 * m) return refuse(__LINE__, "Encode length");
+      if (!IsSampleWidth(f.BitsPerSample))
+        return refuse(__LINE__, "BitsPerSample " + std::to_string(f.BitsPerSample));
+      if (!f.SampledEncode.empty() && f.SampledEncode.size() != 2 * m)
+        return refuse(__LINE__, "Encode length");
       if (!f.Decode.empty() && f.Decode.size() != 2 * n) return refuse(__LINE__, "Decode length");
       std::uint64_t samples = n;
       for (const std::uint32_t size : f.Size) {
@@ -168,7 +181,8 @@ FunctionCheck Walker::CheckFunctionBody(const Function& f, int depth) {
       if (f.C0.size() != f.C1.size()) return refuse(__LINE__, "C0 and C1 differ in length");
       if (n != 0 && f.C0.size() != n) return refuse(__LINE__, "C0 and C1 differ in length from Range");
       if (f.C0.empty()) return refuse(__LINE__, "C0 and C1 empty");
-      if (f.C0.size() > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(f.C0.size());
+      if (f.C0.size() > static_cast<std::size_t>(Limits::kMaxFunctionOutputs))
+        return tooManyOutputs(f.C0.size());
       check.outputs = static_cast<std::uint32_t>(f.C0.size());
       break;
     }
@@ -207,7 +221,9 @@ bool IsSpecialBase(std::uint32_t family) {
 }
 
 ColorSpaceCheck Walker::CheckSpaceBody(const ColorSpace& space, int depth) {
-  auto refuse = [](int line, std::string why) { return Refused<ColorSpaceCheck>(kValidateColorSpace, line, why); };
+  auto refuse = [](int line, std::string why) {
+    return Refused<ColorSpaceCheck>(kValidateColorSpace, line, why);
+  };
   ColorSpaceCheck check;
   check.family = space.FamilyCode;
   // A Separation or DeviceN space of `components` over its alternate through `tint`.
@@ -215,7 +231,8 @@ ColorSpaceCheck Walker::CheckSpaceBody(const ColorSpace& space, int depth) {
                          std::uint32_t components) -> Error {
     ColorSpaceCheck under = CheckSpace(alternate, depth + 1);
     if (!under.usable) return under.reason;
-    if (IsSpecialBase(under.family)) return Unusable(kValidateColorSpace, __LINE__, "Indexed or Pattern alternate");
+    if (IsSpecialBase(under.family))
+      return Unusable(kValidateColorSpace, __LINE__, "Indexed or Pattern alternate");
     FunctionCheck function = CheckFunction(tint, 0);
     if (!function.usable) return function.reason;
     if (function.inputs != components)
@@ -275,7 +292,8 @@ ColorSpaceCheck Walker::CheckSpaceBody(const ColorSpace& space, int depth) {
       const std::size_t count = space.ColorantNames.size();
       if (count == 0) return refuse(__LINE__, "DeviceN without colorants");
       if (count > static_cast<std::size_t>(Limits::kMaxColorComponents))
-        return refuse(__LINE__, std::to_string(count) + " colorants, more than Limits::kMaxColorComponents (" +
+        return refuse(__LINE__, std::to_string(count) +
+                                    " colorants, more than Limits::kMaxColorComponents (" +
                                     std::to_string(Limits::kMaxColorComponents) + ")");
       const auto components = static_cast<std::uint32_t>(count);
       if (Error e = checkTinted(space.DeviceNAlternate, space.DeviceNTintTransform, components); !e.IsEmpty())
@@ -313,7 +331,9 @@ ICCProfileCheck Walker::CheckProfileBody(const Stream_ICC_Profile& profile, int 
     check.usable = true;
     check.source = ICCProfileCheck::kDevice;
     check.components = static_cast<std::uint32_t>(pairs);
-    check.deviceFamily = pairs == 1 ? ColorSpace::kDeviceGray : pairs == 3 ? ColorSpace::kDeviceRGB : ColorSpace::kDeviceCMYK;
+    check.deviceFamily = pairs == 1   ? ColorSpace::kDeviceGray
+                         : pairs == 3 ? ColorSpace::kDeviceRGB
+                                      : ColorSpace::kDeviceCMYK;
     check.rangeFits = true;
     return check;
   }
@@ -324,7 +344,9 @@ ICCProfileCheck Walker::CheckProfileBody(const Stream_ICC_Profile& profile, int 
 
 }  // namespace
 
-FunctionCheck ValidateFunction(const SwapablePtr<Function>& function) { return Walker().CheckFunction(function, 0); }
+FunctionCheck ValidateFunction(const SwapablePtr<Function>& function) {
+  return Walker().CheckFunction(function, 0);
+}
 
 FunctionCheck ValidateFunction(const Function& function) {
   try {
@@ -338,7 +360,9 @@ ICCProfileCheck ValidateICCProfile(const SwapablePtr<Stream_ICC_Profile>& profil
   return Walker().CheckProfile(profile, 0);
 }
 
-ColorSpaceCheck ValidateColorSpace(const SwapablePtr<ColorSpace>& space) { return Walker().CheckSpace(space, 0); }
+ColorSpaceCheck ValidateColorSpace(const SwapablePtr<ColorSpace>& space) {
+  return Walker().CheckSpace(space, 0);
+}
 
 ColorSpaceCheck ValidateColorSpace(const ColorSpace& space) {
   try {

@@ -9,8 +9,8 @@
 namespace Velmora::Mosk::Sarn {
 namespace {
 
-using Testing::FakeStore;
 using Testing::Failure;
+using Testing::FakeStore;
 using Testing::Outcome;
 using Testing::Parse;
 using Testing::Show;
@@ -76,7 +76,8 @@ TEST(ColorSpaceTest, ReadsRefusesAndNormalises) {
       {"[ /CalGray << " + white + " /BlackPoint [ 0.1 (x) 0.2 ] >> ]",
        "[ /CalGray << " + white + " /BlackPoint [ 0.1 0 0 ] >> ]"},
       {"[ /Lab << " + white + " /Range [ -50 50 60 20 ] >> ]", "[ /Lab << " + white + " >> ]"},
-      {"[ /Lab << " + white + " /Range [ -50 -50 0 0 ] >> ]", "[ /Lab << " + white + " /Range [ -50 -50 0 0 ] >> ]"},
+      {"[ /Lab << " + white + " /Range [ -50 -50 0 0 ] >> ]",
+       "[ /Lab << " + white + " /Range [ -50 -50 0 0 ] >> ]"},
       // CIE dictionaries and their entries given by reference are followed one level.
       {"[ /CalGray 12 0 R ]", "[ /CalGray << " + white + " /Gamma 2.2 >> ]"},
       {"[ /CalRGB 12 0 R ]", "[ /CalRGB << " + white + " >> ]"},
@@ -108,7 +109,8 @@ TEST(ColorSpaceTest, ReadsRefusesAndNormalises) {
       {"[ /Separation /Spot 5 15 0 R ]", kRefused},
       {"[ /Separation /Spot /DeviceGray ]", kRefused},
       // DeviceN: names, alternate, tint transform (also direct), attributes.
-      {"[ /DeviceN [ /Cyan /Spot ] /DeviceCMYK 7 0 R 8 0 R ]", "[ /DeviceN [ /Cyan /Spot ] /DeviceCMYK 7 0 R 8 0 R ]"},
+      {"[ /DeviceN [ /Cyan /Spot ] /DeviceCMYK 7 0 R 8 0 R ]",
+       "[ /DeviceN [ /Cyan /Spot ] /DeviceCMYK 7 0 R 8 0 R ]"},
       {"[ /DeviceN [ /Spot ] /DeviceGray << /FunctionType 2 /Domain [ 0 1 ] /N 1 >> ]",
        "[ /DeviceN [ /Spot ] /DeviceGray << /FunctionType 2 /Domain [ 0 1 ] /N 1 >> ]"},
       {"[ /DeviceN [ /Spot ] /DeviceGray 7 0 R << /Subtype /NChannel >> ]",

@@ -34,8 +34,9 @@ using Velmora::Testing::ShellQuote;
 const fs::path kFixtures = fs::path(QUARLIN_SOURCE_DIR) / "tests/data/typed/colorspaces";
 const fs::path kCorpus = fs::path(QUARLIN_SOURCE_DIR) / "../shared/corpus";
 
-constexpr const char* kFamilyNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",    "CalRGB", "Lab",
-                                        "ICCBased",   "Indexed",   "Pattern",    "Separation", "DeviceN"};
+constexpr const char* kFamilyNames[] = {"DeviceGray", "DeviceRGB",  "DeviceCMYK", "CalGray",
+                                        "CalRGB",     "Lab",        "ICCBased",   "Indexed",
+                                        "Pattern",    "Separation", "DeviceN"};
 
 // Objects of the corpus that are malformed on purpose, and the refusal each gets: the
 // description of the error, as qpdf shows the object.
@@ -78,8 +79,8 @@ std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf) {
       "  elif isinstance(val,dict) and isinstance(val.get('/FunctionType'),int):\n"
       "    print(n,'fn',val['/FunctionType'])\n";
   std::map<std::int64_t, std::string> view;
-  std::istringstream lines(
-      RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) + " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kScript)));
+  std::istringstream lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) +
+                                      " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kScript)));
   std::int64_t number;
   std::string kind, value;
   while (lines >> number >> kind >> value) view[number] = kind + " " + value;
@@ -96,7 +97,8 @@ class ResourceWalker {
     COS::ObjectPtr dictionary = Resolve(node, true);
     if (!dictionary || !dictionary->IsDictionary() || depth > 64) return;
     Resources(dictionary->GetDictionary().Get("Resources"));
-    if (COS::ObjectPtr kids = Resolve(dictionary->GetDictionary().Get("Kids"), false); kids && kids->IsArray())
+    if (COS::ObjectPtr kids = Resolve(dictionary->GetDictionary().Get("Kids"), false);
+        kids && kids->IsArray())
       for (const COS::ObjectPtr& kid : kids->GetArray()) Pages(kid, depth + 1);
   }
 
@@ -115,8 +117,9 @@ class ResourceWalker {
     }
   }
   const COS::ObjectPtr Entry(const COS::ObjectPtr& dictionary, const char* key) {
-    return dictionary && (dictionary->IsDictionary() || dictionary->IsStream()) ? dictionary->GetDictionary().Get(key)
-                                                                                : nullptr;
+    return dictionary && (dictionary->IsDictionary() || dictionary->IsStream())
+               ? dictionary->GetDictionary().Get(key)
+               : nullptr;
   }
   void Space(const COS::ObjectPtr& value) {
     if (value) spaces.push_back(value);
@@ -193,16 +196,20 @@ class FileChecker {
     const std::string family = kFamilyNames[loaded->FamilyCode];
     met_.families.insert(family);
     const std::string expected = Expected(space, source, "cs");
-    if (!expected.empty()) EXPECT_EQ("cs " + family, "cs " + Canonical(expected.substr(3))) << pdf_ << " " << Describe(space, source);
+    if (!expected.empty())
+      EXPECT_EQ("cs " + family, "cs " + Canonical(expected.substr(3)))
+          << pdf_ << " " << Describe(space, source);
     try {
       const COS::ObjectPtr first = loaded->SaveSerialize();
-      EXPECT_EQ(Show(ColorSpace(&doc_, first).SaveSerialize()), Show(first)) << pdf_ << " " << Describe(space, source);
+      EXPECT_EQ(Show(ColorSpace(&doc_, first).SaveSerialize()), Show(first))
+          << pdf_ << " " << Describe(space, source);
     } catch (const Error& e) {
-      ADD_FAILURE() << pdf_ << ": colour space " << Describe(space, source) << " does not round-trip: " << e.ToString();
+      ADD_FAILURE() << pdf_ << ": colour space " << Describe(space, source)
+                    << " does not round-trip: " << e.ToString();
     }
     ValidateColorSpace(space);  // must answer, whatever it says
-    for (const SwapablePtr<ColorSpace>* under :
-         {&loaded->IndexedBase, &loaded->PatternBase, &loaded->SeparationAlternate, &loaded->DeviceNAlternate})
+    for (const SwapablePtr<ColorSpace>* under : {&loaded->IndexedBase, &loaded->PatternBase,
+                                                 &loaded->SeparationAlternate, &loaded->DeviceNAlternate})
       Space(*under, nullptr, depth + 1);
     Function(loaded->SeparationTintTransform, nullptr, 0);
     Function(loaded->DeviceNTintTransform, nullptr, 0);
@@ -222,13 +229,15 @@ class FileChecker {
     met_.types.insert(loaded->FunctionType);
     const std::string expected = Expected(function, source, "fn");
     if (!expected.empty())
-      EXPECT_EQ("fn " + std::to_string(loaded->FunctionType), expected) << pdf_ << " " << Describe(function, source);
+      EXPECT_EQ("fn " + std::to_string(loaded->FunctionType), expected)
+          << pdf_ << " " << Describe(function, source);
     const COS::ObjectPtr first = loaded->SaveSerialize();
-    EXPECT_EQ(Show(Sarn::Function(&doc_, first).SaveSerialize()), Show(first)) << pdf_ << " " << Describe(function, source);
+    EXPECT_EQ(Show(Sarn::Function(&doc_, first).SaveSerialize()), Show(first))
+        << pdf_ << " " << Describe(function, source);
     if (loaded->FunctionType == Sarn::Function::kSampled && function.IsIndirect()) {
       ++met_.sampledCompared;
-      EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(function.GetObjNum()) + " --filtered-stream-data " +
-                           ShellQuote(pdf_)),
+      EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(function.GetObjNum()) +
+                           " --filtered-stream-data " + ShellQuote(pdf_)),
                 ToStdString(loaded->Data))
           << pdf_ << " " << Describe(function, source);
     }
@@ -250,7 +259,8 @@ class FileChecker {
 
  private:
   // What qpdf shows for an indirect object; for a direct one, the family its own value names.
-  std::string Expected(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& source, const char* kind) {
+  std::string Expected(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& source,
+                       const char* kind) {
     if (pointer.IsIndirect()) {
       if (view_.empty()) view_ = QpdfView(pdf_);
       const auto it = view_.find(pointer.GetObjNum());
@@ -297,7 +307,8 @@ class ColorSpaceFilesTest : public ::testing::Test {
     for (const fs::path& pdf : files) {
       std::unique_ptr<Document> doc;
       try {
-        doc = std::make_unique<Document>(std::make_shared<IO::File>(pdf.string(), false, true), nullptr, nullptr, 0);
+        doc = std::make_unique<Document>(std::make_shared<IO::File>(pdf.string(), false, true), nullptr,
+                                         nullptr, 0);
       } catch (const Error&) {
         continue;  // encrypted or beyond repair: not this test's business
       }
@@ -320,7 +331,8 @@ class ColorSpaceFilesTest : public ::testing::Test {
           space = GetSwapablePtr<ColorSpace>(doc.get(), value, false);
         } catch (const Error& e) {
           if (!ExpectedRefusal(pdf, e))
-            ADD_FAILURE() << pdf << ": colour space " << Show(value).substr(0, 200) << " refused: " << e.ToString();
+            ADD_FAILURE() << pdf << ": colour space " << Show(value).substr(0, 200)
+                          << " refused: " << e.ToString();
         }
         checker.Space(space, value, 0);
       }
@@ -330,7 +342,8 @@ class ColorSpaceFilesTest : public ::testing::Test {
           function = GetSwapablePtr<Function>(doc.get(), value, false);
         } catch (const Error& e) {
           if (!ExpectedRefusal(pdf, e))
-            ADD_FAILURE() << pdf << ": function " << Show(value).substr(0, 200) << " refused: " << e.ToString();
+            ADD_FAILURE() << pdf << ": function " << Show(value).substr(0, 200)
+                          << " refused: " << e.ToString();
         }
         checker.Function(function, value, 0);
       }

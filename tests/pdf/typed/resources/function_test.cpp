@@ -30,7 +30,8 @@ TEST(FunctionTest, ReadsRefusesAndNormalises) {
       {"<< /FunctionType -1 /Domain [ 0 1 ] >>", nullptr, kRefused},
       {"<< /Domain [ 0 1 ] /N 1 >>", nullptr, kRefused},
       {"<< /FunctionType 2 /Domain [ 0 1 ] /N 1 >>", "", kRefused},
-      {"<< /FunctionType 0 /Domain [ 0 1 ] /Range [ 0 1 ] /Size [ 2 ] /BitsPerSample 8 >>", nullptr, kRefused},
+      {"<< /FunctionType 0 /Domain [ 0 1 ] /Range [ 0 1 ] /Size [ 2 ] /BitsPerSample 8 >>", nullptr,
+       kRefused},
       {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ ] /Bounds [ ] /Encode [ ] >>", "", kRefused},
       {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 ] >>", nullptr, kRefused},
       // Domain and Range.
@@ -87,7 +88,8 @@ TEST(FunctionTest, ReadsRefusesAndNormalises) {
       {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 2 0 R 3 0 R ] /Bounds [ 0.2 ] "
        "/Encode [ 0 1 0 1 0 1 ] >>",
        nullptr, kRefused},
-      {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 2 0 R ] /Bounds [ 0.5 ] /Encode [ 0 1 0 1 0 ] >>",
+      {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 2 0 R ] /Bounds [ 0.5 ] /Encode [ 0 1 0 1 0 ] "
+       ">>",
        nullptr, kRefused},
       {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R ] /Bounds [ ] /Encode [ 0 1 ] >>", nullptr,
        "<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R ] /Bounds [ ] /Encode [ 0 1 ] >>"},
@@ -96,10 +98,12 @@ TEST(FunctionTest, ReadsRefusesAndNormalises) {
       {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions 7 /Bounds [ ] /Encode [ 0 1 ] >>", nullptr,
        "error 20 Velmora::Mosk::Sarn::Array<class Velmora::Mosk::Sarn::Memory::SwapablePtr<class "
        "Velmora::Mosk::Sarn::Function> >::Fill"},
-      {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ << /FunctionType 2 /Domain [ 0 1 ] /N 1 /Extra 1 >> ] "
+      {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ << /FunctionType 2 /Domain [ 0 1 ] /N 1 /Extra 1 >> "
+       "] "
        "/Bounds [ ] /Encode [ 1 0 ] >>",
        nullptr,
-       "<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ << /FunctionType 2 /Domain [ 0 1 ] /N 1 /Extra 1 >> ] "
+       "<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ << /FunctionType 2 /Domain [ 0 1 ] /N 1 /Extra 1 >> "
+       "] "
        "/Bounds [ ] /Encode [ 1 0 ] >>"},
       // PostScript calculator: the program kept byte for byte.
       {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 ] >>", "{ dup 0.5 mul }",

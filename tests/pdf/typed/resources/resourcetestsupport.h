@@ -21,7 +21,9 @@ inline COS::ObjectPtr StreamOf(std::string_view dictionary, std::string_view dat
 }
 
 // "error <code> <function>" for a library error.
-inline std::string Failure(const Error& e) { return "error " + std::to_string(e.GetCode()) + " " + e.GetFunction(); }
+inline std::string Failure(const Error& e) {
+  return "error " + std::to_string(e.GetCode()) + " " + e.GetFunction();
+}
 
 // What T built from `value` writes back; then T is rebuilt from that and must write the
 // same again (else the outcome says so).

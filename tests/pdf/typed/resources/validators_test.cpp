@@ -20,8 +20,12 @@ constexpr const char* kExponential = "<< /FunctionType 2 /Domain [ 0 1 ] /N 1 >>
 // The description of the reason, for messages and for tests that look for a limit's name.
 std::string Why(const Error& reason) { return reason.IsEmpty() ? "" : reason.ToString(); }
 
-SwapablePtr<Function> FunctionAt(FakeStore& store, std::int64_t objNum) { return store.Get<Function>(objNum); }
-SwapablePtr<ColorSpace> SpaceAt(FakeStore& store, std::int64_t objNum) { return store.Get<ColorSpace>(objNum); }
+SwapablePtr<Function> FunctionAt(FakeStore& store, std::int64_t objNum) {
+  return store.Get<Function>(objNum);
+}
+SwapablePtr<ColorSpace> SpaceAt(FakeStore& store, std::int64_t objNum) {
+  return store.Get<ColorSpace>(objNum);
+}
 
 TEST(ValidatorsTest, FunctionSizesAndRefusals) {
   struct Case {
@@ -36,7 +40,8 @@ TEST(ValidatorsTest, FunctionSizesAndRefusals) {
        "0123456789abcdefghijklmnopqrstuvwxyz", true, 2, 3, 27},
       {"<< /FunctionType 0 /Domain [ 0 1 0 1 ] /Range [ 0 1 0 1 0 1 ] /Size [ 2 3 ] /BitsPerSample 12 >>",
        "0123456789abcdefghijklmnop", false, 0, 0, 0},
-      {"<< /FunctionType 0 /Domain [ 0 1 ] /Range [ 0 1 ] /Size [ 3 ] /BitsPerSample 1 >>", "a", true, 1, 1, 1},
+      {"<< /FunctionType 0 /Domain [ 0 1 ] /Range [ 0 1 ] /Size [ 3 ] /BitsPerSample 1 >>", "a", true, 1, 1,
+       1},
       // 65535 x 65535 samples over ten bytes: refused from the count alone.
       {"<< /FunctionType 0 /Domain [ 0 1 0 1 ] /Range [ 0 1 ] /Size [ 65535 65535 ] /BitsPerSample 32 >>",
        "0123456789", false, 0, 0, 0},
@@ -47,11 +52,12 @@ TEST(ValidatorsTest, FunctionSizesAndRefusals) {
       {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 0 0 ] /C1 [ 1 1 1 ] /N 1 >>", nullptr, true, 1, 3, 0},
       {"<< /FunctionType 2 /Domain [ 0 1 ] /N 1 >>", nullptr, true, 1, 1, 0},
       {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 0 0 ] /N 1 >>", nullptr, false, 0, 0, 0},
-      {"<< /FunctionType 2 /Domain [ 0 1 ] /Range [ 0 1 0 1 ] /C0 [ 0 0 0 ] /C1 [ 1 1 1 ] /N 1 >>", nullptr, false,
-       0, 0, 0},
+      {"<< /FunctionType 2 /Domain [ 0 1 ] /Range [ 0 1 0 1 ] /C0 [ 0 0 0 ] /C1 [ 1 1 1 ] /N 1 >>", nullptr,
+       false, 0, 0, 0},
       {"<< /FunctionType 2 /Domain [ 0 1 0 1 ] /N 1 >>", nullptr, false, 0, 0, 0},
       {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 0 1 0 1 ] >>", "{ dup dup dup }", true, 1, 4, 0},
-      {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 "
+      {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 "
+       "0 1 0 1 "
        "0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 ] >>",
        "{ }", false, 0, 0, 0},
   };
@@ -77,8 +83,9 @@ TEST(ValidatorsTest, StitchingFunctionsAreWalkedBoundedAndOnce) {
   store.Put(3, Parse("<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 1 0 R ] /Bounds [ 0.5 ] "
                      "/Encode [ 0 1 0 1 ] >>"));
   // Sub-functions of different outputs; a missing one.
-  store.Put(4, Parse("<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R << /FunctionType 2 /Domain [ 0 1 ] "
-                     "/C0 [ 0 0 ] /C1 [ 1 1 ] /N 1 >> ] /Bounds [ 0.5 ] /Encode [ 0 1 0 1 ] >>"));
+  store.Put(4,
+            Parse("<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R << /FunctionType 2 /Domain [ 0 1 ] "
+                  "/C0 [ 0 0 ] /C1 [ 1 1 ] /N 1 >> ] /Bounds [ 0.5 ] /Encode [ 0 1 0 1 ] >>"));
   store.Put(5, Parse("<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 99 0 R ] /Bounds [ 0.5 ] "
                      "/Encode [ 0 1 0 1 ] >>"));
   // A chain of stitching functions 60 deep, each over the next twice: past the depth
@@ -123,8 +130,8 @@ TEST(ValidatorsTest, ICCProfileFallbacks) {
       {"<< /N 0 >>", false, 0, 0, 0},
       {"<< /N 259 >>", false, 0, 0, 0},
       {"<< /N 259 /Alternate /DeviceRGB >>", true, ICCProfileCheck::kAlternate, 3, 0},
-      {"<< /N 0 /Alternate [ /Indexed /DeviceRGB 1 (abcdef) ] /Range [ 0 1 ] >>", true, ICCProfileCheck::kDevice,
-       1, ColorSpace::kDeviceGray},
+      {"<< /N 0 /Alternate [ /Indexed /DeviceRGB 1 (abcdef) ] /Range [ 0 1 ] >>", true,
+       ICCProfileCheck::kDevice, 1, ColorSpace::kDeviceGray},
       {"<< /N 2 /Range [ 0 1 0 1 0 1 0 1 ] >>", true, ICCProfileCheck::kDevice, 4, ColorSpace::kDeviceCMYK},
       {"<< /N 2 /Range [ 0 1 0 1 ] >>", false, 0, 0, 0},
       // An alternate that leads back to this profile.
@@ -226,7 +233,8 @@ TEST(ValidatorsTest, HostileColorSpacesAreRefusedAtOnce) {
   for (int i = 0; i < 40; ++i) chain = "[ /Separation /S" + std::to_string(i) + " " + chain + " 1 0 R ]";
   const ColorSpaceCheck chained = ValidateColorSpace(ColorSpace(&store, Parse(chain)));
   EXPECT_FALSE(chained.usable);
-  EXPECT_NE(Why(chained.reason).find("Limits::kMaxColorSpaceDepth"), std::string::npos) << Why(chained.reason);
+  EXPECT_NE(Why(chained.reason).find("Limits::kMaxColorSpaceDepth"), std::string::npos)
+      << Why(chained.reason);
   std::string shallow = "/DeviceGray";
   for (int i = 0; i < Limits::kMaxColorSpaceDepth - 1; ++i)
     shallow = "[ /Separation /S" + std::to_string(i) + " " + shallow + " 1 0 R ]";
@@ -237,7 +245,8 @@ TEST(ValidatorsTest, HostileColorSpacesAreRefusedAtOnce) {
                         "/BitsPerSample 16 >>",
                         "0123456789"));
   const std::uint64_t before = Mosk::Memory::GetAllocatedSize();
-  const ColorSpaceCheck sampled = ValidateColorSpace(ColorSpace(&store, Parse("[ /DeviceN [ /A /B ] /DeviceGray 5 0 R ]")));
+  const ColorSpaceCheck sampled =
+      ValidateColorSpace(ColorSpace(&store, Parse("[ /DeviceN [ /A /B ] /DeviceGray 5 0 R ]")));
   EXPECT_FALSE(sampled.usable);
   EXPECT_LT(Mosk::Memory::GetAllocatedSize(), before + 65536);
 }
