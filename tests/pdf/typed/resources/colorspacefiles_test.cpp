@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/cos/document.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/io/file.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
@@ -64,7 +65,7 @@ std::string Canonical(const std::string& name) {
 
 // What qpdf shows of each indirect object: "cs <family>" for a name or an array that starts
 // with a name, "fn <type>" for a dictionary or stream with a FunctionType.
-std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf) {
+std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf, const std::string& qpdfOptions) {
   static constexpr const char* kScript =
       "import json,sys\n"
       "d=json.load(sys.stdin)\n"
@@ -79,7 +80,7 @@ std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf) {
       "  elif isinstance(val,dict) and isinstance(val.get('/FunctionType'),int):\n"
       "    print(n,'fn',val['/FunctionType'])\n";
   std::map<std::int64_t, std::string> view;
-  std::istringstream lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) +
+  std::istringstream lines(RunCommand("qpdf" + qpdfOptions + " --json=2 --json-key=qpdf " + ShellQuote(pdf) +
                                       " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kScript)));
   std::int64_t number;
   std::string kind, value;
@@ -181,7 +182,9 @@ struct Seen {
 // Checks one file, noting what it met in `seen`.
 class FileChecker {
  public:
-  FileChecker(const fs::path& pdf, Document& doc, Seen& seen) : pdf_(pdf), doc_(doc), met_(seen) {}
+  // `qpdfOptions` go to every qpdf call (a password).
+  FileChecker(const fs::path& pdf, Document& doc, Seen& seen, std::string qpdfOptions)
+      : pdf_(pdf), doc_(doc), met_(seen), qpdfOptions_(std::move(qpdfOptions)) {}
 
   void Space(const SwapablePtr<ColorSpace>& space, const COS::ObjectPtr& source, int depth) {
     if (space.IsNull() || depth > 8 || !seen_.insert(space.GetRep()).second) return;
@@ -236,7 +239,7 @@ class FileChecker {
         << pdf_ << " " << Describe(function, source);
     if (loaded->FunctionType == Sarn::Function::kSampled && function.IsIndirect()) {
       ++met_.sampledCompared;
-      EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(function.GetObjNum()) +
+      EXPECT_EQ(RunCommand("qpdf" + qpdfOptions_ + " --show-object=" + std::to_string(function.GetObjNum()) +
                            " --filtered-stream-data " + ShellQuote(pdf_)),
                 ToStdString(loaded->Data))
           << pdf_ << " " << Describe(function, source);
@@ -262,7 +265,7 @@ class FileChecker {
   std::string Expected(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& source,
                        const char* kind) {
     if (pointer.IsIndirect()) {
-      if (view_.empty()) view_ = QpdfView(pdf_);
+      if (view_.empty()) view_ = QpdfView(pdf_, qpdfOptions_);
       const auto it = view_.find(pointer.GetObjNum());
       return it == view_.end() ? std::string(kind) + " (qpdf shows no such object)" : it->second;
     }
@@ -279,6 +282,7 @@ class FileChecker {
   fs::path pdf_;
   Document& doc_;
   Seen& met_;
+  std::string qpdfOptions_;
   std::set<const Memory::ObjRep*> seen_;
   std::map<std::int64_t, std::string> view_;
 };
@@ -288,29 +292,39 @@ class ColorSpaceFilesTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  // Checks every file of `folder` (and, with `objectStreams`, a copy of each with its
-  // objects in object streams), noting what they held in `seen`.
-  void CheckFolder(const fs::path& folder, Seen& seen, bool objectStreams = false) {
+  // Checks every file of `folder` (and, with `variants`, a copy of each with its objects in
+  // object streams and one encrypted with AES), noting what they held in `seen`.
+  void CheckFolder(const fs::path& folder, Seen& seen, bool variants = false) {
     if (!fs::exists(folder)) GTEST_SKIP() << folder << " is absent";
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".pdf") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    if (objectStreams) {
+    std::set<fs::path> encrypted;
+    if (variants) {
       for (std::size_t i = 0, n = files.size(); i < n; ++i) {
-        const fs::path copy = fs::path(scratch_.Slash()) / ("objstm-" + files[i].filename().string());
-        RunCommand("qpdf --object-streams=generate " + ShellQuote(files[i]) + " " + ShellQuote(copy));
-        files.push_back(copy);
+        const fs::path packed = fs::path(scratch_.Slash()) / ("objstm-" + files[i].filename().string());
+        RunCommand("qpdf --object-streams=generate " + ShellQuote(files[i]) + " " + ShellQuote(packed));
+        const fs::path aes = fs::path(scratch_.Slash()) / ("aes-" + files[i].filename().string());
+        RunCommand("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(files[i]) + " " + ShellQuote(aes));
+        files.push_back(packed);
+        files.push_back(aes);
+        encrypted.insert(aes);
       }
     }
     for (const fs::path& pdf : files) {
       std::unique_ptr<Document> doc;
       try {
-        doc = std::make_unique<Document>(std::make_shared<IO::File>(pdf.string(), false, true), nullptr,
+        std::shared_ptr<COS::SecurityHandler> handler;
+        if (encrypted.count(pdf)) handler = std::make_shared<COS::StandardSecurityHandler>("u");
+        doc = std::make_unique<Document>(std::make_shared<IO::File>(pdf.string(), false, true), handler,
                                          nullptr, 0);
-      } catch (const Error&) {
-        continue;  // encrypted or beyond repair: not this test's business
+      } catch (const Error& e) {
+        // Encrypted or beyond repair: not this test's business in the corpus. The fixtures
+        // and their copies must open.
+        if (variants) ADD_FAILURE() << pdf << " does not open: " << e.ToString();
+        continue;
       }
       if (doc->GetCatalogPtr().IsNull() || !doc->GetFileStructure()) continue;
       ResourceWalker walker(*doc->GetFileStructure());
@@ -324,7 +338,7 @@ class ColorSpaceFilesTest : public ::testing::Test {
       }
       if (!catalog || !catalog->IsDictionary()) continue;
       walker.Pages(catalog->GetDictionary().Get("Pages"));
-      FileChecker checker(pdf, *doc, seen);
+      FileChecker checker(pdf, *doc, seen, encrypted.count(pdf) ? " --password=u" : "");
       for (const COS::ObjectPtr& value : walker.spaces) {
         SwapablePtr<ColorSpace> space;
         try {
