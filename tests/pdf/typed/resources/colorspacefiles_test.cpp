@@ -177,6 +177,7 @@ struct Seen {
   std::set<std::int32_t> types;    // of the functions
   int sampledCompared = 0;         // sampled functions whose data was compared with qpdf's
   int profiles = 0;
+  bool allValid = false;  // every object must pass its validator
 };
 
 // Checks one file, noting what it met in `seen`.
@@ -210,7 +211,10 @@ class FileChecker {
       ADD_FAILURE() << pdf_ << ": colour space " << Describe(space, source)
                     << " does not round-trip: " << e.ToString();
     }
-    ValidateColorSpace(space);  // must answer, whatever it says
+    // The validator must answer on every file; the fixtures are all valid.
+    const ColorSpaceCheck check = ValidateColorSpace(space);
+    if (met_.allValid)
+      EXPECT_TRUE(check.usable) << pdf_ << " " << Describe(space, source) << ": " << check.reason.ToString();
     for (const SwapablePtr<ColorSpace>* under : {&loaded->IndexedBase, &loaded->PatternBase,
                                                  &loaded->SeparationAlternate, &loaded->DeviceNAlternate})
       Space(*under, nullptr, depth + 1);
@@ -244,7 +248,10 @@ class FileChecker {
                 ToStdString(loaded->Data))
           << pdf_ << " " << Describe(function, source);
     }
-    ValidateFunction(function);
+    const FunctionCheck check = ValidateFunction(function);
+    if (met_.allValid)
+      EXPECT_TRUE(check.usable) << pdf_ << " " << Describe(function, source) << ": "
+                                << check.reason.ToString();
     for (const SwapablePtr<Sarn::Function>& sub : loaded->Functions) Function(sub, nullptr, depth + 1);
   }
 
@@ -369,6 +376,7 @@ class ColorSpaceFilesTest : public ::testing::Test {
 
 TEST_F(ColorSpaceFilesTest, GeneratedFixtures) {
   Seen seen;
+  seen.allValid = true;
   CheckFolder(kFixtures, seen, true);
   if (HasFatalFailure() || IsSkipped()) return;
   // The fixtures were made to hold every family and function type.
