@@ -6,6 +6,7 @@
 #include "pdf/cos/classify.h"
 #include "pdf/error.h"
 #include "pdf/typed/loaders.h"
+#include "pdf/typed/objectstore.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/resources/dictionarycsdevicenattributes.h"
 #include "pdf/typed/resources/streamiccprofile.h"
@@ -37,10 +38,14 @@ int DeviceFamily(std::string_view name) {
   return -1;
 }
 
-// `value`, or what it refers to (one level); null when a reference does not resolve.
+// `value`, or what it refers to (one level); null when a reference does not resolve. Only
+// dictionaries and arrays are wanted here, so a stream is fetched without its data.
 COS::ObjectPtr Followed(ObjectStore* document, const COS::ObjectPtr& value) {
   if (!value || !value->IsReference()) return value;
-  return ResolveReference(document, false, value);
+  if (document == nullptr) return nullptr;
+  COS::ObjectPtr target;
+  const Error status = document->FetchHeader(value, target);
+  return status.GetCode() == ERR_SUCCESS ? target : nullptr;
 }
 
 // The numbers of an array of exactly `count` elements into out[0 .. count-1]; false at the

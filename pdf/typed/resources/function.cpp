@@ -32,17 +32,28 @@ bool IsModelled(std::int32_t type, std::string_view key) {
   }
 }
 
-// A list written only when it holds something.
-void SetList(COS::Dictionary& out, std::string_view key, const List<double>& values) {
-  if (COS::ObjectPtr array = MakeArrayOfDouble(values)) out.Set(key, std::move(array));
+// A list written only when it holds something; an empty one writes the file's value it
+// carries instead, if any, at the key's place.
+void SetList(COS::Dictionary& out, std::string_view key, const List<double>& values,
+             const UnmodelledKeys& kept) {
+  if (COS::ObjectPtr array = MakeArrayOfDouble(values)) {
+    out.Set(key, std::move(array));
+  } else if (COS::ObjectPtr carried = kept.GetCarried().Get(key)) {
+    out.Set(key, carried->Clone());
+  }
 }
 
-// C0 or C1: left out at its default (the one value `single`), and when empty because the
-// file's value was carried instead; an empty list read as such is written as [].
+// C0 or C1: left out at its default (the one value `single`); when empty, the file's value
+// it carries, else [] (an empty list read as such).
 void SetKept(COS::Dictionary& out, std::string_view key, const List<double>& values, double single,
-             const UnmodelledKeys& carried) {
+             const UnmodelledKeys& kept) {
   if (values.size() == 1 && values[0] == single) return;
-  if (values.empty() && carried.GetEntries().Contains(key)) return;
+  if (values.empty()) {
+    if (COS::ObjectPtr carried = kept.GetCarried().Get(key)) {
+      out.Set(key, carried->Clone());
+      return;
+    }
+  }
   out.Set(key, MakeArrayOfDouble(static_cast<std::uint32_t>(values.size()), values.data()));
 }
 
@@ -83,7 +94,7 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
     if (!listed) return false;
     if (!GetArrayOfDoubleT1(document, out, false, listed) || out.size() != expected) {
       out.clear();
-      Unmodelled.GetEntries().Set(key, listed->Clone());
+      Unmodelled.Carry(key, listed);
     }
     return true;
   };
@@ -96,7 +107,7 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       out.assign(1, single);
     } else if (!GetArrayOfDoubleT1(document, out, false, listed)) {
       out.clear();
-      Unmodelled.GetEntries().Set(key, listed->Clone());
+      Unmodelled.Carry(key, listed);
     }
   };
 
@@ -186,14 +197,14 @@ COS::ObjectPtr Function::SaveSerialize() const {
   COS::Dictionary& entries = out->GetDictionary();
   entries.Set("FunctionType", MakeInteger(FunctionType));
   entries.Set("Domain", MakeArrayOfDouble(static_cast<std::uint32_t>(Domain.size()), Domain.data()));
-  SetList(entries, "Range", Range);
+  SetList(entries, "Range", Range, Unmodelled);
   switch (FunctionType) {
     case kSampled:
       entries.Set("Size", MakeArrayOfInteger(Size));
       entries.Set("BitsPerSample", MakeInteger(BitsPerSample));
       if (Order != 1) entries.Set("Order", MakeInteger(Order));
-      SetList(entries, "Encode", SampledEncode);
-      SetList(entries, "Decode", Decode);
+      SetList(entries, "Encode", SampledEncode, Unmodelled);
+      SetList(entries, "Decode", Decode, Unmodelled);
       break;
     case kExponential:
       SetKept(entries, "C0", C0, 0.0, Unmodelled);

@@ -37,10 +37,10 @@ class Function : public CommonProperties {
   // Type 0.
   List<std::uint32_t> Size;  // one per input, each at least 1
   std::uint8_t BitsPerSample = 1;
-  std::uint8_t Order = 1;      // 1 or 3
+  std::uint8_t Order = 1;  // 1 or 3
   // 2m and 2n numbers. Empty when the file's value did not fit: an evaluator then takes
   // the defaults (0 to Size - 1 per input, and Range); the file's value is carried in
-  // Unmodelled and written back as it was.
+  // Unmodelled and written back as it was, until the list is given values.
   List<double> SampledEncode;
   List<double> Decode;
   // Type 2. C0 and C1 are kept as read; whether their lengths agree is the validator's

@@ -8,7 +8,7 @@
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/streambase.h"
-#include "pdf/typed/stub.h"
+#include "pdf/typed/structure/streammetadata.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -21,7 +21,7 @@ class Stream_ICC_Profile : public StreamBase {
   // Minimum and maximum per component, as read. When the file gives none, N pairs 0 1 for
   // an N from 1 to Limits::kMaxColorComponents, else empty.
   List<double> Range;
-  SwapablePtr<Stub> Metadata;
+  SwapablePtr<Stream_Metadata> Metadata;
 };
 
 }  // namespace Velmora::Mosk::Sarn

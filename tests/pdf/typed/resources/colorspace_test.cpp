@@ -116,6 +116,9 @@ TEST(ColorSpaceTest, ReadsRefusesAndNormalises) {
       {"[ /DeviceN [ /Spot ] /DeviceGray 7 0 R << /Subtype /NChannel >> ]",
        "[ /DeviceN [ /Spot ] /DeviceGray 7 0 R << /Subtype /NChannel >> ]"},
       {"[ /DeviceN [ /Spot ] /DeviceGray 7 0 R 5 ]", "[ /DeviceN [ /Spot ] /DeviceGray 7 0 R ]"},
+      // A malformed colorant in the attributes does not sink the space: it is carried.
+      {"[ /DeviceN [ /Spot ] /DeviceGray 7 0 R << /Colorants << /Spot [ /Separation ] >> >> ]",
+       "[ /DeviceN [ /Spot ] /DeviceGray 7 0 R << /Colorants << /Spot [ /Separation ] >> >> ]"},
       {"[ /DeviceN [ ] /DeviceCMYK 5 0 R ]", kRefused},
       {"[ /DeviceN /Cyan /DeviceCMYK 5 0 R ]", kRefused},
       {"[ /DeviceN [ /Cyan (Magenta) ] /DeviceCMYK 5 0 R ]", kRefused},

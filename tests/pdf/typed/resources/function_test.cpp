@@ -78,7 +78,7 @@ TEST(FunctionTest, ReadsRefusesAndNormalises) {
       {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 ] /C1 [ 1 ] /N 1 >>", nullptr,
        "<< /FunctionType 2 /Domain [ 0 1 ] /N 1 >>"},
       {"<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ ] /C1 /Bad /N 1 >>", nullptr,
-       "<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ ] /N 1 /C1 /Bad >>"},
+       "<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ ] /C1 /Bad /N 1 >>"},
       // Stitching: Bounds and Encode against the sub-functions.
       {"<< /FunctionType 3 /Domain [ 0 1 ] /Functions [ 1 0 R 2 0 R 3 0 R ] /Bounds [ 0.2 0.5 ] "
        "/Encode [ 0 1 0 1 0 1 ] >>",

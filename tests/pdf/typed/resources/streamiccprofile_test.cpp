@@ -61,7 +61,7 @@ TEST(DeviceNAttributesTest, ReadAndWrittenBack) {
       {"<< /Colorants << /Spot [ /Separation /Spot /DeviceCMYK 3 0 R ] /Bad 7 >> >>",
        "<< /Colorants << /Spot [ /Separation /Spot /DeviceCMYK 3 0 R ] >> >>"},
       {"<< /Process << /ColorSpace 4 0 R /Components [ /Cyan /Magenta ] >> >>",
-       "<< /Process << /Components [ /Cyan /Magenta ] >> >>"},
+       "<< /Process << /ColorSpace 4 0 R /Components [ /Cyan /Magenta ] >> >>"},
       {"<< /Process << /ColorSpace 5 0 R /Components [ /Cyan ] >> >>",
        "<< /Process << /ColorSpace 5 0 R /Components [ /Cyan ] >> >>"},
       {"<< /MixingHints << /Solidities << /Spot 0.5 /Cyan 1 >> /PrintingOrder [ /Cyan /Spot ] "
