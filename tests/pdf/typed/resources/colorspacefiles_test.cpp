@@ -241,6 +241,7 @@ class FileChecker {
     const COS::ObjectPtr first = loaded->SaveSerialize();
     EXPECT_EQ(Show(Sarn::Function(&doc_, first).SaveSerialize()), Show(first))
         << pdf_ << " " << Describe(function, source);
+    EXPECT_EQ(MissingKeys(function, first, {"Order"}), "") << pdf_ << " " << Describe(function, source);
     if (loaded->FunctionType == Sarn::Function::kSampled && function.IsIndirect()) {
       ++met_.sampledCompared;
       EXPECT_EQ(RunCommand("qpdf" + qpdfOptions_ + " --show-object=" + std::to_string(function.GetObjNum()) +
@@ -260,6 +261,7 @@ class FileChecker {
     try {
       const COS::ObjectPtr first = profile->SaveSerialize();
       EXPECT_EQ(Show(Stream_ICC_Profile(&doc_, first).SaveSerialize()), Show(first)) << pdf_;
+      EXPECT_EQ(MissingKeys(profile, first, {}), "") << pdf_ << " profile " << profile.GetObjNum();
       ++met_.profiles;
       Space(profile->Alternate, nullptr, depth + 1);
     } catch (const Error& e) {
@@ -268,6 +270,26 @@ class FileChecker {
   }
 
  private:
+  // Keys of an indirect object's value in the file that `written` lacks, apart from
+  // `defaults` (left out at their default) and a stream's encoding keys.
+  std::string MissingKeys(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& written,
+                          std::initializer_list<std::string_view> defaults) {
+    COS::ObjectPtr source;
+    if (!pointer.IsIndirect() ||
+        !doc_.GetCOSObject(COS::Object::NewReference(pointer.GetObjNum(), pointer.GetGenNum()), source)
+             .IsEmpty() ||
+        !source || !(source->IsDictionary() || source->IsStream()))
+      return "";
+    std::string missing;
+    for (const COS::Dictionary::Entry& entry : source->GetDictionary()) {
+      const std::string_view key = entry.GetKey();
+      if (written->GetDictionary().Contains(key) || UnmodelledKeys::IsStreamEncodingKey(key)) continue;
+      if (std::find(defaults.begin(), defaults.end(), key) != defaults.end()) continue;
+      missing += " /" + std::string(key);
+    }
+    return missing;
+  }
+
   // What qpdf shows for an indirect object; for a direct one, the family its own value names.
   std::string Expected(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& source,
                        const char* kind) {
