@@ -35,6 +35,13 @@ inline constexpr int kMaxCMapChainDepth = 32;
 // Recursion through nested colour spaces.
 inline constexpr int kMaxColorSpaceDepth = 8;
 
+// Components of one colour: DeviceN colorants, ICC profile channels.
+inline constexpr int kMaxColorComponents = 32;
+
+// Inputs and outputs of one function.
+inline constexpr int kMaxFunctionInputs = 32;
+inline constexpr int kMaxFunctionOutputs = 32;
+
 // Indirect objects read one inside the other (a stream's /Length read while the stream is
 // read, an object stream read for one of its members).
 inline constexpr int kMaxIndirectReadDepth = 32;

@@ -1,0 +1,375 @@
+#include "pdf/typed/resources/validators.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <typeinfo>
+
+#include "pdf/limits.h"
+#include "pdf/typed/autolockptr.h"
+
+namespace Velmora::Mosk::Sarn {
+
+namespace {
+
+constexpr const char* kValidateFunction = "Velmora::Mosk::Sarn::ValidateFunction";
+constexpr const char* kValidateColorSpace = "Velmora::Mosk::Sarn::ValidateColorSpace";
+constexpr const char* kValidateICCProfile = "Velmora::Mosk::Sarn::ValidateICCProfile";
+
+Error Unusable(const char* function, int line, std::string why) {
+  return Error(ERR_PDF_RESOURCE_DAMAGED, function, line, 0, std::move(why));
+}
+
+template <class Check>
+Check Refused(const char* function, int line, std::string why) {
+  Check check;
+  check.reason = Unusable(function, line, std::move(why));
+  return check;
+}
+
+template <class Check>
+Check Refused(Error reason) {
+  Check check;
+  check.reason = std::move(reason);
+  return check;
+}
+
+bool IsSampleWidth(std::uint32_t bits) {
+  switch (bits) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One walk over a graph of colour spaces and functions. An object is known by its
+// representation: one per indirect object, so a reference back to an object still being
+// checked is seen, and a shared one is checked once.
+class Walker {
+ public:
+  FunctionCheck CheckFunction(const SwapablePtr<Function>& pointer, int depth) {
+    return Visit<FunctionCheck>(pointer, depth, Limits::kMaxResourceDepth, functions_, kValidateFunction,
+                                "a stitching function among its own sub-functions",
+                                "functions nested deeper than Limits::kMaxResourceDepth (" +
+                                    std::to_string(Limits::kMaxResourceDepth) + ")",
+                                [&](const Function& f) { return CheckFunctionBody(f, depth); });
+  }
+
+  FunctionCheck CheckFunctionBody(const Function& f, int depth);
+
+  ColorSpaceCheck CheckSpace(const SwapablePtr<ColorSpace>& pointer, int depth) {
+    return Visit<ColorSpaceCheck>(pointer, depth, Limits::kMaxColorSpaceDepth, spaces_, kValidateColorSpace,
+                                  "a colour space that refers back to itself",
+                                  "colour spaces nested deeper than Limits::kMaxColorSpaceDepth (" +
+                                      std::to_string(Limits::kMaxColorSpaceDepth) + ")",
+                                  [&](const ColorSpace& s) { return CheckSpaceBody(s, depth); });
+  }
+
+  ColorSpaceCheck CheckSpaceBody(const ColorSpace& space, int depth);
+
+  ICCProfileCheck CheckProfile(const SwapablePtr<Stream_ICC_Profile>& pointer, int depth) {
+    return Visit<ICCProfileCheck>(pointer, depth, Limits::kMaxColorSpaceDepth, profiles_, kValidateICCProfile,
+                                  "an ICC profile that refers back to itself",
+                                  "colour spaces nested deeper than Limits::kMaxColorSpaceDepth (" +
+                                      std::to_string(Limits::kMaxColorSpaceDepth) + ")",
+                                  [&](const Stream_ICC_Profile& p) { return CheckProfileBody(p, depth); });
+  }
+
+  ICCProfileCheck CheckProfileBody(const Stream_ICC_Profile& profile, int depth);
+
+ private:
+  template <class Check>
+  struct Seen {
+    bool done = false;
+    Check check;
+  };
+  template <class Check>
+  using SeenMap = std::map<const Memory::ObjRep*, Seen<Check>>;
+
+  // Loads `pointer`'s object (pinned while `body` works on it) and checks it once.
+  template <class Check, class T, class Body>
+  Check Visit(const SwapablePtr<T>& pointer, int depth, int limit, SeenMap<Check>& seen, const char* function,
+              const char* cycle, const std::string& tooDeep, Body body) {
+    if (pointer.IsNull())
+      return Refused<Check>(function, __LINE__, std::string("missing ") + T::GetTypeName());
+    const Memory::ObjRep* rep = pointer.GetRep();
+    if (auto it = seen.find(rep); it != seen.end()) {
+      if (!it->second.done) return Refused<Check>(function, __LINE__, cycle);
+      return it->second.check;
+    }
+    if (depth >= limit) return Refused<Check>(function, __LINE__, tooDeep);
+    seen[rep];
+    // A copy of the handle keeps a direct object alive even if its holder is swapped out.
+    const SwapablePtr<T> held = pointer;
+    Check check;
+    try {
+      Memory::AutoLockPtr pin(held);
+      check = body(*held);
+    } catch (const Error& e) {
+      check = Refused<Check>(e);
+    } catch (const std::bad_cast&) {
+      check = Refused<Check>(function, __LINE__, std::string("not a ") + T::GetTypeName());
+    } catch (const std::bad_alloc&) {
+      check = Refused<Check>(Error(ERR_NOT_ENOUGH_MEMORY, function, __LINE__));
+    }
+    Seen<Check>& entry = seen[rep];
+    entry.done = true;
+    entry.check = check;
+    return check;
+  }
+
+  SeenMap<FunctionCheck> functions_;
+  SeenMap<ColorSpaceCheck> spaces_;
+  SeenMap<ICCProfileCheck> profiles_;
+};
+
+FunctionCheck Walker::CheckFunctionBody(const Function& f, int depth) {
+  auto refuse = [](int line, std::string why) {
+    return Refused<FunctionCheck>(kValidateFunction, line, why);
+  };
+  FunctionCheck check;
+  if (f.Domain.empty() || f.Domain.size() % 2 != 0) return refuse(__LINE__, "Domain of odd or no length");
+  if (f.Range.size() % 2 != 0) return refuse(__LINE__, "Range of odd length");
+  const std::size_t m = f.Domain.size() / 2;
+  const std::size_t n = f.Range.size() / 2;
+  if (m > static_cast<std::size_t>(Limits::kMaxFunctionInputs))
+    return refuse(__LINE__, std::to_string(m) + " inputs, more than Limits::kMaxFunctionInputs (" +
+                                std::to_string(Limits::kMaxFunctionInputs) + ")");
+  auto tooManyOutputs = [&](std::size_t outputs) {
+    return refuse(__LINE__, std::to_string(outputs) + " outputs, more than Limits::kMaxFunctionOutputs (" +
+                                std::to_string(Limits::kMaxFunctionOutputs) + ")");
+  };
+  check.inputs = static_cast<std::uint32_t>(m);
+  switch (f.FunctionType) {
+    case Function::kSampled: {
+      if (n == 0) return refuse(__LINE__, "sampled function without Range");
+      if (n > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(n);
+      if (f.Size.size() != m) return refuse(__LINE__, "Size does not have one value per input");
+      if (!IsSampleWidth(f.BitsPerSample))
+        return refuse(__LINE__, "BitsPerSample " + std::to_string(f.BitsPerSample));
+      if (!f.SampledEncode.empty() && f.SampledEncode.size() != 2 * m)
+        return refuse(__LINE__, "Encode length");
+      if (!f.Decode.empty() && f.Decode.size() != 2 * n) return refuse(__LINE__, "Decode length");
+      std::uint64_t samples = n;
+      for (const std::uint32_t size : f.Size) {
+        if (size < 1) return refuse(__LINE__, "Size below 1");
+        if (__builtin_mul_overflow(samples, std::uint64_t{size}, &samples))
+          return refuse(__LINE__, "sample table too large to count");
+      }
+      std::uint64_t bits = 0;
+      if (__builtin_mul_overflow(samples, std::uint64_t{f.BitsPerSample}, &bits))
+        return refuse(__LINE__, "sample table too large to count");
+      const std::uint64_t bytes = bits / 8 + (bits % 8 != 0);
+      if (bytes > f.Data.size())
+        return refuse(__LINE__, "sample table of " + std::to_string(bytes) + " bytes over " +
+                                    std::to_string(f.Data.size()) + " bytes of data");
+      check.sampleCount = samples;
+      check.sampleBytes = bytes;
+      check.outputs = static_cast<std::uint32_t>(n);
+      break;
+    }
+    case Function::kExponential: {
+      if (m != 1) return refuse(__LINE__, "exponential function of more than one input");
+      if (f.C0.size() != f.C1.size()) return refuse(__LINE__, "C0 and C1 differ in length");
+      if (n != 0 && f.C0.size() != n) return refuse(__LINE__, "C0 and C1 differ in length from Range");
+      if (f.C0.empty()) return refuse(__LINE__, "C0 and C1 empty");
+      if (f.C0.size() > static_cast<std::size_t>(Limits::kMaxFunctionOutputs))
+        return tooManyOutputs(f.C0.size());
+      check.outputs = static_cast<std::uint32_t>(f.C0.size());
+      break;
+    }
+    case Function::kStitching: {
+      if (m != 1) return refuse(__LINE__, "stitching function of more than one input");
+      const std::size_t k = f.Functions.size();
+      if (k == 0 || f.Bounds.size() != k - 1 || f.StitchingEncode.size() != 2 * k)
+        return refuse(__LINE__, "Bounds or Encode do not fit the sub-functions");
+      if (n > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(n);
+      std::size_t outputs = n;
+      for (const SwapablePtr<Function>& sub : f.Functions) {
+        FunctionCheck inner = CheckFunction(sub, depth + 1);
+        if (!inner.usable) return Refused<FunctionCheck>(inner.reason);
+        if (inner.inputs != 1) return refuse(__LINE__, "sub-function of more than one input");
+        if (outputs == 0) outputs = inner.outputs;
+        if (inner.outputs != outputs) return refuse(__LINE__, "sub-functions differ in outputs");
+      }
+      check.outputs = static_cast<std::uint32_t>(outputs);
+      break;
+    }
+    case Function::kPostScript:
+      if (n == 0) return refuse(__LINE__, "PostScript function without Range");
+      if (n > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(n);
+      check.outputs = static_cast<std::uint32_t>(n);
+      break;
+    default:
+      return refuse(__LINE__, "FunctionType " + std::to_string(f.FunctionType));
+  }
+  check.usable = true;
+  return check;
+}
+
+// A base or alternate that cannot stand under another space.
+bool IsSpecialBase(std::uint32_t family) {
+  return family == ColorSpace::kIndexed || family == ColorSpace::kPattern;
+}
+
+ColorSpaceCheck Walker::CheckSpaceBody(const ColorSpace& space, int depth) {
+  auto refuse = [](int line, std::string why) {
+    return Refused<ColorSpaceCheck>(kValidateColorSpace, line, why);
+  };
+  ColorSpaceCheck check;
+  check.family = space.FamilyCode;
+  // A Separation or DeviceN space of `components` over its alternate through `tint`.
+  auto checkTinted = [&](const SwapablePtr<ColorSpace>& alternate, const SwapablePtr<Function>& tint,
+                         std::uint32_t components) -> Error {
+    ColorSpaceCheck under = CheckSpace(alternate, depth + 1);
+    if (!under.usable) return under.reason;
+    if (IsSpecialBase(under.family))
+      return Unusable(kValidateColorSpace, __LINE__, "Indexed or Pattern alternate");
+    FunctionCheck function = CheckFunction(tint, 0);
+    if (!function.usable) return function.reason;
+    if (function.inputs != components)
+      return Unusable(kValidateColorSpace, __LINE__, "tint transform inputs differ from the colorants");
+    if (function.outputs < under.components)
+      return Unusable(kValidateColorSpace, __LINE__, "tint transform gives fewer outputs than the alternate");
+    return {};
+  };
+  switch (space.FamilyCode) {
+    case ColorSpace::kDeviceGray:
+    case ColorSpace::kCalGray:
+      check.components = 1;
+      break;
+    case ColorSpace::kDeviceRGB:
+    case ColorSpace::kCalRGB:
+    case ColorSpace::kLab:
+      check.components = 3;
+      break;
+    case ColorSpace::kDeviceCMYK:
+      check.components = 4;
+      break;
+    case ColorSpace::kICCBased:
+      check.profile = CheckProfile(space.ICCProfile, depth + 1);
+      if (!check.profile.usable) return Refused<ColorSpaceCheck>(check.profile.reason);
+      check.components = check.profile.components;
+      break;
+    case ColorSpace::kIndexed: {
+      ColorSpaceCheck base = CheckSpace(space.IndexedBase, depth + 1);
+      if (!base.usable) return Refused<ColorSpaceCheck>(base.reason);
+      if (IsSpecialBase(base.family)) return refuse(__LINE__, "Indexed or Pattern base of an Indexed space");
+      check.components = 1;
+      check.baseComponents = base.components;
+      check.lookupSize = (std::uint64_t{space.HiVal} + 1) * base.components;
+      std::uint64_t given = space.LookupBytes.size();
+      if (space.LookupStream.IsNotNull()) {
+        const SwapablePtr<Stream> lookup = space.LookupStream;
+        Memory::AutoLockPtr pin(lookup);
+        given = lookup->Data.size();
+      }
+      check.lookupBytes = std::min(given, check.lookupSize);
+      break;
+    }
+    case ColorSpace::kPattern:
+      if (space.PatternBase.IsNotNull()) {
+        ColorSpaceCheck under = CheckSpace(space.PatternBase, depth + 1);
+        if (!under.usable) return Refused<ColorSpaceCheck>(under.reason);
+        if (under.family == ColorSpace::kPattern) return refuse(__LINE__, "Pattern under a Pattern space");
+        check.components = under.components;
+      }
+      break;
+    case ColorSpace::kSeparation:
+      if (Error e = checkTinted(space.SeparationAlternate, space.SeparationTintTransform, 1); !e.IsEmpty())
+        return Refused<ColorSpaceCheck>(e);
+      check.components = 1;
+      break;
+    case ColorSpace::kDeviceN: {
+      const std::size_t count = space.ColorantNames.size();
+      if (count == 0) return refuse(__LINE__, "DeviceN without colorants");
+      if (count > static_cast<std::size_t>(Limits::kMaxColorComponents))
+        return refuse(__LINE__, std::to_string(count) +
+                                    " colorants, more than Limits::kMaxColorComponents (" +
+                                    std::to_string(Limits::kMaxColorComponents) + ")");
+      const auto components = static_cast<std::uint32_t>(count);
+      if (Error e = checkTinted(space.DeviceNAlternate, space.DeviceNTintTransform, components); !e.IsEmpty())
+        return Refused<ColorSpaceCheck>(e);
+      check.components = components;
+      break;
+    }
+    default:
+      return refuse(__LINE__, "family " + std::to_string(space.FamilyCode));
+  }
+  check.usable = true;
+  return check;
+}
+
+ICCProfileCheck Walker::CheckProfileBody(const Stream_ICC_Profile& profile, int depth) {
+  ICCProfileCheck check;
+  if (profile.N == 1 || profile.N == 3 || profile.N == 4) {
+    check.usable = true;
+    check.source = ICCProfileCheck::kProfile;
+    check.components = static_cast<std::uint32_t>(profile.N);
+    check.rangeFits = profile.Range.size() == 2 * check.components;
+    return check;
+  }
+  if (profile.Alternate.IsNotNull()) {
+    ColorSpaceCheck alternate = CheckSpace(profile.Alternate, depth + 1);
+    if (alternate.usable && !IsSpecialBase(alternate.family)) {
+      check.usable = true;
+      check.source = ICCProfileCheck::kAlternate;
+      check.components = alternate.components;
+      return check;
+    }
+  }
+  const std::size_t pairs = profile.Range.size() % 2 == 0 ? profile.Range.size() / 2 : 0;
+  if (pairs == 1 || pairs == 3 || pairs == 4) {
+    check.usable = true;
+    check.source = ICCProfileCheck::kDevice;
+    check.components = static_cast<std::uint32_t>(pairs);
+    check.deviceFamily = pairs == 1   ? ColorSpace::kDeviceGray
+                         : pairs == 3 ? ColorSpace::kDeviceRGB
+                                      : ColorSpace::kDeviceCMYK;
+    check.rangeFits = true;
+    return check;
+  }
+  return Refused<ICCProfileCheck>(kValidateICCProfile, __LINE__,
+                                  "ICC profile with N " + std::to_string(profile.N) +
+                                      ", no usable Alternate and no Range of 1, 3 or 4 pairs");
+}
+
+}  // namespace
+
+FunctionCheck ValidateFunction(const SwapablePtr<Function>& function) {
+  return Walker().CheckFunction(function, 0);
+}
+
+FunctionCheck ValidateFunction(const Function& function) {
+  try {
+    return Walker().CheckFunctionBody(function, 0);
+  } catch (const Error& e) {
+    return Refused<FunctionCheck>(e);
+  }
+}
+
+ICCProfileCheck ValidateICCProfile(const SwapablePtr<Stream_ICC_Profile>& profile) {
+  return Walker().CheckProfile(profile, 0);
+}
+
+ColorSpaceCheck ValidateColorSpace(const SwapablePtr<ColorSpace>& space) {
+  return Walker().CheckSpace(space, 0);
+}
+
+ColorSpaceCheck ValidateColorSpace(const ColorSpace& space) {
+  try {
+    return Walker().CheckSpaceBody(space, 0);
+  } catch (const Error& e) {
+    return Refused<ColorSpaceCheck>(e);
+  }
+}
+
+}  // namespace Velmora::Mosk::Sarn

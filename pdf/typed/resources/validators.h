@@ -1,0 +1,90 @@
+#pragma once
+// Validators of colour spaces, functions and ICC profiles. The typed classes carry what a
+// file says; these tell a consumer, before it allocates or recurses anything, whether an
+// object can be used and with what sizes. Colour conversion, the function evaluator and
+// the renderer call them first and trust the figures they give.
+//
+// Each follows references through the typed handles (loading what it needs, pinned while
+// it works on it), bounded by the limits of pdf/limits.h: colour spaces nested deeper than
+// Limits::kMaxColorSpaceDepth, stitching functions deeper than Limits::kMaxResourceDepth,
+// and any object met again on its own path (a cycle) make the whole unusable. An object
+// that fails to load is unusable, with its load error as the reason. Objects shared along
+// several paths are checked once. Validators never throw for what a file holds.
+#include <cstdint>
+
+#include "pdf/error.h"
+#include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/resources/function.h"
+#include "pdf/typed/resources/streamiccprofile.h"
+
+namespace Velmora::Mosk::Sarn {
+
+struct FunctionCheck {
+  bool usable = false;
+  Error reason;  // why not, when not usable
+  std::uint32_t inputs = 0;
+  std::uint32_t outputs = 0;
+  // Sampled functions: the samples of the table (the product of Size, times the outputs)
+  // and the bytes they take at BitsPerSample. At most the stream's data when usable.
+  std::uint64_t sampleCount = 0;
+  std::uint64_t sampleBytes = 0;
+};
+
+// Usable when: at most Limits::kMaxFunctionInputs inputs and kMaxFunctionOutputs outputs;
+// sampled: Size has one value of at least 1 per input, BitsPerSample is one of the standard
+// widths, Encode and Decode are empty or of their full length, and the sample table
+// (computed in 64 bits with overflow checks) is no longer than the data; exponential: one
+// input and C0 and C1 of one length, which is Range's output count when Range is given;
+// stitching: one input, Bounds and Encode fitting the sub-functions, and every sub-function
+// usable, of one input and the same outputs; PostScript: a Range.
+FunctionCheck ValidateFunction(const SwapablePtr<Function>& function);
+FunctionCheck ValidateFunction(const Function& function);
+
+struct ICCProfileCheck {
+  static constexpr int kProfile = 0;    // use the profile with its N
+  static constexpr int kAlternate = 1;  // N is unusable: use the Alternate space
+  static constexpr int kDevice = 2;     // N is unusable and no Alternate: the device space of
+                                        // as many components as Range has pairs
+
+  bool usable = false;
+  Error reason;
+  int source = kProfile;
+  std::uint32_t components = 0;
+  // kDevice: ColorSpace::kDeviceGray, kDeviceRGB or kDeviceCMYK.
+  std::uint32_t deviceFamily = 0;
+  // Range holds exactly one pair per component; otherwise the consumer takes 0 to 1.
+  bool rangeFits = false;
+};
+
+// N of 1, 3 or 4: usable as it is. Another N falls back to the Alternate space (when it is
+// usable and neither Indexed nor Pattern), then to DeviceGray, DeviceRGB or DeviceCMYK when
+// Range has 1, 3 or 4 pairs; else unusable.
+ICCProfileCheck ValidateICCProfile(const SwapablePtr<Stream_ICC_Profile>& profile);
+
+struct ColorSpaceCheck {
+  bool usable = false;
+  Error reason;
+  std::uint32_t family = 0;
+  // Components of one colour in the space. Pattern: those of its underlying space, 0
+  // without one.
+  std::uint32_t components = 0;
+  // Indexed: the base's components, the lookup table's full size ((hival + 1) x base
+  // components) and how many of its bytes the file gives (at most the full size). The
+  // bytes past those read as 0.
+  std::uint32_t baseComponents = 0;
+  std::uint64_t lookupSize = 0;
+  std::uint64_t lookupBytes = 0;
+  // ICCBased: how the profile is used.
+  ICCProfileCheck profile;
+};
+
+// The component count resolved through bases, alternates and profiles. Unusable: a base,
+// alternate, profile or tint transform that is missing or unusable; an Indexed or Pattern
+// space as an Indexed base or as a Separation or DeviceN alternate (or under a Pattern); a
+// tint transform whose inputs are not the space's components or whose outputs are fewer
+// than the alternate's; a DeviceN of no colorants or of more than
+// Limits::kMaxColorComponents.
+ColorSpaceCheck ValidateColorSpace(const SwapablePtr<ColorSpace>& space);
+ColorSpaceCheck ValidateColorSpace(const ColorSpace& space);
+
+}  // namespace Velmora::Mosk::Sarn
