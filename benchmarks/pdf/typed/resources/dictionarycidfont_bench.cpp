@@ -1,5 +1,6 @@
-// CID width look-ups: every CID of the largest CID fonts of the corpus, and W arrays of
-// growing size (up to 100,000 entries, ranges and single-CID groups, some overlapping).
+// CID width look-ups: every CID of the largest CID fonts of the corpus, and every CID of W
+// arrays of growing size (up to 100,000 entries, ranges and single-CID groups, some
+// overlapping).
 // The time per look-up should not grow with the size of W; a linear scan over the entries
 // is measured beside it for contrast.
 #include <benchmark/benchmark.h>
@@ -50,16 +51,16 @@ COS::ObjectPtr MakeCIDFont(std::int64_t entries) {
   return font;
 }
 
+// Every CID the synthetic W covers, in order, and one past them.
 void BM_WidthLookUp(benchmark::State& state) {
   const Sarn::Dictionary_CID_Font font(nullptr, MakeCIDFont(state.range(0)));
   const std::uint32_t span = font.W.empty() ? 1 : font.W.back().Last + 2;
   double sum = 0;
   for (auto _ : state) {
-    for (std::uint32_t i = 0; i < kProbes; ++i)
-      sum += font.GetWidth(static_cast<std::uint32_t>((i * 2654435761u) % span));
+    for (std::uint32_t cid = 0; cid < span; ++cid) sum += font.GetWidth(cid);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kProbes);
+  state.SetItemsProcessed(state.iterations() * span);
   state.counters["entries"] = static_cast<double>(font.W.size());
 }
 BENCHMARK(BM_WidthLookUp)->Arg(1000)->Arg(10000)->Arg(100000);
