@@ -100,7 +100,8 @@ constexpr MemberCodec kFontBBoxCodec{&ReadBox<4, &Dictionary_Font::FontBBox>,
                                      &WriteBox<4, &Dictionary_Font::FontBBox>};
 constexpr MemberCodec kFontMatrixCodec{&ReadBox<6, &Dictionary_Font::FontMatrix>,
                                        &WriteBox<6, &Dictionary_Font::FontMatrix>};
-constexpr MemberCodec kDescendantsCodec{&ReadDescendants, &WriteDescendants};
+// A DescendantFonts value that gives no CID font is carried as read.
+constexpr MemberCodec kDescendantsCodec{&ReadDescendants, &WriteDescendants, true};
 
 }  // namespace
 

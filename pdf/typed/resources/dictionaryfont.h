@@ -13,8 +13,8 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/list.h"
+#include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/stream.h"
-#include "pdf/typed/stub.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -54,7 +54,7 @@ class Dictionary_Font : public DictionaryBase {
   std::array<double, 6> FontMatrix{};
   // Type 3 glyph procedures by glyph name, in ascending byte order.
   Dictionary<SwapablePtr<Stream>> CharProcs;
-  SwapablePtr<Stub> Resources;
+  SwapablePtr<Dictionary_Resource> Resources;
 };
 
 }  // namespace Velmora::Mosk::Sarn

@@ -5,7 +5,7 @@
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/name.h"
 #include "pdf/typed/streambase.h"
-#include "pdf/typed/stub.h"
+#include "pdf/typed/structure/streammetadata.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -16,7 +16,7 @@ class Stream_FontFile : public StreamBase {
   SwapablePtr<Integer> Length2;
   SwapablePtr<Integer> Length3;
   SwapablePtr<Name> Subtype;  // FontFile3: Type1C, CIDFontType0C, OpenType
-  SwapablePtr<Stub> Metadata;
+  SwapablePtr<Stream_Metadata> Metadata;
 };
 
 }  // namespace Velmora::Mosk::Sarn
