@@ -1,6 +1,7 @@
 // Stand-ins on real files: every font, page and annotation dictionary of the corpus, in its
 // plain, object-stream and AES variants, is accepted or refused as its /Type and /Subtype
-// (as qpdf shows them) say, and is written back deep-equal.
+// (as qpdf shows them) say, and pages and annotations are written back deep-equal (fonts,
+// no longer stand-ins, go through the round-trip kit in their own tests).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -130,7 +131,6 @@ TEST(StandInCorpusTest, DISABLED_FontsPagesAndAnnotationsAreAcceptedAsTheirTypeS
         if (!store->GetCOSObject(reference, source).IsEmpty() || !source || !source->IsDictionary()) continue;
         ++checked;
         EXPECT_EQ(Dictionary_Font::Accepts(store.get(), source), o.type == "/Font") << where;
-        if (o.type == "/Font") ExpectPassThrough<Dictionary_Font>(*store, reference, source, where);
         if (o.type == "/Page") {
           // A /Page with kids is taken for a node.
           const bool page = o.kids == 0;
