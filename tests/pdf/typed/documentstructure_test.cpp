@@ -167,6 +167,7 @@ TEST(NumberTreeTest, NodesReadAndWriteBackOrFail) {
 TEST(CatalogTest, CatalogsReadAndWriteBackLosingNothing) {
   const TableCase cases[] = {
       {"<< /Pages 2 0 R /Type /Catalog >>", "<< /Type /Catalog /Pages 2 0 R >>"},
+      {"<< /Version /1.5 /Pages 2 0 R /Type /Catalog >>", "<< /Type /Catalog /Version /1.5 /Pages 2 0 R >>"},
       {"<< /Pages 2 0 R >>", "error 21 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
       {"<< /Type /Pages /Pages 2 0 R >>", "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
       {"<< /Type /Catalog >>", "error 19 Velmora::Mosk::Sarn::Dictionary_Catalog::Dictionary_Catalog"},
