@@ -1,0 +1,469 @@
+// The document-structure classes on real files, with qpdf and poppler as oracles: every
+// catalog builds, a page-tree walk counts the pages qpdf counts, a catalog rewritten by
+// an incremental save keeps every key, and form fields read as qpdf reads them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/io/file.h"
+#include "pdf/limits.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/startup.h"
+#include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/filters/minijson.h"
+#include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/roundtripkit.h"
+
+namespace Velmora::Mosk::Sarn {
+namespace {
+
+namespace fs = std::filesystem;
+using COS::Filter::Testing::Json;
+using COS::Filter::Testing::JsonReader;
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
+  std::shared_ptr<COS::SecurityHandler> handler;
+  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
+  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler, nullptr,
+                                    10);
+}
+
+std::string PasswordOption(const std::string& password) {
+  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
+}
+
+std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password);
+
+// True when `qpdf --check` finds nothing to warn about.
+bool CheckedClean(const fs::path& path, const std::string& password = "") {
+  int status = -1;
+  RunCommand("qpdf --check" + PasswordOption(password) + " " + ShellQuote(path), &status);
+  return status == 0;
+}
+
+// The pages below the catalog's root, walked with a visited set and a depth limit. A node
+// met twice, or a tree deeper than the limit, is an error at once.
+struct PageWalk {
+  std::int64_t pages = 0;
+  std::string error;
+};
+
+void Walk(const SwapablePtr<Dictionary_PageTreeNode>& node, int depth, std::set<std::int64_t>& visited,
+          PageWalk& walk) {
+  if (!walk.error.empty()) return;
+  if (depth > Limits::kMaxNestingDepth) {
+    walk.error = "too deep";
+    return;
+  }
+  if (node.IsIndirect() && !visited.insert(node.GetObjNum()).second) {
+    walk.error = "node " + std::to_string(node.GetObjNum()) + " met twice";
+    return;
+  }
+  for (const auto& [child, page] : node->Kids) {
+    if (child.IsNotNull()) Walk(child, depth + 1, visited, walk);
+    if (page.IsNotNull()) ++walk.pages;
+    if (!walk.error.empty()) return;
+  }
+}
+
+PageWalk WalkPages(Document& doc) {
+  PageWalk walk;
+  std::set<std::int64_t> visited;
+  try {
+    SwapablePtr<Dictionary_Catalog> catalog = doc.GetCatalogPtr().Cast<Dictionary_Catalog>();
+    if (catalog->Pages.IsNull()) return walk;
+    Walk(catalog->Pages, 0, visited, walk);
+  } catch (const Error& e) {
+    walk.error = Testing::DescribeError(e);
+  }
+  return walk;
+}
+
+class DocumentStructureCorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
+
+  QuarlinTest::ScratchFolder scratch_;
+  QuarlinTest::ScratchFolder files_;
+};
+
+TEST_F(DocumentStructureCorpusTest, EveryCatalogBuildsAndAWalkFindsThePagesQpdfFinds) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  int files = 0;
+  int sound = 0;
+  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium"})) {
+    int status = -1;
+    const std::string pagesJson =
+        RunCommand("qpdf --json=2 --json-key=pages" + PasswordOption(password) + " " + ShellQuote(path), &status);
+    if (status != 0 && status != 3) continue;
+    std::unique_ptr<Document> doc;
+    try {
+      doc = OpenStore(path, password);
+    } catch (const Error&) {
+      continue;
+    }
+    if (doc->GetCatalogPtr().IsNull()) continue;
+    ++files;
+    SCOPED_TRACE(path.filename().string());
+    try {
+      (void)doc->GetCatalogPtr().Cast<Dictionary_Catalog>()->Pages;
+    } catch (const Error& e) {
+      // Only the catalog's own refusals: no /Pages, no or a wrong /Type.
+      EXPECT_TRUE(e.GetCode() == ERR_PDF_STRUCTURE || e.GetCode() == ERR_PDF_SYNTAX ||
+                  e.GetCode() == ERR_PDF_OBJECT_DAMAGED)
+          << Testing::DescribeError(e);
+      continue;
+    }
+    // Every walk ends; on a file qpdf finds sound, it counts what qpdf counts. (Damaged
+    // trees are repaired differently by each reader: a missing /Count or /Kids refuses the
+    // node here, and a node met twice stops the walk.)
+    const PageWalk walk = WalkPages(*doc);
+    if (status != 0) continue;  // qpdf warned: damaged trees are repaired differently by each reader
+    // A node the class refuses (no /Count or /Kids) ends the walk as the class says.
+    if (walk.error.rfind("error", 0) == 0 && walk.error.find(Dictionary_PageTreeNode::GetTypeName()) != std::string::npos)
+      continue;
+    ++sound;
+    EXPECT_EQ(walk.error, "");
+    const Json parsed = JsonReader::Parse(pagesJson);
+    const Json* pages = parsed.Find("pages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(walk.pages, static_cast<std::int64_t>(pages->items.size()));
+  }
+  if (files == 0) GTEST_SKIP() << "corpus missing";
+  EXPECT_GT(sound, 0);
+}
+
+// A page tree whose kids lead back to the root.
+TEST_F(DocumentStructureCorpusTest, AWalkStopsAtOnceOnAKidLeadingBackToTheRoot) {
+  const std::string pdf =
+      "%PDF-1.4\n"
+      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>\nendobj\n"
+      "3 0 obj\n<< /Type /Pages /Kids [ 2 0 R 4 0 R ] /Count 1 /Parent 2 0 R >>\nendobj\n"
+      "4 0 obj\n<< /Type /Page /Parent 3 0 R >>\nendobj\n"
+      "trailer\n<< /Root 1 0 R /Size 5 >>\n%%EOF\n";
+  const fs::path path = files_.Path() / "loop.pdf";
+  Velmora::Testing::WriteFile(path, pdf);
+  std::unique_ptr<Document> doc = OpenStore(path, "");
+  const PageWalk walk = WalkPages(*doc);
+  EXPECT_EQ(walk.error, "node 2 met twice");
+  EXPECT_EQ(walk.pages, 0);
+}
+
+// ---- Catalog rewrite ----
+
+// A JSON value written back canonically (object members sorted), for comparisons.
+std::string Canonical(const Json& v) {
+  switch (v.kind) {
+    case Json::Kind::Null:
+      return "null";
+    case Json::Kind::Boolean:
+      return v.boolean ? "true" : "false";
+    case Json::Kind::Number:
+      return v.text;
+    case Json::Kind::String:
+      return "\"" + v.text + "\"";
+    case Json::Kind::Array: {
+      std::string out = "[";
+      for (const Json& item : v.items) out += Canonical(item) + ",";
+      return out + "]";
+    }
+    case Json::Kind::Object: {
+      std::map<std::string, std::string> sorted;
+      for (const auto& [key, value] : v.members) sorted[key] = Canonical(value);
+      std::string out = "{";
+      for (const auto& [key, value] : sorted) out += key + ":" + value + ",";
+      return out + "}";
+    }
+  }
+  return "";
+}
+
+// The catalog's entries as qpdf reads them, each written canonically.
+std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password) {
+  std::map<std::string, std::string> entries;
+  const std::string text =
+      RunCommand("qpdf --json=2 --json-key=qpdf" + PasswordOption(password) + " " + ShellQuote(path));
+  const Json json = JsonReader::Parse(text);
+  const Json* qpdf = json.Find("qpdf");
+  if (!qpdf || qpdf->items.size() < 2) return entries;
+  const Json& objects = qpdf->items[1];
+  const Json* trailer = objects.Find("trailer");
+  const Json* root = trailer ? trailer->Find("value") : nullptr;
+  root = root ? root->Find("/Root") : nullptr;
+  if (!root) return entries;
+  const Json* catalog = objects.Find("obj:" + root->text);
+  catalog = catalog ? catalog->Find("value") : nullptr;
+  if (!catalog) return entries;
+  for (const auto& [key, value] : catalog->members) entries[key] = Canonical(value);
+  return entries;
+}
+
+std::string PdfInfo(const fs::path& path, const std::string& password) {
+  const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
+  std::string out;
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::string text = RunCommand("pdfinfo" + option + " " + ShellQuote(path));
+         std::size_t start = 0;
+         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+           lines.push_back(text.substr(start, end - start));
+         return lines;
+       }()) {
+    // The size changes with the update; everything else must not.
+    if (line.rfind("File size:", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(DocumentStructureCorpusTest, ARewrittenCatalogKeepsEveryKey) {
+  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
+  const fs::path corpus(QUARLIN_CORPUS_DIR);
+  const char* const sources[] = {
+      "samples/libreoffice-form.pdf",   "samples/pdflatex-forms.pdf",        "samples/pdflatex-outline.pdf",
+      "samples/crazyones-pdfa.pdf",     "samples/output_with_metadata_pymupdf.pdf",
+      "samples/annotated_pdf.pdf",      "samples/libre-office-link.pdf",     "samples/mistitled_outlines_example.pdf",
+      "samples/pdflatex-4-pages.pdf",   "samples/002-trivial-libre-office-writer.pdf",
+      "pdfium/page_labels.pdf",         "samples/google-doc-document.pdf",
+  };
+  int done = 0;
+  for (const char* source : sources) {
+    const fs::path original = corpus / source;
+    if (!fs::exists(original)) continue;
+    if (!CheckedClean(original)) continue;
+    const std::string stem = original.stem().string();
+    // The plain file, and (for the first few) object-stream and AES variants.
+    std::vector<std::pair<fs::path, std::string>> variants = {{files_.Path() / (stem + ".pdf"), ""}};
+    fs::copy_file(original, variants[0].first);
+    if (done < 4) {
+      const fs::path objstm = files_.Path() / (stem + "-objstm.pdf");
+      const fs::path aes = files_.Path() / (stem + "-aes.pdf");
+      RunCommand("qpdf --object-streams=generate " + ShellQuote(original) + " " + ShellQuote(objstm));
+      RunCommand("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(original) + " " + ShellQuote(aes));
+      variants.emplace_back(objstm, "");
+      variants.emplace_back(aes, "u");
+    }
+    ++done;
+    for (const auto& [path, password] : variants) {
+      SCOPED_TRACE(path.filename().string());
+      ASSERT_TRUE(fs::exists(path));
+      const std::map<std::string, std::string> before = CatalogOf(path, password);
+      const std::string info = PdfInfo(path, password);
+      ASSERT_FALSE(before.empty());
+      try {
+        std::unique_ptr<Document> doc = OpenStore(path, password, false);
+        SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
+        catalog.MakeWritable();
+        doc->Save();
+      } catch (const Error& e) {
+        ADD_FAILURE() << Testing::DescribeError(e);
+        continue;
+      }
+      EXPECT_TRUE(CheckedClean(path, password));
+      std::map<std::string, std::string> after = CatalogOf(path, password);
+      // The PDF defaults of the two enumerations are not written.
+      for (const auto& [key, value] : {std::pair<std::string, std::string>{"/PageLayout", "\"/SinglePage\""},
+                                       {"/PageMode", "\"/UseNone\""}}) {
+        if (after.count(key) == 0 && before.count(key) && before.at(key) == value) after[key] = value;
+      }
+      // The file layer states the header's version in a catalog it writes.
+      if (before.count("/Version") == 0) after.erase("/Version");
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(PdfInfo(path, password), info);
+    }
+  }
+  if (done == 0) GTEST_SKIP() << "corpus missing";
+}
+
+
+
+// Page labels made by Ghostscript (styles r, D and A, a prefix, a start of 5), with one
+// pair whose value is not a label added: the catalog still saves, and the labels read
+// the same.
+TEST_F(DocumentStructureCorpusTest, PageLabelsWithAMalformedPairSurviveACatalogRewrite) {
+  if (!HaveTool("qpdf") || !HaveTool("ps2pdf") || !HaveTool("fix-qdf") || !HaveTool("perl"))
+    GTEST_SKIP() << "qpdf, ps2pdf, fix-qdf or perl missing";
+  const fs::path dir = files_.Path();
+  Velmora::Testing::WriteFile(
+      dir / "labels.ps",
+      "%!PS\n"
+      "[ {Catalog} << /PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 5 >> 4 << /S /A /P (App-) >> ] >> >> "
+      "/PUT pdfmark\n"
+      "/Helvetica findfont 20 scalefont setfont\n"
+      "1 1 6 { pop 72 720 moveto (Page) show showpage } for\n");
+  const std::string d = ShellQuote(dir);
+  int status = -1;
+  RunCommand("cd " + d + " && ps2pdf labels.ps labels.pdf && qpdf --qdf --object-streams=disable labels.pdf labels.qdf" +
+                 " && perl -0pi -e 's{(/Nums \\[.*?)(\\n\\s*\\])}{$1\\n 6 7$2}s' labels.qdf && fix-qdf labels.qdf > bad.pdf",
+             &status);
+  ASSERT_EQ(status, 0);
+  const fs::path path = dir / "bad.pdf";
+  ASSERT_NE(Velmora::Testing::ReadFile(path).find(" 6 7"), std::string::npos);
+  const std::string labels = RunCommand("qpdf --json=2 --json-key=pagelabels " + ShellQuote(path));
+  ASSERT_NE(labels.find("u:App-"), std::string::npos);
+  {
+    std::unique_ptr<Document> doc = OpenStore(path, "", false);
+    SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
+    catalog.MakeWritable();
+    ASSERT_TRUE(catalog->PageLabels.IsNotNull());
+    EXPECT_EQ(catalog->PageLabels->Nums.size(), 4u);
+    doc->Save();
+  }
+  EXPECT_TRUE(CheckedClean(path));
+  EXPECT_EQ(RunCommand("qpdf --json=2 --json-key=pagelabels " + ShellQuote(path)), labels);
+  // The kept pair was written back with the others.
+  const std::map<std::string, std::string> catalog = CatalogOf(path, "");
+  ASSERT_TRUE(catalog.count("/PageLabels"));
+  EXPECT_NE(catalog.at("/PageLabels").find("6,7,]"), std::string::npos) << catalog.at("/PageLabels");
+}
+
+// ---- Form fields ----
+
+std::string Utf8(const WString& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+using FieldPtr = SwapablePtr<Dictionary_InteractiveForm_Field>;
+
+// A field as qpdf describes it: type, full name, flags and value inherited through Parent.
+struct FieldView {
+  std::string type;
+  std::string fullName;
+  std::int64_t flags = 0;
+  std::string value;  // "u:text" for a text, "/Name" for a name, "" otherwise
+  std::string rect;
+};
+
+FieldView Describe(const FieldPtr& field) {
+  FieldView view;
+  std::set<std::int64_t> visited;
+  bool haveType = false, haveFlags = false, haveValue = false;
+  static const char* const types[] = {"", "/Btn", "/Tx", "/Ch", "/Sig"};
+  int depth = 0;
+  for (FieldPtr at = field; at.IsNotNull() && depth <= Limits::kMaxNestingDepth; at = at->Parent, ++depth) {
+    if (at.IsIndirect() && !visited.insert(at.GetObjNum()).second) break;
+    if (at->T.IsNotNull()) view.fullName = Utf8(at->T->Value) + (view.fullName.empty() ? "" : "." + view.fullName);
+    if (!haveType && at->FT != 0) view.type = types[at->FT], haveType = true;
+    if (!haveFlags && at->Ff.IsNotNull()) view.flags = at->Ff->Value, haveFlags = true;
+    if (!haveValue && at->V_TextString.IsNotNull()) view.value = "u:" + Utf8(at->V_TextString->Value), haveValue = true;
+    if (!haveValue && at->V_Name.IsNotNull()) view.value = "/" + ToStdString(at->V_Name->Value), haveValue = true;
+  }
+  if (field->Rect.IsNotNull()) {
+    const Rectangle& r = *field->Rect;
+    for (const Number* n : {&r.LLx, &r.LLy, &r.URx, &r.URy}) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%.2f ", n->ToDouble());
+      view.rect += buffer;
+    }
+  }
+  return view;
+}
+
+// Every field reached from the form's Fields through Kids, by object number.
+void CollectFields(const FieldPtr& field, int depth, std::map<std::int64_t, FieldPtr>& out) {
+  if (field.IsNull() || depth > Limits::kMaxNestingDepth) return;
+  if (field.IsIndirect() && !out.emplace(field.GetObjNum(), field).second) return;
+  for (const FieldPtr& kid : field->Kids) CollectFields(kid, depth + 1, out);
+}
+
+std::string RectOf(const Json& objects, const std::string& reference) {
+  const Json* object = objects.Find("obj:" + reference);
+  object = object ? object->Find("value") : nullptr;
+  const Json* rect = object ? object->Find("/Rect") : nullptr;
+  std::string out;
+  if (!rect) return out;
+  std::vector<double> n;
+  for (const Json& item : rect->items) n.push_back(std::stod(item.text));
+  if (n.size() != 4) return out;
+  // Lower-left corner first, as the typed rectangle holds it.
+  const double v[] = {std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3])};
+  for (double d : v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f ", d);
+    out += buffer;
+  }
+  return out;
+}
+
+TEST_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  int done = 0;
+  for (const char* name : {"libreoffice-form.pdf", "pdflatex-forms.pdf"}) {
+    const fs::path path = fs::path(QUARLIN_CORPUS_DIR) / "samples" / name;
+    if (!fs::exists(path)) continue;
+    ++done;
+    SCOPED_TRACE(name);
+    const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=acroform --json-key=qpdf " + ShellQuote(path)));
+    const Json* acroform = json.Find("acroform");
+    const Json* qpdf = json.Find("qpdf");
+    ASSERT_TRUE(acroform && acroform->Find("fields") && qpdf && qpdf->items.size() == 2);
+    const Json& objects = qpdf->items[1];
+
+    std::unique_ptr<Document> doc = OpenStore(path, "");
+    SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
+    ASSERT_TRUE(catalog->AcroForm.IsNotNull());
+    std::map<std::int64_t, FieldPtr> fields;
+    for (const FieldPtr& root : catalog->AcroForm->Fields) CollectFields(root, 0, fields);
+
+    const auto number = [](const Json* reference) { return reference ? std::stoll(reference->text) : -1; };
+    for (const Json& expected : acroform->Find("fields")->items) {
+      const std::int64_t objNum = number(expected.Find("object"));
+      const Json* annotation = expected.Find("annotation");
+      const std::int64_t widgetNum = number(annotation ? annotation->Find("object") : nullptr);
+      SCOPED_TRACE("field " + std::to_string(objNum));
+      ASSERT_TRUE(fields.count(objNum));
+      const FieldView view = Describe(fields.at(objNum));
+      EXPECT_EQ(view.type, expected.Find("fieldtype")->text);
+      EXPECT_EQ(view.fullName, expected.Find("fullname")->text);
+      EXPECT_EQ(view.flags, std::stoll(expected.Find("fieldflags")->text));
+      const Json* value = expected.Find("value");
+      if (value && value->kind == Json::Kind::String && !view.value.empty()) EXPECT_EQ(view.value, value->text);
+      ASSERT_TRUE(fields.count(widgetNum));
+      EXPECT_EQ(Describe(fields.at(widgetNum)).rect, RectOf(objects, annotation->Find("object")->text));
+      // Written back: the modelled keys first, then every key it had.
+      const COS::ObjectPtr written = fields.at(objNum)->SaveSerialize();
+      COS::ObjectPtr source;
+      ASSERT_TRUE(doc->GetCOSObject(COS::Object::NewReference(objNum, 0), source).IsEmpty());
+      for (const COS::Dictionary::Entry& entry : source->GetDictionary())
+        EXPECT_TRUE(written->GetDictionary().Contains(entry.GetKey())) << ToStdString(entry.GetKey());
+    }
+  }
+  if (done == 0) GTEST_SKIP() << "corpus missing";
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::Sarn
