@@ -200,9 +200,10 @@ class FileChecker {
     const std::string family = kFamilyNames[loaded->FamilyCode];
     met_.families.insert(family);
     const std::string expected = Expected(space, source, "cs");
-    if (!expected.empty())
+    if (!expected.empty()) {
       EXPECT_EQ("cs " + family, "cs " + Canonical(expected.substr(3)))
           << pdf_ << " " << Describe(space, source);
+    }
     try {
       const COS::ObjectPtr first = loaded->SaveSerialize();
       EXPECT_EQ(Show(ColorSpace(&doc_, first).SaveSerialize()), Show(first))
@@ -213,8 +214,9 @@ class FileChecker {
     }
     // The validator must answer on every file; the fixtures are all valid.
     const ColorSpaceCheck check = ValidateColorSpace(space);
-    if (met_.allValid)
+    if (met_.allValid) {
       EXPECT_TRUE(check.usable) << pdf_ << " " << Describe(space, source) << ": " << check.reason.ToString();
+    }
     for (const SwapablePtr<ColorSpace>* under : {&loaded->IndexedBase, &loaded->PatternBase,
                                                  &loaded->SeparationAlternate, &loaded->DeviceNAlternate})
       Space(*under, nullptr, depth + 1);
@@ -235,9 +237,10 @@ class FileChecker {
     }
     met_.types.insert(loaded->FunctionType);
     const std::string expected = Expected(function, source, "fn");
-    if (!expected.empty())
+    if (!expected.empty()) {
       EXPECT_EQ("fn " + std::to_string(loaded->FunctionType), expected)
           << pdf_ << " " << Describe(function, source);
+    }
     const COS::ObjectPtr first = loaded->SaveSerialize();
     EXPECT_EQ(Show(Sarn::Function(&doc_, first).SaveSerialize()), Show(first))
         << pdf_ << " " << Describe(function, source);
@@ -250,9 +253,10 @@ class FileChecker {
           << pdf_ << " " << Describe(function, source);
     }
     const FunctionCheck check = ValidateFunction(function);
-    if (met_.allValid)
+    if (met_.allValid) {
       EXPECT_TRUE(check.usable) << pdf_ << " " << Describe(function, source) << ": "
                                 << check.reason.ToString();
+    }
     for (const SwapablePtr<Sarn::Function>& sub : loaded->Functions) Function(sub, nullptr, depth + 1);
   }
 
