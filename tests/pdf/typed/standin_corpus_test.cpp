@@ -194,5 +194,23 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
   EXPECT_GT(checked, 0);
 }
 
+// The corpus runner of the round-trip kit on the committed fixtures alone (plain, object
+// streams and AES): each font and annotation is built, written, rebuilt and written again;
+// a stand-in's first write is its source.
+TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
+  Testing::CorpusOptions options;
+  options.folders = {};
+  options.equalToSource = true;
+  const Testing::CorpusReport fonts = Testing::RunCorpus<Dictionary_Font>(options);
+  EXPECT_EQ(fonts.files, 6);   // annotations.pdf, its two copies and the three title files
+  EXPECT_EQ(fonts.objects, 3);  // one font in each of the three annotations files
+  options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
+    return value->IsDictionary() && StandInTests::TypeIs(document, value, "Annot") &&
+           Dictionary_Annotation::Accepts(document, value);
+  };
+  const Testing::CorpusReport annotations = Testing::RunCorpus<Dictionary_Annotation>(options);
+  EXPECT_GT(annotations.objects, 0);
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::Sarn
