@@ -166,9 +166,10 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
     // Objects of damaged files that the file layer reads otherwise than qpdf are its
     // matter, not the typed layer's.
     if (!store->GetCOSObject(reference, source).IsEmpty() || !source || !source->IsDictionary()) continue;
-    // qpdf repairs the page tree as it reads it, giving leaves without /Type a /Type /Page:
-    // the file's own dictionary then has none, and that is what the stand-ins see.
-    if (o.type != "-" && !source->GetDictionary().Contains("Type")) continue;
+    // qpdf repairs the page tree as it reads it, giving its leaves /Type /Page whatever
+    // their own /Type (absent, /Template…): the stand-ins see the file's own dictionary.
+    const COS::ObjectPtr type = source->GetDictionary().Get("Type");
+    if (o.type == "Page" && !(type && type->IsName("Page"))) continue;
     ++checked;
     EXPECT_EQ(Dictionary_Font::Accepts(store.get(), source), o.type == "Font") << where;
     if (o.type == "Font") ExpectPassThrough<Dictionary_Font>(*store, reference, source, where);
