@@ -1,10 +1,12 @@
 // Stand-ins on real files: every font, page and annotation dictionary of the corpus, in its
 // plain, object-stream and AES variants, is accepted or refused as its /Type and /Subtype
-// (as qpdf shows them) say, and pages and annotations are written back deep-equal (fonts,
-// no longer stand-ins, go through the round-trip kit in their own tests).
+// (as qpdf reads them, through pikepdf) say; pages and annotations, still stand-ins, are
+// written back deep-equal (fonts and form fields are real classes with round trips of their own).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "pdf/cos/security/standardsecurityhandler.h"
@@ -28,35 +30,48 @@ using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-// For each font, page and annotation (an element of a page's /Annots) of the file: "number
-// generation type subtype annotation", with "-" for an absent or indirect name.
+// Reads the files named on standard input ("path password" per line) with qpdf's library,
+// writes each one's object-stream and AES copies into the folder given as argument, and
+// prints for each variant a line "= path password" followed by one line per font, page and
+// annotation (an indirect element of a page's /Annots): "number generation type subtype
+// annotation kids contents". Type and subtype are the text of a name or string ("-" when
+// absent or of another kind), kids is 1 for a direct non-empty /Kids array.
 constexpr const char* kListScript = R"PY(
-import json, sys
-objects = json.load(sys.stdin)["qpdf"][1]
-def follow(v):
-    if isinstance(v, str) and v.endswith(" R"):
-        o = objects.get("obj:" + v)
-        return o.get("value") if o else None
-    return v
-found, annots = {}, set()
-for key, o in objects.items():
-    v = o.get("value") if key.startswith("obj:") else None
-    if not isinstance(v, dict):
-        continue
-    num, gen = key[4:].split()[:2]
-    t, s = v.get("/Type"), v.get("/Subtype")
-    name = lambda x: x if isinstance(x, str) and x.startswith("/") else "-"
-    found[(int(num), int(gen))] = (name(t), name(s))
-    if t == "/Page":
-        for e in follow(v.get("/Annots")) or []:
-            if isinstance(e, str) and e.endswith(" R"):
-                annots.add((int(e.split()[0]), int(e.split()[1])))
-for (num, gen), (t, s) in sorted(found.items()):
-    kids = follow(v.get("/Kids"))
-    found[(int(num), int(gen))] += (int(isinstance(kids, list) and len(kids) > 0), int("/Contents" in v))
-for (num, gen), (t, s, kids, contents) in sorted(found.items()):
-    if t in ("/Font", "/Page", "/Annot") or (num, gen) in annots:
-        print(num, gen, t, s, int((num, gen) in annots or t == "/Annot"), kids, contents)
+import os, sys, pikepdf
+out = sys.argv[1]
+def text(v):
+    if isinstance(v, pikepdf.Name): return str(v)[1:] or "-"
+    if isinstance(v, pikepdf.String): return str(v) or "-"
+    return "-"
+def listing(path, password):
+    print("=", path, password or "-")
+    with pikepdf.open(path, password=password) as pdf:
+        annots, found = set(), []
+        for o in pdf.objects:
+            if not isinstance(o, pikepdf.Dictionary): continue
+            t, s = text(o.get("/Type")), text(o.get("/Subtype"))
+            k = o.get("/Kids")
+            kids = int(isinstance(k, pikepdf.Array) and not k.is_indirect and len(k) > 0)
+            found.append((o.objgen, t, s, kids, int("/Contents" in o)))
+            if t == "Page" and isinstance(o.get("/Annots"), pikepdf.Array):
+                annots.update(a.objgen for a in o.get("/Annots") if a.is_indirect)
+        for (num, gen), t, s, kids, contents in found:
+            annotation = (num, gen) in annots or t == "Annot"
+            if t in ("Font", "Page", "Pages") or annotation:
+                print(num, gen, t, s, int(annotation), kids, contents)
+for n, line in enumerate(sys.stdin):
+    path = line.rstrip("\n")
+    try:
+        listing(path, "")
+        with pikepdf.open(path) as pdf:
+            objstm, aes = os.path.join(out, "%d-objstm.pdf" % n), os.path.join(out, "%d-aes.pdf" % n)
+            pdf.save(objstm, object_stream_mode=pikepdf.ObjectStreamMode.generate)
+            pdf.save(aes, encryption=pikepdf.Encryption(user="u", owner="o", R=4, aes=True))
+        listing(objstm, "")
+        listing(aes, "u")
+    except Exception as e:
+        print("! %s: %s" % (path, e), file=sys.stderr)
+    sys.stdout.flush()
 )PY";
 
 struct Listed {
@@ -77,82 +92,121 @@ void ExpectPassThrough(Document& store, const COS::ObjectPtr& reference, const C
       << where << ": " << Testing::Show(source) << " written " << Testing::Show(pointer->SaveSerialize());
 }
 
-// Disabled for now: it runs qpdf three times per corpus file and takes minutes under the
-// sanitizers; run it with --gtest_also_run_disabled_tests.
-TEST(StandInCorpusTest, DISABLED_FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole) {
-  if (!HaveTool("qpdf") || !HaveTool("/usr/bin/python3")) GTEST_SKIP() << "qpdf or python3 missing";
-  const auto files = Testing::CorpusFiles({"samples", "pdfium"});
+// The files checked: every file of the samples folder and every kPdfiumStep-th of pdfium
+// (in name order, from the first), or all of pdfium when QUARLIN_FULL_CORPUS is set; the
+// encrypted and very large ones are left out.
+constexpr std::size_t kPdfiumStep = 6;
+
+std::vector<fs::path> FilesToCheck() {
+  const bool all = std::getenv("QUARLIN_FULL_CORPUS") != nullptr;
+  std::vector<fs::path> files;
+  std::size_t pdfium = 0;
+  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium"})) {
+    if (path.parent_path().filename() == "pdfium" && !all && pdfium++ % kPdfiumStep != 0) continue;
+    if (path.parent_path().filename() != "samples" && path.parent_path().filename() != "pdfium") continue;
+    if (!password.empty() || fs::file_size(path) > (std::uintmax_t{4} << 20)) continue;
+    files.push_back(path);
+  }
+  return files;
+}
+
+TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole) {
+  if (!HaveTool("/usr/bin/python3") ||
+      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) {
+    GTEST_SKIP() << "python3 with pikepdf missing";
+  }
+  const std::vector<fs::path> files = FilesToCheck();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
   QuarlinTest::ScratchFolder scratch;
+  std::string names;
+  for (const fs::path& file : files) names += file.string() + "\n";
+  Velmora::Testing::WriteFile(scratch.Path() / "files.txt", names);
+  // One run of the lister for all files: starting a process per file costs more than the check.
+  int status = 0;
+  const std::string listing =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kListScript) + " " + ShellQuote(scratch.Path()) + " < " +
+                     ShellQuote(scratch.Path() / "files.txt"),
+                 &status);
+  ASSERT_EQ(status, 0);
   ASSERT_TRUE(Initialize(scratch.Slash()).IsEmpty());
-  int checked = 0;
-  for (const auto& [original, password] : files) {
-    if (!password.empty() || fs::file_size(original) > (std::uintmax_t{4} << 20)) continue;
-    struct Variant {
-      const char* name;
-      std::string options;
-      const char* password;
-    };
-    const Variant variants[] = {{"plain", "", ""},
-                                {"objstm", "--object-streams=generate", ""},
-                                {"aes", "--encrypt u o 128 --use-aes=y --", "u"}};
-    for (const Variant& variant : variants) {
-      fs::path file = original;
-      if (*variant.options.c_str() != '\0') {
-        file = scratch.Path() / (std::string(variant.name) + ".pdf");
-        int status = 0;
-        RunCommand("qpdf " + variant.options + " " + ShellQuote(original) + " " + ShellQuote(file), &status);
-        if (status != 0 && status != 3) continue;  // 3: written with warnings
-      }
-      int status = 0;
-      const std::string listing =
-          RunCommand("qpdf --json=2 --password=" + std::string(variant.password) + " " + ShellQuote(file) +
-                         " | /usr/bin/python3 -c " + ShellQuote(kListScript),
-                     &status);
-      if (status != 0) continue;
+  int checked = 0, opened = 0;
+  std::unique_ptr<Document> store;
+  std::string variant;
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("= ", 0) == 0) {
+      // A new file: "= path password".
+      const std::size_t space = line.rfind(' ');
+      const std::string path = line.substr(2, space - 2);
+      const std::string password = line.substr(space + 1) == "-" ? "" : line.substr(space + 1);
+      variant = path;
+      store.reset();
       std::shared_ptr<COS::SecurityHandler> handler;
-      if (*variant.password != '\0') handler = std::make_shared<COS::StandardSecurityHandler>(variant.password);
-      std::unique_ptr<Document> store;
+      if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
       try {
-        store = std::make_unique<Document>(std::make_shared<IO::File>(file.string(), false, true), handler,
-                                           nullptr, 10);
-      } catch (const Error&) {
-        continue;  // a file the store cannot open is the file layer's matter
+        store = std::make_unique<Document>(std::make_shared<IO::File>(path, false, true), handler, nullptr, 10);
+        ++opened;
+      } catch (const Error& e) {
+        // A file the store cannot open is the file layer's matter; a copy qpdf wrote must open.
+        EXPECT_FALSE(path.rfind(scratch.Path().string(), 0) == 0 && fs::exists(path))
+            << path << ": " << Testing::DescribeError(e);
       }
-      std::istringstream lines(listing);
-      Listed o;
-      while (lines >> o.number >> o.generation >> o.type >> o.subtype >> o.annotation >> o.kids >> o.contents) {
-        const std::string where = original.filename().string() + " (" + variant.name + ") object " +
-                                  std::to_string(o.number);
-        const COS::ObjectPtr reference =
-            COS::Object::NewReference(o.number, static_cast<std::uint16_t>(o.generation));
-        COS::ObjectPtr source;
-        // Objects of damaged files that the file layer reads otherwise than qpdf are its
-        // matter, not the typed layer's.
-        if (!store->GetCOSObject(reference, source).IsEmpty() || !source || !source->IsDictionary()) continue;
-        ++checked;
-        EXPECT_EQ(Dictionary_Font::Accepts(store.get(), source), o.type == "/Font") << where;
-        if (o.type == "/Page") {
-          // A /Page with kids is taken for a node.
-          const bool page = o.kids == 0;
-          EXPECT_EQ(Dictionary_Page::Accepts(store.get(), source), page) << where;
-          if (page) ExpectPassThrough<Dictionary_Page>(*store, reference, source, where);
-        }
-        if (o.annotation) {
-          const bool field = o.subtype == "-" || o.subtype == "/Widget";
-          EXPECT_EQ(Dictionary_Annotation::Accepts(store.get(), source), !field) << where;
-          EXPECT_EQ(Dictionary_InteractiveForm_Field::Accepts(store.get(), source), field) << where;
-          if (field) {
-            ExpectPassThrough<Dictionary_InteractiveForm_Field>(*store, reference, source, where);
-          } else {
-            ExpectPassThrough<Dictionary_Annotation>(*store, reference, source, where);
-          }
-        }
-      }
+      continue;
+    }
+    if (!store) continue;
+    std::istringstream fields(line);
+    Listed o;
+    if (!(fields >> o.number >> o.generation >> o.type >> o.subtype >> o.annotation >> o.kids >> o.contents)) {
+      ADD_FAILURE() << "unreadable listing line: " << line;
+      continue;
+    }
+    const std::string where = variant + " object " + std::to_string(o.number);
+    const COS::ObjectPtr reference = COS::Object::NewReference(o.number, static_cast<std::uint16_t>(o.generation));
+    COS::ObjectPtr source;
+    // Objects of damaged files that the file layer reads otherwise than qpdf are its
+    // matter, not the typed layer's.
+    if (!store->GetCOSObject(reference, source).IsEmpty() || !source || !source->IsDictionary()) continue;
+    // qpdf repairs the page tree as it reads it, giving its leaves /Type /Page whatever
+    // their own /Type (absent, /Template…): the stand-ins see the file's own dictionary.
+    const COS::ObjectPtr type = source->GetDictionary().Get("Type");
+    if (o.type == "Page" && !(type && type->IsName("Page"))) continue;
+    ++checked;
+    EXPECT_EQ(Dictionary_Font::Accepts(store.get(), source), o.type == "Font") << where;
+    // A /Page with a non-empty direct /Kids array is a node, a /Pages with /Contents a page.
+    const bool page = (o.type == "Page" && o.kids == 0) || (o.type == "Pages" && o.contents == 1);
+    EXPECT_EQ(Dictionary_Page::Accepts(store.get(), source), page) << where;
+    if (page) ExpectPassThrough<Dictionary_Page>(*store, reference, source, where);
+    if (o.annotation) {
+      // No /Subtype, or /Widget: a form field; any other subtype: an annotation.
+      const bool field = o.subtype == "-" || o.subtype == "Widget";
+      EXPECT_EQ(Dictionary_Annotation::Accepts(store.get(), source), !field) << where;
+      EXPECT_EQ(Dictionary_InteractiveForm_Field::Accepts(store.get(), source), field) << where;
+      if (!field) ExpectPassThrough<Dictionary_Annotation>(*store, reference, source, where);
     }
   }
+  store.reset();
   EXPECT_TRUE(UnInitialize().IsEmpty());
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  EXPECT_GE(opened, static_cast<int>(files.size()));
   EXPECT_GT(checked, 0);
+}
+
+// The corpus runner of the round-trip kit on the committed fixtures alone (plain, object
+// streams and AES): each font and annotation is built, written, rebuilt and written again;
+// a stand-in's first write is its source.
+TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
+  Testing::CorpusOptions options;
+  options.folders = {};
+  const Testing::CorpusReport fonts = Testing::RunCorpus<Dictionary_Font>(options);
+  EXPECT_EQ(fonts.files, 6);   // annotations.pdf, its two copies and the three title files
+  EXPECT_EQ(fonts.objects, 3);  // one font in each of the three annotations files
+  options.equalToSource = true;
+  options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
+    return value->IsDictionary() && StandInTests::TypeIs(document, value, "Annot") &&
+           Dictionary_Annotation::Accepts(document, value);
+  };
+  const Testing::CorpusReport annotations = Testing::RunCorpus<Dictionary_Annotation>(options);
+  EXPECT_GT(annotations.objects, 0);
 }
 
 }  // namespace
