@@ -451,7 +451,9 @@ TEST_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem) {
       EXPECT_EQ(view.fullName, expected.Find("fullname")->text);
       EXPECT_EQ(view.flags, std::stoll(expected.Find("fieldflags")->text));
       const Json* value = expected.Find("value");
-      if (value && value->kind == Json::Kind::String && !view.value.empty()) EXPECT_EQ(view.value, value->text);
+      if (value && value->kind == Json::Kind::String && !view.value.empty()) {
+        EXPECT_EQ(view.value, value->text);
+      }
       ASSERT_TRUE(fields.count(widgetNum));
       EXPECT_EQ(Describe(fields.at(widgetNum)).rect, RectOf(objects, annotation->Find("object")->text));
       // Written back: the modelled keys first, then every key it had.
