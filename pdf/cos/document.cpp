@@ -213,6 +213,13 @@ void Document::OpenFile() {
     ReadVersion(headerVersion);
   }
 
+  // A trailer /Info that names no object of the file (a wrong generation, a free number)
+  // counts as none: the information dictionary gets a number of its own, so that a save
+  // can write it.
+  if (infoNumber_ != 0 && !HasIndirectObject(infoNumber_, infoGeneration_)) {
+    infoNumber_ = 0;
+    infoGeneration_ = 0;
+  }
   if (infoNumber_ != 0) {
     infoPresent_ = true;
   } else {
