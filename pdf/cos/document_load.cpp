@@ -223,6 +223,12 @@ bool Document::EntryLeadsToItsObject(const XRefEntry& entry) const {
 }
 
 bool Document::SampledEntriesLeadToTheirObjects() const {
+  // Sections that leave out the catalog they name (an older section lost on the way) miss
+  // as much as entries that lead elsewhere.
+  if (rootNumber_ != 0) {
+    const std::int64_t root = FindEntry(rootNumber_);
+    if (root < 0 || !table_[static_cast<std::size_t>(root)].IsInUse()) return false;
+  }
   std::vector<std::uint64_t> numbers = loadSamples_;
   if (rootNumber_ != 0) numbers.push_back(rootNumber_);
   for (const std::uint64_t n : numbers) {

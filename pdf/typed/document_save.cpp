@@ -202,8 +202,15 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
 
   COS::Document::ObjectIdList objects;
   current.GetIndirectObjectList(objects);
-  // An in-use entry of generation 65535 can be neither read nor written.
-  std::erase_if(objects, [](const auto& id) { return id.second == COS::XRefEntry::kMaxGeneration; });
+  // An in-use entry of generation 65535 can be neither read nor written; an object under
+  // the catalog's or the information dictionary's number with another generation (a
+  // trailer naming a generation the file does not have) cannot share the number with it.
+  std::erase_if(objects, [&](const auto& id) {
+    const auto [number, generation] = id;
+    return generation == COS::XRefEntry::kMaxGeneration ||
+           (number == rootNumber && generation != rootGeneration) ||
+           (number == infoNumber && generation != infoGeneration);
+  });
   // Every number is claimed before anything is written: the object streams the writer opens
   // and the cross-reference stream then take numbers no object of the file uses.
   for (auto [number, generation] : objects) {

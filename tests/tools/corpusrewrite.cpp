@@ -271,11 +271,18 @@ COS::ObjectPtr Value(COS::Document& d, std::uint64_t n, std::uint16_t g) {
 // Differences between the objects of `source` and those of `output`.
 std::vector<std::string> CompareObjects(const fs::path& source, const std::string& password, const fs::path& output) {
   std::vector<std::string> out;
-  auto handler = password.empty() ? nullptr : Handler(password);
   std::unique_ptr<COS::Document> a, b;
+  const auto open = [&](std::shared_ptr<COS::SecurityHandler> handler) {
+    return std::make_unique<COS::Document>(
+        COS::DocumentOptions{}, std::make_shared<IO::File>(source.string(), false, true), false, handler, 0);
+  };
   try {
-    a = std::make_unique<COS::Document>(COS::DocumentOptions{}, std::make_shared<IO::File>(source.string(), false, true),
-                                        false, handler, 0);
+    try {
+      a = open(nullptr);
+    } catch (const Error& e) {
+      if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
+      a = open(Handler(password));
+    }
   } catch (const Error& e) {
     out.push_back("source does not open again: " + OneLine(e));
     return out;
