@@ -238,6 +238,13 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
     rewritten->EncodeIndirectObject(*value);
     rewritten->WriteIndirectObject(number, generation, *value);
   }
+  // A catalog the table does not list as an object (its entry free, or under another
+  // generation) is written as it reads: the default catalog.
+  if (!rewritten->HasRoot()) {
+    rewritten->WriteIndirectObject(
+        rootNumber, rootGeneration,
+        *current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(rootNumber), rootGeneration));
+  }
   rewritten->Finalize();
   fileStructure_ = std::move(rewritten);
 }
