@@ -52,6 +52,8 @@ using Velmora::Testing::ShellQuote;
 namespace {
 
 constexpr int kMaxCompareDepth = 64;
+// Every oracle run is bounded: poppler can spin on a damaged source.
+constexpr const char* kLimit = "timeout 120 ";
 constexpr std::size_t kMaxReportedDifferences = 3;
 
 std::string OneLine(const Error& error) {
@@ -108,7 +110,7 @@ std::unique_ptr<Sarn::Document> OpenStore(const fs::path& path, std::string& pas
 int CheckRank(const fs::path& pdf, const std::string& password, std::string* text) {
   int status = -1;
   const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
-  std::string out = RunCommand("qpdf --check" + pw + " " + ShellQuote(pdf), &status,
+  std::string out = RunCommand(std::string(kLimit) + "qpdf --check" + pw + " " + ShellQuote(pdf), &status,
                                Velmora::Testing::StdErr::Merge);
   if (text) *text = out.substr(0, 300);
   switch (status) {
@@ -127,7 +129,7 @@ int CheckRank(const fs::path& pdf, const std::string& password, std::string* tex
 long Pages(const fs::path& pdf, const std::string& password) {
   int status = -1;
   const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
-  const std::string out = RunCommand("qpdf --show-npages" + pw + " " + ShellQuote(pdf), &status);
+  const std::string out = RunCommand(std::string(kLimit) + "qpdf --show-npages" + pw + " " + ShellQuote(pdf), &status);
   if (out.empty() || (status != 0 && status != 3)) return -1;
   return std::strtol(out.c_str(), nullptr, 10);
 }
@@ -135,7 +137,7 @@ long Pages(const fs::path& pdf, const std::string& password) {
 // Page 1 at 40 dpi as poppler draws it; empty when it draws nothing.
 std::string Render(const fs::path& pdf, const std::string& password, const fs::path& prefix) {
   const std::string pw = password.empty() ? "" : " -upw " + ShellQuote(password);
-  RunCommand("pdftoppm -r 40 -f 1 -l 1" + pw + " " + ShellQuote(pdf) + " " + ShellQuote(prefix));
+  RunCommand(std::string(kLimit) + "pdftoppm -r 40 -f 1 -l 1" + pw + " " + ShellQuote(pdf) + " " + ShellQuote(prefix));
   for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix.filename().string() + "-", 0) == 0) {
