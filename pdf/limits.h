@@ -55,6 +55,11 @@ inline constexpr int kMaxCachedObjectStreams = 64;
 // string marks the /ID as damaged.
 inline constexpr std::uint64_t kMaxFileIdLength = 256;
 
+// Highest object number a file may use. No writer makes more, and readers hold object numbers
+// in 32 bits: a cross-reference section that names a higher one is damaged (lenient mode
+// rebuilds the table), and the rebuild skips object headers that name one.
+inline constexpr std::uint64_t kMaxFileObjectNumber = 2'147'483'647;
+
 // Missing object numbers a save turns into free entries of the cross-reference table; a
 // table with more gaps (numbers far apart) is written with its gaps left out.
 inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;

@@ -213,6 +213,24 @@ void Document::OpenFile() {
     ReadVersion(headerVersion);
   }
 
+  // A catalog the table does not hold keeps its number, so that nothing else is given it: it
+  // reads as the default catalog.
+  if (FindEntry(rootNumber_) < 0 && !IsContainer(rootNumber_)) {
+    std::uint64_t number = rootNumber_;
+    std::uint16_t generation = rootGeneration_;
+    try {
+      CRTGetFreeEntry(number, generation, false, true);
+    } catch (const Error&) {
+      // A number beyond what can be claimed: nothing else can be given it either.
+    }
+  }
+  // A trailer /Info that names no object of the file (a wrong generation, a free number)
+  // counts as none: the information dictionary gets a number of its own, so that a save
+  // can write it.
+  if (infoNumber_ != 0 && !HasIndirectObject(infoNumber_, infoGeneration_)) {
+    infoNumber_ = 0;
+    infoGeneration_ = 0;
+  }
   if (infoNumber_ != 0) {
     infoPresent_ = true;
   } else {

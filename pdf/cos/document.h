@@ -93,7 +93,9 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::int64_t NextObjectOffset(std::uint64_t position) const;
   // With `claim`, takes the given number and generation; otherwise allocates the lowest
   // missing number, then the next after the last, then (with `reuseAllowed` and the reuse
-  // option) a free entry.
+  // option) a free entry. Numbers of structural objects (object streams, cross-reference
+  // streams, an Encrypt reference) are never handed out, also where the table has no entry
+  // for them.
   void CRTGetFreeEntry(std::uint64_t& objectNumber, std::uint16_t& generation, bool reuseAllowed, bool claim);
   void CRTFreeEntry(std::uint64_t objectNumber, std::uint16_t generation);
   // Takes Root, Encrypt, Info and ID from the first trailer read; returns /Prev (-1 when
@@ -116,7 +118,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
                                        bool allowStructural, bool skipStrings, bool decrypt);
   // ObjectResolver::ReadIndirectObjectOrDefault (number, generation) reads through
   // DoReadIndirectObject: the object, deciphered, or the default catalog or information
-  // dictionary in place of an unreadable Root or Info.
+  // dictionary in place of an unreadable Root or Info. In lenient mode any other in-use
+  // object that cannot be read (its entry leads elsewhere, its bytes are damaged) reads as
+  // null, as a reference to a missing object does, and is counted in
+  // GetUnreadableObjectCount; strict mode keeps the error.
   using ObjectResolver::ReadIndirectObjectOrDefault;
   // The object a reference points to; another kind of object is ERR_WRONG_PARAM.
   ObjectPtr ReadIndirectObject(const Object& reference);
@@ -217,6 +222,8 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   bool NeedsHeaderRewrite() const { return headerRewrite_; }
   // True when the table was rebuilt from the file's bytes while opening.
   bool WasRebuilt() const { return rebuilt_; }
+  // In-use objects that read as null in lenient mode because they could not be read.
+  std::uint64_t GetUnreadableObjectCount() const { return unreadableObjects_; }
   std::uint32_t GetDocumentId() const { return documentId_; }
 
   std::uint64_t GetRootNumber() const { return rootNumber_; }
@@ -291,6 +298,15 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::int64_t CRTLoadNormal(std::int64_t position);
   std::int64_t CRTLoadXRefStream(std::int64_t position);
   void CRTLoadDamaged();
+  // Lenient mode: whether the sampled entries of the sections just loaded (the catalog and
+  // the first and last few objects each section stores directly) find the header of their
+  // own object at their position.
+  bool SampledEntriesLeadToTheirObjects() const;
+  // Whether "number generation obj" stands at the entry's position.
+  bool EntryLeadsToItsObject(const XRefEntry& entry) const;
+  // Notes the numbers of one section's objects stored directly, in section order, for the
+  // check above: the first and the last kEntrySamples of them.
+  void SampleSection(const std::vector<std::uint64_t>& numbers);
   // Adds the members of the object streams a rebuild found, where no object of the same
   // number stands directly in the file. Runs once the table is sorted and decryption is
   // set up, since object streams may be enciphered.
@@ -300,6 +316,9 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   void FinishTable();
 
   // document_xref.cpp
+  // The lowest number with no entry in the table that is not a structural object's, and the
+  // table index it would take; a number beyond kMaxObjectNumber when there is none.
+  std::pair<std::uint64_t, std::size_t> LowestMissingNumber() const;
   // The position of `objectNumber` in the table, or -1.
   std::int64_t FindEntry(std::uint64_t objectNumber) const;
   XRefEntry* FindObjEntry(std::uint64_t objectNumber, std::uint16_t generation);
@@ -343,6 +362,9 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // rebuilt.
   std::int64_t loadSearchBudget_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> loadIndex_;
+  // Object numbers whose entries the lenient load checks before it trusts the sections.
+  std::vector<std::uint64_t> loadSamples_;
+  std::uint64_t unreadableObjects_ = 0;
   // The positions of the objects stored directly in the file, ascending, for
   // NextObjectOffset; built when first asked for. An object moved or freed since leaves its
   // old position in the list: its old header is still in the stream, which is only ever

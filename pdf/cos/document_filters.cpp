@@ -312,74 +312,83 @@ bool Document::EncodeIndirectObject(Object& stream) {
 
   bool applied = false;
   if (readName("Type") == "XObject" && readName("Subtype") == "Image") {
-    const auto dimension = [&](std::string_view key, std::string_view abbreviation) {
-      const ObjectPtr value = param(key, abbreviation);
-      if (!value || !value->IsNumber()) throw damaged(__LINE__, "image width or height missing");
-      const std::int64_t n = value->ToInt();
-      if (n < 0 || n > INT32_MAX) throw damaged(__LINE__, "image width or height out of range");
-      return static_cast<std::int32_t>(n);
-    };
-    const std::int32_t width = dimension("Width", "W");
-    const std::int32_t height = dimension("Height", "H");
-    bool mask = false;
-    if (const ObjectPtr value = param("ImageMask", "IM")) {
-      if (!value->IsBoolean()) throw damaged(__LINE__, "/ImageMask is not a boolean");
-      mask = value->ToBoolean();
-    }
-    std::int64_t bits = 1;
-    if (!mask) {
-      const ObjectPtr value = param("BitsPerComponent", "BPC");
-      if (!value || !value->IsNumber()) throw damaged(__LINE__, "/BitsPerComponent missing");
-      bits = value->ToInt();
-      if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
-        throw damaged(__LINE__, "bad /BitsPerComponent");
-      if (bits == 16 && version < 5) throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kEncode, __LINE__);
-    }
-    String colorSpace;
-    if (ObjectPtr value = param("ColorSpace", "CS")) {
-      if (value->IsArray()) {
-        if (value->GetArray().IsEmpty()) throw damaged(__LINE__, "empty colour space array");
-        value = value->GetArray().Get(0);
-        if (value->IsReference())
-          value = ReadIndirectObjectOrDefault(value->GetObjectNumber(), value->GetGeneration());
+    try {
+      const auto dimension = [&](std::string_view key, std::string_view abbreviation) {
+        const ObjectPtr value = param(key, abbreviation);
+        if (!value || !value->IsNumber()) throw damaged(__LINE__, "image width or height missing");
+        const std::int64_t n = value->ToInt();
+        if (n < 0 || n > INT32_MAX) throw damaged(__LINE__, "image width or height out of range");
+        return static_cast<std::int32_t>(n);
+      };
+      const std::int32_t width = dimension("Width", "W");
+      const std::int32_t height = dimension("Height", "H");
+      bool mask = false;
+      if (const ObjectPtr value = param("ImageMask", "IM")) {
+        if (!value->IsBoolean()) throw damaged(__LINE__, "/ImageMask is not a boolean");
+        mask = value->ToBoolean();
       }
-      if (!value->IsName()) throw damaged(__LINE__, "colour space is not a name");
-      colorSpace = value->GetName();
-    } else if (!mask) {
-      throw damaged(__LINE__, "/ColorSpace missing");
-    }
-    if (mask && !colorSpace.empty()) {
-      if (strict_) throw damaged(__LINE__, "an image mask with a colour space");
-      if (colorSpace != "DeviceGray" && colorSpace != "G") throw damaged(__LINE__, "an image mask in colour");
-      entries.Remove("ColorSpace");
-      entries.Remove("CS");
-      colorSpace = "G";
-    }
-    if (!colorSpace.empty() && !IsColorSpaceName(colorSpace)) throw damaged(__LINE__, "unknown colour space");
+      std::int64_t bits = 1;
+      if (!mask) {
+        const ObjectPtr value = param("BitsPerComponent", "BPC");
+        if (!value || !value->IsNumber()) throw damaged(__LINE__, "/BitsPerComponent missing");
+        bits = value->ToInt();
+        if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+          throw damaged(__LINE__, "bad /BitsPerComponent");
+        if (bits == 16 && version < 5) throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kEncode, __LINE__);
+      }
+      String colorSpace;
+      if (ObjectPtr value = param("ColorSpace", "CS")) {
+        if (value->IsArray()) {
+          if (value->GetArray().IsEmpty()) throw damaged(__LINE__, "empty colour space array");
+          value = value->GetArray().Get(0);
+          if (value->IsReference())
+            value = ReadIndirectObjectOrDefault(value->GetObjectNumber(), value->GetGeneration());
+        }
+        if (!value->IsName()) throw damaged(__LINE__, "colour space is not a name");
+        colorSpace = value->GetName();
+      } else if (!mask) {
+        throw damaged(__LINE__, "/ColorSpace missing");
+      }
+      if (mask && !colorSpace.empty()) {
+        if (strict_) throw damaged(__LINE__, "an image mask with a colour space");
+        if (colorSpace != "DeviceGray" && colorSpace != "G") throw damaged(__LINE__, "an image mask in colour");
+        entries.Remove("ColorSpace");
+        entries.Remove("CS");
+        colorSpace = "G";
+      }
+      if (!colorSpace.empty() && !IsColorSpaceName(colorSpace)) throw damaged(__LINE__, "unknown colour space");
 
-    const EncodingSettings& settings = encoding_;
-    int code = -1;
-    if (bits == 1 && (colorSpace == "DeviceGray" || colorSpace == "G")) {
-      // There is no JBIG2 encoder: bilevel images take CCITT Group 4 at every version.
-      if (!settings.skipBilevelImages) code = 5;
-    } else if (settings.imageCompressionMode == 0) {
-      code = generalCode();
-    } else if (settings.imageCompressionMode == 1) {
-      const bool family = IsGray(colorSpace) || IsRGB(colorSpace) || IsCMYK(colorSpace);
-      if (version >= 5 && !settings.ascii85 && (bits == 4 || bits == 8 || bits == 16) && family) {
-        code = 8;
-      } else if (bits == 8 && family) {
-        code = 7;
-      } else {
+      const EncodingSettings& settings = encoding_;
+      int code = -1;
+      if (bits == 1 && (colorSpace == "DeviceGray" || colorSpace == "G")) {
+        // There is no JBIG2 encoder: bilevel images take CCITT Group 4 at every version.
+        if (!settings.skipBilevelImages) code = 5;
+      } else if (settings.imageCompressionMode == 0) {
         code = generalCode();
+      } else if (settings.imageCompressionMode == 1) {
+        const bool family = IsGray(colorSpace) || IsRGB(colorSpace) || IsCMYK(colorSpace);
+        if (version >= 5 && !settings.ascii85 && (bits == 4 || bits == 8 || bits == 16) && family) {
+          code = 8;
+        } else if (bits == 8 && family) {
+          code = 7;
+        } else {
+          code = generalCode();
+        }
       }
-    }
-    // Only JPEG 2000 keeps the opacity with the colour.
-    const bool opacityInside = opacityColour != 0 && code == 8;
-    if (opacityColour != 0 && !opacityInside) MoveOpacityToSoftMask(stream, opacityColour);
-    if (code >= 0) {
-      applied = EncodeIndirectObjectInternal(static_cast<std::uint8_t>(bits), height, stream, code, true,
-                                             width, colorSpace, opacityInside);
+      // Only JPEG 2000 keeps the opacity with the colour.
+      const bool opacityInside = opacityColour != 0 && code == 8;
+      if (opacityColour != 0 && !opacityInside) MoveOpacityToSoftMask(stream, opacityColour);
+      if (code >= 0) {
+        applied = EncodeIndirectObjectInternal(static_cast<std::uint8_t>(bits), height, stream, code, true,
+                                               width, colorSpace, opacityInside);
+      }
+    } catch (const Error& error) {
+      // In lenient mode an image the image encoders cannot take (a damaged dictionary, data
+      // that does not match its size, 16 bits before PDF 1.5) is saved like any other
+      // stream, rather than making the whole save fail. Samples that carry opacity are not
+      // plain stream data: those keep the error.
+      if (strict_ || opacityColour != 0 || error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      applied = EncodeIndirectObjectInternal(0, 0, stream, generalCode(), false, 0, {});
     }
   } else {
     if (opacityColour != 0) MoveOpacityToSoftMask(stream, opacityColour);

@@ -9,6 +9,7 @@
 #include "pdf/cos/document.h"
 #include "pdf/cos/readerwriter.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
 
 namespace Velmora::Mosk::COS {
 
@@ -23,6 +24,23 @@ const char* const kLoadDamaged = "Velmora::Mosk::COS::Document::CRTLoadDamaged";
 constexpr std::int64_t kMinClassicEntryBytes = 6;
 // Byte width of one cross-reference stream field.
 constexpr std::int64_t kMaxFieldWidth = 8;
+// Objects stored directly whose entries are checked, from the start and from the end of
+// each section, before a lenient load trusts the sections.
+constexpr std::size_t kEntrySamples = 8;
+// Bytes read at an entry's position to find its object header: digits of two numbers and
+// the white space a writer may put around them.
+constexpr std::size_t kHeaderProbeBytes = 64;
+
+// A cross-reference subsection of `count` objects from `first` must stay within the object
+// numbers a file may use.
+void CheckSubsection(std::int64_t first, std::int64_t count, const char* function, int line) {
+  const auto limit = static_cast<std::int64_t>(Limits::kMaxFileObjectNumber);
+  if (first < 0 || count < 0 || first > limit || (count > 0 && count - 1 > limit - first)) {
+    throw Error(ERR_PDF_SYNTAX, function, line, 0,
+                "a cross-reference subsection from object " + std::to_string(first) +
+                    " goes beyond Limits::kMaxFileObjectNumber");
+  }
+}
 
 bool IsKeyword(const ObjectPtr& token, std::string_view keyword) {
   return token && token->IsToken() && token->GetText() == keyword;
@@ -93,9 +111,13 @@ void Document::CRTLoad() {
   table_.clear();
   ForgetObjectOffsets();
   loadSearchBudget_ = 4 * stream_->GetSize() + (std::int64_t{1} << 20);
+  loadSamples_.clear();
 
   const std::int64_t startxref = stream_->FindString("startxref", 0, -1, IO::InputStream::kBackward);
   bool damaged = false;
+  // Sections that load but whose sampled entries miss their objects: kept, to be used after
+  // all when the rebuild finds nothing better.
+  bool entriesMissed = false;
   if (startxref < 0) {
     if (strict_) throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "no \"startxref\"");
     damaged = true;
@@ -131,6 +153,9 @@ void Document::CRTLoad() {
         if (rootNumber_ == 0 && !strict_) {
           throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "the cross-reference sections name no catalog");
         }
+        // So are sections that parse but whose positions miss their objects (a file with
+        // bytes inserted or removed after it was written): a few of them are checked.
+        if (!strict_ && !SampledEntriesLeadToTheirObjects()) entriesMissed = true;
       } catch (const Error&) {
         lastXRefPosition_ = -1;
         if (strict_) throw;
@@ -138,8 +163,82 @@ void Document::CRTLoad() {
       }
     }
   }
-  if (damaged) CRTLoadDamaged();
+  loadSamples_.clear();
+  loadSamples_.shrink_to_fit();
+  if (entriesMissed) {
+    const XRefEntryList table = table_;
+    const auto index = loadIndex_;
+    const auto containers = containers_;
+    const std::int64_t last = lastXRefPosition_;
+    try {
+      lastXRefPosition_ = -1;
+      CRTLoadDamaged();
+    } catch (const Error&) {
+      table_ = table;
+      loadIndex_ = index;
+      containers_ = containers;
+      lastXRefPosition_ = last;
+      rebuilt_ = false;
+    }
+  } else if (damaged) {
+    CRTLoadDamaged();
+  }
   FinishTable();
+}
+
+void Document::SampleSection(const std::vector<std::uint64_t>& numbers) {
+  if (strict_) return;
+  const std::size_t count = numbers.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < kEntrySamples || i + kEntrySamples >= count) loadSamples_.push_back(numbers[i]);
+  }
+}
+
+bool Document::EntryLeadsToItsObject(const XRefEntry& entry) const {
+  const std::int64_t size = stream_->GetSize();
+  if (entry.position >= static_cast<std::uint64_t>(size)) return false;
+  const auto at = static_cast<std::int64_t>(entry.position);
+  const auto count = static_cast<std::uint64_t>(std::min<std::int64_t>(kHeaderProbeBytes, size - at));
+  String bytes;
+  stream_->GetChars(at, count, bytes);
+  std::size_t p = 0;
+  const auto skipWhiteSpace = [&] {
+    const std::size_t from = p;
+    while (p < bytes.size() && IsWhiteSpace(bytes[p])) ++p;
+    return p > from;
+  };
+  // The decimal number at p, or none when it has no digits or more than 19.
+  const auto number = [&](std::uint64_t& value) {
+    const std::size_t from = p;
+    value = 0;
+    while (p < bytes.size() && IsDigit(bytes[p]) && p - from < 19) value = value * 10 + (bytes[p++] - '0');
+    return p > from && (p == bytes.size() || !IsDigit(bytes[p]));
+  };
+  std::uint64_t n = 0, g = 0;
+  skipWhiteSpace();
+  if (!number(n) || n != entry.objectNumber || !skipWhiteSpace()) return false;
+  if (!number(g) || g != entry.generation) return false;
+  skipWhiteSpace();
+  return std::string_view(bytes).substr(p, 3) == "obj";
+}
+
+bool Document::SampledEntriesLeadToTheirObjects() const {
+  // Sections that leave out the catalog they name (an older section lost on the way) miss
+  // as much as entries that lead elsewhere.
+  if (rootNumber_ != 0) {
+    const std::int64_t root = FindEntry(rootNumber_);
+    if (root < 0 || !table_[static_cast<std::size_t>(root)].IsInUse()) return false;
+  }
+  std::vector<std::uint64_t> numbers = loadSamples_;
+  if (rootNumber_ != 0) numbers.push_back(rootNumber_);
+  for (const std::uint64_t n : numbers) {
+    const std::int64_t index = FindEntry(n);
+    if (index < 0) continue;
+    const XRefEntry& entry = table_[static_cast<std::size_t>(index)];
+    if (!entry.IsInUse() || entry.container != 0 || entry.position == 0 || IsContainer(n)) continue;
+    if (!EntryLeadsToItsObject(entry)) return false;
+  }
+  return true;
 }
 
 void Document::FinishTable() {
@@ -177,6 +276,7 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
   std::uint64_t n = 0;
   std::int64_t lastOffset = -1;
   bool firstLine = true;
+  std::vector<std::uint64_t> direct;
   ObjectPtr t1, t2, t3;
   for (;;) {
     t2.reset();
@@ -189,13 +289,22 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
     t3 = reader.ReadObjectTry();
     if (IsNumberToken(t3)) {
       // t1 t2 opened a subsection; t3 is the first field of its first line.
-      n = static_cast<std::uint64_t>(IntegerOf(*t1, kLoadNormal, __LINE__));
-      ReserveEntries(IntegerOf(*t2, kLoadNormal, __LINE__), size - mark, kMinClassicEntryBytes);
+      const std::int64_t first = IntegerOf(*t1, kLoadNormal, __LINE__);
+      const std::int64_t count = IntegerOf(*t2, kLoadNormal, __LINE__);
+      // A declared count sizes nothing (the lines are read as they come): the first number
+      // is checked here, each further one as its line is read.
+      CheckSubsection(first, 0, kLoadNormal, __LINE__);
+      n = static_cast<std::uint64_t>(first);
+      ReserveEntries(count, size - mark, kMinClassicEntryBytes);
       reader.SetReadPos(mark);
       continue;
     }
     const std::int64_t field1 = IntegerOf(*t1, kLoadNormal, __LINE__);
     const auto generation = static_cast<std::uint16_t>(IntegerOf(*t2, kLoadNormal, __LINE__));
+    if ((IsKeyword(t3, "n") || IsKeyword(t3, "f")) && n > Limits::kMaxFileObjectNumber) {
+      // More lines than the subsection declared, running past the numbers a file may use.
+      CheckSubsection(static_cast<std::int64_t>(n), 1, kLoadNormal, __LINE__);
+    }
     if (IsKeyword(t3, "n")) {
       if (n != 0) {
         if (field1 == lastOffset) {
@@ -205,6 +314,7 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
         if (field1 != 0) {
           CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, generation, 0, static_cast<std::uint64_t>(field1)},
                       false);
+          direct.push_back(n);
           lastOffset = field1;
         } else if (strict_) {
           throw Error(ERR_PDF_SYNTAX, kLoadNormal, __LINE__, 0,
@@ -236,6 +346,7 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
       throw Error(ERR_PDF_STRUCTURE, kLoadNormal, __LINE__, 0, text);
     }
   }
+  SampleSection(direct);
   if (!IsKeyword(t1, "trailer") && !IsKeyword(t2, "trailer") && !IsKeyword(t3, "trailer")) return -1;
 
   const ObjectPtr trailer = reader.ReadObject(false, false);
@@ -262,7 +373,23 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
                 "no cross-reference section at " + std::to_string(position));
   }
   format_.objectStreams = true;
-  AddContainer(static_cast<std::uint64_t>(IntegerOf(*number, kLoadXRefStream, __LINE__)));
+  const std::int64_t ownNumber = IntegerOf(*number, kLoadXRefStream, __LINE__);
+  if (ownNumber <= 0 || static_cast<std::uint64_t>(ownNumber) > Limits::kMaxFileObjectNumber) {
+    throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0,
+                "a cross-reference stream numbered " + std::to_string(ownNumber) +
+                    ", beyond Limits::kMaxFileObjectNumber or below 1");
+  }
+  // The stream's number is structural unless a newer section gives it to an ordinary
+  // object: writers reuse the numbers of older cross-reference streams in their updates.
+  // A newer entry that points at this very stream leaves it structural.
+  {
+    const std::int64_t newer = FindEntry(static_cast<std::uint64_t>(ownNumber));
+    const XRefEntry* entry = newer >= 0 ? &table_[static_cast<std::size_t>(newer)] : nullptr;
+    if (!entry || !entry->IsInUse() ||
+        (entry->container == 0 && entry->position == static_cast<std::uint64_t>(position))) {
+      AddContainer(static_cast<std::uint64_t>(ownNumber));
+    }
+  }
 
   const ObjectPtr stream = reader.ReadObject(false, false);
   if (!stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kLoadXRefStream, __LINE__);
@@ -278,8 +405,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
   }
   const ObjectPtr sizeValue = entries.Get("Size");
   if (!sizeValue || !sizeValue->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
-  const auto declaredSize = static_cast<std::uint32_t>(
-      static_cast<std::uint64_t>(IntegerOf(*sizeValue, kLoadXRefStream, __LINE__)));
+  const std::int64_t declaredSize = IntegerOf(*sizeValue, kLoadXRefStream, __LINE__);
 
   const ObjectPtr w = entries.Get("W");
   if (!w || !w->IsArray() || w->GetArray().GetCount() != 3)
@@ -311,8 +437,10 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
       index.emplace_back(first, count);
     }
   } else {
-    index.emplace_back(0, declaredSize);
+    if (declaredSize < 0) throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__);
+    index.emplace_back(0, static_cast<std::uint64_t>(declaredSize));
   }
+  std::vector<std::uint64_t> direct;
 
   const String& data = stream->GetStreamData();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
@@ -330,6 +458,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
       throw Error(ERR_PDF_STREAM_CORRUPTED, kLoadXRefStream, __LINE__, 0,
                   "the cross-reference stream holds fewer entries than /Index or /Size declare");
     }
+    CheckSubsection(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count), kLoadXRefStream, __LINE__);
     ReserveEntries(static_cast<std::int64_t>(count), static_cast<std::int64_t>(length - q), entryWidth);
     for (std::uint64_t k = 0; k < count; ++k) {
       const std::uint64_t n = first + k;
@@ -347,6 +476,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
       } else if (type == 1) {
         if (f2 != 0) {
           CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, g, 0, f2}, false);
+          direct.push_back(n);
         } else if (strict_) {
           throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0,
                       "object " + std::to_string(n) + " at offset 0");
@@ -358,6 +488,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
       }
     }
   }
+  SampleSection(direct);
   return prev;
 }
 
@@ -413,9 +544,12 @@ void Document::CRTLoadDamaged() {
 
     const std::int64_t h = t + 1;
     std::int64_t p = h;
+    // Numbers are checked at each digit, so that none wraps around; a header naming an
+    // object beyond the numbers a file may use is no object of this file.
     std::uint64_t number = 0;
-    while (p < c && IsDigit(in.GetChar(p)))
+    while (p < c && IsDigit(in.GetChar(p)) && number <= Limits::kMaxFileObjectNumber)
       number = number * 10 + static_cast<std::uint64_t>(in.GetChar(p++) - '0');
+    if (number > Limits::kMaxFileObjectNumber) continue;
     while (p < c && IsWhiteSpace(in.GetChar(p))) ++p;
     std::uint64_t generation = 0;
     while (p < c && IsDigit(in.GetChar(p))) {
@@ -505,7 +639,7 @@ void Document::RebuildObjectStreamMembers() {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       const std::uint64_t n = offsets[i].first;
       // Objects stored directly in the file win over members of object streams.
-      if (n == 0 || FindEntry(n) >= 0 || !taken.insert(n).second) continue;
+      if (n == 0 || n > Limits::kMaxFileObjectNumber || FindEntry(n) >= 0 || !taken.insert(n).second) continue;
       members.push_back(XRefEntry{XRefEntry::kInUse | XRefEntry::kChanged, n, 0, container, i});
     }
     AddContainer(container);

@@ -15,6 +15,25 @@ namespace {
 
 const char* const kReadInternal = "Velmora::Mosk::COS::Document::ReadIndirectObjectInternal";
 
+// Errors that tell of damaged bytes or of a table that leads astray: any but those of the
+// system (memory, files, start-up, a missing security handler).
+bool IsDamage(const Error& error) {
+  const std::int32_t code = error.GetCode();
+  if (code >= ERR_FILE_OPEN && code <= ERR_MM_OUT_OF_RESOURCES) return false;
+  switch (code) {
+    case ERR_UNKNOWN:
+    case ERR_NOT_ENOUGH_MEMORY:
+    case ERR_NOT_INITIALIZED:
+    case ERR_NOT_ENOUGH_RESOURCES:
+    case ERR_ABORTED:
+    case ERR_PDF_NO_SEC_HANDLER:
+    case ERR_PDF_WRONG_PASSWORD:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool IsNumberEqual(const ObjectPtr& token, std::uint64_t value) {
   if (!token || !token->IsNumber()) return false;
   try {
@@ -183,10 +202,16 @@ ObjectPtr Document::DoReadIndirectObject(std::int64_t objectNumber, std::uint16_
   const auto number = static_cast<std::uint64_t>(objectNumber);
   try {
     return ReadIndirectObjectInternal(number, generation, false, false, true);
-  } catch (const Error&) {
+  } catch (const Error& error) {
     if (rootNumber_ != 0 && number == rootNumber_ && generation == rootGeneration_)
       return MakeDefaultCatalog();
     if (infoNumber_ != 0 && number == infoNumber_ && generation == infoGeneration_) return MakeDefaultInfo();
+    // An object the table lists but whose bytes cannot be read is, for a lenient reader, as
+    // good as missing: it reads as null, as a reference to a missing object does.
+    if (!strict_ && IsDamage(error) && HasIndirectObject(number, generation)) {
+      ++unreadableObjects_;
+      return Object::NewNull();
+    }
     throw;
   }
 }

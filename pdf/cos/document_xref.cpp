@@ -170,31 +170,18 @@ void Document::CRTGetFreeEntry(std::uint64_t& objectNumber, std::uint16_t& gener
     // Every table holds object 0 first; without it the numbering below has no anchor.
     throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
   }
-  // Numbers are unique and ascending from 0, so number - index never decreases: the first
-  // gap is where it first turns positive.
-  const auto gap = std::partition_point(table_.begin(), table_.end(), [&](const XRefEntry& e) {
-    return e.objectNumber == static_cast<std::uint64_t>(&e - table_.data());
-  });
-  if (gap != table_.end()) {
-    const std::uint64_t number = static_cast<std::uint64_t>(gap - table_.begin());
-    const std::size_t index = static_cast<std::size_t>(number);
+  const auto [number, index] = LowestMissingNumber();
+  if (number <= kMaxObjectNumber) {
     RecordEntryChange(MakeEntry(0, number, 0));
     InsertEntry(index, MakeEntry(kInUseChanged, number, 0));
     objectNumber = number;
     generation = 0;
     return;
   }
-  const std::uint64_t last = table_.back().objectNumber;
-  if (last < kMaxObjectNumber) {
-    RecordEntryChange(MakeEntry(0, last + 1, 0));
-    table_.push_back(MakeEntry(kInUseChanged, last + 1, 0));
-    objectNumber = last + 1;
-    generation = 0;
-    return;
-  }
   if (reuseAllowed && options_.reuseFreeNumbers) {
     for (XRefEntry& entry : table_) {
       if (entry.IsInUse() || entry.generation == XRefEntry::kMaxGeneration) continue;
+      if (IsContainer(entry.objectNumber)) continue;
       RecordEntryChange(entry);
       entry.flags = kInUseChanged;
       entry.container = 0;
@@ -205,6 +192,33 @@ void Document::CRTGetFreeEntry(std::uint64_t& objectNumber, std::uint16_t& gener
     }
   }
   throw Error(ERR_PDF_XREF_TABLE_FULL, kFunction, __LINE__);
+}
+
+std::pair<std::uint64_t, std::size_t> Document::LowestMissingNumber() const {
+  // Numbers are unique and ascending from 0, so number - index never decreases: the numbers
+  // from `index` on are missing up to the entry at `index`, and the next missing one after a
+  // run of present numbers is where number - index first grows past the run's. A structural
+  // object the table does not list (a cross-reference stream whose /Index leaves itself out)
+  // is skipped like a present number; there are only as many such steps as structural
+  // objects.
+  const auto firstGapFrom = [&](std::size_t from, std::uint64_t offset) {
+    return static_cast<std::size_t>(
+        std::partition_point(table_.begin() + static_cast<std::ptrdiff_t>(from), table_.end(),
+                             [&](const XRefEntry& e) {
+                               return e.objectNumber - static_cast<std::uint64_t>(&e - table_.data()) == offset;
+                             }) -
+        table_.begin());
+  };
+  std::size_t index = firstGapFrom(0, 0);
+  std::uint64_t number = index;
+  while (IsContainer(number)) {
+    ++number;
+    if (index < table_.size() && table_[index].objectNumber == number) {
+      index = firstGapFrom(index, number - index);
+      number = table_[index - 1].objectNumber + 1;
+    }
+  }
+  return {number, index};
 }
 
 void Document::CRTFreeEntry(std::uint64_t objectNumber, std::uint16_t generation) {

@@ -202,18 +202,30 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
 
   COS::Document::ObjectIdList objects;
   current.GetIndirectObjectList(objects);
-  // An image holding its opacity in its samples may be given a new soft-mask object when it
-  // is encoded. Such images are encoded by the new file once every number of the current one
-  // is claimed there, so that the mask takes a number of its own.
-  std::vector<std::tuple<std::uint64_t, std::uint16_t, COS::ObjectPtr>> withOpacity;
+  // An in-use entry of generation 65535 can be neither read nor written; an object under
+  // the catalog's or the information dictionary's number with another generation (a
+  // trailer naming a generation the file does not have) cannot share the number with it.
+  std::erase_if(objects, [&](const auto& id) {
+    const auto [number, generation] = id;
+    return generation == COS::XRefEntry::kMaxGeneration ||
+           (number == rootNumber && generation != rootGeneration) ||
+           (number == infoNumber && generation != infoGeneration);
+  });
+  // Every number is claimed before anything is written: the object streams the writer opens
+  // and the cross-reference stream then take numbers no object of the file uses.
   for (auto [number, generation] : objects) {
-    COS::ObjectPtr value = current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
     const bool reserved = (number == rootNumber && generation == rootGeneration) ||
                           (number == infoNumber && generation == infoGeneration);
-    if (!reserved) {
-      rewritten->CRTGetFreeEntry(number, generation, true, true);
-      rewritten->SetModified(true);
-    }
+    if (!reserved) rewritten->CRTGetFreeEntry(number, generation, true, true);
+  }
+  rewritten->SetModified(true);
+  // An image holding its opacity in its samples may be given a new soft-mask object when it
+  // is encoded. Such images are encoded by the new file, where every number of the current
+  // one is claimed, so that the mask takes a number of its own.
+  std::vector<std::tuple<std::uint64_t, std::uint16_t, COS::ObjectPtr>> withOpacity;
+  for (auto [number, generation] : objects) {
+    // An object that cannot be read comes back as null in lenient mode and is written so.
+    COS::ObjectPtr value = current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
     if (value->IsStream() && current.ColourComponentsWithOpacity(*value) != 0) {
       withOpacity.emplace_back(number, generation, std::move(value));
       continue;
@@ -225,6 +237,13 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
   for (auto& [number, generation, value] : withOpacity) {
     rewritten->EncodeIndirectObject(*value);
     rewritten->WriteIndirectObject(number, generation, *value);
+  }
+  // A catalog the table does not list as an object (its entry free, or under another
+  // generation) is written as it reads: the default catalog.
+  if (!rewritten->HasRoot()) {
+    rewritten->WriteIndirectObject(
+        rootNumber, rootGeneration,
+        *current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(rootNumber), rootGeneration));
   }
   rewritten->Finalize();
   fileStructure_ = std::move(rewritten);

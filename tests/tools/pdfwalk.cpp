@@ -47,8 +47,13 @@ bool Walk(const char* path, const std::string& password, bool list) {
     document.GetIndirectObjectList(ids);
     for (const auto& [number, generation] : ids) {
       COS::ObjectPtr object;
+      const std::uint64_t unreadableBefore = document.GetUnreadableObjectCount();
       try {
         object = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+        // Lenient reading gives null for an object it cannot read, and counts it.
+        if (object->IsNull() && document.GetUnreadableObjectCount() != unreadableBefore) {
+          throw Error(ERR_PDF_OBJECT_DAMAGED, "pdfwalk", __LINE__);
+        }
       } catch (const Error&) {
         // A damaged object is counted like a damaged stream; it does not fail the file.
         ++objects;

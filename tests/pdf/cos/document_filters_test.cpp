@@ -139,17 +139,25 @@ TEST_F(FilterChainTest, EncodingChoosesAFilter) {
     }
   }
 
+  // Images the image encoders cannot take: errors in strict mode, the general filter in
+  // lenient mode, so that a save of a damaged file does not fail on them.
+  const char* const badImage =
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 3 /ColorSpace /DeviceRGB >>";
+  const char* const deepImage =
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceRGB >>";
+  auto strict = MakeDocument(4, true);
+  const ObjectPtr bad = Stream(badImage, rgb);
+  EXPECT_EQ(ErrorOf([&] { strict->EncodeIndirectObject(*bad); }).GetCode(), ERR_PDF_OBJECT_DAMAGED);
+  const ObjectPtr deep = Stream(deepImage, rgb);
+  EXPECT_EQ(ErrorOf([&] { strict->EncodeIndirectObject(*deep); }).GetCode(), ERR_PDF_UNSUPPORTED_FEATURE);
   auto d = MakeDocument(4);
-  const ObjectPtr bad = Stream(
-      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 3 "
-      "/ColorSpace /DeviceRGB >>",
-      rgb);
-  EXPECT_EQ(ErrorOf([&] { d->EncodeIndirectObject(*bad); }).GetCode(), ERR_PDF_OBJECT_DAMAGED);
-  const ObjectPtr deep = Stream(
-      "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 16 "
-      "/ColorSpace /DeviceRGB >>",
-      rgb);
-  EXPECT_EQ(ErrorOf([&] { d->EncodeIndirectObject(*deep); }).GetCode(), ERR_PDF_UNSUPPORTED_FEATURE);
+  for (const char* dict : {badImage, deepImage}) {
+    const ObjectPtr image = Stream(dict, rgb);
+    EXPECT_TRUE(d->EncodeIndirectObject(*image)) << dict;
+    EXPECT_EQ(FilterText(*image), "FlateDecode") << dict;
+    d->DecodeIndirectObject(*image);
+    EXPECT_EQ(image->GetStreamData(), rgb) << dict;
+  }
 
   // Encoding and decoding again gives the data back, through a filter put in front.
   const ObjectPtr round = Stream("<< >>", text);

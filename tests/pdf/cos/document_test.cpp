@@ -289,6 +289,17 @@ TEST_F(DocumentTest, InfoNumberIsReservedWhenAbsent) {
   EXPECT_EQ(ids.back().first, 4u);
   const ObjectPtr info = d->ReadIndirectObjectOrDefault(4, 0);
   EXPECT_EQ(ToStdString(info->GetDictionary().Get("Producer")->GetString()), GetLibraryVersion());
+
+  // An /Info that names no object of the file (a generation the table does not have, a
+  // missing number) counts as none.
+  for (const char* info : {"/Info 3 1 R", "/Info 9 0 R"}) {
+    PdfBuilder b = PdfBuilder::Minimal();
+    b.trailerExtra = info;
+    auto named = Open(b.Build());
+    EXPECT_FALSE(named->HasInfo()) << info;
+    EXPECT_EQ(named->GetInfoNumber(), 4u) << info;
+    EXPECT_TRUE(named->HasIndirectObject(4, 0)) << info;
+  }
 }
 
 // ---- Reading ----
@@ -337,12 +348,21 @@ TEST_F(DocumentTest, ReadingChecksNumbersAndHeaders) {
             ERR_PDF_STRUCTURE);
   EXPECT_TRUE(Open(noEnd)->ReadIndirectObjectOrDefault(2, 0)->IsDictionary());
   std::string badCatalog = file;
-  badCatalog.replace(at[1], 7, "9 0 obj");
+  ASSERT_EQ(badCatalog.substr(at[1] + 8, 2), "<<");
+  badCatalog.replace(at[1] + 8, 2, "<z");  // a hexadecimal string that does not parse
   auto damaged = Open(badCatalog);
   const ObjectPtr catalog = damaged->ReadIndirectObjectOrDefault(1, 0);
   EXPECT_TRUE(catalog->GetDictionary().Get("Type")->IsName("Catalog"));
   EXPECT_TRUE(catalog->GetDictionary().Get("Pages")->IsNull());
   EXPECT_EQ(ErrorOf([&] { damaged->ReadIndirectObjectOrDefault(9, 0); }).GetCode(), ERR_OBJECT_NOT_FOUND);
+  // A catalog entry that leads to another object's header makes lenient mode rebuild: the
+  // catalog is missing, and object 9 is found.
+  std::string misplaced = file;
+  misplaced.replace(at[1], 7, "9 0 obj");
+  auto rebuilt = Open(misplaced);
+  EXPECT_TRUE(rebuilt->WasRebuilt());
+  EXPECT_TRUE(rebuilt->ReadIndirectObjectOrDefault(1, 0)->GetDictionary().Get("Pages")->IsNull());
+  EXPECT_TRUE(rebuilt->ReadIndirectObjectOrDefault(9, 0)->GetDictionary().Get("Pages")->IsReference());
 }
 
 TEST_F(DocumentTest, StreamLengthReferringToItsOwnObjectEndsCleanly) {

@@ -160,10 +160,12 @@ TEST_F(DocumentTest, ObjectStreamMembersAreCheckedAndNeverReadFromThemselves) {
   self.rows = {
       {0, 0, 255}, {1, bytes.find("1 0 obj"), 0}, {1, bytes.find("2 0 obj"), 0}, {2, 3, 0}, {2, 3, 0},
       {2, 3, 1},   {1, bytes.find("6 0 obj"), 0}};
-  for (const bool strict : {true, false}) {
-    auto d = Open(self.Build(), strict);
-    EXPECT_EQ(ErrorOf([&] { d->ReadIndirectObjectOrDefault(5, 0); }).GetCode(), ERR_PDF_STRUCTURE) << strict;
-  }
+  auto strict = Open(self.Build(), true);
+  EXPECT_EQ(ErrorOf([&] { strict->ReadIndirectObjectOrDefault(5, 0); }).GetCode(), ERR_PDF_STRUCTURE);
+  // Lenient mode reads an object it cannot read as null, and counts it.
+  auto lenient = Open(self.Build());
+  EXPECT_TRUE(lenient->ReadIndirectObjectOrDefault(5, 0)->IsNull());
+  EXPECT_EQ(lenient->GetUnreadableObjectCount(), 1u);
 }
 
 TEST_F(DocumentTest, HybridFileTableWinsOverItsStream) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "pdf/cos/document.h"
 #include "pdf/cos/startup.h"
@@ -78,6 +79,56 @@ struct PdfBuilder {
     b.Add(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.Add(3, "<< /Producer (test) >>");
     return b;
+  }
+};
+
+// A PDF 1.5 file of directly stored objects and object streams with one cross-reference
+// stream: `members` maps an object stream's number to its members' numbers and bodies.
+struct ObjectStreamFile {
+  std::map<std::uint64_t, std::string> direct;
+  std::map<std::uint64_t, std::map<std::uint64_t, std::string>> members;
+  std::uint64_t xrefNumber = 0;
+  // Leaves the cross-reference stream out of its own /Index.
+  bool indexLeavesItselfOut = false;
+  std::string trailer = "/Root 1 0 R";
+
+  std::string Build() const {
+    std::string out = "%PDF-1.5\n";
+    // number -> (type, field 2, field 3)
+    std::map<std::uint64_t, std::tuple<int, std::uint64_t, std::uint64_t>> rows;
+    for (const auto& [n, body] : direct) {
+      rows[n] = {1, out.size(), 0};
+      out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    for (const auto& [stream, objects] : members) {
+      std::string head, body;
+      std::uint64_t i = 0;
+      for (const auto& [n, text] : objects) {
+        head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+        body += text + " ";
+        rows[n] = {2, stream, i++};
+      }
+      rows[stream] = {1, out.size(), 0};
+      out += std::to_string(stream) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(objects.size()) +
+             " /First " + std::to_string(head.size()) + " /Length " + std::to_string(head.size() + body.size()) +
+             " >>\nstream\n" + head + body + "\nendstream\nendobj\n";
+    }
+    const std::size_t at = out.size();
+    if (!indexLeavesItselfOut) rows[xrefNumber] = {1, at, 0};
+    std::string data, index;
+    for (const auto& [n, row] : rows) {
+      const auto [type, f2, f3] = row;
+      index += std::to_string(n) + " 1 ";
+      data += static_cast<char>(type);
+      for (int shift = 24; shift >= 0; shift -= 8) data += static_cast<char>((f2 >> shift) & 0xFF);
+      data += static_cast<char>((f3 >> 8) & 0xFF);
+      data += static_cast<char>(f3 & 0xFF);
+    }
+    out += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Size " +
+           std::to_string(rows.rbegin()->first + 1) + " /Index [" + index + "] " + trailer + " /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
+           std::to_string(at) + "\n%%EOF\n";
+    return out;
   }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,54 @@ TEST_F(SaveTest, IncrementalSavesOfRealFilesAppendAndReadEverywhere) {
     std::unique_ptr<Document> reopened = OpenFile(path, true);
     EXPECT_NE(ValueOf(*reopened, infoNumber).find("(Saved \\(again\\))"), std::string::npos)
         << ValueOf(*reopened, infoNumber);
+  }
+}
+
+TEST_F(SaveTest, RewritesKeepEveryObjectAroundObjectStreamsAndWriteUnreadableOnesAsNull) {
+  // Object streams 5 and 8 hold objects numbered below, between and above their own
+  // numbers; object 11 is nested deeper than the parser allows.
+  COS::Testing::ObjectStreamFile f;
+  f.direct = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {11, std::string(300, '[') + std::string(300, ']')}};
+  f.members = {{5, {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {3, "(three)"}, {6, "[6 3 0 R]"}}},
+               {8, {{4, "<< /Four 4 >>"}, {7, "<< /Seven 6 0 R >>"}, {9, "9.5"}}}};
+  f.xrefNumber = 10;
+  const std::string source = f.Build();
+  std::unique_ptr<Document> doc = Open(source);
+  ASSERT_EQ(doc->GetFileStructure()->GetInfoNumber(), 12u);
+  for (std::size_t i = 0; i < doc->GetObjectCount(); ++i) {
+    SwapablePtr<Stub> handle(doc->GetTableEntry(i));
+    try {
+      handle.MakeWritable();
+    } catch (const Error&) {
+    }
+  }
+  EXPECT_EQ(doc->GetFileStructure()->GetUnreadableObjectCount(), 1u);
+  const auto copy = COS::Testing::Bytes("");
+  doc->SaveTo(copy);
+  const auto rewritten = COS::Testing::Bytes("");
+  doc->RewriteTo(rewritten);
+
+  const std::string bytes = ToStdString(rewritten->Bytes());
+  COS::Document original(COS::DocumentOptions{}, COS::Testing::Bytes(source), false, nullptr, 0);
+  COS::Document output(COS::DocumentOptions{}, COS::Testing::Bytes(bytes), true, nullptr, 0);
+  for (const std::int64_t n : {1, 2, 3, 4, 6, 7, 9}) {
+    SCOPED_TRACE(n);
+    COS::ObjectPtr written = output.ReadIndirectObjectOrDefault(n, 0);
+    if (n == 1) written->GetDictionary().Remove("Version");  // the catalog names the version
+    EXPECT_EQ(Text(*written), Text(*original.ReadIndirectObjectOrDefault(n, 0)));
+  }
+  EXPECT_TRUE(output.ReadIndirectObjectOrDefault(11, 0)->IsNull());
+  // The rewrite's own object streams and cross-reference stream took numbers of their own.
+  const std::vector<std::uint64_t> used = {1, 2, 3, 4, 6, 7, 9, 11, 12};
+  ASSERT_FALSE(output.GetContainers().empty());
+  for (const std::uint64_t n : output.GetContainers()) EXPECT_EQ(std::count(used.begin(), used.end(), n), 0) << n;
+
+  if (HaveTool("qpdf")) {
+    const fs::path path = files_.Path() / "rewritten.pdf";
+    WriteFile(path, bytes);
+    int status = -1;
+    const std::string check = Shell("qpdf --check " + ShellQuote(path), &status);
+    EXPECT_EQ(status, 0) << check;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -487,8 +488,18 @@ std::vector<fs::path> RealFiles() {
 }
 
 TEST_F(StoreTest, RealFilesReadTheSameWithAndWithoutSwapping) {
+  // The committed real files are small: a generated file of many objects makes sure that
+  // swapping is checked also where the corpus is absent.
+  QuarlinTest::ScratchFolder generated;
+  const fs::path many = generated.Path() / "many.pdf";
+  {
+    std::ofstream out(many, std::ios::binary);
+    out << ManyObjects(150);
+  }
+  std::vector<fs::path> files = RealFiles();
+  files.push_back(many);
   std::size_t swappedFiles = 0;
-  for (const fs::path& path : RealFiles()) {
+  for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
     std::unique_ptr<Document> plain;
     if (ErrorOf([&] { plain = OpenFile(path, nullptr); }).GetCode() != ERR_SUCCESS) continue;  // encrypted

@@ -1,0 +1,66 @@
+// Real files saved through the typed-object store, both ways a user saves an edit: every
+// object loaded, made writable and the file rewritten, and an incremental update after
+// setting the document's title. corpusrewrite (tests/tools) makes and checks the outputs
+// with qpdf and poppler; this test runs it on the committed files and on a fixed sample of
+// the shared corpus (skipped without it). The whole corpus is a manual run:
+//   build-tests/tests/corpusrewrite ../shared/corpus
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/toolrunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+// Files of the shared corpus with the structures that saving has got wrong before: object
+// streams numbered amid their members, cross-reference streams that leave themselves out of
+// their /Index, updates, linearized and encrypted files, damaged tables.
+const char* const kCorpusSample[] = {
+    "qpdf/obj0.pdf",
+    "qpdf/minimal-linearized.pdf",
+    "qpdf/xref-with-short-size.pdf",
+    "qpdf/enc-R3,V2,U=view,O=master.pdf",
+    "qpdf/bad-xref-entry.pdf",
+    "pdfium/bug_451265.pdf",
+    "pdfminer/contrib__issue-886-xref-stream-widths.pdf",
+    "samples/minimal-document.pdf",
+};
+
+std::string RunTool(const std::vector<fs::path>& files, int* status) {
+  std::string command = std::string("timeout 1200 ") + QUARLIN_CORPUSREWRITE;
+  for (const fs::path& file : files) command += " " + ShellQuote(file);
+  return RunCommand(command, status, Velmora::Testing::StdErr::Merge);
+}
+
+TEST(DocumentRewriteFilesTest, CommittedFilesRewriteAndUpdateSoundly) {
+  if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / "parser"))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  ASSERT_FALSE(files.empty());
+  int status = -1;
+  const std::string output = RunTool(files, &status);
+  EXPECT_EQ(status, 0) << output;
+}
+
+TEST(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSoundly) {
+  const fs::path corpus = QUARLIN_CORPUS_DIR;
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  std::vector<fs::path> files;
+  for (const char* name : kCorpusSample)
+    if (fs::exists(corpus / name)) files.push_back(corpus / name);
+  if (files.empty()) GTEST_SKIP() << "none of the sample files is in the corpus";
+  int status = -1;
+  const std::string output = RunTool(files, &status);
+  EXPECT_EQ(status, 0) << output;
+}
+
+}  // namespace

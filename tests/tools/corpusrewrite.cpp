@@ -1,0 +1,459 @@
+// corpusrewrite: saves real files through the typed-object store and checks each output
+// against its source with qpdf and poppler.
+//
+//   corpusrewrite [--keep DIR] PATH...
+//
+// PATH is a PDF file or a folder searched recursively for "*.pdf". For every file the store
+// can open (with no password, or one taken from the file name, "U=…"/"O=…", or a few known
+// ones), two saves are made:
+//  - rewrite: every object loaded as a typed object and made writable, images re-encoded
+//    losslessly, SaveTo a new file, then RewriteTo another (an encrypted source is saved
+//    without encryption, so that both go through a full rewrite, as Save does when the
+//    security handler changes);
+//  - update: the document information's /Title set and an incremental SaveTo.
+// Each output must pass "qpdf --check" no worse than the source (0 before warnings 3 before
+// errors 2), have the source's page count and render page 1 at 40 dpi (pdftoppm) with the
+// source's pixels; the rewrite must hold every object of the source with an equal value,
+// apart from what a save rewrites: /Producer, the catalog's /Version, stream encoding keys.
+//
+// One line per file: "OK path", "FAIL path: reasons", or "REFUSED path: error" for files the
+// library does not open. Exit status 0 when no file failed. With --keep the work happens in
+// DIR, else in a temporary folder that is removed; with CORPUSREWRITE_KEEP_OUTPUTS set in the
+// environment the last file's outputs stay there.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/document.h"
+#include "pdf/cos/readerwriter.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/error.h"
+#include "pdf/io/file.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/startup.h"
+#include "pdf/typed/stub.h"
+#include "tests/common/toolrunner.h"
+
+using namespace Velmora::Mosk;
+namespace fs = std::filesystem;
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+namespace {
+
+constexpr int kMaxCompareDepth = 64;
+// Every oracle run is bounded: poppler can spin on a damaged source.
+constexpr const char* kLimit = "timeout 120 ";
+constexpr std::size_t kMaxReportedDifferences = 3;
+
+std::string OneLine(const Error& error) {
+  std::string text = error.ToString();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+// Passwords to try: none, those in the file name, then the corpus's known ones.
+std::vector<std::string> Passwords(const fs::path& path) {
+  std::vector<std::string> out = {""};
+  const std::string name = path.stem().string();
+  for (const char* key : {"U=", "O="}) {
+    const std::size_t at = name.find(key);
+    if (at == std::string::npos) continue;
+    const std::size_t end = name.find(',', at);
+    out.push_back(name.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2));
+  }
+  for (const char* known : {"foo", "usersecret", "ownersecret", "test", "ELXRTQWS", "abc", "Hello", "owner",
+                            "user", "password"})
+    out.emplace_back(known);
+  return out;
+}
+
+std::shared_ptr<COS::SecurityHandler> Handler(const std::string& password) {
+  return std::make_shared<COS::StandardSecurityHandler>(String(password.data(), password.size()));
+}
+
+// Opens `path` with the store; `password` gets the one that worked. Errors of the last try
+// propagate.
+std::unique_ptr<Sarn::Document> OpenStore(const fs::path& path, std::string& password) {
+  try {
+    return std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path.string(), false, true), nullptr,
+                                            nullptr, 0);
+  } catch (const Error& e) {
+    if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
+  }
+  Error last;
+  for (const std::string& candidate : Passwords(path)) {
+    try {
+      auto doc = std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path.string(), false, true),
+                                                  Handler(candidate), nullptr, 0);
+      password = candidate;
+      return doc;
+    } catch (const Error& e) {
+      last = e;
+    }
+  }
+  throw last;
+}
+
+// qpdf --check: 0 sound, 3 warnings, 2 errors; ranked 0, 1, 2, and 3 for anything else.
+int CheckRank(const fs::path& pdf, const std::string& password, std::string* text) {
+  int status = -1;
+  const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
+  std::string out = RunCommand(std::string(kLimit) + "qpdf --check" + pw + " " + ShellQuote(pdf), &status,
+                               Velmora::Testing::StdErr::Merge);
+  if (text) *text = out.substr(0, 300);
+  switch (status) {
+    case 0:
+      return 0;
+    case 3:
+      return 1;
+    case 2:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// The page count qpdf sees, or -1.
+long Pages(const fs::path& pdf, const std::string& password) {
+  int status = -1;
+  const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
+  const std::string out = RunCommand(std::string(kLimit) + "qpdf --show-npages" + pw + " " + ShellQuote(pdf), &status);
+  if (out.empty() || (status != 0 && status != 3)) return -1;
+  return std::strtol(out.c_str(), nullptr, 10);
+}
+
+// Page 1 at 40 dpi as poppler draws it; empty when it draws nothing.
+std::string Render(const fs::path& pdf, const std::string& password, const fs::path& prefix) {
+  const std::string pw = password.empty() ? "" : " -upw " + ShellQuote(password);
+  RunCommand(std::string(kLimit) + "pdftoppm -r 40 -f 1 -l 1" + pw + " " + ShellQuote(pdf) + " " + ShellQuote(prefix));
+  for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix.filename().string() + "-", 0) == 0) {
+      std::string bytes = ReadFile(entry.path());
+      fs::remove(entry.path());
+      return bytes;
+    }
+  }
+  return {};
+}
+
+std::string Text(const COS::Object& value) {
+  String bytes;
+  COS::ReaderWriter writer(std::make_shared<IO::StringBuffer>(&bytes), nullptr, 7, false);
+  writer.SetWritePos(0);
+  writer.WriteObject(value);
+  std::string text = ToStdString(bytes);
+  if (text.size() > 120) text = text.substr(0, 120) + "...";
+  return text;
+}
+
+bool IsEncodingKey(std::string_view key) {
+  return key == "Length" || key == "Filter" || key == "DecodeParms" || key == "DL";
+}
+
+// Bits of one row of an image's samples, or 0 when the dictionary does not say.
+std::uint64_t RowBits(const COS::Dictionary& d) {
+  const auto integer = [&](const char* key) -> std::int64_t {
+    const COS::ObjectPtr v = d.Get(key);
+    try {
+      return v && v->IsNumber() ? v->ToInt() : -1;
+    } catch (const Error&) {
+      return -1;
+    }
+  };
+  const COS::ObjectPtr mask = d.Get("ImageMask");
+  const bool isMask = mask && mask->IsBoolean() && mask->ToBoolean();
+  const std::int64_t width = integer("Width");
+  const std::int64_t bits = isMask ? 1 : integer("BitsPerComponent");
+  std::int64_t components = isMask ? 1 : -1;
+  if (const COS::ObjectPtr cs = d.Get("ColorSpace"); !isMask && cs && cs->IsName()) {
+    const std::string name = ToStdString(cs->GetName());
+    components = name == "DeviceGray" ? 1 : name == "DeviceRGB" ? 3 : name == "DeviceCMYK" ? 4 : -1;
+  }
+  if (width <= 0 || bits <= 0 || components <= 0 || width > (1 << 20)) return 0;
+  return static_cast<std::uint64_t>(width * bits * components);
+}
+
+// Whether two image sample buffers are equal but for the unused bits that end each row.
+bool SameSamples(const String& a, const String& b, std::uint64_t rowBits) {
+  if (a.size() != b.size() || rowBits == 0 || rowBits % 8 == 0) return false;
+  const std::size_t rowBytes = (rowBits + 7) / 8;
+  const auto keep = static_cast<unsigned char>(0xFF << (8 - rowBits % 8));
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const bool last = i % rowBytes == rowBytes - 1;
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (last ? ((x ^ y) & keep) != 0 : x != y) return false;
+  }
+  return true;
+}
+
+// Whether two values are equal as a reader sees them: numbers by value, dictionaries by
+// their keys whatever their order, stream data decoded (image rows but for their unused end
+// bits), encoding keys of streams left out.
+bool Equal(const COS::Object& a, const COS::Object& b, int depth) {
+  if (depth > kMaxCompareDepth) return true;
+  if (a.IsNumber() && b.IsNumber()) {
+    double x = 0, y = 0;
+    try {
+      x = a.ToDouble();
+      y = b.ToDouble();
+    } catch (const Error&) {
+      return a.GetText() == b.GetText();
+    }
+    return std::fabs(x - y) <= 1e-5 * std::max(1.0, std::fabs(x));
+  }
+  if (a.GetKind() != b.GetKind()) return false;
+  if (a.IsReference()) return a.GetObjectNumber() == b.GetObjectNumber() && a.GetGeneration() == b.GetGeneration();
+  if (a.IsString()) return a.GetString() == b.GetString();
+  if (a.IsName()) return a.GetName() == b.GetName();
+  if (a.IsBoolean() || a.IsToken()) return a.GetText() == b.GetText();
+  if (a.IsArray()) {
+    const COS::Array& x = a.GetArray();
+    const COS::Array& y = b.GetArray();
+    if (x.GetCount() != y.GetCount()) return false;
+    for (std::uint32_t i = 0; i < x.GetCount(); ++i)
+      if (!Equal(*x.Get(i), *y.Get(i), depth + 1)) return false;
+    return true;
+  }
+  if (a.IsDictionary() || a.IsStream()) {
+    const bool stream = a.IsStream();
+    const COS::Dictionary& x = a.GetDictionary();
+    const COS::Dictionary& y = b.GetDictionary();
+    // A key whose value is null is as good as absent.
+    const auto covered = [&](const COS::Dictionary& from, const COS::Dictionary& other, bool compare) {
+      for (std::uint32_t i = 0; i < from.GetCount(); ++i) {
+        const std::string key = ToStdString(from[i].GetKey());
+        if (stream && IsEncodingKey(key)) continue;
+        const COS::ObjectPtr value = other.Get(from[i].GetKey());
+        if (!value && from[i].GetValue()->IsNull()) continue;
+        if (!value) return false;
+        if (compare && !Equal(*from[i].GetValue(), *value, depth + 1)) return false;
+      }
+      return true;
+    };
+    if (!covered(x, y, true) || !covered(y, x, false)) return false;
+    return !stream || a.GetStreamData() == b.GetStreamData() ||
+           SameSamples(a.GetStreamData(), b.GetStreamData(), RowBits(x));
+  }
+  return true;  // null
+}
+
+// The value of an object for comparing: read, stream data decoded where the chain decodes.
+COS::ObjectPtr Value(COS::Document& d, std::uint64_t n, std::uint16_t g) {
+  COS::ObjectPtr value;
+  try {
+    value = d.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(n), g);
+  } catch (const Error&) {
+    return COS::Object::NewNull();
+  }
+  if (value->IsStream()) {
+    COS::ObjectPtr decoded = value->Clone();
+    try {
+      d.DecodeIndirectObject(*decoded);
+      value = decoded;
+    } catch (const Error&) {
+    }
+  }
+  return value;
+}
+
+// Differences between the objects of `source` and those of `output`.
+std::vector<std::string> CompareObjects(const fs::path& source, const std::string& password, const fs::path& output) {
+  std::vector<std::string> out;
+  std::unique_ptr<COS::Document> a, b;
+  const auto open = [&](std::shared_ptr<COS::SecurityHandler> handler) {
+    return std::make_unique<COS::Document>(
+        COS::DocumentOptions{}, std::make_shared<IO::File>(source.string(), false, true), false, handler, 0);
+  };
+  try {
+    try {
+      a = open(nullptr);
+    } catch (const Error& e) {
+      if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
+      a = open(Handler(password));
+    }
+  } catch (const Error& e) {
+    out.push_back("source does not open again: " + OneLine(e));
+    return out;
+  }
+  try {
+    b = std::make_unique<COS::Document>(COS::DocumentOptions{}, std::make_shared<IO::File>(output.string(), false, true),
+                                        false, nullptr, 0);
+  } catch (const Error& e) {
+    out.push_back("output does not open: " + OneLine(e));
+    return out;
+  }
+  COS::Document::ObjectIdList ids;
+  a->GetIndirectObjectList(ids);
+  std::size_t differences = 0;
+  for (const auto& [n, g] : ids) {
+    COS::ObjectPtr x = Value(*a, n, g);
+    COS::ObjectPtr y = b->HasIndirectObject(n, g) ? Value(*b, n, g) : nullptr;
+    if (!y) {
+      if (x->IsNull()) continue;  // an unreadable object, written as null or left out
+      if (++differences <= kMaxReportedDifferences) out.push_back("object " + std::to_string(n) + " missing");
+      continue;
+    }
+    const bool isRoot = n == a->GetRootNumber() && g == a->GetRootGeneration();
+    const bool isInfo = n == a->GetInfoNumber() && g == a->GetInfoGeneration();
+    for (COS::ObjectPtr* v : {&x, &y}) {
+      if (!(*v)->IsDictionary()) continue;
+      *v = (*v)->Clone();
+      if (isRoot) (*v)->GetDictionary().Remove("Version");
+      if (isRoot) (*v)->GetDictionary().Set("Type", COS::Object::NewName("Catalog"));
+      if (isInfo) (*v)->GetDictionary().Remove("Producer");
+    }
+    if (!Equal(*x, *y, 0) && ++differences <= kMaxReportedDifferences) {
+      out.push_back("object " + std::to_string(n) + " differs: " + Text(*x) + " / " + Text(*y));
+    }
+  }
+  if (differences > kMaxReportedDifferences)
+    out.push_back(std::to_string(differences - kMaxReportedDifferences) + " more objects differ");
+  return out;
+}
+
+// The checks every output passes against its source.
+void CheckOutput(const char* what, const fs::path& source, const std::string& sourcePassword, int sourceRank,
+                 long sourcePages, const std::string& sourcePixels, const fs::path& output,
+                 const std::string& outputPassword, const fs::path& work, std::vector<std::string>& failures) {
+  std::string check;
+  const int rank = CheckRank(output, outputPassword, &check);
+  if (rank > sourceRank) {
+    failures.push_back(std::string(what) + ": qpdf --check worse than the source (" + std::to_string(rank) + " > " +
+                       std::to_string(sourceRank) + "): " + check);
+  }
+  const long pages = Pages(output, outputPassword);
+  if (sourcePages >= 0 && pages != sourcePages) {
+    failures.push_back(std::string(what) + ": " + std::to_string(pages) + " pages, the source " +
+                       std::to_string(sourcePages));
+  }
+  if (!sourcePixels.empty() && Render(output, outputPassword, work / (std::string(what) + "-page")) != sourcePixels)
+    failures.push_back(std::string(what) + ": page 1 renders differently");
+  (void)source;
+  (void)sourcePassword;
+}
+
+// Rewrites and updates one file; false when it failed.
+bool Check(const fs::path& path, const fs::path& work) {
+  std::vector<std::string> failures;
+  std::string password;
+  const fs::path rewritten = work / "rewritten.pdf";
+  const fs::path updated = work / "updated.pdf";
+  {
+    std::unique_ptr<Sarn::Document> doc;
+    try {
+      doc = OpenStore(path, password);
+    } catch (...) {
+      std::printf("REFUSED %s: %s\n", path.c_str(), OneLine(CurrentExceptionAsError("corpusrewrite", __LINE__)).c_str());
+      return true;
+    }
+    try {
+      for (std::size_t i = 0; i < doc->GetObjectCount(); ++i) {
+        Sarn::SwapablePtr<Sarn::Stub> handle(doc->GetTableEntry(i));
+        try {
+          handle.MakeWritable();
+        } catch (const Error&) {
+          // An object whose stream cannot be decoded stays as the file holds it.
+        }
+      }
+      doc->GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
+      if (doc->GetFileStructure()->IsEncrypted()) doc->SetSavingSecurityHandler(nullptr);
+      doc->SaveTo(std::make_shared<IO::File>((work / "copy.pdf").string(), true, false));
+      doc->RewriteTo(std::make_shared<IO::File>(rewritten.string(), true, false));
+    } catch (...) {
+      failures.push_back("rewrite: " + OneLine(CurrentExceptionAsError("corpusrewrite", __LINE__)));
+    }
+  }
+  try {
+    std::string again;
+    std::unique_ptr<Sarn::Document> doc = OpenStore(path, again);
+    Sarn::SwapablePtr<Sarn::Stub> info(doc->GetObjectPtr(doc->GetInfoPtr().GetObjNum(), doc->GetInfoPtr().GetGenNum()));
+    info.MakeWritable();
+    if (!info->Value->IsDictionary()) info->Value = COS::Object::NewDictionary();
+    info->Value->GetDictionary().Set("Title", COS::Object::NewString("Saved by corpusrewrite"));
+    doc->SaveTo(std::make_shared<IO::File>(updated.string(), true, false));
+  } catch (...) {
+    failures.push_back("update: " + OneLine(CurrentExceptionAsError("corpusrewrite", __LINE__)));
+  }
+
+  const int sourceRank = CheckRank(path, password, nullptr);
+  const long sourcePages = Pages(path, password);
+  const std::string sourcePixels = Render(path, password, work / "source-page");
+  if (fs::exists(rewritten) && failures.empty()) {
+    CheckOutput("rewrite", path, password, sourceRank, sourcePages, sourcePixels, rewritten, "", work, failures);
+    for (const std::string& difference : CompareObjects(path, password, rewritten))
+      failures.push_back("rewrite: " + difference);
+  }
+  if (fs::exists(updated)) {
+    CheckOutput("update", path, password, sourceRank, sourcePages, sourcePixels, updated, password, work, failures);
+  }
+  std::error_code ec;
+  if (std::getenv("CORPUSREWRITE_KEEP_OUTPUTS") == nullptr)
+    for (const char* name : {"copy.pdf", "rewritten.pdf", "updated.pdf"}) fs::remove(work / name, ec);
+  if (failures.empty()) {
+    std::printf("OK %s\n", path.c_str());
+    return true;
+  }
+  std::string text;
+  for (const std::string& f : failures) text += (text.empty() ? "" : " | ") + f;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::printf("FAIL %s: %s\n", path.c_str(), text.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path keep;
+  std::vector<fs::path> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+      keep = argv[++i];
+    } else if (fs::is_directory(argv[i])) {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::recursive_directory_iterator(argv[i]))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf") found.push_back(entry.path());
+      std::sort(found.begin(), found.end());
+      files.insert(files.end(), found.begin(), found.end());
+    } else {
+      files.emplace_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: corpusrewrite [--keep DIR] PATH...\n");
+    return 2;
+  }
+  const fs::path work = !keep.empty() ? keep
+                                      : fs::temp_directory_path() / ("corpusrewrite-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const Error started = Sarn::Initialize(work.string() + "/");
+  if (!started.IsEmpty()) {
+    std::fprintf(stderr, "corpusrewrite: %s\n", started.ToString().c_str());
+    return 1;
+  }
+  bool allOk = true;
+  for (const fs::path& file : files) {
+    allOk = Check(file, work) && allOk;
+    std::fflush(stdout);
+  }
+  Sarn::UnInitialize();
+  if (keep.empty()) {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  }
+  return allOk ? 0 : 1;
+}
