@@ -7,6 +7,7 @@
 // chain longer than Limits::kMaxCMapChainDepth, fails to load with ERR_PDF_RESOURCE_DAMAGED.
 // Lookups walk the parents in a loop under the same bound.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -77,6 +78,31 @@ template <class CMap>
 std::shared_ptr<CMap> NewCMap() {
   return std::allocate_shared<CMap>(Memory::Allocator<CMap>());
 }
+
+// The parents that a usecmap in one CMap text names: Use(name) loads the predefined CMap
+// `name` into `chain` the first time, reuses it when the text names it again, and makes it
+// the parent of `child`.
+template <class CMap>
+class UseCMapParents {
+ public:
+  UseCMapParents(CMap& child, CMapLoadChain& chain) : child_(child), chain_(chain) {}
+
+  void Use(std::string_view name) {
+    const String key(name.data(), name.size());
+    auto it = parents_.find(key);
+    if (it == parents_.end()) {
+      auto parent = NewCMap<CMap>();
+      parent->LoadStandard(name, chain_);
+      it = parents_.emplace(key, std::move(parent)).first;
+    }
+    child_.SetUseCMap(it->second);
+  }
+
+ private:
+  CMap& child_;
+  CMapLoadChain& chain_;
+  std::map<String, std::shared_ptr<CMap>> parents_;
+};
 
 // Opens the predefined CMap `name` (already in UTF-8): first without, then with asking the
 // missing-resource handler. ERR_OBJECT_NOT_FOUND when neither finds and opens it.

@@ -1,6 +1,5 @@
 #include "pdf/fonts/cidtounicodecmap.h"
 
-#include <map>
 
 #include "pdf/io/membuffer.h"
 #include "pdf/limits.h"
@@ -20,18 +19,9 @@ void CIDToUnicodeCMap::Load(const IO::InputStreamPtr& stream, CMapLoadChain& cha
   try {
     ClearCodeSpace();
     mappings_.Clear();
-    std::map<String, std::shared_ptr<CIDToUnicodeCMap>> parents;
+    UseCMapParents<CIDToUnicodeCMap> parents(*this, chain);
     CMapTextReader reader(stream, 0);
-    ReadBFText(reader, codeSpace_, mappings_, true, [&](std::string_view name) {
-      const String key(name.data(), name.size());
-      auto it = parents.find(key);
-      if (it == parents.end()) {
-        auto parent = NewCMap<CIDToUnicodeCMap>();
-        parent->LoadStandard(name, chain);
-        it = parents.emplace(key, std::move(parent)).first;
-      }
-      SetUseCMap(it->second);
-    });
+    ReadBFText(reader, codeSpace_, mappings_, true, [&](std::string_view name) { parents.Use(name); });
     IndexCodeSpace();
     mappings_.Index();
   } catch (...) {

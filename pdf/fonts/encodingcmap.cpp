@@ -1,7 +1,6 @@
 #include "pdf/fonts/encodingcmap.h"
 
 #include <algorithm>
-#include <map>
 
 #include "pdf/io/membuffer.h"
 #include "pdf/limits.h"
@@ -88,20 +87,13 @@ void EncodingCMap::Load(const IO::InputStreamPtr& stream, CMapLoadChain& chain) 
 
 void EncodingCMap::Parse(CMapTextReader& reader, CMapLoadChain& chain) {
   // A text that names the same parent again reads it once.
-  std::map<String, std::shared_ptr<EncodingCMap>> parents;
+  UseCMapParents<EncodingCMap> parents(*this, chain);
   COS::ObjectPtr previous;
   for (;;) {
     COS::ObjectPtr x = reader.Next();
     const std::string_view text = TextOf(*x);
     if (text == "usecmap" && previous && previous->IsName()) {
-      const String key = previous->GetText();
-      auto it = parents.find(key);
-      if (it == parents.end()) {
-        auto parent = NewCMap<EncodingCMap>();
-        parent->LoadStandard(TextOf(*previous), chain);
-        it = parents.emplace(key, std::move(parent)).first;
-      }
-      SetUseCMap(it->second);
+      parents.Use(TextOf(*previous));
     } else if (x->IsName() && text == "CIDSystemInfo") {
       ReadCIDSystemInfo(reader, x);
     } else if (text == "endcmap") {

@@ -1,6 +1,5 @@
 #include "pdf/fonts/tounicodecmap.h"
 
-#include <map>
 
 #include "pdf/io/membuffer.h"
 #include "pdf/limits.h"
@@ -35,18 +34,9 @@ void ToUnicodeCMap::FirstPass(const IO::InputStreamPtr& stream, CMapLoadChain& c
   ClearCodeSpace();
   mappings_.Clear();
   // A text that names the same parent again reads it once.
-  std::map<String, std::shared_ptr<ToUnicodeCMap>> parents;
+  UseCMapParents<ToUnicodeCMap> parents(*this, chain);
   CMapTextReader reader(stream, 0);
-  ReadBFText(reader, codeSpace_, mappings_, true, [&](std::string_view name) {
-    const String key(name.data(), name.size());
-    auto it = parents.find(key);
-    if (it == parents.end()) {
-      auto parent = NewCMap<ToUnicodeCMap>();
-      parent->LoadStandard(name, chain);
-      it = parents.emplace(key, std::move(parent)).first;
-    }
-    SetUseCMap(it->second);
-  });
+  ReadBFText(reader, codeSpace_, mappings_, true, [&](std::string_view name) { parents.Use(name); });
   IndexCodeSpace();
   mappings_.Index();
 }
