@@ -74,4 +74,12 @@ inline Velmora::Mosk::String Bytes(std::initializer_list<int> bytes) {
 
 inline std::string_view View(const Velmora::Mosk::String& s) { return std::string_view(s.data(), s.size()); }
 
+// A new CMap of kind C loaded from `text`.
+template <class C>
+std::shared_ptr<C> LoadedCMap(const std::string& text) {
+  auto cmap = Helpers::NewCMap<C>();
+  cmap->Load(Velmora::Mosk::String(text.data(), text.size()));
+  return cmap;
+}
+
 }  // namespace QuarlinTest

@@ -13,11 +13,7 @@ using QuarlinTest::CMapText;
 using QuarlinTest::CodeOf;
 using QuarlinTest::View;
 
-std::shared_ptr<EncodingCMap> Loaded(const std::string& text) {
-  auto cmap = NewCMap<EncodingCMap>();
-  cmap->Load(String(text.data(), text.size()));
-  return cmap;
-}
+std::shared_ptr<EncodingCMap> Loaded(const std::string& text) { return QuarlinTest::LoadedCMap<EncodingCMap>(text); }
 
 std::shared_ptr<EncodingCMap> Standard(std::string_view name) {
   auto cmap = NewCMap<EncodingCMap>();

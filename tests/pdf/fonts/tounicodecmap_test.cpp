@@ -14,12 +14,7 @@ using QuarlinTest::CMapText;
 using QuarlinTest::CodeOf;
 using QuarlinTest::View;
 
-std::shared_ptr<ToUnicodeCMap> Loaded(const std::string& text) {
-  auto cmap = NewCMap<ToUnicodeCMap>();
-  const String bytes(text.data(), text.size());
-  cmap->Load(bytes);
-  return cmap;
-}
+std::shared_ptr<ToUnicodeCMap> Loaded(const std::string& text) { return QuarlinTest::LoadedCMap<ToUnicodeCMap>(text); }
 
 // The text of `code` (0 length filter) or the error code as text.
 std::u16string Map(const ToUnicodeCMap& cmap, const String& code, std::int32_t* length = nullptr,
