@@ -37,12 +37,7 @@ std::string WriteBack(const char* input) {
   FakeStore store;
   store.Put(1, Parse("<< /Type /Page >>"));
   store.Put(2, Parse("(not a page)"));
-  try {
-    C object(&store, Parse(input));
-    return Show(object.SaveSerialize());
-  } catch (const Error& e) {
-    return "error " + std::to_string(e.GetCode());
-  }
+  return Testing::WrittenBack<C>(store, input);
 }
 
 TEST(CarriedValueTest, AValueOfAKindNoMemberTakesIsWrittenBackAtItsKey) {

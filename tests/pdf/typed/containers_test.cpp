@@ -40,12 +40,7 @@ std::string RoundTrip(const char* input) {
   store.Put(1, Parse("<< /Type /Page >>"));
   store.Put(2, Parse("<< /Type /Pages /Count 0 /Kids [ ] >>"));
   store.Put(3, Parse("/N"));
-  try {
-    C container(&store, Parse(input));
-    return Show(container.SaveSerialize());
-  } catch (const Error& e) {
-    return "error " + std::to_string(e.GetCode());
-  }
+  return Testing::WrittenBack<C>(store, input);
 }
 
 TEST(ContainersTest, FillAndWriteOrder) {

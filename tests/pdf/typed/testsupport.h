@@ -20,6 +20,18 @@ std::string Show(const COS::ObjectPtr& value);
 
 using QuarlinTest::CodeOf;
 
+// Builds typed value C from `input` over `store` and returns what it writes back, or
+// "error <code>" when building or writing throws.
+template <class C, class Store>
+std::string WrittenBack(Store& store, std::string_view input) {
+  try {
+    C value(&store, Parse(input));
+    return Show(value.SaveSerialize());
+  } catch (const Error& e) {
+    return "error " + std::to_string(e.GetCode());
+  }
+}
+
 template <class F>
 std::string FunctionOf(F&& f) {
   try {
