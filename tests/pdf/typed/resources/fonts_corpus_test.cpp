@@ -190,11 +190,13 @@ class FontsCorpusTest : public ::testing::Test {
     }
     for (const FontRow& expected : ParsePdfFonts(RunCommand("pdffonts " + ShellQuote(file)))) {
       // Direct font dictionaries (no object number), and objects the file layer cannot
-      // read at all, are not the typed classes' concern.
+      // read at all (an error, or null when lenient reading gives up on them), are not the
+      // typed classes' concern.
       COS::ObjectPtr untyped;
       if (expected.objNum == 0 ||
           !doc->GetCOSObject(COS::Object::NewReference(expected.objNum, expected.genNum), untyped)
-               .IsEmpty()) {
+               .IsEmpty() ||
+          !untyped || untyped->IsNull()) {
         ++unreadable;
         continue;
       }
