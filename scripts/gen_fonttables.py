@@ -251,7 +251,7 @@ def emit_tables(tables, path):
            'namespace Velmora::Mosk::DAL::Helpers {', '', 'namespace {', '']
     counts = []
     for name, pairs, _ in tables:
-        out.append(f'const NameCodeEntry k{name}Entries[] = {{')
+        out.append(f'constexpr NameCodeEntry k{name}Entries[] = {{')
         out.append('    {".notdef", 0}, {nullptr, 1},')
         for group in grouped(pairs):
             line = '    ' + ' '.join('{%s, %d},' % (c_string(n), c)
