@@ -1,5 +1,7 @@
 #include "pdf/fonts/bfmappings.h"
 
+#include "pdf/io/membuffer.h"
+
 namespace Velmora::Mosk::DAL::Helpers {
 
 const std::string_view kAdobeIdentityUCS2Text =
@@ -89,6 +91,14 @@ const BFChar* BFMappings::FindCharOfUnicode(std::u16string_view text) const {
 const BFRange* BFMappings::FindRangeOfUnicode(std::u16string_view text) const {
   const std::uint32_t i = rangeUnicodeIndex_.Find(ranges_, text);
   return i == kNoEntry ? nullptr : &ranges_[i];
+}
+
+IO::InputStreamPtr OpenUnicodeCMapText(std::string_view name, const char* function) {
+  if (name == "Adobe-Identity-UCS2") {
+    return std::allocate_shared<IO::ConstMemBuffer>(Memory::Allocator<IO::ConstMemBuffer>(),
+                                                    kAdobeIdentityUCS2Text.data(), kAdobeIdentityUCS2Text.size());
+  }
+  return OpenPredefinedCMap(name, function);
 }
 
 }  // namespace Velmora::Mosk::DAL::Helpers

@@ -66,4 +66,7 @@ void ReadBFText(CMapTextReader& reader, CMapVector<CSRange>& codeSpace, BFMappin
 // The text of the built-in "Adobe-Identity-UCS2".
 extern const std::string_view kAdobeIdentityUCS2Text;
 
+// The text of the CID-to-Unicode CMap `name`: the built-in identity map, or the predefined file.
+IO::InputStreamPtr OpenUnicodeCMapText(std::string_view name, const char* function);
+
 }  // namespace Velmora::Mosk::DAL::Helpers

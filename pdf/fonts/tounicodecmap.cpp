@@ -82,13 +82,7 @@ void ToUnicodeCMap::LoadStandard(std::string_view name, CMapLoadChain& chain) {
   const String utf8 = Util::StrToU8(name);
   const std::string_view n(utf8.data(), utf8.size());
   EnterCMapChain(chain, n, kFunction);
-  if (n == "Adobe-Identity-UCS2") {
-    Load(std::allocate_shared<IO::ConstMemBuffer>(Memory::Allocator<IO::ConstMemBuffer>(),
-                                                  kAdobeIdentityUCS2Text.data(), kAdobeIdentityUCS2Text.size()),
-         chain);
-  } else {
-    Load(OpenPredefinedCMap(n, kFunction), chain);
-  }
+  Load(OpenUnicodeCMapText(n, kFunction), chain);
   chain.names.pop_back();
 }
 
