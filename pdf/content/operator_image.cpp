@@ -5,6 +5,7 @@
 #include "pdf/content/operatorsupport.h"
 #include "pdf/cos/classify.h"
 #include "pdf/cos/operators.h"
+#include "pdf/typed/resources/colorspace.h"
 
 namespace Velmora::Mosk::Sarn::Content {
 
@@ -21,6 +22,25 @@ const COS::Object* Lookup(const COS::Dictionary& image, std::string_view full, s
     if (key == full || (!abbreviated.empty() && key == abbreviated)) return entry.GetValue().get();
   }
   return nullptr;
+}
+
+// A device space, or Indexed over a device space with a string lookup; anything else an
+// inline image cannot give (another family, an array naming a device space) is a syntax
+// error of the inline image.
+InlineImageColorSpaceHandle ReadColorSpace(const COS::Object& value) {
+  InlineImageColorSpaceHandle space;
+  try {
+    space = std::allocate_shared<ColorSpace>(Mosk::Memory::Allocator<ColorSpace>(), value.Clone());
+  } catch (const Error& error) {
+    if (error.GetCode() != ERR_PDF_SYNTAX) throw;
+    throw Error(ERR_PDF_SYNTAX, kInlineImage, __LINE__);
+  }
+  if (value.IsArray()) {
+    const bool deviceBase = space->FamilyCode == ColorSpace::kIndexed && space->IndexedBase.IsNotNull() &&
+                            space->IndexedBase->FamilyCode <= ColorSpace::kDeviceCMYK;
+    if (!deviceBase) throw Error(ERR_PDF_SYNTAX, kInlineImage, __LINE__, space->FamilyCode);
+  }
+  return space;
 }
 
 bool ReadBoolean(const COS::Object& value) {
@@ -49,11 +69,7 @@ Operator_BI_ID_EI::Operator_BI_ID_EI(const UntypedOperator& op) : CTMCachingOper
     if (value->IsName() && !COS::IsDeviceColorSpace(value->GetText())) {
       colorSpaceName = value->GetText();
     } else if (value->IsName() || value->IsArray()) {
-      colorSpace =
-          std::allocate_shared<InlineImageColorSpace>(Memory::Allocator<InlineImageColorSpace>(), *value);
-      if (value->IsArray() && colorSpace->GetFamily() != InlineImageColorSpace::kIndexed) {
-        throw Error(ERR_PDF_SYNTAX, kInlineImage, __LINE__, colorSpace->GetFamily());
-      }
+      colorSpace = ReadColorSpace(*value);
     } else {
       throw Error(ERR_PDF_SYNTAX, kInlineImage, __LINE__);
     }
@@ -90,22 +106,22 @@ void Operator_BI_ID_EI::SaveSerialize(UntypedOperator& out) const {
   if (!colorSpaceName.empty()) {
     image.Set("CS", COS::Object::NewName(colorSpaceName));
   } else if (colorSpace) {
-    switch (colorSpace->GetFamily()) {
-      case InlineImageColorSpace::kDeviceGray:
+    switch (colorSpace->FamilyCode) {
+      case ColorSpace::kDeviceGray:
         image.Set("CS", COS::Object::NewName("G"));
         break;
-      case InlineImageColorSpace::kDeviceRGB:
+      case ColorSpace::kDeviceRGB:
         image.Set("CS", COS::Object::NewName("RGB"));
         break;
-      case InlineImageColorSpace::kDeviceCMYK:
+      case ColorSpace::kDeviceCMYK:
         image.Set("CS", COS::Object::NewName("CMYK"));
         break;
-      case InlineImageColorSpace::kIndexed:
+      case ColorSpace::kIndexed:
         image.Set("CS", colorSpace->SaveSerialize());
         break;
       default:
         throw Error(ERR_INCONSISTENCY, "Velmora::Mosk::Sarn::Content::Operator_BI_ID_EI::SaveSerialize",
-                    __LINE__, colorSpace->GetFamily());
+                    __LINE__, colorSpace->FamilyCode);
     }
   }
   image.Set("H", COS::Object::NewInteger(static_cast<std::uint32_t>(height)));

@@ -3,11 +3,20 @@
 // as one operator, id 140) and Do (id 150). Both carry their CTM cache.
 #include <cstdint>
 
-#include "pdf/content/inlineimagecolorspace.h"
+#include <memory>
+
 #include "pdf/content/operator.h"
 #include "pdf/content/operator_graphics.h"
 
+namespace Velmora::Mosk::Sarn {
+class ColorSpace;  // pdf/typed/resources/colorspace.h
+}  // namespace Velmora::Mosk::Sarn
+
 namespace Velmora::Mosk::Sarn::Content {
+
+// The colour space an inline image gives in its own dictionary, shared by copies of the
+// operator: a device space, or Indexed over a device space with a string lookup.
+using InlineImageColorSpaceHandle = std::shared_ptr<ColorSpace>;
 
 // An inline image whose data the operator list has already run through its filters: the
 // image parameters of its dictionary (keys read in full or abbreviated form) and the raw
