@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "pdf/limits.h"
+#include "pdf/typed/name.h"
+#include "pdf/typed/resources/dictionarycidfont.h"
+#include "pdf/typed/resources/dictionarycidsysteminfo.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionaryfontdescriptor.h"
+#include "pdf/typed/resources/streamcmap.h"
+#include "pdf/typed/resources/streamfonttounicode.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -33,6 +40,49 @@ class ChainGuard {
 
 CMapStreamSource::~CMapStreamSource() = default;
 
+void CMapStreamSource::LoadInto(ToUnicodeCMap& cmap) { cmap.Load(GetData()); }
+
+void CMapStreamSource::LoadInto(EncodingCMap& cmap) { cmap.Load(GetData()); }
+
+TypedToUnicodeStream::TypedToUnicodeStream(Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode> stream)
+    : stream_(std::move(stream)) {
+  if (stream_.IsNull()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::TypedToUnicodeStream::TypedToUnicodeStream",
+                __LINE__);
+  }
+}
+
+const String& TypedToUnicodeStream::GetData() { return stream_->Data; }
+
+CMapStreamPtr TypedToUnicodeStream::GetUseCMapStream() {
+  const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode> parent = stream_->UseCMap;
+  if (parent.IsNull()) return nullptr;
+  return std::make_shared<TypedToUnicodeStream>(parent);
+}
+
+void TypedToUnicodeStream::LoadInto(ToUnicodeCMap& cmap) { cmap.Load(stream_); }
+
+TypedCMapStream::TypedCMapStream(Sarn::SwapablePtr<Sarn::Stream_CMap> stream) : stream_(std::move(stream)) {
+  if (stream_.IsNull()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::TypedCMapStream::TypedCMapStream", __LINE__);
+  }
+}
+
+const String& TypedCMapStream::GetData() { return stream_->Data; }
+
+String TypedCMapStream::GetUseCMapName() {
+  const Sarn::SwapablePtr<Sarn::Name> name = stream_->UseCMapName;
+  return name.IsNull() ? String() : name->Value;
+}
+
+CMapStreamPtr TypedCMapStream::GetUseCMapStream() {
+  const Sarn::SwapablePtr<Sarn::Stream_CMap> parent = stream_->UseCMapStream;
+  if (parent.IsNull()) return nullptr;
+  return std::make_shared<TypedCMapStream>(parent);
+}
+
+void TypedCMapStream::LoadInto(EncodingCMap& cmap) { cmap.Load(stream_); }
+
 UntypedCMapStream::UntypedCMapStream(COS::ObjectPtr object, String decodedData, Resolver resolver)
     : object_(std::move(object)), data_(std::move(decodedData)), resolver_(std::move(resolver)) {}
 
@@ -58,7 +108,7 @@ std::shared_ptr<ToUnicodeCMap> CMaps::CreateToUnicodeCMap(const CMapStreamPtr& s
     if (e.stream->GetIdentity() == stream->GetIdentity()) return std::static_pointer_cast<ToUnicodeCMap>(e.cmap);
   }
   auto cmap = NewCMap<ToUnicodeCMap>();
-  cmap->Load(stream->GetData());
+  stream->LoadInto(*cmap);
   toUnicode_.push_back({stream, cmap});
   return cmap;
 }
@@ -102,7 +152,7 @@ std::shared_ptr<EncodingCMap> CMaps::CreateEncodingCMap(const CMapStreamPtr& str
     if (e.stream->GetIdentity() == stream->GetIdentity()) return std::static_pointer_cast<EncodingCMap>(e.cmap);
   }
   auto cmap = NewCMap<EncodingCMap>();
-  cmap->Load(stream->GetData());
+  stream->LoadInto(*cmap);
   encodingStreams_.push_back({stream, cmap});
   return cmap;
 }
@@ -187,6 +237,73 @@ std::shared_ptr<CIDToUnicodeCMap> CMaps::CreateCIDToUnicodeCMaps(const CIDFontCo
     if (e.GetCode() != ERR_OBJECT_NOT_FOUND && e.GetCode() != ERR_WRONG_PARAM) throw;
   }
   return nullptr;
+}
+
+std::shared_ptr<ToUnicodeCMap> CMaps::CreateToUnicodeCMap(
+    const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& stream) {
+  if (stream.IsNull()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::CMaps::CreateToUnicodeCMap", __LINE__);
+  }
+  return CreateToUnicodeCMap(std::make_shared<TypedToUnicodeStream>(stream));
+}
+
+std::shared_ptr<EncodingCMap> CMaps::CreateEncodingCMap(const Sarn::SwapablePtr<Sarn::Stream_CMap>& stream) {
+  if (stream.IsNull()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::CMaps::CreateEncodingCMap", __LINE__);
+  }
+  return CreateEncodingCMap(std::make_shared<TypedCMapStream>(stream));
+}
+
+std::shared_ptr<ToUnicodeCMap> CMaps::CreateToUnicodeCMaps(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font) {
+  if (font.IsNull()) {
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::CMaps::CreateToUnicodeCMaps", __LINE__);
+  }
+  const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode> toUnicode = font->ToUnicode;
+  if (toUnicode.IsNull()) return nullptr;
+  return CreateToUnicodeCMaps(std::make_shared<TypedToUnicodeStream>(toUnicode));
+}
+
+std::shared_ptr<EncodingCMap> CMaps::CreateEncodingCMaps(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Helpers::CMaps::CreateEncodingCMaps";
+  if (font.IsNull() || font->FontType != Sarn::Dictionary_Font::kType0) {
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  }
+  const String name = font->EncodingName;
+  if (!name.empty()) return CreateEncodingCMaps(std::string_view(name.data(), name.size()), nullptr);
+  const Sarn::SwapablePtr<Sarn::Stream_CMap> stream = font->EncodingCMap;
+  if (stream.IsNull()) throw Error(ERR_PDF_RESOURCE_DAMAGED, kFunction, __LINE__);
+  return CreateEncodingCMaps(std::string_view(), std::make_shared<TypedCMapStream>(stream));
+}
+
+std::shared_ptr<CIDToUnicodeCMap> CMaps::CreateCIDToUnicodeCMaps(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const std::shared_ptr<EncodingCMap>& encoding) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Helpers::CMaps::CreateCIDToUnicodeCMaps";
+  if (font.IsNull() || !encoding || font->FontType != Sarn::Dictionary_Font::kType0) {
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  }
+  if (font->DescendantFonts.empty() || font->DescendantFonts.front().IsNull()) {
+    throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__, 0, "Type 0 font without a descendant font");
+  }
+  // Handles, not references into the font: reading the descendant may load other objects.
+  const Sarn::SwapablePtr<Sarn::Dictionary_CID_Font> descendant = font->DescendantFonts.front();
+  CIDFontCollection collection;
+  const Sarn::SwapablePtr<Sarn::Dictionary_CID_SystemInfo> info = descendant->CIDSystemInfo;
+  if (info.IsNotNull()) {
+    collection.hasSystemInfo = true;
+    collection.registry = info->Registry;
+    collection.ordering = info->Ordering;
+  }
+  const Sarn::SwapablePtr<Sarn::Dictionary_FontDescriptor> descriptor = descendant->FontDescriptor;
+  if (descriptor.IsNotNull()) {
+    const Sarn::SwapablePtr<Sarn::Name> lang = descriptor->Lang;
+    if (lang.IsNotNull()) {
+      collection.hasLang = true;
+      collection.lang = lang->Value;
+    }
+  }
+  return CreateCIDToUnicodeCMaps(collection, encoding);
 }
 
 }  // namespace Velmora::Mosk::DAL::Helpers

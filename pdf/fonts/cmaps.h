@@ -3,9 +3,11 @@
 // CMaps by predefined name or by embedded stream, CID-to-Unicode maps by collection.
 //
 // Streams reach the factory through CMapStreamSource, which gives a stream's identity, its
-// decoded CMap text and its UseCMap entry; the typed font streams supply one, and so can an
-// untyped stream (UntypedCMapStream). UseCMap chains of streams are followed with a visited
-// set and at most Limits::kMaxCMapChainDepth streams; a repeat or a longer chain is
+// decoded CMap text and its UseCMap entry; the typed font streams supply one
+// (TypedToUnicodeStream, TypedCMapStream: the identity is the typed object behind the
+// handle), and so can an untyped stream (UntypedCMapStream). The forms taking typed handles
+// wrap them and run the same code as the others. UseCMap chains of streams are followed with
+// a visited set and at most Limits::kMaxCMapChainDepth streams; a repeat or a longer chain is
 // ERR_PDF_RESOURCE_DAMAGED.
 //
 // One CMaps object is used by one thread at a time; the maps it hands out are read-only.
@@ -18,6 +20,13 @@
 #include "pdf/fonts/cidtounicodecmap.h"
 #include "pdf/fonts/encodingcmap.h"
 #include "pdf/fonts/tounicodecmap.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class Dictionary_Font;
+class Stream_CMap;
+class Stream_Font_ToUnicode;
+}  // namespace Velmora::Mosk::Sarn
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -36,6 +45,45 @@ class CMapStreamSource {
   virtual String GetUseCMapName() = 0;
   // UseCMap as a stream; null when it is not one.
   virtual CMapStreamPtr GetUseCMapStream() = 0;
+  // Loads `cmap` from the stream's text; by default from GetData.
+  virtual void LoadInto(ToUnicodeCMap& cmap);
+  virtual void LoadInto(EncodingCMap& cmap);
+};
+
+// A font's ToUnicode stream of the typed layer. Its UseCMap is a stream or nothing.
+class TypedToUnicodeStream final : public CMapStreamSource {
+ public:
+  // An empty handle is ERR_WRONG_PARAM.
+  explicit TypedToUnicodeStream(Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode> stream);
+
+  const void* GetIdentity() const override { return stream_.GetRep(); }
+  // The typed stream's data; valid until typed objects are next loaded or swapped.
+  const String& GetData() override;
+  String GetUseCMapName() override { return String(); }
+  CMapStreamPtr GetUseCMapStream() override;
+  void LoadInto(ToUnicodeCMap& cmap) override;
+  const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& GetHandle() const { return stream_; }
+
+ private:
+  Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode> stream_;
+};
+
+// An embedded encoding CMap of the typed layer. Its UseCMap is a name, a stream or nothing.
+class TypedCMapStream final : public CMapStreamSource {
+ public:
+  // An empty handle is ERR_WRONG_PARAM.
+  explicit TypedCMapStream(Sarn::SwapablePtr<Sarn::Stream_CMap> stream);
+
+  const void* GetIdentity() const override { return stream_.GetRep(); }
+  // The typed stream's data; valid until typed objects are next loaded or swapped.
+  const String& GetData() override;
+  String GetUseCMapName() override;
+  CMapStreamPtr GetUseCMapStream() override;
+  void LoadInto(EncodingCMap& cmap) override;
+  const Sarn::SwapablePtr<Sarn::Stream_CMap>& GetHandle() const { return stream_; }
+
+ private:
+  Sarn::SwapablePtr<Sarn::Stream_CMap> stream_;
 };
 
 // A CMap stream read without the typed layer: the decoded bytes, the stream dictionary and a
@@ -90,6 +138,24 @@ class CMaps {
   // or Ordering: ERR_PDF_SYNTAX. Null `encoding`: ERR_WRONG_PARAM.
   std::shared_ptr<CIDToUnicodeCMap> CreateCIDToUnicodeCMaps(const CIDFontCollection& font,
                                                             const std::shared_ptr<EncodingCMap>& encoding);
+
+  // The same over the typed layer. Streams are cached by the typed object behind the
+  // handle: the same object gives the same map, an equal but distinct one a map of its own.
+  // Empty handles are ERR_WRONG_PARAM.
+  std::shared_ptr<ToUnicodeCMap> CreateToUnicodeCMap(
+      const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& stream);
+  std::shared_ptr<EncodingCMap> CreateEncodingCMap(const Sarn::SwapablePtr<Sarn::Stream_CMap>& stream);
+  // The font's ToUnicode chain; empty without a ToUnicode entry or when a map of the chain
+  // is damaged.
+  std::shared_ptr<ToUnicodeCMap> CreateToUnicodeCMaps(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font);
+  // The encoding chain of a Type 0 font from its Encoding name or stream. Another kind of
+  // font: ERR_WRONG_PARAM; neither name nor stream: ERR_PDF_RESOURCE_DAMAGED.
+  std::shared_ptr<EncodingCMap> CreateEncodingCMaps(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font);
+  // The CID-to-Unicode map of a Type 0 font from its first descendant's CIDSystemInfo and
+  // its descriptor's Lang. Another kind of font: ERR_WRONG_PARAM; no descendant:
+  // ERR_PDF_SYNTAX, as a descendant without CIDSystemInfo.
+  std::shared_ptr<CIDToUnicodeCMap> CreateCIDToUnicodeCMaps(
+      const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const std::shared_ptr<EncodingCMap>& encoding);
 
  private:
   struct StreamEntry {

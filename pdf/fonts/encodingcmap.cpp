@@ -4,6 +4,8 @@
 
 #include "pdf/io/membuffer.h"
 #include "pdf/limits.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/streamcmap.h"
 #include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -63,6 +65,14 @@ void EncodingCMap::Load(const IO::InputStreamPtr& stream) {
 }
 
 void EncodingCMap::Load(const String& decodedBytes) { Load(StreamOverString(decodedBytes)); }
+
+void EncodingCMap::Load(const Sarn::SwapablePtr<Sarn::Stream_CMap>& stream) {
+  if (stream.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::EncodingCMap::Load", __LINE__);
+  // The reader works on the stream's own bytes: they must stay in memory until it is done.
+  const Sarn::Memory::AutoLockPtr pin(stream);
+  Load(stream->Data);
+}
 
 void EncodingCMap::Load(const IO::InputStreamPtr& stream, CMapLoadChain& chain) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Helpers::EncodingCMap::Load";

@@ -9,6 +9,11 @@
 #include <string_view>
 
 #include "pdf/fonts/basiccmap.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class Stream_CMap;
+}  // namespace Velmora::Mosk::Sarn
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -20,6 +25,9 @@ class EncodingCMap : public BasicCMap {
   void Load(const IO::InputStreamPtr& stream);
   // The same over the decoded bytes of an embedded CMap stream.
   void Load(const String& decodedBytes);
+  // The same over the data of a typed embedded CMap stream, pinned while it is read. An
+  // empty handle is ERR_WRONG_PARAM.
+  void Load(const Sarn::SwapablePtr<Sarn::Stream_CMap>& stream);
   // A predefined CMap by name; empty: ERR_WRONG_PARAM, not found: ERR_OBJECT_NOT_FOUND.
   void LoadStandard(std::string_view name);
 

@@ -1,8 +1,9 @@
 #include "pdf/fonts/tounicodecmap.h"
 
-
 #include "pdf/io/membuffer.h"
 #include "pdf/limits.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/streamfonttounicode.h"
 #include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
@@ -19,6 +20,14 @@ void ToUnicodeCMap::Load(const IO::InputStreamPtr& stream) {
 }
 
 void ToUnicodeCMap::Load(const String& decodedBytes) { Load(StreamOverString(decodedBytes)); }
+
+void ToUnicodeCMap::Load(const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& stream) {
+  if (stream.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::ToUnicodeCMap::Load", __LINE__);
+  // The reader works on the stream's own bytes: they must stay in memory until it is done.
+  const Sarn::Memory::AutoLockPtr pin(stream);
+  Load(stream->Data);
+}
 
 void ToUnicodeCMap::Load(const IO::InputStreamPtr& stream, CMapLoadChain& chain) {
   try {

@@ -8,6 +8,11 @@
 
 #include "pdf/fonts/basiccmap.h"
 #include "pdf/fonts/bfmappings.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class Stream_Font_ToUnicode;
+}  // namespace Velmora::Mosk::Sarn
 
 namespace Velmora::Mosk::DAL::Helpers {
 
@@ -20,6 +25,9 @@ class ToUnicodeCMap : public BasicCMap {
   void Load(const IO::InputStreamPtr& stream);
   // The same over the decoded bytes of a ToUnicode stream.
   void Load(const String& decodedBytes);
+  // The same over the data of a typed ToUnicode stream, pinned while it is read. An empty
+  // handle is ERR_WRONG_PARAM.
+  void Load(const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& stream);
   // The lenient pass alone: reads from the first code space or mapping section, ignoring
   // usecmap.
   void LoadDamaged(const IO::InputStreamPtr& stream);

@@ -37,7 +37,7 @@ TEST_F(CMapsTest, StreamsAreCachedByIdentityAndNamesByName) {
   auto b = Stream("1 beginbfchar <01> <0041> endbfchar");
   EXPECT_EQ(cmaps.CreateToUnicodeCMaps(a), cmaps.CreateToUnicodeCMaps(a));
   EXPECT_NE(cmaps.CreateToUnicodeCMaps(a), cmaps.CreateToUnicodeCMaps(b));
-  EXPECT_EQ(cmaps.CreateToUnicodeCMaps(nullptr), nullptr);
+  EXPECT_EQ(cmaps.CreateToUnicodeCMaps(CMapStreamPtr()), nullptr);
   EXPECT_EQ(cmaps.CreateToUnicodeCMaps(std::make_shared<MemoryCMapStream>("garbage")), nullptr);
   EXPECT_EQ(cmaps.CreateEncodingCMaps("Identity-H", nullptr), cmaps.CreateEncodingCMap("Identity-H"));
   EXPECT_EQ(CodeOf([&] { cmaps.CreateEncodingCMaps("", nullptr); }), ERR_PDF_RESOURCE_DAMAGED);
