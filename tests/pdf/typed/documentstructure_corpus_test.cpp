@@ -419,14 +419,33 @@ std::string RectOf(const Json& objects, const std::string& reference) {
   return out;
 }
 
+// The display texts of a choice field's options, as qpdf lists them: a text, or the second
+// text of an [export display] pair.
+std::vector<std::string> ChoicesOf(const FieldPtr& field) {
+  std::vector<std::string> out;
+  if (field->Opt.IsNull()) return out;
+  for (const auto& [text, pair] : *field->Opt) {
+    if (text.IsNotNull()) {
+      out.push_back(Utf8(text->Value));
+    } else if (pair.IsNotNull() && pair->size() == 2 && (*pair)[1].IsNotNull()) {
+      out.push_back(Utf8((*pair)[1]->Value));
+    }
+  }
+  return out;
+}
+
 TEST_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   int done = 0;
-  for (const char* name : {"libreoffice-form.pdf", "pdflatex-forms.pdf"}) {
-    const fs::path path = fs::path(QUARLIN_CORPUS_DIR) / "samples" / name;
+  // Two forms of the corpus, and a LibreOffice export of a text field, a check box, a radio
+  // group, a list box and a combo box (tests/fixtures/make_forms.sh).
+  const fs::path files[] = {fs::path(QUARLIN_CORPUS_DIR) / "samples" / "libreoffice-form.pdf",
+                            fs::path(QUARLIN_CORPUS_DIR) / "samples" / "pdflatex-forms.pdf",
+                            fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / "libreoffice-fields.pdf"};
+  for (const fs::path& path : files) {
     if (!fs::exists(path)) continue;
     ++done;
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(path.filename().string());
     const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=acroform --json-key=qpdf " + ShellQuote(path)));
     const Json* acroform = json.Find("acroform");
     const Json* qpdf = json.Find("qpdf");
@@ -453,6 +472,19 @@ TEST_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem) {
       const Json* value = expected.Find("value");
       if (value && value->kind == Json::Kind::String && !view.value.empty()) {
         EXPECT_EQ(view.value, value->text);
+      }
+      const Json* choices = expected.Find("choices");
+      if (choices && view.type == "/Ch") {
+        std::vector<std::string> want;
+        for (const Json& choice : choices->items) want.push_back(choice.text);
+        // qpdf takes Opt from the field or from its nearest ancestor that has one.
+        std::vector<std::string> got;
+        FieldPtr at = fields.at(objNum);
+        for (int depth = 0; at.IsNotNull() && got.empty() && depth <= Limits::kMaxNestingDepth; ++depth) {
+          got = ChoicesOf(at);
+          at = at->Parent;
+        }
+        EXPECT_EQ(got, want);
       }
       ASSERT_TRUE(fields.count(widgetNum));
       EXPECT_EQ(Describe(fields.at(widgetNum)).rect, RectOf(objects, annotation->Find("object")->text));

@@ -3,6 +3,8 @@
 // back (or refused with its error).
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
@@ -108,6 +110,45 @@ TEST(FormFieldTest, MembersTellTheKindsOfOneKeyApart) {
   EXPECT_EQ(pure.FT, Dictionary_InteractiveForm_Field::kText);
   EXPECT_TRUE(pure.Rect.IsNull());
   EXPECT_EQ(Dictionary_InteractiveForm_Field().VelmAPTemplate, Dictionary_InteractiveForm_Field::kGray);
+}
+
+// A store that records every object it is asked for, read or checked.
+class RecordingStore : public FakeStore {
+ public:
+  COS::ObjectPtr LoadCOSObject(std::int64_t objNum, std::uint16_t genNum, bool fromSwapStore) override {
+    asked.insert(objNum);
+    return FakeStore::LoadCOSObject(objNum, genNum, fromSwapStore);
+  }
+  Error GetCOSObject(const COS::ObjectPtr& reference, COS::ObjectPtr& value) override {
+    if (reference && reference->IsReference()) asked.insert(reference->GetObjectNumber());
+    return FakeStore::GetCOSObject(reference, value);
+  }
+  std::set<std::int64_t> asked;
+};
+
+TEST(FormFieldTest, LoadingAFieldNeverFetchesItsParent) {
+  RecordingStore store;
+  // The parents: 9 is no field at all, 10 is missing from the file; 11 is a kid.
+  store.Put(9, Parse("(not a field)"));
+  store.Put(11, Parse("<< /T (kid) /Parent 5 0 R >>"));
+  store.Put(5, Parse("<< /FT /Tx /T (a) /Parent 9 0 R /Kids [ 11 0 R ] >>"));
+  store.Put(6, Parse("<< /FT /Btn /T (b) /Parent 10 0 R /Subtype /Widget /Rect [ 0 0 1 1 ] >>"));
+  for (const std::int64_t objNum : {5, 6}) {
+    SCOPED_TRACE(objNum);
+    store.asked.clear();
+    const SwapablePtr<Dictionary_InteractiveForm_Field> field =
+        store.Get<Dictionary_InteractiveForm_Field>(objNum);
+    ASSERT_TRUE(field->Parent.IsNotNull());
+    EXPECT_EQ(field->Parent.GetObjNum(), objNum == 5 ? 9 : 10);
+    EXPECT_FALSE(field->Parent.IsLoaded());
+    // The field itself, and for 5 the first kid (its Kids are checked to be an array of
+    // fields), and nothing else.
+    const std::set<std::int64_t> expected =
+        objNum == 5 ? std::set<std::int64_t>{5, 11} : std::set<std::int64_t>{6};
+    EXPECT_EQ(store.asked, expected);
+    // Fetched on demand, the parent fails.
+    EXPECT_NE(Testing::CodeOf([&] { (void)field->Parent->T; }), 0);
+  }
 }
 
 TEST(InteractiveFormTest, FormsReadAndWriteBackOrFail) {

@@ -198,8 +198,10 @@ TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
   Testing::CorpusOptions options;
   options.folders = {};
   const Testing::CorpusReport fonts = Testing::RunCorpus<Dictionary_Font>(options);
-  EXPECT_EQ(fonts.files, 6);   // annotations.pdf, its two copies and the three title files
-  EXPECT_EQ(fonts.objects, 3);  // one font in each of the three annotations files
+  // annotations.pdf, its two copies, the three title files and the form export
+  EXPECT_EQ(fonts.files, 7);
+  // one font in each of the three annotations files, five in the form export
+  EXPECT_EQ(fonts.objects, 8);
   options.equalToSource = true;
   options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && StandInTests::TypeIs(document, value, "Annot") &&
