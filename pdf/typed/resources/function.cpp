@@ -129,20 +129,8 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       // Tested at full width: 264 is no 8.
       std::int64_t bits = 0;
       GetInteger(document, bits, true, entry);
-      switch (bits) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 12:
-        case 16:
-        case 24:
-        case 32:
-          BitsPerSample = static_cast<std::uint8_t>(bits);
-          break;
-        default:
-          Refuse(__LINE__, "BitsPerSample " + std::to_string(bits));
-      }
+      if (!IsSampleWidth(bits)) Refuse(__LINE__, "BitsPerSample " + std::to_string(bits));
+      BitsPerSample = static_cast<std::uint8_t>(bits);
       if ((entry = entries.Get("Order"))) {
         if (!GetInteger(document, Order, false, entry) || (Order != 1 && Order != 3)) Order = 1;
       }
@@ -223,6 +211,22 @@ COS::ObjectPtr Function::SaveSerialize() const {
   }
   Unmodelled.AppendTo(entries);
   return out;
+}
+
+bool Function::IsSampleWidth(std::int64_t bits) {
+  switch (bits) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 24:
+    case 32:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool Function::Accepts(ObjectStore*, const COS::ObjectPtr& value) {

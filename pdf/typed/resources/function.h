@@ -30,6 +30,8 @@ class Function : public CommonProperties {
   COS::ObjectPtr SaveSerialize() const override;
   // A dictionary or a stream.
   static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value);
+  // True for the sample widths a sampled function may have: 1, 2, 4, 8, 12, 16, 24, 32.
+  static bool IsSampleWidth(std::int64_t bits);
 
   std::int32_t FunctionType = 0;
   List<double> Domain;  // 2m numbers for m inputs

@@ -34,22 +34,6 @@ Check Refused(Error reason) {
   return check;
 }
 
-bool IsSampleWidth(std::uint32_t bits) {
-  switch (bits) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 12:
-    case 16:
-    case 24:
-    case 32:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One walk over a graph of colour spaces and functions. An object is known by its
 // representation: one per indirect object, so a reference back to an object still being
 // checked is seen, and a shared one is checked once.
@@ -153,7 +137,7 @@ FunctionCheck Walker::CheckFunctionBody(const Function& f, int depth) {
       if (n == 0) return refuse(__LINE__, "sampled function without Range");
       if (n > static_cast<std::size_t>(Limits::kMaxFunctionOutputs)) return tooManyOutputs(n);
       if (f.Size.size() != m) return refuse(__LINE__, "Size does not have one value per input");
-      if (!IsSampleWidth(f.BitsPerSample))
+      if (!Function::IsSampleWidth(f.BitsPerSample))
         return refuse(__LINE__, "BitsPerSample " + std::to_string(f.BitsPerSample));
       if (!f.SampledEncode.empty() && f.SampledEncode.size() != 2 * m)
         return refuse(__LINE__, "Encode length");
