@@ -198,7 +198,7 @@ TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
   Testing::CorpusOptions options;
   options.folders = {};
   const Testing::CorpusReport fonts = Testing::RunCorpus<Dictionary_Font>(options);
-  EXPECT_EQ(fonts.files, 6);   // annotations.pdf, its two copies and the three title files
+  EXPECT_EQ(fonts.files, 9);   // annotations.pdf and portfolio.pdf, two copies of each, three title files
   EXPECT_EQ(fonts.objects, 3);  // one font in each of the three annotations files
   options.equalToSource = true;
   options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
