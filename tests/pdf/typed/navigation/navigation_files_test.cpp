@@ -258,9 +258,9 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
     EXPECT_TRUE(CheckedClean(path));
     EXPECT_EQ(LabelsOfQpdf(path), qpdf);
     const std::string tree = LabelTreeText(path);
-    EXPECT_EQ(tree.find("\"/St\":1,"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("/St:1,"), std::string::npos) << tree;
     EXPECT_EQ(tree.find("\"/X\""), std::string::npos) << tree;
-    EXPECT_NE(tree.find("\"/Type\":\"/PageLabel\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("/Type:\"/PageLabel\""), std::string::npos) << tree;
     // A second rewrite changes nothing.
     Rewrite(path, "", touch);
     EXPECT_EQ(LabelTreeText(path), tree);
@@ -302,7 +302,8 @@ TEST_F(NavigationFilesTest, ViewerPreferencesPutByGhostscriptAreWrittenNormalise
     std::vector<std::string> keys;
     for (const auto& [key, value] : prefs->members) keys.push_back(key.substr(1));
     std::vector<std::string> expected;
-    for (const COS::Dictionary::Entry& entry : Parse(c.expected)->GetDictionary())
+    const COS::ObjectPtr normalised = Parse(c.expected);
+    for (const COS::Dictionary::Entry& entry : normalised->GetDictionary())
       expected.push_back(ToStdString(entry.GetKey()));
     std::sort(keys.begin(), keys.end());
     std::sort(expected.begin(), expected.end());
@@ -464,7 +465,9 @@ TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
     for (auto& [objNum, field] : FieldsOf(*doc)) {
       SCOPED_TRACE("field " + std::to_string(objNum));
       const COS::ObjectPtr source = SourceOf(*doc, objNum);
-      if (COS::ObjectPtr style = source->GetDictionary().Get("BS")) {
+      // A field without a widget (a radio group) keeps BS unread.
+      const COS::ObjectPtr style = source->GetDictionary().Get("BS");
+      if (style && field->HasWidget != 0) {
         ASSERT_TRUE(field->BS.IsNotNull());
         for (const auto& [input, output] : styles) {
           if (Show(style) == Show(Parse(input))) expectedStyles[objNum] = output;
