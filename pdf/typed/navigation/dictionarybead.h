@@ -19,8 +19,8 @@ class Dictionary_Bead : public DictionaryBase {
   SwapablePtr<Dictionary_Bead> N;
   SwapablePtr<Dictionary_Bead> V;
   SwapablePtr<Dictionary_Page> P;
-  // Four numbers, not normalised; a value that is not four numbers leaves zeros from its
-  // first element that is not a number on.
+  // Four numbers in the order read, not normalised. An array of four whose k-th element
+  // is not a number keeps the numbers before it; any other value leaves all four at 0.
   std::array<double, 4> R{};
 };
 

@@ -1,5 +1,7 @@
 #include "pdf/typed/navigation/dictionaryviewerpreferences.h"
 
+#include <limits>
+
 #include "pdf/typed/customkey.h"
 #include "pdf/typed/navigation/defaultedenum.h"
 
@@ -35,7 +37,7 @@ COS::ObjectPtr WriteTray(const void* member, const MemberInfo&) {
 }
 
 // The numbers up to the first element that is not one, cut to an even count; a negative
-// number among them drops the whole list.
+// number among them, or one beyond 32 bits, drops the whole list.
 bool ReadPageRanges(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   List<std::int64_t> numbers;
   GetArrayOfIntegerT1(document, numbers, false, value);
@@ -43,7 +45,7 @@ bool ReadPageRanges(ObjectStore* document, void* member, const COS::ObjectPtr& v
   ranges.clear();
   const std::size_t used = numbers.size() - numbers.size() % 2;
   for (std::size_t i = 0; i < used; ++i) {
-    if (numbers[i] < 0) {
+    if (numbers[i] < 0 || numbers[i] > std::numeric_limits<std::uint32_t>::max()) {
       ranges.clear();
       return true;
     }

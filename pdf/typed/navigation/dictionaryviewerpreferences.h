@@ -36,7 +36,8 @@ class Dictionary_ViewerPreferences : public DictionaryBase {
   std::uint8_t Duplex = kDuplexNotSet;
   std::uint8_t PickTrayByPDFSize = kTrayNotSet;
   // First and last page (1 = the first page) of each range, in pairs. A list read with an
-  // odd count loses its last number; one holding a negative number is dropped whole.
+  // odd count loses its last number; one holding a negative number, or one beyond 32 bits,
+  // is dropped whole.
   List<std::uint32_t> PrintPageRange;
   // 1, or 2 to 5: any other number read counts as 1.
   std::uint8_t NumCopies = 1;

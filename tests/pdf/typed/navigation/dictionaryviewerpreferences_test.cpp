@@ -34,6 +34,7 @@ TEST(ViewerPreferencesTest, WrittenNormalised) {
       {"<< /PrintPageRange [ 7 ] >>", "<< >>"},
       {"<< /PrintPageRange [ 2 4 /X 9 ] >>", "<< /PrintPageRange [ 2 4 ] >>"},
       {"<< /PrintPageRange [ 1 2 3 -4 ] >>", "<< >>"},
+      {"<< /PrintPageRange [ 1 4294967297 ] >>", "<< >>"},
       // Keys outside the table are kept.
       {"<< /Enforce [ /PrintScaling ] /CenterWindow true >>", "<< /CenterWindow true /Enforce [ /PrintScaling ] >>"},
   };
