@@ -17,7 +17,8 @@ namespace Velmora::Mosk::Sarn {
 namespace Codec {
 
 template <class M>
-bool ReadDefaultedEnum(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info) {
+bool ReadDefaultedEnum(ObjectStore* document, void* member, const COS::ObjectPtr& value,
+                       const MemberInfo& info) {
   Mosk::String name;
   if (!GetName(document, name, false, value)) return false;
   const int index = FindEnumName(info, name);
@@ -29,8 +30,8 @@ bool ReadDefaultedEnum(ObjectStore* document, void* member, const COS::ObjectPtr
 template <class M>
 COS::ObjectPtr WriteDefaultedEnum(const void* member, const MemberInfo& info) {
   const auto v = static_cast<std::int64_t>(*static_cast<const M*>(member));
-  if (v == static_cast<std::int64_t>(info.defaultValue) || v < 0 || v >= static_cast<std::int64_t>(info.nameCount) ||
-      info.names[v] == nullptr)
+  if (v == static_cast<std::int64_t>(info.defaultValue) || v < 0 ||
+      v >= static_cast<std::int64_t>(info.nameCount) || info.names[v] == nullptr)
     return nullptr;
   return MakeName(info.names[v]);
 }

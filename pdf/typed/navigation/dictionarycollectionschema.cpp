@@ -12,7 +12,8 @@ Dictionary_CollectionSchema::Dictionary_CollectionSchema(ObjectStore* document, 
     if (entry.GetKey() == "Type" && Type.IsNotNull()) continue;
     // A reference is bound only when it leads to a dictionary (the field's loader checks).
     bool failed = false;
-    auto field = LoadElement<SwapablePtr<Dictionary_CollectionField>>(document, entry.GetValue(), true, failed);
+    auto field =
+        LoadElement<SwapablePtr<Dictionary_CollectionField>>(document, entry.GetValue(), true, failed);
     if (field.IsNotNull()) {
       carried_.Drop(entry.GetKey());
       Fields.insert_or_assign(entry.GetKey(), std::move(field));

@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-
 namespace Velmora::Mosk::Sarn {
 
 SARN_DEFINE_TYPED(Dictionary_Thread,

@@ -37,7 +37,8 @@ TEST(BorderStyleTest, DefaultAndUnknownStyleNumber) {
     style.SaveSerialize();
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(Testing::DescribeError(e), "error 5 Velmora::Mosk::Sarn::Dictionary_BorderStyle::SaveSerialize");
+    EXPECT_EQ(Testing::DescribeError(e),
+              "error 5 Velmora::Mosk::Sarn::Dictionary_BorderStyle::SaveSerialize");
     EXPECT_EQ(e.GetSecondaryCode(), 7);
   }
   // The loader refuses a direct dictionary of another Type, which its holder then carries.

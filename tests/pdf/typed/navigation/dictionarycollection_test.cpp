@@ -22,7 +22,8 @@ TEST(CollectionTest, TypeIsKeptAsRead) {
 
 TEST(CollectionTest, SchemaWritesItsKeysInByteOrder) {
   const Testing::TableCase cases[] = {
-      {"<< /Type /CollectionSchema /Size << /Subtype /Size /N (Size) >> /FileName << /Subtype /F /N (Name) /O 0 >>"
+      {"<< /Type /CollectionSchema /Size << /Subtype /Size /N (Size) >> /FileName << /Subtype /F /N (Name) "
+       "/O 0 >>"
        " /Note 5 >>",
        "<< /Type /CollectionSchema /FileName << /Subtype /F /N (Name) /O 0 >> /Note 5"
        " /Size << /Subtype /Size /N (Size) >> >>"},
@@ -35,7 +36,8 @@ TEST(CollectionTest, SchemaWritesItsKeysInByteOrder) {
   Testing::FakeStore store;
   store.Put(4, Parse("<< /Subtype /N >>"));
   store.Put(5, Parse("7"));
-  const Dictionary_CollectionSchema schema(&store, Parse("<< /Type /CollectionSchema /Z 4 0 R /Y 5 0 R /X 6 >>"));
+  const Dictionary_CollectionSchema schema(&store,
+                                           Parse("<< /Type /CollectionSchema /Z 4 0 R /Y 5 0 R /X 6 >>"));
   EXPECT_EQ(schema.Fields.size(), 1u);
   ASSERT_TRUE(schema.Fields.count("Z"));
   EXPECT_TRUE(schema.Fields.at("Z").IsIndirect());

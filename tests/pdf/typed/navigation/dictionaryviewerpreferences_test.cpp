@@ -36,15 +36,17 @@ TEST(ViewerPreferencesTest, WrittenNormalised) {
       {"<< /PrintPageRange [ 1 2 3 -4 ] >>", "<< >>"},
       {"<< /PrintPageRange [ 1 4294967297 ] >>", "<< >>"},
       // Keys outside the table are kept.
-      {"<< /Enforce [ /PrintScaling ] /CenterWindow true >>", "<< /CenterWindow true /Enforce [ /PrintScaling ] >>"},
+      {"<< /Enforce [ /PrintScaling ] /CenterWindow true >>",
+       "<< /CenterWindow true /Enforce [ /PrintScaling ] >>"},
   };
   Testing::RunTable<Dictionary_ViewerPreferences>(cases);
 }
 
 TEST(ViewerPreferencesTest, MembersHoldTheNumbers) {
   Testing::FakeStore store;
-  const Dictionary_ViewerPreferences prefs(
-      &store, Parse("<< /PickTrayByPDFSize false /ViewArea /CropBox /PrintClip /MediaBox /PrintPageRange [ 1 3 5 ] >>"));
+  const Dictionary_ViewerPreferences prefs(&store,
+                                           Parse("<< /PickTrayByPDFSize false /ViewArea /CropBox /PrintClip "
+                                                 "/MediaBox /PrintPageRange [ 1 3 5 ] >>"));
   EXPECT_EQ(prefs.PickTrayByPDFSize, Dictionary_ViewerPreferences::kTrayNotByPDFSize);
   EXPECT_EQ(prefs.ViewArea, Dictionary_ViewerPreferences::kCropBox);
   EXPECT_EQ(prefs.PrintClip, Dictionary_ViewerPreferences::kMediaBox);

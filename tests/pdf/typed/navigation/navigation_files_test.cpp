@@ -43,11 +43,13 @@ using Velmora::Testing::ShellQuote;
 std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
   std::shared_ptr<COS::SecurityHandler> handler;
   if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler, nullptr,
-                                    10);
+  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler,
+                                    nullptr, 10);
 }
 
-SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) { return doc.GetCatalogPtr().Cast<Dictionary_Catalog>(); }
+SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) {
+  return doc.GetCatalogPtr().Cast<Dictionary_Catalog>();
+}
 
 std::string PasswordOption(const std::string& password) {
   return password.empty() ? std::string() : " --password=" + ShellQuote(password);
@@ -196,7 +198,8 @@ void CollectLabels(const SwapablePtr<Dictionary_Catalog::PageLabelTree>& node, i
     if (label.IsNull()) continue;
     const std::string prefix = label->P.IsNotNull() ? Utf8(label->P->Value) : "";
     out.push_back(std::to_string(static_cast<std::int64_t>(key.ToDouble())) + ":" +
-                  (label->S < 6 ? kStyleNames[label->S] : "?") + ":" + prefix + ":" + std::to_string(label->St));
+                  (label->S < 6 ? kStyleNames[label->S] : "?") + ":" + prefix + ":" +
+                  std::to_string(label->St));
   }
 }
 
@@ -209,7 +212,8 @@ std::vector<std::string> LabelsOf(const fs::path& path) {
 }
 
 // Makes the page-label tree and every label in it writable, so a save writes them anew.
-void TouchLabels(SwapablePtr<Dictionary_Catalog::PageLabelTree> node, int depth, std::set<std::int64_t>& visited) {
+void TouchLabels(SwapablePtr<Dictionary_Catalog::PageLabelTree> node, int depth,
+                 std::set<std::int64_t>& visited) {
   if (node.IsNull() || depth > Limits::kMaxNestingDepth) return;
   if (node.IsIndirect() && !visited.insert(node.GetObjNum()).second) return;
   node.MakeWritable();
@@ -230,13 +234,13 @@ std::string LabelTreeText(const fs::path& path) {
 TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalisedAndStable) {
   if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
   // Styles r, D and A, a prefix, a start of 5; a start of 1 and a style no reader knows.
-  const fs::path made = Ps2Pdf(
-      "labels",
-      "%!PS\n"
-      "[ {Catalog} << /PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 5 >> 4 << /S /A /P (App-) >>"
-      " 5 << /S /D /St 1 >> 6 << /S /X /P (Z-) >> ] >> >> /PUT pdfmark\n"
-      "/Helvetica findfont 20 scalefont setfont\n"
-      "1 1 7 { pop 72 720 moveto (Page) show showpage } for\n");
+  const fs::path made =
+      Ps2Pdf("labels",
+             "%!PS\n"
+             "[ {Catalog} << /PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 5 >> 4 << /S /A /P (App-) >>"
+             " 5 << /S /D /St 1 >> 6 << /S /X /P (Z-) >> ] >> >> /PUT pdfmark\n"
+             "/Helvetica findfont 20 scalefont setfont\n"
+             "1 1 7 { pop 72 720 moveto (Page) show showpage } for\n");
   ASSERT_FALSE(made.empty());
   std::vector<fs::path> files = {made};
   const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "pdfium" / "page_labels.pdf";
@@ -265,7 +269,8 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
     Rewrite(path, "", touch);
     EXPECT_EQ(LabelTreeText(path), tree);
   }
-  EXPECT_EQ(LabelsOf(made), (std::vector<std::string>{"0:r::1", "2:D::5", "4:A:App-:1", "5:D::1", "6::Z-:1"}));
+  EXPECT_EQ(LabelsOf(made),
+            (std::vector<std::string>{"0:r::1", "2:D::5", "4:A:App-:1", "5:D::1", "6::Z-:1"}));
 }
 
 // ---- Viewer preferences ----
@@ -273,10 +278,12 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
 TEST_F(NavigationFilesTest, ViewerPreferencesPutByGhostscriptAreWrittenNormalised) {
   if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
   const Testing::TableCase cases[] = {
-      {"<< /HideToolbar false /Direction /L2R /ViewArea /CropBox /PrintScaling /AppDefault /NumCopies 1 >>", "<< >>"},
+      {"<< /HideToolbar false /Direction /L2R /ViewArea /CropBox /PrintScaling /AppDefault /NumCopies 1 >>",
+       "<< >>"},
       {"<< /FitWindow true /ViewArea /CropBox /PrintArea /ArtBox /NumCopies 9 /PrintPageRange [ 1 3 5 ]"
        " /Duplex /Simplex /PickTrayByPDFSize false >>",
-       "<< /FitWindow true /PrintArea /ArtBox /Duplex /Simplex /PickTrayByPDFSize false /PrintPageRange [ 1 3 ] >>"},
+       "<< /FitWindow true /PrintArea /ArtBox /Duplex /Simplex /PickTrayByPDFSize false /PrintPageRange [ 1 "
+       "3 ] >>"},
       {"<< /NonFullScreenPageMode /UseOutlines /Direction /R2L /PrintScaling /None /NumCopies 3"
        " /PrintPageRange [ 1 -3 5 6 ] /Duplex /Quadruple >>",
        "<< /NonFullScreenPageMode /UseOutlines /Direction /R2L /PrintScaling /None /NumCopies 3 >>"},
@@ -284,8 +291,9 @@ TEST_F(NavigationFilesTest, ViewerPreferencesPutByGhostscriptAreWrittenNormalise
   int n = 0;
   for (const Testing::TableCase& c : cases) {
     SCOPED_TRACE(c.input);
-    const fs::path path = Ps2Pdf("prefs" + std::to_string(n++), std::string("%!PS\n[ {Catalog} << /ViewerPreferences ") +
-                                                                    c.input + " >> /PUT pdfmark\nshowpage\n");
+    const fs::path path =
+        Ps2Pdf("prefs" + std::to_string(n++), std::string("%!PS\n[ {Catalog} << /ViewerPreferences ") +
+                                                  c.input + " >> /PUT pdfmark\nshowpage\n");
     ASSERT_FALSE(path.empty());
     {
       std::unique_ptr<Document> doc = OpenStore(path, "");
@@ -383,17 +391,17 @@ void ExpectThreadsAsQpdf(const fs::path& path, std::size_t threadCount, std::siz
 TEST_F(NavigationFilesTest, ThreadsFollowTheirBeadsAsQpdfDoes) {
   if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
   // Two threads of three beads each over two pages.
-  const fs::path made = Ps2Pdf(
-      "articles",
-      "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
-      "[ /Title (First) /Author (A) /Rect [ 72 600 300 700 ] /Page 1 /ARTICLE pdfmark\n"
-      "[ /Title (Second) /Rect [ 300 600 540 700 ] /Page 1 /ARTICLE pdfmark\n"
-      "[ /Title (First) /Rect [ 72 400 300 500.5 ] /Page 1 /ARTICLE pdfmark\n"
-      "72 720 moveto (One) show showpage\n"
-      "[ /Title (First) /Rect [ 72 600 300 700 ] /Page 2 /ARTICLE pdfmark\n"
-      "[ /Title (Second) /Rect [ 300 400 540 500 ] /Page 2 /ARTICLE pdfmark\n"
-      "[ /Title (Second) /Rect [ 300 100 540 200 ] /Page 2 /ARTICLE pdfmark\n"
-      "72 720 moveto (Two) show showpage\n");
+  const fs::path made =
+      Ps2Pdf("articles",
+             "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+             "[ /Title (First) /Author (A) /Rect [ 72 600 300 700 ] /Page 1 /ARTICLE pdfmark\n"
+             "[ /Title (Second) /Rect [ 300 600 540 700 ] /Page 1 /ARTICLE pdfmark\n"
+             "[ /Title (First) /Rect [ 72 400 300 500.5 ] /Page 1 /ARTICLE pdfmark\n"
+             "72 720 moveto (One) show showpage\n"
+             "[ /Title (First) /Rect [ 72 600 300 700 ] /Page 2 /ARTICLE pdfmark\n"
+             "[ /Title (Second) /Rect [ 300 400 540 500 ] /Page 2 /ARTICLE pdfmark\n"
+             "[ /Title (Second) /Rect [ 300 100 540 200 ] /Page 2 /ARTICLE pdfmark\n"
+             "72 720 moveto (Two) show showpage\n");
   ASSERT_FALSE(made.empty());
   {
     SCOPED_TRACE("ghostscript");
@@ -429,7 +437,8 @@ COS::ObjectPtr SourceOf(Document& doc, std::int64_t objNum) {
 }
 
 TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
-  if (!HaveTool("qpdf") || !HaveTool("fix-qdf") || !HaveTool("perl")) GTEST_SKIP() << "qpdf, fix-qdf or perl missing";
+  if (!HaveTool("qpdf") || !HaveTool("fix-qdf") || !HaveTool("perl"))
+    GTEST_SKIP() << "qpdf, fix-qdf or perl missing";
   // The office suite writes no border styles or icon fits: each field gets one of three
   // border styles, and every MK an icon fit holding the defaults.
   const char* const styles[][2] = {
@@ -442,8 +451,8 @@ TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
   const fs::path path = dir / "form.pdf";
   int status = -1;
   RunCommand("cd " + ShellQuote(dir) + " && qpdf --qdf --object-streams=disable " + ShellQuote(source) +
-                 " form.qdf && perl -0pi -e 'my @v = (\"" + styles[0][0] + "\", \"" + styles[1][0] + "\", \"" +
-                 styles[2][0] +
+                 " form.qdf && perl -0pi -e 'my @v = (\"" + styles[0][0] + "\", \"" + styles[1][0] +
+                 "\", \"" + styles[2][0] +
                  "\"); my $i = 0; s{\\n(\\s*)/FT }{\"\\n$1/BS \" . $v[$i++ % 3] . \"\\n$1/FT \"}ge;"
                  " s{/MK <<}{/MK << /IF << /SW /A /S /P /A [ 0.5 0.5 ] /FB false >>}g' form.qdf"
                  " && fix-qdf form.qdf > form.pdf",
@@ -451,8 +460,8 @@ TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
   ASSERT_EQ(status, 0);
   ASSERT_TRUE(CheckedClean(path));
 
-  static const char* const kTriggers[] = {"E", "X",  "D",  "U",  "Fo", "Bl", "PO", "PC", "PV", "PI",
-                                          "O", "C",  "K",  "F",  "V",  "WC", "WS", "DS", "WP", "DP"};
+  static const char* const kTriggers[] = {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI",
+                                          "O", "C", "K", "F", "V",  "WC", "WS", "DS", "WP", "DP"};
   const auto rank = [](const std::string& key) {
     for (int i = 0; i < 20; ++i)
       if (key == kTriggers[i]) return i;
@@ -483,11 +492,13 @@ TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
           EXPECT_GT(at, last) << Show(written);
           last = at;
         }
-        EXPECT_EQ(written->GetDictionary().GetCount(), source->GetDictionary().Get("AA")->GetDictionary().GetCount());
+        EXPECT_EQ(written->GetDictionary().GetCount(),
+                  source->GetDictionary().Get("AA")->GetDictionary().GetCount());
         ++actions;
       }
       if (COS::ObjectPtr mk = source->GetDictionary().Get("MK")) {
-        SwapablePtr<Dictionary_IconFit> fit = GetSwapablePtr<Dictionary_IconFit>(doc.get(), mk->GetDictionary().Get("IF"));
+        SwapablePtr<Dictionary_IconFit> fit =
+            GetSwapablePtr<Dictionary_IconFit>(doc.get(), mk->GetDictionary().Get("IF"));
         ASSERT_TRUE(fit.IsNotNull());
         EXPECT_EQ(Show(fit->SaveSerialize()), "<< >>");
         ++fits;
