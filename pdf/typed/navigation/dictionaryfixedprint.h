@@ -1,5 +1,18 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// How a watermark annotation is printed whatever the page size (/FixedPrint): a matrix and
+// a horizontal and vertical translation, as fractions of the page.
+#include "pdf/content/matrix.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/keytable.h"
 
-SARN_STAND_IN(Dictionary_FixedPrint, StandInDictionary, kPlainLoader, true)
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_FixedPrint : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_FixedPrint, DictionaryBase)
+ public:
+  ::Velmora::Mosk::Matrix Matrix;
+  double H = 0;
+  double V = 0;
+};
+
+}  // namespace Velmora::Mosk::Sarn

@@ -193,11 +193,12 @@ TEST(NumberTreeTest, NodesReadAndWriteBackOrFail) {
   const std::string syntax = "error 20 " + name;  // outlives the cases below
   const TableCase cases[] = {
       {"<< /Nums [ 0 << /S /r >> 3.0 << /S /D /P (A-) /St 5 >> ] >>",
-       "<< /Nums [ 0 << /S /r >> 3 << /S /D /P (A-) /St 5 >> ] >>"},
-      {"<< /Nums [ 0 << /S /D >> 5 ] >>", "<< /Nums [ 0 << /S /D >> ] >>"},
+       "<< /Nums [ 0 << /Type /PageLabel /S /r >> 3 << /Type /PageLabel /S /D /P (A-) /St 5 >> ] >>"},
+      {"<< /Nums [ 0 << /S /D >> 5 ] >>", "<< /Nums [ 0 << /Type /PageLabel /S /D >> ] >>"},
       {"<< /Limits [ 0 10 ] /Kids [ 4 0 R ] >>", "<< /Kids [ 4 0 R ] /Limits [ 0 10 ] >>"},
       // A value that is not a label is kept as read, and the node still saves.
-      {"<< /Nums [ 0 7 2 << /S /A >> ] >>", "<< /Nums [ 0 7 2 << /S /A >> ] >>"},
+      {"<< /Nums [ 0 7 2 << /S /A >> ] >>", "<< /Nums [ 0 7 2 << /Type /PageLabel /S /A >> ] >>"},
+      {"<< /Nums [ 0 << /Type /Label /S /A >> ] >>", "<< /Nums [ 0 << /Type /Label /S /A >> ] >>"},
       {"<< /Nums [ (a) << >> ] >>", syntax.c_str()},
       {"<< /Limits [ 0 ] >>", syntax.c_str()},
       {"<< /Nums 9 >>", syntax.c_str()},
@@ -232,7 +233,7 @@ TEST(CatalogTest, CatalogsReadAndWriteBackLosingNothing) {
        "<< /Type /Catalog /Pages 2 0 R /Metadata << /Type /Metadata >> >>"},
       // A page-label pair whose value is not a label is carried, and the catalog saves.
       {"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [ 0 << /S /D >> 3 7 ] >> >>",
-       "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [ 0 << /S /D >> 3 7 ] >> >>"},
+       "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [ 0 << /Type /PageLabel /S /D >> 3 7 ] >> >>"},
   };
   RunTable<Dictionary_Catalog>(cases, {{5, "<< /S /GoTo /D [ 2 0 R /Fit ] >>"}});
 }

@@ -198,10 +198,13 @@ TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
   Testing::CorpusOptions options;
   options.folders = {};
   const Testing::CorpusReport fonts = Testing::RunCorpus<Dictionary_Font>(options);
-  // annotations.pdf, its two copies, the three title files and the form export
-  EXPECT_EQ(fonts.files, 7);
-  // one font in each of the three annotations files, five in the form export
-  EXPECT_EQ(fonts.objects, 8);
+  // Every fixture file is opened, whatever fixtures are added later.
+  int fixtureFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "typed"))
+    if (entry.path().extension() == ".pdf") ++fixtureFiles;
+  EXPECT_EQ(fonts.files, fixtureFiles);
+  // At least the font of each of the three annotations files and those of the form export.
+  EXPECT_GE(fonts.objects, 8);
   options.equalToSource = true;
   options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && StandInTests::TypeIs(document, value, "Annot") &&

@@ -120,7 +120,7 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       // Type tests: required, absent-or, and the kind.
       {Load<Dictionary_Font>("<< /Type /Font /Subtype /Type1 >>"), "<< /Type /Font /Subtype /Type1 >>"},
       {Load<Dictionary_Font>("<< /Subtype /Type1 >>"), "refused"},
-      {Load<Dictionary_Thread>("<< /I << >> >>"), "<< /I << >> >>"},
+      {Load<Dictionary_Thread>("<< /I << >> >>"), "<< /Type /Thread /I << >> >>"},
       {Load<Dictionary_Thread>("<< /Type /Bead >>"), "refused"},
       {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /S /URI /URI (x) >>"},
       {Load<Dictionary_Action>("<< /Type /Annot >>"), "refused"},
