@@ -1,5 +1,16 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// The dictionary form of a named destination's value: << /D [explicit destination] >>.
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/navigation/destination.h"
+#include "pdf/typed/swapableptr.h"
 
-SARN_STAND_IN(Dictionary_Destination, StandInDictionary, kPlainLoader, true)
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_Destination : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_Destination, DictionaryBase)
+ public:
+  SwapablePtr<Destination> D;
+};
+
+}  // namespace Velmora::Mosk::Sarn

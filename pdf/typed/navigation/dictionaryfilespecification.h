@@ -1,5 +1,49 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// A file specification: a file named by platform-independent and platform-specific
+// names, which may carry the file itself (EF) and its related files (RF).
+//
+// The short form, a plain string naming the file, is taken by the loader as well (direct
+// or by reference, checked or not): it gives a file specification marked ShortForm whose
+// F holds the string. It writes back as that string alone while every other member stays
+// at its default; once a caller sets another member (or clears ShortForm) it is written
+// as a dictionary.
+//
+// The names are only carried: nothing here opens, runs or writes the files they name.
+// Code that writes an embedded file to disk reduces the name to a plain base name first.
+#include "pdf/typed/array.h"
+#include "pdf/typed/bytestring.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/name.h"
+#include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
+#include "pdf/typed/navigation/dictionaryrelatedfiles.h"
+#include "pdf/typed/string.h"
+#include "pdf/typed/swapableptr.h"
+#include "pdf/typed/textstring.h"
 
-SARN_STAND_IN(Dictionary_FileSpecification, StandInDictionary, kPlainLoader, TypeAbsentOr(document, value, "Filespec"))
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_FileSpecification : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_FileSpecification, DictionaryBase)
+ public:
+  Dictionary_FileSpecification() = default;
+
+  // True when the specification was read from a string and is still written as one.
+  bool IsWrittenShort() const;
+
+  SwapablePtr<Name> FS;
+  SwapablePtr<String> F;
+  SwapablePtr<TextString> UF;
+  SwapablePtr<ByteString> DOS;
+  SwapablePtr<ByteString> Mac;
+  SwapablePtr<ByteString> Unix;
+  SwapablePtr<Array<SwapablePtr<ByteString>>> ID;
+  bool V = false;
+  SwapablePtr<Dictionary_EmbeddedFileStreams> EF;
+  SwapablePtr<Dictionary_RelatedFiles> RF;
+  SwapablePtr<TextString> Desc;
+  // Read from the short form (a string).
+  bool ShortForm = false;
+};
+
+}  // namespace Velmora::Mosk::Sarn

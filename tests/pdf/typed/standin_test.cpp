@@ -124,7 +124,9 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_Thread>("<< /Type /Bead >>"), "refused"},
       {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /S /URI /URI (x) >>"},
       {Load<Dictionary_Action>("<< /Type /Annot >>"), "refused"},
-      {Load<Dictionary_FileSpecification>("(file.txt)"), "refused"},
+      // The short form of a file specification is taken, and written back as it was.
+      {Load<Dictionary_FileSpecification>("(file.txt)"), "(file.txt)"},
+      {Load<Dictionary_FileSpecification>("<< /Type /Foo >>"), "refused"},
       {Load<Dictionary_StructureTreeRoot>("<< >>"), "refused"},
       {Load<Dictionary_Resource>("[ ]"), "refused"},
       // Array and value classes.

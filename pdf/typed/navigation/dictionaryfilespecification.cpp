@@ -1,0 +1,55 @@
+#include "pdf/typed/navigation/dictionaryfilespecification.h"
+
+#include "pdf/typed/writers.h"
+
+namespace Velmora::Mosk::Sarn {
+
+SARN_KEY_TABLE(Dictionary_FileSpecification,
+               Fixed("Type", "Filespec", kStrict),
+               Key<&Self::FS>("FS"),
+               Key<&Self::F>("F"),
+               Key<&Self::UF>("UF"),
+               Key<&Self::DOS>("DOS"),
+               Key<&Self::Mac>("Mac"),
+               Key<&Self::Unix>("Unix"),
+               Key<&Self::ID>("ID"),
+               Key<&Self::V>("V", kWriteAlways),
+               Key<&Self::EF>("EF"),
+               Key<&Self::RF>("RF"),
+               Key<&Self::Desc>("Desc"))
+
+namespace {
+
+// The short form is a string; the dictionary base is given an empty dictionary in its place.
+COS::ObjectPtr DictionaryOf(const COS::ObjectPtr& value) {
+  return value && value->IsString() ? COS::Object::NewDictionary() : value;
+}
+
+}  // namespace
+
+Dictionary_FileSpecification::Dictionary_FileSpecification(ObjectStore* document, const COS::ObjectPtr& value)
+    : DictionaryBase(document, DictionaryOf(value)) {
+  if (value->IsString()) {
+    ShortForm = true;
+    F = SwapablePtr<String>(new String(document, value));
+    return;
+  }
+  ReadTable(document, value, GetKeyTable());
+}
+
+bool Dictionary_FileSpecification::IsWrittenShort() const {
+  return ShortForm && F.IsNotNull() && FS.IsNull() && UF.IsNull() && DOS.IsNull() && Mac.IsNull() &&
+         Unix.IsNull() && ID.IsNull() && !V && EF.IsNull() && RF.IsNull() && Desc.IsNull() &&
+         unmodelled_.IsEmpty() && unmodelled_.GetCarried().IsEmpty();
+}
+
+COS::ObjectPtr Dictionary_FileSpecification::SaveSerialize() const {
+  if (IsWrittenShort()) return MakeObject(F);
+  return WriteTable(GetKeyTable());
+}
+
+bool Dictionary_FileSpecification::Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
+  return (value && value->IsString()) || AcceptsTable(document, value, GetKeyTable());
+}
+
+}  // namespace Velmora::Mosk::Sarn
