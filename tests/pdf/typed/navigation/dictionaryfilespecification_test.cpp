@@ -14,7 +14,25 @@
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
+namespace Testing {
+
+// A holder of file specifications as the actions, annotations and media classes hold
+// them: /F read plainly, /FS with the check flag.
+class Dictionary_TestHolder : public DictionaryBase {
+  SARN_TYPED_CLASS_AS(Dictionary_TestHolder, DictionaryBase, "Velmora::Mosk::Sarn::Testing::Dictionary_TestHolder")
+ public:
+  SwapablePtr<Dictionary_FileSpecification> F;
+  SwapablePtr<Dictionary_FileSpecification> FS;
+  std::int32_t N = 0;
+};
+
+SARN_DEFINE_TYPED(Dictionary_TestHolder, Key<&Self::F>("F"), Key<&Self::FS>("FS", kCheck), Key<&Self::N>("N"))
+
+}  // namespace Testing
+
 namespace {
+
+using Testing::Dictionary_TestHolder;
 
 using Testing::FakeStore;
 using Testing::Parse;
@@ -23,18 +41,6 @@ using Testing::Show;
 using Testing::TableCase;
 
 using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
-
-// A holder of file specifications as the actions, annotations and media classes hold
-// them: /F read plainly, /FS with the check flag.
-class Dictionary_TestHolder : public DictionaryBase {
-  SARN_TYPED_CLASS_AS(Dictionary_TestHolder, DictionaryBase, "Velmora::Mosk::Sarn::Dictionary_TestHolder")
- public:
-  FileSpecPtr F;
-  FileSpecPtr FS;
-  std::int32_t N = 0;
-};
-
-SARN_DEFINE_TYPED(Dictionary_TestHolder, Key<&Self::F>("F"), Key<&Self::FS>("FS", kCheck), Key<&Self::N>("N"))
 
 COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
   COS::ObjectPtr stream = COS::Object::NewStream(data);

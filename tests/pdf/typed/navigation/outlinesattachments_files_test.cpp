@@ -59,13 +59,13 @@ std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& pas
 
 SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) { return doc.GetCatalogPtr().Cast<Dictionary_Catalog>(); }
 
-std::string Utf8(const WString& text) { return ToStdString(U16ToU8(std::u16string_view(text.data(), text.size()))); }
+std::string Utf8(const WString& text) { return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size()))); }
 
 // The untyped value of `value`, one reference followed.
 COS::ObjectPtr Resolved(Document& doc, const COS::ObjectPtr& value) {
   if (!value || !value->IsReference()) return value;
   COS::ObjectPtr target;
-  if (!doc.GetCOSObject(value, target).IsEmpty()) return nullptr;
+  if (!doc.FetchHeader(value, target).IsEmpty()) return nullptr;
   return target;
 }
 
@@ -100,8 +100,12 @@ std::string DescribeItems(Document& doc, const OutlinePtr& first, int depth, std
     EXPECT_EQ(item->Dest_Destination.IsNotNull(), isArray);
     EXPECT_EQ(item->Dest_Name.IsNotNull(), isName);
     EXPECT_EQ(item->Dest_ByteString.IsNotNull(), isString);
-    if (item->Dest_Name.IsNotNull()) EXPECT_EQ(item->Dest_Name->Value, dest->GetText());
-    if (item->Dest_ByteString.IsNotNull()) EXPECT_EQ(item->Dest_ByteString->Value, dest->GetText());
+    if (item->Dest_Name.IsNotNull()) {
+      EXPECT_EQ(item->Dest_Name->Value, dest->GetText());
+    }
+    if (item->Dest_ByteString.IsNotNull()) {
+      EXPECT_EQ(item->Dest_ByteString->Value, dest->GetText());
+    }
     out += " " + DescribeItems(doc, item->First, depth + 1, visited) + "}";
   }
   return out + "]";
@@ -245,7 +249,7 @@ TEST_F(OutlinesAttachmentsFilesTest, EveryDestinationArrayOfTheCorpusIsWrittenBa
     for (std::size_t i = 0; i < doc->GetObjectCount(); ++i) {
       const Memory::ObjRep* rep = doc->GetTableEntry(i).GetRep();
       COS::ObjectPtr value;
-      if (!doc->GetCOSObject(COS::Object::NewReference(rep->objNum, rep->genNum), value).IsEmpty()) continue;
+      if (!doc->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), value).IsEmpty()) continue;
       CollectDestinations(*doc, value, 0, found);
     }
     for (const COS::ObjectPtr& source : found) {
