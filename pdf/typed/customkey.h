@@ -38,3 +38,32 @@ constexpr MemberInfo ObjectKey(const char* key, const MemberCodec& codec, std::u
 }
 
 }  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::Sarn {
+
+namespace Codec {
+
+// A typed pointer whose direct value may fail to build (a text string with a cut UTF-16
+// sequence, a date that does not parse): the failure leaves the member empty and the value
+// is carried as read, instead of making the whole holder unreadable.
+template <class M>
+bool ReadTolerant(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo& info) {
+  bool failed = false;
+  M& m = *static_cast<M*>(member);
+  m = LoadElement<M>(document, value, info.Has(kCheck), failed);
+  return m.IsNotNull();
+}
+
+template <class M>
+inline constexpr MemberCodec kTolerant{&ReadTolerant<M>, &WritePlain<M>, true};
+
+}  // namespace Codec
+
+template <auto MemberPtr>
+constexpr MemberInfo TolerantKey(const char* key, std::uint16_t flags = 0) {
+  using M = typename MemberPointerTraits<decltype(MemberPtr)>::Member;
+  static_assert(Codec::TypedPointer<M>, "a tolerant key holds a typed pointer");
+  return CustomKey<MemberPtr>(key, Codec::kTolerant<M>, flags);
+}
+
+}  // namespace Velmora::Mosk::Sarn

@@ -1,5 +1,6 @@
 #include "pdf/typed/navigation/dictionaryfilespecification.h"
 
+#include "pdf/typed/customkey.h"
 #include "pdf/typed/writers.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -8,7 +9,7 @@ SARN_KEY_TABLE(Dictionary_FileSpecification,
                Fixed("Type", "Filespec", kStrict),
                Key<&Self::FS>("FS"),
                Key<&Self::F>("F"),
-               Key<&Self::UF>("UF"),
+               TolerantKey<&Self::UF>("UF"),
                Key<&Self::DOS>("DOS"),
                Key<&Self::Mac>("Mac"),
                Key<&Self::Unix>("Unix"),
@@ -16,7 +17,7 @@ SARN_KEY_TABLE(Dictionary_FileSpecification,
                Key<&Self::V>("V", kWriteAlways),
                Key<&Self::EF>("EF"),
                Key<&Self::RF>("RF"),
-               Key<&Self::Desc>("Desc"))
+               TolerantKey<&Self::Desc>("Desc"))
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "pdf/typed/navigation/dictionaryoutline.h"
 
 #include "pdf/error.h"
+#include "pdf/typed/customkey.h"
 #include "pdf/limits.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -10,7 +11,7 @@ SARN_KEY_TABLE(Dictionary_Outline,
                Key<&Self::First>("First"),
                Key<&Self::Last>("Last"),
                Key<&Self::Count>("Count"),
-               Key<&Self::Title>("Title"),
+               TolerantKey<&Self::Title>("Title"),
                Key<&Self::Parent>("Parent"),
                Key<&Self::Prev>("Prev"),
                Key<&Self::Next>("Next"),

@@ -44,7 +44,8 @@ using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
 
 COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
   COS::ObjectPtr stream = COS::Object::NewStream(data);
-  for (const COS::Dictionary::Entry& entry : Parse(dictionary)->GetDictionary())
+  const COS::ObjectPtr entries = Parse(dictionary);
+  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
     stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
   return stream;
 }
@@ -159,10 +160,10 @@ TEST(EmbeddedFileTest, StreamsAndTheirDictionariesReadAndWriteBack) {
     const char* expected;
   } streams[] = {
       {MakeStream("<< /Length 5 /Filter /FlateDecode /Zz 1 /Params << /ModDate (D:20240102030405Z) /Size 5 "
-                  "/CheckSum (sum) /Mac << /Creator 1 /Subtype 2 /ResFork 3 0 R >> /CreationDate (D:2023) >> "
+                  "/CheckSum (sum) /Mac << /Creator 1 /Subtype 2 /ResFork 3 0 R >> /CreationDate (D:20230102030405) >> "
                   "/Subtype /text >>",
                   "hello"),
-       "stream<< /Type /EmbeddedFile /Subtype /text /Params << /Size 5 /CreationDate (D:2023) "
+       "stream<< /Type /EmbeddedFile /Subtype /text /Params << /Size 5 /CreationDate (D:20230102030405) "
        "/ModDate (D:20240102030405Z) /Mac << /Subtype 2 /Creator 1 /ResFork 3 0 R >> /CheckSum (sum) >> /Zz 1 "
        ">>(hello)"},
       {MakeStream("<< /Type /EmbeddedFile >>", ""), "stream<< /Type /EmbeddedFile >>()"},
@@ -182,6 +183,12 @@ TEST(EmbeddedFileTest, StreamsAndTheirDictionariesReadAndWriteBack) {
   EXPECT_TRUE(GetSwapablePtr<Stream_File>(&store, MakeStream("<< /Type /XObject >>", ""), false).IsNull());
   EXPECT_FALSE(GetSwapablePtr<Stream_File>(&store, MakeStream("<< >>", ""), false).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_File>(&store, store.Ref(3), true).IsNull());
+
+  // A date that does not parse is kept as read; the stream still reads.
+  const COS::ObjectPtr badDate = MakeStream("<< /Params << /Size 1 /ModDate (D:20xx) >> >>", "a");
+  Stream_File withBadDate(&store, badDate);
+  EXPECT_TRUE(withBadDate.Params->ModDate.IsNull());
+  EXPECT_EQ(Show(withBadDate.SaveSerialize()), "stream<< /Type /EmbeddedFile /Params << /Size 1 /ModDate (D:20xx) >> >>(a)");
 
   const TableCase dictionaries[] = {
       {"<< /Unix 4 0 R /Mac 5 0 R /DOS 6 0 R /UF 7 0 R /F 8 0 R /Zz 0 >>",

@@ -80,6 +80,17 @@ TEST(OutlineTest, DestFillsTheMemberOfItsKind) {
   EXPECT_EQ(store.loads, 0);
 }
 
+TEST(OutlineTest, ATitleThatDoesNotDecodeIsKeptAsReadAndTheItemStillReads) {
+  FakeStore store;
+  // UTF-16 with a byte-order mark and an odd length.
+  const COS::ObjectPtr source = Parse("<< /Title <FEFF004100> /Next 5 0 R >>");
+  Dictionary_Outline item(&store, source);
+  EXPECT_TRUE(item.Title.IsNull());
+  EXPECT_TRUE(item.Next.IsNotNull());
+  const COS::ObjectPtr written = item.SaveSerialize();
+  EXPECT_EQ(written->GetDictionary().Get("Title")->GetText(), source->GetDictionary().Get("Title")->GetText());
+}
+
 TEST(OutlineTest, NewItemsLinkedAndMadeIndirectWriteReferences) {
   FakeStore store;
   OutlinePtr root(new Dictionary_Outline());

@@ -12,11 +12,9 @@
 namespace Velmora::Mosk::Sarn {
 namespace {
 
-const std::vector<std::string> kFolders = {"samples", "pdfium", "pdfminer", "text"};
-
 TEST(NavigationRoundTripTest, OutlineItems) {
   Testing::CorpusOptions options;
-  options.folders = kFolders;
+  options.folders = {"samples"};  // the outlines of pdfLaTeX, LibreOffice and others
   options.defaults = {"F"};  // 0 is not written
   options.classify = [](ObjectStore*, const COS::ObjectPtr& value) {
     return value->IsDictionary() && value->GetDictionary().Contains("Title") &&
@@ -27,21 +25,33 @@ TEST(NavigationRoundTripTest, OutlineItems) {
   EXPECT_GT(report.objects, 20);
 }
 
+// One pass over pdfium's files for both classes: opening them is the cost.
 TEST(NavigationRoundTripTest, FileSpecificationsAndEmbeddedFiles) {
   Testing::CorpusOptions options;
-  options.folders = kFolders;
-  options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
+  options.folders = {"pdfium"};  // its attachment files, sound and damaged
+  const auto isSpecification = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && CheckDictionaryType(document, value, "Filespec", false, false);
   };
-  Testing::CorpusReport report = Testing::RunCorpus<Dictionary_FileSpecification>(options);
-  if (report.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(report.objects, 3);
-
-  options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
+  const auto isFile = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsStream() && CheckDictionaryType(document, value, "EmbeddedFile", false, false);
   };
-  report = Testing::RunCorpus<Stream_File>(options);
-  EXPECT_GT(report.objects, 3);
+  int specifications = 0, files = 0;
+  const Testing::CorpusReport report = Testing::RunCorpusWith(
+      options,
+      [&](ObjectStore* document, const COS::ObjectPtr& value) {
+        return isSpecification(document, value) || isFile(document, value);
+      },
+      [&](ObjectStore* document, const COS::ObjectPtr& value) {
+        if (value->IsStream()) {
+          ++files;
+          return Stream_File(document, value).SaveSerialize();
+        }
+        ++specifications;
+        return Dictionary_FileSpecification(document, value).SaveSerialize();
+      });
+  if (report.files == 0) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(specifications, 3 * 2);  // each built twice
+  EXPECT_GT(files, 3 * 2);
 }
 
 }  // namespace

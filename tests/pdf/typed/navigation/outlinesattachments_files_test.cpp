@@ -270,7 +270,7 @@ TEST_F(OutlinesAttachmentsFilesTest, EveryDestinationArrayOfTheCorpusIsWrittenBa
     }
   }
   if (files == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(arrays, 50) << malformed << " malformed";
+  EXPECT_GT(arrays, 1000) << malformed << " malformed";  // 2132 in 1028 files
 }
 
 // ---- Attachments ----
@@ -426,7 +426,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHold
            {"shortform.pdf", ""}, {"shortform-objstm.pdf", ""}, {"shortform-aes.pdf", "u"}}) {
     SCOPED_TRACE(name);
     const fs::path path = files_.Path() / name;
-    fs::copy_file(fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / name, path);
+    fs::copy_file(Fixture(name.c_str()), path);
     const std::string before = ObjectsOf(path, password);
     ASSERT_NE(before.find("u:other.pdf"), std::string::npos) << before;
     {
