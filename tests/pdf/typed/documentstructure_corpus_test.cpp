@@ -280,6 +280,15 @@ TEST_F(DocumentStructureCorpusTest, ARewrittenCatalogKeepsEveryKey) {
                                        {"/PageMode", "\"/UseNone\""}}) {
         if (after.count(key) == 0 && before.count(key) && before.at(key) == value) after[key] = value;
       }
+      // An explicit destination is written in its normal form: an XYZ zoom of 0 as null.
+      if (before.count("/OpenAction") && after.count("/OpenAction")) {
+        std::string normal = before.at("/OpenAction");
+        const std::string zoom = ",0,]";
+        if (normal.find("\"/XYZ\"") != std::string::npos && normal.size() > zoom.size() &&
+            normal.compare(normal.size() - zoom.size(), zoom.size(), zoom) == 0)
+          normal.replace(normal.size() - zoom.size(), zoom.size(), ",null,]");
+        if (after.at("/OpenAction") == normal) after["/OpenAction"] = before.at("/OpenAction");
+      }
       // The file layer states the header's version in a catalog it writes.
       if (before.count("/Version") == 0) after.erase("/Version");
       EXPECT_EQ(after, before);
