@@ -1,7 +1,6 @@
 #include "pdf/typed/navigation/destination.h"
 
 #include <bit>
-#include <cmath>
 #include <string_view>
 
 #include "pdf/error.h"

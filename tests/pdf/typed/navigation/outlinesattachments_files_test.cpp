@@ -167,11 +167,10 @@ TEST_F(OutlinesAttachmentsFilesTest, TheGhostscriptOutlineHoldsEachFormOfDest) {
 // ---- Destinations ----
 
 bool IsFitName(const COS::ObjectPtr& value) {
-  return value && value->IsName() && Destination::FitName(0) != nullptr && [&] {
-    for (std::int32_t i = 0; Destination::FitName(i) != nullptr; ++i)
-      if (value->IsName(Destination::FitName(i))) return true;
-    return false;
-  }();
+  if (!value || !value->IsName()) return false;
+  for (std::int32_t i = 0; Destination::FitName(i) != nullptr; ++i)
+    if (value->IsName(Destination::FitName(i))) return true;
+  return false;
 }
 
 // Every destination array of an object: /Dest, a go-to action's /D, /OpenAction, the values
