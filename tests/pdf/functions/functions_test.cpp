@@ -22,12 +22,20 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/startup.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/typed/resources/resourcetestsupport.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
+
+// This process's own folder for the files handed to the oracles.
+const std::string& Scratch() {
+  static const Velmora::Testing::ScratchFolder folder;
+  static const std::string slash = folder.Slash();
+  return slash;
+}
 
 namespace fs = std::filesystem;
 using QuarlinTest::CodeOf;
@@ -236,7 +244,7 @@ std::vector<std::pair<std::int64_t, int>> FunctionsOf(const fsx::path& pdf) {
 std::vector<std::vector<double>> Ghostscript(const std::string& program, const Function& f) {
   std::string ps = "/prog " + program + " bind def\n0 1 256 { 256 div ";
   ps += "prog count { count -1 roll =only ( ) print } repeat (\\n) print } for\n";
-  const std::string script = ::testing::TempDir() + "/function_program.ps";
+  const std::string script = Scratch() + "function_program.ps";
   Velmora::Testing::WriteFile(script, ps);
   std::istringstream lines(Velmora::Testing::RunCommand("gs -q -dNODISPLAY -dBATCH " + script));
   std::vector<std::vector<double>> out;
@@ -265,7 +273,7 @@ std::vector<double> Exponential(const Function& f, double x) {
 
 class FunctionFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Sarn::Initialize(::testing::TempDir()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Sarn::Initialize(Scratch()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(Sarn::UnInitialize().IsEmpty()); }
 };
 

@@ -11,10 +11,18 @@
 
 #include "pdf/error.h"
 #include "pdf/limits.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
+
+// This process's own folder for the files handed to the oracles.
+const std::string& Scratch() {
+  static const Velmora::Testing::ScratchFolder folder;
+  static const std::string slash = folder.Slash();
+  return slash;
+}
 
 // Runs `program` on a stack holding `inputs` (as reals); the stack printed ("i7 r0.5 true")
 // or "error <code>".
@@ -264,7 +272,7 @@ TEST(PSCalculatorTest, ProgramsEqualGhostscript) {
                        : "256 i sub 256 div ";
     ps += "prog shw } for\n";
   }
-  const std::string script = ::testing::TempDir() + "/calculator_programs.ps";
+  const std::string script = Scratch() + "calculator_programs.ps";
   Velmora::Testing::WriteFile(script, ps);
   int status = 0;
   const std::string output =
