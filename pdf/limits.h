@@ -42,6 +42,18 @@ inline constexpr int kMaxColorComponents = 32;
 inline constexpr int kMaxFunctionInputs = 32;
 inline constexpr int kMaxFunctionOutputs = 32;
 
+// Inputs of one sampled function: an evaluation reads 2^inputs samples per output.
+inline constexpr int kMaxSampledFunctionInputs = 16;
+
+// Entries of the PostScript calculator's operand stack; a program that pushes more fails.
+inline constexpr int kMaxCalculatorStack = 100;
+
+// Braces of if and ifelse blocks nested inside a calculator program.
+inline constexpr int kMaxCalculatorBlockDepth = 64;
+
+// Bytes in one row of image samples.
+inline constexpr std::uint64_t kMaxBytesPerLine = 0xFFFFFFFFu;
+
 // Indirect objects read one inside the other (a stream's /Length read while the stream is
 // read, an object stream read for one of its members).
 inline constexpr int kMaxIndirectReadDepth = 32;

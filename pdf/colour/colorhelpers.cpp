@@ -1,0 +1,324 @@
+#include "pdf/colour/colorhelpers.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "pdf/dal/startup.h"
+#include "pdf/error.h"
+#include "pdf/io/file.h"
+#include "pdf/typed/autolockptr.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+constexpr const char* kClip = "Velmora::Mosk::DAL::Clip";
+constexpr const char* kGetBPC = "Velmora::Mosk::DAL::GetBPC";
+constexpr const char* kGetFormat = "Velmora::Mosk::DAL::GetFormat";
+constexpr const char* kOpenProfile = "Velmora::Mosk::DAL::OpenProfileFromDataFolder";
+constexpr const char* kCMYKProfile = "Velmora::Mosk::DAL::CreateProfile_CMYKISOcoated_v2_bas";
+constexpr const char* kCalGray = "Velmora::Mosk::DAL::CreateProfile_CalGray";
+constexpr const char* kCalRGB = "Velmora::Mosk::DAL::CreateProfile_CalRGB";
+constexpr const char* kCalLab = "Velmora::Mosk::DAL::CreateProfile_CalLab";
+constexpr const char* kGetColors = "Velmora::Mosk::DAL::GetColors";
+constexpr const char* kGetColorArray = "Velmora::Mosk::DAL::GetColorArray";
+constexpr const char* kGetIccColor = "Velmora::Mosk::DAL::GetIccColor";
+
+// Little CMS reports through a process-wide handler; ours keeps quiet.
+void SilenceLittleCMS() {
+  static std::once_flag once;
+  std::call_once(once, [] { cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {}); });
+}
+
+struct CurveDeleter {
+  void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
+};
+using Curve = std::unique_ptr<cmsToneCurve, CurveDeleter>;
+
+// A transform made for one call, or one lent by a TransformSource.
+class Transform {
+ public:
+  Transform(Profile source, cmsUInt32Number sourceFormat, Profile target, cmsUInt32Number targetFormat,
+            TransformSource* transforms) {
+    SilenceLittleCMS();
+    if (transforms) handle_ = transforms->Get(source, sourceFormat, target, targetFormat);
+    if (handle_) return;
+    handle_ = cmsCreateTransform(source, sourceFormat, target, targetFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
+    owned_ = true;
+  }
+  ~Transform() {
+    if (owned_ && handle_) cmsDeleteTransform(handle_);
+  }
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  cmsHTRANSFORM Get() const { return handle_; }
+
+ private:
+  cmsHTRANSFORM handle_ = nullptr;
+  bool owned_ = false;
+};
+
+cmsCIExyY WhitePointD65() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  return white;
+}
+
+Profile GrayProfile(double gamma) {
+  SilenceLittleCMS();
+  const cmsCIExyY white = WhitePointD65();
+  Curve curve(cmsBuildGamma(nullptr, gamma));
+  if (!curve) return nullptr;
+  return cmsCreateGrayProfile(&white, curve.get());
+}
+
+Profile RGBProfile(double gamma, const cmsCIExyYTRIPLE& primaries) {
+  SilenceLittleCMS();
+  const cmsCIExyY white = WhitePointD65();
+  Curve curve(cmsBuildGamma(nullptr, gamma));
+  if (!curve) return nullptr;
+  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+  return cmsCreateRGBProfile(&white, &primaries, curves);
+}
+
+cmsCIExyY ToxyY(double x, double y, double z) {
+  const cmsCIEXYZ xyz{x, y, z};
+  cmsCIExyY out;
+  cmsXYZ2xyY(&out, &xyz);
+  return out;
+}
+
+// One pixel from `source` into `result` of `components` values with the target `format`.
+void Single(const char* function, std::vector<double>& result, Profile target, cmsUInt32Number targetFormat,
+            std::uint32_t components, Profile source, const double* values, TransformSource* transforms) {
+  if (!target || !source || !values) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "null profile or values");
+  result.assign(components, 0.0);
+  const cmsUInt32Number sourceFormat = GetFormat(source);
+  const Transform transform(source, sourceFormat, target, targetFormat, transforms);
+  if (!transform.Get()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "Little CMS made no transform");
+  cmsDoTransform(transform.Get(), values, result.data(), 1);
+  const cmsUInt32Number space = T_COLORSPACE(targetFormat);
+  if (space == PT_GRAY || space == PT_RGB) {
+    for (double& v : result) v = Clip(v, 0.0, 1.0);
+  } else if (space == PT_CMYK) {
+    for (double& v : result) v = Clip(v / 100.0, 0.0, 1.0);
+  }
+}
+
+}  // namespace
+
+double Clip(double value, double low, double high) {
+  if (high < low) throw Error(ERR_WRONG_PARAM, kClip, __LINE__, 0, "interval reversed");
+  const double raised = low <= value ? value : (value < low ? low : value);
+  return raised <= high ? raised : (raised > high ? high : raised);
+}
+
+std::uint8_t GetBPC(std::uint8_t bitsPerComponent) {
+  if (bitsPerComponent == 8 || bitsPerComponent == 16) return bitsPerComponent;
+  throw Error(ERR_WRONG_PARAM, kGetBPC, __LINE__, bitsPerComponent, "depth other than 8 or 16");
+}
+
+cmsUInt32Number GetFormat(Profile profile) {
+  if (!profile) throw Error(ERR_WRONG_PARAM, kGetFormat, __LINE__, 0, "null profile");
+  switch (cmsGetColorSpace(profile)) {
+    case cmsSigGrayData: return TYPE_GRAY_DBL;
+    case cmsSigRgbData: return TYPE_RGB_DBL;
+    case cmsSigCmykData: return TYPE_CMYK_DBL;
+    case cmsSigLabData: return TYPE_Lab_DBL;
+    default:
+      throw Error(ERR_WRONG_PARAM, kGetFormat, __LINE__, static_cast<std::int64_t>(cmsGetColorSpace(profile)),
+                  "profile colour space other than gray, RGB, CMYK and Lab");
+  }
+}
+
+std::uint32_t GetFormatComponents(cmsUInt32Number format) { return T_CHANNELS(format); }
+
+Profile CreateProfile_GrayGamma18() { return GrayProfile(1.8); }
+Profile CreateProfile_GrayGamma22() { return GrayProfile(2.2); }
+
+Profile CreateProfile_AdobeRGB1998() {
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 0.297361}, {0.21, 0.71, 0.627355}, {0.15, 0.06, 0.075285}};
+  return RGBProfile(563.0 / 256.0, primaries);
+}
+
+Profile CreateProfile_AppleRGB() {
+  const cmsCIExyYTRIPLE primaries{{0.625, 0.34, 0.244634}, {0.28, 0.595, 0.672034}, {0.155, 0.07, 0.083332}};
+  return RGBProfile(1.8, primaries);
+}
+
+Profile OpenProfileFromDataFolder(std::string_view fileName) {
+  SilenceLittleCMS();
+  const String path = GetResourceFullPath("ICCs/" + std::string(fileName), false);
+  IO::File file(std::string_view(path.data(), path.size()), false, true);
+  String bytes;
+  file.GetChars(0, static_cast<std::uint64_t>(file.GetSize()), bytes);
+  if (bytes.size() > UINT32_MAX) return nullptr;
+  return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+}
+
+Profile CreateProfile_CMYKISOcoated_v2_bas() {
+  Profile profile = nullptr;
+  try {
+    profile = OpenProfileFromDataFolder("ISOcoated_v2_bas.ICC");
+  } catch (Error& e) {
+    // Missing or unreadable: the document cannot have its CMYK working space.
+    if (e.GetCode() == ERR_FILE_OPEN || e.GetCode() == ERR_OBJECT_NOT_FOUND) {
+      Error missing(ERR_MISSING_RESOURCE, kCMYKProfile, __LINE__, 0, "ISOcoated_v2_bas.ICC");
+      e.Prepend(missing);
+    }
+    throw;
+  }
+  if (!profile) throw Error(ERR_RESOURCE_DAMAGED, kCMYKProfile, __LINE__, 0, "ISOcoated_v2_bas.ICC is no ICC profile");
+  return profile;
+}
+
+Profile CreateProfile_CalGray(Sarn::SwapablePtr<Sarn::ColorSpace> space) {
+  SilenceLittleCMS();
+  if (space.IsNull()) throw Error(ERR_WRONG_PARAM, kCalGray, __LINE__, 0, "empty colour space");
+  Sarn::Memory::AutoLockPtr pin(space);
+  const cmsCIExyY white = ToxyY(space->WhitePoint[0], space->WhitePoint[1], space->WhitePoint[2]);
+  Curve curve(cmsBuildGamma(nullptr, space->CIEParameters[0]));
+  Profile profile = curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
+  if (!profile) throw Error(ERR_WRONG_PARAM, kCalGray, __LINE__, 0, "Little CMS made no CalGray profile");
+  return profile;
+}
+
+Profile CreateProfile_CalRGB(Sarn::SwapablePtr<Sarn::ColorSpace> space) {
+  SilenceLittleCMS();
+  if (space.IsNull()) throw Error(ERR_WRONG_PARAM, kCalRGB, __LINE__, 0, "empty colour space");
+  Sarn::Memory::AutoLockPtr pin(space);
+  const auto& p = space->CIEParameters;
+  const cmsCIExyY white = ToxyY(space->WhitePoint[0], space->WhitePoint[1], space->WhitePoint[2]);
+  Curve r(cmsBuildGamma(nullptr, p[0])), g(cmsBuildGamma(nullptr, p[1])), b(cmsBuildGamma(nullptr, p[2]));
+  const cmsCIExyYTRIPLE primaries{ToxyY(p[3], p[4], p[5]), ToxyY(p[6], p[7], p[8]), ToxyY(p[9], p[10], p[11])};
+  Profile profile = nullptr;
+  if (r && g && b) {
+    cmsToneCurve* curves[3] = {r.get(), g.get(), b.get()};
+    profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  }
+  if (!profile) throw Error(ERR_WRONG_PARAM, kCalRGB, __LINE__, 0, "Little CMS made no CalRGB profile");
+  return profile;
+}
+
+Profile CreateProfile_CalLab(Sarn::SwapablePtr<Sarn::ColorSpace> space) {
+  SilenceLittleCMS();
+  if (space.IsNull()) throw Error(ERR_WRONG_PARAM, kCalLab, __LINE__, 0, "empty colour space");
+  Sarn::Memory::AutoLockPtr pin(space);
+  const cmsCIExyY white = ToxyY(space->WhitePoint[0], space->WhitePoint[1], space->WhitePoint[2]);
+  Profile profile = cmsCreateLab4Profile(&white);
+  if (!profile) throw Error(ERR_WRONG_PARAM, kCalLab, __LINE__, 0, "Little CMS made no Lab profile");
+  return profile;
+}
+
+void GetGrayColor(std::vector<double>& result, Profile target, Profile source, const double* values,
+                  TransformSource* transforms) {
+  Single("Velmora::Mosk::DAL::GetGrayColor", result, target, TYPE_GRAY_DBL, 1, source, values, transforms);
+}
+
+void GetRGBColor(std::vector<double>& result, Profile target, Profile source, const double* values,
+                 TransformSource* transforms) {
+  Single("Velmora::Mosk::DAL::GetRGBColor", result, target, TYPE_RGB_DBL, 3, source, values, transforms);
+}
+
+void GetCMYKColor(std::vector<double>& result, Profile target, Profile source, const double* values,
+                  TransformSource* transforms) {
+  Single("Velmora::Mosk::DAL::GetCMYKColor", result, target, TYPE_CMYK_DBL, 4, source, values, transforms);
+}
+
+void GetLABColor(std::vector<double>& result, Profile target, Profile source, const double* values,
+                 TransformSource* transforms) {
+  Single("Velmora::Mosk::DAL::GetLABColor", result, target, TYPE_Lab_DBL, 3, source, values, transforms);
+}
+
+void GetIccColor(std::uint32_t components, std::vector<double>& result, Profile source, const double* values,
+                 Profile target, TransformSource* transforms) {
+  if (components == 0) throw Error(ERR_WRONG_PARAM, kGetIccColor, __LINE__, 0, "no components");
+  if (!target) throw Error(ERR_WRONG_PARAM, kGetIccColor, __LINE__, 0, "null profile");
+  const cmsUInt32Number format = GetFormat(target);
+  if (GetFormatComponents(format) != components)
+    throw Error(ERR_WRONG_PARAM, kGetIccColor, __LINE__, components, "profile components differ from N");
+  Single(kGetIccColor, result, target, format, components, source, values, transforms);
+}
+
+void GetColors(Profile source, Profile target, std::uint32_t pixels, const double* sourceValues,
+               double* targetValues, TransformSource* transforms) {
+  if (!source || !target || !sourceValues || !targetValues)
+    throw Error(ERR_WRONG_PARAM, kGetColors, __LINE__, 0, "null profile or values");
+  const Transform transform(source, GetFormat(source), target, GetFormat(target), transforms);
+  if (!transform.Get()) throw Error(ERR_WRONG_PARAM, kGetColors, __LINE__, 0, "Little CMS made no transform");
+  cmsDoTransform(transform.Get(), sourceValues, targetValues, pixels);
+}
+
+void GetColorArray(Profile source, std::uint32_t count, const double* sourceValues, Profile target,
+                   double* targetValues, TransformSource* transforms) {
+  if (!source || !target || !sourceValues || !targetValues)
+    throw Error(ERR_WRONG_PARAM, kGetColorArray, __LINE__, 0, "null profile or values");
+  const cmsUInt32Number sourceFormat = GetFormat(source);
+  const cmsUInt32Number targetFormat = GetFormat(target);
+  const std::uint32_t pixels = count / GetFormatComponents(sourceFormat);
+  const Transform transform(source, sourceFormat, target, targetFormat, transforms);
+  if (!transform.Get()) throw Error(ERR_WRONG_PARAM, kGetColorArray, __LINE__, 0, "Little CMS made no transform");
+  cmsDoTransform(transform.Get(), sourceValues, targetValues, pixels);
+  const bool cmyk = T_COLORSPACE(targetFormat) == PT_CMYK;
+  const std::uint64_t written = std::uint64_t{pixels} * GetFormatComponents(targetFormat);
+  for (std::uint64_t i = 0; i < written; ++i)
+    targetValues[i] = Clip(cmyk ? targetValues[i] / 100.0 : targetValues[i], 0.0, 1.0);
+}
+
+bool AreAllColorantsNone(const ColorantNames& names) {
+  for (const Mosk::String& name : names)
+    if (name != "None") return false;
+  return true;
+}
+
+bool GetProcessColorantIndices(const ColorantNames& names, std::vector<std::uint32_t>& indices) {
+  indices.clear();
+  for (const Mosk::String& name : names) {
+    if (name == "Cyan") indices.push_back(0);
+    else if (name == "Magenta") indices.push_back(1);
+    else if (name == "Yellow") indices.push_back(2);
+    else if (name == "Black") indices.push_back(3);
+    else {
+      indices.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+void SpreadProcessColorants(const std::vector<std::uint32_t>& indices, const double* source,
+                            std::vector<double>& result) {
+  result.assign(4, 0.0);
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    if (indices[i] < 4) result[indices[i]] = source[i];
+}
+
+void SpreadProcessColorantsArray(std::uint32_t count, double* target, const double* source,
+                                 const std::vector<std::uint32_t>& indices) {
+  const std::uint32_t pixels = count / 4;
+  for (std::uint32_t p = 0; p < pixels; ++p) {
+    double* out = target + std::uint64_t{p} * 4;
+    out[0] = out[1] = out[2] = out[3] = 0.0;
+    const double* in = source + std::uint64_t{p} * indices.size();
+    for (std::size_t i = 0; i < indices.size(); ++i)
+      if (indices[i] < 4) out[indices[i]] = in[i];
+  }
+}
+
+double GetNoneColorValue(std::int32_t format) { return format == kFormatCMYK ? 0.0 : 1.0; }
+
+void FillAllSeparationArray(const double* tints, std::uint32_t pixels, std::int32_t format, double* target) {
+  const std::uint32_t components = format == kFormatGray ? 1 : format == kFormatRGB ? 3 : 4;
+  for (std::uint32_t p = 0; p < pixels; ++p) {
+    const double value = format == kFormatCMYK ? tints[p] : 1.0 - tints[p];
+    for (std::uint32_t c = 0; c < components; ++c) target[std::uint64_t{p} * components + c] = value;
+  }
+}
+
+void FillNoneSeparationArray(std::int32_t format, double* target, std::uint32_t count) {
+  const double value = GetNoneColorValue(format);
+  for (std::uint32_t i = 0; i < count; ++i) target[i] = value;
+}
+
+}  // namespace Velmora::Mosk::DAL

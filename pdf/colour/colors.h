@@ -1,0 +1,111 @@
+#pragma once
+// The colour manager of one open document: its working profiles (in which DeviceGray,
+// DeviceRGB and DeviceCMYK values are understood) and the target profile of every profile
+// choice, and the conversions between PDF colour spaces and the output formats 20 (gray),
+// 30 (RGB) and 40 (CMYK): forward for one colour or an array of colours, and in reverse
+// from a colour of an output format into a colour space.
+//
+// Every conversion asks ValidateColorSpace first: an unusable space is ERR_PDF_STRUCTURE,
+// and the component counts, ICC fallbacks and real lookup lengths it gives are the ones
+// used. Nested spaces are followed at most Limits::kMaxColorSpaceDepth deep. Transforms
+// between the manager's own profiles are made once and kept (without Little CMS's
+// one-pixel cache, so that threads may share them); the results are those of a transform
+// made for the call.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "pdf/colour/colorhelpers.h"
+#include "pdf/functions/functions.h"
+#include "pdf/memory.h"
+#include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class ObjectStore;
+}
+
+namespace Velmora::Mosk::DAL {
+
+class Colors : public Memory::MemCountable, private TransformSource {
+ public:
+  using SpacePtr = Sarn::SwapablePtr<Sarn::ColorSpace>;
+  using FunctionPtr = Functions::FunctionPtr;
+
+  // Builds the nine profiles from the profile choices of the library's start-up. A profile
+  // Little CMS cannot make is ERR_UNKNOWN; errors of the CMYK profile file pass through.
+  Colors(Sarn::ObjectStore* document, const Functions* functions);
+  virtual ~Colors();
+  Colors(const Colors&) = delete;
+  Colors& operator=(const Colors&) = delete;
+
+  // Components of a colour in `space`: ERR_WRONG_PARAM for an empty handle, a Pattern
+  // space and a space of no components; ERR_INCONSISTENCY for a family above 10.
+  std::uint32_t GetNumberOfComponents(const SpacePtr& space) const;
+  // 1, 3 or 4 for the formats 20, 30 and 40; another format is ERR_WRONG_PARAM (the format
+  // as secondary code).
+  static std::uint32_t GetNumberOfComponents(std::int32_t format);
+  // The initial colour of `space`.
+  void GetDefaultColor(const SpacePtr& space, std::vector<double>& result) const;
+
+  // Forward, one colour of `space` into `format` under `choice`.
+  bool ConvertColor(const SpacePtr& space, const std::vector<double>& input, std::int32_t format,
+                    std::int32_t choice, std::vector<double>& result, const FunctionPtr& blackGeneration,
+                    const FunctionPtr& undercolorRemoval) const;
+  // Forward, `count` values (whole colours of `space`) into `output`, which has room for
+  // `capacity` values.
+  bool ConvertColor(const double* input, std::uint32_t count, std::int32_t format, std::int32_t choice,
+                    double* output, std::uint32_t capacity, const SpacePtr& space,
+                    const FunctionPtr& blackGeneration, const FunctionPtr& undercolorRemoval) const;
+  // Reverse, a colour of `format` under `choice` into `space` (not Indexed, Pattern,
+  // Separation or DeviceN).
+  bool ConvertColor(std::int32_t format, std::int32_t choice, const std::vector<double>& input,
+                    const SpacePtr& space, std::vector<double>& result, const FunctionPtr& blackGeneration,
+                    const FunctionPtr& undercolorRemoval) const;
+
+  // Keeping transforms between the manager's own profiles is on by default; off, every
+  // conversion makes its transforms (for comparisons and benchmarks).
+  void SetTransformCache(bool on) { cacheOn_ = on; }
+
+  std::int32_t GetGrayChoice() const { return grayChoice_; }
+  std::int32_t GetRGBChoice() const { return rgbChoice_; }
+  std::int32_t GetCMYKChoice() const { return cmykChoice_; }
+
+ private:
+  cmsHTRANSFORM Get(Profile source, cmsUInt32Number sourceFormat, Profile target,
+                    cmsUInt32Number targetFormat) override;
+  TransformSource* Cache() const { return cacheOn_ ? const_cast<Colors*>(this) : nullptr; }
+  Profile TargetProfile(std::int32_t choice) const;
+
+  void Forward(const SpacePtr& space, const double* input, std::int32_t format, std::int32_t choice,
+               std::vector<double>& result, int depth) const;
+  void ForwardArray(const SpacePtr& space, const double* input, std::uint32_t pixels, std::int32_t format,
+                    std::int32_t choice, double* output, int depth) const;
+  void Reverse(std::int32_t format, std::int32_t choice, const double* input, const SpacePtr& space,
+               std::vector<double>& result, int depth) const;
+  void ReadColor(std::int32_t format, std::vector<double>& result, Profile target, Profile source,
+                 const double* values) const;
+
+  Sarn::ObjectStore* document_;
+  const Functions* functions_;
+  std::int32_t grayChoice_ = 1;
+  std::int32_t rgbChoice_ = 3;
+  std::int32_t cmykChoice_ = 6;
+  Profile workingGray_ = nullptr;
+  Profile gray18_ = nullptr;
+  Profile gray22_ = nullptr;
+  Profile workingRgb_ = nullptr;
+  Profile srgb_ = nullptr;
+  Profile adobeRgb_ = nullptr;
+  Profile appleRgb_ = nullptr;
+  Profile workingCmyk_ = nullptr;
+  Profile isoCoated_ = nullptr;
+
+  bool cacheOn_ = true;
+  std::mutex cacheLock_;
+  std::map<std::tuple<Profile, cmsUInt32Number, Profile, cmsUInt32Number>, cmsHTRANSFORM> transforms_;
+};
+
+}  // namespace Velmora::Mosk::DAL
