@@ -61,6 +61,8 @@ bool FontType1::CodeForName(const String& name, std::uint16_t& code) const {
   const NameCodeTable* first = nullptr;
   switch (baseEncoding_) {
     case kBuiltIn:
+      if (unicode) first = &GlyphListTable;
+      break;
     case kPDFDoc:
       break;
     case kZapfDingbats:
