@@ -194,9 +194,6 @@ bool BasicFont::UnicodeSingleToMultiple(std::uint16_t single, WString& text) {
 
 namespace Velmora::Mosk::DAL::Helpers {
 
-std::shared_ptr<ToUnicodeCMap> BasicFont::MakeToUnicode() {
-  // Filled in once the CMap cache reads a font's ToUnicode entry itself.
-  return nullptr;
-}
+std::shared_ptr<ToUnicodeCMap> BasicFont::MakeToUnicode() { return cmaps_->CreateToUnicodeCMaps(font_); }
 
 }  // namespace Velmora::Mosk::DAL::Helpers
