@@ -107,7 +107,7 @@ enum OperatorId : std::int32_t {
   kOperator_EX = 171,
 };
 
-class Operator : public Memory::MemCountable {
+class Operator : public Mosk::Memory::MemCountable {
  public:
   Operator& operator=(const Operator&) = delete;
   virtual ~Operator() = default;

@@ -9,7 +9,7 @@
 
 namespace Velmora::Mosk::Sarn::Content {
 
-using RealList = std::vector<double, Memory::Allocator<double>>;
+using RealList = std::vector<double, Mosk::Memory::Allocator<double>>;
 
 class Operator_cm final : public Operator {
  public:

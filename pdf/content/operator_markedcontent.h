@@ -10,7 +10,7 @@ namespace Velmora::Mosk::Sarn::Content {
 
 // Inline marked-content properties: deep copies of the values, ordered by key bytes.
 using PropertyMap =
-    std::map<String, COS::ObjectPtr, std::less<>, Memory::Allocator<std::pair<const String, COS::ObjectPtr>>>;
+    std::map<String, COS::ObjectPtr, std::less<>, Mosk::Memory::Allocator<std::pair<const String, COS::ObjectPtr>>>;
 
 class Operator_MP final : public Operator {
  public:

@@ -89,7 +89,7 @@ class Operator_TJ final : public TextShowingOperator {
     double number = 0;
     String text;
   };
-  using ElementList = std::vector<Element, Memory::Allocator<Element>>;
+  using ElementList = std::vector<Element, Mosk::Memory::Allocator<Element>>;
 
   static constexpr std::int32_t kId = kOperator_TJ;
   explicit Operator_TJ(const UntypedOperator& op);

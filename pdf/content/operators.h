@@ -25,7 +25,7 @@ namespace Velmora::Mosk::Sarn::Content {
 class Operators : public COS::Content::Operators {
  public:
   // Positions stay valid while other elements are inserted and erased.
-  using OperatorList = std::list<Operator*, Memory::Allocator<Operator*>>;
+  using OperatorList = std::list<Operator*, Mosk::Memory::Allocator<Operator*>>;
 
   // `inlineImageEncoding`: how the data of inline images is compressed on saving (every
   // caller passes compression mode 1, quality 100, the rest 0); `version`: the PDF minor
@@ -72,7 +72,7 @@ class Operators : public COS::Content::Operators {
   COS::EncodingSettings inlineImageEncoding_;
   std::uint32_t compatibilityDepth_ = 0;
   Matrix currentCTM_;
-  std::vector<Matrix, Memory::Allocator<Matrix>> savedCTMs_;
+  std::vector<Matrix, Mosk::Memory::Allocator<Matrix>> savedCTMs_;
   std::uint32_t malformedCount_ = 0;
 };
 

@@ -1,15 +1,11 @@
-// The content headers name the counting allocator as Memory::, which the typed handles'
-// own Memory namespace would hide: they come first.
-#include "pdf/content/operators.h"
-// clang-format off
 #include "pdf/fonts/fonttype3.h"
-// clang-format on
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <utility>
 
+#include "pdf/content/operators.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/autolockptr.h"
