@@ -1,11 +1,15 @@
-// Every structure element, optional-content group and configuration holder, output intent,
-// metadata stream and signature of the corpus and of the typed fixtures (plain,
-// object-stream and AES forms) is built, written, rebuilt and written again the same,
-// losing none of its keys.
+// Every structure element and root, optional-content group, output intent, metadata stream
+// and signature of the corpus and of the typed fixtures (plain, object-stream and AES
+// forms) is built as its class, written, rebuilt and written again the same, losing none
+// of its keys.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "pdf/error.h"
 #include "pdf/typed/standin.h"
-#include "pdf/typed/structure/dictionaryocproperty.h"
+#include "pdf/typed/structure/dictionaryocgroup.h"
 #include "pdf/typed/structure/dictionarypdfxoutputintent.h"
 #include "pdf/typed/structure/dictionarysignature.h"
 #include "pdf/typed/structure/dictionarystructuretreeroot.h"
@@ -15,26 +19,57 @@
 namespace Velmora::Mosk::Sarn {
 namespace {
 
-// Objects whose /Type is `type`, for T.
 template <class T>
-Testing::CorpusReport RunOnType(const char* type, std::vector<std::string> folders = {"samples", "pdfium"}) {
-  Testing::CorpusOptions options;
-  options.folders = std::move(folders);
-  options.classify = [type](ObjectStore* document, const COS::ObjectPtr& value) {
-    return T::Accepts(document, value) && StandInTests::TypeIs(document, value, type);
-  };
-  return Testing::RunCorpus<T>(options);
+COS::ObjectPtr Rewrite(ObjectStore* document, const COS::ObjectPtr& value) {
+  return T(document, value).SaveSerialize();
 }
 
-TEST(StructureRoundTripTest, StructureAndOptionalContent) {
-  const Testing::CorpusReport elements = RunOnType<Dictionary_StructureElement>("StructElem");
-  if (elements.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(elements.objects, 10);
-  EXPECT_GT(RunOnType<Dictionary_StructureTreeRoot>("StructTreeRoot").objects, 0);
-  EXPECT_GT(RunOnType<Dictionary_OC_Group>("OCG").objects, 3);
-  EXPECT_GT(RunOnType<Dictionary_PDF_X_OutputIntent>("OutputIntent").objects, 0);
-  EXPECT_GT(RunOnType<Stream_Metadata>("Metadata").objects, 0);
-  EXPECT_GT(RunOnType<Dictionary_Signature>("Sig", {"samples", "pdfium", "qpdf"}).objects, 0);
+using Rewriter = COS::ObjectPtr (*)(ObjectStore* document, const COS::ObjectPtr& value);
+
+// The classes by the /Type of the objects they are tried on.
+const std::map<std::string, std::pair<Testing::Classifier, Rewriter>>& Classes() {
+  static const std::map<std::string, std::pair<Testing::Classifier, Rewriter>> classes = {
+      {"StructElem", {&Dictionary_StructureElement::Accepts, &Rewrite<Dictionary_StructureElement>}},
+      {"StructTreeRoot", {&Dictionary_StructureTreeRoot::Accepts, &Rewrite<Dictionary_StructureTreeRoot>}},
+      {"OCG", {&Dictionary_OC_Group::Accepts, &Rewrite<Dictionary_OC_Group>}},
+      {"OutputIntent", {&Dictionary_PDF_X_OutputIntent::Accepts, &Rewrite<Dictionary_PDF_X_OutputIntent>}},
+      {"Metadata", {&Stream_Metadata::Accepts, &Rewrite<Stream_Metadata>}},
+      {"Sig", {&Dictionary_Signature::Accepts, &Rewrite<Dictionary_Signature>}},
+  };
+  return classes;
+}
+
+// The class entry of `value`'s /Type; null when it has none of them.
+const std::pair<Testing::Classifier, Rewriter>* ClassOf(ObjectStore* document, const COS::ObjectPtr& value) {
+  if (!value->IsDictionary() && !value->IsStream()) return nullptr;
+  for (const auto& [type, entry] : Classes()) {
+    if (StandInTests::TypeIs(document, value, type) && entry.first(document, value)) return &entry;
+  }
+  return nullptr;
+}
+
+TEST(StructureRoundTripTest, StructureOptionalContentIntentsMetadataAndSignatures) {
+  std::map<std::string, int> found;
+  Testing::CorpusOptions options;
+  const Testing::CorpusReport report = Testing::RunCorpusWith(
+      options,
+      [&](ObjectStore* document, const COS::ObjectPtr& value) {
+        if (ClassOf(document, value) == nullptr) return false;
+        ++found[ToStdString(value->GetDictionary().Get("Type")->GetText())];
+        return true;
+      },
+      [](ObjectStore* document, const COS::ObjectPtr& value) {
+        const auto* entry = ClassOf(document, value);
+        if (entry == nullptr) throw Error(ERR_INCONSISTENCY, "written with another /Type", __LINE__);
+        return entry->second(document, value);
+      });
+  if (report.files == 0) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(found["StructElem"], 10);
+  EXPECT_GT(found["StructTreeRoot"], 0);
+  EXPECT_GT(found["OCG"], 3);
+  EXPECT_GT(found["OutputIntent"], 0);
+  EXPECT_GT(found["Metadata"], 0);
+  EXPECT_GT(found["Sig"], 0);
 }
 
 }  // namespace
