@@ -60,9 +60,9 @@ Swapable* SwapablePtrBase::Access(Factory factory, NameGetter name) const {
   return rep_->object;
 }
 
-void SwapablePtrBase::ThrowBadCast() const {
+void SwapablePtrBase::ThrowBadCast(NameGetter name) const {
   const_cast<SwapablePtrBase*>(this)->ReleaseRef();
-  throw BadCast();
+  throw BadCast(name(), __LINE__);
 }
 
 void SwapablePtrBase::MakeWritable(Factory factory) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "pdf/error.h"
 #include "pdf/typed/refptr.h"
 #include "pdf/typed/typename.h"
 
@@ -28,9 +29,13 @@ namespace Memory {
 template <class T>
 class SwapablePtr;
 
-// Thrown by guarded access when the loaded object is not of the handle's class.
-class BadCast : public std::bad_cast {
+// Thrown by guarded access when the loaded object is not of the handle's class (one
+// indirect object reached through handles of two classes). It is also the library's error
+// record (ERR_MM_INCONSISTENCY naming the access), so that callers that catch only error
+// records see it as one.
+class BadCast : public std::bad_cast, public Error {
  public:
+  BadCast(const char* function, std::int32_t line) : Error(ERR_MM_INCONSISTENCY, function, line) {}
   const char* what() const noexcept override { return "bad cast"; }
 };
 
@@ -75,8 +80,8 @@ class SwapablePtrBase : public RefPtr {
   // Guarded access: ERR_MM_GENERAL_FAILURE (naming `name()`) on an empty handle, then the
   // use stamp, then loading with `factory` when the object is not in memory.
   Swapable* Access(Factory factory, NameGetter name) const;
-  // Empties the handle and throws BadCast.
-  [[noreturn]] void ThrowBadCast() const;
+  // Empties the handle and throws BadCast naming `name()`.
+  [[noreturn]] void ThrowBadCast(NameGetter name) const;
   // The common steps of SwapablePtr<T>::MakeWritable.
   void MakeWritable(Factory factory);
 };
@@ -100,7 +105,7 @@ class SwapablePtr : public SwapablePtrBase {
   T* operator->() const {
     Swapable* object = Access(&CreateObject<T>, &ArrowName);
     if (T* typed = dynamic_cast<T*>(object)) return typed;
-    ThrowBadCast();
+    ThrowBadCast(&ArrowName);
   }
   T& operator*() const { return *operator->(); }
 

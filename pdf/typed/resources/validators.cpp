@@ -97,10 +97,11 @@ class Walker {
     try {
       Memory::AutoLockPtr pin(held);
       check = body(*held);
+    } catch (const std::bad_cast&) {
+      // Before the error records: a bad cast is also one, but says less.
+      check = Refused<Check>(function, __LINE__, std::string("not a ") + T::GetTypeName());
     } catch (const Error& e) {
       check = Refused<Check>(e);
-    } catch (const std::bad_cast&) {
-      check = Refused<Check>(function, __LINE__, std::string("not a ") + T::GetTypeName());
     } catch (const std::bad_alloc&) {
       check = Refused<Check>(Error(ERR_NOT_ENOUGH_MEMORY, function, __LINE__));
     }

@@ -1,5 +1,19 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// The catalog's /MarkInfo: whether the document is tagged, uses user properties and holds
+// suspect tags.
+#include "pdf/typed/boolean.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/swapableptr.h"
 
-SARN_STAND_IN(Dictionary_MarkInformation, StandInDictionary, kPlainLoader, true)
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_MarkInformation : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_MarkInformation, DictionaryBase)
+ public:
+  SwapablePtr<Boolean> Marked;
+  SwapablePtr<Boolean> UserProperties;
+  SwapablePtr<Boolean> Suspects;
+};
+
+}  // namespace Velmora::Mosk::Sarn

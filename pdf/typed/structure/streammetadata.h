@@ -1,5 +1,13 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// A metadata stream: an XML packet, kept as the stream's data and never parsed. /Type
+// /Metadata and /Subtype /XML are required when one is built and always written.
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/streambase.h"
 
-SARN_STAND_IN(Stream_Metadata, StandInStream, kPlainLoader, TypeIs(document, value, "Metadata") && NameIs(document, value, "Subtype", "XML", false))
+namespace Velmora::Mosk::Sarn {
+
+class Stream_Metadata : public StreamBase {
+  SARN_TYPED_CLASS(Stream_Metadata, StreamBase)
+};
+
+}  // namespace Velmora::Mosk::Sarn
