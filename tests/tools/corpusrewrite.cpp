@@ -16,8 +16,17 @@
 // source's pixels; the rewrite must hold every object of the source with an equal value,
 // apart from what a save rewrites: /Producer, the catalog's /Version, stream encoding keys.
 //
-// One line per file: "OK path", "FAIL path: reasons", or "REFUSED path: error" for files the
-// library does not open. Exit status 0 when no file failed. With --keep the work happens in
+// A page 1 that poppler draws otherwise than the source's is the output's fault unless the
+// objects of the output equal the source's and another reading shows that the output holds
+// what the source holds: qpdf's plain copy of the source (its own reading of sections,
+// updates, damaged objects and encryption) draws like the output in poppler, or Ghostscript
+// draws source and output alike and draws something (a blank page agrees with anything), or
+// qpdf finds no page in either (poppler counts pages no page tree holds). Those files are
+// listed as "ORACLE" with the reason; they do not fail.
+//
+// One line per file: "OK path", "ORACLE path: reasons", "FAIL path: reasons", or
+// "REFUSED path: error" for files the library does not open. Exit status 0 when no file
+// failed. With --keep the work happens in
 // DIR, else in a temporary folder that is removed; with CORPUSREWRITE_KEEP_OUTPUTS set in the
 // environment the last file's outputs stay there.
 #include <unistd.h>
@@ -353,22 +362,46 @@ struct Source {
   // drawn when first needed.
   bool secondDrawn = false;
   std::string secondPixels;
-  bool decryptedDrawn = false;
-  std::string decryptedPixels;
+  bool copyDrawn = false;
+  std::string copyPixels;
 };
 
-// Poppler's page 1 of `source` deciphered by qpdf: what the source shows to a reader whose
-// decryption works where poppler's may not. Empty when qpdf cannot decipher it.
-std::string RenderDecrypted(const Source& source, const fs::path& work) {
-  const fs::path plain = work / "source-decrypted.pdf";
+// Poppler's page 1 of the source as qpdf reads it: qpdf writes its own reading of the
+// source's sections, updates and encryption to a plain file. Empty when qpdf cannot.
+std::string RenderQpdfCopy(const Source& source, const fs::path& work) {
+  const fs::path copy = work / "source-qpdf.pdf";
   int status = -1;
   const std::string pw = source.password.empty() ? "" : " --password=" + ShellQuote(source.password);
-  RunCommand(std::string(kLimit) + "qpdf --decrypt" + pw + " " + ShellQuote(source.path) + " " + ShellQuote(plain),
+  RunCommand(std::string(kLimit) + "qpdf --decrypt" + pw + " " + ShellQuote(source.path) + " " + ShellQuote(copy),
              &status);
-  std::string pixels = status == 0 || status == 3 ? Render(plain, "", work / "decrypted-page") : std::string();
+  std::string pixels = status == 0 || status == 3 ? Render(copy, "", work / "qpdf-page") : std::string();
   std::error_code ec;
-  fs::remove(plain, ec);
+  fs::remove(copy, ec);
   return pixels;
+}
+
+// Whether a PGM image holds more than one grey level: an agreement on a blank page says
+// nothing about content another renderer draws.
+bool DrawsSomething(const std::string& pgm) {
+  // "P5", width, height and maximum, each after white space or "#" comments; one white-space
+  // byte before the samples.
+  std::size_t at = 2;
+  long values[3] = {0, 0, 0};
+  for (long& value : values) {
+    for (;;) {
+      at = pgm.find_first_not_of(" \t\r\n", at);
+      if (at == std::string::npos || pgm[at] != '#') break;
+      at = pgm.find('\n', at);
+    }
+    if (at == std::string::npos) return false;
+    value = std::strtol(pgm.c_str() + at, nullptr, 10);
+    at = pgm.find_first_of(" \t\r\n", at);
+    if (at == std::string::npos) return false;
+  }
+  const auto samples = static_cast<std::size_t>(values[0]) * static_cast<std::size_t>(values[1]);
+  if (pgm.compare(0, 2, "P5") != 0 || samples == 0 || pgm.size() < samples) return false;
+  const std::size_t first = pgm.size() - samples;
+  return pgm.find_first_not_of(pgm[first], first) != std::string::npos;
 }
 
 // The checks every output passes against its source. A page 1 that poppler draws otherwise
@@ -405,29 +438,31 @@ void CheckOutput(const char* what, Source& source, const fs::path& output, const
                      "poppler draws a page 1 of the source that no page tree holds");
     return;
   }
-  if (objectsEqual && source.encrypted && outputPassword.empty()) {
-    if (!source.decryptedDrawn) {
-      source.decryptedPixels = RenderDecrypted(source, work);
-      source.decryptedDrawn = true;
+  if (!objectsEqual) {
+    failures.push_back(std::string(what) + ": page 1 renders differently");
+    return;
+  }
+  if (outputPassword.empty()) {
+    if (!source.copyDrawn) {
+      source.copyPixels = RenderQpdfCopy(source, work);
+      source.copyDrawn = true;
     }
-    if (!source.decryptedPixels.empty() && pixels == source.decryptedPixels) {
-      oracle.push_back(std::string(what) +
-                       ": page 1 drawn by poppler differs from the source's, but the source deciphered by qpdf "
-                       "draws like the output (poppler does not decipher the source)");
+    if (!source.copyPixels.empty() && pixels == source.copyPixels) {
+      oracle.push_back(std::string(what) + ": page 1 drawn by poppler differs from the source's, but qpdf's plain copy "
+                                           "of the source draws like the output (poppler reads the source's " +
+                       (source.encrypted ? "encryption" : "updates or damaged objects") + " otherwise)");
       return;
     }
   }
-  if (objectsEqual) {
-    if (!source.secondDrawn) {
-      source.secondPixels = RenderSecond(source.path, source.password, work / "source-second.pgm");
-      source.secondDrawn = true;
-    }
-    if (!source.secondPixels.empty() &&
-        RenderSecond(output, outputPassword, work / (std::string(what) + "-second.pgm")) == source.secondPixels) {
-      oracle.push_back(std::string(what) +
-                       ": page 1 drawn by poppler differs from the source's, Ghostscript draws both alike");
-      return;
-    }
+  if (!source.secondDrawn) {
+    source.secondPixels = RenderSecond(source.path, source.password, work / "source-second.pgm");
+    source.secondDrawn = true;
+  }
+  if (DrawsSomething(source.secondPixels) &&
+      RenderSecond(output, outputPassword, work / (std::string(what) + "-second.pgm")) == source.secondPixels) {
+    oracle.push_back(std::string(what) +
+                     ": page 1 drawn by poppler differs from the source's, Ghostscript draws both alike");
+    return;
   }
   failures.push_back(std::string(what) + ": page 1 renders differently");
 }
