@@ -177,6 +177,7 @@ void Document::OpenFile() {
   const std::int64_t header = stream_->FindString("%PDF-");
   if (header < 0) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "no \"%PDF-\" header");
   if (header > 0) headerRewrite_ = true;
+  headerPosition_ = header;
   char text[3] = {0, 0, 0};
   const std::int64_t size = stream_->GetSize();
   for (int i = 0; i < 3; ++i) {
@@ -196,6 +197,8 @@ void Document::OpenFile() {
   format_.version = headerVersion;
 
   CRTLoad();
+  // Positions counted from the header stay right only while the header stays where it is.
+  if (offsetBase_ != 0) headerRewrite_ = false;
 
   if (rootNumber_ == 0 || rootGeneration_ == XRefEntry::kMaxGeneration) {
     throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "the trailer names no document catalog");

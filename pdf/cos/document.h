@@ -219,6 +219,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   const PDFFormat& GetFormat() const { return format_; }
   PDFFormat& GetFormat() { return format_; }
   std::int64_t GetLastXRefPosition() const { return lastXRefPosition_; }
+  // What the positions in the file's cross-reference data count from: 0, or where "%PDF-"
+  // stands in a file whose sections are only found when their positions are counted from
+  // there (bytes put before the header of a finished file).
+  std::int64_t GetOffsetBase() const { return offsetBase_; }
   bool NeedsHeaderRewrite() const { return headerRewrite_; }
   // True when the table was rebuilt from the file's bytes while opening.
   bool WasRebuilt() const { return rebuilt_; }
@@ -298,6 +302,9 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::int64_t CRTLoadNormal(std::int64_t position);
   std::int64_t CRTLoadXRefStream(std::int64_t position);
   void CRTLoadDamaged();
+  // Whether a cross-reference section starts right at `position`: the keyword "xref" or the
+  // header "number generation obj" of a cross-reference stream.
+  bool SectionStartsAt(std::int64_t position);
   // Lenient mode: whether the sampled entries of the sections just loaded (the catalog and
   // the first and last few objects each section stores directly) find the header of their
   // own object at their position.
@@ -351,7 +358,14 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // Settings.
   bool strict_ = false;
   bool trailerRead_ = false;
+  // The newest section's position as the file gives it (counted from offsetBase_).
   std::int64_t lastXRefPosition_ = -1;
+  // Where "%PDF-" stands, and what the cross-reference data's positions count from. The
+  // table holds positions in the stream: offsetBase_ is added to every position read from a
+  // section and taken off every position a save writes, so that an update counts its
+  // positions the way the sections before it do.
+  std::int64_t headerPosition_ = 0;
+  std::int64_t offsetBase_ = 0;
 
   // The table, and while loading the index from number to position in it.
   XRefEntryList table_;

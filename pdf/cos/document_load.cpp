@@ -138,6 +138,15 @@ void Document::CRTLoad() {
     } else {
       if (!position->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
       lastXRefPosition_ = IntegerOf(*position, kLoad, __LINE__);
+      // Bytes put before the header of a finished file move everything after them: its
+      // positions then hold when counted from the header. Only the newest section is
+      // looked at; the rest of the chain is read the same way.
+      offsetBase_ = 0;
+      if (headerPosition_ > 0 && !SectionStartsAt(lastXRefPosition_) &&
+          lastXRefPosition_ <= stream_->GetSize() - headerPosition_ &&
+          SectionStartsAt(lastXRefPosition_ + headerPosition_)) {
+        offsetBase_ = headerPosition_;
+      }
       try {
         // Positions already read: a Prev chain that comes back to one is damage.
         std::unordered_set<std::int64_t> visited;
@@ -170,6 +179,7 @@ void Document::CRTLoad() {
     const auto index = loadIndex_;
     const auto containers = containers_;
     const std::int64_t last = lastXRefPosition_;
+    const std::int64_t base = offsetBase_;
     try {
       lastXRefPosition_ = -1;
       CRTLoadDamaged();
@@ -178,6 +188,7 @@ void Document::CRTLoad() {
       loadIndex_ = index;
       containers_ = containers;
       lastXRefPosition_ = last;
+      offsetBase_ = base;
       rebuilt_ = false;
     }
   } else if (damaged) {
@@ -263,15 +274,35 @@ void Document::FinishTable() {
   }
 }
 
-std::int64_t Document::CRTLoadNormal(std::int64_t position) {
+bool Document::SectionStartsAt(std::int64_t position) {
+  if (position < 0 || position >= stream_->GetSize()) return false;
+  // Right at the position: white space before a section that stands a few bytes further on
+  // (a shifted file's padding) does not count.
+  const char first = stream_->GetChar(position);
+  if (first != 'x' && !IsDigit(first)) return false;
+  try {
+    ReaderWriter reader(stream_, this, format_.version, false);
+    reader.SetReadPos(position);
+    const ObjectPtr first = reader.ReadObjectTry();
+    if (IsKeyword(first, "xref")) return true;
+    const ObjectPtr second = reader.ReadObjectTry();
+    return IsNumberToken(first) && IsNumberToken(second) && IsKeyword(reader.ReadObjectTry(), "obj");
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::int64_t Document::CRTLoadNormal(std::int64_t filePosition) {
   const std::int64_t size = stream_->GetSize();
+  const std::int64_t position =
+      filePosition < 0 || filePosition >= size ? filePosition : filePosition + offsetBase_;
   if (position < 0 || position >= size) {
     throw Error(ERR_PDF_STRUCTURE, kLoadNormal, __LINE__, 0,
                 "cross-reference position " + std::to_string(position) + " outside the file");
   }
   ReaderWriter reader(stream_, this, format_.version, strict_);
   reader.SetReadPos(position);
-  if (!IsKeyword(reader.ReadObjectTry(), "xref")) return CRTLoadXRefStream(position);
+  if (!IsKeyword(reader.ReadObjectTry(), "xref")) return CRTLoadXRefStream(filePosition);
 
   std::uint64_t n = 0;
   std::int64_t lastOffset = -1;
@@ -312,8 +343,9 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
                       "two objects at offset " + std::to_string(field1));
         }
         if (field1 != 0) {
-          CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, generation, 0, static_cast<std::uint64_t>(field1)},
-                      false);
+          CRTAddEntry(
+              XRefEntry{XRefEntry::kInUse, n, generation, 0, static_cast<std::uint64_t>(field1) + static_cast<std::uint64_t>(offsetBase_)},
+              false);
           direct.push_back(n);
           lastOffset = field1;
         } else if (strict_) {
@@ -356,8 +388,10 @@ std::int64_t Document::CRTLoadNormal(std::int64_t position) {
   return prev;
 }
 
-std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
+std::int64_t Document::CRTLoadXRefStream(std::int64_t filePosition) {
   const std::int64_t size = stream_->GetSize();
+  const std::int64_t position =
+      filePosition < 0 || filePosition >= size ? filePosition : filePosition + offsetBase_;
   if (position < 0 || position >= size) {
     throw Error(ERR_PDF_STRUCTURE, kLoadXRefStream, __LINE__, 0,
                 "cross-reference position " + std::to_string(position) + " outside the file");
@@ -475,7 +509,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
         CRTAddEntry(XRefEntry{0, n, g, 0, 0}, false);
       } else if (type == 1) {
         if (f2 != 0) {
-          CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, g, 0, f2}, false);
+          CRTAddEntry(XRefEntry{XRefEntry::kInUse, n, g, 0, f2 + static_cast<std::uint64_t>(offsetBase_)}, false);
           direct.push_back(n);
         } else if (strict_) {
           throw Error(ERR_PDF_SYNTAX, kLoadXRefStream, __LINE__, 0,
@@ -496,6 +530,7 @@ std::int64_t Document::CRTLoadXRefStream(std::int64_t position) {
 
 void Document::CRTLoadDamaged() {
   rebuilt_ = true;
+  offsetBase_ = 0;
   loading_ = true;
   loadIndex_.clear();
   table_.clear();

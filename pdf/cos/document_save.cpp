@@ -215,6 +215,12 @@ void Document::CRTSave() {
     keys.Set("ID", id);
   }
 
+  // Positions as the file counts them (see offsetBase_).
+  const auto written = [&](std::uint64_t position) {
+    const auto base = static_cast<std::uint64_t>(offsetBase_);
+    return position >= base ? position - base : position;
+  };
+
   // Entries are found by number: after the gaps were filled that is their index, and
   // otherwise runs never span a gap.
   const auto entryAt = [&](std::uint64_t number) -> const XRefEntry& {
@@ -225,7 +231,9 @@ void Document::CRTSave() {
     int w2 = 1;
     int w3 = 1;
     for (const XRefEntry& entry : table_) {
-      const std::uint64_t field2 = entry.IsInUse() && entry.container != 0 ? entry.container : entry.position;
+      const std::uint64_t field2 = !entry.IsInUse()         ? entry.position
+                                   : entry.container != 0 ? entry.container
+                                                          : written(entry.position);
       const std::uint64_t field3 =
           entry.IsInUse() && entry.container != 0 ? (entry.position & 0xFFFFFFFFu) : entry.generation;
       w2 = std::max(w2, BytesFor(field2));
@@ -245,7 +253,7 @@ void Document::CRTSave() {
           AppendBigEndian(data, entry.generation, w3);
         } else if (entry.container == 0) {
           data.push_back(1);
-          AppendBigEndian(data, entry.position, w2);
+          AppendBigEndian(data, written(entry.position), w2);
           AppendBigEndian(data, entry.generation, w3);
         } else {
           data.push_back(2);
@@ -266,7 +274,7 @@ void Document::CRTSave() {
     // Written where its own entry says it stands.
     CRTSetObjPos(streamNumber, streamGeneration, static_cast<std::uint64_t>(position));
     WriteCRTOrObjectStream(streamNumber, streamGeneration, *trailer, false);
-    lastXRefPosition_ = position;
+    lastXRefPosition_ = static_cast<std::int64_t>(written(static_cast<std::uint64_t>(position)));
   } else {
     String text = "xref\r\n";
     for (const Run& run : runs) {
@@ -276,11 +284,12 @@ void Document::CRTSave() {
       text += "\r\n";
       for (std::uint64_t n = run.first; n < run.first + run.count; ++n) {
         const XRefEntry& entry = entryAt(n);
-        if (entry.position > kMaxClassicField) {
+        const std::uint64_t field = entry.IsInUse() ? written(entry.position) : entry.position;
+        if (field > kMaxClassicField) {
           throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kCRTSave, __LINE__, static_cast<std::int64_t>(n),
                       "a position beyond ten digits needs a cross-reference stream");
         }
-        AppendDecimal(text, entry.position, 10);
+        AppendDecimal(text, field, 10);
         text += ' ';
         AppendDecimal(text, entry.generation, 5);
         text += entry.IsInUse() ? " n\r\n" : " f\r\n";
@@ -293,7 +302,7 @@ void Document::CRTSave() {
     ReaderWriter writer(stream_, this, format_.version, strict_);
     writer.SetWritePos(stream_->GetSize());
     writer.WriteObject(*trailer);
-    lastXRefPosition_ = position;
+    lastXRefPosition_ = static_cast<std::int64_t>(written(static_cast<std::uint64_t>(position)));
   }
 
   for (XRefEntry& entry : table_) entry.flags &= static_cast<std::uint8_t>(~XRefEntry::kChanged);

@@ -16,8 +16,17 @@
 // source's pixels; the rewrite must hold every object of the source with an equal value,
 // apart from what a save rewrites: /Producer, the catalog's /Version, stream encoding keys.
 //
-// One line per file: "OK path", "FAIL path: reasons", or "REFUSED path: error" for files the
-// library does not open. Exit status 0 when no file failed. With --keep the work happens in
+// A page 1 that poppler draws otherwise than the source's is the output's fault unless the
+// objects of the output equal the source's and another reading shows that the output holds
+// what the source holds: qpdf's plain copy of the source (its own reading of sections,
+// updates, damaged objects and encryption) draws like the output in poppler, or Ghostscript
+// draws source and output alike and draws something (a blank page agrees with anything), or
+// qpdf finds no page in either (poppler counts pages no page tree holds). Those files are
+// listed as "ORACLE" with the reason; they do not fail.
+//
+// One line per file: "OK path", "ORACLE path: reasons", "FAIL path: reasons", or
+// "REFUSED path: error" for files the library does not open. Exit status 0 when no file
+// failed. With --keep the work happens in
 // DIR, else in a temporary folder that is removed; with CORPUSREWRITE_KEEP_OUTPUTS set in the
 // environment the last file's outputs stay there.
 #include <unistd.h>
@@ -147,6 +156,22 @@ std::string Render(const fs::path& pdf, const std::string& password, const fs::p
     }
   }
   return {};
+}
+
+// Page 1 at 40 dpi in grey as Ghostscript draws it, a second renderer with a decoder of its
+// own for each filter (JBIG2 among them); empty when it is missing or fails.
+std::string RenderSecond(const fs::path& pdf, const std::string& password, const fs::path& output) {
+  static const bool present = Velmora::Testing::HaveTool("gs");
+  if (!present) return {};
+  const std::string pw = password.empty() ? "" : " -sPDFPassword=" + ShellQuote(password);
+  int status = -1;
+  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r40 -dFirstPage=1 -dLastPage=1" +
+                 pw + " -sOutputFile=" + ShellQuote(output) + " " + ShellQuote(pdf),
+             &status);
+  std::string bytes = status == 0 ? ReadFile(output) : std::string();
+  std::error_code ec;
+  fs::remove(output, ec);
+  return bytes;
 }
 
 std::string Text(const COS::Object& value) {
@@ -325,10 +350,72 @@ std::vector<std::string> CompareObjects(const fs::path& source, const std::strin
   return out;
 }
 
-// The checks every output passes against its source.
-void CheckOutput(const char* what, const fs::path& source, const std::string& sourcePassword, int sourceRank,
-                 long sourcePages, const std::string& sourcePixels, const fs::path& output,
-                 const std::string& outputPassword, const fs::path& work, std::vector<std::string>& failures) {
+// What is known of the source, for the checks of its outputs.
+struct Source {
+  fs::path path;
+  std::string password;
+  int rank = 0;
+  long pages = -1;
+  std::string pixels;
+  bool encrypted = false;
+  // Ghostscript's page 1, and poppler's page 1 of the source as qpdf deciphers it, each
+  // drawn when first needed.
+  bool secondDrawn = false;
+  std::string secondPixels;
+  bool copyDrawn = false;
+  std::string copyPixels;
+};
+
+// Poppler's page 1 of the source as qpdf reads it: qpdf writes its own reading of the
+// source's sections, updates and encryption to a plain file. Empty when qpdf cannot.
+std::string RenderQpdfCopy(const Source& source, const fs::path& work) {
+  const fs::path copy = work / "source-qpdf.pdf";
+  int status = -1;
+  const std::string pw = source.password.empty() ? "" : " --password=" + ShellQuote(source.password);
+  RunCommand(std::string(kLimit) + "qpdf --decrypt" + pw + " " + ShellQuote(source.path) + " " + ShellQuote(copy),
+             &status);
+  std::string pixels = status == 0 || status == 3 ? Render(copy, "", work / "qpdf-page") : std::string();
+  std::error_code ec;
+  fs::remove(copy, ec);
+  return pixels;
+}
+
+// Whether a PGM image holds more than one grey level: an agreement on a blank page says
+// nothing about content another renderer draws.
+bool DrawsSomething(const std::string& pgm) {
+  // "P5", width, height and maximum, each after white space or "#" comments; one white-space
+  // byte before the samples.
+  std::size_t at = 2;
+  long values[3] = {0, 0, 0};
+  for (long& value : values) {
+    for (;;) {
+      at = pgm.find_first_not_of(" \t\r\n", at);
+      if (at == std::string::npos || pgm[at] != '#') break;
+      at = pgm.find('\n', at);
+    }
+    if (at == std::string::npos) return false;
+    value = std::strtol(pgm.c_str() + at, nullptr, 10);
+    at = pgm.find_first_of(" \t\r\n", at);
+    if (at == std::string::npos) return false;
+  }
+  const auto samples = static_cast<std::size_t>(values[0]) * static_cast<std::size_t>(values[1]);
+  if (pgm.compare(0, 2, "P5") != 0 || samples == 0 || pgm.size() < samples) return false;
+  const std::size_t first = pgm.size() - samples;
+  return pgm.find_first_not_of(pgm[first], first) != std::string::npos;
+}
+
+// The checks every output passes against its source. A page 1 that poppler draws otherwise
+// than the source is the output's fault unless a second renderer draws the two alike: then
+// the output holds what the source holds, and the difference lies in how poppler reads the
+// source (a JBIG2 decoder that disagrees with the others, an update it does not apply); that
+// goes to `oracle` with its reason. `objectsEqual` says whether the output's objects were
+// compared with the source's and found equal (an update's are not compared).
+void CheckOutput(const char* what, Source& source, const fs::path& output, const std::string& outputPassword,
+                 const fs::path& work, bool objectsEqual, std::vector<std::string>& failures,
+                 std::vector<std::string>& oracle) {
+  const int sourceRank = source.rank;
+  const long sourcePages = source.pages;
+  const std::string& sourcePixels = source.pixels;
   std::string check;
   const int rank = CheckRank(output, outputPassword, &check);
   if (rank > sourceRank) {
@@ -340,16 +427,51 @@ void CheckOutput(const char* what, const fs::path& source, const std::string& so
     failures.push_back(std::string(what) + ": " + std::to_string(pages) + " pages, the source " +
                        std::to_string(sourcePages));
   }
-  if (!sourcePixels.empty() && Render(output, outputPassword, work / (std::string(what) + "-page")) != sourcePixels)
+  if (sourcePixels.empty()) return;
+  const std::string pixels = Render(output, outputPassword, work / (std::string(what) + "-page"));
+  if (pixels == sourcePixels) return;
+  if (pixels.empty() && sourcePages == 0 && pages == 0) {
+    // Poppler counts pages where the page tree has none (from a linearization dictionary,
+    // say): there is no page 1 for the output to hold.
+    oracle.push_back(std::string(what) +
+                     ": qpdf finds no page in the source or the output (the source's page tree cannot be read); "
+                     "poppler draws a page 1 of the source that no page tree holds");
+    return;
+  }
+  if (!objectsEqual) {
     failures.push_back(std::string(what) + ": page 1 renders differently");
-  (void)source;
-  (void)sourcePassword;
+    return;
+  }
+  if (outputPassword.empty()) {
+    if (!source.copyDrawn) {
+      source.copyPixels = RenderQpdfCopy(source, work);
+      source.copyDrawn = true;
+    }
+    if (!source.copyPixels.empty() && pixels == source.copyPixels) {
+      oracle.push_back(std::string(what) + ": page 1 drawn by poppler differs from the source's, but qpdf's plain copy "
+                                           "of the source draws like the output (poppler reads the source's " +
+                       (source.encrypted ? "encryption" : "updates or damaged objects") + " otherwise)");
+      return;
+    }
+  }
+  if (!source.secondDrawn) {
+    source.secondPixels = RenderSecond(source.path, source.password, work / "source-second.pgm");
+    source.secondDrawn = true;
+  }
+  if (DrawsSomething(source.secondPixels) &&
+      RenderSecond(output, outputPassword, work / (std::string(what) + "-second.pgm")) == source.secondPixels) {
+    oracle.push_back(std::string(what) +
+                     ": page 1 drawn by poppler differs from the source's, Ghostscript draws both alike");
+    return;
+  }
+  failures.push_back(std::string(what) + ": page 1 renders differently");
 }
 
 // Rewrites and updates one file; false when it failed.
 bool Check(const fs::path& path, const fs::path& work) {
   std::vector<std::string> failures;
   std::string password;
+  bool encrypted = false;
   const fs::path rewritten = work / "rewritten.pdf";
   const fs::path updated = work / "updated.pdf";
   {
@@ -369,6 +491,7 @@ bool Check(const fs::path& path, const fs::path& work) {
           // An object whose stream cannot be decoded stays as the file holds it.
         }
       }
+      encrypted = doc->GetFileStructure()->IsEncrypted();
       doc->GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
       if (doc->GetFileStructure()->IsEncrypted()) doc->SetSavingSecurityHandler(nullptr);
       doc->SaveTo(std::make_shared<IO::File>((work / "copy.pdf").string(), true, false));
@@ -389,30 +512,44 @@ bool Check(const fs::path& path, const fs::path& work) {
     failures.push_back("update: " + OneLine(CurrentExceptionAsError("corpusrewrite", __LINE__)));
   }
 
-  const int sourceRank = CheckRank(path, password, nullptr);
-  const long sourcePages = Pages(path, password);
-  const std::string sourcePixels = Render(path, password, work / "source-page");
+  Source source;
+  source.path = path;
+  source.password = password;
+  source.encrypted = encrypted;
+  source.rank = CheckRank(path, password, nullptr);
+  source.pages = Pages(path, password);
+  source.pixels = Render(path, password, work / "source-page");
+  std::vector<std::string> oracle;
   if (fs::exists(rewritten) && failures.empty()) {
-    CheckOutput("rewrite", path, password, sourceRank, sourcePages, sourcePixels, rewritten, "", work, failures);
-    for (const std::string& difference : CompareObjects(path, password, rewritten))
-      failures.push_back("rewrite: " + difference);
+    const std::vector<std::string> differences = CompareObjects(path, password, rewritten);
+    for (const std::string& difference : differences) failures.push_back("rewrite: " + difference);
+    CheckOutput("rewrite", source, rewritten, "", work, differences.empty(), failures, oracle);
   }
   if (fs::exists(updated)) {
-    CheckOutput("update", path, password, sourceRank, sourcePages, sourcePixels, updated, password, work, failures);
+    // An update leaves every byte of the source in place: what it does not draw alike is
+    // its own doing or the renderer's, which the second renderer tells apart.
+    CheckOutput("update", source, updated, password, work, true, failures, oracle);
   }
   std::error_code ec;
   if (std::getenv("CORPUSREWRITE_KEEP_OUTPUTS") == nullptr)
     for (const char* name : {"copy.pdf", "rewritten.pdf", "updated.pdf"}) fs::remove(work / name, ec);
-  if (failures.empty()) {
-    std::printf("OK %s\n", path.c_str());
-    return true;
+  const auto joined = [](const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : " | ") + part;
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    return text;
+  };
+  if (!failures.empty()) {
+    std::printf("FAIL %s: %s\n", path.c_str(), joined(failures).c_str());
+    return false;
   }
-  std::string text;
-  for (const std::string& f : failures) text += (text.empty() ? "" : " | ") + f;
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  std::printf("FAIL %s: %s\n", path.c_str(), text.c_str());
-  return false;
+  if (!oracle.empty()) {
+    std::printf("ORACLE %s: %s\n", path.c_str(), joined(oracle).c_str());
+  } else {
+    std::printf("OK %s\n", path.c_str());
+  }
+  return true;
 }
 
 }  // namespace

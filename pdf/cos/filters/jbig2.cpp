@@ -428,11 +428,18 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
     codec.page = jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, codec.globals, OnMessage,
                                &codec.messages);
     if (codec.page == nullptr) codec.Fail(__LINE__);
-    // A segment the codec cannot handle ends the data, as for the other lenient decoders:
-    // what was decoded of the page until then is kept. No page at all is a failure.
+    // A text region left out as unsafe, or work beyond the budget, ends the data: what was
+    // decoded of the page until then is kept. No page at all is a failure.
     codec.Feed(codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget), __LINE__);
     // An embedded stream often ends without an end-of-page segment.
     codec.Feed(codec.page, nullptr, 0, __LINE__);
+    // A segment the codec reports it cannot decode (a region kind it does not support,
+    // damaged data) leaves the page short of what the data draws: that page is no decoding of
+    // the data, and a save that wrote it back in place of the data would lose the image.
+    if (codec.messages.fatal && !codec.allocator.overBudget && !codec.allocator.refused) {
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+                  "the JBIG2 codec cannot decode every segment of the page");
+    }
     codec.image = jbig2_page_out(codec.page);
     if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
     CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);

@@ -178,5 +178,49 @@ TEST_F(DocumentSaveTest, TheHeaderIsRewrittenOverAPrefixThatHoldsIt) {
   EXPECT_FALSE(doc.NeedsHeaderRewrite());
 }
 
+TEST_F(DocumentSaveTest, AnUpdateCountsItsPositionsFromTheHeaderAsTheFileDoes) {
+  // Bytes put before a finished file, fewer and more than a new header takes: the file's
+  // positions count from "%PDF-", and so must those of an update, in a classic table and in
+  // a cross-reference stream.
+  for (const std::string& junk : {std::string("junk\n"), std::string(40, '#') + "\n"}) {
+    for (const bool asStream : {false, true}) {
+      const std::string source = junk + PdfBuilder::Minimal().Build();
+      const auto base = static_cast<std::int64_t>(junk.size());
+      auto bytes = Bytes(source);
+      Document doc(DocumentOptions{}, bytes, false, nullptr, 0);
+      ASSERT_EQ(doc.GetOffsetBase(), base);
+      if (asStream) {
+        doc.GetFormat().version = 5;
+        doc.GetFormat().objectStreams = true;
+      }
+      ObjectPtr value = Object::NewDictionary();
+      value->GetDictionary().Set("Changed", Object::NewInteger(1));
+      doc.WriteIndirectObject(3, 0, *value);
+      ASSERT_TRUE(doc.Finalize());
+      const std::string file = ToStdString(bytes->Bytes());
+      SCOPED_TRACE(std::to_string(junk.size()) + (asStream ? " stream" : " table"));
+      // The header stays where the positions count from.
+      EXPECT_EQ(file.compare(0, source.size(), source), 0);
+      const std::size_t startxref = file.rfind("startxref ");
+      const auto xref = static_cast<std::size_t>(std::stoll(file.substr(startxref + 10)));
+      const std::string section = file.substr(xref + junk.size(), 12);
+      EXPECT_TRUE(asStream ? section.find(" 0 obj") != std::string::npos : section.rfind("xref", 0) == 0) << section;
+      EXPECT_NE(file.find("/Prev " + std::to_string(source.rfind("\nxref") + 1 - junk.size())), std::string::npos);
+      if (!asStream) {
+        // The changed object, written first, at the end of the source.
+        char line[32];
+        std::snprintf(line, sizeof line, "\r\n%010zu 00000 n", source.size() - junk.size());
+        EXPECT_NE(file.find(line), std::string::npos);
+      }
+      // The result opens as it stands and reads the new value and the old ones.
+      Document again(DocumentOptions{}, Bytes(file), false, nullptr, 0);
+      EXPECT_FALSE(again.WasRebuilt());
+      EXPECT_EQ(again.GetOffsetBase(), base);
+      EXPECT_EQ(again.ReadIndirectObjectOrDefault(3, 0)->GetDictionary().Get("Changed")->ToInt(), 1);
+      EXPECT_TRUE(again.ReadIndirectObjectOrDefault(2, 0)->GetDictionary().Get("Kids")->IsArray());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::COS::Testing

@@ -172,9 +172,33 @@ TEST_F(DocumentTest, HeaderAndStartxrefRules) {
     EXPECT_EQ(OpenCode(c.bytes, false), c.lenientCode) << c.name;
   }
 
+  // Bytes put before a finished file: its positions hold when counted from the header,
+  // which must then stay where it is.
   auto junk = Open("garbage before\n" + good);
-  EXPECT_TRUE(junk->NeedsHeaderRewrite());
-  EXPECT_TRUE(junk->WasRebuilt());  // the offsets are off by the junk
+  EXPECT_FALSE(junk->WasRebuilt());
+  EXPECT_EQ(junk->GetOffsetBase(), 15);
+  EXPECT_FALSE(junk->NeedsHeaderRewrite());
+  EXPECT_TRUE(junk->ReadIndirectObjectOrDefault(2, 0)->IsDictionary());
+  // The same with padding before the section, where its uncounted position lands.
+  const std::size_t xref = good.find("\nxref\n") + 1;
+  const std::size_t startxref = good.rfind("startxref\n") + 10;
+  const std::string padded = good.substr(0, xref) + std::string(16, ' ') + good.substr(xref, startxref - xref) +
+                             std::to_string(xref + 16) + "\n%%EOF\n";
+  ASSERT_FALSE(Open(padded)->WasRebuilt());
+  auto paddedJunk = Open("garbage before\n" + padded);
+  EXPECT_FALSE(paddedJunk->WasRebuilt());
+  EXPECT_EQ(paddedJunk->GetOffsetBase(), 15);
+  // A file written with the bytes before its header: its positions count from the start.
+  PdfBuilder prefixed = PdfBuilder::Minimal();
+  prefixed.header = "garbage before\n%PDF-1.4\n";
+  auto counted = Open(prefixed.Build());
+  EXPECT_FALSE(counted->WasRebuilt());
+  EXPECT_EQ(counted->GetOffsetBase(), 0);
+  EXPECT_TRUE(counted->NeedsHeaderRewrite());
+  // Positions that hold neither way: rebuilt.
+  auto shifted = Open("garbage\n" + good.substr(0, 9) + "%inserted\n" + good.substr(9));
+  EXPECT_TRUE(shifted->WasRebuilt());
+  EXPECT_EQ(shifted->GetOffsetBase(), 0);
   EXPECT_FALSE(Open(good)->NeedsHeaderRewrite());
 }
 

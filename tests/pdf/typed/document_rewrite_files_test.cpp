@@ -21,7 +21,10 @@ using Velmora::Testing::ShellQuote;
 
 // Files of the shared corpus with the structures that saving has got wrong before: object
 // streams numbered amid their members, cross-reference streams that leave themselves out of
-// their /Index, updates, linearized and encrypted files, damaged tables.
+// their /Index, updates, linearized and encrypted files, damaged tables, bytes before the
+// header; and sources that poppler draws otherwise than other readers (its JBIG2 decoder,
+// an update whose freed object it still draws, encryption it cannot decipher), which the
+// tool must not take for faulty outputs.
 const char* const kCorpusSample[] = {
     "qpdf/obj0.pdf",
     "qpdf/minimal-linearized.pdf",
@@ -31,6 +34,10 @@ const char* const kCorpusSample[] = {
     "pdfium/bug_451265.pdf",
     "pdfminer/contrib__issue-886-xref-stream-widths.pdf",
     "samples/minimal-document.pdf",
+    "qpdf/leading-junk.pdf",
+    "qpdf/incremental-3.pdf",
+    "jbig2/bitmap-composite-and-xnor-halftone.pdf",
+    "encrypted/bug1782186.pdf",
 };
 
 std::string RunTool(const std::vector<fs::path>& files, int* status) {
@@ -53,7 +60,7 @@ TEST(DocumentRewriteFilesTest, CommittedFilesRewriteAndUpdateSoundly) {
 TEST(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSoundly) {
   const fs::path corpus = QUARLIN_CORPUS_DIR;
   if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  if (!HaveTool("qpdf") || !HaveTool("pdftoppm") || !HaveTool("gs")) GTEST_SKIP() << "qpdf, pdftoppm or gs missing";
   std::vector<fs::path> files;
   for (const char* name : kCorpusSample)
     if (fs::exists(corpus / name)) files.push_back(corpus / name);

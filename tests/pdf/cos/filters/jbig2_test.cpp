@@ -58,6 +58,23 @@ TEST_F(JBIG2Test, DecodesAnMmrPageWithZeroBitsBlack) {
   for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(static_cast<char>(~data[i]), rows[i]) << i;
 }
 
+TEST_F(JBIG2Test, APageWithASegmentTheCodecCannotDecodeFails) {
+  // The generic region's segment retyped as an intermediate region (36), which the codec
+  // does not decode: the page it leaves is no decoding of the data, and the data stays.
+  std::string bytes = PageStream(40, 12, Testing::NoiseBytes(5 * 12, 11));
+  const std::size_t type = bytes.find(std::string(1, '\x26') + '\0' + '\x01');  // segment 1: type 38
+  ASSERT_NE(type, std::string::npos);
+  bytes[type] = '\x24';
+  String data = Bytes(bytes);
+  try {
+    JBIG2Decode(data, DocPtr(), nullptr);
+    ADD_FAILURE() << "a partial page was decoded";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+  }
+  EXPECT_TRUE(data == Bytes(bytes));
+}
+
 TEST_F(JBIG2Test, GlobalsAreDecodedThroughTheirFiltersAndReadFirst) {
   // An ignorable comment segment, Flate-coded, as the globals.
   String comment = Bytes(Segment(10, 62, 0, Be32(0x20000000) + std::string("k\0v\0\0", 5)));
@@ -186,7 +203,13 @@ TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
       if (!globals.empty()) command += Testing::ShellQuote((work.Path() / "globals.jb2").string()) + " ";
       command += Testing::ShellQuote((work.Path() / "page.jb2").string());
       Testing::Pnm expected;
-      const bool oracle = Testing::ExitsWith(command) && Testing::ReadPnm(pbm, expected);
+      int status = -1;
+      // The tool writes what it decoded of a page even after a fatal error, which is no
+      // decoding to compare with (the filter refuses a page its codec cannot complete).
+      const std::string messages =
+          Velmora::Testing::RunCommand(command, &status, Velmora::Testing::StdErr::Merge);
+      const bool complete = messages.find("FATAL") == std::string::npos;
+      const bool oracle = status == 0 && complete && Testing::ReadPnm(pbm, expected);
 
       String data = stream->GetStreamData();
       const DocPtr document(&objects);
