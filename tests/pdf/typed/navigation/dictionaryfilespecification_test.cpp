@@ -8,6 +8,7 @@
 #include "pdf/typed/navigation/dictionaryfilespecification.h"
 #include "pdf/typed/navigation/dictionarymacosfileinformation.h"
 #include "pdf/typed/navigation/dictionaryrelatedfiles.h"
+#include "pdf/typed/navigation/dictionarywindowslaunchparameter.h"
 #include "pdf/typed/streamfile.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/roundtripkit.h"
@@ -205,6 +206,18 @@ TEST(EmbeddedFileTest, StreamsAndTheirDictionariesReadAndWriteBack) {
       {"<< /ResFork 3 0 R /Creator 1 /Subtype 2 >>", "<< /Subtype 2 /Creator 1 /ResFork 3 0 R >>"},
   };
   RunTable<Dictionary_MacOS_FileInformation>(mac);
+  // Launch parameters in key order; an operation given as a name takes no member and is
+  // carried where it stood.
+  const TableCase launch[] = {
+      {"<< /P (-p) /O (print) /D (/tmp) /F (app.exe) /Zz 1 >>",
+       "<< /F (app.exe) /D (/tmp) /O (print) /P (-p) /Zz 1 >>"},
+      {"<< /F (a.txt) /O /open >>", "<< /F (a.txt) /O /open >>"},
+  };
+  RunTable<Dictionary_WindowsLaunchParameter>(launch);
+  Dictionary_WindowsLaunchParameter fresh;
+  EXPECT_EQ(Show(fresh.SaveSerialize()), "<< >>");
+  fresh.F = SwapablePtr<ByteString>(new ByteString(std::string_view("run.bat")));
+  EXPECT_EQ(Show(fresh.SaveSerialize()), "<< /F (run.bat) >>");
 }
 
 }  // namespace
