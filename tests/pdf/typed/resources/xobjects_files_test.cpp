@@ -162,7 +162,6 @@ TEST_F(XObjectFilesTest, ImagesOfTheCorpusReadAsPdfimagesListsThem) {
 
 TEST_F(XObjectFilesTest, ImagesAndFormsRoundTripThroughTheKit) {
   Testing::CorpusOptions options;
-  options.folders = {"samples", "pdfium", "text"};
   // Written only when set.
   options.defaults = {"ImageMask", "Interpolate", "Decode"};
   const Testing::CorpusReport images = Testing::RunCorpus<Stream_XObject_Image>(options);
