@@ -7,10 +7,12 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes";
+constexpr const char* kConstructor =
+    "Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes";
 
 bool IsTransparency(const void* object) {
-  return static_cast<const Dictionary_GroupAttributes*>(object)->GroupKind == Dictionary_GroupAttributes::kTransparency;
+  return static_cast<const Dictionary_GroupAttributes*>(object)->GroupKind ==
+         Dictionary_GroupAttributes::kTransparency;
 }
 
 // S is tested by the constructor.
@@ -25,7 +27,8 @@ COS::ObjectPtr WriteKind(const void* object, const MemberInfo&) {
 
 // CS, I and K: read only for a transparency group, written only for one.
 template <auto Member>
-bool ReadTransparency(ObjectStore* document, void* object, const COS::ObjectPtr& value, const MemberInfo& info) {
+bool ReadTransparency(ObjectStore* document, void* object, const COS::ObjectPtr& value,
+                      const MemberInfo& info) {
   auto* group = static_cast<Dictionary_GroupAttributes*>(object);
   if (!IsTransparency(object)) return false;
   using Pointer = std::remove_reference_t<decltype(group->*Member)>;

@@ -31,9 +31,10 @@ constexpr MemberCodec kKindCodec{&ReadKind, &WriteKind};
 
 }  // namespace
 
-SARN_KEY_TABLE(Dictionary_SoftMask, Fixed("Type", "Mask", kStrict), CustomKey<&Self::MaskKind>("S", kKindCodec),
-               Key<&Self::Group>("G"), Key<&Self::BackdropColor>("BC"),
-               Key<&Self::TransferFunction>("TR", kCheck), Key<&Self::TransferName>("TR", kCheck))
+SARN_KEY_TABLE(Dictionary_SoftMask, Fixed("Type", "Mask", kStrict),
+               CustomKey<&Self::MaskKind>("S", kKindCodec), Key<&Self::Group>("G"),
+               Key<&Self::BackdropColor>("BC"), Key<&Self::TransferFunction>("TR", kCheck),
+               Key<&Self::TransferName>("TR", kCheck))
 
 Dictionary_SoftMask::Dictionary_SoftMask(ObjectStore* document, const COS::ObjectPtr& value)
     : DictionaryBase(document, value) {

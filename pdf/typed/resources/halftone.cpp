@@ -27,7 +27,8 @@ Halftone::Halftone(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       HalftoneType = static_cast<std::int32_t>(read);
     }
   }
-  if (COS::ObjectPtr name = entries.Get("HalftoneName")) HalftoneName = GetObject<ByteString>(document, name, false);
+  if (COS::ObjectPtr name = entries.Get("HalftoneName"))
+    HalftoneName = GetObject<ByteString>(document, name, false);
   Value = value->Clone();
   if (Value->IsStream()) {
     COS::Dictionary& kept = Value->GetDictionary();

@@ -47,11 +47,13 @@ constexpr MemberCodec kColorKeyCodec{&ReadWholeList<std::int64_t>, &WriteList<st
 // Type and Subtype are tested by the constructor before the table is read.
 SARN_KEY_TABLE(Stream_XObject_Image, ObjectKey<Self>("Type", XObjectSupport::kTypeCodec),
                Fixed("Subtype", "Image", kStrict | kRequired),
-               Key<&Self::Width>("Width", kStrict | kWriteAlways), Key<&Self::Height>("Height", kStrict | kWriteAlways),
+               Key<&Self::Width>("Width", kStrict | kWriteAlways),
+               Key<&Self::Height>("Height", kStrict | kWriteAlways),
                Key<&Self::ColorSpace>("ColorSpace", kCheck),
-               Key<&Self::BitsPerComponent>("BitsPerComponent", kWriteAlways, 1), Key<&Self::Intent>("Intent"),
-               Key<&Self::ImageMask>("ImageMask", kStrict), Key<&Self::Mask>("Mask", kCheck),
-               CustomKey<&Self::MaskColorKey>("Mask", kColorKeyCodec), CustomKey<&Self::Decode>("Decode", kDecodeCodec),
+               Key<&Self::BitsPerComponent>("BitsPerComponent", kWriteAlways, 1),
+               Key<&Self::Intent>("Intent"), Key<&Self::ImageMask>("ImageMask", kStrict),
+               Key<&Self::Mask>("Mask", kCheck), CustomKey<&Self::MaskColorKey>("Mask", kColorKeyCodec),
+               CustomKey<&Self::Decode>("Decode", kDecodeCodec),
                Key<&Self::Interpolate>("Interpolate", kStrict), Key<&Self::Alternates>("Alternates"),
                Key<&Self::SMask>("SMask"), Key<&Self::SMaskInData>("SMaskInData"), Key<&Self::Name>("Name"),
                Key<&Self::StructParent>("StructParent"), Key<&Self::ID>("ID"), Key<&Self::OPI>("OPI"),
@@ -63,7 +65,8 @@ Stream_XObject_Image::Stream_XObject_Image(ObjectStore* document, const COS::Obj
   XObjectSupport::CheckType(document, value, kConstructor);
   CheckDictionaryNameValue(document, value, "Subtype", "Image", true, false);
   const COS::Dictionary& entries = value->GetDictionary();
-  if (!entries.Contains("Width")) throw Error(ERR_PDF_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, "Width missing");
+  if (!entries.Contains("Width"))
+    throw Error(ERR_PDF_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, "Width missing");
   if (!entries.Contains("Height"))
     throw Error(ERR_PDF_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, "Height missing");
   ReadTable(document, value, GetKeyTable());

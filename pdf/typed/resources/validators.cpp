@@ -338,7 +338,11 @@ List<double> DefaultDecode(const ColorSpace& space, const ColorSpaceCheck& check
       decode = {0, static_cast<double>((std::uint32_t{1} << bits) - 1)};
       return decode;
     case ColorSpace::kLab:
-      decode = {0, 100, space.CIEParameters[0], space.CIEParameters[1], space.CIEParameters[2],
+      decode = {0,
+                100,
+                space.CIEParameters[0],
+                space.CIEParameters[1],
+                space.CIEParameters[2],
                 space.CIEParameters[3]};
       return decode;
     case ColorSpace::kICCBased:
@@ -365,12 +369,12 @@ ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
   if (image.Width < 1) return refuse(__LINE__, "Width " + std::to_string(image.Width) + " below 1");
   if (image.Height < 1) return refuse(__LINE__, "Height " + std::to_string(image.Height) + " below 1");
   std::uint64_t pixels = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(image.Width), static_cast<std::uint64_t>(image.Height),
-                             &pixels) ||
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(image.Width),
+                             static_cast<std::uint64_t>(image.Height), &pixels) ||
       pixels > Limits::kMaxPixels) {
     return refuse(__LINE__, std::to_string(image.Width) + " x " + std::to_string(image.Height) +
-                                " pixels, more than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) +
-                                ")");
+                                " pixels, more than Limits::kMaxPixels (" +
+                                std::to_string(Limits::kMaxPixels) + ")");
   }
   ImageCheck check;
   check.width = static_cast<std::uint32_t>(image.Width);
@@ -403,9 +407,10 @@ ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
   // Width is at most 2^28, bits 16 and components Limits::kMaxColorComponents: no overflow
   // below 2^64, but the products are checked all the same.
   std::uint64_t rowBits = 0;
-  if (__builtin_mul_overflow(std::uint64_t{check.width}, std::uint64_t{check.bitsPerComponent} * check.components,
-                             &rowBits) ||
-      __builtin_mul_overflow(rowBits / 8 + (rowBits % 8 != 0), std::uint64_t{check.height}, &check.expectedBytes)) {
+  if (__builtin_mul_overflow(std::uint64_t{check.width},
+                             std::uint64_t{check.bitsPerComponent} * check.components, &rowBits) ||
+      __builtin_mul_overflow(rowBits / 8 + (rowBits % 8 != 0), std::uint64_t{check.height},
+                             &check.expectedBytes)) {
     return refuse(__LINE__, "image too large to count");
   }
   check.rowBytes = rowBits / 8 + (rowBits % 8 != 0);

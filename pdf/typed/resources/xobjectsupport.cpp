@@ -36,7 +36,8 @@ void CheckType(ObjectStore* document, const COS::ObjectPtr& value, const char* c
   }
 }
 
-bool Accepts(ObjectStore* document, const COS::ObjectPtr& value, std::string_view subtype, bool subtypeOptional) {
+bool Accepts(ObjectStore* document, const COS::ObjectPtr& value, std::string_view subtype,
+             bool subtypeOptional) {
   return value && value->IsStream() && TypeAccepted(document, value) &&
          NameIs(document, value, "Subtype", subtype, subtypeOptional);
 }

@@ -14,7 +14,8 @@ bool TypeAccepted(ObjectStore* document, const COS::ObjectPtr& value);
 void CheckType(ObjectStore* document, const COS::ObjectPtr& value, const char* constructor);
 // True when /Type passes and /Subtype is `subtype` (or, when `subtypeOptional`, absent).
 // Never throws.
-bool Accepts(ObjectStore* document, const COS::ObjectPtr& value, std::string_view subtype, bool subtypeOptional);
+bool Accepts(ObjectStore* document, const COS::ObjectPtr& value, std::string_view subtype,
+             bool subtypeOptional);
 
 // A /Type entry for a key table: reads nothing (the constructor tests it with CheckType),
 // writes the name XObject.

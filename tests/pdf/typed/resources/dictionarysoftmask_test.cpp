@@ -33,8 +33,10 @@ TEST(DictionarySoftMaskTest, ReadAndWrittenBack) {
     std::string expected;
   };
   const Case cases[] = {
-      {"<< /S /Luminosity /G 5 0 R /BC [ 0 0 0 ] >>", "<< /Type /Mask /S /Luminosity /G 5 0 R /BC [ 0 0 0 ] >>"},
-      {"<< /TR /Identity /G 5 0 R /S /Alpha /Type /Mask >>", "<< /Type /Mask /S /Alpha /G 5 0 R /TR /Identity >>"},
+      {"<< /S /Luminosity /G 5 0 R /BC [ 0 0 0 ] >>",
+       "<< /Type /Mask /S /Luminosity /G 5 0 R /BC [ 0 0 0 ] >>"},
+      {"<< /TR /Identity /G 5 0 R /S /Alpha /Type /Mask >>",
+       "<< /Type /Mask /S /Alpha /G 5 0 R /TR /Identity >>"},
       {"<< /S /Alpha /G 5 0 R /TR << /FunctionType 2 /Domain [ 0 1 ] /N 1 >> >>",
        "<< /Type /Mask /S /Alpha /G 5 0 R /TR << /FunctionType 2 /Domain [ 0 1 ] /N 1 >> >>"},
       // A G that is no form is kept as read.
@@ -66,12 +68,14 @@ TEST(DictionarySoftMaskTest, TheLoaderTestsEveryTarget) {
   store.Put(1, Parse("<< /Type /Group /S /Alpha /G 5 0 R >>"));
   store.Put(2, Parse("<< /Type /Mask /S /Alpha >>"));
   EXPECT_TRUE(GetSwapablePtr<Dictionary_SoftMask>(&store, store.Ref(1)).IsNull());
-  EXPECT_TRUE(GetSwapablePtr<Dictionary_SoftMask>(&store, Parse("<< /Type /Group /S /Alpha /G 5 0 R >>")).IsNull());
+  EXPECT_TRUE(
+      GetSwapablePtr<Dictionary_SoftMask>(&store, Parse("<< /Type /Group /S /Alpha /G 5 0 R >>")).IsNull());
   // A mask without G: referenced, it fails on first use; direct, at once.
   SwapablePtr<Dictionary_SoftMask> lazy = GetSwapablePtr<Dictionary_SoftMask>(&store, store.Ref(2));
   ASSERT_FALSE(lazy.IsNull());
   EXPECT_EQ(CodeOf([&] { (void)lazy->MaskKind; }), ERR_PDF_SYNTAX);
-  EXPECT_EQ(CodeOf([&] { GetSwapablePtr<Dictionary_SoftMask>(&store, Parse("<< /S /Alpha >>")); }), ERR_PDF_SYNTAX);
+  EXPECT_EQ(CodeOf([&] { GetSwapablePtr<Dictionary_SoftMask>(&store, Parse("<< /S /Alpha >>")); }),
+            ERR_PDF_SYNTAX);
 }
 
 TEST(HalftoneTest, KeptWholeAndWrittenBack) {
@@ -84,18 +88,21 @@ TEST(HalftoneTest, KeptWholeAndWrittenBack) {
   const Case cases[] = {
       {Parse("<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>"),
        "<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>", 1},
-      {StreamOf("<< /HalftoneType 6 /Width 2 /Height 2 /Length 4 /Filter /ASCIIHexDecode >>", "\x01\x80\x40\xff"),
+      {StreamOf("<< /HalftoneType 6 /Width 2 /Height 2 /Length 4 /Filter /ASCIIHexDecode >>",
+                "\x01\x80\x40\xff"),
        "stream<< /HalftoneType 6 /Width 2 /Height 2 >>(\x01\x80\x40\xff)", 6},
       {Parse("<< /HalftoneType 5 /Default << /HalftoneType 1 >> /Cyan << /HalftoneType 1 >> >>"),
        "<< /HalftoneType 5 /Default << /HalftoneType 1 >> /Cyan << /HalftoneType 1 >> >>", 5},
       // Not an integer: type 0 and the value kept; absent: type 0.
-      {Parse("<< /HalftoneType /One /HalftoneName (screen) >>"), "<< /HalftoneType /One /HalftoneName (screen) >>", 0},
+      {Parse("<< /HalftoneType /One /HalftoneName (screen) >>"),
+       "<< /HalftoneType /One /HalftoneName (screen) >>", 0},
       {Parse("<< /HalftoneName /screen >>"), "<< /HalftoneName /screen >>", 0},
       {Parse("<< /HalftoneType 2 >>"), error20, 0},
       {Parse("<< /HalftoneType 0 >>"), error20, 0},
       {Parse("<< /HalftoneType 17 >>"), error20, 0},
       {Parse("[ 1 ]"), error20, 0},
-      {Parse("<< /Type /Pattern /HalftoneType 1 >>"), "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue", 0},
+      {Parse("<< /Type /Pattern /HalftoneType 1 >>"),
+       "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue", 0},
   };
   for (const Case& c : cases) {
     FakeStore store;

@@ -63,7 +63,8 @@ TEST(StreamXObjectFormTest, ADefaultFormWritesTypeAndSubtypeOnly) {
   EXPECT_EQ(Show(form.SaveSerialize()), "stream<< /Type /XObject /Subtype /Form >>()");
   form.Matrix[5] = 0.5;
   form.Data = "0 g";
-  EXPECT_EQ(Show(form.SaveSerialize()), "stream<< /Type /XObject /Subtype /Form /Matrix [ 1 0 0 1 0 0.5 ] >>(0 g)");
+  EXPECT_EQ(Show(form.SaveSerialize()),
+            "stream<< /Type /XObject /Subtype /Form /Matrix [ 1 0 0 1 0 0.5 ] >>(0 g)");
 }
 
 TEST(StreamXObjectFormTest, LoadersOfFormsAndPostScriptXObjects) {
@@ -75,13 +76,15 @@ TEST(StreamXObjectFormTest, LoadersOfFormsAndPostScriptXObjects) {
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Form>(&store, store.Ref(3), true).IsNull());
   EXPECT_FALSE(GetSwapablePtr<Stream_XObject_Form>(&store, store.Ref(3), false).IsNull());
   EXPECT_FALSE(GetSwapablePtr<Stream_XObject_Form>(&store, StreamOf("<< >>", ""), false).IsNull());
-  EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Form>(&store, StreamOf("<< /Subtype /PS >>", ""), false).IsNull());
+  EXPECT_TRUE(
+      GetSwapablePtr<Stream_XObject_Form>(&store, StreamOf("<< /Subtype /PS >>", ""), false).IsNull());
   // The PostScript XObject always tests its target, and wants Subtype PS.
   EXPECT_FALSE(GetSwapablePtr<Stream_XObject_PostScript>(&store, store.Ref(2)).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_PostScript>(&store, store.Ref(1)).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_PostScript>(&store, StreamOf("<< >>", ""), false).IsNull());
   // A group attributes dictionary needs Type absent or Group to be built directly.
-  EXPECT_TRUE(GetSwapablePtr<Dictionary_GroupAttributes>(&store, Parse("<< /Type /Mask /S /Alpha >>")).IsNull());
+  EXPECT_TRUE(
+      GetSwapablePtr<Dictionary_GroupAttributes>(&store, Parse("<< /Type /Mask /S /Alpha >>")).IsNull());
   EXPECT_FALSE(GetSwapablePtr<Dictionary_GroupAttributes>(&store, store.Ref(7)).IsNull());
 }
 
@@ -90,8 +93,10 @@ TEST(StreamXObjectFormTest, GroupAttributesReferencesAndPostScript) {
       {"<< /Type /Group /S /Transparency >>", "<< /Type /Group /S /Transparency >>"},
       {"<< /S /Transparency /CS [ /ICCBased 4 0 R ] /K false /I 5 >>",
        "<< /Type /Group /S /Transparency /CS [ /ICCBased 4 0 R ] /I 5 /K false >>"},
-      {"<< /S /Knockout >>", "error 20 Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes"},
-      {"<< /CS /DeviceRGB >>", "error 20 Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes"},
+      {"<< /S /Knockout >>",
+       "error 20 Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes"},
+      {"<< /CS /DeviceRGB >>",
+       "error 20 Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes"},
       {"<< /S (Transparency) >>", "error 20 Velmora::Mosk::Sarn::GetName"},
       {"<< /Type /Page /S /Transparency >>", "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
   };
@@ -99,7 +104,8 @@ TEST(StreamXObjectFormTest, GroupAttributesReferencesAndPostScript) {
 
   const Testing::TableCase references[] = {
       {"<< /F (a.pdf) /Page 3 >>", "<< /F (a.pdf) /Page 3 >>"},
-      {"<< /Page (iv) /F << /Type /Filespec /F (a.pdf) >> >>", "<< /F << /Type /Filespec /F (a.pdf) >> /Page (iv) >>"},
+      {"<< /Page (iv) /F << /Type /Filespec /F (a.pdf) >> >>",
+       "<< /F << /Type /Filespec /F (a.pdf) >> /Page (iv) >>"},
       {"<< /Page 4 0 R /ID [ (a) (b) ] >>", "<< /Page 4 0 R /ID [ (a) (b) ] >>"},
   };
   Testing::RunTable<Dictionary_Reference>(references, {{4, "(v)"}});
@@ -123,7 +129,8 @@ TEST(StreamXObjectFormTest, GroupAttributesReferencesAndPostScript) {
       {"<< /Type /PS /Subtype /PS >>",
        "error 20 Velmora::Mosk::Sarn::Stream_XObject_PostScript::Stream_XObject_PostScript"},
   };
-  for (const Case& c : scripts) EXPECT_EQ(Outcome<Stream_XObject_PostScript>(store, StreamOf(c.dictionary, "%!")), c.expected);
+  for (const Case& c : scripts)
+    EXPECT_EQ(Outcome<Stream_XObject_PostScript>(store, StreamOf(c.dictionary, "%!")), c.expected);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(StreamXObjectImageTest, ReadAndWrittenBack) {
       {"<< /Type /Xobject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>"},
       {"<< /Subtype /Image /Width 2 /Height 1 /ImageMask true /Decode [ 1 0 ] /Interpolate true >>",
-       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /ImageMask true /Decode [ 1 0 ] "
+       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /ImageMask true /Decode [ 1 "
+       "0 ] "
        "/Interpolate true >>"},
       // Defaults are not written; figures are kept as the file gives them, however wrong.
       {"<< /Subtype /Image /Width -1 /Height 0 /BitsPerComponent 264 /ImageMask false /Interpolate false "
@@ -57,7 +58,8 @@ TEST(StreamXObjectImageTest, ReadAndWrittenBack) {
        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 1 "
        "/Mask [ 0 10 20 30 40 50 ] >>"},
       {"<< /Subtype /Image /Width 2 /Height 1 /Mask 5 0 R /SMask 6 0 R >>",
-       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /Mask 5 0 R /SMask 6 0 R >>"},
+       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /Mask 5 0 R /SMask 6 0 R "
+       ">>"},
       {"<< /Subtype /Image /Width 2 /Height 1 /Mask 6 0 R >>",
        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /Mask 6 0 R >>"},
       // Every other key, in the class's order, unknown keys last.
@@ -69,8 +71,10 @@ TEST(StreamXObjectImageTest, ReadAndWrittenBack) {
        "/StructParent 3 /ID (ab) /Metadata 8 0 R /OC 7 0 R /Matte [ 0 0.5 1 ] /Zz 1 >>"},
       // OPI: "1.3" before "2.0"; keys the versions do not model kept; a file given as a
       // string and an ink list kept as read.
-      {"<< /Subtype /Image /Width 2 /Height 1 /OPI << /2.0 << /Version 2 /Inks [ /full_color ] /Tags [ 1 ] >> "
-       "/1.3 << /Type /OPI /Version 1.3 /F (a.tif) /Size [ 10 20 ] /CropRect [ 0 0 10 20 ] /Tint 0.5 >> >> >>",
+      {"<< /Subtype /Image /Width 2 /Height 1 /OPI << /2.0 << /Version 2 /Inks [ /full_color ] /Tags [ 1 ] "
+       ">> "
+       "/1.3 << /Type /OPI /Version 1.3 /F (a.tif) /Size [ 10 20 ] /CropRect [ 0 0 10 20 ] /Tint 0.5 >> >> "
+       ">>",
        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 1 /OPI << /1.3 << /Type /OPI "
        "/Version 1.3 /F (a.tif) /CropRect [ 0 0 10 20 ] /Tint 0.5 /Size [ 10 20 ] >> /2.0 << /Version 2 "
        "/Inks [ /full_color ] /Tags [ 1 ] >> >> >>"},
@@ -79,8 +83,10 @@ TEST(StreamXObjectImageTest, ReadAndWrittenBack) {
        "error 20 Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image"},
       {"<< /Width 2 /Height 1 >>", "error 21 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
       {"<< /Subtype /Form /Width 2 /Height 1 >>", "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
-      {"<< /Subtype /Image /Height 1 >>", "error 22 Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image"},
-      {"<< /Subtype /Image /Width 1 >>", "error 22 Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image"},
+      {"<< /Subtype /Image /Height 1 >>",
+       "error 22 Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image"},
+      {"<< /Subtype /Image /Width 1 >>",
+       "error 22 Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image"},
       {"<< /Subtype /Image /Width (2) /Height 1 >>", "error 20 Velmora::Mosk::Sarn::GetInteger"},
       {"<< /Subtype /Image /Width 2 /Height 1 /ImageMask 1 >>", "error 20 Velmora::Mosk::Sarn::GetBoolean"},
       {"<< /Subtype /Image /Width 2 /Height 1 /Alternates 9 >>",
@@ -129,7 +135,8 @@ TEST(StreamXObjectImageTest, TheLoaderTakesOnlyImageStreams) {
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Image>(&store, store.Ref(9), true).IsNull());
   EXPECT_FALSE(GetSwapablePtr<Stream_XObject_Image>(&store, store.Ref(6), false).IsNull());
   // Direct values are tested whatever the flag: a stream without Subtype is no image.
-  EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Image>(&store, StreamOf("<< /Width 1 /Height 1 >>", ""), false).IsNull());
+  EXPECT_TRUE(
+      GetSwapablePtr<Stream_XObject_Image>(&store, StreamOf("<< /Width 1 /Height 1 >>", ""), false).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Image>(&store, Parse("<< /Subtype /Image >>"), false).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_XObject_Image>(&store, Parse("[ 1 ]"), false).IsNull());
 }
@@ -143,8 +150,9 @@ TEST(StreamXObjectImageTest, ANewColourKeyReplacesTheStencilAndTheDataIsKept) {
   image.MaskColorKey = {1, 2};
   image.Width = 0;
   const COS::ObjectPtr written = image.SaveSerialize();
-  EXPECT_EQ(Show(written),
-            "stream<< /Type /XObject /Subtype /Image /Width 0 /Height 1 /BitsPerComponent 1 /Mask [ 1 2 ] >>(xy)");
+  EXPECT_EQ(
+      Show(written),
+      "stream<< /Type /XObject /Subtype /Image /Width 0 /Height 1 /BitsPerComponent 1 /Mask [ 1 2 ] >>(xy)");
 }
 
 // ---- The validator ----
@@ -203,19 +211,22 @@ TEST(ImageValidatorTest, SizesDecodeAndRefusalsAnsweredAtOnce) {
     if (check.usable) {
       got = std::to_string(check.rowBytes) + " " + std::to_string(check.expectedBytes) + " " +
             std::to_string(check.shortfall) + " " + std::to_string(check.components) + " [";
-      for (std::size_t i = 0; i < check.decode.size(); ++i) got += (i ? " " : "") + Show(MakeDouble(check.decode[i]));
+      for (std::size_t i = 0; i < check.decode.size(); ++i)
+        got += (i ? " " : "") + Show(MakeDouble(check.decode[i]));
       got += check.decodeIgnored ? "] ignored" : "]";
       EXPECT_EQ(check.givenBytes + check.shortfall, check.expectedBytes) << dictionary;
       EXPECT_EQ(got, c.outcome) << dictionary;
     } else {
-      EXPECT_NE(Why(check.reason).find(c.outcome), std::string::npos) << dictionary << ": " << Why(check.reason);
+      EXPECT_NE(Why(check.reason).find(c.outcome), std::string::npos)
+          << dictionary << ": " << Why(check.reason);
     }
   }
 }
 
 TEST(ImageValidatorTest, APointerIsLoadedAndAFailedLoadIsTheReason) {
   FakeStore store;
-  store.Put(1, StreamOf("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace 2 0 R /BitsPerComponent 8 >>", "ab"));
+  store.Put(1,
+            StreamOf("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace 2 0 R /BitsPerComponent 8 >>", "ab"));
   store.Put(2, Parse("[ /ICCBased 3 0 R ]"));
   store.Put(3, StreamOf("<< /N 1 /Range [ 0 0.5 ] >>", "profile"));
   store.Put(4, StreamOf("<< /Subtype /Image /Height 1 >>", ""));

@@ -40,8 +40,8 @@ const fs::path kCorpus = fs::path(QUARLIN_CORPUS_DIR);
 std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
   std::shared_ptr<COS::SecurityHandler> handler;
   if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler, nullptr,
-                                    10);
+  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler,
+                                    nullptr, 10);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -53,13 +53,14 @@ std::vector<std::string> Lines(const std::string& text) {
 
 template <class T>
 SwapablePtr<T> Indirect(Document& doc, std::int64_t number, int generation) {
-  return GetSwapablePtr<T>(&doc, COS::Object::NewReference(number, static_cast<std::uint16_t>(generation)), false);
+  return GetSwapablePtr<T>(&doc, COS::Object::NewReference(number, static_cast<std::uint16_t>(generation)),
+                           false);
 }
 
 // The colour column of pdfimages for a colour-space family.
 const char* PopplerColor(std::uint32_t family) {
-  static constexpr const char* kNames[] = {"gray", "rgb", "cmyk", "gray", "rgb", "lab",
-                                           "icc",  "index", "-",  "sep",  "devn"};
+  static constexpr const char* kNames[] = {"gray", "rgb",   "cmyk", "gray", "rgb", "lab",
+                                           "icc",  "index", "-",    "sep",  "devn"};
   return family < std::size(kNames) ? kNames[family] : "?";
 }
 
@@ -81,7 +82,8 @@ const std::map<std::string, std::string> kUndecodable = {
 int CompareImages(const fs::path& pdf, const std::string& password) {
   int status = -1;
   const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
-  const std::vector<std::string> rows = Lines(RunCommand("pdfimages -list" + option + " " + ShellQuote(pdf), &status));
+  const std::vector<std::string> rows =
+      Lines(RunCommand("pdfimages -list" + option + " " + ShellQuote(pdf), &status));
   if (status != 0 || rows.size() < 2) return 0;
   std::unique_ptr<Document> doc;
   try {
@@ -93,13 +95,15 @@ int CompareImages(const fs::path& pdf, const std::string& password) {
   for (std::size_t i = 2; i < rows.size(); ++i) {
     std::istringstream row(rows[i]);
     std::string page, num, type, width, height, color, comp, bpc, enc, interp, object, generation;
-    row >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> generation;
+    row >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >>
+        generation;
     // Inline images have no object.
-    if (object.empty() || object.find_first_not_of("0123456789") != std::string::npos || object == "0") continue;
+    if (object.empty() || object.find_first_not_of("0123456789") != std::string::npos || object == "0")
+      continue;
     SCOPED_TRACE(pdf.filename().string() + ": " + rows[i]);
     try {
-      SwapablePtr<Stream_XObject_Image> image = Indirect<Stream_XObject_Image>(*doc, std::stoll(object),
-                                                                                 std::stoi(generation));
+      SwapablePtr<Stream_XObject_Image> image =
+          Indirect<Stream_XObject_Image>(*doc, std::stoll(object), std::stoi(generation));
       // pdfimages names a soft mask or a stencil Mask by the image that holds it.
       if (type == "smask") image = image->SMask;
       if (type == "mask") image = image->Mask;
@@ -224,7 +228,8 @@ std::string Numbers(const double* values, std::size_t count) {
 
 TEST_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  const std::vector<fs::path> files = {kCorpus / "samples/libreoffice-form.pdf", kCorpus / "samples/annotated_pdf.pdf",
+  const std::vector<fs::path> files = {kCorpus / "samples/libreoffice-form.pdf",
+                                       kCorpus / "samples/annotated_pdf.pdf",
                                        kCorpus / "samples/pdflatex-forms.pdf",
                                        fs::path(QUARLIN_TEST_DATA_DIR) / "typed/libreoffice-fields.pdf",
                                        fs::path(QUARLIN_TEST_DATA_DIR) / "typed/annotations.pdf",
@@ -233,8 +238,9 @@ TEST_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem) {
   for (const fs::path& pdf : files) {
     if (!fs::exists(pdf)) continue;
     SCOPED_TRACE(pdf.filename().string());
-    const std::vector<std::string> rows = Lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) +
-                                                           " | /usr/bin/python3 -c " + ShellQuote(kAppearanceScript)));
+    const std::vector<std::string> rows =
+        Lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) + " | /usr/bin/python3 -c " +
+                         ShellQuote(kAppearanceScript)));
     std::unique_ptr<Document> doc = OpenStore(pdf, "");
     for (const std::string& row : rows) {
       std::istringstream in(row);
@@ -254,8 +260,8 @@ TEST_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem) {
         const bool fileHasMatrix = row.compare(bar, 4, "| - ") != 0;
         std::string matrix = Numbers(form->Matrix.data(), 6);
         if (!fileHasMatrix && form->Matrix == Stream_XObject_Form::kIdentity) matrix = "-";
-        EXPECT_EQ(std::to_string(number) + " " + std::to_string(generation) + " | " + bbox + " | " + matrix + " | " +
-                      std::to_string(int(form->Resources.IsNotNull())),
+        EXPECT_EQ(std::to_string(number) + " " + std::to_string(generation) + " | " + bbox + " | " + matrix +
+                      " | " + std::to_string(int(form->Resources.IsNotNull())),
                   row);
         ++forms;
       } catch (const Error& e) {
@@ -300,8 +306,8 @@ for key in sorted(objects):
 
 std::string ObjectsOf(const fs::path& pdf, const std::string& password) {
   const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  return RunCommand("qpdf --json=2 --json-key=qpdf --json-stream-data=inline --decode-level=generalized" + option +
-                    " " + ShellQuote(pdf) + " | /usr/bin/python3 -c " + ShellQuote(kObjectScript));
+  return RunCommand("qpdf --json=2 --json-key=qpdf --json-stream-data=inline --decode-level=generalized" +
+                    option + " " + ShellQuote(pdf) + " | /usr/bin/python3 -c " + ShellQuote(kObjectScript));
 }
 
 TEST_F(XObjectFilesTest, ImagesHalftonesAndOpiDictionariesSurviveAFullSave) {
@@ -346,8 +352,9 @@ TEST_F(XObjectFilesTest, ImagesHalftonesAndOpiDictionariesSurviveAFullSave) {
       doc->SaveTo(std::make_shared<IO::File>(target.string(), true, false));
     }
     int status = -1;
-    RunCommand("qpdf --check" + (password.empty() ? std::string() : " --password=u") + " " + ShellQuote(target),
-               &status);
+    RunCommand(
+        "qpdf --check" + (password.empty() ? std::string() : " --password=u") + " " + ShellQuote(target),
+        &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ObjectsOf(target, password), before);
   }
