@@ -104,8 +104,7 @@ TEST(StreamXObjectFormTest, GroupAttributesReferencesAndPostScript) {
 
   const Testing::TableCase references[] = {
       {"<< /F (a.pdf) /Page 3 >>", "<< /F (a.pdf) /Page 3 >>"},
-      {"<< /Page (iv) /F << /Type /Filespec /F (a.pdf) >> >>",
-       "<< /F << /Type /Filespec /F (a.pdf) >> /Page (iv) >>"},
+      {"<< /Page (iv) /F 5 0 R >>", "<< /F 5 0 R /Page (iv) >>"},
       {"<< /Page 4 0 R /ID [ (a) (b) ] >>", "<< /Page 4 0 R /ID [ (a) (b) ] >>"},
   };
   Testing::RunTable<Dictionary_Reference>(references, {{4, "(v)"}});
