@@ -7,6 +7,7 @@
 
 #include "pdf/limits.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/streamxobjectimage.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kValidateFunction = "Velmora::Mosk::Sarn::ValidateFunction";
 constexpr const char* kValidateColorSpace = "Velmora::Mosk::Sarn::ValidateColorSpace";
 constexpr const char* kValidateICCProfile = "Velmora::Mosk::Sarn::ValidateICCProfile";
+constexpr const char* kValidateImage = "Velmora::Mosk::Sarn::ValidateImage";
 
 Error Unusable(const char* function, int line, std::string why) {
   return Error(ERR_PDF_RESOURCE_DAMAGED, function, line, 0, std::move(why));
@@ -327,7 +329,124 @@ ICCProfileCheck Walker::CheckProfileBody(const Stream_ICC_Profile& profile, int 
                                       ", no usable Alternate and no Range of 1, 3 or 4 pairs");
 }
 
+// The Decode of an image whose colour space is `space` (checked as `check`): 0 1 per
+// component, 0 to 2^bits - 1 for Indexed, the L, a and b ranges for Lab, and the profile's
+// Range for ICCBased when it has one pair per component.
+List<double> DefaultDecode(const ColorSpace& space, const ColorSpaceCheck& check, std::uint32_t bits) {
+  List<double> decode;
+  switch (space.FamilyCode) {
+    case ColorSpace::kIndexed:
+      decode = {0, static_cast<double>((std::uint32_t{1} << bits) - 1)};
+      return decode;
+    case ColorSpace::kLab:
+      decode = {0,
+                100,
+                space.CIEParameters[0],
+                space.CIEParameters[1],
+                space.CIEParameters[2],
+                space.CIEParameters[3]};
+      return decode;
+    case ColorSpace::kICCBased:
+      if (check.profile.source == ICCProfileCheck::kProfile && check.profile.rangeFits &&
+          space.ICCProfile.IsNotNull()) {
+        const SwapablePtr<Stream_ICC_Profile> profile = space.ICCProfile;
+        Memory::AutoLockPtr pin(profile);
+        return profile->Range;
+      }
+      break;
+    default:
+      break;
+  }
+  decode.reserve(2 * check.components);
+  for (std::uint32_t i = 0; i < check.components; ++i) {
+    decode.push_back(0);
+    decode.push_back(1);
+  }
+  return decode;
+}
+
+ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
+  auto refuse = [](int line, std::string why) { return Refused<ImageCheck>(kValidateImage, line, why); };
+  if (image.Width < 1) return refuse(__LINE__, "Width " + std::to_string(image.Width) + " below 1");
+  if (image.Height < 1) return refuse(__LINE__, "Height " + std::to_string(image.Height) + " below 1");
+  std::uint64_t pixels = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(image.Width),
+                             static_cast<std::uint64_t>(image.Height), &pixels) ||
+      pixels > Limits::kMaxPixels) {
+    return refuse(__LINE__, std::to_string(image.Width) + " x " + std::to_string(image.Height) +
+                                " pixels, more than Limits::kMaxPixels (" +
+                                std::to_string(Limits::kMaxPixels) + ")");
+  }
+  ImageCheck check;
+  check.width = static_cast<std::uint32_t>(image.Width);
+  check.height = static_cast<std::uint32_t>(image.Height);
+  const std::int64_t bits = image.BitsPerComponent;
+  if (image.ImageMask) {
+    if (bits != 1) return refuse(__LINE__, "image mask of BitsPerComponent " + std::to_string(bits));
+    check.components = 1;
+    check.decode = {0, 1};
+  } else {
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+      return refuse(__LINE__, "BitsPerComponent " + std::to_string(bits));
+    if (image.ColorSpace.IsNull()) return refuse(__LINE__, "no colour space");
+    const SwapablePtr<ColorSpace> space = image.ColorSpace;
+    check.colorSpace = ValidateColorSpace(space);
+    if (!check.colorSpace.usable) return Refused<ImageCheck>(check.colorSpace.reason);
+    if (check.colorSpace.family == ColorSpace::kPattern) return refuse(__LINE__, "Pattern colour space");
+    check.components = check.colorSpace.components;
+    Memory::AutoLockPtr pin(space);
+    check.decode = DefaultDecode(*space, check.colorSpace, static_cast<std::uint32_t>(bits));
+  }
+  check.bitsPerComponent = static_cast<std::uint32_t>(bits);
+  if (!image.Decode.empty()) {
+    if (image.Decode.size() == 2 * std::size_t{check.components}) {
+      check.decode = image.Decode;
+    } else {
+      check.decodeIgnored = true;
+    }
+  }
+  // Width is at most 2^28, bits 16 and components Limits::kMaxColorComponents: no overflow
+  // below 2^64, but the products are checked all the same.
+  std::uint64_t rowBits = 0;
+  if (__builtin_mul_overflow(std::uint64_t{check.width},
+                             std::uint64_t{check.bitsPerComponent} * check.components, &rowBits) ||
+      __builtin_mul_overflow(rowBits / 8 + (rowBits % 8 != 0), std::uint64_t{check.height},
+                             &check.expectedBytes)) {
+    return refuse(__LINE__, "image too large to count");
+  }
+  check.rowBytes = rowBits / 8 + (rowBits % 8 != 0);
+  check.givenBytes = std::min<std::uint64_t>(image.Data.size(), check.expectedBytes);
+  check.shortfall = check.expectedBytes - check.givenBytes;
+  check.usable = true;
+  return check;
+}
+
 }  // namespace
+
+ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image) {
+  if (image.IsNull()) return Refused<ImageCheck>(kValidateImage, __LINE__, "missing image");
+  try {
+    const SwapablePtr<Stream_XObject_Image> held = image;
+    Memory::AutoLockPtr pin(held);
+    return CheckImageBody(*held);
+  } catch (const Error& e) {
+    return Refused<ImageCheck>(e);
+  } catch (const std::bad_cast&) {
+    return Refused<ImageCheck>(kValidateImage, __LINE__, "not an image");
+  } catch (const std::bad_alloc&) {
+    return Refused<ImageCheck>(Error(ERR_NOT_ENOUGH_MEMORY, kValidateImage, __LINE__));
+  }
+}
+
+ImageCheck ValidateImage(const Stream_XObject_Image& image) {
+  try {
+    return CheckImageBody(image);
+  } catch (const Error& e) {
+    return Refused<ImageCheck>(e);
+  } catch (const std::bad_alloc&) {
+    return Refused<ImageCheck>(Error(ERR_NOT_ENOUGH_MEMORY, kValidateImage, __LINE__));
+  }
+}
 
 FunctionCheck ValidateFunction(const SwapablePtr<Function>& function) {
   return Walker().CheckFunction(function, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// Validators of colour spaces, functions and ICC profiles. The typed classes carry what a
+// Validators of colour spaces, functions, ICC profiles and images. The typed classes carry what a
 // file says; these tell a consumer, before it allocates or recurses anything, whether an
 // object can be used and with what sizes. Colour conversion, the function evaluator and
 // the renderer call them first and trust the figures they give.
@@ -14,6 +14,7 @@
 
 #include "pdf/error.h"
 #include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/list.h"
 #include "pdf/typed/resources/function.h"
 #include "pdf/typed/resources/streamiccprofile.h"
 
@@ -86,5 +87,38 @@ struct ColorSpaceCheck {
 // Limits::kMaxColorComponents.
 ColorSpaceCheck ValidateColorSpace(const SwapablePtr<ColorSpace>& space);
 ColorSpaceCheck ValidateColorSpace(const ColorSpace& space);
+
+class Stream_XObject_Image;  // pdf/typed/resources/streamxobjectimage.h
+
+struct ImageCheck {
+  bool usable = false;
+  Error reason;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t bitsPerComponent = 0;
+  // Per pixel: 1 for an image mask, else the colour space's.
+  std::uint32_t components = 0;
+  // The colour space's check (not made for an image mask).
+  ColorSpaceCheck colorSpace;
+  // ceil(width x bitsPerComponent x components / 8), and that times the height.
+  std::uint64_t rowBytes = 0;
+  std::uint64_t expectedBytes = 0;
+  // How many of the expected bytes the data gives, and how many it lacks: the missing
+  // samples read as 0. Data beyond the expected bytes is not used.
+  std::uint64_t givenBytes = 0;
+  std::uint64_t shortfall = 0;
+  // Two values per component: the image's Decode, or the default of its colour space when
+  // the Decode is absent or of the wrong length (decodeIgnored tells the latter).
+  List<double> decode;
+  bool decodeIgnored = false;
+};
+
+// Usable when Width and Height are at least 1 and their product (in 64 bits) is within
+// Limits::kMaxPixels; BitsPerComponent is 1, 2, 4, 8 or 16 (1 for an image mask); and,
+// unless the image is a mask, its colour space is usable and not a Pattern space. Short
+// data does not make an image unusable: the shortfall is given. Nothing is allocated from
+// the image's figures.
+ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image);
+ImageCheck ValidateImage(const Stream_XObject_Image& image);
 
 }  // namespace Velmora::Mosk::Sarn

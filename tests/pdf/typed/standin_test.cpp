@@ -45,7 +45,6 @@
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/dictionaryvelmstdfonts.h"
 #include "pdf/typed/resources/streamxobjectform.h"
-#include "pdf/typed/resources/streamxobjectimage.h"
 #include "pdf/typed/streamfile.h"
 #include "pdf/typed/structure/dictionaryboxcolorinformation.h"
 #include "pdf/typed/structure/dictionarylegalattestation.h"
@@ -137,11 +136,8 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<ColorSpace>("5"), "refused"},
       {Load<RectangleDiff>("[ 1 2 3 4 ]"), "[ 1 2 3 4 ]"},
       // Streams: data and entries kept, the encoding keys left to the file layer.
-      {Load<Stream_XObject_Image>(MakeStream("<< /Subtype /Image /Width 2 /Length 9 >>", "ab")),
-       "stream<< /Subtype /Image /Width 2 >>(ab)"},
-      {Load<Stream_XObject_Image>(MakeStream("<< /Type /Xobject /Subtype /Form >>", "")), "refused"},
-      {Load<Stream_XObject_Form>(MakeStream("<< /Type /Xobject /Subtype /Form >>", "")),
-       "stream<< /Type /Xobject /Subtype /Form >>()"},
+      {Load<Stream_Sound>(MakeStream("<< /R 8000 /Length 9 >>", "ab")), "stream<< /R 8000 >>(ab)"},
+      {Load<Stream_Sound>(MakeStream("<< /Type /XObject >>", "")), "refused"},
       {Load<Stream_Metadata>(MakeStream("<< /Type /Metadata >>", "")), "refused"},
       {Load<Stream_Metadata>(Parse("<< /Type /Metadata /Subtype /XML >>")), "refused"},
   };
