@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pdf/cos/filters/ascii85.h"
 #include "pdf/cos/filters/asciihex.h"
@@ -273,10 +274,15 @@ std::uint32_t ReadU32(const std::uint8_t* at) {
 
 // One segment of embedded JBIG2 data as its header gives it: where the header starts, its
 // type, and where its data starts (the data may run past the end of the input).
+// `unreadRetention` is the offset of a retention-flag byte that the codec does not read: it
+// counts ceil(n / 8) bytes of them for n referred-to segments plus one as floor(n / 8), so in
+// the long form it takes the last retention byte as a segment number and files the segment
+// under a wrong page. 0 when the codec reads the header as written.
 struct SegmentHeader {
   std::uint64_t start;
   int type;
   std::uint64_t body;
+  std::uint64_t unreadRetention;
 };
 
 // Calls `visit` with each segment of `data` whose header can be read, in order, until it
@@ -293,10 +299,12 @@ bool WalkSegments(const std::uint8_t* data, std::uint64_t size, Visit&& visit) {
     p += 5;
     // Referred-to segments: a count of up to 4 in one byte, or the long form.
     std::uint64_t referred = data[p] >> 5;
+    std::uint64_t unreadRetention = 0;
     if (referred == 7) {
       if (p + 4 > size) return true;
       referred = ReadU32(data + p) & 0x1FFFFFFF;
       p += 4 + (referred + 8) / 8;
+      if ((referred + 1) % 8 != 0) unreadRetention = p - 1;
     } else {
       p += 1;
     }
@@ -306,7 +314,7 @@ bool WalkSegments(const std::uint8_t* data, std::uint64_t size, Visit&& visit) {
     const std::uint32_t dataLength = ReadU32(data + p);
     p += 4;
     if (dataLength == 0xFFFFFFFF) return true;
-    if (!visit(SegmentHeader{start, flags & 0x3F, p})) return false;
+    if (!visit(SegmentHeader{start, flags & 0x3F, p, unreadRetention})) return false;
     p += dataLength;
   }
   return true;
@@ -343,6 +351,55 @@ std::uint64_t SafeSegmentsLength(const std::uint8_t* data, std::uint64_t size, s
     return true;
   });
   return end;
+}
+
+// Whether embedded JBIG2 data holds a text region the codec misreads: one coded with Huffman
+// tables that refines its symbols with template 0. The codec reads that template's
+// adaptive pixels only in arithmetic-coded regions, so it takes them for the instance count
+// and refines with pixels the region does not give; the page it draws is no decoding of the
+// data.
+bool HasTextRegionTheCodecMisreads(const std::uint8_t* data, std::uint64_t size) {
+  bool found = false;
+  WalkSegments(data, size, [&](const SegmentHeader& segment) {
+    const std::uint64_t p = segment.body;
+    if ((segment.type == 4 || segment.type == 6 || segment.type == 7) && p + 19 <= size) {
+      const std::uint32_t textFlags = std::uint32_t{data[p + 17]} << 8 | data[p + 18];
+      found = (textFlags & 1) && (textFlags & 2) && !(textFlags & 0x8000);
+    }
+    return !found;
+  });
+  return found;
+}
+
+// The first `size` bytes of embedded JBIG2 data as the codec must be given them to read every
+// segment header as written: the retention byte it would misread (see SegmentHeader) left out
+// of each long-form header. Retention flags only say which segments later ones still need, so
+// nothing that is drawn changes. Empty when the data can go to the codec as it is.
+std::string CodecReadableCopy(const std::uint8_t* data, std::uint64_t size) {
+  std::vector<std::uint64_t> skipped;
+  WalkSegments(data, size, [&](const SegmentHeader& segment) {
+    if (segment.unreadRetention != 0) skipped.push_back(segment.unreadRetention);
+    return true;
+  });
+  if (skipped.empty()) return {};
+  std::string copy;
+  copy.reserve(size);
+  std::uint64_t from = 0;
+  for (const std::uint64_t at : skipped) {
+    copy.append(reinterpret_cast<const char*>(data + from), at - from);
+    from = at + 1;
+  }
+  copy.append(reinterpret_cast<const char*>(data + from), size - from);
+  return copy;
+}
+
+// Hands the first `size` bytes of embedded JBIG2 data to the codec, with the headers it would
+// misread rewritten.
+int FeedReadable(PageCodec& codec, Jbig2Ctx* context, const std::uint8_t* data, std::uint64_t size,
+                 int line) {
+  const std::string copy = CodecReadableCopy(data, size);
+  if (copy.empty()) return codec.Feed(context, data, size, line);
+  return codec.Feed(context, reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), line);
 }
 
 // The pixels of the page that embedded JBIG2 data declares in its first page information
@@ -417,8 +474,8 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
           jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
       if (context == nullptr) codec.Fail(__LINE__);
       const auto* bytes = reinterpret_cast<const unsigned char*>(globals.data());
-      if (codec.Feed(context, bytes, SafeSegmentsLength(bytes, globals.size(), codec.allocator.budget),
-                     __LINE__) < 0 ||
+      if (FeedReadable(codec, context, bytes,
+                       SafeSegmentsLength(bytes, globals.size(), codec.allocator.budget), __LINE__) < 0 ||
           codec.messages.fatal) {
         jbig2_ctx_free(context);
         codec.Fail(__LINE__);
@@ -430,7 +487,8 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
     if (codec.page == nullptr) codec.Fail(__LINE__);
     // A text region left out as unsafe, or work beyond the budget, ends the data: what was
     // decoded of the page until then is kept. No page at all is a failure.
-    codec.Feed(codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget), __LINE__);
+    FeedReadable(codec, codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget),
+                 __LINE__);
     // An embedded stream often ends without an end-of-page segment.
     codec.Feed(codec.page, nullptr, 0, __LINE__);
     // A segment the codec reports it cannot decode (a region kind it does not support,
@@ -439,6 +497,12 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
     if (codec.messages.fatal && !codec.allocator.overBudget && !codec.allocator.refused) {
       throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
                   "the JBIG2 codec cannot decode every segment of the page");
+    }
+    const auto* globalBytes = reinterpret_cast<const std::uint8_t*>(globals.data());
+    if (HasTextRegionTheCodecMisreads(input, length) ||
+        HasTextRegionTheCodecMisreads(globalBytes, globals.size())) {
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+                  "the JBIG2 codec cannot read a Huffman-coded text region that refines with template 0");
     }
     codec.image = jbig2_page_out(codec.page);
     if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);

@@ -47,15 +47,18 @@ TEST_F(FuzzReplay, Jbig2SymbolsBeyondTheWorkBudgetLeaveTheBlankPage) {
   EXPECT_NE(e.ToString().find("kMaxJbig2WorkBytes"), std::string::npos) << e.ToString();
 }
 
-TEST_F(FuzzReplay, Jbig2HuffmanTextRegionCountIsReadWhereTheCodecReadsIt) {
-  // A Huffman-coded text region with refinement claims 4,294,967,295 instances. The codec reads
-  // no refinement pixels in Huffman mode, so the count sits right after the Huffman flags;
-  // read four bytes further on it looked small and the region went to the codec. The region
-  // is left out and the page kept.
+TEST_F(FuzzReplay, Jbig2HuffmanTextRegionRefinedWithTemplateZeroIsRefused) {
+  // A Huffman-coded text region refining with template 0, claiming 4 instances after its
+  // refinement pixels. The codec skips those pixels in Huffman mode and would read them as a
+  // count of 4,294,967,295; whatever it drew would not be the region, so the page is refused
+  // and the data stays as it was.
   const std::string input = ReadInput("jbig2/huffman-text-region-read-as-refined");
   String data(input.data() + 2, input.size() - 2);  // no globals
-  COS::Filter::JBIG2Decode(data, {}, nullptr);
-  EXPECT_EQ(data.size(), 50u * 400u);
+  const String original = data;
+  const Error e = QuarlinTest::ErrorOf([&] { COS::Filter::JBIG2Decode(data, {}, nullptr); });
+  EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << e.ToString();
+  EXPECT_NE(e.ToString().find("refines with template 0"), std::string::npos) << e.ToString();
+  EXPECT_TRUE(data == original);
 }
 
 TEST_F(FuzzReplay, Jbig2CodecReportingWithoutEndIsAbandoned) {
