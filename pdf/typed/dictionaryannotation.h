@@ -1,5 +1,343 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// An annotation dictionary of any subtype but the widget (a widget is read as the form
+// field it belongs to). One class serves the twenty-four subtypes: the entries every
+// annotation has, the subtype as a kind code, and one part per kind, of which only the part
+// of the object's own kind is read and written. The sixteen markup kinds' parts derive from
+// Markup, which holds the markup entries (T, Popup, CA, RC ...).
+//
+// The kind codes are shared with the document model: keep the numbering.
+//
+// Popup, IRT and Parent are bound lazily and never followed here: a walker keeps a visited
+// set. Keys no table lists are carried and written back after the modelled ones.
+#include <array>
+#include <cstdint>
 
-SARN_STAND_IN(Dictionary_Annotation, StandInDictionary, kPlainLoader, IsCategory(document, value, kAnnotationFamily, kAnnotationType))
+#include "pdf/string.h"
+#include "pdf/typed/array.h"
+#include "pdf/typed/boolean.h"
+#include "pdf/typed/bytestring.h"
+#include "pdf/typed/date.h"
+#include "pdf/typed/dictionaryaction.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/integer.h"
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/list.h"
+#include "pdf/typed/name.h"
+#include "pdf/typed/navigation/destination.h"
+#include "pdf/typed/navigation/dictionary3dactivation.h"
+#include "pdf/typed/navigation/dictionary3dannotationsmarkupexternaldata.h"
+#include "pdf/typed/navigation/dictionary3dreference.h"
+#include "pdf/typed/navigation/dictionary3dview.h"
+#include "pdf/typed/navigation/dictionaryadditionalactions.h"
+#include "pdf/typed/navigation/dictionarybordereffect.h"
+#include "pdf/typed/navigation/dictionaryborderstyle.h"
+#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfixedprint.h"
+#include "pdf/typed/navigation/dictionarymovie.h"
+#include "pdf/typed/navigation/dictionarymovieactivation.h"
+#include "pdf/typed/navigation/rectanglediff.h"
+#include "pdf/typed/navigation/streamsound.h"
+#include "pdf/typed/number.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/stream.h"
+#include "pdf/typed/string.h"
+#include "pdf/typed/structure/dictionarymeasure.h"
+#include "pdf/typed/structure/dictionaryocgroup.h"
+#include "pdf/typed/structure/dictionaryocmembership.h"
+#include "pdf/typed/stub.h"
+#include "pdf/typed/swapableptr.h"
+#include "pdf/typed/textstream.h"
+#include "pdf/typed/textstring.h"
+
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_Annotation : public DictionaryBase {
+ public:
+  using TypedBase = DictionaryBase;
+  static const char* GetTypeName() { return "Velmora::Mosk::Sarn::Dictionary_Annotation"; }
+
+  // Throws ERR_PDF_SYNTAX for a widget, a dictionary without /Subtype and a subtype outside
+  // the kind table; ERR_PDF_OBJECT_DAMAGED without Rect.
+  Dictionary_Annotation(ObjectStore* document, const COS::ObjectPtr& value);
+  // A new text annotation at the origin, every part at its defaults.
+  Dictionary_Annotation() = default;
+
+  // The common entries and the part of the object's kind; a kind outside the table writes
+  // the common entries alone, without Subtype.
+  COS::ObjectPtr SaveSerialize() const override;
+  // A dictionary the annotation family classifies as an annotation (not a field).
+  static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value);
+
+  enum class Kind : std::int32_t {
+    Text = 0,
+    Link = 1,
+    FreeText = 2,
+    Line = 3,
+    Square = 4,
+    Circle = 5,
+    Polygon = 6,
+    PolyLine = 7,
+    Highlight = 8,
+    Underline = 9,
+    Squiggly = 10,
+    StrikeOut = 11,
+    Stamp = 12,
+    Caret = 13,
+    Ink = 14,
+    Popup = 15,
+    FileAttachment = 16,
+    Sound = 17,
+    Movie = 18,
+    Screen = 19,
+    PrinterMark = 20,
+    TrapNet = 21,
+    Watermark = 22,
+    ThreeD = 23,
+  };
+  static constexpr std::int32_t kKindCount = 24;
+  // The /Subtype name of `kind`; null outside the table.
+  static const char* SubtypeName(Kind kind);
+  // Whether the part of `kind` carries the markup entries.
+  static bool IsMarkup(Kind kind);
+
+  enum class LineEnding : std::int32_t {
+    Square = 0,
+    Circle = 1,
+    Diamond = 2,
+    OpenArrow = 3,
+    ClosedArrow = 4,
+    None = 5,
+    Butt = 6,
+    ROpenArrow = 7,
+    RClosedArrow = 8,
+    Slash = 9,
+  };
+  enum class HighlightingMode : std::int32_t { N = 0, I = 1, O = 2, P = 3 };
+  enum class CaptionPosition : std::int32_t { Inline = 0, Top = 1 };
+  enum class ReplyType : std::int32_t { R = 0, Group = 1 };
+
+  using LineEndingPair = std::array<LineEnding, 2>;  // start, end
+
+  // Border as its array gives it: corner radii, width and dash pattern.
+  struct BorderArray {
+    double HorizontalRadius = 0;
+    double VerticalRadius = 0;
+    double Width = 1;
+    List<double> Dash;
+
+    bool IsDefault() const {
+      return HorizontalRadius == 0 && VerticalRadius == 0 && Width == 1 && Dash.empty();
+    }
+  };
+
+  // The markup entries, read and written before the kind's own keys.
+  struct Markup {
+    SwapablePtr<TextString> T;
+    SwapablePtr<Dictionary_Annotation> PopupAnnotation;  // /Popup
+    double CA = 1.0;
+    SwapablePtr<TextString> RC_TextString;
+    SwapablePtr<TextStream> RC_TextStream;
+    SwapablePtr<Date> CreationDate;
+    SwapablePtr<Dictionary_Annotation> IRT;
+    SwapablePtr<TextString> Subj;
+    ReplyType RT = ReplyType::R;
+    SwapablePtr<Sarn::Name> IT;
+    SwapablePtr<Dictionary_3D_AnnotationsMarkupExternalData> ExData;
+  };
+
+  struct Text : Markup {
+    bool Open = false;
+    Mosk::String Name = "Note";  // the icon
+    SwapablePtr<TextString> State;
+    SwapablePtr<TextString> StateModel;
+  };
+
+  struct Link {
+    SwapablePtr<Dictionary_Action> A;
+    SwapablePtr<Destination> Dest_Destination;
+    SwapablePtr<Sarn::Name> Dest_Name;
+    SwapablePtr<ByteString> Dest_ByteString;
+    HighlightingMode H = HighlightingMode::I;
+    SwapablePtr<Dictionary_Action> PA;
+    List<double> QuadPoints;
+    SwapablePtr<Dictionary_BorderStyle> BS;
+  };
+
+  // RC and IT are also markup entries; the part's own are written after them and win.
+  struct FreeText : Markup {
+    SwapablePtr<Sarn::String> DA;
+    std::int64_t Q = 0;
+    SwapablePtr<TextString> RC_TextString;
+    SwapablePtr<TextStream> RC_TextStream;
+    SwapablePtr<TextString> DS;
+    List<double> CL;
+    SwapablePtr<Sarn::Name> IT;
+    SwapablePtr<Dictionary_BorderEffect> BE;
+    SwapablePtr<RectangleDiff> RD;
+    SwapablePtr<Dictionary_BorderStyle> BS;
+    LineEnding LE = LineEnding::None;
+  };
+
+  struct Line : Markup {
+    std::array<double, 4> L{};  // x1 y1 x2 y2
+    SwapablePtr<Dictionary_BorderStyle> BS;
+    LineEndingPair LE{LineEnding::None, LineEnding::None};
+    List<double> IC;
+    SwapablePtr<Number> LL;
+    SwapablePtr<Number> LLE;
+    SwapablePtr<Boolean> Cap;
+    SwapablePtr<Sarn::Name> IT;
+    SwapablePtr<Number> LLO;
+    CaptionPosition CP = CaptionPosition::Inline;
+    SwapablePtr<Dictionary_Measure> Measure;
+    List<double> CO;
+  };
+
+  struct SquareAndCircle : Markup {
+    SwapablePtr<Dictionary_BorderStyle> BS;
+    List<double> IC;
+    SwapablePtr<Dictionary_BorderEffect> BE;
+    SwapablePtr<RectangleDiff> RD;
+  };
+
+  struct PolygonAndPolyLine : Markup {
+    List<double> Vertices;
+    LineEndingPair LE{LineEnding::None, LineEnding::None};
+    SwapablePtr<Dictionary_BorderStyle> BS;
+    List<double> IC;
+    SwapablePtr<Dictionary_BorderEffect> BE;
+    SwapablePtr<Sarn::Name> IT;
+    SwapablePtr<Dictionary_Measure> Measure;
+  };
+
+  struct TextMarkup : Markup {
+    List<double> QuadPoints;
+  };
+
+  struct RubberStamp : Markup {
+    Mosk::String Name = "Draft";  // the icon
+  };
+
+  struct Caret : Markup {
+    SwapablePtr<RectangleDiff> RD;
+    SwapablePtr<Sarn::Name> Sy;
+  };
+
+  struct Ink : Markup {
+    List<List<double>> InkList;  // one list of coordinates per stroke
+    SwapablePtr<Dictionary_BorderStyle> BS;
+  };
+
+  struct Popup {
+    SwapablePtr<Dictionary_Annotation> Parent;
+    SwapablePtr<Boolean> Open;
+  };
+
+  struct FileAttachment : Markup {
+    SwapablePtr<Dictionary_FileSpecification> FS;
+    SwapablePtr<Sarn::Name> Name;
+  };
+
+  struct Sound : Markup {
+    SwapablePtr<Stream_Sound> SoundStream;  // /Sound
+    SwapablePtr<Sarn::Name> Name;
+  };
+
+  struct Movie {
+    SwapablePtr<TextString> T;
+    SwapablePtr<Dictionary_Movie> MovieDictionary;  // /Movie
+    SwapablePtr<Boolean> A_Boolean;
+    SwapablePtr<Dictionary_MovieActivation> A_Activation;
+  };
+
+  struct Screen {
+    SwapablePtr<TextString> T;
+    SwapablePtr<Dictionary_AppearanceCharacteristics> MK;
+    SwapablePtr<Dictionary_Action> A;
+    SwapablePtr<Dictionary_AdditionalActions> AA;
+    SwapablePtr<Dictionary_BorderStyle> BS;
+  };
+
+  struct PrinterMark {
+    SwapablePtr<Sarn::Name> MN;
+  };
+
+  struct TrapNet {
+    SwapablePtr<Date> LastModified;
+    SwapablePtr<Stub> Version;
+    SwapablePtr<Array<SwapablePtr<Sarn::Name>>> AnnotStates;
+    SwapablePtr<Array<SwapablePtr<Dictionary_Font>>> FontFauxing;
+  };
+
+  struct Watermark {
+    SwapablePtr<Dictionary_FixedPrint> FixedPrint;
+  };
+
+  // /3DD, /3DV, /3DA, /3DI, /3DB.
+  struct ThreeD {
+    SwapablePtr<Stream> DD_Stream;
+    SwapablePtr<Dictionary_3D_Reference> DD_Reference;
+    SwapablePtr<Integer> DV_Integer;
+    SwapablePtr<Stream> DV_Stream;
+    SwapablePtr<Sarn::Name> DV_Name;
+    SwapablePtr<Dictionary_3D_View> DV_View;
+    SwapablePtr<Dictionary_3D_Activation> DA;
+    SwapablePtr<Boolean> DI;
+    SwapablePtr<Rectangle> DB;
+  };
+
+  Kind Subtype = Kind::Text;
+  std::array<double, 4> Rect{};  // lower-left x, y, upper-right x, y
+  SwapablePtr<TextString> Contents;
+  SwapablePtr<Dictionary_Page> P;
+  SwapablePtr<TextString> NM;
+  SwapablePtr<Date> M_Date;
+  SwapablePtr<TextString> M_TextString;
+  std::uint32_t F = 0;
+  SwapablePtr<Dictionary_Appearance> AP;
+  SwapablePtr<Sarn::Name> AS;
+  BorderArray Border;
+  List<double> C;
+  SwapablePtr<Integer> StructParent;
+  SwapablePtr<Dictionary_OC_Group> OC_Group;
+  SwapablePtr<Dictionary_OC_Membership> OC_Membership;
+
+  Text TextPart;
+  Link LinkPart;
+  FreeText FreeTextPart;
+  Line LinePart;
+  SquareAndCircle SquarePart;
+  SquareAndCircle CirclePart;
+  PolygonAndPolyLine PolygonPart;
+  PolygonAndPolyLine PolyLinePart;
+  TextMarkup HighlightPart;
+  TextMarkup UnderlinePart;
+  TextMarkup SquigglyPart;
+  TextMarkup StrikeOutPart;
+  RubberStamp StampPart;
+  Caret CaretPart;
+  Ink InkPart;
+  Popup PopupPart;
+  FileAttachment FileAttachmentPart;
+  Sound SoundPart;
+  Movie MoviePart;
+  Screen ScreenPart;
+  PrinterMark PrinterMarkPart;
+  TrapNet TrapNetPart;
+  Watermark WatermarkPart;
+  ThreeD ThreeDPart;
+
+  // The markup part of the object's kind; null for the eight kinds without one.
+  Markup* GetMarkup();
+  const Markup* GetMarkup() const;
+
+  // The key table of `kind`: the common entries, the markup entries for a markup kind and
+  // the kind's own; a kind outside the table gives the common entries alone.
+  static const KeyTable& GetKeyTable(Kind kind);
+};
+
+}  // namespace Velmora::Mosk::Sarn

@@ -182,7 +182,6 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
       const bool field = o.subtype == "-" || o.subtype == "Widget";
       EXPECT_EQ(Dictionary_Annotation::Accepts(store.get(), source), !field) << where;
       EXPECT_EQ(Dictionary_InteractiveForm_Field::Accepts(store.get(), source), field) << where;
-      if (!field) ExpectPassThrough<Dictionary_Annotation>(*store, reference, source, where);
     }
   }
   store.reset();
@@ -192,8 +191,7 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
 }
 
 // The corpus runner of the round-trip kit on the committed fixtures alone (plain, object
-// streams and AES): each font and annotation is built, written, rebuilt and written again;
-// a stand-in's first write is its source.
+// streams and AES): each font and annotation is built, written, rebuilt and written again.
 TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
   Testing::CorpusOptions options;
   options.folders = {};
@@ -205,7 +203,8 @@ TEST(StandInCorpusTest, RoundTripKitRunsOverTheFixtures) {
   EXPECT_EQ(fonts.files, fixtureFiles);
   // At least the font of each of the three annotations files and those of the form export.
   EXPECT_GE(fonts.objects, 8);
-  options.equalToSource = true;
+  // Annotations leave out the values they read as defaults.
+  options.defaults = {"Border", "F", "Open", "Name", "RT", "H", "Q", "LE", "CP", "C", "IC"};
   options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && StandInTests::TypeIs(document, value, "Annot") &&
            Dictionary_Annotation::Accepts(document, value);

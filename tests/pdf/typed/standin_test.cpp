@@ -111,9 +111,6 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_PageTreeNode>("<< /Type /Pages /Kids [ ] /Count 0 >>"), "<< /Type /Pages /Kids [ ] /Count 0 >>"},
       {Load<Dictionary_PageTreeNode>("<< /Type /Page >>"), "refused"},
       // Annotation family: a widget or no subtype is a field.
-      {Load<Dictionary_Annotation>("<< /Subtype /Link /Dest [ 1 0 R /Fit ] >>"),
-       "<< /Subtype /Link /Dest [ 1 0 R /Fit ] >>"},
-      {Load<Dictionary_Annotation>("<< /Subtype /Widget >>"), "refused"},
       {Load<Dictionary_InteractiveForm_Field>("<< /FT /Tx >>"), "<< /FT /Tx >>"},
       {Load<Dictionary_InteractiveForm_Field>("<< /Subtype /Text >>"), "refused"},
       // Type tests: required, absent-or, and the kind.
