@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "pdf/colour/colorhelpers.h"
+#include "pdf/colour/sampleconversions.h"
+#include "pdf/error.h"
 #include "pdf/functions/functions.h"
 #include "pdf/memory.h"
 #include "pdf/typed/resources/colorspace.h"
@@ -25,6 +28,7 @@
 
 namespace Velmora::Mosk::Sarn {
 class ObjectStore;
+struct ColorSpaceCheck;
 }
 
 namespace Velmora::Mosk::DAL {
@@ -65,6 +69,39 @@ class Colors : public Memory::MemCountable, private TransformSource {
                     const SpacePtr& space, std::vector<double>& result, const FunctionPtr& blackGeneration,
                     const FunctionPtr& undercolorRemoval) const;
 
+  // Images. Converts the rectangle (firstColumn, columns, firstRow, rows) of a width x height
+  // image of packed samples of `space` (row 0 at `input`, rows `inputStride` bytes apart,
+  // `inputSize` bytes in all) into samples of `format` under `choice` at `outputDepth` (8 or
+  // 16) bits, output row r at output + r x outputStride, `outputSize` bytes in all. Decode
+  // is applied for every family. Every size is checked before any row is read or written:
+  // ERR_WRONG_PARAM for bad arguments, ERR_SMALL_BUFFER for a stride below its row or a
+  // buffer that does not hold the rows. Rows run in parallel; their failures come back as
+  // one record of at most five entries, the other rows written. `paletteCache` (may be
+  // null) keeps the table of a small-sample image across calls for one space, Decode,
+  // format, choice and depth; a caller that changes any of them passes a fresh one.
+  bool ConvertImage(std::uint32_t width, std::uint32_t height, std::uint32_t firstColumn, std::uint32_t columns,
+                    std::uint32_t firstRow, std::uint32_t rows, SpacePtr space, const std::vector<double>& decode,
+                    std::uint8_t bitsPerComponent, std::uint32_t inputStride, const unsigned char* input,
+                    std::uint64_t inputSize, std::int32_t format, std::int32_t choice, std::int32_t outputDepth,
+                    std::uint32_t outputStride, unsigned char* output, std::uint64_t outputSize,
+                    FunctionPtr blackGeneration, FunctionPtr undercolorRemoval, SampleTable* paletteCache) const;
+  // The whole image.
+  bool ConvertImage(std::uint32_t width, std::uint32_t height, SpacePtr space, const std::vector<double>& decode,
+                    std::uint8_t bitsPerComponent, std::uint32_t inputStride, const unsigned char* input,
+                    std::uint64_t inputSize, std::int32_t format, std::int32_t choice, std::int32_t outputDepth,
+                    std::uint32_t outputStride, unsigned char* output, std::uint64_t outputSize,
+                    FunctionPtr blackGeneration, FunctionPtr undercolorRemoval, SampleTable* paletteCache) const;
+
+  // Threads of the image row loop: 0 (the default) one per processor (OMP_THREAD_LIMIT
+  // caps it); another count for comparisons and benchmarks.
+  static void SetImageThreads(int threads);
+  static int GetImageThreads();
+  // Called at the start of every row of an image row loop (not of the loops of nested
+  // conversions), on the row's thread; what it throws counts as that row's failure. Null
+  // (the default) calls nothing. For tests.
+  using RowHook = void (*)(std::uint32_t row);
+  static void SetRowHook(RowHook hook);
+
   // Keeping transforms between the manager's own profiles is on by default; off, every
   // conversion makes its transforms (for comparisons and benchmarks).
   void SetTransformCache(bool on) { cacheOn_ = on; }
@@ -85,6 +122,15 @@ class Colors : public Memory::MemCountable, private TransformSource {
                     std::int32_t choice, double* output, int depth) const;
   void Reverse(std::int32_t format, std::int32_t choice, const double* input, const SpacePtr& space,
                std::vector<double>& result, int depth) const;
+  struct ImageCall;
+  void Image(const ImageCall& call, int depth) const;
+  void ImageDirect(const ImageCall& call, const Sarn::ColorSpaceCheck& check, const Sarn::ColorSpace& s,
+                   int depth) const;
+  void ImageIndexed(const ImageCall& call, const Sarn::ColorSpaceCheck& check, const Sarn::ColorSpace& s,
+                    int depth) const;
+  void ImageSeparation(const ImageCall& call, const Sarn::ColorSpaceCheck& check, const Sarn::ColorSpace& s,
+                       int depth) const;
+
   void ReadColor(std::int32_t format, std::vector<double>& result, Profile target, Profile source,
                  const double* values) const;
 
@@ -107,5 +153,20 @@ class Colors : public Memory::MemCountable, private TransformSource {
   std::mutex cacheLock_;
   std::map<std::tuple<Profile, cmsUInt32Number, Profile, cmsUInt32Number>, cmsHTRANSFORM> transforms_;
 };
+
+// One row of `pixels` pixels at the start of `input` (inputSize bytes) into `output`
+// (outputSize bytes) through the rectangle form, from column `firstColumn` of a row of
+// `pixels` pixels.
+bool ConvertImageRow(const Colors& colors, std::uint32_t firstColumn, Colors::SpacePtr space,
+                     const std::vector<double>& decode, std::uint8_t bitsPerComponent, const unsigned char* input,
+                     std::uint64_t inputSize, std::int32_t choice, unsigned char* output, std::uint64_t outputSize,
+                     Colors::FunctionPtr blackGeneration, Colors::FunctionPtr undercolorRemoval,
+                     SampleTable* paletteCache, std::int32_t outputDepth, std::int32_t format, std::uint32_t pixels);
+
+// The collectors of the image row loop: each puts its entry in front of `record` under
+// `lock` and never lets an exception out.
+void CollectRowError(std::mutex& lock, Error& record, const Error& error);
+void CollectRowMemoryError(std::mutex& lock, Error& record, int line);
+void CollectRowUnknownError(std::mutex& lock, Error& record, int line);
 
 }  // namespace Velmora::Mosk::DAL
