@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "pdf/dal/startup.h"
 #include "pdf/error.h"
@@ -731,6 +732,11 @@ bool IsDefaultDecode(const std::vector<double>& decode) {
   return true;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Depth of the row loops running on this thread (see RunRows).
+thread_local int loopLevel = 0;
+#endif
+
 // Runs job(r) for rows 0..rows-1 spread statically over the loop's threads. No exception
 // leaves a row: every failure is collected into one record, thrown once all rows are done.
 template <class Job>
@@ -740,12 +746,10 @@ void RunRows(std::uint32_t rows, std::mutex& lock, const Job& job) {
   const int threads = configured > 0 ? configured : omp_get_num_procs();
   const Colors::RowHook hook = rowHook.load();
   const std::int64_t count = rows;
-  // A loop started inside a row (a nested conversion) runs on that row's thread.
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && omp_get_level() == 0)
-  for (std::int64_t r = 0; r < count; ++r) {
+  auto row = [&](std::int64_t r, int level) {
     try {
       // The hook sees the rows of the outermost loop only.
-      if (hook && omp_get_level() == 1) hook(static_cast<std::uint32_t>(r));
+      if (hook && level == 1) hook(static_cast<std::uint32_t>(r));
       job(static_cast<std::uint32_t>(r));
     } catch (const Error& e) {
       CollectRowError(lock, record, e);
@@ -754,7 +758,26 @@ void RunRows(std::uint32_t rows, std::mutex& lock, const Job& job) {
     } catch (...) {
       CollectRowUnknownError(lock, record, __LINE__);
     }
-  }
+  };
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see the OpenMP runtime's barriers, so under it the rows run on
+  // threads of our own, split into the same contiguous blocks.
+  const int outer = loopLevel;
+  const std::int64_t workers = threads > 1 && outer == 0 ? std::min<std::int64_t>(threads, count) : 1;
+  auto block = [&](std::int64_t t) {
+    loopLevel = outer + 1;
+    for (std::int64_t r = count * t / workers; r < count * (t + 1) / workers; ++r) row(r, loopLevel);
+    loopLevel = outer;
+  };
+  std::vector<std::thread> pool;
+  for (std::int64_t t = 1; t < workers; ++t) pool.emplace_back(block, t);
+  block(0);
+  for (std::thread& worker : pool) worker.join();
+#else
+  // A loop started inside a row (a nested conversion) runs on that row's thread.
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && omp_get_level() == 0)
+  for (std::int64_t r = 0; r < count; ++r) row(r, omp_get_level());
+#endif
   if (!record.IsEmpty() && record.GetCode() != ERR_SUCCESS) throw record;
 }
 

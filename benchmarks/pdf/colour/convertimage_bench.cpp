@@ -16,6 +16,7 @@
 #include "pdf/colour/colors.h"
 #include "pdf/cos/object.h"
 #include "pdf/dal/startup.h"
+#include "pdf/typed/resources/function.h"
 #include "pdf/typed/resources/streamiccprofile.h"
 
 using namespace Velmora::Mosk;
@@ -76,12 +77,13 @@ Setup* Get() {
     tint->GetDictionary().Set("FunctionType", COS::Object::NewInteger(4));
     tint->GetDictionary().Set("Domain", Numbers({0, 1}));
     tint->GetDictionary().Set("Range", Numbers({0, 1, 0, 1, 0, 1, 0, 1}));
-    COS::ObjectPtr sep = COS::Object::NewArray();
-    sep->GetArray().PushBack(COS::Object::NewName("Separation"));
-    sep->GetArray().PushBack(COS::Object::NewName("Spot"));
-    sep->GetArray().PushBack(COS::Object::NewName("DeviceCMYK"));
-    sep->GetArray().PushBack(tint);
-    s->spaces[4] = DAL::Colors::SpacePtr(new Sarn::ColorSpace(nullptr, sep));
+    // Built field by field: a calculator function is a stream, which an array cannot hold
+    // directly.
+    auto* separation = new Sarn::ColorSpace(Sarn::ColorSpace::kSeparation);
+    separation->ColorantName = "Spot";
+    separation->SeparationAlternate = DAL::Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK));
+    separation->SeparationTintTransform = DAL::Functions::FunctionPtr(new Sarn::Function(nullptr, tint));
+    s->spaces[4] = DAL::Colors::SpacePtr(separation);
     return s;
   }();
   return setup;
@@ -111,8 +113,13 @@ void BM_ConvertImage(benchmark::State& state) {
   std::int64_t pixels = 0;
   for (auto _ : state) {
     DAL::SampleTable cache;
-    s->colors->ConvertImage(kWidth, kHeight, s->spaces[which], {}, 8, inStride, input.data(), input.size(),
-                            DAL::kFormatRGB, 3, 8, kWidth * 3, output.data(), output.size(), none, none, &cache);
+    try {
+      s->colors->ConvertImage(kWidth, kHeight, s->spaces[which], {}, 8, inStride, input.data(), input.size(),
+                              DAL::kFormatRGB, 3, 8, kWidth * 3, output.data(), output.size(), none, none, &cache);
+    } catch (const Error& e) {
+      state.SkipWithError(e.ToString().c_str());
+      break;
+    }
     benchmark::DoNotOptimize(output.data());
     pixels += std::int64_t{kWidth} * kHeight;
   }
