@@ -76,4 +76,8 @@ inline constexpr std::uint64_t kMaxFileObjectNumber = 2'147'483'647;
 // table with more gaps (numbers far apart) is written with its gaps left out.
 inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
 
+// Cells of a tiling pattern painted for one fill (CountPatternTiles); a fill that needs
+// more is painted as a plain fill in the pattern's place instead of looping.
+inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
+
 }  // namespace Velmora::Mosk::Limits

@@ -1,12 +1,16 @@
 #include "pdf/typed/resources/validators.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
 #include "pdf/limits.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/shading.h"
+#include "pdf/typed/resources/streampatterntype1.h"
 #include "pdf/typed/resources/streamxobjectimage.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -17,6 +21,8 @@ constexpr const char* kValidateFunction = "Velmora::Mosk::Sarn::ValidateFunction
 constexpr const char* kValidateColorSpace = "Velmora::Mosk::Sarn::ValidateColorSpace";
 constexpr const char* kValidateICCProfile = "Velmora::Mosk::Sarn::ValidateICCProfile";
 constexpr const char* kValidateImage = "Velmora::Mosk::Sarn::ValidateImage";
+constexpr const char* kValidateTilingPattern = "Velmora::Mosk::Sarn::ValidateTilingPattern";
+constexpr const char* kValidateShading = "Velmora::Mosk::Sarn::ValidateShading";
 
 Error Unusable(const char* function, int line, std::string why) {
   return Error(ERR_PDF_RESOURCE_DAMAGED, function, line, 0, std::move(why));
@@ -473,6 +479,215 @@ ColorSpaceCheck ValidateColorSpace(const ColorSpace& space) {
     return Walker().CheckSpaceBody(space, 0);
   } catch (const Error& e) {
     return Refused<ColorSpaceCheck>(e);
+  }
+}
+
+namespace {
+
+TilingPatternCheck CheckTilingBody(const Stream_Pattern_Type1& pattern) {
+  auto refuse = [](int line, std::string why) {
+    return Refused<TilingPatternCheck>(kValidateTilingPattern, line, std::move(why));
+  };
+  TilingPatternCheck check;
+  if (!std::isfinite(pattern.XStep) || pattern.XStep == 0)
+    return refuse(__LINE__, "XStep " + std::to_string(pattern.XStep));
+  if (!std::isfinite(pattern.YStep) || pattern.YStep == 0)
+    return refuse(__LINE__, "YStep " + std::to_string(pattern.YStep));
+  for (double v : pattern.BBox) {
+    if (!std::isfinite(v)) return refuse(__LINE__, "BBox not finite");
+  }
+  if (!pattern.Matrix.IsFinite()) return refuse(__LINE__, "Matrix not finite");
+  check.bbox[0] = std::min(pattern.BBox[0], pattern.BBox[2]);
+  check.bbox[1] = std::min(pattern.BBox[1], pattern.BBox[3]);
+  check.bbox[2] = std::max(pattern.BBox[0], pattern.BBox[2]);
+  check.bbox[3] = std::max(pattern.BBox[1], pattern.BBox[3]);
+  check.xStep = pattern.XStep;
+  check.yStep = pattern.YStep;
+  check.usable = true;
+  return check;
+}
+
+// Cells i (origin at i x step) whose extent [low, high] + i x step meets [from, to].
+// Negative steps give the same count as their magnitude. Saturates above 2^63.
+std::uint64_t CountCells(double step, double low, double high, double from, double to) {
+  if (to < from) std::swap(from, to);
+  step = std::fabs(step);
+  const double first = std::ceil((from - high) / step);
+  const double last = std::floor((to - low) / step);
+  if (!std::isfinite(first) || !std::isfinite(last)) return UINT64_MAX;
+  const double count = last - first + 1;
+  if (count <= 0) return 0;
+  if (count >= 9.2e18) return UINT64_MAX;
+  return static_cast<std::uint64_t>(count);
+}
+
+bool AllowedWidth(std::uint32_t value, std::initializer_list<std::uint32_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+ShadingCheck CheckShadingBody(const Shading& shading) {
+  auto refuse = [](int line, std::string why) {
+    return Refused<ShadingCheck>(kValidateShading, line, std::move(why));
+  };
+  ShadingCheck check;
+  const std::int32_t type = shading.ShadingType;
+  if (type < Shading::kFunctionBased || type > Shading::kTensorPatchMesh)
+    return refuse(__LINE__, "ShadingType " + std::to_string(type));
+  check.type = type;
+  if (shading.ColorSpace.IsNull()) return refuse(__LINE__, "no colour space");
+  Walker walker;
+  check.colorSpace = walker.CheckSpace(shading.ColorSpace, 0);
+  if (!check.colorSpace.usable) return Refused<ShadingCheck>(check.colorSpace.reason);
+  if (check.colorSpace.family == ColorSpace::kPattern) return refuse(__LINE__, "Pattern colour space");
+  check.components = check.colorSpace.components;
+
+  // The function: one of `components` outputs, or an array of that many one-output functions.
+  const std::uint32_t inputs = type == Shading::kFunctionBased ? 2 : 1;
+  auto checkOne = [&](const SwapablePtr<Function>& function, std::uint32_t outputs) -> std::optional<ShadingCheck> {
+    const FunctionCheck f = walker.CheckFunction(function, 0);
+    if (!f.usable) return Refused<ShadingCheck>(f.reason);
+    if (f.inputs != inputs || f.outputs != outputs)
+      return refuse(__LINE__, "a function of " + std::to_string(f.inputs) + " inputs and " +
+                                  std::to_string(f.outputs) + " outputs for " + std::to_string(inputs) + " and " +
+                                  std::to_string(outputs));
+    return std::nullopt;
+  };
+  // A reference sets both members; it is whichever of the two it loads as.
+  bool single = shading.Function.IsNotNull();
+  bool several = shading.Functions.IsNotNull();
+  if (single && several) {
+    try {
+      Memory::AutoLockPtr pin(shading.Function);
+      several = false;
+    } catch (const std::bad_cast&) {
+      single = false;
+    } catch (const Error&) {
+      single = false;
+    }
+  }
+  if (single) {
+    if (std::optional<ShadingCheck> failed = checkOne(shading.Function, check.components)) return *failed;
+  } else if (several) {
+    const SwapablePtr<Array<SwapablePtr<Function>>> functions = shading.Functions;
+    Memory::AutoLockPtr pin(functions);
+    if (functions->size() != check.components)
+      return refuse(__LINE__, std::to_string(functions->size()) + " functions for " +
+                                  std::to_string(check.components) + " components");
+    for (const SwapablePtr<Function>& function : *functions) {
+      if (std::optional<ShadingCheck> failed = checkOne(function, 1)) return *failed;
+    }
+  } else if (type <= Shading::kRadial) {
+    return refuse(__LINE__, "no function");
+  }
+  check.hasFunction = single || several;
+
+  if (type == Shading::kAxial || type == Shading::kRadial) {
+    const std::size_t want = type == Shading::kAxial ? 4 : 6;
+    if (shading.Coords.size() != want) return refuse(__LINE__, "Coords of " + std::to_string(shading.Coords.size()));
+  }
+  if (type < Shading::kFreeFormMesh) {
+    check.usable = true;
+    return check;
+  }
+
+  const std::uint32_t coordBits = shading.BitsPerCoordinate;
+  const std::uint32_t compBits = shading.BitsPerComponent;
+  const std::uint32_t flagBits = type == Shading::kLatticeFormMesh ? 0 : shading.BitsPerFlag;
+  if (!AllowedWidth(coordBits, {1, 2, 4, 8, 12, 16, 24, 32}))
+    return refuse(__LINE__, "BitsPerCoordinate " + std::to_string(coordBits));
+  if (!AllowedWidth(compBits, {1, 2, 4, 8, 12, 16}))
+    return refuse(__LINE__, "BitsPerComponent " + std::to_string(compBits));
+  if (type != Shading::kLatticeFormMesh && !AllowedWidth(flagBits, {2, 4, 8}))
+    return refuse(__LINE__, "BitsPerFlag " + std::to_string(flagBits));
+  if (type == Shading::kLatticeFormMesh && shading.VerticesPerRow < 2)
+    return refuse(__LINE__, "VerticesPerRow " + std::to_string(shading.VerticesPerRow));
+  check.colorValues = check.hasFunction ? 1 : check.components;
+  if (shading.Decode.size() != 2 * (2 + std::size_t{check.colorValues}))
+    return refuse(__LINE__, "Decode of " + std::to_string(shading.Decode.size()) + " values for " +
+                                std::to_string(2 * (2 + check.colorValues)));
+
+  const std::uint64_t size = shading.MeshData.size();
+  const std::uint64_t colorBits = std::uint64_t{check.colorValues} * compBits;
+  if (type == Shading::kFreeFormMesh || type == Shading::kLatticeFormMesh) {
+    check.vertexBytes = (flagBits + 2 * coordBits + colorBits + 7) / 8;
+    check.vertices = size / check.vertexBytes;
+    check.usedBytes = check.vertices * check.vertexBytes;
+    if (type == Shading::kLatticeFormMesh) check.rows = check.vertices / shading.VerticesPerRow;
+  } else {
+    // Points and colours of a patch that starts a mesh (flag 0) and of one that continues it.
+    const std::uint64_t points[2] = {type == Shading::kCoonsPatchMesh ? 12u : 16u,
+                                     type == Shading::kCoonsPatchMesh ? 8u : 12u};
+    const std::uint64_t colours[2] = {4, 2};
+    std::uint64_t bytes[2];
+    for (int k = 0; k < 2; ++k) bytes[k] = (flagBits + points[k] * 2 * coordBits + colours[k] * colorBits + 7) / 8;
+    const auto* data = reinterpret_cast<const unsigned char*>(shading.MeshData.data());
+    std::uint64_t at = 0;
+    while (at < size) {
+      const unsigned flag = data[at] >> (8 - flagBits);
+      // The first patch has nothing to continue; a flag above 3 means nothing.
+      if (flag > 3 || (flag != 0 && check.patches == 0)) break;
+      const std::uint64_t need = bytes[flag == 0 ? 0 : 1];
+      if (size - at < need) break;
+      at += need;
+      ++check.patches;
+    }
+    check.usedBytes = at;
+  }
+  check.usable = true;
+  return check;
+}
+
+}  // namespace
+
+TilingPatternCheck ValidateTilingPattern(const SwapablePtr<Stream_Pattern_Type1>& pattern) {
+  if (pattern.IsNull()) return Refused<TilingPatternCheck>(kValidateTilingPattern, __LINE__, "missing pattern");
+  try {
+    const SwapablePtr<Stream_Pattern_Type1> held = pattern;
+    Memory::AutoLockPtr pin(held);
+    return CheckTilingBody(*held);
+  } catch (const Error& e) {
+    return Refused<TilingPatternCheck>(e);
+  } catch (const std::bad_cast&) {
+    return Refused<TilingPatternCheck>(kValidateTilingPattern, __LINE__, "not a tiling pattern");
+  }
+}
+
+TilingPatternCheck ValidateTilingPattern(const Stream_Pattern_Type1& pattern) { return CheckTilingBody(pattern); }
+
+std::uint64_t CountPatternTiles(const TilingPatternCheck& check, double x0, double y0, double x1, double y1) {
+  if (!check.usable || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    return 0;
+  const std::uint64_t columns = CountCells(check.xStep, check.bbox[0], check.bbox[2], x0, x1);
+  const std::uint64_t rows = CountCells(check.yStep, check.bbox[1], check.bbox[3], y0, y1);
+  std::uint64_t tiles = 0;
+  if (__builtin_mul_overflow(columns, rows, &tiles)) return UINT64_MAX;
+  return tiles;
+}
+
+ShadingCheck ValidateShading(const SwapablePtr<Shading>& shading) {
+  if (shading.IsNull()) return Refused<ShadingCheck>(kValidateShading, __LINE__, "missing shading");
+  try {
+    const SwapablePtr<Shading> held = shading;
+    Memory::AutoLockPtr pin(held);
+    return CheckShadingBody(*held);
+  } catch (const Error& e) {
+    return Refused<ShadingCheck>(e);
+  } catch (const std::bad_cast&) {
+    return Refused<ShadingCheck>(kValidateShading, __LINE__, "not a shading");
+  } catch (const std::bad_alloc&) {
+    return Refused<ShadingCheck>(Error(ERR_NOT_ENOUGH_MEMORY, kValidateShading, __LINE__));
+  }
+}
+
+ShadingCheck ValidateShading(const Shading& shading) {
+  try {
+    return CheckShadingBody(shading);
+  } catch (const Error& e) {
+    return Refused<ShadingCheck>(e);
+  } catch (const std::bad_cast&) {
+    return Refused<ShadingCheck>(kValidateShading, __LINE__, "a function that is not one");
+  } catch (const std::bad_alloc&) {
+    return Refused<ShadingCheck>(Error(ERR_NOT_ENOUGH_MEMORY, kValidateShading, __LINE__));
   }
 }
 

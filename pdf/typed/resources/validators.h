@@ -1,5 +1,5 @@
 #pragma once
-// Validators of colour spaces, functions, ICC profiles and images. The typed classes carry what a
+// Validators of colour spaces, functions, ICC profiles, images, tiling patterns and shadings. The typed classes carry what a
 // file says; these tell a consumer, before it allocates or recurses anything, whether an
 // object can be used and with what sizes. Colour conversion, the function evaluator and
 // the renderer call them first and trust the figures they give.
@@ -120,5 +120,64 @@ struct ImageCheck {
 // the image's figures.
 ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image);
 ImageCheck ValidateImage(const Stream_XObject_Image& image);
+
+class Stream_Pattern_Type1;  // pdf/typed/resources/streampatterntype1.h
+class Shading;               // pdf/typed/resources/shading.h
+
+struct TilingPatternCheck {
+  bool usable = false;
+  Error reason;
+  // The cell's bounding box, normalised (x0 <= x1, y0 <= y1), and the steps between cells.
+  double bbox[4] = {0, 0, 0, 0};
+  double xStep = 0;
+  double yStep = 0;
+};
+
+// Usable when XStep and YStep are finite and not 0, and the BBox and Matrix are finite.
+// A pattern whose steps fail would make a tiling loop endless.
+TilingPatternCheck ValidateTilingPattern(const SwapablePtr<Stream_Pattern_Type1>& pattern);
+TilingPatternCheck ValidateTilingPattern(const Stream_Pattern_Type1& pattern);
+
+// How many cells of a usable pattern touch the area [x0 x1] x [y0 y1], given in pattern
+// space: the columns times the rows, computed without overflow and saturating at
+// UINT64_MAX; 0 for an unusable pattern or an area that is not finite. A painter compares it
+// with Limits::kMaxPatternTiles before it loops, and paints a plain fill above it.
+std::uint64_t CountPatternTiles(const TilingPatternCheck& check, double x0, double y0, double x1, double y1);
+
+struct ShadingCheck {
+  bool usable = false;
+  Error reason;
+  std::int32_t type = 0;
+  ColorSpaceCheck colorSpace;
+  // Colour components of one point: the colour space's.
+  std::uint32_t components = 0;
+  // Whether the colour is given by the Function (one parametric value per vertex) or by the
+  // components themselves.
+  bool hasFunction = false;
+  // Meshes: the values in the data of one vertex's colour (1 with a Function, else the
+  // components), and Decode's pairs.
+  std::uint32_t colorValues = 0;
+  // Types 4 and 5: the bytes of one vertex (each vertex starts on a byte boundary) and the
+  // whole vertices the data holds; type 5 also the whole rows. Types 6 and 7: the whole
+  // patches (each starts on a byte boundary; a patch with a flag other than 0 continues the
+  // previous one and holds fewer points). A mesh reader reads no further than these.
+  std::uint64_t vertexBytes = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t patches = 0;
+  // Bytes of the data those whole vertices or patches use; the rest is not read.
+  std::uint64_t usedBytes = 0;
+};
+
+// Usable when the colour space is usable and not a Pattern space; the Function (required
+// for types 1 to 3) is one usable function of as many outputs as the space has components
+// or an array of that many usable one-output functions, each of two inputs for type 1 and
+// one otherwise; Coords holds four (type 2) or six (type 3) values; and, for meshes,
+// BitsPerCoordinate, BitsPerComponent and BitsPerFlag hold allowed widths, Decode holds
+// 2 x (2 + colour values) numbers, and for type 5 VerticesPerRow is at least 2. Data that
+// ends inside a vertex or patch does not make a mesh unusable: the counts tell what is
+// whole.
+ShadingCheck ValidateShading(const SwapablePtr<Shading>& shading);
+ShadingCheck ValidateShading(const Shading& shading);
 
 }  // namespace Velmora::Mosk::Sarn
