@@ -16,9 +16,14 @@
 #include "pdf/typed/dictionary2.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/typed/resources/dictionarypatterntype2.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/streampatterntype1.h"
 #include "pdf/typed/resources/streamxobjectimage.h"
+#include "pdf/typed/resources/streamxobjectpostscript.h"
 #include "pdf/typed/startup.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -111,6 +116,30 @@ TEST(HeaderOnlyTypeTest, AResourceHolderClassifiesADeflateBombAtOnceInBoundedMem
     EXPECT_EQ(store.fullFetches[4], 0);
     EXPECT_LT(Mosk::Memory::GetAllocatedSize(), before + (std::uint64_t{64} << 20));
     EXPECT_FALSE(map.First.at("Im0").IsLoaded());
+  }
+  EXPECT_TRUE(UnInitialize().IsEmpty());
+}
+
+// A resource dictionary decides the class of its XObjects and patterns the same way: the
+// image bomb lands in the image map, and offered as a pattern it is no tiling pattern (its
+// Type is XObject) and stays an unread shading-pattern entry; its data is never decoded.
+TEST(HeaderOnlyTypeTest, AResourceDictionaryClassifiesXObjectsAndPatternsFromHeaders) {
+  QuarlinTest::ScratchFolder scratch;
+  ASSERT_TRUE(Initialize(scratch.Slash()).IsEmpty());
+  {
+    const fs::path path = scratch.Path() / "bomb.pdf";
+    std::ofstream(path, std::ios::binary) << BombFile();
+    CountingDocument store(std::make_shared<IO::File>(path.string(), false, true), nullptr, nullptr, 10);
+
+    const std::uint64_t before = Mosk::Memory::GetAllocatedSize();
+    const Dictionary_Resource resources(
+        &store, Testing::Parse("<< /XObject << /Im0 4 0 R /Fm0 5 0 R >> /Pattern << /P0 4 0 R >> >>"));
+    EXPECT_EQ(resources.XObject.First.count("Im0"), 1u);
+    EXPECT_EQ(resources.XObject.Third.count("Fm0"), 1u);
+    EXPECT_EQ(resources.Pattern.First.count("P0"), 0u);
+    EXPECT_EQ(resources.Pattern.Second.count("P0"), 1u);
+    EXPECT_EQ(store.fullFetches[4], 0);
+    EXPECT_LT(Mosk::Memory::GetAllocatedSize(), before + (std::uint64_t{64} << 20));
   }
   EXPECT_TRUE(UnInitialize().IsEmpty());
 }
