@@ -308,14 +308,18 @@ bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals)
     const COS::ObjectPtr source = InheritedResources(*doc, reference);
     SwapablePtr<Dictionary_Resource> resources = GetSwapablePtr<Dictionary_Resource>(doc.get(), source);
     if (resources.IsNull()) {
-      if (compare) EXPECT_TRUE(page.entries.empty()) << "no resources read";
+      if (compare) {
+        EXPECT_TRUE(page.entries.empty()) << "no resources read";
+      }
       continue;
     }
     // Damaged files are read and written all the same, without comparing.
     std::string procSet;
     const std::set<std::string> written = WrittenEntries(resources->SaveSerialize(), procSet);
-    if (compare) EXPECT_EQ(written, page.entries);
-    if (compare && page.hasProcSet) EXPECT_EQ(procSet, page.procSet);
+    if (compare) {
+      EXPECT_EQ(written, page.entries);
+      if (page.hasProcSet) EXPECT_EQ(procSet, page.procSet);
+    }
     for (const std::string& used : UsedNames(PageContent(*doc, pageValue))) {
       const std::size_t space = used.find(' ');
       const std::string category = used.substr(0, space);
