@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The corpus file of the most pages.
-const fs::path kLargeFile = fs::path(QUARLIN_CORPUS_DIR) / LARGE_CORPUS_FILE;
+// The corpus file of the most pages (117).
+const fs::path kLargeFile = fs::path(QUARLIN_CORPUS_DIR) / "samples/GeoTopo-komprimiert.pdf";
 
 // 2,000 pages in page-tree nodes of 50 kids; the nodes hold the resources their pages
 // inherit, every fifth page has resources of its own. Eight fonts and 40 small images are

@@ -318,7 +318,9 @@ bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals)
     const std::set<std::string> written = WrittenEntries(resources->SaveSerialize(), procSet);
     if (compare) {
       EXPECT_EQ(written, page.entries);
-      if (page.hasProcSet) EXPECT_EQ(procSet, page.procSet);
+      if (page.hasProcSet) {
+        EXPECT_EQ(procSet, page.procSet);
+      }
     }
     for (const std::string& used : UsedNames(PageContent(*doc, pageValue))) {
       const std::size_t space = used.find(' ');
@@ -363,7 +365,9 @@ TEST_F(ResourcesFilesTest, FixturesUseEveryCategory) {
     types.insert(shading->ShadingType);
     const ShadingCheck check = ValidateShading(shading);
     EXPECT_TRUE(check.usable) << ToStdString(name) << ": " << check.reason.ToString();
-    if (shading->IsMesh()) EXPECT_GT(check.vertices + check.patches, 0u) << ToStdString(name);
+    if (shading->IsMesh()) {
+      EXPECT_GT(check.vertices + check.patches, 0u) << ToStdString(name);
+    }
   }
   EXPECT_EQ(types, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
   std::set<std::int32_t> paints;
