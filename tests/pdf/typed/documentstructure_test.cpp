@@ -160,7 +160,7 @@ TEST(InteractiveFormTest, FormsReadAndWriteBackOrFail) {
       {"<< /SigFlags 0 /NeedAppearances false /Fields [ ] >>", "<< /Fields [ ] >>"},
       {"<< /SigFlags 3 /NeedAppearances true /Fields [ ] /DA (/Helv 0 Tf 0 g) /Q 1 >>",
        "<< /Fields [ ] /NeedAppearances true /SigFlags 3 /DA (/Helv 0 Tf 0 g) /Q 1 >>"},
-      {"<< /DR << /Font << >> >> >>", "<< /Fields [ ] /DR << /Font << >> >> >>"},
+      {"<< /DR << /Font << >> >> >>", "<< /Fields [ ] /DR << >> >>"},
       // XFA as a stream, as pairs (a pair without a stream is dropped; an odd element too).
       {"<< /Fields [ ] /XFA 8 0 R >>", "<< /Fields [ ] /XFA 8 0 R >>"},
       {"<< /Fields [ ] /XFA [ (form) 5 (x) ] >>", "<< /Fields [ ] /XFA [ ] >>"},

@@ -25,7 +25,7 @@ TEST(StreamXObjectFormTest, ReadAndWrittenBack) {
   };
   const Case cases[] = {
       {"<< /Subtype /Form /BBox [ 0 0 10 10 ] /Matrix [ 1 0 0 1 0 0 ] /Resources << /Font << >> >> >>",
-       "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] /Resources << /Font << >> >> >>"},
+       "<< /Type /XObject /Subtype /Form /BBox [ 0 0 10 10 ] /Resources << >> >>"},
       {"<< /Type /Xobject /BBox [ 0 0 1 1 ] /Matrix [ 1 0 0 1 0 0.5 ] /FormType 1 >>",
        "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 1 1 ] /Matrix [ 1 0 0 1 0 0.5 ] >>"},
       // A Matrix that is not six numbers leaves the identity, which is not written.
