@@ -30,9 +30,10 @@ using Action = Dictionary_Action;
 constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
 
 // Indexed by the kind code, in the order in which S is matched.
-const char* const kKindNames[] = {"GoTo",   "GoToR",      "GoToE",      "Launch",     "Thread",      "URI",
-                                  "Sound",  "Movie",      "Hide",       "Named",      "SubmitForm",  "ResetForm",
-                                  "ImportData", "JavaScript", "SetOCGState", "Rendition", "Trans", "GoTo3DView"};
+const char* const kKindNames[] = {"GoTo",       "GoToR",     "GoToE",      "Launch",     "Thread",
+                                  "URI",        "Sound",     "Movie",      "Hide",       "Named",
+                                  "SubmitForm", "ResetForm", "ImportData", "JavaScript", "SetOCGState",
+                                  "Rendition",  "Trans",     "GoTo3DView"};
 constexpr int kKindCount = static_cast<int>(std::size(kKindNames));
 
 const char* const kOperationNames[] = {"Play", "Stop", "Pause", "Resume"};
@@ -138,7 +139,8 @@ bool ReadState(ObjectStore* document, void* member, const COS::ObjectPtr& value,
   while (at < count) {
     const COS::ObjectPtr& state = elements.Get(at);
     Mosk::String name;
-    const int code = state->IsName() && GetName(document, name, false, state) ? IndexOf(kStateNames, name) : -1;
+    const int code =
+        state->IsName() && GetName(document, name, false, state) ? IndexOf(kStateNames, name) : -1;
     if (code < 0) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
     Action::StateGroup group;
     group.State = static_cast<Action::OCState>(code);
@@ -167,22 +169,19 @@ constexpr MemberCodec kStateCodec{&ReadState, &WriteState};
 }  // namespace
 
 // Type, S and Next, the first entries of every kind's table.
-#define ACTION_COMMON_KEYS                         \
-  Fixed("Type", "Action", kStrict),                \
-      ObjectKey<Self>("S", kKindCodec),            \
-      TolerantKey<&Self::Next>("Next", kCheck),    \
-      TolerantKey<&Self::Next_Array>("Next", kCheck)
+#define ACTION_COMMON_KEYS                                            \
+  Fixed("Type", "Action", kStrict), ObjectKey<Self>("S", kKindCodec), \
+      TolerantKey<&Self::Next>("Next", kCheck), TolerantKey<&Self::Next_Array>("Next", kCheck)
 
-#define ACTION_DESTINATION_KEYS(Prefix)                             \
-  TolerantKey<&Self::Prefix##_D_Destination>("D", kCheck),          \
-      Key<&Self::Prefix##_D_Name>("D", kCheck),                     \
+#define ACTION_DESTINATION_KEYS(Prefix)                                                              \
+  TolerantKey<&Self::Prefix##_D_Destination>("D", kCheck), Key<&Self::Prefix##_D_Name>("D", kCheck), \
       Key<&Self::Prefix##_D_ByteString>("D", kCheck)
 
-#define ACTION_TABLE(...)                                                                      \
-  {                                                                                            \
-    static const MemberInfo members[] = {ACTION_COMMON_KEYS, __VA_ARGS__};                     \
-    static const KeyTable table(GetTypeName(), members, std::size(members));                   \
-    return table;                                                                              \
+#define ACTION_TABLE(...)                                                    \
+  {                                                                          \
+    static const MemberInfo members[] = {ACTION_COMMON_KEYS, __VA_ARGS__};   \
+    static const KeyTable table(GetTypeName(), members, std::size(members)); \
+    return table;                                                            \
   }
 
 const KeyTable& Action::GetKeyTable(Kind kind) {
@@ -201,8 +200,9 @@ const KeyTable& Action::GetKeyTable(Kind kind) {
                    Key<&Self::Launch_NewWindow>("NewWindow"))
     case Kind::Thread:
       ACTION_TABLE(Key<&Self::Thread_F>("F"), Key<&Self::Thread_D_Integer>("D", kCheck),
-                   TolerantKey<&Self::Thread_D_TextString>("D", kCheck), Key<&Self::Thread_D_Thread>("D", kCheck),
-                   Key<&Self::Thread_B_Integer>("B", kCheck), Key<&Self::Thread_B_Bead>("B", kCheck))
+                   TolerantKey<&Self::Thread_D_TextString>("D", kCheck),
+                   Key<&Self::Thread_D_Thread>("D", kCheck), Key<&Self::Thread_B_Integer>("B", kCheck),
+                   Key<&Self::Thread_B_Bead>("B", kCheck))
     case Kind::URI:
       ACTION_TABLE(Key<&Self::URI>("URI", kStrict | kWriteAlways), Key<&Self::IsMap>("IsMap"))
     case Kind::Sound:
@@ -213,8 +213,9 @@ const KeyTable& Action::GetKeyTable(Kind kind) {
       ACTION_TABLE(Key<&Self::Movie_Annotation>("Annotation"), TolerantKey<&Self::Movie_T>("T"),
                    CustomKey<&Self::Movie_Operation>("Operation", kOperationCodec))
     case Kind::Hide:
-      ACTION_TABLE(Key<&Self::Hide_T_Annotation>("T", kCheck), TolerantKey<&Self::Hide_T_TextString>("T", kCheck),
-                   Key<&Self::Hide_T_Array>("T", kCheck), Key<&Self::Hide_H>("H", 0, 1.0))
+      ACTION_TABLE(Key<&Self::Hide_T_Annotation>("T", kCheck),
+                   TolerantKey<&Self::Hide_T_TextString>("T", kCheck), Key<&Self::Hide_T_Array>("T", kCheck),
+                   Key<&Self::Hide_H>("H", 0, 1.0))
     case Kind::Named:
       ACTION_TABLE(ObjectKey<Self>("N", kNamedCodec))
     case Kind::SubmitForm:
@@ -232,8 +233,8 @@ const KeyTable& Action::GetKeyTable(Kind kind) {
       ACTION_TABLE(CustomKey<&Self::SetOCGState_State>("State", kStateCodec),
                    Key<&Self::SetOCGState_PreserveRB>("PreserveRB", 0, 1.0))
     case Kind::Rendition:
-      ACTION_TABLE(Key<&Self::Rendition_R>("R"), Key<&Self::Rendition_AN>("AN"), Key<&Self::Rendition_OP>("OP"),
-                   TolerantKey<&Self::Rendition_JS_TextString>("JS", kCheck),
+      ACTION_TABLE(Key<&Self::Rendition_R>("R"), Key<&Self::Rendition_AN>("AN"),
+                   Key<&Self::Rendition_OP>("OP"), TolerantKey<&Self::Rendition_JS_TextString>("JS", kCheck),
                    Key<&Self::Rendition_JS_TextStream>("JS", kCheck))
     case Kind::Trans:
       ACTION_TABLE(Key<&Self::Trans_Trans>("Trans"))
@@ -259,7 +260,8 @@ const char* Action::GetKindName(Kind kind) {
   return code >= 0 && code < kKindCount ? kKindNames[code] : nullptr;
 }
 
-Action::Dictionary_Action(ObjectStore* document, const COS::ObjectPtr& value) : DictionaryBase(document, value) {
+Action::Dictionary_Action(ObjectStore* document, const COS::ObjectPtr& value)
+    : DictionaryBase(document, value) {
   CheckDictionaryType(document, value, "Action", true, true);
   const COS::Dictionary& entries = value->GetDictionary();
   const COS::ObjectPtr s = entries.Get("S");
@@ -269,7 +271,8 @@ Action::Dictionary_Action(ObjectStore* document, const COS::ObjectPtr& value) : 
   const int code = IndexOf(kKindNames, name);
   if (code < 0) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
   S = static_cast<Kind>(code);
-  if (S == Kind::SetOCGState && !entries.Contains("State")) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
+  if (S == Kind::SetOCGState && !entries.Contains("State"))
+    throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
   ReadTable(document, value, GetKeyTable(S));
 }
 

@@ -85,7 +85,8 @@ class ActionWalk {
       if (resolved != nullptr && a_.IsDictionary(resolved)) Action("catalog/OpenAction", open, 0);
     }
     Triggers("catalog", a_.Get(catalog, "AA"));
-    if (const Node* outlines = a_.Resolve(a_.Get(catalog, "Outlines")); outlines != nullptr && a_.IsDictionary(outlines))
+    if (const Node* outlines = a_.Resolve(a_.Get(catalog, "Outlines"));
+        outlines != nullptr && a_.IsDictionary(outlines))
       Outline(a_.Get(outlines, "First"), 0);
     Pages("catalog/Pages", a_.Get(catalog, "Pages"), 0);
     return found_;
@@ -199,9 +200,11 @@ class CosAdapter {
   }
   std::vector<std::string> Keys(const Node* dictionary) const {
     std::vector<std::string> keys;
-    for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary()) keys.push_back(ToStdString(entry.GetKey()));
+    for (const COS::Dictionary::Entry& entry : dictionary->GetDictionary())
+      keys.push_back(ToStdString(entry.GetKey()));
     return keys;
   }
+
  private:
   COS::ObjectPtr Fetch(const COS::ObjectPtr& reference) {
     COS::ObjectPtr value;
@@ -248,7 +251,9 @@ class JsonAdapter {
   bool IsDictionary(const Node* value) const { return value->kind == Json::Kind::Object; }
   bool IsArray(const Node* value) const { return value->kind == Json::Kind::Array; }
   std::int64_t Number(const Node* value) const { return std::stoll(value->text); }
-  const Node* Get(const Node* dictionary, const std::string& key) const { return dictionary->Find("/" + key); }
+  const Node* Get(const Node* dictionary, const std::string& key) const {
+    return dictionary->Find("/" + key);
+  }
   std::size_t Count(const Node* array) const { return array->items.size(); }
   const Node* At(const Node* array, std::size_t i) const { return &array->items[i]; }
   std::vector<std::string> Keys(const Node* dictionary) const {
@@ -291,7 +296,8 @@ std::string Canonical(const Json& v) {
 std::string Canonical(const COS::ObjectPtr& v) {
   if (!v) return "(none)";
   if (v->IsNull()) return "null";
-  if (v->IsReference()) return "\"" + std::to_string(v->GetObjectNumber()) + " " + std::to_string(v->GetGeneration()) + " R\"";
+  if (v->IsReference())
+    return "\"" + std::to_string(v->GetObjectNumber()) + " " + std::to_string(v->GetGeneration()) + " R\"";
   if (v->IsName()) return "\"/" + ToStdString(v->GetText()) + "\"";
   if (v->IsString()) {
     const std::string bytes = ToStdString(v->GetText());
@@ -430,13 +436,14 @@ TEST_F(ActionFilesTest, AnIncrementalSaveKeepsEveryActionKey) {
 // ---- The shared corpus ----
 
 // Keys an action may leave out: values at their defaults and values out of range.
-const std::set<std::string> kDefaultKeys = {"IsMap", "Volume", "Synchronous", "Repeat", "Mix",
-                                            "Operation", "H", "PreserveRB", "Flags"};
+const std::set<std::string> kDefaultKeys = {"IsMap",     "Volume", "Synchronous", "Repeat", "Mix",
+                                            "Operation", "H",      "PreserveRB",  "Flags"};
 
 TEST_F(ActionFilesTest, EveryActionOfTheCorpusBuildsOrFailsAlone) {
   int files = 0, actions = 0, built = 0;
   std::map<std::string, int> failures;
-  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium", "pdfminer", "qpdf", "text"})) {
+  for (const auto& [path, password] :
+       Testing::CorpusFiles({"samples", "pdfium", "pdfminer", "qpdf", "text"})) {
     std::unique_ptr<Document> doc;
     try {
       doc = OpenStore(path, password);
@@ -452,7 +459,8 @@ TEST_F(ActionFilesTest, EveryActionOfTheCorpusBuildsOrFailsAlone) {
       try {
         const COS::ObjectPtr first = BuildAndWrite(*doc, held);
         const COS::ObjectPtr second = Dictionary_Action(doc.get(), first).SaveSerialize();
-        EXPECT_TRUE(Testing::DeepEqual(first, second)) << where << ": " << Show(first) << " then " << Show(second);
+        EXPECT_TRUE(Testing::DeepEqual(first, second))
+            << where << ": " << Show(first) << " then " << Show(second);
         COS::ObjectPtr source;
         if (held->IsReference()) {
           ASSERT_TRUE(doc->GetCOSObject(held, source).IsEmpty());
@@ -461,7 +469,8 @@ TEST_F(ActionFilesTest, EveryActionOfTheCorpusBuildsOrFailsAlone) {
         }
         for (const COS::Dictionary::Entry& entry : source->GetDictionary()) {
           const std::string key = ToStdString(entry.GetKey());
-          EXPECT_TRUE(first->GetDictionary().Contains(key) || kDefaultKeys.count(key)) << where << " drops /" << key;
+          EXPECT_TRUE(first->GetDictionary().Contains(key) || kDefaultKeys.count(key))
+              << where << " drops /" << key;
         }
         ++built;
       } catch (const Error& e) {

@@ -18,7 +18,8 @@ using Testing::Parse;
 using Testing::Show;
 using Kind = Dictionary_Action::Kind;
 
-constexpr const char* kConstructorError = "error 20 Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
+constexpr const char* kConstructorError =
+    "error 20 Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
 constexpr const char* kStructureError = "error 19 Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
 
 // Indirect objects the cases refer to.
@@ -41,7 +42,8 @@ TEST(ActionTest, KindsAreReadFromSAndRefusedOutsideTheEighteen) {
       {"<< /S (GoTo) >>", "error 20 Velmora::Mosk::Sarn::GetName"},
       {"<< /S 9 0 R >>", "error 20 Velmora::Mosk::Sarn::GetName"},  // a reference to an array
       // Keys of other kinds and private keys are kept after the kind's own.
-      {"<< /S /GoToR /URI (x) /F (a.pdf) /T 1 /Zz 2 >>", "<< /Type /Action /S /GoToR /F (a.pdf) /URI (x) /T 1 /Zz 2 >>"},
+      {"<< /S /GoToR /URI (x) /F (a.pdf) /T 1 /Zz 2 >>",
+       "<< /Type /Action /S /GoToR /F (a.pdf) /URI (x) /T 1 /Zz 2 >>"},
   };
   Testing::RunTable<Dictionary_Action>(cases, {{9, "[ ]"}});
 }
@@ -81,7 +83,8 @@ TEST(ActionTest, MembersOfEachKindAreNormalisedAsWritten) {
       {"<< /S /Named /N (NextPage) >>", "error 20 Velmora::Mosk::Sarn::GetName"},
       // SubmitForm and ResetForm: the flags the action defines.
       {"<< /S /SubmitForm /F << /FS /URL /F (https://x/) >> /Fields [ (a) ] /Flags 16383 >>",
-       "<< /Type /Action /S /SubmitForm /F << /Type /Filespec /FS /URL /F (https://x/) /V false >> /Fields [ (a) ] "
+       "<< /Type /Action /S /SubmitForm /F << /Type /Filespec /FS /URL /F (https://x/) /V false >> /Fields [ "
+       "(a) ] "
        "/Flags 12287 >>"},
       {"<< /S /SubmitForm /F (https://x/) /Flags 0 >>", "<< /Type /Action /S /SubmitForm /F (https://x/) >>"},
       {"<< /S /SubmitForm /Flags 8192 >>", "<< /Type /Action /S /SubmitForm /Flags 8192 >>"},
@@ -107,8 +110,10 @@ TEST(ActionTest, MembersOfEachKindAreNormalisedAsWritten) {
       {"<< /S /SetOCGState /State [ 4 0 R ] >>", kConstructorError},
       {"<< /S /SetOCGState /State [ /ON 4 0 R 3 ] >>", kConstructorError},
       // Rendition, Trans and GoTo3DView hold their dictionaries as read.
-      {"<< /S /Rendition /OP 0 /AN 3 0 R /JS (x) >>", "<< /Type /Action /S /Rendition /AN 3 0 R /OP 0 /JS (x) >>"},
-      {"<< /S /Trans /Trans << /S /Dissolve >> >>", "<< /Type /Action /S /Trans /Trans << /S /Dissolve >> >>"},
+      {"<< /S /Rendition /OP 0 /AN 3 0 R /JS (x) >>",
+       "<< /Type /Action /S /Rendition /AN 3 0 R /OP 0 /JS (x) >>"},
+      {"<< /S /Trans /Trans << /S /Dissolve >> >>",
+       "<< /Type /Action /S /Trans /Trans << /S /Dissolve >> >>"},
       {"<< /S /GoTo3DView /V /Default /TA << /R /C /N (m) >> >>",
        "<< /Type /Action /S /GoTo3DView /TA << /R /C /N (m) >> /V /Default >>"},
       {"<< /S /GoTo3DView /V 2 >>", "<< /Type /Action /S /GoTo3DView /V 2 >>"},
@@ -197,7 +202,8 @@ TEST(ActionTest, NewActionsAreBuiltByFillingTheDefault) {
   next->Named_N = Dictionary_Action::NamedAction::LastPage;
   action.Next = SwapablePtr<Dictionary_Action>(next);
   EXPECT_EQ(Show(action.SaveSerialize()),
-            "<< /Type /Action /S /URI /Next << /Type /Action /S /Named /N /LastPage >> /URI (https://example.org/) >>");
+            "<< /Type /Action /S /URI /Next << /Type /Action /S /Named /N /LastPage >> /URI "
+            "(https://example.org/) >>");
 
   Dictionary_Action state;
   state.S = Kind::SetOCGState;
@@ -206,8 +212,9 @@ TEST(ActionTest, NewActionsAreBuiltByFillingTheDefault) {
   group.Groups.push_back(GetSwapablePtr<Dictionary_OC_Group>(&store, Parse("<< /Type /OCG /Name (L) >>")));
   state.SetOCGState_State.push_back(std::move(group));
   state.SetOCGState_PreserveRB = false;
-  EXPECT_EQ(Show(state.SaveSerialize()),
-            "<< /Type /Action /S /SetOCGState /State [ /Toggle << /Type /OCG /Name (L) >> ] /PreserveRB false >>");
+  EXPECT_EQ(
+      Show(state.SaveSerialize()),
+      "<< /Type /Action /S /SetOCGState /State [ /Toggle << /Type /OCG /Name (L) >> ] /PreserveRB false >>");
 
   // A kind outside the eighteen writes no S.
   Dictionary_Action unknown;
