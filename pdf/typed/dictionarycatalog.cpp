@@ -1,6 +1,7 @@
 #include "pdf/typed/dictionarycatalog.h"
 
 #include "pdf/error.h"
+#include "pdf/typed/customkey.h"
 #include "pdf/typed/readers.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -26,7 +27,7 @@ SARN_KEY_TABLE(Dictionary_Catalog,
                Key<&Self::Outlines>("Outlines"),
                Key<&Self::Threads>("Threads"),
                Key<&Self::OpenAction_Destination>("OpenAction", kCheck),
-               Key<&Self::OpenAction_Action>("OpenAction", kCheck),
+               TolerantKey<&Self::OpenAction_Action>("OpenAction", kCheck),
                Key<&Self::AA>("AA"),
                Key<&Self::URI>("URI"),
                Key<&Self::AcroForm>("AcroForm"),

@@ -1,6 +1,7 @@
 #include "pdf/typed/dictionaryinteractiveformfield.h"
 
 #include "pdf/error.h"
+#include "pdf/typed/customkey.h"
 #include "pdf/typed/objectstore.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/standin.h"
@@ -62,7 +63,7 @@ SARN_KEY_TABLE(Field, FIELD_KEYS,
                Key<&Self::OC_Membership>("OC", kCheck),
                Key<&Self::H>("H"),
                Key<&Self::MK>("MK"),
-               Key<&Self::A>("A"),
+               TolerantKey<&Self::A>("A"),
                Key<&Self::BS>("BS"),
                EnumKey<&Self::VelmAPTemplate>("VelmAPTemplate", kTemplates))
 

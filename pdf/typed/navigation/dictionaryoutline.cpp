@@ -18,7 +18,7 @@ SARN_KEY_TABLE(Dictionary_Outline,
                Key<&Self::Dest_Destination>("Dest", kCheck),
                Key<&Self::Dest_Name>("Dest", kCheck),
                Key<&Self::Dest_ByteString>("Dest", kCheck),
-               Key<&Self::A>("A"),
+               TolerantKey<&Self::A>("A"),
                Key<&Self::C>("C"),
                Key<&Self::F>("F"))
 

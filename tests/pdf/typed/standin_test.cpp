@@ -118,7 +118,7 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_Font>("<< /Subtype /Type1 >>"), "refused"},
       {Load<Dictionary_Thread>("<< /I << >> >>"), "<< /Type /Thread /I << >> >>"},
       {Load<Dictionary_Thread>("<< /Type /Bead >>"), "refused"},
-      {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /S /URI /URI (x) >>"},
+      {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /Type /Action /S /URI /URI (x) >>"},
       {Load<Dictionary_Action>("<< /Type /Annot >>"), "refused"},
       // The short form of a file specification is taken, and written back as it was.
       {Load<Dictionary_FileSpecification>("(file.txt)"), "(file.txt)"},

@@ -17,7 +17,7 @@ TEST(AdditionalActionsTest, TriggersOfEveryHolderAreWrittenInTableOrder) {
       {"<< /DP 4 0 R /V 4 0 R /C 4 0 R /O 4 0 R /PI 4 0 R /X 4 0 R >>",
        "<< /X 4 0 R /PI 4 0 R /O 4 0 R /C 4 0 R /V 4 0 R /DP 4 0 R >>"},
       // A direct action without Type is built and written by its own class.
-      {"<< /U << /S /JavaScript /JS (x) >> >>", "<< /U << /S /JavaScript /JS (x) >> >>"},
+      {"<< /U << /S /JavaScript /JS (x) >> >>", "<< /U << /Type /Action /S /JavaScript /JS (x) >> >>"},
       // Values that are not actions are carried at their place; private keys follow.
       {"<< /Zz 1 /D << /Type /Foo >> /E /Name /Fo 7 >>", "<< /E /Name /D << /Type /Foo >> /Fo 7 /Zz 1 >>"},
       {"<< >>", "<< >>"},
