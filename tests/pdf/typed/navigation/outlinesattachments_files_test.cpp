@@ -23,6 +23,7 @@
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/navigation/destination.h"
 #include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/startup.h"
@@ -366,19 +367,16 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
     spec->EF = SwapablePtr<Dictionary_EmbeddedFileStreams>(new Dictionary_EmbeddedFileStreams());
     spec->EF->F = file;
     doc->AddNewObject(spec);
-    // The name tree is not typed yet: the new pair goes into the untyped tree root.
+    // The new pair goes at the end of the root's pairs.
     SwapablePtr<Dictionary_Catalog> catalog = CatalogOf(*doc);
     catalog.MakeWritable();
     ASSERT_TRUE(catalog->Names.IsNotNull());
     if (catalog->Names.IsIndirect()) catalog->Names.MakeWritable();
-    COS::Dictionary& names = catalog->Names->GetUnmodelledKeys().GetEntries();
-    COS::ObjectPtr root = Resolved(*doc, names.Get("EmbeddedFiles"))->Clone();
-    ASSERT_TRUE(root->GetDictionary().Get("Names"));
-    COS::ObjectPtr pairs = Resolved(*doc, root->GetDictionary().Get("Names"))->Clone();
-    pairs->GetArray().PushBack(COS::Object::NewString("added.bin"));
-    pairs->GetArray().PushBack(COS::Object::NewReference(spec.GetObjNum(), spec.GetGenNum()));
-    root->GetDictionary().Set("Names", pairs);
-    names.Set("EmbeddedFiles", root);
+    auto& root = catalog->Names->EmbeddedFiles;
+    ASSERT_TRUE(root.IsNotNull());
+    if (root.IsIndirect()) root.MakeWritable();
+    ASSERT_FALSE(root->Names.empty());
+    root->Names.push_back({Mosk::String("added.bin"), spec, nullptr});
     doc->Save();
   }
   int status = -1;
