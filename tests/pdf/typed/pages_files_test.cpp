@@ -316,6 +316,17 @@ TEST_F(PagesFilesTest, BoxesRotationAndAnnotsEqualWhatPopplerAndQpdfRead) {
   EXPECT_GT(fieldSlots, 0);
 }
 
+// Every page of the samples and fixtures is built, written, rebuilt and written again: the
+// two writes are equal and every key is kept (UserUnit 1 is the default left out).
+TEST_F(PagesFilesTest, EveryPageRoundTrips) {
+  Testing::CorpusOptions options;
+  options.folders = {"samples"};
+  options.defaults = {"UserUnit"};
+  const Testing::CorpusReport report = Testing::RunCorpus<Dictionary_Page>(options);
+  if (report.files == 0) GTEST_SKIP() << "corpus missing";
+  EXPECT_GT(report.objects, 0);
+}
+
 // ---- Document information ----
 
 std::string Utf8(const WString& text) {
