@@ -1,5 +1,33 @@
 #pragma once
-// Stand-in until the typed class is written (see pdf/typed/standin.h).
-#include "pdf/typed/standin.h"
+// An annotation's or field's appearance dictionary: for each of N (normal), R (rollover)
+// and D (down) either one form XObject or a map from appearance-state names (Off, Yes …)
+// to forms. Each key is held in two members, one per shape, and reading sets at most one
+// of them: a stream that is a form sets the first, a dictionary the second. A referenced
+// value is looked at (its dictionary only, a stream's data is never decoded) to tell the
+// shapes apart; the states of a map are bound lazily. When a holder sets both members of a
+// key, the map is written.
+#include "pdf/typed/dictionary.h"
+#include "pdf/typed/dictionarybase.h"
+#include "pdf/typed/keytable.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/typed/swapableptr.h"
 
-SARN_STAND_IN(Dictionary_Appearance, StandInDictionary, kPlainLoader, true)
+namespace Velmora::Mosk::Sarn {
+
+class Dictionary_Appearance : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_Appearance, DictionaryBase)
+ public:
+  using StateMap = Dictionary<SwapablePtr<Stream_XObject_Form>>;
+
+  // A new, empty appearance dictionary.
+  Dictionary_Appearance() = default;
+
+  SwapablePtr<Stream_XObject_Form> N_Form;
+  SwapablePtr<StateMap> N_States;
+  SwapablePtr<Stream_XObject_Form> R_Form;
+  SwapablePtr<StateMap> R_States;
+  SwapablePtr<Stream_XObject_Form> D_Form;
+  SwapablePtr<StateMap> D_States;
+};
+
+}  // namespace Velmora::Mosk::Sarn

@@ -1,13 +1,17 @@
 // Stand-ins on real files: every font, page and annotation dictionary of the corpus, in its
 // plain, object-stream and AES variants, is accepted or refused as its /Type and /Subtype
-// (as qpdf reads them, through pikepdf) say; pages and annotations, still stand-ins, are
-// written back deep-equal (fonts and form fields are real classes with round trips of their own).
+// (as qpdf reads them, through pikepdf) say; annotations, still stand-ins, are written back
+// deep-equal, and pages (a real class) keep every key (fonts and form fields are real
+// classes with round trips of their own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/io/file.h"
@@ -90,6 +94,21 @@ void ExpectPassThrough(Document& store, const COS::ObjectPtr& reference, const C
   ASSERT_FALSE(pointer.IsNull()) << where;
   EXPECT_TRUE(Testing::DeepEqual(pointer->SaveSerialize(), source))
       << where << ": " << Testing::Show(source) << " written " << Testing::Show(pointer->SaveSerialize());
+}
+
+// The real classes: the value written back holds every key of the source, apart from
+// `defaults` that the class leaves out.
+template <class T>
+void ExpectKeysKept(Document& store, const COS::ObjectPtr& reference, const COS::ObjectPtr& source,
+                    const std::string& where, const std::vector<std::string>& defaults) {
+  SwapablePtr<T> pointer = GetSwapablePtr<T>(&store, reference, true);
+  ASSERT_FALSE(pointer.IsNull()) << where;
+  const COS::ObjectPtr written = pointer->SaveSerialize();
+  for (const COS::Dictionary::Entry& entry : source->GetDictionary()) {
+    const std::string key = ToStdString(entry.GetKey());
+    if (std::find(defaults.begin(), defaults.end(), key) != defaults.end()) continue;
+    EXPECT_TRUE(written->GetDictionary().Contains(key)) << where << ": /" << key;
+  }
 }
 
 // The files checked: every file of the samples folder and every kPdfiumStep-th of pdfium
@@ -176,7 +195,7 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
     // A /Page with a non-empty direct /Kids array is a node, a /Pages with /Contents a page.
     const bool page = (o.type == "Page" && o.kids == 0) || (o.type == "Pages" && o.contents == 1);
     EXPECT_EQ(Dictionary_Page::Accepts(store.get(), source), page) << where;
-    if (page) ExpectPassThrough<Dictionary_Page>(*store, reference, source, where);
+    if (page) ExpectKeysKept<Dictionary_Page>(*store, reference, source, where, {"UserUnit"});
     if (o.annotation) {
       // No /Subtype, or /Widget: a form field; any other subtype: an annotation.
       const bool field = o.subtype == "-" || o.subtype == "Widget";

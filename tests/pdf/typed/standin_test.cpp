@@ -107,7 +107,7 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_Page>("<< /Type /Page /Rotate 90 /X [ 1 << /Y (z) >> ] >>"),
        "<< /Type /Page /Rotate 90 /X [ 1 << /Y (z) >> ] >>"},
       {Load<Dictionary_Page>("<< /Type /Pages /Kids [ ] >>"), "refused"},
-      {Load<Dictionary_Page>("<< /Type /Pages /Contents 4 0 R >>"), "<< /Type /Pages /Contents 4 0 R >>"},
+      {Load<Dictionary_Page>("<< /Type /Pages /Contents 4 0 R >>"), "<< /Type /Page /Contents 4 0 R >>"},
       {Load<Dictionary_PageTreeNode>("<< /Type /Pages /Kids [ ] /Count 0 >>"), "<< /Type /Pages /Kids [ ] /Count 0 >>"},
       {Load<Dictionary_PageTreeNode>("<< /Type /Page >>"), "refused"},
       // Annotation family: a widget or no subtype is a field.
