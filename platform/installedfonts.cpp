@@ -2,11 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
-#include <tuple>
 
 namespace Velmora::Platform {
 
@@ -78,69 +76,116 @@ InstalledFont FromPattern(const FcPattern* p) {
 
 }  // namespace
 
-std::vector<InstalledFont> ListInstalledFonts() {
+std::string RegistryName(std::string_view family, std::string_view style) {
+  if (style.empty() || style == "Regular") return std::string(family);
+  std::string name(family);
+  name += ' ';
+  name += style;
+  return name;
+}
+
+bool IsFontFileKind(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return false;
+  const std::string_view ext = path.substr(dot);
+  for (std::string_view known : {".ttf", ".otf", ".pfb", ".t1", ".ttc", ".otc"}) {
+    if (ext.size() != known.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < ext.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(ext[i])) == known[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+std::vector<FontFile> ListInstalledFontFiles() {
   FcConfig* config = GetConfig();
   PatternPtr pattern(FcPatternCreate());
   FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FILE, FC_INDEX, nullptr));
   std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config, pattern.get(), objects.get()));
-  std::vector<InstalledFont> fonts;
+  std::vector<FontFile> fonts;
   if (!set) return fonts;
   fonts.reserve(static_cast<std::size_t>(set->nfont));
   for (int i = 0; i < set->nfont; ++i) {
-    InstalledFont font = FromPattern(set->fonts[i]);
-    if (!font.file.empty()) fonts.push_back(std::move(font));
+    const InstalledFont font = FromPattern(set->fonts[i]);
+    if (font.file.empty() || font.index != 0 || !IsFontFileKind(font.file)) continue;
+    fonts.push_back({RegistryName(font.family, font.style), font.file});
   }
-  std::sort(fonts.begin(), fonts.end(), [](const InstalledFont& a, const InstalledFont& b) {
-    return std::tie(a.file, a.index, a.family, a.style) < std::tie(b.file, b.index, b.family, b.style);
-  });
   return fonts;
 }
 
-std::optional<InstalledFont> FindFontSubstitute(const std::string& family, bool bold, bool italic) {
+std::vector<std::string> ListFontFolders() {
+  FcConfig* config = GetConfig();
+  std::vector<std::string> folders;
+  FcStrList* list = FcConfigGetFontDirs(config);
+  if (!list) return folders;
+  while (FcChar8* folder = FcStrListNext(list)) folders.emplace_back(reinterpret_cast<const char*>(folder));
+  FcStrListDone(list);
+  return folders;
+}
+
+std::optional<InstalledFont> MatchFont(std::string_view family, bool bold, bool italic) {
   if (family.empty()) return std::nullopt;
   FcConfig* config = GetConfig();
+  const std::string value(family);
   PatternPtr pattern(FcPatternCreate());
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(value.c_str()));
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return std::nullopt;
   FcDefaultSubstitute(pattern.get());
-
-  // The families fontconfig's rules bind to the request (its metric aliases bind strongly);
-  // the generic families it appends are bound weakly, and a pick among those is only a
-  // fallback, not a substitute.
-  std::vector<std::string> accepted;
-  FcPatternIter it;
-  FcPatternIterStart(pattern.get(), &it);
-  if (FcPatternFindIter(pattern.get(), &it, FC_FAMILY)) {
-    const int count = FcPatternIterValueCount(pattern.get(), &it);
-    for (int n = 0; n < count; ++n) {
-      FcValue value;
-      FcValueBinding binding = FcValueBindingWeak;
-      if (FcPatternIterGetValue(pattern.get(), &it, n, &value, &binding) != FcResultMatch) continue;
-      if (binding != FcValueBindingWeak && value.type == FcTypeString)
-        accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
-    }
-  }
-
   FcResult result = FcResultNoMatch;
   PatternPtr match(FcFontMatch(config, pattern.get(), &result));
   if (!match || result != FcResultMatch) return std::nullopt;
-  bool substitute = false;
-  for (int n = 0; !substitute; ++n) {
-    const std::string name = GetString(match.get(), FC_FAMILY, n);
-    if (name.empty()) break;
-    for (const std::string& a : accepted)
-      if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
-                             reinterpret_cast<const FcChar8*>(name.c_str())) == 0)
-        substitute = true;
-  }
-  if (!substitute) return std::nullopt;
   InstalledFont font = FromPattern(match.get());
   if (font.file.empty()) return std::nullopt;
   return font;
+}
+
+// The Windows names the font mapping rewrites PDF names into and fills its fallback places
+// from, each with the families fontconfig's metric aliases offer for it (fonts-liberation2
+// and fonts-urw-base35 on Debian). A match outside these families is no stand-in: fontconfig
+// falls back to some sans face for any name, and that must not take a Windows name.
+const std::vector<FontAlias>& GetFontAliases() {
+  static const std::vector<FontAlias> aliases = {
+      {"Arial", "Arial", false, false, {"Liberation Sans"}},
+      {"Arial Bold", "Arial", true, false, {"Liberation Sans"}},
+      {"Arial Italic", "Arial", false, true, {"Liberation Sans"}},
+      {"Arial Bold Italic", "Arial", true, true, {"Liberation Sans"}},
+      {"Arial Narrow", "Arial Narrow", false, false, {"Nimbus Sans Narrow", "Liberation Sans Narrow"}},
+      {"Arial Narrow Bold", "Arial Narrow", true, false, {"Nimbus Sans Narrow", "Liberation Sans Narrow"}},
+      {"Arial Narrow Italic", "Arial Narrow", false, true, {"Nimbus Sans Narrow", "Liberation Sans Narrow"}},
+      {"Arial Narrow Bold Italic",
+       "Arial Narrow",
+       true,
+       true,
+       {"Nimbus Sans Narrow", "Liberation Sans Narrow"}},
+      {"Times New Roman", "Times New Roman", false, false, {"Liberation Serif"}},
+      {"Times New Roman Bold", "Times New Roman", true, false, {"Liberation Serif"}},
+      {"Times New Roman Italic", "Times New Roman", false, true, {"Liberation Serif"}},
+      {"Times New Roman Bold Italic", "Times New Roman", true, true, {"Liberation Serif"}},
+      {"Courier New", "Courier New", false, false, {"Liberation Mono"}},
+      {"Courier New Bold", "Courier New", true, false, {"Liberation Mono"}},
+      {"Courier New Italic", "Courier New", false, true, {"Liberation Mono"}},
+      {"Courier New Bold Italic", "Courier New", true, true, {"Liberation Mono"}},
+      {"Symbol", "Symbol", false, false, {"Standard Symbols PS"}},
+  };
+  return aliases;
+}
+
+std::vector<FontFile> ListFontAliases() {
+  std::vector<FontFile> found;
+  for (const FontAlias& alias : GetFontAliases()) {
+    const std::optional<InstalledFont> match = MatchFont(alias.family, alias.bold, alias.italic);
+    if (!match || match->index != 0 || !IsFontFileKind(match->file)) continue;
+    bool substitute = false;
+    for (const char* accepted : alias.substitutes)
+      if (accepted && match->family == accepted) substitute = true;
+    if (substitute) found.push_back({alias.windowsName, match->file});
+  }
+  return found;
 }
 
 }  // namespace Velmora::Platform

@@ -1,7 +1,12 @@
 #pragma once
-// The fonts installed on this system, as fontconfig knows them.
+// The fonts installed on this system, as fontconfig knows them, named the way the Windows
+// fonts list names them, and the Windows family names documents ask for, resolved to the
+// metric-compatible substitutes fontconfig matches for them.
+//
+// Both the PDF library's and the text library's font collections stand on this layer.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velmora::Platform {
@@ -10,17 +15,56 @@ struct InstalledFont {
   std::string family;  // English family name when the font has one ("Liberation Sans")
   std::string style;   // English style name ("Bold Italic"), may be empty
   std::string file;    // absolute path, UTF-8
-  int index = 0;       // face index inside the file (TrueType collections, named instances)
+  int index = 0;       // face index inside the file (collections, named instances)
 };
 
-// Every scalable face fontconfig lists, sorted by file and face index so that the order
-// does not depend on fontconfig's cache layout. Throws std::runtime_error when fontconfig
+// One font as the Windows fonts list shows it: a display name and the file.
+struct FontFile {
+  std::string name;  // "Liberation Sans Bold Italic"
+  std::string path;  // absolute path, UTF-8
+};
+
+// The name the Windows fonts list gives a face: the family, then the style unless the style
+// is empty or "Regular".
+std::string RegistryName(std::string_view family, std::string_view style);
+
+// True for the font file kinds the collections read: ".ttf", ".otf", ".pfb", ".t1" and the
+// collections ".ttc" and ".otc" (of which face 0 is used), compared without regard to case.
+bool IsFontFileKind(std::string_view path);
+
+// The faces fontconfig lists (scalable ones), in fontconfig's own order, as display name and
+// file. Only face 0 of a file is listed (an entry holds a path, and a file is opened at its
+// first face); files of other kinds are left out. Throws std::runtime_error when fontconfig
 // cannot be started.
-std::vector<InstalledFont> ListInstalledFonts();
+std::vector<FontFile> ListInstalledFontFiles();
+
+// The folders fontconfig is configured to search, in its order, for a walk of our own when
+// it lists nothing.
+std::vector<std::string> ListFontFolders();
 
 // The face fontconfig picks for `family` in the given style, as `fc-match "family:bold"`
-// does. Empty when the pick is only the generic fallback (for example DejaVu Sans for a
-// family fontconfig knows nothing of), or when the family is empty.
-std::optional<InstalledFont> FindFontSubstitute(const std::string& family, bool bold, bool italic);
+// does: always some face, the generic fallback when fontconfig knows nothing better. Empty
+// only for an empty family or when fontconfig has no font at all. The family goes into the
+// pattern as a value, never parsed, so ':' or '=' in it cannot add properties.
+std::optional<InstalledFont> MatchFont(std::string_view family, bool bold, bool italic);
+
+// One Windows name the fonts list may lack and the metric-compatible families that may
+// stand in for it.
+struct FontAlias {
+  const char* windowsName;  // "Arial Bold Italic"
+  const char* family;       // "Arial"
+  bool bold;
+  bool italic;
+  const char* substitutes[3];  // accepted families; unused places are null
+};
+
+// Arial, Arial Narrow, Times New Roman and Courier New in four styles each, and Symbol.
+const std::vector<FontAlias>& GetFontAliases();
+
+// For every alias whose match (MatchFont) is one of its substitute families and a file of an
+// accepted kind at face 0: the Windows name with the substitute's file ("Arial Bold Italic"
+// with the Liberation Sans Bold Italic file), in the order of GetFontAliases. Names without
+// such a match are left out.
+std::vector<FontFile> ListFontAliases();
 
 }  // namespace Velmora::Platform

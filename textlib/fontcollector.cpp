@@ -28,45 +28,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-bool HasKnownExtension(const std::string& file) {
-  const std::size_t dot = file.rfind('.');
-  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return false;
-  const std::string ext = file.substr(dot);
-  for (const char* known : {".ttf", ".otf", ".pfb", ".t1"})
-    if (EqualsNoCase(ext, known)) return true;
-  return false;
-}
-
-// The name the Windows fonts list would give the face: family, then style unless Regular.
-std::string RegistryName(const Platform::InstalledFont& font) {
-  if (font.style.empty() || font.style == "Regular") return font.family;
-  return font.family + " " + font.style;
-}
-
-struct WindowsFamily {
-  const char* name;
-  const char* family;
-  bool bold;
-  bool italic;
-};
-
-// The families documents ask for by their Windows names.
-constexpr WindowsFamily kWindowsFamilies[] = {
-    {"Arial", "Arial", false, false},
-    {"Arial Bold", "Arial", true, false},
-    {"Arial Italic", "Arial", false, true},
-    {"Arial Bold Italic", "Arial", true, true},
-    {"Times New Roman", "Times New Roman", false, false},
-    {"Times New Roman Bold", "Times New Roman", true, false},
-    {"Times New Roman Italic", "Times New Roman", false, true},
-    {"Times New Roman Bold Italic", "Times New Roman", true, true},
-    {"Courier New", "Courier New", false, false},
-    {"Courier New Bold", "Courier New", true, false},
-    {"Courier New Italic", "Courier New", false, true},
-    {"Courier New Bold Italic", "Courier New", true, true},
-    {"Symbol", "Symbol", false, false},
-};
-
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -87,9 +48,9 @@ Font::FontCollector::FontCollector() {
     throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
   }
   try {
-    std::vector<Platform::InstalledFont> installed;
+    std::vector<Platform::FontFile> installed;
     try {
-      installed = Platform::ListInstalledFonts();
+      installed = Platform::ListInstalledFontFiles();
     } catch (const std::runtime_error&) {
       throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
     }
@@ -108,23 +69,22 @@ Font::FontCollector::FontCollector() {
       SplitName(entry);
       return true;
     };
-    for (const Platform::InstalledFont& font : installed) {
-      if (font.index != 0 || !HasKnownExtension(font.file)) continue;
+    for (const Platform::FontFile& font : installed) {
       FontEntry entry;
-      entry.name = RegistryName(font);
-      if (load(font.file, entry)) fonts_.push_back(std::move(entry));
+      entry.name = font.name;
+      if (load(font.path, entry)) fonts_.push_back(std::move(entry));
     }
-    for (const WindowsFamily& w : kWindowsFamilies) {
-      std::optional<Platform::InstalledFont> font;
-      try {
-        font = Platform::FindFontSubstitute(w.family, w.bold, w.italic);
-      } catch (const std::runtime_error&) {
-        throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
-      }
-      if (!font || font->index != 0 || !HasKnownExtension(font->file)) continue;
+    // The Windows families a document asks for, under their Windows names.
+    std::vector<Platform::FontFile> aliases;
+    try {
+      aliases = Platform::ListFontAliases();
+    } catch (const std::runtime_error&) {
+      throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
+    }
+    for (const Platform::FontFile& alias : aliases) {
       FontEntry entry;
-      entry.name = w.name;
-      if (load(font->file, entry)) fonts_.push_back(std::move(entry));
+      entry.name = alias.name;
+      if (load(alias.path, entry)) fonts_.push_back(std::move(entry));
     }
   } catch (...) {
     FT_Done_FreeType(library_);

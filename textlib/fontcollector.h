@@ -2,8 +2,9 @@
 // The process-wide list of installed font files a text document's font is chosen from,
 // built once from fontconfig. Entries are named the way the Windows fonts list names them
 // (family, then style, "Regular" left out), and the Windows families a document asks for
-// (Arial, Times New Roman, Courier New in four styles, Symbol) are also listed under their
-// Windows names with the file fontconfig substitutes for them.
+// (Arial, Arial Narrow, Times New Roman, Courier New in four styles, Symbol) are also listed
+// under their Windows names with the file of their metric-compatible substitute
+// (Platform::ListFontAliases).
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -77,6 +77,8 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   // Flags lack the Nonsymbolic bit; false without a descriptor.
   bool IsSymbolic();
   bool IsEmbedded() const { return embedded_; }
+  // The font dictionary this helper stands for.
+  const FontDictionaryPtr& GetFontDictionary() const { return font_; }
   std::uint64_t GetLastUse() const { return lastUse_; }
   const std::shared_ptr<ToUnicodeCMap>& GetToUnicode() const { return toUnicode_; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/installedfonts.h"
 #include "testutil.h"
 #include "textlib/error.h"
 #include "textlib/fontcollector.h"
@@ -66,8 +67,7 @@ TEST(FennFont, CollectionHoldsFontFilesOfKnownKinds) {
   const auto collection = Collector::GetInstance();
   ASSERT_FALSE(collection->GetFonts().empty());
   for (const auto& e : collection->GetFonts()) {
-    const std::string ext = e.path.substr(e.path.rfind('.'));
-    EXPECT_TRUE(ext == ".ttf" || ext == ".otf" || ext == ".pfb" || ext == ".t1") << e.path;
+    EXPECT_TRUE(Velmora::Platform::IsFontFileKind(e.path)) << e.path;
     EXPECT_FALSE(e.words.empty()) << e.path;
   }
   EXPECT_EQ(collection->GetStandardFaces().count("Times New Roman Bold Italic"), 1u);

@@ -1,0 +1,87 @@
+#include "pdf/fonts/fonts.h"
+
+#include "pdf/error.h"
+#include "pdf/fonts/fontcollector.h"
+#include "pdf/fonts/fonttruetype.h"
+#include "pdf/fonts/fonttype0.h"
+#include "pdf/fonts/fonttype1.h"
+#include "pdf/fonts/fonttype3.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+
+namespace Velmora::Mosk::DAL::Helpers {
+namespace {
+
+constexpr const char* kCacheFont = "Velmora::Mosk::DAL::Helpers::Fonts::CacheFont";
+constexpr std::size_t kReservedHelpers = 10;
+
+template <class T>
+BasicFontPtr MakeHelper(const CMapsPtr& cmaps, const String& name, const String& path,
+                        const UseCounterPtr& counter, const FontDictionaryPtr& font,
+                        const FreeType::LibraryPtr& library) {
+  return std::allocate_shared<T>(Memory::Allocator<T>(), cmaps, name, path, counter, font, library);
+}
+
+}  // namespace
+
+Fonts::Fonts()
+    : library_(std::allocate_shared<FreeType::Library>(Memory::Allocator<FreeType::Library>())),
+      collector_(FontCollector::GetInstance()),
+      cmaps_(std::allocate_shared<CMaps>(Memory::Allocator<CMaps>())),
+      useCounter_(std::allocate_shared<std::uint64_t>(Memory::Allocator<std::uint64_t>(), 0)) {
+  helpers_.reserve(kReservedHelpers);
+}
+
+Fonts::~Fonts() = default;
+
+BasicFontPtr Fonts::CacheFont(const FontDictionaryPtr& font) {
+  if (font.IsNull()) throw Error(ERR_WRONG_PARAM, kCacheFont, __LINE__);
+  // The same typed object, whichever handle names it.
+  for (const BasicFontPtr& helper : helpers_)
+    if (helper->GetFontDictionary().GetRep() == font.GetRep()) return helper;
+
+  Trim();
+
+  String name, path;
+  collector_->GetFontMapping(font, name, path);
+  std::int32_t kind = 0;
+  {
+    Sarn::Memory::AutoLockPtr lock(font);
+    kind = font->FontType;
+  }
+  BasicFontPtr helper;
+  switch (kind) {
+    case Sarn::Dictionary_Font::kType1:
+    case Sarn::Dictionary_Font::kMMType1:
+      helper = MakeHelper<FontType1>(cmaps_, name, path, useCounter_, font, library_);
+      break;
+    case Sarn::Dictionary_Font::kTrueType:
+      helper = MakeHelper<FontTrueType>(cmaps_, name, path, useCounter_, font, library_);
+      break;
+    case Sarn::Dictionary_Font::kType3:
+      helper = MakeHelper<FontType3>(cmaps_, name, path, useCounter_, font, library_);
+      break;
+    case Sarn::Dictionary_Font::kType0:
+      helper = MakeHelper<FontType0>(cmaps_, name, path, useCounter_, font, library_);
+      break;
+    default:
+      throw Error(ERR_INCONSISTENCY, kCacheFont, __LINE__, kind);
+  }
+  helpers_.push_back(helper);
+  return helper;
+}
+
+void Fonts::Trim() {
+  if (helpers_.size() < kMinHelpersBeforeTrim) return;
+  const std::uint64_t allocated = allocatedForTesting_ ? *allocatedForTesting_ : Memory::GetAllocatedSize();
+  if (allocated <= kTrimThreshold) return;
+  // The least recently used helper that only the cache holds; the first on equal stamps.
+  auto oldest = helpers_.end();
+  for (auto it = helpers_.begin(); it != helpers_.end(); ++it) {
+    if (it->use_count() != 1) continue;
+    if (oldest == helpers_.end() || (*it)->GetLastUse() < (*oldest)->GetLastUse()) oldest = it;
+  }
+  if (oldest != helpers_.end()) helpers_.erase(oldest);
+}
+
+}  // namespace Velmora::Mosk::DAL::Helpers
