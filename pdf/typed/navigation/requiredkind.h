@@ -27,11 +27,11 @@ void RequireKey(const COS::ObjectPtr& value, const char* key, const char* constr
 
 // In a source file: a function `Function` returning a key table of `Class` made of the
 // entries given (entries use `Self` for the class).
-#define SARN_KIND_TABLE(Class, Function, ...)                                          \
-  const ::Velmora::Mosk::Sarn::KeyTable& Function() {                                  \
-    using Self [[maybe_unused]] = Class;                                               \
-    using namespace ::Velmora::Mosk::Sarn;                                             \
-    static const MemberInfo members[] = {__VA_ARGS__};                                 \
-    static const KeyTable table(Class::GetTypeName(), members, std::size(members));    \
-    return table;                                                                      \
+#define SARN_KIND_TABLE(Class, Function, ...)                                       \
+  const ::Velmora::Mosk::Sarn::KeyTable& Function() {                               \
+    using Self [[maybe_unused]] = Class;                                            \
+    using namespace ::Velmora::Mosk::Sarn;                                          \
+    static const MemberInfo members[] = {__VA_ARGS__};                              \
+    static const KeyTable table(Class::GetTypeName(), members, std::size(members)); \
+    return table;                                                                   \
   }

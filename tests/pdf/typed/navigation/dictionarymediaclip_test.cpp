@@ -12,22 +12,26 @@ namespace {
 using Testing::Parse;
 
 constexpr const char* kClip = "error 20 Velmora::Mosk::Sarn::Dictionary_MediaClip::Dictionary_MediaClip";
-constexpr const char* kOffset = "error 20 Velmora::Mosk::Sarn::Dictionary_MediaOffset::Dictionary_MediaOffset";
+constexpr const char* kOffset =
+    "error 20 Velmora::Mosk::Sarn::Dictionary_MediaOffset::Dictionary_MediaOffset";
 
 TEST(MediaClipTest, KindsKeyOrderAndErrors) {
   const Testing::TableCase cases[] = {
       // N is written last; Type is added.
       {"<< /S /MCD /N (Intro) /D << /Type /Filespec /F (a.avi) >> /CT (video/avi) >>",
-       "<< /Type /MediaClip /S /MCD /D << /Type /Filespec /F (a.avi) /V false >> /CT (video/avi) /N (Intro) >>"},
+       "<< /Type /MediaClip /S /MCD /D << /Type /Filespec /F (a.avi) /V false >> /CT (video/avi) /N (Intro) "
+       ">>"},
       // D as the short form of a file specification, as a form, or as an object by reference.
       {"<< /S /MCD /D (movie.avi) >>", "<< /Type /MediaClip /S /MCD /D (movie.avi) >>"},
       {"<< /S /MCD /D 4 0 R >>", "<< /Type /MediaClip /S /MCD /D 4 0 R >>"},
       {"<< /S /MCD /D 6 0 R >>", "<< /Type /MediaClip /S /MCD /D 6 0 R >>"},
-      {"<< /S /MCD /P << /TF (TEMPALWAYS) >> /Alt [ (en) (A) (de) ] /PL << /MU [ ] >> /MH << /BU (http://x/) /B 1 >> >>",
+      {"<< /S /MCD /P << /TF (TEMPALWAYS) >> /Alt [ (en) (A) (de) ] /PL << /MU [ ] >> /MH << /BU (http://x/) "
+       "/B 1 >> >>",
        "<< /Type /MediaClip /S /MCD /P << /Type /MediaPermissions /TF (TEMPALWAYS) >> /Alt [ (en) (A) ]"
        " /PL << /Type /MediaPlayers /MU [ ] >> /MH << /BU (http://x/) /B 1 >> >>"},
       // A section: D another clip (unread), its offsets; the data keys are carried.
-      {"<< /Type /MediaClip /S /MCS /D 5 0 R /CT (x) /MH << /B << /S /F /F 120 >> /E << /S /T /T << /S /S /V 2.5 >> >> >> >>",
+      {"<< /Type /MediaClip /S /MCS /D 5 0 R /CT (x) /MH << /B << /S /F /F 120 >> /E << /S /T /T << /S /S /V "
+       "2.5 >> >> >> >>",
        "<< /Type /MediaClip /S /MCS /D 5 0 R /MH << /B << /Type /MediaOffset /S /F /F 120 >>"
        " /E << /Type /MediaOffset /S /T /T << /Type /Timespan /S /S /V 2.5 >> >> >> /CT (x) >>"},
       {"<< /S /MCS /D 5 >>", "<< /Type /MediaClip /S /MCS /D 5 >>"},
@@ -60,7 +64,8 @@ TEST(MediaClipTest, DataTakesFileSpecificationsAndFormsApart) {
   // A section's clip is bound unread, even when it is the section itself.
   store.Put(7, Parse("<< /S /MCS /D 7 0 R >>"));
   const int loads = store.loads;
-  const SwapablePtr<Dictionary_MediaClip> section = GetSwapablePtr<Dictionary_MediaClip>(&store, store.Ref(7));
+  const SwapablePtr<Dictionary_MediaClip> section =
+      GetSwapablePtr<Dictionary_MediaClip>(&store, store.Ref(7));
   EXPECT_EQ(section->S, Dictionary_MediaClip::kSection);
   EXPECT_EQ(section->D_MediaClip.GetObjNum(), 7);
   EXPECT_EQ(store.loads, loads + 1);

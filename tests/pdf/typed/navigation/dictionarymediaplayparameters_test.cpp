@@ -18,17 +18,20 @@ constexpr const char* kDuration =
 TEST(PlayParametersTest, PlayersKeepAPlacePerElement) {
   const Testing::TableCase cases[] = {
       {"<< /MU [ 4 0 R 7 << /Type /MediaPlayerInfo /PID << /U (x) >> >> << /Type /Foo /PID 1 >> ] /A [ ] >>",
-       "<< /Type /MediaPlayers /MU [ 4 0 R null << /Type /MediaPlayerInfo /PID << /U (x) >> >> null ] /A [ ] >>"},
+       "<< /Type /MediaPlayers /MU [ 4 0 R null << /Type /MediaPlayerInfo /PID << /U (x) >> >> null ] /A [ ] "
+       ">>"},
       {"<< /Type /MediaPlayParams >>", "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
   };
   Testing::RunTable<Dictionary_Media_Players>(cases);
   const Testing::TableCase info[] = {
       // MH and BE are carried as they are; PID may be of the wrong kind but must be there.
-      {"<< /BE [ 1 ] /MH << /X 1 >> /PID << /Type /SoftwareIdentifier /U (vnd.a) /L [ 1 0 ] /OS [ (w) ] >> >>",
+      {"<< /BE [ 1 ] /MH << /X 1 >> /PID << /Type /SoftwareIdentifier /U (vnd.a) /L [ 1 0 ] /OS [ (w) ] >> "
+       ">>",
        "<< /Type /MediaPlayerInfo /PID << /Type /SoftwareIdentifier /U (vnd.a) /L [ 1 0 ] /OS [ (w) ] >>"
        " /MH << /X 1 >> /BE [ 1 ] >>"},
       {"<< /PID 3 >>", "<< /Type /MediaPlayerInfo /PID 3 >>"},
-      {"<< /MH << >> >>", "error 20 Velmora::Mosk::Sarn::Dictionary_Media_PlayerInfo::Dictionary_Media_PlayerInfo"},
+      {"<< /MH << >> >>",
+       "error 20 Velmora::Mosk::Sarn::Dictionary_Media_PlayerInfo::Dictionary_Media_PlayerInfo"},
   };
   Testing::RunTable<Dictionary_Media_PlayerInfo>(info);
 }
@@ -36,7 +39,8 @@ TEST(PlayParametersTest, PlayersKeepAPlacePerElement) {
 TEST(PlayParametersTest, NoDefaultsAreWrittenAndDurationsNeedTheirKind) {
   const Testing::TableCase cases[] = {
       {"<< /MH << /V 50 >> >>", "<< /Type /MediaPlayParams /MH << /V 50 >> >>"},
-      {"<< /BE << /RC 2.5 /A true /D << /S /F >> /F -1 /C false /V 250 >> /PL << /Type /MediaPlayParams >> >>",
+      {"<< /BE << /RC 2.5 /A true /D << /S /F >> /F -1 /C false /V 250 >> /PL << /Type /MediaPlayParams >> "
+       ">>",
        // A PL of another type is not taken: carried as read, at its key's place.
        "<< /Type /MediaPlayParams /PL << /Type /MediaPlayParams >> /BE << /V 250 /C false /F -1"
        " /D << /Type /MediaDuration /S /F >> /A true /RC 2.5 >> >>"},
@@ -44,7 +48,8 @@ TEST(PlayParametersTest, NoDefaultsAreWrittenAndDurationsNeedTheirKind) {
   Testing::RunTable<Dictionary_Media_PlayParameters>(cases);
   const Testing::TableCase durations[] = {
       {"<< /S /I >>", "<< /Type /MediaDuration /S /I >>"},
-      {"<< /T << /S /S /V 3 >> /S /T >>", "<< /Type /MediaDuration /S /T /T << /Type /Timespan /S /S /V 3 >> >>"},
+      {"<< /T << /S /S /V 3 >> /S /T >>",
+       "<< /Type /MediaDuration /S /T /T << /Type /Timespan /S /S /V 3 >> >>"},
       {"<< /S /T /T << /V 3 >> >>", "<< /Type /MediaDuration /S /T /T << /V 3 >> >>"},
       {"<< /S /F /T 4 0 R >>", "<< /Type /MediaDuration /S /F /T 4 0 R >>"},
       {"<< /S /T >>", kDuration},

@@ -45,7 +45,8 @@ TEST(MovieTest, PosterIsAFlagOrAnImage) {
 
 TEST(MovieTest, ActivationsAndTheirLoader) {
   const Testing::TableCase cases[] = {
-      {"<< /Start 10 /Duration 20 /FWScale [ 1 2 ] /Rate 2 >>", "<< /Rate 2 /Start 10 /Duration 20 /FWScale [ 1 2 ] >>"},
+      {"<< /Start 10 /Duration 20 /FWScale [ 1 2 ] /Rate 2 >>",
+       "<< /Rate 2 /Start 10 /Duration 20 /FWScale [ 1 2 ] >>"},
       {"<< /Synchronous true /Mode /Palindrome /ShowControls false /Volume 0.5 /Rate -1 >>",
        "<< /Rate -1 /Volume 0.5 /ShowControls false /Mode /Palindrome /Synchronous true >>"},
   };
@@ -58,13 +59,16 @@ TEST(MovieTest, ActivationsAndTheirLoader) {
   EXPECT_TRUE(GetSwapablePtr<Dictionary_MovieActivation>(&store, store.Ref(5)).IsIndirect());
   SwapablePtr<Dictionary_Movie> movie = GetSwapablePtr<Dictionary_Movie>(&store, store.Ref(4));
   ASSERT_TRUE(movie.IsIndirect());
-  EXPECT_EQ(Testing::FunctionOf([&] { movie->SaveSerialize(); }), "Velmora::Mosk::Sarn::DictionaryBase::DictionaryBase");
+  EXPECT_EQ(Testing::FunctionOf([&] { movie->SaveSerialize(); }),
+            "Velmora::Mosk::Sarn::DictionaryBase::DictionaryBase");
 }
 
 TEST(MovieTest, SoundsAreWrittenWithTheirTypeAndData) {
   Testing::FakeStore store;
-  const Stream_Sound sound(&store, MakeStream("<< /CO /Mp3 /E /Signed /B 16 /C 2 /R 44100 /CP 5 /Length 4 >>", "PCM!"));
-  EXPECT_EQ(Show(sound.SaveSerialize()), "stream<< /Type /Sound /R 44100 /C 2 /B 16 /E /Signed /CO /Mp3 /CP 5 >>(PCM!)");
+  const Stream_Sound sound(
+      &store, MakeStream("<< /CO /Mp3 /E /Signed /B 16 /C 2 /R 44100 /CP 5 /Length 4 >>", "PCM!"));
+  EXPECT_EQ(Show(sound.SaveSerialize()),
+            "stream<< /Type /Sound /R 44100 /C 2 /B 16 /E /Signed /CO /Mp3 /CP 5 >>(PCM!)");
   EXPECT_EQ(sound.Data, "PCM!");
   EXPECT_EQ(sound.C->Value, 2);
   EXPECT_EQ(Testing::FunctionOf([&] { Stream_Sound(&store, MakeStream("<< /Type /XObject >>", "")); }),

@@ -37,7 +37,8 @@ TEST(RenditionTest, KindsKeyOrderAndErrors) {
       {"<< /S /SR >>", kRendition},
       {"<< /Type /Foo /S /MR >>", "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
   };
-  Testing::RunTable<Dictionary_Rendition>(cases, {{4, "<< /Type /MediaClip /S /MCD >>"}, {5, "<< /S /MR >>"}});
+  Testing::RunTable<Dictionary_Rendition>(cases,
+                                          {{4, "<< /Type /MediaClip /S /MCD >>"}, {5, "<< /S /MR >>"}});
 }
 
 TEST(RenditionTest, SelectorAlternativesAreBoundLazily) {
@@ -57,7 +58,8 @@ TEST(RenditionTest, SelectorAlternativesAreBoundLazily) {
   EXPECT_TRUE(GetSwapablePtr<Dictionary_Rendition>(&store, Parse("<< /Type /Foo /S /MR >>")).IsNull());
   store.Put(6, Parse("<< /Type /Foo /S /MR >>"));
   SwapablePtr<Dictionary_Rendition> bad = GetSwapablePtr<Dictionary_Rendition>(&store, store.Ref(6));
-  EXPECT_EQ(Testing::FunctionOf([&] { bad->SaveSerialize(); }), "Velmora::Mosk::Sarn::CheckDictionaryNameValue");
+  EXPECT_EQ(Testing::FunctionOf([&] { bad->SaveSerialize(); }),
+            "Velmora::Mosk::Sarn::CheckDictionaryNameValue");
   EXPECT_TRUE(GetSwapablePtr<Dictionary_Rendition>(&store, store.Ref(6), true).IsNull());
 }
 
@@ -82,7 +84,8 @@ TEST(RenditionTest, CriteriaAndMonitorRequirements) {
   const Testing::TableCase size[] = {
       {"<< /Type /MinScreenSize /V [ 640 480 ] /M -1 >>", "<< /Type /MinScreenSize /V [ 640 480 ] /M -1 >>"},
       {"<< /V 640 >>", "<< /Type /MinScreenSize /V 640 >>"},
-      {"<< /M 2 >>", "error 20 Velmora::Mosk::Sarn::Dictionary_MinimumScreenSize::Dictionary_MinimumScreenSize"},
+      {"<< /M 2 >>",
+       "error 20 Velmora::Mosk::Sarn::Dictionary_MinimumScreenSize::Dictionary_MinimumScreenSize"},
   };
   Testing::RunTable<Dictionary_MinimumScreenSize>(size);
 }

@@ -63,7 +63,8 @@ TEST(MultimediaErrorsTest, EachErrorNamesItsFunctionAndReleasesWhatWasRead) {
       // A time span without S (a direct one in a member is refused by its loader instead);
       // a time offset without its span.
       {&Build<Dictionary_Timespan>, "<< /V 1 >>", "error 21 Velmora::Mosk::Sarn::CheckDictionaryNameValue"},
-      {&Build<Dictionary_MediaOffset>, "<< /S /T /F 1 >>", sarn + "Dictionary_MediaOffset::Dictionary_MediaOffset"},
+      {&Build<Dictionary_MediaOffset>, "<< /S /T /F 1 >>",
+       sarn + "Dictionary_MediaOffset::Dictionary_MediaOffset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
