@@ -133,7 +133,7 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<ColorSpace>("5"), "refused"},
       {Load<RectangleDiff>("[ 1 2 3 4 ]"), "[ 1 2 3 4 ]"},
       // Streams: data and entries kept, the encoding keys left to the file layer.
-      {Load<Stream_Sound>(MakeStream("<< /R 8000 /Length 9 >>", "ab")), "stream<< /R 8000 >>(ab)"},
+      {Load<Stream_Sound>(MakeStream("<< /R 8000 /Length 9 >>", "ab")), "stream<< /Type /Sound /R 8000 >>(ab)"},
       {Load<Stream_Sound>(MakeStream("<< /Type /XObject >>", "")), "refused"},
       {Load<Stream_Metadata>(MakeStream("<< /Type /Metadata >>", "")), "refused"},
       {Load<Stream_Metadata>(Parse("<< /Type /Metadata /Subtype /XML >>")), "refused"},
@@ -149,7 +149,7 @@ TEST(StandInTest, StreamDataIsKept) {
   const COS::ObjectPtr written = sound->SaveSerialize();
   ASSERT_TRUE(written->IsStream());
   EXPECT_EQ(written->GetStreamData(), "PCM");
-  EXPECT_EQ(Show(written), "stream<< /R 8000 >>(PCM)");
+  EXPECT_EQ(Show(written), "stream<< /Type /Sound /R 8000 >>(PCM)");
 }
 
 TEST(StandInTest, LoaderFormsBindReferencesAsTheClassSays) {
