@@ -21,6 +21,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/standin.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/io/scratchfolder.h"
