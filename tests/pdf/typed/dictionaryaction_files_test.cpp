@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
 using COS::Filter::Testing::JsonReader;
+using COS::Filter::Testing::Canonical;
 using Testing::Show;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
@@ -265,33 +266,6 @@ class JsonAdapter {
  private:
   const Json* objects_ = nullptr;
 };
-
-// A value in qpdf's JSON notation, dictionaries with sorted keys.
-std::string Canonical(const Json& v) {
-  switch (v.kind) {
-    case Json::Kind::Null:
-      return "null";
-    case Json::Kind::Boolean:
-      return v.boolean ? "true" : "false";
-    case Json::Kind::Number:
-      return v.text;
-    case Json::Kind::String:
-      return "\"" + v.text + "\"";
-    case Json::Kind::Array: {
-      std::string out = "[";
-      for (const Json& item : v.items) out += Canonical(item) + ",";
-      return out + "]";
-    }
-    case Json::Kind::Object: {
-      std::map<std::string, std::string> sorted;
-      for (const auto& [key, value] : v.members) sorted[key] = Canonical(value);
-      std::string out = "{";
-      for (const auto& [key, value] : sorted) out += key + ":" + value + ",";
-      return out + "}";
-    }
-  }
-  return "";
-}
 
 std::string Canonical(const COS::ObjectPtr& v) {
   if (!v) return "(none)";

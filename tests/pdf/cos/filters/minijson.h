@@ -165,4 +165,32 @@ class JsonReader {
   std::size_t pos_ = 0;
 };
 
+// A JSON value written back canonically (object members sorted, every element followed by a
+// comma), for comparing values as qpdf and the library write them.
+inline std::string Canonical(const Json& v) {
+  switch (v.kind) {
+    case Json::Kind::Null:
+      return "null";
+    case Json::Kind::Boolean:
+      return v.boolean ? "true" : "false";
+    case Json::Kind::Number:
+      return v.text;
+    case Json::Kind::String:
+      return "\"" + v.text + "\"";
+    case Json::Kind::Array: {
+      std::string out = "[";
+      for (const Json& item : v.items) out += Canonical(item) + ",";
+      return out + "]";
+    }
+    case Json::Kind::Object: {
+      std::map<std::string, std::string> sorted;
+      for (const auto& [key, value] : v.members) sorted[key] = Canonical(value);
+      std::string out = "{";
+      for (const auto& [key, value] : sorted) out += key + ":" + value + ",";
+      return out + "}";
+    }
+  }
+  return "";
+}
+
 }  // namespace Velmora::Mosk::COS::Filter::Testing

@@ -55,7 +55,7 @@ TEST(NameDictionaryTest, TreesAreReadAndWrittenInTheirOrderKeepingEverythingElse
       {"<< /Dests << /Names [ (x) /Elsewhere (y) [ 10 0 R /Fit ] (z) << /D [ 10 0 R /FitH 500 ] >> ] >> >>",
        "<< /Dests << /Names [ (x) /Elsewhere (y) [ 10 0 R /Fit ] (z) << /D [ 10 0 R /FitH 500 ] >> ] >> >>"},
       {"<< /JavaScript << /Names [ (s) << /Type /Annot >> (t) << /S /JavaScript /JS (1) >> ] >> >>",
-       "<< /JavaScript << /Names [ (s) << /Type /Annot >> (t) << /S /JavaScript /JS (1) >> ] >> >>"},
+       "<< /JavaScript << /Names [ (s) << /Type /Annot >> (t) << /Type /Action /S /JavaScript /JS (1) >> ] >> >>"},
       {"5", "error 20 Velmora::Mosk::Sarn::DictionaryBase::DictionaryBase"},
   };
   RunTable<Dictionary_Name>(cases, {{10, "<< /Type /Page >>"}});
