@@ -30,8 +30,8 @@ constexpr int kPairsPerLeaf = 100;
 constexpr int kMiddles = 10;
 constexpr int kEntries = kLeaves * kPairsPerLeaf;
 
-// One page and a tree under the name dictionary's `key`: files are indirect file
-// specifications with a small embedded file each; destinations direct arrays to the page.
+// One page and a tree under the name dictionary's `key`: attachments are indirect /Filespec
+// dictionaries with a small embedded file each; destinations direct arrays to the page.
 std::string MakeFile(bool files) {
   std::string out = "%PDF-1.7\n";
   std::vector<std::size_t> offsets{0};
