@@ -391,6 +391,7 @@ TEST_F(NameTreesFilesTest, WebCaptureTreesOfARealFileAreReadAndWrittenBack) {
 // Every name tree node of the corpus (a dictionary with pairs keyed by strings, or with
 // Kids and string Limits) is written, rebuilt and written again to the same value.
 TEST(NameTreesRoundTripTest, TreeNodesOfTheCorpus) {
+  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   Testing::CorpusOptions options;
   options.folders = {"samples", "pdfium", "pdfminer"};
   options.classify = [](ObjectStore*, const COS::ObjectPtr& value) {

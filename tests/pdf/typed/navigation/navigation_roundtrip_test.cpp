@@ -3,6 +3,8 @@
 // again to the same value, keeping every key of the source but those left out by design.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pdf/typed/navigation/dictionaryfilespecification.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
@@ -13,6 +15,7 @@ namespace Velmora::Mosk::Sarn {
 namespace {
 
 TEST(NavigationRoundTripTest, OutlineItems) {
+  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   Testing::CorpusOptions options;
   options.folders = {"samples"};  // the outlines of pdfLaTeX, LibreOffice and others
   options.defaults = {"F"};  // 0 is not written

@@ -269,7 +269,7 @@ TEST_F(OutlinesAttachmentsFilesTest, EveryDestinationArrayOfTheCorpusIsWrittenBa
       }
     }
   }
-  if (files == 0) GTEST_SKIP() << "corpus missing";
+  if (files == 0 || !std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "corpus missing";
   EXPECT_GT(arrays, 1000) << malformed << " malformed";  // 2132 in 1028 files
 }
 

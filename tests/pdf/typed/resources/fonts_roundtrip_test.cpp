@@ -4,6 +4,8 @@
 // but those the class leaves out by design.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pdf/typed/readers.h"
 #include "pdf/typed/resources/dictionarycidfont.h"
 #include "pdf/typed/resources/dictionaryfont.h"
@@ -24,6 +26,7 @@ bool SubtypeIs(ObjectStore* document, const COS::ObjectPtr& value, std::initiali
 }
 
 TEST(FontsRoundTripTest, FontDictionaries) {
+  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   Testing::CorpusOptions options;
   options.folders = kFolders;
   // Written only beside widths, and for Type 3 fonts only.
@@ -38,6 +41,7 @@ TEST(FontsRoundTripTest, FontDictionaries) {
 }
 
 TEST(FontsRoundTripTest, DescriptorsCIDFontsAndCMaps) {
+  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   Testing::CorpusOptions options;
   options.folders = kFolders;
   options.classify = [](ObjectStore* document, const COS::ObjectPtr& value) {

@@ -4,6 +4,8 @@
 // of its keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 #include <string>
 
@@ -49,6 +51,7 @@ const std::pair<Testing::Classifier, Rewriter>* ClassOf(ObjectStore* document, c
 }
 
 TEST(StructureRoundTripTest, StructureOptionalContentIntentsMetadataAndSignatures) {
+  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   std::map<std::string, int> found;
   Testing::CorpusOptions options;
   const Testing::CorpusReport report = Testing::RunCorpusWith(
