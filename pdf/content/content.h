@@ -1,0 +1,108 @@
+#pragma once
+// The editable content of one page or one form XObject: its parsed operator list, a history
+// of operator changes for undo and redo, and the writing of the list back into the document.
+// The content editor and the content tokens change the list only through InsertOperator,
+// ReplaceOperator, or a direct change of an operator preceded by BackupOperator(position, 1).
+//
+// Positions never go stale: an operator that disappears (the undo of an insertion, a
+// removal) is replaced in place by an Operator_Null, which writes nothing.
+//
+// The document core caches one content per page or form and drives TakeSnapshot, Undo and
+// Redo in step with the typed document. No lock is taken: callers serialise all use.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/content/operators.h"
+#include "pdf/memory.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk {
+class SnapshotSynchronizer;
+}
+
+namespace Velmora::Mosk::Sarn {
+class Document;
+class Dictionary_Page;
+class Dictionary_Resource;
+class Stream;
+class Stream_XObject_Form;
+}  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL {
+
+class Content : public Memory::MemCountable {
+ public:
+  using OperatorList = Sarn::Content::Operators::OperatorList;
+  using Position = OperatorList::iterator;
+
+  // Backup kinds.
+  static constexpr std::int32_t kNew = 0;
+  static constexpr std::int32_t kChanged = 1;
+  static constexpr std::int32_t kRemoved = 2;
+
+  // Parses the page's Contents (one stream, or an array of streams joined with a space
+  // before each) or the form's stream. `synchronizer` (the core) may be null; it is told to
+  // drop every redo step of the document when a change is recorded. An empty handle is
+  // ERR_WRONG_PARAM; parser errors pass through.
+  Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, std::int32_t stepLimit,
+          const Sarn::SwapablePtr<Sarn::Dictionary_Page>& page);
+  Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, std::int32_t stepLimit,
+          const Sarn::SwapablePtr<Sarn::Stream_XObject_Form>& form);
+  // Saves pending changes; an error there is swallowed.
+  virtual ~Content();
+  Content(const Content&) = delete;
+  Content& operator=(const Content&) = delete;
+
+  // Writes the operator list back when it was changed: a page gets a new content stream the
+  // first time and that same stream on later saves (while the page still refers to it); a
+  // form's own stream is rewritten. Clears the modified flag and drops the undo and redo
+  // steps.
+  void Save();
+
+  // The resources in force: the form's, else the page's or its nearest ancestor's; null
+  // when there are none.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> GetResources() const;
+
+  // The content takes `op` and puts it before `position`.
+  void InsertOperator(Position position, Sarn::Content::Operator* op);
+  // The content takes `op`, deletes the operator at `position` and puts `op` there.
+  void ReplaceOperator(Position position, Sarn::Content::Operator* op);
+  // Records the operator at `position` in the newest undo step before it changes.
+  void BackupOperator(Position position, std::int32_t kind);
+
+  std::int32_t TakeSnapshot();
+  std::int32_t Undo(bool keepForRedo);
+  std::int32_t Redo();
+  // Drops the redo steps (the core calls it for every cached content).
+  void ClearRedoSteps();
+
+  std::int32_t GetUndoSteps() const;
+  std::int32_t GetRedoSteps() const;
+  bool IsModified() const { return modified_; }
+
+  Sarn::Content::Operators& GetOperators() { return operators_; }
+  const Sarn::Content::Operators& GetOperators() const { return operators_; }
+  const Sarn::SwapablePtr<Sarn::Dictionary_Page>& GetPage() const { return page_; }
+  const Sarn::SwapablePtr<Sarn::Stream_XObject_Form>& GetForm() const { return form_; }
+
+ private:
+  struct Backup;
+  struct Step;
+
+  Sarn::Document* document_ = nullptr;
+  bool modified_ = false;
+  std::int32_t stepLimit_ = 0;
+  std::vector<std::unique_ptr<Step>> undoSteps_;
+  std::vector<std::unique_ptr<Step>> redoSteps_;
+  Sarn::SwapablePtr<Sarn::Dictionary_Page> page_;
+  Sarn::SwapablePtr<Sarn::Stream_XObject_Form> form_;
+  Sarn::Content::Operators operators_;
+  SnapshotSynchronizer* synchronizer_ = nullptr;
+  // The content stream the last save made for the page.
+  Sarn::SwapablePtr<Sarn::Stream> savedStream_;
+};
+
+using ContentPtr = std::shared_ptr<Content>;
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,162 @@
+#pragma once
+// The open document's core: the typed-object store of the file, the document's font cache,
+// function evaluator and colour management, the cache of editable page and form contents,
+// and the bookkeeping of new form fields. Pages, annotations, fields, actions, outlines,
+// attachments and renderers hold the core by shared pointer, so it lives until the last of
+// them lets it go. The core takes no lock: every call for one document is serialised by the
+// caller.
+//
+// Undo and redo move the typed document and every cached content together: TakeSnapshot
+// opens a step in each, Undo and Redo step each back or forth, and ClearSnapshots (called by
+// whoever records a change while undo steps exist) drops the redo steps of all of them.
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/colour/colors.h"
+#include "pdf/fonts/fonts.h"
+#include "pdf/functions/functions.h"
+#include "pdf/io/inputstream.h"
+#include "pdf/memory.h"
+#include "pdf/snapshotsynchronizer.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::COS {
+class SecurityHandler;
+}
+
+namespace Velmora::Mosk::Sarn {
+class Dictionary_Catalog;
+class Dictionary_DocumentInformation;
+class Dictionary_Page;
+class Dictionary_InteractiveForm_Field;
+class Stream_XObject_Form;
+}  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL {
+
+class Content;
+
+struct DocumentOptions {
+  // Undo steps kept by the typed document and by each cached content; 0 turns undo off.
+  std::int32_t UndoDepth = 10;
+  // True: the field value setters write V (and AS, I) at once. False: they keep the value
+  // as a pending field value, which the next save hands to the registered value writer.
+  bool WriteFieldValues = false;
+};
+
+using FieldPtr = Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm_Field>;
+using PagePtr = Sarn::SwapablePtr<Sarn::Dictionary_Page>;
+using FormPtr = Sarn::SwapablePtr<Sarn::Stream_XObject_Form>;
+// (field, true) for a field merged with its widget; (field, false) for a field whose kids
+// are all its widgets.
+using TerminalFieldList = std::vector<std::pair<FieldPtr, bool>>;
+
+class Core : public SnapshotSynchronizer, public Memory::MemCountable {
+ public:
+  // A field value set while WriteFieldValues is false, waiting for the next save.
+  struct PendingFieldValue {
+    FieldPtr Field;              // matched by object identity
+    std::string Value;           // check boxes and radio buttons
+    std::vector<std::string> Values;  // text and combo boxes (first), list boxes (all)
+  };
+  // Puts one pending value into its field (V, AS, I) and regenerates the appearance. The
+  // form-field layer registers it; without one, pending values stay pending.
+  using FieldValueWriter = std::function<void(Core&, const PendingFieldValue&)>;
+
+  // Opens the typed document over `stream`; errors of opening pass through. Then builds the
+  // fonts, the functions and the colours (which read the start-up's profile choices).
+  Core(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
+       const DocumentOptions& options);
+  ~Core() override;
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  // ---- what the other layers reach directly ----
+  Sarn::Document& GetDocument() { return *document_; }
+  const Sarn::Document& GetDocument() const { return *document_; }
+  Sarn::SwapablePtr<Sarn::Dictionary_Catalog> GetCatalog() const;
+  Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> GetInformation() const;
+  Helpers::Fonts& GetFonts() { return *fonts_; }
+  Functions& GetFunctions() { return *functions_; }
+  Colors& GetColors() { return *colors_; }
+  std::int32_t GetUndoDepth() const { return undoDepth_; }
+  bool WriteFieldValues() const { return writeFieldValues_; }
+
+  // ---- editable contents ----
+  // The cached content of a page or form, made and cached on first use. An empty handle is
+  // ERR_WRONG_PARAM.
+  std::shared_ptr<Content> GetContent(const PagePtr& page);
+  std::shared_ptr<Content> GetContent(const FormPtr& form);
+  bool ContentExists(const PagePtr& page) const;
+  bool ContentExists(const FormPtr& form) const;
+  // Above 200 MiB held by the counting allocator, drops the cached contents nobody else
+  // holds and that have neither undo nor redo steps.
+  void TrimContentCache();
+  const std::list<std::shared_ptr<Content>>& GetContentCache() const { return contents_; }
+
+  // ---- saving ----
+  // Hands pending field values to the writer, writes every cached content back, trims the
+  // cache, and saves the typed document into its own file (incrementally, or in full when
+  // the structure changed). Returns whether the typed document saved.
+  bool Save();
+  // The same into `target`, which must exist, be writable and be empty (ERR_WRONG_PARAM).
+  void SaveTo(IO::InputStreamPtr target);
+
+  // ---- undo and redo ----
+  std::int32_t TakeSnapshot();
+  std::int32_t Undo(bool keepForRedo);
+  std::int32_t Redo();
+  void ClearSnapshots() override;
+
+  // ---- form fields ----
+  // Appends `field` to the interactive form's Fields, creating the form when there is none.
+  void RegisterFormField(const FieldPtr& field);
+  // Sets NeedAppearances and makes sure DR holds ZapfDingbats and Helvetica as Type 1 fonts.
+  // A name already used by another font keeps that font; the library's font goes in under
+  // a fresh name, which the accessors below give.
+  void EnsureFormDefaultResources();
+  const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
+  const std::string& GetFormTextFontName() const { return formTextFontName_; }
+  // Empties `list` and fills it with the terminal fields of the interactive form.
+  void EnumTerminalFormFields(TerminalFieldList& list);
+
+  // ---- pending field values ----
+  std::vector<PendingFieldValue>& GetPendingFieldValues() { return pendingFieldValues_; }
+  // The record of `field` (by identity), appended when there is none.
+  PendingFieldValue& GetPendingFieldValue(const FieldPtr& field);
+  void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
+
+  // ---- page numbers ----
+  // The number (from 1) of `page`, from an index by page identity that is rebuilt whenever
+  // the page tree has changed; 0 when the page is not in the tree.
+  std::int32_t LookUpPageNo(const PagePtr& page);
+
+ private:
+  void WritePendingFieldValues();
+  void SaveContents();
+
+  std::int32_t undoDepth_ = 0;
+  bool writeFieldValues_ = false;
+  std::unique_ptr<Sarn::Document> document_;
+  std::list<std::shared_ptr<Content>> contents_;
+  std::unique_ptr<Helpers::Fonts> fonts_;
+  std::unique_ptr<Functions> functions_;
+  std::unique_ptr<Colors> colors_;
+  std::vector<PendingFieldValue> pendingFieldValues_;
+  FieldValueWriter fieldValueWriter_;
+  std::string formSymbolFontName_ = "ZaDb";
+  std::string formTextFontName_ = "F1";
+  // Page index: built on demand, dropped when the page tree changes.
+  struct PageIndex;
+  std::unique_ptr<PageIndex> pageIndex_;
+};
+
+using CorePtr = std::shared_ptr<Core>;
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,49 @@
+#pragma once
+// Walks over typed PDF structures that the document model, the content editing and the
+// annotations share: the page tree (a page by number, all pages, a page's number), a
+// resource dictionary's named graphics states and fonts, a page's annotation names, the
+// special colour-space families, and the interactive form's field hierarchy.
+//
+// Every walk keeps a set of the nodes it has visited and stops at the tree-depth limit: a
+// repeated node or a deeper tree is ERR_PDF_STRUCTURE, so a damaged tree can neither hang a
+// walk nor overflow the stack.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/dal/core.h"
+#include "pdf/string.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class ColorSpace;
+class Dictionary_Font;
+class Dictionary_GraphicsStateParameter;
+class Dictionary_PageTreeNode;
+class Dictionary_Resource;
+}  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL {
+
+using PageTreeNodePtr = Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>;
+using ResourcePtr = Sarn::SwapablePtr<Sarn::Dictionary_Resource>;
+using AnnotationArrayPtr = Sarn::SwapablePtr<Sarn::Dictionary_Page::AnnotationArray>;
+
+Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter> MapGSNameToGS(const std::string& name,
+                                                                          ResourcePtr resources);
+Sarn::SwapablePtr<Sarn::Dictionary_Font> MapFontNameToFont(const std::string& name, ResourcePtr resources);
+bool IsAnnotationNameUnique(const WString& name, AnnotationArrayPtr annots);
+// `pageNo` counts from 1 within `node`.
+PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo);
+void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages);
+// Counts page leaves in document order into `counter` (each added before it is compared):
+// called with 0 and the root, a true result leaves the page's number counted from 1.
+bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr page);
+bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space);
+bool FormFieldEntriesMissing(FieldPtr field);
+// 0 not a widget, 1 a field merged with its widget, 2 a widget of a field.
+std::int32_t GetFieldWidgetKind(FieldPtr field);
+void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field);
+
+}  // namespace Velmora::Mosk::DAL
