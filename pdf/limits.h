@@ -80,4 +80,17 @@ inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
 // more is painted as a plain fill in the pattern's place instead of looping.
 inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
 
+// Page renderer, paths. Device coordinates (pixels) are clamped to this magnitude before
+// they reach the rasterizers' 24.8 fixed point or the clip polygons' integers; nothing
+// visible lies that far out.
+inline constexpr double kMaxDeviceCoordinate = 4'000'000;
+
+// Vertices of one path as the renderer builds it (construction operators and flattened
+// curves); further vertices of the same path are dropped.
+inline constexpr std::uint64_t kMaxPathVertices = std::uint64_t{1} << 22;
+
+// Dashes one stroke is cut into; a dash pattern that would cut a path into more is
+// stroked solid (its dashes would be finer than anything a device shows).
+inline constexpr std::uint64_t kMaxStrokeDashes = 1'000'000;
+
 }  // namespace Velmora::Mosk::Limits
