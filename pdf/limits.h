@@ -89,4 +89,17 @@ inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;
 // draws no grid lines.
 inline constexpr double kMaxGridLines = 10000;
 
+// Page renderer, paths. Device coordinates (pixels) are clamped to this magnitude before
+// they reach the rasterizers' 24.8 fixed point or the clip polygons' integers; nothing
+// visible lies that far out.
+inline constexpr double kMaxDeviceCoordinate = 4'000'000;
+
+// Vertices of one path as the renderer builds it (construction operators and flattened
+// curves); further vertices of the same path are dropped.
+inline constexpr std::uint64_t kMaxPathVertices = std::uint64_t{1} << 22;
+
+// Dashes one stroke is cut into; a dash pattern that would cut a path into more is
+// stroked solid (its dashes would be finer than anything a device shows).
+inline constexpr std::uint64_t kMaxStrokeDashes = 1'000'000;
+
 }  // namespace Velmora::Mosk::Limits
