@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/operator_image.h"
 #include "pdf/content/operators.h"
 #include "pdf/dal/core.h"
 #include "pdf/dal/startup.h"
@@ -95,7 +96,8 @@ class RendererImageTest : public ::testing::Test {
   }
 
   // Page `index` (from 1) drawn at `dpi` over its media box.
-  Raster Render(int index, double dpi, RasterKind kind, RenderOptions options = {}, Monitor* monitor = nullptr) {
+  Raster Render(int index, double dpi, RasterKind kind, RenderOptions options = {}, Monitor* monitor = nullptr,
+                void (*edit)(Sarn::Content::Operators&) = nullptr) {
     const auto& page = pages_.at(static_cast<std::size_t>(index - 1));
     const Sarn::Rectangle& box = *page->MediaBox;
     const double x1 = box.LLx.ToDouble(), y1 = box.LLy.ToDouble(), x2 = box.URx.ToDouble(), y2 = box.URy.ToDouble();
@@ -108,6 +110,7 @@ class RendererImageTest : public ::testing::Test {
     if (page->Contents_Stream.IsNotNull()) content = page->Contents_Stream->Data;
     Sarn::Content::Operators operators(COS::EncodingSettings{}, 7);
     operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
+    if (edit) edit(operators);
     Renderer renderer(&operators, options, core_, page->Resources);
     const std::int32_t format = kind == RasterKind::Gray ? kFormatGray : kind == RasterKind::Rgb ? kFormatRgb
                                                                                               : kFormatCmyk;
@@ -185,14 +188,15 @@ TEST_F(RendererImageTest, OneSamplePerPixelGivesTheSourcePixels) {
 }
 
 TEST_F(RendererImageTest, StronglyMinifiedImagesAreReducedFirst) {
-  // At 25% the image is minified by 4: reduced by floor(0.75 x 4) = 3 on both axes; at 37%
-  // (2.7) by 2; at 100% not at all; and not at all with the option off.
+  // At 25% (a page of 25 x 16 pixels for 97 x 61 samples: minified by 3.88 and 3.81) the
+  // image is reduced by floor(0.75 x scale) = 2 on both axes; at 37% (36 x 23 pixels, 2.69
+  // and 2.65) the vertical factor is 1, so not at all; nor at 100%, nor with the option off.
   Open("img2pdf-gray8.pdf");
   struct Case {
     int page;
     std::uint32_t factor;
   };
-  for (const Case c : {Case{1, 0}, Case{2, 2}, Case{3, 3}}) {
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{3, 2}}) {
     GetImageDrawStatistics() = {};
     Render(c.page, 72, RasterKind::Gray);
     EXPECT_EQ(GetImageDrawStatistics().reductions, c.factor ? 1u : 0u) << c.page;
@@ -273,10 +277,34 @@ TEST_F(RendererImageTest, HostileImagesAreSkipped) {
   Open("hostile.pdf");
   ASSERT_EQ(pages_.size(), 5u);
   const std::uint64_t before = Memory::GetAllocatedSize();
-  for (int page : {1, 2, 3, 5}) {
+  // The content parser refuses an inline image of negative width; the renderer's own guard
+  // is shown with the operator's width changed after parsing.
+  try {
+    Render(5, 72, RasterKind::Gray);
+    ADD_FAILURE() << "the content parser took a negative width";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX);
+  }
+  Open("masks.pdf");
+  for (int page : {10, 12}) {
+    GetImageDrawStatistics() = {};
+    Render(page, 72, RasterKind::Gray, {}, nullptr, [](Sarn::Content::Operators& operators) {
+      for (auto* op : operators.operators)
+        if (op->GetId() == Sarn::Content::Operator_BI_ID_EI::kId)
+          static_cast<Sarn::Content::Operator_BI_ID_EI*>(op)->width = -4;
+    });
+    EXPECT_EQ(GetImageDrawStatistics().skipped, 1u) << page;
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted, 0u) << page;
+  }
+  Open("hostile.pdf");
+  for (int page : {1, 2, 3}) {
     SCOPED_TRACE(page);
     GetImageDrawStatistics() = {};
-    EXPECT_NO_THROW(Render(page, 72, RasterKind::Gray));
+    try {
+      Render(page, 72, RasterKind::Gray);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.ToString();
+    }
     EXPECT_EQ(GetImageDrawStatistics().skipped, 1u);
     EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted, 0u);
   }
