@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // holds and that have neither undo nor redo steps.
   void TrimContentCache();
   const std::list<std::shared_ptr<Content>>& GetContentCache() const { return contents_; }
+  // The counted total above which TrimContentCache drops contents (200 MiB).
+  static constexpr std::uint64_t kContentTrimThreshold = 209'715'200;
+  // Makes TrimContentCache see `bytes` instead of the allocator's total; nullopt restores it.
+  void SetAllocatedSizeForTesting(std::optional<std::uint64_t> bytes) { allocatedForTesting_ = bytes; }
 
   // ---- saving ----
   // Hands pending field values to the writer, writes every cached content back, trims the
@@ -145,6 +150,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   bool writeFieldValues_ = false;
   std::unique_ptr<Sarn::Document> document_;
   std::list<std::shared_ptr<Content>> contents_;
+  std::optional<std::uint64_t> allocatedForTesting_;
   std::unique_ptr<Helpers::Fonts> fonts_;
   std::unique_ptr<Functions> functions_;
   std::unique_ptr<Colors> colors_;
