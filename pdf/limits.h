@@ -1,6 +1,7 @@
 #pragma once
 // Bounds against hostile files, in one place. Every check that enforces one names the
 // constant in its error description, so that a test can find it.
+#include <cstddef>
 #include <cstdint>
 
 namespace Velmora::Mosk::Limits {
@@ -85,5 +86,13 @@ inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
 // than this is a structure error, so that a damaged tree ends neither in a loop nor in a deep
 // recursion.
 inline constexpr int kMaxTreeDepth = 256;
+
+// Saved graphics states one content may keep on the renderer's q/Q stack at once; a q beyond
+// it is ignored together with its matching Q.
+inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;
+
+// Lines of the renderer's reference grid in each direction; a grid step that would need more
+// draws no grid lines.
+inline constexpr double kMaxGridLines = 10000;
 
 }  // namespace Velmora::Mosk::Limits
