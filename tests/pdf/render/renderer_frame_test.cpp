@@ -269,6 +269,18 @@ TEST_F(RendererFrameTest, ErrorMapping) {
   EXPECT_EQ(renderer.State.LineWidth, 2);
 }
 
+// A grid whose step would need more lines than the limit draws none instead of looping.
+TEST_F(RendererFrameTest, GridSteps) {
+  for (const double step : {10.0, 1e-12, 1e300}) {
+    RenderOptions options;
+    options.GridStep = step;
+    Renderer* renderer = nullptr;
+    EXPECT_TRUE(RenderText("", &renderer, options).IsEmpty()) << step;
+    EXPECT_EQ(renderer->CurrentPath.total_vertices(), 0u);
+    EXPECT_FALSE(renderer->PathOpen);
+  }
+}
+
 TEST_F(RendererFrameTest, CompatibilitySections) {
   Renderer* renderer = nullptr;
   ASSERT_TRUE(RenderText("EX EX BX", &renderer).IsEmpty());
@@ -308,6 +320,29 @@ TEST_F(RendererFrameTest, HostileNesting) {
   ASSERT_TRUE(RenderText(content, &renderer).IsEmpty());
   EXPECT_EQ(renderer->State.LineWidth, 1);
   EXPECT_TRUE(renderer->StateStack.empty());
+}
+
+// A dash array of a million entries is saved by q without being copied.
+TEST_F(RendererFrameTest, HostileDashArray) {
+  std::string content = "[";
+  content.reserve(2'100'000);
+  for (int i = 0; i < 1'000'000; ++i) content += "1 ";
+  content += "] 0 d\n";
+  for (int i = 0; i < 10'000; ++i) content += "q\n";
+  RecordingMonitor monitor;
+  Renderer* renderer = nullptr;
+  bool shared = true;
+  monitor.onOperator = [&](const Sarn::Content::Operator&) {
+    if (!renderer->StateStack.empty()) {
+      shared = shared && renderer->StateStack.back().DashArray.data() == renderer->State.DashArray.data();
+    }
+  };
+  operators_ = Parse(content);
+  renderer_ = std::make_unique<Renderer>(operators_.get(), RenderOptions{}, core, resources);
+  renderer = renderer_.get();
+  renderer->RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
+  EXPECT_TRUE(shared);
+  EXPECT_EQ(renderer->State.DashArray.size(), 1'000'000u);
 }
 
 TEST_F(RendererFrameTest, SaveAndRestore) {
