@@ -53,7 +53,7 @@ std::string Describe(const OutlinePtr& root) {
 
 // The same lines as pikepdf reads them.
 const char* const kPikepdfOutline = R"(
-pages = {p.objgen: i + 1 for i, p in enumerate(pdf.pages)}
+pages = {p.obj.objgen: i + 1 for i, p in enumerate(pdf.pages)}
 def page_of(dest):
     if dest is None or not isinstance(dest, pikepdf.Array):
         return 0
@@ -86,6 +86,7 @@ TEST_F(OutlineTest, WriterBookmarksMatchPikepdf) {
   EXPECT_EQ(ours, Testing::Pikepdf(path, kPikepdfOutline));
   // Nested, with closed items and destinations on three pages.
   EXPECT_NE(ours.find("|-|"), std::string::npos);
+  EXPECT_NE(ours.find("|+|"), std::string::npos);
   EXPECT_NE(ours.find("2|Earlier Work"), std::string::npos);
   EXPECT_NE(ours.find("|3\n"), std::string::npos);
 }
