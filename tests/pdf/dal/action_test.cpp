@@ -46,13 +46,13 @@ std::string Types(const ActionPtr& action) {
   return out;
 }
 
-class ActionTest : public Testing::NavigationTest {};
+class DalActionTest : public Testing::NavigationTest {};
 
 // Each action reads as its class with its Next chain (a cycle stopped at the repeat), and
 // is written back as the very dictionary it was read from: after every item's A is set
 // to what MakeSarnObject gives and the document saved, qpdf shows each action object as
 // it was.
-TEST_F(ActionTest, RoundTripTable) {
+TEST_F(DalActionTest, RoundTripTable) {
   if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const auto source = Fixture("outline-cases.pdf");
   const CorePtr core = OpenCore(source);
@@ -82,14 +82,18 @@ TEST_F(ActionTest, RoundTripTable) {
     dictionary->A = written;
   }
 
-  const auto* goToName = static_cast<const GoToAction*>(items["gotoname"]->GetAction().get());
+  const ActionPtr goToNameAction = items["gotoname"]->GetAction();
+  const auto* goToName = static_cast<const GoToAction*>(goToNameAction.get());
   EXPECT_EQ(goToName->GetDestination()->GetName(), S("Chapter"));
-  const auto* goToString = static_cast<const GoToAction*>(items["gotostring"]->GetAction().get());
+  const ActionPtr goToStringAction = items["gotostring"]->GetAction();
+  const auto* goToString = static_cast<const GoToAction*>(goToStringAction.get());
   EXPECT_TRUE(goToString->GetDestination()->GetName().empty());
   EXPECT_EQ(goToString->GetDestination()->MakeSarnObjectS()->Value, S("chapter-2"));
-  const auto* submit = static_cast<const SubmitFormAction*>(items["submit"]->GetAction().get());
+  const ActionPtr submitAction = items["submit"]->GetAction();
+  const auto* submit = static_cast<const SubmitFormAction*>(submitAction.get());
   EXPECT_EQ(submit->GetURL(), S("https://example.org/submit"));
-  const auto* launch = static_cast<const LaunchAction*>(items["launch"]->GetAction().get());
+  const ActionPtr launchAction = items["launch"]->GetAction();
+  const auto* launch = static_cast<const LaunchAction*>(launchAction.get());
   EXPECT_EQ(launch->GetFileName(), S("notes.txt"));
   EXPECT_EQ(launch->GetNewWindow(), 0);
 
@@ -106,7 +110,7 @@ TEST_F(ActionTest, RoundTripTable) {
 }
 
 // Actions the application makes are written as new dictionaries.
-TEST_F(ActionTest, NewActionsAreWrittenAfresh) {
+TEST_F(DalActionTest, NewActionsAreWrittenAfresh) {
   const CorePtr core = OpenCore(Fixture("outline-cases.pdf"));
   const LaunchAction launch(S("report.txt"), 2, S(""), 1, S(""));
   const ActionDictionaryPtr launched = launch.MakeSarnObject();

@@ -39,12 +39,12 @@ unsigned ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-class AttachmentTest : public Testing::NavigationTest {};
+class DalAttachmentTest : public Testing::NavigationTest {};
 
 // A read-only file with a name outside Latin-1 is embedded, saved, listed and shown by
 // qpdf with its bytes, read by pikepdf under its full name, exported, and removed so that
 // a full save no longer carries it.
-TEST_F(AttachmentTest, AddExportRemove) {
+TEST_F(DalAttachmentTest, AddExportRemove) {
   if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path input = scratch_ / kName;
   WriteFile(input, Payload());
@@ -110,7 +110,7 @@ TEST_F(AttachmentTest, AddExportRemove) {
 
 // A file specification with several names and streams: UF first for the name, EF's F first
 // for the stream; without EF, or without any of F, UF, DOS in it, the calls fail.
-TEST_F(AttachmentTest, NamesAndStreamsByPreference) {
+TEST_F(DalAttachmentTest, NamesAndStreamsByPreference) {
   const CorePtr core = OpenCore(Fixture("screen-clip.pdf"));
   const fs::path input = scratch_ / "seed.txt";
   WriteFile(input, "seed");

@@ -18,7 +18,7 @@ using Testing::Fixture;
 using Testing::OpenCore;
 using Testing::S;
 
-TEST(DestinationTest, FromPageNumber) {
+TEST(DalDestinationTest, FromPageNumber) {
   for (const bool fitB : {false, true}) {
     const Destination destination(4, fitB);
     EXPECT_EQ(destination.GetView(), fitB ? 5 : 1);
@@ -35,7 +35,7 @@ TEST(DestinationTest, FromPageNumber) {
   EXPECT_EQ(CodeOf([] { (void)Destination(4, false).MakeLocalSarnObjectD(nullptr); }), ERR_WRONG_PARAM);
 }
 
-TEST(DestinationTest, NamedForms) {
+TEST(DalDestinationTest, NamedForms) {
   const Destination byString(Sarn::SwapablePtr<Sarn::ByteString>(new Sarn::ByteString("chapter")));
   EXPECT_TRUE(byString.GetName().empty());
   EXPECT_EQ(CodeOf([&] { (void)byString.MakeSarnObjectN(); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
@@ -54,11 +54,11 @@ TEST(DestinationTest, NamedForms) {
   EXPECT_EQ(CodeOf([] { Destination(Sarn::SwapablePtr<Sarn::ByteString>()); }), ERR_WRONG_PARAM);
 }
 
-class DestinationFileTest : public Testing::NavigationTest {};
+class DalDestinationFileTest : public Testing::NavigationTest {};
 
 // An integer page counts from 0 and is written back as read; a null page is page 1; a page
 // reference gives the page and page number 0; XYZ keeps its numbers.
-TEST_F(DestinationFileTest, PagesReadFromAFile) {
+TEST_F(DalDestinationFileTest, PagesReadFromAFile) {
   const CorePtr core = OpenCore(Fixture("outline-cases.pdf"));
   OutlineList kids;
   GetOutline(core)->GetKids(kids);

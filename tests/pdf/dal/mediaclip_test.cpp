@@ -32,11 +32,11 @@ using Velmora::Testing::WriteFile;
 
 const std::string kClip("\x00\x00\x00\x18" "ftypmp42 not a real movie \xff\xfe\x00", 33);
 
-class MediaClipTest : public Testing::NavigationTest {};
+class DalMediaClipTest : public Testing::NavigationTest {};
 
 // The Screen annotation's rendition action plays a media rendition whose clip embeds the
 // media file.
-TEST_F(MediaClipTest, ScreenRenditionEmbedsAClip) {
+TEST_F(DalMediaClipTest, ScreenRenditionEmbedsAClip) {
   const CorePtr core = OpenCore(Fixture("screen-clip.pdf"));
   const PagePtr page = FindPage(core->GetCatalog()->Pages, 1);
   ASSERT_TRUE(page->Annots.IsNotNull());
@@ -65,7 +65,7 @@ TEST_F(MediaClipTest, ScreenRenditionEmbedsAClip) {
   EXPECT_EQ(ReadFile(target), kClip);
 }
 
-TEST_F(MediaClipTest, KindsNamesAndMissingData) {
+TEST_F(DalMediaClipTest, KindsNamesAndMissingData) {
   const CorePtr core = OpenCore(Fixture("screen-clip.pdf"));
   Sarn::Document& document = core->GetDocument();
   RenditionDictionaryPtr selector(new Sarn::Dictionary_Rendition(&document, Parse("<< /S /SR /R [ ] >>")));

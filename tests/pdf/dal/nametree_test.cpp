@@ -86,7 +86,7 @@ struct TreeCase {
   std::int32_t error;
 };
 
-TEST(NameTreeTest, AddRemoveRefreshAndLookUp) {
+TEST(DalNameTreeTest, AddRemoveRefreshAndLookUp) {
   const std::vector<TreeCase> cases = {
       {"insert into a leaf root, which gets no limits", [] { return Leaf({"a", "c"}); },
        [](NameTreeNodePtr& r) { Add(r, "b"); }, "(|a b c)", 0},
@@ -138,7 +138,7 @@ TEST(NameTreeTest, AddRemoveRefreshAndLookUp) {
   }
 }
 
-TEST(NameTreeTest, LookUpAndGatherFollowTheLimits) {
+TEST(DalNameTreeTest, LookUpAndGatherFollowTheLimits) {
   const NameTreeNodePtr root = TwoLevel();
   EXPECT_EQ(Get(root, "f"), "-");
   EXPECT_EQ(Get(root, "m"), "m");
@@ -160,11 +160,11 @@ TEST(NameTreeTest, LookUpAndGatherFollowTheLimits) {
             ERR_MM_GENERAL_FAILURE);
 }
 
-class NameTreeFileTest : public Testing::NavigationTest {};
+class DalNameTreeFileTest : public Testing::NavigationTest {};
 
 // A Kids array that leads back to the root: the walks end with ERR_PDF_STRUCTURE instead
 // of recursing, and a key the walk reaches before the cycle is still found.
-TEST_F(NameTreeFileTest, KidsCycleEndsInStructureError) {
+TEST_F(DalNameTreeFileTest, KidsCycleEndsInStructureError) {
   const CorePtr core = Testing::OpenCore(Testing::Fixture("nametree-cycle.pdf"));
   Sarn::Document& document = core->GetDocument();
   NameTreeKeys keys;

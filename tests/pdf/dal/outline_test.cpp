@@ -74,9 +74,9 @@ def walk(item, depth):
 walk(pdf.Root.Outlines, 0)
 )";
 
-class OutlineTest : public Testing::NavigationTest {};
+class DalOutlineTest : public Testing::NavigationTest {};
 
-TEST_F(OutlineTest, WriterBookmarksMatchPikepdf) {
+TEST_F(DalOutlineTest, WriterBookmarksMatchPikepdf) {
   if (!Testing::HavePikepdf()) GTEST_SKIP() << "pikepdf is not installed";
   const auto path = Fixture("writer-bookmarks.pdf");
   const CorePtr core = OpenCore(path);
@@ -92,7 +92,7 @@ TEST_F(OutlineTest, WriterBookmarksMatchPikepdf) {
 }
 
 // The root has no Count and an item has children without Count: both list their children.
-TEST_F(OutlineTest, ChildrenAreListedWithoutCount) {
+TEST_F(DalOutlineTest, ChildrenAreListedWithoutCount) {
   const CorePtr core = OpenCore(Fixture("outline-cases.pdf"));
   const OutlinePtr root = GetOutline(core);
   ASSERT_TRUE(root);
@@ -103,7 +103,7 @@ TEST_F(OutlineTest, ChildrenAreListedWithoutCount) {
   EXPECT_FALSE(root->IsExpanded());
 }
 
-TEST_F(OutlineTest, NextCycleStopsAtTheRepeat) {
+TEST_F(DalOutlineTest, NextCycleStopsAtTheRepeat) {
   const CorePtr core = OpenCore(Fixture("outline-cycle.pdf"));
   OutlineList kids;
   GetOutline(core)->GetKids(kids);
@@ -111,7 +111,7 @@ TEST_F(OutlineTest, NextCycleStopsAtTheRepeat) {
   EXPECT_EQ(Utf8(kids[2]->GetTitle()), "C");
 }
 
-TEST_F(OutlineTest, OpenStateAndErrors) {
+TEST_F(DalOutlineTest, OpenStateAndErrors) {
   const CorePtr core = OpenCore(Fixture("outline-cases.pdf"));
   OutlineList kids;
   GetOutline(core)->GetKids(kids);
@@ -144,7 +144,7 @@ TEST_F(OutlineTest, OpenStateAndErrors) {
 
 // New items and new destinations refer to their pages by reference: qpdf finds the file
 // clean, and every new Dest begins with the page's indirect reference.
-TEST_F(OutlineTest, AddKidAndSetDestinationStorePageReferences) {
+TEST_F(DalOutlineTest, AddKidAndSetDestinationStorePageReferences) {
   if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const CorePtr core = OpenCore(Fixture("outline-cases.pdf"));
   const OutlinePtr root = GetOutline(core);
@@ -190,7 +190,7 @@ for key, entry in objects.items():
   (void)nested;
 }
 
-TEST_F(OutlineTest, CreateOutlineOnADocumentWithoutOne) {
+TEST_F(DalOutlineTest, CreateOutlineOnADocumentWithoutOne) {
   const CorePtr core = OpenCore(Fixture("screen-clip.pdf"));
   EXPECT_FALSE(GetOutline(core));
   const OutlinePtr root = CreateOutline(core);
@@ -211,7 +211,7 @@ TEST_F(OutlineTest, CreateOutlineOnADocumentWithoutOne) {
 
 // Outlines, named destinations and attachments of real files list and end, whatever they
 // hold (circular bookmarks among them).
-TEST_F(OutlineTest, CorpusFilesListAndEnd) {
+TEST_F(DalOutlineTest, CorpusFilesListAndEnd) {
   const std::filesystem::path corpus = std::filesystem::path(QUARLIN_CORPUS_DIR);
   const std::vector<std::string> files = {
       "pdfium/bookmarks.pdf",          "pdfium/bookmarks_circular.pdf", "pdfium/named_dests.pdf",
