@@ -281,7 +281,14 @@ std::int32_t Content::TakeSnapshot() {
 }
 
 std::int32_t Content::Undo(bool keepForRedo) {
-  if (stepLimit_ == 0 || undoSteps_.empty()) return 0;
+  if (stepLimit_ == 0) return 0;
+  if (undoSteps_.empty()) {
+    // A content made after the snapshot being undone had nothing in it; an empty redo step
+    // keeps its redo steps lined up with the document's, so that a redo re-applies what
+    // belongs to the snapshot the document re-applies.
+    if (keepForRedo) redoSteps_.push_back(std::make_unique<Step>(modified_));
+    return 0;
+  }
   Step& step = *undoSteps_.back();
   // Everything that can fail is done before the list changes.
   std::unique_ptr<Step> redo;

@@ -86,10 +86,13 @@ class Content : public Memory::MemCountable {
   // number of undo steps, 0 with undo off.
   std::int32_t TakeSnapshot();
   // Puts back what the newest undo step recorded; with `keepForRedo` the undone changes
-  // become a redo step. The number of undo steps left (0 with undo off).
+  // become a redo step (an empty one when there is no undo step, so that the redo steps
+  // stay lined up with the document's). The number of undo steps left (0 with undo off).
+  // The core calls it only when the document itself had a step to undo.
   std::int32_t Undo(bool keepForRedo);
   // Applies the newest redo step again; the number of redo steps left, 0 with undo off.
-  // ERR_OBJECT_NOT_FOUND when there is none.
+  // ERR_OBJECT_NOT_FOUND when there is none (a content made after the undo has none: the
+  // core skips it).
   std::int32_t Redo();
   // Drops the redo steps (the core calls it for every cached content).
   void ClearRedoSteps();

@@ -249,6 +249,22 @@ TEST_F(ContentTest, EdgeCases) {
          content->TakeSnapshot();
          EXPECT_EQ(content->GetRedoSteps(), 0);
        }},
+      {"undoing past a content's first step keeps its redo steps lined up with the document's",
+       [](ContentTest& t) {
+         // Made after the document's first snapshot: it holds a step for the second only.
+         auto content = t.Make(5);
+         content->TakeSnapshot();
+         content->ReplaceOperator(At(*content, 4), MakeOperator("f"));
+         EXPECT_EQ(content->Undo(true), 0);
+         EXPECT_EQ(content->Undo(true), 0);
+         EXPECT_EQ(content->GetRedoSteps(), 2);
+         // Re-applying the first snapshot changes nothing here; the second brings the f back.
+         EXPECT_EQ(content->Redo(), 1);
+         EXPECT_EQ(Printed(*content), PrintedText(kPage5));
+         EXPECT_EQ(content->Redo(), 0);
+         EXPECT_EQ(Printed(*content), PrintedText("q 1 0 0 1 10 20 cm 0 0 m 5 5 l f Q"));
+         EXPECT_EQ(content->GetUndoSteps(), 2);
+       }},
       {"the modified flag moves with the steps",
        [](ContentTest& t) {
          auto content = t.Make(5);
@@ -406,7 +422,9 @@ void EditRandomly(Content& content, std::mt19937& random, int rounds) {
       const std::string before = State(content);
       const std::int32_t left = content.Undo(keep);
       if (undoStates.empty()) {
+        // Nothing to undo: a kept, empty redo step stands for the document's.
         EXPECT_EQ(left, 0);
+        if (keep) redoStates.push_back(before);
         continue;
       }
       EXPECT_EQ(State(content), undoStates.back()) << "round " << round;
