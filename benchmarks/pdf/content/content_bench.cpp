@@ -74,6 +74,6 @@ void BM_ChangeEveryOperatorUndoRedo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * operators);
   Sarn::UnInitialize();
 }
-BENCHMARK(BM_ChangeEveryOperatorUndoRedo)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeEveryOperatorUndoRedo)->Arg(20'000)->Arg(60'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
