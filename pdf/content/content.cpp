@@ -188,9 +188,9 @@ Sarn::SwapablePtr<Sarn::Dictionary_Resource> Content::GetResources() const {
   std::unordered_set<const void*> visited;
   Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode> node = page_->Parent;
   for (int depth = 0; node.IsNotNull(); ++depth) {
-    if (depth >= Limits::kMaxNestingDepth || !visited.insert(node.GetRep()).second) {
+    if (depth >= Limits::kMaxTreeDepth || !visited.insert(node.GetRep()).second) {
       throw Error(ERR_PDF_STRUCTURE, kGetResources, __LINE__, 0,
-                  "page tree Parent chain loops or exceeds Limits::kMaxNestingDepth");
+                  "page tree Parent chain loops or exceeds Limits::kMaxTreeDepth");
     }
     if (node->Resources.IsNotNull()) return node->Resources;
     const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode> parent = node->Parent;

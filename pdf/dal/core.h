@@ -152,6 +152,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
  private:
   void WritePendingFieldValues();
   void SaveContents();
+  // Releases the cached contents one by one, each taken out of the cache before it goes: a
+  // changed content saves itself on the way out, and the typed document may then call
+  // ClearSnapshots, which walks the cache. For the destructor, in place of clearing the list.
+  void ReleaseContents() noexcept;
 
   std::int32_t undoDepth_ = 0;
   bool writeFieldValues_ = false;

@@ -76,6 +76,14 @@ void Core::TrimContentCache() {
   }
 }
 
+void Core::ReleaseContents() noexcept {
+  while (!contents_.empty()) {
+    std::shared_ptr<Content> released = std::move(contents_.front());
+    contents_.pop_front();
+    released.reset();
+  }
+}
+
 void Core::SaveContents() {
   for (const std::shared_ptr<Content>& content : contents_) content->Save();
 }

@@ -15,6 +15,7 @@
 #include "pdf/content/content.h"
 #include "pdf/dal/core.h"
 #include "pdf/dal/startup.h"
+#include "pdf/fonts/fontcollector.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -36,7 +37,12 @@ class CoreTest : public ::testing::Test {
     const Error e = Initialize({QUARLIN_DATA_DIR}, scratch_.Slash(), nullptr, 1, 3, 6, false);
     ASSERT_TRUE(e.IsEmpty()) << e.ToString();
   }
-  void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
+  void TearDown() override {
+    // The process-wide font collection that a core's font cache builds on first use is
+    // dropped, so that the program ends with the counted total it began with.
+    Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
+    EXPECT_TRUE(UnInitialize().IsEmpty());
+  }
 
   // A copy of `source` in the test's own folder, to be changed and saved.
   fs::path Copy(const fs::path& source) {
