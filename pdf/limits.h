@@ -80,4 +80,12 @@ inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
 // more is painted as a plain fill in the pattern's place instead of looping.
 inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
 
+// The glyph engine. FreeType is asked for em sizes up to this many pixels; larger glyphs
+// are decomposed at this size and scaled up, which keeps FreeType's fixed-point outline
+// arithmetic well inside its range.
+inline constexpr int kMaxGlyphRequestPixels = 2048;
+// Glyph outlines are kept as 26.6 integers shifted left by one bit in 32 bits: coordinates
+// are clamped to this many units either side of 0.
+inline constexpr double kMaxGlyphCoordinate = 8'000'000.0;
+
 }  // namespace Velmora::Mosk::Limits
