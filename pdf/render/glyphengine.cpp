@@ -325,4 +325,22 @@ bool GlyphEngine::RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap) {
   return true;
 }
 
+GlyphCacheHolder::GlyphCacheHolder(GlyphEngine& engine)
+    : engine_(engine), cache_(std::make_unique<GlyphCache>(engine, static_cast<unsigned>(kSignatures))) {}
+
+const agg::glyph_cache* GlyphCacheHolder::Glyph(std::uint32_t index) {
+  if (index > GlyphEngine::kMaxGlyphIndex) return nullptr;
+  if (!synchronized_ || stamp_ != engine_.change_stamp()) {
+    synchronized_ = true;
+    stamp_ = engine_.change_stamp();
+    if (signatures_.insert(engine_.font_signature()).second && signatures_.size() > kSignatures) {
+      cache_ = std::make_unique<GlyphCache>(engine_, static_cast<unsigned>(kSignatures));
+      signatures_.clear();
+      signatures_.insert(engine_.font_signature());
+      ++generations_;
+    }
+  }
+  return cache_->glyph(index);
+}
+
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -26,6 +26,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -145,7 +147,36 @@ class GlyphEngine {
   std::uint32_t nextSerial_ = 1;
 };
 
-// The renderer's glyph cache: AGG's cache manager over the engine, used as it is.
+// AGG's cache manager over the engine.
 using GlyphCache = agg::font_cache_manager<GlyphEngine>;
+
+// The renderer's glyph cache: AGG's cache manager used as it is, kept from evicting. AGG's
+// pool drops its oldest signature with a memcpy over overlapping memory (undefined
+// behaviour), so the holder replaces the whole manager, with all its glyphs, before the pool
+// would hold more signatures than its capacity.
+class GlyphCacheHolder {
+ public:
+  static constexpr std::size_t kSignatures = 32;
+
+  explicit GlyphCacheHolder(GlyphEngine& engine);
+  GlyphCacheHolder(const GlyphCacheHolder&) = delete;
+  GlyphCacheHolder& operator=(const GlyphCacheHolder&) = delete;
+
+  // The cached glyph of `index` under the engine's current settings, prepared by the engine
+  // when it is not cached; null when it cannot be prepared or the index is beyond what the
+  // cache keys apart.
+  const agg::glyph_cache* Glyph(std::uint32_t index);
+  GlyphCache& Cache() { return *cache_; }
+  // Managers started so far (1 at construction).
+  std::uint64_t GetGenerations() const { return generations_; }
+
+ private:
+  GlyphEngine& engine_;
+  std::unique_ptr<GlyphCache> cache_;
+  std::set<std::string> signatures_;
+  int stamp_ = 0;
+  bool synchronized_ = false;
+  std::uint64_t generations_ = 1;
+};
 
 }  // namespace Velmora::Mosk::DAL::Rendering

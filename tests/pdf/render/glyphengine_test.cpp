@@ -182,6 +182,26 @@ TEST_F(GlyphEngineTest, UnusableGlyphsAndSettingsFail) {
   EXPECT_LT(Signature(engine).size(), 496u);
 }
 
+// More signatures than AGG's pool holds: the holder starts a fresh manager instead of
+// letting the pool evict (its eviction copies overlapping memory), and glyphs still come.
+TEST_F(GlyphEngineTest, HolderReplacesTheCacheBeforeThePoolEvicts) {
+  GlyphEngine engine;
+  GlyphCacheHolder cache(engine);
+  engine.SetFace(sans_);
+  engine.SetSize(12.0);
+  const std::uint32_t h = GlyphOf(sans_, 'H');
+  for (int position = 0; position < 100; ++position) {
+    engine.SetMatrix(agg::trans_affine(1.0, 0.0, 0.0, 1.0, 10.0 * position, 0.0));
+    const agg::glyph_cache* glyph = cache.Glyph(h);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GE(glyph->bounds.x1, 10 * position - 1);
+    // The same settings again are found, not prepared anew.
+    EXPECT_EQ(cache.Glyph(h), glyph);
+  }
+  EXPECT_EQ(cache.GetGenerations(), 1u + (100 - 1) / GlyphCacheHolder::kSignatures);
+  EXPECT_EQ(cache.Glyph(0x10000 + h), nullptr);
+}
+
 TEST_F(GlyphEngineTest, ReleasedFaceIsNotUsed) {
   GlyphEngine engine;
   auto face = std::make_shared<FreeType::Face>(kSans, library_);
