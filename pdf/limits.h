@@ -1,6 +1,7 @@
 #pragma once
 // Bounds against hostile files, in one place. Every check that enforces one names the
 // constant in its error description, so that a test can find it.
+#include <cstddef>
 #include <cstdint>
 
 namespace Velmora::Mosk::Limits {
@@ -79,6 +80,14 @@ inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
 // Cells of a tiling pattern painted for one fill (CountPatternTiles); a fill that needs
 // more is painted as a plain fill in the pattern's place instead of looping.
 inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
+
+// Saved graphics states one content may keep on the renderer's q/Q stack at once; a q beyond
+// it is ignored together with its matching Q.
+inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;
+
+// Lines of the renderer's reference grid in each direction; a grid step that would need more
+// draws no grid lines.
+inline constexpr double kMaxGridLines = 10000;
 
 // The glyph engine. FreeType is asked for em sizes up to this many pixels; larger glyphs
 // are decomposed at this size and scaled up, which keeps FreeType's fixed-point outline

@@ -1,0 +1,94 @@
+#pragma once
+// The renderer's record of the current graphics state. It has value semantics: copying it
+// copies every member, and typed-object pointers are shared by reference count.
+//
+// The clip is the one member that is not copied deeply: the polygons of ClipPath are
+// immutable and shared between the saved states of q until one of them intersects a new
+// clip, which builds a fresh polygon set (so q costs the same whatever the clip's size).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <agg_path_storage.h>
+
+#include "pdf/content/matrix.h"
+#include "pdf/memory.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class ColorSpace;
+class Dictionary_Font;
+class Dictionary_Pattern_Type2;
+class Function;
+class Stream_Pattern_Type1;
+}  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL::Rendering {
+
+// Closed polygons in device coordinates (pixels, y up).
+using ClipPolygons = agg::path_storage;
+using ClipPathPtr = std::shared_ptr<const ClipPolygons>;
+
+// Rendering intents, as ri and the ExtGState's RI name them.
+inline constexpr std::int32_t kIntentAbsoluteColorimetric = 0;
+inline constexpr std::int32_t kIntentRelativeColorimetric = 1;
+inline constexpr std::int32_t kIntentSaturation = 2;
+inline constexpr std::int32_t kIntentPerceptual = 3;
+
+class GraphicsState {
+ public:
+  GraphicsState();
+  GraphicsState(const GraphicsState&) = default;
+  GraphicsState& operator=(const GraphicsState&) = default;
+  GraphicsState(GraphicsState&&) = default;
+  GraphicsState& operator=(GraphicsState&&) = default;
+  ~GraphicsState() = default;
+
+  // Every member back to its default: the clip empty (not active), typed pointers released,
+  // vectors emptied.
+  void Reset();
+
+  // A clip path of the rectangle (0, 0)–(width, height), closed, not active.
+  void SetClipRectangle(double width, double height);
+
+  Matrix CTM;  // user space to device pixels
+  ClipPathPtr ClipPath;  // never null after construction; empty polygons clip everything away
+  bool ClipActive = false;  // a clipping path has been intersected into ClipPath
+
+  Sarn::SwapablePtr<Sarn::ColorSpace> StrokeColorSpace;
+  Sarn::SwapablePtr<Sarn::ColorSpace> FillColorSpace;
+  std::vector<double> StrokeColor;  // converted to the output format: 1, 3 or 4 components in 0..1
+  Sarn::SwapablePtr<Sarn::Stream_Pattern_Type1> StrokeTilingPattern;
+  Sarn::SwapablePtr<Sarn::Dictionary_Pattern_Type2> StrokeShadingPattern;
+  std::vector<double> FillColor;
+  Sarn::SwapablePtr<Sarn::Stream_Pattern_Type1> FillTilingPattern;
+  Sarn::SwapablePtr<Sarn::Dictionary_Pattern_Type2> FillShadingPattern;
+
+  double CharSpacing = 0;
+  double WordSpacing = 0;
+  double HorizontalScaling = 1.0;
+  double Leading = 0;
+  Sarn::SwapablePtr<Sarn::Dictionary_Font> Font;
+  double FontSize = 0;
+  std::int32_t TextRenderingMode = 0;
+  double TextRise = 0;
+
+  double LineWidth = 1.0;
+  std::int32_t LineCap = 0;
+  std::int32_t LineJoin = 0;
+  double MiterLimit = 10.0;
+  std::vector<double> DashArray;
+  double DashPhase = 1.0;  // no effect while DashArray is empty
+
+  std::int32_t RenderingIntent = kIntentRelativeColorimetric;
+  bool StrokeOverprint = false;
+  bool FillOverprint = false;
+  bool OverprintMode = false;
+  Sarn::SwapablePtr<Sarn::Function> BlackGeneration;
+  bool BlackGenerationDefault = true;
+  Sarn::SwapablePtr<Sarn::Function> UndercolorRemoval;
+  bool UndercolorRemovalDefault = true;
+  std::uint8_t Flatness = 1;
+};
+
+}  // namespace Velmora::Mosk::DAL::Rendering
