@@ -81,6 +81,12 @@ inline constexpr std::uint64_t kMaxFilledXRefGaps = std::uint64_t{1} << 20;
 // more is painted as a plain fill in the pattern's place instead of looping.
 inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
 
+// Levels of a page tree or a form-field hierarchy below its root. Walks through those trees
+// also keep the nodes they visited: a node met twice (a Kids or Parent loop) or a tree deeper
+// than this is a structure error, so that a damaged tree ends neither in a loop nor in a deep
+// recursion.
+inline constexpr int kMaxTreeDepth = 256;
+
 // Saved graphics states one content may keep on the renderer's q/Q stack at once; a q beyond
 // it is ignored together with its matching Q.
 inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;

@@ -2,7 +2,8 @@
 // The editable content of one page or one form XObject: its parsed operator list, a history
 // of operator changes for undo and redo, and the writing of the list back into the document.
 // The content editor and the content tokens change the list only through InsertOperator,
-// ReplaceOperator, or a direct change of an operator preceded by BackupOperator(position, 1).
+// ReplaceOperator, RemoveOperator, or a direct change of an operator preceded by
+// BackupOperator(position, 1).
 //
 // Positions never go stale: an operator that disappears (the undo of an insertion, a
 // removal) is replaced in place by an Operator_Null, which writes nothing.
@@ -56,23 +57,39 @@ class Content : public Memory::MemCountable {
 
   // Writes the operator list back when it was changed: a page gets a new content stream the
   // first time and that same stream on later saves (while the page still refers to it); a
-  // form's own stream is rewritten. Clears the modified flag and drops the undo and redo
-  // steps.
+  // form's own stream is rewritten. Clears the modified flag. Always drops the undo and
+  // redo steps, as the typed document does when it saves, so that the two stay in step.
   void Save();
 
   // The resources in force: the form's, else the page's or its nearest ancestor's; null
   // when there are none.
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> GetResources() const;
 
-  // The content takes `op` and puts it before `position`.
+  // The content takes `op` and puts it before `position` (computing its CTM cache for
+  // that place). A null operator, an Operator_Null or an Operator_Undocumented is
+  // ERR_WRONG_PARAM and is deleted; so is `op` whenever the insertion fails.
   void InsertOperator(Position position, Sarn::Content::Operator* op);
-  // The content takes `op`, deletes the operator at `position` and puts `op` there.
+  // The content takes `op`, deletes the operator at `position` and puts `op` there; `op`
+  // takes over the old operator's CTM cache (the identity when it had none).
   void ReplaceOperator(Position position, Sarn::Content::Operator* op);
-  // Records the operator at `position` in the newest undo step before it changes.
+  // Removes the operator at `position`: it is recorded as removed and an Operator_Null
+  // takes its place.
+  void RemoveOperator(Position position);
+  // Records the operator at `position` in the newest undo step before it changes. The end
+  // position, an Operator_Null or Operator_Undocumented, or a kind other than 0 to 2 is
+  // ERR_WRONG_PARAM; a second backup of a removed operator, or a backup as new of one
+  // already recorded, in the same step is ERR_INCONSISTENCY. Nothing is recorded without
+  // an undo step; a recorded change drops every redo step (through the synchronizer).
   void BackupOperator(Position position, std::int32_t kind);
 
+  // Opens a new undo step (dropping the redo steps, and the oldest step at the limit); the
+  // number of undo steps, 0 with undo off.
   std::int32_t TakeSnapshot();
+  // Puts back what the newest undo step recorded; with `keepForRedo` the undone changes
+  // become a redo step. The number of undo steps left (0 with undo off).
   std::int32_t Undo(bool keepForRedo);
+  // Applies the newest redo step again; the number of redo steps left, 0 with undo off.
+  // ERR_OBJECT_NOT_FOUND when there is none.
   std::int32_t Redo();
   // Drops the redo steps (the core calls it for every cached content).
   void ClearRedoSteps();

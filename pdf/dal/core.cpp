@@ -1,12 +1,37 @@
 #include "pdf/dal/core.h"
 
+#include <unordered_map>
+
 #include "pdf/content/content.h"
+#include "pdf/dal/pagetree.h"
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarydocumentinformation.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
+#include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionaryresource.h"
 
 namespace Velmora::Mosk::DAL {
 
-struct Core::PageIndex {};
+namespace {
+
+using Sarn::Memory::ObjRep;
+
+}  // namespace
+
+// Page numbers by page identity, with what the index was built under.
+struct Core::PageIndex {
+  std::uint64_t stamp = 0;
+  PageTreeNodePtr root;
+  std::uint32_t rootCount = 0;
+  // False when the walk that builds the index failed: look-ups then walk the tree each time.
+  bool usable = false;
+  // Held so that the representations the map is keyed by stay alive.
+  std::vector<PagePtr> pages;
+  std::unordered_map<const ObjRep*, std::int32_t> numbers;
+};
 
 Core::Core(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
            const DocumentOptions& options)
@@ -26,6 +51,7 @@ Core::~Core() {
   fonts_.reset();
   contents_.clear();
   pageIndex_.reset();
+  pendingFieldValues_.clear();
   document_.reset();
 }
 
@@ -37,9 +63,207 @@ Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> Core::GetInformation() c
   return document_->GetInfoPtr().Cast<Sarn::Dictionary_DocumentInformation>();
 }
 
+// ---- saving ----
+
+void Core::WritePendingFieldValues() {
+  if (!fieldValueWriter_ || pendingFieldValues_.empty()) return;
+  std::size_t written = 0;
+  try {
+    for (; written < pendingFieldValues_.size(); ++written) fieldValueWriter_(*this, pendingFieldValues_[written]);
+  } catch (...) {
+    // The records written so far are in the document: only the others stay pending.
+    pendingFieldValues_.erase(pendingFieldValues_.begin(),
+                              pendingFieldValues_.begin() + static_cast<std::ptrdiff_t>(written));
+    throw;
+  }
+  pendingFieldValues_.clear();
+}
+
+bool Core::Save() {
+  WritePendingFieldValues();
+  SaveContents();
+  TrimContentCache();
+  document_->Save();
+  return true;
+}
+
+void Core::SaveTo(IO::InputStreamPtr target) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Core::SaveTo";
+  if (!target) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (target->IsReadOnly()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (target->GetSize() != 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  WritePendingFieldValues();
+  SaveContents();
+  TrimContentCache();
+  document_->SaveTo(std::move(target));
+}
+
+// ---- undo and redo ----
+
+std::int32_t Core::TakeSnapshot() {
+  if (undoDepth_ == 0) return 0;
+  const std::uint32_t steps = document_->TakeSnapshot();
+  for (const std::shared_ptr<Content>& content : contents_) content->TakeSnapshot();
+  return static_cast<std::int32_t>(steps);
+}
+
+std::int32_t Core::Undo(bool keepForRedo) {
+  if (undoDepth_ == 0) return 0;
+  ++pageTreeStamp_;
+  const std::uint32_t steps = document_->Undo(keepForRedo);
+  for (const std::shared_ptr<Content>& content : contents_) content->Undo(keepForRedo);
+  return static_cast<std::int32_t>(steps);
+}
+
+std::int32_t Core::Redo() {
+  if (undoDepth_ == 0) return 0;
+  ++pageTreeStamp_;
+  const std::uint32_t steps = document_->Redo();
+  for (const std::shared_ptr<Content>& content : contents_) content->Redo();
+  return static_cast<std::int32_t>(steps);
+}
+
 void Core::ClearSnapshots() {
   document_->ClearRedoSteps();
   for (const std::shared_ptr<Content>& content : contents_) content->ClearRedoSteps();
+}
+
+// ---- form fields ----
+
+namespace {
+
+using FormPtrT = Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm>;
+
+// The interactive form, made writable; a new indirect one when the catalog has none. A form
+// held directly in the catalog changes with the catalog, so the catalog is marked instead.
+FormPtrT WritableForm(Sarn::Document& document, Sarn::SwapablePtr<Sarn::Dictionary_Catalog> catalog,
+                      const char* function) {
+  if (catalog.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__);
+  FormPtrT form = catalog->AcroForm;
+  if (form.IsNull()) {
+    catalog.MakeWritable();
+    form = FormPtrT(new Sarn::Dictionary_InteractiveForm());
+    catalog->AcroForm = form;
+    document.AddNewObject(form);
+  } else if (form.IsIndirect()) {
+    form.MakeWritable();
+  } else {
+    catalog.MakeWritable();
+  }
+  return form;
+}
+
+// True when `font` is the library's Type 1 font `baseFont`; a font that cannot be read is
+// someone else's.
+bool IsLibraryFont(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const char* baseFont) {
+  if (font.IsNull()) return false;
+  try {
+    return font->FontType == Sarn::Dictionary_Font::kType1 && font->BaseFont == baseFont &&
+           font->FontDescriptor.IsNull();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// The name under which `resources` holds the library's Type 1 font `baseFont`: `name` when
+// that is free or already holds it, else the first of name_1, name_2, ... that is. A free
+// name gets a new font.
+std::string EnsureLibraryFont(Sarn::Dictionary_Resource& resources, const std::string& name, const char* baseFont) {
+  auto& fonts = resources.Font;
+  for (std::size_t suffix = 0;; ++suffix) {
+    const std::string candidate = suffix == 0 ? name : name + "_" + std::to_string(suffix);
+    const auto found = fonts.find(std::string_view(candidate));
+    if (found == fonts.end()) {
+      if (fonts.GetCarried().Get(std::string_view(candidate))) continue;  // held, unreadable
+      auto* font = new Sarn::Dictionary_Font();
+      font->FontType = Sarn::Dictionary_Font::kType1;
+      font->BaseFont = baseFont;
+      font->ResourceName = candidate.c_str();
+      fonts.insert_or_assign(Mosk::String(candidate.c_str()), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font));
+      return candidate;
+    }
+    if (IsLibraryFont(found->second, baseFont)) return candidate;
+  }
+}
+
+}  // namespace
+
+void Core::RegisterFormField(const FieldPtr& field) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Core::RegisterFormField";
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  FormPtrT form = WritableForm(*document_, GetCatalog(), kFunction);
+  form->Fields.push_back(field);
+}
+
+void Core::EnsureFormDefaultResources() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Core::EnsureFormDefaultResources";
+  FormPtrT form = WritableForm(*document_, GetCatalog(), kFunction);
+  const Sarn::Memory::AutoLockPtr formPin(form);
+  form->NeedAppearances = true;
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->DR;
+  if (resources.IsNull()) {
+    resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());
+    form->DR = resources;
+  } else if (resources.IsIndirect()) {
+    resources.MakeWritable();
+  }
+  const Sarn::Memory::AutoLockPtr resourcesPin(resources);
+  formSymbolFontName_ = EnsureLibraryFont(*resources, "ZaDb", "ZapfDingbats");
+  formTextFontName_ = EnsureLibraryFont(*resources, "F1", "Helvetica");
+}
+
+void Core::EnumTerminalFormFields(TerminalFieldList& list) {
+  list.clear();
+  const auto catalog = GetCatalog();
+  if (catalog.IsNull()) return;
+  const FormPtrT form = catalog->AcroForm;
+  if (form.IsNull()) return;
+  // Copied: the walks load other objects, and the form may be swapped out meanwhile.
+  const std::vector<FieldPtr> fields(form->Fields.begin(), form->Fields.end());
+  for (const FieldPtr& field : fields) EnumTerminalFormChildFields(list, field);
+}
+
+Core::PendingFieldValue& Core::GetPendingFieldValue(const FieldPtr& field) {
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Core::GetPendingFieldValue", __LINE__);
+  for (PendingFieldValue& record : pendingFieldValues_)
+    if (record.Field.GetRep() == field.GetRep()) return record;
+  pendingFieldValues_.push_back(PendingFieldValue{field, {}, {}});
+  return pendingFieldValues_.back();
+}
+
+// ---- page numbers ----
+
+std::int32_t Core::LookUpPageNo(const PagePtr& page) {
+  if (page.IsNull()) return 0;
+  const auto catalog = GetCatalog();
+  if (catalog.IsNull()) return 0;
+  const PageTreeNodePtr root = catalog->Pages;
+  if (root.IsNull()) return 0;
+  const std::uint32_t rootCount = root->Count;
+  if (!pageIndex_ || pageIndex_->stamp != pageTreeStamp_ || pageIndex_->root.GetRep() != root.GetRep() ||
+      pageIndex_->rootCount != rootCount) {
+    auto index = std::make_unique<PageIndex>();
+    index->stamp = pageTreeStamp_;
+    index->root = root;
+    index->rootCount = rootCount;
+    try {
+      CollectPageObjs(root, index->pages);
+      index->numbers.reserve(index->pages.size());
+      for (std::size_t i = 0; i < index->pages.size(); ++i)
+        index->numbers.emplace(index->pages[i].GetRep(), static_cast<std::int32_t>(i + 1));  // first wins
+      index->usable = true;
+    } catch (const Error&) {
+      index->pages.clear();
+      index->numbers.clear();
+    }
+    pageIndex_ = std::move(index);
+  }
+  if (!pageIndex_->usable) {
+    std::int32_t counter = 0;
+    return GetPageRelativePos(counter, root, page) ? counter : 0;
+  }
+  const auto found = pageIndex_->numbers.find(page.GetRep());
+  return found == pageIndex_->numbers.end() ? 0 : found->second;
 }
 
 }  // namespace Velmora::Mosk::DAL

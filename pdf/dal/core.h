@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // holds and that have neither undo nor redo steps.
   void TrimContentCache();
   const std::list<std::shared_ptr<Content>>& GetContentCache() const { return contents_; }
+  // The counted total above which TrimContentCache drops contents (200 MiB).
+  static constexpr std::uint64_t kContentTrimThreshold = 209'715'200;
+  // Makes TrimContentCache see `bytes` instead of the allocator's total; nullopt restores it.
+  void SetAllocatedSizeForTesting(std::optional<std::uint64_t> bytes) { allocatedForTesting_ = bytes; }
 
   // ---- saving ----
   // Hands pending field values to the writer, writes every cached content back, trims the
@@ -133,9 +138,16 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
 
   // ---- page numbers ----
-  // The number (from 1) of `page`, from an index by page identity that is rebuilt whenever
-  // the page tree has changed; 0 when the page is not in the tree.
+  // The number (from 1) of `page`, from an index by page identity; 0 when the page is not in
+  // the tree. The index is built on first use by one walk over the whole tree and rebuilt
+  // when the page tree may have changed: after Undo and Redo, after PageTreeChanged, and
+  // when the root node is another object or its Count differs from the one the index was
+  // built under. A tree the index walk cannot read is answered by a walk per call, which
+  // reports the damage.
   std::int32_t LookUpPageNo(const PagePtr& page);
+  // Code that changes the page tree (adds, removes or moves pages or nodes) calls this, so
+  // that the next page-number look-up rebuilds the index.
+  void PageTreeChanged() { ++pageTreeStamp_; }
 
  private:
   void WritePendingFieldValues();
@@ -145,6 +157,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   bool writeFieldValues_ = false;
   std::unique_ptr<Sarn::Document> document_;
   std::list<std::shared_ptr<Content>> contents_;
+  std::optional<std::uint64_t> allocatedForTesting_;
   std::unique_ptr<Helpers::Fonts> fonts_;
   std::unique_ptr<Functions> functions_;
   std::unique_ptr<Colors> colors_;
@@ -155,6 +168,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // Page index: built on demand, dropped when the page tree changes.
   struct PageIndex;
   std::unique_ptr<PageIndex> pageIndex_;
+  std::uint64_t pageTreeStamp_ = 0;
 };
 
 using CorePtr = std::shared_ptr<Core>;

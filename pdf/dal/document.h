@@ -13,6 +13,9 @@
 
 namespace Velmora::Mosk::DAL {
 
+class Attachment;
+class Outline;
+
 class Document : public Memory::MemCountable {
  public:
   // Errors of opening (damaged file, wrong password) pass through.
@@ -28,6 +31,17 @@ class Document : public Memory::MemCountable {
   // 0 SinglePage (also absent or unknown), 1 OneColumn, 2 TwoColumnLeft, 3 TwoColumnRight,
   // 4 TwoPageLeft, 5 TwoPageRight.
   std::int32_t GetPageLayout() const;
+
+  // Attachments (the name dictionary's EmbeddedFiles tree). GetAttachments empties `list`
+  // and fills it in tree order, leaving it untouched when there is no tree.
+  void GetAttachments(std::vector<std::shared_ptr<Attachment>>& list) const;
+  // Embeds the file at `path` (UTF-8) under its file name.
+  void AddAttachment(const String& path);
+  // Removes the first attachment whose name (Attachment::GetName) equals `name` (UTF-8).
+  bool RemoveAttachment(const String& name);
+  // The outline root, empty when the document has none; CreateOutline makes one first.
+  std::shared_ptr<Outline> GetOutline() const;
+  std::shared_ptr<Outline> CreateOutline();
   std::int32_t TakeSnapshot();
   std::int32_t Undo(bool keepForRedo);
   std::int32_t Redo();

@@ -29,6 +29,49 @@ namespace Velmora::Mosk::DAL::Rendering {
 using ClipPolygons = agg::path_storage;
 using ClipPathPtr = std::shared_ptr<const ClipPolygons>;
 
+// A list of reals that copies share until one of them is given a new list: the dash array,
+// which a file may make as long as it likes, costs nothing to save with q.
+class SharedReals {
+ public:
+  using List = std::vector<double>;
+  using const_iterator = List::const_iterator;
+
+  SharedReals() = default;
+  SharedReals(List values) { *this = std::move(values); }
+  SharedReals& operator=(List values) {
+    if (values.empty()) {
+      list_.reset();
+    } else {
+      list_ = std::make_shared<const List>(std::move(values));
+    }
+    return *this;
+  }
+  template <class It>
+  void assign(It first, It last) {
+    *this = List(first, last);
+  }
+  void clear() { list_.reset(); }
+
+  const List& Get() const { return list_ ? *list_ : Empty(); }
+  operator const List&() const { return Get(); }
+  std::size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
+  double operator[](std::size_t i) const { return Get()[i]; }
+  double front() const { return Get().front(); }
+  double back() const { return Get().back(); }
+  const double* data() const { return Get().data(); }
+  const_iterator begin() const { return Get().begin(); }
+  const_iterator end() const { return Get().end(); }
+  friend bool operator==(const SharedReals& x, const List& y) { return x.Get() == y; }
+
+ private:
+  static const List& Empty() {
+    static const List empty;
+    return empty;
+  }
+  std::shared_ptr<const List> list_;
+};
+
 // Rendering intents, as ri and the ExtGState's RI name them.
 inline constexpr std::int32_t kIntentAbsoluteColorimetric = 0;
 inline constexpr std::int32_t kIntentRelativeColorimetric = 1;
@@ -77,7 +120,7 @@ class GraphicsState {
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;
   double MiterLimit = 10.0;
-  std::vector<double> DashArray;
+  SharedReals DashArray;  // shared between saved states until d or gs /D replaces it
   double DashPhase = 1.0;  // no effect while DashArray is empty
 
   std::int32_t RenderingIntent = kIntentRelativeColorimetric;

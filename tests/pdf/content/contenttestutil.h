@@ -47,7 +47,7 @@ inline std::unique_ptr<Operators> LoadList(std::string_view text, std::int32_t v
 }
 
 inline std::string SaveText(Operators& list) {
-  String saved;
+  Mosk::String saved;
   list.Save(std::make_shared<IO::StringBuffer>(&saved));
   return std::string(saved.data(), saved.size());
 }

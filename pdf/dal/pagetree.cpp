@@ -1,0 +1,294 @@
+#include "pdf/dal/pagetree.h"
+
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "pdf/error.h"
+#include "pdf/limits.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryannotation.h"
+#include "pdf/typed/dictionaryinteractiveformfield.h"
+#include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using Sarn::Memory::AutoLockPtr;
+using Sarn::Memory::ObjRep;
+
+// One level of a depth-first page-tree walk: the node, pinned so that loading its kids
+// cannot swap it out under the loop that reads its Kids, and the next kid to look at.
+struct Level {
+  explicit Level(PageTreeNodePtr n) : node(std::move(n)), pin(std::make_unique<AutoLockPtr>(node)) {}
+  PageTreeNodePtr node;
+  std::unique_ptr<AutoLockPtr> pin;
+  std::size_t index = 0;
+};
+
+// The nodes a walk has entered, by object identity, and how deep it is. Entering a node
+// twice or going deeper than the tree-depth limit is ERR_PDF_STRUCTURE naming `function`.
+class WalkGuard {
+ public:
+  explicit WalkGuard(const char* function) : function_(function) {}
+
+  void Enter(const Sarn::Memory::SwapablePtrBase& node, std::size_t depth, std::int32_t line) {
+    if (depth > static_cast<std::size_t>(Limits::kMaxTreeDepth))
+      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree deeper than Limits::kMaxTreeDepth");
+    if (!visited_.insert(node.GetRep()).second)
+      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree node reached twice (Kids or Parent loop)");
+  }
+
+ private:
+  const char* function_;
+  std::unordered_set<const ObjRep*> visited_;
+};
+
+bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
+  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
+}
+
+template <class Map>
+auto LookUpResource(const Map& map, const Sarn::CarriedElements& carried, const std::string& name,
+                    const char* function, std::int32_t line) -> typename Map::mapped_type {
+  const auto found = map.find(std::string_view(name));
+  if (found == map.end()) {
+    // An entry that is present but could not be read is carried as read: it is there, and
+    // unusable.
+    if (carried.Get(std::string_view(name))) throw Error(ERR_PDF_SYNTAX, function, line);
+    throw Error(ERR_PDF_STREAM_CORRUPTED, function, line);
+  }
+  if (found->second.IsNull()) throw Error(ERR_PDF_SYNTAX, function, line);
+  return found->second;
+}
+
+}  // namespace
+
+Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter> MapGSNameToGS(const std::string& name,
+                                                                          ResourcePtr resources) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::MapGSNameToGS";
+  if (resources.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  return LookUpResource(resources->ExtGState, resources->ExtGState.GetCarried(), name, kFunction, __LINE__);
+}
+
+Sarn::SwapablePtr<Sarn::Dictionary_Font> MapFontNameToFont(const std::string& name, ResourcePtr resources) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::MapFontNameToFont";
+  if (resources.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  return LookUpResource(resources->Font, resources->Font.GetCarried(), name, kFunction, __LINE__);
+}
+
+bool IsAnnotationNameUnique(const WString& name, AnnotationArrayPtr annots) {
+  if (annots.IsNull()) return true;
+  const AutoLockPtr pin(annots);
+  for (const auto& [field, annotation] : *annots) {
+    if (annotation.IsNull()) continue;
+    const Sarn::SwapablePtr<Sarn::TextString>& nm = annotation->NM;
+    if (nm.IsNull()) continue;
+    if (nm->Value == name) return false;
+  }
+  return true;
+}
+
+PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FindPage";
+  if (node.IsNull() || pageNo == 0 || pageNo > node->Count) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  WalkGuard guard(kFunction);
+  std::size_t depth = 1;
+  guard.Enter(node, depth, __LINE__);
+  std::uint32_t n = pageNo;
+  for (;;) {
+    PageTreeNodePtr next;
+    const AutoLockPtr pin(node);
+    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = node->Kids;
+    for (const auto& [subtree, page] : kids) {
+      if (subtree.IsNotNull()) {
+        const std::uint32_t count = subtree->Count;
+        if (count == 0) throw Error(ERR_PDF_OBJECT_DAMAGED, kFunction, __LINE__);
+        if (count >= n) {
+          next = subtree;
+          break;
+        }
+        n -= count;
+      } else if (page.IsNotNull()) {
+        if (n == 1) return page;
+        --n;
+      } else {
+        throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
+      }
+    }
+    if (next.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+    guard.Enter(next, ++depth, __LINE__);
+    node = std::move(next);
+  }
+}
+
+void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::CollectPageObjs";
+  if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  WalkGuard guard(kFunction);
+  // Depth-first, Kids order, without recursion: each level keeps its node and the next kid.
+  std::vector<Level> stack;
+  guard.Enter(node, 1, __LINE__);
+  stack.emplace_back(std::move(node));
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
+    if (level.index >= kids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [subtree, page] = kids[level.index++];
+    if (subtree.IsNotNull()) {
+      PageTreeNodePtr child = subtree;
+      guard.Enter(child, stack.size() + 1, __LINE__);
+      stack.emplace_back(std::move(child));  // invalidates `level` and `kids`
+    } else if (page.IsNotNull()) {
+      pages.push_back(page);
+    } else {
+      throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__);
+    }
+  }
+}
+
+bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr page) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::GetPageRelativePos";
+  if (node.IsNull() || page.IsNull() || node->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  WalkGuard guard(kFunction);
+  std::vector<Level> stack;
+  guard.Enter(node, 1, __LINE__);
+  stack.emplace_back(std::move(node));
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
+    if (level.index >= kids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [subtree, leaf] = kids[level.index++];
+    if (subtree.IsNotNull()) {
+      PageTreeNodePtr child = subtree;
+      if (child->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+      guard.Enter(child, stack.size() + 1, __LINE__);
+      stack.emplace_back(std::move(child));
+    } else if (leaf.IsNotNull()) {
+      ++counter;
+      if (SameObject(leaf, page)) return true;
+    } else {
+      throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
+    }
+  }
+  return false;
+}
+
+bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space) {
+  if (space.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::IsSpecialColorSpace", __LINE__);
+  switch (space->FamilyCode) {
+    case Sarn::ColorSpace::kIndexed:
+    case Sarn::ColorSpace::kPattern:
+    case Sarn::ColorSpace::kSeparation:
+    case Sarn::ColorSpace::kDeviceN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool FormFieldEntriesMissing(FieldPtr field) {
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormFieldEntriesMissing", __LINE__);
+  const Sarn::Dictionary_InteractiveForm_Field& f = *field;
+  if (f.FT != Sarn::Dictionary_InteractiveForm_Field::kNoType) return false;
+  if (f.Parent.IsNull()) return true;
+  // AA is not a field entry here: widgets carry it too.
+  return f.Kids.empty() && f.T.IsNull() && f.TU.IsNull() && f.TM.IsNull() && f.Ff.IsNull() &&
+         f.V_Name.IsNull() && f.V_TextString.IsNull() && f.V_Array.IsNull() && f.V_Signature.IsNull() &&
+         f.DV_Name.IsNull() && f.DV_TextString.IsNull() && f.DV_Array.IsNull() && f.DV_Signature.IsNull() &&
+         f.DA.IsNull() && f.Q.IsNull() && f.DS.IsNull() && f.RV_TextString.IsNull() && f.RV_TextStream.IsNull() &&
+         f.Opt.IsNull() && f.MaxLen.IsNull() && f.TI.IsNull() && f.I.IsNull() && f.Lock.IsNull() && f.SV.IsNull();
+}
+
+std::int32_t GetFieldWidgetKind(FieldPtr field) {
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::GetFieldWidgetKind", __LINE__);
+  if (field->HasWidget == 0) return 0;
+  if (FormFieldEntriesMissing(field)) return 2;
+  const FieldPtr parent = field->Parent;
+  if (parent.IsNull()) return 1;
+  const AutoLockPtr pin(parent);
+  for (const FieldPtr& kid : parent->Kids) {
+    if (kid.IsNull() || SameObject(kid, field)) continue;
+    if (FormFieldEntriesMissing(kid)) return 2;
+  }
+  return 1;
+}
+
+namespace {
+
+constexpr const char* kEnumFunction = "Velmora::Mosk::DAL::EnumTerminalFormChildFields";
+
+// The widget kinds of the kids of `field`, each as GetFieldWidgetKind gives it. A kid whose
+// Parent is `field` is judged against its siblings' entries, read once for all of them, so
+// that a field with many widgets costs one pass instead of one per widget.
+std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
+  const AutoLockPtr pin(field);
+  const auto& kids = field->Kids;
+  std::vector<char> missing(kids.size(), 0);
+  std::size_t missingCount = 0;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    if (kids[i].IsNull()) continue;
+    missing[i] = FormFieldEntriesMissing(kids[i]) ? 1 : 0;
+    missingCount += missing[i];
+  }
+  std::vector<std::int32_t> kinds(kids.size(), 0);
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    const FieldPtr& kid = kids[i];
+    if (kid.IsNull()) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+    if (!SameObject(kid->Parent, field)) {
+      kinds[i] = GetFieldWidgetKind(kid);
+    } else if (kid->HasWidget == 0) {
+      kinds[i] = 0;
+    } else if (missing[i]) {
+      kinds[i] = 2;
+    } else {
+      // Entries of the same dictionary share its verdict, so every kid counted as missing
+      // its field entries is another one.
+      kinds[i] = missingCount > 0 ? 2 : 1;
+    }
+  }
+  return kinds;
+}
+
+void EnumTerminal(TerminalFieldList& list, const FieldPtr& field, std::int32_t kind, std::size_t depth,
+                  WalkGuard& guard) {
+  guard.Enter(field, depth, __LINE__);
+  if (kind == 2) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+  if (kind == 1) {
+    list.emplace_back(field, true);
+    return;
+  }
+  const AutoLockPtr pin(field);
+  const auto& kids = field->Kids;
+  if (kids.empty()) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  const std::vector<std::int32_t> kinds = KidKinds(field);
+  if (kinds[0] == 2) {
+    for (std::size_t i = 1; i < kinds.size(); ++i)
+      if (kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+    list.emplace_back(field, false);
+    return;
+  }
+  const std::vector<FieldPtr> copy(kids.begin(), kids.end());
+  for (std::size_t i = 0; i < copy.size(); ++i) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
+}
+
+}  // namespace
+
+void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field) {
+  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+  WalkGuard guard(kEnumFunction);
+  EnumTerminal(list, field, GetFieldWidgetKind(field), 1, guard);
+}
+
+}  // namespace Velmora::Mosk::DAL

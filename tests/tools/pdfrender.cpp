@@ -1,0 +1,347 @@
+// pdfrender: renders pages of PDF files with the library's renderer into PNG files (RGB or
+// gray) or PAM files (CMYK), one per page, and reports each page on one line:
+//
+//   pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]
+//             [-notext] [-noimages] [-noforms] [-novector] [-trace] FILE OUTROOT
+//
+// Pages are drawn at their /Rotate with area rounding 2; each side is ceil(points × dpi / 72)
+// pixels. Per page: "PAGE <file> <n> <width>x<height> ms=<render milliseconds>", or
+// "ERROR <file> <n> error="<error text>"". With -trace, every monitor event is printed
+// first, one stable line each: "OP <id> <name>", "ENTER_FORM <name>", "EXIT_FORM <name>",
+// "ENTER_T3", "EXIT_T3". Annotations are not drawn. Exit status 0 when every page
+// rendered, else 1.
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/content/operator.h"
+#include "pdf/content/operators.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/dal/core.h"
+#include "pdf/dal/startup.h"
+#include "pdf/error.h"
+#include "pdf/io/file.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/limits.h"
+#include "pdf/render/monitor.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderer.h"
+#include "pdf/typed/array.h"
+#include "pdf/typed/array2.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/stream.h"
+
+using namespace Velmora::Mosk;
+using DAL::Rendering::PixArray;
+using DAL::Rendering::RenderOptions;
+using DAL::Rendering::Renderer;
+
+namespace {
+
+struct Settings {
+  double dpi = 150;
+  long first = 1;
+  long last = 0;  // 0: to the end
+  std::int32_t format = DAL::Rendering::kFormatRgb;
+  bool cropBox = false;
+  bool havePassword = false;
+  std::string password;
+  bool trace = false;
+  RenderOptions options;
+};
+
+// What a page takes from itself and the nodes above it.
+struct PageInfo {
+  Sarn::SwapablePtr<Sarn::Dictionary_Page> page;
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources;
+  Sarn::SwapablePtr<Sarn::Rectangle> mediaBox;
+  Sarn::SwapablePtr<Sarn::Rectangle> cropBox;
+  std::int64_t rotate = 0;
+};
+
+class TraceMonitor final : public DAL::Rendering::Monitor {
+ public:
+  bool ProcessOperator(const Sarn::Content::Operator& op) override {
+    Sarn::Content::UntypedOperator untyped;
+    std::string name;
+    try {
+      op.SaveSerialize(untyped);
+      name.assign(untyped.GetName().data(), untyped.GetName().size());
+    } catch (const Error&) {
+      name = "?";
+    }
+    if (op.GetId() == Sarn::Content::kOperator_BI_ID_EI) name = "BI";
+    std::printf("OP %d %s\n", op.GetId(), name.c_str());
+    return true;
+  }
+  void EnteringXObjectForm(const std::string& name) override { std::printf("ENTER_FORM %s\n", name.c_str()); }
+  void ExitingXObjectForm(const std::string& name) override { std::printf("EXIT_FORM %s\n", name.c_str()); }
+  void EnteringType3Glyph() override { std::printf("ENTER_T3\n"); }
+  void ExitingType3Glyph() override { std::printf("EXIT_T3\n"); }
+  bool IsAborted() override { return false; }
+};
+
+std::shared_ptr<DAL::Core> Open(const std::string& path, const Settings& settings) {
+  auto handler = [](const std::string& p) {
+    return std::make_shared<COS::StandardSecurityHandler>(String(p.data(), p.size()));
+  };
+  auto file = [&path] { return std::make_shared<IO::File>(path, false, true); };
+  if (settings.havePassword) {
+    return std::make_shared<DAL::Core>(file(), handler(settings.password), DAL::DocumentOptions{});
+  }
+  try {
+    return std::make_shared<DAL::Core>(file(), nullptr, DAL::DocumentOptions{});
+  } catch (const Error& e) {
+    if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
+  }
+  return std::make_shared<DAL::Core>(file(), handler(""), DAL::DocumentOptions{});
+}
+
+// The pages in tree order with their inherited attributes. Nodes already visited and
+// trees deeper than the nesting limit are skipped.
+std::vector<PageInfo> CollectPages(DAL::Core& core) {
+  std::vector<PageInfo> pages;
+  auto catalog = core.GetCatalog();
+  if (catalog.IsNull() || catalog->Pages.IsNull()) return pages;
+  std::set<const void*> visited;
+  std::function<void(const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>&, PageInfo, int)> walk =
+      [&](const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>& node, PageInfo inherited, int depth) {
+        if (depth > Limits::kMaxNestingDepth || !visited.insert(node.GetRep()).second) return;
+        if (node->Resources.IsNotNull()) inherited.resources = node->Resources;
+        if (node->MediaBox.IsNotNull()) inherited.mediaBox = node->MediaBox;
+        if (node->CropBox.IsNotNull()) inherited.cropBox = node->CropBox;
+        if (node->Rotate.IsNotNull()) inherited.rotate = node->Rotate->Value;
+        for (const auto& [kid, page] : node->Kids) {
+          try {
+            if (kid.IsNotNull()) {
+              walk(kid, inherited, depth + 1);
+            } else if (page.IsNotNull() && visited.insert(page.GetRep()).second) {
+              PageInfo info = inherited;
+              info.page = page;
+              if (page->Resources.IsNotNull()) info.resources = page->Resources;
+              if (page->MediaBox.IsNotNull()) info.mediaBox = page->MediaBox;
+              if (page->CropBox.IsNotNull()) info.cropBox = page->CropBox;
+              if (page->Rotate.IsNotNull()) info.rotate = page->Rotate->Value;
+              pages.push_back(std::move(info));
+            }
+          } catch (const Error&) {
+            // A kid that cannot be read is left out.
+          }
+        }
+      };
+  walk(catalog->Pages, PageInfo{}, 0);
+  return pages;
+}
+
+// The page's content streams joined by newlines.
+String ContentOf(const Sarn::SwapablePtr<Sarn::Dictionary_Page>& page) {
+  String data;
+  if (page->Contents_Stream.IsNotNull()) {
+    data = page->Contents_Stream->Data;
+  } else if (page->Contents_Array.IsNotNull()) {
+    for (const auto& stream : *page->Contents_Array) {
+      if (stream.IsNull()) continue;
+      if (!data.empty()) data += '\n';
+      data += stream->Data;
+    }
+  }
+  return data;
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height, int channels) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const std::size_t row = std::size_t(width) * std::size_t(channels);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels.data() + std::size_t(y) * row);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(out) == 0;
+}
+
+bool WritePam(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", width, height);
+  const bool written = pixels.empty() || std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// One side in pixels: ceil(points × dpi / 72), limited so that nothing overflows.
+std::int64_t Pixels(double points, double dpi) {
+  const double pixels = std::ceil(points * dpi / 72.0);
+  if (!std::isfinite(pixels) || pixels < 0) return -1;
+  if (pixels > 1e9) return std::int64_t(1e9);
+  return std::int64_t(pixels);
+}
+
+bool RenderPage(const std::string& file, long number, DAL::Core& core, const PageInfo& info,
+                const Settings& settings, const std::string& outRoot) {
+  try {
+    // The page area: the media box, or the crop box within it.
+    double x1 = 0, y1 = 0, x2 = 612, y2 = 792;
+    if (info.mediaBox.IsNotNull()) {
+      x1 = info.mediaBox->LLx.ToDouble(), y1 = info.mediaBox->LLy.ToDouble();
+      x2 = info.mediaBox->URx.ToDouble(), y2 = info.mediaBox->URy.ToDouble();
+    }
+    if (settings.cropBox && info.cropBox.IsNotNull()) {
+      x1 = std::max(x1, info.cropBox->LLx.ToDouble()), y1 = std::max(y1, info.cropBox->LLy.ToDouble());
+      x2 = std::min(x2, info.cropBox->URx.ToDouble()), y2 = std::min(y2, info.cropBox->URy.ToDouble());
+    }
+    std::int64_t rotation = info.rotate % 360;
+    if (rotation < 0) rotation += 360;
+    const bool turned = rotation == 90 || rotation == 270;
+    std::int64_t width = Pixels(x2 - x1, settings.dpi);
+    std::int64_t height = Pixels(y2 - y1, settings.dpi);
+    if (turned) std::swap(width, height);
+    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) {
+      throw Error(ERR_WRONG_PARAM, "pdfrender", __LINE__, 0, "page box");
+    }
+    const std::int32_t bpp = DAL::Rendering::BytesPerPixel(settings.format);
+    const std::int32_t profile = settings.format == DAL::Rendering::kFormatGray ? 1
+                                 : settings.format == DAL::Rendering::kFormatRgb ? 3
+                                                                                 : 6;
+    // The pixel array is checked (size cap included) before its memory is taken.
+    std::uint8_t probe = 0;
+    PixArray pixArray(&probe, std::int32_t(width), std::int32_t(height), settings.format, profile, {}, nullptr,
+                      nullptr, 0);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bpp) + 1);
+    pixArray.Data = pixels.data();
+
+    Sarn::Content::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
+    const String data = ContentOf(info.page);
+    operators.Load(std::make_shared<IO::ConstStringBuffer>(&data));
+
+    Renderer renderer(&operators, settings.options, std::shared_ptr<DAL::Core>(&core, [](DAL::Core*) {}),
+                      info.resources);
+    const double area[4] = {x1, x2, y1, y2};
+    const auto start = std::chrono::steady_clock::now();
+    if (settings.trace) {
+      TraceMonitor monitor;
+      renderer.RenderWithMonitor(pixArray, area, area, std::int32_t(rotation), 2, &monitor, 0);
+    } else {
+      renderer.Render(pixArray, area, area, std::int32_t(rotation), 2, nullptr, 0);
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    pixels.pop_back();
+    const std::string out = outRoot + "-" + std::to_string(number) +
+                            (settings.format == DAL::Rendering::kFormatCmyk ? ".pam" : ".png");
+    const bool written = settings.format == DAL::Rendering::kFormatCmyk
+                             ? WritePam(out, pixels, int(width), int(height))
+                             : WritePng(out, pixels, int(width), int(height), bpp);
+    if (!written) throw Error(ERR_FILE_SAVE, "pdfrender", __LINE__, 0, out);
+    std::printf("PAGE %s %ld %lldx%lld ms=%lld\n", file.c_str(), number, static_cast<long long>(width),
+                static_cast<long long>(height), static_cast<long long>(ms));
+    return true;
+  } catch (const Error& e) {
+    std::printf("ERROR %s %ld error=\"%s\"\n", file.c_str(), number, e.ToString().c_str());
+  } catch (const std::bad_alloc&) {
+    std::printf("ERROR %s %ld error=\"out of memory\"\n", file.c_str(), number);
+  }
+  return false;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]\n"
+               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] FILE OUTROOT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "-r" && hasValue) {
+      settings.dpi = std::atof(argv[++i]);
+    } else if (arg == "-f" && hasValue) {
+      settings.first = std::atol(argv[++i]);
+    } else if (arg == "-l" && hasValue) {
+      settings.last = std::atol(argv[++i]);
+    } else if (arg == "-gray") {
+      settings.format = DAL::Rendering::kFormatGray;
+    } else if (arg == "-cmyk") {
+      settings.format = DAL::Rendering::kFormatCmyk;
+    } else if (arg == "-cropbox") {
+      settings.cropBox = true;
+    } else if (arg == "-upw" && hasValue) {
+      settings.password = argv[++i];
+      settings.havePassword = true;
+    } else if (arg == "-notext") {
+      settings.options.DrawText = false;
+    } else if (arg == "-noimages") {
+      settings.options.DrawImages = false;
+    } else if (arg == "-noforms") {
+      settings.options.DrawForms = false;
+    } else if (arg == "-novector") {
+      settings.options.DrawVectorGraphics = false;
+    } else if (arg == "-trace") {
+      settings.trace = true;
+    } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
+      return Usage();
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2 || !(settings.dpi > 0) || !std::isfinite(settings.dpi)) return Usage();
+  const std::string& file = positional[0];
+  const std::string& outRoot = positional[1];
+
+  const Error started = DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
+  if (!started.IsEmpty()) {
+    std::fprintf(stderr, "pdfrender: %s\n", started.ToString().c_str());
+    return 1;
+  }
+  bool ok = true;
+  {
+    std::shared_ptr<DAL::Core> core;
+    std::vector<PageInfo> pages;
+    try {
+      core = Open(file, settings);
+      pages = CollectPages(*core);
+    } catch (const Error& e) {
+      std::printf("ERROR %s 0 error=\"%s\"\n", file.c_str(), e.ToString().c_str());
+      ok = false;
+    }
+    if (core) {
+      const long count = long(pages.size());
+      const long first = std::max(1L, settings.first);
+      const long last = settings.last > 0 ? std::min(settings.last, count) : count;
+      for (long n = first; n <= last; ++n) {
+        ok = RenderPage(file, n, *core, pages[std::size_t(n - 1)], settings, outRoot) && ok;
+        std::fflush(stdout);
+      }
+    }
+  }
+  DAL::UnInitialize();
+  return ok ? 0 : 1;
+}
