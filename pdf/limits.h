@@ -102,5 +102,17 @@ inline constexpr int kMaxGlyphRequestPixels = 2048;
 // Glyph outlines are kept as 26.6 integers shifted left by one bit in 32 bits: coordinates
 // are clamped to this many units either side of 0.
 inline constexpr double kMaxGlyphCoordinate = 8'000'000.0;
+// Page renderer, paths. Device coordinates (pixels) are clamped to this magnitude before
+// they reach the rasterizers' 24.8 fixed point or the clip polygons' integers; nothing
+// visible lies that far out.
+inline constexpr double kMaxDeviceCoordinate = 4'000'000;
+
+// Vertices of one path as the renderer builds it (construction operators and flattened
+// curves); further vertices of the same path are dropped.
+inline constexpr std::uint64_t kMaxPathVertices = std::uint64_t{1} << 22;
+
+// Dashes one stroke is cut into; a dash pattern that would cut a path into more is
+// stroked solid (its dashes would be finer than anything a device shows).
+inline constexpr std::uint64_t kMaxStrokeDashes = 1'000'000;
 
 }  // namespace Velmora::Mosk::Limits

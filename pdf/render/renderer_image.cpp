@@ -1,13 +1,416 @@
-// Inline images and XObjects (images and forms) of the renderer.
-//
-// Placeholder bodies until image and form drawing is written: nothing is drawn.
+// Sampled images of the renderer: image XObjects reached through Do, inline images, their
+// explicit masks and the reduction of strongly minified images. Stencil masks are in
+// renderer_mask.cpp, forms in renderer_xobject.cpp.
+#include <agg_image_filters.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "pdf/content/operator_image.h"
+#include "pdf/limits.h"
+#include "pdf/render/imagecache.h"
+#include "pdf/render/imagedraw.h"
+#include "pdf/render/imagespans.h"
 #include "pdf/render/renderer.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/streamxobjectimage.h"
+#include "pdf/typed/resources/validators.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
 
-void Renderer::OnInlineImage(const Sarn::Content::Operator_BI_ID_EI&, bool) {}
-void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>&, bool) {}
-void Renderer::OnFormXObject(const std::string&, const Sarn::SwapablePtr<Sarn::Stream_XObject_Form>&, bool) {}
+namespace {
+constexpr const char* kDo = "Velmora::Mosk::DAL::Rendering::Renderer::Operator_Do";
+constexpr const char* kInline = "Velmora::Mosk::DAL::Rendering::Renderer::Operator_BI_ID_EI";
+constexpr const char* kPrepare = "Velmora::Mosk::DAL::Rendering::Renderer::PrepareAndRenderImage";
+
+thread_local ImageDrawStatistics statistics;
+
+// [1 0 0 -1 0 H] x [1/W 0 0 1/H 0 0] x CTM: sample space to device pixels.
+Matrix SampleToDevice(std::uint32_t width, std::uint32_t height, const Matrix& ctm) {
+  return Matrix(1, 0, 0, -1, 0, height) * Matrix(1.0 / width, 0, 0, 1.0 / height, 0, 0) * ctm;
+}
+
+agg::trans_affine ToAgg(const Matrix& m) { return agg::trans_affine(m.a, m.b, m.c, m.d, m.e, m.f); }
+
+void ScaleFactors(const Matrix& deviceToSample, double& sx, double& sy) {
+  sx = std::sqrt(deviceToSample.a * deviceToSample.a + deviceToSample.c * deviceToSample.c);
+  sy = std::sqrt(deviceToSample.b * deviceToSample.b + deviceToSample.d * deviceToSample.d);
+}
+
+// The outline of the width x height sample grid through `toDevice`, in a rasteriser
+// clipped to the device box.
+void AddOutline(Rasterizer& rasterizer, const Renderer& renderer, std::uint32_t width, std::uint32_t height,
+                const Matrix& toDevice) {
+  rasterizer.reset();
+  rasterizer.clip_box(renderer.DeviceBox[0], renderer.DeviceBox[1], renderer.DeviceBox[2], renderer.DeviceBox[3]);
+  const double corners[4][2] = {{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
+  for (int i = 0; i < 4; ++i) {
+    double x = 0, y = 0;
+    toDevice.Apply(corners[i][0], corners[i][1], x, y);
+    if (i == 0) {
+      rasterizer.move_to_d(x, y);
+    } else {
+      rasterizer.line_to_d(x, y);
+    }
+  }
+  rasterizer.close_polygon();
+}
+
+template <class T>
+void CountSkipped(T& renderer) {
+  if constexpr (requires { renderer.SkippedObjects; }) ++renderer.SkippedObjects;
+}
+
+// The gray bytes of an expanded mask, clamped to it like AGG's clone accessor.
+struct MaskFetch {
+  const unsigned char* bytes;
+  int width, height;
+  const agg::int8u* operator()(int x, int y) const {
+    x = x < 0 ? 0 : x >= width ? width - 1 : x;
+    y = y < 0 ? 0 : y >= height ? height - 1 : y;
+    return bytes + static_cast<std::size_t>(y) * width + x;
+  }
+};
+
+template <class Cache>
+struct CacheFetch {
+  ImageCacheAccessor<Cache>* accessor;
+  const agg::int8u* operator()(int x, int y) const { return accessor->Pixel(x, y); }
+};
+
+template <class Pipeline, class Cache>
+void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, const ImageToDraw& image,
+                ImageBandCache::Params params, const Matrix& deviceToImage, bool imageMinified) {
+  using Color = typename Pipeline::ColorType;
+  constexpr unsigned B = SpanColor<Color>::kBytes;
+  Cache cache(std::move(params));
+  ImageCacheAccessor<Cache> accessor(cache);
+  CacheFetch<Cache> fetch{&accessor};
+  PixelWalker<CacheFetch<Cache>> walker(fetch);
+  agg::trans_affine transform = ToAgg(deviceToImage);
+  ImageInterpolator interpolator(transform);
+  agg::image_filter_lut filter(agg::image_filter_bilinear(), true);
+  NearestSpan<Color, B, PixelWalker<CacheFetch<Cache>>> nearest(walker, interpolator);
+  ResampleSpan<Color, B, PixelWalker<CacheFetch<Cache>>> resample(walker, interpolator, filter);
+  if (!image.mask) {
+    if (imageMinified && renderer.Options.ImageResampling) {
+      RenderImageSpans(renderer, rasterizer, pipeline, resample);
+    } else {
+      RenderImageSpans(renderer, rasterizer, pipeline, nearest);
+    }
+    return;
+  }
+  const Matrix maskToDevice = SampleToDevice(image.maskWidth, image.maskHeight, renderer.State.CTM);
+  const Matrix deviceToMask = maskToDevice.Inverted();
+  double mx = 0, my = 0;
+  ScaleFactors(deviceToMask, mx, my);
+  const bool maskMinified = mx > 1.125 || my > 1.125;
+  MaskFetch maskFetch{image.mask, static_cast<int>(image.maskWidth), static_cast<int>(image.maskHeight)};
+  PixelWalker<MaskFetch> maskWalker(maskFetch);
+  agg::trans_affine maskTransform = ToAgg(deviceToMask);
+  ImageInterpolator maskInterpolator(maskTransform);
+  NearestSpan<agg::gray8, 1, PixelWalker<MaskFetch>> maskNearest(maskWalker, maskInterpolator);
+  ResampleSpan<agg::gray8, 1, PixelWalker<MaskFetch>> maskResample(maskWalker, maskInterpolator, filter);
+  auto paint = [&](auto& imageSpan) {
+    if (maskMinified) {
+      MaskedSpan<Color, std::decay_t<decltype(imageSpan)>, decltype(maskResample)> masked(imageSpan, maskResample);
+      RenderImageSpans(renderer, rasterizer, pipeline, masked);
+    } else {
+      MaskedSpan<Color, std::decay_t<decltype(imageSpan)>, decltype(maskNearest)> masked(imageSpan, maskNearest);
+      RenderImageSpans(renderer, rasterizer, pipeline, masked);
+    }
+  };
+  if (imageMinified) {
+    paint(resample);
+  } else {
+    paint(nearest);
+  }
+}
+
+// A typed handle on a copy of an inline image's own colour space: a device space, or
+// Indexed over one with its lookup bytes.
+Colors::SpacePtr InlineSpace(const Sarn::ColorSpace& given) {
+  auto* space = new Sarn::ColorSpace(given.FamilyCode);
+  Colors::SpacePtr handle(space);
+  if (given.FamilyCode == Sarn::ColorSpace::kIndexed) {
+    if (given.IndexedBase.IsNotNull())
+      space->IndexedBase = Colors::SpacePtr(new Sarn::ColorSpace(given.IndexedBase->FamilyCode));
+    space->HiVal = given.HiVal;
+    space->LookupBytes = given.LookupBytes;
+  }
+  return handle;
+}
+
+// The image's samples as decoded, and how many bytes they hold.
+const unsigned char* SamplesOf(const Sarn::Stream_XObject_Image& image) {
+  return reinterpret_cast<const unsigned char*>(image.Data.data());
+}
+
+}  // namespace
+
+ImageDrawStatistics& GetImageDrawStatistics() { return statistics; }
+
+void CountSkippedImage(Renderer& renderer) {
+  ++statistics.skipped;
+  CountSkipped(renderer);
+}
+
+void RenderImage(Renderer& renderer, const ImageToDraw& image) {
+  if (image.width == 0 || image.height == 0 || !renderer.Colors) {
+    CountSkippedImage(renderer);
+    return;
+  }
+  const std::int32_t format = renderer.OutputFormat;
+  if (format != kFormatGray && format != kFormatRgb && format != kFormatCmyk) return;
+  const std::uint32_t n = renderer.Colors->GetNumberOfComponents(image.colorSpace);
+  const Matrix imageToDevice = SampleToDevice(image.width, image.height, renderer.State.CTM);
+  if (!imageToDevice.IsFinite() || imageToDevice.IsSingular()) return;
+  Matrix deviceToImage;
+  try {
+    deviceToImage = imageToDevice.Inverted();
+  } catch (const Error&) {
+    return;  // a matrix that flattens the image paints nothing
+  }
+  const double angle = std::atan2(deviceToImage.b, deviceToImage.a) * 180.0 / M_PI;
+  const bool axisAligned = !((angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135));
+  double sx = 0, sy = 0;
+  ScaleFactors(deviceToImage, sx, sy);
+  const bool minified = sx > 1.125 || sy > 1.125;
+
+  std::shared_ptr<KeptImage> kept;
+  if (renderer.DrawingPatternCells) {
+    if (!renderer.KeptImageCache) renderer.KeptImageCache = std::make_shared<KeptImage>();
+    kept = std::static_pointer_cast<KeptImage>(renderer.KeptImageCache);
+  }
+  constexpr std::int32_t kBand = 3000;
+  if (ImageBandCache::BufferPixels(image.width, image.height, axisAligned, kBand, kept != nullptr) >
+      Limits::kMaxPixels) {
+    CountSkippedImage(renderer);
+    return;
+  }
+
+  ImageBandCache::Params params;
+  params.source = ImagePixelFormat(image.samples, image.size, image.width, image.height, n, image.bitsPerComponent);
+  params.bitsPerComponent = image.bitsPerComponent;
+  params.outputFormat = format;
+  params.outputProfile = renderer.OutputProfile;
+  params.decode = image.decode;
+  params.colors = renderer.Colors;
+  params.colorSpace = image.colorSpace;
+  params.axisAligned = axisAligned;
+  params.bandSize = kBand;
+  params.keepWhole = kept != nullptr;
+  params.keptPixels = kept.get();
+  params.identity = image.identity;
+  params.holder = image.holder;
+
+  Rasterizer rasterizer;
+  AddOutline(rasterizer, renderer, image.width, image.height, imageToDevice);
+  renderer.WithPipeline(kDo, [&](auto& pipeline) {
+    using Pipeline = std::decay_t<decltype(pipeline)>;
+    if constexpr (std::is_same_v<Pipeline, PipelineGray>) {
+      PaintImage<Pipeline, ImageCacheGray>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
+                                           minified);
+    } else if constexpr (std::is_same_v<Pipeline, PipelineRgb>) {
+      PaintImage<Pipeline, ImageCacheRGB>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
+                                          minified);
+    } else {
+      PaintImage<Pipeline, ImageCacheCMYK>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
+                                           minified);
+    }
+  });
+  ++statistics.imagesPainted;
+}
+
+namespace {
+
+// Steps shared by the two ways an image XObject is painted: the explicit mask prepared
+// (polarity, expansion, and with `reduce` the reduction), then the image drawn.
+void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle,
+                       const Sarn::ImageCheck& check, bool reduce, const char* function) {
+  const Sarn::Stream_XObject_Image& image = *handle;
+  ImageToDraw draw;
+  draw.width = check.width;
+  draw.height = check.height;
+  draw.bitsPerComponent = static_cast<std::uint8_t>(check.bitsPerComponent);
+  draw.samples = SamplesOf(image);
+  draw.size = image.Data.size();
+  draw.decode.assign(image.Decode.begin(), image.Decode.end());
+  if (check.decodeIgnored) draw.decode.clear();
+  draw.colorSpace = image.ColorSpace;
+  draw.identity = handle.GetRep();
+  draw.holder = handle;
+
+  ImageBytes reduced;
+  const bool indexed = check.colorSpace.family == Sarn::ColorSpace::kIndexed;
+  if (reduce) {
+    const Matrix toDevice = SampleToDevice(check.width, check.height, renderer.State.CTM);
+    double sx = 0, sy = 0;
+    if (toDevice.IsFinite() && !toDevice.IsSingular()) {
+      try {
+        ScaleFactors(toDevice.Inverted(), sx, sy);
+      } catch (const Error&) {
+        sx = sy = 0;
+      }
+    }
+    if (sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
+      const auto fx = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sx), 4294967295.0));
+      const auto fy = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sy), 4294967295.0));
+      if (fx > 1 && fy > 1) {
+        const std::uint32_t w = check.width / fx + (check.width % fx != 0);
+        const std::uint32_t h = check.height / fy + (check.height % fy != 0);
+        // w x h is below the image's own pixel count, which the check bounds.
+        reduced.resize(std::size_t{w} * h * check.components);
+        DownsampleImage(draw.samples, draw.size, reduced.data(), check.width, check.height, check.components,
+                        check.bitsPerComponent, fx, fy, indexed);
+        draw.width = w;
+        draw.height = h;
+        draw.bitsPerComponent = 8;
+        draw.samples = reduced.data();
+        draw.size = reduced.size();
+        // The reduced samples are 8-bit values of the original scale, so the Decode still
+        // applies to them as values of the same range.
+        ++statistics.reductions;
+        statistics.lastFactorX = fx;
+        statistics.lastFactorY = fy;
+        draw.identity = nullptr;  // the reduced copy is not the object's pixels
+      }
+    }
+  }
+
+  ImageBytes mask;
+  if (image.Mask.IsNotNull()) {
+    const Sarn::ImageCheck maskCheck = Sarn::ValidateImage(image.Mask);
+    const Sarn::Stream_XObject_Image& m = *image.Mask;
+    const int polarity = MaskPolarity(std::vector<double>(m.Decode.begin(), m.Decode.end()));
+    if (polarity < 0) throw Error(ERR_PDF_SYNTAX, function, __LINE__);
+    if (!maskCheck.usable) {
+      CountSkippedImage(renderer);
+      return;
+    }
+    mask = ExpandMask(reinterpret_cast<const unsigned char*>(m.Data.data()), m.Data.size(), maskCheck.width,
+                      maskCheck.height, polarity);
+    std::uint32_t mw = maskCheck.width, mh = maskCheck.height;
+    if (reduce) {
+      const Matrix toDevice = SampleToDevice(mw, mh, renderer.State.CTM);
+      double sx = 0, sy = 0;
+      if (toDevice.IsFinite() && !toDevice.IsSingular()) {
+        try {
+          ScaleFactors(toDevice.Inverted(), sx, sy);
+        } catch (const Error&) {
+          sx = sy = 0;
+        }
+      }
+      if (sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
+        const auto fx = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sx), 4294967295.0));
+        const auto fy = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sy), 4294967295.0));
+        if (fx > 1 && fy > 1) {
+          const std::uint32_t w = mw / fx + (mw % fx != 0);
+          const std::uint32_t h = mh / fy + (mh % fy != 0);
+          ImageBytes small(std::size_t{w} * h);
+          DownsampleImage(mask.data(), mask.size(), small.data(), mw, mh, 1, 8, fx, fy, false);
+          mask.swap(small);
+          mw = w;
+          mh = h;
+        }
+      }
+    }
+    draw.mask = mask.data();
+    draw.maskWidth = mw;
+    draw.maskHeight = mh;
+  }
+  RenderImage(renderer, draw);
+}
+
+}  // namespace
+
+void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image) {
+  const Sarn::ImageCheck check = Sarn::ValidateImage(image);
+  if (!check.usable) {
+    CountSkippedImage(renderer);
+    return;
+  }
+  PaintImageXObject(renderer, image, check, true, kPrepare);
+}
+
+void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image,
+                              bool noPaint) {
+  if (PathOpen || ClipPending || InTextObject || noPaint) return;
+  if (image.IsNull()) return;
+  Sarn::Memory::AutoLockPtr pin(image);
+  const Sarn::Stream_XObject_Image& x = *image;
+  if (x.ColorSpace.IsNull()) {
+    if (!x.ImageMask) throw Error(ERR_PDF_RESOURCE_DAMAGED, kDo, __LINE__);
+    const int polarity = MaskPolarity(std::vector<double>(x.Decode.begin(), x.Decode.end()));
+    if (polarity < 0) throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::DAL::Rendering::Renderer::DrawImageMask", __LINE__);
+    const Sarn::ImageCheck check = Sarn::ValidateImage(image);
+    if (!check.usable) {
+      CountSkippedImage(*this);
+      return;
+    }
+    DrawImageMask(*this, std::vector<double>(x.Decode.begin(), x.Decode.end()), check.width, check.height,
+                  SamplesOf(x), x.Data.size());
+    return;
+  }
+  if (ColorOperatorsIgnored) return;
+  const Sarn::ImageCheck check = Sarn::ValidateImage(image);
+  if (!check.usable) {
+    CountSkippedImage(*this);
+    return;
+  }
+  PaintImageXObject(*this, image, check, Options.ImagePreReduction, Options.ImagePreReduction ? kPrepare : kDo);
+}
+
+void Renderer::OnInlineImage(const Sarn::Content::Operator_BI_ID_EI& op, bool noPaint) {
+  if (PathOpen || ClipPending || InTextObject || noPaint) return;
+  Colors::SpacePtr space;
+  if (op.colorSpace) {
+    space = InlineSpace(*op.colorSpace);
+  } else if (!op.colorSpaceName.empty()) {
+    if (ColorOperatorsIgnored) return;
+    if (Resources.IsNull()) throw Error(ERR_PDF_STRUCTURE, kInline, __LINE__);
+    const std::string name(op.colorSpaceName.data(), op.colorSpaceName.size());
+    const auto& spaces = Resources->ColorSpace;
+    const auto found = spaces.find(op.colorSpaceName);
+    if (found == spaces.end()) throw Error(ERR_PDF_STRUCTURE, kInline, __LINE__, 0, "colour space " + name);
+    space = found->second;
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(op.data.data());
+  if (space.IsNull()) {
+    if (!op.imageMask) throw Error(ERR_PDF_RESOURCE_DAMAGED, kInline, __LINE__);
+    const std::vector<double> decode(op.decode.begin(), op.decode.end());
+    if (MaskPolarity(decode) < 0)
+      throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::DAL::Rendering::Renderer::DrawImageMask", __LINE__);
+    if (op.width <= 0 || op.height <= 0 ||
+        std::uint64_t(op.width) * std::uint64_t(op.height) > Limits::kMaxPixels) {
+      CountSkippedImage(*this);
+      return;
+    }
+    DrawImageMask(*this, decode, std::uint32_t(op.width), std::uint32_t(op.height), data, op.data.size());
+    return;
+  }
+  if (ColorOperatorsIgnored) return;
+  const std::uint32_t bits = op.bitsPerComponent;
+  const Sarn::ColorSpaceCheck spaceCheck = Sarn::ValidateColorSpace(space);
+  if (op.width <= 0 || op.height <= 0 ||
+      std::uint64_t(op.width) * std::uint64_t(op.height) > Limits::kMaxPixels || !spaceCheck.usable ||
+      spaceCheck.family == Sarn::ColorSpace::kPattern || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+    CountSkippedImage(*this);
+    return;
+  }
+  ImageToDraw draw;
+  draw.width = std::uint32_t(op.width);
+  draw.height = std::uint32_t(op.height);
+  draw.bitsPerComponent = static_cast<std::uint8_t>(bits);
+  draw.samples = data;
+  draw.size = op.data.size();
+  draw.decode.assign(op.decode.begin(), op.decode.end());
+  if (!draw.decode.empty() && draw.decode.size() != 2 * std::size_t{spaceCheck.components}) draw.decode.clear();
+  draw.colorSpace = space;
+  draw.identity = &op;
+  RenderImage(*this, draw);
+}
 
 }  // namespace Velmora::Mosk::DAL::Rendering

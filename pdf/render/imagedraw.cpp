@@ -1,0 +1,76 @@
+// The parts of image drawing that do not need a renderer: reduction and mask expansion.
+#include "pdf/render/imagedraw.h"
+
+#include <algorithm>
+
+namespace Velmora::Mosk::DAL::Rendering {
+
+namespace {
+// The `bits`-bit field at bit offset `bit` of the data, 0 where the data has ended.
+inline std::uint32_t FieldAt(const unsigned char* data, std::uint64_t size, std::uint64_t bit, std::uint32_t bits) {
+  const std::uint64_t byte = bit >> 3;
+  if (bits == 16) return byte < size ? data[byte] : 0;  // the high byte
+  if (byte >= size) return 0;
+  if (bits == 8) return data[byte];
+  const std::uint32_t shift = 8 - bits - static_cast<std::uint32_t>(bit & 7);
+  return (data[byte] >> shift) & ((1u << bits) - 1);
+}
+}  // namespace
+
+void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsigned char* target,
+                     std::uint32_t width, std::uint32_t height, std::uint32_t components, std::uint32_t bitsPerComponent,
+                     std::uint32_t factorX, std::uint32_t factorY, bool indexed) {
+  if (!target || width == 0 || height == 0 || components == 0 || factorX == 0 || factorY == 0) return;
+  if (!source) sourceSize = 0;
+  const std::uint32_t bits = bitsPerComponent;
+  const std::uint32_t scale = indexed || bits >= 8 ? 1 : 255 / ((1u << bits) - 1);
+  const std::uint64_t rowBits = std::uint64_t{width} * components * bits;
+  const std::uint64_t rowBytes = rowBits / 8 + (rowBits % 8 != 0);
+  const std::uint32_t outWidth = width / factorX + (width % factorX != 0);
+  const std::uint32_t outHeight = height / factorY + (height % factorY != 0);
+  std::vector<std::uint64_t> sums(components);
+  unsigned char* out = target;
+  for (std::uint32_t by = 0; by < outHeight; ++by) {
+    const std::uint32_t y0 = by * factorY, y1 = std::min(y0 + factorY, height);
+    for (std::uint32_t bx = 0; bx < outWidth; ++bx) {
+      const std::uint32_t x0 = bx * factorX, x1 = std::min(x0 + factorX, width);
+      std::fill(sums.begin(), sums.end(), 0);
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint64_t rowStart = std::uint64_t{y} * rowBytes * 8;
+        for (std::uint32_t x = x0; x < x1; ++x)
+          for (std::uint32_t j = 0; j < components; ++j)
+            sums[j] += scale * FieldAt(source, sourceSize, rowStart + (std::uint64_t{x} * components + j) * bits, bits);
+      }
+      const std::uint64_t count = std::uint64_t{y1 - y0} * (x1 - x0);
+      for (std::uint32_t j = 0; j < components; ++j) *out++ = static_cast<unsigned char>(sums[j] / count);
+    }
+  }
+}
+
+int MaskPolarity(const std::vector<double>& decode) {
+  if (decode.empty()) return 0;
+  if (decode.size() == 2 && decode[0] == 0 && decode[1] == 1) return 0;
+  if (decode.size() == 2 && decode[0] == 1 && decode[1] == 0) return 255;
+  return -1;
+}
+
+ImageBytes ExpandMask(const unsigned char* data, std::uint64_t size, std::uint32_t width,
+                                      std::uint32_t height, int polarity) {
+  ImageBytes mask(std::size_t{width} * height);
+  if (!data) size = 0;
+  const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
+  const unsigned char paintOne = polarity == 255 ? 255 : 0;
+  const unsigned char paintZero = polarity == 255 ? 0 : 255;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint64_t row = std::uint64_t{y} * rowBytes;
+    unsigned char* out = mask.data() + std::size_t{y} * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint64_t byte = row + x / 8;
+      const bool one = byte < size && (data[byte] >> (7 - x % 8)) & 1;
+      out[x] = one ? paintOne : paintZero;
+    }
+  }
+  return mask;
+}
+
+}  // namespace Velmora::Mosk::DAL::Rendering

@@ -1,0 +1,88 @@
+#pragma once
+// Image drawing of the renderer: sampled images (image XObjects and inline images), their
+// explicit masks, stencil image masks, and the reduction of strongly minified images.
+//
+// Every image is first checked (Width and Height at least 1, at most Limits::kMaxPixels
+// pixels, usable colour space, row sizes in 64 bits): an image that fails, or whose
+// buffers would pass Limits::kMaxPixels, is not drawn and counts as a skipped object; the
+// page goes on. Sample data shorter than its rows need is never read past: the samples it
+// lacks read as 0, for images, explicit masks and stencil masks alike.
+#include <cstdint>
+#include <vector>
+
+#include "pdf/colour/colors.h"
+#include "pdf/memory.h"
+#include "pdf/typed/refptr.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class Stream_XObject_Image;
+}
+
+namespace Velmora::Mosk::DAL::Rendering {
+
+class Renderer;
+
+// Image buffers take their memory from the library's counting allocator.
+using ImageBytes = std::vector<unsigned char, Memory::Allocator<unsigned char>>;
+
+// Box-average reduction of packed samples into `target`, which holds ceil(width / factorX)
+// x ceil(height / factorY) x components bytes. Samples of 1 to 8 bits are scaled to 8 bits
+// (255 / (2^bits - 1)); 16-bit samples are taken by their high byte; palette indices
+// (`indexed`) are averaged as they are. Samples beyond `sourceSize` read as 0.
+void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsigned char* target,
+                     std::uint32_t width, std::uint32_t height, std::uint32_t components, std::uint32_t bitsPerComponent,
+                     std::uint32_t factorX, std::uint32_t factorY, bool indexed);
+
+// Polarity of a mask's Decode: 0 (empty or [0 1]: a 0 sample paints), 255 ([1 0]: a 1
+// sample paints), -1 for any other Decode.
+int MaskPolarity(const std::vector<double>& decode);
+
+// The 1-bit rows of a mask (ceil(width / 8) bytes each, `size` bytes of data) as `height`
+// rows of `width` bytes: 255 where the mask paints, 0 where it masks out. Rows the data
+// does not hold read as 0 samples.
+ImageBytes ExpandMask(const unsigned char* data, std::uint64_t size, std::uint32_t width,
+                                      std::uint32_t height, int polarity);
+
+// An image ready to draw, as the drawing functions take it.
+struct ImageToDraw {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t bitsPerComponent = 8;
+  const unsigned char* samples = nullptr;
+  std::uint64_t size = 0;  // bytes the samples really hold
+  std::vector<double> decode;
+  Colors::SpacePtr colorSpace;
+  // Identity of the image object for the whole-image cache of pattern cells.
+  const void* identity = nullptr;
+  Sarn::Memory::RefPtr holder;
+  // An 8-bit mask of maskHeight rows of maskWidth bytes, or none.
+  const unsigned char* mask = nullptr;
+  std::uint32_t maskWidth = 0;
+  std::uint32_t maskHeight = 0;
+};
+
+// Paints the image's unit square through the CTM, the clip and the alpha mask.
+void RenderImage(Renderer& renderer, const ImageToDraw& image);
+// Reduces a strongly minified image XObject (and its explicit mask) first, then paints it.
+void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image);
+// Paints a stencil mask with the fill colour.
+void DrawImageMask(Renderer& renderer, const std::vector<double>& decode, std::uint32_t width, std::uint32_t height,
+                   const unsigned char* data, std::uint64_t size);
+
+// Counts one skipped object on the renderer.
+void CountSkippedImage(Renderer& renderer);
+
+// What image drawing did, for tests: reductions made (with the last factors), images and
+// masks painted, images skipped.
+struct ImageDrawStatistics {
+  std::uint64_t reductions = 0;
+  std::uint32_t lastFactorX = 0;
+  std::uint32_t lastFactorY = 0;
+  std::uint64_t imagesPainted = 0;
+  std::uint64_t masksPainted = 0;
+  std::uint64_t skipped = 0;
+};
+ImageDrawStatistics& GetImageDrawStatistics();
+
+}  // namespace Velmora::Mosk::DAL::Rendering

@@ -1,0 +1,60 @@
+// Reduction of minified images and expansion of explicit masks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/render/imagedraw.h"
+
+namespace Velmora::Mosk::DAL::Rendering {
+namespace {
+
+std::vector<unsigned char> Reduce(const std::vector<unsigned char>& data, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t components, std::uint32_t bits, std::uint32_t fx, std::uint32_t fy,
+                                  bool indexed = false) {
+  std::vector<unsigned char> out(std::size_t{(width + fx - 1) / fx} * ((height + fy - 1) / fy) * components, 0xEE);
+  DownsampleImage(data.data(), data.size(), out.data(), width, height, components, bits, fx, fy, indexed);
+  return out;
+}
+
+TEST(DownsampleImage, AveragesBlocksAtEightBits) {
+  // 1 bit, 2 x 2 blocks holding 0 to 4 set samples: 0, 63, 127, 191, 255. Ten columns:
+  // rows 00 00 01 11 11 and 00 01 01 01 11, padded.
+  const std::vector<unsigned char> oneBit = {0b00000111, 0b11000000, 0b00010101, 0b11000000};
+  EXPECT_EQ(Reduce(oneBit, 10, 2, 1, 1, 2, 2), (std::vector<unsigned char>{0, 63, 127, 191, 255}));
+  // Palette indices are averaged as they are (rounded down), 8-bit samples likewise.
+  EXPECT_EQ(Reduce({1, 2, 3, 5}, 2, 2, 1, 8, 2, 2, true), (std::vector<unsigned char>{2}));
+  EXPECT_EQ(Reduce({0x10, 0x31}, 1, 2, 1, 4, 1, 2), (std::vector<unsigned char>{(17 + 51) / 2}));
+  // 16-bit samples by their high byte.
+  EXPECT_EQ(Reduce({0x12, 0xFF, 0x14, 0x01}, 2, 1, 1, 16, 2, 1), (std::vector<unsigned char>{0x13}));
+  // Edge blocks are smaller; RGB components stay apart.
+  EXPECT_EQ(Reduce({10, 20, 30, 50, 60, 70, 90, 100, 110}, 3, 1, 3, 8, 2, 1),
+            (std::vector<unsigned char>{30, 40, 50, 90, 100, 110}));
+}
+
+TEST(DownsampleImage, ShortDataReadsAsZero) {
+  // 4 x 2 samples of 8 bits with only the first row there.
+  EXPECT_EQ(Reduce({200, 200, 100, 100}, 4, 2, 1, 8, 2, 2), (std::vector<unsigned char>{100, 50}));
+  EXPECT_EQ(Reduce({}, 4, 2, 1, 8, 2, 2), (std::vector<unsigned char>{0, 0}));
+}
+
+TEST(ExpandMask, PolarityPaddingAndShortRows) {
+  EXPECT_EQ(MaskPolarity({}), 0);
+  EXPECT_EQ(MaskPolarity({0, 1}), 0);
+  EXPECT_EQ(MaskPolarity({1, 0}), 255);
+  EXPECT_EQ(MaskPolarity({0, 0.5}), -1);
+  EXPECT_EQ(MaskPolarity({0, 1, 0, 1}), -1);
+  const unsigned char row[] = {0xA0};
+  // The row 0xA0: columns 1 and 3 paint under [0 1], columns 0 and 2 under [1 0].
+  EXPECT_EQ(ExpandMask(row, 1, 4, 1, 0), (ImageBytes{0, 255, 0, 255}));
+  EXPECT_EQ(ExpandMask(row, 1, 4, 1, 255), (ImageBytes{255, 0, 255, 0}));
+  // Width 10: two bytes a row, six padding bits dropped.
+  const unsigned char wide[] = {0xFF, 0x40, 0x00, 0xFF};
+  const ImageBytes w = ExpandMask(wide, 4, 10, 2, 255);
+  EXPECT_EQ(w, (ImageBytes{255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255}));
+  // Rows the data lacks are zero samples: painted with polarity 0.
+  EXPECT_EQ(ExpandMask(row, 1, 4, 2, 0), (ImageBytes{0, 255, 0, 255, 255, 255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL::Rendering
