@@ -95,6 +95,13 @@ inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;
 // draws no grid lines.
 inline constexpr double kMaxGridLines = 10000;
 
+// The glyph engine. FreeType is asked for em sizes up to this many pixels; larger glyphs
+// are decomposed at this size and scaled up, which keeps FreeType's fixed-point outline
+// arithmetic well inside its range.
+inline constexpr int kMaxGlyphRequestPixels = 2048;
+// Glyph outlines are kept as 26.6 integers shifted left by one bit in 32 bits: coordinates
+// are clamped to this many units either side of 0.
+inline constexpr double kMaxGlyphCoordinate = 8'000'000.0;
 // Page renderer, paths. Device coordinates (pixels) are clamped to this magnitude before
 // they reach the rasterizers' 24.8 fixed point or the clip polygons' integers; nothing
 // visible lies that far out.
