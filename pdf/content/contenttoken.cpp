@@ -48,6 +48,7 @@ constexpr const char* kShear = "Velmora::Mosk::DAL::Token::Shear";
 constexpr const char* kFlattenTransformation = "Velmora::Mosk::DAL::Token::FlattenTransformation";
 constexpr const char* kGetCTMCacheRef = "Velmora::Mosk::DAL::Token::GetCTMCacheRef";
 constexpr const char* kUpdateCTMOps = "Velmora::Mosk::DAL::Token::UpdateCTMOps";
+constexpr const char* kGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
 constexpr const char* kIsGSParmSafeToChange = "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
 constexpr const char* kInsertQPair = "Velmora::Mosk::DAL::Token::InsertQPair";
 constexpr const char* kGetTokenFirstOp = "Velmora::Mosk::DAL::Token::GetTokenFirstOp";
@@ -140,6 +141,7 @@ Token::Position Token::GetTokenFirstOp() const {
 }
 
 Token::Position Token::GetParamChangingOp(Position start, std::uint64_t parameter) {
+  if (!content_) throw Error(ERR_INCONSISTENCY, kGetParamChangingOp, __LINE__, 0, "the token has no content");
   const auto resources = [this]() { return content_->GetResources(); };
   return Walk::FindParamChangingOp(content_->GetOperators().operators, start, parameter, resources,
                                    &MapGSNameToGS);
