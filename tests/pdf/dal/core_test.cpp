@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/content.h"
 #include "pdf/dal/document.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -66,6 +67,8 @@ TEST_F(CoreTest, Snapshots) {
   }
   const auto document = Open(path, true);
   const auto page = document->GetPages()[1];
+  // A cached content steps with the document.
+  const auto content = document->GetCore()->GetContent(document->GetPages()[0]->GetDictionary());
   struct Step {
     const char* what;
     int (*action)(Document&, Page&);
@@ -94,6 +97,9 @@ TEST_F(CoreTest, Snapshots) {
     EXPECT_EQ(step.action(*document, *page), step.result);
     EXPECT_EQ(page->GetRotation(), step.rotation);
   }
+  EXPECT_EQ(content->GetUndoSteps(), 0);
+  EXPECT_EQ(document->TakeSnapshot(), 1);
+  EXPECT_EQ(content->GetUndoSteps(), 1);
   // The depth bounds the steps: the eleventh snapshot still answers 10.
   std::int32_t last = 0;
   for (int i = 0; i < 11; ++i) {
@@ -273,9 +279,16 @@ TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {
   core->Save();
   EXPECT_EQ(core->GetPendingFieldValues().size(), 2u);
 
+  // A changed page content: the writer runs before it is written back.
+  const auto content = core->GetContent(document->GetPages()[0]->GetDictionary());
+  ASSERT_FALSE(content->GetOperators().operators.empty());
+  content->BackupOperator(content->GetOperators().operators.begin(), Content::kChanged);
+  ASSERT_TRUE(content->IsModified());
+  bool contentUnsavedInWriter = false;
   std::vector<std::string> seen;
   core->SetFieldValueWriter([&](Core& writerCore, const Core::PendingFieldValue& record) {
     EXPECT_EQ(&writerCore, core.get());
+    contentUnsavedInWriter = content->IsModified();
     seen.push_back(record.Values.empty() ? record.Value : record.Values[0]);
     FieldPtr field = record.Field;
     field.MakeWritable();
@@ -283,6 +296,8 @@ TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {
   });
   core->Save();
   EXPECT_EQ(seen, (std::vector<std::string>{"first, changed", "On"}));
+  EXPECT_TRUE(contentUnsavedInWriter);
+  EXPECT_FALSE(content->IsModified());
   EXPECT_TRUE(core->GetPendingFieldValues().empty());
   core->Save();
   EXPECT_EQ(seen.size(), 2u);
