@@ -33,6 +33,20 @@ install_packages() {
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     as_root locale-gen >/dev/null
   fi
+  # The default page size follows the user's currency: tested under US, Canadian and German
+  # locales.
+  local want=()
+  for l in en_US en_CA; do
+    locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || want+=("$l")
+  done
+  if [ "${#want[@]}" -gt 0 ]; then
+    echo "== Generating the locales: ${want[*]}"
+    for l in "${want[@]}"; do
+      as_root sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+      grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    done
+    as_root locale-gen >/dev/null
+  fi
 }
 
 # Compiler-cache hits across checkouts in other folders (a CI clone, a second work tree):

@@ -119,7 +119,10 @@ std::int32_t Core::Redo() {
   if (undoDepth_ == 0) return 0;
   ++pageTreeStamp_;
   const std::uint32_t steps = document_->Redo();
-  for (const std::shared_ptr<Content>& content : contents_) content->Redo();
+  // A content cached after some snapshots holds fewer steps than the document; one with no
+  // step to redo is left as it is (asking it would be an error).
+  for (const std::shared_ptr<Content>& content : contents_)
+    if (content->GetRedoSteps() > 0) content->Redo();
   return static_cast<std::int32_t>(steps);
 }
 

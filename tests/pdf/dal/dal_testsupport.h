@@ -12,6 +12,7 @@
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/startup.h"
+#include "pdf/fonts/fontcollector.h"
 #include "pdf/io/file.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
@@ -67,6 +68,9 @@ class DalTest : public ::testing::Test {
   }
   void TearDown() override {
     if (started_) {
+      // The process's collection of installed fonts is made on first use and kept; it goes
+      // here so that a test run on its own ends with the counted total it began with.
+      Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
       const Error e = UnInitialize();
       EXPECT_TRUE(e.IsEmpty()) << e.ToString();
     }

@@ -8,6 +8,7 @@
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 #include "tests/pdf/errorof.h"
@@ -220,7 +221,7 @@ TEST_F(PageTreeTest, ResourceLookUpsAnnotationNamesAndSpecialSpaces) {
   pdf.Add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
   pdf.Add(
       "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /G1 << /Type /ExtGState /CA 0.5 >> /G2 "
-      "<< /Type /ExtGState /SMask 7 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"
+      "<< /Type /ExtGState /CA 1 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"
       " /Annots [4 0 R 5 0 R 6 0 R] >>");
   pdf.Add("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /NM (Note 1) >>");
   pdf.Add("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>");
@@ -234,9 +235,10 @@ TEST_F(PageTreeTest, ResourceLookUpsAnnotationNamesAndSpecialSpaces) {
   EXPECT_EQ(CodeOf([&] { MapGSNameToGS("G1", ResourcePtr()); }), ERR_WRONG_PARAM);
   EXPECT_TRUE(MapFontNameToFont("F1", resources).IsNotNull());
   EXPECT_EQ(CodeOf([&] { MapFontNameToFont("G1", resources); }), ERR_PDF_STREAM_CORRUPTED);
-  // An entry that is there but cannot be read as its class.
-  const bool g2Carried = resources->ExtGState.GetCarried().Get(std::string_view("G2")) != nullptr;
-  if (g2Carried) EXPECT_EQ(CodeOf([&] { MapGSNameToGS("G2", resources); }), ERR_PDF_SYNTAX);
+  // The file layer drops an entry it cannot read at all; a name held with an empty handle
+  // is there but unusable.
+  resources->ExtGState.insert_or_assign(Mosk::String("G0"), Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter>());
+  EXPECT_EQ(CodeOf([&] { MapGSNameToGS("G0", resources); }), ERR_PDF_SYNTAX);
 
   const AnnotationArrayPtr annots = page->Annots;
   EXPECT_FALSE(IsAnnotationNameUnique(u"Note 1", annots));
