@@ -49,7 +49,9 @@ Core::~Core() {
   colors_.reset();
   functions_.reset();
   fonts_.reset();
-  contents_.clear();
+  // One at a time: a changed content saves itself as it goes, and the typed document may
+  // call back into ClearSnapshots, which walks the cache.
+  ReleaseContents();
   pageIndex_.reset();
   pendingFieldValues_.clear();
   document_.reset();
@@ -109,6 +111,8 @@ std::int32_t Core::TakeSnapshot() {
 
 std::int32_t Core::Undo(bool keepForRedo) {
   if (undoDepth_ == 0) return 0;
+  // Nothing to undo: the cached contents are left alone, so that they stay in step.
+  if (document_->GetUndoSteps() == 0) return 0;
   ++pageTreeStamp_;
   const std::uint32_t steps = document_->Undo(keepForRedo);
   for (const std::shared_ptr<Content>& content : contents_) content->Undo(keepForRedo);

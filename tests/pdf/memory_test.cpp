@@ -1,4 +1,5 @@
 #include "pdf/memory.h"
+#include "pdf/fonts/fontcollector.h"
 #include "pdf/string.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,16 @@ namespace {
 
 // Every test program of the library ends with the counted total where it began: a block
 // that leaks out of the counting allocator shows up here, not only under LeakSanitizer.
+// The process's collection of installed fonts is made on the first use of a font cache and
+// kept for the process's life; it is dropped first, so that any test run on its own
+// balances.
 class AllocatorBaseline : public ::testing::Environment {
  public:
   void SetUp() override { baseline_ = Memory::GetAllocatedSize(); }
-  void TearDown() override { EXPECT_EQ(Memory::GetAllocatedSize(), baseline_) << "counted bytes leaked"; }
+  void TearDown() override {
+    DAL::Helpers::Fonts::FontCollector::SetSystemFontsForTesting(nullptr);
+    EXPECT_EQ(Memory::GetAllocatedSize(), baseline_) << "counted bytes leaked";
+  }
 
  private:
   std::uint64_t baseline_ = 0;

@@ -53,14 +53,9 @@ class ContentSnapshotsTest : public CoreTest {
     return PrintedText(text) + " @" + std::to_string(static_cast<double>(k + 1));
   }
 
-  // Closes the document: every cached content is saved first, since a changed content going
-  // away with the core saves itself while the core is taking its cache apart.
-  void Close() {
-    if (core_) {
-      for (const std::shared_ptr<Content>& content : core_->GetContentCache()) content->Save();
-    }
-    core_.reset();
-  }
+  // Closes the document with its changed contents still cached: each saves itself while the
+  // core takes its cache apart.
+  void Close() { core_.reset(); }
 
   CorePtr core_;
 };
@@ -186,9 +181,8 @@ TEST_F(ContentSnapshotsTest, DocumentAndContentsStepTogether) {
 
 // A redo when some cached content has no redo step of its own (undone without keeping, a
 // change dropped them, or the content was made after the undo): the contents without one
-// are left alone. Disabled until the core's redo skips them; a content's own redo without
-// a step is an error.
-TEST_F(ContentSnapshotsTest, DISABLED_RedoSkipsContentsWithoutRedoSteps) {
+// are left alone (a content's own redo without a step is an error).
+TEST_F(ContentSnapshotsTest, RedoSkipsContentsWithoutRedoSteps) {
   const std::function<void(ContentSnapshotsTest&)> cases[] = {
       [](ContentSnapshotsTest& t) {
         t.core_->TakeSnapshot();

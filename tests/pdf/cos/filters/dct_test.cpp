@@ -32,7 +32,7 @@ std::string Smooth(std::uint32_t width, std::uint32_t height, int components) {
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x)
       for (int c = 0; c < components; ++c)
-        s.push_back(static_cast<char>(128 + 100 * std::sin(x / 11.0 + c) * std::cos(y / 13.0 - c)));
+        s.push_back(static_cast<char>(static_cast<unsigned char>(128 + 100 * std::sin(x / 11.0 + c) * std::cos(y / 13.0 - c))));
   return s;
 }
 
