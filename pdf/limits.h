@@ -115,4 +115,12 @@ inline constexpr std::uint64_t kMaxPathVertices = std::uint64_t{1} << 22;
 // stroked solid (its dashes would be finer than anything a device shows).
 inline constexpr std::uint64_t kMaxStrokeDashes = 1'000'000;
 
+// Cells of a tiling pattern the renderer draws for one painted area; a pattern that would
+// need more (tiny steps over a large area) paints nothing and is counted as skipped.
+inline constexpr double kMaxRenderedPatternCells = 1'000'000;
+
+// Flat pieces the renderer cuts the patches of one patch-mesh shading into; past this
+// budget the remaining patches are filled flat with their first corner's colour.
+inline constexpr std::uint64_t kMaxPatchPieces = 4'000'000;
+
 }  // namespace Velmora::Mosk::Limits

@@ -214,6 +214,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   StateStack.clear();
   StackFloor = 0;
   IgnoredSaves = 0;
+  SkippedObjects = 0;
   State.Reset();
   PathOpen = false;
   ClipPending = false;

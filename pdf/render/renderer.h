@@ -13,6 +13,7 @@
 //   renderer_text.cpp     text objects and text showing
 //   renderer_image.cpp    inline images and XObjects (images and forms)
 //   renderer_shading.cpp  shadings, shading patterns and tiling patterns
+//   renderer_mesh.cpp     mesh shadings (triangle and patch meshes)
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -226,6 +227,9 @@ class Renderer : public Memory::MemCountable {
   void OnShading(const std::string& name, bool noPaint);
   // Paints `shading` wherever `area` has coverage, under the current CTM.
   void DrawShading(Rasterizer& area, const Sarn::SwapablePtr<Sarn::Shading>& shading);
+  // The mesh shadings (types 4 to 7, renderer_mesh.cpp), called by DrawShading once it has
+  // prepared the painted area; `bbox` is the shading's BBox as a rasterizer, or null.
+  void DrawMeshShading(Rasterizer& area, Rasterizer* bbox, const Sarn::SwapablePtr<Sarn::Shading>& shading);
   // Sets TileRange from a device box (whole pixels) and the inverse pattern matrix.
   void ComputeTileRange(int x1, int y1, int x2, int y2, const Matrix& inverse, double xStep, double yStep);
   // Fills AlphaMask with the coverage of `rasterizer`, then clears PathOpen, ClipPending
@@ -246,6 +250,9 @@ class Renderer : public Memory::MemCountable {
   std::uint32_t StackFloor = 0;
   // q operators beyond the stack's depth limit, ignored together with their Q.
   std::uint64_t IgnoredSaves = 0;
+  // Objects (strings, images, shadings, patterns) left out of the picture because they
+  // were damaged, too large or nested too deep; set to 0 by Render.
+  std::uint64_t SkippedObjects = 0;
   GraphicsState State;
   bool PathOpen = false;
   bool ClipPending = false;

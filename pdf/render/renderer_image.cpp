@@ -60,7 +60,7 @@ void AddOutline(Rasterizer& rasterizer, const Renderer& renderer, std::uint32_t 
 
 template <class T>
 void CountSkipped(T& renderer) {
-  if constexpr (requires { renderer.SkippedObjects; }) ++renderer.SkippedObjects;
+  ++renderer.SkippedObjects;
 }
 
 // The gray bytes of an expanded mask, clamped to it like AGG's clone accessor.

@@ -44,7 +44,7 @@ constexpr double kBitmapGlyphLimit = 38.0;
 template <class R>
 void CountSkipped(R& r) {
   ++TextDrawingOf(r).SkippedStrings;
-  if constexpr (requires { r.SkippedObjects; }) ++r.SkippedObjects;
+  ++r.SkippedObjects;
 }
 
 double LargestLinear(const Matrix& m) {
