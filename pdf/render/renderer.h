@@ -12,7 +12,8 @@
 //   renderer_path.cpp     path construction, painting and clipping
 //   renderer_text.cpp     text objects and text showing
 //   renderer_image.cpp    inline images and XObjects (images and forms)
-//   renderer_shading.cpp  shadings, shading patterns and tiling patterns
+//   renderer_shading.cpp  shadings and shading patterns
+//   renderer_pattern.cpp  tiling patterns
 //   renderer_mesh.cpp     mesh shadings (triangle and patch meshes)
 #include <cstdint>
 #include <map>
