@@ -295,8 +295,9 @@ void GlyphEngine::write_glyph_to(agg::int8u* data) const {
   if (data != nullptr && dataSize_ > 0) outline_.serialize(data);
 }
 
-bool GlyphEngine::RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap) {
+bool GlyphEngine::RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap, double shiftX, double shiftY) {
   bitmap = GlyphBitmap{};
+  if (!(std::fabs(shiftX) <= 1.0) || !(std::fabs(shiftY) <= 1.0)) return false;
   FreeType::FacePtr keep;
   FT_Face handle = LockedHandle(keep);
   if (handle == nullptr || !sizeApplied_ || scaleX_ != 1.0 || scaleY_ != 1.0) return false;
@@ -308,6 +309,10 @@ bool GlyphEngine::RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap) {
   }
   lastError_ = FT_Load_Glyph(handle, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
   if (lastError_ != 0) return false;
+  if (handle->glyph->format == FT_GLYPH_FORMAT_OUTLINE && (shiftX != 0.0 || shiftY != 0.0)) {
+    FT_Outline_Translate(&handle->glyph->outline, static_cast<FT_Pos>(std::lround(shiftX * 64.0)),
+                         static_cast<FT_Pos>(std::lround(shiftY * 64.0)));
+  }
   lastError_ = FT_Render_Glyph(handle->glyph, FT_RENDER_MODE_NORMAL);
   if (lastError_ != 0) return false;
   const FT_Bitmap& source = handle->glyph->bitmap;

@@ -90,7 +90,11 @@ class GlyphEngine {
   // coverage bitmap (no hinting, no bitmap strikes). The matrix is not applied. False when
   // there is no face, the glyph cannot be loaded or rendered, or the size is outside what
   // FreeType renders as asked (below one pixel or above the engine's working range).
-  bool RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap);
+  // The outline is moved by (shiftX, shiftY) pixels, y up, before it is rendered: the part
+  // of a glyph's position below one pixel, so that the bitmap can be placed on whole pixels
+  // and still show the glyph where its outline would be. Shifts are taken to 1/64 pixel and
+  // must lie within ±1.
+  bool RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap, double shiftX = 0.0, double shiftY = 0.0);
 
   // AGG's font cache manager interface.
   int change_stamp() const { return changeStamp_; }

@@ -111,10 +111,12 @@ class GlyphSpans {
   ColorT color_;
 };
 
+// Draws a glyph bitmap whose pixel space (y up, origin at the glyph origin) maps to device
+// space by `toDevice` (for bitmap glyphs a unit scale, possibly mirrored, and a translation).
 template <class Pipeline>
-void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const Matrix& n) {
+void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const Matrix& pixelsToDevice) {
   using ColorT = typename Pipeline::ColorType;
-  const Matrix toDevice = Matrix(1, 0, 0, -1, bitmap.Left, bitmap.Top) * (n * r.State.CTM);
+  const Matrix toDevice = Matrix(1, 0, 0, -1, bitmap.Left, bitmap.Top) * pixelsToDevice;
   if (!toDevice.IsFinite() || toDevice.IsSingular()) return;
   Matrix inverse;
   try {
@@ -304,12 +306,25 @@ void ShowString(Renderer& r, std::string_view text, bool noPaint) {
           // N: the glyph matrix for FreeType's pixels at the device size.
           const Matrix n(g.a / deviceSize, g.b / deviceSize, g.c / deviceSize, g.d / deviceSize, g.e, g.f);
           GlyphBitmap bitmap;
-          if (bitmaps && n.IsFinite() && drawing.Engine.RenderBitmap(gid, bitmap)) {
+          // A bitmap lands on whole device pixels: the glyph origin's part of a pixel is
+          // rendered into the bitmap instead, so bitmap and outline glyphs sit alike.
+          Matrix pixels = n * s.CTM;
+          double shiftX = 0;
+          double shiftY = 0;
+          if (bitmaps && pixels.IsFinite()) {
+            const double wholeX = std::floor(pixels.e);
+            const double wholeY = std::floor(pixels.f);
+            shiftX = std::copysign(pixels.e - wholeX, pixels.a);
+            shiftY = std::copysign(pixels.f - wholeY, pixels.d);
+            pixels.e = wholeX;
+            pixels.f = wholeY;
+          }
+          if (bitmaps && pixels.IsFinite() && drawing.Engine.RenderBitmap(gid, bitmap, shiftX, shiftY)) {
             if (bitmap.Width > 0 && bitmap.Rows > 0) {
               if (s.FillColor.size() != 1 && s.FillColor.size() != 3 && s.FillColor.size() != 4) {
                 throw Error(ERR_NOT_IMPLEMENTED, kFunctionTj, __LINE__);
               }
-              r.WithPipeline(kFunctionDrawGlyph, [&](auto& pipeline) { DrawGlyph(r, pipeline, bitmap, n); });
+              r.WithPipeline(kFunctionDrawGlyph, [&](auto& pipeline) { DrawGlyph(r, pipeline, bitmap, pixels); });
             }
           } else if (n.IsFinite()) {
             // Placed by translation, the engine's matrix changes only with the glyph's shape.

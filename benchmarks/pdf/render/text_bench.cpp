@@ -1,4 +1,4 @@
-// Text-heavy pages drawn by the renderer in-process (a dense office page, a CJK page) at 72
+// Text-heavy pages drawn by the renderer in-process (a dense office page, CJK pages) at 72
 // and 150 dpi, beside pdftoppm and mutool drawing the same pages in the same run (their
 // times are whole processes: start-up, parsing and PNG writing included).
 #include <benchmark/benchmark.h>
@@ -28,7 +28,9 @@ namespace {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::DAL::Rendering;
 
-const char* const kPages[] = {"writer-dense.pdf", "cjk-identity-h.pdf"};
+// 0: a dense LibreOffice Writer page; 1: a CJK page in one Identity-H font; 2: a LibreOffice
+// Writer CJK page (simple TrueType subsets).
+const char* const kPages[] = {"writer-dense.pdf", "cjk-identity-h.pdf", "writer-cjk.pdf"};
 
 std::string PathOf(int page) { return std::string(QUARLIN_TEST_DATA_DIR) + "/render/text/" + kPages[page]; }
 
@@ -74,7 +76,7 @@ void BM_RenderTextPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderTextPage)
-    ->ArgsProduct({{0, 1}, {72, 150}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {72, 150}, {1}})
     ->Args({0, 150, 0})
     ->Unit(benchmark::kMillisecond);
 
@@ -95,6 +97,6 @@ void BM_PeerRenderTextPage(benchmark::State& state) {
   }
   std::filesystem::remove(out + ".png");
 }
-BENCHMARK(BM_PeerRenderTextPage)->ArgsProduct({{0, 1}, {72, 150}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerRenderTextPage)->ArgsProduct({{0, 1, 2}, {72, 150}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,8 @@
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/stream.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+#include "tests/pdf/render/renderfixture.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
 namespace {
@@ -203,6 +209,281 @@ TEST_F(TextRenderTest, UnusableFontsAreSkippedAndCounted) {
   EXPECT_NO_THROW(Draw(72));
   // The Type 0 font without a descendant: one Tj string and the TJ's two strings.
   EXPECT_GE(TextDrawingOf(*renderer_).SkippedStrings, 3u);
+}
+
+// ---- pixels ----
+
+using Testing::Psnr;
+using Testing::Raster;
+using Testing::RasterKind;
+using Testing::RenderDocument;
+
+bool HavePeers() { return Testing::HaveTool("pdftoppm") && Testing::HaveTool("mutool"); }
+
+RenderOptions WithGlyphBitmaps(bool on) {
+  RenderOptions options;
+  options.GlyphBitmaps = on;
+  return options;
+}
+
+// The number of pixels in the rectangle [x0, x1) × [y0, y1) (rows from the top) whose RGB is
+// within 60 of `rgb` in every channel.
+int CountNear(const Raster& raster, int x0, int y0, int x1, int y1, const int (&rgb)[3]) {
+  int count = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, raster.Height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, raster.Width); ++x) {
+      const std::uint8_t* p = raster.Pixel(x, y);
+      bool near = true;
+      for (int c = 0; c < 3; ++c) near = near && std::abs(int(p[c]) - rgb[c]) <= 60;
+      count += near;
+    }
+  }
+  return count;
+}
+
+const int kWhite[3] = {255, 255, 255};
+const int kBlack[3] = {0, 0, 0};
+const int kRed[3] = {255, 0, 0};
+const int kGreen[3] = {0, 255, 0};
+const int kBlue[3] = {0, 0, 255};
+
+// The text fixtures drawn RGB at 72 and 150 dpi, with glyph bitmaps on and off, against
+// pdftoppm: no further from it than mutool is, less an allowance by the kind of font (the
+// stand-ins for the non-embedded standard fonts have the peers' metrics but other shapes).
+// QUARLIN_RENDER_REPORT=1 prints the figures.
+TEST(TextPixelsTest, FixturesAreAsCloseToPopplerAsMupdfIs) {
+  if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool missing";
+  struct Case {
+    const char* fixture;
+    double allowance;
+    // A rectangle of the page (points, x1 y1 x2 y2) left out of the comparison, where the
+    // peers knowingly differ; empty when x2 <= x1.
+    double skip[4];
+  };
+  const Case cases[] = {
+      // Embedded fonts: TrueType subsets (simple and Identity-H/V), Type 1, CFF, Type 3.
+      {"writer-dense.pdf", 3, {}},
+      {"writer-cjk.pdf", 3, {}},
+      {"writer-cjk-noto.pdf", 3, {}},
+      {"ps-type1.pdf", 3, {}},
+      {"ps-cff.pdf", 3, {}},
+      {"ps-type3.pdf", 3, {}},
+      {"cjk-identity-h.pdf", 3, {}},
+      {"vertical.pdf", 3, {}},
+      {"subsets-gid3.pdf", 3, {}},
+      // Its "none" is shown in Tr 7 but the mode is 0 again at ET, so we do not clip the
+      // square filled after it; the peers clip to whatever was shown in modes 4 to 7.
+      {"textstate.pdf", 3, {355, 515, 385, 545}},
+      // Non-embedded: Helvetica, Times and Courier by stand-ins; Symbol and ZapfDingbats.
+      {"standard.pdf", 6, {}},
+      {"symbol.pdf", 3, {}},
+  };
+  // Copies the pixels of `from` in the page rectangle `skip` into `to`.
+  const auto same = [](Raster& to, const Raster& from, const double (&skip)[4], double dpi) {
+    if (!(skip[2] > skip[0])) return;
+    const double scale = dpi / 72;
+    const int pageHeight = static_cast<int>(std::ceil(792 * scale));
+    for (int y = static_cast<int>(pageHeight - skip[3] * scale); y < pageHeight - skip[1] * scale; ++y) {
+      for (int x = static_cast<int>(skip[0] * scale); x < skip[2] * scale; ++x) {
+        if (x >= to.Width || y >= to.Height || x >= from.Width || y >= from.Height) continue;
+        std::copy_n(from.Pixel(x, y), to.Channels,
+                    to.Pixels.data() + (static_cast<std::size_t>(y) * to.Width + x) * to.Channels);
+      }
+    }
+  };
+  const bool report = std::getenv("QUARLIN_RENDER_REPORT") != nullptr;
+  for (const Case& c : cases) {
+    const std::string path = kText + c.fixture;
+    RenderDocument document(path);
+    ASSERT_TRUE(document.Opened()) << c.fixture << ": " << document.Problem();
+    for (const double dpi : {72.0, 150.0}) {
+      const Raster poppler = Testing::RenderWithPoppler(path, 1, dpi, RasterKind::Rgb);
+      Raster mupdf = Testing::RenderWithMupdf(path, 1, dpi, RasterKind::Rgb);
+      ASSERT_FALSE(poppler.Empty() || mupdf.Empty()) << c.fixture;
+      same(mupdf, poppler, c.skip, dpi);
+      const double yardstick = Psnr(mupdf, poppler);
+      for (const bool bitmaps : {true, false}) {
+        Raster ours = document.Render(1, dpi, RasterKind::Rgb, 0, WithGlyphBitmaps(bitmaps));
+        ASSERT_FALSE(ours.Empty()) << c.fixture << ": " << document.Problem();
+        same(ours, poppler, c.skip, dpi);
+        const double psnr = Psnr(ours, poppler);
+        std::ostringstream where;
+        where << c.fixture << " " << dpi << " dpi, glyph bitmaps " << (bitmaps ? "on" : "off") << ": ours "
+              << psnr << " dB, mutool " << yardstick << " dB";
+        EXPECT_GE(psnr, yardstick - c.allowance) << where.str();
+        if (report) std::printf("%s\n", where.str().c_str());
+      }
+    }
+  }
+}
+
+// Outlines placed by translation and outlines keyed on their position give the same page.
+TEST_F(TextRenderTest, PlacingOutlinesByTranslationKeepsThePixels) {
+  for (const char* fixture : {"writer-dense.pdf", "cjk-identity-h.pdf"}) {
+    SCOPED_TRACE(fixture);
+    Raster pages[2];
+    for (const bool place : {true, false}) {
+      Open(fixture, std::string(), WithGlyphBitmaps(false));
+      TextDrawingOf(*renderer_).PlaceByTranslation = place;
+      Draw(150);
+      Raster& page = pages[place ? 0 : 1];
+      page.Width = width_;
+      page.Height = height_;
+      page.Channels = 3;
+      page.Pixels = pixels_;
+    }
+    EXPECT_GE(Psnr(pages[0], pages[1]), 45.0);
+    EXPECT_LT(CountNear(pages[0], 0, 0, pages[0].Width, pages[0].Height, kWhite), pages[0].Width * pages[0].Height);
+  }
+}
+
+// Content drawn on a 612 × 792 point page at 72 dpi over the resources of a fixture's page.
+Raster DrawOver(RenderDocument& document, const std::string& content, bool bitmaps = false) {
+  return Testing::RenderContent(document.GetCore(), content, 612, 792, RasterKind::Rgb, document.PageResources(1), 0,
+                                WithGlyphBitmaps(bitmaps));
+}
+
+// Tr 7 adds the glyphs to the clip at ET: a later fill paints only inside them, as if the
+// text had been filled in that colour; the mode in force at ET decides.
+TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
+  RenderDocument document(kText + "textstate.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  const Raster clipped = DrawOver(document, "BT /F1 60 Tf 7 Tr 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
+  const Raster filled = DrawOver(document, "1 0 0 rg BT /F1 60 Tf 40 400 Td (CLIP) Tj ET");
+  ASSERT_FALSE(clipped.Empty() || filled.Empty()) << document.Problem();
+  const int red = CountNear(filled, 0, 0, 612, 792, kRed);
+  EXPECT_GT(red, 1000);
+  EXPECT_NEAR(CountNear(clipped, 0, 0, 612, 792, kRed), red, red / 20);
+  EXPECT_GE(Psnr(clipped, filled), 30.0);
+  // Back to Tr 0 before ET: no clip, the fill covers the page.
+  const Raster unclipped =
+      DrawOver(document, "BT /F1 60 Tf 7 Tr 40 400 Td (CLIP) Tj 0 Tr ET 1 0 0 rg 0 0 612 792 re f");
+  EXPECT_EQ(CountNear(unclipped, 0, 0, 612, 792, kRed), 612 * 792);
+}
+
+// type3-features.pdf's font T: A starts with d0 and paints red itself; B starts with d1 and
+// its green is ignored; C pushes two states it never pops, scales by half and paints red.
+TEST(TextPixelsTest, Type3GlyphColoursAndState) {
+  RenderDocument document(kText + "type3-features.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  // A d1 glyph paints in the colour in force at the Tj; a d0 glyph in its own.
+  const Raster shown = DrawOver(document, "0 0 1 rg BT /T 100 Tf 100 400 Td (AB) Tj ET");
+  ASSERT_FALSE(shown.Empty()) << document.Problem();
+  // Glyph A covers x 110..170, y (from the top) 322..392; B's triangle is in 210..280.
+  EXPECT_GT(CountNear(shown, 110, 322, 170, 392, kRed), 3000);
+  EXPECT_GT(CountNear(shown, 210, 340, 280, 392, kBlue), 1000);
+  EXPECT_EQ(CountNear(shown, 0, 0, 612, 792, kGreen), 0);
+  // After a glyph that leaves states pushed, a fill has the colour and the matrix of before
+  // the string: black, full size, where it was asked for.
+  const Raster after = DrawOver(document, "BT /T 100 Tf 100 400 Td (C) Tj ET 300 100 100 100 re f");
+  ASSERT_FALSE(after.Empty()) << document.Problem();
+  EXPECT_GE(CountNear(after, 300, 592, 400, 692, kBlack), 99 * 99);
+  EXPECT_EQ(CountNear(after, 0, 592, 300, 792, kBlack), 0);
+  // C's square at half size: x 105..140, y (from the top) 357..392.
+  EXPECT_GT(CountNear(after, 105, 357, 140, 392, kRed), 1000);
+}
+
+// pdfrender's trace shows every Type 3 glyph entered and left in turn.
+TEST(TextPixelsTest, TraceShowsBalancedType3Glyphs) {
+  Testing::ScratchFolder scratch;
+  int status = -1;
+  const std::string out = Testing::RunCommand(Testing::ShellQuote(QUARLIN_PDFRENDER) + " -trace -r 36 -f 1 -l 1 " +
+                                                  Testing::ShellQuote(kText + "ps-type3.pdf") + " " +
+                                                  Testing::ShellQuote(scratch.Slash() + "p"),
+                                              &status);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(out);
+  std::string line;
+  int depth = 0;
+  int entered = 0;
+  while (std::getline(lines, line)) {
+    if (line == "ENTER_T3") {
+      ++entered;
+      EXPECT_EQ(++depth, 1);
+    } else if (line == "EXIT_T3") {
+      EXPECT_EQ(--depth, 0);
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  // ABCCBA, fifteen glyphs and CAB.
+  EXPECT_EQ(entered, 24);
+}
+
+// subsets-gid3.pdf shows glyph 3 of two subsets at the same size and place (moved only by
+// the CTM): each band matches pdftoppm's, and the two fonts' bands differ.
+TEST(TextPixelsTest, SubsetsWithTheSameGlyphIndexDrawTheirOwnGlyphs) {
+  if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool missing";
+  const std::string path = kText + "subsets-gid3.pdf";
+  RenderDocument document(path);
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  const Raster poppler = Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
+  ASSERT_FALSE(poppler.Empty());
+  // The bands (rows from the top) of the three lines, the text's baseline at 192, 392, 592.
+  auto band = [](const Raster& page, int top) {
+    Raster out;
+    out.Width = page.Width;
+    out.Height = 80;
+    out.Channels = 3;
+    out.Pixels.assign(page.Pixels.begin() + std::ptrdiff_t(top) * page.Width * 3,
+                      page.Pixels.begin() + std::ptrdiff_t(top + 80) * page.Width * 3);
+    return out;
+  };
+  for (const bool bitmaps : {true, false}) {
+    const Raster ours = document.Render(1, 72, RasterKind::Rgb, 0, WithGlyphBitmaps(bitmaps));
+    ASSERT_FALSE(ours.Empty()) << document.Problem();
+    for (const int top : {130, 330, 530}) EXPECT_GE(Psnr(band(ours, top), band(poppler, top)), 25.0) << top;
+    EXPECT_LT(Psnr(band(ours, 130), band(ours, 330)), 20.0);
+    EXPECT_GE(Psnr(band(ours, 130), band(ours, 530)), 40.0);
+  }
+}
+
+// Size 0, a singular Tm and Tz 0 draw nothing; the text after each lands where the advances
+// put it, as pdftoppm draws it.
+TEST(TextPixelsTest, DegenerateSizesDrawNothingAndTheNextTextLandsRight) {
+  RenderDocument document(kText + "degenerate.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  struct Case {
+    const char* content;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"BT /F1 0 Tf 40 400 Td (size zero) Tj /F1 20 Tf (after) Tj ET", "BT /F1 20 Tf 40 400 Td (after) Tj ET"},
+      {"BT /F1 20 Tf 0 0 0 0 40 400 Tm (singular) Tj 1 0 0 1 40 400 Tm (after) Tj ET",
+       "BT /F1 20 Tf 40 400 Td (after) Tj ET"},
+      {"BT /F1 20 Tf 40 400 Td 0 Tz (zero Tz) Tj 100 Tz (after) Tj ET", "BT /F1 20 Tf 40 400 Td (after) Tj ET"},
+      // Size 0 with character spacing still moves by the spacing: 3 points a code.
+      {"BT /F1 0 Tf 3 Tc 40 400 Td (abcdefghij) Tj /F1 20 Tf 0 Tc (after) Tj ET",
+       "BT /F1 20 Tf 70 400 Td (after) Tj ET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const Raster ours = DrawOver(document, c.content);
+    const Raster expected = DrawOver(document, c.expected);
+    ASSERT_FALSE(ours.Empty() || expected.Empty()) << document.Problem();
+    EXPECT_GT(CountNear(expected, 0, 0, 612, 792, kBlack), 100);
+    EXPECT_EQ(Psnr(ours, expected), std::numeric_limits<double>::infinity());
+  }
+}
+
+// A page whose one font has a damaged program and names no installed font, and another
+// font no helper can be made for: the good text renders as pdftoppm draws it, and the
+// renderer counts the strings it left out.
+TEST_F(TextRenderTest, BrokenFontLeavesTheRestOfThePage) {
+  Open("broken-fontfile2.pdf", std::string(), WithGlyphBitmaps(false));
+  Draw(72);
+  EXPECT_GE(renderer_->SkippedObjects, 3u);
+  EXPECT_EQ(renderer_->SkippedObjects, TextDrawingOf(*renderer_).SkippedStrings);
+  // The good lines (baselines 700 and 580: rows 92 and 212 from the top) have ink.
+  Raster page;
+  page.Width = width_;
+  page.Height = height_;
+  page.Channels = 3;
+  page.Pixels = pixels_;
+  EXPECT_GT(CountNear(page, 0, 72, width_, 97, kBlack), 200);
+  EXPECT_GT(CountNear(page, 0, 192, width_, 217, kBlack), 200);
+  // Rendering again starts the count again.
+  Draw(72);
+  EXPECT_EQ(renderer_->SkippedObjects, TextDrawingOf(*renderer_).SkippedStrings / 2);
 }
 
 }  // namespace
