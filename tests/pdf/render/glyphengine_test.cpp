@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "pdf/fonts/freetype.h"
 #include "pdf/limits.h"
@@ -236,6 +237,45 @@ TEST_F(GlyphEngineTest, BitmapsAtWholeRangeSizesOnly) {
   engine.SetSize(0.5);
   EXPECT_FALSE(engine.RenderBitmap(GlyphOf(sans_, 'H'), bitmap));
   EXPECT_FALSE(engine.RenderBitmap(0, bitmap));
+}
+
+// A shifted bitmap shows the glyph moved by the shift: its ink's centre moves with it
+// (y up), and the ink stays the same. Shifts beyond a pixel are refused.
+TEST_F(GlyphEngineTest, BitmapsTakeTheSubPixelShift) {
+  GlyphEngine engine;
+  engine.SetFace(sans_);
+  engine.SetSize(20.0);
+  const std::uint32_t h = GlyphOf(sans_, 'H');
+  // Ink total and ink centre (x right, y up, from the glyph origin) of a bitmap.
+  auto centre = [](const GlyphBitmap& b, double& ink, double& cx, double& cy) {
+    ink = cx = cy = 0;
+    for (int row = 0; row < b.Rows; ++row) {
+      for (int column = 0; column < b.Width; ++column) {
+        const double v = b.Coverage[static_cast<std::size_t>(row) * b.Width + column];
+        ink += v;
+        cx += v * (b.Left + column + 0.5);
+        cy += v * (b.Top - row - 0.5);
+      }
+    }
+    cx /= ink;
+    cy /= ink;
+  };
+  GlyphBitmap plain;
+  ASSERT_TRUE(engine.RenderBitmap(h, plain));
+  double ink0 = 0, x0 = 0, y0 = 0;
+  centre(plain, ink0, x0, y0);
+  for (const auto& [dx, dy] : {std::pair{0.5, 0.0}, std::pair{0.0, 0.25}, std::pair{-0.75, 0.5}}) {
+    GlyphBitmap shifted;
+    ASSERT_TRUE(engine.RenderBitmap(h, shifted, dx, dy));
+    double ink = 0, x = 0, y = 0;
+    centre(shifted, ink, x, y);
+    EXPECT_NEAR(x - x0, dx, 0.05) << dx << ' ' << dy;
+    EXPECT_NEAR(y - y0, dy, 0.05) << dx << ' ' << dy;
+    EXPECT_NEAR(ink, ink0, ink0 * 0.02);
+  }
+  GlyphBitmap refused;
+  EXPECT_FALSE(engine.RenderBitmap(h, refused, 1.5, 0));
+  EXPECT_FALSE(engine.RenderBitmap(h, refused, 0, std::nan("")));
 }
 
 }  // namespace
