@@ -373,7 +373,7 @@ void Renderer::OnShading(const std::string& name, bool noPaint) {
   }
   const Sarn::SwapablePtr<Sarn::Shading> shading = found->second;
   try {
-    Sarn::Memory::AutoLockPtr load(shading);
+    (void)shading.operator->();  // loads it: a shading that cannot be built is left out
   } catch (const Error& e) {
     if (e.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
     ++SkippedObjects;

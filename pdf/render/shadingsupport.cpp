@@ -25,6 +25,7 @@ ShadingFunctions ResolveShadingFunctions(const Sarn::Shading& shading) {
   if (single && several) {
     try {
       Sarn::Memory::AutoLockPtr pin(shading.Function);
+      (void)shading.Function.operator->();  // the pin does not load; an array fails to load here
       several = false;
     } catch (const std::bad_cast&) {
       single = false;

@@ -308,6 +308,22 @@ TEST_F(RendererShadingTest, FunctionBasedUsesMatrixAndDomain) {
     EXPECT_TRUE(White(r, x, y)) << x << "," << y;
 }
 
+TEST_F(RendererShadingTest, FunctionReferringToAnArray) {
+  // A Function entry that refers to an array of one-output functions is read as that array.
+  store_.Put(30, Sarn::Testing::Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"));
+  store_.Put(31, Sarn::Testing::Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >>"));
+  store_.Put(32, Sarn::Testing::Parse("[ 30 0 R 31 0 R 31 0 R ]"));
+  const ShadingPtr shading =
+      Make("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function 32 0 R /Extend [true true] >>");
+  Raster r;
+  try {
+    r = Draw("/Sh0 sh", With(shading), 100, 4);
+  } catch (const Error& e) {
+    FAIL() << e.ToString();
+  }
+  ExpectNear(At(r, 50, 2), {Rounded(50.5 / 100), 0, 0}, 2, "middle");
+}
+
 TEST_F(RendererShadingTest, BBoxAndClipLimitThePaintedArea) {
   const ShadingPtr shading = Make(std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] ") +
                                   kRedToBlue + " /Extend [true true] /BBox [20 20 60 60] >>");
@@ -356,6 +372,28 @@ TEST_F(RendererShadingTest, DamagedShadingsAreLeftOut) {
   Raster r = Draw("/Sh0 sh", resources, 10, 10, RasterKind::Rgb, &skipped);
   EXPECT_TRUE(White(r, 5, 5));
   EXPECT_EQ(skipped, 1u);
+  // The same through a reference: the shading fails when it is loaded.
+  store_.Put(20, Sarn::Testing::Parse(std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10] ") +
+                                      kRedToBlue + " >>"));
+  resources = ResourcesPtr(new Sarn::Dictionary_Resource());
+  resources->Shading.Fill(&store_, false, Sarn::Testing::Parse("<< /Sh0 20 0 R >>"));
+  skipped = 0;
+  r = Draw("/Sh0 sh", resources, 10, 10, RasterKind::Rgb, &skipped);
+  EXPECT_TRUE(White(r, 5, 5));
+  EXPECT_EQ(skipped, 1u);
+
+  // Extreme coordinates and a flat CTM paint nothing or something, without failing.
+  for (const auto& [coords, content] : std::vector<std::pair<std::string, std::string>>{
+           {"/ShadingType 2 /Coords [1000000000000000000000000000000.0 0 -1000000000000000000000000000000.0 1]", "/Sh0 sh"},
+           {"/ShadingType 2 /Coords [0 0 0.000000000000000000000000000001 0]", "/Sh0 sh"},
+           {"/ShadingType 3 /Coords [0 0 1000000000000000000000000000000.0 5 5 -1000000000000000000000000000000.0]", "/Sh0 sh"},
+           {"/ShadingType 3 /Coords [5 5 -3 5 5 -3]", "/Sh0 sh"},
+           {"/ShadingType 2 /Coords [0 0 10 0]", "0 0 0 0 0 0 cm /Sh0 sh"},
+           {"/ShadingType 3 /Coords [0 0 1 5 5 2]", "100000000000000000000 0 0 100000000000000000000 0 0 cm /Sh0 sh"}}) {
+    const ShadingPtr shading = Make("<< " + coords + " /ColorSpace /DeviceRGB " + kRedToBlue +
+                                    " /Extend [true true] /BBox [-1000000000000000000000000000000.0 -1000000000000000000000000000000.0 1000000000000000000000000000000.0 1000000000000000000000000000000.0] >>");
+    EXPECT_NO_THROW(Draw(content, With(shading), 10, 10)) << coords << " " << content;
+  }
 
   for (const char* type : {"2", "3"}) {
     const ShadingPtr shading = Make(std::string("<< /ShadingType ") + type + " /ColorSpace /DeviceRGB /Coords " +
