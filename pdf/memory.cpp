@@ -11,6 +11,14 @@ namespace {
 // The heap reports each block's usable size, so allocation and release count the same
 // measure and no per-block bookkeeping is needed.
 std::atomic<std::uint64_t> g_total{0};
+std::atomic<std::uint64_t> g_peak{0};
+
+// Raises the high-water mark to `total` when it is higher.
+void NotePeak(std::uint64_t total) noexcept {
+  std::uint64_t peak = g_peak.load(std::memory_order_relaxed);
+  while (total > peak && !g_peak.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+  }
+}
 }  // namespace
 
 void* Allocate(std::size_t size, bool throwOnFailure) {
@@ -20,7 +28,8 @@ void* Allocate(std::size_t size, bool throwOnFailure) {
     if (throwOnFailure) throw std::bad_alloc();
     return nullptr;
   }
-  g_total.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+  const std::uint64_t usable = malloc_usable_size(block);
+  NotePeak(g_total.fetch_add(usable, std::memory_order_relaxed) + usable);
   return block;
 }
 
@@ -35,7 +44,7 @@ void* Reallocate(void* block, std::size_t size) {
   if (!moved) throw std::bad_alloc();
   const std::size_t newSize = malloc_usable_size(moved);
   if (newSize >= oldSize) {
-    g_total.fetch_add(newSize - oldSize, std::memory_order_relaxed);
+    NotePeak(g_total.fetch_add(newSize - oldSize, std::memory_order_relaxed) + (newSize - oldSize));
   } else {
     g_total.fetch_sub(oldSize - newSize, std::memory_order_relaxed);
   }
@@ -49,5 +58,9 @@ void Free(void* block) noexcept {
 }
 
 std::uint64_t GetAllocatedSize() noexcept { return g_total.load(std::memory_order_relaxed); }
+
+std::uint64_t GetPeakAllocatedSize() noexcept { return g_peak.load(std::memory_order_relaxed); }
+
+void ResetPeakAllocatedSize() noexcept { g_peak.store(g_total.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 }  // namespace Velmora::Mosk::Memory

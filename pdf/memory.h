@@ -24,6 +24,13 @@ void Free(void* block) noexcept;
 // value is good enough for deciding whether to swap).
 std::uint64_t GetAllocatedSize() noexcept;
 
+// The highest value GetAllocatedSize has reached since the last ResetPeakAllocatedSize (or
+// since start-up). Updated by every allocation on any thread.
+std::uint64_t GetPeakAllocatedSize() noexcept;
+
+// Starts a new high-water mark at the present total.
+void ResetPeakAllocatedSize() noexcept;
+
 // Mix-in whose objects are allocated through the counting allocator.
 class MemCountable {
  public:

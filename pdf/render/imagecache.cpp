@@ -190,6 +190,7 @@ void ImageBandCache::LoadBandHolding(std::int32_t index) {
   std::swap(BandStart, BandBStart);
   std::swap(BandEnd, BandBEnd);
   std::swap(BandAWidth, BandBWidth);
+  std::swap(BandACapacity, BandBCapacity);
   Refill(first, last);
 }
 
@@ -202,9 +203,15 @@ void ImageBandCache::Refill(std::int64_t first, std::int64_t last) {
   BandEnd = static_cast<std::int32_t>(first - 1);
   const std::uint64_t count = static_cast<std::uint64_t>(last - first + 1);
   const std::uint64_t along = rows ? Width : Height;
-  const std::uint64_t bandPixels = std::min<std::uint64_t>(band, extent) * along;
-  if (!BandA) BandA = NewBuffer(bandPixels * bytesPerPixel_);
-  const std::uint64_t bandBytes = bandPixels * bytesPerPixel_;
+  // count <= min(band, extent), so this stays within what BufferPixels allowed.
+  const std::uint64_t bandBytes = std::min<std::uint64_t>(count, std::min<std::uint64_t>(band, extent)) * along *
+                                  bytesPerPixel_;
+  if (!BandA || BandACapacity < bandBytes) {
+    BandA.reset();  // the old buffer goes before the new one comes
+    BandACapacity = 0;
+    BandA = NewBuffer(bandBytes);
+    BandACapacity = bandBytes;
+  }
   if (rows) {
     ConvertRegion(0, Width, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), BandA.get(),
                   bandBytes);

@@ -132,6 +132,10 @@ class ImageBandCache {
   std::int32_t CurrentWidth = 0;
   std::int32_t BandAWidth = 0;
   std::int32_t BandBWidth = 0;
+  // Bytes BandA and BandB can hold: a band is given what its rows (or columns) need, so
+  // the short last band of an image does not take a whole band's memory.
+  std::uint64_t BandACapacity = 0;
+  std::uint64_t BandBCapacity = 0;
   SampleTable ConverterState;
   bool KeepWhole = false;
   KeptImage* KeptPixels = nullptr;
@@ -188,6 +192,10 @@ using ImageCacheCMYK = ImageCache<40>;
 // The span generators' source for one image draw: owns the cache and answers one request,
 // the converted pixel at a column and row, the first request choosing the band direction.
 // Requests outside the image read the nearest edge pixel.
+//
+// The generators ask for every pixel of their filter windows, so a request that falls in
+// a band the cache already holds is answered here from the band's address and extent,
+// which only change when the cache converts a band; any other request goes to the cache.
 template <class Cache>
 class ImageCacheAccessor {
  public:
@@ -198,12 +206,55 @@ class ImageCacheAccessor {
     if (row < 0) row = 0;
     if (column >= cache_.Width) column = cache_.Width - 1;
     if (row >= cache_.Height) row = cache_.Height - 1;
-    return cache_.At(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column));
+    if (known_) {
+      const std::int64_t index = rows_ ? row : column;
+      for (const Held& band : held_) {
+        if (index < band.first || index > band.last) continue;
+        if (rows_) return band.base + (std::uint64_t(row - band.first) * width_ + std::uint64_t(column)) * kBytes;
+        return band.base + (std::uint64_t(row) * band.width + std::uint64_t(column - band.first)) * kBytes;
+      }
+    }
+    const unsigned char* p = cache_.At(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column));
+    Learn();
+    return p;
   }
   Cache& GetCache() { return cache_; }
 
  private:
+  static constexpr std::uint32_t kBytes = Cache::kBytesPerPixel;
+  // A held band: its first and last row (or column), its buffer, its width in pixels.
+  struct Held {
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+    const unsigned char* base = nullptr;
+    std::uint64_t width = 0;
+  };
+
+  // Takes the cache's bands as they are after a request it answered.
+  void Learn() {
+    width_ = cache_.Width;
+    if (cache_.KeepWhole) {
+      // The whole image, as rows.
+      rows_ = true;
+      held_[0] = {0, std::int64_t{cache_.Height} - 1, cache_.KeptPixels->pixels.get(), cache_.Width};
+      held_[1] = Held{};
+    } else {
+      rows_ = cache_.Direction <= 1;
+      held_[0] = {cache_.BandStart, cache_.BandEnd, cache_.BandA.get(),
+                  rows_ ? std::uint64_t{cache_.Width} : std::uint64_t(cache_.BandAWidth)};
+      held_[1] = {cache_.BandBStart, cache_.BandBEnd, cache_.BandB.get(),
+                  rows_ ? std::uint64_t{cache_.Width} : std::uint64_t(cache_.BandBWidth)};
+    }
+    for (Held& band : held_)
+      if (!band.base) band = Held{};
+    known_ = true;
+  }
+
   Cache& cache_;
+  bool known_ = false;
+  bool rows_ = true;
+  std::uint64_t width_ = 0;
+  Held held_[2];
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

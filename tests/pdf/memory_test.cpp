@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -91,4 +92,44 @@ TEST(Memory, TotalIsThreadSafeAndCountsStrings) {
   EXPECT_EQ(Memory::GetAllocatedSize(), before);
   String big(5000, 'y');
   EXPECT_GE(Memory::GetAllocatedSize(), before + 5000);
+}
+
+TEST(Memory, PeakIsTheHighWaterMarkSinceReset) {
+  Memory::ResetPeakAllocatedSize();
+  const auto before = Memory::GetAllocatedSize();
+  EXPECT_GE(Memory::GetPeakAllocatedSize(), before);
+  void* a = Memory::Allocate(100000);
+  const auto high = Memory::GetAllocatedSize();
+  Memory::Free(a);
+  void* b = Memory::Reallocate(nullptr, 10);
+  b = Memory::Reallocate(b, 300000);  // growing in place or by moving raises the mark too
+  const auto higher = Memory::GetAllocatedSize();
+  Memory::Free(b);
+  EXPECT_GE(Memory::GetPeakAllocatedSize(), std::max(high, higher));
+  EXPECT_GE(Memory::GetPeakAllocatedSize(), before + 300000);
+  // A reset starts again from the present total; the freed blocks no longer count.
+  Memory::ResetPeakAllocatedSize();
+  EXPECT_LT(Memory::GetPeakAllocatedSize(), before + 100000);
+}
+
+TEST(Memory, PeakIsThreadSafe) {
+  // Four threads each hold one block of 1 MB while the others allocate: the mark sees at
+  // least the largest total any one moment had, and never less than one block above the
+  // start however the threads interleave.
+  Memory::ResetPeakAllocatedSize();
+  const auto before = Memory::GetAllocatedSize();
+  auto work = [] {
+    for (int i = 0; i < 40; ++i) {
+      void* p = Memory::Allocate(1 << 20);
+      std::vector<int, Memory::Allocator<int>> v(i % 50 + 1);
+      Memory::Free(p);
+    }
+  };
+  std::thread t1(work), t2(work), t3(work), t4(work);
+  t1.join();
+  t2.join();
+  t3.join();
+  t4.join();
+  EXPECT_GE(Memory::GetPeakAllocatedSize(), before + (1 << 20));
+  EXPECT_LE(Memory::GetPeakAllocatedSize(), before + 4 * ((1 << 20) + 8192));
 }

@@ -5,6 +5,7 @@
 // turned, stencil and explicit masks, hostile images and nested forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/limits.h"
+#include "pdf/memory.h"
 #include "pdf/render/imagedraw.h"
 #include "pdf/render/monitor.h"
 #include "pdf/render/pixarray.h"
@@ -57,7 +60,16 @@ void CollectPages(const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>& node,
 // Records the form calls of a render.
 class FormMonitor : public Monitor {
  public:
-  bool ProcessOperator(const Sarn::Content::Operator&) override { return true; }
+  bool ProcessOperator(const Sarn::Content::Operator& op) override {
+    switch (op.GetId()) {
+      case Sarn::Content::kOperator_rg: calls.push_back("rg"); break;
+      case Sarn::Content::kOperator_re: calls.push_back("re"); break;
+      case Sarn::Content::kOperator_f: calls.push_back("f"); break;
+      case Sarn::Content::kOperator_cm: calls.push_back("cm"); break;
+      default: calls.push_back("op " + std::to_string(op.GetId()));
+    }
+    return true;
+  }
   void EnteringXObjectForm(const std::string& name) override {
     calls.push_back("enter " + name);
     ++depth;
@@ -232,100 +244,228 @@ TEST_F(RendererImageTest, RotatedWideImagesEqualTheUprightOneTurned) {
   }
 }
 
-// Its expected pixels were taken while the colour operators did nothing (stencils painted
-// in the initial black); with the colour operators in place the values differ. To be
-// checked against pdftoppm and brought up to date before it runs again.
-TEST_F(RendererImageTest, DISABLED_StencilAndExplicitMasks) {
+using Rgb = std::array<int, 3>;
+
+// The RGB pixel (x, y) of a raster.
+Rgb At(const Raster& r, int x, int y) {
+  const std::uint8_t* p = r.Pixel(x, y);
+  return {p[0], p[1], p[2]};
+}
+
+// Removes the images (Do and inline images) of a page's operators.
+void DropImages(Sarn::Content::Operators& operators) {
+  for (auto it = operators.operators.begin(); it != operators.operators.end();) {
+    const std::int32_t id = (*it)->GetId();
+    if (id == Sarn::Content::Operator_Do::kId || id == Sarn::Content::Operator_BI_ID_EI::kId) {
+      delete *it;
+      it = operators.operators.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+TEST_F(RendererImageTest, StencilAndExplicitMasks) {
+  // Every page of masks.pdf is 40 x 10 points over a background of gray 0.8 (204), drawn at
+  // one pixel a point, so each mask sample covers whole pixels and every pixel away from
+  // the outline is either the paint or the background. The expected pixels follow from
+  // the samples: with Decode absent or [0 1] a 0 sample paints, with [1 0] a 1 sample; a
+  // stencil paints the fill colour with each component x 255 truncated (0.5 gives 127,
+  // where pdftoppm rounds to 128; the paint and image values agree with pdftoppm); an
+  // explicit mask lets the image's own pixels through.
   Open("masks.pdf");
   ASSERT_EQ(pages_.size(), 12u);
-  // Sample columns of a 40 x 10 page: the painted and unpainted pixels of the mask row 0xA0
-  // (columns 10 points wide) differ, and columns 0/2 and 1/3 pair up.
-  auto columns = [&](int page) {
-    const Raster r = Render(page, 72, RasterKind::Gray);
-    std::vector<int> v;
-    for (int x : {5, 15, 25, 35}) v.push_back(*r.Pixel(x, 5));
-    return v;
+  // The background as the page draws it without its mask (gray 0.8 goes to RGB through
+  // the colour management, which is not what is tested here).
+  const Rgb bg = At(Render(1, 72, RasterKind::Rgb, {}, nullptr, DropImages), 2, 5);
+  const Rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 127, 0}, image{200, 30, 30};
+  struct Case {
+    int page;
+    const char* what;
+    std::array<Rgb, 8> row;     // x = 2, 7, ..., 37 at y = 5
+    std::array<Rgb, 10> column;  // y = 0..9 at x = 2
   };
-  const std::vector<int> plain = columns(5);
-  EXPECT_NE(plain[0], plain[1]);
-  EXPECT_EQ(plain[0], plain[2]);
-  EXPECT_EQ(plain[1], plain[3]);
-  EXPECT_EQ(plain[0], 255);  // column 0 is a 1 sample: not painted without Decode
-  // Inline masks: the same row without Decode, then with [1 0].
-  EXPECT_EQ(columns(10), plain);
-  const std::vector<int> inverted = columns(11);
-  EXPECT_EQ(inverted[0], plain[1]);
-  EXPECT_EQ(inverted[1], plain[0]);
-  // Decode [0 0.5] on a stencil mask and on an explicit mask is a syntax error.
+  // The 8 x 10 checker's rows are 0xA5 (rows 0-1, 4-5, 8-9) and 0x5A; each sample is 5 x 1
+  // pixels. 0xA0 of width 4: 10 x 10 pixels a sample. The 9 x 1 mask 0x55 0x7F: 4.4
+  // pixels a sample (x = 22 is sample 5), its ninth the top bit of 0x7F. The explicit
+  // mask is 10 x 5 (4 x 2 pixels a sample, x = 17 is sample 4) with rows F0 00, 0F C0,
+  // F0 00, 0F C0, AA 80.
+  const Case cases[] = {
+      {1, "stencil, Decode absent", {bg, red, bg, red, red, bg, red, bg},
+       {bg, bg, red, red, bg, bg, red, red, bg, bg}},
+      {2, "stencil, Decode [0 1]", {bg, red, bg, red, red, bg, red, bg}, {bg, bg, red, red, bg, bg, red, red, bg, bg}},
+      {3, "stencil, Decode [1 0]", {red, bg, red, bg, bg, red, bg, red},
+       {red, red, bg, bg, red, red, bg, bg, red, red}},
+      {5, "row 0xA0", {bg, bg, blue, blue, bg, bg, blue, blue}, {bg, bg, bg, bg, bg, bg, bg, bg, bg, bg}},
+      {6, "9 x 1 mask", {blue, bg, blue, bg, bg, blue, bg, blue}, {blue, blue, blue, blue, blue, blue, blue, blue, blue, blue}},
+      {7, "explicit mask of width 10", {bg, bg, bg, image, image, image, image, image},
+       {bg, bg, image, image, bg, bg, image, image, bg, bg}},
+      {8, "explicit mask, Decode [1 0]", {image, image, image, bg, bg, bg, bg, bg},
+       {image, image, bg, bg, image, image, bg, bg, image, image}},
+      {10, "inline mask 0xA0", {bg, bg, green, green, bg, bg, green, green}, {bg, bg, bg, bg, bg, bg, bg, bg, bg, bg}},
+      {11, "inline mask 0xA0, Decode [1 0]", {green, green, bg, bg, green, green, bg, bg},
+       {green, green, green, green, green, green, green, green, green, green}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + ": " + c.what);
+    const Raster r = Render(c.page, 72, RasterKind::Rgb);
+    ASSERT_EQ(r.Width, 40);
+    ASSERT_EQ(r.Height, 10);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(At(r, 2 + 5 * i, 5), c.row[i]) << "x " << 2 + 5 * i;
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(At(r, 2, y), c.column[y]) << "y " << y;
+  }
+  {
+    // A colour space and ImageMask true: a gray image of the samples 00 55 AA FF, 10
+    // pixels a sample; gray to gray keeps the samples.
+    const Raster r = Render(12, 72, RasterKind::Gray);
+    EXPECT_EQ(*r.Pixel(5, 5), 0x00);
+    EXPECT_EQ(*r.Pixel(15, 5), 0x55);
+    EXPECT_EQ(*r.Pixel(25, 5), 0xAA);
+    EXPECT_EQ(*r.Pixel(35, 5), 0xFF);
+  }
+  // Decode [0 0.5] on a stencil mask and on an explicit mask is a syntax error, raised
+  // before the mask paints anything.
   for (int page : {4, 9}) {
     try {
-      Render(page, 72, RasterKind::Gray);
+      Render(page, 72, RasterKind::Rgb);
       ADD_FAILURE() << "page " << page << " drew";
     } catch (const Error& e) {
       EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX) << page;
     }
   }
-  // The other pages draw: Decode absent, [0 1], [1 0]; the 9 x 1 mask; the explicit mask of
-  // width 10 with no Decode and with [1 0]; an inline image with a colour space and
-  // ImageMask true (a colour image).
-  for (int page : {1, 2, 3, 6, 7, 8, 12}) {
-    SCOPED_TRACE(page);
-    EXPECT_NO_THROW(Render(page, 72, RasterKind::Rgb));
-  }
-  EXPECT_EQ(columns(1), columns(2));
-  EXPECT_NE(columns(1), columns(3));
+}
+
+// Appends "1 0 0 rg 35 0 5 10 re f" to a page's operators: a red bar at the right edge of
+// a 40 x 10 page, drawn after everything else.
+void AppendRedBar(Sarn::Content::Operators& operators) {
+  const String tail("1 0 0 rg 35 0 5 10 re f");
+  Sarn::Content::Operators extra(COS::EncodingSettings{}, 7);
+  extra.Load(std::make_shared<IO::ConstStringBuffer>(&tail));
+  operators.operators.splice(operators.operators.end(), extra.operators);
 }
 
 TEST_F(RendererImageTest, HostileImagesAreSkipped) {
+  // Each page of hostile.pdf (50 x 40) draws its image, then the red square (10, 10)-(30,
+  // 30); the square must show, and the counting allocator's peak during the page must stay
+  // below the image pixel cap (as bytes) above where it started.
+  const Rgb red{255, 0, 0};
   Open("hostile.pdf");
   ASSERT_EQ(pages_.size(), 5u);
-  const std::uint64_t before = Memory::GetAllocatedSize();
-  // The content parser refuses an inline image of negative width; the renderer's own guard
-  // is shown with the operator's width changed after parsing.
+  // 100000 x 100000 with 10 bytes, Width 2^31, a 10^9 x 1 stencil mask: skipped, counted.
+  for (int page : {1, 2, 3, 4}) {
+    SCOPED_TRACE(page);
+    GetImageDrawStatistics() = {};
+    Memory::ResetPeakAllocatedSize();
+    const std::uint64_t before = Memory::GetPeakAllocatedSize();
+    Raster r;
+    try {
+      r = Render(page, 72, RasterKind::Rgb);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.ToString();
+      continue;
+    }
+    EXPECT_LT(Memory::GetPeakAllocatedSize() - before, Limits::kMaxPixels);
+    EXPECT_EQ(At(r, 20, 20), red);
+    EXPECT_EQ(GetImageDrawStatistics().skipped, page == 4 ? 0u : 1u);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted,
+              page == 4 ? 1u : 0u);
+  }
+  // An image holding half its rows: the missing rows are zero samples (black).
+  const Raster half = Render(4, 72, RasterKind::Gray);
+  EXPECT_EQ(*half.Pixel(40, 35), 0);
+  EXPECT_EQ(*half.Pixel(20, 2), 20);  // row 1 of the data, sample 20
+  // The content parser refuses an inline image of negative width, so that page does not
+  // draw at all.
   try {
     Render(5, 72, RasterKind::Gray);
     ADD_FAILURE() << "the content parser took a negative width";
   } catch (const Error& e) {
     EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX);
   }
+  // The renderer's own guard: an inline mask and an inline image whose width is made
+  // negative after parsing are skipped and the page goes on to the red bar after them.
   Open("masks.pdf");
   for (int page : {10, 12}) {
+    SCOPED_TRACE(page);
     GetImageDrawStatistics() = {};
-    Render(page, 72, RasterKind::Gray, {}, nullptr, [](Sarn::Content::Operators& operators) {
+    Memory::ResetPeakAllocatedSize();
+    const std::uint64_t before = Memory::GetPeakAllocatedSize();
+    const Raster r = Render(page, 72, RasterKind::Rgb, {}, nullptr, [](Sarn::Content::Operators& operators) {
       for (auto* op : operators.operators)
         if (op->GetId() == Sarn::Content::Operator_BI_ID_EI::kId)
           static_cast<Sarn::Content::Operator_BI_ID_EI*>(op)->width = -4;
+      AppendRedBar(operators);
     });
-    EXPECT_EQ(GetImageDrawStatistics().skipped, 1u) << page;
-    EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted, 0u) << page;
-  }
-  Open("hostile.pdf");
-  for (int page : {1, 2, 3}) {
-    SCOPED_TRACE(page);
-    GetImageDrawStatistics() = {};
-    try {
-      Render(page, 72, RasterKind::Gray);
-    } catch (const Error& e) {
-      ADD_FAILURE() << e.ToString();
-    }
+    EXPECT_LT(Memory::GetPeakAllocatedSize() - before, Limits::kMaxPixels);
     EXPECT_EQ(GetImageDrawStatistics().skipped, 1u);
     EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted, 0u);
+    EXPECT_EQ(At(r, 12, 5), At(Render(page, 72, RasterKind::Rgb, {}, nullptr, DropImages), 12, 5));
+    EXPECT_EQ(At(r, 37, 5), red);
   }
-  EXPECT_LT(Memory::GetAllocatedSize(), before + (std::uint64_t{1} << 24));
-  // An image holding half its rows: the missing rows are zero samples (black).
-  const Raster half = Render(4, 72, RasterKind::Gray);
-  EXPECT_EQ(*half.Pixel(20, 35), 0);
-  EXPECT_EQ(*half.Pixel(20, 2), 20);  // row 1 of the data, sample 20
+}
+
+TEST_F(RendererImageTest, FormsInPixels) {
+  // Pages of forms.pdf, 220 x 220 points drawn at one pixel a point on white paper.
+  Open("forms.pdf");
+  ASSERT_EQ(pages_.size(), 7u);
+  const Rgb white{255, 255, 255}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0};
+  {
+    // Nested forms: the outer form places the inner one (a blue 20 x 20 square) at its
+    // origin and 30 points to the right.
+    const Raster r = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(At(r, 10, 210), blue);
+    EXPECT_EQ(At(r, 40, 210), blue);
+    EXPECT_EQ(At(r, 25, 210), white);
+    EXPECT_EQ(At(r, 55, 210), white);
+    EXPECT_EQ(At(r, 10, 195), white);
+  }
+  {
+    // BBox [0 0 100 100] under Matrix [2 0 0 2 10 10]: a fill far beyond the box shows
+    // exactly on (10, 10)-(210, 210).
+    const Raster r = Render(2, 72, RasterKind::Rgb);
+    std::size_t inside = 0, outside = 0;
+    for (int y = 0; y < r.Height; ++y) {
+      for (int x = 0; x < r.Width; ++x) {
+        const bool in = x >= 10 && x < 210 && y >= 10 && y < 210;
+        const Rgb p = At(r, x, y);
+        inside += in && p == red;
+        outside += !in && p == white;
+      }
+    }
+    EXPECT_EQ(inside, 200u * 200u);
+    EXPECT_EQ(outside, 220u * 220u - 200u * 200u);
+  }
+  {
+    // A form without Resources draws the page's 2 x 2 image (red, green / blue, yellow)
+    // over (0, 0)-(100, 100).
+    const Raster r = Render(3, 72, RasterKind::Rgb);
+    EXPECT_EQ(At(r, 25, 145), red);
+    EXPECT_EQ(At(r, 75, 145), green);
+    EXPECT_EQ(At(r, 25, 195), blue);
+    EXPECT_EQ(At(r, 75, 195), yellow);
+    EXPECT_EQ(At(r, 150, 100), white);
+  }
+  {
+    // Unbalanced q and Q: form A's "q 1 0 0 1 50 50 cm" without Q draws green at (150,
+    // 150); form B's three Q stop at its own floor, so its blue square and the red one
+    // after both Do sit at the page's (100, 100), where the content's cm put them.
+    const Raster r = Render(4, 72, RasterKind::Rgb);
+    EXPECT_EQ(At(r, 155, 65), green);
+    EXPECT_EQ(At(r, 108, 112), blue);
+    EXPECT_EQ(At(r, 102, 117), red);
+    EXPECT_EQ(At(r, 5, 215), white);  // where they would be had B's Q popped the page's q
+  }
 }
 
 TEST_F(RendererImageTest, FormsNestAndStopAtTheGuard) {
   Open("forms.pdf");
   ASSERT_EQ(pages_.size(), 7u);
   {
+    // The monitor hears each form's entry, then the form's operators, then its exit.
     FormMonitor monitor;
     Render(1, 72, RasterKind::Rgb, {}, &monitor);
-    EXPECT_EQ(monitor.calls, (std::vector<std::string>{"enter Out", "enter In", "exit In", "enter In", "exit In",
-                                                       "exit Out"}));
+    EXPECT_EQ(monitor.calls, (std::vector<std::string>{"enter Out", "enter In", "rg", "re", "f", "exit In", "cm",
+                                                       "enter In", "rg", "re", "f", "exit In", "exit Out"}));
   }
   {
     // A form without Resources draws the page's image.
@@ -334,15 +474,23 @@ TEST_F(RendererImageTest, FormsNestAndStopAtTheGuard) {
     EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
   }
   // A form drawing itself, A -> B -> A, and a chain of 1,000 forms end at the guard with
-  // the monitor's calls balanced.
+  // the monitor's calls balanced, and the red square drawn after the Do shows.
   for (int page : {5, 6, 7}) {
     SCOPED_TRACE(page);
     FormMonitor monitor;
-    EXPECT_NO_THROW(Render(page, 72, RasterKind::Rgb, {}, &monitor));
+    Raster r;
+    EXPECT_NO_THROW(r = Render(page, 72, RasterKind::Rgb, {}, &monitor));
     EXPECT_EQ(monitor.depth, 0);
     EXPECT_GE(monitor.maxDepth, page == 7 ? 2 : 1);
     EXPECT_LE(monitor.maxDepth, 32);
-    EXPECT_EQ(monitor.calls.size() % 2, 0u);
+    std::size_t enters = 0, exits = 0;
+    for (const std::string& call : monitor.calls) {
+      enters += call.rfind("enter ", 0) == 0;
+      exits += call.rfind("exit ", 0) == 0;
+    }
+    EXPECT_EQ(enters, exits);
+    ASSERT_FALSE(r.Empty());
+    EXPECT_EQ(At(r, 205, 15), (Rgb{255, 0, 0}));
   }
 }
 
