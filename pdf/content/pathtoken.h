@@ -49,9 +49,10 @@ class PathToken : public Token {
   // default RGB profile, each only where it is not black already.
   void ResetPropertiesToDefaults() override;
 
- protected:
   // The operators and parameter bits of one side: stroke or fill.
   struct Side;
+
+ protected:
   void GetColor(const Side& side, Position& spacePosition, Position& colorPosition, SpacePtr& space,
                 std::vector<double>& components, const char* function);
   void GetConvertedColor(const Side& side, std::int32_t format, std::int32_t choice,
