@@ -165,6 +165,8 @@ class TextToken : public PathToken {
   // What ExcludeOpFromLinePar and UpdateTMOps will change, read before anything changes.
   LinePlan PlanLineExclusion(const char* function) const;
   void ApplyLineExclusion(const LinePlan& plan);
+  LinePlan PlanTMUpdate(const Matrix& target, const char* function) const;
+  void ApplyTMUpdate(const LinePlan& plan);
   // Backs the operator up, stores `next` in its cache and rewrites the positioning.
   void CommitTransformation(const Sarn::Transformation& next, const char* function);
 };
