@@ -113,9 +113,10 @@ std::shared_ptr<VectorToken> ContentEditor::GetVectorToken(std::int32_t index) c
   return Fetch<VectorToken>(core_, content_, IsVector, index, kGetVectorToken);
 }
 
-void ContentEditor::Render(Rendering::PixArray pixArray, const double (&pageArea)[4], const double (&drawArea)[4],
-                           std::int32_t rotation, std::int32_t areaRounding, EventPtr cancelEvent,
-                           std::uint32_t cancelInterval, const Rendering::RenderOptions& options) {
+void ContentEditor::Render(Rendering::PixArray pixArray, const double (&pageArea)[4],
+                           const double (&drawArea)[4], std::int32_t rotation, std::int32_t areaRounding,
+                           EventPtr cancelEvent, std::uint32_t cancelInterval,
+                           const Rendering::RenderOptions& options) {
   Rendering::Renderer renderer(&content_->GetOperators(), options, core_, content_->GetResources());
   renderer.Render(std::move(pixArray), pageArea, drawArea, rotation, areaRounding, std::move(cancelEvent),
                   cancelInterval);

@@ -49,8 +49,8 @@ class ContentEditor : public Memory::MemCountable {
   // rounding of the pixel box (0 to 3), `cancelEvent` may be empty. The renderer's errors
   // pass through.
   void Render(Rendering::PixArray pixArray, const double (&pageArea)[4], const double (&drawArea)[4],
-              std::int32_t rotation, std::int32_t areaRounding, EventPtr cancelEvent, std::uint32_t cancelInterval,
-              const Rendering::RenderOptions& options);
+              std::int32_t rotation, std::int32_t areaRounding, EventPtr cancelEvent,
+              std::uint32_t cancelInterval, const Rendering::RenderOptions& options);
 
   const CorePtr& GetCore() const { return core_; }
   const ContentPtr& GetContent() const { return content_; }

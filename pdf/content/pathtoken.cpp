@@ -1,5 +1,6 @@
 #include "pdf/content/pathtoken.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -49,7 +50,8 @@ SpacePtr SpaceOfName(const std::string& name, const Content& content, const char
   const auto& spaces = resources->ColorSpace;
   const auto found = spaces.find(std::string_view(name));
   if (found == spaces.end() || found->second.IsNull()) {
-    throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, 0, "the colour space is missing from the resources");
+    throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, 0,
+                "the colour space is missing from the resources");
   }
   // A Pattern space under another name is a pattern all the same.
   if (found->second->FamilyCode == Sarn::ColorSpace::kPattern) {
@@ -83,59 +85,102 @@ struct PathToken::Side {
 
 namespace {
 
-const PathToken::Side kStroke{Walk::kParamStrokeColorSpace, Walk::kParamStrokeColor, Ops::kOperator_CS,
-                              Ops::kOperator_SC, Ops::kOperator_SCN, Ops::kOperator_G, Ops::kOperator_RG,
-                              Ops::kOperator_K};
+const PathToken::Side kStroke{
+    Walk::kParamStrokeColorSpace, Walk::kParamStrokeColor, Ops::kOperator_CS, Ops::kOperator_SC,
+    Ops::kOperator_SCN,           Ops::kOperator_G,        Ops::kOperator_RG, Ops::kOperator_K};
 const PathToken::Side kFill{Walk::kParamFillColorSpace, Walk::kParamFillColor, Ops::kOperator_cs,
-                            Ops::kOperator_sc, Ops::kOperator_scn, Ops::kOperator_g, Ops::kOperator_rg,
-                            Ops::kOperator_k};
+                            Ops::kOperator_sc,          Ops::kOperator_scn,    Ops::kOperator_g,
+                            Ops::kOperator_rg,          Ops::kOperator_k};
 
 const PathToken::Side& StrokeSide() { return kStroke; }
 const PathToken::Side& FillSide() { return kFill; }
 
+// Reading and writing the operands of the colour operators, one template per operand
+// layout; the stroke and fill classes of each layout share it.
+template <class Op>
+std::vector<double> CountedValues(const Op& op) {
+  return std::vector<double>(op.values, op.values + std::min<std::size_t>(op.count, 4));
+}
+template <class Op>
+void SetCountedValues(Op& op, const std::vector<double>& values) {
+  for (std::size_t k = 0; k < values.size() && k < 4; ++k) op.values[k] = values[k];
+}
+template <class Op>
+void SetComponents(Op& op, const std::vector<double>& values) {
+  for (std::size_t k = 0; k < values.size() && k < op.components.size(); ++k) op.components[k] = values[k];
+}
+template <class Op>
+std::vector<double> Rgb(const Op& op) {
+  return {op.red, op.green, op.blue};
+}
+template <class Op>
+void SetRgb(Op& op, const std::vector<double>& v) {
+  op.red = v[0];
+  op.green = v[1];
+  op.blue = v[2];
+}
+template <class Op>
+std::vector<double> Cmyk(const Op& op) {
+  return {op.cyan, op.magenta, op.yellow, op.black};
+}
+template <class Op>
+void SetCmyk(Op& op, const std::vector<double>& v) {
+  op.cyan = v[0];
+  op.magenta = v[1];
+  op.yellow = v[2];
+  op.black = v[3];
+}
+
 // The values of a colour operator of `side`, in order; false for another operator.
 bool ValuesOf(const PathToken::Side& side, const Ops::Operator& op, std::vector<double>& values) {
   const std::int32_t id = op.GetId();
-  values.clear();
-  if (id == side.sc) {
-    const auto count = side.sc == Ops::kOperator_SC ? static_cast<const Ops::Operator_SC&>(op).count
-                                                     : static_cast<const Ops::Operator_sc&>(op).count;
-    const double* v = side.sc == Ops::kOperator_SC ? static_cast<const Ops::Operator_SC&>(op).values
-                                                    : static_cast<const Ops::Operator_sc&>(op).values;
-    values.assign(v, v + std::min<std::size_t>(count, 4));
-  } else if (id == side.scn) {
-    const auto& components = side.scn == Ops::kOperator_SCN ? static_cast<const Ops::Operator_SCN&>(op).components
-                                                             : static_cast<const Ops::Operator_scn&>(op).components;
-    values.assign(components.begin(), components.end());
-  } else if (id == side.gray) {
-    values = {side.gray == Ops::kOperator_G ? static_cast<const Ops::Operator_G&>(op).gray
-                                            : static_cast<const Ops::Operator_g&>(op).gray};
-  } else if (id == side.rgb) {
-    if (side.rgb == Ops::kOperator_RG) {
-      const auto& rgb = static_cast<const Ops::Operator_RG&>(op);
-      values = {rgb.red, rgb.green, rgb.blue};
-    } else {
-      const auto& rgb = static_cast<const Ops::Operator_rg&>(op);
-      values = {rgb.red, rgb.green, rgb.blue};
-    }
-  } else if (id == side.cmyk) {
-    if (side.cmyk == Ops::kOperator_K) {
-      const auto& k = static_cast<const Ops::Operator_K&>(op);
-      values = {k.cyan, k.magenta, k.yellow, k.black};
-    } else {
-      const auto& k = static_cast<const Ops::Operator_k&>(op);
-      values = {k.cyan, k.magenta, k.yellow, k.black};
-    }
-  } else {
+  if (id != side.sc && id != side.scn && id != side.gray && id != side.rgb && id != side.cmyk) {
+    values.clear();
     return false;
+  }
+  switch (id) {
+    case Ops::kOperator_SC:
+      values = CountedValues(static_cast<const Ops::Operator_SC&>(op));
+      break;
+    case Ops::kOperator_sc:
+      values = CountedValues(static_cast<const Ops::Operator_sc&>(op));
+      break;
+    case Ops::kOperator_SCN: {
+      const auto& components = static_cast<const Ops::Operator_SCN&>(op).components;
+      values.assign(components.begin(), components.end());
+      break;
+    }
+    case Ops::kOperator_scn: {
+      const auto& components = static_cast<const Ops::Operator_scn&>(op).components;
+      values.assign(components.begin(), components.end());
+      break;
+    }
+    case Ops::kOperator_G:
+      values = {static_cast<const Ops::Operator_G&>(op).gray};
+      break;
+    case Ops::kOperator_g:
+      values = {static_cast<const Ops::Operator_g&>(op).gray};
+      break;
+    case Ops::kOperator_RG:
+      values = Rgb(static_cast<const Ops::Operator_RG&>(op));
+      break;
+    case Ops::kOperator_rg:
+      values = Rgb(static_cast<const Ops::Operator_rg&>(op));
+      break;
+    case Ops::kOperator_K:
+      values = Cmyk(static_cast<const Ops::Operator_K&>(op));
+      break;
+    default:
+      values = Cmyk(static_cast<const Ops::Operator_k&>(op));
+      break;
   }
   return true;
 }
 
-// Writes `values` into the colour operator `op` of `side` in place: the first
-// `values.size()` values of an SC or SCN, or all of a device operator. False, and nothing
-// written, when the operator cannot hold them (it is not one of the family's operators, or
-// holds fewer values).
+// True when the colour operator `op` of `side` can take `count` new values of a colour in
+// a space of `family` in place: a device family's own operator or an SC/SCN holding at
+// least that many values; for the CIE and ICC families only an SC/SCN holding exactly as
+// many.
 bool CanWrite(const PathToken::Side& side, const Ops::Operator& op, std::uint32_t family, std::size_t count) {
   const std::int32_t id = op.GetId();
   std::vector<double> held;
@@ -158,42 +203,41 @@ bool CanWrite(const PathToken::Side& side, const Ops::Operator& op, std::uint32_
   }
 }
 
-void Write(const PathToken::Side& side, Ops::Operator& op, const std::vector<double>& values) {
-  const std::int32_t id = op.GetId();
-  if (id == side.sc) {
-    double* v = side.sc == Ops::kOperator_SC ? static_cast<Ops::Operator_SC&>(op).values
-                                              : static_cast<Ops::Operator_sc&>(op).values;
-    for (std::size_t k = 0; k < values.size() && k < 4; ++k) v[k] = values[k];
-  } else if (id == side.scn) {
-    auto& components = side.scn == Ops::kOperator_SCN ? static_cast<Ops::Operator_SCN&>(op).components
-                                                       : static_cast<Ops::Operator_scn&>(op).components;
-    for (std::size_t k = 0; k < values.size() && k < components.size(); ++k) components[k] = values[k];
-  } else if (id == Ops::kOperator_G) {
-    static_cast<Ops::Operator_G&>(op).gray = values[0];
-  } else if (id == Ops::kOperator_g) {
-    static_cast<Ops::Operator_g&>(op).gray = values[0];
-  } else if (id == Ops::kOperator_RG) {
-    auto& rgb = static_cast<Ops::Operator_RG&>(op);
-    rgb.red = values[0];
-    rgb.green = values[1];
-    rgb.blue = values[2];
-  } else if (id == Ops::kOperator_rg) {
-    auto& rgb = static_cast<Ops::Operator_rg&>(op);
-    rgb.red = values[0];
-    rgb.green = values[1];
-    rgb.blue = values[2];
-  } else if (id == Ops::kOperator_K) {
-    auto& k = static_cast<Ops::Operator_K&>(op);
-    k.cyan = values[0];
-    k.magenta = values[1];
-    k.yellow = values[2];
-    k.black = values[3];
-  } else if (id == Ops::kOperator_k) {
-    auto& k = static_cast<Ops::Operator_k&>(op);
-    k.cyan = values[0];
-    k.magenta = values[1];
-    k.yellow = values[2];
-    k.black = values[3];
+// Overwrites the first values of a colour operator with `values` (CanWrite said it fits).
+void Write(Ops::Operator& op, const std::vector<double>& values) {
+  switch (op.GetId()) {
+    case Ops::kOperator_SC:
+      SetCountedValues(static_cast<Ops::Operator_SC&>(op), values);
+      break;
+    case Ops::kOperator_sc:
+      SetCountedValues(static_cast<Ops::Operator_sc&>(op), values);
+      break;
+    case Ops::kOperator_SCN:
+      SetComponents(static_cast<Ops::Operator_SCN&>(op), values);
+      break;
+    case Ops::kOperator_scn:
+      SetComponents(static_cast<Ops::Operator_scn&>(op), values);
+      break;
+    case Ops::kOperator_G:
+      static_cast<Ops::Operator_G&>(op).gray = values[0];
+      break;
+    case Ops::kOperator_g:
+      static_cast<Ops::Operator_g&>(op).gray = values[0];
+      break;
+    case Ops::kOperator_RG:
+      SetRgb(static_cast<Ops::Operator_RG&>(op), values);
+      break;
+    case Ops::kOperator_rg:
+      SetRgb(static_cast<Ops::Operator_rg&>(op), values);
+      break;
+    case Ops::kOperator_K:
+      SetCmyk(static_cast<Ops::Operator_K&>(op), values);
+      break;
+    case Ops::kOperator_k:
+      SetCmyk(static_cast<Ops::Operator_k&>(op), values);
+      break;
+    default:
+      break;
   }
 }
 
@@ -242,11 +286,13 @@ void PathToken::GetFillColor(std::int32_t format, std::int32_t choice, std::vect
   GetConvertedColor(FillSide(), format, choice, components, kGetFillColor);
 }
 
-void PathToken::SetStrokeColor(std::int32_t format, std::int32_t choice, const std::vector<double>& components) {
+void PathToken::SetStrokeColor(std::int32_t format, std::int32_t choice,
+                               const std::vector<double>& components) {
   SetColor(StrokeSide(), format, choice, components, kSetStrokeColor);
 }
 
-void PathToken::SetFillColor(std::int32_t format, std::int32_t choice, const std::vector<double>& components) {
+void PathToken::SetFillColor(std::int32_t format, std::int32_t choice,
+                             const std::vector<double>& components) {
   SetColor(FillSide(), format, choice, components, kSetFillColor);
 }
 
@@ -304,7 +350,8 @@ void PathToken::GetColor(const Side& side, Position& spacePosition, Position& co
   } else {
     std::vector<double> values;
     if (!ValuesOf(side, **colorPosition, values)) {
-      throw Error(ERR_INCONSISTENCY, function, __LINE__, (*colorPosition)->GetId(), "an operator that sets no colour");
+      throw Error(ERR_INCONSISTENCY, function, __LINE__, (*colorPosition)->GetId(),
+                  "an operator that sets no colour");
     }
     components = std::move(values);
   }
@@ -324,7 +371,8 @@ void PathToken::GetConvertedColor(const Side& side, std::int32_t format, std::in
 void PathToken::SetColor(const Side& side, std::int32_t format, std::int32_t choice,
                          const std::vector<double>& components, const char* function) {
   CheckNotNull(function);
-  if (!AllFinite(components)) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a NaN or infinite component");
+  if (!AllFinite(components))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a NaN or infinite component");
   if (components.size() != Colors::GetNumberOfComponents(format)) {
     throw Error(ERR_WRONG_PARAM, function, __LINE__, static_cast<std::int64_t>(components.size()),
                 "the component count does not match the format");
@@ -347,7 +395,8 @@ void PathToken::SetColor(const Side& side, std::int32_t format, std::int32_t cho
                                                 : Sarn::ColorSpace::kDeviceCMYK;
     std::vector<double> converted;
     colors.ConvertColor(format, choice, components, NewSpace(family), converted, {}, {});
-    if (!AllFinite(converted)) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the converted colour is not finite");
+    if (!AllFinite(converted))
+      throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the converted colour is not finite");
     if (!IsGSParmSafeToChange(GetPosition(), *this, side.Both(), false)) InsertQPair();
     content.InsertOperator(GetTokenFirstOp(), NewDeviceOperator(side, converted));
     return;
@@ -355,7 +404,8 @@ void PathToken::SetColor(const Side& side, std::int32_t format, std::int32_t cho
 
   std::vector<double> values;
   colors.ConvertColor(format, choice, components, space, values, {}, {});
-  if (!AllFinite(values)) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the converted colour is not finite");
+  if (!AllFinite(values))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the converted colour is not finite");
 
   // In place: the colour operator in force is one of the family's and nobody else uses the
   // colour it sets.
@@ -365,7 +415,7 @@ void PathToken::SetColor(const Side& side, std::int32_t format, std::int32_t cho
     const std::uint64_t mask = rgbOrCie ? side.colorBit : side.Both();
     if (IsGSParmSafeToChange(std::next(colorPosition), *this, mask, false)) {
       content.BackupOperator(colorPosition, Content::kChanged);
-      Write(side, **colorPosition, values);
+      Write(**colorPosition, values);
       return;
     }
   }

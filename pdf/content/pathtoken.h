@@ -27,7 +27,8 @@ class PathToken : public Token {
   using SpacePtr = Colors::SpacePtr;
 
   // `kind` is kVector or kText; the concrete tokens check the operator.
-  PathToken(std::shared_ptr<Core> core, std::shared_ptr<Content> content, Position position, std::int32_t kind);
+  PathToken(std::shared_ptr<Core> core, std::shared_ptr<Content> content, Position position,
+            std::int32_t kind);
   ~PathToken() override = default;
 
   // The stroke colour in force before the token in its own colour space: the positions of
@@ -57,8 +58,8 @@ class PathToken : public Token {
                 std::vector<double>& components, const char* function);
   void GetConvertedColor(const Side& side, std::int32_t format, std::int32_t choice,
                          std::vector<double>& components, const char* function);
-  void SetColor(const Side& side, std::int32_t format, std::int32_t choice, const std::vector<double>& components,
-                const char* function);
+  void SetColor(const Side& side, std::int32_t format, std::int32_t choice,
+                const std::vector<double>& components, const char* function);
 };
 
 using PathTokenPtr = std::shared_ptr<PathToken>;

@@ -27,7 +27,8 @@ constexpr const char* kGetControlPoints = "Velmora::Mosk::DAL::VectorToken::GetC
 constexpr const char* kIsInside = "Velmora::Mosk::DAL::VectorToken::IsInside";
 constexpr const char* kGetBoundingRectangle = "Velmora::Mosk::DAL::VectorToken::GetBoundingRectangle";
 constexpr const char* kGetBoundingArea = "Velmora::Mosk::DAL::VectorToken::GetBoundingArea";
-constexpr const char* kFindNextPathBeginOperator = "Velmora::Mosk::DAL::VectorToken::FindNextPathBeginOperator";
+constexpr const char* kFindNextPathBeginOperator =
+    "Velmora::Mosk::DAL::VectorToken::FindNextPathBeginOperator";
 
 // Curve flattening: the collinearity limit, the distance tolerance and the deepest level
 // that still subdivides.
@@ -41,7 +42,8 @@ bool IsPathBegin(std::int32_t id) { return id == Ops::kOperator_m || id == Ops::
 bool IsClip(std::int32_t id) { return id == Ops::kOperator_W || id == Ops::kOperator_W_star; }
 bool IsPainting(std::int32_t id) { return id >= Ops::kOperator_S && id <= Ops::kOperator_n; }
 bool IsClosing(std::int32_t id) {
-  return id == Ops::kOperator_h || id == Ops::kOperator_s || id == Ops::kOperator_b || id == Ops::kOperator_b_star;
+  return id == Ops::kOperator_h || id == Ops::kOperator_s || id == Ops::kOperator_b ||
+         id == Ops::kOperator_b_star;
 }
 bool IsSegment(std::int32_t id) {
   return id == Ops::kOperator_l || id == Ops::kOperator_c || id == Ops::kOperator_v || id == Ops::kOperator_y;
@@ -172,16 +174,19 @@ struct VectorToken::Run {
     for (std::uint32_t k = 0; k < point; ++k) index = Step(index);
     Point result;
     if (!EndPoint(*ops[index], result)) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, Id(index), "no point where the path needs one");
+      throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, Id(index),
+                  "no point where the path needs one");
     }
     return result;
   }
 
   void CheckLine(std::uint32_t line, std::uint32_t subpath, const char* function) const {
-    if (line >= Lines(subpath, function)) throw Error(ERR_OUT_OF_RANGE, function, __LINE__, line, "no such segment");
+    if (line >= Lines(subpath, function))
+      throw Error(ERR_OUT_OF_RANGE, function, __LINE__, line, "no such segment");
   }
 
-  bool Controls(std::uint32_t line, std::uint32_t subpath, Point& first, Point& second, const char* function) const {
+  bool Controls(std::uint32_t line, std::uint32_t subpath, Point& first, Point& second,
+                const char* function) const {
     CheckLine(line, subpath, function);
     const std::size_t start = starts[subpath];
     if (Id(start) == Ops::kOperator_re) return false;
@@ -204,7 +209,8 @@ struct VectorToken::Run {
       case Ops::kOperator_v: {
         // The first control point is the current point: where the operator before ends.
         if (!EndPoint(*ops[index - 1], first)) {
-          throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, Id(index - 1), "a curve without a current point");
+          throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, Id(index - 1),
+                      "a curve without a current point");
         }
         const auto& v = static_cast<const Ops::Operator_v&>(op);
         second = {v.x2, v.y2};
@@ -298,9 +304,11 @@ bool VectorToken::GetControlPoints(double& x1, double& y1, double& x2, double& y
 
 bool VectorToken::IsInside(double x, double y) const {
   CheckNotNull(kIsInside);
-  if (!std::isfinite(x) || !std::isfinite(y)) throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "a NaN or infinite point");
+  if (!std::isfinite(x) || !std::isfinite(y))
+    throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "a NaN or infinite point");
   const Matrix m = GetCTMCacheRef().GetMatrix();
-  if (m.IsSingular()) throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "the path is placed by a singular matrix");
+  if (m.IsSingular())
+    throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "the path is placed by a singular matrix");
   double u = 0;
   double v = 0;
   m.Inverted().Apply(x, y, u, v);
@@ -334,7 +342,8 @@ std::vector<VectorToken::Point> VectorToken::CollectPoints(const char* function)
         continue;
       }
       points.push_back(begin);
-      if ((!closed && j + 1 == lines) || (closed && j + 2 == lines)) points.push_back(run.PointAt(j + 1, i, function));
+      if ((!closed && j + 1 == lines) || (closed && j + 2 == lines))
+        points.push_back(run.PointAt(j + 1, i, function));
     }
   }
   return points;
@@ -389,7 +398,8 @@ void VectorToken::FindNextPathBeginOperator(Position& position) const {
   if (position == end || position == paint) return;
   do {
     ++position;
-  } while (position != paint && position != end && (*position == nullptr || !IsPathBegin((*position)->GetId())));
+  } while (position != paint && position != end &&
+           (*position == nullptr || !IsPathBegin((*position)->GetId())));
 }
 
 bool VectorToken::IsInsideCrossingNumber(double x, double y, const Polygon& polygon) {
@@ -414,13 +424,14 @@ bool VectorToken::Intersect(const Segment& first, const Segment& second) {
 
 double VectorToken::SameSide(const Segment& segment, const Point& p, const Point& q) {
   const auto cross = [&segment](const Point& point) {
-    return (point.y - segment.a.y) * (segment.b.x - segment.a.x) - (segment.b.y - segment.a.y) * (point.x - segment.a.x);
+    return (point.y - segment.a.y) * (segment.b.x - segment.a.x) -
+           (segment.b.y - segment.a.y) * (point.x - segment.a.x);
   };
   return cross(p) * cross(q);
 }
 
-void VectorToken::FlattenCurve(std::vector<Point>& points, std::uint32_t level, const Point& p1, const Point& p2,
-                               const Point& p3, const Point& p4) {
+void VectorToken::FlattenCurve(std::vector<Point>& points, std::uint32_t level, const Point& p1,
+                               const Point& p2, const Point& p3, const Point& p4) {
   points.push_back(p1);
   if (level > kDeepestLevel) return;
   const Point p12 = Mid(p1, p2);

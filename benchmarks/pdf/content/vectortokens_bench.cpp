@@ -48,9 +48,9 @@ void BM_FetchEveryVectorTokenOfAChart(benchmark::State& state) {
       tokens = count;
     }
     state.SetItemsProcessed(state.iterations() * tokens);
-    state.counters["per_token"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * tokens),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["per_token"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * tokens),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.counters["tokens"] = static_cast<double>(tokens);
   }
   DAL::UnInitialize();

@@ -27,8 +27,9 @@ namespace Ops = Sarn::Content;
 
 const std::map<std::uint64_t, std::string> kObjects{
     {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-    {11, Testing::StreamObject("\x80", "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                                       "/BitsPerComponent 8")},
+    {11, Testing::StreamObject("\x80",
+                               "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8")},
     {12, Testing::StreamObject("0 0 m 1 1 l S", "/Type /XObject /Subtype /Form /BBox [0 0 10 10]")},
 };
 constexpr const char* kResources = "/Font << /F1 10 0 R >> /XObject << /Im1 11 0 R /Fm1 12 0 R >>";
@@ -47,9 +48,19 @@ TEST_F(ContentEditorTest, CountsAndHandsOutTokens) {
   };
   const Case cases[] = {
       {"text operators", "BT /F1 12 Tf 10 10 Td (a) Tj (b) ' [(c) 20 (d)] TJ ET", kResources, 3, 0, 0, {}},
-      {"a form is no image", "q 10 0 0 10 0 0 cm /Fm1 Do /Im1 Do Q BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI",
-       kResources, 0, 2, 0, {Ops::kOperator_Do, Ops::kOperator_BI_ID_EI}},
-      {"no resources: only inline images", "/Im1 Do BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI", "", 0, 1, 0,
+      {"a form is no image",
+       "q 10 0 0 10 0 0 cm /Fm1 Do /Im1 Do Q BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI",
+       kResources,
+       0,
+       2,
+       0,
+       {Ops::kOperator_Do, Ops::kOperator_BI_ID_EI}},
+      {"no resources: only inline images",
+       "/Im1 Do BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI",
+       "",
+       0,
+       1,
+       0,
        {Ops::kOperator_BI_ID_EI}},
       {"every painting operator", "0 0 m S s f f* B B* b b* n 0 0 m W n", "", 0, 0, 10, {}},
   };
@@ -63,7 +74,8 @@ TEST_F(ContentEditorTest, CountsAndHandsOutTokens) {
       EXPECT_TRUE((*editor_->GetTextToken(i)->GetPosition())->IsTextShowing());
     }
     for (std::int32_t i = 0; i < c.images; ++i) {
-      EXPECT_EQ((*editor_->GetImageToken(i)->GetPosition())->GetId(), c.imageOps[static_cast<std::size_t>(i)]);
+      EXPECT_EQ((*editor_->GetImageToken(i)->GetPosition())->GetId(),
+                c.imageOps[static_cast<std::size_t>(i)]);
     }
     for (std::int32_t i = 0; i < c.vectors; ++i) {
       EXPECT_TRUE((*editor_->GetVectorToken(i)->GetPosition())->IsPathPainting());
@@ -130,14 +142,15 @@ TEST_F(ContentEditorRenderTest, RenderShowsEditsAsSaved) {
   const int width = static_cast<int>(std::ceil(area[1] - area[0]));
   const int height = static_cast<int>(std::ceil(area[3] - area[2]));
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
-  Rendering::PixArray pixArray(pixels.data(), width, height, Rendering::kFormatCmyk, 6, {}, nullptr, nullptr, 0);
+  Rendering::PixArray pixArray(pixels.data(), width, height, Rendering::kFormatCmyk, 6, {}, nullptr, nullptr,
+                               0);
   editor->Render(pixArray, area, area, 0, 2, nullptr, 10, Rendering::RenderOptions{});
 
   core_->Save();
   const std::string root = Path("saved").string();
   const std::string output = Velmora::Testing::RunCommand(std::string(QUARLIN_PDFRENDER) + " -r 72 -cmyk " +
-                                                          Velmora::Testing::ShellQuote(Path("doc.pdf")) + " " +
-                                                          Velmora::Testing::ShellQuote(root));
+                                                          Velmora::Testing::ShellQuote(Path("doc.pdf")) +
+                                                          " " + Velmora::Testing::ShellQuote(root));
   const Velmora::Testing::Raster saved = Velmora::Testing::ReadNetpbm(root + "-1.pam");
   ASSERT_FALSE(saved.Empty()) << output;
   ASSERT_EQ(saved.Width, width);

@@ -17,7 +17,8 @@ namespace {
 using QuarlinTest::CodeOf;
 
 constexpr const char* kSpaces =
-    "/ColorSpace << /Sep [/Separation /Spot /DeviceCMYK 10 0 R] /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] "
+    "/ColorSpace << /Sep [/Separation /Spot /DeviceCMYK 10 0 R] /Cal [/CalRGB << /WhitePoint [0.9505 1 "
+    "1.089] >>] "
     "/Pat [/Pattern] >>";
 const std::map<std::uint64_t, std::string> kTint{
     {10, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>"}};
@@ -38,24 +39,35 @@ TEST_F(PathTokenTest, SetsColoursInTheSmallestWay) {
       {"gray rewritten in place", "0.2 G 0 0 m 10 10 l S", 0,
        [](PathToken& t) { t.SetStrokeColor(20, 1, {0.7}); }, "0.7 G\n0 0 m\n10 10 l\nS\n"},
       {"shared red left alone, the token wrapped", "1 0 0 RG 0 0 m 10 0 l S 0 10 m 10 10 l S", 0,
-       [](PathToken& t) { t.SetStrokeColor(30, 3, {0, 0, 1}); },
+       [](PathToken& t) {
+         t.SetStrokeColor(30, 3, {0, 0, 1});
+       },
        "1 0 0 RG\nq\n0 0 1 SCN\n0 0 m\n10 0 l\nS\nQ\n0 10 m\n10 10 l\nS\n"},
       {"own rg rewritten", "0.6 0.8 1 rg 0 0 10 10 re f 0.6 0.8 1 rg 20 0 10 10 re f", 1,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); },
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
        "0.6 0.8 1 rg\n0 0 10 10 re\nf\n1 0 0 rg\n20 0 10 10 re\nf\n"},
       {"gray space given RGB: a new rg", "0.5 g 0 0 10 10 re f", 0,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); }, "0.5 g\n1 0 0 rg\n0 0 10 10 re\nf\n"},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
+       "0.5 g\n1 0 0 rg\n0 0 10 10 re\nf\n"},
       {"no colour at all, gray given", "0 0 10 10 re f", 0, [](PathToken& t) { t.SetFillColor(20, 1, {1}); },
        "1 scn\n0 0 10 10 re\nf\n"},
       {"separation given gray", "/Sep cs 0.5 scn 0 0 10 10 re f", 0,
        [](PathToken& t) { t.SetFillColor(20, 1, {0}); }, "/Sep cs\n0.5 scn\n0 g\n0 0 10 10 re\nf\n"},
       {"separation given CMYK", "/Sep cs 0.5 scn 0 0 10 10 re f", 0,
-       [](PathToken& t) { t.SetFillColor(40, 6, {0, 0, 0, 1}); },
+       [](PathToken& t) {
+         t.SetFillColor(40, 6, {0, 0, 0, 1});
+       },
        "/Sep cs\n0.5 scn\n0 0 0 1 k\n0 0 10 10 re\nf\n"},
       {"CIE space, a count that does not fit: a new scn", "/Cal cs 0.5 scn 0 0 10 10 re f", 0,
        [](PathToken& t) { t.SetFillColor(20, 1, {0}); }, "/Cal cs\n0.5 scn\n0 0 0 scn\n0 0 10 10 re\nf\n"},
       {"stroke beside a shared fill: only the stroke", "1 0 0 rg 0 0 1 RG 0 0 10 10 re B 0 0 5 5 re f", 0,
-       [](PathToken& t) { t.SetStrokeColor(30, 3, {0, 1, 0}); },
+       [](PathToken& t) {
+         t.SetStrokeColor(30, 3, {0, 1, 0});
+       },
        "1 0 0 rg\n0 1 0 RG\n0 0 10 10 re\nB\n0 0 5 5 re\nf\n"},
   };
   for (const Case& c : cases) {
@@ -111,7 +123,10 @@ TEST_F(PathTokenTest, RefusedEditsChangeNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"pattern by name", "/Pattern cs /P0 scn 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); }, ERR_PDF_UNSUPPORTED_FEATURE},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
+       ERR_PDF_UNSUPPORTED_FEATURE},
       {"pattern read", "/Pattern cs /P0 scn 0 0 10 10 re f", kSpaces,
        [](PathToken& t) {
          std::vector<double> c;
@@ -119,19 +134,40 @@ TEST_F(PathTokenTest, RefusedEditsChangeNothing) {
        },
        ERR_PDF_UNSUPPORTED_FEATURE},
       {"pattern space under another name", "/Pat cs /P0 scn 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); }, ERR_PDF_UNSUPPORTED_FEATURE},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
+       ERR_PDF_UNSUPPORTED_FEATURE},
       {"named space without resources", "/Cal cs 0 0 10 10 re f", "",
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); }, ERR_PDF_STRUCTURE},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
+       ERR_PDF_STRUCTURE},
       {"name missing from the map", "/Nope cs 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0, 0}); }, ERR_PDF_STREAM_CORRUPTED},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0, 0});
+       },
+       ERR_PDF_STREAM_CORRUPTED},
       {"too few components", "1 0 0 rg 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(30, 3, {1, 0}); }, ERR_WRONG_PARAM},
+       [](PathToken& t) {
+         t.SetFillColor(30, 3, {1, 0});
+       },
+       ERR_WRONG_PARAM},
       {"unknown format", "1 0 0 rg 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(50, 3, {1, 0, 0}); }, ERR_WRONG_PARAM},
+       [](PathToken& t) {
+         t.SetFillColor(50, 3, {1, 0, 0});
+       },
+       ERR_WRONG_PARAM},
       {"not finite", "1 0 0 rg 0 0 10 10 re f", kSpaces,
-       [nan](PathToken& t) { t.SetStrokeColor(30, 3, {1, nan, 0}); }, ERR_WRONG_PARAM},
+       [nan](PathToken& t) {
+         t.SetStrokeColor(30, 3, {1, nan, 0});
+       },
+       ERR_WRONG_PARAM},
       {"profile choice of another format", "1 0 0 rg 0 0 10 10 re f", kSpaces,
-       [](PathToken& t) { t.SetFillColor(30, 1, {1, 0, 0}); }, ERR_WRONG_PARAM},
+       [](PathToken& t) {
+         t.SetFillColor(30, 1, {1, 0, 0});
+       },
+       ERR_WRONG_PARAM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -64,8 +64,7 @@ TEST_F(VectorTokenTest, ReadsSubpathsAndPoints) {
        {{false, 1, {{0, 0}, {10, 0}}}, {true, 3, {{0, 10}, {10, 10}, {5, 20}}}}},
       // Clipping operators inside the run are passed over.
       {"0 0 m 10 0 l W 10 10 l n", {{false, 2, {{0, 0}, {10, 0}, {10, 10}}}}},
-      {"0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y S",
-       {{false, 3, {{0, 0}, {5, 6}, {9, 10}, {13, 14}}}}},
+      {"0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y S", {{false, 3, {{0, 0}, {5, 6}, {9, 10}, {13, 14}}}}},
       {"0 0 5 5 re 20 20 m 30 20 l f",
        {{true, 4, {{0, 0}, {5, 0}, {5, 5}, {0, 5}}}, {false, 1, {{20, 20}, {30, 20}}}}},
   };
@@ -114,9 +113,9 @@ TEST_F(VectorTokenTest, ControlPointsOfCurves) {
     double x1, y1, x2, y2;
   };
   const Row rows[] = {
-      {0, true, 1, 2, 3, 4},        // c: its two control points
-      {1, true, 5, 6, 7, 8},        // v: the current point, then x2 y2
-      {2, true, 11, 12, 13, 14},    // y: x1 y1, then its end point
+      {0, true, 1, 2, 3, 4},      // c: its two control points
+      {1, true, 5, 6, 7, 8},      // v: the current point, then x2 y2
+      {2, true, 11, 12, 13, 14},  // y: x1 y1, then its end point
       {3, false, 0, 0, 0, 0},
   };
   for (const Row& row : rows) {
@@ -167,7 +166,8 @@ TEST_F(VectorTokenTest, HitTestsInPageSpace) {
   EXPECT_EQ(CodeOf([&] { Vector(0)->IsInside(10, 10); }), ERR_WRONG_PARAM);
   OpenPage("0 0 10 10 re f");
   EXPECT_EQ(CodeOf([&] { Vector(0)->IsInside(std::nan(""), 1); }), ERR_WRONG_PARAM);
-  EXPECT_EQ(CodeOf([&] { Vector(0)->IsInside(1, std::numeric_limits<double>::infinity()); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([&] { Vector(0)->IsInside(1, std::numeric_limits<double>::infinity()); }),
+            ERR_WRONG_PARAM);
 }
 
 TEST_F(VectorTokenTest, CrossingsAreStrict) {
@@ -214,7 +214,8 @@ TEST_F(VectorTokenTest, BoundingRectangleAndArea) {
   std::vector<Point> flattened;
   VectorToken::FlattenCurve(flattened, 0, {0, 0}, {0, 100}, {100, 100}, {100, 0});
   EXPECT_LE(flattened.size(), 22u);  // three levels deep at most
-  EXPECT_TRUE(std::none_of(flattened.begin(), flattened.end(), [](const Point& p) { return p.x == 100 && p.y == 0; }));
+  EXPECT_TRUE(std::none_of(flattened.begin(), flattened.end(),
+                           [](const Point& p) { return p.x == 100 && p.y == 0; }));
 
   // No points at all: the path's origin.
   OpenPage("1 0 0 1 30 40 cm n");
@@ -316,13 +317,13 @@ TEST_F(ChartTest, RecolouredBarChangesAloneAfterSaving) {
     const Testing::PixelBox box = PixelsOf(shape, height);
     ASSERT_FALSE(changed.Empty());
     EXPECT_TRUE(Within(changed, box, c.stroke ? 2 : 1))
-        << changed.x1 << "," << changed.y1 << " " << changed.x2 << "," << changed.y2 << " vs " << box.x1 << ","
-        << box.y1 << " " << box.x2 << "," << box.y2;
+        << changed.x1 << "," << changed.y1 << " " << changed.x2 << "," << changed.y2 << " vs " << box.x1
+        << "," << box.y1 << " " << box.x2 << "," << box.y2;
     // The changed area covers the shape (up to the outline drawn over a filled shape's
     // edges), and the shape is pure red now.
     EXPECT_TRUE(Within(box, changed, 2))
-        << changed.x1 << "," << changed.y1 << " " << changed.x2 << "," << changed.y2 << " vs " << box.x1 << ","
-        << box.y1 << " " << box.x2 << "," << box.y2;
+        << changed.x1 << "," << changed.y1 << " " << changed.x2 << "," << changed.y2 << " vs " << box.x1
+        << "," << box.y1 << " " << box.x2 << "," << box.y2;
     const int cx = (box.x1 + box.x2) / 2;
     const int cy = (box.y1 + box.y2) / 2;
     if (c.stroke) {
@@ -354,7 +355,8 @@ TEST_F(ChartTest, CmykBarChangesAloneAfterSaving) {
     std::vector<double> raw;
     token->GetFillColor(spaceAt, colorAt, space, raw);
     if ((*token->GetPosition())->GetId() == Sarn::Content::kOperator_f_star &&
-        space->FamilyCode == Sarn::ColorSpace::kDeviceCMYK && raw == std::vector<double>{0.345, 0.102, 0, 0}) {
+        space->FamilyCode == Sarn::ColorSpace::kDeviceCMYK &&
+        raw == std::vector<double>{0.345, 0.102, 0, 0}) {
       bars.push_back(token);
     }
   }
