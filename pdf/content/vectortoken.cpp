@@ -101,9 +101,18 @@ Rect EmptyBox() {
 // The operators of the path, read once per call: the construction and clipping operators
 // and, last, the painting operator, with the index where each subpath begins.
 struct VectorToken::Run {
+  // What one subpath is: closed or not, its segment count, and the operator reached after
+  // 0, 1, 2, ... steps from its first one (as many as a point or segment query can take).
+  struct Shape {
+    bool closed = false;
+    std::uint32_t lines = 0;
+    std::vector<std::size_t> steps;
+  };
+
   std::vector<const Ops::Operator*> ops;
   std::size_t paint = 0;  // index of the painting operator
   std::vector<std::size_t> starts;
+  std::vector<Shape> shapes;
 
   std::int32_t Id(std::size_t index) const { return ops[index]->GetId(); }
 
@@ -122,8 +131,24 @@ struct VectorToken::Run {
     return starts[subpath];
   }
 
-  bool Closed(std::uint32_t subpath, const char* function) const {
-    const std::size_t start = Start(subpath, function);
+  // Each subpath is read once, so that every query costs one pass over the path however
+  // many segments it asks about.
+  void ReadShapes() {
+    shapes.reserve(starts.size());
+    for (const std::size_t start : starts) {
+      Shape shape;
+      shape.closed = ScanClosed(start);
+      shape.lines = ScanLines(start);
+      if (Id(start) != Ops::kOperator_re) {
+        shape.steps.reserve(shape.lines + 2);
+        shape.steps.push_back(start);
+        for (std::uint32_t k = 0; k <= shape.lines; ++k) shape.steps.push_back(Step(shape.steps.back()));
+      }
+      shapes.push_back(std::move(shape));
+    }
+  }
+
+  bool ScanClosed(std::size_t start) const {
     if (Id(start) == Ops::kOperator_re) return true;
     for (std::size_t k = start + 1; k <= paint; ++k) {
       const std::int32_t id = Id(k);
@@ -133,8 +158,7 @@ struct VectorToken::Run {
     return false;
   }
 
-  std::uint32_t Lines(std::uint32_t subpath, const char* function) const {
-    const std::size_t start = Start(subpath, function);
+  std::uint32_t ScanLines(std::size_t start) const {
     if (Id(start) == Ops::kOperator_re) return 4;
     std::uint32_t count = 0;
     for (std::size_t k = start + 1; k <= paint; ++k) {
@@ -144,6 +168,16 @@ struct VectorToken::Run {
       if (IsSegment(id)) ++count;
     }
     return count;
+  }
+
+  bool Closed(std::uint32_t subpath, const char* function) const {
+    Start(subpath, function);
+    return shapes[subpath].closed;
+  }
+
+  std::uint32_t Lines(std::uint32_t subpath, const char* function) const {
+    Start(subpath, function);
+    return shapes[subpath].lines;
   }
 
   std::uint32_t Points(std::uint32_t subpath, const char* function) const {
@@ -170,8 +204,7 @@ struct VectorToken::Run {
           return {re.x, re.y + re.height};
       }
     }
-    std::size_t index = start;
-    for (std::uint32_t k = 0; k < point; ++k) index = Step(index);
+    const std::size_t index = shapes[subpath].steps[point];
     Point result;
     if (!EndPoint(*ops[index], result)) {
       throw Error(ERR_PDF_STREAM_CORRUPTED, function, __LINE__, Id(index),
@@ -190,8 +223,7 @@ struct VectorToken::Run {
     CheckLine(line, subpath, function);
     const std::size_t start = starts[subpath];
     if (Id(start) == Ops::kOperator_re) return false;
-    std::size_t index = start;
-    for (std::uint32_t k = 0; k <= line; ++k) index = Step(index);
+    const std::size_t index = shapes[subpath].steps[line + 1];
     const Ops::Operator& op = *ops[index];
     switch (op.GetId()) {
       case Ops::kOperator_c: {
@@ -249,6 +281,7 @@ VectorToken::Run VectorToken::ReadRun(const char* function) const {
       ++at;
     } while (at < run.paint && !IsPathBegin(run.Id(at)));
   }
+  run.ReadShapes();
   return run;
 }
 
