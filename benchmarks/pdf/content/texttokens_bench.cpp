@@ -1,9 +1,9 @@
-// Fetching every text token of a dense LibreOffice Writer page (one A4 page of 8 pt text):
-// each iteration finds the n-th text-showing operator by walking the page's operators from
-// the start, as the content editor does for every token it hands out, makes the token
-// (whose constructor replays the text object to place the text: the text-to-page caches are
-// cleared before each iteration) and asks for its bounding rectangle (which measures the text
-// with the font's widths). Reported per token. Beside it, pdftotext -bbox extracting the
+// Fetching every text token of a dense LibreOffice Writer page (one A4 page of 8 pt text)
+// through the content editor: each iteration counts the tokens and fetches each in turn
+// (the editor walks the page's operators from the start for every count and fetch), the
+// token's constructor replays the text object to place the text (the text-to-page caches
+// are cleared before each iteration), and its bounding rectangle measures the text with the
+// font's widths. Reported per token. Beside it, pdftotext -bbox extracting the
 // same page's words with their boxes, timed as a whole process and reported per word.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pdf/content/content.h"
+#include "pdf/content/contenteditor.h"
 #include "pdf/content/operator.h"
 #include "pdf/content/texttoken.h"
 #include "pdf/dal/core.h"
@@ -47,6 +48,7 @@ void BM_FetchEveryTextTokenOfDenseWriterPage(benchmark::State& state) {
     auto& list = content->GetOperators().operators;
     std::int64_t count = 0;
     for (const auto* op : list) count += op && op->IsTextShowing() ? 1 : 0;
+    DAL::ContentEditor editor(core, content);
     double area = 0;
     for (auto _ : state) {
       state.PauseTiming();
@@ -54,15 +56,11 @@ void BM_FetchEveryTextTokenOfDenseWriterPage(benchmark::State& state) {
         if (op && op->IsTextShowing()) static_cast<Sarn::Content::TextShowingOperator*>(op)->tmCtmCacheValid = false;
       }
       state.ResumeTiming();
-      for (std::int64_t index = 0; index < count; ++index) {
-        std::int64_t seen = -1;
-        auto it = list.begin();
-        for (; it != list.end(); ++it) {
-          if (*it && (*it)->IsTextShowing() && ++seen == index) break;
-        }
-        DAL::TextToken token(core, content, it);
+      const std::int32_t tokens = editor.GetNumTextTokens();
+      for (std::int32_t index = 0; index < tokens; ++index) {
+        const auto token = editor.GetTextToken(index);
         DAL::Rect rect;
-        token.GetBoundingRectangle(rect);
+        token->GetBoundingRectangle(rect);
         area += (rect.x2 - rect.x1) * (rect.y2 - rect.y1);
       }
     }
