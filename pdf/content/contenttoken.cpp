@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -257,6 +258,17 @@ void Token::KeepPivot(Sarn::Transformation& next, double px, double py, double u
   next.translateY += py - y;
 }
 
+void Token::EditAboutPivot(double px, double py, const std::function<void(Sarn::Transformation&)>& change,
+                           const char* function) {
+  Sarn::Transformation next = GetCTMCacheRef();
+  double ux = 0;
+  double uy = 0;
+  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, function);
+  change(next);
+  KeepPivot(next, px, py, ux, uy);
+  CommitTransformation(next, next.GetMatrix(), function);
+}
+
 // ---- getters ----
 
 void Token::GetTransformationMatrix(Matrix& matrix) const {
@@ -367,13 +379,12 @@ void Token::Rotate(double px, double py, double angle) {
   CheckNotNull(kRotate);
   CheckFinite({px, py, angle}, kRotate);
   if (angle == 0) return;
-  Sarn::Transformation next = GetCTMCacheRef();
-  double ux = 0;
-  double uy = 0;
-  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, kRotate);
-  next.rotation += angle;
-  KeepPivot(next, px, py, ux, uy);
-  CommitTransformation(next, next.GetMatrix(), kRotate);
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.rotation += angle;
+      },
+      kRotate);
 }
 
 void Token::ScaleX(double px, double py, double factor) {
@@ -390,14 +401,13 @@ void Token::Scale(double px, double py, double factorX, double factorY) {
   CheckNotNull(kScale);
   CheckFinite({px, py, factorX, factorY}, kScale);
   if (factorX == 1 && factorY == 1) return;
-  Sarn::Transformation next = GetCTMCacheRef();
-  double ux = 0;
-  double uy = 0;
-  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, kScale);
-  next.scaleX *= factorX;
-  next.scaleY *= factorY;
-  KeepPivot(next, px, py, ux, uy);
-  CommitTransformation(next, next.GetMatrix(), kScale);
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.scaleX *= factorX;
+        t.scaleY *= factorY;
+      },
+      kScale);
 }
 
 void Token::SkewX(double px, double py, double angle) {
@@ -414,14 +424,13 @@ void Token::Skew(double px, double py, double angleX, double angleY) {
   CheckNotNull(kSkew);
   CheckFinite({px, py, angleX, angleY}, kSkew);
   if (angleX == 0 && angleY == 0) return;
-  Sarn::Transformation next = GetCTMCacheRef();
-  double ux = 0;
-  double uy = 0;
-  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, kSkew);
-  next.skewX += angleX;
-  next.skewY += angleY;
-  KeepPivot(next, px, py, ux, uy);
-  CommitTransformation(next, next.GetMatrix(), kSkew);
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.skewX += angleX;
+        t.skewY += angleY;
+      },
+      kSkew);
 }
 
 void Token::ShearX(double px, double py, double factor) {
@@ -438,14 +447,13 @@ void Token::Shear(double px, double py, double factorX, double factorY) {
   CheckNotNull(kShear);
   CheckFinite({px, py, factorX, factorY}, kShear);
   if (factorX == 0 && factorY == 0) return;
-  Sarn::Transformation next = GetCTMCacheRef();
-  double ux = 0;
-  double uy = 0;
-  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, kShear);
-  next.skewX += std::atan(factorY);
-  next.skewY += std::atan(factorX);
-  KeepPivot(next, px, py, ux, uy);
-  CommitTransformation(next, next.GetMatrix(), kShear);
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.skewX += std::atan(factorY);
+        t.skewY += std::atan(factorX);
+      },
+      kShear);
 }
 
 void Token::FlattenTransformation() {

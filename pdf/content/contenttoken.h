@@ -18,6 +18,7 @@
 // null, and every operation on it fails with ERR_OBJECT_NOT_FOUND until a redo brings the
 // operator back. No lock is taken: callers serialise all use of a token and its content.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "pdf/content/content.h"
@@ -134,6 +135,10 @@ class Token : public Memory::MemCountable {
                                  const char* function);
   // Puts the pivot of a pivot operation back where it was on the page.
   static void KeepPivot(Sarn::Transformation& next, double px, double py, double ux, double uy);
+  // A pivot operation: `change` edits a copy of the cached transformation, the page point
+  // (px, py) is put back where it was, and the result is committed.
+  void EditAboutPivot(double px, double py, const std::function<void(Sarn::Transformation&)>& change,
+                      const char* function);
 
   std::int32_t kind_;
   std::shared_ptr<Core> core_;
