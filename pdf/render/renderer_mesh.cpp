@@ -27,6 +27,7 @@
 #include "pdf/functions/readbits.h"
 #include "pdf/limits.h"
 #include "pdf/render/renderer.h"
+#include "pdf/render/shadingsupport.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/function.h"
 #include "pdf/typed/resources/shading.h"
@@ -86,26 +87,9 @@ class MeshColours {
   MeshColours(Renderer& r, const Sarn::Shading& shading, const Sarn::ShadingCheck& check)
       : r_(r), space_(shading.ColorSpace), channels_(Colors::GetNumberOfComponents(r.OutputFormat)) {
     if (!check.hasFunction) return;
-    // A reference to the function(s) fills both members; it is whichever loads.
-    bool single = shading.Function.IsNotNull();
-    bool several = shading.Functions.IsNotNull();
-    if (single && several) {
-      try {
-        Sarn::Memory::AutoLockPtr pin(shading.Function);
-        several = false;
-      } catch (const std::bad_cast&) {
-        single = false;
-      } catch (const Error&) {
-        single = false;
-      }
-    }
-    if (single) {
-      function_ = shading.Function;
-    } else if (several) {
-      const auto functions = shading.Functions;
-      Sarn::Memory::AutoLockPtr pin(functions);
-      for (const auto& f : *functions) functions_.push_back(f);
-    }
+    const ShadingFunctions functions = ResolveShadingFunctions(shading);
+    function_ = functions.Single;
+    functions_ = functions.Array;
   }
 
   std::uint32_t OutputChannels() const { return channels_; }
@@ -122,14 +106,20 @@ class MeshColours {
       for (std::size_t j = 0; j < functions_.size(); ++j) evaluated_[j] = r_.Functions->Execute(functions_[j], values);
       components = &evaluated_;
     }
-    if (const auto known = cache_.find(*components); known != cache_.end()) return known->second;
+    // Values that are not numbers cannot be ordered: they are converted but not kept.
+    bool keep = true;
+    for (const double v : *components) keep &= std::isfinite(v);
+    if (keep)
+      if (const auto known = cache_.find(*components); known != cache_.end()) return known->second;
     r_.Colors->ConvertColor(space_, *components, r_.OutputFormat, r_.OutputProfile, converted_, nullptr, nullptr);
     Channels out{0, 0, 0, 0};
     const bool gray = r_.OutputFormat == kFormatGray;
     for (std::uint32_t k = 0; k < channels_ && k < converted_.size(); ++k)
       out[k] = truncate || gray ? ChannelTruncated(converted_[k]) : ChannelRounded(converted_[k]);
-    if (cache_.size() > 4096) cache_.clear();
-    cache_.emplace(*components, out);
+    if (keep) {
+      if (cache_.size() > 4096) cache_.clear();
+      cache_.emplace(*components, out);
+    }
     return out;
   }
 
@@ -396,19 +386,38 @@ class MeshPainter {
     });
   }
 
-  void FillPatch(const Patch& patch) {
-    PathStorage outline;
+  // Fills a patch piece with the colour of its corner (0,0). The piece's outline is pushed
+  // out by kPieceOverlap pixels, so that neighbouring pieces overlap instead of meeting in
+  // partly covered pixels, where the page would show through between them.
+  void FillPatch(const Patch& patch, double extent) {
     const auto& P = patch.p;
-    outline.move_to(P[0][0].x, P[0][0].y);
-    outline.curve4(P[0][1].x, P[0][1].y, P[0][2].x, P[0][2].y, P[0][3].x, P[0][3].y);
-    outline.curve4(P[1][3].x, P[1][3].y, P[2][3].x, P[2][3].y, P[3][3].x, P[3][3].y);
-    outline.curve4(P[3][2].x, P[3][2].y, P[3][1].x, P[3][1].y, P[3][0].x, P[3][0].y);
-    outline.curve4(P[2][0].x, P[2][0].y, P[1][0].x, P[1][0].y, P[0][0].x, P[0][0].y);
-    outline.close_polygon();
-    agg::conv_curve<PathStorage> flat(outline);
-    flat.approximation_scale(1.0);
+    polygon_.clear();
+    if (extent <= kSmallPiece) {
+      // So small a piece is drawn by its corners: its curves would flatten to them.
+      for (const Point& q : {P[0][0], P[0][3], P[3][3], P[3][0]}) AddPolygonPoint(q);
+    } else {
+      PathStorage& outline = outline_;
+      outline.remove_all();
+      outline.move_to(P[0][0].x, P[0][0].y);
+      outline.curve4(P[0][1].x, P[0][1].y, P[0][2].x, P[0][2].y, P[0][3].x, P[0][3].y);
+      outline.curve4(P[1][3].x, P[1][3].y, P[2][3].x, P[2][3].y, P[3][3].x, P[3][3].y);
+      outline.curve4(P[3][2].x, P[3][2].y, P[3][1].x, P[3][1].y, P[3][0].x, P[3][0].y);
+      outline.curve4(P[2][0].x, P[2][0].y, P[1][0].x, P[1][0].y, P[0][0].x, P[0][0].y);
+      agg::conv_curve<PathStorage> flat(outline);
+      flat.approximation_scale(1.0);
+      flat.rewind(0);
+      double x = 0;
+      double y = 0;
+      for (unsigned cmd = flat.vertex(&x, &y); !agg::is_stop(cmd); cmd = flat.vertex(&x, &y))
+        if (agg::is_vertex(cmd)) AddPolygonPoint({x, y});
+    }
+    while (polygon_.size() > 1 && SamePoint(polygon_.front(), polygon_.back())) polygon_.pop_back();
+    if (polygon_.size() < 3) return;
+    Widen();
     piece_.reset();
-    piece_.add_path(flat);
+    piece_.move_to_d(widened_[0].x, widened_[0].y);
+    for (std::size_t k = 1; k < widened_.size(); ++k) piece_.line_to_d(widened_[k].x, widened_[k].y);
+    piece_.close_polygon();
     const ColorT colour = ColourOf<ColorT>(patch.c[0]);
     Render([&](int x, int y, unsigned len, const std::uint8_t* covers) {
       pipeline_.Base.blend_solid_hspan(x, y, len, colour, covers);
@@ -416,6 +425,53 @@ class MeshPainter {
   }
 
  private:
+  static constexpr double kPieceOverlap = 0.7;
+  static constexpr double kSmallPiece = 2.0;
+
+  static bool SamePoint(const Point& a, const Point& b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+  }
+
+  void AddPolygonPoint(const Point& q) {
+    if (polygon_.empty() || !SamePoint(polygon_.back(), q)) polygon_.push_back(q);
+  }
+
+  // widened_ := polygon_ with every edge moved outward by kPieceOverlap (corners on the
+  // bisector, their distance limited to twice the overlap). A piece without area stays.
+  void Widen() {
+    const std::size_t n = polygon_.size();
+    widened_ = polygon_;
+    double area = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point& a = polygon_[k];
+      const Point& b = polygon_[(k + 1) % n];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (!(std::fabs(area) > 1e-12)) return;
+    const double side = area > 0 ? 1.0 : -1.0;
+    auto normal = [&](const Point& a, const Point& b) {
+      const double dx = b.x - a.x;
+      const double dy = b.y - a.y;
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0)) return Point{0, 0};
+      return Point{side * dy / len, -side * dx / len};
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point n1 = normal(polygon_[(k + n - 1) % n], polygon_[k]);
+      const Point n2 = normal(polygon_[k], polygon_[(k + 1) % n]);
+      const Point m{n1.x + n2.x, n1.y + n2.y};
+      const double len = std::hypot(m.x, m.y);
+      Point offset{n1.x * kPieceOverlap, n1.y * kPieceOverlap};
+      if (len > 1e-6) {
+        const double cosHalf = (m.x * n1.x + m.y * n1.y) / len;
+        const double reach = kPieceOverlap / std::max(cosHalf, 0.5);
+        offset = {m.x / len * reach, m.y / len * reach};
+      }
+      widened_[k].x += offset.x;
+      widened_[k].y += offset.y;
+    }
+  }
+
   template <class Source>
   void BuildMask(Source& source) {
     if (!source.rewind_scanlines()) return;
@@ -488,6 +544,9 @@ class MeshPainter {
   std::size_t stride_ = 0;
   std::vector<std::uint8_t> mask_;
   Rasterizer piece_;
+  PathStorage outline_;
+  std::vector<Point> polygon_;
+  std::vector<Point> widened_;
   Scanline scanline_;
   std::vector<std::uint8_t> covers_;
   std::vector<ColorT> colours_;
@@ -580,29 +639,25 @@ class MeshDrawer {
     }
   }
 
+  // Vertices are read where they lie (vertex k at byte k × the vertex size), two new ones
+  // per cell, so that no row is held however wide the rows are.
   void Lattice() {
     const std::uint64_t perRow = shading_.VerticesPerRow;
-    if (check_.rows < 2) return;
-    std::vector<Vertex> above;
-    std::vector<Vertex> below;
-    above.reserve(perRow);
-    below.reserve(perRow);
-    std::uint64_t k = 0;
-    auto readRow = [&](std::vector<Vertex>& row) {
-      row.clear();
-      for (std::uint64_t c = 0; c < perRow; ++c, ++k) {
-        in_.Seek(8 * check_.vertexBytes * k);
-        row.push_back(ReadVertex());
-      }
+    auto vertex = [&](std::uint64_t row, std::uint64_t column) {
+      in_.Seek(8 * check_.vertexBytes * (row * perRow + column));
+      return ReadVertex();
     };
-    readRow(above);
-    for (std::uint64_t r = 1; r < check_.rows; ++r) {
-      readRow(below);
+    for (std::uint64_t r = 0; r + 1 < check_.rows; ++r) {
+      Vertex upperLeft = vertex(r, 0);
+      Vertex lowerLeft = vertex(r + 1, 0);
       for (std::uint64_t c = 0; c + 1 < perRow; ++c) {
-        Triangle(above[c], above[c + 1], below[c]);
-        Triangle(above[c + 1], below[c], below[c + 1]);
+        const Vertex upperRight = vertex(r, c + 1);
+        const Vertex lowerRight = vertex(r + 1, c + 1);
+        Triangle(upperLeft, upperRight, lowerLeft);
+        Triangle(upperRight, lowerLeft, lowerRight);
+        upperLeft = upperRight;
+        lowerLeft = lowerRight;
       }
-      std::swap(above, below);
     }
   }
 
@@ -713,7 +768,7 @@ class MeshDrawer {
     if (pieces_ >= Limits::kMaxPatchPieces || depth >= kMaxPatchDepth || FlatInColour(patch, channels_) ||
         relative <= tolerance_) {
       ++pieces_;
-      painter_.FillPatch(patch);
+      painter_.FillPatch(patch, std::max(maxX - minX, maxY - minY));
       return;
     }
     Patch quarters[4];
