@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "pdf/colour/colors.h"
@@ -27,7 +28,6 @@
 #include "pdf/functions/readbits.h"
 #include "pdf/limits.h"
 #include "pdf/render/renderer.h"
-#include "pdf/render/shadingsupport.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/function.h"
 #include "pdf/typed/resources/shading.h"
@@ -80,6 +80,36 @@ class BitReader {
   std::uint64_t bit_ = 0;
 };
 
+// Whether the shading's Function entry is one function. An entry that is a reference fills
+// both members; it is whichever of the two it loads as, so the single function is loaded
+// to find out (a pin alone does not load it).
+bool LoadsAsOneFunction(const Sarn::Shading& shading) {
+  if (shading.Function.IsNull()) return false;
+  if (shading.Functions.IsNull()) return true;
+  try {
+    Sarn::Memory::AutoLockPtr pin(shading.Function);
+    (void)shading.Function.operator->();
+    return true;
+  } catch (const std::bad_cast&) {
+    return false;
+  } catch (const Error& e) {
+    if (e.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+    return false;
+  }
+}
+
+// The validator's figures for a mesh. The validator takes a Function entry that fills both
+// members for one function without loading it; when it refuses such a shading and the entry
+// is an array of functions, the shading is checked again with the array alone.
+Sarn::ShadingCheck CheckMesh(const Sarn::Shading& shading) {
+  Sarn::ShadingCheck check = Sarn::ValidateShading(shading);
+  if (check.usable || shading.Function.IsNull() || shading.Functions.IsNull() || LoadsAsOneFunction(shading))
+    return check;
+  Sarn::Shading arrayOnly = shading;
+  arrayOnly.Function = nullptr;
+  return Sarn::ValidateShading(arrayOnly);
+}
+
 // Turns the colour values of a vertex or corner (n components, or one parametric value
 // through the Function) into output channels.
 class MeshColours {
@@ -87,9 +117,13 @@ class MeshColours {
   MeshColours(Renderer& r, const Sarn::Shading& shading, const Sarn::ShadingCheck& check)
       : r_(r), space_(shading.ColorSpace), channels_(Colors::GetNumberOfComponents(r.OutputFormat)) {
     if (!check.hasFunction) return;
-    const ShadingFunctions functions = ResolveShadingFunctions(shading);
-    function_ = functions.Single;
-    functions_ = functions.Array;
+    if (LoadsAsOneFunction(shading)) {
+      function_ = shading.Function;
+    } else if (shading.Functions.IsNotNull()) {
+      const auto functions = shading.Functions;
+      Sarn::Memory::AutoLockPtr pin(functions);
+      for (const auto& f : *functions) functions_.push_back(f);
+    }
   }
 
   std::uint32_t OutputChannels() const { return channels_; }
@@ -799,7 +833,7 @@ void Renderer::DrawMeshShading(Rasterizer& area, Rasterizer* bbox, const Sarn::S
   Sarn::Memory::AutoLockPtr pin(held);
   const Sarn::Shading& s = *held;
   if (!s.IsMesh()) return;
-  const Sarn::ShadingCheck check = Sarn::ValidateShading(s);
+  const Sarn::ShadingCheck check = CheckMesh(s);
   if (!check.usable) {
     // Bit widths outside the PDF values, a short Decode or a lattice row of fewer than two
     // vertices would divide by zero or read past the fields; the shading is refused.

@@ -62,9 +62,9 @@ double MeanDifferenceInside(const Raster& ours, const Raster& reference, std::si
   return pixels == 0 ? 0 : sum / (static_cast<double>(pixels) * ours.Channels);
 }
 
-// RGB output of every fixture, and gray output of the one whose colours are gray (gray
-// output of RGB colours goes through the colour manager's profiles, which pdftoppm does not
-// use, so it is left to the colour tests).
+// RGB output of the RGB fixtures and gray output of the gray one (a colour of the other
+// kind goes through the colour manager's profiles, which pdftoppm does not use; that is the
+// colour tests' business).
 TEST(RendererMeshTest, ShfillPagesAreCloseToPoppler) {
   if (!HaveTool("pdftoppm") || !HaveTool("mutool")) GTEST_SKIP() << "pdftoppm or mutool missing";
   const struct {
@@ -72,7 +72,7 @@ TEST(RendererMeshTest, ShfillPagesAreCloseToPoppler) {
     RasterKind kind;
   } cases[] = {{"gs-freeform.pdf", RasterKind::Rgb}, {"gs-lattice.pdf", RasterKind::Rgb},
                {"gs-coons.pdf", RasterKind::Rgb},    {"gs-tensor.pdf", RasterKind::Rgb},
-               {"gs-function.pdf", RasterKind::Rgb}, {"gs-function.pdf", RasterKind::Gray}};
+               {"gs-function.pdf", RasterKind::Rgb}, {"gs-gray.pdf", RasterKind::Gray}};
   for (const auto& c : cases) {
     RenderDocument document(Mesh(c.name));
     ASSERT_TRUE(document.Opened()) << c.name << ": " << document.Problem();
@@ -128,9 +128,11 @@ TEST(RendererMeshTest, TrianglesOfTheMeshTables) {
     double x, y;
     int r, g, b;  // -1: unpainted
   };
+  // Gray probes (lattice) are checked in gray output, where DeviceGray passes unchanged.
   const struct {
     const char* file;
     std::vector<Probe> probes;
+    RasterKind kind = RasterKind::Rgb;
   } cases[] = {
       // a b c d e with flags 0 0 0 1 2: (a b c), (b c d), (b d e).
       {"freeform-flags.pdf", {{46.7, 46.7, 85, 85, 85}, {73.3, 73.3, 85, 170, 85}, {126.7, 60, 85, 255, 85},
@@ -139,7 +141,8 @@ TEST(RendererMeshTest, TrianglesOfTheMeshTables) {
       {"freeform-leading.pdf", {{100, 73, 255, 0, 0}}},
       // A lattice of three rows of two: four triangles.
       {"lattice-3rows.pdf", {{73.3, 46.7, 80, 80, 80}, {126.7, 73.3, 107, 107, 107}, {73.3, 126.7, 80, 80, 80},
-                             {126.7, 153.3, 80, 80, 80}, {10, 10, -1, -1, -1}, {190, 190, -1, -1, -1}}},
+                             {126.7, 153.3, 80, 80, 80}, {10, 10, -1, -1, -1}, {190, 190, -1, -1, -1}},
+       RasterKind::Gray},
       // 32-bit coordinates are unsigned: 0xC0000000 of [0, 200] is 150.
       {"freeform-32bit.pdf", {{160, 160, 0, 0, 0}, {40, 40, -1, -1, -1}}},
       // A first patch that continues an edge is left out, the patch after it painted.
@@ -150,7 +153,7 @@ TEST(RendererMeshTest, TrianglesOfTheMeshTables) {
   for (const auto& c : cases) {
     RenderDocument document(Mesh(c.file));
     ASSERT_TRUE(document.Opened()) << c.file << ": " << document.Problem();
-    const Raster ours = document.Render(1, 72, RasterKind::Rgb);
+    const Raster ours = document.Render(1, 72, c.kind);
     ASSERT_FALSE(ours.Empty()) << c.file << ": " << document.Problem();
     for (const Probe& p : c.probes) {
       const std::string where = std::string(c.file) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y);
@@ -160,9 +163,8 @@ TEST(RendererMeshTest, TrianglesOfTheMeshTables) {
       } else if (p.r == -2) {
         EXPECT_FALSE(White(ours, p.x, p.y)) << where;
       } else {
-        EXPECT_NEAR(px[0], p.r, 6) << where;
-        EXPECT_NEAR(px[1], p.g, 6) << where;
-        EXPECT_NEAR(px[2], p.b, 6) << where;
+        const int expected[3] = {p.r, p.g, p.b};
+        for (int k = 0; k < ours.Channels; ++k) EXPECT_NEAR(px[k], expected[k], 6) << where << " channel " << k;
       }
     }
   }
