@@ -53,6 +53,39 @@ bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::Swap
   return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
 }
 
+// Walks the tree below `node` depth-first in Kids order, without recursion: each level keeps
+// its node and the next kid. `enter(child)` sees every subtree before it is entered;
+// `leaf(page)` sees every page and returns true to end the walk, which then returns true. A
+// kid that is neither a subtree nor a page is `emptyKidError`.
+template <class Enter, class Leaf>
+bool WalkPageTree(PageTreeNodePtr node, const char* function, ErrorCode emptyKidError, Enter&& enter,
+                  Leaf&& leaf) {
+  WalkGuard guard(function);
+  std::vector<Level> stack;
+  guard.Enter(node, 1, __LINE__);
+  stack.emplace_back(std::move(node));
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
+    if (level.index >= kids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const auto& [subtree, page] = kids[level.index++];
+    if (subtree.IsNotNull()) {
+      PageTreeNodePtr child = subtree;
+      enter(child);
+      guard.Enter(child, stack.size() + 1, __LINE__);
+      stack.emplace_back(std::move(child));  // invalidates `level` and `kids`
+    } else if (page.IsNotNull()) {
+      if (leaf(page)) return true;
+    } else {
+      throw Error(emptyKidError, function, __LINE__);
+    }
+  }
+  return false;
+}
+
 template <class Map>
 auto LookUpResource(const Map& map, const Sarn::CarriedElements& carried, const std::string& name,
                     const char* function, std::int32_t line) -> typename Map::mapped_type {
@@ -130,59 +163,25 @@ PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo) {
 void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::CollectPageObjs";
   if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  WalkGuard guard(kFunction);
-  // Depth-first, Kids order, without recursion: each level keeps its node and the next kid.
-  std::vector<Level> stack;
-  guard.Enter(node, 1, __LINE__);
-  stack.emplace_back(std::move(node));
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
-    if (level.index >= kids.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const auto& [subtree, page] = kids[level.index++];
-    if (subtree.IsNotNull()) {
-      PageTreeNodePtr child = subtree;
-      guard.Enter(child, stack.size() + 1, __LINE__);
-      stack.emplace_back(std::move(child));  // invalidates `level` and `kids`
-    } else if (page.IsNotNull()) {
-      pages.push_back(page);
-    } else {
-      throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__);
-    }
-  }
+  WalkPageTree(std::move(node), kFunction, ERR_PDF_STRUCTURE, [](const PageTreeNodePtr&) {},
+               [&](const PagePtr& page) {
+                 pages.push_back(page);
+                 return false;
+               });
 }
 
 bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr page) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::GetPageRelativePos";
   if (node.IsNull() || page.IsNull() || node->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  WalkGuard guard(kFunction);
-  std::vector<Level> stack;
-  guard.Enter(node, 1, __LINE__);
-  stack.emplace_back(std::move(node));
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
-    if (level.index >= kids.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const auto& [subtree, leaf] = kids[level.index++];
-    if (subtree.IsNotNull()) {
-      PageTreeNodePtr child = subtree;
-      if (child->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-      guard.Enter(child, stack.size() + 1, __LINE__);
-      stack.emplace_back(std::move(child));
-    } else if (leaf.IsNotNull()) {
-      ++counter;
-      if (SameObject(leaf, page)) return true;
-    } else {
-      throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
-    }
-  }
-  return false;
+  return WalkPageTree(
+      std::move(node), kFunction, ERR_INCONSISTENCY,
+      [](const PageTreeNodePtr& child) {
+        if (child->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+      },
+      [&](const PagePtr& leaf) {
+        ++counter;
+        return SameObject(leaf, page);
+      });
 }
 
 bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space) {

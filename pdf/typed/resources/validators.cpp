@@ -558,6 +558,7 @@ ShadingCheck CheckShadingBody(const Shading& shading) {
   if (single && several) {
     try {
       Memory::AutoLockPtr pin(shading.Function);
+      (void)shading.Function.operator->();  // the pin does not load; an array fails to load here
       several = false;
     } catch (const std::bad_cast&) {
       single = false;

@@ -52,6 +52,7 @@ void FillShared(FakeStore& store) {
   store.Put(7, Parse("2"));
   store.Put(8, Parse("<< /FunctionType 2 /Domain [ 0 1 ] /C0 [ 0 ] /C1 [ 1 ] /N 1 >>"));
   store.Put(9, Parse("[ /DeviceN [ /A ] /DeviceGray 8 0 R ]"));
+  store.Put(10, Parse("[ 8 0 R 8 0 R 8 0 R ]"));
 }
 
 TEST(DictionaryGraphicsStateParameterTest, ReadAndWrittenBack) {
@@ -382,6 +383,10 @@ TEST(PatternValidatorTest, StepsTilesAndMeshes) {
   EXPECT_TRUE(axial("/DeviceRGB", "[ " + f1 + " " + f1 + " " + f1 + " ]").usable);
   EXPECT_FALSE(axial("/DeviceRGB", "[ " + f1 + " " + f1 + " ]").usable);
   EXPECT_TRUE(axial("/DeviceGray", "8 0 R").usable);
+  // A reference to an array of functions is read as the array.
+  const ShadingCheck referencedArray = axial("/DeviceRGB", "10 0 R");
+  EXPECT_TRUE(referencedArray.usable) << referencedArray.reason.ToString();
+  EXPECT_FALSE(axial("/DeviceGray", "10 0 R").usable);
   EXPECT_FALSE(axial("/Pattern", f1).usable);
 }
 
