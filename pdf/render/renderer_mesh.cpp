@@ -98,18 +98,6 @@ bool LoadsAsOneFunction(const Sarn::Shading& shading) {
   }
 }
 
-// The validator's figures for a mesh. The validator takes a Function entry that fills both
-// members for one function without loading it; when it refuses such a shading and the entry
-// is an array of functions, the shading is checked again with the array alone.
-Sarn::ShadingCheck CheckMesh(const Sarn::Shading& shading) {
-  Sarn::ShadingCheck check = Sarn::ValidateShading(shading);
-  if (check.usable || shading.Function.IsNull() || shading.Functions.IsNull() || LoadsAsOneFunction(shading))
-    return check;
-  Sarn::Shading arrayOnly = shading;
-  arrayOnly.Function = nullptr;
-  return Sarn::ValidateShading(arrayOnly);
-}
-
 // Turns the colour values of a vertex or corner (n components, or one parametric value
 // through the Function) into output channels.
 class MeshColours {
@@ -833,7 +821,7 @@ void Renderer::DrawMeshShading(Rasterizer& area, Rasterizer* bbox, const Sarn::S
   Sarn::Memory::AutoLockPtr pin(held);
   const Sarn::Shading& s = *held;
   if (!s.IsMesh()) return;
-  const Sarn::ShadingCheck check = CheckMesh(s);
+  const Sarn::ShadingCheck check = Sarn::ValidateShading(s);
   if (!check.usable) {
     // Bit widths outside the PDF values, a short Decode or a lattice row of fewer than two
     // vertices would divide by zero or read past the fields; the shading is refused.
