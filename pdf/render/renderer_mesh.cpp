@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -61,7 +60,6 @@ class BitReader {
  public:
   BitReader(const unsigned char* data, std::uint64_t size) : data_(data), size_(size) {}
   void Seek(std::uint64_t bit) { bit_ = bit; }
-  std::uint64_t Position() const { return bit_; }
   std::uint32_t Read(std::uint32_t bits) {
     const std::uint32_t v = ReadBits(data_, size_, bit_, bit_ + bits);
     bit_ += bits;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/pdf/render/renderfixture.h"
 
@@ -121,12 +122,12 @@ TEST(RendererMeshTest, CmykOutputIsCloseToMutool) {
   EXPECT_LT(mean, 6.0);
 }
 
-// Colours of Gouraud triangles at their centroids (the mean of the vertex colours), and
-// points that no triangle covers.
+// Colours of Gouraud triangles at their centroids (the mean of the vertex colours), points
+// that no triangle covers, and which patches of a patch mesh are painted.
 TEST(RendererMeshTest, TrianglesOfTheMeshTables) {
   struct Probe {
     double x, y;
-    int r, g, b;  // -1: unpainted
+    int r, g, b;  // r -1: unpainted; r -2: painted in any colour
   };
   // Gray probes (lattice) are checked in gray output, where DeviceGray passes unchanged.
   const struct {
