@@ -233,8 +233,8 @@ class Renderer : public Memory::MemCountable {
   void DrawMeshShading(Rasterizer& area, Rasterizer* bbox, const Sarn::SwapablePtr<Sarn::Shading>& shading);
   // Sets TileRange from a device box (whole pixels) and the inverse pattern matrix.
   void ComputeTileRange(int x1, int y1, int x2, int y2, const Matrix& inverse, double xStep, double yStep);
-  // Fills AlphaMask with the coverage of `rasterizer`, then clears PathOpen, ClipPending
-  // (the text object stays open).
+  // Fills AlphaMask with the coverage of `rasterizer`, then clears PathOpen (a pending clip
+  // stays pending for the painting operator; the text object stays open).
   void BuildPatternMask(Rasterizer& rasterizer);
   // Draws the cells of a tiling pattern through AlphaMask; `colorSpace` is the painted
   // side's colour space.

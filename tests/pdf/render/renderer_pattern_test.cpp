@@ -1,0 +1,303 @@
+// Tiling patterns drawn by the renderer from the fixtures of
+// tests/fixtures/make_patterns_render.sh: ghostscript's makepattern pages (coloured,
+// uncoloured, overlapping cells, a turned pattern, hatches) against pdftoppm with mutool as
+// the yardstick, the hand-written cases (uncoloured colour across q ... Q, extra Q in the
+// cell, a pattern inside a form, a pending clip, overlapping cells) at chosen pixels, and
+// hostile patterns (steps of 0, 1e-6 and NaN, a pattern painting with itself, a pattern
+// inside another's cells).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/operators.h"
+#include "pdf/dal/core.h"
+#include "pdf/dal/startup.h"
+#include "pdf/io/file.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderer.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/streampatterntype1.h"
+#include "pdf/typed/stream.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/pdf/render/rendertestkit.h"
+
+namespace Velmora::Mosk::DAL::Rendering {
+namespace {
+
+namespace fs = std::filesystem;
+using Velmora::Testing::Psnr;
+using Velmora::Testing::Raster;
+using Velmora::Testing::RasterKind;
+
+const fs::path kPatterns = fs::path(QUARLIN_TEST_DATA_DIR) / "render/patterns";
+
+const std::string& Scratch() {
+  static const Velmora::Testing::ScratchFolder folder;
+  static const std::string slash = folder.Slash();
+  return slash;
+}
+
+void CollectPages(const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>& node,
+                  std::vector<Sarn::SwapablePtr<Sarn::Dictionary_Page>>& pages, int depth) {
+  if (node.IsNull() || depth > 16) return;
+  for (const auto& [child, page] : node->Kids) {
+    if (page.IsNotNull()) pages.push_back(page);
+    if (child.IsNotNull()) CollectPages(child, pages, depth + 1);
+  }
+}
+
+// Mean absolute difference per channel of two rasters of one size over the pixel box
+// [x1, x2) x [y1, y2) (top-left origin), both first averaged over windows of k x k pixels
+// lying inside the box. With k a multiple of the pattern's period on the page the averages
+// do not depend on where the cells start: renderers place pattern cells up to a pixel apart
+// (pdftoppm and mutool differ by one as well), which on patterns of one-pixel detail would
+// otherwise swamp every other difference.
+double WindowedMeanAbsDifference(const Raster& a, const Raster& b, int x1, int y1, int x2, int y2, int k) {
+  if (a.Channels != b.Channels || a.Width != b.Width || a.Height != b.Height || k < 1) return 255;
+  const int channels = a.Channels;
+  const int w = x2 - x1, h = y2 - y1;
+  if (w < k || h < k) return 255;
+  // Summed-area tables of both rasters over the box, one per channel.
+  const auto table = [&](const Raster& r) {
+    std::vector<double> sums(std::size_t(w + 1) * (h + 1) * channels, 0.0);
+    const auto at = [&](int x, int y, int c) -> double& {
+      return sums[(std::size_t(y) * (w + 1) + x) * channels + c];
+    };
+    for (int y = 1; y <= h; ++y)
+      for (int x = 1; x <= w; ++x)
+        for (int c = 0; c < channels; ++c)
+          at(x, y, c) = r.Pixel(x1 + x - 1, y1 + y - 1)[c] + at(x - 1, y, c) + at(x, y - 1, c) - at(x - 1, y - 1, c);
+    return sums;
+  };
+  const std::vector<double> sa = table(a), sb = table(b);
+  const auto window = [&](const std::vector<double>& t, int x, int y, int c) {
+    const auto v = [&](int xx, int yy) { return t[(std::size_t(yy) * (w + 1) + xx) * channels + c]; };
+    return (v(x + k, y + k) - v(x, y + k) - v(x + k, y) + v(x, y)) / (double(k) * k);
+  };
+  double sum = 0;
+  std::size_t count = 0;
+  for (int y = 0; y + k <= h; ++y)
+    for (int x = 0; x + k <= w; ++x)
+      for (int c = 0; c < channels; ++c, ++count) sum += std::fabs(window(sa, x, y, c) - window(sb, x, y, c));
+  return sum / double(count);
+}
+
+// The RGB of the pixel at (x, y) as one number 0xRRGGBB.
+std::uint32_t Rgb(const Raster& r, int x, int y) {
+  const std::uint8_t* p = r.Pixel(x, y);
+  return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+}
+
+class RendererPatternTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty()); }
+  void TearDown() override {
+    pages_.clear();
+    core_.reset();
+    while (UnInitialize().IsEmpty()) {
+    }
+  }
+
+  void Open(const std::string& file) {
+    pages_.clear();
+    core_.reset();
+    auto stream = std::make_shared<IO::File>((kPatterns / file).string(), false, true);
+    core_ = std::make_shared<Core>(stream, nullptr, DocumentOptions{});
+    CollectPages(core_->GetCatalog()->Pages, pages_, 0);
+  }
+
+  // Page `index` (from 1) drawn at `dpi` over its media box; `skipped` receives the
+  // renderer's count of skipped objects.
+  Raster Render(int index, double dpi, RasterKind kind, std::uint64_t* skipped = nullptr) {
+    const auto& page = pages_.at(static_cast<std::size_t>(index - 1));
+    const Sarn::Rectangle& box = *page->MediaBox;
+    const double x1 = box.LLx.ToDouble(), y1 = box.LLy.ToDouble(), x2 = box.URx.ToDouble(), y2 = box.URy.ToDouble();
+    Raster raster;
+    raster.Width = static_cast<int>(std::ceil((x2 - x1) * dpi / 72 - 1e-6));
+    raster.Height = static_cast<int>(std::ceil((y2 - y1) * dpi / 72 - 1e-6));
+    raster.Channels = kind == RasterKind::Gray ? 1 : kind == RasterKind::Rgb ? 3 : 4;
+    raster.Pixels.assign(std::size_t(raster.Width) * raster.Height * raster.Channels, 0);
+    String content;
+    if (page->Contents_Stream.IsNotNull()) content = page->Contents_Stream->Data;
+    Sarn::Content::Operators operators(COS::EncodingSettings{}, 7);
+    operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
+    Renderer renderer(&operators, {}, core_, page->Resources);
+    const std::int32_t format = kind == RasterKind::Gray ? kFormatGray : kind == RasterKind::Rgb ? kFormatRgb
+                                                                                              : kFormatCmyk;
+    const std::int32_t profile = format == kFormatGray ? 1 : format == kFormatRgb ? 3 : 6;
+    PixArray pix(raster.Pixels.data(), raster.Width, raster.Height, format, profile, {}, nullptr, nullptr,
+                 -raster.Width * raster.Channels);
+    const double area[4] = {x1, x2, y1, y2};
+    renderer.Render(pix, area, area, 0, 2, {}, 0);
+    if (skipped) *skipped = renderer.SkippedObjects;
+    return raster;
+  }
+
+  // The tiling pattern named `name` in page `index`'s resources.
+  Sarn::SwapablePtr<Sarn::Stream_Pattern_Type1> Pattern(int index, const char* name) {
+    const auto& resources = pages_.at(static_cast<std::size_t>(index - 1))->Resources;
+    if (resources.IsNull()) return {};
+    const auto found = resources->Pattern.First.find(std::string_view(name));
+    return found == resources->Pattern.First.end() ? Sarn::SwapablePtr<Sarn::Stream_Pattern_Type1>{}
+                                                   : found->second;
+  }
+
+  std::shared_ptr<Core> core_;
+  std::vector<Sarn::SwapablePtr<Sarn::Dictionary_Page>> pages_;
+};
+
+// Whole pages in RGB against pdftoppm at rendercompare's bar, and inside the patterned
+// shapes (boxes in pixels at 72 dpi, with a window of about one or two periods of the
+// pattern) a mean difference below 6 levels a channel. (The pages are in RGB colours, whose
+// conversion to gray is not what this test is about.)
+TEST_F(RendererPatternTest, MakepatternPagesAgreeWithPoppler) {
+  if (!Velmora::Testing::HaveTool("pdftoppm") || !Velmora::Testing::HaveTool("mutool"))
+    GTEST_SKIP() << "pdftoppm or mutool not installed";
+  struct Box {
+    int x1, y1, x2, y2, window;
+  };
+  struct Case {
+    const char* file;
+    int page;
+    std::vector<Box> areas;
+  };
+  const Case cases[] = {
+      {"tiling.pdf", 1, {{20, 20, 140, 140, 20}, {160, 20, 280, 140, 12}, {45, 185, 115, 255, 24},
+                         {160, 160, 280, 280, 10}}},
+      {"hatch.pdf", 1, {{20, 30, 130, 140, 17}, {150, 30, 260, 140, 23}, {309, 54, 371, 116, 17},
+                        {170, 160, 380, 280, 16}}},
+      {"cases.pdf", 1, {{20, 20, 180, 180, 10}}},
+      {"cases.pdf", 3, {{105, 35, 165, 95, 10}}},
+      {"cases.pdf", 5, {{20, 20, 180, 180, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
+    Open(c.file);
+    const Raster ours = Render(c.page, 72, RasterKind::Rgb);
+    const Raster poppler = Velmora::Testing::RenderWithPoppler(kPatterns / c.file, c.page, 72, RasterKind::Rgb);
+    const Raster mupdf = Velmora::Testing::RenderWithMupdf(kPatterns / c.file, c.page, 72, RasterKind::Rgb);
+    ASSERT_FALSE(poppler.Empty());
+    ASSERT_FALSE(mupdf.Empty());
+    const double yardstick = Psnr(mupdf, poppler);
+    EXPECT_GE(Psnr(ours, poppler), std::min(yardstick, 40.0) - 3) << "mutool " << yardstick;
+    for (const Box& b : c.areas) {
+      EXPECT_LT(WindowedMeanAbsDifference(ours, poppler, b.x1, b.y1, b.x2, b.y2, b.window), 6.0)
+          << "box " << b.x1 << "," << b.y1 << " " << b.x2 << "," << b.y2;
+    }
+  }
+}
+
+TEST_F(RendererPatternTest, HandWrittenCases) {
+  Open("cases.pdf");
+  ASSERT_EQ(pages_.size(), 5u);
+  // Device pixel (x, y) of the point (px, py) at 72 dpi on the 200-point pages.
+  const auto at = [](const Raster& r, double px, double py) { return Rgb(r, int(px), int(200 - py)); };
+  {
+    // Uncoloured: the square drawn inside q ... Q (with its own, ignored, red) and the one
+    // after it are both in the pattern's colour; the gaps stay white.
+    const Raster r = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(at(r, 22.5, 22.5), 0x0080FFu);
+    EXPECT_EQ(at(r, 27.5, 27.5), 0x0080FFu);
+    EXPECT_EQ(at(r, 27.5, 22.5), 0xFFFFFFu);
+    EXPECT_EQ(at(r, 10, 10), 0xFFFFFFu);  // outside the filled rectangle
+  }
+  {
+    // Extra Q in the cell neither move the cells nor undo the page's q: the red squares
+    // tile the translated rectangle, and the blue square after the page's Q lands at x 0.
+    const Raster r = Render(2, 72, RasterKind::Rgb);
+    EXPECT_EQ(at(r, 102.5, 2.5), 0xFF0000u);
+    EXPECT_EQ(at(r, 107.5, 7.5), 0xFFFFFFu);
+    EXPECT_EQ(at(r, 2.5, 2.5), 0xFFFFFFu);
+    EXPECT_EQ(at(r, 10, 120), 0x0000FFu);
+    EXPECT_EQ(at(r, 110, 120), 0xFFFFFFu);
+  }
+  {
+    // Inside a form placed at (105, 105) the cells start at the form's origin.
+    const Raster r = Render(3, 72, RasterKind::Rgb);
+    EXPECT_EQ(at(r, 107.5, 107.5), 0x000000u);
+    EXPECT_EQ(at(r, 112.5, 112.5), 0xFFFFFFu);
+  }
+  {
+    // A clip set with the pattern fill holds afterwards.
+    const Raster r = Render(4, 72, RasterKind::Rgb);
+    EXPECT_EQ(at(r, 50, 100), 0x0000FFu);
+    EXPECT_EQ(at(r, 150, 100), 0xFFFFFFu);
+  }
+  {
+    // Cells of 15 on steps of 10 overlap: no gap anywhere in the rectangle.
+    const Raster r = Render(5, 72, RasterKind::Gray);
+    int white = 0;
+    for (int y = 21; y < 179; ++y)
+      for (int x = 21; x < 179; ++x) white += *r.Pixel(x, y) > 200;
+    EXPECT_EQ(white, 0);
+  }
+}
+
+TEST_F(RendererPatternTest, HostilePatternsEndInAPartialPicture) {
+  Open("hostile.pdf");
+  ASSERT_EQ(pages_.size(), 4u);
+  // White but for the black square of 10 x 10 at the lower right, painted after the pattern
+  // fill with the mask lifted.
+  const auto blank = [](const Raster& r) {
+    for (int y = 0; y < r.Height; ++y)
+      for (int x = 0; x < r.Width; ++x)
+        if (*r.Pixel(x, y) != (x >= 190 && y >= 190 ? 0 : 255)) return false;
+    return true;
+  };
+  // Steps of 0 and 1e-6 paint nothing and are counted.
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    std::uint64_t skipped = 0;
+    const Raster r = Render(page, 72, RasterKind::Gray, &skipped);
+    EXPECT_TRUE(blank(r));
+    EXPECT_EQ(skipped, 1u);
+  }
+  {
+    // A NaN step (not writable in a file) set on the loaded pattern.
+    auto pattern = Pattern(1, "P");
+    ASSERT_TRUE(pattern.IsNotNull());
+    pattern->XStep = 10;
+    pattern->YStep = std::numeric_limits<double>::quiet_NaN();
+    std::uint64_t skipped = 0;
+    EXPECT_TRUE(blank(Render(1, 72, RasterKind::Gray, &skipped)));
+    EXPECT_EQ(skipped, 1u);
+  }
+  {
+    // A pattern filling with itself: its own squares are drawn, the inner use is skipped
+    // once a cell.
+    std::uint64_t skipped = 0;
+    const Raster r = Render(3, 72, RasterKind::Rgb, &skipped);
+    EXPECT_EQ(Rgb(r, 5, 195), 0x0000FFu);
+    EXPECT_EQ(Rgb(r, 15, 195), 0xFFFFFFu);
+    EXPECT_GT(skipped, 0u);
+  }
+  {
+    // A tiling pattern inside another's cells paints nothing, and the outer cells stay in
+    // the outer path (50..150 both ways).
+    std::uint64_t skipped = 0;
+    const Raster r = Render(4, 72, RasterKind::Rgb, &skipped);
+    EXPECT_GT(skipped, 0u);
+    int outside = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if ((x < 50 || x >= 150 || y < 50 || y >= 150) && Rgb(r, x, y) != 0xFFFFFFu) ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(Rgb(r, 62, 137), 0x009900u);  // a green square of the outer cells
+    EXPECT_EQ(Rgb(r, 72, 137), 0xFFFFFFu);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL::Rendering
