@@ -213,6 +213,16 @@ TEST_F(RendererFrameTest, MonitorAndSwitches) {
     EXPECT_FALSE(renderer.PathOpen);
   }
   {
+    // A vetoed n of W n leaves the clip as it was: the later fill covers the whole page.
+    RecordingMonitor monitor;
+    monitor.veto = [](const Sarn::Content::Operator& op) { return op.GetId() == 49; };
+    auto operators = Parse("0 0 10 10 re W n 0 g 0 0 100 100 re f");
+    Renderer renderer(operators.get(), {}, core, resources);
+    renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
+    EXPECT_FALSE(renderer.State.ClipActive);
+    EXPECT_EQ(canvas_.At(50, 50), (std::vector<std::uint8_t>{0, 0, 0}));
+  }
+  {
     RecordingMonitor monitor;
     RenderOptions options;
     options.DrawText = false;

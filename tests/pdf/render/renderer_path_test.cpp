@@ -212,6 +212,11 @@ TEST_F(RendererPathTest, HostilePathsEndInAPicture) {
   ASSERT_NO_THROW(r = Draw(ops));
   ASSERT_FALSE(r.Empty());
   EXPECT_EQ(At(r, 35, 5), 0);
+  // The same into arrays one pixel wide and one pixel high.
+  for (const auto& [width, height] : {std::pair{1, kSide}, std::pair{kSide, 1}}) {
+    ASSERT_NO_THROW(r = RenderOperators(document_->GetCore(), ops, nullptr, width, height, RasterKind::Rgb));
+    EXPECT_EQ(r.Pixels.size(), std::size_t(kSide) * 3);
+  }
 }
 
 TEST_F(RendererPathTest, DeepSavesUnderALargeClip) {
