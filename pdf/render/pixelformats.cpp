@@ -33,7 +33,9 @@ agg::cmyka8 MakeCmyka8(double c, double m, double y, double k, double a) {
 agg::gray8 MakeGray8FromGray(double g) { return agg::gray8(ChannelTruncated(g), 255); }
 
 agg::gray8 MakeGray8FromRgb(double r, double g, double b, double a) {
-  const double luma = 0.299 * Limited(r) + 0.587 * Limited(g) + 0.114 * Limited(b);
+  // Weighted in thousandths, so that a gray given as three equal components keeps its value
+  // exactly (0.299 + 0.587 + 0.114 is not 1 in binary fractions).
+  const double luma = (299 * Limited(r) + 587 * Limited(g) + 114 * Limited(b)) / 1000;
   return agg::gray8(ChannelRounded(luma), ChannelRounded(a));
 }
 

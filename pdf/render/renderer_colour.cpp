@@ -72,6 +72,27 @@ std::vector<double> ToVector(const List& list) {
 
 std::string ToStd(const String& text) { return std::string(text.data(), text.size()); }
 
+// Device gray and device RGB meet without the colour profiles: a gray output takes an RGB
+// colour's luma (0.299 r + 0.587 g + 0.114 b, rounded to a channel), an RGB output puts a
+// gray on all three channels. False for every other pair, which the colour management
+// converts.
+bool ConvertGrayAndRgb(std::uint32_t family, const std::vector<double>& components, std::int32_t format,
+                       std::vector<double>& converted) {
+  if (family == Sarn::ColorSpace::kDeviceRGB && components.size() == 3 && format == kFormatGray) {
+    // The channel is rounded here; the gray painter truncates, so the real names the
+    // middle of the channel's step.
+    const int channel = MakeGray8FromRgb(components[0], components[1], components[2]).v;
+    converted.assign(1, std::min(1.0, (channel + 0.5) / 255.0));
+    return true;
+  }
+  if (family == Sarn::ColorSpace::kDeviceGray && components.size() == 1 && format == kFormatRgb) {
+    converted.assign(3, components[0]);
+    LimitToUnit(converted);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Renderer::OnColorOperator(const Sarn::Content::Operator& op) {
@@ -204,8 +225,9 @@ void Renderer::SetColor(bool stroke, const std::vector<double>& operands, const 
     // the last one given serves both sides.
     if (!components.empty() && tiling.IsNotNull() && space->PatternBase.IsNotNull()) {
       std::vector<double> converted;
-      Colors->ConvertColor(space->PatternBase, components, OutputFormat, OutputProfile, converted,
-                           State.BlackGeneration, State.UndercolorRemoval);
+      if (!ConvertGrayAndRgb(space->PatternBase->FamilyCode, components, OutputFormat, converted))
+        Colors->ConvertColor(space->PatternBase, components, OutputFormat, OutputProfile, converted,
+                             State.BlackGeneration, State.UndercolorRemoval);
       LimitToUnit(converted);
       PatternStrokeColor = converted;
       PatternFillColor = std::move(converted);
@@ -227,8 +249,9 @@ void Renderer::SetColor(bool stroke, const std::vector<double>& operands, const 
     color = cached->second;
   } else {
     std::vector<double> converted;
-    Colors->ConvertColor(space, components, OutputFormat, OutputProfile, converted, State.BlackGeneration,
-                         State.UndercolorRemoval);
+    if (!ConvertGrayAndRgb(space->FamilyCode, components, OutputFormat, converted))
+      Colors->ConvertColor(space, components, OutputFormat, OutputProfile, converted, State.BlackGeneration,
+                           State.UndercolorRemoval);
     LimitToUnit(converted);
     color = converted;
     if (!name.empty()) {

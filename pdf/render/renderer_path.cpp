@@ -64,9 +64,11 @@ agg::line_cap_e CapOf(std::int32_t cap) {
 }
 
 agg::line_join_e JoinOf(std::int32_t cap, std::int32_t join) {
-  // A cap outside 0..2 keeps butt caps and miter joins together.
-  if (cap < 0 || cap > 2) return agg::miter_join;
-  return join == 1 ? agg::round_join : join == 2 ? agg::bevel_join : agg::miter_join;
+  // A miter join whose miter would reach beyond the miter limit is bevelled (AGG's plain
+  // miter join would cut the miter off at the limit instead). A cap outside 0..2 keeps butt
+  // caps and miter joins together.
+  if (cap < 0 || cap > 2) return agg::miter_join_revert;
+  return join == 1 ? agg::round_join : join == 2 ? agg::bevel_join : agg::miter_join_revert;
 }
 
 

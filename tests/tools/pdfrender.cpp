@@ -238,13 +238,18 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
 
     Renderer renderer(&operators, settings.options, std::shared_ptr<DAL::Core>(&core, [](DAL::Core*) {}),
                       info.resources);
+    // Each side has a whole number of pixels, so the page area is widened to the right and
+    // below by the part of a pixel that the box leaves over: the scale is then exactly
+    // dpi / 72 and the box's top-left corner (upright) sits on a pixel corner, as in pdftoppm.
+    const double upright[2] = {double(turned ? height : width), double(turned ? width : height)};
+    const double page[4] = {x1, x1 + upright[0] * 72 / settings.dpi, y2 - upright[1] * 72 / settings.dpi, y2};
     const double area[4] = {x1, x2, y1, y2};
     const auto start = std::chrono::steady_clock::now();
     if (settings.trace) {
       TraceMonitor monitor;
-      renderer.RenderWithMonitor(pixArray, area, area, std::int32_t(rotation), 2, &monitor, 0);
+      renderer.RenderWithMonitor(pixArray, page, area, std::int32_t(rotation), 2, &monitor, 0);
     } else {
-      renderer.Render(pixArray, area, area, std::int32_t(rotation), 2, nullptr, 0);
+      renderer.Render(pixArray, page, area, std::int32_t(rotation), 2, nullptr, 0);
     }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

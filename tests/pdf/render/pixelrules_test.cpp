@@ -178,6 +178,7 @@ TEST(PixelFormatTest, ChannelsFromReals) {
   EXPECT_EQ(MakeGray8FromRgb(0, 1, 0).v, 150);
   EXPECT_EQ(MakeGray8FromRgb(0, 0, 1).v, 29);
   EXPECT_EQ(MakeGray8FromRgb(1, 1, 1, 0.5).a, 128);
+  EXPECT_EQ(MakeGray8FromRgb(0.5, 0.5, 0.5).v, 128);  // equal components keep their gray
   // Values outside 0..1 and non-finite ones never reach an integer conversion unlimited.
   EXPECT_EQ(ChannelRounded(std::nan("")), 0);
   EXPECT_EQ(ChannelRounded(1e300), 255);

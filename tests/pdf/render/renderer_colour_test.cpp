@@ -73,6 +73,13 @@ TEST_F(RendererColourTest, ChannelsOfEachOutputFormat) {
   EXPECT_EQ(Fill("/DeviceGray cs 1 0 0 sc", RasterKind::Rgb), (std::vector<int>{255, 0, 0}));
   // A colour-space selection sets the space's initial colour: black.
   EXPECT_EQ(Fill("1 0 0 rg /DeviceRGB cs", RasterKind::Rgb), (std::vector<int>{0, 0, 0}));
+  // Device gray and device RGB meet without profiles: luma on gray output (rounded), the
+  // gray on all three channels of RGB output.
+  EXPECT_EQ(Fill("1 0 0 rg", RasterKind::Gray), std::vector<int>{76});
+  EXPECT_EQ(Fill("0 0.6 0 rg", RasterKind::Gray), std::vector<int>{90});
+  EXPECT_EQ(Fill("0.5 0.5 0.5 rg", RasterKind::Gray), std::vector<int>{128});
+  EXPECT_EQ(Fill("/DeviceRGB cs 0 0 1 sc", RasterKind::Gray), std::vector<int>{29});
+  EXPECT_EQ(Fill("0.5 g", RasterKind::Rgb), (std::vector<int>{128, 128, 128}));
 }
 
 TEST_F(RendererColourTest, IndexedLookupsClampTheIndex) {

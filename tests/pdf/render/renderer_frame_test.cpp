@@ -11,6 +11,7 @@
 
 #include "pdf/content/operator_graphics.h"
 #include "pdf/limits.h"
+#include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "tests/pdf/errorof.h"
@@ -184,18 +185,42 @@ TEST_F(RendererFrameTest, CancelEvent) {
   EXPECT_EQ(CodeOf([&] { renderer.Render(canvas.pix, area, area, 0, 0, event, 1000); }), 0);
 }
 
-// Written while the path and colour operators did nothing; with them painting, the test body
-// throws. To be brought up to the painting operators before it runs again.
-TEST_F(RendererFrameTest, DISABLED_MonitorAndSwitches) {
-  const std::string content = "q 1 0 0 1 0 0 cm BT /F1 12 Tf (a) Tj 3 Tr ET 0 0 m 5 5 l S Q BX EX";
+TEST_F(RendererFrameTest, MonitorAndSwitches) {
+  const std::string content = "q 1 0 0 1 0 0 cm BT /F1 12 Tf (a) Tj 3 Tr ET 50 50 m 60 60 l S Q BX EX";
+  auto* font = new Sarn::Dictionary_Font();
+  font->BaseFont = "Helvetica";
+  font->EncodingName = "WinAnsiEncoding";
+  resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());
+  resources->Font.emplace(String("F1"), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font));
   {
     RecordingMonitor monitor;
     auto operators = Parse(content);
-    Renderer renderer(operators.get(), {}, core, {});
+    Renderer renderer(operators.get(), {}, core, resources);
     renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
     EXPECT_EQ(monitor.ids, (std::vector<std::int32_t>{10, 12, 60, 74, 90, 75, 61, 30, 31, 40, 11, 170, 171}));
     EXPECT_EQ(renderer.RenderMonitor, nullptr);
     EXPECT_EQ(monitor.abortQuestions, 0);
+    EXPECT_NE(canvas_.At(55, 55), (std::vector<std::uint8_t>{255, 255, 255}));  // the line is drawn
+  }
+  {
+    // A vetoed operator keeps its other effects but paints nothing.
+    RecordingMonitor monitor;
+    monitor.veto = [](const Sarn::Content::Operator& op) { return op.GetId() == 40; };
+    auto operators = Parse(content);
+    Renderer renderer(operators.get(), {}, core, resources);
+    renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
+    EXPECT_EQ(canvas_.At(55, 55), (std::vector<std::uint8_t>{255, 255, 255}));
+    EXPECT_FALSE(renderer.PathOpen);
+  }
+  {
+    // A vetoed n of W n leaves the clip as it was: the later fill covers the whole page.
+    RecordingMonitor monitor;
+    monitor.veto = [](const Sarn::Content::Operator& op) { return op.GetId() == 49; };
+    auto operators = Parse("0 0 10 10 re W n 0 g 0 0 100 100 re f");
+    Renderer renderer(operators.get(), {}, core, resources);
+    renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
+    EXPECT_FALSE(renderer.State.ClipActive);
+    EXPECT_EQ(canvas_.At(50, 50), (std::vector<std::uint8_t>{0, 0, 0}));
   }
   {
     RecordingMonitor monitor;
@@ -203,17 +228,18 @@ TEST_F(RendererFrameTest, DISABLED_MonitorAndSwitches) {
     options.DrawText = false;
     options.DrawVectorGraphics = false;
     auto operators = Parse(content);
-    Renderer renderer(operators.get(), options, core, {});
+    Renderer renderer(operators.get(), options, core, resources);
     renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0);
     EXPECT_EQ(monitor.ids, (std::vector<std::int32_t>{10, 12, 11, 170, 171}));
     EXPECT_EQ(renderer.State.TextRenderingMode, 0);  // a skipped operator has no effect
+    EXPECT_EQ(canvas_.At(55, 55), (std::vector<std::uint8_t>{255, 255, 255}));
   }
   {
     // The monitor's abort answer is asked every interval operators.
     RecordingMonitor monitor;
     monitor.aborted = true;
     auto operators = Parse(content);
-    Renderer renderer(operators.get(), {}, core, {});
+    Renderer renderer(operators.get(), {}, core, resources);
     const Error e = ErrorOf([&] { renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 2); });
     EXPECT_EQ(e.GetCode(), 16);
     EXPECT_EQ(monitor.ids, (std::vector<std::int32_t>{10}));

@@ -66,7 +66,9 @@ TEST_F(RendererPathTest, FillRulesDifferOnlyInTheOverlap) {
   EXPECT_EQ(At(both, 20, 30), 127);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
-      if (At(stroke, x, y) == 0) EXPECT_EQ(At(both, x, y), 0) << x << ',' << y;
+      if (At(stroke, x, y) == 0) {
+        EXPECT_EQ(At(both, x, y), 0) << x << ',' << y;
+      }
 }
 
 TEST_F(RendererPathTest, DashArrays) {
@@ -88,6 +90,18 @@ TEST_F(RendererPathTest, DashArrays) {
     EXPECT_EQ(seen, c.pattern) << c.dash;
     EXPECT_EQ(At(r, 5, 21), 255) << c.dash;
   }
+}
+
+TEST_F(RendererPathTest, MiterJoinsBeyondTheLimitAreBevelled) {
+  // A join of about 23 degrees at (20.5, 30) with 4 units of width: its miter reaches
+  // 2 / sin(11.3 degrees) = 10.2 units above the vertex (ratio 5.1); the bevel's edge lies
+  // at 30.4.
+  const std::string join = "0 G 4 w 0 j 16.5 10 m 20.5 30 l 24.5 10 l S";
+  const Raster mitred = Gray("10 M " + join);
+  const Raster bevelled = Gray("4 M " + join);
+  EXPECT_EQ(At(mitred, 20, 36), 0);
+  EXPECT_EQ(At(bevelled, 20, 36), 255);
+  EXPECT_EQ(At(bevelled, 20, 29), 0);
 }
 
 TEST_F(RendererPathTest, HairlinesAreOnePixelAndThinLinesWidenOnlyWhenAsked) {
@@ -138,7 +152,9 @@ TEST_F(RendererPathTest, Clipping) {
   for (const auto& c : cases) {
     const Raster r = Gray(c.content);
     EXPECT_EQ(Painted(r), c.painted) << c.content;
-    if (c.painted > 0) EXPECT_EQ(At(r, c.x, c.y), 0) << c.content;
+    if (c.painted > 0) {
+      EXPECT_EQ(At(r, c.x, c.y), 0) << c.content;
+    }
   }
   // An even-odd clip of the star leaves its centre out.
   const Raster star = Gray(std::string(kStar) + "W* n 0 g 0 0 40 40 re f");
@@ -196,6 +212,11 @@ TEST_F(RendererPathTest, HostilePathsEndInAPicture) {
   ASSERT_NO_THROW(r = Draw(ops));
   ASSERT_FALSE(r.Empty());
   EXPECT_EQ(At(r, 35, 5), 0);
+  // The same into arrays one pixel wide and one pixel high.
+  for (const auto& [width, height] : {std::pair{1, kSide}, std::pair{kSide, 1}}) {
+    ASSERT_NO_THROW(r = RenderOperators(document_->GetCore(), ops, nullptr, width, height, RasterKind::Rgb));
+    EXPECT_EQ(r.Pixels.size(), std::size_t(kSide) * 3);
+  }
 }
 
 TEST_F(RendererPathTest, DeepSavesUnderALargeClip) {

@@ -58,8 +58,11 @@ Raster Draw(const std::shared_ptr<DAL::Core>& core, Sarn::Content::Operators& op
   raster.Pixels.assign(static_cast<std::size_t>(raster.Width) * raster.Height * raster.Channels, 0);
   DAL::Rendering::PixArray pixels(raster.Pixels.data(), raster.Width, raster.Height, Format(kind), Profile(kind),
                                   {}, nullptr, nullptr, 0);
+  // The page area reaches the pixel edges to the right and below, so the scale is exactly
+  // dpi / 72 with the box's top-left corner on a pixel corner (as pdftoppm places it).
+  const double page[4] = {box[0], box[0] + w * 72 / dpi, box[3] - h * 72 / dpi, box[3]};
   DAL::Rendering::Renderer renderer(&operators, options, core, resources);
-  renderer.Render(pixels, box, box, rotation, 2, nullptr, 0);
+  renderer.Render(pixels, page, box, rotation, 2, nullptr, 0);
   return raster;
 }
 
