@@ -144,7 +144,9 @@ TEST_F(ContentEditorRenderTest, RenderShowsEditsAsSaved) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
   Rendering::PixArray pixArray(pixels.data(), width, height, Rendering::kFormatCmyk, 6, {}, nullptr, nullptr,
                                0);
-  editor->Render(pixArray, area, area, 0, 2, nullptr, 10, Rendering::RenderOptions{});
+  // The page area the render tool uses: widened right and down to whole pixels at 72 dpi.
+  const double pageArea[4] = {area[0], area[0] + width, area[3] - height, area[3]};
+  editor->Render(pixArray, pageArea, area, 0, 2, nullptr, 10, Rendering::RenderOptions{});
 
   core_->Save();
   const std::string root = Path("saved").string();
