@@ -357,13 +357,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   // 15. The background.
   const double drawn[4] = {a1, a2, b1, b2};
   SetDeviceColor(false, pixArray.Background);
-  CurrentPath.remove_all();
-  CurrentPath.move_to(a1, b1);
-  CurrentPath.line_to(a2, b1);
-  CurrentPath.line_to(a2, b2);
-  CurrentPath.line_to(a1, b2);
-  CurrentPath.close_polygon();
-  PathOpen = true;
+  SetRectanglePath(a1, a2, b1, b2);
   OnPaint(Operator_f(), false);
   CurrentPath.remove_all();
   PathOpen = false;
@@ -386,18 +380,22 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   if (OperatorList != nullptr) IterateThroughOps(*OperatorList);
 }
 
+void Renderer::SetRectanglePath(double x1, double x2, double y1, double y2) {
+  CurrentPath.remove_all();
+  CurrentPath.move_to(x1, y1);
+  CurrentPath.line_to(x2, y1);
+  CurrentPath.line_to(x2, y2);
+  CurrentPath.line_to(x1, y2);
+  CurrentPath.close_polygon();
+  PathOpen = true;
+}
+
 void Renderer::DrawGrid(const double (&area)[4]) {
   const double step = Options.GridStep;
   const double a1 = area[0], a2 = area[1], b1 = area[2], b2 = area[3];
   // The frame of the draw area in red.
   SetDeviceColor(true, {1, 0, 0});
-  CurrentPath.remove_all();
-  CurrentPath.move_to(a1, b1);
-  CurrentPath.line_to(a2, b1);
-  CurrentPath.line_to(a2, b2);
-  CurrentPath.line_to(a1, b2);
-  CurrentPath.close_polygon();
-  PathOpen = true;
+  SetRectanglePath(a1, a2, b1, b2);
   OnPaint(Operator_S(), false);
   // Lines every step in black, except the axes; none when there would be too many.
   SetDeviceColor(true, {0, 0, 0});

@@ -322,6 +322,8 @@ class Renderer : public Memory::MemCountable {
                    std::int32_t rotation, std::int32_t areaRounding);
   void CleanUp() noexcept;
   void DrawGrid(const double (&area)[4]);
+  // Makes the rectangle x1..x2, y1..y2 (user space) the current, open path.
+  void SetRectanglePath(double x1, double x2, double y1, double y2);
   // Runs one operator after the switches; `noPaint` is the monitor's veto.
   void Dispatch(Sarn::Content::Operator& op, bool noPaint);
   void OnDo(Sarn::Content::Operator& op, bool noPaint);
