@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/pdf/content/peerscript.h"
 #include "pdf/content/content.h"
 #include "pdf/content/imagetoken.h"
 #include "pdf/dal/core.h"
@@ -82,31 +83,7 @@ for i in cms:
     page.obj.Contents = pdf.make_stream(pikepdf.unparse_content_stream(ops))
 print((time.perf_counter() - start) / len(cms))
 )PY";
-  const fs::path scriptPath = fs::temp_directory_path() / "quarlin-token-bench-peer.py";
-  {
-    FILE* out = std::fopen(scriptPath.c_str(), "w");
-    if (!out) {
-      state.SkipWithError("cannot write the script");
-      return;
-    }
-    std::fputs(script.c_str(), out);
-    std::fclose(out);
-  }
-  double perEdit = 0;
-  for (auto _ : state) {
-    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + kFixture.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[64] = {};
-    const bool read = pipe && std::fgets(buffer, sizeof buffer, pipe);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    if (!read || status != 0) {
-      state.SkipWithError("pikepdf is not available");
-      break;
-    }
-    perEdit = std::atof(buffer);
-  }
-  state.counters["per_edit"] = perEdit;  // seconds
-  fs::remove(scriptPath);
+  Velmora::Benchmarks::RunPeerScript(state, script, "quarlin-token-bench-peer.py", kFixture, "per_edit");
 }
 BENCHMARK(BM_Pikepdf_MoveEachOf200Images)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/pdf/content/peerscript.h"
 #include "pdf/content/contenteditor.h"
 #include "pdf/content/vectortoken.h"
 #include "pdf/dal/core.h"
@@ -84,31 +85,7 @@ for _ in range(rounds):
             run = []
 print((time.perf_counter() - start) / rounds / max(1, len(paths)))
 )PY";
-  const fs::path scriptPath = fs::temp_directory_path() / "quarlin-vectortoken-bench-peer.py";
-  {
-    FILE* out = std::fopen(scriptPath.c_str(), "w");
-    if (!out) {
-      state.SkipWithError("cannot write the script");
-      return;
-    }
-    std::fputs(script.c_str(), out);
-    std::fclose(out);
-  }
-  double perPath = 0;
-  for (auto _ : state) {
-    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + kChart.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[64] = {};
-    const bool read = pipe && std::fgets(buffer, sizeof buffer, pipe);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    if (!read || status != 0) {
-      state.SkipWithError("pikepdf is not available");
-      break;
-    }
-    perPath = std::atof(buffer);
-  }
-  state.counters["per_path"] = perPath;  // seconds
-  fs::remove(scriptPath);
+  Velmora::Benchmarks::RunPeerScript(state, script, "quarlin-vectortoken-bench-peer.py", kChart, "per_path");
 }
 BENCHMARK(BM_Pikepdf_FindEveryPathOfAChart)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
