@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "pdf/colour/colors.h"
 #include "pdf/content/operator.h"
@@ -56,6 +57,56 @@ void CheckPixArray(const PixArray& pixArray) {
 
 bool IsFiniteArea(const double (&area)[4]) {
   return std::isfinite(area[0]) && std::isfinite(area[1]) && std::isfinite(area[2]) && std::isfinite(area[3]);
+}
+
+// Hands every call on to the caller's monitor and notes when one of them raises, so that
+// the operator loops, which leave out operators whose handlers fail, let an error of the
+// monitor end the rendering wherever the call was made (also inside forms and glyphs).
+class GuardedMonitor final : public Monitor {
+ public:
+  GuardedMonitor(Monitor& target, bool& failed) : target_(target), failed_(failed) {}
+
+  bool ProcessOperator(const Sarn::Content::Operator& op) override {
+    return Guard([&] { return target_.ProcessOperator(op); });
+  }
+  void EnteringXObjectForm(const std::string& name) override {
+    Guard([&] { target_.EnteringXObjectForm(name); });
+  }
+  void ExitingXObjectForm(const std::string& name) override {
+    Guard([&] { target_.ExitingXObjectForm(name); });
+  }
+  void EnteringType3Glyph() override {
+    Guard([&] { target_.EnteringType3Glyph(); });
+  }
+  void ExitingType3Glyph() override {
+    Guard([&] { target_.ExitingType3Glyph(); });
+  }
+  bool IsAborted() override {
+    return Guard([&] { return target_.IsAborted(); });
+  }
+
+ private:
+  template <class F>
+  auto Guard(F&& call) -> decltype(call()) {
+    try {
+      return call();
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+
+  Monitor& target_;
+  bool& failed_;
+};
+
+// Whether any entry of `error` has `code`: intermediate handlers may have put entries of
+// their own in front of the one raised first.
+bool HasEntry(const Error& error, std::int32_t code) {
+  for (std::uint8_t i = 0; i < error.GetCount(); ++i) {
+    if (error.GetCode(i) == code) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -143,7 +194,9 @@ void Renderer::ApplyDeviceColor(bool stroke, const std::vector<double>& color, c
 void Renderer::RenderWithMonitor(PixArray pixArray, const double (&pageArea)[4], const double (&drawArea)[4],
                                  std::int32_t rotation, std::int32_t areaRounding, Monitor* monitor,
                                  std::uint32_t cancelInterval) {
-  RenderMonitor = monitor;
+  std::optional<GuardedMonitor> guarded;
+  if (monitor != nullptr) guarded.emplace(*monitor, Ending);
+  RenderMonitor = guarded ? &*guarded : nullptr;
   try {
     Render(std::move(pixArray), pageArea, drawArea, rotation, areaRounding, nullptr, cancelInterval);
   } catch (...) {
@@ -206,6 +259,17 @@ void Renderer::CleanUp() noexcept {
   Target = nullptr;
   NestingDepth = 0;
   ContentInProgress.clear();
+  Ending = false;
+}
+
+bool Renderer::SkipOperator(const Error& error) {
+  if (Ending || HasEntry(error, ERR_ABORTED) || HasEntry(error, ERR_NOT_ENOUGH_MEMORY)) {
+    Ending = true;
+    return false;
+  }
+  ++SkippedObjects;
+  if (FirstSkipped.IsEmpty()) FirstSkipped = error;
+  return true;
 }
 
 void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const double (&area)[4],
@@ -215,6 +279,8 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   StackFloor = 0;
   IgnoredSaves = 0;
   SkippedObjects = 0;
+  FirstSkipped.Clear();
+  Ending = false;
   State.Reset();
   PathOpen = false;
   ClipPending = false;
@@ -439,8 +505,12 @@ void Renderer::IterateThroughOps(Sarn::Content::Operators& operators) {
     // 1. Cancellation.
     if (CancelInterval != 0 && n % CancelInterval == 0) {
       if (CancelEvent) {
-        if (CancelEvent->IsSet()) throw Error(ERR_ABORTED, kIterateFunction, __LINE__);
+        if (CancelEvent->IsSet()) {
+          Ending = true;
+          throw Error(ERR_ABORTED, kIterateFunction, __LINE__);
+        }
       } else if (RenderMonitor != nullptr && RenderMonitor->IsAborted()) {
+        Ending = true;
         throw Error(ERR_ABORTED, kIterateFunction, __LINE__);
       }
     }
@@ -454,7 +524,10 @@ void Renderer::IterateThroughOps(Sarn::Content::Operators& operators) {
     bool askMonitor = true;
     if (id == kOperator_BI_ID_EI && !Options.DrawImages) continue;
     if (id == kOperator_Do) {
-      if (Resources.IsNull()) throw Error(ERR_PDF_STRUCTURE, kIterateFunction, __LINE__);
+      if (Resources.IsNull()) {
+        SkipOperator(Error(ERR_PDF_STRUCTURE, kIterateFunction, __LINE__));
+        continue;
+      }
       const String& name = static_cast<const Operator_Do&>(*op).name;
       const auto& xobjects = Resources->XObject;
       if (!Options.DrawImages && xobjects.First.find(name) != xobjects.First.end()) continue;
@@ -467,11 +540,16 @@ void Renderer::IterateThroughOps(Sarn::Content::Operators& operators) {
     if (!Options.DrawVectorGraphics && ((id >= 30 && id <= 36) || (id >= 40 && id <= 42) || (id >= 44 && id <= 51))) {
       continue;
     }
-    // 6. The monitor's veto.
+    // 6. The monitor's veto; what the monitor raises ends the rendering.
     bool noPaint = false;
     if (askMonitor && RenderMonitor != nullptr) noPaint = !RenderMonitor->ProcessOperator(*op);
-    // 7. Dispatch.
-    Dispatch(*op, noPaint);
+    // 7. Dispatch. An operator whose handler fails is left out of the picture and the
+    // list goes on, unless the error must end the rendering.
+    try {
+      Dispatch(*op, noPaint);
+    } catch (const Error& error) {
+      if (!SkipOperator(error)) throw;
+    }
   }
 }
 

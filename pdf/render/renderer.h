@@ -131,8 +131,14 @@ class Renderer : public Memory::MemCountable {
                          std::uint32_t cancelInterval);
 
   // Runs one operator list through the switches, the monitor and the dispatch: the page's,
-  // and those of forms, Type 3 glyphs and tiling-pattern cells.
+  // and those of forms, Type 3 glyphs and tiling-pattern cells. An operator whose handler
+  // raises an error is left out (SkippedObjects counts it) and the list goes on; only
+  // cancellation, running out of memory and errors of the monitor end the rendering.
   void IterateThroughOps(Sarn::Content::Operators& operators);
+
+  // The error of the first operator left out by the last Render, as its handler raised
+  // it; empty when no operator failed.
+  const Error& FirstSkippedError() const { return FirstSkipped; }
 
   // ---- nested content (forms, Type 3 glyph procedures, tiling-pattern cells) ----
   // Nested content shares one depth counter and one set of the objects whose content is
@@ -252,7 +258,8 @@ class Renderer : public Memory::MemCountable {
   // q operators beyond the stack's depth limit, ignored together with their Q.
   std::uint64_t IgnoredSaves = 0;
   // Objects (strings, images, shadings, patterns) left out of the picture because they
-  // were damaged, too large or nested too deep; set to 0 by Render.
+  // were damaged, too large or nested too deep, and operators left out because their
+  // handlers failed; set to 0 by Render.
   std::uint64_t SkippedObjects = 0;
   GraphicsState State;
   bool PathOpen = false;
@@ -321,12 +328,21 @@ class Renderer : public Memory::MemCountable {
   void RenderSteps(PixArray& pixArray, const double (&pageArea)[4], const double (&drawArea)[4],
                    std::int32_t rotation, std::int32_t areaRounding);
   void CleanUp() noexcept;
+  // Counts an operator whose handler raised `error` as skipped and keeps the first such
+  // error; false, counting nothing, when the error must end the rendering instead
+  // (cancellation, memory exhausted, or one already on its way out).
+  bool SkipOperator(const Error& error);
   void DrawGrid(const double (&area)[4]);
   // Makes the rectangle x1..x2, y1..y2 (user space) the current, open path.
   void SetRectanglePath(double x1, double x2, double y1, double y2);
   // Runs one operator after the switches; `noPaint` is the monitor's veto.
   void Dispatch(Sarn::Content::Operator& op, bool noPaint);
   void OnDo(Sarn::Content::Operator& op, bool noPaint);
+
+  Error FirstSkipped;
+  // Set once an error that ends the rendering is on its way out, so that the loops of
+  // the enclosing forms, glyphs and pattern cells pass it on instead of skipping it.
+  bool Ending = false;
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -6,12 +6,16 @@
 //
 // Pages are drawn at their /Rotate with area rounding 2; each side is ceil(points × dpi / 72)
 // pixels. Per page: "PAGE <file> <n> <width>x<height> ms=<render milliseconds>", or
-// "ERROR <file> <n> error="<error text>"". With -trace, every monitor event is printed
+// "ERROR <file> <n> error="<error text>"". A rendered page from which the renderer left
+// objects out (operators that failed on damaged or missing objects, objects too large or
+// nested too deep) is followed by "skipped=<count> first="<error text>"", the text being
+// that of the first failed operator, empty when none failed. With -trace, every monitor event is printed
 // first, one stable line each: "OP <id> <name>", "ENTER_FORM <name>", "EXIT_FORM <name>",
 // "ENTER_T3", "EXIT_T3". Annotations are not drawn. Exit status 0 when every page
 // rendered, else 1.
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -262,6 +266,13 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     if (!written) throw Error(ERR_FILE_SAVE, "pdfrender", __LINE__, 0, out);
     std::printf("PAGE %s %ld %lldx%lld ms=%lld\n", file.c_str(), number, static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(ms));
+    if (renderer.SkippedObjects > 0) {
+      const Error& first = renderer.FirstSkippedError();
+      std::string text = first.IsEmpty() ? std::string() : first.ToString();
+      std::replace(text.begin(), text.end(), '"', '\'');
+      std::printf("skipped=%llu first=\"%s\"\n", static_cast<unsigned long long>(renderer.SkippedObjects),
+                  text.c_str());
+    }
     return true;
   } catch (const Error& e) {
     std::printf("ERROR %s %ld error=\"%s\"\n", file.c_str(), number, e.ToString().c_str());

@@ -36,14 +36,15 @@ class RendererColourTest : public ::testing::Test {
     const Raster r = RenderContent(document_->GetCore(), colour + " 0 0 10 10 re f", 10, 10, kind, resources);
     return std::vector<int>(r.Pixel(5, 5), r.Pixel(5, 5) + r.Channels);
   }
-  // The error code `content` ends with, 0 when it renders.
-  static int ErrorOf(const std::string& content, const ResourcesPtr& resources = nullptr) {
-    try {
-      RenderContent(document_->GetCore(), content, 10, 10, RasterKind::Rgb, resources);
-    } catch (const Error& e) {
-      return e.GetCode();
-    }
-    return 0;
+  // The error code of the operator of `content` that the renderer leaves out, 0 when none
+  // is. The page renders either way, and a black fill after `content` is drawn.
+  static int SkippedCode(const std::string& content, const ResourcesPtr& resources = nullptr) {
+    SkipReport skipped;
+    const Raster r = RenderContent(document_->GetCore(), content + " 0 g 0 0 10 10 re f", 10, 10, RasterKind::Rgb,
+                                   resources, 0, {}, &skipped);
+    EXPECT_EQ(std::vector<int>(r.Pixel(5, 5), r.Pixel(5, 5) + 3), (std::vector<int>{0, 0, 0})) << content;
+    EXPECT_EQ(skipped.Count, skipped.First.IsEmpty() ? 0u : 1u) << content;
+    return skipped.First.GetCode();
   }
   // Resources with CS0, an Indexed space of three RGB entries: red, green, blue.
   static ResourcesPtr IndexedResources() {
@@ -99,12 +100,14 @@ TEST_F(RendererColourTest, IndexedLookupsClampTheIndex) {
   EXPECT_EQ(std::vector<int>(r.Pixel(5, 5), r.Pixel(5, 5) + 3), (std::vector<int>{255, 0, 0}));
 }
 
+// A failing colour operator is left out of the page with its error; what follows is drawn.
 TEST_F(RendererColourTest, SelectionErrors) {
-  EXPECT_EQ(ErrorOf("/CS9 cs"), 19);                       // a named space without resources
-  EXPECT_EQ(ErrorOf("/CS9 cs", IndexedResources()), 19);  // not among them
-  EXPECT_EQ(ErrorOf("/CS9 CS", IndexedResources()), 19);
-  EXPECT_EQ(ErrorOf("/CS0 cs 0 sc", IndexedResources()), 0);
-  EXPECT_EQ(ErrorOf("/Pattern cs /P0 scn"), 19);  // a pattern name without resources
+  EXPECT_EQ(SkippedCode("/CS9 cs"), 19);                       // a named space without resources
+  EXPECT_EQ(SkippedCode("/CS9 cs", IndexedResources()), 19);  // not among them
+  EXPECT_EQ(SkippedCode("/CS9 CS", IndexedResources()), 19);
+  EXPECT_EQ(SkippedCode("/CS0 cs 0 sc", IndexedResources()), 0);
+  EXPECT_EQ(SkippedCode("/Pattern cs /P0 scn"), 19);  // a pattern name without resources
+  EXPECT_EQ(SkippedCode("/DeviceGray cs 0.5 0.5 scn"), 2);  // two numbers
 }
 
 TEST_F(RendererColourTest, OperatorsOutsideRender) {

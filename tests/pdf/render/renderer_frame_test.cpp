@@ -4,6 +4,7 @@
 // of nested content.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -248,12 +249,20 @@ TEST_F(RendererFrameTest, MonitorAndSwitches) {
 }
 
 TEST_F(RendererFrameTest, DoNeedsResources) {
+  // Without resources a Do is left out with error 19, unseen by the monitor; the page goes on.
   for (const bool images : {true, false}) {
     RenderOptions options;
     options.DrawImages = images;
-    const Error e = RenderText("q /Fm0 Do Q", nullptr, options);
+    RecordingMonitor monitor;
+    operators_ = Parse("q /Fm0 Do Q 0 g 0 0 10 10 re f");
+    renderer_ = std::make_unique<Renderer>(operators_.get(), options, core, resources);
+    EXPECT_EQ(CodeOf([&] { renderer_->RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0); }), 0);
+    EXPECT_EQ(renderer_->SkippedObjects, 1u);
+    const Error& e = renderer_->FirstSkippedError();
     EXPECT_EQ(e.GetCode(), 19);
     EXPECT_STREQ(e.GetFunction(), "Velmora::Mosk::DAL::Rendering::Renderer::IterateThroughOps");
+    EXPECT_EQ(monitor.ids, (std::vector<std::int32_t>{10, 11, 117, 36, 42})) << images;
+    EXPECT_EQ(canvas_.At(5, 5), (std::vector<std::uint8_t>{0, 0, 0}));
   }
   // A form's Do is not shown to the monitor; with forms off it is skipped altogether.
   resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());
@@ -267,6 +276,78 @@ TEST_F(RendererFrameTest, DoNeedsResources) {
     Renderer renderer(operators.get(), options, core, resources);
     EXPECT_EQ(CodeOf([&] { renderer.RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 0); }), 0);
     EXPECT_EQ(monitor.ids, (std::vector<std::int32_t>{10, 150, 11})) << forms;
+  }
+}
+
+// An operator whose handler fails is left out, counted, and the operators after it run; the
+// first such error is kept until the next Render. Inside a form only the failing operator
+// of the form is lost, and the form's state is undone as usual.
+TEST_F(RendererFrameTest, FailingOperatorsAreLeftOut) {
+  auto* form = new Sarn::Stream_XObject_Form();
+  form->Data = String("q 5 w /Nowhere gs 0 g 0 0 10 10 re f Q");
+  resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());
+  resources->XObject.Third.insert_or_assign(String("Fm0"), Sarn::SwapablePtr<Sarn::Stream_XObject_Form>(form));
+  const std::vector<std::uint8_t> black{0, 0, 0}, red{255, 0, 0}, white{255, 255, 255};
+  Renderer* renderer = nullptr;
+  // A failed cs leaves the fill side without a space, so the sc after it fails too; g gives
+  // the side a space again.
+  ASSERT_TRUE(RenderText("/CS9 cs 0.5 sc 1 0 0 rg 20 0 10 10 re f /Nowhere gs 3 w 0 g 40 0 10 10 re f", &renderer)
+                  .IsEmpty());
+  EXPECT_EQ(renderer->SkippedObjects, 3u);
+  EXPECT_EQ(renderer->FirstSkippedError().GetCode(), 19);
+  EXPECT_STREQ(renderer->FirstSkippedError().GetFunction(), "Velmora::Mosk::DAL::Rendering::Renderer::Operator_cs");
+  EXPECT_EQ(canvas_.At(25, 5), red);
+  EXPECT_EQ(canvas_.At(45, 5), black);
+  EXPECT_EQ(renderer->State.LineWidth, 3);
+
+  ASSERT_TRUE(RenderText("q 2 w /Fm0 Do 1 0 0 rg 20 0 10 10 re f Q", &renderer).IsEmpty());
+  EXPECT_EQ(renderer->SkippedObjects, 1u);
+  EXPECT_EQ(renderer->FirstSkippedError().GetCode(), 19);
+  EXPECT_EQ(canvas_.At(5, 5), black);  // the form's fill after its failed gs
+  EXPECT_EQ(canvas_.At(25, 5), red);   // the page's fill after the form
+  EXPECT_EQ(renderer->State.LineWidth, 1);
+  EXPECT_TRUE(renderer->StateStack.empty());
+  EXPECT_EQ(renderer->StackFloor, 0u);
+  EXPECT_EQ(renderer->NestingDepth, 0u);
+
+  // Render starts the count and the kept error afresh.
+  form->Data = String("0 g 0 0 10 10 re f");
+  renderer->Render(canvas_.pix, kArea, kArea, 0, 0, nullptr, 0);
+  EXPECT_EQ(renderer->SkippedObjects, 0u);
+  EXPECT_TRUE(renderer->FirstSkippedError().IsEmpty());
+  EXPECT_EQ(canvas_.At(25, 5), red);
+}
+
+// Cancellation and errors of the monitor end the rendering also when they arise inside a
+// form, whose operators are run inside the page's Do.
+TEST_F(RendererFrameTest, EndingErrorsPassNestedContent) {
+  auto* form = new Sarn::Stream_XObject_Form();
+  form->Data = String("1 w 2 w 3 w");
+  resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());
+  resources->XObject.Third.insert_or_assign(String("Fm0"), Sarn::SwapablePtr<Sarn::Stream_XObject_Form>(form));
+  const struct {
+    const char* what;
+    std::function<void(RecordingMonitor&, const Sarn::Content::Operator&)> onOperator;
+    std::int32_t code;
+  } cases[] = {
+      {"aborted", [](RecordingMonitor& m, const Sarn::Content::Operator&) { m.aborted = true; }, 16},
+      {"monitor's error",
+       [](RecordingMonitor&, const Sarn::Content::Operator&) { throw Error(ERR_PDF_SYNTAX, "monitor", 1); }, 20},
+      {"monitor's exception", [](RecordingMonitor&, const Sarn::Content::Operator&) { throw std::runtime_error("x"); },
+       1},
+  };
+  for (const auto& c : cases) {
+    RecordingMonitor monitor;
+    monitor.onOperator = [&](const Sarn::Content::Operator& op) {
+      if (op.GetId() == Sarn::Content::kOperator_w) c.onOperator(monitor, op);
+    };
+    operators_ = Parse("q /Fm0 Do Q 5 w");
+    renderer_ = std::make_unique<Renderer>(operators_.get(), RenderOptions{}, core, resources);
+    EXPECT_EQ(CodeOf([&] { renderer_->RenderWithMonitor(canvas_.pix, kArea, kArea, 0, 0, &monitor, 1); }), c.code)
+        << c.what;
+    EXPECT_EQ(renderer_->SkippedObjects, 0u) << c.what;
+    EXPECT_EQ(monitor.events, (std::vector<std::string>{"ENTER_FORM Fm0", "EXIT_FORM Fm0"})) << c.what;
+    EXPECT_NE(renderer_->State.LineWidth, 5) << c.what;
   }
 }
 

@@ -135,10 +135,12 @@ class RendererImageTest : public ::testing::Test {
     } else {
       renderer.Render(pix, area, area, 0, 2, {}, 0);
     }
+    firstSkipped_ = renderer.FirstSkippedError();
     return raster;
   }
 
   std::shared_ptr<Core> core_;
+  Error firstSkipped_;  // of the last Render
   std::vector<Sarn::SwapablePtr<Sarn::Dictionary_Page>> pages_;
 };
 
@@ -246,6 +248,9 @@ TEST_F(RendererImageTest, RotatedWideImagesEqualTheUprightOneTurned) {
 
 using Rgb = std::array<int, 3>;
 
+// Appends a red bar at the right edge of a 40 x 10 page (below).
+void AppendRedBar(Sarn::Content::Operators& operators);
+
 // The RGB pixel (x, y) of a raster.
 Rgb At(const Raster& r, int x, int y) {
   const std::uint8_t* p = r.Pixel(x, y);
@@ -324,14 +329,13 @@ TEST_F(RendererImageTest, StencilAndExplicitMasks) {
     EXPECT_EQ(*r.Pixel(35, 5), 0xFF);
   }
   // Decode [0 0.5] on a stencil mask and on an explicit mask is a syntax error, raised
-  // before the mask paints anything.
+  // before the mask paints anything: the image is left out and the page goes on.
   for (int page : {4, 9}) {
-    try {
-      Render(page, 72, RasterKind::Rgb);
-      ADD_FAILURE() << "page " << page << " drew";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX) << page;
-    }
+    SCOPED_TRACE(page);
+    const Raster r = Render(page, 72, RasterKind::Rgb, {}, nullptr, AppendRedBar);
+    EXPECT_EQ(firstSkipped_.GetCode(), ERR_PDF_SYNTAX);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(At(r, 2 + 5 * i, 5), bg) << "x " << 2 + 5 * i;
+    EXPECT_EQ(At(r, 37, 5), red);
   }
 }
 

@@ -210,24 +210,25 @@ TEST(RendererMeshTest, BBoxSmallerThanTheClipLimitsEveryType) {
 }
 
 // Bit widths outside the PDF values and lattice rows of fewer than two vertices are refused:
-// an error or a page without the shading, never a crash. A free-form vertex flag of 3 is an
-// error after the triangle before it.
-TEST(RendererMeshTest, HostileMeshesEndInAnErrorOrNothing) {
+// the shading is left out of the page (with a syntax error when it fails), never a crash.
+// A free-form vertex flag of 3 is an error after the triangle before it, which stays.
+TEST(RendererMeshTest, HostileMeshesAreLeftOut) {
   for (const char* name : {"freeform-bpc0.pdf", "freeform-bpc33.pdf", "lattice-vpr0.pdf", "lattice-vpr1.pdf"}) {
     RenderDocument document(Mesh(name));
     if (!document.Opened()) continue;
     const Raster ours = document.Render(1, 72, RasterKind::Rgb);
-    if (ours.Empty()) {
-      EXPECT_NE(document.Problem().find("ERR_PDF_SYNTAX"), std::string::npos) << name << ": " << document.Problem();
-    } else {
-      EXPECT_TRUE(AllWhite(ours)) << name;
-    }
+    ASSERT_FALSE(ours.Empty()) << name << ": " << document.Problem();
+    EXPECT_TRUE(AllWhite(ours)) << name;
+    const Mosk::Error& first = document.Skipped().First;
+    if (!first.IsEmpty()) EXPECT_EQ(first.GetCode(), Mosk::ERR_PDF_SYNTAX) << name << ": " << first.ToString();
   }
   RenderDocument document(Mesh("freeform-flag3.pdf"));
   ASSERT_TRUE(document.Opened()) << document.Problem();
   const Raster ours = document.Render(1, 72, RasterKind::Rgb);
-  EXPECT_TRUE(ours.Empty());
-  EXPECT_NE(document.Problem().find("ERR_PDF_SYNTAX"), std::string::npos) << document.Problem();
+  ASSERT_FALSE(ours.Empty()) << document.Problem();
+  EXPECT_FALSE(AllWhite(ours));
+  EXPECT_EQ(document.Skipped().Count, 1u);
+  EXPECT_EQ(document.Skipped().First.GetCode(), Mosk::ERR_PDF_SYNTAX) << document.Skipped().First.ToString();
 }
 
 // Ten thousand page-sized patches with black and white corners: the piece budget ends the

@@ -129,9 +129,11 @@ class RendererShadingTest : public ::testing::Test {
     return resources;
   }
 
-  // `content` on a white width × height page at 72 dpi; `skipped` gets the renderer's count.
+  // `content` on a white width × height page at 72 dpi; `skipped` gets the renderer's count,
+  // `firstSkipped` the error of the first operator it left out.
   static Raster Draw(const std::string& content, const ResourcesPtr& resources, int width, int height,
-                     RasterKind kind = RasterKind::Rgb, std::uint64_t* skipped = nullptr) {
+                     RasterKind kind = RasterKind::Rgb, std::uint64_t* skipped = nullptr,
+                     Error* firstSkipped = nullptr) {
     const std::string page = "1 g 0 0 " + std::to_string(width) + " " + std::to_string(height) + " re f " + content;
     String bytes(page.data(), page.size());
     Sarn::Content::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
@@ -149,6 +151,7 @@ class RendererShadingTest : public ::testing::Test {
     const double box[4] = {0, double(width), 0, double(height)};
     renderer.Render(pixels, box, box, 0, 2, nullptr, 0);
     if (skipped) *skipped = renderer.SkippedObjects;
+    if (firstSkipped) *firstSkipped = renderer.FirstSkippedError();
     return raster;
   }
   // The channels of the pixel whose centre is (x + 0.5, y + 0.5) in user space.
@@ -342,13 +345,14 @@ TEST_F(RendererShadingTest, OperatorStatesAndErrors) {
     const Raster r = Draw(content, With(shading), 10, 10);
     EXPECT_TRUE(White(r, 5, 5)) << content;
   }
+  // A failing sh is left out with its error; a fill after it is drawn.
   const auto code = [&](const std::string& content, const ResourcesPtr& resources) {
-    try {
-      Draw(content, resources, 10, 10);
-    } catch (const Error& e) {
-      return e.GetCode();
-    }
-    return 0;
+    std::uint64_t skipped = 0;
+    Error first;
+    const Raster r = Draw(content + " 0 g 0 0 10 10 re f", resources, 10, 10, RasterKind::Rgb, &skipped, &first);
+    EXPECT_EQ(skipped, 1u) << content;
+    EXPECT_EQ(At(r, 5, 5), (std::vector<int>{0, 0, 0})) << content;
+    return first.GetCode();
   };
   EXPECT_EQ(code("/Sh0 sh", nullptr), ERR_PDF_STRUCTURE);
   EXPECT_EQ(code("/Nope sh", With(shading)), ERR_PDF_SYNTAX);

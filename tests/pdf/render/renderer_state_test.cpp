@@ -55,6 +55,17 @@ class RendererStateTest : public Testing::RendererTest {
     return ErrorOf([&] { renderer->Render(canvas_.pix, area, area, 0, 0, nullptr, 0); });
   }
 
+  // `content` followed by a black fill of the square at the origin: the page renders, the
+  // one failing operator of `content` is left out, the fill after it is still drawn.
+  // Returns the error of the operator left out.
+  Error Skipped(const std::string& content) {
+    const Error e = Run(content + " 0 g 0 0 10 10 re f");
+    EXPECT_TRUE(e.IsEmpty()) << content << ": " << e.ToString();
+    EXPECT_EQ(renderer->SkippedObjects, 1u) << content;
+    EXPECT_EQ(canvas_.At(5, 5), (std::vector<std::uint8_t>{0, 0, 0})) << content;
+    return renderer->FirstSkippedError();
+  }
+
   SwapablePtr<Sarn::Dictionary_Resource> resources;
   std::unique_ptr<Renderer> renderer;
 
@@ -158,11 +169,11 @@ TEST_F(RendererStateTest, ExtGStateEntries) {
 
 TEST_F(RendererStateTest, ExtGStateErrors) {
   const char* gsFunction = "Velmora::Mosk::DAL::Rendering::Renderer::Operator_gs";
-  // An error leaves the entries applied before it in place.
+  // A failing gs is left out of the page, but the entries applied before its error stay.
   GS& badCap = Add("BadCap");
   badCap.LW = Make<Sarn::Number>(std::int64_t{4});
   badCap.LC = Make<Sarn::Integer>(std::int64_t{3});
-  const Error e = Run("/BadCap gs");
+  const Error e = Skipped("/BadCap gs");
   EXPECT_EQ(e.GetCode(), 20);
   EXPECT_STREQ(e.GetFunction(), gsFunction);
   EXPECT_EQ(renderer->State.LineWidth, 4);
@@ -175,15 +186,15 @@ TEST_F(RendererStateTest, ExtGStateErrors) {
   Add("EmptyDash").D = SwapablePtr<GS::DashPattern>(new GS::DashPattern());
   Add("EmptyFont").Font = SwapablePtr<GS::FontAndSize>(new GS::FontAndSize());
   for (const char* name : {"BadJoin", "BadIntent", "BadMode", "BadBG2", "BadUCR2", "EmptyDash", "EmptyFont"}) {
-    EXPECT_EQ(Run(std::string("/") + name + " gs").GetCode(), 20) << name;
+    EXPECT_EQ(Skipped(std::string("/") + name + " gs").GetCode(), 20) << name;
   }
-  const Error missing = Run("/Nowhere gs");
+  const Error missing = Skipped("/Nowhere gs");
   EXPECT_EQ(missing.GetCode(), 19);
   EXPECT_STREQ(missing.GetFunction(), gsFunction);
   // Names are compared exactly.
-  EXPECT_EQ(Run("/badcap gs").GetCode(), 19);
+  EXPECT_EQ(Skipped("/badcap gs").GetCode(), 19);
   resources = {};
-  EXPECT_EQ(Run("/BadCap gs").GetCode(), 19);
+  EXPECT_EQ(Skipped("/BadCap gs").GetCode(), 19);
   // gs while a path is open does nothing, not even fail.
   ASSERT_TRUE(Run("").IsEmpty());
   renderer->PathOpen = true;

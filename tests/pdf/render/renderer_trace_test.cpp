@@ -1,6 +1,6 @@
 // Golden traces of pdfrender -trace: the monitor sees the operators in content order, the
-// switches hide what they skip, a Do on a page without resources fails with error 19, and
-// the page files are written in the requested kind.
+// switches hide what they skip, a Do on a page without resources is left out with error 19
+// (the page still renders), and the page files are written in the requested kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,11 +57,12 @@ TEST(PdfRenderTraceTest, DoWithoutResources) {
   ScratchFolder scratch;
   int status = -1;
   const std::string out = RunTool("-trace -r 36 -f 3 " + ShellQuote(kFixture) + " " + ShellQuote(scratch.Slash() + "p"), &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(out.substr(0, 8), "OP 10 q\n");
-  EXPECT_NE(out.find("ERROR " + kFixture + " 3 error=\"[Mosk Error:  Code: ERR_PDF_STRUCTURE"), std::string::npos)
-      << out;
+  EXPECT_EQ(status, 0);
+  const std::string prefix = "OP 10 q\nOP 11 Q\nPAGE " + kFixture + " 3 100x50 ms=N\n" +
+                             "skipped=1 first=\"[Mosk Error:  Code: ERR_PDF_STRUCTURE";
+  EXPECT_EQ(out.substr(0, prefix.size()), prefix) << out;
   EXPECT_EQ(out.find("OP 150"), std::string::npos);
+  EXPECT_TRUE(fs::exists(scratch.Slash() + "p-3.png"));
 }
 
 TEST(PdfRenderTraceTest, OutputKinds) {

@@ -47,7 +47,7 @@ std::int32_t Profile(RasterKind kind) { return kind == RasterKind::Gray ? 1 : ki
 // Draws `operators` over the page box x1..x2, y1..y2 into a new raster.
 Raster Draw(const std::shared_ptr<DAL::Core>& core, Sarn::Content::Operators& operators,
             const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& resources, const double (&box)[4], double dpi,
-            RasterKind kind, int rotation, const DAL::Rendering::RenderOptions& options) {
+            RasterKind kind, int rotation, const DAL::Rendering::RenderOptions& options, SkipReport* skipped) {
   const int w = static_cast<int>(std::ceil((box[1] - box[0]) * dpi / 72 - 1e-9));
   const int h = static_cast<int>(std::ceil((box[3] - box[2]) * dpi / 72 - 1e-9));
   const bool quarter = rotation % 180 != 0;
@@ -63,6 +63,7 @@ Raster Draw(const std::shared_ptr<DAL::Core>& core, Sarn::Content::Operators& op
   const double page[4] = {box[0], box[0] + w * 72 / dpi, box[3] - h * 72 / dpi, box[3]};
   DAL::Rendering::Renderer renderer(&operators, options, core, resources);
   renderer.Render(pixels, page, box, rotation, 2, nullptr, 0);
+  if (skipped != nullptr) *skipped = {renderer.SkippedObjects, renderer.FirstSkippedError()};
   return raster;
 }
 
@@ -104,6 +105,7 @@ int RenderDocument::PageCount() { return core_ ? static_cast<int>(Pages(core_).s
 Raster RenderDocument::Render(int page, double dpi, RasterKind kind, int rotation,
                               const DAL::Rendering::RenderOptions& options) {
   if (!core_) return {};
+  skipped_ = {};
   try {
     const std::vector<PagePtr> pages = Pages(core_);
     if (page < 1 || page > static_cast<int>(pages.size())) {
@@ -123,7 +125,7 @@ Raster RenderDocument::Render(int page, double dpi, RasterKind kind, int rotatio
     operators.Load(std::make_shared<IO::StringBuffer>(&content));
     const auto& box = p->MediaBox;
     const double area[4] = {box->LLx.ToDouble(), box->URx.ToDouble(), box->LLy.ToDouble(), box->URy.ToDouble()};
-    return Draw(core_, operators, p->Resources, area, dpi, kind, rotation, options);
+    return Draw(core_, operators, p->Resources, area, dpi, kind, rotation, options, &skipped_);
   } catch (const Error& error) {
     problem_ = error.ToString();
     return {};
@@ -132,18 +134,18 @@ Raster RenderDocument::Render(int page, double dpi, RasterKind kind, int rotatio
 
 Raster RenderOperators(const std::shared_ptr<DAL::Core>& core, Sarn::Content::Operators& operators,
                        const ResourcesPtr& resources, int width, int height, RasterKind kind, int rotation,
-                       const DAL::Rendering::RenderOptions& options) {
+                       const DAL::Rendering::RenderOptions& options, SkipReport* skipped) {
   const double area[4] = {0, static_cast<double>(width), 0, static_cast<double>(height)};
-  return Draw(core, operators, resources, area, 72, kind, rotation, options);
+  return Draw(core, operators, resources, area, 72, kind, rotation, options, skipped);
 }
 
 Raster RenderContent(const std::shared_ptr<DAL::Core>& core, const std::string& content, int width, int height,
                      RasterKind kind, const ResourcesPtr& resources, int rotation,
-                     const DAL::Rendering::RenderOptions& options) {
+                     const DAL::Rendering::RenderOptions& options, SkipReport* skipped) {
   String bytes(content.data(), content.size());
   Sarn::Content::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
   operators.Load(std::make_shared<IO::StringBuffer>(&bytes));
-  return RenderOperators(core, operators, resources, width, height, kind, rotation, options);
+  return RenderOperators(core, operators, resources, width, height, kind, rotation, options, skipped);
 }
 
 }  // namespace Velmora::Testing

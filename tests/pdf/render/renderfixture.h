@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "pdf/error.h"
 #include "pdf/render/renderoptions.h"
 #include "tests/pdf/render/rendertestkit.h"
 
@@ -24,6 +25,13 @@ class Operators;
 }
 
 namespace Velmora::Testing {
+
+// What a rendering left out: the renderer's count of skipped objects and the error of the
+// first operator it left out because it failed (empty when none did).
+struct SkipReport {
+  std::uint64_t Count = 0;
+  Mosk::Error First;
+};
 
 using ResourcesPtr = Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_Resource>;
 
@@ -42,6 +50,8 @@ class RenderDocument {
   bool Opened() const { return core_ != nullptr; }
   const std::shared_ptr<Mosk::DAL::Core>& GetCore() const { return core_; }
   const std::string& Problem() const { return problem_; }
+  // What the last Render left out.
+  const SkipReport& Skipped() const { return skipped_; }
   int PageCount();
 
   // The resource dictionary of page `page` (from 1); null when there is none.
@@ -56,17 +66,19 @@ class RenderDocument {
   std::string scratch_;
   std::shared_ptr<Mosk::DAL::Core> core_;
   std::string problem_;
+  SkipReport skipped_;
 };
 
 // Renders an operator list with `resources` (may be null) on a page of `width` × `height`
 // points at 72 dpi into a raster of `kind`, turned by `rotation`; the library must have
-// been started. Errors of the renderer pass.
+// been started. Errors of the renderer pass; `skipped`, when given, receives what the
+// renderer left out.
 Raster RenderOperators(const std::shared_ptr<Mosk::DAL::Core>& core, Mosk::Sarn::Content::Operators& operators,
                        const ResourcesPtr& resources, int width, int height, RasterKind kind, int rotation = 0,
-                       const Mosk::DAL::Rendering::RenderOptions& options = {});
+                       const Mosk::DAL::Rendering::RenderOptions& options = {}, SkipReport* skipped = nullptr);
 // The same for content text.
 Raster RenderContent(const std::shared_ptr<Mosk::DAL::Core>& core, const std::string& content, int width,
                      int height, RasterKind kind, const ResourcesPtr& resources = nullptr, int rotation = 0,
-                     const Mosk::DAL::Rendering::RenderOptions& options = {});
+                     const Mosk::DAL::Rendering::RenderOptions& options = {}, SkipReport* skipped = nullptr);
 
 }  // namespace Velmora::Testing
