@@ -115,7 +115,8 @@ std::shared_ptr<DAL::Core> Open(const std::string& path, const Settings& setting
 }
 
 // The pages in tree order with their inherited attributes. Nodes already visited and
-// trees deeper than the nesting limit are skipped.
+// trees deeper than the nesting limit are skipped; a page that Kids lists several times is
+// a page each time, as other readers number them.
 std::vector<PageInfo> CollectPages(DAL::Core& core) {
   std::vector<PageInfo> pages;
   auto catalog = core.GetCatalog();
@@ -132,7 +133,7 @@ std::vector<PageInfo> CollectPages(DAL::Core& core) {
           try {
             if (kid.IsNotNull()) {
               walk(kid, inherited, depth + 1);
-            } else if (page.IsNotNull() && visited.insert(page.GetRep()).second) {
+            } else if (page.IsNotNull()) {
               PageInfo info = inherited;
               info.page = page;
               if (page->Resources.IsNotNull()) info.resources = page->Resources;
@@ -242,11 +243,16 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
 
     Renderer renderer(&operators, settings.options, std::shared_ptr<DAL::Core>(&core, [](DAL::Core*) {}),
                       info.resources);
-    // Each side has a whole number of pixels, so the page area is widened to the right and
-    // below by the part of a pixel that the box leaves over: the scale is then exactly
-    // dpi / 72 and the box's top-left corner (upright) sits on a pixel corner, as in pdftoppm.
-    const double upright[2] = {double(turned ? height : width), double(turned ? width : height)};
-    const double page[4] = {x1, x1 + upright[0] * 72 / settings.dpi, y2 - upright[1] * 72 / settings.dpi, y2};
+    // Each side has a whole number of pixels, so the page area is widened by the part of a
+    // pixel that the box leaves over, on the sides that end up at the right and the bottom of
+    // the turned picture: the scale is then exactly dpi / 72 and the picture's top-left
+    // corner sits on a pixel corner, as in pdftoppm (upright: the box's right and bottom
+    // grow; at 90 its top and bottom swap roles, at 180 and 270 its left grows instead).
+    const double wide = double(turned ? height : width) * 72 / settings.dpi;
+    const double high = double(turned ? width : height) * 72 / settings.dpi;
+    double page[4] = {x1, x1 + wide, y2 - high, y2};
+    if (rotation == 180 || rotation == 270) page[0] = x2 - wide, page[1] = x2;
+    if (rotation == 90 || rotation == 180) page[2] = y1, page[3] = y1 + high;
     const double area[4] = {x1, x2, y1, y2};
     const auto start = std::chrono::steady_clock::now();
     if (settings.trace) {

@@ -1,6 +1,7 @@
 // Golden traces of pdfrender -trace: the monitor sees the operators in content order, the
 // switches hide what they skip, a Do on a page without resources is left out with error 19
-// (the page still renders), and the page files are written in the requested kind.
+// (the page still renders), the page files are written in the requested kind, a page listed
+// twice in Kids is two pages, and a turned page keeps its top-left corner on a pixel corner.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/documenttestutil.h"
 
 namespace {
 
@@ -81,6 +83,38 @@ TEST(PdfRenderTraceTest, OutputKinds) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "PAGE " + kFixture + " 2 100x200 ms=N\n");
   EXPECT_TRUE(fs::exists(root + "-2.png"));
+}
+
+// Kids lists page 3 twice, so the tool sees three pages, numbered as pdftoppm numbers them.
+// Page 3 is 595.27 points wide and turned by 180 degrees: the box's left edge becomes the
+// picture's right edge, so the leftover part of a pixel belongs on the box's left, and a
+// 1-point bar at x = 300 covers most of column 294 (595.27 - 301 to 595.27 - 300).
+TEST(PdfRenderTraceTest, RepeatedKidsAndTurnedPagePlacement) {
+  ScratchFolder scratch;
+  Velmora::Mosk::COS::Testing::PdfBuilder b;
+  const std::string content = "0 g 300 0 1 200 re f";
+  b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 5 0 R] /Count 3 >>");
+  b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.27 200] /Rotate 180 /Contents 4 0 R >>");
+  b.Add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  b.Add(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  const std::string file = scratch.Slash() + "kids.pdf";
+  WriteFile(file, b.Build());
+  const std::string root = scratch.Slash() + "t";
+  int status = -1;
+  const std::string out = RunTool("-cmyk -r 72 " + ShellQuote(file) + " " + ShellQuote(root), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "PAGE " + file + " 1 596x200 ms=N\nPAGE " + file + " 2 596x200 ms=N\nPAGE " + file +
+                     " 3 10x10 ms=N\n");
+  const std::string pam = ReadFile(root + "-2.pam");
+  const std::size_t pixels = pam.find("ENDHDR\n") + 7;
+  ASSERT_EQ(pam.size(), pixels + 596u * 200u * 4u);
+  auto black = [&](int column) { return static_cast<unsigned char>(pam[pixels + (100u * 596u + column) * 4u + 3]); };
+  // Coverage 0.73 and 0.27 of the same ink.
+  EXPECT_GT(black(295), 0);
+  EXPECT_GT(black(294), 2 * black(295));
+  EXPECT_EQ(black(293), 0);
+  EXPECT_EQ(black(296), 0);
 }
 
 }  // namespace
