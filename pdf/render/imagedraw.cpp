@@ -2,6 +2,7 @@
 #include "pdf/render/imagedraw.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Velmora::Mosk::DAL::Rendering {
 
@@ -45,6 +46,47 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
       for (std::uint32_t j = 0; j < components; ++j) *out++ = static_cast<unsigned char>(sums[j] / count);
     }
   }
+}
+
+namespace {
+// Device extents below this much of a pixel count as none.
+constexpr double kNegligibleShear = 1.0 / 256;
+// Edges this far from the origin are left where they are.
+constexpr double kLargestFittedCoordinate = 1073741824.0;
+
+// The pixel boundaries that enclose the span from `start` to `start + length`, as the new
+// start and length (the sign of the length kept). Ends within 1/1024 pixel of a boundary
+// count as on it, so that rounding noise in the matrix never adds a pixel.
+bool FitSpan(double start, double length, double& fittedStart, double& fittedLength) {
+  const double end = start + length;
+  const double low = std::min(start, end), high = std::max(start, end);
+  if (!(std::fabs(low) < kLargestFittedCoordinate && std::fabs(high) < kLargestFittedCoordinate)) return false;
+  constexpr double kSlack = 1.0 / 1024;
+  const double first = std::floor(low + kSlack);
+  double last = std::ceil(high - kSlack);
+  if (last <= first) last = first + 1;
+  fittedLength = length < 0 ? first - last : last - first;
+  fittedStart = length < 0 ? last : first;
+  return true;
+}
+}  // namespace
+
+Matrix GridFittedImageMatrix(const Matrix& ctm) {
+  if (!ctm.IsFinite()) return ctm;
+  Matrix fitted = ctm;
+  if (std::fabs(ctm.b) < kNegligibleShear && std::fabs(ctm.c) < kNegligibleShear && ctm.a != 0 && ctm.d != 0) {
+    // Unit x along device x, unit y along device y.
+    if (!FitSpan(ctm.e, ctm.a, fitted.e, fitted.a) || !FitSpan(ctm.f, ctm.d, fitted.f, fitted.d)) return ctm;
+    fitted.b = fitted.c = 0;
+    return fitted;
+  }
+  if (std::fabs(ctm.a) < kNegligibleShear && std::fabs(ctm.d) < kNegligibleShear && ctm.b != 0 && ctm.c != 0) {
+    // A quarter turn: unit x along device y, unit y along device x.
+    if (!FitSpan(ctm.e, ctm.c, fitted.e, fitted.c) || !FitSpan(ctm.f, ctm.b, fitted.f, fitted.b)) return ctm;
+    fitted.a = fitted.d = 0;
+    return fitted;
+  }
+  return ctm;
 }
 
 int MaskPolarity(const std::vector<double>& decode) {

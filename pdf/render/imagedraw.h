@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
+#include "pdf/content/matrix.h"
 #include "pdf/memory.h"
 #include "pdf/typed/refptr.h"
 #include "pdf/typed/swapableptr.h"
@@ -43,6 +44,15 @@ int MaskPolarity(const std::vector<double>& decode);
 // does not hold read as 0 samples.
 ImageBytes ExpandMask(const unsigned char* data, std::uint64_t size, std::uint32_t width,
                                       std::uint32_t height, int polarity);
+
+// The matrix an image's (or a mask's) unit square is drawn with. When `ctm` maps the unit
+// square to an upright device rectangle (no rotation other than by quarter turns, and a
+// shear of less than 1/256 pixel across the image), the rectangle grows to the pixel
+// boundaries that enclose it (ends within 1/1024 pixel of a boundary stay on it), so that
+// every pixel the image touches is covered whole: images that meet leave no light seam of
+// half-covered pixels between them, and an image that ends inside the last pixel of the
+// page fills it. Other matrices, and rectangles beyond 2^30 pixels, come back as given.
+Matrix GridFittedImageMatrix(const Matrix& ctm);
 
 // An image ready to draw, as the drawing functions take it.
 struct ImageToDraw {

@@ -32,6 +32,12 @@ Matrix SampleToDevice(std::uint32_t width, std::uint32_t height, const Matrix& c
   return Matrix(1, 0, 0, -1, 0, height) * Matrix(1.0 / width, 0, 0, 1.0 / height, 0, 0) * ctm;
 }
 
+// The CTM of image drawing: fitted to the pixel grid, except for the masks of uncoloured
+// glyphs, which keep their exact place among the glyph outlines.
+Matrix ImageMatrix(const Renderer& renderer) {
+  return renderer.ColorOperatorsIgnored ? renderer.State.CTM : GridFittedImageMatrix(renderer.State.CTM);
+}
+
 agg::trans_affine ToAgg(const Matrix& m) { return agg::trans_affine(m.a, m.b, m.c, m.d, m.e, m.f); }
 
 void ScaleFactors(const Matrix& deviceToSample, double& sx, double& sy) {
@@ -102,7 +108,7 @@ void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, 
     }
     return;
   }
-  const Matrix maskToDevice = SampleToDevice(image.maskWidth, image.maskHeight, renderer.State.CTM);
+  const Matrix maskToDevice = SampleToDevice(image.maskWidth, image.maskHeight, ImageMatrix(renderer));
   const Matrix deviceToMask = maskToDevice.Inverted();
   double mx = 0, my = 0;
   ScaleFactors(deviceToMask, mx, my);
@@ -165,7 +171,7 @@ void RenderImage(Renderer& renderer, const ImageToDraw& image) {
   const std::int32_t format = renderer.OutputFormat;
   if (format != kFormatGray && format != kFormatRgb && format != kFormatCmyk) return;
   const std::uint32_t n = renderer.Colors->GetNumberOfComponents(image.colorSpace);
-  const Matrix imageToDevice = SampleToDevice(image.width, image.height, renderer.State.CTM);
+  const Matrix imageToDevice = SampleToDevice(image.width, image.height, ImageMatrix(renderer));
   if (!imageToDevice.IsFinite() || imageToDevice.IsSingular()) return;
   Matrix deviceToImage;
   try {
@@ -246,7 +252,7 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   ImageBytes reduced;
   const bool indexed = check.colorSpace.family == Sarn::ColorSpace::kIndexed;
   if (reduce) {
-    const Matrix toDevice = SampleToDevice(check.width, check.height, renderer.State.CTM);
+    const Matrix toDevice = SampleToDevice(check.width, check.height, ImageMatrix(renderer));
     double sx = 0, sy = 0;
     if (toDevice.IsFinite() && !toDevice.IsSingular()) {
       try {
@@ -294,7 +300,7 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
                       maskCheck.height, polarity);
     std::uint32_t mw = maskCheck.width, mh = maskCheck.height;
     if (reduce) {
-      const Matrix toDevice = SampleToDevice(mw, mh, renderer.State.CTM);
+      const Matrix toDevice = SampleToDevice(mw, mh, ImageMatrix(renderer));
       double sx = 0, sy = 0;
       if (toDevice.IsFinite() && !toDevice.IsSingular()) {
         try {

@@ -53,7 +53,8 @@ void DrawImageMask(Renderer& renderer, const std::vector<double>& decode, std::u
     return;
   }
   const Matrix toDevice = Matrix(1, 0, 0, -1, 0, height) * Matrix(1.0 / width, 0, 0, 1.0 / height, 0, 0) *
-                          renderer.State.CTM;
+                          (renderer.ColorOperatorsIgnored ? renderer.State.CTM
+                                                          : GridFittedImageMatrix(renderer.State.CTM));
   if (!toDevice.IsFinite() || toDevice.IsSingular()) return;
   Matrix toMask;
   try {
