@@ -130,10 +130,11 @@ class ResampleSpan : public agg::span_image_resample_affine<Walker> {
     }
     sx = std::min(std::max(sx, 1.0), limit);
     sy = std::min(std::max(sy, 1.0), limit);
-    rx_ = agg::uround(sx * agg::image_subpixel_scale);
-    ry_ = agg::uround(sy * agg::image_subpixel_scale);
-    rxInv_ = agg::uround(1.0 / sx * agg::image_subpixel_scale);
-    ryInv_ = agg::uround(1.0 / sy * agg::image_subpixel_scale);
+    constexpr double kSubpixel = static_cast<double>(static_cast<int>(agg::image_subpixel_scale));
+    rx_ = agg::uround(sx * kSubpixel);
+    ry_ = agg::uround(sy * kSubpixel);
+    rxInv_ = agg::uround(1.0 / sx * kSubpixel);
+    ryInv_ = agg::uround(1.0 / sy * kSubpixel);
   }
   void generate(Color* span, int x, int y, unsigned len) {
     interpolator_.begin(x + 0.5, y + 0.5, len);

@@ -1,7 +1,10 @@
-// Reduction of minified images and expansion of explicit masks.
+// Reduction of minified images, expansion of explicit masks and the fitting of upright
+// images to whole pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "pdf/render/imagedraw.h"
@@ -54,6 +57,42 @@ TEST(ExpandMask, PolarityPaddingAndShortRows) {
   EXPECT_EQ(w, (ImageBytes{255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255}));
   // Rows the data lacks are zero samples: painted with polarity 0.
   EXPECT_EQ(ExpandMask(row, 1, 4, 2, 0), (ImageBytes{0, 255, 0, 255, 255, 255, 255, 255}));
+}
+
+TEST(GridFittedImageMatrix, UprightRectanglesGrowToWholePixels) {
+  struct Case {
+    const char* what;
+    Matrix given;
+    Matrix fitted;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"half pixel right edge", {10.5, 0, 0, 10, 0, 0}, {11, 0, 0, 10, 0, 0}},
+      {"both edges inside pixels", {3.5, 0, 0, 2, 0.25, 0.5}, {4, 0, 0, 3, 0, 0}},
+      {"flipped (image rows downward)", {3.84, 0, 0, -3.84, 0, 3.84}, {4, 0, 0, -4, 0, 4}},
+      {"mirrored", {-10.5, 0, 0, 10, 10.5, 0}, {-11, 0, 0, 10, 11, 0}},
+      {"rounding noise stays on the boundary", {4.0000001, 0, 0, 4, 1e-7, -1e-7}, {4, 0, 0, 4, 0, 0}},
+      {"thinner than a pixel", {0.3, 0, 0, 10, 5.2, 0}, {1, 0, 0, 10, 5, 0}},
+      {"thin across a boundary", {0.2, 0, 0, 10, 4.9, 0}, {2, 0, 0, 10, 4, 0}},
+      {"quarter turn", {0, 5.25, -10.5, 0, 10.5, 0}, {0, 6, -11, 0, 11, 0}},
+      {"shear below 1/256 pixel", {10, 0.001, 0, 10, 0.5, 0.5}, {11, 0, 0, 11, 0, 0}},
+      {"sheared: as given", {10, 0, 2, 10, 4, 0}, {10, 0, 2, 10, 4, 0}},
+      {"turned by 30 degrees: as given", {8.66, 5, -5, 8.66, 3.3, 1.1}, {8.66, 5, -5, 8.66, 3.3, 1.1}},
+      {"far away: as given", {10.5, 0, 0, 10, 3e9, 0}, {10.5, 0, 0, 10, 3e9, 0}},
+  };
+  for (const Case& c : cases) {
+    const Matrix m = GridFittedImageMatrix(c.given);
+    EXPECT_TRUE(m == c.fitted) << c.what << ": " << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.e << " "
+                               << m.f;
+  }
+  // Tiles that meet at a half pixel share the boundary they grow to: the left tile's right
+  // edge is the right tile's left edge.
+  const Matrix left = GridFittedImageMatrix({306 * 150 / 72.0, 0, 0, 10, 0, 0});
+  const Matrix right = GridFittedImageMatrix({306 * 150 / 72.0, 0, 0, 10, 306 * 150 / 72.0, 0});
+  EXPECT_EQ(left.a + left.e, 638);
+  EXPECT_EQ(right.e, 637);
+  // A matrix that is not finite comes back unchanged.
+  EXPECT_TRUE(std::isnan(GridFittedImageMatrix({nan, 0, 0, 1, 0, 0}).a));
 }
 
 }  // namespace

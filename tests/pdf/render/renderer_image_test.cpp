@@ -2,7 +2,8 @@
 // tests/fixtures/make_images_render.sh: img2pdf and tiff2pdf images placed at 100%, 37% and
 // 25% against pdftoppm (with mutool as the yardstick), exact pixels at one sample a pixel,
 // the reduction of strongly minified images, rotated wide images against the upright one
-// turned, stencil and explicit masks, hostile images and nested forms.
+// turned, stencil and explicit masks, upright images fitted to whole pixels, hostile images
+// and nested forms.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -336,6 +337,41 @@ TEST_F(RendererImageTest, StencilAndExplicitMasks) {
     EXPECT_EQ(firstSkipped_.GetCode(), ERR_PDF_SYNTAX);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(At(r, 2 + 5 * i, 5), bg) << "x " << 2 + 5 * i;
     EXPECT_EQ(At(r, 37, 5), red);
+  }
+}
+
+TEST_F(RendererImageTest, UprightImagesCoverTheWholePixelsTheyTouch) {
+  // gridfit.pdf at one pixel a point on white paper (pdftoppm draws these pixels alike).
+  // Pages 1, 2 and 4 cover the page with red tiles meeting at half pixels, the last row
+  // half on the page: no pixel may show the paper (a seam of half-covered pixels used to
+  // come out (255, 75, 75) there). Page 3 is an image 0.3 points wide: one whole red
+  // pixel. Page 5 is sheared, so its slanted edges keep their partial coverage.
+  Open("gridfit.pdf");
+  ASSERT_EQ(pages_.size(), 5u);
+  const Rgb white{255, 255, 255}, red{255, 0, 0};
+  for (int page : {1, 2, 4}) {
+    SCOPED_TRACE(page);
+    const Raster r = Render(page, 72, RasterKind::Rgb);
+    ASSERT_EQ(r.Width, 21);
+    ASSERT_EQ(r.Height, 11);
+    int notRed = 0;
+    for (int y = 0; y < r.Height; ++y)
+      for (int x = 0; x < r.Width; ++x) notRed += At(r, x, y) != red;
+    EXPECT_EQ(notRed, 0);
+  }
+  const Raster thin = Render(3, 72, RasterKind::Rgb);
+  for (int y = 0; y < 10; ++y) {
+    EXPECT_EQ(At(thin, 4, y), white) << y;
+    EXPECT_EQ(At(thin, 5, y), red) << y;
+    EXPECT_EQ(At(thin, 6, y), white) << y;
+  }
+  const Raster sheared = Render(5, 72, RasterKind::Rgb);
+  EXPECT_EQ(At(sheared, 10, 5), red);
+  // Row 5 crosses the edges at x = 4.9 and 14.9.
+  for (int x : {4, 14}) {
+    const Rgb edge = At(sheared, x, 5);
+    EXPECT_NE(edge, red) << x;
+    EXPECT_NE(edge, white) << x;
   }
 }
 
