@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pdf/colour/colors.h"
@@ -47,17 +48,29 @@ std::int64_t Sixteenths(double v) {
 template <class Color>
 using ColorTable = std::array<Color, kTableSize>;
 
+// The parametric range [t0 t1] of an axial or radial shading: its Domain, [0 1] when the
+// Domain is missing, short or not finite.
+std::pair<double, double> ParametricRange(const Sarn::Shading& shading) {
+  if (shading.Domain.size() >= 2 && std::isfinite(shading.Domain[0]) && std::isfinite(shading.Domain[1])) {
+    return {shading.Domain[0], shading.Domain[1]};
+  }
+  return {0.0, 1.0};
+}
+
 // The colour table of an axial or radial shading: start and end extension flags, reversal
-// and the inner fraction of a radial shading whose inner circle is extended to a point.
+// and the inner fraction of a radial shading whose inner circle is extended to a point. The
+// table runs from t0 to t1 of the shading's Domain.
 template <class Color>
 void BuildShadingColorTable(const Renderer& r, ColorTable<Color>& table, bool extendStart, bool extendEnd,
-                            bool reverse, const Sarn::SwapablePtr<Sarn::ColorSpace>& space,
-                            const ShadingFunctions& functions, double inner) {
+                            bool reverse, const Sarn::Shading& shading, const ShadingFunctions& functions,
+                            double inner) {
+  const Sarn::SwapablePtr<Sarn::ColorSpace>& space = shading.ColorSpace;
+  const auto [t0, t1] = ParametricRange(shading);
   if (!(inner > 0 && inner < 1)) inner = 0;
   int lead = 0;
   if (extendStart && inner != 0) lead = std::clamp(static_cast<int>(std::floor(kTableSize * inner)), 0, kTableSize - 1);
-  std::vector<double> t(kTableSize, 0.0);
-  for (int p = 0; lead + p < kTableSize; ++p) t[lead + p] = p / (kTableSize - kTableSize * inner);
+  std::vector<double> t(kTableSize, t0);
+  for (int p = 0; lead + p < kTableSize; ++p) t[lead + p] = t0 + (t1 - t0) * (p / (kTableSize - kTableSize * inner));
   const std::uint32_t components = r.Colors->GetNumberOfComponents(space);
   std::vector<double> values(std::size_t{kTableSize} * components, 0.0);
   EvaluateShadingFunctions(*r.Functions, functions, t.data(), kTableSize, 1, components, values.data());
@@ -292,7 +305,7 @@ void PaintAxial(Renderer& r, Pipeline& pipeline, ShadingArea& area, const Sarn::
   if (!InvertToDevice(gradient, inverse)) return;
   if (!functions.Present()) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, 0, "no function");
   ColorTable<Color> table;
-  BuildShadingColorTable(r, table, shading.Extend[0], shading.Extend[1], false, shading.ColorSpace, functions, 0);
+  BuildShadingColorTable(r, table, shading.Extend[0], shading.Extend[1], false, shading, functions, 0);
   AxialSpan<Color> generator(table, inverse, Sixteenths(0), Sixteenths(100 * len));
   area.Render(pipeline.Base, generator);
 }
@@ -330,8 +343,7 @@ void PaintRadial(Renderer& r, Pipeline& pipeline, ShadingArea& area, const Sarn:
   ColorTable<Color> table;
   const bool start = reversed ? shading.Extend[1] : shading.Extend[0];
   const bool end = reversed ? shading.Extend[0] : shading.Extend[1];
-  BuildShadingColorTable(r, table, start, end, reversed, shading.ColorSpace, functions,
-                         std::isfinite(fraction) ? fraction : 0);
+  BuildShadingColorTable(r, table, start, end, reversed, shading, functions, std::isfinite(fraction) ? fraction : 0);
   const RadialShadingFunction function(x0, y0, r0, x1, y1, r1, extendOuter);
   RadialSpan<Color> generator(table, inverse, function, Sixteenths(inner), Sixteenths(outer));
   area.Render(pipeline.Base, generator);

@@ -202,6 +202,16 @@ TEST_F(RendererShadingTest, AxialColoursFollowTheFunction) {
                                    kRedToBlue + " /Extend [true true] >>");
   const Raster v = Draw("/Sh0 sh", With(vertical), 10, 100);
   for (const int y : {0, 12, 50, 88, 99}) ExpectNear(At(v, 5, y), At(rgb, y, 5), 1, "y " + std::to_string(y));
+
+  // The axis runs over the shading's Domain: t from 0 to 50 here, for a function that is
+  // black up to 25 and white beyond (not black all along, as t from 0 to 1 would give).
+  const ShadingPtr domain = Make(
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Domain [0 50] /Function << /FunctionType 3 "
+      "/Domain [0 50] /Bounds [25] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] "
+      "/N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >>] >> /Extend [true true] >>");
+  const Raster d = Draw("/Sh0 sh", With(domain), 100, 4, RasterKind::Gray);
+  for (const int x : {5, 40, 48}) EXPECT_EQ(At(d, x, 2)[0], 0) << x;
+  for (const int x : {52, 60, 95}) EXPECT_EQ(At(d, x, 2)[0], 255) << x;
 }
 
 TEST_F(RendererShadingTest, UnextendedEndsLeaveThePixelsUntouched) {
