@@ -291,6 +291,16 @@ bool GlyphEngine::prepare_glyph(unsigned glyphIndex) {
   return true;
 }
 
+std::int32_t GlyphEngine::GetBoxRows() const {
+  FreeType::FacePtr keep;
+  FT_Face handle = LockedHandle(keep);
+  if (handle == nullptr || handle->units_per_EM == 0 || height_ <= 0) return 0;
+  const double scale = static_cast<double>(height_) / 64.0 / handle->units_per_EM;
+  const double rows = std::ceil(handle->bbox.yMax * scale) - std::floor(handle->bbox.yMin * scale);
+  if (!std::isfinite(rows) || rows <= 0) return 0;
+  return static_cast<std::int32_t>(std::min(rows, static_cast<double>(INT32_MAX)));
+}
+
 void GlyphEngine::write_glyph_to(agg::int8u* data) const {
   if (data != nullptr && dataSize_ > 0) outline_.serialize(data);
 }

@@ -96,6 +96,10 @@ class GlyphEngine {
   // must lie within ±1.
   bool RenderBitmap(std::uint32_t index, GlyphBitmap& bitmap, double shiftX = 0.0, double shiftY = 0.0);
 
+  // Height in whole pixels of the face's bounding box at the current size: from the row
+  // below its lowest point to the row above its highest one. 0 without a face or size.
+  std::int32_t GetBoxRows() const;
+
   // AGG's font cache manager interface.
   int change_stamp() const { return changeStamp_; }
   const char* font_signature() const { return signature_.data(); }

@@ -38,6 +38,10 @@ const char* const kFunctionDrawGlyph = "Velmora::Mosk::DAL::Rendering::Renderer:
 // Glyphs at a device size of this many pixels or more are always drawn as outlines.
 constexpr double kBitmapGlyphLimit = 38.0;
 
+// Bitmap glyphs are placed on a grid: their origin on a whole pixel row, and across on a
+// quarter pixel, or on a whole pixel for a face whose box is more than this many rows high.
+constexpr std::int32_t kQuarterColumnBoxRows = 49;
+
 
 // A string left out because its font cannot be used: counted for the text drawing, and in
 // the renderer's count of skipped objects where the renderer has one.
@@ -265,6 +269,7 @@ void ShowString(Renderer& r, std::string_view text, bool noPaint) {
     if (drawing.Engine.GetHeight() == 0) outlines = bitmaps = false;
   }
   const double curveScale = outlines ? deviceSize * r.Options.GlyphCurvePrecision / userSize : 1.0;
+  const double columnStep = bitmaps && drawing.Engine.GetBoxRows() <= kQuarterColumnBoxRows ? 0.25 : 1.0;
   const bool drawsOutlines = outlines && s.TextRenderingMode != 3;
   bool engineMatrixSet = false;
 
@@ -306,20 +311,20 @@ void ShowString(Renderer& r, std::string_view text, bool noPaint) {
           // N: the glyph matrix for FreeType's pixels at the device size.
           const Matrix n(g.a / deviceSize, g.b / deviceSize, g.c / deviceSize, g.d / deviceSize, g.e, g.f);
           GlyphBitmap bitmap;
-          // A bitmap lands on whole device pixels: the glyph origin's part of a pixel is
-          // rendered into the bitmap instead, so bitmap and outline glyphs sit alike.
+          // A bitmap lands on whole device pixels. Its origin goes to the grid point at or
+          // above and left of the glyph's position: the row above (device y points up), and
+          // the column step to the left, whose part of a pixel is rendered into the bitmap.
+          // The glyphs of a line thus share one baseline row, and a glyph looks the same
+          // wherever its position falls within a step.
           Matrix pixels = n * s.CTM;
           double shiftX = 0;
-          double shiftY = 0;
           if (bitmaps && pixels.IsFinite()) {
             const double wholeX = std::floor(pixels.e);
-            const double wholeY = std::floor(pixels.f);
-            shiftX = std::copysign(pixels.e - wholeX, pixels.a);
-            shiftY = std::copysign(pixels.f - wholeY, pixels.d);
+            shiftX = std::copysign(std::floor((pixels.e - wholeX) / columnStep) * columnStep, pixels.a);
             pixels.e = wholeX;
-            pixels.f = wholeY;
+            pixels.f = std::ceil(pixels.f);
           }
-          if (bitmaps && pixels.IsFinite() && drawing.Engine.RenderBitmap(gid, bitmap, shiftX, shiftY)) {
+          if (bitmaps && pixels.IsFinite() && drawing.Engine.RenderBitmap(gid, bitmap, shiftX, 0.0)) {
             if (bitmap.Width > 0 && bitmap.Rows > 0) {
               if (s.FillColor.size() != 1 && s.FillColor.size() != 3 && s.FillColor.size() != 4) {
                 throw Error(ERR_NOT_IMPLEMENTED, kFunctionTj, __LINE__);

@@ -278,5 +278,18 @@ TEST_F(GlyphEngineTest, BitmapsTakeTheSubPixelShift) {
   EXPECT_FALSE(engine.RenderBitmap(h, refused, 0, std::nan("")));
 }
 
+// The face box in whole rows: Liberation Sans spans -621 to 2007 of 2048 units, so 37.7
+// pixels cover rows -12 to 37 (49) and 37.8 pixels rows -12 to 38 (50).
+TEST_F(GlyphEngineTest, BoxRowsCountTheFaceBoxAtTheSize) {
+  GlyphEngine engine;
+  EXPECT_EQ(engine.GetBoxRows(), 0);  // no face
+  engine.SetFace(sans_);
+  EXPECT_EQ(engine.GetBoxRows(), 0);  // no size
+  for (const auto& [pixels, rows] : {std::pair{37.7, 49}, std::pair{37.8, 50}, std::pair{12.0, 16}}) {
+    engine.SetSize(pixels);
+    EXPECT_EQ(engine.GetBoxRows(), rows) << pixels;
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL::Rendering

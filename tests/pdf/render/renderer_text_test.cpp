@@ -317,6 +317,23 @@ TEST(TextPixelsTest, FixturesAreAsCloseToPopplerAsMupdfIs) {
   }
 }
 
+// Small glyphs drawn as bitmaps sit on the pixel grid as in pdftoppm: the baseline on the row
+// at or above it, the origin on the quarter pixel at or left of it, or on the whole pixel for
+// faces whose box is more than 49 rows high (Liberation Sans from 37.8 px). gridplaced.pdf
+// has lines at every quarter of a pixel across and at baselines between rows; glyphs of
+// whole-pixel sizes come out identical to pdftoppm's, and the others differ only where
+// FreeType scales them a little differently. Placed exactly, the page stays near 22 dB.
+TEST(TextPixelsTest, BitmapGlyphsSitOnThePixelGrid) {
+  if (!Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  const std::string path = kText + "gridplaced.pdf";
+  RenderDocument document(path);
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  const Raster poppler = Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
+  const Raster ours = document.Render(1, 72, RasterKind::Rgb, 0, WithGlyphBitmaps(true));
+  ASSERT_FALSE(poppler.Empty() || ours.Empty()) << document.Problem();
+  EXPECT_GE(Psnr(ours, poppler), 50.0);
+}
+
 // Outlines placed by translation and outlines keyed on their position give the same page.
 TEST_F(TextRenderTest, PlacingOutlinesByTranslationKeepsThePixels) {
   for (const char* fixture : {"writer-dense.pdf", "cjk-identity-h.pdf"}) {
