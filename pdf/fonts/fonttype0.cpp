@@ -29,7 +29,6 @@ FontType0::FontType0(CMapsPtr cmaps, std::string_view systemFontName, std::strin
   Sarn::Memory::AutoLockPtr lock(font_);
   descendant_ = font_->DescendantFonts[0];
   encoding_ = MakeEncoding();
-  cidToUnicode_ = MakeCIDToUnicode();
   if (descendant_->CIDToGIDMapStream.IsNotNull()) {
     hasCIDToGIDStream_ = true;
     cidToGID_ = descendant_->CIDToGIDMapStream->Data;
@@ -39,7 +38,23 @@ FontType0::FontType0(CMapsPtr cmaps, std::string_view systemFontName, std::strin
 std::shared_ptr<EncodingCMap> FontType0::MakeEncoding() { return cmaps_->CreateEncodingCMaps(font_); }
 
 std::shared_ptr<CIDToUnicodeCMap> FontType0::MakeCIDToUnicode() {
-  return cmaps_->CreateCIDToUnicodeCMaps(font_, encoding_);
+  Sarn::Memory::AutoLockPtr lock(font_);
+  try {
+    return cmaps_->CreateCIDToUnicodeCMaps(font_, encoding_);
+  } catch (const Error& e) {
+    // A descendant without a usable CIDSystemInfo names no collection: no map, as for a
+    // collection that has none. The font still draws and measures.
+    if (e.GetCode() != ERR_PDF_SYNTAX) throw;
+  }
+  return nullptr;
+}
+
+const std::shared_ptr<CIDToUnicodeCMap>& FontType0::GetCIDToUnicode() {
+  if (!cidToUnicodeMade_) {
+    cidToUnicode_ = MakeCIDToUnicode();
+    cidToUnicodeMade_ = true;
+  }
+  return cidToUnicode_;
 }
 
 FontType0::~FontType0() {
@@ -72,9 +87,10 @@ std::uint16_t FontType0::GetUCS2Code(std::string_view code) {
     }
   }
   const std::uint32_t cid = CIDOf(code);
-  if (!cidToUnicode_) return static_cast<std::uint16_t>(cid);
+  const auto& cidToUnicode = GetCIDToUnicode();
+  if (!cidToUnicode) return static_cast<std::uint16_t>(cid);
   WString text;
-  cidToUnicode_->CID2Unicode(cid, text);
+  cidToUnicode->CID2Unicode(cid, text);
   return Fold(text);
 }
 
@@ -87,8 +103,8 @@ std::int32_t FontType0::GetCharCode(std::u16string_view text, String& code) {
     return units;
   }
   std::int32_t cid = 0;
-  if (cidToUnicode_) {
-    cidToUnicode_->Unicode2CID(text, units, cid);
+  if (const auto& cidToUnicode = GetCIDToUnicode()) {
+    cidToUnicode->Unicode2CID(text, units, cid);
   } else if (!text.empty()) {
     cid = text[0];
     units = 1;
@@ -112,9 +128,9 @@ bool FontType0::IsHorizontal() {
 
 std::uint32_t FontType0::InstalledGlyph(std::string_view code, std::uint32_t cid, bool indexOfCID) {
   const std::uint32_t fallback = indexOfCID ? face_->GetCharIndex(cid) : cid;
-  if (cidToUnicode_) {
+  if (const auto& cidToUnicode = GetCIDToUnicode()) {
     WString text;
-    cidToUnicode_->CID2Unicode(cid, text);
+    cidToUnicode->CID2Unicode(cid, text);
     return face_->GetCharIndex(Fold(text));
   }
   if (toUnicode_) {

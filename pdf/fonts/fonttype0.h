@@ -25,7 +25,10 @@ class FontType0 : public BasicFont {
   std::uint32_t GetGID(std::string_view code) override;
 
   const std::shared_ptr<EncodingCMap>& GetEncoding() const { return encoding_; }
-  const std::shared_ptr<CIDToUnicodeCMap>& GetCIDToUnicode() const { return cidToUnicode_; }
+  // The CID-to-Unicode map of the font's character collection, built on first use (drawing
+  // an embedded font never needs it); null when the collection has none, or when the font
+  // names no usable collection (its CIDs then stand for themselves).
+  const std::shared_ptr<CIDToUnicodeCMap>& GetCIDToUnicode();
 
  private:
   std::uint32_t CIDOf(std::string_view code) const;
@@ -37,6 +40,7 @@ class FontType0 : public BasicFont {
   Sarn::SwapablePtr<Sarn::Dictionary_CID_Font> descendant_;
   std::shared_ptr<EncodingCMap> encoding_;
   std::shared_ptr<CIDToUnicodeCMap> cidToUnicode_;
+  bool cidToUnicodeMade_ = false;
   // The CIDToGIDMap stream's decoded bytes, read once; empty for Identity or none.
   String cidToGID_;
   bool hasCIDToGIDStream_ = false;

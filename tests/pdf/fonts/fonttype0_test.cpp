@@ -152,6 +152,14 @@ TEST_F(Type0Test, DamagedDescendants) {
                                    kThreeMaps);
             }),
             ERR_PDF_RESOURCE_DAMAGED);
+  // A descendant whose CIDSystemInfo names no collection still gives glyphs and widths; its
+  // CIDs stand for their Unicode values.
+  const auto nameless = Make("/Identity-H", "CIDFontType2", "/DW 500 /CIDToGIDMap /Identity", true, "",
+                             "/Registry () /Ordering ()");
+  EXPECT_EQ(nameless->GetGID(Two(2)), 2u);
+  EXPECT_DOUBLE_EQ(nameless->GetWidth(Two(2)), 0.5);
+  EXPECT_EQ(nameless->GetUCS2Code(Two(0x41)), 0x41);
+  EXPECT_EQ(nameless->GetCIDToUnicode(), nullptr);
 }
 
 }  // namespace
