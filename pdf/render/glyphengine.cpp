@@ -176,18 +176,35 @@ void GlyphEngine::SetFlipY(bool flip) {
 
 void GlyphEngine::SetMatrix(const agg::trans_affine& matrix) {
   matrix_ = matrix;
-  UpdateSignature();
+  WriteSignature();
 }
 
 void GlyphEngine::UpdateSignature() {
+  prefixLength_ = -1;
+  WriteSignature();
+}
+
+void GlyphEngine::WriteSignature() {
   if (!hasFace_) return;
-  int length = std::snprintf(signature_.data(), signature_.size(), "%u,%u:%dx%d,%d,%d,%08X", faceSerial_,
-                             kResolution, height_, width_, hinting_ ? 1 : 0, flipY_ ? 1 : 0, 0u);
+  if (prefixLength_ < 0) {
+    const int written = std::snprintf(signature_.data(), signature_.size(), "%u,%u:%dx%d,%d,%d,%08X", faceSerial_,
+                                      kResolution, height_, width_, hinting_ ? 1 : 0, flipY_ ? 1 : 0, 0u);
+    prefixLength_ = std::clamp(written, 0, static_cast<int>(signature_.size()) - 1);
+  }
+  int length = prefixLength_;
   const double elements[6] = {matrix_.sx, matrix_.shy, matrix_.shx, matrix_.sy, matrix_.tx, matrix_.ty};
-  length += std::snprintf(signature_.data() + length, signature_.size() - static_cast<std::size_t>(length),
-                          ",%08X%08X%08X%08X%08X%08X", SignatureUnits(elements[0]), SignatureUnits(elements[1]),
-                          SignatureUnits(elements[2]), SignatureUnits(elements[3]), SignatureUnits(elements[4]),
-                          SignatureUnits(elements[5]));
+  // ",%08X" six times, written by hand: this runs for every string drawn.
+  if (static_cast<std::size_t>(length) + 1 + 6 * 8 < signature_.size()) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char* out = signature_.data() + length;
+    *out++ = ',';
+    for (double element : elements) {
+      const std::uint32_t units = SignatureUnits(element);
+      for (int shift = 28; shift >= 0; shift -= 4) *out++ = kDigits[(units >> shift) & 0xF];
+    }
+    *out = '\0';
+    length = static_cast<int>(out - signature_.data());
+  }
   // Elements beyond the printed range would make different matrices look alike: such a
   // matrix adds its exact values, so it never shares another matrix's cache.
   bool fits = true;

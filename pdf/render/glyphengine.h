@@ -118,7 +118,10 @@ class GlyphEngine {
   static constexpr std::uint32_t kMaxGlyphIndex = 0xFFFF;
 
  private:
+  // Rewrites the whole signature (face, size, hinting, flip and matrix).
   void UpdateSignature();
+  // Rewrites the matrix part after the kept prefix.
+  void WriteSignature();
   void UpdateCharSize();
   FT_FaceRec_* LockedHandle(FreeType::FacePtr& keep) const;
   // The face's scale after the engine's own size request, to notice another user's.
@@ -126,6 +129,8 @@ class GlyphEngine {
   bool SizeIsCurrent(FT_FaceRec_* handle) const;
 
   int changeStamp_ = 0;
+  // Length of the signature's face and size prefix; -1 when it must be written again.
+  int prefixLength_ = -1;
   std::int32_t lastError_ = 0;
   std::uint32_t faceSerial_ = 0;
   std::vector<char> signature_;
