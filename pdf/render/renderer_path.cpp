@@ -401,8 +401,27 @@ void Renderer::ApplyClip(PathStorage& path, std::int32_t rule) {
   if (!Options.Clipping) return;
   PathGeometry::DeviceSource<PathStorage> device(path, State.CTM);
   auto clipped = std::make_shared<ClipPolygons>();
-  ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(device), rule == 0, ClipperAdaptor::ToPolygons(*State.ClipPath),
-                            *clipped);
+  // Two rectangles meet in a rectangle, on the grid the polygon intersection works on.
+  double current[4], added[4];
+  PathStorage snapped;
+  if (ClipperAdaptor::AsRectangle(*State.ClipPath, current)) {
+    SnappedSource<PathGeometry::DeviceSource<PathStorage>> onGrid(device);
+    snapped.concat_path(onGrid);
+  }
+  if (snapped.total_vertices() != 0 && ClipperAdaptor::AsRectangle(snapped, added)) {
+    const double x1 = std::max(current[0], added[0]), y1 = std::max(current[1], added[1]);
+    const double x2 = std::min(current[2], added[2]), y2 = std::min(current[3], added[3]);
+    if (x1 < x2 && y1 < y2) {
+      clipped->move_to(x1, y1);
+      clipped->line_to(x2, y1);
+      clipped->line_to(x2, y2);
+      clipped->line_to(x1, y2);
+      clipped->close_polygon();
+    }
+  } else {
+    ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(device), rule == 0,
+                              ClipperAdaptor::ToPolygons(*State.ClipPath), *clipped);
+  }
   State.ClipPath = std::move(clipped);
   State.ClipActive = true;
 }
