@@ -23,6 +23,14 @@ class ClipperAdaptor {
 
   // A finite device coordinate as a Clipper integer: scaled, clamped, rounded.
   static ClipperLib::cInt ToInteger(double device);
+  // A finite device coordinate moved to the nearest point of the Clipper grid, as the
+  // intersection would put it.
+  static double Snap(double device) { return static_cast<double>(ToInteger(device)) / kScale; }
+
+  // Whether `polygons` is a single axis-aligned rectangle with an area: four corners (a
+  // repeated first corner at the end is allowed) joined by alternating horizontal and
+  // vertical edges. Then `box` receives x1, y1, x2, y2 with x1 < x2 and y1 < y2.
+  static bool AsRectangle(const agg::path_storage& polygons, double box[4]);
 
   // The subpaths of `source` as closed polygons (every subpath is closed, as a fill closes
   // it). Vertices that are not finite are dropped; so are polygons of fewer than three points.

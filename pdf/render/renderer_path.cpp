@@ -81,46 +81,98 @@ double CurveScale(const Renderer& r) {
   return 1.5 * (std::isfinite(scale) ? std::clamp(scale, 1.0, 1e4) : 1.0);
 }
 
-void AddShape(Renderer& r, PathStorage& path, Rasterizer& rasterizer, bool stroke, bool nonZero) {
-  PathGeometry::DeviceSource<PathStorage> fillSource(path, r.State.CTM);
-  PathStorage device;
-  PathStorage stroked;
-  PathStorage* shape = &device;
-  if (!stroke) {
-    device.concat_path(fillSource);
-  } else {
-    // Dashes are cut in user space, before the transform.
-    const auto pairs = PathGeometry::DashPairs(r.State.DashArray);
-    const bool dashed = !pairs.empty() && PathGeometry::DashCountBounded(pairs, PathGeometry::Length(path));
-    if (dashed) {
-      agg::conv_dash<PathStorage> dash(path);
-      for (const auto& [on, off] : pairs) dash.add_dash(on, off);
-      dash.dash_start(PathGeometry::DashStart(pairs, r.State.DashPhase));
-      PathGeometry::DeviceSource<agg::conv_dash<PathStorage>> dashSource(dash, r.State.CTM);
-      device.concat_path(dashSource);
-    } else {
-      device.concat_path(fillSource);
+// A vertex source over `source` that moves every vertex to the grid of the clip polygons.
+template <class VertexSource>
+class SnappedSource {
+ public:
+  explicit SnappedSource(VertexSource& source) : source_(source) {}
+  void rewind(unsigned pathId) { source_.rewind(pathId); }
+  unsigned vertex(double* x, double* y) {
+    const unsigned cmd = source_.vertex(x, y);
+    if (agg::is_vertex(cmd)) {
+      *x = ClipperAdaptor::Snap(*x);
+      *y = ClipperAdaptor::Snap(*y);
     }
-    const double boxWidth = r.DeviceBox[2] - r.DeviceBox[0], boxHeight = r.DeviceBox[3] - r.DeviceBox[1];
-    const double maxWidth = std::min(4 * std::hypot(boxWidth, boxHeight) + 64, Limits::kMaxDeviceCoordinate);
-    agg::conv_stroke<PathStorage> outline(device);
-    outline.width(PathGeometry::DeviceLineWidth(r.State.LineWidth, r.State.CTM, r.Options.ThinLineWidening,
-                                                r.ScaleX, r.ScaleY, maxWidth));
-    outline.line_cap(CapOf(r.State.LineCap));
-    outline.line_join(JoinOf(r.State.LineCap, r.State.LineJoin));
-    outline.miter_limit(std::isfinite(r.State.MiterLimit) ? r.State.MiterLimit : 10.0);
-    PathGeometry::ClampedSource<agg::conv_stroke<PathStorage>> clamped(outline);
-    stroked.concat_path(clamped);
-    shape = &stroked;
+    return cmd;
   }
-  if (r.State.ClipActive) {
+
+ private:
+  VertexSource& source_;
+};
+
+// How a shape meets the clip on its way into the rasterizer.
+enum class ClipWay { kNone, kBox, kPolygons };
+
+// Puts `shape` (device space) into `rasterizer`, through the clip polygons or onto their grid.
+template <class VertexSource>
+void AddClipped(Renderer& r, VertexSource& shape, Rasterizer& rasterizer, ClipWay way, bool nonZero) {
+  if (way == ClipWay::kPolygons) {
     PathStorage clipped;
-    ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(*shape), stroke || nonZero,
+    ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(shape), nonZero,
                               ClipperAdaptor::ToPolygons(*r.State.ClipPath), clipped);
     rasterizer.add_path(clipped);
+  } else if (way == ClipWay::kBox) {
+    SnappedSource<VertexSource> snapped(shape);
+    rasterizer.add_path(snapped);
+  } else {
+    rasterizer.add_path(shape);
+  }
+}
+
+// Puts the fill area or the stroke outline of a user-space path into an empty rasterizer,
+// device space and clipped. A clip that is one axis-aligned rectangle (the page, a form's
+// box, a table cell) becomes the rasterizer's clip box instead of a polygon intersection:
+// the area within the box is the same, and the shape's vertices are moved to the grid that
+// the intersection would have put them on.
+void AddShape(Renderer& r, PathStorage& path, Rasterizer& rasterizer, bool stroke, bool nonZero) {
+  double box[4] = {r.DeviceBox[0], r.DeviceBox[1], r.DeviceBox[2], r.DeviceBox[3]};
+  ClipWay way = ClipWay::kNone;
+  if (r.State.ClipActive) {
+    double rectangle[4];
+    if (ClipperAdaptor::AsRectangle(*r.State.ClipPath, rectangle)) {
+      box[0] = std::max(box[0], rectangle[0]);
+      box[1] = std::max(box[1], rectangle[1]);
+      box[2] = std::min(box[2], rectangle[2]);
+      box[3] = std::min(box[3], rectangle[3]);
+      way = ClipWay::kBox;
+    } else {
+      way = ClipWay::kPolygons;
+    }
+    if (!(box[0] < box[2] && box[1] < box[3]) || r.State.ClipPath->total_vertices() == 0) {
+      rasterizer.reset();
+      return;  // everything is clipped away
+    }
+  }
+  // Setting the clip box also empties the rasterizer.
+  rasterizer.clip_box(box[0], box[1], box[2], box[3]);
+  PathGeometry::DeviceSource<PathStorage> fillSource(path, r.State.CTM);
+  if (!stroke) {
+    AddClipped(r, fillSource, rasterizer, way, nonZero);
     return;
   }
-  rasterizer.add_path(*shape);
+  // Dashes are cut in user space, before the transform.
+  PathStorage device;
+  const auto pairs = PathGeometry::DashPairs(r.State.DashArray);
+  const bool dashed = !pairs.empty() && PathGeometry::DashCountBounded(pairs, PathGeometry::Length(path));
+  if (dashed) {
+    agg::conv_dash<PathStorage> dash(path);
+    for (const auto& [on, off] : pairs) dash.add_dash(on, off);
+    dash.dash_start(PathGeometry::DashStart(pairs, r.State.DashPhase));
+    PathGeometry::DeviceSource<agg::conv_dash<PathStorage>> dashSource(dash, r.State.CTM);
+    device.concat_path(dashSource);
+  } else {
+    device.concat_path(fillSource);
+  }
+  const double boxWidth = r.DeviceBox[2] - r.DeviceBox[0], boxHeight = r.DeviceBox[3] - r.DeviceBox[1];
+  const double maxWidth = std::min(4 * std::hypot(boxWidth, boxHeight) + 64, Limits::kMaxDeviceCoordinate);
+  agg::conv_stroke<PathStorage> outline(device);
+  outline.width(PathGeometry::DeviceLineWidth(r.State.LineWidth, r.State.CTM, r.Options.ThinLineWidening, r.ScaleX,
+                                              r.ScaleY, maxWidth));
+  outline.line_cap(CapOf(r.State.LineCap));
+  outline.line_join(JoinOf(r.State.LineCap, r.State.LineJoin));
+  outline.miter_limit(std::isfinite(r.State.MiterLimit) ? r.State.MiterLimit : 10.0);
+  PathGeometry::ClampedSource<agg::conv_stroke<PathStorage>> clamped(outline);
+  AddClipped(r, clamped, rasterizer, way, true);
 }
 
 void PaintRasterized(Renderer& r, bool stroke, Rasterizer& rasterizer) {
@@ -349,8 +401,27 @@ void Renderer::ApplyClip(PathStorage& path, std::int32_t rule) {
   if (!Options.Clipping) return;
   PathGeometry::DeviceSource<PathStorage> device(path, State.CTM);
   auto clipped = std::make_shared<ClipPolygons>();
-  ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(device), rule == 0, ClipperAdaptor::ToPolygons(*State.ClipPath),
-                            *clipped);
+  // Two rectangles meet in a rectangle, on the grid the polygon intersection works on.
+  double current[4], added[4];
+  PathStorage snapped;
+  if (ClipperAdaptor::AsRectangle(*State.ClipPath, current)) {
+    SnappedSource<PathGeometry::DeviceSource<PathStorage>> onGrid(device);
+    snapped.concat_path(onGrid);
+  }
+  if (snapped.total_vertices() != 0 && ClipperAdaptor::AsRectangle(snapped, added)) {
+    const double x1 = std::max(current[0], added[0]), y1 = std::max(current[1], added[1]);
+    const double x2 = std::min(current[2], added[2]), y2 = std::min(current[3], added[3]);
+    if (x1 < x2 && y1 < y2) {
+      clipped->move_to(x1, y1);
+      clipped->line_to(x2, y1);
+      clipped->line_to(x2, y2);
+      clipped->line_to(x1, y2);
+      clipped->close_polygon();
+    }
+  } else {
+    ClipperAdaptor::Intersect(ClipperAdaptor::ToPolygons(device), rule == 0,
+                              ClipperAdaptor::ToPolygons(*State.ClipPath), *clipped);
+  }
   State.ClipPath = std::move(clipped);
   State.ClipActive = true;
 }

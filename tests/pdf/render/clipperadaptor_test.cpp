@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "agg_bounding_rect.h"
 
@@ -76,6 +78,54 @@ TEST(ClipperAdaptorTest, IntersectsUnderEitherSubjectRule) {
   agg::path_storage none;
   ClipperAdaptor::Intersect(s, true, ClipperAdaptor::ToPolygons(Square(500, 500, 10)), none);
   EXPECT_EQ(none.total_vertices(), 0u);
+}
+
+
+TEST(ClipperAdaptorTest, RecognisesOneAxisAlignedRectangle) {
+  const auto polygon = [](std::initializer_list<std::pair<double, double>> points, bool close = true) {
+    agg::path_storage path;
+    bool first = true;
+    for (const auto& [x, y] : points) {
+      if (first) {
+        path.move_to(x, y);
+      } else {
+        path.line_to(x, y);
+      }
+      first = false;
+    }
+    if (close) path.close_polygon();
+    return path;
+  };
+  agg::path_storage two = Square(0, 0, 10);
+  agg::path_storage second = Square(20, 20, 5);
+  two.concat_path(second);
+  const struct {
+    const char* what;
+    agg::path_storage path;
+    bool rectangle;
+  } cases[] = {
+      {"a square", Square(1.5, 2, 10), true},
+      {"clockwise from another corner", polygon({{10, 0}, {0, 0}, {0, 5}, {10, 5}}), true},
+      {"the first corner repeated", polygon({{0, 0}, {0, 5}, {10, 5}, {10, 0}, {0, 0}}), true},
+      {"not closed", polygon({{0, 0}, {0, 5}, {10, 5}, {10, 0}}, false), true},
+      {"a diamond", polygon({{5, 0}, {10, 5}, {5, 10}, {0, 5}}), false},
+      {"a bow tie of the same corners", polygon({{0, 0}, {10, 5}, {10, 0}, {0, 5}}), false},
+      {"a collinear fifth point", polygon({{0, 0}, {5, 0}, {10, 0}, {10, 5}, {0, 5}}), false},
+      {"a triangle", polygon({{0, 0}, {10, 0}, {0, 5}}), false},
+      {"no area", polygon({{0, 0}, {10, 0}, {10, 0}, {0, 0}}), false},
+      {"two rectangles", two, false},
+      {"empty", agg::path_storage(), false},
+  };
+  for (const auto& c : cases) {
+    double box[4] = {};
+    EXPECT_EQ(ClipperAdaptor::AsRectangle(c.path, box), c.rectangle) << c.what;
+  }
+  double box[4] = {};
+  ASSERT_TRUE(ClipperAdaptor::AsRectangle(polygon({{10, 7}, {2, 7}, {2, 3}, {10, 3}}), box));
+  EXPECT_EQ(box[0], 2);
+  EXPECT_EQ(box[1], 3);
+  EXPECT_EQ(box[2], 10);
+  EXPECT_EQ(box[3], 7);
 }
 
 }  // namespace

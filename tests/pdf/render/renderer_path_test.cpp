@@ -2,7 +2,9 @@
 // (one pixel per unit) and read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -164,6 +166,38 @@ TEST_F(RendererPathTest, Clipping) {
   RenderOptions off;
   off.Clipping = false;
   EXPECT_EQ(Painted(Gray("0 0 10 10 re W n 0 g 0 0 40 40 re f", off)), 1600);
+}
+
+TEST_F(RendererPathTest, ARectangularClipPaintsAsThePolygonIntersection) {
+  // A clip that is one rectangle limits painting as a box; with a speck beside it (where
+  // nothing is drawn) the clip is two polygons and shapes are intersected with them. Shapes
+  // that do not overlap themselves come out the same either way inside the rectangle; where
+  // an edge crosses the rectangle's side the polygon intersection rounds the crossing to a
+  // hundredth of a pixel, which may move a pixel by one level.
+  const std::string rectangle = "3.3 4.71 28.5 25.06 re ";
+  const std::string speck = "38.5 38.5 0.5 0.5 re ";
+  const struct {
+    const char* shape;
+    int tolerance;  // levels
+  } cases[] = {
+      {"0 g 10 10 m 20 12 l 15 20 l f", 0},                     // inside
+      {"0 g 10 10 m 30 10 25 25 10 20 c f", 0},                 // a curve inside
+      {"0 g 8 8 16 16 re 12 12 6 6 re f*", 0},                  // a ring inside, even-odd
+      {"0.3 g 1 1 m 36 8 l 20 37 l f", 1},                      // across every side
+      {"0.6 g 0 0 m 40 0 30 40 2 36 c f", 1},                   // a curve across
+      {"0.5 G 3 w 2 30 m 36 3 l S", 1},                         // a straight stroke across
+      {"q 0.7 0.7 -0.7 0.7 20 0 cm 0.2 g 5 5 20 10 re f Q", 1}  // turned
+  };
+  for (const auto& c : cases) {
+    const Raster box = Gray(rectangle + "W n " + c.shape);
+    const Raster polygons = Gray(rectangle + speck + "W n " + c.shape);
+    int worst = 0;
+    for (int y = 0; y < 38; ++y)
+      for (int x = 0; x < 38; ++x) worst = std::max(worst, std::abs(At(box, x, y) - At(polygons, x, y)));
+    EXPECT_LE(worst, c.tolerance) << c.shape;
+    EXPECT_GT(Painted(box), 0) << c.shape;
+    EXPECT_EQ(At(box, 2, 2), 255) << c.shape;  // outside the rectangle
+  }
 }
 
 TEST_F(RendererPathTest, HostilePathsEndInAPicture) {
