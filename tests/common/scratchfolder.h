@@ -33,4 +33,12 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A folder shared by every test of the process, made on first use and removed at exit, as
+// text ending in "/".
+inline const std::string& SharedScratch() {
+  static const ScratchFolder folder;
+  static const std::string slash = folder.Slash();
+  return slash;
+}
+
 }  // namespace Velmora::Testing

@@ -45,12 +45,6 @@ using Velmora::Testing::ShellQuote;
 
 const fs::path kImages = fs::path(QUARLIN_TEST_DATA_DIR) / "colour/images";
 
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
 // ---- Sources ----
 
 // Samples of a source picture, one value per sample (not packed), 16-bit values whole.
@@ -155,7 +149,7 @@ constexpr Output kOutputs[] = {{kFormatGray, 1, 8}, {kFormatGray, 2, 8},  {kForm
 class ColorsImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
     Colors::SetImageThreads(0);
     Colors::SetRowHook(nullptr);
   }

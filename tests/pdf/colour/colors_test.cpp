@@ -27,12 +27,6 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 // This process's own folder for the files handed to the oracles.
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
 namespace fs = std::filesystem;
 using QuarlinTest::CodeOf;
 using QuarlinTest::ErrorOf;
@@ -51,7 +45,7 @@ const fs::path kCMYKProfile = fs::path(QUARLIN_DATA_DIR) / "ICCs" / "ISOcoated_v
 class ColorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
   }
   void TearDown() override {
     while (UnInitialize().IsEmpty()) {
@@ -69,7 +63,7 @@ class ColorsTest : public ::testing::Test {
 
 // Saves `profile` (closed afterwards) as a file for transicc.
 std::string SaveProfile(Profile profile, const std::string& name) {
-  const std::string path = Scratch() + name;
+  const std::string path = Velmora::Testing::SharedScratch() + name;
   EXPECT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
   cmsCloseProfile(profile);
   return path;
@@ -83,7 +77,7 @@ std::vector<std::vector<double>> Transicc(const std::string& in, const std::stri
     for (const double v : line) input << v << ' ';
     input << '\n';
   }
-  const std::string file = Scratch() + "transicc_input.txt";
+  const std::string file = Velmora::Testing::SharedScratch() + "transicc_input.txt";
   Velmora::Testing::WriteFile(file, input.str());
   std::istringstream output(RunCommand("transicc -t1 -n -i" + ShellQuote(in) + " -o" + ShellQuote(out) + " < " +
                                        ShellQuote(file)));
@@ -212,7 +206,7 @@ std::vector<std::pair<std::string, int>> CorpusProfiles(std::size_t most) {
       const std::string data = RunCommand("qpdf --show-object=" + std::to_string(number) +
                                           " --filtered-stream-data " + ShellQuote(pdf));
       if (data.size() < 128 || data.compare(36, 4, "acsp") != 0 || !seen.insert(data).second) continue;
-      const std::string path = Scratch() + "corpus" + std::to_string(out.size()) + ".icc";
+      const std::string path = Velmora::Testing::SharedScratch() + "corpus" + std::to_string(out.size()) + ".icc";
       Velmora::Testing::WriteFile(path, data);
       out.emplace_back(path, n);
     }
@@ -455,7 +449,7 @@ TEST(ColorHelpersTest, RulesOfTheHelpers) {
   EXPECT_EQ(spread, (std::vector<double>{0.6, 0, 0, 0.3}));
   EXPECT_TRUE(AreAllColorantsNone({}));
   // 50 % cyan through the CMYK profile to itself.
-  ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+  ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
   Profile cmyk = CreateProfile_CMYKISOcoated_v2_bas();
   const double half[4] = {50, 0, 0, 0};
   std::vector<double> result;
@@ -474,9 +468,9 @@ TEST(ColorHelpersTest, RulesOfTheHelpers) {
 }
 
 TEST(ColorHelpersTest, MissingCMYKProfileNamesTheFile) {
-  const std::string empty = Scratch() + "no-profiles";
+  const std::string empty = Velmora::Testing::SharedScratch() + "no-profiles";
   fs::create_directories(fs::path(empty) / "ICCs");
-  ASSERT_TRUE(Initialize({empty}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+  ASSERT_TRUE(Initialize({empty}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
   const Error e = ErrorOf([] { cmsCloseProfile(CreateProfile_CMYKISOcoated_v2_bas()); });
   EXPECT_EQ(e.GetCode(), ERR_MISSING_RESOURCE);
   EXPECT_EQ(e.GetCode(1), ERR_OBJECT_NOT_FOUND);

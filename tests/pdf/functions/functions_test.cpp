@@ -31,12 +31,6 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 // This process's own folder for the files handed to the oracles.
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
 namespace fs = std::filesystem;
 using QuarlinTest::CodeOf;
 using Sarn::Function;
@@ -244,7 +238,7 @@ std::vector<std::pair<std::int64_t, int>> FunctionsOf(const fsx::path& pdf) {
 std::vector<std::vector<double>> Ghostscript(const std::string& program, const Function& f) {
   std::string ps = "/prog " + program + " bind def\n0 1 256 { 256 div ";
   ps += "prog count { count -1 roll =only ( ) print } repeat (\\n) print } for\n";
-  const std::string script = Scratch() + "function_program.ps";
+  const std::string script = Velmora::Testing::SharedScratch() + "function_program.ps";
   Velmora::Testing::WriteFile(script, ps);
   std::istringstream lines(Velmora::Testing::RunCommand("gs -q -dNODISPLAY -dBATCH " + script));
   std::vector<std::vector<double>> out;
@@ -273,7 +267,7 @@ std::vector<double> Exponential(const Function& f, double x) {
 
 class FunctionFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Sarn::Initialize(Scratch()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Sarn::Initialize(Velmora::Testing::SharedScratch()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(Sarn::UnInitialize().IsEmpty()); }
 };
 

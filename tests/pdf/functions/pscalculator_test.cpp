@@ -18,12 +18,6 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 // This process's own folder for the files handed to the oracles.
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
 // Runs `program` on a stack holding `inputs` (as reals); the stack printed ("i7 r0.5 true")
 // or "error <code>".
 std::string RunProgram(const std::string& program, const std::vector<double>& inputs = {}) {
@@ -272,7 +266,7 @@ TEST(PSCalculatorTest, ProgramsEqualGhostscript) {
                        : "256 i sub 256 div ";
     ps += "prog shw } for\n";
   }
-  const std::string script = Scratch() + "calculator_programs.ps";
+  const std::string script = Velmora::Testing::SharedScratch() + "calculator_programs.ps";
   Velmora::Testing::WriteFile(script, ps);
   int status = 0;
   const std::string output =

@@ -23,12 +23,6 @@ namespace {
 using QuarlinTest::ErrorOf;
 using Sarn::ColorSpace;
 
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
 // A gray image of 8-bit samples whose value tells its place: (3 x column + 7 x row) mod 256.
 std::uint8_t Value(std::uint32_t column, std::uint32_t row) {
   return static_cast<std::uint8_t>((3 * column + 7 * row) & 0xFF);
@@ -43,7 +37,7 @@ std::vector<unsigned char> GrayImage(std::uint32_t width, std::uint32_t height) 
 class ImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
     colors_ = std::make_unique<Colors>(nullptr, &functions_);
   }
   void TearDown() override {

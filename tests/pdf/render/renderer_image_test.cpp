@@ -16,6 +16,7 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/content/operators.h"
 #include "pdf/dal/core.h"
+#include "pdf/dal/pagetree.h"
 #include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
@@ -42,21 +43,6 @@ using Velmora::Testing::Raster;
 using Velmora::Testing::RasterKind;
 
 const fs::path kImages = fs::path(QUARLIN_TEST_DATA_DIR) / "render/images";
-
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
-void CollectPages(const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>& node,
-                  std::vector<Sarn::SwapablePtr<Sarn::Dictionary_Page>>& pages, int depth) {
-  if (node.IsNull() || depth > 16) return;
-  for (const auto& [child, page] : node->Kids) {
-    if (page.IsNotNull()) pages.push_back(page);
-    if (child.IsNotNull()) CollectPages(child, pages, depth + 1);
-  }
-}
 
 // Records the form calls of a render.
 class FormMonitor : public Monitor {
@@ -91,7 +77,7 @@ class FormMonitor : public Monitor {
 class RendererImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty());
+    ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
     GetImageDrawStatistics() = {};
   }
   void TearDown() override {
@@ -105,7 +91,7 @@ class RendererImageTest : public ::testing::Test {
     pages_.clear();
     auto stream = std::make_shared<IO::File>((kImages / file).string(), false, true);
     core_ = std::make_shared<Core>(stream, nullptr, DocumentOptions{});
-    CollectPages(core_->GetCatalog()->Pages, pages_, 0);
+    CollectPageObjs(core_->GetCatalog()->Pages, pages_);
   }
 
   // Page `index` (from 1) drawn at `dpi` over its media box.

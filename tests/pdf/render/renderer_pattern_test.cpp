@@ -18,6 +18,7 @@
 
 #include "pdf/content/operators.h"
 #include "pdf/dal/core.h"
+#include "pdf/dal/pagetree.h"
 #include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
@@ -42,21 +43,6 @@ using Velmora::Testing::Raster;
 using Velmora::Testing::RasterKind;
 
 const fs::path kPatterns = fs::path(QUARLIN_TEST_DATA_DIR) / "render/patterns";
-
-const std::string& Scratch() {
-  static const Velmora::Testing::ScratchFolder folder;
-  static const std::string slash = folder.Slash();
-  return slash;
-}
-
-void CollectPages(const Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>& node,
-                  std::vector<Sarn::SwapablePtr<Sarn::Dictionary_Page>>& pages, int depth) {
-  if (node.IsNull() || depth > 16) return;
-  for (const auto& [child, page] : node->Kids) {
-    if (page.IsNotNull()) pages.push_back(page);
-    if (child.IsNotNull()) CollectPages(child, pages, depth + 1);
-  }
-}
 
 // Mean absolute difference per channel of two rasters of one size over the pixel box
 // [x1, x2) x [y1, y2) (top-left origin), both first averaged over windows of k x k pixels
@@ -102,7 +88,7 @@ std::uint32_t Rgb(const Raster& r, int x, int y) {
 
 class RendererPatternTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Scratch(), nullptr, 1, 3, 6, true).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty()); }
   void TearDown() override {
     pages_.clear();
     core_.reset();
@@ -115,7 +101,7 @@ class RendererPatternTest : public ::testing::Test {
     core_.reset();
     auto stream = std::make_shared<IO::File>((kPatterns / file).string(), false, true);
     core_ = std::make_shared<Core>(stream, nullptr, DocumentOptions{});
-    CollectPages(core_->GetCatalog()->Pages, pages_, 0);
+    CollectPageObjs(core_->GetCatalog()->Pages, pages_);
   }
 
   // Page `index` (from 1) drawn at `dpi` over its media box; `skipped` receives the

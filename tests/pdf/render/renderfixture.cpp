@@ -6,6 +6,7 @@
 
 #include "pdf/content/operators.h"
 #include "pdf/dal/core.h"
+#include "pdf/dal/pagetree.h"
 #include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
@@ -24,19 +25,10 @@ namespace {
 
 using namespace Mosk;
 using PagePtr = Sarn::SwapablePtr<Sarn::Dictionary_Page>;
-using NodePtr = Sarn::SwapablePtr<Sarn::Dictionary_PageTreeNode>;
-
-void CollectPages(const NodePtr& node, std::vector<PagePtr>& pages, int depth) {
-  if (node.IsNull() || depth > 32) return;
-  for (const auto& [kid, page] : node->Kids) {
-    if (page.IsNotNull()) pages.push_back(page);
-    else if (kid.IsNotNull()) CollectPages(kid, pages, depth + 1);
-  }
-}
 
 std::vector<PagePtr> Pages(const std::shared_ptr<DAL::Core>& core) {
   std::vector<PagePtr> pages;
-  CollectPages(core->GetCatalog()->Pages, pages, 0);
+  DAL::CollectPageObjs(core->GetCatalog()->Pages, pages);
   return pages;
 }
 
