@@ -45,7 +45,8 @@ SARN_KEY_TABLE(Dictionary_Page,
 
 Dictionary_Page::Dictionary_Page(ObjectStore* document, const COS::ObjectPtr& value)
     : DictionaryBase(document, value) {
-  // A /Page without kids, or a /Pages that has contents; never a dictionary without /Type.
+  // A /Page without kids, a /Pages that has contents, or a dictionary of another or no
+  // /Type that carries a page's own entries and no Kids array.
   if (GetDictionaryType(document, kPageTreeFamily, value) != kPageType)
     throw Error(ERR_INCONSISTENCY, GetKeyTable().ConstructorName(), __LINE__);
   ReadTable(document, value, GetKeyTable());

@@ -141,11 +141,16 @@ int GetDictionaryType(ObjectStore* document, int family, const ObjectPtr& dictio
       return kids && kids->IsArray() && !kids->GetArray().IsEmpty() ? kPageTreeNodeType : kPageType;
     }
     if (text == "Pages") return entries.Contains("Contents") ? kPageType : kPageTreeNodeType;
-    return 0;
   }
-  // A misspelt /Types /Pages with kids is taken as a node.
-  ObjectPtr types = entries.Get("Types");
-  if (types && types->IsName("Pages") && entries.Contains("Kids")) return kPageTreeNodeType;
+  // Without /Type, or with another one (a misspelt key, a template's type), the entries
+  // decide: kids make a node, and a page's own entries a page. A stream is neither: its
+  // dictionary describes data, not a page.
+  if (dictionary->IsStream()) return 0;
+  if (ObjectPtr kids = entries.Get("Kids")) {
+    kids = ResolveReference(document, false, kids);
+    if (kids && kids->IsArray()) return kPageTreeNodeType;
+  }
+  if (entries.Contains("Parent") || entries.Contains("Contents") || entries.Contains("MediaBox")) return kPageType;
   return 0;
 }
 

@@ -37,8 +37,9 @@ bool CheckDictionaryType(ObjectStore* document, const COS::ObjectPtr& dictionary
                          bool strict, bool optional);
 
 // Classifies a dictionary. Family kAnnotationFamily: 2 form field or widget, 1 any other
-// annotation. Family kPageTreeFamily: 3 page tree node, 4 page, 0 neither. Another family
-// is ERR_WRONG_PARAM.
+// annotation. Family kPageTreeFamily: 3 page tree node, 4 page, 0 neither; a dictionary
+// whose /Type is neither Page nor Pages is a node when it has a Kids array and a page when
+// it has a Parent, Contents or MediaBox. Another family is ERR_WRONG_PARAM.
 inline constexpr int kAnnotationFamily = 0;
 inline constexpr int kPageTreeFamily = 1;
 inline constexpr int kAnnotationType = 1;
