@@ -141,17 +141,26 @@ int GetDictionaryType(ObjectStore* document, int family, const ObjectPtr& dictio
       return kids && kids->IsArray() && !kids->GetArray().IsEmpty() ? kPageTreeNodeType : kPageType;
     }
     if (text == "Pages") return entries.Contains("Contents") ? kPageType : kPageTreeNodeType;
+    return 0;
   }
-  // Without /Type, or with another one (a misspelt key, a template's type), the entries
-  // decide: kids make a node, and a page's own entries a page. A stream is neither: its
-  // dictionary describes data, not a page.
+  // Without /Type (or with a misspelt /Types), a Kids array makes a node. A stream is
+  // none: its dictionary describes data.
   if (dictionary->IsStream()) return 0;
   if (ObjectPtr kids = entries.Get("Kids")) {
     kids = ResolveReference(document, false, kids);
     if (kids && kids->IsArray()) return kPageTreeNodeType;
   }
-  if (entries.Contains("Parent") || entries.Contains("Contents") || entries.Contains("MediaBox")) return kPageType;
   return 0;
+}
+
+bool IsPageTreeLeaf(ObjectStore* document, const ObjectPtr& value) {
+  try {
+    if (!value || !value->IsDictionary()) return false;
+    const int type = GetDictionaryType(document, kPageTreeFamily, value);
+    return type == kPageType || (type == 0 && !value->GetDictionary().Contains("Kids"));
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 bool GetBoolean(ObjectStore* document, bool& out, bool strict, const ObjectPtr& value) {
