@@ -595,14 +595,49 @@ void Document::CRTLoadDamaged() {
                 true);
   }
 
+  // Without a usable trailer the catalog is the dictionary of /Type /Catalog with a /Pages
+  // entry among the objects found; of several (a file updated in place), the one written
+  // last. Only headers and dictionaries are read: a stream's data is skipped.
+  const auto findCatalog = [&]() -> bool {
+    ReaderWriter reader(stream_, this, format_.version, false);
+    const XRefEntry* found = nullptr;
+    for (const XRefEntry& entry : table_) {
+      if (!entry.IsInUse() || IsContainer(entry.objectNumber)) continue;
+      if (found && entry.position < found->position) continue;
+      try {
+        reader.SetReadPos(static_cast<std::int64_t>(entry.position));
+        for (int i = 0; i < 3; ++i) reader.ReadObject(false, false);
+        const ObjectPtr object = reader.ReadObject(true, true);
+        if (!object || !object->IsDictionary()) continue;
+        const Dictionary& entries = object->GetDictionary();
+        const ObjectPtr type = entries.Get("Type");
+        if (type && type->IsName("Catalog") && entries.Contains("Pages")) found = &entry;
+      } catch (const Error&) {
+      }
+    }
+    if (!found) return false;
+    rootNumber_ = found->objectNumber;
+    rootGeneration_ = found->generation;
+    return true;
+  };
+
   std::int64_t s = FindLastTrailer(in, size);
   std::int64_t xrefStm = -1;
   if (s >= 0) {
     ReaderWriter reader(stream_, this, format_.version, false);
-    reader.SetReadPos(s + 7);
-    CRTReadTrailerDic(*reader.ReadObject(false, false), xrefStm);
+    // A trailer that does not parse (its dictionary never closed, the file cut short)
+    // gives way to the one before it; when none parses, the objects name the catalog.
+    for (; s >= 0; s = FindLastTrailer(in, s)) {
+      try {
+        reader.SetReadPos(s + 7);
+        CRTReadTrailerDic(*reader.ReadObject(false, false), xrefStm);
+        break;
+      } catch (const Error&) {
+        xrefStm = -1;
+      }
+    }
     // An update's trailer may lack /Root or /Info; an older trailer may still name them.
-    while ((rootNumber_ == 0 || infoNumber_ == 0) && (s = FindLastTrailer(in, s)) >= 0) {
+    while (s >= 0 && (rootNumber_ == 0 || infoNumber_ == 0) && (s = FindLastTrailer(in, s)) >= 0) {
       try {
         reader.SetReadPos(s + 7);
         const ObjectPtr older = reader.ReadObject(false, false);
@@ -620,6 +655,7 @@ void Document::CRTLoadDamaged() {
       } catch (const Error&) {
       }
     }
+    if (rootNumber_ == 0) findCatalog();
     return;
   }
 
@@ -642,7 +678,10 @@ void Document::CRTLoadDamaged() {
     } catch (const Error&) {
     }
   }
-  if (!last) throw Error(ERR_PDF_STRUCTURE, kLoadDamaged, __LINE__, 0, "no trailer found");
+  if (!last) {
+    if (findCatalog()) return;
+    throw Error(ERR_PDF_STRUCTURE, kLoadDamaged, __LINE__, 0, "no trailer found");
+  }
   AddContainer(last->objectNumber);
   CRTReadTrailerDic(*readRaw(*last), xrefStm);
 }

@@ -354,18 +354,34 @@ ObjectPtr ReaderWriter::DictonaryOrStreamContext(bool skip, int depth) {
   ObjectPtr object = Object::NewDictionary();
   Dictionary& entries = object->GetDictionary();
   for (;;) {
+    const std::int64_t keyStart = readPos_;
     ObjectPtr key = ReadObjectRecurse(skip, false, depth);
     if (!key) throw Error(ERR_PDF_SYNTAX, kDictionaryContext, __LINE__);
     if (IsToken(key, ">>")) break;
+    // Lenient: "endobj" where a key belongs ends a dictionary whose ">>" is missing; the
+    // keyword stays for the reader of the object.
+    if (!strict_ && IsToken(key, "endobj")) {
+      readPos_ = keyStart;
+      return object;
+    }
     // PostScript-style "/Key value def" leaves a "def" where a key is expected.
     if (IsToken(key, "def")) {
       key = ReadObjectRecurse(skip, false, depth);
       if (!key) throw Error(ERR_PDF_SYNTAX, kDictionaryContext, __LINE__);
     }
+    // Lenient: a dictionary where a key belongs ("<< << /Type /Page ... >> >>", the
+    // opening written twice) lends its entries to this one; it has no value of its own.
+    if (!strict_ && key->IsDictionary()) {
+      for (const Dictionary::Entry& entry : key->GetDictionary())
+        if (!entries.Contains(entry.GetKey())) entries.Set(entry.GetKey(), entry.GetValue());
+      continue;
+    }
     ObjectPtr value = ReadObjectRecurse(skip, true, depth);
     if (!value) throw Error(ERR_PDF_SYNTAX, kDictionaryContext, __LINE__);
     // Only a name is a key; any other key is dropped together with its value, and so is
-    // a null value.
+    // a null value. Lenient: so is a stream written inside the dictionary, which can only
+    // stand on its own as an indirect object; the dictionary keeps its other entries.
+    if (!strict_ && value->IsStream()) continue;
     if (key->IsName() && !value->IsNull()) entries.Set(key->GetName(), std::move(value));
   }
 

@@ -38,10 +38,15 @@ class WalkGuard {
   explicit WalkGuard(const char* function) : function_(function) {}
 
   void Enter(const Sarn::Memory::SwapablePtrBase& node, std::size_t depth, std::int32_t line) {
+    if (!EnterOnce(node, depth, line))
+      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree node reached twice (Kids or Parent loop)");
+  }
+
+  // As Enter, but a node entered before gives false instead of an error.
+  bool EnterOnce(const Sarn::Memory::SwapablePtrBase& node, std::size_t depth, std::int32_t line) {
     if (depth > static_cast<std::size_t>(Limits::kMaxTreeDepth))
       throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree deeper than Limits::kMaxTreeDepth");
-    if (!visited_.insert(node.GetRep()).second)
-      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree node reached twice (Kids or Parent loop)");
+    return visited_.insert(node.GetRep()).second;
   }
 
  private:
@@ -55,11 +60,14 @@ bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::Swap
 
 // Walks the tree below `node` depth-first in Kids order, without recursion: each level keeps
 // its node and the next kid. `enter(child)` sees every subtree before it is entered;
-// `leaf(page)` sees every page and returns true to end the walk, which then returns true. A
-// kid that is neither a subtree nor a page is `emptyKidError`.
+// `leaf(page)` sees every page and returns true to end the walk, which then returns true.
+// Damage costs only what it touches: a subtree reached a second time (a loop, or a node
+// shared by two parents) is cut there, and a kid that is neither a subtree nor a page (a
+// number, a null, a reference to nothing) is passed over. A page listed twice is a page
+// twice, as viewers show it. The walk enters every node at most once and never goes deeper
+// than the tree-depth limit, so it is bounded by the file's own objects.
 template <class Enter, class Leaf>
-bool WalkPageTree(PageTreeNodePtr node, const char* function, ErrorCode emptyKidError, Enter&& enter,
-                  Leaf&& leaf) {
+bool WalkPageTree(PageTreeNodePtr node, const char* function, Enter&& enter, Leaf&& leaf) {
   WalkGuard guard(function);
   std::vector<Level> stack;
   guard.Enter(node, 1, __LINE__);
@@ -74,13 +82,11 @@ bool WalkPageTree(PageTreeNodePtr node, const char* function, ErrorCode emptyKid
     const auto& [subtree, page] = kids[level.index++];
     if (subtree.IsNotNull()) {
       PageTreeNodePtr child = subtree;
+      if (!guard.EnterOnce(child, stack.size() + 1, __LINE__)) continue;
       enter(child);
-      guard.Enter(child, stack.size() + 1, __LINE__);
       stack.emplace_back(std::move(child));  // invalidates `level` and `kids`
     } else if (page.IsNotNull()) {
       if (leaf(page)) return true;
-    } else {
-      throw Error(emptyKidError, function, __LINE__);
     }
   }
   return false;
@@ -150,9 +156,8 @@ PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo) {
       } else if (page.IsNotNull()) {
         if (n == 1) return page;
         --n;
-      } else {
-        throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
       }
+      // A kid that is neither is no page, as the collecting walk counts them.
     }
     if (next.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
     guard.Enter(next, ++depth, __LINE__);
@@ -163,7 +168,7 @@ PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo) {
 void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::CollectPageObjs";
   if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  WalkPageTree(std::move(node), kFunction, ERR_PDF_STRUCTURE, [](const PageTreeNodePtr&) {},
+  WalkPageTree(std::move(node), kFunction, [](const PageTreeNodePtr&) {},
                [&](const PagePtr& page) {
                  pages.push_back(page);
                  return false;
@@ -174,7 +179,7 @@ bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr pag
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::GetPageRelativePos";
   if (node.IsNull() || page.IsNull() || node->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   return WalkPageTree(
-      std::move(node), kFunction, ERR_INCONSISTENCY,
+      std::move(node), kFunction,
       [](const PageTreeNodePtr& child) {
         if (child->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
       },

@@ -4,9 +4,12 @@
 // resource dictionary's named graphics states and fonts, a page's annotation names, the
 // special colour-space families, and the interactive form's field hierarchy.
 //
-// Every walk keeps a set of the nodes it has visited and stops at the tree-depth limit: a
-// repeated node or a deeper tree is ERR_PDF_STRUCTURE, so a damaged tree can neither hang a
-// walk nor overflow the stack.
+// Every walk keeps a set of the nodes it has visited and stops at the tree-depth limit, so a
+// damaged tree can neither hang a walk nor overflow the stack. A deeper tree is
+// ERR_PDF_STRUCTURE. The page-tree walks that visit every node (CollectPageObjs,
+// GetPageRelativePos) cut a node reached a second time and pass over kids that are neither
+// nodes nor pages, keeping the pages the rest of the tree holds; FindPage passes over such
+// kids too, and a node it reaches twice is ERR_PDF_STRUCTURE, as it is in the form-field walk.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -45,8 +45,9 @@ SARN_KEY_TABLE(Dictionary_Page,
 
 Dictionary_Page::Dictionary_Page(ObjectStore* document, const COS::ObjectPtr& value)
     : DictionaryBase(document, value) {
-  // A /Page without kids, or a /Pages that has contents; never a dictionary without /Type.
-  if (GetDictionaryType(document, kPageTreeFamily, value) != kPageType)
+  // A /Page without kids, a /Pages that has contents, or (bound as a page-tree leaf) a
+  // dictionary of another or no /Type without Kids. The acceptance test stays strict.
+  if (!IsPageTreeLeaf(document, value))
     throw Error(ERR_INCONSISTENCY, GetKeyTable().ConstructorName(), __LINE__);
   ReadTable(document, value, GetKeyTable());
 }

@@ -1,10 +1,31 @@
 #include "pdf/typed/dictionarypagetreenode.h"
 
 #include "pdf/error.h"
+#include "pdf/typed/loaders.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/standin.h"
 
 namespace Velmora::Mosk::Sarn {
+
+namespace {
+
+void BindUntypedLeaves(ObjectStore* document, const COS::ObjectPtr& value, Dictionary_PageTreeNode::KidsArray& kids) {
+  // A kid that is neither a node nor a page by its /Type, but a dictionary without Kids (a
+  // leaf whose /Type is missing or another one), is a page here: viewers show it as one.
+  // Kids that are no dictionaries stay empty.
+  const COS::ObjectPtr untyped = ResolveReference(document, false, value->GetDictionary().Get("Kids"));
+  if (!untyped || !untyped->IsArray()) return;
+  const COS::Array& elements = untyped->GetArray();
+  for (std::size_t i = 0; i < kids.size() && i < elements.GetCount(); ++i) {
+    auto& [node, page] = kids[i];
+    if (node.IsNotNull() || page.IsNotNull()) continue;
+    bool failed = false;
+    page = SwapablePtr<Dictionary_Page>(LoadTypedPointer(document, elements.Get(static_cast<std::uint32_t>(i)), true,
+                                                         &IsPageTreeLeaf, &CreateObject<Dictionary_Page>, &failed));
+  }
+}
+
+}  // namespace
 
 SARN_KEY_TABLE(Dictionary_PageTreeNode,
                Fixed("Type", "Pages"),
@@ -21,6 +42,7 @@ Dictionary_PageTreeNode::Dictionary_PageTreeNode(ObjectStore* document, const CO
   if (GetDictionaryType(document, kPageTreeFamily, value) != kPageTreeNodeType)
     throw Error(ERR_INCONSISTENCY, GetKeyTable().ConstructorName(), __LINE__);
   ReadTable(document, value, GetKeyTable());
+  BindUntypedLeaves(document, value, Kids);
 }
 
 COS::ObjectPtr Dictionary_PageTreeNode::SaveSerialize() const { return WriteTable(GetKeyTable()); }

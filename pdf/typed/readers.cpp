@@ -143,10 +143,24 @@ int GetDictionaryType(ObjectStore* document, int family, const ObjectPtr& dictio
     if (text == "Pages") return entries.Contains("Contents") ? kPageType : kPageTreeNodeType;
     return 0;
   }
-  // A misspelt /Types /Pages with kids is taken as a node.
-  ObjectPtr types = entries.Get("Types");
-  if (types && types->IsName("Pages") && entries.Contains("Kids")) return kPageTreeNodeType;
+  // Without /Type (or with a misspelt /Types), a Kids array makes a node. A stream is
+  // none: its dictionary describes data.
+  if (dictionary->IsStream()) return 0;
+  if (ObjectPtr kids = entries.Get("Kids")) {
+    kids = ResolveReference(document, false, kids);
+    if (kids && kids->IsArray()) return kPageTreeNodeType;
+  }
   return 0;
+}
+
+bool IsPageTreeLeaf(ObjectStore* document, const ObjectPtr& value) {
+  try {
+    if (!value || !value->IsDictionary()) return false;
+    const int type = GetDictionaryType(document, kPageTreeFamily, value);
+    return type == kPageType || (type == 0 && !value->GetDictionary().Contains("Kids"));
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 bool GetBoolean(ObjectStore* document, bool& out, bool strict, const ObjectPtr& value) {

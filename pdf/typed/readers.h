@@ -37,8 +37,8 @@ bool CheckDictionaryType(ObjectStore* document, const COS::ObjectPtr& dictionary
                          bool strict, bool optional);
 
 // Classifies a dictionary. Family kAnnotationFamily: 2 form field or widget, 1 any other
-// annotation. Family kPageTreeFamily: 3 page tree node, 4 page, 0 neither. Another family
-// is ERR_WRONG_PARAM.
+// annotation. Family kPageTreeFamily: 3 page tree node, 4 page, 0 neither; a dictionary
+// without /Type that has a Kids array is a node. Another family is ERR_WRONG_PARAM.
 inline constexpr int kAnnotationFamily = 0;
 inline constexpr int kPageTreeFamily = 1;
 inline constexpr int kAnnotationType = 1;
@@ -46,6 +46,10 @@ inline constexpr int kFieldType = 2;
 inline constexpr int kPageTreeNodeType = 3;
 inline constexpr int kPageType = 4;
 int GetDictionaryType(ObjectStore* document, int family, const COS::ObjectPtr& dictionary);
+// Whether `value` can stand as a leaf of a page tree: a dictionary (not a stream) that is a
+// page by GetDictionaryType, or that is neither a page nor a node and has no Kids (a leaf
+// without /Type or with another one, as damaged files write them). Never throws.
+bool IsPageTreeLeaf(ObjectStore* document, const COS::ObjectPtr& value);
 
 bool GetBoolean(ObjectStore* document, bool& out, bool strict, const COS::ObjectPtr& value);
 // Integers: the digits before any "." with their sign (reals are cut toward zero); the

@@ -467,9 +467,21 @@ TEST_F(DocumentTest, RebuildFindsObjectHeaders) {
   EXPECT_EQ(d->ReadIndirectObjectOrDefault(2, 0)->GetDictionary().Get("Count")->ToInt(), 1);
   for (const XRefEntry& e : d->GetTable()) EXPECT_TRUE(e.IsChanged()) << e.objectNumber;
 
+  // Without a trailer that parses (the keyword run into the dictionary, or the dictionary
+  // never closed), the catalog among the objects found is the root; without one the
+  // file does not open.
   std::string noSpace = body;
   noSpace.replace(noSpace.find("trailer\n"), 8, "trailer");
-  EXPECT_EQ(OpenCode(noSpace, false), ERR_PDF_STRUCTURE);
+  std::string unclosed = body;
+  unclosed.replace(unclosed.find(" >>\n%%EOF"), 3, "");
+  for (const std::string& bytes : {noSpace, unclosed}) {
+    auto recovered = Open(bytes);
+    EXPECT_TRUE(recovered->WasRebuilt());
+    EXPECT_EQ(recovered->GetRootNumber(), 1u);
+  }
+  std::string noCatalog = noSpace;
+  noCatalog.replace(noCatalog.find("/Catalog"), 8, "/Katalog");
+  EXPECT_EQ(OpenCode(noCatalog, false), ERR_PDF_STRUCTURE);
 }
 
 }  // namespace

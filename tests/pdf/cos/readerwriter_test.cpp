@@ -157,6 +157,18 @@ TEST(ReaderWriterRead, ArraysAndDictionaries) {
       {"<< def", "E20"},
       {"<< /A 1 >>  stream ", "{A=num:1}", 10},
       {"<< /A 1 >>streams\nxx", "{A=num:1}", 10},
+      // Lenient: a dictionary where a key belongs (the opening written twice) lends its
+      // entries, never over ones already read; a stream written inside a dictionary is
+      // dropped and the other entries stay. Strict reading refuses both.
+      {"<< << /Type /Page /A 1 >> >>", "{Type=name:Page A=num:1}", -1, "L"},
+      {"<< /A 2 << /A 1 /B 3 >> /C 4 >>", "{A=num:2 B=num:3 C=num:4}", -1, "L"},
+      {"<< << /Type /Page /A 1 >> >>", "E20"},
+      // Lenient: "endobj" ends a dictionary that was never closed, and is left to be read.
+      {"<< << /Type /Page >>\nendobj", "{Type=name:Page}", 20, "L"},
+      {"<< /A 1 endobj", "{A=num:1}", 7, "L"},
+      {"<< /A 1 endobj", "E20"},
+      {"<< /Contents << /Length 1 >> stream\nx\nendstream /B 2 >>", "{B=num:2}", -1, "L"},
+      {"<< /Contents << /Length 1 >> stream\nx\nendstream /B 2 >>", "E8"},
   });
 }
 

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pdf/content/operators.h"
+#include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 #include "tests/pdf/errorof.h"
+#include "tests/pdf/render/renderfixture.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
@@ -43,7 +48,8 @@ class PageTreeTest : public Testing::DalTest {
 std::string PageBody(int parent) { return "<< /Type /Page /Parent " + MiniPdf::Ref(parent) + " >>"; }
 
 // A Kids element that is a node or a page, the node's Count trusted or not, a malformed
-// element, and a page outside the tree: each walk's answers and error codes.
+// element (passed over by every walk), and a page outside the tree: each walk's answers and
+// error codes.
 TEST_F(PageTreeTest, WalksAndTheirErrors) {
   struct Case {
     const char* name;
@@ -92,7 +98,7 @@ TEST_F(PageTreeTest, WalksAndTheirErrors) {
          pdf.Set(2, "<< /Type /Pages /Count 2 /Kids [" + MiniPdf::Ref(p1) + " 42 " + MiniPdf::Ref(p2) + "] >>");
          return std::vector<int>{p1, p2};
        },
-       ERR_INCONSISTENCY, 0, ERR_PDF_STRUCTURE, ERR_INCONSISTENCY},
+       0, ERR_WRONG_PARAM, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,8 +152,10 @@ TEST_F(PageTreeTest, WalksAndTheirErrors) {
   }
 }
 
-// Kids leading back to an ancestor, a Parent loop, and a chain of 100,000 nested nodes: every
-// walk ends with a structure error naming the limit or the loop, without deep recursion.
+// Kids leading back to an ancestor, a Parent loop, and a chain of 100,000 nested nodes: the
+// walks that visit every node cut the loop and keep the pages before it; the descent by
+// number and the deep chain end with a structure error naming the loop or the limit, all
+// without deep recursion.
 TEST_F(PageTreeTest, LoopsAndDeepTreesAreStructureErrors) {
   {
     SCOPED_TRACE("Kids loop");
@@ -159,14 +167,16 @@ TEST_F(PageTreeTest, LoopsAndDeepTreesAreStructureErrors) {
     pdf.Add(PageBody(3));  // not in the tree
     OpenMini(pdf, 1);
     std::vector<PagePtr> pages;
-    EXPECT_EQ(CodeOf([&] { CollectPageObjs(Root(), pages); }), ERR_PDF_STRUCTURE);
+    EXPECT_EQ(CodeOf([&] { CollectPageObjs(Root(), pages); }), 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].GetRep(), Object<Sarn::Dictionary_Page>(4).GetRep());
     EXPECT_EQ(CodeOf([&] { FindPage(Root(), 2); }), ERR_PDF_STRUCTURE);
     std::int32_t counter = 0;
-    EXPECT_EQ(CodeOf([&] { GetPageRelativePos(counter, Root(), Object<Sarn::Dictionary_Page>(5)); }),
-              ERR_PDF_STRUCTURE);
-    EXPECT_EQ(CodeOf([&] { document_->GetPages(); }), ERR_PDF_STRUCTURE);
+    EXPECT_FALSE(GetPageRelativePos(counter, Root(), Object<Sarn::Dictionary_Page>(5)));
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(document_->GetPages().size(), 1u);
     const DAL::Page page(document_->GetCore(), Object<Sarn::Dictionary_Page>(4));
-    EXPECT_EQ(page.GetPageNo(), 1);  // found before the loop is reached
+    EXPECT_EQ(page.GetPageNo(), 1);
     document_.reset();
   }
   {
@@ -212,6 +222,188 @@ TEST_F(PageTreeTest, LoopsAndDeepTreesAreStructureErrors) {
     EXPECT_EQ(CodeOf([&] { handle.GetPageNo(); }), ERR_PDF_STRUCTURE);
     document_.reset();
   }
+}
+
+// The joined content of `page`, drawn over a 20 x 20 point box at 72 dpi in RGB.
+Velmora::Testing::Raster DrawPage(const CorePtr& core, const PagePtr& page) {
+  Mosk::String content;
+  if (page->Contents_Stream.IsNotNull()) content = page->Contents_Stream->Data;
+  if (page->Contents_Array.IsNotNull())
+    for (const auto& part : *page->Contents_Array)
+      if (part.IsNotNull()) content += part->Data + "\n";
+  Sarn::Content::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
+  operators.Load(std::make_shared<IO::StringBuffer>(&content));
+  return Velmora::Testing::RenderOperators(core, operators, page->Resources, 20, 20,
+                                           Velmora::Testing::RasterKind::Rgb);
+}
+
+// Damaged page trees and files that lose none of their pages: each kind of damage keeps the
+// pages a viewer shows, in order, and every page found draws its red square (bottom left).
+TEST_F(PageTreeTest, DamagedTreesKeepTheirPages) {
+  // Objects: 1 catalog, 2 root, 3 the content every page shares, then the case's own.
+  const std::string red = "1 0 0 rg 0 0 10 10 re f";
+  const std::string content = "<< /Length " + std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream";
+  const std::string page = "/Parent 2 0 R /MediaBox [0 0 20 20] /Contents 3 0 R";
+  struct Case {
+    const char* name;
+    // Sets the root (object 2) and adds the rest; answers the pages expected, in order.
+    std::vector<int> (*build)(MiniPdf&, const std::string& page);
+    // Damages the written file: the bytes in, the bytes to open out.
+    std::string (*damage)(std::string);
+  };
+  const auto keep = [](std::string bytes) { return bytes; };
+  const auto simpleTree = [](MiniPdf& pdf, const std::string& body) {
+    const int p = pdf.Add("<< /Type /Page " + body + " >>");
+    pdf.Set(2, "<< /Type /Pages /Count 1 /Kids [" + MiniPdf::Ref(p) + "] >>");
+    return std::vector<int>{p};
+  };
+  const Case cases[] = {
+      {"leaf with another /Type",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int p1 = pdf.Add("<< /Type /Page " + body + " >>");
+         const int p2 = pdf.Add("<< /Type /Template " + body + " >>");
+         pdf.Set(2, "<< /Type /Pages /Count 2 /Kids [" + MiniPdf::Ref(p1) + " " + MiniPdf::Ref(p2) + "] >>");
+         return std::vector<int>{p1, p2};
+       },
+       keep},
+      {"leaf without /Type",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int p = pdf.Add("<< " + body + " >>");
+         pdf.Set(2, "<< /Type /Pages /Count 1 /Kids [" + MiniPdf::Ref(p) + "] >>");
+         return std::vector<int>{p};
+       },
+       keep},
+      {"nodes without /Type, the root among them",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int inner = pdf.Reserve();
+         const int p = pdf.Add("<< /Type /Page " + body + " >>");
+         pdf.Set(inner, "<< /Parent 2 0 R /Count 1 /Kids [" + MiniPdf::Ref(p) + "] >>");
+         pdf.Set(2, "<< /Count 1 /Kids [" + MiniPdf::Ref(inner) + "] >>");
+         return std::vector<int>{p};
+       },
+       keep},
+      {"kids that are no dictionaries",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int p1 = pdf.Add("<< /Type /Page " + body + " >>");
+         const int p2 = pdf.Add("<< /Type /Page " + body + " >>");
+         pdf.Set(2, "<< /Type /Pages /Count 2 /Kids [42 " + MiniPdf::Ref(p1) + " null (x) 99 0 R [ ] " +
+                        MiniPdf::Ref(p2) + "] >>");
+         return std::vector<int>{p1, p2};
+       },
+       keep},
+      {"kids loop back to the root",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int inner = pdf.Reserve();
+         const int p = pdf.Add("<< /Type /Page " + body + " >>");
+         pdf.Set(inner, "<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [" + MiniPdf::Ref(p) + " 2 0 R] >>");
+         pdf.Set(2, "<< /Type /Pages /Count 1 /Kids [2 0 R " + MiniPdf::Ref(inner) + "] >>");
+         return std::vector<int>{p};
+       },
+       keep},
+      {"a node listed twice",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int inner = pdf.Reserve();
+         const int p = pdf.Add("<< /Type /Page " + body + " >>");
+         pdf.Set(inner, "<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [" + MiniPdf::Ref(p) + "] >>");
+         pdf.Set(2, "<< /Type /Pages /Count 2 /Kids [" + MiniPdf::Ref(inner) + " " + MiniPdf::Ref(inner) + "] >>");
+         return std::vector<int>{p};
+       },
+       keep},
+      {"a page listed twice",
+       [](MiniPdf& pdf, const std::string& body) {
+         const int p1 = pdf.Add("<< /Type /Page " + body + " >>");
+         const int p2 = pdf.Add("<< /Type /Page " + body + " >>");
+         pdf.Set(2, "<< /Type /Pages /Count 3 /Kids [" + MiniPdf::Ref(p1) + " " + MiniPdf::Ref(p1) + " " +
+                        MiniPdf::Ref(p2) + "] >>");
+         return std::vector<int>{p1, p1, p2};
+       },
+       keep},
+      {"content stream with a wrong /Length", simpleTree,
+       [](std::string bytes) {
+         const std::string length = "<< /Length 23 >>";
+         const std::size_t at = bytes.find(length);
+         return at == std::string::npos ? std::string() : bytes.replace(at, length.size(), "<< /Length 9999 >>");
+       }},
+      {"trailer never closed", simpleTree,
+       [](std::string bytes) {
+         const std::size_t at = bytes.rfind(" >>\nstartxref");
+         return at == std::string::npos ? std::string() : bytes.erase(at, 3);
+       }},
+      {"no cross-reference table and no trailer", simpleTree,
+       [](std::string bytes) {
+         const std::size_t at = bytes.rfind("xref\n0 ");
+         return at == std::string::npos ? std::string() : bytes.substr(0, at);
+       }},
+  };
+  ASSERT_EQ(red.size(), 23u);  // the length the wrong-length case replaces
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniPdf pdf;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Reserve();
+    pdf.Add(content);
+    const std::vector<int> expected = c.build(pdf, page);
+    const std::string bytes = c.damage(pdf.Bytes(1));
+    ASSERT_FALSE(bytes.empty());
+    const Error opened = ErrorOf([&] { document_ = Open(WriteScratch("damaged.pdf", bytes)); });
+    ASSERT_EQ(opened.GetCode(), 0) << opened.ToString();
+    std::vector<PageHandle> pages;
+    const Error listed = ErrorOf([&] { pages = document_->GetPages(); });
+    ASSERT_EQ(listed.GetCode(), 0) << listed.ToString();
+    ASSERT_EQ(pages.size(), expected.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      SCOPED_TRACE("page " + std::to_string(i + 1));
+      EXPECT_EQ(pages[i]->GetDictionary().GetRep(), Object<Sarn::Dictionary_Page>(expected[i]).GetRep());
+      Velmora::Testing::Raster raster;
+      const Error drawn = ErrorOf([&] { raster = DrawPage(document_->GetCore(), pages[i]->GetDictionary()); });
+      ASSERT_EQ(drawn.GetCode(), 0) << drawn.ToString();
+      ASSERT_FALSE(raster.Empty());
+      const std::uint8_t* inside = raster.Pixel(5, 15);
+      const std::uint8_t* outside = raster.Pixel(15, 5);
+      EXPECT_EQ(inside[0], 255);
+      EXPECT_EQ(inside[1], 0);
+      EXPECT_EQ(outside[1], 255);
+    }
+    document_.reset();
+  }
+}
+
+// Damaged files of the shared corpus whose pages pdftoppm renders: the library finds at
+// least as many pages as pdfinfo counts (it does not cut the list at a root /Count that is
+// too small), and opens every one of them.
+TEST_F(PageTreeTest, CorpusDamagedTreesKeepThePagesPopplerShows) {
+  const std::filesystem::path corpus = std::filesystem::path(QUARLIN_CORPUS_DIR) / "pdfium";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "the shared corpus is absent";
+  if (!Velmora::Testing::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  const char* const files[] = {"bad_page_type.pdf", "bug_1229106.pdf",  "bug_1506.pdf",
+                               "bug_680376.pdf",    "viewer_ref.pdf",   "bug_481363.pdf",
+                               "trailer_unterminated.pdf", "bug_455199.pdf"};
+  int checked = 0;
+  for (const char* name : files) {
+    const std::filesystem::path path = corpus / name;
+    if (!std::filesystem::exists(path)) continue;
+    SCOPED_TRACE(name);
+    int status = -1;
+    const std::string info =
+        Velmora::Testing::RunCommand("pdfinfo " + Velmora::Testing::ShellQuote(path), &status);
+    const std::size_t at = info.find("Pages:");
+    if (at == std::string::npos) continue;
+    const int expected = std::atoi(info.c_str() + at + 6);
+    ++checked;
+    std::vector<PageHandle> pages;
+    const Error error = ErrorOf([&] {
+      document_ = Open(path);
+      pages = document_->GetPages();
+    });
+    ASSERT_EQ(error.GetCode(), 0) << error.ToString();
+    EXPECT_GE(static_cast<int>(pages.size()), expected);
+    for (const PageHandle& handle : pages) {
+      const Error read = ErrorOf([&] { (void)handle->GetDictionary()->Resources; });
+      EXPECT_EQ(read.GetCode(), 0) << read.ToString();
+    }
+    document_.reset();
+  }
+  if (checked == 0) GTEST_SKIP() << "none of the files is in the corpus";
 }
 
 // The resource look-ups, annotation names and colour-space families.

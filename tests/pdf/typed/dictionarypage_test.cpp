@@ -38,7 +38,12 @@ TEST(PageTest, PagesReadAndWriteBackOrAreRefused) {
       {"<< /Type /Page /Kids [ ] >>", "<< /Type /Page /Kids [ ] >>"},
       {"<< /Type /Page /Kids [ 1 0 R ] >>", kNotAPage},
       {"<< /Type /Pages /Contents 5 0 R >>", "<< /Type /Page /Contents 5 0 R >>"},
-      {"<< /MediaBox [ 0 0 1 1 ] >>", kNotAPage},
+      // Bound as a page-tree leaf, a dictionary without /Type, or with another one, builds
+      // as a page unless it is a node (a Kids array) or has Kids.
+      {"<< /MediaBox [ 0 0 1 1 ] >>", "<< /Type /Page /MediaBox [ 0 0 1 1 ] >>"},
+      {"<< /Type /Template /Parent 9 0 R >>", "<< /Type /Page /Parent 9 0 R >>"},
+      {"<< /Parent 9 0 R /Kids [ ] >>", kNotAPage},
+      {"<< /Type /Template /Kids 3 >>", kNotAPage},
       {"<< /Type /Pages /Kids [ ] /Count 0 >>", kNotAPage},
       {"[ /Type /Page ]", "error 20 Velmora::Mosk::Sarn::DictionaryBase::DictionaryBase"},
       // Contents: a stream, an array of streams, or (a reference to) anything else kept as read.

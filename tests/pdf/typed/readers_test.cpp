@@ -169,6 +169,11 @@ TEST(ReadersTest, GetDictionaryTypeClassifiesPagesAndAnnotations) {
       {kPageTreeFamily, "<< /Types /Pages /Kids [ ] >>", kPageTreeNodeType},
       {kPageTreeFamily, "<< /Types /Pages >>", 0},
       {kPageTreeFamily, "<< /Type /Catalog >>", 0},
+      // Without /Type a Kids array makes a node; a leaf needs its /Type to be a page here.
+      {kPageTreeFamily, "<< /Count 0 /Kids [ ] >>", kPageTreeNodeType},
+      {kPageTreeFamily, "<< /Type /Template /Parent 1 0 R /Kids [ 2 0 R ] >>", 0},
+      {kPageTreeFamily, "<< /Type /Template /MediaBox [ 0 0 1 1 ] >>", 0},
+      {kPageTreeFamily, "<< /Parent 1 0 R /Kids 4 >>", 0},
       {kAnnotationFamily, "<< /T (field) >>", kFieldType},
       {kAnnotationFamily, "<< /Subtype /Widget >>", kFieldType},
       {kAnnotationFamily, "<< /Subtype /Link >>", kAnnotationType},
@@ -176,6 +181,15 @@ TEST(ReadersTest, GetDictionaryTypeClassifiesPagesAndAnnotations) {
   for (const Case& c : cases)
     EXPECT_EQ(GetDictionaryType(nullptr, c.family, Parse(c.dictionary)), c.type) << c.dictionary;
   EXPECT_EQ(CodeOf([] { GetDictionaryType(nullptr, 2, Parse("<< >>")); }), ERR_WRONG_PARAM);
+  // What may stand as a page-tree leaf: a page, or a dictionary that is no node and has no Kids.
+  const std::pair<const char*, bool> leaves[] = {
+      {"<< /Type /Page >>", true},           {"<< /Type /Template /MediaBox [ 0 0 1 1 ] >>", true},
+      {"<< /Parent 1 0 R >>", true},         {"<< /Type /Pages /Kids [ ] >>", false},
+      {"<< /Kids [ ] >>", false},            {"<< /Type /Template /Kids [ ] >>", false},
+      {"[ /Type /Page ]", false},
+  };
+  for (const auto& [value, leaf] : leaves) EXPECT_EQ(IsPageTreeLeaf(nullptr, Parse(value)), leaf) << value;
+  EXPECT_FALSE(IsPageTreeLeaf(nullptr, nullptr));
 }
 
 TEST(WritersTest, ListsObjectsAndEntries) {

@@ -46,6 +46,9 @@ const std::map<std::string, std::string> kMalformed = {
     {"bug_452455.pdf", "empty colour space array"},
     // A stitching function of one sub-function with one bound.
     {"bug_551460.pdf", "Bounds length"},
+    // [ /Lab 4< /WhitePoint ... >> ]: "4<" opens a hex string that never ends, so the
+    // object does not read and the page's /CS1 names nothing usable.
+    {"bug_481363.pdf", "a colour space is a name or an array"},
 };
 
 // Whether the refusal `e` of an object of `pdf` is the one expected.
