@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "pdf/content/operator.h"
+#include "pdf/content/content.h"
 #include "pdf/content/operators.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/core.h"
@@ -151,21 +152,6 @@ std::vector<PageInfo> CollectPages(DAL::Core& core) {
   return pages;
 }
 
-// The page's content streams joined by newlines.
-String ContentOf(const Sarn::SwapablePtr<Sarn::Dictionary_Page>& page) {
-  String data;
-  if (page->Contents_Stream.IsNotNull()) {
-    data = page->Contents_Stream->Data;
-  } else if (page->Contents_Array.IsNotNull()) {
-    for (const auto& stream : *page->Contents_Array) {
-      if (stream.IsNull()) continue;
-      if (!data.empty()) data += '\n';
-      data += stream->Data;
-    }
-  }
-  return data;
-}
-
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height, int channels) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
@@ -237,9 +223,9 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bpp) + 1);
     pixArray.Data = pixels.data();
 
-    Sarn::Content::Operators operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
-    const String data = ContentOf(info.page);
-    operators.Load(std::make_shared<IO::ConstStringBuffer>(&data));
+    // The page's content as the library reads it for editing (undo off).
+    DAL::Content content(&core.GetDocument(), nullptr, 0, info.page);
+    Sarn::Content::Operators& operators = content.GetOperators();
 
     Renderer renderer(&operators, settings.options, std::shared_ptr<DAL::Core>(&core, [](DAL::Core*) {}),
                       info.resources);
