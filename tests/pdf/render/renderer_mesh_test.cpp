@@ -220,7 +220,9 @@ TEST(RendererMeshTest, HostileMeshesAreLeftOut) {
     ASSERT_FALSE(ours.Empty()) << name << ": " << document.Problem();
     EXPECT_TRUE(AllWhite(ours)) << name;
     const Mosk::Error& first = document.Skipped().First;
-    if (!first.IsEmpty()) EXPECT_EQ(first.GetCode(), Mosk::ERR_PDF_SYNTAX) << name << ": " << first.ToString();
+    if (!first.IsEmpty()) {
+      EXPECT_EQ(first.GetCode(), Mosk::ERR_PDF_SYNTAX) << name << ": " << first.ToString();
+    }
   }
   RenderDocument document(Mesh("freeform-flag3.pdf"));
   ASSERT_TRUE(document.Opened()) << document.Problem();
