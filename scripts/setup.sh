@@ -72,12 +72,7 @@ case "$mode" in
     echo "Quarlin's libraries are built in $root/build; the desktop program itself is not there yet."
     ;;
   test)
-    configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Debug -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
-    # The fuzz targets replay their regression inputs and seeds once each (clang-14); mutation
-    # runs are for scripts/fuzz.sh run, not for the test command.
-    if command -v clang++-14 >/dev/null 2>&1; then
-      bash "$root/scripts/fuzz.sh" check 0
-    fi
+    configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Sanitize -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
     cd "$root/build-tests"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       ctest -j "$jobs" --output-on-failure --timeout 600

@@ -10,6 +10,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
 #include "pdf/typed/unmodelledkeys.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 
 namespace Velmora::Mosk::Sarn::Testing {
 
@@ -96,45 +97,97 @@ std::string MissingKeys(const COS::ObjectPtr& source, const COS::ObjectPtr& writ
 
 }  // namespace
 
-CorpusReport RunCorpusWith(const CorpusOptions& options, const Classifier& classify, const Builder& build) {
-  CorpusReport report;
-  const fs::path temp = fs::temp_directory_path() / "quarlin-roundtripkit";
-  fs::create_directories(temp);
-  if (!Initialize(temp.string() + "/").IsEmpty()) {
-    ADD_FAILURE() << "the typed layer does not start";
-    return report;
-  }
-  for (const auto& [path, password] : CorpusFiles(options.folders)) {
-    std::unique_ptr<Document> store;
+namespace {
+
+// The password the kit's files need: the AES variants of the fixtures take "u".
+std::string PasswordOf(const fs::path& path) {
+  const std::string stem = path.stem().string();
+  return stem.size() > 4 && stem.compare(stem.size() - 4, 4, "-aes") == 0 ? "u" : "";
+}
+
+// A file opened for the kit with the objects of its table read: made once per file and
+// shared by every round-trip check that runs on it. It holds its own start of the typed
+// layer, so that the checks' fixtures may start and stop the layer around it.
+struct KitFile {
+  bool started = false;
+  std::unique_ptr<Document> store;
+  std::vector<std::pair<std::int64_t, COS::ObjectPtr>> objects;  // object number, value
+
+  explicit KitFile(const fs::path& path) {
+    const fs::path temp = fs::temp_directory_path() / "quarlin-roundtripkit";
+    fs::create_directories(temp);
+    started = Initialize(temp.string() + "/").IsEmpty();
+    if (!started) return;
     try {
-      store = OpenStore(path, password);
+      store = OpenStore(path, PasswordOf(path));
     } catch (const Error&) {
-      continue;  // damaged beyond repair, or encrypted with an unknown password
+      return;  // damaged beyond repair, or encrypted with an unknown password
     }
-    ++report.files;
-    const std::string file = path.filename().string();
     for (std::size_t i = 0; i < store->GetObjectCount(); ++i) {
       const Memory::ObjRep* rep = store->GetTableEntry(i).GetRep();
       COS::ObjectPtr source;
       const COS::ObjectPtr reference = COS::Object::NewReference(rep->objNum, rep->genNum);
       if (!store->GetCOSObject(reference, source).IsEmpty() || !source) continue;
-      if (!classify(store.get(), source)) continue;
-      ++report.objects;
-      const std::string where = file + " object " + std::to_string(rep->objNum);
-      try {
-        const COS::ObjectPtr first = build(store.get(), source);
-        const COS::ObjectPtr second = build(store.get(), first);
-        EXPECT_TRUE(DeepEqual(first, second)) << where << ": " << Show(first) << " then " << Show(second);
-        EXPECT_EQ(MissingKeys(source, first, options.defaults), "") << where << ": " << Show(source);
-        if (options.equalToSource) {
-          EXPECT_TRUE(DeepEqual(first, source)) << where << ": " << Show(source) << " written " << Show(first);
-        }
-      } catch (const Error& e) {
-        ADD_FAILURE() << where << ": " << DescribeError(e) << " on " << Show(source);
-      }
+      objects.emplace_back(rep->objNum, source);
     }
   }
-  EXPECT_TRUE(UnInitialize().IsEmpty());
+  ~KitFile() {
+    objects.clear();
+    store.reset();
+    if (started) UnInitialize();
+  }
+};
+
+void RunObjects(const std::string& file, const KitFile& kit, const CorpusOptions& options,
+                const Classifier& classify, const Builder& build, CorpusReport& report) {
+  for (const auto& [number, source] : kit.objects) {
+    if (!classify(kit.store.get(), source)) continue;
+    ++report.objects;
+    const std::string where = file + " object " + std::to_string(number);
+    try {
+      const COS::ObjectPtr first = build(kit.store.get(), source);
+      const COS::ObjectPtr second = build(kit.store.get(), first);
+      EXPECT_TRUE(DeepEqual(first, second)) << where << ": " << Show(first) << " then " << Show(second);
+      EXPECT_EQ(MissingKeys(source, first, options.defaults), "") << where << ": " << Show(source);
+      if (options.equalToSource) {
+        EXPECT_TRUE(DeepEqual(first, source)) << where << ": " << Show(source) << " written " << Show(first);
+      }
+    } catch (const Error& e) {
+      ADD_FAILURE() << where << ": " << DescribeError(e) << " on " << Show(source);
+    }
+  }
+}
+
+}  // namespace
+
+CorpusReport RunCorpusWith(const CorpusOptions& options, const Classifier& classify, const Builder& build) {
+  CorpusReport report;
+  for (const auto& [path, password] : CorpusFiles(options.folders)) {
+    const KitFile kit(path);
+    if (!kit.started) {
+      ADD_FAILURE() << "the typed layer does not start";
+      return report;
+    }
+    if (!kit.store) continue;
+    ++report.files;
+    RunObjects(path.filename().string(), kit, options, classify, build, report);
+  }
+  return report;
+}
+
+CorpusReport RunCorpusFileWith(const Velmora::Testing::CorpusFile& file, const CorpusOptions& options,
+                               const Classifier& classify, const Builder& build) {
+  CorpusReport report;
+  const KitFile& kit =
+      file.Shared<KitFile>("roundtripkit", [&] { return std::make_unique<KitFile>(file.Path()); });
+  if (!kit.started) {
+    ADD_FAILURE() << "the typed layer does not start";
+    return report;
+  }
+  if (!kit.store) return report;
+  report.files = 1;
+  RunObjects(file.Name(), kit, options, classify, build, report);
+  Velmora::Testing::CorpusTally("objects", report.objects);
   return report;
 }
 

@@ -48,6 +48,10 @@
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testsupport.h"
 
+namespace Velmora::Testing {
+class CorpusFile;
+}
+
 namespace Velmora::Mosk::Sarn::Testing {
 
 struct TableCase {
@@ -104,12 +108,30 @@ std::vector<std::pair<std::filesystem::path, std::string>> CorpusFiles(const std
 CorpusReport RunCorpusWith(const CorpusOptions& options, const Classifier& classify, const Builder& build);
 
 template <class T>
-CorpusReport RunCorpus(const CorpusOptions& options = {}) {
-  const Classifier classify = options.classify ? options.classify : Classifier(&T::Accepts);
-  return RunCorpusWith(options, classify, [](ObjectStore* document, const COS::ObjectPtr& value) {
+Builder BuilderOf() {
+  return [](ObjectStore* document, const COS::ObjectPtr& value) {
     T object(document, value);
     return object.SaveSerialize();
-  });
+  };
+}
+
+template <class T>
+CorpusReport RunCorpus(const CorpusOptions& options = {}) {
+  const Classifier classify = options.classify ? options.classify : Classifier(&T::Accepts);
+  return RunCorpusWith(options, classify, BuilderOf<T>());
+}
+
+// The corpus runner on one file of a corpus check (tests/pdf/corpus/corpuscheck.h), ignoring
+// options.folders: the file is opened once for all the round-trip checks that run on it and
+// its objects are read once. A check reading the kit's folders names "data:typed" beside
+// those of the shared corpus. Adds the objects picked to the check's tally "objects".
+CorpusReport RunCorpusFileWith(const Velmora::Testing::CorpusFile& file, const CorpusOptions& options,
+                               const Classifier& classify, const Builder& build);
+
+template <class T>
+CorpusReport RunCorpusFile(const Velmora::Testing::CorpusFile& file, const CorpusOptions& options = {}) {
+  const Classifier classify = options.classify ? options.classify : Classifier(&T::Accepts);
+  return RunCorpusFileWith(file, options, classify, BuilderOf<T>());
 }
 
 }  // namespace Velmora::Mosk::Sarn::Testing

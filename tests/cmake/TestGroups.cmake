@@ -1,0 +1,108 @@
+# Registers a GoogleTest program's tests with CTest in groups: the tests of one suite, in the
+# program's order, run in one process, at most QUARLIN_TESTS_PER_PROCESS of them. Starting the
+# sanitizer-built test programs costs about a second each (the relocations and globals of a
+# large instrumented binary), so one process per test would spend more on starting than on
+# testing. A group's CTest name is its suite's, with ".2", ".3"… for its further groups:
+# `ctest -R SuiteName` still finds a suite, and a failing group prints gtest's own report
+# naming the test.
+#
+# quarlin_add_test_groups(TARGET [PER_PROCESS n] [SLOW regex]) lists the tests after each build
+# of TARGET and writes the CTest cases into the build folder. A test whose full name
+# ("Suite.Test") matches SLOW gets a case of its own, named so, with the label "slow" and a
+# high COST, so that CTest starts it first rather than leaving it to end the run alone.
+
+set(QUARLIN_TEST_GROUPS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+
+function(quarlin_add_test_groups target)
+  cmake_parse_arguments(ARG "" "PER_PROCESS;SLOW" "" ${ARGN})
+  if(NOT ARG_PER_PROCESS)
+    set(ARG_PER_PROCESS 12)
+  endif()
+  set(cases "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "QUARLIN_GROUP_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "QUARLIN_GROUP_OUTPUT=${cases}" -D "QUARLIN_GROUP_SIZE=${ARG_PER_PROCESS}"
+            -D "QUARLIN_GROUP_WORKDIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "QUARLIN_GROUP_SLOW=${ARG_SLOW}"
+            -P "${QUARLIN_TEST_GROUPS_SCRIPT}"
+    VERBATIM)
+  # A change to this script lists the tests again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${QUARLIN_TEST_GROUPS_SCRIPT}")
+  file(WRITE "${loader}"
+       "if(EXISTS \"${cases}\")\n  include(\"${cases}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
+endfunction()
+
+# Run as a script after a build: list the tests and write the groups.
+if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
+  execute_process(
+    COMMAND "${QUARLIN_GROUP_EXECUTABLE}" --gtest_list_tests
+    WORKING_DIRECTORY "${QUARLIN_GROUP_WORKDIR}"
+    OUTPUT_VARIABLE listing
+    RESULT_VARIABLE listed
+    TIMEOUT 120)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "${QUARLIN_GROUP_EXECUTABLE} --gtest_list_tests failed (${listed})")
+  endif()
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(out "")
+  set(suite "")
+  set(group "")
+  set(count 0)
+  set(number 0)
+  # Writes the group collected so far as one CTest case.
+  macro(flush_group)
+    if(count GREATER 0)
+      math(EXPR number "${number} + 1")
+      if(number EQUAL 1)
+        set(name "${suite_name}")
+      else()
+        set(name "${suite_name}.${number}")
+      endif()
+      string(APPEND out
+             "add_test(\"${name}\" \"${QUARLIN_GROUP_EXECUTABLE}\" \"--gtest_filter=${group}\")\n"
+             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\")\n")
+      set(group "")
+      set(count 0)
+    endif()
+  endmacro()
+  foreach(line IN LISTS lines)
+    # Parameterised tests list their parameter after a "#".
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" stripped)
+    if(stripped STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^ ")
+      flush_group()
+      set(suite "${stripped}")
+      string(REGEX REPLACE "\\.$" "" suite_name "${suite}")
+      set(number 0)
+      continue()
+    endif()
+    if(QUARLIN_GROUP_SLOW AND "${suite}${stripped}" MATCHES "${QUARLIN_GROUP_SLOW}")
+      flush_group()
+      set(name "${suite}${stripped}")
+      string(APPEND out
+             "add_test(\"${name}\" \"${QUARLIN_GROUP_EXECUTABLE}\" \"--gtest_filter=${name}\")\n"
+             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
+             " LABELS slow COST 1000)\n")
+      continue()
+    endif()
+    if(count GREATER_EQUAL QUARLIN_GROUP_SIZE)
+      flush_group()
+    endif()
+    if(group STREQUAL "")
+      set(group "${suite}${stripped}")
+    else()
+      string(APPEND group ":${suite}${stripped}")
+    endif()
+    math(EXPR count "${count} + 1")
+  endforeach()
+  flush_group()
+  file(WRITE "${QUARLIN_GROUP_OUTPUT}" "${out}")
+endif()
