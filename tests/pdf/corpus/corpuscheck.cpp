@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pdf/cos/security/md5context.h"
+#include "pdf/cos/startup.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 
@@ -90,7 +91,7 @@ bool ParseSlice(const std::string& text, std::string& folder, int& index, int& c
   index = 0;
   count = 1;
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || text.compare(0, 5, "data:") == 0 && text.find(':', 5) == std::string::npos) {
+  if (colon == std::string::npos || (text.compare(0, 5, "data:") == 0 && text.find(':', 5) == std::string::npos)) {
     folder = text;
     return !folder.empty();
   }
@@ -118,6 +119,25 @@ class ReleaseFiles : public ::testing::EmptyTestEventListener {
     const auto found = FilesBySuite().find(suite.name());
     if (found != FilesBySuite().end()) found->second->Release();
   }
+};
+
+// Keeps the file layer started, with its default temporary folder and decode buffer, from the
+// first check to the last. The checks' fixtures start and stop the layers around each file as
+// the tests did around a folder; the starts are counted, so with this one held they cost
+// nothing, where each would otherwise allocate and free the 50 MiB decode buffer again. It is
+// held after the program's environments are set up and let go before they are torn down, so
+// that their checks of the library's counted memory see it as before.
+class HoldFileLayer : public ::testing::EmptyTestEventListener {
+  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override {
+    const Mosk::Error started = Mosk::COS::Initialize({}, 0);
+    held_ = started.IsEmpty();
+    if (!held_) std::cerr << "corpus: the file layer does not start: " << started.ToString() << "\n";
+  }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override {
+    if (held_) Mosk::COS::UnInitialize();
+    held_ = false;
+  }
+  bool held_ = false;
 };
 
 int RunSlice(const std::string& spec, const std::string& tallyFolder) {
@@ -176,6 +196,7 @@ int RunSlice(const std::string& spec, const std::string& tallyFolder) {
   // A file's suite ends with its last check: what its checks shared goes then, while the
   // library is still started and before the program's final leak checks.
   ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseFiles);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new HoldFileLayer);
   if (::testing::GTEST_FLAG(filter) == "*") ::testing::GTEST_FLAG(filter) = label + "/*";
   std::cout << "corpus: " << folder << " slice " << index + 1 << " of " << count << ": " << files.size()
             << " files, " << checks.size() << " checks\n";
