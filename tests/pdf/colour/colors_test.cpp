@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -20,6 +21,9 @@
 #include "pdf/limits.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/typed/resources/resourcetestsupport.h"
 
@@ -37,7 +41,6 @@ using Sarn::Testing::FakeStore;
 using Sarn::Testing::Parse;
 using Sarn::Testing::StreamOf;
 using Velmora::Testing::HaveTool;
-using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kCMYKProfile = fs::path(QUARLIN_DATA_DIR) / "ICCs" / "ISOcoated_v2_bas.ICC";
@@ -79,8 +82,15 @@ std::vector<std::vector<double>> Transicc(const std::string& in, const std::stri
   }
   const std::string file = Velmora::Testing::SharedScratch() + "transicc_input.txt";
   Velmora::Testing::WriteFile(file, input.str());
-  std::istringstream output(RunCommand("transicc -t1 -n -i" + ShellQuote(in) + " -o" + ShellQuote(out) + " < " +
-                                       ShellQuote(file)));
+  // The files come through the environment, so that the command's text stays the same and
+  // their contents alone tell the cache's entries apart.
+  ::setenv("QUARLIN_TRANSICC_IN", in.c_str(), 1);
+  ::setenv("QUARLIN_TRANSICC_OUT", out.c_str(), 1);
+  ::setenv("QUARLIN_TRANSICC_LINES", file.c_str(), 1);
+  std::istringstream output(Velmora::Testing::CachedOracle(
+      {"transicc -t1 -n -i\"$QUARLIN_TRANSICC_IN\" -o\"$QUARLIN_TRANSICC_OUT\" < \"$QUARLIN_TRANSICC_LINES\"",
+       {in, out, file},
+       {"transicc"}}));
   std::vector<std::vector<double>> results;
   std::string line;
   while (std::getline(output, line)) {
@@ -177,11 +187,9 @@ TEST_F(ColorsTest, DeviceColoursEqualTransicc) {
   }
 }
 
-// ICC profiles of the corpus, extracted with qpdf, with their N.
-std::vector<std::pair<std::string, int>> CorpusProfiles(std::size_t most) {
-  const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR);
-  std::vector<std::pair<std::string, int>> out;
-  if (!fs::exists(corpus) || !HaveTool("qpdf")) return out;
+// The ICC profiles of a corpus file (streams with an N of 1, 3 or 4 that qpdf decodes to a
+// profile), each with its N.
+std::vector<std::pair<std::string, int>> CorpusProfiles(const Velmora::Testing::CorpusFile& file) {
   static constexpr const char* kScript =
       "import json,sys\n"
       "d=json.load(sys.stdin)\n"
@@ -191,59 +199,81 @@ std::vector<std::pair<std::string, int>> CorpusProfiles(std::size_t most) {
       "  n=s['dict'].get('/N')\n"
       "  if isinstance(n,int) and n in (1,3,4):\n"
       "    print(k.split()[0][4:], n)\n";
-  std::set<std::string> seen;
-  // Files that name ICCBased outside object streams, found by their bytes.
-  std::vector<fs::path> files;
-  std::istringstream found(RunCommand("grep -rlas --include=*.pdf ICCBased " + ShellQuote(corpus) + " | sort"));
-  for (std::string line; std::getline(found, line);) files.emplace_back(line);
-  for (const fs::path& pdf : files) {
-    if (out.size() >= most) break;
-    std::istringstream lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) +
-                                        " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kScript)));
-    std::int64_t number;
-    int n;
-    while (lines >> number >> n && out.size() < most) {
-      const std::string data = RunCommand("qpdf --show-object=" + std::to_string(number) +
-                                          " --filtered-stream-data " + ShellQuote(pdf));
-      if (data.size() < 128 || data.compare(36, 4, "acsp") != 0 || !seen.insert(data).second) continue;
-      const std::string path = Velmora::Testing::SharedScratch() + "corpus" + std::to_string(out.size()) + ".icc";
-      Velmora::Testing::WriteFile(path, data);
-      out.emplace_back(path, n);
-    }
+  std::vector<std::pair<std::string, int>> out;
+  const std::string path = ShellQuote(file.Path());
+  std::istringstream lines(
+      Velmora::Testing::RunPython(kScript, Velmora::Testing::CachedOracle(file, "qpdf --json=2 " + path, {"qpdf"})));
+  std::int64_t number;
+  int n;
+  while (lines >> number >> n) {
+    std::string data = Velmora::Testing::CachedOracle(
+        file, "qpdf --show-object=" + std::to_string(number) + " --filtered-stream-data " + path, {"qpdf"});
+    if (data.size() < 128 || data.compare(36, 4, "acsp") != 0) continue;
+    out.emplace_back(std::move(data), n);
   }
   return out;
 }
 
-TEST_F(ColorsTest, CorpusProfilesConvertAsTransiccConverts) {
-  if (!HaveTool("transicc") || !HaveTool("qpdf")) GTEST_SKIP() << "transicc or qpdf not installed";
-  const auto profiles = CorpusProfiles(8);
-  if (profiles.empty()) GTEST_SKIP() << "no ICC profiles in the corpus";
-  const Colors colors(nullptr, &functions_);
-  const std::string srgb = SaveProfile(cmsCreate_sRGBProfile(), "srgb-target.icc");
-  int compared = 0;
-  for (const auto& [path, n] : profiles) {
-    FakeStore store;
-    store.Put(1, StreamOf("<< /N " + std::to_string(n) + " >>", Velmora::Testing::ReadFile(path)));
-    const Colors::SpacePtr space = Space(store, "[ /ICCBased 1 0 R ]");
-    const auto grid = Grid(static_cast<std::uint32_t>(n));
-    std::vector<std::vector<double>> scaled = grid;
-    for (auto& line : scaled)
-      for (double& v : line) v *= n == 4 ? 100.0 : 255.0;
-    Profile opened = cmsOpenProfileFromFile(path.c_str(), "r");
-    const bool lab = opened && cmsGetColorSpace(opened) == cmsSigLabData;
-    if (opened) cmsCloseProfile(opened);
-    if (lab) continue;  // Lab inputs are not in 0..1 units
-    const auto expected = Transicc(path, srgb, scaled);
-    if (expected.size() != grid.size()) continue;  // a profile transicc cannot use
-    ++compared;
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-      std::vector<double> got;
-      colors.ConvertColor(space, grid[i], kFormatRGB, 3, got, none_, none_);
-      for (std::size_t c = 0; c < 3; ++c)
-        EXPECT_NEAR(got[c], std::clamp(expected[i][c] / 255.0, 0.0, 1.0), 0.5 / 255) << path << " colour " << i;
+// ColorsTest's start-up and shut-down around the profiles of one corpus file, made only for
+// the files that hold profiles rather than for every file of the corpus.
+class CorpusProfileCheck : public ColorsTest {
+ public:
+  void Run(const Velmora::Testing::CorpusFile& file) {
+    SetUp();
+    if (!HasFatalFailure()) Compare(file);
+    TearDown();
+  }
+
+ private:
+  void TestBody() override {}
+  void Compare(const Velmora::Testing::CorpusFile& file) {
+    static std::set<std::string> seen;
+    const Colors colors(nullptr, &functions_);
+    const std::string srgb = SaveProfile(cmsCreate_sRGBProfile(), "srgb-target.icc");
+    for (const auto& [data, n] : CorpusProfiles(file)) {
+      if (!seen.insert(data).second) continue;
+      Velmora::Testing::CorpusTally("profiles");
+      const std::string path = Velmora::Testing::SharedScratch() + "corpus.icc";
+      Velmora::Testing::WriteFile(path, data);
+      FakeStore store;
+      store.Put(1, StreamOf("<< /N " + std::to_string(n) + " >>", data));
+      const Colors::SpacePtr space = Space(store, "[ /ICCBased 1 0 R ]");
+      const auto grid = Grid(static_cast<std::uint32_t>(n));
+      std::vector<std::vector<double>> scaled = grid;
+      for (auto& line : scaled)
+        for (double& v : line) v *= n == 4 ? 100.0 : 255.0;
+      Profile opened = cmsOpenProfileFromFile(path.c_str(), "r");
+      const bool lab = opened && cmsGetColorSpace(opened) == cmsSigLabData;
+      if (opened) cmsCloseProfile(opened);
+      if (lab) continue;  // Lab inputs are not in 0..1 units
+      const auto expected = Transicc(path, srgb, scaled);
+      if (expected.size() != grid.size()) continue;  // a profile transicc cannot use
+      Velmora::Testing::CorpusTally("compared");
+      for (std::size_t i = 0; i < grid.size(); ++i) {
+        std::vector<double> got;
+        colors.ConvertColor(space, grid[i], kFormatRGB, 3, got, none_, none_);
+        for (std::size_t c = 0; c < 3; ++c)
+          EXPECT_NEAR(got[c], std::clamp(expected[i][c] / 255.0, 0.0, 1.0), 0.5 / 255)
+              << file.Path() << " profile of N " << n << " colour " << i;
+      }
     }
   }
-  EXPECT_GT(compared, 0);
+};
+
+// Files naming ICCBased outside object streams, found by their bytes: every profile they hold,
+// each profile compared once per run.
+QUARLIN_CORPUS_CHECK(ColorsTest, CorpusProfilesConvertAsTransiccConverts, "samples", "pdfium", "text", "pdfminer",
+                     "qpdf", "jbig2", "encrypted") {
+  if (!HaveTool("transicc") || !HaveTool("qpdf")) GTEST_SKIP() << "transicc or qpdf not installed";
+  if (file.Bytes().find("ICCBased") == std::string::npos) return;
+  CorpusProfileCheck().Run(file);
+}
+
+QUARLIN_CORPUS_TOTALS(ColorsCorpus) {
+  if (!HaveTool("transicc") || !HaveTool("qpdf")) GTEST_SKIP() << "transicc or qpdf not installed";
+  if (totals.Get("ColorsTest.CorpusProfilesConvertAsTransiccConverts", "profiles") == 0)
+    GTEST_SKIP() << "no ICC profiles in the corpus";
+  EXPECT_GT(totals.Get("ColorsTest.CorpusProfilesConvertAsTransiccConverts", "compared"), 0);
 }
 
 // The outcome of one conversion: the values, or "error <code>".

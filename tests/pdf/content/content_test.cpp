@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -16,6 +17,7 @@
 #include "pdf/snapshotsynchronizer.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "tests/pdf/content/contentcoretestutil.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::DAL {
@@ -373,6 +375,7 @@ std::string State(Content& content) {
   return state;
 }
 
+// Committed files of several producers.
 std::vector<fs::path> RealFiles() {
   std::vector<fs::path> files;
   const fs::path data(QUARLIN_TEST_DATA_DIR);
@@ -381,12 +384,6 @@ std::vector<fs::path> RealFiles() {
   }
   files.push_back(data / "parser" / "libreoffice.pdf");
   files.push_back(data / "parser" / "ghostscript.pdf");
-  const fs::path corpus(QUARLIN_CORPUS_DIR);
-  for (const char* name : {"samples/002-trivial-libre-office-writer.pdf", "samples/libreoffice-form.pdf",
-                           "qpdf/split-content-stream.pdf", "pdfium/hello_world_split_streams.pdf",
-                           "text/openoffice-test-document.pdf"}) {
-    if (fs::exists(corpus / name)) files.push_back(corpus / name);
-  }
   return files;
 }
 
@@ -482,29 +479,65 @@ void EditRandomly(Content& content, std::mt19937& random, int rounds) {
   EXPECT_FALSE(content.IsModified());
 }
 
+// Edits the first three pages of `path` at random and undoes them; the seed of each page
+// is made from `pagesEdited`, the pages edited before it. Answers the pages edited.
+int EditPagesOf(const fs::path& path, int pagesEdited) {
+  SCOPED_TRACE(path.string());
+  // Deep enough for every snapshot of the sequence.
+  CorePtr core = OpenFile(path, true, 1000);
+  const std::vector<PagePtr> pages = PagesOf(*core);
+  int edited = 0;
+  for (std::size_t index = 0; index < pages.size() && index < 3; ++index) {
+    SCOPED_TRACE("page " + std::to_string(index + 1));
+    std::shared_ptr<Content> content = core->GetContent(pages[index]);
+    const std::string untouched = Printed(*content);
+    if (content->GetOperators().operators.size() > 20000) continue;
+    std::mt19937 random(static_cast<unsigned>(1000 * (pagesEdited + edited) + 37));
+    EditRandomly(*content, random, 250);
+    ++edited;
+    // Saving then has nothing to write: the page keeps its own streams.
+    const auto contentsBefore = pages[index]->Contents_Stream.GetRep();
+    content->Save();
+    EXPECT_EQ(pages[index]->Contents_Stream.GetRep(), contentsBefore);
+    EXPECT_EQ(Printed(*content), untouched);
+  }
+  return edited;
+}
+
 TEST_F(ContentTest, RandomEditsOfRealPagesUndoneToTheStartPrintAsUntouched) {
   int pagesEdited = 0;
-  for (const fs::path& path : RealFiles()) {
-    SCOPED_TRACE(path.string());
-    // Deep enough for every snapshot of the sequence.
-    CorePtr core = OpenFile(path, true, 1000);
-    const std::vector<PagePtr> pages = PagesOf(*core);
-    for (std::size_t index = 0; index < pages.size() && index < 3; ++index) {
-      SCOPED_TRACE("page " + std::to_string(index + 1));
-      std::shared_ptr<Content> content = core->GetContent(pages[index]);
-      const std::string untouched = Printed(*content);
-      if (content->GetOperators().operators.size() > 20000) continue;
-      std::mt19937 random(static_cast<unsigned>(1000 * pagesEdited + 37));
-      EditRandomly(*content, random, 250);
-      ++pagesEdited;
-      // Saving then has nothing to write: the page keeps its own streams.
-      const auto contentsBefore = pages[index]->Contents_Stream.GetRep();
-      content->Save();
-      EXPECT_EQ(pages[index]->Contents_Stream.GetRep(), contentsBefore);
-      EXPECT_EQ(Printed(*content), untouched);
-    }
-  }
+  for (const fs::path& path : RealFiles()) pagesEdited += EditPagesOf(path, pagesEdited);
   EXPECT_GE(pagesEdited, 8);
+}
+
+// ContentTest's start-up and shut-down around the edits of one corpus file, made only for the
+// few files edited rather than for every file of their folders.
+class CorpusEdits : public ContentTest {
+ public:
+  int Run(const fs::path& path, int pagesEdited) {
+    SetUp();
+    const int edited = HasFatalFailure() ? 0 : EditPagesOf(path, pagesEdited);
+    TearDown();
+    return edited;
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+// The same over a few files of the shared corpus, each of one page: their seeds follow those
+// of the ten pages of the committed files.
+QUARLIN_CORPUS_CHECK(ContentTest, RandomEditsOfRealPagesUndoneToTheStartPrintAsUntouched, "samples", "qpdf",
+                     "pdfium", "text") {
+  static constexpr const char* kFiles[] = {"samples/002-trivial-libre-office-writer.pdf",
+                                           "samples/libreoffice-form.pdf", "qpdf/split-content-stream.pdf",
+                                           "pdfium/hello_world_split_streams.pdf",
+                                           "text/openoffice-test-document.pdf"};
+  const std::string name = file.Folder() + "/" + file.Name();
+  const auto* found = std::find(std::begin(kFiles), std::end(kFiles), name);
+  if (found == std::end(kFiles)) return;
+  Velmora::Testing::CorpusTally("pages",
+                                CorpusEdits().Run(file.Path(), 10 + static_cast<int>(found - std::begin(kFiles))));
 }
 
 TEST_F(ContentTest, TwoSavesAfterOneChangeAddOneContentStream) {

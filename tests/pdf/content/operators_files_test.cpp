@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/content/contentfiles.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/content/contenttestutil.h"
 
 using namespace Velmora::Mosk;
@@ -145,16 +148,28 @@ COS::ObjectPtr Replacement(const COS::Object& original, const String& data) {
   return stream;
 }
 
-// Pixels of the PPM pages pdftoppm made under `folder` with `prefix`, in page order.
-std::vector<std::string> Pages(const fs::path& folder, const std::string& prefix) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix + "-", 0) == 0 && entry.path().extension() == ".ppm") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+// The command that renders a PDF at 72 dpi with pdftoppm and writes its pages' PPM images
+// one after the other, in page order, to standard output.
+std::string RenderCommand(const fs::path& pdf) {
+  return "d=$(mktemp -d) && pdftoppm -r 72 " + Velmora::Testing::ShellQuote(pdf) +
+         " \"$d/p\"; cat \"$d\"/p-*.ppm; rm -rf \"$d\"";
+}
+
+// The PPM images of RenderCommand's output, each with its header.
+std::vector<std::string> Pages(const std::string& out) {
   std::vector<std::string> pages;
-  for (const fs::path& file : files) pages.push_back(Velmora::Testing::ReadFile(file));
+  std::size_t at = 0;
+  while (at + 2 < out.size() && out.compare(at, 2, "P6") == 0) {
+    // "P6\nW H\n255\n" and W × H × 3 bytes.
+    std::size_t header = at;
+    for (int lines = 0; lines < 3 && header < out.size(); ++header) lines += out[header] == '\n';
+    unsigned long width = 0, height = 0;
+    if (std::sscanf(out.c_str() + at, "P6 %lu %lu", &width, &height) != 2) break;
+    const std::size_t end = header + width * height * 3;
+    if (end > out.size()) break;
+    pages.push_back(out.substr(at, end - at));
+    at = end;
+  }
   return pages;
 }
 
@@ -173,9 +188,9 @@ double DifferingShare(const std::string& x, const std::string& y) {
 
 // Loads `path`, checks every content, writes the saved contents back into a copy of the
 // file and compares the renderings. Answers the number of contents checked.
-int CheckFile(const fs::path& path, bool render, std::int64_t& cached) {
-  SCOPED_TRACE(path.string());
-  const std::string original = Velmora::Testing::ReadFile(path);
+int CheckFile(const Velmora::Testing::CorpusFile& file, bool render, std::int64_t& cached) {
+  SCOPED_TRACE(file.Path().string());
+  const std::string& original = file.Bytes();
   auto text = std::make_shared<String>(original.data(), original.size());
   auto bytes = std::make_shared<IO::StringBuffer>(text.get());
   auto handler = std::make_shared<COS::StandardSecurityHandler>(String());
@@ -225,15 +240,10 @@ int CheckFile(const fs::path& path, bool render, std::int64_t& cached) {
   const std::string updated(text->data(), text->size());
 
   Velmora::Testing::ScratchFolder folder;
-  Velmora::Testing::WriteFile(folder / "original.pdf", original);
   Velmora::Testing::WriteFile(folder / "updated.pdf", updated);
-  for (const char* name : {"original", "updated"}) {
-    Velmora::Testing::ExitsWith("pdftoppm -r 72 " +
-                                Velmora::Testing::ShellQuote(folder / (std::string(name) + ".pdf")) + " " +
-                                Velmora::Testing::ShellQuote(folder / name));
-  }
-  const std::vector<std::string> before = Pages(folder.Path(), "original");
-  const std::vector<std::string> after = Pages(folder.Path(), "updated");
+  const std::vector<std::string> before =
+      Pages(Velmora::Testing::CachedOracle(file, RenderCommand(file.Path()), {"pdftoppm"}));
+  const std::vector<std::string> after = Pages(Velmora::Testing::RunCommand(RenderCommand(folder / "updated.pdf")));
   EXPECT_EQ(before.size(), after.size());
   for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
     EXPECT_LE(DifferingShare(before[i], after[i]), 0.001) << "page " << i + 1;
@@ -241,33 +251,28 @@ int CheckFile(const fs::path& path, bool render, std::int64_t& cached) {
   return static_cast<int>(contents.size());
 }
 
-TEST_F(TypedOperatorsFilesTest, RealContentSurvivesSaveAndRendersTheSame) {
+// The fixtures and the samples are rendered; the few large files (megabytes of images) are
+// checked without rendering, which under the sanitizers would take most of the time.
+QUARLIN_CORPUS_CHECK_F(TypedOperatorsFilesTest, RealContentSurvivesSaveAndRendersTheSame, "data:typedcontent",
+                       "data:contentops", "data:parser", "samples") {
   const bool render = Velmora::Testing::HaveTool("pdftoppm");
   std::int64_t cached = 0;
-  int files = 0, contents = 0;
-  std::vector<fs::path> paths = PdfsUnder(fs::path(QUARLIN_TEST_DATA_DIR) / "typedcontent");
-  for (const char* folder : {"contentops", "parser"}) {
-    for (const fs::path& p : PdfsUnder(fs::path(QUARLIN_TEST_DATA_DIR) / folder)) paths.push_back(p);
-  }
-  for (const fs::path& p : PdfsUnder(fs::path(QUARLIN_CORPUS_DIR) / "samples")) paths.push_back(p);
-  for (const fs::path& path : paths) {
-    // The few large files (megabytes of images) are checked without rendering, which under
-    // the sanitizers would take most of the test's time.
-    const int n = CheckFile(path, render && fs::file_size(path) < (1 << 20), cached);
-    files += n > 0;
-    contents += n;
-  }
-  EXPECT_GE(files, 10);
-  EXPECT_GT(cached, 100);
+  const int n = CheckFile(file, render && fs::file_size(file.Path()) < (1 << 20), cached);
+  Velmora::Testing::CorpusTally("with_contents", n > 0);
+  Velmora::Testing::CorpusTally("cached", cached);
 }
 
 // The pdfium corpus holds many small, often damaged files: loading and saving must hold
 // there too; they are not rendered.
-TEST_F(TypedOperatorsFilesTest, PdfiumCorpusContentSurvivesSave) {
-  const std::vector<fs::path> paths = PdfsUnder(fs::path(QUARLIN_CORPUS_DIR) / "pdfium");
-  if (paths.empty()) GTEST_SKIP() << "no pdfium corpus";
+QUARLIN_CORPUS_CHECK_F(TypedOperatorsFilesTest, PdfiumCorpusContentSurvivesSave, "pdfium") {
   std::int64_t cached = 0;
-  for (const fs::path& path : paths) CheckFile(path, false, cached);
+  CheckFile(file, false, cached);
+}
+
+QUARLIN_CORPUS_TOTALS(TypedOperatorsFiles) {
+  const std::string check = "TypedOperatorsFilesTest.RealContentSurvivesSaveAndRendersTheSame";
+  EXPECT_GE(totals.Get(check, "with_contents"), 10);
+  EXPECT_GT(totals.Get(check, "cached"), 100);
 }
 
 }  // namespace

@@ -127,17 +127,25 @@ class ReleaseFiles : public ::testing::EmptyTestEventListener {
 // nothing, where each would otherwise allocate and free the 50 MiB decode buffer again. It is
 // held after the program's environments are set up and let go before they are torn down, so
 // that their checks of the library's counted memory see it as before.
+bool& FileLayerHeld() {
+  static bool held = false;
+  return held;
+}
+
+void HoldTheFileLayer() {
+  const Mosk::Error started = Mosk::COS::Initialize({}, 0);
+  FileLayerHeld() = started.IsEmpty();
+  if (!FileLayerHeld()) std::cerr << "corpus: the file layer does not start: " << started.ToString() << "\n";
+}
+
+void LetTheFileLayerGo() {
+  if (FileLayerHeld()) Mosk::COS::UnInitialize();
+  FileLayerHeld() = false;
+}
+
 class HoldFileLayer : public ::testing::EmptyTestEventListener {
-  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override {
-    const Mosk::Error started = Mosk::COS::Initialize({}, 0);
-    held_ = started.IsEmpty();
-    if (!held_) std::cerr << "corpus: the file layer does not start: " << started.ToString() << "\n";
-  }
-  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override {
-    if (held_) Mosk::COS::UnInitialize();
-    held_ = false;
-  }
-  bool held_ = false;
+  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override { HoldTheFileLayer(); }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override { LetTheFileLayerGo(); }
 };
 
 int RunSlice(const std::string& spec, const std::string& tallyFolder) {
@@ -236,6 +244,10 @@ int RunTotals(const std::string& tallyFolder, const std::string& expected) {
       }
     }
   }
+  // Without the corpus its folders' slices skip and leave nothing: only the fixtures' count.
+  if (!HaveCorpus()) {
+    for (auto it = missing.begin(); it != missing.end();) it = it->compare(0, 5, "data-") == 0 ? std::next(it) : missing.erase(it);
+  }
   if (!missing.empty()) {
     std::cerr << "corpus: these slices left no tallies (run every corpus slice first):";
     for (const std::string& name : missing) std::cerr << " " << name;
@@ -313,6 +325,12 @@ std::int64_t CorpusTotals::Get(const std::string& check, const std::string& coun
 const CorpusTotals& CurrentCorpusTotals() { return Totals(); }
 
 bool HaveCorpus() { return fs::is_directory(Paths::Corpus()); }
+
+ReleasedFileLayer::ReleasedFileLayer() : released_(FileLayerHeld()) { LetTheFileLayerGo(); }
+
+ReleasedFileLayer::~ReleasedFileLayer() {
+  if (released_) HoldTheFileLayer();
+}
 
 namespace Detail {
 

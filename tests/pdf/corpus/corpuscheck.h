@@ -87,6 +87,22 @@ const CorpusTotals& CurrentCorpusTotals();
 // True when the shared corpus is beside the source tree.
 bool HaveCorpus();
 
+// The runner keeps the file layer started from a slice's first check to its last, so that the
+// checks' fixtures do not start it afresh for every file (the fixtures' own starts are counted
+// and cost nothing then). A check that needs the layer started by its fixture alone, on the
+// fixture's temporary folder, lets the runner's start go while one of these lives (and drops
+// what the file's checks share first: file.Release()).
+class ReleasedFileLayer {
+ public:
+  ReleasedFileLayer();
+  ~ReleasedFileLayer();
+  ReleasedFileLayer(const ReleasedFileLayer&) = delete;
+  ReleasedFileLayer& operator=(const ReleasedFileLayer&) = delete;
+
+ private:
+  bool released_ = false;
+};
+
 namespace Detail {
 
 using CheckFactory = std::function<::testing::Test*(const CorpusFile&)>;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,8 @@
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/io/file.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/documenttestutil.h"
 
 namespace Velmora::Mosk::COS::Testing {
@@ -338,9 +342,7 @@ TEST_F(DocumentTest, EveryAesEncryptionTakesAFreshIv) {
 // revision 2 to 4 ones open and read as qpdf reads them; the AES-256 ones fail cleanly.
 // qpdf rebuilds issue15893_reduced.pdf without its Encrypt entry and so shows its streams
 // still enciphered: there the page text itself is the check.
-TEST_F(DocumentTest, EncryptedCorpusFiles) {
-  const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "encrypted";
-  if (!fs::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+QUARLIN_CORPUS_CHECK_F(DocumentTest, EncryptedCorpusFiles, "encrypted") {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const struct {
     const char* file;
@@ -355,44 +357,45 @@ TEST_F(DocumentTest, EncryptedCorpusFiles) {
       {"issue21579.pdf", "p\xC3\xA4sswort", false},
       {"saslprep-r6.pdf", "", false},
   };
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.file);
-    const fs::path path = folder / f.file;
-    if (!fs::exists(path)) continue;
-    std::unique_ptr<Document> document;
-    const Error error =
-        ErrorOf([&] { document = OpenFile(path, std::make_shared<StandardSecurityHandler>(f.password)); });
-    if (!f.opens) {
-      EXPECT_NE(error.GetCode(), 0);
+  const auto* f = std::find_if(std::begin(files), std::end(files), [&](const auto& e) { return file.Name() == e.file; });
+  if (f == std::end(files)) return;  // no password known for it
+  Velmora::Testing::CorpusTally("listed");
+  const fs::path& path = file.Path();
+  SCOPED_TRACE(f->file);
+  std::unique_ptr<Document> document;
+  const Error error =
+      ErrorOf([&] { document = OpenFile(path, std::make_shared<StandardSecurityHandler>(f->password)); });
+  if (!f->opens) {
+    EXPECT_NE(error.GetCode(), 0);
+    return;
+  }
+  ASSERT_EQ(error.GetCode(), 0) << error.ToString();
+  EXPECT_TRUE(document->IsEncrypted());
+
+  // Each stream's data, deciphered but not decoded, as qpdf shows it; and it decodes.
+  Document::ObjectIdList ids;
+  document->GetIndirectObjectList(ids);
+  std::size_t streams = 0;
+  bool sawText = false;
+  for (const auto& [number, generation] : ids) {
+    SCOPED_TRACE("object " + std::to_string(number));
+    const ObjectPtr object = document->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+    if (!object->IsStream()) continue;
+    ++streams;
+    if (f->text) {
+      sawText = sawText || object->GetStreamData().find(f->text) != String::npos;
       continue;
     }
-    ASSERT_EQ(error.GetCode(), 0) << error.ToString();
-    EXPECT_TRUE(document->IsEncrypted());
-
-    // Each stream's data, deciphered but not decoded, as qpdf shows it; and it decodes.
-    Document::ObjectIdList ids;
-    document->GetIndirectObjectList(ids);
-    std::size_t streams = 0;
-    bool sawText = false;
-    for (const auto& [number, generation] : ids) {
-      SCOPED_TRACE("object " + std::to_string(number));
-      const ObjectPtr object =
-          document->ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
-      if (!object->IsStream()) continue;
-      ++streams;
-      if (f.text) {
-        sawText = sawText || object->GetStreamData().find(f.text) != String::npos;
-        continue;
-      }
-      const std::string expected = RunCommand(
-          "qpdf --password=" + std::string(f.password) + " --show-object=" + std::to_string(number) + "," +
-          std::to_string(generation) + " --raw-stream-data " + ShellQuote(path));
-      EXPECT_EQ(Escaped(object->GetStreamData()), Escaped(expected));
-      EXPECT_EQ(ErrorOf([&] { document->DecodeIndirectObject(*object); }).GetCode(), 0);
-    }
-    EXPECT_GT(streams, 0u);
-    EXPECT_EQ(sawText, f.text != nullptr);
+    const std::string expected = Velmora::Testing::CachedOracle(
+        file,
+        "qpdf --password=" + std::string(f->password) + " --show-object=" + std::to_string(number) + "," +
+            std::to_string(generation) + " --raw-stream-data " + ShellQuote(path),
+        {"qpdf"});
+    EXPECT_EQ(Escaped(object->GetStreamData()), Escaped(expected));
+    EXPECT_EQ(ErrorOf([&] { document->DecodeIndirectObject(*object); }).GetCode(), 0);
   }
+  EXPECT_GT(streams, 0u);
+  EXPECT_EQ(sawText, f->text != nullptr);
 }
 
 }  // namespace

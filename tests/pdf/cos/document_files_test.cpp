@@ -1,7 +1,7 @@
 // Real PDF files, checked against qpdf: the objects in use and every stream qpdf decodes,
 // over the committed fixtures and their object-stream, linearized and incrementally updated
 // variants; damaged copies that must open through the rebuild with the same objects; and
-// the shared corpus through pdfwalk.
+// the shared corpus walked as the pdfwalk tool walks it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,15 +18,22 @@
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/corpusdocument.h"
 #include "tests/pdf/cos/documenttestutil.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/filters/minijson.h"
+#include "tests/pdf/cos/filters/qpdfjson.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 namespace fs = std::filesystem;
+using Velmora::Mosk::COS::Filter::Testing::FromBase64;
 using Velmora::Mosk::COS::Filter::Testing::Json;
 using Velmora::Mosk::COS::Filter::Testing::JsonReader;
 using Velmora::Mosk::COS::Testing::Bytes;
+using Velmora::Mosk::COS::Testing::CorpusDocument;
+using Velmora::Mosk::COS::Testing::OpenCorpusDocument;
 using Velmora::Mosk::COS::Testing::Describe;
 using Velmora::Mosk::COS::Testing::DocumentTest;
 
@@ -37,10 +45,20 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 using Velmora::Testing::WriteFile;
 
+// qpdf run on `file` with `options` before it and `after` after it, through the oracle cache:
+// the file is named through the environment, so that the command's text is the same for
+// every copy made in a test's own folder and the file's contents make the key.
+std::string QpdfOn(const fs::path& file, const std::string& options, const std::string& after = "",
+                   int* status = nullptr) {
+  ::setenv("QUARLIN_QPDF_INPUT", file.c_str(), 1);
+  return Velmora::Testing::CachedOracle(
+      {"qpdf " + options + " \"$QUARLIN_QPDF_INPUT\"" + (after.empty() ? "" : " " + after), {file}, {"qpdf"}}, status);
+}
+
 // "n/g" of every entry qpdf's cross-reference listing has in use.
 std::set<std::string> QpdfInUse(const fs::path& file) {
   std::set<std::string> ids;
-  std::istringstream lines(RunCommand("qpdf --show-xref " + ShellQuote(file)));
+  std::istringstream lines(QpdfOn(file, "--show-xref"));
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(':');
@@ -81,7 +99,7 @@ std::map<std::string, std::string> AllObjects(Document& d) {
 }
 
 // Compares `file` with qpdf: in-use entries, and each stream qpdf decodes completely.
-void CompareWithQpdf(const fs::path& file, const fs::path& work, std::vector<std::string>& failures) {
+void CompareWithQpdf(const fs::path& file, std::vector<std::string>& failures) {
   auto d = OpenFile(file);
   std::set<std::string> ours;
   for (const XRefEntry& e : d->GetTable()) {
@@ -91,26 +109,22 @@ void CompareWithQpdf(const fs::path& file, const fs::path& work, std::vector<std
   }
   if (ours != QpdfInUse(file)) failures.push_back(file.string() + ": in-use objects differ from qpdf's");
 
-  const fs::path prefix = work / "s";
   int status = -1;
-  RunCommand(
-      "qpdf --json=2 --json-key=qpdf --json-stream-data=file --decode-level=generalized "
-      "--json-stream-prefix=" +
-          ShellQuote(prefix) + " " + ShellQuote(file) + " > " + ShellQuote(work / "d.json"),
-      &status);
+  const std::string out = QpdfOn(file, "--json=2 --json-key=qpdf --json-stream-data=inline --decode-level=generalized",
+                                 "", &status);
   if (status != 0 && status != 3) return;
-  const Json json = JsonReader::Parse(ReadFile(work / "d.json"));
+  const Json json = JsonReader::Parse(out);
   const Json& objects = json.Find("qpdf")->items.at(1);
   for (const auto& [key, entry] : objects.members) {
     const Json* stream = entry.Find("stream");
-    if (!stream || !stream->Find("datafile") || stream->Find("dict")->Find("/Filter")) continue;
+    if (!stream || !stream->Find("data") || stream->Find("dict")->Find("/Filter")) continue;
     unsigned long long n = 0;
     unsigned g = 0;
     if (std::sscanf(key.c_str(), "obj:%llu %u R", &n, &g) != 2) continue;
     try {
       ObjectPtr o = d->ReadIndirectObjectInternal(n, static_cast<std::uint16_t>(g), true, false, true);
       d->DecodeIndirectObject(*o);
-      if (ToStdString(o->GetStreamData()) != ReadFile(stream->Find("datafile")->text)) {
+      if (ToStdString(o->GetStreamData()) != FromBase64(stream->Find("data")->text)) {
         failures.push_back(file.string() + " " + key + ": decoded data differs from qpdf's");
       }
     } catch (const Error& e) {
@@ -184,8 +198,11 @@ TEST_F(DocumentFilesTest, VariantsAgreeWithQpdf) {
              {"objstm", "--object-streams=generate"}, {"linear", "--linearize"}}) {
       const fs::path out = work_ / (stem + "-" + name + ".pdf");
       int status = -1;
-      RunCommand("qpdf " + options + " " + ShellQuote(fixture) + " " + ShellQuote(out), &status);
-      if (status == 0 || status == 3) variants.push_back(out);
+      const std::string bytes = QpdfOn(fixture, options, "-", &status);
+      if (status == 0 || status == 3) {
+        WriteFile(out, bytes);
+        variants.push_back(out);
+      }
     }
     const std::size_t generated = variants.size();
     for (std::size_t i = 0; i < generated; ++i) {
@@ -196,9 +213,7 @@ TEST_F(DocumentFilesTest, VariantsAgreeWithQpdf) {
     }
     for (const fs::path& variant : variants) {
       SCOPED_TRACE(variant.string());
-      fs::create_directories(work_ / "json");
-      CompareWithQpdf(variant, work_ / "json", failures);
-      fs::remove_all(work_ / "json");
+      CompareWithQpdf(variant, failures);
       auto d = OpenFile(variant);
       EXPECT_FALSE(d->WasRebuilt());
       ++files;
@@ -245,41 +260,65 @@ TEST_F(DocumentFilesTest, DamagedCopiesOpenThroughTheRebuild) {
   }
 }
 
-// pdfwalk over the shared corpus, under the sanitizers: nothing crashes or hangs, and every
-// file that fails says why in one line. Files qpdf reads must open, except for the reasons
-// listed here.
-TEST_F(DocumentFilesTest, CorpusOpensWithPdfwalk) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(corpus)) {
-    if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+// Escapes quotes and backslashes and turns line breaks into spaces: the one-line form of an
+// error the reasons below are written against.
+std::string ErrorLine(const Error& error) {
+  const std::string text = error.ToString();
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += (c == '\n' || c == '\r') ? ' ' : c;
   }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  const fs::path list = work_ / "files";
-  {
-    std::ofstream out(list);
-    for (const fs::path& f : files) out << f.string() << '\0';
-  }
-  int status = -1;
-  const std::string output = RunCommand(
-      "xargs -0 -n 100 timeout 300 " + std::string(QUARLIN_PDFWALK) + " < " + ShellQuote(list), &status);
-  std::map<std::string, std::string> errors;
-  std::size_t seen = 0;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("OK ", 0) == 0) {
-      ++seen;
-    } else if (line.rfind("ERROR ", 0) == 0) {
-      ++seen;
-      const std::size_t at = line.find(" error=\"");
-      ASSERT_NE(at, std::string::npos) << line;
-      errors[line.substr(6, at - 6)] = line.substr(at);
+  return out;
+}
+
+// The walk of the pdfwalk tool, in this process: every in-use object read leniently and
+// every stream decoded through its filter chain. Damaged objects and streams do not fail
+// the file; anything thrown from the walk does, as the error answered.
+std::optional<Error> Walk(const Velmora::Testing::CorpusFile& file) {
+  CorpusDocument& opened = OpenCorpusDocument(file);
+  if (opened.error) return opened.error;
+  try {
+    Document& document = *opened.document;
+    Document::ObjectIdList ids;
+    document.GetIndirectObjectList(ids);
+    std::int64_t streams = 0, damaged = 0;
+    for (const auto& [number, generation] : ids) {
+      ObjectPtr object;
+      const std::uint64_t unreadableBefore = document.GetUnreadableObjectCount();
+      try {
+        object = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+        if (object->IsNull() && document.GetUnreadableObjectCount() != unreadableBefore) ++damaged;
+      } catch (const Error&) {
+        ++damaged;
+        continue;
+      }
+      if (!object->IsStream()) continue;
+      ++streams;
+      try {
+        document.DecodeIndirectObject(*object);
+      } catch (const Error&) {
+        ++damaged;
+      }
     }
+    Velmora::Testing::CorpusTally("objects", static_cast<std::int64_t>(ids.size()));
+    Velmora::Testing::CorpusTally("streams", streams);
+    Velmora::Testing::CorpusTally("damaged", damaged);
+  } catch (...) {
+    return CurrentExceptionAsError("Walk", __LINE__);
   }
-  EXPECT_EQ(seen, files.size()) << "pdfwalk crashed or hung on some file";
+  return std::nullopt;
+}
+
+// The pdfwalk walk over the shared corpus, under the sanitizers: nothing crashes or hangs,
+// and every file that fails says why. Files qpdf reads must open, except for the reasons
+// listed here.
+QUARLIN_CORPUS_CHECK_F(DocumentFilesTest, CorpusOpensWithPdfwalk, "samples", "pdfium", "text", "pdfminer", "qpdf",
+                       "jbig2", "encrypted") {
+  const std::optional<Error> failed = Walk(file);
+  if (!failed) return;
+  Velmora::Testing::CorpusTally("failed");
+  const std::string error = ErrorLine(*failed);
 
   // Reasons a file qpdf reads may still fail here: qpdf repairs more than the file layer
   // is meant to, and encryption has limits of its own.
@@ -294,15 +333,17 @@ TEST_F(DocumentFilesTest, CorpusOpensWithPdfwalk) {
       "Velmora::Mosk::COS::ReaderWriter::",        // a trailer dictionary that does not parse
       "Velmora::Mosk::Str2Int",                    // (a bad hexadecimal string in the trailer)
   };
-  for (const auto& [file, error] : errors) {
-    bool known = false;
-    for (const std::string& reason : accepted) known = known || error.find(reason) != std::string::npos;
-    if (known) continue;
-    int qpdfStatus = -1;
-    RunCommand("timeout 60 qpdf --check " + ShellQuote(file) + " > /dev/null", &qpdfStatus);
-    if (qpdfStatus == 0 || qpdfStatus == 3)
-      ADD_FAILURE() << file << " opens in qpdf but here fails: " << error;
+  for (const std::string& reason : accepted) {
+    if (error.find(reason) != std::string::npos) return;
   }
+  int qpdfStatus = -1;
+  Velmora::Testing::CachedOracle(file, "timeout 60 qpdf --check " + ShellQuote(file.Path()), {"qpdf"}, &qpdfStatus);
+  if (qpdfStatus == 0 || qpdfStatus == 3) ADD_FAILURE() << file.Path() << " opens in qpdf but here fails: " << error;
+}
+
+QUARLIN_CORPUS_TOTALS(DocumentFilesCorpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(totals.Files("DocumentFilesTest.CorpusOpensWithPdfwalk"), 0);
 }
 
 }  // namespace

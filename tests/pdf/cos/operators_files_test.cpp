@@ -16,6 +16,8 @@
 #include "pdf/cos/startup.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/cos/corpusdocument.h"
 #include "tests/pdf/cos/operatorstestutil.h"
 
 using namespace Velmora::Mosk;
@@ -33,12 +35,9 @@ class OperatorsFilesTest : public ::testing::Test {
   void TearDown() override { UnInitialize(); }
 };
 
-// The decoded content of every page of `path`, the streams of one page joined by a line
-// break. Pages whose content cannot be read are left out; the file must open.
-std::vector<String> PageContents(const fs::path& path) {
-  auto stream = std::make_shared<IO::File>(path.string(), false, true);
-  auto handler = std::make_shared<StandardSecurityHandler>(String());
-  Document document(DocumentOptions{}, stream, false, handler, 0);
+// The decoded content of every page of `document`, the streams of one page joined by a line
+// break. Pages whose content cannot be read are left out.
+std::vector<String> PageContents(Document& document) {
   std::vector<String> pages;
   std::set<std::int64_t> visited;
   auto resolve = [&](const ObjectPtr& value) {
@@ -79,6 +78,14 @@ std::vector<String> PageContents(const fs::path& path) {
       static_cast<std::int64_t>(document.GetRootNumber()), document.GetRootGeneration());
   if (root && root->IsDictionary()) walk(root->GetDictionary().Get("Pages"), 0);
   return pages;
+}
+
+// The same for the file at `path`, which must open.
+std::vector<String> PageContents(const fs::path& path) {
+  auto stream = std::make_shared<IO::File>(path.string(), false, true);
+  auto handler = std::make_shared<StandardSecurityHandler>(String());
+  Document document(DocumentOptions{}, stream, false, handler, 0);
+  return PageContents(document);
 }
 
 // Kind, text and contents alike.
@@ -200,35 +207,32 @@ TEST_F(OperatorsFilesTest, InlineImagesOfEachFilterDecodeToTheirSamples) {
 }
 
 // Real files of many producers, damaged ones among them: loading either succeeds or fails
-// with an error record, and what loads survives a save.
-TEST_F(OperatorsFilesTest, CorpusPagesSurviveASaveAndReload) {
-  // Real producers (samples) and files made to probe parsers (qpdf, pdfium).
-  std::vector<fs::path> files;
-  for (const char* folder : {"samples", "qpdf", "pdfium"}) {
-    const std::vector<fs::path> more = PdfsUnder(fs::path(QUARLIN_CORPUS_DIR) / folder);
-    files.insert(files.end(), more.begin(), more.end());
+// with an error record, and what loads survives a save. Real producers (samples) and files
+// made to probe parsers (qpdf, pdfium).
+QUARLIN_CORPUS_CHECK_F(OperatorsFilesTest, CorpusPagesSurviveASaveAndReload, "samples", "qpdf", "pdfium") {
+  CorpusDocument& opened = OpenCorpusDocument(file);
+  if (opened.error) return;  // files that do not open belong to the file-structure tests
+  std::vector<String> contents;
+  try {
+    contents = PageContents(*opened.document);
+  } catch (const Error&) {
+    return;
   }
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << QUARLIN_CORPUS_DIR;
-  int loaded = 0;
-  for (const fs::path& file : files) {
-    std::vector<String> contents;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    Operators list;
     try {
-      contents = PageContents(file);
+      list.Load(std::make_shared<IO::ConstStringBuffer>(&contents[i]));
     } catch (const Error&) {
-      continue;  // files that do not open belong to the file-structure tests
+      continue;  // damaged content is refused with an error record
     }
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-      Operators list;
-      try {
-        list.Load(std::make_shared<IO::ConstStringBuffer>(&contents[i]));
-      } catch (const Error&) {
-        continue;  // damaged content is refused with an error record
-      }
-      ++loaded;
-      ExpectRoundTrip(contents[i], file.string() + " page " + std::to_string(i + 1));
-    }
+    Velmora::Testing::CorpusTally("loaded");
+    ExpectRoundTrip(contents[i], file.Path().string() + " page " + std::to_string(i + 1));
   }
-  EXPECT_GT(loaded, 1000);
+}
+
+QUARLIN_CORPUS_TOTALS(OperatorsFilesCorpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(totals.Get("OperatorsFilesTest.CorpusPagesSurviveASaveAndReload", "loaded"), 1000);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "pdf/cos/readerwriter.h"
 #include "pdf/io/file.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
 using namespace Velmora::Mosk;
@@ -44,7 +46,8 @@ struct XrefEntry {
 // are left out.
 std::map<std::int64_t, XrefEntry> TopLevelObjects(const fs::path& file) {
   std::map<std::int64_t, XrefEntry> objects;
-  std::istringstream lines(RunCommand(kQpdf + std::string("--show-xref ") + ShellQuote(file)));
+  std::istringstream lines(
+      Velmora::Testing::CachedOracle({kQpdf + std::string("--show-xref ") + ShellQuote(file), {file}, {"qpdf"}}));
   std::string line;
   while (std::getline(lines, line)) {
     long long number = 0, offset = 0;
@@ -114,8 +117,11 @@ void CheckFile(const fs::path& file, bool compareData) {
     ASSERT_EQ(Describe(*back, true), Describe(*value, true));
 
     if (value->IsStream() && compareData && streams++ < 40) {
-      const std::string raw = RunCommand(kQpdf + std::string("--show-object=") + std::to_string(number) +
-                                         " --raw-stream-data " + ShellQuote(file));
+      const std::string raw = Velmora::Testing::CachedOracle({kQpdf + std::string("--show-object=") +
+                                                                   std::to_string(number) + " --raw-stream-data " +
+                                                                   ShellQuote(file),
+                                                               {file},
+                                                               {"qpdf"}});
       EXPECT_TRUE(raw == std::string(value->GetStreamData().data(), value->GetStreamData().size()));
     }
   }
@@ -132,7 +138,7 @@ std::vector<fs::path> Fixtures() {
 
 bool IsEncrypted(const fs::path& file) {
   int status = -1;
-  RunCommand("qpdf --is-encrypted " + ShellQuote(file), &status);
+  Velmora::Testing::CachedOracle({"qpdf --is-encrypted " + ShellQuote(file), {file}, {"qpdf"}}, &status);
   return status == 0;
 }
 
@@ -192,52 +198,39 @@ TEST(ReaderWriterFiles, WrittenNamesReadTheSameInQpdf) {
   fs::remove_all(temp);
 }
 
-TEST(ReaderWriterFiles, CorpusObjectsParseLenientlyOrFailCleanly) {
-  // Real and deliberately broken files: each "n g obj" found by a plain scan is parsed in
-  // lenient mode; a value that parses must survive a write and a second read.
-  const fs::path corpus(QUARLIN_CORPUS_DIR);
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  std::vector<fs::path> files;
-  for (const char* folder : {"samples", "pdfium", "pdfminer"}) {
-    if (!fs::is_directory(corpus / folder)) continue;
-    for (const auto& entry : fs::directory_iterator(corpus / folder)) {
-      if (entry.path().extension() == ".pdf" && entry.file_size() < 2'000'000) files.push_back(entry.path());
+// Real and deliberately broken files: each "n g obj" found by a plain scan is parsed in
+// lenient mode; a value that parses must survive a write and a second read.
+QUARLIN_CORPUS_CHECK(ReaderWriterFiles, CorpusObjectsParseLenientlyOrFailCleanly, "samples", "pdfium", "pdfminer") {
+  if (fs::file_size(file.Path()) >= 2'000'000) return;
+  Velmora::Testing::CorpusTally("scanned");
+  SCOPED_TRACE(file.Path().string());
+  auto stream = std::make_shared<IO::File>(file.Path().string(), false, true);
+  String bytes;
+  stream->GetChars(0, static_cast<std::uint64_t>(stream->GetSize()), bytes);
+  for (std::size_t at = bytes.find(" obj"); at != String::npos; at = bytes.find(" obj", at + 4)) {
+    // Back over "g" and "n" to the start of the line.
+    std::size_t start = at;
+    while (start > 0 && (std::isdigit(static_cast<unsigned char>(bytes[start - 1])) || bytes[start - 1] == ' ')) {
+      --start;
     }
-  }
-  if (files.empty()) GTEST_SKIP() << "corpus holds no PDFs";
-  std::sort(files.begin(), files.end());
-
-  for (const fs::path& file : files) {
-    SCOPED_TRACE(file.string());
-    auto stream = std::make_shared<IO::File>(file.string(), false, true);
-    String bytes;
-    stream->GetChars(0, static_cast<std::uint64_t>(stream->GetSize()), bytes);
-    for (std::size_t at = bytes.find(" obj"); at != String::npos; at = bytes.find(" obj", at + 4)) {
-      // Back over "g" and "n" to the start of the line.
-      std::size_t start = at;
-      while (start > 0 &&
-             (std::isdigit(static_cast<unsigned char>(bytes[start - 1])) || bytes[start - 1] == ' ')) {
-        --start;
-      }
-      if (start == at || (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')) continue;
-      ReaderWriter rw(stream, nullptr, 7, false);
-      rw.SetReadPos(static_cast<std::int64_t>(at + 4));
-      ObjectPtr value;
-      try {
-        value = rw.ReadObject(false, true);
-      } catch (const Error&) {
-        continue;
-      }
-      Reader copy("");
-      try {
-        copy.rw.WriteObject(*value);
-      } catch (const Error& e) {
-        // A name needing an escape cannot fail at version 7; nothing else can fail here.
-        ADD_FAILURE() << e.ToString();
-        continue;
-      }
-      ObjectPtr back = copy.rw.ReadObject(false, true);
-      ASSERT_EQ(Describe(*back, true), Describe(*value, true)) << "at " << at;
+    if (start == at || (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')) continue;
+    ReaderWriter rw(stream, nullptr, 7, false);
+    rw.SetReadPos(static_cast<std::int64_t>(at + 4));
+    ObjectPtr value;
+    try {
+      value = rw.ReadObject(false, true);
+    } catch (const Error&) {
+      continue;
     }
+    Reader copy("");
+    try {
+      copy.rw.WriteObject(*value);
+    } catch (const Error& e) {
+      // A name needing an escape cannot fail at version 7; nothing else can fail here.
+      ADD_FAILURE() << e.ToString();
+      continue;
+    }
+    ObjectPtr back = copy.rw.ReadObject(false, true);
+    ASSERT_EQ(Describe(*back, true), Describe(*value, true)) << "at " << at;
   }
 }

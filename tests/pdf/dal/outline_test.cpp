@@ -11,6 +11,7 @@
 #include "pdf/dal/attachment.h"
 #include "pdf/dal/nametree.h"
 #include "pdf/util.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/dal/navigationkit.h"
 #include "tests/pdf/errorof.h"
 
@@ -211,62 +212,82 @@ TEST_F(DalOutlineTest, CreateOutlineOnADocumentWithoutOne) {
 
 // Outlines, named destinations and attachments of real files list and end, whatever they
 // hold (circular bookmarks among them).
-TEST_F(DalOutlineTest, CorpusFilesListAndEnd) {
-  const std::filesystem::path corpus = std::filesystem::path(QUARLIN_CORPUS_DIR);
-  const std::vector<std::string> files = {
+// The fixture's start of the library costs more than the check of a file, so it runs on the
+// listed files only, around this.
+class CorpusOutlineFile : public DalOutlineTest {
+ public:
+  void Run(const Velmora::Testing::CorpusFile& file) {
+    SetUp();
+    if (!HasFatalFailure()) Check(file);
+    TearDown();
+  }
+
+ private:
+  void TestBody() override {}
+  void Check(const Velmora::Testing::CorpusFile& file);
+};
+
+QUARLIN_CORPUS_CHECK(DalOutlineTest, CorpusFilesListAndEnd, "pdfium", "samples") {
+  static const std::set<std::string> kFiles = {
       "pdfium/bookmarks.pdf",          "pdfium/bookmarks_circular.pdf", "pdfium/named_dests.pdf",
       "pdfium/named_dests_old_style.pdf", "pdfium/use_outlines.pdf",   "pdfium/embedded_attachments.pdf",
       "pdfium/embedded_attachments_invalid_data.pdf", "pdfium/embedded_attachments_invalid_types.pdf",
       "pdfium/annotation_fileattachment.pdf", "samples/mistitled_outlines_example.pdf",
       "samples/pdflatex-outline.pdf",  "samples/with-attachment.pdf"};
-  int opened = 0;
-  for (const std::string& name : files) {
-    const auto path = corpus / name;
-    if (!std::filesystem::exists(path)) continue;
-    SCOPED_TRACE(name);
-    CorePtr core;
-    try {
-      core = OpenCore(path);
-    } catch (const Error&) {
-      continue;
-    }
-    ++opened;
-    try {
-      if (const OutlinePtr root = GetOutline(core)) {
-        std::set<const void*> seen;
-        std::function<void(const OutlinePtr&, int)> walk = [&](const OutlinePtr& item, int depth) {
-          if (depth > 64 || !seen.insert(item->GetItem().GetRep()).second) return;
-          OutlineList kids;
-          item->GetKids(kids);
-          for (const OutlinePtr& kid : kids) {
-            try {
-              (void)kid->GetTitle();
-              (void)kid->GetDestination();
-              (void)kid->GetAction();
-            } catch (const Error&) {
-            }
-            walk(kid, depth + 1);
-          }
-        };
-        walk(root, 0);
-      }
-    } catch (const Error& e) {
-      EXPECT_NE(name, "pdfium/bookmarks_circular.pdf") << e.ToString();
-    }
-    try {
-      AttachmentList attachments;
-      GetAttachments(core, attachments);
-      for (const AttachmentPtr& attachment : attachments) {
-        try {
-          (void)attachment->GetName();
-          (void)attachment->GetStream();
-        } catch (const Error&) {
-        }
-      }
-    } catch (const Error&) {
-    }
+  const std::string name = file.Folder() + "/" + file.Name();
+  if (kFiles.count(name) == 0) return;
+  SCOPED_TRACE(name);
+  CorpusOutlineFile().Run(file);
+}
+
+void CorpusOutlineFile::Check(const Velmora::Testing::CorpusFile& file) {
+  const std::string name = file.Folder() + "/" + file.Name();
+  CorePtr core;
+  try {
+    core = OpenCore(file.Path());
+  } catch (const Error&) {
+    return;
   }
-  if (opened == 0) GTEST_SKIP() << "the shared corpus is absent";
+  Velmora::Testing::CorpusTally("opened");
+  try {
+    if (const OutlinePtr root = GetOutline(core)) {
+      std::set<const void*> seen;
+      std::function<void(const OutlinePtr&, int)> walk = [&](const OutlinePtr& item, int depth) {
+        if (depth > 64 || !seen.insert(item->GetItem().GetRep()).second) return;
+        OutlineList kids;
+        item->GetKids(kids);
+        for (const OutlinePtr& kid : kids) {
+          try {
+            (void)kid->GetTitle();
+            (void)kid->GetDestination();
+            (void)kid->GetAction();
+          } catch (const Error&) {
+          }
+          walk(kid, depth + 1);
+        }
+      };
+      walk(root, 0);
+    }
+  } catch (const Error& e) {
+    EXPECT_NE(name, "pdfium/bookmarks_circular.pdf") << e.ToString();
+  }
+  try {
+    AttachmentList attachments;
+    GetAttachments(core, attachments);
+    for (const AttachmentPtr& attachment : attachments) {
+      try {
+        (void)attachment->GetName();
+        (void)attachment->GetStream();
+      } catch (const Error&) {
+      }
+    }
+  } catch (const Error&) {
+  }
+}
+
+QUARLIN_CORPUS_TOTALS(DalOutlineCorpusFiles) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
+  EXPECT_GT(totals.Get("DalOutlineTest.CorpusFilesListAndEnd", "opened"), 0);
 }
 
 }  // namespace

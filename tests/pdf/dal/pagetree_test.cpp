@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/render/renderfixture.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
@@ -371,39 +374,55 @@ TEST_F(PageTreeTest, DamagedTreesKeepTheirPages) {
 // Damaged files of the shared corpus whose pages pdftoppm renders: the library finds at
 // least as many pages as pdfinfo counts (it does not cut the list at a root /Count that is
 // too small), and opens every one of them.
-TEST_F(PageTreeTest, CorpusDamagedTreesKeepThePagesPopplerShows) {
-  const std::filesystem::path corpus = std::filesystem::path(QUARLIN_CORPUS_DIR) / "pdfium";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "the shared corpus is absent";
-  if (!Velmora::Testing::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
-  const char* const files[] = {"bad_page_type.pdf", "bug_1229106.pdf",  "bug_1506.pdf",
-                               "bug_680376.pdf",    "viewer_ref.pdf",   "bug_481363.pdf",
-                               "trailer_unterminated.pdf", "bug_455199.pdf"};
-  int checked = 0;
-  for (const char* name : files) {
-    const std::filesystem::path path = corpus / name;
-    if (!std::filesystem::exists(path)) continue;
-    SCOPED_TRACE(name);
-    int status = -1;
-    const std::string info =
-        Velmora::Testing::RunCommand("pdfinfo " + Velmora::Testing::ShellQuote(path), &status);
-    const std::size_t at = info.find("Pages:");
-    if (at == std::string::npos) continue;
-    const int expected = std::atoi(info.c_str() + at + 6);
-    ++checked;
-    std::vector<PageHandle> pages;
-    const Error error = ErrorOf([&] {
-      document_ = Open(path);
-      pages = document_->GetPages();
-    });
-    ASSERT_EQ(error.GetCode(), 0) << error.ToString();
-    EXPECT_GE(static_cast<int>(pages.size()), expected);
-    for (const PageHandle& handle : pages) {
-      const Error read = ErrorOf([&] { (void)handle->GetDictionary()->Resources; });
-      EXPECT_EQ(read.GetCode(), 0) << read.ToString();
-    }
-    document_.reset();
+// The fixture's start of the library costs more than the check of a file, so it runs on the
+// listed files only, around this.
+class DamagedCorpusTree : public PageTreeTest {
+ public:
+  void Run(const Velmora::Testing::CorpusFile& file) {
+    SetUp();
+    if (!HasFatalFailure()) Check(file);
+    TearDown();
   }
-  if (checked == 0) GTEST_SKIP() << "none of the files is in the corpus";
+
+ private:
+  void TestBody() override {}
+  void Check(const Velmora::Testing::CorpusFile& file);
+};
+
+void DamagedCorpusTree::Check(const Velmora::Testing::CorpusFile& file) {
+  const std::string info = Sarn::Testing::PdfInfo(file, "");
+  const std::size_t at = info.find("Pages:");
+  if (at == std::string::npos) return;
+  const int expected = std::atoi(info.c_str() + at + 6);
+  Velmora::Testing::CorpusTally("checked");
+  std::vector<PageHandle> pages;
+  const Error error = ErrorOf([&] {
+    document_ = Open(file.Path());
+    pages = document_->GetPages();
+  });
+  ASSERT_EQ(error.GetCode(), 0) << error.ToString();
+  EXPECT_GE(static_cast<int>(pages.size()), expected);
+  for (const PageHandle& handle : pages) {
+    const Error read = ErrorOf([&] { (void)handle->GetDictionary()->Resources; });
+    EXPECT_EQ(read.GetCode(), 0) << read.ToString();
+  }
+  document_.reset();
+}
+
+QUARLIN_CORPUS_CHECK(PageTreeTest, CorpusDamagedTreesKeepThePagesPopplerShows, "pdfium") {
+  static const std::set<std::string> kFiles = {"bad_page_type.pdf", "bug_1229106.pdf",  "bug_1506.pdf",
+                                               "bug_680376.pdf",    "viewer_ref.pdf",   "bug_481363.pdf",
+                                               "trailer_unterminated.pdf", "bug_455199.pdf"};
+  if (kFiles.count(file.Name()) == 0) return;
+  if (!Velmora::Testing::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  SCOPED_TRACE(file.Name());
+  DamagedCorpusTree().Run(file);
+}
+
+QUARLIN_CORPUS_TOTALS(PageTreeCorpusDamagedTrees) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
+  if (!Velmora::Testing::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_GT(totals.Get("PageTreeTest.CorpusDamagedTreesKeepThePagesPopplerShows", "checked"), 0);
 }
 
 // The resource look-ups, annotation names and colour-space families.

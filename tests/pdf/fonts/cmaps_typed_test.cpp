@@ -1,6 +1,6 @@
 // The CMap factory over typed fonts and streams: the typed forms give the maps the byte forms
 // give, streams are cached by the typed object behind the handle, and UseCMap loops of
-// typed streams end in damage.
+// typed streams end in damage. The corpus fonts are a corpus check, one file at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +17,10 @@
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/streamcmap.h"
 #include "pdf/typed/resources/streamfonttounicode.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/fonts/cmaptestutil.h"
+#include "tests/pdf/fonts/pdffontsoracle.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testsupport.h"
 
@@ -316,38 +318,26 @@ std::string Outcome(F&& f) {
   }
 }
 
-TEST_F(CMapsTypedTest, CorpusFontsGiveTheMapsOfTheByteForms) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+QUARLIN_CORPUS_CHECK_F(CMapsTypedTest, CorpusFontsGiveTheMapsOfTheByteForms, "pdfminer", "text", "samples") {
   if (!Velmora::Testing::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
-  std::vector<fs::path> files;
-  for (const char* folder : {"pdfminer", "text", "samples"}) {
-    if (!fs::is_directory(corpus / folder)) continue;
-    for (const auto& entry : fs::directory_iterator(corpus / folder)) {
-      if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  int toUnicode = 0, encodings = 0;
   std::vector<std::string> mismatches;
-  for (const fs::path& file : files) {
+  {
     std::unique_ptr<Sarn::Document> doc;
     try {
-      doc = std::make_unique<Sarn::Document>(std::make_shared<IO::File>(file.string(), false, true), nullptr,
+      doc = std::make_unique<Sarn::Document>(std::make_shared<IO::File>(file.Path().string(), false, true), nullptr,
                                              nullptr, 0);
     } catch (const Error&) {
-      continue;  // encrypted or unreadable: not this test's concern
+      return;  // encrypted or unreadable: not this test's concern
     }
     CorpusComparison untyped(*doc);
     // One cache per file for the typed forms and one for the byte forms.
     CMaps typedCache, byteCache;
-    const std::string listing =
-        Velmora::Testing::RunCommand("pdffonts " + Velmora::Testing::ShellQuote(file.string()));
+    const std::string listing = Velmora::Testing::PdfFontsListing(file);
     for (const auto& [objNum, genNum] : FontObjects(listing)) {
       const COS::ObjectPtr dict = untyped.Resolve(COS::Object::NewReference(objNum, genNum));
       if (!dict || !dict->IsDictionary()) continue;
       const SwapablePtr<Dictionary_Font> font(doc.get(), objNum, genNum);
-      const std::string where = file.filename().string() + " object " + std::to_string(objNum);
+      const std::string where = file.Name() + " object " + std::to_string(objNum);
       try {
         (void)font->FontType;
       } catch (const Error&) {
@@ -360,13 +350,13 @@ TEST_F(CMapsTypedTest, CorpusFontsGiveTheMapsOfTheByteForms) {
         return Describe(
             byteCache.CreateToUnicodeCMaps(toUnicodeValue ? untyped.Untyped(toUnicodeValue) : nullptr));
       });
-      if (toUnicodeValue) ++toUnicode;
+      if (toUnicodeValue) Velmora::Testing::CorpusTally("toUnicode");
       if (typedToUnicode != byteToUnicode)
         mismatches.push_back(where + ": ToUnicode differs: " + typedToUnicode.substr(0, 80) + " / " +
                              byteToUnicode.substr(0, 80));
 
       if (font->FontType != Dictionary_Font::kType0) continue;
-      ++encodings;
+      Velmora::Testing::CorpusTally("type0");
       const COS::ObjectPtr encodingValue = untyped.Resolve(dict->GetDictionary().Get("Encoding"));
       std::shared_ptr<EncodingCMap> typedEncoding, byteEncoding;
       const std::string typedText = Outcome([&] {
@@ -430,12 +420,14 @@ TEST_F(CMapsTypedTest, CorpusFontsGiveTheMapsOfTheByteForms) {
   std::string text;
   for (std::size_t i = 0; i < mismatches.size() && i < 20; ++i) text += mismatches[i] + "\n";
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " differ:\n" << text;
-  if (!files.empty()) {
-    EXPECT_GT(toUnicode, 50);
-    EXPECT_GT(encodings, 10);
-  }
-  RecordProperty("toUnicode", toUnicode);
-  RecordProperty("type0", encodings);
+}
+
+QUARLIN_CORPUS_TOTALS(CMapsTyped) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!Velmora::Testing::HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+  const std::string check = "CMapsTypedTest.CorpusFontsGiveTheMapsOfTheByteForms";
+  EXPECT_GT(totals.Get(check, "toUnicode"), 50);
+  EXPECT_GT(totals.Get(check, "type0"), 10);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // GetUCS2Code; per page, those characters and pdftotext's are compared as multisets. The
 // widths of the codes used are compared with the font's Widths (or W and DW), and the glyph
 // names of embedded Type 1 programs with the encoding's names. The strings, fonts and widths
-// come from tests/tools/textshows.py (qpdf's library through pikepdf).
+// come from tests/tools/textshows.py (qpdf's library through pikepdf), run in the test
+// program's one Python process; pdftotext's output is kept in the oracle cache. The corpus
+// files are corpus checks, one file at a time, their counts summed in the totals.
 #include "pdf/content/operators.h"
 // clang-format off
 #include "pdf/fonts/fonttype0.h"
@@ -29,14 +31,29 @@
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 namespace fs = std::filesystem;
+using Velmora::Testing::CachedOracle;
+using Velmora::Testing::CorpusFile;
+using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
+
+std::string PdfToTextCommand(const fs::path& pdf) { return "pdftotext -q -raw -enc UTF-8 " + ShellQuote(pdf) + " -"; }
+
+// textshows.py's listing of `pdf`.
+std::string TextShows(const fs::path& pdf) {
+  static const std::string script =
+      Velmora::Testing::ReadFile(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/textshows.py");
+  return Velmora::Testing::RunPython(script, "", {pdf.string()});
+}
 
 std::string Hex2Bytes(const std::string& hex) {
   std::string bytes;
@@ -135,7 +152,8 @@ class FontCorpusTest : public ::testing::Test {
     }
   }
 
-  void CheckFile(const fs::path& pdf, Tally& tally) {
+  // Checks `pdf` given textshows.py's listing of it and pdftotext's text.
+  void CheckFile(const fs::path& pdf, const std::string& shown, const std::string& text, Tally& tally) {
     const std::string name = pdf.filename().string();
     std::unique_ptr<Sarn::Document> doc;
     try {
@@ -147,8 +165,7 @@ class FontCorpusTest : public ::testing::Test {
     // Shown strings by page, and the fonts' widths.
     std::map<int, std::vector<std::pair<std::pair<std::int64_t, int>, std::string>>> shows;
     std::map<std::pair<std::int64_t, int>, Widths> widths;
-    std::istringstream lines(RunCommand("/usr/bin/python3 " + ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/textshows.py") +
-                                        " " + ShellQuote(pdf) + " 2>/dev/null"));
+    std::istringstream lines(shown);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream in(line);
       std::string kind;
@@ -181,7 +198,6 @@ class FontCorpusTest : public ::testing::Test {
     // pdftotext's pages end with a form feed.
     std::vector<std::string> pages;
     {
-      const std::string text = RunCommand("pdftotext -q -raw -enc UTF-8 " + ShellQuote(pdf) + " - 2>/dev/null");
       std::string page;
       for (char c : text) {
         if (c == '\f') {
@@ -311,23 +327,44 @@ class FontCorpusTest : public ::testing::Test {
 TEST_F(FontCorpusTest, FixtureFontsDecodeAsPopplerReadsThem) {
   if (!HaveTools()) GTEST_SKIP() << "pdftotext or python3 is missing";
   for (const char* name : {"writer-latin.pdf", "writer-cjk.pdf", "ps2pdf-type1.pdf", "standard14.pdf", "type0-installed.pdf"}) {
+    const fs::path pdf = fs::path(QUARLIN_TEST_DATA_DIR) / "fonts" / name;
     Tally one;
-    CheckFile(fs::path(QUARLIN_TEST_DATA_DIR) / "fonts" / name, one);
+    CheckFile(pdf, TextShows(pdf), CachedOracle({PdfToTextCommand(pdf), {pdf}, {"pdftotext"}}), one);
     Expect(one, name);
   }
 }
 
-TEST_F(FontCorpusTest, CorpusTextFilesDecodeAsPopplerReadsThem) {
-  const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "text";
-  if (!fs::exists(folder)) GTEST_SKIP() << "no corpus at " << folder;
+// Each file's counts; the share of characters matched and of glyph names that differ are
+// over the whole folder (CorpusTotals.FontCorpus), widths must agree in every file.
+QUARLIN_CORPUS_CHECK_F(FontCorpusTest, CorpusTextFilesDecodeAsPopplerReadsThem, "text") {
   if (!HaveTools()) GTEST_SKIP() << "pdftotext or python3 is missing";
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
   Tally tally;
-  for (const fs::path& file : files) CheckFile(file, tally);
-  Expect(tally, "corpus text");
+  CheckFile(file.Path(), TextShows(file.Path()), CachedOracle(file, PdfToTextCommand(file.Path()), {"pdftotext"}),
+            tally);
+  std::string notes;
+  for (std::size_t i = 0; i < tally.notes.size() && i < 40; ++i) notes += tally.notes[i] + "\n";
+  EXPECT_EQ(tally.widthMismatches, 0) << file.Name() << ": of " << tally.widthCodes << " codes\n" << notes;
+  CorpusTally("expected", tally.expected);
+  CorpusTally("matched", tally.matched);
+  CorpusTally("widthCodes", tally.widthCodes);
+  CorpusTally("widthMismatches", tally.widthMismatches);
+  CorpusTally("namedCodes", tally.namedCodes);
+  CorpusTally("nameMismatches", tally.nameMismatches);
+  RecordProperty("characters", std::to_string(tally.matched) + " of " + std::to_string(tally.expected));
+}
+
+QUARLIN_CORPUS_TOTALS(FontCorpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveTool("pdftotext") || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "pdftotext or python3 is missing";
+  const std::string check = "FontCorpusTest.CorpusTextFilesDecodeAsPopplerReadsThem";
+  const std::int64_t expected = totals.Get(check, "expected"), matched = totals.Get(check, "matched");
+  const std::int64_t namedCodes = totals.Get(check, "namedCodes"), nameMismatches = totals.Get(check, "nameMismatches");
+  ASSERT_GT(expected, 0) << "corpus text";
+  EXPECT_GE(static_cast<double>(matched), 0.99 * static_cast<double>(expected))
+      << "corpus text: " << matched << " of " << expected << " characters";
+  EXPECT_EQ(totals.Get(check, "widthMismatches"), 0) << "corpus text: of " << totals.Get(check, "widthCodes") << " codes";
+  EXPECT_LE(static_cast<double>(nameMismatches), 0.01 * static_cast<double>(namedCodes))
+      << "corpus text: glyph names, of " << namedCodes << " codes";
 }
 
 }  // namespace

@@ -1,65 +1,193 @@
-// pdffontmap over real files: every font it lists agrees with poppler's pdffonts on the
-// name, kind, embedding and ToUnicode columns, and no file of the corpus crashes it.
+// The font mapping over real files, as tests/tools/pdffontmap lists it: every font of every
+// page is made through one document font cache; the fonts agree with poppler's pdffonts on
+// the name, kind, embedding and ToUnicode columns, and no file of the corpus crashes the
+// mapping (in this process: a sanitizer report ends the run). Corpus checks, one file at a
+// time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/common/scratchfolder.h"
+#include "pdf/cos/document.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/dal/startup.h"
+#include "pdf/error.h"
+#include "pdf/fonts/fonts.h"
+#include "pdf/io/file.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/fonts/pdffontsoracle.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Velmora::Mosk;
+using Velmora::Testing::CorpusFile;
+using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
-using Velmora::Testing::RunCommand;
-using Velmora::Testing::ShellQuote;
 
-const fs::path kCorpus = QUARLIN_CORPUS_DIR;
+// Page-tree levels followed below the root; deeper kids are taken as damage.
+constexpr int kMaxPageTreeDepth = 64;
 
-std::vector<fs::path> PdfsBelow(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
 }
 
-// Runs pdffontmap over `files` in batches; every output line, and whether every batch ended
-// as the tool ends (0 or 1), without a sanitizer report.
-struct ToolRun {
-  std::vector<std::string> lines;
-  std::vector<std::string> crashes;
-};
-ToolRun RunTool(const std::vector<fs::path>& files, const fs::path& scratch) {
-  ToolRun run;
-  const std::size_t kBatch = 40;
-  for (std::size_t at = 0; at < files.size(); at += kBatch) {
-    std::string command = "ASAN_OPTIONS=exitcode=99:detect_leaks=1 UBSAN_OPTIONS=exitcode=99 timeout 600 " +
-                          ShellQuote(std::string(QUARLIN_PDFFONTMAP));
-    for (std::size_t i = at; i < std::min(files.size(), at + kBatch); ++i)
-      command += " " + ShellQuote(files[i]);
-    const fs::path errors = scratch / "stderr.txt";
-    int status = -1;
-    const std::string out = RunCommand(command + " 2>" + ShellQuote(errors), &status);
-    std::ifstream in(errors);
-    const std::string stderrText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if ((status != 0 && status != 1) || stderrText.find("Sanitizer") != std::string::npos ||
-        stderrText.find("runtime error") != std::string::npos)
-      run.crashes.push_back(files[at].string() + " ... (status " + std::to_string(status) +
-                            "): " + stderrText.substr(0, 2000));
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+std::string Quote(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
-  return run;
+  return out;
 }
+
+std::string Std(const String& s) { return std::string(s.data(), s.size()); }
+
+// The file as it is, else with an empty password when it needs one.
+std::unique_ptr<Sarn::Document> Open(const std::string& path) {
+  try {
+    return std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path, false, true), nullptr, nullptr, 0);
+  } catch (const Error& e) {
+    if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
+  }
+  return std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path, false, true),
+                                          std::make_shared<COS::StandardSecurityHandler>(String()), nullptr, 0);
+}
+
+struct FontRef {
+  int page;
+  std::string resource;
+  COS::ObjectPtr value;  // a reference or a direct dictionary
+};
+
+// The /Font entries of every page's resources, own or inherited, pages in tree order. Every
+// node is visited once, whatever its kids say.
+std::vector<FontRef> CollectFonts(COS::Document& file) {
+  std::vector<FontRef> fonts;
+  std::set<std::pair<std::int64_t, std::uint16_t>> visited;
+  int page = 0;
+  auto resolve = [&](const COS::ObjectPtr& value) -> COS::ObjectPtr {
+    return value && value->IsReference() ? file.ReadIndirectObject(value) : value;
+  };
+  std::function<void(const COS::ObjectPtr&, const COS::ObjectPtr&, int)> walk =
+      [&](const COS::ObjectPtr& reference, const COS::ObjectPtr& inherited, int depth) {
+        if (!reference || !reference->IsReference() || depth > kMaxPageTreeDepth) return;
+        if (!visited.insert({reference->GetObjectNumber(), reference->GetGeneration()}).second) return;
+        const COS::ObjectPtr node = resolve(reference);
+        if (!node || !node->IsDictionary()) return;
+        COS::ObjectPtr resources = node->GetDictionary().Get("Resources");
+        if (!resources) resources = inherited;
+        if (const COS::ObjectPtr kids = resolve(node->GetDictionary().Get("Kids")); kids && kids->IsArray()) {
+          for (const COS::ObjectPtr& kid : kids->GetArray()) walk(kid, resources, depth + 1);
+          return;
+        }
+        ++page;
+        const COS::ObjectPtr dictionary = resolve(resources);
+        if (!dictionary || !dictionary->IsDictionary()) return;
+        const COS::ObjectPtr fontDictionary = resolve(dictionary->GetDictionary().Get("Font"));
+        if (!fontDictionary || !fontDictionary->IsDictionary()) return;
+        for (const COS::DictionaryEntry& entry : fontDictionary->GetDictionary())
+          fonts.push_back({page, Std(entry.GetKey()), entry.GetValue()});
+      };
+  const COS::ObjectPtr root = file.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(file.GetRootNumber()),
+                                                               file.GetRootGeneration());
+  if (root && root->IsDictionary()) walk(root->GetDictionary().Get("Pages"), nullptr, 0);
+  return fonts;
+}
+
+const char* TypeName(std::int32_t type) {
+  static const char* const names[] = {"Type1", "MMType1", "TrueType", "Type3", "Type0"};
+  return type >= 0 && type < 5 ? names[type] : "?";
+}
+
+std::string ErrorLine(const std::string& path, int page, const std::string& resource, const std::string& error) {
+  return "ERROR " + path + " page=" + std::to_string(page) + " res=" + resource + " error=\"" +
+         Quote(OneLine(error)) + "\"";
+}
+
+// The lines pdffontmap prints for one file (see tests/tools/pdffontmap.cpp):
+//   FONT <file> page=<n> res=<name> base=<BaseFont> type=<Subtype> emb=<yes|no> uni=<yes|no> mapped="<name>" path=<file or ->
+//   ERROR <file> page=<n> res=<name> error="<text>"
+// made here by the same walk, with one document font cache per file.
+std::vector<std::string> MapFile(const std::string& path) {
+  std::vector<std::string> lines;
+  std::unique_ptr<Sarn::Document> document;
+  std::unique_ptr<DAL::Helpers::Fonts> cache;
+  std::vector<FontRef> fonts;
+  try {
+    document = Open(path);
+    fonts = CollectFonts(*document->GetFileStructure());
+    cache = std::make_unique<DAL::Helpers::Fonts>();
+  } catch (const Error& e) {
+    lines.push_back(ErrorLine(path, 0, "-", e.ToString()));
+    return lines;
+  } catch (const std::exception& e) {
+    lines.push_back(ErrorLine(path, 0, "-", e.what()));
+    return lines;
+  }
+  for (const FontRef& ref : fonts) {
+    std::string error;
+    try {
+      DAL::Helpers::FontDictionaryPtr font;
+      if (ref.value && ref.value->IsReference()) {
+        // The store's own handle, so that every page naming the font finds its helper.
+        font = DAL::Helpers::FontDictionaryPtr(document->GetObjectPtr(ref.value));
+        if (font.IsNull()) throw Error(ERR_PDF_RESOURCE_DAMAGED, "pdffontmap", __LINE__, 0, "no such object");
+      } else if (ref.value && ref.value->IsDictionary()) {
+        font = DAL::Helpers::FontDictionaryPtr(new Sarn::Dictionary_Font(document.get(), ref.value));
+      } else {
+        throw Error(ERR_PDF_RESOURCE_DAMAGED, "pdffontmap", __LINE__, 0, "the font entry is no dictionary");
+      }
+      const DAL::Helpers::BasicFontPtr helper = cache->CacheFont(font);
+      const std::int32_t type = helper->GetFontType();
+      const bool embedded = type == Sarn::Dictionary_Font::kType3 || helper->IsEmbedded();
+      String base = font->BaseFont, name, installed;
+      helper->GetSystemFontInfo(name, installed);
+      lines.push_back("FONT " + path + " page=" + std::to_string(ref.page) + " res=" + ref.resource +
+                      " base=" + (base.empty() ? std::string("[none]") : Std(base)) + " type=" + TypeName(type) +
+                      " emb=" + (embedded ? "yes" : "no") + " uni=" + (font->ToUnicode.IsNotNull() ? "yes" : "no") +
+                      " mapped=\"" + Quote(Std(name)) + "\" path=" +
+                      (embedded || installed.empty() ? std::string("-") : Std(installed)));
+      continue;
+    } catch (const Error& e) {
+      error = e.ToString();
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    lines.push_back(ErrorLine(path, ref.page, ref.resource, error));
+  }
+  return lines;
+}
+
+class PdfFontMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Error started = DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
+    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  }
+  void TearDown() override { EXPECT_TRUE(DAL::UnInitialize().IsEmpty()); }
+
+  // The mapping's lines for `file`, made once for both checks.
+  static const std::vector<std::string>& Mapped(const CorpusFile& file) {
+    return file.Shared<std::vector<std::string>>("pdffontmap.lines", [&] {
+      return std::make_unique<std::vector<std::string>>(MapFile(file.Path().string()));
+    });
+  }
+};
 
 // The value of `key=` in a FONT line: up to the next " <word>=" of the known keys.
 std::string Field(const std::string& line, const std::string& key) {
@@ -82,12 +210,12 @@ struct PopplerFont {
 
 // pdffonts' rows: "name type encoding emb sub uni num gen", the type being one of poppler's
 // kind names (some with spaces in them).
-std::vector<PopplerFont> PdfFonts(const fs::path& file) {
+std::vector<PopplerFont> PdfFonts(const std::string& listing) {
   static const char* const kTypes[] = {
       "CID TrueType (OT)", "CID Type 0C (OT)", "CID Type 0C", "CID TrueType", "CID Type 0", "Type 1C (OT)",
       "TrueType (OT)",     "Type 1C",          "TrueType",    "Type 1",       "Type 3",     "unknown"};
   std::vector<PopplerFont> fonts;
-  std::istringstream lines(RunCommand("timeout 120 pdffonts " + ShellQuote(file) + " 2>/dev/null"));
+  std::istringstream lines(listing);
   std::string line;
   int row = 0;
   while (std::getline(lines, line)) {
@@ -135,62 +263,51 @@ bool SameKind(const std::string& subtype, const std::string& poppler) {
   return false;
 }
 
-TEST(PdfFontMapTest, AgreesWithPdffontsOnSamplesAndText) {
-  std::vector<fs::path> files = PdfsBelow(kCorpus / "samples");
-  const std::vector<fs::path> text = PdfsBelow(kCorpus / "text");
-  files.insert(files.end(), text.begin(), text.end());
-  if (files.empty()) GTEST_SKIP() << "the corpus is not there";
+QUARLIN_CORPUS_CHECK_F(PdfFontMapTest, AgreesWithPdffontsOnSamplesAndText, "samples", "text") {
   if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
-  Velmora::Testing::ScratchFolder scratch;
-  const ToolRun run = RunTool(files, scratch.Path());
-  EXPECT_TRUE(run.crashes.empty()) << run.crashes.front();
-
-  std::map<std::string, std::vector<std::string>> byFile;
-  for (const std::string& line : run.lines) {
-    if (line.rfind("FONT ", 0) != 0 && line.rfind("ERROR ", 0) != 0) continue;
-    const std::size_t page = line.find(" page=");
-    ASSERT_NE(page, std::string::npos) << line;
-    byFile[line.substr(line.find(' ') + 1, page - line.find(' ') - 1)].push_back(line);
-  }
-  std::size_t fonts = 0;
-  for (const auto& [file, lines] : byFile) {
-    const std::vector<PopplerFont> poppler = PdfFonts(file);
-    for (const std::string& line : lines) {
-      if (line.rfind("ERROR ", 0) == 0) {
-        // A file poppler cannot read either (a password) may fail; every font poppler lists
-        // must build.
-        if (line.find(" page=0 ") == std::string::npos || !poppler.empty()) ADD_FAILURE() << line;
-        continue;
-      }
-      ++fonts;
-      const std::string name = Field(line, "base"), type = Field(line, "type"), emb = Field(line, "emb"),
-                        uni = Field(line, "uni");
-      const bool found = std::any_of(poppler.begin(), poppler.end(), [&](const PopplerFont& p) {
-        return p.name == name && SameKind(type, p.type) && p.emb == emb && p.uni == uni;
-      });
-      std::string listed;
-      for (const PopplerFont& p : poppler)
-        listed += "\n  " + p.name + " | " + p.type + " | " + p.emb + " | " + p.uni;
-      EXPECT_TRUE(found) << line << "\npdffonts:" << listed;
-      const std::string path = Field(line, "path");
-      if (emb == "no") {
-        EXPECT_TRUE(fs::exists(path)) << line;
-      }
+  const std::vector<std::string>& lines = Mapped(file);
+  const std::vector<PopplerFont> poppler = PdfFonts(Velmora::Testing::PdfFontsListing(file));
+  for (const std::string& line : lines) {
+    ASSERT_NE(line.find(" page="), std::string::npos) << line;
+    if (line.rfind("ERROR ", 0) == 0) {
+      // A file poppler cannot read either (a password) may fail; every font poppler lists
+      // must build.
+      if (line.find(" page=0 ") == std::string::npos || !poppler.empty()) ADD_FAILURE() << line;
+      continue;
+    }
+    CorpusTally("fonts");
+    const std::string name = Field(line, "base"), type = Field(line, "type"), emb = Field(line, "emb"),
+                      uni = Field(line, "uni");
+    const bool found = std::any_of(poppler.begin(), poppler.end(), [&](const PopplerFont& p) {
+      return p.name == name && SameKind(type, p.type) && p.emb == emb && p.uni == uni;
+    });
+    std::string listed;
+    for (const PopplerFont& p : poppler) listed += "\n  " + p.name + " | " + p.type + " | " + p.emb + " | " + p.uni;
+    EXPECT_TRUE(found) << line << "\npdffonts:" << listed;
+    const std::string path = Field(line, "path");
+    if (emb == "no") {
+      EXPECT_TRUE(fs::exists(path)) << line;
     }
   }
-  EXPECT_GT(fonts, 100u);
 }
 
-TEST(PdfFontMapTest, WholeCorpusWithoutCrashes) {
-  const std::vector<fs::path> files = PdfsBelow(kCorpus);
-  if (files.empty()) GTEST_SKIP() << "the corpus is not there";
-  Velmora::Testing::ScratchFolder scratch;
-  const ToolRun run = RunTool(files, scratch.Path());
-  for (const std::string& crash : run.crashes) ADD_FAILURE() << crash;
-  std::size_t reported = 0;
-  for (const std::string& line : run.lines)
-    if (line.rfind("FONT ", 0) == 0 || line.rfind("ERROR ", 0) == 0) ++reported;
-  EXPECT_GT(reported, 1000u);
+// Every file of the corpus goes through the mapping; a crash or a sanitizer report ends the
+// test program, an exception escaping the mapping fails the file.
+QUARLIN_CORPUS_CHECK_F(PdfFontMapTest, WholeCorpusWithoutCrashes, "samples", "pdfium", "text", "pdfminer", "qpdf",
+                       "jbig2", "encrypted") {
+  try {
+    CorpusTally("reported", static_cast<std::int64_t>(Mapped(file).size()));
+  } catch (...) {
+    ADD_FAILURE() << file.Path() << ": an exception escaped the font mapping";
+  }
+}
+
+QUARLIN_CORPUS_TOTALS(PdfFontMap) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the corpus is not there";
+  EXPECT_GT(totals.Get("PdfFontMapTest.WholeCorpusWithoutCrashes", "reported"), 1000);
+  if (HaveTool("pdffonts")) {
+    EXPECT_GT(totals.Get("PdfFontMapTest.AgreesWithPdffontsOnSamplesAndText", "fonts"), 100);
+  }
 }
 
 }  // namespace

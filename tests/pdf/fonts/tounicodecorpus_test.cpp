@@ -1,5 +1,6 @@
 // The ToUnicode streams of real PDFs: every bf char and bf range entry maps as a small
-// independent reading of the CMap text says. qpdf finds and decodes the streams.
+// independent reading of the CMap text says. qpdf finds and decodes the streams (its outputs
+// kept in the oracle cache). A corpus check, one file at a time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +13,16 @@
 
 #include "pdf/fonts/tounicodecmap.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::RunCommand;
-using Testing::ShellQuote;
+using Velmora::Testing::CachedOracle;
+using Velmora::Testing::CorpusTally;
+using Velmora::Testing::ShellQuote;
 
 // ---- The independent reading: tokens, sections, first match in written order. ----
 
@@ -153,66 +157,58 @@ std::vector<std::string> Samples(const Model::Range& r) {
   return out;
 }
 
-TEST(ToUnicodeCorpusTest, EveryEntryMapsAsTheTextSays) {
-  if (!Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
-  std::vector<fs::path> files;
-  for (const char* folder : {"pdfminer", "text"}) {
-    const fs::path dir = fs::path(QUARLIN_CORPUS_DIR) / folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().extension() == ".pdf") files.push_back(e.path());
-    }
+QUARLIN_CORPUS_CHECK(ToUnicodeCorpusTest, EveryEntryMapsAsTheTextSays, "pdfminer", "text") {
+  if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const std::string quoted = ShellQuote(file.Path());
+  const std::string json = CachedOracle(file, "qpdf --json=2 " + quoted, {"qpdf"});
+  // "/ToUnicode": "12 0 R" gives the object "12,0".
+  std::set<std::string> objects;
+  const std::string key = "\"/ToUnicode\": \"";
+  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    const std::size_t end = json.find(" R\"", start);
+    if (end == std::string::npos) continue;
+    std::string object = json.substr(start, end - start);
+    std::replace(object.begin(), object.end(), ' ', ',');
+    objects.insert(object);
   }
-  if (files.empty()) GTEST_SKIP() << "no corpus";
-  std::sort(files.begin(), files.end());
-  std::size_t streams = 0, entries = 0;
-  for (const fs::path& file : files) {
-    const std::string json = RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(file));
-    // "/ToUnicode": "12 0 R" gives the object "12,0".
-    std::set<std::string> objects;
-    const std::string key = "\"/ToUnicode\": \"";
-    for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
-      const std::size_t start = at + key.size();
-      const std::size_t end = json.find(" R\"", start);
-      if (end == std::string::npos) continue;
-      std::string object = json.substr(start, end - start);
-      std::replace(object.begin(), object.end(), ' ', ',');
-      objects.insert(object);
+  for (const std::string& object : objects) {
+    const std::string text =
+        CachedOracle(file, "qpdf --show-object=" + object + " --filtered-stream-data " + quoted, {"qpdf"});
+    if (text.empty()) continue;
+    const Model model = Read(text);
+    auto cmap = NewCMap<ToUnicodeCMap>();
+    try {
+      cmap->Load(String(text.data(), text.size()));
+    } catch (const Error& e) {
+      ADD_FAILURE() << file.Name() << " " << object << ": " << e.ToString();
+      continue;
     }
-    for (const std::string& object : objects) {
-      const std::string text = RunCommand("qpdf --show-object=" + object + " --filtered-stream-data " + ShellQuote(file));
-      if (text.empty()) continue;
-      const Model model = Read(text);
-      auto cmap = NewCMap<ToUnicodeCMap>();
+    CorpusTally("streams");
+    std::vector<std::string> codes;
+    for (const auto& c : model.chars) codes.push_back(c.first);
+    for (const Model::Range& r : model.ranges) {
+      for (std::string& s : Samples(r)) codes.push_back(std::move(s));
+    }
+    for (const std::string& code : codes) {
+      const std::optional<std::u16string> expected = model.Lookup(code);
+      std::int32_t length = static_cast<std::int32_t>(code.size());
+      WString got;
       try {
-        cmap->Load(String(text.data(), text.size()));
-      } catch (const Error& e) {
-        ADD_FAILURE() << file.filename() << " " << object << ": " << e.ToString();
-        continue;
+        cmap->CharCode2Unicode(code, length, got);
+      } catch (const Error&) {
+        got = u"<unmapped>";
       }
-      ++streams;
-      std::vector<std::string> codes;
-      for (const auto& c : model.chars) codes.push_back(c.first);
-      for (const Model::Range& r : model.ranges) {
-        for (std::string& s : Samples(r)) codes.push_back(std::move(s));
-      }
-      for (const std::string& code : codes) {
-        const std::optional<std::u16string> expected = model.Lookup(code);
-        std::int32_t length = static_cast<std::int32_t>(code.size());
-        WString got;
-        try {
-          cmap->CharCode2Unicode(code, length, got);
-        } catch (const Error&) {
-          got = u"<unmapped>";
-        }
-        ++entries;
-        EXPECT_EQ(ToU16String(got), expected.value_or(u"<unmapped>")) << file.filename() << " " << object;
-      }
+      CorpusTally("codes");
+      EXPECT_EQ(ToU16String(got), expected.value_or(u"<unmapped>")) << file.Name() << " " << object;
     }
   }
-  EXPECT_GT(streams, 0u);
-  RecordProperty("streams", static_cast<int>(streams));
-  RecordProperty("codes", static_cast<int>(entries));
+}
+
+QUARLIN_CORPUS_TOTALS(ToUnicodeCorpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  EXPECT_GT(totals.Get("ToUnicodeCorpusTest.EveryEntryMapsAsTheTextSays", "streams"), 0);
 }
 
 }  // namespace

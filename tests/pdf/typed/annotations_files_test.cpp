@@ -2,7 +2,8 @@
 // subtype and the normalised rectangle qpdf shows, and its link action's /S and URI; it
 // writes back and reads again to the same dictionary; a full save that changes every
 // annotation's Contents keeps every other key; and every annotation the pages of the
-// corpus reach builds or fails alone with an error of its own.
+// corpus reach builds or fails alone with an error of its own. The files of the shared
+// corpus and the typed fixtures are corpus checks, one file at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,19 +25,24 @@
 #include "pdf/typed/readers.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/corpuslayer.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
 namespace fs = std::filesystem;
+using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
+using Velmora::Testing::RunPython;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kTyped = fs::path(QUARLIN_TEST_DATA_DIR) / "typed";
-const fs::path kCorpus = fs::path(QUARLIN_CORPUS_DIR);
 
 std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
   std::shared_ptr<COS::SecurityHandler> handler;
@@ -98,9 +104,8 @@ for page in doc["pages"]:
         print(line)
 )PY";
 
-std::vector<std::string> ListAnnotations(const fs::path& pdf, const std::string& password) {
-  return Lines(RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf" + PasswordOption(password) + " " +
-                          ShellQuote(pdf) + " | /usr/bin/python3 -c " + ShellQuote(kListScript)));
+std::vector<std::string> ListAnnotations(const Velmora::Testing::CorpusFile& file, const std::string& password) {
+  return Lines(RunPython(kListScript, Testing::QpdfJsonView(file, password, true)));
 }
 
 SwapablePtr<Dictionary_Annotation> Indirect(Document& doc, std::int64_t number, int generation) {
@@ -151,54 +156,59 @@ std::vector<COS::ObjectPtr> AnnotationsOf(Document& doc) {
 
 class AnnotationFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LastingLayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  QuarlinTest::ScratchFolder scratch_;
   QuarlinTest::ScratchFolder files_;
 };
 
-TEST_F(AnnotationFilesTest, AnnotationsReadAsQpdfShowsThemAndWriteBackToThemselves) {
+// The kind fixture (plain, object streams, AES), a LibreOffice export and two files of the
+// corpus.
+QUARLIN_CORPUS_CHECK_F(AnnotationFilesTest, AnnotationsReadAsQpdfShowsThemAndWriteBackToThemselves, "data:typed",
+                       "samples") {
+  static const std::set<std::string> kFiles = {
+      "data:typed/annotkinds.pdf",  "data:typed/annotkinds-objstm.pdf",        "data:typed/annotkinds-aes.pdf",
+      "data:typed/libreoffice-annotations.pdf", "samples/annotated_pdf.pdf", "samples/libre-office-link.pdf"};
+  if (kFiles.count(file.Folder() + "/" + file.Name()) == 0) return;
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  const std::vector<std::pair<fs::path, std::string>> files = {
-      {kTyped / "annotkinds.pdf", ""},
-      {kTyped / "annotkinds-objstm.pdf", ""},
-      {kTyped / "annotkinds-aes.pdf", "u"},
-      {kTyped / "libreoffice-annotations.pdf", ""},
-      {kCorpus / "samples" / "annotated_pdf.pdf", ""},
-      {kCorpus / "samples" / "libre-office-link.pdf", ""},
-  };
-  std::set<std::string> kinds;
-  for (const auto& [path, password] : files) {
-    if (!fs::exists(path)) continue;
-    SCOPED_TRACE(path.filename().string());
-    const std::vector<std::string> expected = ListAnnotations(path, password);
-    EXPECT_FALSE(expected.empty());
-    std::unique_ptr<Document> doc = OpenStore(path, password);
-    std::vector<std::string> got;
-    for (const COS::ObjectPtr& element : AnnotationsOf(*doc)) {
-      COS::ObjectPtr value;
-      ASSERT_TRUE(doc->GetCOSObject(element, value).IsEmpty() || !element->IsReference());
-      if (!element->IsReference()) value = element;
-      if (!Dictionary_Annotation::Accepts(doc.get(), value)) continue;
-      try {
-        SwapablePtr<Dictionary_Annotation> annotation =
-            GetSwapablePtr<Dictionary_Annotation>(doc.get(), element);
-        got.push_back(Describe(*annotation));
-        kinds.insert(Dictionary_Annotation::SubtypeName(annotation->Subtype));
-        // Written back and read again: the same dictionary.
-        const COS::ObjectPtr first = annotation->SaveSerialize();
-        const COS::ObjectPtr second = Dictionary_Annotation(doc.get(), first).SaveSerialize();
-        EXPECT_TRUE(Testing::DeepEqual(first, second))
-            << Testing::Show(first) << "\nthen " << Testing::Show(second);
-      } catch (const Error& e) {
-        ADD_FAILURE() << Testing::DescribeError(e) << " on " << Testing::Show(value);
-      }
+  const std::string password = Testing::FixturePassword(file.Path());
+  SCOPED_TRACE(file.Name());
+  const std::vector<std::string> expected = ListAnnotations(file, password);
+  EXPECT_FALSE(expected.empty());
+  Document* doc = Testing::SharedStore(file, password);
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> got;
+  for (const COS::ObjectPtr& element : AnnotationsOf(*doc)) {
+    COS::ObjectPtr value;
+    ASSERT_TRUE(doc->GetCOSObject(element, value).IsEmpty() || !element->IsReference());
+    if (!element->IsReference()) value = element;
+    if (!Dictionary_Annotation::Accepts(doc, value)) continue;
+    try {
+      SwapablePtr<Dictionary_Annotation> annotation = GetSwapablePtr<Dictionary_Annotation>(doc, element);
+      got.push_back(Describe(*annotation));
+      // Every kind read counts, for the totals' count of kinds.
+      CorpusTally(std::string("kind:") + Dictionary_Annotation::SubtypeName(annotation->Subtype));
+      // Written back and read again: the same dictionary.
+      const COS::ObjectPtr first = annotation->SaveSerialize();
+      const COS::ObjectPtr second = Dictionary_Annotation(doc, first).SaveSerialize();
+      EXPECT_TRUE(Testing::DeepEqual(first, second))
+          << Testing::Show(first) << "\nthen " << Testing::Show(second);
+    } catch (const Error& e) {
+      ADD_FAILURE() << Testing::DescribeError(e) << " on " << Testing::Show(value);
     }
-    EXPECT_EQ(got, expected);
   }
+  EXPECT_EQ(got, expected);
+}
+
+QUARLIN_CORPUS_TOTALS(AnnotationKinds) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   // The kind fixture holds every kind.
-  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Dictionary_Annotation::kKindCount));
+  std::size_t kinds = 0;
+  const auto found = totals.counters.find("AnnotationFilesTest.AnnotationsReadAsQpdfShowsThemAndWriteBackToThemselves");
+  if (found != totals.counters.end()) {
+    for (const auto& [counter, count] : found->second) kinds += counter.rfind("kind:", 0) == 0 && count > 0;
+  }
+  EXPECT_EQ(kinds, static_cast<std::size_t>(Dictionary_Annotation::kKindCount));
 }
 
 // ---- A full save ----
@@ -238,10 +248,8 @@ for page in doc["pages"]:
             print("  ", k, json.dumps(same(d[k]), sort_keys=True))
 )PY";
 
-std::string ObjectsOf(const fs::path& pdf, const std::string& password) {
-  return RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf" + PasswordOption(password) + " " +
-                    ShellQuote(pdf) + " | /usr/bin/python3 -c " + ShellQuote(kObjectScript));
-}
+// kObjectScript over qpdf's JSON of a file.
+std::string ObjectsOf(const std::string& json) { return RunPython(kObjectScript, json); }
 
 TEST_F(AnnotationFilesTest, ChangedContentsComeThroughAnIncrementalSaveWithEveryOtherKey) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
@@ -250,7 +258,8 @@ TEST_F(AnnotationFilesTest, ChangedContentsComeThroughAnIncrementalSaveWithEvery
     const std::string password = std::string(name).find("-aes") != std::string::npos ? "u" : "";
     const fs::path path = files_.Path() / name;
     fs::copy_file(kTyped / name, path);
-    const std::string before = ObjectsOf(path, password);
+    // The copy reads as the fixture does, whose JSON is kept.
+    const std::string before = ObjectsOf(Testing::QpdfJsonView(kTyped / name, password, true));
     // What the save must keep: a string F and FS, a Named action, an empty ink stroke.
     ASSERT_NE(before.find("/FS \"u:readme.txt\""), std::string::npos) << before;
     ASSERT_NE(before.find("\"/N\": \"/Print\""), std::string::npos);
@@ -310,7 +319,8 @@ TEST_F(AnnotationFilesTest, ChangedContentsComeThroughAnIncrementalSaveWithEvery
       flush();
       return out;
     };
-    const std::vector<std::string> after = sortedLines(ObjectsOf(path, password));
+    const std::vector<std::string> after =
+        sortedLines(ObjectsOf(RunCommand(Testing::QpdfJsonViewCommand(path, password, true))));
     const std::vector<std::string> wanted = sortedLines(expected);
     std::string differences;
     for (const std::string& line : after)
@@ -323,45 +333,43 @@ TEST_F(AnnotationFilesTest, ChangedContentsComeThroughAnIncrementalSaveWithEvery
 
 // ---- The corpus ----
 
-TEST_F(AnnotationFilesTest, EveryAnnotationOfTheCorpusBuildsOrFailsAlone) {
-  int files = 0;
-  int built = 0;
-  for (const auto& [path, password] :
-       Testing::CorpusFiles({"samples", "pdfium", "qpdf", "pdfminer", "text", "encrypted", "jbig2"})) {
-    std::unique_ptr<Document> doc;
-    std::vector<COS::ObjectPtr> elements;
+QUARLIN_CORPUS_CHECK_F(AnnotationFilesTest, EveryAnnotationOfTheCorpusBuildsOrFailsAlone, "samples", "pdfium", "qpdf",
+                       "pdfminer", "text", "encrypted", "jbig2", "data:typed") {
+  Document* doc = Testing::SharedStore(file, Testing::FixturePassword(file.Path()));
+  if (!doc) return;
+  std::vector<COS::ObjectPtr> elements;
+  try {
+    if (doc->GetCatalogPtr().IsNull()) return;
+    elements = AnnotationsOf(*doc);
+  } catch (const Error&) {
+    return;  // the file, its catalog or its page tree is unreadable: not this class's matter
+  }
+  CorpusTally("opened");
+  const std::string name = file.Name();
+  for (const COS::ObjectPtr& element : elements) {
+    COS::ObjectPtr value = element;
+    if (element->IsReference() && !doc->GetCOSObject(element, value).IsEmpty()) continue;
+    if (!value || !Dictionary_Annotation::Accepts(doc, value)) continue;
+    const std::string where =
+        name + (element->IsReference() ? " object " + Testing::Show(element) : " direct");
     try {
-      doc = OpenStore(path, password);
-      if (doc->GetCatalogPtr().IsNull()) continue;
-      elements = AnnotationsOf(*doc);
-    } catch (const Error&) {
-      continue;  // the file, its catalog or its page tree is unreadable: not this class's matter
-    }
-    ++files;
-    const std::string file = path.filename().string();
-    for (const COS::ObjectPtr& element : elements) {
-      COS::ObjectPtr value = element;
-      if (element->IsReference() && !doc->GetCOSObject(element, value).IsEmpty()) continue;
-      if (!value || !Dictionary_Annotation::Accepts(doc.get(), value)) continue;
-      const std::string where =
-          file + (element->IsReference() ? " object " + Testing::Show(element) : " direct");
-      try {
-        const COS::ObjectPtr first = Dictionary_Annotation(doc.get(), value).SaveSerialize();
-        const COS::ObjectPtr second = Dictionary_Annotation(doc.get(), first).SaveSerialize();
-        EXPECT_TRUE(Testing::DeepEqual(first, second)) << where << ": " << Testing::Show(first);
-        ++built;
-      } catch (const Error& e) {
-        // Only the refusals of the class: a subtype outside the table or a bad one (20), no
-        // Rect (21), an ink annotation without InkList (19), and the strict readers of L,
-        // Vertices and InkList (20).
-        const int code = e.GetCode();
-        EXPECT_TRUE(code == ERR_PDF_SYNTAX || code == ERR_PDF_OBJECT_DAMAGED || code == ERR_PDF_STRUCTURE)
-            << where << ": " << Testing::DescribeError(e) << " on " << Testing::Show(value);
-      }
+      const COS::ObjectPtr first = Dictionary_Annotation(doc, value).SaveSerialize();
+      const COS::ObjectPtr second = Dictionary_Annotation(doc, first).SaveSerialize();
+      EXPECT_TRUE(Testing::DeepEqual(first, second)) << where << ": " << Testing::Show(first);
+      CorpusTally("built");
+    } catch (const Error& e) {
+      // Only the refusals of the class: a subtype outside the table or a bad one (20), no
+      // Rect (21), an ink annotation without InkList (19), and the strict readers of L,
+      // Vertices and InkList (20).
+      const int code = e.GetCode();
+      EXPECT_TRUE(code == ERR_PDF_SYNTAX || code == ERR_PDF_OBJECT_DAMAGED || code == ERR_PDF_STRUCTURE)
+          << where << ": " << Testing::DescribeError(e) << " on " << Testing::Show(value);
     }
   }
-  if (files == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(built, 0);
+}
+
+QUARLIN_CORPUS_TOTALS(EveryAnnotationOfTheCorpus) {
+  EXPECT_GT(totals.Get("AnnotationFilesTest.EveryAnnotationOfTheCorpusBuildsOrFailsAlone", "built"), 0);
 }
 
 }  // namespace

@@ -24,9 +24,10 @@
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
-#include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testsupport.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 
@@ -312,78 +313,70 @@ std::optional<std::string> Shown(const std::string& output, const std::string& k
 
 class DateFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  // The file opened as poppler opens it: without password, else with the empty one.
-  static std::unique_ptr<Document> Open(const fs::path& path) {
-    for (const bool encrypted : {false, true}) {
-      try {
-        std::shared_ptr<COS::SecurityHandler> handler;
-        if (encrypted) handler = std::make_shared<COS::StandardSecurityHandler>(String());
-        return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, true), handler,
-                                          nullptr, 0);
-      } catch (const Error&) {
-      }
+  // The file opened as poppler opens it: without password (the store the file's checks
+  // share), else with the empty one (kept in `own`).
+  static Document* Open(const Velmora::Testing::CorpusFile& file, std::unique_ptr<Document>& own) {
+    if (Document* shared = Testing::SharedStore(file, "")) return shared;
+    try {
+      own = std::make_unique<Document>(std::make_shared<IO::File>(file.Path().string(), false, true),
+                                       std::make_shared<COS::StandardSecurityHandler>(String()), nullptr, 0);
+    } catch (const Error&) {
     }
-    return nullptr;
+    return own.get();
   }
-
-  QuarlinTest::ScratchFolder scratch_;
 };
 
-TEST_F(DateFilesTest, InfoDatesReadAsPopplerReadsThem) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+QUARLIN_CORPUS_CHECK_F(DateFilesTest, InfoDatesReadAsPopplerReadsThem, "samples", "pdfium", "text", "pdfminer",
+                       "qpdf", "jbig2", "encrypted") {
   if (!Velmora::Testing::HaveTool("pdfinfo")) GTEST_SKIP() << "no pdfinfo";
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-
+  const fs::path& path = file.Path();
   int compared = 0;
-  for (const fs::path& path : files) {
-    SCOPED_TRACE(path.string());
-    std::unique_ptr<Document> doc = Open(path);
-    if (!doc || doc->GetInfoPtr().IsNull()) continue;
-    const Memory::SwapablePtrBase& info = doc->GetInfoPtr();
-    COS::ObjectPtr dictionary;
-    if (!doc->GetCOSObject(COS::Object::NewReference(info.GetObjNum(), info.GetGenNum()), dictionary)
-             .IsEmpty() ||
-        !dictionary || !dictionary->IsDictionary())
-      continue;
-    std::string output;
-    for (const char* key : {"CreationDate", "ModDate"}) {
-      SCOPED_TRACE(key);
-      COS::ObjectPtr value = dictionary->GetDictionary().Get(key);
-      if (value && value->IsReference()) {
-        COS::ObjectPtr target;
-        if (!doc->GetCOSObject(value, target).IsEmpty()) continue;
-        value = target;
-      }
-      if (!value || !value->IsString()) continue;
-      std::unique_ptr<Date> date;
-      try {
-        date = std::make_unique<Date>(doc.get(), value);
-      } catch (const Error&) {
-        continue;  // neither reader takes it
-      }
-      if (output.empty())
-        output = Velmora::Testing::RunCommand("pdfinfo -isodates " + Velmora::Testing::ShellQuote(path));
-      const std::optional<std::string> shown = Shown(output, key);
-      if (!shown) continue;
-      const std::string expected = PopplerDate(*shown);
-      if (expected.empty()) {
-        // Poppler refuses a year 0, which the PDF form allows.
-        EXPECT_EQ(Iso(*date).substr(0, 4), "0000") << *shown;
-        continue;
-      }
-      EXPECT_EQ(Iso(*date), expected) << value->GetText();
-      ++compared;
+  SCOPED_TRACE(path.string());
+  std::unique_ptr<Document> own;
+  Document* doc = Open(file, own);
+  if (!doc || doc->GetInfoPtr().IsNull()) return;
+  const Memory::SwapablePtrBase& info = doc->GetInfoPtr();
+  COS::ObjectPtr dictionary;
+  if (!doc->GetCOSObject(COS::Object::NewReference(info.GetObjNum(), info.GetGenNum()), dictionary).IsEmpty() ||
+      !dictionary || !dictionary->IsDictionary())
+    return;
+  std::string output;
+  for (const char* key : {"CreationDate", "ModDate"}) {
+    SCOPED_TRACE(key);
+    COS::ObjectPtr value = dictionary->GetDictionary().Get(key);
+    if (value && value->IsReference()) {
+      COS::ObjectPtr target;
+      if (!doc->GetCOSObject(value, target).IsEmpty()) continue;
+      value = target;
     }
+    if (!value || !value->IsString()) continue;
+    std::unique_ptr<Date> date;
+    try {
+      date = std::make_unique<Date>(doc, value);
+    } catch (const Error&) {
+      continue;  // neither reader takes it
+    }
+    if (output.empty()) output = Testing::PdfInfo(file, "");
+    const std::optional<std::string> shown = Shown(output, key);
+    if (!shown) continue;
+    const std::string expected = PopplerDate(*shown);
+    if (expected.empty()) {
+      // Poppler refuses a year 0, which the PDF form allows.
+      EXPECT_EQ(Iso(*date).substr(0, 4), "0000") << *shown;
+      continue;
+    }
+    EXPECT_EQ(Iso(*date), expected) << value->GetText();
+    ++compared;
   }
-  EXPECT_GT(compared, 0);
-  RecordProperty("compared", compared);
+  Velmora::Testing::CorpusTally("compared", compared);
+}
+
+QUARLIN_CORPUS_TOTALS(DateFiles) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(totals.Get("DateFilesTest.InfoDatesReadAsPopplerReadsThem", "compared"), 0);
 }
 
 }  // namespace

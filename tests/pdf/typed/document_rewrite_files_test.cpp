@@ -1,16 +1,19 @@
 // Real files saved through the typed-object store, both ways a user saves an edit: every
 // object loaded, made writable and the file rewritten, and an incremental update after
 // setting the document's title. corpusrewrite (tests/tools) makes and checks the outputs
-// with qpdf and poppler; this test runs it on the committed files and on a fixed sample of
-// the shared corpus (skipped without it). The whole corpus is a manual run:
+// with qpdf and poppler; this test runs it on the committed files, and a corpus check on
+// each file of a fixed sample of the shared corpus. The whole corpus is a manual run:
 //   build-tests/tests/corpusrewrite ../shared/corpus
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 
 namespace {
 
@@ -57,17 +60,21 @@ TEST(DocumentRewriteFilesTest, CommittedFilesRewriteAndUpdateSoundly) {
   EXPECT_EQ(status, 0) << output;
 }
 
-TEST(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSoundly) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+QUARLIN_CORPUS_CHECK(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSoundly, "qpdf", "pdfium", "pdfminer",
+                     "samples", "jbig2", "encrypted") {
+  const std::string name = file.Folder() + "/" + file.Name();
+  if (std::find(std::begin(kCorpusSample), std::end(kCorpusSample), name) == std::end(kCorpusSample)) return;
   if (!HaveTool("qpdf") || !HaveTool("pdftoppm") || !HaveTool("gs")) GTEST_SKIP() << "qpdf, pdftoppm or gs missing";
-  std::vector<fs::path> files;
-  for (const char* name : kCorpusSample)
-    if (fs::exists(corpus / name)) files.push_back(corpus / name);
-  if (files.empty()) GTEST_SKIP() << "none of the sample files is in the corpus";
+  Velmora::Testing::CorpusTally("rewritten");
   int status = -1;
-  const std::string output = RunTool(files, &status);
-  EXPECT_EQ(status, 0) << output;
+  const std::string output = RunTool({file.Path()}, &status);
+  EXPECT_EQ(status, 0) << name << ": " << output;
+}
+
+QUARLIN_CORPUS_TOTALS(DocumentRewriteCorpusSample) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveTool("qpdf") || !HaveTool("pdftoppm") || !HaveTool("gs")) GTEST_SKIP() << "qpdf, pdftoppm or gs missing";
+  EXPECT_GT(totals.Get("DocumentRewriteFilesTest.CorpusSampleRewritesAndUpdatesSoundly", "rewritten"), 0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "pdf/typed/dictionarygeneric.h"
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
@@ -111,6 +112,9 @@ class StoreTest : public ::testing::Test {
       loaded += doc.GetTableEntry(i).GetRep()->object != nullptr;
     return loaded;
   }
+
+  // Reads a real file with and without swapping and compares (defined below).
+  bool ReadsTheSameWithAndWithoutSwapping(const fs::path& path);
 
   QuarlinTest::ScratchFolder scratch_;
   FakeSynchronizer sync_;
@@ -469,57 +473,85 @@ std::map<std::int64_t, std::string> Walk(Document& doc, bool swap, std::size_t* 
   return states;
 }
 
-std::vector<fs::path> RealFiles() {
-  std::vector<fs::path> files;
-  for (const char* folder : {"parser", "filters"})
-    for (const auto& entry : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / folder))
-      if (entry.path().extension() == ".pdf") files.push_back(entry.path());
-  const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "pdfminer";
-  if (fs::exists(corpus)) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(corpus))
-      if (entry.path().filename().string().rfind("encryption", 0) != 0 && entry.file_size() < 200'000)
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    if (found.size() > 12) found.resize(12);
-    files.insert(files.end(), found.begin(), found.end());
+// Reads a file once without swapping and once swapping after every load, and compares what
+// every object holds; true when the file has enough objects that it really swapped (and
+// then the swap store was used). Encrypted files, which this store opens without a
+// password, are passed over (false).
+bool StoreTest::ReadsTheSameWithAndWithoutSwapping(const fs::path& path) {
+  std::unique_ptr<Document> plain;
+  if (ErrorOf([&] { plain = OpenFile(path, nullptr); }).GetCode() != ERR_SUCCESS) return false;  // encrypted
+  std::size_t records = 0;
+  const auto expected = Walk(*plain, false, &records);
+  EXPECT_EQ(records, 0u);
+  plain.reset();
+
+  std::unique_ptr<Document> swapping = OpenFile(path, nullptr);
+  const auto actual = Walk(*swapping, true, &records);
+  EXPECT_EQ(actual, expected);
+  bool swapped = false;
+  if (swapping->GetObjectCount() > 60) {
+    EXPECT_GT(records, 0u);  // changed objects really went through the swap store
+    EXPECT_LT(LoadedCount(*swapping), swapping->GetObjectCount());
+    swapped = true;
   }
-  return files;
+  swapping.reset();
+  EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
+  return swapped;
 }
 
 TEST_F(StoreTest, RealFilesReadTheSameWithAndWithoutSwapping) {
   // The committed real files are small: a generated file of many objects makes sure that
-  // swapping is checked also where the corpus is absent.
+  // swapping is checked also where the corpus is absent (whose files are corpus checks).
   QuarlinTest::ScratchFolder generated;
   const fs::path many = generated.Path() / "many.pdf";
   {
     std::ofstream out(many, std::ios::binary);
     out << ManyObjects(150);
   }
-  std::vector<fs::path> files = RealFiles();
+  std::vector<fs::path> files;
+  for (const char* folder : {"parser", "filters"})
+    for (const auto& entry : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / folder))
+      if (entry.path().extension() == ".pdf") files.push_back(entry.path());
   files.push_back(many);
   std::size_t swappedFiles = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    std::unique_ptr<Document> plain;
-    if (ErrorOf([&] { plain = OpenFile(path, nullptr); }).GetCode() != ERR_SUCCESS) continue;  // encrypted
-    std::size_t records = 0;
-    const auto expected = Walk(*plain, false, &records);
-    EXPECT_EQ(records, 0u);
-    plain.reset();
-
-    std::unique_ptr<Document> swapping = OpenFile(path, nullptr);
-    const auto actual = Walk(*swapping, true, &records);
-    EXPECT_EQ(actual, expected);
-    if (swapping->GetObjectCount() > 60) {
-      EXPECT_GT(records, 0u);  // changed objects really went through the swap store
-      EXPECT_LT(LoadedCount(*swapping), swapping->GetObjectCount());
-      ++swappedFiles;
-    }
-    swapping.reset();
-    EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
+    swappedFiles += ReadsTheSameWithAndWithoutSwapping(path);
   }
   EXPECT_GT(swappedFiles, 0u);
+}
+
+// A corpus file read by StoreTest's fixture, with the typed layer started afresh on the
+// fixture's scratch folder, whose emptiness afterwards shows the swap files removed.
+class SwappedCorpusFile : public StoreTest {
+ public:
+  void Run(const fs::path& path) {
+    SetUp();
+    if (!HasFatalFailure() && ReadsTheSameWithAndWithoutSwapping(path)) Velmora::Testing::CorpusTally("swapped");
+    TearDown();
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+// The first twelve files of the pdfminer folder in name order that are not encrypted and
+// are under 200 kB.
+QUARLIN_CORPUS_CHECK(StoreTest, RealFilesReadTheSameWithAndWithoutSwapping, "pdfminer") {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(file.Path().parent_path()))
+    if (entry.path().filename().string().rfind("encryption", 0) != 0 && entry.file_size() < 200'000)
+      found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  if (found.size() > 12) found.resize(12);
+  if (std::find(found.begin(), found.end(), file.Path()) == found.end()) return;
+  Velmora::Testing::CorpusTally("chosen");
+  SCOPED_TRACE(file.Path().string());
+  // What the file's other checks share, and the corpus runner, hold the layers started on
+  // their own folders: both let go, so that the fixture starts the layer on its scratch folder.
+  file.Release();
+  const Velmora::Testing::ReleasedFileLayer released;
+  SwappedCorpusFile().Run(file.Path());
 }
 
 TEST_F(StoreTest, OpeningAndClosingReturnsTheCountedBytes) {

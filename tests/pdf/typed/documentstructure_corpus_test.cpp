@@ -1,6 +1,8 @@
 // The document-structure classes on real files, with qpdf and poppler as oracles: every
 // catalog builds, a page-tree walk counts the pages qpdf counts, a catalog rewritten by
-// an incremental save keeps every key, and form fields read as qpdf reads them.
+// an incremental save keeps every key, and form fields read as qpdf reads them. The files
+// of the shared corpus (and the typed fixtures read with them) are corpus checks, one file
+// at a time, sharing the store and the oracles' outputs with the other checks of the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +22,14 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/filters/minijson.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/corpuslayer.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -31,6 +38,9 @@ namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
 using COS::Filter::Testing::JsonReader;
 using COS::Filter::Testing::Canonical;
+using Velmora::Testing::CachedOracle;
+using Velmora::Testing::CorpusFile;
+using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
@@ -47,6 +57,9 @@ std::string PasswordOption(const std::string& password) {
 }
 
 std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password);
+
+// "samples/name.pdf" for a file of the shared corpus, "data:typed/name.pdf" for a fixture.
+std::string FolderAndName(const CorpusFile& file) { return file.Folder() + "/" + file.Name(); }
 
 // True when `qpdf --check` finds nothing to warn about.
 bool CheckedClean(const fs::path& path, const std::string& password = "") {
@@ -95,57 +108,51 @@ PageWalk WalkPages(Document& doc) {
 
 class DocumentStructureCorpusTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LastingLayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  QuarlinTest::ScratchFolder scratch_;
   QuarlinTest::ScratchFolder files_;
 };
 
-TEST_F(DocumentStructureCorpusTest, EveryCatalogBuildsAndAWalkFindsThePagesQpdfFinds) {
+// The pages alone: qpdf's exit code here says whether listing the pages needed a repair,
+// which the views with more keys (warning about other objects too) do not tell.
+QUARLIN_CORPUS_CHECK_F(DocumentStructureCorpusTest, EveryCatalogBuildsAndAWalkFindsThePagesQpdfFinds, "samples",
+                       "pdfium", "data:typed") {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  int files = 0;
-  int sound = 0;
-  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium"})) {
-    int status = -1;
-    const std::string pagesJson =
-        RunCommand("qpdf --json=2 --json-key=pages" + PasswordOption(password) + " " + ShellQuote(path), &status);
-    if (status != 0 && status != 3) continue;
-    std::unique_ptr<Document> doc;
-    try {
-      doc = OpenStore(path, password);
-    } catch (const Error&) {
-      continue;
-    }
-    if (doc->GetCatalogPtr().IsNull()) continue;
-    ++files;
-    SCOPED_TRACE(path.filename().string());
-    try {
-      (void)doc->GetCatalogPtr().Cast<Dictionary_Catalog>()->Pages;
-    } catch (const Error& e) {
-      // Only the catalog's own refusals: no /Pages, no or a wrong /Type.
-      EXPECT_TRUE(e.GetCode() == ERR_PDF_STRUCTURE || e.GetCode() == ERR_PDF_SYNTAX ||
-                  e.GetCode() == ERR_PDF_OBJECT_DAMAGED)
-          << Testing::DescribeError(e);
-      continue;
-    }
-    // Every walk ends; on a file qpdf finds sound, it counts what qpdf counts. (Damaged
-    // trees are repaired differently by each reader: a missing /Count or /Kids refuses the
-    // node here, and a node met twice stops the walk.)
-    const PageWalk walk = WalkPages(*doc);
-    if (status != 0) continue;  // qpdf warned: damaged trees are repaired differently by each reader
-    // A node the class refuses (no /Count or /Kids) ends the walk as the class says.
-    if (walk.error.rfind("error", 0) == 0 && walk.error.find(Dictionary_PageTreeNode::GetTypeName()) != std::string::npos)
-      continue;
-    ++sound;
-    EXPECT_EQ(walk.error, "");
-    const Json parsed = JsonReader::Parse(pagesJson);
-    const Json* pages = parsed.Find("pages");
-    ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(walk.pages, static_cast<std::int64_t>(pages->items.size()));
+  const std::string password = Testing::FixturePassword(file.Path());
+  int status = -1;
+  const std::string pagesJson = CachedOracle(
+      file, "qpdf --json=2 --json-key=pages" + PasswordOption(password) + " " + ShellQuote(file.Path()), {"qpdf"},
+      &status);
+  if (status != 0 && status != 3) return;
+  Document* doc = Testing::SharedStore(file, password);
+  if (!doc) return;
+  if (doc->GetCatalogPtr().IsNull()) return;
+  CorpusTally("opened");
+  SCOPED_TRACE(file.Name());
+  try {
+    (void)doc->GetCatalogPtr().Cast<Dictionary_Catalog>()->Pages;
+  } catch (const Error& e) {
+    // Only the catalog's own refusals: no /Pages, no or a wrong /Type.
+    EXPECT_TRUE(e.GetCode() == ERR_PDF_STRUCTURE || e.GetCode() == ERR_PDF_SYNTAX ||
+                e.GetCode() == ERR_PDF_OBJECT_DAMAGED)
+        << Testing::DescribeError(e);
+    return;
   }
-  if (files == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(sound, 0);
+  // Every walk ends; on a file qpdf finds sound, it counts what qpdf counts. (Damaged
+  // trees are repaired differently by each reader: a missing /Count or /Kids refuses the
+  // node here, and a node met twice stops the walk.)
+  const PageWalk walk = WalkPages(*doc);
+  if (status != 0) return;  // qpdf warned: damaged trees are repaired differently by each reader
+  // A node the class refuses (no /Count or /Kids) ends the walk as the class says.
+  if (walk.error.rfind("error", 0) == 0 && walk.error.find(Dictionary_PageTreeNode::GetTypeName()) != std::string::npos)
+    return;
+  CorpusTally("sound");
+  EXPECT_EQ(walk.error, "");
+  const Json parsed = JsonReader::Parse(pagesJson);
+  const Json* pages = parsed.Find("pages");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(walk.pages, static_cast<std::int64_t>(pages->items.size()));
 }
 
 // A page tree whose kids lead back to the root.
@@ -167,11 +174,9 @@ TEST_F(DocumentStructureCorpusTest, AWalkStopsAtOnceOnAKidLeadingBackToTheRoot) 
 
 // ---- Catalog rewrite ----
 
-// The catalog's entries as qpdf reads them, each written canonically.
-std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password) {
+// The catalog's entries in qpdf's JSON view of the objects, each written canonically.
+std::map<std::string, std::string> CatalogEntries(const std::string& text) {
   std::map<std::string, std::string> entries;
-  const std::string text =
-      RunCommand("qpdf --json=2 --json-key=qpdf" + PasswordOption(password) + " " + ShellQuote(path));
   const Json json = JsonReader::Parse(text);
   const Json* qpdf = json.Find("qpdf");
   if (!qpdf || qpdf->items.size() < 2) return entries;
@@ -187,114 +192,120 @@ std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::st
   return entries;
 }
 
-std::string PdfInfo(const fs::path& path, const std::string& password) {
-  const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
+// The catalog's entries of a file a test has written.
+std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password) {
+  return CatalogEntries(RunCommand(Testing::QpdfJsonViewCommand(path, password, false)));
+}
+
+// pdfinfo's reading without the file's size, which the update changes.
+std::string WithoutSize(const std::string& text) {
   std::string out;
-  for (const std::string& line : [&] {
-         std::vector<std::string> lines;
-         std::string text = RunCommand("pdfinfo" + option + " " + ShellQuote(path));
-         std::size_t start = 0;
-         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-           lines.push_back(text.substr(start, end - start));
-         return lines;
-       }()) {
-    // The size changes with the update; everything else must not.
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
     if (line.rfind("File size:", 0) != 0) out += line + "\n";
   }
   return out;
 }
 
-TEST_F(DocumentStructureCorpusTest, ARewrittenCatalogKeepsEveryKey) {
-  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
-  const fs::path corpus(QUARLIN_CORPUS_DIR);
-  const char* const sources[] = {
-      "samples/libreoffice-form.pdf",   "samples/pdflatex-forms.pdf",        "samples/pdflatex-outline.pdf",
-      "samples/crazyones-pdfa.pdf",     "samples/output_with_metadata_pymupdf.pdf",
-      "samples/annotated_pdf.pdf",      "samples/libre-office-link.pdf",     "samples/mistitled_outlines_example.pdf",
-      "samples/pdflatex-4-pages.pdf",   "samples/002-trivial-libre-office-writer.pdf",
-      "pdfium/page_labels.pdf",         "samples/google-doc-document.pdf",
-  };
-  int done = 0;
-  for (const char* source : sources) {
-    const fs::path original = corpus / source;
-    if (!fs::exists(original)) continue;
-    if (!CheckedClean(original)) continue;
-    const std::string stem = original.stem().string();
-    // The plain file, and (for the first few) object-stream and AES variants.
-    std::vector<std::pair<fs::path, std::string>> variants = {{files_.Path() / (stem + ".pdf"), ""}};
-    fs::copy_file(original, variants[0].first);
-    if (done < 4) {
-      const fs::path objstm = files_.Path() / (stem + "-objstm.pdf");
-      const fs::path aes = files_.Path() / (stem + "-aes.pdf");
-      RunCommand("qpdf --object-streams=generate " + ShellQuote(original) + " " + ShellQuote(objstm));
-      RunCommand("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(original) + " " + ShellQuote(aes));
-      variants.emplace_back(objstm, "");
-      variants.emplace_back(aes, "u");
-    }
-    ++done;
-    for (const auto& [path, password] : variants) {
-      SCOPED_TRACE(path.filename().string());
-      ASSERT_TRUE(fs::exists(path));
-      const std::map<std::string, std::string> before = CatalogOf(path, password);
-      const std::string info = PdfInfo(path, password);
-      ASSERT_FALSE(before.empty());
-      try {
-        std::unique_ptr<Document> doc = OpenStore(path, password, false);
-        SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
-        catalog.MakeWritable();
-        doc->Save();
-      } catch (const Error& e) {
-        ADD_FAILURE() << Testing::DescribeError(e);
-        continue;
-      }
-      EXPECT_TRUE(CheckedClean(path, password));
-      std::map<std::string, std::string> after = CatalogOf(path, password);
-      // The PDF defaults of the two enumerations are not written.
-      for (const auto& [key, value] : {std::pair<std::string, std::string>{"/PageLayout", "\"/SinglePage\""},
-                                       {"/PageMode", "\"/UseNone\""}}) {
-        if (after.count(key) == 0 && before.count(key) && before.at(key) == value) after[key] = value;
-      }
-      // An explicit destination is written in its normal form: an XYZ zoom of 0 as null.
-      if (before.count("/OpenAction") && after.count("/OpenAction")) {
-        std::string normal = before.at("/OpenAction");
-        const std::string zoom = ",0,]";
-        if (normal.find("\"/XYZ\"") != std::string::npos && normal.size() > zoom.size() &&
-            normal.compare(normal.size() - zoom.size(), zoom.size(), zoom) == 0)
-          normal.replace(normal.size() - zoom.size(), zoom.size(), ",null,]");
-        if (after.at("/OpenAction") == normal) after["/OpenAction"] = before.at("/OpenAction");
-      }
-      // The file layer states the header's version in a catalog it writes.
-      if (before.count("/Version") == 0) after.erase("/Version");
-      EXPECT_EQ(after, before);
-      EXPECT_EQ(PdfInfo(path, password), info);
-    }
-  }
-  if (done == 0) GTEST_SKIP() << "corpus missing";
+std::string PdfInfo(const fs::path& path, const std::string& password) {
+  return WithoutSize(RunCommand(Testing::PdfInfoCommand(path, password)));
 }
 
+// The files whose catalogs are rewritten: the first four that qpdf finds clean also as
+// object-stream and AES variants.
+const char* const kRewrittenCatalogs[] = {
+    "samples/libreoffice-form.pdf",   "samples/pdflatex-forms.pdf",        "samples/pdflatex-outline.pdf",
+    "samples/crazyones-pdfa.pdf",     "samples/output_with_metadata_pymupdf.pdf",
+    "samples/annotated_pdf.pdf",      "samples/libre-office-link.pdf",     "samples/mistitled_outlines_example.pdf",
+    "samples/pdflatex-4-pages.pdf",   "samples/002-trivial-libre-office-writer.pdf",
+    "pdfium/page_labels.pdf",         "samples/google-doc-document.pdf",
+};
 
+// True when `qpdf --check` finds nothing to warn about in a corpus file (through the cache,
+// with the command text the checks of the file itself use).
+bool CorpusFileClean(const fs::path& path) {
+  int status = -1;
+  CachedOracle({"qpdf --check " + ShellQuote(path), {path}, {"qpdf"}}, &status);
+  return status == 0;
+}
+
+QUARLIN_CORPUS_CHECK_F(DocumentStructureCorpusTest, ARewrittenCatalogKeepsEveryKey, "samples", "pdfium") {
+  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
+  const fs::path corpus(QUARLIN_CORPUS_DIR);
+  // Its place among the sources that exist and are clean: the first four get variants.
+  int earlier = 0;
+  bool listed = false;
+  for (const char* source : kRewrittenCatalogs) {
+    if (FolderAndName(file) == source) {
+      listed = true;
+      break;
+    }
+    if (fs::exists(corpus / source) && CorpusFileClean(corpus / source)) ++earlier;
+  }
+  if (!listed) return;
+  if (Testing::QpdfCheck(file, "") != 0) return;
+  CorpusTally("rewritten");
+  const std::string stem = file.Path().stem().string();
+  // The plain file, and (for the first few) object-stream and AES variants.
+  std::vector<std::pair<fs::path, std::string>> variants = {{files_.Path() / (stem + ".pdf"), ""}};
+  fs::copy_file(file.Path(), variants[0].first);
+  if (earlier < 4) {
+    const fs::path objstm = files_.Path() / (stem + "-objstm.pdf");
+    const fs::path aes = files_.Path() / (stem + "-aes.pdf");
+    RunCommand("qpdf --object-streams=generate " + ShellQuote(file.Path()) + " " + ShellQuote(objstm));
+    RunCommand("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(file.Path()) + " " + ShellQuote(aes));
+    variants.emplace_back(objstm, "");
+    variants.emplace_back(aes, "u");
+  }
+  for (const auto& [path, password] : variants) {
+    SCOPED_TRACE(path.filename().string());
+    ASSERT_TRUE(fs::exists(path));
+    // The plain copy reads as the corpus file does, whose oracles' outputs are kept.
+    const bool copy = path == variants[0].first;
+    const std::map<std::string, std::string> before =
+        copy ? CatalogEntries(Testing::QpdfJsonView(file, "", false)) : CatalogOf(path, password);
+    const std::string info = copy ? WithoutSize(Testing::PdfInfo(file, "")) : PdfInfo(path, password);
+    ASSERT_FALSE(before.empty());
+    try {
+      std::unique_ptr<Document> doc = OpenStore(path, password, false);
+      SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
+      catalog.MakeWritable();
+      doc->Save();
+    } catch (const Error& e) {
+      ADD_FAILURE() << Testing::DescribeError(e);
+      continue;
+    }
+    EXPECT_TRUE(CheckedClean(path, password));
+    std::map<std::string, std::string> after = CatalogOf(path, password);
+    // The PDF defaults of the two enumerations are not written.
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"/PageLayout", "\"/SinglePage\""},
+                                     {"/PageMode", "\"/UseNone\""}}) {
+      if (after.count(key) == 0 && before.count(key) && before.at(key) == value) after[key] = value;
+    }
+    // An explicit destination is written in its normal form: an XYZ zoom of 0 as null.
+    if (before.count("/OpenAction") && after.count("/OpenAction")) {
+      std::string normal = before.at("/OpenAction");
+      const std::string zoom = ",0,]";
+      if (normal.find("\"/XYZ\"") != std::string::npos && normal.size() > zoom.size() &&
+          normal.compare(normal.size() - zoom.size(), zoom.size(), zoom) == 0)
+        normal.replace(normal.size() - zoom.size(), zoom.size(), ",null,]");
+      if (after.at("/OpenAction") == normal) after["/OpenAction"] = before.at("/OpenAction");
+    }
+    // The file layer states the header's version in a catalog it writes.
+    if (before.count("/Version") == 0) after.erase("/Version");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(PdfInfo(path, password), info);
+  }
+}
 
 // Page labels made by Ghostscript (styles r, D and A, a prefix, a start of 5), with one
-// pair whose value is not a label added: the catalog still saves, and the labels read
-// the same.
+// pair whose value is not a label added (tests/data/navigationfiles/labels-malformed.pdf):
+// the catalog still saves, and the labels read the same.
 TEST_F(DocumentStructureCorpusTest, PageLabelsWithAMalformedPairSurviveACatalogRewrite) {
-  if (!HaveTool("qpdf") || !HaveTool("ps2pdf") || !HaveTool("fix-qdf") || !HaveTool("perl"))
-    GTEST_SKIP() << "qpdf, ps2pdf, fix-qdf or perl missing";
-  const fs::path dir = files_.Path();
-  Velmora::Testing::WriteFile(
-      dir / "labels.ps",
-      "%!PS\n"
-      "[ {Catalog} << /PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 5 >> 4 << /S /A /P (App-) >> ] >> >> "
-      "/PUT pdfmark\n"
-      "/Helvetica findfont 20 scalefont setfont\n"
-      "1 1 6 { pop 72 720 moveto (Page) show showpage } for\n");
-  const std::string d = ShellQuote(dir);
-  int status = -1;
-  RunCommand("cd " + d + " && ps2pdf labels.ps labels.pdf && qpdf --qdf --object-streams=disable labels.pdf labels.qdf" +
-                 " && perl -0pi -e 's{(/Nums \\[.*?)(\\n\\s*\\])}{$1\\n 6 7$2}s' labels.qdf && fix-qdf labels.qdf > bad.pdf",
-             &status);
-  ASSERT_EQ(status, 0);
-  const fs::path path = dir / "bad.pdf";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  const fs::path path = files_.Path() / "labels-malformed.pdf";
+  fs::copy_file(fs::path(QUARLIN_TEST_DATA_DIR) / "navigationfiles" / "labels-malformed.pdf", path);
   ASSERT_NE(Velmora::Testing::ReadFile(path).find(" 6 7"), std::string::npos);
   const std::string labels = RunCommand("qpdf --json=2 --json-key=pagelabels " + ShellQuote(path));
   ASSERT_NE(labels.find("u:App-"), std::string::npos);
@@ -417,69 +428,75 @@ std::vector<std::string> ChoicesOf(const FieldPtr& field) {
   return out;
 }
 
-TEST_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem) {
+// Two forms of the corpus, and a LibreOffice export of a text field, a check box, a radio
+// group, a list box and a combo box (tests/fixtures/make_forms.sh).
+QUARLIN_CORPUS_CHECK_F(DocumentStructureCorpusTest, FormFieldsReadAsQpdfReadsThem, "samples", "data:typed") {
+  const std::string name = FolderAndName(file);
+  if (name != "samples/libreoffice-form.pdf" && name != "samples/pdflatex-forms.pdf" &&
+      name != "data:typed/libreoffice-fields.pdf")
+    return;
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  int done = 0;
-  // Two forms of the corpus, and a LibreOffice export of a text field, a check box, a radio
-  // group, a list box and a combo box (tests/fixtures/make_forms.sh).
-  const fs::path files[] = {fs::path(QUARLIN_CORPUS_DIR) / "samples" / "libreoffice-form.pdf",
-                            fs::path(QUARLIN_CORPUS_DIR) / "samples" / "pdflatex-forms.pdf",
-                            fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / "libreoffice-fields.pdf"};
-  for (const fs::path& path : files) {
-    if (!fs::exists(path)) continue;
-    ++done;
-    SCOPED_TRACE(path.filename().string());
-    const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=acroform --json-key=qpdf " + ShellQuote(path)));
-    const Json* acroform = json.Find("acroform");
-    const Json* qpdf = json.Find("qpdf");
-    ASSERT_TRUE(acroform && acroform->Find("fields") && qpdf && qpdf->items.size() == 2);
-    const Json& objects = qpdf->items[1];
+  CorpusTally("forms");
+  SCOPED_TRACE(file.Name());
+  const Json json = JsonReader::Parse(Testing::QpdfJson(file.Path()));
+  const Json* acroform = json.Find("acroform");
+  const Json* qpdf = json.Find("qpdf");
+  ASSERT_TRUE(acroform && acroform->Find("fields") && qpdf && qpdf->items.size() == 2);
+  const Json& objects = qpdf->items[1];
 
-    std::unique_ptr<Document> doc = OpenStore(path, "");
-    SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
-    ASSERT_TRUE(catalog->AcroForm.IsNotNull());
-    std::map<std::int64_t, FieldPtr> fields;
-    for (const FieldPtr& root : catalog->AcroForm->Fields) CollectFields(root, 0, fields);
+  Document* doc = Testing::SharedStore(file, "");
+  ASSERT_NE(doc, nullptr);
+  SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
+  ASSERT_TRUE(catalog->AcroForm.IsNotNull());
+  std::map<std::int64_t, FieldPtr> fields;
+  for (const FieldPtr& root : catalog->AcroForm->Fields) CollectFields(root, 0, fields);
 
-    const auto number = [](const Json* reference) { return reference ? std::stoll(reference->text) : -1; };
-    for (const Json& expected : acroform->Find("fields")->items) {
-      const std::int64_t objNum = number(expected.Find("object"));
-      const Json* annotation = expected.Find("annotation");
-      const std::int64_t widgetNum = number(annotation ? annotation->Find("object") : nullptr);
-      SCOPED_TRACE("field " + std::to_string(objNum));
-      ASSERT_TRUE(fields.count(objNum));
-      const FieldView view = Describe(fields.at(objNum));
-      EXPECT_EQ(view.type, expected.Find("fieldtype")->text);
-      EXPECT_EQ(view.fullName, expected.Find("fullname")->text);
-      EXPECT_EQ(view.flags, std::stoll(expected.Find("fieldflags")->text));
-      const Json* value = expected.Find("value");
-      if (value && value->kind == Json::Kind::String && !view.value.empty()) {
-        EXPECT_EQ(view.value, value->text);
-      }
-      const Json* choices = expected.Find("choices");
-      if (choices && view.type == "/Ch") {
-        std::vector<std::string> want;
-        for (const Json& choice : choices->items) want.push_back(choice.text);
-        // qpdf takes Opt from the field or from its nearest ancestor that has one.
-        std::vector<std::string> got;
-        FieldPtr at = fields.at(objNum);
-        for (int depth = 0; at.IsNotNull() && got.empty() && depth <= Limits::kMaxNestingDepth; ++depth) {
-          got = ChoicesOf(at);
-          at = at->Parent;
-        }
-        EXPECT_EQ(got, want);
-      }
-      ASSERT_TRUE(fields.count(widgetNum));
-      EXPECT_EQ(Describe(fields.at(widgetNum)).rect, RectOf(objects, annotation->Find("object")->text));
-      // Written back: the modelled keys first, then every key it had.
-      const COS::ObjectPtr written = fields.at(objNum)->SaveSerialize();
-      COS::ObjectPtr source;
-      ASSERT_TRUE(doc->GetCOSObject(COS::Object::NewReference(objNum, 0), source).IsEmpty());
-      for (const COS::Dictionary::Entry& entry : source->GetDictionary())
-        EXPECT_TRUE(written->GetDictionary().Contains(entry.GetKey())) << ToStdString(entry.GetKey());
+  const auto number = [](const Json* reference) { return reference ? std::stoll(reference->text) : -1; };
+  for (const Json& expected : acroform->Find("fields")->items) {
+    const std::int64_t objNum = number(expected.Find("object"));
+    const Json* annotation = expected.Find("annotation");
+    const std::int64_t widgetNum = number(annotation ? annotation->Find("object") : nullptr);
+    SCOPED_TRACE("field " + std::to_string(objNum));
+    ASSERT_TRUE(fields.count(objNum));
+    const FieldView view = Describe(fields.at(objNum));
+    EXPECT_EQ(view.type, expected.Find("fieldtype")->text);
+    EXPECT_EQ(view.fullName, expected.Find("fullname")->text);
+    EXPECT_EQ(view.flags, std::stoll(expected.Find("fieldflags")->text));
+    const Json* value = expected.Find("value");
+    if (value && value->kind == Json::Kind::String && !view.value.empty()) {
+      EXPECT_EQ(view.value, value->text);
     }
+    const Json* choices = expected.Find("choices");
+    if (choices && view.type == "/Ch") {
+      std::vector<std::string> want;
+      for (const Json& choice : choices->items) want.push_back(choice.text);
+      // qpdf takes Opt from the field or from its nearest ancestor that has one.
+      std::vector<std::string> got;
+      FieldPtr at = fields.at(objNum);
+      for (int depth = 0; at.IsNotNull() && got.empty() && depth <= Limits::kMaxNestingDepth; ++depth) {
+        got = ChoicesOf(at);
+        at = at->Parent;
+      }
+      EXPECT_EQ(got, want);
+    }
+    ASSERT_TRUE(fields.count(widgetNum));
+    EXPECT_EQ(Describe(fields.at(widgetNum)).rect, RectOf(objects, annotation->Find("object")->text));
+    // Written back: the modelled keys first, then every key it had.
+    const COS::ObjectPtr written = fields.at(objNum)->SaveSerialize();
+    COS::ObjectPtr source;
+    ASSERT_TRUE(doc->GetCOSObject(COS::Object::NewReference(objNum, 0), source).IsEmpty());
+    for (const COS::Dictionary::Entry& entry : source->GetDictionary())
+      EXPECT_TRUE(written->GetDictionary().Contains(entry.GetKey())) << ToStdString(entry.GetKey());
   }
-  if (done == 0) GTEST_SKIP() << "corpus missing";
+}
+
+QUARLIN_CORPUS_TOTALS(DocumentStructureCorpus) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // The typed fixtures, read beside the corpus, have sound page trees and a form.
+  EXPECT_GT(totals.Get("DocumentStructureCorpusTest.EveryCatalogBuildsAndAWalkFindsThePagesQpdfFinds", "sound"), 0);
+  EXPECT_GT(totals.Get("DocumentStructureCorpusTest.FormFieldsReadAsQpdfReadsThem", "forms"), 0);
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  EXPECT_GT(totals.Get("DocumentStructureCorpusTest.ARewrittenCatalogKeepsEveryKey", "rewritten"), 0);
 }
 
 }  // namespace

@@ -36,7 +36,10 @@
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -72,15 +75,9 @@ std::vector<std::string> Lines(const std::string& text) {
 // QUARLIN_FULL_CORPUS is set; every file of samples and of the typed fixtures.
 constexpr std::size_t kPdfiumStep = 4;
 
-std::vector<std::pair<fs::path, std::string>> FilesToRead() {
-  const bool all = std::getenv("QUARLIN_FULL_CORPUS") != nullptr;
-  std::vector<std::pair<fs::path, std::string>> files;
-  std::size_t pdfium = 0;
-  for (const auto& file : Testing::CorpusFiles({"samples", "pdfium"})) {
-    if (file.first.parent_path().filename() == "pdfium" && !all && pdfium++ % kPdfiumStep != 0) continue;
-    files.push_back(file);
-  }
-  return files;
+bool Reads(const Velmora::Testing::CorpusFile& file) {
+  if (file.Folder() != "pdfium" || std::getenv("QUARLIN_FULL_CORPUS") != nullptr) return true;
+  return Testing::PositionInFolder(file) % kPdfiumStep == 0;
 }
 
 // ---- Pages ----
@@ -158,13 +155,10 @@ PageView ViewOf(const PagePtr& page) {
   return view;
 }
 
-// `pdfinfo -box` for every page: page number to what it shows; empty when it fails.
-std::map<int, PageView> PdfInfoPages(const fs::path& path, const std::string& password, int& pageCount) {
+// What `pdfinfo -box` shows for every page in `text` (the output of Testing::PdfInfoCommand,
+// which exited with `status`): page number to what it shows; empty when it failed.
+std::map<int, PageView> PdfInfoPages(const std::string& text, int status, int& pageCount) {
   std::map<int, PageView> pages;
-  int status = -1;
-  const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
-  const std::string text =
-      RunCommand("pdfinfo -box -f 1 -l 1000000" + option + " " + ShellQuote(path), &status);
   if (status != 0) return {};
   for (const std::string& line : Lines(text)) {
     int n = 0;
@@ -201,12 +195,9 @@ struct AnnotsView {
   std::size_t fields = 0;
 };
 
-std::vector<AnnotsView> QpdfAnnots(const fs::path& path, const std::string& password, bool& ok) {
+// `text` is the output of Testing::QpdfJsonViewCommand, which exited with `status`.
+std::vector<AnnotsView> QpdfAnnots(const std::string& text, int status, bool& ok) {
   std::vector<AnnotsView> views;
-  int status = -1;
-  const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  const std::string text =
-      RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf" + option + " " + ShellQuote(path), &status);
   ok = status == 0;  // a warning means qpdf repaired something: readers differ then
   if (!ok) return views;
   const Json json = JsonReader::Parse(text);
@@ -245,86 +236,114 @@ std::vector<AnnotsView> QpdfAnnots(const fs::path& path, const std::string& pass
 
 class PagesFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  QuarlinTest::ScratchFolder scratch_;
   QuarlinTest::ScratchFolder files_;
 };
 
-TEST_F(PagesFilesTest, BoxesRotationAndAnnotsEqualWhatPopplerAndQpdfRead) {
-  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
-  // The samples also in their object-stream and AES variants (the fixtures have theirs).
-  std::vector<std::pair<fs::path, std::string>> files = FilesToRead();
-  int n = 0;
-  for (const auto& [path, password] : std::vector(files)) {
-    if (path.parent_path().filename() != "samples") continue;
-    const fs::path objstm = files_.Path() / (std::to_string(n) + "-objstm.pdf");
-    const fs::path aes = files_.Path() / (std::to_string(n++) + "-aes.pdf");
-    if (Velmora::Testing::ExitsWith("qpdf --object-streams=generate " + ShellQuote(path) + " " +
-                                    ShellQuote(objstm)))
-      files.emplace_back(objstm, "");
-    if (Velmora::Testing::ExitsWith("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(path) + " " +
-                                    ShellQuote(aes)))
-      files.emplace_back(aes, "u");
-  }
-  int compared = 0, pagesCompared = 0, fieldSlots = 0;
-  for (const auto& [path, password] : files) {
-    SCOPED_TRACE(path.string());
-    int pageCount = -1;
-    const std::map<int, PageView> expected = PdfInfoPages(path, password, pageCount);
-    bool qpdfOk = false;
-    const std::vector<AnnotsView> annots = QpdfAnnots(path, password, qpdfOk);
-    if (expected.empty() || !qpdfOk) continue;
-    std::unique_ptr<Document> doc;
+// What the boxes check compared.
+struct PagesCompared {
+  int files = 0, pages = 0, fieldSlots = 0;
+};
+
+// Compares the pages of one file, opened as `doc` (nullptr when it does not open), with
+// pdfinfo's and qpdf's outputs on it.
+void ComparePages(const std::string& pdfinfo, int pdfinfoStatus, const std::string& qpdfJson, int qpdfStatus,
+                  Document* doc, PagesCompared& seen) {
+  int pageCount = -1;
+  const std::map<int, PageView> expected = PdfInfoPages(pdfinfo, pdfinfoStatus, pageCount);
+  bool qpdfOk = false;
+  const std::vector<AnnotsView> annots = QpdfAnnots(qpdfJson, qpdfStatus, qpdfOk);
+  if (expected.empty() || !qpdfOk || !doc) return;
+  const std::vector<PagePtr> pages = PagesOf(*doc);
+  // A tree that the readers repair differently (or one this walk refuses) is not compared.
+  if (pages.empty() || static_cast<int>(pages.size()) != pageCount || pages.size() != annots.size()) return;
+  ++seen.files;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    PageView got;
     try {
-      doc = OpenStore(path, password);
-    } catch (const Error&) {
+      got = ViewOf(pages[i]);
+    } catch (const Error& e) {
+      ADD_FAILURE() << Testing::DescribeError(e);
       continue;
     }
-    const std::vector<PagePtr> pages = PagesOf(*doc);
-    // A tree that the readers repair differently (or one this walk refuses) is not compared.
-    if (pages.empty() || static_cast<int>(pages.size()) != pageCount || pages.size() != annots.size())
-      continue;
-    ++compared;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      SCOPED_TRACE("page " + std::to_string(i + 1));
-      PageView got;
+    const PageView& want = expected.at(static_cast<int>(i) + 1);
+    EXPECT_TRUE(Near(got.media, want.media)) << Describe(got.media) << " vs " << Describe(want.media);
+    EXPECT_TRUE(Near(got.crop, want.crop)) << Describe(got.crop) << " vs " << Describe(want.crop);
+    EXPECT_EQ(got.rotate, want.rotate);
+    std::size_t slots = 0, fields = 0;
+    if (pages[i]->Annots.IsNotNull()) {
+      for (const auto& [field, annotation] : *pages[i]->Annots) fields += field.IsNotNull() ? 1 : 0;
+      slots = pages[i]->Annots->size();
+    }
+    EXPECT_EQ(slots, annots[i].slots);
+    EXPECT_EQ(fields, annots[i].fields);
+    seen.fieldSlots += static_cast<int>(fields);
+    ++seen.pages;
+  }
+}
+
+QUARLIN_CORPUS_CHECK_F(PagesFilesTest, BoxesRotationAndAnnotsEqualWhatPopplerAndQpdfRead, "samples", "pdfium",
+                       "data:typed") {
+  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
+  if (!Reads(file)) return;
+  PagesCompared seen;
+  {
+    SCOPED_TRACE(file.Path().string());
+    const std::string password = Testing::FixturePassword(file.Path());
+    int pdfinfoStatus = -1, qpdfStatus = -1;
+    const std::string pdfinfo = Testing::PdfInfo(file, password, &pdfinfoStatus);
+    const std::string json = Testing::QpdfJsonView(file, password, true, &qpdfStatus);
+    ComparePages(pdfinfo, pdfinfoStatus, json, qpdfStatus, Testing::SharedStore(file, password), seen);
+  }
+  // The samples also in their object-stream and AES variants (the fixtures have theirs).
+  if (file.Folder() == "samples") {
+    const fs::path objstm = files_.Path() / "objstm.pdf";
+    const fs::path aes = files_.Path() / "aes.pdf";
+    std::vector<std::pair<fs::path, std::string>> variants;
+    if (Velmora::Testing::ExitsWith("qpdf --object-streams=generate " + ShellQuote(file.Path()) + " " +
+                                    ShellQuote(objstm)))
+      variants.emplace_back(objstm, "");
+    if (Velmora::Testing::ExitsWith("qpdf --encrypt u o 128 --use-aes=y -- " + ShellQuote(file.Path()) + " " +
+                                    ShellQuote(aes)))
+      variants.emplace_back(aes, "u");
+    for (const auto& [path, password] : variants) {
+      SCOPED_TRACE(path.filename().string() + " made from " + file.Path().string());
+      int pdfinfoStatus = -1, qpdfStatus = -1;
+      const std::string pdfinfo = RunCommand(Testing::PdfInfoCommand(path, password), &pdfinfoStatus);
+      const std::string json = RunCommand(Testing::QpdfJsonViewCommand(path, password, true), &qpdfStatus);
+      std::unique_ptr<Document> doc;
       try {
-        got = ViewOf(pages[i]);
-      } catch (const Error& e) {
-        ADD_FAILURE() << Testing::DescribeError(e);
-        continue;
+        doc = OpenStore(path, password);
+      } catch (const Error&) {
       }
-      const PageView& want = expected.at(static_cast<int>(i) + 1);
-      EXPECT_TRUE(Near(got.media, want.media)) << Describe(got.media) << " vs " << Describe(want.media);
-      EXPECT_TRUE(Near(got.crop, want.crop)) << Describe(got.crop) << " vs " << Describe(want.crop);
-      EXPECT_EQ(got.rotate, want.rotate);
-      std::size_t slots = 0, fields = 0;
-      if (pages[i]->Annots.IsNotNull()) {
-        for (const auto& [field, annotation] : *pages[i]->Annots) fields += field.IsNotNull() ? 1 : 0;
-        slots = pages[i]->Annots->size();
-      }
-      EXPECT_EQ(slots, annots[i].slots);
-      EXPECT_EQ(fields, annots[i].fields);
-      fieldSlots += static_cast<int>(fields);
-      ++pagesCompared;
+      ComparePages(pdfinfo, pdfinfoStatus, json, qpdfStatus, doc.get(), seen);
     }
   }
-  if (compared == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(pagesCompared, 0);
-  EXPECT_GT(fieldSlots, 0);
+  Velmora::Testing::CorpusTally("compared", seen.files);
+  Velmora::Testing::CorpusTally("pages", seen.pages);
+  Velmora::Testing::CorpusTally("fieldSlots", seen.fieldSlots);
+}
+
+QUARLIN_CORPUS_TOTALS(PagesFilesBoxes) {
+  const char* check = "PagesFilesTest.BoxesRotationAndAnnotsEqualWhatPopplerAndQpdfRead";
+  if (totals.Get(check, "compared") == 0) GTEST_SKIP() << "corpus missing";
+  EXPECT_GT(totals.Get(check, "pages"), 0);
+  EXPECT_GT(totals.Get(check, "fieldSlots"), 0);
 }
 
 // Every page of the samples and fixtures is built, written, rebuilt and written again: the
 // two writes are equal and every key is kept (UserUnit 1 is the default left out).
-TEST_F(PagesFilesTest, EveryPageRoundTrips) {
+QUARLIN_CORPUS_CHECK_F(PagesFilesTest, EveryPageRoundTrips, "samples", "data:typed") {
   Testing::CorpusOptions options;
-  options.folders = {"samples"};
   options.defaults = {"UserUnit"};
-  const Testing::CorpusReport report = Testing::RunCorpus<Dictionary_Page>(options);
-  if (report.files == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(report.objects, 0);
+  Testing::RunCorpusFile<Dictionary_Page>(file, options);
+}
+
+QUARLIN_CORPUS_TOTALS(PagesFilesRoundTrip) {
+  EXPECT_GT(totals.Get("PagesFilesTest.EveryPageRoundTrips", "objects"), 0);
 }
 
 // ---- Document information ----
@@ -354,17 +373,13 @@ std::string Utf8(const WString& text) {
   return out;
 }
 
-// The information entries `pdfinfo -enc UTF-8 -isodates` shows, by key. A value runs on
-// over the lines that do not start a new entry.
-std::map<std::string, std::string> PdfInfoEntries(const fs::path& path, const std::string& password,
-                                                  bool& ok) {
+// The information entries `pdfinfo -enc UTF-8 -isodates` shows, by key, in `text` (the
+// output of Testing::PdfInfoCommand, which exited with `status`). A value runs on over the
+// lines that do not start a new entry.
+std::map<std::string, std::string> PdfInfoEntries(const std::string& text, int status, bool& ok) {
   static const char* const kKeys[] = {"Title",   "Subject",  "Keywords",     "Author",
                                       "Creator", "Producer", "CreationDate", "ModDate"};
   std::map<std::string, std::string> entries;
-  int status = -1;
-  const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
-  const std::string text =
-      RunCommand("pdfinfo -enc UTF-8 -isodates" + option + " " + ShellQuote(path), &status);
   ok = status == 0;
   std::string* open = nullptr;
   for (const std::string& line : Lines(text)) {
@@ -397,89 +412,95 @@ std::string IsoDate(const Date& date) {
   return text;
 }
 
-TEST_F(PagesFilesTest, InformationEqualsWhatPdfinfoShows) {
+QUARLIN_CORPUS_CHECK_F(PagesFilesTest, InformationEqualsWhatPdfinfoShows, "samples", "pdfium", "data:typed") {
   if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
-  int withInfo = 0, dates = 0;
-  for (const auto& [path, password] : FilesToRead()) {
-    SCOPED_TRACE(path.string());
-    bool ok = false;
-    const std::map<std::string, std::string> want = PdfInfoEntries(path, password, ok);
-    if (!ok) continue;
-    std::unique_ptr<Document> doc;
-    try {
-      doc = OpenStore(path, password);
-    } catch (const Error&) {
-      continue;
-    }
-    if (doc->GetInfoPtr().IsNull()) continue;
-    SwapablePtr<Dictionary_DocumentInformation> info;
-    COS::ObjectPtr source;
-    try {
-      info = doc->GetInfoPtr().Cast<Dictionary_DocumentInformation>();
-      (void)info->Title;
-      if (doc->GetInfoPtr().IsIndirect())
-        (void)doc->GetCOSObject(
-            COS::Object::NewReference(doc->GetInfoPtr().GetObjNum(), doc->GetInfoPtr().GetGenNum()), source);
-    } catch (const Error& e) {
-      // An Info entry that is no dictionary: poppler shows nothing from it either.
-      EXPECT_TRUE(want.empty()) << Testing::DescribeError(e);
-      continue;
-    }
-    // A file without Info gets the one the file layer makes, naming the library alone.
-    if (Utf8(info->Producer.Value) == GetLibraryVersion() && want.count("Producer") == 0) continue;
-    ++withInfo;
-    const std::pair<const char*, const TextString*> texts[] = {
-        {"Title", &info->Title},       {"Author", &info->Author},   {"Subject", &info->Subject},
-        {"Keywords", &info->Keywords}, {"Creator", &info->Creator}, {"Producer", &info->Producer}};
-    for (const auto& [key, text] : texts) {
-      const auto found = want.find(key);
-      // poppler shows a language mark (ESC code ESC) as it stands; here it is skipped.
-      if (found != want.end() && found->second.find('\x1B') != std::string::npos) continue;
-      EXPECT_EQ(Utf8(text->Value), found == want.end() ? "" : found->second) << key;
-    }
-    const std::pair<const char*, const SwapablePtr<Date>*> stamps[] = {{"CreationDate", &info->CreationDate},
-                                                                       {"ModDate", &info->ModDate}};
-    for (const auto& [key, date] : stamps) {
-      const auto found = want.find(key);
-      // poppler also reads a date without its "D:" prefix, which is kept here as a string;
-      // a text it cannot read as a date it shows as it is.
-      const bool isoShown = found != want.end() && found->second.size() >= 19 && found->second[4] == '-' &&
-                            found->second[10] == 'T';
-      if (date->IsNull()) {
-        const COS::ObjectPtr raw = source ? source->GetDictionary().Get(key) : nullptr;
-        const bool prefixed = raw && raw->IsString() && raw->GetText().size() >= 2 &&
-                              (raw->GetText()[0] == 'D' || raw->GetText()[0] == 'd') &&
-                              raw->GetText()[1] == ':';
-        EXPECT_FALSE(isoShown && prefixed) << key << " " << found->second;
-        continue;
-      }
-      if (!isoShown) continue;
-      ++dates;
-      EXPECT_EQ(IsoDate(**date), found->second.substr(0, 19)) << key;
-    }
+  if (!Reads(file)) return;
+  SCOPED_TRACE(file.Path().string());
+  const std::string password = Testing::FixturePassword(file.Path());
+  bool ok = false;
+  int status = -1;
+  const std::string pdfinfo = Testing::PdfInfo(file, password, &status);
+  const std::map<std::string, std::string> want = PdfInfoEntries(pdfinfo, status, ok);
+  if (!ok) return;
+  Document* doc = Testing::SharedStore(file, password);
+  if (!doc) return;
+  if (doc->GetInfoPtr().IsNull()) return;
+  SwapablePtr<Dictionary_DocumentInformation> info;
+  COS::ObjectPtr source;
+  try {
+    info = doc->GetInfoPtr().Cast<Dictionary_DocumentInformation>();
+    (void)info->Title;
+    if (doc->GetInfoPtr().IsIndirect())
+      (void)doc->GetCOSObject(
+          COS::Object::NewReference(doc->GetInfoPtr().GetObjNum(), doc->GetInfoPtr().GetGenNum()), source);
+  } catch (const Error& e) {
+    // An Info entry that is no dictionary: poppler shows nothing from it either.
+    EXPECT_TRUE(want.empty()) << Testing::DescribeError(e);
+    return;
   }
-  if (withInfo == 0) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(dates, 0);
+  // A file without Info gets the one the file layer makes, naming the library alone.
+  if (Utf8(info->Producer.Value) == GetLibraryVersion() && want.count("Producer") == 0) return;
+  Velmora::Testing::CorpusTally("withInfo");
+  const std::pair<const char*, const TextString*> texts[] = {
+      {"Title", &info->Title},       {"Author", &info->Author},   {"Subject", &info->Subject},
+      {"Keywords", &info->Keywords}, {"Creator", &info->Creator}, {"Producer", &info->Producer}};
+  for (const auto& [key, text] : texts) {
+    const auto found = want.find(key);
+    // poppler shows a language mark (ESC code ESC) as it stands; here it is skipped.
+    if (found != want.end() && found->second.find('\x1B') != std::string::npos) continue;
+    EXPECT_EQ(Utf8(text->Value), found == want.end() ? "" : found->second) << key;
+  }
+  const std::pair<const char*, const SwapablePtr<Date>*> stamps[] = {{"CreationDate", &info->CreationDate},
+                                                                     {"ModDate", &info->ModDate}};
+  for (const auto& [key, date] : stamps) {
+    const auto found = want.find(key);
+    // poppler also reads a date without its "D:" prefix, which is kept here as a string;
+    // a text it cannot read as a date it shows as it is.
+    const bool isoShown = found != want.end() && found->second.size() >= 19 && found->second[4] == '-' &&
+                          found->second[10] == 'T';
+    if (date->IsNull()) {
+      const COS::ObjectPtr raw = source ? source->GetDictionary().Get(key) : nullptr;
+      const bool prefixed = raw && raw->IsString() && raw->GetText().size() >= 2 &&
+                            (raw->GetText()[0] == 'D' || raw->GetText()[0] == 'd') &&
+                            raw->GetText()[1] == ':';
+      EXPECT_FALSE(isoShown && prefixed) << key << " " << found->second;
+      continue;
+    }
+    if (!isoShown) continue;
+    Velmora::Testing::CorpusTally("dates");
+    EXPECT_EQ(IsoDate(**date), found->second.substr(0, 19)) << key;
+  }
+}
+
+QUARLIN_CORPUS_TOTALS(PagesFilesInformation) {
+  if (totals.Get("PagesFilesTest.InformationEqualsWhatPdfinfoShows", "withInfo") == 0) GTEST_SKIP() << "corpus missing";
+  EXPECT_GT(totals.Get("PagesFilesTest.InformationEqualsWhatPdfinfoShows", "dates"), 0);
 }
 
 // ---- Widget appearances ----
 
-TEST_F(PagesFilesTest, CheckBoxesHaveOnAndOffAppearancesAndColoursReadAsQpdfShowsThem) {
+// The form exports of the corpus and of the fixtures.
+bool IsFormExport(const Velmora::Testing::CorpusFile& file) {
+  static const std::set<std::string> kSamples = {"libreoffice-form.pdf", "pdflatex-forms.pdf"};
+  return file.Folder() == "samples" ? kSamples.count(file.Name()) != 0 : file.Name() == "libreoffice-fields.pdf";
+}
+
+QUARLIN_CORPUS_CHECK_F(PagesFilesTest, CheckBoxesHaveOnAndOffAppearancesAndColoursReadAsQpdfShowsThem, "samples",
+                       "data:typed") {
+  if (!IsFormExport(file)) return;
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  const fs::path files[] = {fs::path(QUARLIN_CORPUS_DIR) / "samples" / "libreoffice-form.pdf",
-                            fs::path(QUARLIN_CORPUS_DIR) / "samples" / "pdflatex-forms.pdf",
-                            fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / "libreoffice-fields.pdf"};
   int checkBoxes = 0, colours = 0;
-  for (const fs::path& path : files) {
-    if (!fs::exists(path)) continue;
+  {
+    const fs::path& path = file.Path();
     SCOPED_TRACE(path.filename().string());
-    const Json json = JsonReader::Parse(
-        RunCommand("qpdf --json=2 --json-key=acroform --json-key=qpdf " + ShellQuote(path)));
+    const Json json = JsonReader::Parse(Velmora::Testing::CachedOracle(
+        file, "qpdf --json=2 --json-key=acroform --json-key=qpdf " + ShellQuote(path), {"qpdf"}));
     const Json* fields = json.Find("acroform") ? json.Find("acroform")->Find("fields") : nullptr;
     const Json* qpdf = json.Find("qpdf");
     ASSERT_TRUE(fields && qpdf && qpdf->items.size() == 2);
     const Json& objects = qpdf->items[1];
-    std::unique_ptr<Document> doc = OpenStore(path, "");
+    Document* doc = Testing::SharedStore(file, "");
+    ASSERT_NE(doc, nullptr) << "does not open";
     for (const Json& field : fields->items) {
       const Json* annotation = field.Find("annotation");
       const Json* widgetRef = annotation ? annotation->Find("object") : nullptr;
@@ -490,7 +511,7 @@ TEST_F(PagesFilesTest, CheckBoxesHaveOnAndOffAppearancesAndColoursReadAsQpdfShow
       ASSERT_NE(raw, nullptr);
       const std::int64_t number = std::stoll(widgetRef->text);
       SwapablePtr<Dictionary_InteractiveForm_Field> widget = GetSwapablePtr<Dictionary_InteractiveForm_Field>(
-          doc.get(), COS::Object::NewReference(number, 0), true);
+          doc, COS::Object::NewReference(number, 0), true);
       ASSERT_TRUE(widget.IsNotNull());
       // (pdflatex writes a check box whose one state is an empty dictionary: only its
       // colours are compared.)
@@ -536,9 +557,17 @@ TEST_F(PagesFilesTest, CheckBoxesHaveOnAndOffAppearancesAndColoursReadAsQpdfShow
       }
     }
   }
-  if (checkBoxes == 0) GTEST_SKIP() << "no form export found";
+  Velmora::Testing::CorpusTally("checkBoxes", checkBoxes);
+  Velmora::Testing::CorpusTally("colours", colours);
+}
+
+QUARLIN_CORPUS_TOTALS(PagesFilesCheckBoxes) {
+  const char* check = "PagesFilesTest.CheckBoxesHaveOnAndOffAppearancesAndColoursReadAsQpdfShowsThem";
+  if (totals.Get(check, "checkBoxes") == 0) GTEST_SKIP() << "no form export found";
   // The coloured check boxes come from the corpus.
-  if (std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) EXPECT_GT(colours, 0);
+  if (Velmora::Testing::HaveCorpus()) {
+    EXPECT_GT(totals.Get(check, "colours"), 0);
+  }
 }
 
 // ---- Header-only type tests ----

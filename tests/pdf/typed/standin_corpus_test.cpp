@@ -25,17 +25,18 @@
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
-using Velmora::Testing::RunCommand;
-using Velmora::Testing::ShellQuote;
 
-// Reads the files named on standard input ("path password" per line) with qpdf's library,
+// Reads the files named on standard input (one path per line) with qpdf's library,
 // writes each one's object-stream and AES copies into the folder given as argument, and
 // prints for each variant a line "= path password" followed by one line per font, page and
 // annotation (an indirect element of a page's /Annots): "number generation type subtype
@@ -117,38 +118,31 @@ void ExpectKeysKept(Document& store, const COS::ObjectPtr& reference, const COS:
 // encrypted and very large ones are left out.
 constexpr std::size_t kPdfiumStep = 6;
 
-std::vector<fs::path> FilesToCheck() {
-  const bool all = std::getenv("QUARLIN_FULL_CORPUS") != nullptr;
-  std::vector<fs::path> files;
-  std::size_t pdfium = 0;
-  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium"})) {
-    if (path.parent_path().filename() == "pdfium" && !all && pdfium++ % kPdfiumStep != 0) continue;
-    if (path.parent_path().filename() != "samples" && path.parent_path().filename() != "pdfium") continue;
-    if (!password.empty() || fs::file_size(path) > (std::uintmax_t{4} << 20)) continue;
-    files.push_back(path);
-  }
-  return files;
+bool Checks(const Velmora::Testing::CorpusFile& file) {
+  if (file.Folder() == "pdfium" && std::getenv("QUARLIN_FULL_CORPUS") == nullptr &&
+      Testing::PositionInFolder(file) % kPdfiumStep != 0)
+    return false;
+  return fs::file_size(file.Path()) <= (std::uintmax_t{4} << 20);
 }
 
-TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole) {
-  if (!HaveTool("/usr/bin/python3") ||
-      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'")) {
-    GTEST_SKIP() << "python3 with pikepdf missing";
-  }
-  const std::vector<fs::path> files = FilesToCheck();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+bool HavePikepdf() {
+  static const bool have = HaveTool("/usr/bin/python3") &&
+                           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+  return have;
+}
+
+QUARLIN_CORPUS_CHECK(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole,
+                     "samples", "pdfium") {
+  if (!HavePikepdf()) GTEST_SKIP() << "python3 with pikepdf missing";
+  if (!Checks(file)) return;
+  Velmora::Testing::CorpusTally("listed");
   QuarlinTest::ScratchFolder scratch;
-  std::string names;
-  for (const fs::path& file : files) names += file.string() + "\n";
-  Velmora::Testing::WriteFile(scratch.Path() / "files.txt", names);
-  // One run of the lister for all files: starting a process per file costs more than the check.
+  // The lister runs in the test program's one Python process, which imports pikepdf once.
   int status = 0;
   const std::string listing =
-      RunCommand("/usr/bin/python3 -c " + ShellQuote(kListScript) + " " + ShellQuote(scratch.Path()) + " < " +
-                     ShellQuote(scratch.Path() / "files.txt"),
-                 &status);
-  ASSERT_EQ(status, 0);
-  ASSERT_TRUE(Initialize(scratch.Slash()).IsEmpty());
+      Velmora::Testing::RunPython(kListScript, file.Path().string() + "\n", {scratch.Path().string()}, &status);
+  ASSERT_EQ(status, 0) << file.Path();
+  ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty());
   int checked = 0, opened = 0;
   std::unique_ptr<Document> store;
   std::string variant;
@@ -206,8 +200,15 @@ TEST(StandInCorpusTest, FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWri
   }
   store.reset();
   EXPECT_TRUE(UnInitialize().IsEmpty());
-  EXPECT_GE(opened, static_cast<int>(files.size()));
-  EXPECT_GT(checked, 0);
+  Velmora::Testing::CorpusTally("opened", opened);
+  Velmora::Testing::CorpusTally("checked", checked);
+}
+
+QUARLIN_CORPUS_TOTALS(StandInCorpus) {
+  const char* check = "StandInCorpusTest.FontsPagesAndAnnotationsAreAcceptedAsTheirTypeSaysAndWrittenBackWhole";
+  if (totals.Get(check, "listed") == 0) GTEST_SKIP() << "no corpus";
+  EXPECT_GE(totals.Get(check, "opened"), totals.Get(check, "listed"));
+  EXPECT_GT(totals.Get(check, "checked"), 0);
 }
 
 // The corpus runner of the round-trip kit on the committed fixtures alone (plain, object

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "pdf/cos/filters/ccittfax.h"
 #include "pdf/cos/filters/flate.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
 #include "tests/pdf/cos/filters/imagetestsupport.h"
+#include "tests/pdf/cos/filters/qpdfjson.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 
 namespace Velmora::Mosk::COS::Filter {
 namespace {
@@ -185,91 +191,103 @@ TEST_F(JBIG2Test, EncoderIsNotAvailable) {
                              ERR_PDF_OBJECT_DAMAGED, fn);
 }
 
+// jbig2dec run in the folder $QUARLIN_JBIG2_WORK on page.jb2 (and globals.jb2): its messages,
+// "@status <exit code>" and the PBM it wrote. The command's text is the same for every image,
+// the files' contents make the cache key.
+std::string Jbig2dec(const Testing::fs::path& work, bool globals) {
+  ::setenv("QUARLIN_JBIG2_WORK", work.c_str(), 1);
+  const std::string command = std::string("cd \"$QUARLIN_JBIG2_WORK\" && rm -f out.pbm && { jbig2dec -q -e -t pbm -o out.pbm ") +
+                              (globals ? "globals.jb2 " : "") +
+                              "page.jb2 2>&1; echo \"@status $?\"; cat out.pbm 2>/dev/null; }";
+  std::vector<Testing::fs::path> inputs = {work / "page.jb2"};
+  if (globals) inputs.push_back(work / "globals.jb2");
+  return Velmora::Testing::CachedOracle({command, inputs, {"jbig2dec"}, Velmora::Testing::StdErr::Merge});
+}
+
 // Every JBIG2 image of the corpus decodes to the bitmap the jbig2dec tool gives for it.
-TEST_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool) {
-  const Testing::fs::path folder = Testing::fs::path(QUARLIN_CORPUS_DIR) / "jbig2";
-  if (!Testing::fs::is_directory(folder)) GTEST_SKIP() << "no corpus";
+QUARLIN_CORPUS_CHECK_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool, "jbig2") {
   if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("jbig2dec")) {
     GTEST_SKIP() << "qpdf or jbig2dec missing";
   }
   int compared = 0, withGlobals = 0;
   std::vector<std::string> failures;
-  for (const auto& entry : Testing::fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".pdf") continue;
-    Testing::ScratchFolder work;
-    Testing::QpdfObjects objects(entry.path(), work.Path());
-    for (const auto& [number, stream] : objects.Images("JBIG2Decode")) {
-      const std::string where = entry.path().filename().string() + " object " + std::to_string(number);
-      const ObjectPtr params = Testing::DecodeParms(stream);
-      const std::string page = Std(stream->GetStreamData());
-      std::string globals;
-      if (params && params->GetDictionary().Contains("JBIG2Globals")) {
-        ObjectPtr g = objects.ReadIndirectObject(*params->GetDictionary().Get("JBIG2Globals"));
-        if (!g->IsStream()) continue;
-        const std::string out = (work.Path() / "globals.jb2").string();
-        if (!Testing::ExitsWith(
-                "qpdf --show-object=" +
-                    std::to_string(params->GetDictionary().Get("JBIG2Globals")->GetObjectNumber()) +
-                    " --filtered-stream-data " + Testing::ShellQuote(entry.path().string()) + " > " +
-                    Testing::ShellQuote(out),
-                {0, 3})) {
-          continue;
-        }
-        globals = Testing::ReadFile(out);
-      }
-      std::ofstream(work.Path() / "page.jb2", std::ios::binary) << page;
-      std::ofstream(work.Path() / "empty.jb2", std::ios::binary) << "";
-      const std::string pbm = (work.Path() / "out.pbm").string();
-      std::string command = "jbig2dec -q -e -t pbm -o " + Testing::ShellQuote(pbm) + " ";
-      if (!globals.empty()) command += Testing::ShellQuote((work.Path() / "globals.jb2").string()) + " ";
-      command += Testing::ShellQuote((work.Path() / "page.jb2").string());
-      Testing::Pnm expected;
+  Testing::ScratchFolder work;
+  Testing::QpdfRawObjects objects(Testing::QpdfJsonOf(file, "none"));
+  for (const auto& [number, stream] : objects.Images("JBIG2Decode")) {
+    const std::string where = file.Name() + " object " + std::to_string(number);
+    const ObjectPtr params = Testing::DecodeParms(stream);
+    const std::string page = Std(stream->GetStreamData());
+    std::string globals;
+    if (params && params->GetDictionary().Contains("JBIG2Globals")) {
+      ObjectPtr g = objects.ReadIndirectObject(*params->GetDictionary().Get("JBIG2Globals"));
+      if (!g->IsStream()) continue;
       int status = -1;
-      // The tool writes what it decoded of a page even after a fatal error, which is no
-      // decoding to compare with (the filter refuses a page its codec cannot complete).
-      const std::string messages =
-          Velmora::Testing::RunCommand(command, &status, Velmora::Testing::StdErr::Merge);
-      const bool complete = messages.find("FATAL") == std::string::npos;
-      const bool oracle = status == 0 && complete && Testing::ReadPnm(pbm, expected);
-
-      String data = stream->GetStreamData();
-      const DocPtr document(&objects);
-      try {
-        JBIG2Decode(data, document, params);
-      } catch (const Error& e) {
-        // The tool shares the codec's misreading of Huffman-coded text regions refined with
-        // template 0, so its bitmap of such a page is no oracle.
-        const bool misread = e.ToString().find("refines with template 0") != std::string::npos;
-        if (oracle && !misread) failures.push_back(where + ": " + e.ToString());
-        continue;
-      }
-      if (!oracle) continue;  // the tool refuses what we decode: nothing to compare with
-      const std::size_t rowBytes = (expected.width + 7) / 8;
-      if (data.size() != rowBytes * expected.height) {
-        failures.push_back(where + ": size differs");
-        continue;
-      }
-      const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF << (rowBytes * 8 - expected.width));
-      for (std::size_t i = 0; i < data.size(); ++i) {
-        std::uint8_t ours = static_cast<std::uint8_t>(~data[i]),
-                     theirs = static_cast<std::uint8_t>(expected.pixels[i]);
-        if (i % rowBytes == rowBytes - 1) {
-          ours &= lastMask;
-          theirs &= lastMask;
-        }
-        if (ours != theirs) {
-          failures.push_back(where + ": pixels differ at byte " + std::to_string(i));
-          break;
-        }
-      }
-      ++compared;
-      if (!globals.empty()) ++withGlobals;
+      globals = Velmora::Testing::CachedOracle(
+          file,
+          "qpdf --show-object=" + std::to_string(params->GetDictionary().Get("JBIG2Globals")->GetObjectNumber()) +
+              " --filtered-stream-data " + Testing::ShellQuote(file.Path().string()),
+          {"qpdf"}, &status);
+      if (status != 0 && status != 3) continue;
     }
+    std::ofstream(work.Path() / "page.jb2", std::ios::binary) << page;
+    std::ofstream(work.Path() / "globals.jb2", std::ios::binary) << globals;
+    const std::string out = Jbig2dec(work.Path(), !globals.empty());
+    const std::size_t mark = out.find("@status ");
+    ASSERT_NE(mark, std::string::npos) << where;
+    const std::size_t pbmAt = out.find('\n', mark) + 1;
+    const std::string messages = out.substr(0, mark);
+    const int status = std::atoi(out.c_str() + mark + 8);
+    std::ofstream(work.Path() / "out.pbm", std::ios::binary) << out.substr(pbmAt);
+    // The tool writes what it decoded of a page even after a fatal error, which is no
+    // decoding to compare with (the filter refuses a page its codec cannot complete).
+    const bool complete = messages.find("FATAL") == std::string::npos;
+    Testing::Pnm expected;
+    const bool oracle = status == 0 && complete && pbmAt < out.size() && Testing::ReadPnm(work.Path() / "out.pbm", expected);
+
+    String data = stream->GetStreamData();
+    const DocPtr document(&objects);
+    try {
+      JBIG2Decode(data, document, params);
+    } catch (const Error& e) {
+      // The tool shares the codec's misreading of Huffman-coded text regions refined with
+      // template 0, so its bitmap of such a page is no oracle.
+      const bool misread = e.ToString().find("refines with template 0") != std::string::npos;
+      if (oracle && !misread) failures.push_back(where + ": " + e.ToString());
+      continue;
+    }
+    if (!oracle) continue;  // the tool refuses what we decode: nothing to compare with
+    const std::size_t rowBytes = (expected.width + 7) / 8;
+    if (data.size() != rowBytes * expected.height) {
+      failures.push_back(where + ": size differs");
+      continue;
+    }
+    const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF << (rowBytes * 8 - expected.width));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      std::uint8_t ours = static_cast<std::uint8_t>(~data[i]),
+                   theirs = static_cast<std::uint8_t>(expected.pixels[i]);
+      if (i % rowBytes == rowBytes - 1) {
+        ours &= lastMask;
+        theirs &= lastMask;
+      }
+      if (ours != theirs) {
+        failures.push_back(where + ": pixels differ at byte " + std::to_string(i));
+        break;
+      }
+    }
+    ++compared;
+    if (!globals.empty()) ++withGlobals;
   }
-  EXPECT_TRUE(failures.empty()) << failures.size()
-                                << " failures, first: " << (failures.empty() ? "" : failures[0]);
-  EXPECT_GT(compared, 0);
-  EXPECT_GT(withGlobals, 0);
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  Velmora::Testing::CorpusTally("compared", compared);
+  Velmora::Testing::CorpusTally("with_globals", withGlobals);
+}
+
+QUARLIN_CORPUS_TOTALS(JBIG2Corpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("jbig2dec")) GTEST_SKIP() << "qpdf or jbig2dec missing";
+  const std::string check = "JBIG2Test.CorpusImagesDecodeLikeTheJbig2decTool";
+  EXPECT_GT(totals.Get(check, "compared"), 0);
+  EXPECT_GT(totals.Get(check, "with_globals"), 0);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "tests/pdf/cos/filters/filtertestsupport.h"
 #include "tests/pdf/cos/filters/imagetestsupport.h"
 #include "tests/pdf/cos/filters/minijson.h"
+#include "tests/pdf/cos/filters/qpdfjson.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
 
 namespace Velmora::Mosk::COS::Filter {
 namespace {
@@ -100,27 +103,36 @@ bool Decode(String& data, const ObjectPtr& filter, const ObjectPtr& parms, const
   return true;
 }
 
-// Compares every stream of `pdf` that qpdf decodes and whose filters are all ours.
-void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
-  fs::remove_all(work);
-  fs::create_directories(work);
-  const std::string common = "--json=2 --json-key=qpdf --json-stream-data=file " + ShellQuote(pdf.string());
-  if (!RunQpdf("--decode-level=none --json-stream-prefix=" + ShellQuote((work / "raw").string()) + " " +
-               common + " > " + ShellQuote((work / "raw.json").string())) ||
-      !RunQpdf("--decode-level=specialized --json-stream-prefix=" + ShellQuote((work / "dec").string()) +
-               " " + common + " > " + ShellQuote((work / "dec.json").string()))) {
-    return;  // qpdf cannot read it either
-  }
-  Json raw, dec;
+// qpdf's JSON of a committed fixture at `level`, stream data inline.
+Testing::QpdfJson FixtureJson(const fs::path& pdf, const std::string& level) {
+  Testing::QpdfJson json;
+  int status = -1;
+  const std::string out = Velmora::Testing::CachedOracle(
+      {"qpdf --json=2 --json-key=qpdf --decode-level=" + level + " --json-stream-data=inline " +
+           ShellQuote(pdf.string()),
+       {pdf},
+       {"qpdf"}},
+      &status);
+  if (status != 0 && status != 3) return json;
   try {
-    raw = Testing::JsonReader::Parse(ReadFile(work / "raw.json"));
-    dec = Testing::JsonReader::Parse(ReadFile(work / "dec.json"));
+    json.root = Testing::JsonReader::Parse(out);
+    json.ok = true;
   } catch (const std::exception& e) {
-    tally.failures.push_back(pdf.string() + ": " + e.what());
-    return;
+    json.problem = e.what();
   }
-  const Json* rawObjects = raw.Find("qpdf") ? &raw.Find("qpdf")->items.at(1) : nullptr;
-  const Json* decObjects = dec.Find("qpdf") ? &dec.Find("qpdf")->items.at(1) : nullptr;
+  return json;
+}
+
+// Compares every stream of `name` that qpdf decodes and whose filters are all ours: `raw` is
+// qpdf's JSON with no decoding, `dec` with its specialized decoding.
+void CompareWithQpdf(const std::string& name, const Testing::QpdfJson& raw, const Testing::QpdfJson& dec,
+                     Tally& tally) {
+  for (const Testing::QpdfJson* json : {&raw, &dec}) {
+    if (!json->problem.empty()) tally.failures.push_back(name + ": " + json->problem);
+  }
+  if (!raw.ok || !dec.ok) return;  // qpdf cannot read it either
+  const Json* rawObjects = raw.Objects();
+  const Json* decObjects = dec.Objects();
   if (!rawObjects || !decObjects) return;
   JsonDocument lookup{rawObjects};
   const DocPtr document(&lookup);
@@ -128,24 +140,24 @@ void CompareWithQpdf(const fs::path& pdf, const fs::path& work, Tally& tally) {
     const Json* stream = entry.Find("stream");
     const Json* decEntry = decObjects->Find(key);
     const Json* decStream = decEntry ? decEntry->Find("stream") : nullptr;
-    if (!stream || !decStream || !stream->Find("datafile") || !decStream->Find("datafile")) continue;
+    if (!stream || !decStream || !Testing::StreamDataOf(*stream) || !Testing::StreamDataOf(*decStream)) continue;
     const Json* dict = stream->Find("dict");
     const Json* filter = dict ? dict->Find("/Filter") : nullptr;
     if (!filter || decStream->Find("dict")->Find("/Filter")) continue;  // not filtered, or qpdf could not
     const Json* parms = dict->Find("/DecodeParms");
-    String data = Bytes(ReadFile(stream->Find("datafile")->text));
+    String data = Bytes(Testing::StreamBytes(*stream));
     try {
       if (!Decode(data, document.Resolve(JsonToObject(*filter)), parms ? JsonToObject(*parms) : nullptr, document,
                   tally)) {
         continue;
       }
     } catch (const Error& e) {
-      tally.failures.push_back(pdf.string() + " " + key + ": " + e.ToString());
+      tally.failures.push_back(name + " " + key + ": " + e.ToString());
       continue;
     }
     ++tally.streams;
-    if (Std(data) != ReadFile(decStream->Find("datafile")->text)) {
-      tally.failures.push_back(pdf.string() + " " + key + ": decoded bytes differ from qpdf's");
+    if (Std(data) != Testing::StreamBytes(*decStream)) {
+      tally.failures.push_back(name + " " + key + ": decoded bytes differ from qpdf's");
     }
   }
 }
@@ -169,7 +181,8 @@ class QpdfOracleTest : public ::testing::Test {
 TEST_F(QpdfOracleTest, FixtureStreamsDecodeAsQpdfDecodesThem) {
   Tally tally;
   for (const char* name : {"handmade.pdf", "objectstreams.pdf", "img2pdf.pdf", "ghostscript.pdf"}) {
-    CompareWithQpdf(fs::path(QUARLIN_TEST_DATA_DIR) / "filters" / name, work_, tally);
+    const fs::path pdf = fs::path(QUARLIN_TEST_DATA_DIR) / "filters" / name;
+    CompareWithQpdf(pdf.string(), FixtureJson(pdf, "none"), FixtureJson(pdf, "specialized"), tally);
   }
   for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
   // The fixtures hold every filter and every predictor family.
@@ -183,24 +196,20 @@ TEST_F(QpdfOracleTest, FixtureStreamsDecodeAsQpdfDecodesThem) {
 }
 
 // The shared corpus of real-world PDFs takes minutes; run it with QUARLIN_FILTER_CORPUS=1.
-TEST_F(QpdfOracleTest, CorpusStreamsDecodeAsQpdfDecodesThem) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
+QUARLIN_CORPUS_CHECK_F(QpdfOracleTest, CorpusStreamsDecodeAsQpdfDecodesThem, "samples", "pdfium", "text", "pdfminer",
+                       "qpdf", "jbig2", "encrypted") {
   if (!std::getenv("QUARLIN_FILTER_CORPUS")) GTEST_SKIP() << "set QUARLIN_FILTER_CORPUS=1 to run";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   Tally tally;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf")
-      CompareWithQpdf(entry.path(), work_, tally);
-  }
+  CompareWithQpdf(file.Path().string(), Testing::QpdfJsonOf(file, "none"), Testing::QpdfJsonOf(file, "specialized"),
+                  tally);
   // Known, deliberate differences: qpdf passes a PNG row tagged above 4 through under
   // predictor 15, where it is an error here; and it ignores predictor parameters whose rows
   // it finds unreasonably long, where they apply here.
   const std::set<std::string> expected = {"png-filters-1-column.pdf", "issue-1688b.pdf"};
-  for (const std::string& failure : tally.failures) {
-    const std::string file = fs::path(failure.substr(0, failure.find(' '))).filename().string();
-    if (!expected.count(file)) ADD_FAILURE() << failure;
+  if (!expected.count(file.Name())) {
+    for (const std::string& failure : tally.failures) ADD_FAILURE() << failure;
   }
-  std::cout << tally.streams << " streams compared\n";
+  Velmora::Testing::CorpusTally("streams", tally.streams);
 }
 
 // Our encoders' output, put into a PDF, decodes in qpdf to the original bytes.

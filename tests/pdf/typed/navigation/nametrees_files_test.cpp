@@ -2,7 +2,7 @@
 // destinations of Ghostscript, LibreOffice, hand-written and corpus files as pdfinfo lists
 // them, attachments as pdfdetach and qpdf list them, a tree holding a refused pair changed
 // and saved, slide transitions written back unchanged, and every tree node of the corpus
-// through the round-trip kit.
+// through the round-trip kit (a corpus check, one file at a time).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,8 +26,10 @@
 #include "pdf/util.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/navigation/nametreewalk.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
 #include "tests/pdf/typed/testsupport.h"
 
@@ -86,7 +88,7 @@ class NameTreesFilesTest : public ::testing::Test {
 
 // Page object numbers in page order, as qpdf finds them.
 std::map<std::int64_t, int> PageNumbers(const fs::path& path) {
-  const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=pages " + ShellQuote(path)));
+  const Json json = JsonReader::Parse(Testing::QpdfJson(path));
   std::map<std::int64_t, int> pages;
   int number = 0;
   for (const Json& page : json.Find("pages")->items)
@@ -99,7 +101,7 @@ std::map<std::int64_t, int> PageNumbers(const fs::path& path) {
 // pdfinfo's named destinations: each name with its page.
 std::set<NamedPage> PdfinfoDests(const fs::path& path) {
   std::set<NamedPage> out;
-  std::istringstream lines(RunCommand("pdfinfo -dests " + ShellQuote(path)));
+  std::istringstream lines(Testing::CachedTool("pdfinfo -dests " + ShellQuote(path), path, "pdfinfo"));
   std::string line;
   std::getline(lines, line);  // the heading
   while (std::getline(lines, line)) {
@@ -236,7 +238,7 @@ std::vector<std::string> TreeKeys(Document& doc, std::vector<std::string>* fileN
 // pdfdetach's file names, in its order.
 std::vector<std::string> PdfdetachNames(const fs::path& path) {
   std::vector<std::string> names;
-  std::istringstream lines(RunCommand("pdfdetach -list " + ShellQuote(path)));
+  std::istringstream lines(Testing::CachedTool("pdfdetach -list " + ShellQuote(path), path, "pdfdetach"));
   std::string line;
   std::getline(lines, line);  // "N embedded files"
   while (std::getline(lines, line)) {
@@ -247,8 +249,9 @@ std::vector<std::string> PdfdetachNames(const fs::path& path) {
   return names;
 }
 
-std::vector<std::string> QpdfAttachmentKeys(const fs::path& path) {
-  const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=attachments " + ShellQuote(path)));
+// qpdf's attachment keys, from its JSON of the file.
+std::vector<std::string> QpdfAttachmentKeys(const std::string& qpdfJson) {
+  const Json json = JsonReader::Parse(qpdfJson);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.Find("attachments")->members) keys.push_back(key);
   return keys;
@@ -267,7 +270,7 @@ TEST_F(NameTreesFilesTest, AttachmentNamesAreThoseQpdfAndPdfdetachList) {
     std::vector<std::string> fileNames;
     const std::vector<std::string> keys = TreeKeys(*doc, &fileNames);
     ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys, QpdfAttachmentKeys(path));
+    EXPECT_EQ(keys, QpdfAttachmentKeys(Testing::QpdfJson(path)));
     EXPECT_EQ(fileNames, PdfdetachNames(path));
   }
   if (done < 2) GTEST_SKIP() << "fixtures missing";
@@ -300,7 +303,8 @@ TEST_F(NameTreesFilesTest, ATreeWithARefusedPairIsChangedAndSaved) {
   int status = -1;
   RunCommand("qpdf --check " + ShellQuote(path), &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(QpdfAttachmentKeys(path), (std::vector<std::string>{"refused", "second.txt", "third.txt"}));
+  EXPECT_EQ(QpdfAttachmentKeys(Testing::FreshQpdfJson(path)),
+            (std::vector<std::string>{"refused", "second.txt", "third.txt"}));
   std::unique_ptr<Document> doc = OpenStore(path);
   EXPECT_EQ(TreeKeys(*doc), (std::vector<std::string>{"refused", "second.txt", "third.txt"}));
 }
@@ -390,10 +394,9 @@ TEST_F(NameTreesFilesTest, WebCaptureTreesOfARealFileAreReadAndWrittenBack) {
 
 // Every name tree node of the corpus (a dictionary with pairs keyed by strings, or with
 // Kids and string Limits) is written, rebuilt and written again to the same value.
-TEST(NameTreesRoundTripTest, TreeNodesOfTheCorpus) {
-  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+QUARLIN_CORPUS_CHECK(NameTreesRoundTripTest, TreeNodesOfTheCorpus, "samples", "pdfium", "pdfminer",
+                     "data:typed") {
   Testing::CorpusOptions options;
-  options.folders = {"samples", "pdfium", "pdfminer"};
   options.classify = [](ObjectStore*, const COS::ObjectPtr& value) {
     if (!value->IsDictionary()) return false;
     const COS::ObjectPtr names = value->GetDictionary().Get("Names");
@@ -409,9 +412,12 @@ TEST(NameTreesRoundTripTest, TreeNodesOfTheCorpus) {
     return value->GetDictionary().Contains("Kids") && limits && limits->IsArray() &&
            limits->GetArray().GetCount() == 2 && limits->GetArray().Get(0)->IsString();
   };
-  const Testing::CorpusReport report = Testing::RunCorpus<Dictionary_Name::DestinationTree>(options);
-  if (report.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(report.objects, 20);
+  Testing::RunCorpusFile<Dictionary_Name::DestinationTree>(file, options);
+}
+
+QUARLIN_CORPUS_TOTALS(NameTreesRoundTrip) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(totals.Get("NameTreesRoundTripTest.TreeNodesOfTheCorpus", "objects"), 20);
 }
 
 }  // namespace

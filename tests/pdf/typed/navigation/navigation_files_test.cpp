@@ -26,6 +26,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -92,9 +93,9 @@ struct QpdfObjects {
   }
 };
 
+// A file a test has written, read afresh.
 QpdfObjects ReadObjects(const fs::path& path, const std::string& password = "") {
-  return {JsonReader::Parse(
-      RunCommand("qpdf --json=2 --json-key=qpdf" + PasswordOption(password) + " " + ShellQuote(path)))};
+  return {JsonReader::Parse(Testing::FreshQpdfJson(path, password))};
 }
 
 std::int64_t NumberOf(const std::string& reference) { return std::stoll(reference); }
@@ -140,14 +141,12 @@ class NavigationFilesTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  // A PDF made by ps2pdf from `postscript`; empty when ps2pdf fails.
-  fs::path Ps2Pdf(const std::string& name, const std::string& postscript) {
-    const fs::path ps = files_.Path() / (name + ".ps");
-    const fs::path pdf = files_.Path() / (name + ".pdf");
-    Velmora::Testing::WriteFile(ps, postscript);
-    int status = -1;
-    RunCommand("ps2pdf " + ShellQuote(ps) + " " + ShellQuote(pdf), &status);
-    return status == 0 ? pdf : fs::path();
+  // A copy, in the scratch folder, of the fixture `name` of tests/data/navigationfiles
+  // (made by tests/fixtures/make_navigationfiles.sh), for a test to rewrite.
+  fs::path Fixture(const std::string& name) {
+    const fs::path path = files_.Path() / name;
+    fs::copy_file(fs::path(QUARLIN_TEST_DATA_DIR) / "navigationfiles" / name, path);
+    return path;
   }
 
   // Opens `path` for writing, lets `change` make objects writable, and saves.
@@ -170,10 +169,9 @@ const char* const kStyleNames[] = {"", "D", "R", "r", "A", "a"};
 
 // "index:style:prefix:start" per label, as qpdf lists them; a style the class does not
 // know lists as none.
-std::vector<std::string> LabelsOfQpdf(const fs::path& path) {
+std::vector<std::string> LabelsOfQpdf(const QpdfObjects& file) {
   std::vector<std::string> out;
-  const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=pagelabels " + ShellQuote(path)));
-  const Json* labels = json.Find("pagelabels");
+  const Json* labels = file.json.Find("pagelabels");
   if (!labels) return out;
   for (const Json& item : labels->items) {
     const Json* label = item.Find("label");
@@ -224,24 +222,17 @@ void TouchLabels(SwapablePtr<Dictionary_Catalog::PageLabelTree> node, int depth,
 }
 
 // The page-label tree as qpdf reads it, references followed.
-std::string LabelTreeText(const fs::path& path) {
-  const QpdfObjects file = ReadObjects(path);
+std::string LabelTreeText(const QpdfObjects& file) {
   const Json* catalog = file.Catalog();
   const Json* labels = catalog ? catalog->Find("/PageLabels") : nullptr;
   return labels ? Canonical(file, *labels, 4) : "";
 }
 
 TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalisedAndStable) {
-  if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
-  // Styles r, D and A, a prefix, a start of 5; a start of 1 and a style no reader knows.
-  const fs::path made =
-      Ps2Pdf("labels",
-             "%!PS\n"
-             "[ {Catalog} << /PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 5 >> 4 << /S /A /P (App-) >>"
-             " 5 << /S /D /St 1 >> 6 << /S /X /P (Z-) >> ] >> >> /PUT pdfmark\n"
-             "/Helvetica findfont 20 scalefont setfont\n"
-             "1 1 7 { pop 72 720 moveto (Page) show showpage } for\n");
-  ASSERT_FALSE(made.empty());
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // Put by Ghostscript: styles r, D and A, a prefix, a start of 5; a start of 1 and a style
+  // no reader knows.
+  const fs::path made = Fixture("labels.pdf");
   std::vector<fs::path> files = {made};
   const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "pdfium" / "page_labels.pdf";
   if (fs::exists(corpus)) {
@@ -250,7 +241,7 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
   }
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
-    const std::vector<std::string> qpdf = LabelsOfQpdf(path);
+    const std::vector<std::string> qpdf = LabelsOfQpdf(ReadObjects(path));
     ASSERT_FALSE(qpdf.empty());
     EXPECT_EQ(LabelsOf(path), qpdf);
     // Rewritten: the same labels, without starts of 1 or unknown styles, each with its Type.
@@ -260,14 +251,15 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
     };
     Rewrite(path, "", touch);
     EXPECT_TRUE(CheckedClean(path));
-    EXPECT_EQ(LabelsOfQpdf(path), qpdf);
-    const std::string tree = LabelTreeText(path);
+    const QpdfObjects rewritten = ReadObjects(path);
+    EXPECT_EQ(LabelsOfQpdf(rewritten), qpdf);
+    const std::string tree = LabelTreeText(rewritten);
     EXPECT_EQ(tree.find("/St:1,"), std::string::npos) << tree;
     EXPECT_EQ(tree.find("\"/X\""), std::string::npos) << tree;
     EXPECT_NE(tree.find("/Type:\"/PageLabel\""), std::string::npos) << tree;
     // A second rewrite changes nothing.
     Rewrite(path, "", touch);
-    EXPECT_EQ(LabelTreeText(path), tree);
+    EXPECT_EQ(LabelTreeText(ReadObjects(path)), tree);
   }
   EXPECT_EQ(LabelsOf(made),
             (std::vector<std::string>{"0:r::1", "2:D::5", "4:A:App-:1", "5:D::1", "6::Z-:1"}));
@@ -276,7 +268,8 @@ TEST_F(NavigationFilesTest, PageLabelsReadAsQpdfReadsThemAndARewriteIsNormalised
 // ---- Viewer preferences ----
 
 TEST_F(NavigationFilesTest, ViewerPreferencesPutByGhostscriptAreWrittenNormalised) {
-  if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // prefs-N.pdf holds the N-th input, put by Ghostscript's pdfmark.
   const Testing::TableCase cases[] = {
       {"<< /HideToolbar false /Direction /L2R /ViewArea /CropBox /PrintScaling /AppDefault /NumCopies 1 >>",
        "<< >>"},
@@ -291,10 +284,7 @@ TEST_F(NavigationFilesTest, ViewerPreferencesPutByGhostscriptAreWrittenNormalise
   int n = 0;
   for (const Testing::TableCase& c : cases) {
     SCOPED_TRACE(c.input);
-    const fs::path path =
-        Ps2Pdf("prefs" + std::to_string(n++), std::string("%!PS\n[ {Catalog} << /ViewerPreferences ") +
-                                                  c.input + " >> /PUT pdfmark\nshowpage\n");
-    ASSERT_FALSE(path.empty());
+    const fs::path path = Fixture("prefs-" + std::to_string(++n) + ".pdf");
     {
       std::unique_ptr<Document> doc = OpenStore(path, "");
       SwapablePtr<Dictionary_Catalog> catalog = CatalogOf(*doc);
@@ -340,8 +330,8 @@ std::vector<std::string> BeadsOfQpdf(const QpdfObjects& file, const std::string&
   return beads;
 }
 
-void ExpectThreadsAsQpdf(const fs::path& path, std::size_t threadCount, std::size_t beadCount) {
-  const QpdfObjects file = ReadObjects(path);
+void ExpectThreadsAsQpdf(const fs::path& path, const QpdfObjects& file, std::size_t threadCount,
+                         std::size_t beadCount) {
   const Json* qpdfThreads = file.Resolve(file.Catalog()->Find("/Threads"));
   ASSERT_NE(qpdfThreads, nullptr);
   std::unique_ptr<Document> doc = OpenStore(path, "");
@@ -389,28 +379,17 @@ void ExpectThreadsAsQpdf(const fs::path& path, std::size_t threadCount, std::siz
 }
 
 TEST_F(NavigationFilesTest, ThreadsFollowTheirBeadsAsQpdfDoes) {
-  if (!HaveTool("qpdf") || !HaveTool("ps2pdf")) GTEST_SKIP() << "qpdf or ps2pdf missing";
-  // Two threads of three beads each over two pages.
-  const fs::path made =
-      Ps2Pdf("articles",
-             "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
-             "[ /Title (First) /Author (A) /Rect [ 72 600 300 700 ] /Page 1 /ARTICLE pdfmark\n"
-             "[ /Title (Second) /Rect [ 300 600 540 700 ] /Page 1 /ARTICLE pdfmark\n"
-             "[ /Title (First) /Rect [ 72 400 300 500.5 ] /Page 1 /ARTICLE pdfmark\n"
-             "72 720 moveto (One) show showpage\n"
-             "[ /Title (First) /Rect [ 72 600 300 700 ] /Page 2 /ARTICLE pdfmark\n"
-             "[ /Title (Second) /Rect [ 300 400 540 500 ] /Page 2 /ARTICLE pdfmark\n"
-             "[ /Title (Second) /Rect [ 300 100 540 200 ] /Page 2 /ARTICLE pdfmark\n"
-             "72 720 moveto (Two) show showpage\n");
-  ASSERT_FALSE(made.empty());
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // Two threads of three beads each over two pages, made by Ghostscript's pdfmarks.
+  const fs::path made = Fixture("articles.pdf");
   {
     SCOPED_TRACE("ghostscript");
-    ExpectThreadsAsQpdf(made, 2, 3);
+    ExpectThreadsAsQpdf(made, ReadObjects(made), 2, 3);
   }
   const fs::path corpus = fs::path(QUARLIN_CORPUS_DIR) / "text" / "PDFBOX-3110-poems-beads-cropbox.pdf";
   if (fs::exists(corpus)) {
     SCOPED_TRACE("corpus");
-    ExpectThreadsAsQpdf(corpus, 0, 0);
+    ExpectThreadsAsQpdf(corpus, {JsonReader::Parse(Testing::QpdfJson(corpus))}, 0, 0);
   }
 }
 
@@ -437,27 +416,16 @@ COS::ObjectPtr SourceOf(Document& doc, std::int64_t objNum) {
 }
 
 TEST_F(NavigationFilesTest, WidgetsOfAWriterFormAreRewrittenNormalised) {
-  if (!HaveTool("qpdf") || !HaveTool("fix-qdf") || !HaveTool("perl"))
-    GTEST_SKIP() << "qpdf, fix-qdf or perl missing";
-  // The office suite writes no border styles or icon fits: each field gets one of three
-  // border styles, and every MK an icon fit holding the defaults.
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  // The office suite writes no border styles or icon fits: widgets.pdf is its form with
+  // each field given one of the three border styles below in turn, and every MK an icon fit
+  // holding the defaults.
   const char* const styles[][2] = {
       {"<< /S /S /W 2 >>", "<< /Type /Border /W 2 >>"},
       {"<< /W 1 /S /D /D [ 3 ] >>", "<< /Type /Border /W 1 /S /D /D [ 3 ] >>"},
       {"<< /Type /Border /S /B /X 1 >>", "<< /Type /Border /W 1 /S /B /X 1 >>"},
   };
-  const fs::path source = fs::path(QUARLIN_TEST_DATA_DIR) / "navigation" / "writer-form.pdf";
-  const fs::path dir = files_.Path();
-  const fs::path path = dir / "form.pdf";
-  int status = -1;
-  RunCommand("cd " + ShellQuote(dir) + " && qpdf --qdf --object-streams=disable " + ShellQuote(source) +
-                 " form.qdf && perl -0pi -e 'my @v = (\"" + styles[0][0] + "\", \"" + styles[1][0] +
-                 "\", \"" + styles[2][0] +
-                 "\"); my $i = 0; s{\\n(\\s*)/FT }{\"\\n$1/BS \" . $v[$i++ % 3] . \"\\n$1/FT \"}ge;"
-                 " s{/MK <<}{/MK << /IF << /SW /A /S /P /A [ 0.5 0.5 ] /FB false >>}g' form.qdf"
-                 " && fix-qdf form.qdf > form.pdf",
-             &status);
-  ASSERT_EQ(status, 0);
+  const fs::path path = Fixture("widgets.pdf");
   ASSERT_TRUE(CheckedClean(path));
 
   static const char* const kTriggers[] = {"E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI",
@@ -527,10 +495,10 @@ TEST_F(NavigationFilesTest, APortfolioRoundTripsWithItsCollectionItems) {
   for (const auto& [name, password] : std::vector<std::pair<std::string, std::string>>{
            {"portfolio.pdf", ""}, {"portfolio-objstm.pdf", ""}, {"portfolio-aes.pdf", "u"}}) {
     SCOPED_TRACE(name);
+    const fs::path source = fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / name;
     const fs::path path = files_.Path() / name;
-    fs::copy_file(fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / name, path);
-    const auto items = [&] {
-      const QpdfObjects file = ReadObjects(path, password);
+    fs::copy_file(source, path);
+    const auto items = [&](const QpdfObjects& file) {
       std::multiset<std::string> out;
       for (const auto& [key, object] : file.Objects()->members) {
         const Json* value = object.Find("value");
@@ -539,7 +507,7 @@ TEST_F(NavigationFilesTest, APortfolioRoundTripsWithItsCollectionItems) {
       }
       return out;
     };
-    const std::multiset<std::string> before = items();
+    const std::multiset<std::string> before = items({JsonReader::Parse(Testing::QpdfJson(source, password))});
     ASSERT_EQ(before.size(), 2u);
     std::int64_t collection = 0;
     Rewrite(path, password, [&](Document&, SwapablePtr<Dictionary_Catalog>& catalog) {
@@ -549,7 +517,7 @@ TEST_F(NavigationFilesTest, APortfolioRoundTripsWithItsCollectionItems) {
       EXPECT_EQ(Show(catalog->Collection->SaveSerialize()), expected);
     });
     EXPECT_TRUE(CheckedClean(path, password));
-    EXPECT_EQ(items(), before);
+    EXPECT_EQ(items(ReadObjects(path, password)), before);
     std::unique_ptr<Document> doc = OpenStore(path, password);
     EXPECT_EQ(Show(SourceOf(*doc, collection)), expected);
   }

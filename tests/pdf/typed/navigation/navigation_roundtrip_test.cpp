@@ -1,60 +1,61 @@
 // The outline, file-specification and embedded-file classes through the round-trip kit:
 // every such object of the corpus and of the typed fixtures is written, rebuilt and written
 // again to the same value, keeping every key of the source but those left out by design.
+// Corpus checks, one file at a time.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "pdf/typed/navigation/dictionaryfilespecification.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/streamfile.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/typed/roundtripkit.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
-TEST(NavigationRoundTripTest, OutlineItems) {
-  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+// The outlines of pdfLaTeX, LibreOffice and others.
+QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, OutlineItems, "samples", "data:typed") {
   Testing::CorpusOptions options;
-  options.folders = {"samples"};  // the outlines of pdfLaTeX, LibreOffice and others
   options.defaults = {"F"};  // 0 is not written
   options.classify = [](ObjectStore*, const COS::ObjectPtr& value) {
     return value->IsDictionary() && value->GetDictionary().Contains("Title") &&
            value->GetDictionary().Contains("Parent");
   };
-  const Testing::CorpusReport report = Testing::RunCorpus<Dictionary_Outline>(options);
-  if (report.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(report.objects, 20);
+  Testing::RunCorpusFile<Dictionary_Outline>(file, options);
 }
 
-// One pass over pdfium's files for both classes: opening them is the cost.
-TEST(NavigationRoundTripTest, FileSpecificationsAndEmbeddedFiles) {
-  Testing::CorpusOptions options;
-  options.folders = {"pdfium"};  // its attachment files, sound and damaged
+// Both classes in one check over pdfium's attachment files, sound and damaged; each object
+// built counts in "specifications" or "embeddedfiles".
+QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FileSpecificationsAndEmbeddedFiles, "pdfium", "data:typed") {
   const auto isSpecification = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && CheckDictionaryType(document, value, "Filespec", false, false);
   };
   const auto isFile = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsStream() && CheckDictionaryType(document, value, "EmbeddedFile", false, false);
   };
-  int specifications = 0, files = 0;
-  const Testing::CorpusReport report = Testing::RunCorpusWith(
-      options,
+  Testing::RunCorpusFileWith(
+      file, {},
       [&](ObjectStore* document, const COS::ObjectPtr& value) {
         return isSpecification(document, value) || isFile(document, value);
       },
       [&](ObjectStore* document, const COS::ObjectPtr& value) {
         if (value->IsStream()) {
-          ++files;
+          Velmora::Testing::CorpusTally("embeddedfiles");
           return Stream_File(document, value).SaveSerialize();
         }
-        ++specifications;
+        Velmora::Testing::CorpusTally("specifications");
         return Dictionary_FileSpecification(document, value).SaveSerialize();
       });
-  if (report.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(specifications, 3 * 2);  // each built twice
-  EXPECT_GT(files, 3 * 2);
+}
+
+QUARLIN_CORPUS_TOTALS(NavigationRoundTrip) {
+  if (Velmora::Testing::HaveCorpus()) {
+    EXPECT_GT(totals.Get("NavigationRoundTripTest.OutlineItems", "objects"), 20);
+  }
+  const char* const check = "NavigationRoundTripTest.FileSpecificationsAndEmbeddedFiles";
+  EXPECT_GT(totals.Get(check, "specifications"), 3 * 2);  // each built twice
+  EXPECT_GT(totals.Get(check, "embeddedfiles"), 3 * 2);
 }
 
 }  // namespace

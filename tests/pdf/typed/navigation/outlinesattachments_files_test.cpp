@@ -1,8 +1,8 @@
 // Outlines, destinations, file specifications and embedded files on real files, with
 // qpdf and poppler as oracles: outline trees as qpdf reads them, every destination array
-// of the corpus written back in its normal form, attachments extracted byte for byte as
-// pdfdetach extracts them, a new attachment saved, and short-form file specifications
-// kept through a save.
+// of the corpus written back in its normal form (a corpus check, one file at a time),
+// attachments extracted byte for byte as pdfdetach extracts them, a new attachment saved,
+// and short-form file specifications kept through a save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,7 +30,9 @@
 #include "pdf/util.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/filters/minijson.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
 #include "tests/pdf/typed/testsupport.h"
 
@@ -41,7 +43,6 @@ namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
 using COS::Filter::Testing::JsonReader;
 using Velmora::Testing::HaveTool;
-using Velmora::Testing::ReadFile;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
@@ -133,7 +134,7 @@ TEST_F(OutlinesAttachmentsFilesTest, OutlinesWalkAsQpdfWalksThem) {
     if (!fs::exists(path)) continue;
     ++done;
     SCOPED_TRACE(path.filename().string());
-    const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=outlines " + ShellQuote(path)));
+    const Json json = JsonReader::Parse(Testing::QpdfJson(path));
     ASSERT_NE(json.Find("outlines"), nullptr);
     std::unique_ptr<Document> doc = OpenStore(path);
     SwapablePtr<Dictionary_Catalog> catalog = CatalogOf(*doc);
@@ -234,43 +235,51 @@ std::string CompareNormalised(const COS::ObjectPtr& source, const COS::ObjectPtr
   return "";
 }
 
-TEST_F(OutlinesAttachmentsFilesTest, EveryDestinationArrayOfTheCorpusIsWrittenBackInItsNormalForm) {
-  int files = 0, arrays = 0, malformed = 0;
-  for (const auto& [path, password] :
-       Testing::CorpusFiles({"samples", "pdfium", "pdfminer", "qpdf", "text", "jbig2", "encrypted"})) {
-    std::unique_ptr<Document> doc;
+// The corpus runner's files: every folder of the corpus and the typed fixtures, whose AES
+// variants take the user password "u".
+QUARLIN_CORPUS_CHECK_F(OutlinesAttachmentsFilesTest,
+                       EveryDestinationArrayOfTheCorpusIsWrittenBackInItsNormalForm, "samples", "pdfium",
+                       "pdfminer", "qpdf", "text", "jbig2", "encrypted", "data:typed") {
+  const std::string stem = file.Path().stem().string();
+  const bool aes = stem.size() > 4 && stem.compare(stem.size() - 4, 4, "-aes") == 0;
+  std::unique_ptr<Document> doc;
+  try {
+    doc = OpenStore(file.Path(), aes ? "u" : "");
+  } catch (const Error&) {
+    return;
+  }
+  Velmora::Testing::CorpusTally("opened");
+  std::vector<COS::ObjectPtr> found;
+  for (std::size_t i = 0; i < doc->GetObjectCount(); ++i) {
+    const Memory::ObjRep* rep = doc->GetTableEntry(i).GetRep();
+    COS::ObjectPtr value;
+    if (!doc->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), value).IsEmpty()) continue;
+    CollectDestinations(*doc, value, 0, found);
+  }
+  for (const COS::ObjectPtr& source : found) {
+    const std::string where = file.Name() + ": " + Testing::Show(source);
     try {
-      doc = OpenStore(path, password);
-    } catch (const Error&) {
-      continue;
-    }
-    ++files;
-    std::vector<COS::ObjectPtr> found;
-    for (std::size_t i = 0; i < doc->GetObjectCount(); ++i) {
-      const Memory::ObjRep* rep = doc->GetTableEntry(i).GetRep();
-      COS::ObjectPtr value;
-      if (!doc->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), value).IsEmpty()) continue;
-      CollectDestinations(*doc, value, 0, found);
-    }
-    for (const COS::ObjectPtr& source : found) {
-      const std::string where = path.filename().string() + ": " + Testing::Show(source);
-      try {
-        const Destination destination(doc.get(), source);
-        ++arrays;
-        EXPECT_EQ(CompareNormalised(source, destination.SaveSerialize()), "") << where;
-      } catch (const Error& e) {
-        // Only the destination's own refusals of a malformed array.
-        const std::string function = e.GetFunction();
-        EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX) << where;
-        EXPECT_TRUE(function == "Velmora::Mosk::Sarn::Destination::Destination" ||
-                    function == "Velmora::Mosk::Sarn::GetInteger")
-            << where << " " << function;
-        ++malformed;
-      }
+      const Destination destination(doc.get(), source);
+      Velmora::Testing::CorpusTally("arrays");
+      EXPECT_EQ(CompareNormalised(source, destination.SaveSerialize()), "") << where;
+    } catch (const Error& e) {
+      // Only the destination's own refusals of a malformed array.
+      const std::string function = e.GetFunction();
+      EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX) << where;
+      EXPECT_TRUE(function == "Velmora::Mosk::Sarn::Destination::Destination" ||
+                  function == "Velmora::Mosk::Sarn::GetInteger")
+          << where << " " << function;
+      Velmora::Testing::CorpusTally("malformed");
     }
   }
-  if (files == 0 || !std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "corpus missing";
-  EXPECT_GT(arrays, 1000) << malformed << " malformed";  // 2132 in 1028 files
+}
+
+QUARLIN_CORPUS_TOTALS(EveryDestinationArrayOfTheCorpus) {
+  const char* const check =
+      "OutlinesAttachmentsFilesTest.EveryDestinationArrayOfTheCorpusIsWrittenBackInItsNormalForm";
+  if (totals.Get(check, "opened") == 0 || !Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "corpus missing";
+  // 2132 in 1028 files
+  EXPECT_GT(totals.Get(check, "arrays"), 1000) << totals.Get(check, "malformed") << " malformed";
 }
 
 // ---- Attachments ----
@@ -306,10 +315,14 @@ std::string NameOf(const Dictionary_FileSpecification& spec) {
   return spec.F.IsNotNull() ? ToStdString(spec.F->Value) : std::string();
 }
 
-// pdfdetach's attachments by name: the bytes it saves for each.
-std::map<std::string, std::string> Detached(const fs::path& path, const fs::path& dir) {
+// pdfdetach's attachments by name: the bytes it saves for each. A file that does not change
+// while the tests run is read through the oracle cache.
+std::map<std::string, std::string> Detached(const fs::path& path, bool cached) {
+  const auto run = [&](const std::string& command) {
+    return cached ? Testing::CachedTool(command, path, "pdfdetach") : RunCommand(command);
+  };
   std::map<std::string, std::string> files;
-  const std::string list = RunCommand("pdfdetach -list " + ShellQuote(path));
+  const std::string list = run("pdfdetach -list " + ShellQuote(path));
   std::size_t start = list.find('\n');
   while (start != std::string::npos && start + 1 < list.size()) {
     const std::size_t end = list.find('\n', start + 1);
@@ -318,9 +331,7 @@ std::map<std::string, std::string> Detached(const fs::path& path, const fs::path
     const std::size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
     const std::string index = line.substr(0, colon);
-    const fs::path saved = dir / ("detached-" + index);
-    RunCommand("pdfdetach -save " + index + " -o " + ShellQuote(saved) + " " + ShellQuote(path));
-    files[line.substr(colon + 2)] = ReadFile(saved);
+    files[line.substr(colon + 2)] = run("pdfdetach -save " + index + " -o /dev/stdout " + ShellQuote(path));
   }
   return files;
 }
@@ -333,7 +344,7 @@ TEST_F(OutlinesAttachmentsFilesTest, EmbeddedFilesHoldTheBytesPdfdetachSaves) {
     if (!fs::exists(path)) continue;
     ++done;
     SCOPED_TRACE(path.filename().string());
-    const std::map<std::string, std::string> expected = Detached(path, files_.Path());
+    const std::map<std::string, std::string> expected = Detached(path, true);
     ASSERT_FALSE(expected.empty());
     std::unique_ptr<Document> doc = OpenStore(path);
     const std::vector<FileSpecPtr> specs = EmbeddedFiles(*doc);
@@ -382,7 +393,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
   int status = -1;
   RunCommand("qpdf --check " + ShellQuote(path), &status);
   EXPECT_EQ(status, 0);
-  const std::map<std::string, std::string> detached = Detached(path, files_.Path());
+  const std::map<std::string, std::string> detached = Detached(path, false);
   ASSERT_TRUE(detached.count("added.bin"));
   EXPECT_EQ(detached.at("added.bin"), bytes);
   EXPECT_EQ(detached.size(), 3u);
@@ -402,9 +413,8 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
 
 // What qpdf shows of the fixture's file specifications: every string object, and the /F of
 // every action and the /FS of every annotation, by object.
-std::string ObjectsOf(const fs::path& path, const std::string& password) {
-  const std::string option = password.empty() ? "" : " --password=" + password;
-  const Json json = JsonReader::Parse(RunCommand("qpdf --json=2 --json-key=qpdf" + option + " " + ShellQuote(path)));
+std::string ObjectsOf(const std::string& qpdfJson) {
+  const Json json = JsonReader::Parse(qpdfJson);
   std::string out;
   for (const auto& [object, entry] : json.Find("qpdf")->items[1].members) {
     const Json* value = entry.Find("value");
@@ -424,7 +434,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHold
     SCOPED_TRACE(name);
     const fs::path path = files_.Path() / name;
     fs::copy_file(Fixture(name.c_str()), path);
-    const std::string before = ObjectsOf(path, password);
+    const std::string before = ObjectsOf(Testing::QpdfJson(Fixture(name.c_str()), password));
     ASSERT_NE(before.find("u:other.pdf"), std::string::npos) << before;
     {
       std::unique_ptr<Document> doc = OpenStore(path, password, false);
@@ -459,7 +469,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHold
                    ShellQuote(path),
                &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ObjectsOf(path, password), before);
+    EXPECT_EQ(ObjectsOf(Testing::FreshQpdfJson(path, password)), before);
   }
 }
 

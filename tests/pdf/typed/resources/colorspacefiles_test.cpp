@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,7 +22,11 @@
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/typed/testsupport.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -33,7 +38,6 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kFixtures = fs::path(QUARLIN_SOURCE_DIR) / "tests/data/typed/colorspaces";
-const fs::path kCorpus = fs::path(QUARLIN_SOURCE_DIR) / "../shared/corpus";
 
 constexpr const char* kFamilyNames[] = {"DeviceGray", "DeviceRGB",  "DeviceCMYK", "CalGray",
                                         "CalRGB",     "Lab",        "ICCBased",   "Indexed",
@@ -68,7 +72,7 @@ std::string Canonical(const std::string& name) {
 
 // What qpdf shows of each indirect object: "cs <family>" for a name or an array that starts
 // with a name, "fn <type>" for a dictionary or stream with a FunctionType.
-std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf, const std::string& qpdfOptions) {
+std::map<std::int64_t, std::string> QpdfView(const std::string& qpdfJson) {
   static constexpr const char* kScript =
       "import json,sys\n"
       "d=json.load(sys.stdin)\n"
@@ -83,8 +87,7 @@ std::map<std::int64_t, std::string> QpdfView(const fs::path& pdf, const std::str
       "  elif isinstance(val,dict) and isinstance(val.get('/FunctionType'),int):\n"
       "    print(n,'fn',val['/FunctionType'])\n";
   std::map<std::int64_t, std::string> view;
-  std::istringstream lines(RunCommand("qpdf" + qpdfOptions + " --json=2 --json-key=qpdf " + ShellQuote(pdf) +
-                                      " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kScript)));
+  std::istringstream lines(Velmora::Testing::RunPython(kScript, qpdfJson));
   std::int64_t number;
   std::string kind, value;
   while (lines >> number >> kind >> value) view[number] = kind + " " + value;
@@ -186,9 +189,11 @@ struct Seen {
 // Checks one file, noting what it met in `seen`.
 class FileChecker {
  public:
-  // `qpdfOptions` go to every qpdf call (a password).
-  FileChecker(const fs::path& pdf, Document& doc, Seen& seen, std::string qpdfOptions)
-      : pdf_(pdf), doc_(doc), met_(seen), qpdfOptions_(std::move(qpdfOptions)) {}
+  // `qpdfOptions` go to every qpdf call (a password); `qpdfJson` answers qpdf's full JSON
+  // view of the file, asked for when an indirect object is first compared.
+  FileChecker(const fs::path& pdf, Document& doc, Seen& seen, std::string qpdfOptions,
+              std::function<std::string()> qpdfJson)
+      : pdf_(pdf), doc_(doc), met_(seen), qpdfOptions_(std::move(qpdfOptions)), qpdfJson_(std::move(qpdfJson)) {}
 
   void Space(const SwapablePtr<ColorSpace>& space, const COS::ObjectPtr& source, int depth) {
     if (space.IsNull() || depth > 8 || !seen_.insert(space.GetRep()).second) return;
@@ -250,8 +255,11 @@ class FileChecker {
     EXPECT_EQ(MissingKeys(function, first, {"Order"}), "") << pdf_ << " " << Describe(function, source);
     if (loaded->FunctionType == Sarn::Function::kSampled && function.IsIndirect()) {
       ++met_.sampledCompared;
-      EXPECT_EQ(RunCommand("qpdf" + qpdfOptions_ + " --show-object=" + std::to_string(function.GetObjNum()) +
-                           " --filtered-stream-data " + ShellQuote(pdf_)),
+      EXPECT_EQ(Velmora::Testing::CachedOracle({"qpdf" + qpdfOptions_ + " --show-object=" +
+                                                    std::to_string(function.GetObjNum()) +
+                                                    " --filtered-stream-data " + ShellQuote(pdf_),
+                                                {pdf_},
+                                                {"qpdf"}}),
                 ToStdString(loaded->Data))
           << pdf_ << " " << Describe(function, source);
     }
@@ -301,7 +309,7 @@ class FileChecker {
   std::string Expected(const Memory::SwapablePtrBase& pointer, const COS::ObjectPtr& source,
                        const char* kind) {
     if (pointer.IsIndirect()) {
-      if (view_.empty()) view_ = QpdfView(pdf_, qpdfOptions_);
+      if (view_.empty()) view_ = QpdfView(qpdfJson_());
       const auto it = view_.find(pointer.GetObjNum());
       return it == view_.end() ? std::string(kind) + " (qpdf shows no such object)" : it->second;
     }
@@ -319,18 +327,19 @@ class FileChecker {
   Document& doc_;
   Seen& met_;
   std::string qpdfOptions_;
+  std::function<std::string()> qpdfJson_;
   std::set<const Memory::ObjRep*> seen_;
   std::map<std::int64_t, std::string> view_;
 };
 
 class ColorSpaceFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  // Checks every file of `folder` (and, with `variants`, a copy of each with its objects in
-  // object streams and one encrypted with AES), noting what they held in `seen`.
-  void CheckFolder(const fs::path& folder, Seen& seen, bool variants = false) {
+  // Checks every fixture of `folder` and a copy of each with its objects in object streams
+  // and one encrypted with AES, noting what they held in `seen`.
+  void CheckFixtures(const fs::path& folder, Seen& seen) {
     if (!fs::exists(folder)) GTEST_SKIP() << folder << " is absent";
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     std::vector<fs::path> files;
@@ -338,7 +347,7 @@ class ColorSpaceFilesTest : public ::testing::Test {
       if (entry.path().extension() == ".pdf") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::set<fs::path> encrypted;
-    if (variants) {
+    {
       for (std::size_t i = 0, n = files.size(); i < n; ++i) {
         const fs::path packed = fs::path(scratch_.Slash()) / ("objstm-" + files[i].filename().string());
         RunCommand("qpdf --object-streams=generate " + ShellQuote(files[i]) + " " + ShellQuote(packed));
@@ -357,46 +366,63 @@ class ColorSpaceFilesTest : public ::testing::Test {
         doc = std::make_unique<Document>(std::make_shared<IO::File>(pdf.string(), false, true), handler,
                                          nullptr, 0);
       } catch (const Error& e) {
-        // Encrypted or beyond repair: not this test's business in the corpus. The fixtures
-        // and their copies must open.
-        if (variants) ADD_FAILURE() << pdf << " does not open: " << e.ToString();
+        // The fixtures and their copies must open.
+        ADD_FAILURE() << pdf << " does not open: " << e.ToString();
         continue;
       }
-      if (doc->GetCatalogPtr().IsNull() || !doc->GetFileStructure()) continue;
-      ResourceWalker walker(*doc->GetFileStructure());
-      const COS::ObjectPtr root =
-          COS::Object::NewReference(doc->GetCatalogPtr().GetObjNum(), doc->GetCatalogPtr().GetGenNum());
-      COS::ObjectPtr catalog;
+      const std::string password = encrypted.count(pdf) ? "u" : "";
+      CheckFile(pdf, *doc, seen, password.empty() ? "" : " --password=u",
+                [&] { return Testing::QpdfJsonView(pdf, password, false); });
+    }
+  }
+
+  // Checks one file of the corpus (encrypted or beyond repair: not this test's business).
+  void CheckCorpusFile(const Velmora::Testing::CorpusFile& file) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    Document* doc = Testing::SharedStore(file, "");
+    if (!doc) return;
+    Seen seen;
+    CheckFile(file.Path(), *doc, seen, "", [&] { return Testing::QpdfJsonView(file, "", false); });
+  }
+
+  // Checks the colour spaces and functions of one opened file.
+  void CheckFile(const fs::path& pdf, Document& opened, Seen& seen, const std::string& qpdfOptions,
+                 std::function<std::string()> qpdfJson) {
+    Document* doc = &opened;
+    if (doc->GetCatalogPtr().IsNull() || !doc->GetFileStructure()) return;
+    ResourceWalker walker(*doc->GetFileStructure());
+    const COS::ObjectPtr root =
+        COS::Object::NewReference(doc->GetCatalogPtr().GetObjNum(), doc->GetCatalogPtr().GetGenNum());
+    COS::ObjectPtr catalog;
+    try {
+      catalog = doc->GetFileStructure()->ReadIndirectObject(root);
+    } catch (const Error&) {
+      return;
+    }
+    if (!catalog || !catalog->IsDictionary()) return;
+    walker.Pages(catalog->GetDictionary().Get("Pages"));
+    FileChecker checker(pdf, *doc, seen, qpdfOptions, std::move(qpdfJson));
+    for (const COS::ObjectPtr& value : walker.spaces) {
+      SwapablePtr<ColorSpace> space;
       try {
-        catalog = doc->GetFileStructure()->ReadIndirectObject(root);
-      } catch (const Error&) {
-        continue;
+        space = GetSwapablePtr<ColorSpace>(doc, value, false);
+      } catch (const Error& e) {
+        if (!ExpectedRefusal(pdf, e))
+          ADD_FAILURE() << pdf << ": colour space " << Show(value).substr(0, 200)
+                        << " refused: " << e.ToString();
       }
-      if (!catalog || !catalog->IsDictionary()) continue;
-      walker.Pages(catalog->GetDictionary().Get("Pages"));
-      FileChecker checker(pdf, *doc, seen, encrypted.count(pdf) ? " --password=u" : "");
-      for (const COS::ObjectPtr& value : walker.spaces) {
-        SwapablePtr<ColorSpace> space;
-        try {
-          space = GetSwapablePtr<ColorSpace>(doc.get(), value, false);
-        } catch (const Error& e) {
-          if (!ExpectedRefusal(pdf, e))
-            ADD_FAILURE() << pdf << ": colour space " << Show(value).substr(0, 200)
-                          << " refused: " << e.ToString();
-        }
-        checker.Space(space, value, 0);
+      checker.Space(space, value, 0);
+    }
+    for (const COS::ObjectPtr& value : walker.functions) {
+      SwapablePtr<Function> function;
+      try {
+        function = GetSwapablePtr<Function>(doc, value, false);
+      } catch (const Error& e) {
+        if (!ExpectedRefusal(pdf, e))
+          ADD_FAILURE() << pdf << ": function " << Show(value).substr(0, 200)
+                        << " refused: " << e.ToString();
       }
-      for (const COS::ObjectPtr& value : walker.functions) {
-        SwapablePtr<Function> function;
-        try {
-          function = GetSwapablePtr<Function>(doc.get(), value, false);
-        } catch (const Error& e) {
-          if (!ExpectedRefusal(pdf, e))
-            ADD_FAILURE() << pdf << ": function " << Show(value).substr(0, 200)
-                          << " refused: " << e.ToString();
-        }
-        checker.Function(function, value, 0);
-      }
+      checker.Function(function, value, 0);
     }
   }
 
@@ -406,7 +432,7 @@ class ColorSpaceFilesTest : public ::testing::Test {
 TEST_F(ColorSpaceFilesTest, GeneratedFixtures) {
   Seen seen;
   seen.allValid = true;
-  CheckFolder(kFixtures, seen, true);
+  CheckFixtures(kFixtures, seen);
   if (HasFatalFailure() || IsSkipped()) return;
   // The fixtures were made to hold every family and function type.
   EXPECT_EQ(seen.families, (std::set<std::string>(std::begin(kFamilyNames), std::end(kFamilyNames))));
@@ -415,15 +441,9 @@ TEST_F(ColorSpaceFilesTest, GeneratedFixtures) {
   EXPECT_GE(seen.profiles, 4);
 }
 
-TEST_F(ColorSpaceFilesTest, CorpusPdfminer) {
-  Seen seen;
-  CheckFolder(kCorpus / "pdfminer", seen);
-}
+QUARLIN_CORPUS_CHECK_F(ColorSpaceFilesTest, CorpusPdfminer, "pdfminer") { CheckCorpusFile(file); }
 
-TEST_F(ColorSpaceFilesTest, CorpusPdfium) {
-  Seen seen;
-  CheckFolder(kCorpus / "pdfium", seen);
-}
+QUARLIN_CORPUS_CHECK_F(ColorSpaceFilesTest, CorpusPdfium, "pdfium") { CheckCorpusFile(file); }
 
 }  // namespace
 }  // namespace Velmora::Mosk::Sarn

@@ -2,7 +2,8 @@
 // exports and in ps2pdf output is read through the typed classes, and its name, type,
 // whether its program is embedded and whether it has a ToUnicode map agree with pdffonts'
 // columns. The same walk checks what must survive writing: CID widths, encodings' code-to-
-// name maps, and the byte order of Type 3 glyph procedures.
+// name maps, and the byte order of Type 3 glyph procedures. The corpus files are corpus
+// checks, one file at a time; pdffonts' listings of them come from the oracle cache.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +23,17 @@
 #include "pdf/typed/startup.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/fonts/pdffontsoracle.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
 namespace fs = std::filesystem;
+using Velmora::Testing::CachedOracle;
+using Velmora::Testing::CorpusFile;
+using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::ReadFile;
 using Velmora::Testing::RunCommand;
@@ -170,16 +177,22 @@ class FontsCorpusTest : public ::testing::Test {
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
   // Checks every font pdffonts lists in `pdf`; falls back to a decrypted copy when the
-  // file does not open as it is.
-  void CheckFile(const fs::path& pdf) {
+  // file does not open as it is. A corpus file's listings come from the oracle cache.
+  void CheckFile(const fs::path& pdf, const CorpusFile* corpus = nullptr) {
     fs::path file = pdf;
     std::unique_ptr<Document> doc;
+    std::string listing;
     try {
       doc = std::make_unique<Document>(std::make_shared<IO::File>(file.string(), false, true), nullptr,
                                        nullptr, 0);
+      listing = corpus ? Velmora::Testing::PdfFontsListing(*corpus)
+                       : RunCommand(Velmora::Testing::PdfFontsCommand(file));
     } catch (const Error&) {
       file = scratch_ / "decrypted.pdf";
-      RunCommand("qpdf --decrypt " + ShellQuote(pdf) + " " + ShellQuote(file));
+      if (corpus)
+        WriteFile(file, CachedOracle(*corpus, "qpdf --decrypt " + ShellQuote(pdf) + " -", {"qpdf"}));
+      else
+        RunCommand("qpdf --decrypt " + ShellQuote(pdf) + " " + ShellQuote(file));
       try {
         doc = std::make_unique<Document>(std::make_shared<IO::File>(file.string(), false, true), nullptr,
                                          nullptr, 0);
@@ -187,8 +200,15 @@ class FontsCorpusTest : public ::testing::Test {
         ++unopened;
         return;
       }
+      // qpdf numbers the objects of its output alike on every run, so that the cached
+      // listing of a decrypted copy of the corpus file fits the copy made here.
+      listing = corpus ? CachedOracle(*corpus,
+                                      "copy=$(mktemp) && qpdf --decrypt " + ShellQuote(pdf) +
+                                          " \"$copy\"; pdffonts \"$copy\"; rm -f \"$copy\"",
+                                      {"qpdf", "pdffonts"})
+                       : RunCommand(Velmora::Testing::PdfFontsCommand(file));
     }
-    for (const FontRow& expected : ParsePdfFonts(RunCommand("pdffonts " + ShellQuote(file)))) {
+    for (const FontRow& expected : ParsePdfFonts(listing)) {
       // Direct font dictionaries (no object number), and objects the file layer cannot
       // read at all (an error, or null when lenient reading gives up on them), are not the
       // typed classes' concern.
@@ -255,79 +275,38 @@ class FontsCorpusTest : public ::testing::Test {
   int unreadable = 0;
 };
 
-TEST_F(FontsCorpusTest, CorpusFontsAgreeWithPdfFonts) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+QUARLIN_CORPUS_CHECK_F(FontsCorpusTest, CorpusFontsAgreeWithPdfFonts, "text", "pdfminer", "samples", "pdfium") {
   if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
-  std::vector<fs::path> files;
-  for (const char* folder : {"text", "pdfminer", "samples", "pdfium"}) {
-    if (!fs::exists(corpus / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus / folder)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) CheckFile(file);
+  CheckFile(file.Path(), &file);
   Report();
-  EXPECT_GT(fonts, 400);
-  EXPECT_GT(cidFonts, 20);
-  EXPECT_GT(encodings, 20);
-  RecordProperty("unopened", unopened);
-  RecordProperty("unreadable", unreadable);
+  CorpusTally("fonts", fonts);
+  CorpusTally("cidFonts", cidFonts);
+  CorpusTally("encodings", encodings);
+  CorpusTally("unopened", unopened);
+  CorpusTally("unreadable", unreadable);
+}
+
+QUARLIN_CORPUS_TOTALS(FontsCorpus) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+  const std::string check = "FontsCorpusTest.CorpusFontsAgreeWithPdfFonts";
+  EXPECT_GT(totals.Get(check, "fonts"), 400);
+  EXPECT_GT(totals.Get(check, "cidFonts"), 20);
+  EXPECT_GT(totals.Get(check, "encodings"), 20);
+  ::testing::Test::RecordProperty("unopened", static_cast<int>(totals.Get(check, "unopened")));
+  ::testing::Test::RecordProperty("unreadable", static_cast<int>(totals.Get(check, "unreadable")));
 }
 
 TEST_F(FontsCorpusTest, GeneratedFontsAgreeWithPdfFonts) {
-  if (!HaveTool("pdffonts") || !HaveTool("ps2pdf") || !HaveTool("soffice"))
-    GTEST_SKIP() << "pdffonts, ps2pdf or soffice is not installed";
-  // PostScript drawing with two URW fonts (embedded as Type 1C) and a Type 3 font of its own.
-  WriteFile(
-      scratch_ / "shapes.ps",
-      "%!PS\n/Times-Roman findfont 14 scalefont setfont 72 700 moveto (Type 1 text.) show\n"
-      "/Helvetica-Bold findfont 12 scalefont setfont 72 680 moveto (Bold sans.) show\n"
-      "8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def\n"
-      "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for\n"
-      "Encoding 65 /box put Encoding 66 /tri put /CharProcs 3 dict def CharProcs begin\n"
-      "/.notdef { } def /box { 0 0 moveto 800 0 lineto 800 800 lineto 0 800 lineto closepath fill } def\n"
-      "/tri { 0 0 moveto 800 0 lineto 400 800 lineto closepath fill } def end\n"
-      "/BuildGlyph { 1000 0 0 0 1000 1000 setcachedevice exch /CharProcs get exch 2 copy known not\n"
-      "  { pop /.notdef } if get exec } def\n"
-      "/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def\n"
-      "currentdict end /Shapes exch definefont pop /Shapes findfont 20 scalefont setfont\n"
-      "72 640 moveto (ABBA) show showpage\n");
-  RunCommand("cd " + ShellQuote(scratch_.Path()) + " && ps2pdf -dPDFSETTINGS=/prepress shapes.ps shapes.pdf");
-  ASSERT_TRUE(fs::exists(scratch_ / "shapes.pdf"));
-
-  // Office exports: Latin text gives a subset TrueType font, Chinese text one of the CJK font.
-  auto document = [](const char* font, const char* text) {
-    return std::string(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
-               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-               "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-               "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-               "office:version=\"1.2\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:font-face-decls>"
-               "<style:font-face style:name=\"F\" svg:font-family=\"'") +
-           font +
-           "'\"/></office:font-face-decls><office:automatic-styles><style:style style:name=\"P1\" "
-           "style:family=\"paragraph\"><style:text-properties style:font-name=\"F\" "
-           "style:font-name-asian=\"F\"/>"
-           "</style:style></office:automatic-styles><office:body><office:text><text:p "
-           "text:style-name=\"P1\">" +
-           text + "</text:p></office:text></office:body></office:document>\n";
-  };
-  WriteFile(scratch_ / "latin.fodt",
-            document("Liberation Serif", "Plain Latin text, with digits 0123456789."));
-  WriteFile(scratch_ / "chinese.fodt",
-            document("WenQuanYi Micro Hei",
-                     "\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe6\x9c\xac\xe6\xb5\x8b\xe8\xaf\x95"));
-  // A profile of its own, so that the run neither meets nor disturbs another one.
-  RunCommand("cd " + ShellQuote(scratch_.Path()) + " && soffice -env:UserInstallation=file://" +
-             (scratch_ / "profile").string() + " --headless --convert-to pdf latin.fodt chinese.fodt");
-  for (const char* name : {"shapes.pdf", "latin.pdf", "chinese.pdf"}) {
-    ASSERT_TRUE(fs::exists(scratch_ / name)) << name;
+  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+  // The fixtures of tests/fixtures/make_fontpdfs.sh: PostScript drawn by ps2pdf with three
+  // URW fonts (embedded as Type 1C) and a Type 3 font of its own; office exports where
+  // Latin text gives subset TrueType fonts and Chinese text one of the CJK font.
+  for (const char* name : {"ps2pdf-type1.pdf", "writer-latin.pdf", "writer-cjk.pdf"}) {
+    const fs::path path = fs::path(QUARLIN_TEST_DATA_DIR) / "fonts" / name;
+    ASSERT_TRUE(fs::exists(path)) << name;
     const int before = fonts;
-    CheckFile(scratch_ / name);
+    CheckFile(path);
     EXPECT_GT(fonts, before) << name;
   }
   Report();

@@ -35,15 +35,16 @@
 #include "pdf/typed/resources/validators.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
-#include "tests/pdf/io/scratchfolder.h"
-#include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/corpus/pythonoracle.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
-using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kFixtures = fs::path(QUARLIN_TEST_DATA_DIR) / "typed/patterns";
@@ -57,7 +58,7 @@ std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& pas
 // For every page qpdf lists: "P <number> <generation>", then one line per entry of each
 // category of the page's resources (inherited through Parent, with a visited set):
 // "E <category> <name> <reference or direct>", and "S <names>" for ProcSet.
-std::string QpdfResources(const fs::path& pdf, const std::string& password) {
+std::string QpdfResources(const std::string& qpdfJson) {
   static constexpr const char* kScript =
       "import json,sys\n"
       "d=json.load(sys.stdin)\n"
@@ -87,9 +88,7 @@ std::string QpdfResources(const fs::path& pdf, const std::string& password) {
       "      print('E',cat[1:],k[1:],v if isinstance(v,str) and v.endswith(' R') else 'direct')\n"
       "  s=get(res.get('/ProcSet'))\n"
       "  if isinstance(s,list): print('S',' '.join(x[1:] for x in s if isinstance(x,str) and x.startswith('/')))\n";
-  const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  return RunCommand("qpdf" + option + " --json=2 --json-key=qpdf --json-key=pages " + ShellQuote(pdf) + " 2>/dev/null" +
-                    " | /usr/bin/python3 -c " + ShellQuote(kScript));
+  return Velmora::Testing::RunPython(kScript, qpdfJson);
 }
 
 // The page's Resources, or the nearest ancestor's, walking Parent with a visited set.
@@ -243,15 +242,6 @@ const std::map<std::string, std::string> kBrokenResources = {
     {"bug_603518.pdf", "an image whose DCTDecode data is damaged"},
 };
 
-// Whether qpdf finds the file damaged (it then shows a repaired view: pages it made up,
-// objects it dropped), in which case the pages are read without being compared.
-bool QpdfRepairs(const fs::path& pdf, const std::string& password) {
-  int status = -1;
-  const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  RunCommand("qpdf" + option + " --check " + ShellQuote(pdf) + " >/dev/null", &status);
-  return status != 0;
-}
-
 struct Totals {
   int compared = 0;  // pages of undamaged files
   int pages = 0;
@@ -259,17 +249,12 @@ struct Totals {
   std::set<std::string> categories;
 };
 
-// Checks every page of one file; returns false when the file could not be read.
-bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals) {
-  const bool compare =
-      kBrokenResources.count(pdf.filename().string()) == 0 && !QpdfRepairs(pdf, password);
-  std::unique_ptr<Document> doc;
-  try {
-    doc = OpenStore(pdf, password);
-  } catch (const Error&) {
-    return false;
-  }
-  std::istringstream lines(QpdfResources(pdf, password));
+// Checks every page of one file, opened as `doc`, against qpdf's JSON view of it; `repaired`
+// when qpdf finds the file damaged (it then shows a repaired view: pages it made up, objects
+// it dropped), in which case the pages are read without being compared.
+void CheckFile(const std::string& name, Document* doc, const std::string& qpdfJson, bool repaired, Totals& totals) {
+  const bool compare = kBrokenResources.count(name) == 0 && !repaired;
+  std::istringstream lines(QpdfResources(qpdfJson));
   struct Page {
     std::int64_t number = 0;
     int generation = 0;
@@ -296,7 +281,7 @@ bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals)
     }
   }
   for (const Page& page : pages) {
-    SCOPED_TRACE(pdf.filename().string() + " page object " + std::to_string(page.number));
+    SCOPED_TRACE(name + " page object " + std::to_string(page.number));
     COS::ObjectPtr pageValue;
     const COS::ObjectPtr reference = COS::Object::NewReference(page.number, static_cast<std::uint16_t>(page.generation));
     if (!doc->GetCOSObject(reference, pageValue).IsEmpty() || !pageValue || !pageValue->IsDictionary()) {
@@ -306,7 +291,7 @@ bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals)
     ++totals.pages;
     if (compare) ++totals.compared;
     const COS::ObjectPtr source = InheritedResources(*doc, reference);
-    SwapablePtr<Dictionary_Resource> resources = GetSwapablePtr<Dictionary_Resource>(doc.get(), source);
+    SwapablePtr<Dictionary_Resource> resources = GetSwapablePtr<Dictionary_Resource>(doc, source);
     if (resources.IsNull()) {
       if (compare) {
         EXPECT_TRUE(page.entries.empty()) << "no resources read";
@@ -332,24 +317,26 @@ bool CheckFile(const fs::path& pdf, const std::string& password, Totals& totals)
       totals.categories.insert(category);
     }
   }
-  return true;
 }
 
 class ResourcesFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-    ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty());
+    ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty());
   }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
-
-  QuarlinTest::ScratchFolder scratch_;
 };
 
 TEST_F(ResourcesFilesTest, FixturesUseEveryCategory) {
   Totals totals;
   for (const char* name : {"ps2pdf-patterns.pdf", "libreoffice-gradients.pdf"}) {
-    ASSERT_TRUE(CheckFile(kFixtures / name, "", totals)) << name;
+    const fs::path pdf = kFixtures / name;
+    std::unique_ptr<Document> doc;
+    ASSERT_NO_THROW(doc = OpenStore(pdf, "")) << name;
+    int check = -1;
+    Velmora::Testing::CachedOracle({"qpdf --check " + ShellQuote(pdf), {pdf}, {"qpdf"}}, &check);
+    CheckFile(name, doc.get(), Testing::QpdfJsonView(pdf, "", true), check != 0, totals);
   }
   EXPECT_EQ(totals.categories, (std::set<std::string>{"ColorSpace", "ExtGState", "Font", "Pattern", "Shading", "XObject"}));
 
@@ -393,15 +380,23 @@ TEST_F(ResourcesFilesTest, FixturesUseEveryCategory) {
   EXPECT_TRUE(type3);
 }
 
-TEST_F(ResourcesFilesTest, CorpusPagesFindEveryNameTheyUse) {
+// Every page of the corpus and of the typed fixtures (the kit's files, AES variants read
+// with their password).
+QUARLIN_CORPUS_CHECK_F(ResourcesFilesTest, CorpusPagesFindEveryNameTheyUse, "samples", "pdfium", "data:typed") {
+  const std::string password = Testing::FixturePassword(file.Path());
+  Document* doc = Testing::SharedStore(file, password);
+  if (!doc) return;
+  Velmora::Testing::CorpusTally("opened");
   Totals totals;
-  int files = 0;
-  for (const auto& [path, password] : Testing::CorpusFiles({"samples", "pdfium"})) {
-    if (CheckFile(path, password, totals)) ++files;
-  }
-  if (files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(totals.compared, 0);
-  EXPECT_GT(totals.names, 0);
+  CheckFile(file.Name(), doc, Testing::QpdfJsonView(file, password, true), Testing::QpdfCheck(file, password) != 0, totals);
+  Velmora::Testing::CorpusTally("compared", totals.compared);
+  Velmora::Testing::CorpusTally("names", totals.names);
+}
+
+QUARLIN_CORPUS_TOTALS(ResourcesFiles) {
+  if (totals.Get("ResourcesFilesTest.CorpusPagesFindEveryNameTheyUse", "opened") == 0) GTEST_SKIP() << "no corpus";
+  EXPECT_GT(totals.Get("ResourcesFilesTest.CorpusPagesFindEveryNameTheyUse", "compared"), 0);
+  EXPECT_GT(totals.Get("ResourcesFilesTest.CorpusPagesFindEveryNameTheyUse", "names"), 0);
 }
 
 }  // namespace

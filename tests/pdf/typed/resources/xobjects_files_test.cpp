@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
@@ -35,7 +40,6 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kImages = fs::path(QUARLIN_TEST_DATA_DIR) / "typed/images";
-const fs::path kCorpus = fs::path(QUARLIN_CORPUS_DIR);
 
 std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
   std::shared_ptr<COS::SecurityHandler> handler;
@@ -78,19 +82,26 @@ const std::map<std::string, std::string> kUndecodable = {
     {"bug_603518.pdf", "DCTDecode"},
 };
 
-// Compares every image pdfimages lists in `pdf` with the typed image; returns how many.
-int CompareImages(const fs::path& pdf, const std::string& password) {
+// What `pdfimages -list` shows of `pdf`, once per file and build; empty when it fails.
+std::string ImageList(const fs::path& pdf) {
   int status = -1;
-  const std::string option = password.empty() ? "" : " -upw " + ShellQuote(password);
-  const std::vector<std::string> rows =
-      Lines(RunCommand("pdfimages -list" + option + " " + ShellQuote(pdf), &status));
-  if (status != 0 || rows.size() < 2) return 0;
-  std::unique_ptr<Document> doc;
-  try {
-    doc = OpenStore(pdf, password);
-  } catch (const Error&) {
-    return 0;
-  }
+  const std::string list =
+      Velmora::Testing::CachedOracle({"pdfimages -list " + ShellQuote(pdf), {pdf}, {"pdfimages"}}, &status);
+  return status == 0 ? list : "";
+}
+
+std::string ImageList(const Velmora::Testing::CorpusFile& file) {
+  int status = -1;
+  const std::string list = Velmora::Testing::CachedOracle(file, "pdfimages -list " + ShellQuote(file.Path()),
+                                                          {"pdfimages"}, &status);
+  return status == 0 ? list : "";
+}
+
+// Compares every image of `list` (what pdfimages lists in `pdf`) with the typed image of
+// `doc` (nullptr when the file does not open); returns how many.
+int CompareImages(const fs::path& pdf, const std::string& list, Document* doc) {
+  const std::vector<std::string> rows = Lines(list);
+  if (rows.size() < 2 || !doc) return 0;
   int compared = 0;
   for (std::size_t i = 2; i < rows.size(); ++i) {
     std::istringstream row(rows[i]);
@@ -136,10 +147,9 @@ std::vector<fs::path> PdfsIn(const fs::path& folder) {
 
 class XObjectFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty()); }
+  void SetUp() override { ASSERT_TRUE(Initialize(Testing::LayerFolder()).IsEmpty()); }
   void TearDown() override { EXPECT_TRUE(UnInitialize().IsEmpty()); }
 
-  QuarlinTest::ScratchFolder scratch_;
   QuarlinTest::ScratchFolder files_;
 };
 
@@ -147,7 +157,12 @@ TEST_F(XObjectFilesTest, ImagesOfTheFixturesReadAsPdfimagesListsThem) {
   if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
   int images = 0;
   for (const fs::path& pdf : PdfsIn(kImages)) {
-    const int compared = CompareImages(pdf, "");
+    std::unique_ptr<Document> doc;
+    try {
+      doc = OpenStore(pdf, "");
+    } catch (const Error&) {
+    }
+    const int compared = CompareImages(pdf, ImageList(pdf), doc.get());
     EXPECT_GT(compared, 0) << pdf;
     images += compared;
   }
@@ -155,25 +170,25 @@ TEST_F(XObjectFilesTest, ImagesOfTheFixturesReadAsPdfimagesListsThem) {
   EXPECT_EQ(images, 8);
 }
 
-TEST_F(XObjectFilesTest, ImagesOfTheCorpusReadAsPdfimagesListsThem) {
+QUARLIN_CORPUS_CHECK_F(XObjectFilesTest, ImagesOfTheCorpusReadAsPdfimagesListsThem, "samples", "pdfium") {
   if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages missing";
-  int images = 0;
-  for (const char* folder : {"samples", "pdfium"}) {
-    for (const fs::path& pdf : PdfsIn(kCorpus / folder)) images += CompareImages(pdf, "");
-  }
-  if (images == 0) GTEST_SKIP() << "corpus missing";
+  const std::string list = ImageList(file);
+  if (list.empty()) return;
+  Velmora::Testing::CorpusTally("images", CompareImages(file.Path(), list, Testing::SharedStore(file, "")));
 }
 
-TEST_F(XObjectFilesTest, ImagesAndFormsRoundTripThroughTheKit) {
+QUARLIN_CORPUS_CHECK_F(XObjectFilesTest, ImagesAndFormsRoundTripThroughTheKit, "samples", "pdfium", "data:typed") {
   Testing::CorpusOptions options;
   // Written only when set.
   options.defaults = {"ImageMask", "Interpolate", "Decode"};
-  const Testing::CorpusReport images = Testing::RunCorpus<Stream_XObject_Image>(options);
-  if (images.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(images.objects, 0);
+  Velmora::Testing::CorpusTally("images", Testing::RunCorpusFile<Stream_XObject_Image>(file, options).objects);
   options.defaults = {"Matrix"};  // written only when it is not the identity
-  const Testing::CorpusReport forms = Testing::RunCorpus<Stream_XObject_Form>(options);
-  EXPECT_GT(forms.objects, 0);
+  Velmora::Testing::CorpusTally("forms", Testing::RunCorpusFile<Stream_XObject_Form>(file, options).objects);
+}
+
+QUARLIN_CORPUS_TOTALS(XObjectFilesRoundTrip) {
+  EXPECT_GT(totals.Get("XObjectFilesTest.ImagesAndFormsRoundTripThroughTheKit", "images"), 0);
+  EXPECT_GT(totals.Get("XObjectFilesTest.ImagesAndFormsRoundTripThroughTheKit", "forms"), 0);
 }
 
 // ---- Appearance forms ----
@@ -226,22 +241,24 @@ std::string Numbers(const double* values, std::size_t count) {
   return out;
 }
 
-TEST_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem) {
+// Form exports and annotated files of the corpus and of the fixtures.
+bool HasAppearanceForms(const Velmora::Testing::CorpusFile& file) {
+  static const std::set<std::string> kSamples = {"libreoffice-form.pdf", "annotated_pdf.pdf", "pdflatex-forms.pdf"};
+  static const std::set<std::string> kFixtures = {"libreoffice-fields.pdf", "annotations.pdf",
+                                                  "annotations-objstm.pdf"};
+  return (file.Folder() == "samples" ? kSamples : kFixtures).count(file.Name()) != 0;
+}
+
+QUARLIN_CORPUS_CHECK_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem, "samples", "data:typed") {
+  if (!HasAppearanceForms(file)) return;
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  const std::vector<fs::path> files = {kCorpus / "samples/libreoffice-form.pdf",
-                                       kCorpus / "samples/annotated_pdf.pdf",
-                                       kCorpus / "samples/pdflatex-forms.pdf",
-                                       fs::path(QUARLIN_TEST_DATA_DIR) / "typed/libreoffice-fields.pdf",
-                                       fs::path(QUARLIN_TEST_DATA_DIR) / "typed/annotations.pdf",
-                                       fs::path(QUARLIN_TEST_DATA_DIR) / "typed/annotations-objstm.pdf"};
   int forms = 0;
-  for (const fs::path& pdf : files) {
-    if (!fs::exists(pdf)) continue;
+  {
+    const fs::path& pdf = file.Path();
     SCOPED_TRACE(pdf.filename().string());
-    const std::vector<std::string> rows =
-        Lines(RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(pdf) + " | /usr/bin/python3 -c " +
-                         ShellQuote(kAppearanceScript)));
-    std::unique_ptr<Document> doc = OpenStore(pdf, "");
+    const std::vector<std::string> rows = Lines(Velmora::Testing::RunPython(kAppearanceScript, Testing::QpdfJsonView(file, "", false)));
+    Document* doc = Testing::SharedStore(file, "");
+    ASSERT_NE(doc, nullptr) << "does not open";
     for (const std::string& row : rows) {
       std::istringstream in(row);
       std::int64_t number = 0;
@@ -269,6 +286,11 @@ TEST_F(XObjectFilesTest, AppearanceFormsReadAsQpdfShowsThem) {
       }
     }
   }
+  Velmora::Testing::CorpusTally("forms", forms);
+}
+
+QUARLIN_CORPUS_TOTALS(XObjectFilesAppearanceForms) {
+  const std::int64_t forms = totals.Get("XObjectFilesTest.AppearanceFormsReadAsQpdfShowsThem", "forms");
   if (forms == 0) GTEST_SKIP() << "corpus missing";
   EXPECT_GT(forms, 10);
 }
@@ -304,10 +326,13 @@ for key in sorted(objects):
         print("   data", base64.b64decode(entry["stream"].get("data", "")).hex())
 )PY";
 
-std::string ObjectsOf(const fs::path& pdf, const std::string& password) {
+// `cached`: the file is a committed fixture, whose qpdf view the oracle cache keeps.
+std::string ObjectsOf(const fs::path& pdf, const std::string& password, bool cached) {
   const std::string option = password.empty() ? "" : " --password=" + ShellQuote(password);
-  return RunCommand("qpdf --json=2 --json-key=qpdf --json-stream-data=inline --decode-level=generalized" +
-                    option + " " + ShellQuote(pdf) + " | /usr/bin/python3 -c " + ShellQuote(kObjectScript));
+  const std::string command = "qpdf --json=2 --json-key=qpdf --json-stream-data=inline --decode-level=generalized" +
+                              option + " " + ShellQuote(pdf);
+  return Velmora::Testing::RunPython(
+      kObjectScript, cached ? Velmora::Testing::CachedOracle({command, {pdf}, {"qpdf"}}) : RunCommand(command));
 }
 
 TEST_F(XObjectFilesTest, ImagesHalftonesAndOpiDictionariesSurviveAFullSave) {
@@ -317,7 +342,7 @@ TEST_F(XObjectFilesTest, ImagesHalftonesAndOpiDictionariesSurviveAFullSave) {
     const std::string password = std::string(name).find("-aes") != std::string::npos ? "u" : "";
     const fs::path source = fs::path(QUARLIN_TEST_DATA_DIR) / "typed" / name;
     const fs::path target = files_.Path() / name;
-    const std::string before = ObjectsOf(source, password);
+    const std::string before = ObjectsOf(source, password, true);
     ASSERT_NE(before.find("image"), std::string::npos);
     ASSERT_NE(before.find("halftone"), std::string::npos);
     ASSERT_NE(before.find("opi"), std::string::npos);
@@ -356,7 +381,7 @@ TEST_F(XObjectFilesTest, ImagesHalftonesAndOpiDictionariesSurviveAFullSave) {
         "qpdf --check" + (password.empty() ? std::string() : " --password=u") + " " + ShellQuote(target),
         &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ObjectsOf(target, password), before);
+    EXPECT_EQ(ObjectsOf(target, password, false), before);
   }
 }
 

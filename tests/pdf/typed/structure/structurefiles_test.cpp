@@ -15,7 +15,9 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
 #include "tests/common/toolrunner.h"
+#include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
+using Velmora::Testing::RunPython;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kData = fs::path(QUARLIN_TEST_DATA_DIR) / "typed";
@@ -57,18 +60,22 @@ std::string PasswordOption(const std::string& password) {
   return password.empty() ? std::string() : " --password=" + ShellQuote(password);
 }
 
-// The catalog entry `key` as qpdf reads it, resolved (see kResolveScript).
-std::string CatalogEntry(const fs::path& path, const std::string& key, const std::string& password = "") {
-  return RunCommand("qpdf --json=2" + PasswordOption(password) + " " + ShellQuote(path) +
-                    " 2>/dev/null | /usr/bin/python3 -c " + ShellQuote(kResolveScript) + " " + ShellQuote(key));
+// The catalog entry `key` from qpdf's JSON of a file, resolved (see kResolveScript).
+std::string CatalogEntry(const std::string& qpdfJson, const std::string& key) {
+  return RunPython(kResolveScript, qpdfJson, {key});
 }
 
-// The catalog's own entry as qpdf shows it, unresolved.
-std::string CatalogValue(const fs::path& path, const std::string& key) {
-  return RunCommand("qpdf --json=2 " + ShellQuote(path) +
-                    " | /usr/bin/python3 -c 'import json,sys; d=json.load(sys.stdin)[\"qpdf\"][1];"
-                    " r=d[\"trailer\"][\"value\"][\"/Root\"]; print(d[\"obj:\"+r][\"value\"].get(sys.argv[1]))' " +
-                    ShellQuote(key));
+// Prints the catalog's own entry named as argument from qpdf's JSON on standard input,
+// unresolved, as Python shows it.
+constexpr const char* kValueScript = R"PY(
+import json, sys
+d = json.load(sys.stdin)["qpdf"][1]
+r = d["trailer"]["value"]["/Root"]
+print(d["obj:" + r]["value"].get(sys.argv[1]))
+)PY";
+
+std::string CatalogValue(const std::string& qpdfJson, const std::string& key) {
+  return RunPython(kValueScript, qpdfJson, {key});
 }
 
 bool CheckedClean(const fs::path& path, const std::string& password = "") {
@@ -143,14 +150,15 @@ TEST_F(StructureFilesTest, PdfAFilesReadTheirOutputIntentAndMetadataAsPopplerDoe
     ASSERT_TRUE(catalog->Metadata.IsNotNull());
     EXPECT_FALSE(catalog->Metadata.IsLoaded());
     // pdfinfo ends the packet it prints with a line end of its own.
-    EXPECT_EQ(ToStdString(catalog->Metadata->Data) + "\n", RunCommand("pdfinfo -meta " + ShellQuote(source)));
+    EXPECT_EQ(ToStdString(catalog->Metadata->Data) + "\n",
+              Testing::CachedTool("pdfinfo -meta " + ShellQuote(source), source, "pdfinfo"));
   }
 }
 
 TEST_F(StructureFilesTest, ATaggedExportKeepsItsStructureTreeUnreadThroughACatalogRewrite) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   const fs::path path = CopyOf(kData / "lo-tagged.pdf");
-  const std::string root = CatalogValue(path, "/StructTreeRoot");
+  const std::string root = CatalogValue(Testing::QpdfJson(kData / "lo-tagged.pdf"), "/StructTreeRoot");
   ASSERT_NE(root.find(" R"), std::string::npos) << root;
   {
     std::unique_ptr<Document> doc = OpenStore(path, "", true);
@@ -164,8 +172,9 @@ TEST_F(StructureFilesTest, ATaggedExportKeepsItsStructureTreeUnreadThroughACatal
   }
   ASSERT_TRUE(RewriteCatalog(path));
   EXPECT_TRUE(CheckedClean(path));
-  EXPECT_EQ(CatalogValue(path, "/StructTreeRoot"), root);
-  EXPECT_EQ(CatalogValue(path, "/MarkInfo"), "{'/Marked': True}\n");
+  const std::string after = Testing::FreshQpdfJson(path);
+  EXPECT_EQ(CatalogValue(after, "/StructTreeRoot"), root);
+  EXPECT_EQ(CatalogValue(after, "/MarkInfo"), "{'/Marked': True}\n");
 }
 
 // The catalog keys these classes hold come out of a catalog rewrite as qpdf read them:
@@ -188,17 +197,20 @@ TEST_F(StructureFilesTest, ACatalogRewriteLeavesStructureLayersAndIntentsAsTheyW
   for (const auto& [source, password] : sources) {
     SCOPED_TRACE(source.filename().string());
     const fs::path path = CopyOf(source);
+    const std::string json = Testing::QpdfJson(source, password);
     std::vector<std::string> before;
     bool held = false;
     for (const char* key : keys) {
-      before.push_back(CatalogEntry(path, key, password));
+      before.push_back(CatalogEntry(json, key));
       ASSERT_FALSE(before.back().empty()) << key;
       held = held || before.back() != "null\n";
     }
     EXPECT_TRUE(held);
     ASSERT_TRUE(RewriteCatalog(path, password));
     EXPECT_TRUE(CheckedClean(path, password));
-    for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(CatalogEntry(path, keys[i], password), before[i]) << keys[i];
+    const std::string after = Testing::FreshQpdfJson(path, password);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+      EXPECT_EQ(CatalogEntry(after, keys[i]), before[i]) << keys[i];
   }
 }
 
@@ -237,6 +249,7 @@ TEST_F(StructureFilesTest, SignaturesValidateAlikeAfterACatalogRewrite) {
   if (!HaveTool("pdfsig") || !HaveTool("qpdf")) GTEST_SKIP() << "pdfsig or qpdf missing";
   // Every line of pdfsig's report but the one that says whether the whole file is signed,
   // which an appended update changes by design.
+  // Run afresh each time: certificate checks depend on the day.
   auto report = [](const fs::path& path) {
     std::string out;
     const std::string text = RunCommand("pdfsig " + ShellQuote(path));
@@ -258,10 +271,10 @@ TEST_F(StructureFilesTest, SignaturesValidateAlikeAfterACatalogRewrite) {
     const fs::path path = CopyOf(kCorpus / name);
     const std::string before = report(path);
     ASSERT_NE(before.find("Signature Validation"), std::string::npos) << before;
-    const std::string perms = CatalogEntry(path, "/Perms");
+    const std::string perms = CatalogEntry(Testing::QpdfJson(kCorpus / name), "/Perms");
     ASSERT_TRUE(RewriteCatalog(path));
     EXPECT_EQ(report(path), before);
-    EXPECT_EQ(CatalogEntry(path, "/Perms"), perms);
+    EXPECT_EQ(CatalogEntry(Testing::FreshQpdfJson(path), "/Perms"), perms);
     ++done;
   }
   if (done == 0) GTEST_SKIP() << "corpus missing";

@@ -1,10 +1,8 @@
 // Every structure element and root, optional-content group, output intent, metadata stream
 // and signature of the corpus and of the typed fixtures (plain, object-stream and AES
 // forms) is built as its class, written, rebuilt and written again the same, losing none
-// of its keys.
+// of its keys. A corpus check, one file at a time.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include <map>
 #include <string>
@@ -16,6 +14,7 @@
 #include "pdf/typed/structure/dictionarysignature.h"
 #include "pdf/typed/structure/dictionarystructuretreeroot.h"
 #include "pdf/typed/structure/streammetadata.h"
+#include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/typed/roundtripkit.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -50,15 +49,14 @@ const std::pair<Testing::Classifier, Rewriter>* ClassOf(ObjectStore* document, c
   return nullptr;
 }
 
-TEST(StructureRoundTripTest, StructureOptionalContentIntentsMetadataAndSignatures) {
-  if (!std::filesystem::is_directory(QUARLIN_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
-  std::map<std::string, int> found;
-  Testing::CorpusOptions options;
-  const Testing::CorpusReport report = Testing::RunCorpusWith(
-      options,
+// Each object tried counts under its /Type ("StructElem", "OCG", …).
+QUARLIN_CORPUS_CHECK(StructureRoundTripTest, StructureOptionalContentIntentsMetadataAndSignatures, "samples",
+                     "pdfium", "data:typed") {
+  Testing::RunCorpusFileWith(
+      file, {},
       [&](ObjectStore* document, const COS::ObjectPtr& value) {
         if (ClassOf(document, value) == nullptr) return false;
-        ++found[ToStdString(value->GetDictionary().Get("Type")->GetText())];
+        Velmora::Testing::CorpusTally(ToStdString(value->GetDictionary().Get("Type")->GetText()));
         return true;
       },
       [](ObjectStore* document, const COS::ObjectPtr& value) {
@@ -66,13 +64,19 @@ TEST(StructureRoundTripTest, StructureOptionalContentIntentsMetadataAndSignature
         if (entry == nullptr) throw Error(ERR_INCONSISTENCY, "written with another /Type", __LINE__);
         return entry->second(document, value);
       });
-  if (report.files == 0) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(found["StructElem"], 10);
-  EXPECT_GT(found["StructTreeRoot"], 0);
-  EXPECT_GT(found["OCG"], 3);
-  EXPECT_GT(found["OutputIntent"], 0);
-  EXPECT_GT(found["Metadata"], 0);
-  EXPECT_GT(found["Sig"], 0);
+}
+
+QUARLIN_CORPUS_TOTALS(StructureRoundTrip) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  const auto found = [&](const char* type) {
+    return totals.Get("StructureRoundTripTest.StructureOptionalContentIntentsMetadataAndSignatures", type);
+  };
+  EXPECT_GT(found("StructElem"), 10);
+  EXPECT_GT(found("StructTreeRoot"), 0);
+  EXPECT_GT(found("OCG"), 3);
+  EXPECT_GT(found("OutputIntent"), 0);
+  EXPECT_GT(found("Metadata"), 0);
+  EXPECT_GT(found("Sig"), 0);
 }
 
 }  // namespace
