@@ -7,8 +7,10 @@
 // followed by " decoded=<length> crc32=<hex>" or " decode_error"; an object that cannot be
 // read is "<num> <gen> read_error". Damaged streams and unreadable objects count in
 // stream_errors and do not fail the file. Exit status 0 when every file opened, 1 otherwise.
+// The walk itself is in pdfwalkobjects.h, which the file layer's corpus check runs too.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,85 +22,61 @@
 #include "pdf/cos/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdfwalkobjects.h"
 
 using namespace Velmora::Mosk;
 
 namespace {
 
-// The one-line text of an error, quotes escaped.
-std::string ErrorLine(const Error& error) {
-  const std::string text = error.ToString();
-  std::string out;
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += (c == '\n' || c == '\r') ? ' ' : c;
-  }
-  return out;
-}
+namespace PdfWalk = Velmora::Testing::PdfWalk;
 
 bool Walk(const char* path, const std::string& password, bool list) {
   std::string lines;
-  std::uint64_t objects = 0, streams = 0, streamErrors = 0, decodedBytes = 0;
+  std::uint64_t decodedBytes = 0;
   try {
     auto stream = std::make_shared<IO::File>(path, false, true);
     auto handler = std::make_shared<COS::StandardSecurityHandler>(String(password.data(), password.size()));
     COS::Document document(COS::DocumentOptions{}, stream, false, handler, 0);
-    COS::Document::ObjectIdList ids;
-    document.GetIndirectObjectList(ids);
-    for (const auto& [number, generation] : ids) {
-      COS::ObjectPtr object;
-      const std::uint64_t unreadableBefore = document.GetUnreadableObjectCount();
-      try {
-        object = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
-        // Lenient reading gives null for an object it cannot read, and counts it.
-        if (object->IsNull() && document.GetUnreadableObjectCount() != unreadableBefore) {
-          throw Error(ERR_PDF_OBJECT_DAMAGED, "pdfwalk", __LINE__);
-        }
-      } catch (const Error&) {
-        // A damaged object is counted like a damaged stream; it does not fail the file.
-        ++objects;
-        ++streamErrors;
-        if (list) lines += std::to_string(number) + " " + std::to_string(generation) + " read_error\n";
-        continue;
-      }
-      ++objects;
-      std::string line = std::to_string(number) + " " + std::to_string(generation) + " " +
-                         COS::GetKindName(object->GetKind());
-      if (object->IsStream()) {
-        ++streams;
-        try {
-          document.DecodeIndirectObject(*object);
-          const String& data = object->GetStreamData();
-          uLong crc = crc32(0L, Z_NULL, 0);
-          // zlib takes lengths as uInt: feed large data in pieces.
-          for (std::size_t at = 0; at < data.size();) {
-            const std::size_t piece = std::min<std::size_t>(data.size() - at, 1u << 30);
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), static_cast<uInt>(piece));
-            at += piece;
+    const PdfWalk::WalkCounts counts =
+        PdfWalk::WalkObjects(document, [&](const PdfWalk::WalkedObject& walked) {
+          std::string line = std::to_string(walked.number) + " " + std::to_string(walked.generation) + " ";
+          if (!walked.object) {
+            if (list) lines += line + "read_error\n";
+            return;
           }
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(crc));
-          line += " decoded=" + std::to_string(data.size()) + " crc32=" + hex;
-          decodedBytes += data.size();
-        } catch (const Error&) {
-          ++streamErrors;
-          line += " decode_error";
-        }
-      }
-      if (list) lines += line + "\n";
-    }
+          line += COS::GetKindName(walked.object->GetKind());
+          if (walked.object->IsStream()) {
+            if (walked.decodeFailed) {
+              line += " decode_error";
+            } else {
+              const String& data = walked.object->GetStreamData();
+              uLong crc = crc32(0L, Z_NULL, 0);
+              // zlib takes lengths as uInt: feed large data in pieces.
+              for (std::size_t at = 0; at < data.size();) {
+                const std::size_t piece = std::min<std::size_t>(data.size() - at, 1u << 30);
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), static_cast<uInt>(piece));
+                at += piece;
+              }
+              char hex[16];
+              std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(crc));
+              line += " decoded=" + std::to_string(data.size()) + " crc32=" + hex;
+              decodedBytes += data.size();
+            }
+          }
+          if (list) lines += line + "\n";
+        });
     std::fputs(lines.c_str(), stdout);
     std::printf(
         "OK %s version=%s objects=%llu streams=%llu stream_errors=%llu decoded_bytes=%llu encrypted=%s "
         "rebuilt=%s\n",
         path, std::string(document.GetFormat().GetVersionText()).c_str(),
-        static_cast<unsigned long long>(objects), static_cast<unsigned long long>(streams),
-        static_cast<unsigned long long>(streamErrors), static_cast<unsigned long long>(decodedBytes),
+        static_cast<unsigned long long>(counts.objects), static_cast<unsigned long long>(counts.streams),
+        static_cast<unsigned long long>(counts.damaged), static_cast<unsigned long long>(decodedBytes),
         document.IsEncrypted() ? "yes" : "no", document.WasRebuilt() ? "yes" : "no");
     return true;
   } catch (...) {
     const Error error = CurrentExceptionAsError("pdfwalk", __LINE__);
-    std::printf("ERROR %s error=\"%s\"\n", path, ErrorLine(error).c_str());
+    std::printf("ERROR %s error=\"%s\"\n", path, PdfWalk::ErrorLine(error).c_str());
     return false;
   }
 }

@@ -24,6 +24,7 @@
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/filters/minijson.h"
 #include "tests/pdf/cos/filters/qpdfjson.h"
+#include "tests/tools/pdfwalkobjects.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
@@ -260,18 +261,6 @@ TEST_F(DocumentFilesTest, DamagedCopiesOpenThroughTheRebuild) {
   }
 }
 
-// Escapes quotes and backslashes and turns line breaks into spaces: the one-line form of an
-// error the reasons below are written against.
-std::string ErrorLine(const Error& error) {
-  const std::string text = error.ToString();
-  std::string out;
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += (c == '\n' || c == '\r') ? ' ' : c;
-  }
-  return out;
-}
-
 // The walk of the pdfwalk tool, in this process: every in-use object read leniently and
 // every stream decoded through its filter chain. Damaged objects and streams do not fail
 // the file; anything thrown from the walk does, as the error answered.
@@ -279,31 +268,11 @@ std::optional<Error> Walk(const Velmora::Testing::CorpusFile& file) {
   CorpusDocument& opened = OpenCorpusDocument(file);
   if (opened.error) return opened.error;
   try {
-    Document& document = *opened.document;
-    Document::ObjectIdList ids;
-    document.GetIndirectObjectList(ids);
-    std::int64_t streams = 0, damaged = 0;
-    for (const auto& [number, generation] : ids) {
-      ObjectPtr object;
-      const std::uint64_t unreadableBefore = document.GetUnreadableObjectCount();
-      try {
-        object = document.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
-        if (object->IsNull() && document.GetUnreadableObjectCount() != unreadableBefore) ++damaged;
-      } catch (const Error&) {
-        ++damaged;
-        continue;
-      }
-      if (!object->IsStream()) continue;
-      ++streams;
-      try {
-        document.DecodeIndirectObject(*object);
-      } catch (const Error&) {
-        ++damaged;
-      }
-    }
-    Velmora::Testing::CorpusTally("objects", static_cast<std::int64_t>(ids.size()));
-    Velmora::Testing::CorpusTally("streams", streams);
-    Velmora::Testing::CorpusTally("damaged", damaged);
+    const Velmora::Testing::PdfWalk::WalkCounts counts =
+        Velmora::Testing::PdfWalk::WalkObjects(*opened.document);
+    Velmora::Testing::CorpusTally("objects", static_cast<std::int64_t>(counts.objects));
+    Velmora::Testing::CorpusTally("streams", static_cast<std::int64_t>(counts.streams));
+    Velmora::Testing::CorpusTally("damaged", static_cast<std::int64_t>(counts.damaged));
   } catch (...) {
     return CurrentExceptionAsError("Walk", __LINE__);
   }
@@ -318,7 +287,8 @@ QUARLIN_CORPUS_CHECK_F(DocumentFilesTest, CorpusOpensWithPdfwalk, "samples", "pd
   const std::optional<Error> failed = Walk(file);
   if (!failed) return;
   Velmora::Testing::CorpusTally("failed");
-  const std::string error = ErrorLine(*failed);
+  // The reasons below are written against the error's one-line form.
+  const std::string error = Velmora::Testing::PdfWalk::ErrorLine(*failed);
 
   // Reasons a file qpdf reads may still fail here: qpdf repairs more than the file layer
   // is meant to, and encryption has limits of its own.

@@ -6,26 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "pdf/cos/document.h"
-#include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/startup.h"
 #include "pdf/error.h"
-#include "pdf/fonts/fonts.h"
-#include "pdf/io/file.h"
-#include "pdf/typed/document.h"
-#include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/fonts/pdffontsoracle.h"
+#include "tests/tools/pdffontmaplist.h"
 
 namespace {
 
@@ -35,141 +27,12 @@ using Velmora::Testing::CorpusFile;
 using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 
-// Page-tree levels followed below the root; deeper kids are taken as damage.
-constexpr int kMaxPageTreeDepth = 64;
-
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string Std(const String& s) { return std::string(s.data(), s.size()); }
-
-// The file as it is, else with an empty password when it needs one.
-std::unique_ptr<Sarn::Document> Open(const std::string& path) {
-  try {
-    return std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path, false, true), nullptr, nullptr, 0);
-  } catch (const Error& e) {
-    if (e.GetCode() != ERR_PDF_NO_SEC_HANDLER) throw;
-  }
-  return std::make_unique<Sarn::Document>(std::make_shared<IO::File>(path, false, true),
-                                          std::make_shared<COS::StandardSecurityHandler>(String()), nullptr, 0);
-}
-
-struct FontRef {
-  int page;
-  std::string resource;
-  COS::ObjectPtr value;  // a reference or a direct dictionary
-};
-
-// The /Font entries of every page's resources, own or inherited, pages in tree order. Every
-// node is visited once, whatever its kids say.
-std::vector<FontRef> CollectFonts(COS::Document& file) {
-  std::vector<FontRef> fonts;
-  std::set<std::pair<std::int64_t, std::uint16_t>> visited;
-  int page = 0;
-  auto resolve = [&](const COS::ObjectPtr& value) -> COS::ObjectPtr {
-    return value && value->IsReference() ? file.ReadIndirectObject(value) : value;
-  };
-  std::function<void(const COS::ObjectPtr&, const COS::ObjectPtr&, int)> walk =
-      [&](const COS::ObjectPtr& reference, const COS::ObjectPtr& inherited, int depth) {
-        if (!reference || !reference->IsReference() || depth > kMaxPageTreeDepth) return;
-        if (!visited.insert({reference->GetObjectNumber(), reference->GetGeneration()}).second) return;
-        const COS::ObjectPtr node = resolve(reference);
-        if (!node || !node->IsDictionary()) return;
-        COS::ObjectPtr resources = node->GetDictionary().Get("Resources");
-        if (!resources) resources = inherited;
-        if (const COS::ObjectPtr kids = resolve(node->GetDictionary().Get("Kids")); kids && kids->IsArray()) {
-          for (const COS::ObjectPtr& kid : kids->GetArray()) walk(kid, resources, depth + 1);
-          return;
-        }
-        ++page;
-        const COS::ObjectPtr dictionary = resolve(resources);
-        if (!dictionary || !dictionary->IsDictionary()) return;
-        const COS::ObjectPtr fontDictionary = resolve(dictionary->GetDictionary().Get("Font"));
-        if (!fontDictionary || !fontDictionary->IsDictionary()) return;
-        for (const COS::DictionaryEntry& entry : fontDictionary->GetDictionary())
-          fonts.push_back({page, Std(entry.GetKey()), entry.GetValue()});
-      };
-  const COS::ObjectPtr root = file.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(file.GetRootNumber()),
-                                                               file.GetRootGeneration());
-  if (root && root->IsDictionary()) walk(root->GetDictionary().Get("Pages"), nullptr, 0);
-  return fonts;
-}
-
-const char* TypeName(std::int32_t type) {
-  static const char* const names[] = {"Type1", "MMType1", "TrueType", "Type3", "Type0"};
-  return type >= 0 && type < 5 ? names[type] : "?";
-}
-
-std::string ErrorLine(const std::string& path, int page, const std::string& resource, const std::string& error) {
-  return "ERROR " + path + " page=" + std::to_string(page) + " res=" + resource + " error=\"" +
-         Quote(OneLine(error)) + "\"";
-}
-
-// The lines pdffontmap prints for one file (see tests/tools/pdffontmap.cpp):
-//   FONT <file> page=<n> res=<name> base=<BaseFont> type=<Subtype> emb=<yes|no> uni=<yes|no> mapped="<name>" path=<file or ->
-//   ERROR <file> page=<n> res=<name> error="<text>"
-// made here by the same walk, with one document font cache per file.
+// The lines pdffontmap prints for one file (see tests/tools/pdffontmap.cpp), made here by the
+// same listing, with one document font cache per file.
 std::vector<std::string> MapFile(const std::string& path) {
   std::vector<std::string> lines;
-  std::unique_ptr<Sarn::Document> document;
-  std::unique_ptr<DAL::Helpers::Fonts> cache;
-  std::vector<FontRef> fonts;
-  try {
-    document = Open(path);
-    fonts = CollectFonts(*document->GetFileStructure());
-    cache = std::make_unique<DAL::Helpers::Fonts>();
-  } catch (const Error& e) {
-    lines.push_back(ErrorLine(path, 0, "-", e.ToString()));
-    return lines;
-  } catch (const std::exception& e) {
-    lines.push_back(ErrorLine(path, 0, "-", e.what()));
-    return lines;
-  }
-  for (const FontRef& ref : fonts) {
-    std::string error;
-    try {
-      DAL::Helpers::FontDictionaryPtr font;
-      if (ref.value && ref.value->IsReference()) {
-        // The store's own handle, so that every page naming the font finds its helper.
-        font = DAL::Helpers::FontDictionaryPtr(document->GetObjectPtr(ref.value));
-        if (font.IsNull()) throw Error(ERR_PDF_RESOURCE_DAMAGED, "pdffontmap", __LINE__, 0, "no such object");
-      } else if (ref.value && ref.value->IsDictionary()) {
-        font = DAL::Helpers::FontDictionaryPtr(new Sarn::Dictionary_Font(document.get(), ref.value));
-      } else {
-        throw Error(ERR_PDF_RESOURCE_DAMAGED, "pdffontmap", __LINE__, 0, "the font entry is no dictionary");
-      }
-      const DAL::Helpers::BasicFontPtr helper = cache->CacheFont(font);
-      const std::int32_t type = helper->GetFontType();
-      const bool embedded = type == Sarn::Dictionary_Font::kType3 || helper->IsEmbedded();
-      String base = font->BaseFont, name, installed;
-      helper->GetSystemFontInfo(name, installed);
-      lines.push_back("FONT " + path + " page=" + std::to_string(ref.page) + " res=" + ref.resource +
-                      " base=" + (base.empty() ? std::string("[none]") : Std(base)) + " type=" + TypeName(type) +
-                      " emb=" + (embedded ? "yes" : "no") + " uni=" + (font->ToUnicode.IsNotNull() ? "yes" : "no") +
-                      " mapped=\"" + Quote(Std(name)) + "\" path=" +
-                      (embedded || installed.empty() ? std::string("-") : Std(installed)));
-      continue;
-    } catch (const Error& e) {
-      error = e.ToString();
-    } catch (const std::bad_alloc&) {
-      error = "out of memory";
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    lines.push_back(ErrorLine(path, ref.page, ref.resource, error));
-  }
+  Velmora::Testing::PdfFontMap::MapFile(path, nullptr,
+                                        [&](const std::string& line) { lines.push_back(line); });
   return lines;
 }
 

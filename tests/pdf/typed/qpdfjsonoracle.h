@@ -12,10 +12,13 @@
 
 namespace Velmora::Mosk::Sarn::Testing {
 
+// qpdf's option giving `password`, with the space before it; nothing for no password.
+inline std::string QpdfPasswordOption(const std::string& password) {
+  return password.empty() ? std::string() : " --password=" + Velmora::Testing::ShellQuote(password);
+}
+
 inline std::string QpdfJsonCommand(const std::filesystem::path& path, const std::string& password = "") {
-  using Velmora::Testing::ShellQuote;
-  return "qpdf --json=2" + (password.empty() ? std::string() : " --password=" + ShellQuote(password)) + " " +
-         ShellQuote(path.string());
+  return "qpdf --json=2" + QpdfPasswordOption(password) + " " + Velmora::Testing::ShellQuote(path.string());
 }
 
 // The JSON of a file that does not change while the tests run.

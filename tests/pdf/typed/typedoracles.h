@@ -18,6 +18,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/corpus/oraclecache.h"
+#include "tests/pdf/typed/qpdfjsonoracle.h"
 
 namespace Velmora::Mosk::Sarn::Testing {
 
@@ -41,12 +42,12 @@ inline std::size_t PositionInFolder(const Velmora::Testing::CorpusFile& file) {
 // qpdf's JSON view of a file (no stream data): with `pages`, the keys "pages" and "qpdf",
 // else "qpdf" alone. The two differ beyond the key: to list the pages qpdf repairs the page
 // tree (its objects then show the repair) and warns where the view of the objects alone is
-// clean, and the whole view (every key) fails on files where both succeed, so the checks
-// share these two and not that one. `status` gets qpdf's exit code (3 when it warned).
+// clean, and the whole view (every key, QpdfJson in qpdfjsonoracle.h) fails on files where
+// both succeed, so the checks share these two and not that one. `status` gets qpdf's exit
+// code (3 when it warned).
 inline std::string QpdfJsonViewCommand(const std::filesystem::path& path, const std::string& password, bool pages) {
-  using Velmora::Testing::ShellQuote;
-  return "qpdf" + (password.empty() ? std::string() : " --password=" + ShellQuote(password)) + " --json=2" +
-         (pages ? " --json-key=pages" : "") + " --json-key=qpdf " + ShellQuote(path);
+  return "qpdf" + QpdfPasswordOption(password) + " --json=2" + (pages ? " --json-key=pages" : "") +
+         " --json-key=qpdf " + Velmora::Testing::ShellQuote(path);
 }
 
 inline std::string QpdfJsonView(const Velmora::Testing::CorpusFile& file, const std::string& password, bool pages,
@@ -61,11 +62,9 @@ inline std::string QpdfJsonView(const std::filesystem::path& path, const std::st
 
 // `qpdf --check` of a file: its exit code, 0 when qpdf finds nothing to repair.
 inline int QpdfCheck(const Velmora::Testing::CorpusFile& file, const std::string& password) {
-  using Velmora::Testing::ShellQuote;
   int status = -1;
   Velmora::Testing::CachedOracle(
-      file, "qpdf" + (password.empty() ? std::string() : " --password=" + ShellQuote(password)) + " --check " +
-                ShellQuote(file.Path()),
+      file, "qpdf" + QpdfPasswordOption(password) + " --check " + Velmora::Testing::ShellQuote(file.Path()),
       {"qpdf"}, &status);
   return status;
 }

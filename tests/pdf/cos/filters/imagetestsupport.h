@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/cos/object.h"
@@ -100,24 +102,10 @@ class QpdfObjects {
     const Json root = JsonReader::Parse(ReadFile(json));
     const Json* objects = root.Find("qpdf") ? &root.Find("qpdf")->items.at(1) : nullptr;
     if (objects == nullptr) return;
-    for (const auto& [key, entry] : objects->members) {
-      long long number = 0;
-      int generation = 0;
-      if (std::sscanf(key.c_str(), "obj:%lld %d R", &number, &generation) != 2) continue;
-      if (const Json* stream = entry.Find("stream")) {
-        const Json* dict = stream->Find("dict");
-        const Json* file = stream->Find("datafile");
-        const std::string data = file ? ReadFile(file->text) : std::string();
-        ObjectPtr object = Object::NewStream(String(data.data(), data.size()));
-        if (dict) {
-          const ObjectPtr d = JsonToObject(*dict);
-          for (const auto& e : d->GetDictionary()) object->GetDictionary().Set(e.GetKey(), e.GetValue());
-        }
-        objects_[number] = object;
-      } else if (const Json* value = entry.Find("value")) {
-        objects_[number] = JsonToObject(*value);
-      }
-    }
+    Read(*objects, [](const Json& stream) {
+      const Json* file = stream.Find("datafile");
+      return file ? ReadFile(file->text) : std::string();
+    });
   }
 
   const std::map<long long, ObjectPtr>& All() const { return objects_; }
@@ -141,6 +129,30 @@ class QpdfObjects {
       if (subtype && subtype->IsName("Image") && f && f->IsName(filter)) images.emplace_back(number, object);
     }
     return images;
+  }
+
+ protected:
+  QpdfObjects() = default;
+
+  // Takes the "obj:N G R" members of qpdf's "qpdf" key, each stream with the data
+  // `streamData` finds for its entry.
+  void Read(const Json& objects, const std::function<std::string(const Json& stream)>& streamData) {
+    for (const auto& [key, entry] : objects.members) {
+      long long number = 0;
+      int generation = 0;
+      if (std::sscanf(key.c_str(), "obj:%lld %d R", &number, &generation) != 2) continue;
+      if (const Json* stream = entry.Find("stream")) {
+        const std::string data = streamData(*stream);
+        ObjectPtr object = Object::NewStream(String(data.data(), data.size()));
+        if (const Json* dict = stream->Find("dict")) {
+          const ObjectPtr d = JsonToObject(*dict);
+          for (const auto& e : d->GetDictionary()) object->GetDictionary().Set(e.GetKey(), e.GetValue());
+        }
+        objects_[number] = object;
+      } else if (const Json* value = entry.Find("value")) {
+        objects_[number] = JsonToObject(*value);
+      }
+    }
   }
 
  private:

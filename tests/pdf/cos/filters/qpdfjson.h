@@ -84,52 +84,11 @@ inline std::string StreamBytes(const Json& stream) {
 
 // The objects of qpdf's JSON with no decoding as untyped values, streams holding their raw
 // (still filtered) data; resolves references for DocPtr.
-class QpdfRawObjects {
+class QpdfRawObjects : public QpdfObjects {
  public:
   explicit QpdfRawObjects(const QpdfJson& json) {
-    const Json* objects = json.ok ? json.Objects() : nullptr;
-    if (objects == nullptr) return;
-    for (const auto& [key, entry] : objects->members) {
-      long long number = 0;
-      int generation = 0;
-      if (std::sscanf(key.c_str(), "obj:%lld %d R", &number, &generation) != 2) continue;
-      if (const Json* stream = entry.Find("stream")) {
-        const std::string data = StreamBytes(*stream);
-        ObjectPtr object = Object::NewStream(String(data.data(), data.size()));
-        if (const Json* dict = stream->Find("dict")) {
-          const ObjectPtr d = JsonToObject(*dict);
-          for (const auto& e : d->GetDictionary()) object->GetDictionary().Set(e.GetKey(), e.GetValue());
-        }
-        objects_[number] = object;
-      } else if (const Json* value = entry.Find("value")) {
-        objects_[number] = JsonToObject(*value);
-      }
-    }
+    if (const Json* objects = json.ok ? json.Objects() : nullptr) Read(*objects, StreamBytes);
   }
-
-  // The object a reference points at (a copy, so that decoding it in place leaves this list
-  // as qpdf read it), or a null object.
-  ObjectPtr ReadIndirectObject(const Object& reference) const {
-    auto it = objects_.find(reference.GetObjectNumber());
-    return it == objects_.end() ? Object::NewNull() : it->second->Clone();
-  }
-
-  // The image XObjects whose single filter is `filter`.
-  std::vector<std::pair<long long, ObjectPtr>> Images(std::string_view filter) const {
-    std::vector<std::pair<long long, ObjectPtr>> images;
-    for (const auto& [number, object] : objects_) {
-      if (!object->IsStream()) continue;
-      const Dictionary& d = object->GetDictionary();
-      const ObjectPtr subtype = d.Get("Subtype");
-      ObjectPtr f = d.Get("Filter");
-      if (f && f->IsArray() && f->GetArray().GetCount() == 1) f = f->GetArray().Get(0);
-      if (subtype && subtype->IsName("Image") && f && f->IsName(filter)) images.emplace_back(number, object);
-    }
-    return images;
-  }
-
- private:
-  std::map<long long, ObjectPtr> objects_;
 };
 
 }  // namespace Velmora::Mosk::COS::Filter::Testing
