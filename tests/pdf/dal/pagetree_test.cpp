@@ -132,7 +132,9 @@ TEST_F(PageTreeTest, WalksAndTheirErrors) {
       ASSERT_EQ(collected.size(), pages.size());
       for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_EQ(collected[i].GetRep(), Object<Sarn::Dictionary_Page>(pages[i]).GetRep());
-        if (c.findLast == 0) EXPECT_EQ(FindPage(root, static_cast<std::uint32_t>(i + 1)).GetRep(), collected[i].GetRep());
+        if (c.findLast == 0) {
+          EXPECT_EQ(FindPage(root, static_cast<std::uint32_t>(i + 1)).GetRep(), collected[i].GetRep());
+        }
       }
     }
 
