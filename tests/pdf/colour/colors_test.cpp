@@ -216,17 +216,9 @@ std::vector<std::pair<std::string, int>> CorpusProfiles(const Velmora::Testing::
 
 // ColorsTest's start-up and shut-down around the profiles of one corpus file, made only for
 // the files that hold profiles rather than for every file of the corpus.
-class CorpusProfileCheck : public ColorsTest {
- public:
-  void Run(const Velmora::Testing::CorpusFile& file) {
-    SetUp();
-    if (!HasFatalFailure()) Compare(file);
-    TearDown();
-  }
-
+class CorpusProfileCheck : public Velmora::Testing::FixtureAround<ColorsTest> {
  private:
-  void TestBody() override {}
-  void Compare(const Velmora::Testing::CorpusFile& file) {
+  void Check(const Velmora::Testing::CorpusFile& file) override {
     static std::set<std::string> seen;
     const Colors colors(nullptr, &functions_);
     const std::string srgb = SaveProfile(cmsCreate_sRGBProfile(), "srgb-target.icc");

@@ -103,6 +103,25 @@ class ReleasedFileLayer {
   bool released_ = false;
 };
 
+// A fixture set up and torn down around one file's work, for a check that needs its fixture
+// for a few files of a folder only (where starting the fixture costs more than a file passed
+// over): derive, give Check, and call Run(file) on the files that need it.
+template <class Fixture>
+class FixtureAround : public Fixture {
+ public:
+  void Run(const CorpusFile& file) {
+    this->SetUp();
+    if (!::testing::Test::HasFatalFailure()) Check(file);
+    this->TearDown();
+  }
+
+ protected:
+  virtual void Check(const CorpusFile& file) = 0;
+
+ private:
+  void TestBody() override {}
+};
+
 namespace Detail {
 
 using CheckFactory = std::function<::testing::Test*(const CorpusFile&)>;

@@ -214,17 +214,9 @@ TEST_F(DalOutlineTest, CreateOutlineOnADocumentWithoutOne) {
 // hold (circular bookmarks among them).
 // The fixture's start of the library costs more than the check of a file, so it runs on the
 // listed files only, around this.
-class CorpusOutlineFile : public DalOutlineTest {
- public:
-  void Run(const Velmora::Testing::CorpusFile& file) {
-    SetUp();
-    if (!HasFatalFailure()) Check(file);
-    TearDown();
-  }
-
+class CorpusOutlineFile : public Velmora::Testing::FixtureAround<DalOutlineTest> {
  private:
-  void TestBody() override {}
-  void Check(const Velmora::Testing::CorpusFile& file);
+  void Check(const Velmora::Testing::CorpusFile& file) override;
 };
 
 QUARLIN_CORPUS_CHECK(DalOutlineTest, CorpusFilesListAndEnd, "pdfium", "samples") {

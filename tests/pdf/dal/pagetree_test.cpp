@@ -378,17 +378,9 @@ TEST_F(PageTreeTest, DamagedTreesKeepTheirPages) {
 // too small), and opens every one of them.
 // The fixture's start of the library costs more than the check of a file, so it runs on the
 // listed files only, around this.
-class DamagedCorpusTree : public PageTreeTest {
- public:
-  void Run(const Velmora::Testing::CorpusFile& file) {
-    SetUp();
-    if (!HasFatalFailure()) Check(file);
-    TearDown();
-  }
-
+class DamagedCorpusTree : public Velmora::Testing::FixtureAround<PageTreeTest> {
  private:
-  void TestBody() override {}
-  void Check(const Velmora::Testing::CorpusFile& file);
+  void Check(const Velmora::Testing::CorpusFile& file) override;
 };
 
 void DamagedCorpusTree::Check(const Velmora::Testing::CorpusFile& file) {
