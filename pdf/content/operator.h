@@ -182,7 +182,7 @@ class Operator_Undocumented final : public Operator {
   Operator_Undocumented(const Operator_Undocumented& other);
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String name;
+  Mosk::String name;
   COS::ObjectList operands;
   bool malformed = false;
 };
@@ -191,6 +191,6 @@ class Operator_Undocumented final : public Operator {
 // and no trailing point ("2", "0.5", "0.123457"); values that round to zero, "-0" among
 // them, print as "0", and so do NaNs and infinities. Never an exponent, for any double,
 // and independent of the process locale.
-String FormatReal(double value);
+Mosk::String FormatReal(double value);
 
 }  // namespace Velmora::Mosk::Sarn::Content

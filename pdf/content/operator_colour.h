@@ -15,7 +15,7 @@ class Operator_CS final : public Operator {
   Operator_CS(const Operator_CS&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String name;
+  Mosk::String name;
 };
 
 // Sets the non-stroking colour space by name. Strict mode refuses PDF 1.0.
@@ -26,7 +26,7 @@ class Operator_cs final : public Operator {
   Operator_cs(const Operator_cs&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String name;
+  Mosk::String name;
 };
 
 // One, three or four colour components. Strict mode refuses PDF 1.0.
@@ -59,14 +59,14 @@ class Operator_SCN final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_SCN;
   Operator_SCN(const UntypedOperator& op, std::int32_t version, bool strict);
-  Operator_SCN(RealList components, String patternName)
+  Operator_SCN(RealList components, Mosk::String patternName)
       : Operator(kId), components(std::move(components)), patternName(std::move(patternName)) {}
   Operator_SCN(const Operator_SCN&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
   RealList components;
   // Empty when none was given.
-  String patternName;
+  Mosk::String patternName;
 };
 
 // Colour components, a pattern name, or both (the name last). Strict mode refuses PDF
@@ -75,14 +75,14 @@ class Operator_scn final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_scn;
   Operator_scn(const UntypedOperator& op, std::int32_t version, bool strict);
-  Operator_scn(RealList components, String patternName)
+  Operator_scn(RealList components, Mosk::String patternName)
       : Operator(kId), components(std::move(components)), patternName(std::move(patternName)) {}
   Operator_scn(const Operator_scn&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
   RealList components;
   // Empty when none was given.
-  String patternName;
+  Mosk::String patternName;
 };
 
 // Paints a shading named in the resources.
@@ -93,7 +93,7 @@ class Operator_sh final : public Operator {
   Operator_sh(const Operator_sh&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String name;
+  Mosk::String name;
 };
 
 class Operator_G final : public Operator {

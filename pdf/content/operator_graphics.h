@@ -96,12 +96,12 @@ class Operator_gs final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_gs;
   Operator_gs(const UntypedOperator& op, std::int32_t version, bool strict);
-  explicit Operator_gs(String name) : Operator(kId), name(std::move(name)) {}
+  explicit Operator_gs(Mosk::String name) : Operator(kId), name(std::move(name)) {}
   Operator_gs(const Operator_gs&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
   // The graphics-state parameter dictionary's name in the resources.
-  String name;
+  Mosk::String name;
 };
 
 class Operator_q final : public Operator {

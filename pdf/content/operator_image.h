@@ -38,17 +38,17 @@ class Operator_BI_ID_EI final : public CTMCachingOperator {
 
   std::uint8_t bitsPerComponent = 1;
   // A colour space named in the resources; at most one of this and colorSpace is set.
-  String colorSpaceName;
+  Mosk::String colorSpaceName;
   // A device space or an Indexed space given in the image dictionary.
   InlineImageColorSpaceHandle colorSpace;
   std::int32_t height = 0;
   std::int32_t width = 0;
   RealList decode;
   bool imageMask = false;
-  String intent;
+  Mosk::String intent;
   bool interpolate = false;
   // The samples, unfiltered.
-  String data;
+  Mosk::String data;
 };
 
 class Operator_Do final : public CTMCachingOperator {
@@ -59,7 +59,7 @@ class Operator_Do final : public CTMCachingOperator {
   void SaveSerialize(UntypedOperator& out) const override;
 
   // The XObject's name in the resources.
-  String name;
+  Mosk::String name;
 };
 
 }  // namespace Velmora::Mosk::Sarn::Content

@@ -10,7 +10,7 @@ namespace Velmora::Mosk::Sarn::Content {
 
 // Inline marked-content properties: deep copies of the values, ordered by key bytes.
 using PropertyMap =
-    std::map<String, COS::ObjectPtr, std::less<>, Mosk::Memory::Allocator<std::pair<const String, COS::ObjectPtr>>>;
+    std::map<Mosk::String, COS::ObjectPtr, std::less<>, Mosk::Memory::Allocator<std::pair<const Mosk::String, COS::ObjectPtr>>>;
 
 class Operator_MP final : public Operator {
  public:
@@ -19,7 +19,7 @@ class Operator_MP final : public Operator {
   Operator_MP(const Operator_MP&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String tag;
+  Mosk::String tag;
 };
 
 class Operator_BMC final : public Operator {
@@ -29,7 +29,7 @@ class Operator_BMC final : public Operator {
   Operator_BMC(const Operator_BMC&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String tag;
+  Mosk::String tag;
 };
 
 // A tag with properties, given inline as a dictionary or by name in the resources.
@@ -41,10 +41,10 @@ class Operator_DP final : public Operator {
   Operator_DP(const Operator_DP& other);
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String tag;
+  Mosk::String tag;
   PropertyMap properties;
   // Empty when the properties are inline.
-  String propertiesName;
+  Mosk::String propertiesName;
 };
 
 class Operator_BDC final : public Operator {
@@ -54,9 +54,9 @@ class Operator_BDC final : public Operator {
   Operator_BDC(const Operator_BDC& other);
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String tag;
+  Mosk::String tag;
   PropertyMap properties;
-  String propertiesName;
+  Mosk::String propertiesName;
 };
 
 class Operator_EMC final : public Operator {

@@ -14,13 +14,13 @@ class Operator_Tf final : public Operator {
  public:
   static constexpr std::int32_t kId = kOperator_Tf;
   explicit Operator_Tf(const UntypedOperator& op);
-  Operator_Tf(String fontName, double fontSize)
+  Operator_Tf(Mosk::String fontName, double fontSize)
       : Operator(kId), fontName(std::move(fontName)), fontSize(fontSize) {}
   Operator_Tf(const Operator_Tf&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
   // The font's name in the resources.
-  String fontName;
+  Mosk::String fontName;
   double fontSize = 0;
 };
 
@@ -51,12 +51,12 @@ class Operator_Tj final : public TextShowingOperator {
   static constexpr std::int32_t kId = kOperator_Tj;
   explicit Operator_Tj(const UntypedOperator& op);
   // `tmCtm` becomes the TM CTM cache, `tmCtmValid` its flag; the CTM cache is the identity.
-  Operator_Tj(String text, const Transformation& tmCtm, bool tmCtmValid);
+  Operator_Tj(Mosk::String text, const Transformation& tmCtm, bool tmCtmValid);
   Operator_Tj(const Operator_Tj&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
   // The string to show, as bytes.
-  String text;
+  Mosk::String text;
 };
 
 class Operator_SingleQuote final : public TextShowingOperator {
@@ -66,7 +66,7 @@ class Operator_SingleQuote final : public TextShowingOperator {
   Operator_SingleQuote(const Operator_SingleQuote&) = default;
   void SaveSerialize(UntypedOperator& out) const override;
 
-  String text;
+  Mosk::String text;
 };
 
 class Operator_DoubleQuote final : public TextShowingOperator {
@@ -78,7 +78,7 @@ class Operator_DoubleQuote final : public TextShowingOperator {
 
   double wordSpacing = 0;       // aw
   double characterSpacing = 0;  // ac
-  String text;
+  Mosk::String text;
 };
 
 class Operator_TJ final : public TextShowingOperator {
@@ -87,7 +87,7 @@ class Operator_TJ final : public TextShowingOperator {
   struct Element {
     bool isNumber = false;
     double number = 0;
-    String text;
+    Mosk::String text;
   };
   using ElementList = std::vector<Element, Mosk::Memory::Allocator<Element>>;
 

@@ -30,8 +30,8 @@ double ReadReal(const COS::Object& value, const char* function);
 // A number operand's integer part.
 std::int64_t ReadInteger(const COS::Object& value, const char* function);
 // The text of a name or a string operand (error 20 for another kind).
-const String& ReadName(const COS::Object& value, const char* function);
-const String& ReadString(const COS::Object& value, const char* function);
+const Mosk::String& ReadName(const COS::Object& value, const char* function);
+const Mosk::String& ReadString(const COS::Object& value, const char* function);
 // Reads the operator's operands, all numbers, into `targets` (count checked first).
 void ReadReals(const UntypedOperator& op, std::initializer_list<double*> targets, const char* function);
 

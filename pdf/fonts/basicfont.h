@@ -56,23 +56,23 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   virtual std::uint16_t GetUCS2Code(std::string_view code) = 0;
   // Writes the code of the character(s) at the start of `text`; gives how many UTF-16 units
   // that code stands for.
-  virtual std::int32_t GetCharCode(std::u16string_view text, String& code) = 0;
+  virtual std::int32_t GetCharCode(std::u16string_view text, Mosk::String& code) = 0;
   // The advance of the code at the start of `code`, in text space units (glyph units / 1000).
   virtual double GetWidth(std::string_view code) = 0;
   virtual bool IsHorizontal() = 0;
-  virtual void GetSystemFontInfo(String& name, String& path);
+  virtual void GetSystemFontInfo(Mosk::String& name, Mosk::String& path);
   // The font program's face; null when there is none.
   virtual FreeType::FacePtr GetFace();
   // The glyph index in the face of the code at the start of `code`.
   virtual std::uint32_t GetGID(std::string_view code) = 0;
   // The glyph name of a code; ERR_OBJ_NOT_SUPPORTED_OPERATION for helpers without names.
-  virtual String GetCharName(std::string_view code);
+  virtual Mosk::String GetCharName(std::string_view code);
   // The glyph procedure of a Type 3 code; ERR_OBJ_NOT_SUPPORTED_OPERATION for other fonts.
   virtual GlyphProcedurePtr GetCharProc(std::string_view code);
 
   // 0 Type1, 1 MMType1, 2 TrueType, 3 Type3, 4 Type0.
   std::int32_t GetFontType();
-  String GetFontName();
+  Mosk::String GetFontName();
   // True for a name with "ZapfDingbats" or "Symbol" in it, else when the descriptor's
   // Flags lack the Nonsymbolic bit; false without a descriptor.
   bool IsSymbolic();
@@ -84,7 +84,7 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
 
   // BaseFont, else the descriptor's FontName (for a Type 0 font those of its descendant,
   // then its own BaseFont); a subset prefix is kept.
-  static String GetBaseFontName(const FontDictionaryPtr& font);
+  static Mosk::String GetBaseFontName(const FontDictionaryPtr& font);
   // The ligature character whose letters are exactly `text` ("ffi" gives U+FB03).
   static bool UnicodeMultipleToSingle(std::u16string_view text, std::uint16_t& single);
   // The letters of the ligature character `single`, replacing `text`.
@@ -96,7 +96,7 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   std::shared_ptr<ToUnicodeCMap> MakeToUnicode();
   // IsSymbolic without stamping.
   bool Symbolic() const;
-  const String& BaseFontName() const { return baseFontName_; }
+  const Mosk::String& BaseFontName() const { return baseFontName_; }
 
   FontDictionaryPtr font_;
   Sarn::SwapablePtr<Sarn::Dictionary_FontDescriptor> descriptor_;
@@ -104,12 +104,12 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   std::uint64_t lastUse_ = 0;
   FreeType::LibraryPtr library_;
   CMapsPtr cmaps_;
-  String systemFontName_;
-  String systemFontPath_;
-  String fontProgram_;
+  Mosk::String systemFontName_;
+  Mosk::String systemFontPath_;
+  Mosk::String fontProgram_;
   FreeType::FacePtr face_;
   bool embedded_ = false;
-  String baseFontName_;
+  Mosk::String baseFontName_;
   std::shared_ptr<ToUnicodeCMap> toUnicode_;
   std::int32_t fontType_ = 0;
 };

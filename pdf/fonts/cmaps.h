@@ -40,9 +40,9 @@ class CMapStreamSource {
   // The same PDF object gives the same identity, however often it is handed over.
   virtual const void* GetIdentity() const = 0;
   // The decoded CMap text.
-  virtual const String& GetData() = 0;
+  virtual const Mosk::String& GetData() = 0;
   // UseCMap as a name; empty when it is not one.
-  virtual String GetUseCMapName() = 0;
+  virtual Mosk::String GetUseCMapName() = 0;
   // UseCMap as a stream; null when it is not one.
   virtual CMapStreamPtr GetUseCMapStream() = 0;
   // Loads `cmap` from the stream's text; by default from GetData.
@@ -58,8 +58,8 @@ class TypedToUnicodeStream final : public CMapStreamSource {
 
   const void* GetIdentity() const override { return stream_.GetRep(); }
   // The typed stream's data; valid until typed objects are next loaded or swapped.
-  const String& GetData() override;
-  String GetUseCMapName() override { return String(); }
+  const Mosk::String& GetData() override;
+  Mosk::String GetUseCMapName() override { return Mosk::String(); }
   CMapStreamPtr GetUseCMapStream() override;
   void LoadInto(ToUnicodeCMap& cmap) override;
   const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& GetHandle() const { return stream_; }
@@ -76,8 +76,8 @@ class TypedCMapStream final : public CMapStreamSource {
 
   const void* GetIdentity() const override { return stream_.GetRep(); }
   // The typed stream's data; valid until typed objects are next loaded or swapped.
-  const String& GetData() override;
-  String GetUseCMapName() override;
+  const Mosk::String& GetData() override;
+  Mosk::String GetUseCMapName() override;
   CMapStreamPtr GetUseCMapStream() override;
   void LoadInto(EncodingCMap& cmap) override;
   const Sarn::SwapablePtr<Sarn::Stream_CMap>& GetHandle() const { return stream_; }
@@ -92,18 +92,18 @@ class TypedCMapStream final : public CMapStreamSource {
 class UntypedCMapStream final : public CMapStreamSource {
  public:
   using Resolver = std::function<CMapStreamPtr(const COS::ObjectPtr& useCMap)>;
-  UntypedCMapStream(COS::ObjectPtr object, String decodedData, Resolver resolver);
+  UntypedCMapStream(COS::ObjectPtr object, Mosk::String decodedData, Resolver resolver);
 
   const void* GetIdentity() const override { return object_.get(); }
-  const String& GetData() override { return data_; }
-  String GetUseCMapName() override;
+  const Mosk::String& GetData() override { return data_; }
+  Mosk::String GetUseCMapName() override;
   CMapStreamPtr GetUseCMapStream() override;
 
  private:
   COS::ObjectPtr UseCMap() const;
 
   COS::ObjectPtr object_;
-  String data_;
+  Mosk::String data_;
   Resolver resolver_;
 };
 
@@ -111,10 +111,10 @@ class UntypedCMapStream final : public CMapStreamSource {
 // CIDSystemInfo and its font descriptor's Lang.
 struct CIDFontCollection {
   bool hasSystemInfo = false;
-  String registry;
-  String ordering;
+  Mosk::String registry;
+  Mosk::String ordering;
   bool hasLang = false;
-  String lang;
+  Mosk::String lang;
 };
 
 class CMaps {
@@ -163,12 +163,12 @@ class CMaps {
     std::shared_ptr<BasicCMap> cmap;
   };
   struct NameEntry {
-    String name;
+    Mosk::String name;
     std::shared_ptr<EncodingCMap> cmap;
   };
   struct CollectionEntry {
-    String registry;
-    String ordering;
+    Mosk::String registry;
+    Mosk::String ordering;
     std::shared_ptr<CIDToUnicodeCMap> cmap;
   };
 

@@ -24,7 +24,7 @@ class EncodingCMap : public BasicCMap {
   // Reads CMap text; any failure is ERR_PDF_RESOURCE_DAMAGED in front of its cause.
   void Load(const IO::InputStreamPtr& stream);
   // The same over the decoded bytes of an embedded CMap stream.
-  void Load(const String& decodedBytes);
+  void Load(const Mosk::String& decodedBytes);
   // The same over the data of a typed embedded CMap stream, pinned while it is read. An
   // empty handle is ERR_WRONG_PARAM.
   void Load(const Sarn::SwapablePtr<Sarn::Stream_CMap>& stream);
@@ -39,7 +39,7 @@ class EncodingCMap : public BasicCMap {
   // ERR_CANNOT_MAP_CHARACTER when unmapped, `codeLength` then set when a code space holds it.
   void CharCode2CID(std::string_view bytes, std::int32_t& codeLength, std::uint32_t& cid) const;
   // The code of `cid`; CID 0 is ERR_WRONG_PARAM, an unmapped one ERR_CANNOT_MAP_CHARACTER.
-  void CID2CharCode(std::uint32_t cid, String& code) const;
+  void CID2CharCode(std::uint32_t cid, Mosk::String& code) const;
 
   bool IsHorizontal() const { return horizontal_; }
   const CMapVector<CIDChar>& GetCIDChars() const { return cidChars_; }

@@ -24,7 +24,7 @@ class ToUnicodeCMap : public BasicCMap {
   // ERR_PDF_RESOURCE_DAMAGED when both fail.
   void Load(const IO::InputStreamPtr& stream);
   // The same over the decoded bytes of a ToUnicode stream.
-  void Load(const String& decodedBytes);
+  void Load(const Mosk::String& decodedBytes);
   // The same over the data of a typed ToUnicode stream, pinned while it is read. An empty
   // handle is ERR_WRONG_PARAM.
   void Load(const Sarn::SwapablePtr<Sarn::Stream_Font_ToUnicode>& stream);
@@ -41,7 +41,7 @@ class ToUnicodeCMap : public BasicCMap {
   // length of the code space range that holds it, when one does.
   void CharCode2Unicode(std::string_view bytes, std::int32_t& codeLength, WString& unicode) const;
   // The code whose destination `text` starts with, and the number of units it covers.
-  void Unicode2CharCode(std::u16string_view text, std::int32_t& units, String& code) const;
+  void Unicode2CharCode(std::u16string_view text, std::int32_t& units, Mosk::String& code) const;
 
   // Replaces the usecmap parent; a parent whose chain leads back here or grows too long is
   // ERR_PDF_RESOURCE_DAMAGED.

@@ -17,10 +17,13 @@
 #include "engine/base/error.h"
 #include "engine/base/texthelpers.h"
 #include "platform/folders.h"
+#include "tests/engine/base/codeof.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Tolk {
 namespace {
+
+using Testing::ExpectCode;
 
 namespace fs = std::filesystem;
 
@@ -209,17 +212,6 @@ TEST_F(ArchiveTest, PackageReadsBackInOtherTools) {
       EXPECT_EQ(ReadFile(dir_ / ("name" + std::to_string(i))), expected[i].storedName);
       EXPECT_EQ(ReadFile(dir_ / ("data" + std::to_string(i))), expected[i].content);
     }
-  }
-}
-
-template <typename F>
-void ExpectCode(F&& f, std::int32_t code, const char* what) {
-  SCOPED_TRACE(what);
-  try {
-    f();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(), code) << e.ToString();
   }
 }
 

@@ -2,6 +2,8 @@
 // The code of the error record a call throws, shared by the engine's tests.
 #include <cstdint>
 
+#include <gtest/gtest.h>
+
 #include "engine/base/error.h"
 
 namespace Velmora::Tolk::Testing {
@@ -15,6 +17,18 @@ std::int32_t CodeOf(F&& f) {
     return e.GetCode();
   }
   return 0;
+}
+
+// Expects `f` to throw an error with `code`; `what` names the case in the failure.
+template <class F>
+void ExpectCode(F&& f, std::int32_t code, const char* what) {
+  SCOPED_TRACE(what);
+  try {
+    f();
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(), code) << e.ToString();
+  }
 }
 
 }  // namespace Velmora::Tolk::Testing

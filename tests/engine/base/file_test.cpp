@@ -14,25 +14,17 @@
 #include "engine/base/filesystem.h"
 #include "engine/base/startup.h"
 #include "platform/folders.h"
+#include "tests/engine/base/codeof.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Tolk {
 namespace {
 
+using Testing::ExpectCode;
+
 namespace fs = std::filesystem;
 
 using Velmora::Testing::ReadFile;
-
-template <typename F>
-void ExpectCode(F&& f, std::int32_t code, const char* what) {
-  SCOPED_TRACE(what);
-  try {
-    f();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(), code) << e.ToString();
-  }
-}
 
 // A private folder per test; the engine is started with its temporary folder inside it.
 class FileTest : public ::testing::Test {

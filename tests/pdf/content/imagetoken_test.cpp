@@ -19,18 +19,13 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
+using Testing::ExpectRect;
+
 namespace Ops = Sarn::Content;
 using Velmora::Testing::ExitsWith;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::ReadFile;
 using Velmora::Testing::ShellQuote;
-
-void ExpectRect(const Rect& r, double x1, double y1, double x2, double y2) {
-  EXPECT_NEAR(r.x1, x1, 1e-9);
-  EXPECT_NEAR(r.y1, y1, 1e-9);
-  EXPECT_NEAR(r.x2, x2, 1e-9);
-  EXPECT_NEAR(r.y2, y2, 1e-9);
-}
 
 class ImageTokenTest : public Testing::TokenTest {
  public:

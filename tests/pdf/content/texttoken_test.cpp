@@ -16,9 +16,12 @@
 #include "pdf/typed/resources/dictionarycidfont.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
+
+using QuarlinTest::CodeOf;
 
 namespace Ops = Sarn::Content;
 using Velmora::Testing::HaveTool;
@@ -44,16 +47,6 @@ Matrix ReplayedPlace(const TextToken& token) { return token.GetTm() * token.GetC
 void ClearList(Content::OperatorList& list) {
   for (Ops::Operator* op : list) delete op;
   list.clear();
-}
-
-template <class F>
-std::int32_t CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.GetCode();
-  }
-  return 0;
 }
 
 class TextTokenTest : public Testing::TokenTest {

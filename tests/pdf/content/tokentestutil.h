@@ -182,4 +182,12 @@ inline PixelBox ChangedPixels(const Pixels& a, const Pixels& b) {
   return box;
 }
 
+// Expects `r` to be the rectangle from (x1, y1) to (x2, y2).
+inline void ExpectRect(const Rect& r, double x1, double y1, double x2, double y2) {
+  EXPECT_NEAR(r.x1, x1, 1e-9);
+  EXPECT_NEAR(r.y1, y1, 1e-9);
+  EXPECT_NEAR(r.x2, x2, 1e-9);
+  EXPECT_NEAR(r.y2, y2, 1e-9);
+}
+
 }  // namespace Velmora::Mosk::DAL::Testing

@@ -16,15 +16,10 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
+using Testing::ExpectRect;
+
 using QuarlinTest::CodeOf;
 using Point = VectorToken::Point;
-
-void ExpectRect(const Rect& r, double x1, double y1, double x2, double y2) {
-  EXPECT_NEAR(r.x1, x1, 1e-9);
-  EXPECT_NEAR(r.y1, y1, 1e-9);
-  EXPECT_NEAR(r.x2, x2, 1e-9);
-  EXPECT_NEAR(r.y2, y2, 1e-9);
-}
 
 std::vector<Point> PointsOf(const VectorToken& token, std::uint32_t subpath) {
   std::vector<Point> points;

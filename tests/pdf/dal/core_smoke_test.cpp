@@ -13,7 +13,7 @@ namespace {
 
 // A core opens the typed document and builds its font, function and colour services.
 TEST(CoreSmokeTest, OpensTypedDocument) {
-  Testing::ScratchFolder scratch;
+  Velmora::Testing::ScratchFolder scratch;
   const Error e = Initialize({QUARLIN_DATA_DIR}, scratch.Slash(), nullptr, 1, 3, 6, false);
   ASSERT_TRUE(e.IsEmpty()) << e.ToString();
   auto stream = std::make_shared<IO::File>(std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/typed/xobjects.qdf",

@@ -16,7 +16,7 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using QuarlinTest::CodeOf;
-using Testing::ScratchFolder;
+using Velmora::Testing::ScratchFolder;
 namespace fs = std::filesystem;
 
 // Records every question; answers `answer` and puts nothing in place.
@@ -131,9 +131,9 @@ TEST_F(StartupTest, FolderEntriesEndInOneSlashAndEmptyOnesAreLeftOut) {
 }
 
 TEST_F(StartupTest, FirstFolderThatHoldsTheFileWins) {
-  Testing::WriteFile(second_ / "CMaps/OnlySecond", "x");
-  Testing::WriteFile(first_ / "Fonts/Both.ttf", "x");
-  Testing::WriteFile(second_ / "Fonts/Both.ttf", "x");
+  Velmora::Testing::WriteFile(second_ / "CMaps/OnlySecond", "x");
+  Velmora::Testing::WriteFile(first_ / "Fonts/Both.ttf", "x");
+  Velmora::Testing::WriteFile(second_ / "Fonts/Both.ttf", "x");
   ASSERT_TRUE(Start().IsEmpty());
   EXPECT_EQ(Lookup("CMaps/OnlySecond"), second_.Slash() + "CMaps/OnlySecond");
   EXPECT_EQ(Lookup("Fonts/Both.ttf"), first_.Slash() + "Fonts/Both.ttf");
@@ -170,10 +170,10 @@ TEST_F(StartupTest, PathsOutsideTheThreeFoldersReachNeitherHandlerNorFileSystem)
   const fs::path data = first_ / "data";
   fs::create_directories(data / "CMaps/a");
   fs::create_directories(data / "Other");
-  Testing::WriteFile(first_ / "x", "x");
-  Testing::WriteFile(data / "CMaps/a/b", "x");
-  Testing::WriteFile(data / "CMaps/.hidden", "x");
-  Testing::WriteFile(data / "Other/x", "x");
+  Velmora::Testing::WriteFile(first_ / "x", "x");
+  Velmora::Testing::WriteFile(data / "CMaps/a/b", "x");
+  Velmora::Testing::WriteFile(data / "CMaps/.hidden", "x");
+  Velmora::Testing::WriteFile(data / "Other/x", "x");
   RecordingHandler handler(true);
   ASSERT_TRUE(Initialize({data.string()}, "", &handler, 1, 3, 6, true).IsEmpty());
   const std::vector<std::string> paths = {

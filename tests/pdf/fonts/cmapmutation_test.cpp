@@ -33,7 +33,7 @@ std::vector<std::string> Seeds() {
   // Smaller real files of the data folder, where it is there.
   for (const char* name : {"Adobe-Japan1-1", "Hankaku", "90ms-RKSJ-UCS2", "UniJIS-UTF16-V"}) {
     const fs::path file = fs::path(QUARLIN_DATA_DIR) / "CMaps" / name;
-    if (fs::exists(file)) seeds.push_back(Testing::ReadFile(file).substr(0, 20000));
+    if (fs::exists(file)) seeds.push_back(Velmora::Testing::ReadFile(file).substr(0, 20000));
   }
   return seeds;
 }

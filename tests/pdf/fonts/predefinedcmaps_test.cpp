@@ -23,7 +23,7 @@ TEST_F(PredefinedCMapsTest, EveryListedCMapIsInTheFolderAndLoads) {
   for (const std::string_view name : GetPredefinedCMapNames()) {
     const fs::path file = fs::path(QUARLIN_DATA_DIR) / "CMaps" / std::string(name);
     ASSERT_TRUE(fs::exists(file)) << name;
-    const std::string text = Testing::ReadFile(file);
+    const std::string text = Velmora::Testing::ReadFile(file);
     // Maps to Unicode carry bf sections; encodings carry cid sections.
     const bool toUnicode = text.find("beginbf") != std::string::npos;
     try {

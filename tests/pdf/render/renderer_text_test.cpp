@@ -60,7 +60,7 @@ class GlyphMonitor : public Monitor {
 class TextRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = new Testing::ScratchFolder();
+    scratch_ = new Velmora::Testing::ScratchFolder();
     const Error e = Initialize({QUARLIN_DATA_DIR}, scratch_->Slash(), nullptr, 1, 3, 6, false);
     ASSERT_TRUE(e.IsEmpty()) << e.ToString();
   }
@@ -112,7 +112,7 @@ class TextRenderTest : public ::testing::Test {
     }
   }
 
-  static Testing::ScratchFolder* scratch_;
+  static Velmora::Testing::ScratchFolder* scratch_;
   std::shared_ptr<Core> core_;
   Sarn::SwapablePtr<Sarn::Dictionary_Page> page_;
   std::unique_ptr<Sarn::Content::Operators> operators_;
@@ -122,7 +122,7 @@ class TextRenderTest : public ::testing::Test {
   int height_ = 0;
 };
 
-Testing::ScratchFolder* TextRenderTest::scratch_ = nullptr;
+Velmora::Testing::ScratchFolder* TextRenderTest::scratch_ = nullptr;
 
 // Where the text position ends: textstate.pdf's F1 is Liberation Sans under WinAnsi (A 667,
 // space 278 thousandths), F2 the same font as Type 0 Identity-H (code 0x0020 is glyph 32,
@@ -213,12 +213,12 @@ TEST_F(TextRenderTest, UnusableFontsAreSkippedAndCounted) {
 
 // ---- pixels ----
 
-using Testing::Psnr;
-using Testing::Raster;
-using Testing::RasterKind;
-using Testing::RenderDocument;
+using Velmora::Testing::Psnr;
+using Velmora::Testing::Raster;
+using Velmora::Testing::RasterKind;
+using Velmora::Testing::RenderDocument;
 
-bool HavePeers() { return Testing::HaveTool("pdftoppm") && Testing::HaveTool("mutool"); }
+bool HavePeers() { return Velmora::Testing::HaveTool("pdftoppm") && Velmora::Testing::HaveTool("mutool"); }
 
 RenderOptions WithGlyphBitmaps(bool on) {
   RenderOptions options;
@@ -297,8 +297,8 @@ TEST(TextPixelsTest, FixturesAreAsCloseToPopplerAsMupdfIs) {
     RenderDocument document(path);
     ASSERT_TRUE(document.Opened()) << c.fixture << ": " << document.Problem();
     for (const double dpi : {72.0, 150.0}) {
-      const Raster poppler = Testing::RenderWithPoppler(path, 1, dpi, RasterKind::Rgb);
-      Raster mupdf = Testing::RenderWithMupdf(path, 1, dpi, RasterKind::Rgb);
+      const Raster poppler = Velmora::Testing::RenderWithPoppler(path, 1, dpi, RasterKind::Rgb);
+      Raster mupdf = Velmora::Testing::RenderWithMupdf(path, 1, dpi, RasterKind::Rgb);
       ASSERT_FALSE(poppler.Empty() || mupdf.Empty()) << c.fixture;
       same(mupdf, poppler, c.skip, dpi);
       const double yardstick = Psnr(mupdf, poppler);
@@ -324,11 +324,11 @@ TEST(TextPixelsTest, FixturesAreAsCloseToPopplerAsMupdfIs) {
 // whole-pixel sizes come out identical to pdftoppm's, and the others differ only where
 // FreeType scales them a little differently. Placed exactly, the page stays near 22 dB.
 TEST(TextPixelsTest, BitmapGlyphsSitOnThePixelGrid) {
-  if (!Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  if (!Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
   const std::string path = kText + "gridplaced.pdf";
   RenderDocument document(path);
   ASSERT_TRUE(document.Opened()) << document.Problem();
-  const Raster poppler = Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
+  const Raster poppler = Velmora::Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
   const Raster ours = document.Render(1, 72, RasterKind::Rgb, 0, WithGlyphBitmaps(true));
   ASSERT_FALSE(poppler.Empty() || ours.Empty()) << document.Problem();
   EXPECT_GE(Psnr(ours, poppler), 50.0);
@@ -356,7 +356,7 @@ TEST_F(TextRenderTest, PlacingOutlinesByTranslationKeepsThePixels) {
 
 // Content drawn on a 612 × 792 point page at 72 dpi over the resources of a fixture's page.
 Raster DrawOver(RenderDocument& document, const std::string& content, bool bitmaps = false) {
-  return Testing::RenderContent(document.GetCore(), content, 612, 792, RasterKind::Rgb, document.PageResources(1), 0,
+  return Velmora::Testing::RenderContent(document.GetCore(), content, 612, 792, RasterKind::Rgb, document.PageResources(1), 0,
                                 WithGlyphBitmaps(bitmaps));
 }
 
@@ -402,11 +402,11 @@ TEST(TextPixelsTest, Type3GlyphColoursAndState) {
 
 // pdfrender's trace shows every Type 3 glyph entered and left in turn.
 TEST(TextPixelsTest, TraceShowsBalancedType3Glyphs) {
-  Testing::ScratchFolder scratch;
+  Velmora::Testing::ScratchFolder scratch;
   int status = -1;
-  const std::string out = Testing::RunCommand(Testing::ShellQuote(QUARLIN_PDFRENDER) + " -trace -r 36 -f 1 -l 1 " +
-                                                  Testing::ShellQuote(kText + "ps-type3.pdf") + " " +
-                                                  Testing::ShellQuote(scratch.Slash() + "p"),
+  const std::string out = Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -trace -r 36 -f 1 -l 1 " +
+                                                  Velmora::Testing::ShellQuote(kText + "ps-type3.pdf") + " " +
+                                                  Velmora::Testing::ShellQuote(scratch.Slash() + "p"),
                                               &status);
   EXPECT_EQ(status, 0);
   std::istringstream lines(out);
@@ -433,7 +433,7 @@ TEST(TextPixelsTest, SubsetsWithTheSameGlyphIndexDrawTheirOwnGlyphs) {
   const std::string path = kText + "subsets-gid3.pdf";
   RenderDocument document(path);
   ASSERT_TRUE(document.Opened()) << document.Problem();
-  const Raster poppler = Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
+  const Raster poppler = Velmora::Testing::RenderWithPoppler(path, 1, 72, RasterKind::Rgb);
   ASSERT_FALSE(poppler.Empty());
   // The bands (rows from the top) of the three lines, the text's baseline at 192, 392, 592.
   auto band = [](const Raster& page, int top) {

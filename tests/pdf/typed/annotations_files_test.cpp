@@ -30,10 +30,14 @@
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/corpuslayer.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::PasswordOption;
 
 namespace fs = std::filesystem;
 using Velmora::Testing::CorpusTally;
@@ -44,17 +48,6 @@ using Velmora::Testing::ShellQuote;
 
 const fs::path kTyped = fs::path(QUARLIN_TEST_DATA_DIR) / "typed";
 
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler,
-                                    nullptr, 10);
-}
-
-std::string PasswordOption(const std::string& password) {
-  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -64,7 +57,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Numbers as qpdf's JSON and the typed side both print them.
-std::string Number(double value) {
+std::string NumberText(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
@@ -116,7 +109,7 @@ SwapablePtr<Dictionary_Annotation> Indirect(Document& doc, std::int64_t number, 
 // The line of kListScript for a typed annotation.
 std::string Describe(const Dictionary_Annotation& annotation) {
   std::string line = Dictionary_Annotation::SubtypeName(annotation.Subtype);
-  for (double v : annotation.Rect) line += " " + Number(v);
+  for (double v : annotation.Rect) line += " " + NumberText(v);
   if (annotation.Subtype == Dictionary_Annotation::Kind::Link && annotation.LinkPart.A.IsNotNull() &&
       !annotation.LinkPart.A.IsIndirect()) {
     const COS::ObjectPtr action = annotation.LinkPart.A->SaveSerialize();

@@ -322,7 +322,7 @@ class DateFilesTest : public ::testing::Test {
     if (Document* shared = Testing::SharedStore(file, "")) return shared;
     try {
       own = std::make_unique<Document>(std::make_shared<IO::File>(file.Path().string(), false, true),
-                                       std::make_shared<COS::StandardSecurityHandler>(String()), nullptr, 0);
+                                       std::make_shared<COS::StandardSecurityHandler>(Mosk::String()), nullptr, 0);
     } catch (const Error&) {
     }
     return own.get();

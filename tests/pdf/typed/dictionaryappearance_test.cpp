@@ -10,24 +10,19 @@
 #include "pdf/typed/dictionaryappearancecharacteristics.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::MakeStream;
 
 using Testing::FakeStore;
 using Testing::Parse;
 using Testing::RunTable;
 using Testing::Show;
 using Testing::TableCase;
-
-COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(data);
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
 
 // A store with a form (12), an image (13), a stream with neither /Type nor /Subtype (14)
 // and a state dictionary (15).

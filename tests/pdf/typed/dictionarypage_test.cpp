@@ -7,10 +7,13 @@
 #include "pdf/typed/dictionarydocumentinformation.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::MakeStream;
 
 using Testing::FakeStore;
 using Testing::Parse;
@@ -19,14 +22,6 @@ using Testing::Show;
 using Testing::TableCase;
 
 constexpr const char* kNotAPage = "error 5 Velmora::Mosk::Sarn::Dictionary_Page::Dictionary_Page";
-
-COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(data);
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
 
 TEST(PageTest, PagesReadAndWriteBackOrAreRefused) {
   const TableCase cases[] = {

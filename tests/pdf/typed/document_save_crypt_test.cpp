@@ -28,9 +28,12 @@
 #include "tests/pdf/cos/filters/imagetestsupport.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::Shell;
 
 namespace fs = std::filesystem;
 using COS::Testing::Describe;
@@ -41,12 +44,7 @@ using Velmora::Testing::HaveTool;
 using Velmora::Testing::ReadFile;
 using Velmora::Testing::ShellQuote;
 
-// The command's standard output with its error output joined to it.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  return Velmora::Testing::RunCommand(command, status, Velmora::Testing::StdErr::Merge);
-}
-
-bool HaveTools() { return HaveTool("qpdf") && HaveTool("pdftoppm"); }
+bool HaveQpdfAndPdftoppm() { return HaveTool("qpdf") && HaveTool("pdftoppm"); }
 
 Handler Password(const char* password) { return std::make_shared<COS::StandardSecurityHandler>(password); }
 
@@ -136,7 +134,7 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; 
 class SaveCryptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTools()) GTEST_SKIP() << "qpdf or pdftoppm missing";
+    if (!HaveQpdfAndPdftoppm()) GTEST_SKIP() << "qpdf or pdftoppm missing";
     ASSERT_TRUE(Initialize(scratch_.Slash()).IsEmpty());
     started_ = true;
   }
@@ -203,7 +201,7 @@ class SaveCryptTest : public ::testing::Test {
     if (contents == 0) return 0;
     SwapablePtr<Stub> stream(doc.GetObjectPtr(contents, 0));
     stream.MakeWritable();
-    const String data = stream->Value->GetStreamData();
+    const Mosk::String data = stream->Value->GetStreamData();
     EXPECT_FALSE(data.empty());
     stream->Value->SetStreamData(data);
     return contents;
@@ -298,7 +296,7 @@ TEST_F(SaveCryptTest, ClearMetadataStaysClearInAnUpdate) {
     const std::size_t end = xmp.find("</x:xmpmeta>");
     ASSERT_NE(end, std::string::npos);
     xmp.insert(end, "<!-- changed -->");
-    stream->Value->SetStreamData(String(xmp));
+    stream->Value->SetStreamData(Mosk::String(xmp));
     ChangeTitleAndContents(*doc, "Clear metadata");
     ASSERT_TRUE(Saves([&] { doc->Save(); }));
   }

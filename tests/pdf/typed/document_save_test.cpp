@@ -26,9 +26,12 @@
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::Shell;
 
 namespace fs = std::filesystem;
 using COS::Testing::PdfBuilder;
@@ -38,15 +41,10 @@ using Velmora::Testing::ReadFile;
 using Velmora::Testing::ShellQuote;
 using Velmora::Testing::WriteFile;
 
-// The command's standard output with its error output joined to it.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  return Velmora::Testing::RunCommand(command, status, Velmora::Testing::StdErr::Merge);
-}
-
 bool HaveTools() { return HaveTool("qpdf") && HaveTool("pdftoppm"); }
 
 std::string Text(const COS::Object& value) {
-  String bytes;
+  Mosk::String bytes;
   COS::ReaderWriter writer(std::make_shared<IO::StringBuffer>(&bytes), nullptr, 7, false);
   writer.SetWritePos(0);
   writer.WriteObject(value);
@@ -403,7 +401,7 @@ TEST_F(SaveTest, SwappedOutAndStreamObjectsAreSavedFromWhereTheyAre) {
   changed->Value->GetDictionary().Set("N", COS::Object::NewInteger(-4));
   SwapablePtr<Stub> stream = Handle(*doc, 41);
   stream.MakeWritable();
-  stream->Value->SetStreamData(String(2000, 'a'));
+  stream->Value->SetStreamData(Mosk::String(2000, 'a'));
   std::vector<SwapablePtr<Stub>> others;
   for (int n = 5; n <= 40; ++n) {
     others.push_back(Handle(*doc, n));

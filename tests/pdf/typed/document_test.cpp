@@ -57,7 +57,7 @@ class Unsavable : public CommonProperties {
 using QuarlinTest::ErrorOf;
 
 std::string Text(const COS::ObjectPtr& value) {
-  String bytes;
+  Mosk::String bytes;
   COS::ReaderWriter writer(std::make_shared<IO::StringBuffer>(&bytes), nullptr, 7, false);
   writer.SetWritePos(0);
   writer.WriteObject(*value);

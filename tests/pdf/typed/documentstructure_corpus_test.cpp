@@ -29,10 +29,15 @@
 #include "tests/pdf/typed/corpuslayer.h"
 #include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::PasswordOption;
+using Testing::EncodeUtf8;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -44,17 +49,6 @@ using Velmora::Testing::CorpusTally;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler, nullptr,
-                                    10);
-}
-
-std::string PasswordOption(const std::string& password) {
-  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
-}
 
 std::map<std::string, std::string> CatalogOf(const fs::path& path, const std::string& password);
 
@@ -327,30 +321,6 @@ TEST_F(DocumentStructureCorpusTest, PageLabelsWithAMalformedPairSurviveACatalogR
 
 // ---- Form fields ----
 
-std::string Utf8(const WString& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 using FieldPtr = SwapablePtr<Dictionary_InteractiveForm_Field>;
 
 // A field as qpdf describes it: type, full name, flags and value inherited through Parent.
@@ -370,10 +340,10 @@ FieldView Describe(const FieldPtr& field) {
   int depth = 0;
   for (FieldPtr at = field; at.IsNotNull() && depth <= Limits::kMaxNestingDepth; at = at->Parent, ++depth) {
     if (at.IsIndirect() && !visited.insert(at.GetObjNum()).second) break;
-    if (at->T.IsNotNull()) view.fullName = Utf8(at->T->Value) + (view.fullName.empty() ? "" : "." + view.fullName);
+    if (at->T.IsNotNull()) view.fullName = EncodeUtf8(at->T->Value) + (view.fullName.empty() ? "" : "." + view.fullName);
     if (!haveType && at->FT != 0) view.type = types[at->FT], haveType = true;
     if (!haveFlags && at->Ff.IsNotNull()) view.flags = at->Ff->Value, haveFlags = true;
-    if (!haveValue && at->V_TextString.IsNotNull()) view.value = "u:" + Utf8(at->V_TextString->Value), haveValue = true;
+    if (!haveValue && at->V_TextString.IsNotNull()) view.value = "u:" + EncodeUtf8(at->V_TextString->Value), haveValue = true;
     if (!haveValue && at->V_Name.IsNotNull()) view.value = "/" + ToStdString(at->V_Name->Value), haveValue = true;
   }
   if (field->Rect.IsNotNull()) {
@@ -420,9 +390,9 @@ std::vector<std::string> ChoicesOf(const FieldPtr& field) {
   if (field->Opt.IsNull()) return out;
   for (const auto& [text, pair] : *field->Opt) {
     if (text.IsNotNull()) {
-      out.push_back(Utf8(text->Value));
+      out.push_back(EncodeUtf8(text->Value));
     } else if (pair.IsNotNull() && pair->size() == 2 && (*pair)[1].IsNotNull()) {
-      out.push_back(Utf8((*pair)[1]->Value));
+      out.push_back(EncodeUtf8((*pair)[1]->Value));
     }
   }
   return out;

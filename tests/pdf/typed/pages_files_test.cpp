@@ -39,10 +39,14 @@
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::EncodeUtf8;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -54,13 +58,6 @@ using Velmora::Testing::ShellQuote;
 using PagePtr = SwapablePtr<Dictionary_Page>;
 using NodePtr = SwapablePtr<Dictionary_PageTreeNode>;
 using Box = std::array<double, 4>;
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, true), handler, nullptr,
-                                    10);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -348,31 +345,6 @@ QUARLIN_CORPUS_TOTALS(PagesFilesRoundTrip) {
 
 // ---- Document information ----
 
-std::string Utf8(const WString& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The information entries `pdfinfo -enc UTF-8 -isodates` shows, by key, in `text` (the
 // output of Testing::PdfInfoCommand, which exited with `status`). A value runs on over the
 // lines that do not start a new entry.
@@ -439,7 +411,7 @@ QUARLIN_CORPUS_CHECK_F(PagesFilesTest, InformationEqualsWhatPdfinfoShows, "sampl
     return;
   }
   // A file without Info gets the one the file layer makes, naming the library alone.
-  if (Utf8(info->Producer.Value) == GetLibraryVersion() && want.count("Producer") == 0) return;
+  if (EncodeUtf8(info->Producer.Value) == GetLibraryVersion() && want.count("Producer") == 0) return;
   Velmora::Testing::CorpusTally("withInfo");
   const std::pair<const char*, const TextString*> texts[] = {
       {"Title", &info->Title},       {"Author", &info->Author},   {"Subject", &info->Subject},
@@ -448,7 +420,7 @@ QUARLIN_CORPUS_CHECK_F(PagesFilesTest, InformationEqualsWhatPdfinfoShows, "sampl
     const auto found = want.find(key);
     // poppler shows a language mark (ESC code ESC) as it stands; here it is skipped.
     if (found != want.end() && found->second.find('\x1B') != std::string::npos) continue;
-    EXPECT_EQ(Utf8(text->Value), found == want.end() ? "" : found->second) << key;
+    EXPECT_EQ(EncodeUtf8(text->Value), found == want.end() ? "" : found->second) << key;
   }
   const std::pair<const char*, const SwapablePtr<Date>*> stamps[] = {{"CreationDate", &info->CreationDate},
                                                                      {"ModDate", &info->ModDate}};

@@ -11,6 +11,7 @@
 #include "pdf/typed/startup.h"
 #include "pdf/typed/unmodelledkeys.h"
 #include "tests/pdf/corpus/corpuscheck.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn::Testing {
 
@@ -72,12 +73,6 @@ std::vector<std::pair<fs::path, std::string>> CorpusFiles(const std::vector<std:
 }
 
 namespace {
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, true), handler, nullptr, 10);
-}
 
 // Keys of `source` that `written` lacks, apart from `allowed` and a stream's encoding keys.
 std::string MissingKeys(const COS::ObjectPtr& source, const COS::ObjectPtr& written,

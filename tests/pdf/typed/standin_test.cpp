@@ -67,22 +67,17 @@
 #include "pdf/typed/structure/streammetadata.h"
 #include "pdf/typed/loaders.h"
 #include "tests/pdf/typed/fakestore.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
+using Testing::MakeStream;
+
 using Testing::FakeStore;
 using Testing::Parse;
 using Testing::Show;
-
-COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(data);
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
 
 // What the plain loader makes of a direct value: "refused", or the value written back.
 template <class T>

@@ -23,7 +23,7 @@ class CCITTFaxTest : public Testing::FilterTest {
   }
 };
 
-ObjectPtr Image(std::int64_t width, std::int64_t height) {
+ObjectPtr FaxImage(std::int64_t width, std::int64_t height) {
   ObjectPtr image = Object::NewDictionary();
   image->GetDictionary().Set("W", Object::NewInteger(width));
   image->GetDictionary().Set("H", Object::NewInteger(height));
@@ -39,16 +39,16 @@ ObjectPtr Params(std::initializer_list<std::pair<const char*, ObjectPtr>> entrie
 
 // Every fixture decodes to poppler's pixels, through libtiff and through the own decoder.
 TEST_F(CCITTFaxTest, DecodesLikePdfimages) {
-  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("pdfimages")) {
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("pdfimages")) {
     GTEST_SKIP() << "qpdf or pdfimages missing";
   }
   for (const char* name :
        {"fax-g4.pdf", "fax-g31d.pdf", "fax-g32d.pdf", "fax-g31dfill.pdf", "fax-g32dfill.pdf"}) {
     SCOPED_TRACE(name);
-    Testing::ScratchFolder work;
+    Velmora::Testing::ScratchFolder work;
     const auto pdf = Testing::ImageData(name);
-    ASSERT_TRUE(Testing::ExitsWith("pdfimages " + Testing::ShellQuote(pdf.string()) + " " +
-                                   Testing::ShellQuote((work.Path() / "img").string())));
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("pdfimages " + Velmora::Testing::ShellQuote(pdf.string()) + " " +
+                                   Velmora::Testing::ShellQuote((work.Path() / "img").string())));
     Testing::Pnm expected;
     ASSERT_TRUE(Testing::ReadPnm(work.Path() / "img-000.pbm", expected));
     Testing::QpdfObjects objects(pdf, work.Path());
@@ -101,7 +101,7 @@ TEST_F(CCITTFaxTest, EncodeRoundTripsThroughBothDecoders) {
   for (bool fallback : {false, true}) {
     SetFaxFallbackOnlyForTesting(fallback);
     String decoded = data;
-    CCITTFaxDecode(decoded, Image(61, 13), DocPtr(), params);
+    CCITTFaxDecode(decoded, FaxImage(61, 13), DocPtr(), params);
     ASSERT_EQ(decoded.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::uint8_t mask = (i % 8 == 7) ? 0xF8 : 0xFF;  // 61 pixels: 3 padding bits
@@ -123,7 +123,7 @@ TEST_F(CCITTFaxTest, RowPaddingIsClearAndDecodingRepeatable) {
     String ones = Bytes(std::string(4096, 'F'));
     ASCIIHexDecode(ones);
     String decoded = data;
-    CCITTFaxDecode(decoded, Image(61, 13), DocPtr(), params);
+    CCITTFaxDecode(decoded, FaxImage(61, 13), DocPtr(), params);
     ASSERT_EQ(decoded.size(), rows.size());
     for (std::size_t i = 7; i < decoded.size(); i += 8) {
       EXPECT_EQ(static_cast<std::uint8_t>(decoded[i]) & 0x07, 0) << "row " << i / 8;
@@ -171,7 +171,7 @@ TEST_F(CCITTFaxTest, ImageEntryErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ObjectPtr image = Image(16, 2);
+    ObjectPtr image = FaxImage(16, 2);
     c.edit(image->GetDictionary());
     Testing::ExpectFilterError([&](String& d) { CCITTFaxDecode(d, image, DocPtr(), nullptr); }, "\x01\x02",
                                c.code, fn);
@@ -185,7 +185,7 @@ TEST_F(CCITTFaxTest, OwnDecoderReadsBareOneDimensionalRows) {
     for (bool fallback : {false, true}) {
       SetFaxFallbackOnlyForTesting(fallback);
       String data = Bytes("\xAA\xA0");
-      CCITTFaxDecode(data, Image(16, 2), DocPtr(),
+      CCITTFaxDecode(data, FaxImage(16, 2), DocPtr(),
                      Params({{"Columns", Object::NewInteger(16)},
                              {"Rows", Object::NewInteger(2)},
                              {"EndOfBlock", Object::NewBoolean(false)},
@@ -206,7 +206,7 @@ TEST_F(CCITTFaxTest, DamagedDataKeepsDecodedRowsAndPadsWithZeros) {
   for (bool fallback : {false, true}) {
     SetFaxFallbackOnlyForTesting(fallback);
     String decoded = data;
-    CCITTFaxDecode(decoded, Image(16, 10), DocPtr(), params);
+    CCITTFaxDecode(decoded, FaxImage(16, 10), DocPtr(), params);
     ASSERT_EQ(decoded.size(), 20u);
     EXPECT_EQ(Std(decoded.substr(0, 2)), std::string(2, '\xFF')) << fallback;
     EXPECT_EQ(Std(decoded.substr(18)), std::string(2, '\0')) << fallback;
@@ -227,13 +227,13 @@ TEST_F(CCITTFaxTest, OwnDecoderStopsAtEndOfBlockAndOnBadColumns) {
   }
   SetFaxFallbackOnlyForTesting(true);
   String data = Bytes(bytes);
-  CCITTFaxDecode(data, Image(8, 6), DocPtr(),
+  CCITTFaxDecode(data, FaxImage(8, 6), DocPtr(),
                  Params({{"K", Object::NewInteger(-1)}, {"Columns", Object::NewInteger(8)}}));
   EXPECT_EQ(Std(data), std::string(3, '\xFF') + std::string(3, '\0'));
 
   for (std::int64_t columns : {0, 40000, -5}) {
     String d = Bytes(bytes);
-    CCITTFaxDecode(d, Image(8, 2), DocPtr(),
+    CCITTFaxDecode(d, FaxImage(8, 2), DocPtr(),
                    Params({{"K", Object::NewInteger(-1)}, {"Columns", Object::NewInteger(columns)}}));
     EXPECT_EQ(Std(d), std::string(2, '\0')) << columns;
   }

@@ -13,12 +13,12 @@ namespace {
 using Testing::Bytes;
 using Testing::Std;
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::DCTDecode";
+constexpr const char* kDctDecodeName = "Velmora::Mosk::COS::Filter::DCTDecode";
 constexpr const char* kExitName = "Velmora::Mosk::COS::Filter::`anonymous-namespace'::DCT_error_exit";
 
 using DCTTest = Testing::FilterTest;
 
-ObjectPtr Image(std::int64_t width, std::int64_t height) {
+ObjectPtr DctImage(std::int64_t width, std::int64_t height) {
   ObjectPtr image = Object::NewDictionary();
   image->GetDictionary().Set("Width", Object::NewInteger(width));
   image->GetDictionary().Set("Height", Object::NewInteger(height));
@@ -55,21 +55,21 @@ String MakeJpeg(std::uint32_t width, std::uint32_t height, const char* space, in
 // Grey, RGB and CMYK JPEGs wrapped by img2pdf decode to djpeg's samples. djpeg writes CMYK
 // as RGB (c x k / 255 per channel, the Adobe inverted form), so ours is converted likewise.
 TEST_F(DCTTest, DecodesLikeDjpeg) {
-  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("djpeg")) {
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("djpeg")) {
     GTEST_SKIP() << "qpdf or djpeg missing";
   }
   for (const char* name : {"jpeg-gray.pdf", "jpeg-rgb.pdf", "jpeg-cmyk.pdf"}) {
     SCOPED_TRACE(name);
-    Testing::ScratchFolder work;
+    Velmora::Testing::ScratchFolder work;
     Testing::QpdfObjects objects(Testing::ImageData(name), work.Path());
     const auto images = objects.Images("DCTDecode");
     ASSERT_EQ(images.size(), 1u);
     const ObjectPtr& stream = images[0].second;
     const std::string jpeg = Std(stream->GetStreamData());
     { std::ofstream(work.Path() / "in.jpg", std::ios::binary) << jpeg; }
-    ASSERT_TRUE(Testing::ExitsWith("djpeg -pnm -outfile " +
-                                   Testing::ShellQuote((work.Path() / "out.pnm").string()) + " " +
-                                   Testing::ShellQuote((work.Path() / "in.jpg").string())));
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("djpeg -pnm -outfile " +
+                                   Velmora::Testing::ShellQuote((work.Path() / "out.pnm").string()) + " " +
+                                   Velmora::Testing::ShellQuote((work.Path() / "in.jpg").string())));
     Testing::Pnm expected;
     ASSERT_TRUE(Testing::ReadPnm(work.Path() / "out.pnm", expected));
 
@@ -108,7 +108,7 @@ TEST_F(DCTTest, EncodeDecodeAtFullQualityKeepsTheImage) {
     String data = Bytes(original);
     DCTEncode(c.space, data, 83, 41, 8, 100);
     EXPECT_LT(data.size(), original.size());
-    DCTDecode(data, Image(83, 41), DocPtr(), nullptr);
+    DCTDecode(data, DctImage(83, 41), DocPtr(), nullptr);
     ASSERT_EQ(data.size(), original.size());
     EXPECT_GT(Psnr(original, Std(data)), 40.0);
   }
@@ -121,52 +121,52 @@ TEST_F(DCTTest, DictionaryMustMatchTheJpeg) {
     return [image, params](String& d) { DCTDecode(d, image, DocPtr(), params); };
   };
 
-  ObjectPtr noBits = Image(100, 50);
+  ObjectPtr noBits = DctImage(100, 50);
   noBits->GetDictionary().Remove("BitsPerComponent");
   // Checked before the JPEG is read: garbage data gives the same error.
-  Testing::ExpectFilterError(decodeWith(noBits), "not a jpeg", ERR_PDF_STREAM_CORRUPTED, kDecodeName);
-  Testing::ExpectFilterError(decodeWith(Image(101, 50)), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
-  Testing::ExpectFilterError(decodeWith(Image(100, 49)), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
-  ObjectPtr mask = Image(100, 50);
+  Testing::ExpectFilterError(decodeWith(noBits), "not a jpeg", ERR_PDF_STREAM_CORRUPTED, kDctDecodeName);
+  Testing::ExpectFilterError(decodeWith(DctImage(101, 50)), input, ERR_PDF_STREAM_CORRUPTED, kDctDecodeName);
+  Testing::ExpectFilterError(decodeWith(DctImage(100, 49)), input, ERR_PDF_STREAM_CORRUPTED, kDctDecodeName);
+  ObjectPtr mask = DctImage(100, 50);
   mask->GetDictionary().Remove("BitsPerComponent");
   mask->GetDictionary().Set("ImageMask", Object::NewBoolean(true));
-  Testing::ExpectFilterError(decodeWith(mask), input, ERR_PDF_STREAM_CORRUPTED, kDecodeName);
-  ObjectPtr bits4 = Image(100, 50);
+  Testing::ExpectFilterError(decodeWith(mask), input, ERR_PDF_STREAM_CORRUPTED, kDctDecodeName);
+  ObjectPtr bits4 = DctImage(100, 50);
   bits4->GetDictionary().Set("BitsPerComponent", Object::NewInteger(4));
-  Testing::ExpectFilterError(decodeWith(bits4), input, ERR_IMG_UNRECOGNIZED_FORMAT, kDecodeName);
-  ObjectPtr missing = Image(100, 50);
+  Testing::ExpectFilterError(decodeWith(bits4), input, ERR_IMG_UNRECOGNIZED_FORMAT, kDctDecodeName);
+  ObjectPtr missing = DctImage(100, 50);
   missing->GetDictionary().Remove("Width");
-  Testing::ExpectFilterError(decodeWith(missing), input, ERR_PDF_OBJECT_DAMAGED, kDecodeName);
+  Testing::ExpectFilterError(decodeWith(missing), input, ERR_PDF_OBJECT_DAMAGED, kDctDecodeName);
 
   ObjectPtr params = Object::NewDictionary();
   params->GetDictionary().Set("ColorTransform", Object::NewName("Yes"));
-  Testing::ExpectFilterError(decodeWith(Image(100, 50), params), input, ERR_PDF_SYNTAX, kDecodeName);
+  Testing::ExpectFilterError(decodeWith(DctImage(100, 50), params), input, ERR_PDF_SYNTAX, kDctDecodeName);
 }
 
 TEST_F(DCTTest, ColorTransformDoesNotChangeTheSamples) {
   const String jpeg = MakeJpeg(20, 12, "DeviceRGB", 3);
   String plain = jpeg;
-  DCTDecode(plain, Image(20, 12), DocPtr(), nullptr);
+  DCTDecode(plain, DctImage(20, 12), DocPtr(), nullptr);
   for (int value : {0, 1}) {
     ObjectPtr params = Object::NewDictionary();
     params->GetDictionary().Set("ColorTransform", Object::NewInteger(value));
     String data = jpeg;
-    DCTDecode(data, Image(20, 12), DocPtr(), params);
+    DCTDecode(data, DctImage(20, 12), DocPtr(), params);
     EXPECT_EQ(data, plain) << value;
   }
 }
 
 TEST_F(DCTTest, DamagedJpegFailsFromTheErrorExitOrDecodes) {
   const String jpeg = MakeJpeg(64, 64, "DeviceRGB", 3);
-  Testing::ExpectFilterError([](String& d) { DCTDecode(d, Image(64, 64), DocPtr(), nullptr); },
+  Testing::ExpectFilterError([](String& d) { DCTDecode(d, DctImage(64, 64), DocPtr(), nullptr); },
                              std::string("\xFF\xD8\xFF\xC0garbage", 11), ERR_PDF_STREAM_CORRUPTED, kExitName);
-  Testing::ExpectFilterError([](String& d) { DCTDecode(d, Image(64, 64), DocPtr(), nullptr); }, "",
+  Testing::ExpectFilterError([](String& d) { DCTDecode(d, DctImage(64, 64), DocPtr(), nullptr); }, "",
                              ERR_PDF_STREAM_CORRUPTED, kExitName);
   for (std::size_t cut : {std::size_t{200}, jpeg.size() / 2, jpeg.size() - 2}) {
     String data = jpeg.substr(0, cut);
     const String before = data;
     try {
-      DCTDecode(data, Image(64, 64), DocPtr(), nullptr);
+      DCTDecode(data, DctImage(64, 64), DocPtr(), nullptr);
       EXPECT_EQ(data.size(), 64u * 64u * 3u) << cut;
     } catch (const Error& e) {
       EXPECT_EQ(e.GetCode(0), ERR_PDF_STREAM_CORRUPTED) << cut;
@@ -194,7 +194,7 @@ TEST_F(DCTTest, LargeOutputGrowsTheBuffer) {
   DCTEncode("DeviceRGB", data, 120, 90, 8, 100);
   ASSERT_GT(data.size(), 4096u);
   EXPECT_EQ(Std(data.substr(data.size() - 2)), "\xFF\xD9");
-  DCTDecode(data, Image(120, 90), DocPtr(), nullptr);
+  DCTDecode(data, DctImage(120, 90), DocPtr(), nullptr);
   EXPECT_EQ(data.size(), noise.size());
 }
 

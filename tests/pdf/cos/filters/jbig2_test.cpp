@@ -19,7 +19,7 @@ namespace {
 using Testing::Bytes;
 using Testing::Std;
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
+constexpr const char* kJbig2DecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
 
 using JBIG2Test = Testing::FilterTest;
 
@@ -119,7 +119,7 @@ TEST_F(JBIG2Test, GlobalsAreDecodedThroughTheirFiltersAndReadFirst) {
   OneObject bad{Object::NewStream(Bytes("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"))};
   const std::string page = PageStream(32, 3, rows);
   Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(&bad), GlobalsParams()); }, page,
-                             ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+                             ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName);
 }
 
 TEST_F(JBIG2Test, GlobalsMustBeAReferenceToAStream) {
@@ -127,10 +127,10 @@ TEST_F(JBIG2Test, GlobalsMustBeAReferenceToAStream) {
   ObjectPtr direct = Object::NewDictionary();
   direct->GetDictionary().Set("JBIG2Globals", Object::NewDictionary());
   Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(), direct); }, page, ERR_PDF_STRUCTURE,
-                             kDecodeName);
+                             kJbig2DecodeName);
   OneObject notStream{Object::NewInteger(3)};
   Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(&notStream), GlobalsParams()); }, page,
-                             ERR_PDF_STRUCTURE, kDecodeName);
+                             ERR_PDF_STRUCTURE, kJbig2DecodeName);
   Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, DocPtr(), GlobalsParams()); }, page,
                              ERR_PDF_SYNTAX, "Velmora::Mosk::COS::Filter::DocPtr::operator ->");
 }
@@ -147,14 +147,14 @@ TEST_F(JBIG2Test, SelfReferencingGlobalsAreAnError) {
     stream->SetStreamData(d);
   };
   Testing::ExpectFilterError([&](String& d) { JBIG2Decode(d, document, GlobalsParams(), chain); },
-                             PageStream(8, 1, "\x01"), ERR_PDF_STRUCTURE, kDecodeName);
+                             PageStream(8, 1, "\x01"), ERR_PDF_STRUCTURE, kJbig2DecodeName);
 }
 
 TEST_F(JBIG2Test, EmptyAndDamagedStreamsFail) {
   Testing::ExpectFilterError([](String& d) { JBIG2Decode(d, DocPtr(), nullptr); }, "",
-                             ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+                             ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName);
   Testing::ExpectFilterError([](String& d) { JBIG2Decode(d, DocPtr(), nullptr); },
-                             "\x00\x00\x00\x00\x30garbage", ERR_PDF_STREAM_CORRUPTED, kDecodeName);
+                             "\x00\x00\x00\x00\x30garbage", ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName);
   // A page of 2^31 x 2^31 pixels is refused before its bitmap is allocated.
   const std::string huge =
       Segment(0, 48, 1, Be32(1u << 31) + Be32(1u << 31) + Be32(0) + Be32(0) + '\0' + std::string(2, '\0'));
@@ -206,12 +206,12 @@ std::string Jbig2dec(const Testing::fs::path& work, bool globals) {
 
 // Every JBIG2 image of the corpus decodes to the bitmap the jbig2dec tool gives for it.
 QUARLIN_CORPUS_CHECK_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool, "jbig2") {
-  if (!Testing::HaveTool("qpdf") || !Testing::HaveTool("jbig2dec")) {
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("jbig2dec")) {
     GTEST_SKIP() << "qpdf or jbig2dec missing";
   }
   int compared = 0, withGlobals = 0;
   std::vector<std::string> failures;
-  Testing::ScratchFolder work;
+  Velmora::Testing::ScratchFolder work;
   Testing::QpdfRawObjects objects(Testing::QpdfJsonOf(file, "none"));
   for (const auto& [number, stream] : objects.Images("JBIG2Decode")) {
     const std::string where = file.Name() + " object " + std::to_string(number);
@@ -225,7 +225,7 @@ QUARLIN_CORPUS_CHECK_F(JBIG2Test, CorpusImagesDecodeLikeTheJbig2decTool, "jbig2"
       globals = Velmora::Testing::CachedOracle(
           file,
           "qpdf --show-object=" + std::to_string(params->GetDictionary().Get("JBIG2Globals")->GetObjectNumber()) +
-              " --filtered-stream-data " + Testing::ShellQuote(file.Path().string()),
+              " --filtered-stream-data " + Velmora::Testing::ShellQuote(file.Path().string()),
           {"qpdf"}, &status);
       if (status != 0 && status != 3) continue;
     }

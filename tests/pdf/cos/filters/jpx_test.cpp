@@ -11,7 +11,7 @@ namespace {
 using Testing::Bytes;
 using Testing::Std;
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JPXDecode";
+constexpr const char* kJpxDecodeName = "Velmora::Mosk::COS::Filter::JPXDecode";
 constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::JPXEncode";
 
 using JPXTest = Testing::FilterTest;
@@ -38,7 +38,7 @@ TEST_F(JPXTest, LosslessFixturesDecodeToTheirSource) {
     SCOPED_TRACE(c.jp2);
     Testing::Pnm source;
     ASSERT_TRUE(Testing::ReadPnm(Testing::ImageData(c.source), source));
-    const std::string jp2 = Testing::ReadFile(Testing::ImageData(c.jp2));
+    const std::string jp2 = Velmora::Testing::ReadFile(Testing::ImageData(c.jp2));
     ObjectPtr stream = ImageStream(Bytes(jp2), source.width, source.height);
     String data = stream->GetStreamData();
     JPXDecode(DocPtr(), stream, data);
@@ -91,7 +91,7 @@ TEST_F(JPXTest, EncodeDecodeRoundTrips) {
 // The opacity stays in the samples when the dictionary says to use it (SMaskInData 1 or 2),
 // is dropped otherwise, and goes to the caller's plane when asked for.
 TEST_F(JPXTest, OpacityInTheDataFollowsSMaskInData) {
-  const std::string jp2 = Testing::ReadFile(Testing::ImageData("rgba.jp2"));
+  const std::string jp2 = Velmora::Testing::ReadFile(Testing::ImageData("rgba.jp2"));
   for (const int smaskInData : {0, 1, 2}) {
     SCOPED_TRACE(smaskInData);
     ObjectPtr stream = ImageStream(Bytes(jp2), 7, 5);
@@ -129,7 +129,7 @@ TEST_F(JPXTest, OpacityInTheDataFollowsSMaskInData) {
 }
 
 TEST_F(JPXTest, DictionaryChecks) {
-  const std::string jp2 = Testing::ReadFile(Testing::ImageData("gray.jp2"));
+  const std::string jp2 = Velmora::Testing::ReadFile(Testing::ImageData("gray.jp2"));
   struct Case {
     const char* what;
     std::function<void(Dictionary&)> edit;
@@ -155,17 +155,17 @@ TEST_F(JPXTest, DictionaryChecks) {
     SCOPED_TRACE(c.what);
     ObjectPtr stream = ImageStream(Bytes(jp2), 37, 29);
     c.edit(stream->GetDictionary());
-    Testing::ExpectFilterError([&](String& d) { JPXDecode(DocPtr(), stream, d); }, jp2, c.code, kDecodeName);
+    Testing::ExpectFilterError([&](String& d) { JPXDecode(DocPtr(), stream, d); }, jp2, c.code, kJpxDecodeName);
   }
   Testing::ExpectFilterError([](String& d) { JPXDecode(DocPtr(), ImageStream(d, 37, 29), d); },
-                             "not jpeg 2000", ERR_UNKNOWN, kDecodeName);
+                             "not jpeg 2000", ERR_UNKNOWN, kJpxDecodeName);
   Testing::ExpectFilterError([](String& d) { JPXDecode(DocPtr(), ImageStream(d, 37, 29), d); },
-                             jp2.substr(0, 200), ERR_UNKNOWN, kDecodeName);
+                             jp2.substr(0, 200), ERR_UNKNOWN, kJpxDecodeName);
 }
 
 // A JP2 file whose header holds a palette box is refused.
 TEST_F(JPXTest, PaletteImagesAreRefused) {
-  std::string jp2 = Testing::ReadFile(Testing::ImageData("gray.jp2"));
+  std::string jp2 = Velmora::Testing::ReadFile(Testing::ImageData("gray.jp2"));
   const std::size_t header = jp2.find("jp2h");
   ASSERT_NE(header, std::string::npos);
   const std::size_t colr = jp2.find("colr", header);

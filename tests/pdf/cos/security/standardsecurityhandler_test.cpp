@@ -20,7 +20,7 @@ using Velmora::Mosk::COS::Testing::ToHex;
 
 // An RC4 128-bit, revision 3 dictionary written by an independent tool for the user
 // password "user" and the owner password "owner".
-const String kId0 = Hex("ff6447aed6584c9fec44bc60b768a765");
+const String kFileId0 = Hex("ff6447aed6584c9fec44bc60b768a765");
 const char* kFileKey = "1d7f73a0fea9d470c4ec265e9675fbf2";
 
 ObjectPtr Revision3Dictionary() {
@@ -63,7 +63,7 @@ std::int32_t CodeOf(const std::function<void()>& operation, std::int64_t* second
 }
 
 std::int32_t OpenCode(const Object& dict, const char* password = "user", std::int32_t minor = 7,
-                      std::uint8_t v = 2, const String& id0 = kId0) {
+                      std::uint8_t v = 2, const String& id0 = kFileId0) {
   StandardSecurityHandler handler(password);
   return CodeOf([&] { handler.OnDocumentOpen(dict, minor, id0, "", v); });
 }
@@ -101,16 +101,16 @@ TEST(StandardSecurityHandler, UserPasswordKeepsPermissionsOwnerGetsAll) {
   dict->GetDictionary().Set("P", Object::NewInteger(-3904));
   // P enters the key, so compute a U that matches this P.
   dict->GetDictionary().Set(
-      "U", Object::NewString(Encrypt_Algorithm_3_5("user", dict->GetDictionary().Get("O")->GetText(), kId0,
+      "U", Object::NewString(Encrypt_Algorithm_3_5("user", dict->GetDictionary().Get("O")->GetText(), kFileId0,
                                                    128, 3, -3904, true)));
 
   StandardSecurityHandler user("user");
-  user.OnDocumentOpen(*dict, 7, kId0, "", 2);
+  user.OnDocumentOpen(*dict, 7, kFileId0, "", 2);
   EXPECT_EQ(user.GetPermissions(), -3904);
   EXPECT_FALSE(user.IsOwnerAuthenticated());
 
   StandardSecurityHandler owner("owner");
-  owner.OnDocumentOpen(*dict, 7, kId0, "", 2);
+  owner.OnDocumentOpen(*dict, 7, kFileId0, "", 2);
   EXPECT_EQ(owner.GetPermissions(), -4);
   EXPECT_TRUE(owner.IsOwnerAuthenticated());
   EXPECT_EQ(owner.GetKeyLength(), 128);
@@ -125,13 +125,13 @@ TEST(StandardSecurityHandler, UserPasswordKeepsPermissionsOwnerGetsAll) {
 
 TEST(StandardSecurityHandler, WrongPasswordIsRefusedAndChangesNothing) {
   StandardSecurityHandler handler("user");
-  handler.OnDocumentOpen(*Revision3Dictionary(), 7, kId0, "", 2);
+  handler.OnDocumentOpen(*Revision3Dictionary(), 7, kFileId0, "", 2);
   String before;
   handler.GetFileKey(before);
   EXPECT_EQ(ToHex(before), kFileKey);
 
   StandardSecurityHandler wrong("nobody");
-  EXPECT_EQ(CodeOf([&] { wrong.OnDocumentOpen(*Revision3Dictionary(), 7, kId0, "", 2); }),
+  EXPECT_EQ(CodeOf([&] { wrong.OnDocumentOpen(*Revision3Dictionary(), 7, kFileId0, "", 2); }),
             ERR_PDF_WRONG_PASSWORD);
   String key;
   wrong.GetFileKey(key);
@@ -215,7 +215,7 @@ TEST(StandardSecurityHandler, Aes256FilesAreRefusedWithASyntaxError) {
 
 TEST(StandardSecurityHandler, CryptFilterKeysAndMethods) {
   StandardSecurityHandler handler("user");
-  handler.OnDocumentOpen(*Revision4Dictionary(), 7, kId0, "", 4);
+  handler.OnDocumentOpen(*Revision4Dictionary(), 7, kFileId0, "", 4);
   const ObjectPtr standard = Revision4Dictionary()->GetDictionary().Get("CF")->GetDictionary().Get("StdCF");
 
   String key;
@@ -293,9 +293,9 @@ TEST(StandardSecurityHandler, ShortAesKeyIsRejectedBeforeCiphering) {
   ObjectPtr filter = d.Get("CF")->GetDictionary().Get("StdCF");
   filter->GetDictionary().Set("Length", Object::NewInteger(5));
   d.Set("O", Object::NewString(Encrypt_Algorithm_3_3("owner", "user", 40, 4)));
-  d.Set("U", Object::NewString(Encrypt_Algorithm_3_5("user", d.Get("O")->GetText(), kId0, 40, 4, -4, true)));
+  d.Set("U", Object::NewString(Encrypt_Algorithm_3_5("user", d.Get("O")->GetText(), kFileId0, 40, 4, -4, true)));
   StandardSecurityHandler handler("user");
-  handler.OnDocumentOpen(*dict, 7, kId0, "", 4);
+  handler.OnDocumentOpen(*dict, 7, kFileId0, "", 4);
   String data = "plain";
   EXPECT_EQ(CodeOf([&] { handler.EncryptData(data, 3, 0, filter.get()); }), ERR_PDF_UNSUPPORTED_FEATURE);
   EXPECT_EQ(data, "plain");
@@ -308,16 +308,16 @@ TEST(StandardSecurityHandler, ClearTextMetadataStreams) {
   ObjectPtr other = Object::NewStream("BT ET");
 
   StandardSecurityHandler encrypting("user");
-  encrypting.OnDocumentOpen(*dict, 7, kId0, "", 4);
+  encrypting.OnDocumentOpen(*dict, 7, kFileId0, "", 4);
   EXPECT_TRUE(encrypting.EncryptsMetadata());
   EXPECT_TRUE(encrypting.IsStreamEncrypted(metadata->GetDictionary()));
 
   dict->GetDictionary().Set("EncryptMetadata", Object::NewBoolean(false));
   const String o = dict->GetDictionary().Get("O")->GetText();
   dict->GetDictionary().Set("U",
-                            Object::NewString(Encrypt_Algorithm_3_5("user", o, kId0, 128, 4, -4, false)));
+                            Object::NewString(Encrypt_Algorithm_3_5("user", o, kFileId0, 128, 4, -4, false)));
   StandardSecurityHandler clear("user");
-  clear.OnDocumentOpen(*dict, 7, kId0, "", 4);
+  clear.OnDocumentOpen(*dict, 7, kFileId0, "", 4);
   EXPECT_FALSE(clear.EncryptsMetadata());
   EXPECT_FALSE(clear.IsStreamEncrypted(metadata->GetDictionary()));
   EXPECT_TRUE(clear.IsStreamEncrypted(other->GetDictionary()));
@@ -331,7 +331,7 @@ TEST(StandardSecurityHandler, ClearTextMetadataStreams) {
 TEST(StandardSecurityHandler, CreateWritesADictionaryThatOpens) {
   StandardSecurityHandler plain("");
   ObjectPtr empty = Object::NewDictionary();
-  EXPECT_EQ(CodeOf([&] { plain.OnDocumentCreate(*empty, 7, kId0, ""); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
+  EXPECT_EQ(CodeOf([&] { plain.OnDocumentCreate(*empty, 7, kFileId0, ""); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
 
   StandardSecurityHandler::CreationSettings settings;
   settings.userPassword = "reader";
@@ -341,12 +341,12 @@ TEST(StandardSecurityHandler, CreateWritesADictionaryThatOpens) {
     auto mixed = settings;
     mixed.encryptEmbeddedFiles = false;
     StandardSecurityHandler h("", mixed);
-    EXPECT_EQ(CodeOf([&] { h.OnDocumentCreate(*Object::NewDictionary(), 7, kId0, ""); }),
+    EXPECT_EQ(CodeOf([&] { h.OnDocumentCreate(*Object::NewDictionary(), 7, kFileId0, ""); }),
               ERR_NOT_IMPLEMENTED);
     auto wide = settings;
     wide.keyLengthCode = 12;
     StandardSecurityHandler old("", wide);
-    EXPECT_EQ(CodeOf([&] { old.OnDocumentCreate(*Object::NewDictionary(), 3, kId0, ""); }),
+    EXPECT_EQ(CodeOf([&] { old.OnDocumentCreate(*Object::NewDictionary(), 3, kFileId0, ""); }),
               ERR_PDF_UNSUPPORTED_FEATURE);
   }
 
@@ -369,7 +369,7 @@ TEST(StandardSecurityHandler, CreateWritesADictionaryThatOpens) {
     s.encryptStrings = c.strings;
     StandardSecurityHandler creator("", s);
     ObjectPtr dict = Object::NewDictionary();
-    creator.OnDocumentCreate(*dict, c.minor, kId0, "");
+    creator.OnDocumentCreate(*dict, c.minor, kFileId0, "");
     std::string keys;
     for (const auto& entry : dict->GetDictionary())
       keys += (keys.empty() ? "" : " ") + ToStdString(entry.GetKey());
@@ -386,9 +386,9 @@ TEST(StandardSecurityHandler, CreateWritesADictionaryThatOpens) {
     creator.GetFileKey(created);
     EXPECT_EQ(created.size(), c.bits / 8u);
     StandardSecurityHandler user("reader"), owner("author"), wrong("author ");
-    user.OnDocumentOpen(*dict, c.minor, kId0, "", c.v);
-    owner.OnDocumentOpen(*dict, c.minor, kId0, "", c.v);
-    EXPECT_EQ(CodeOf([&] { wrong.OnDocumentOpen(*dict, c.minor, kId0, "", c.v); }), ERR_PDF_WRONG_PASSWORD);
+    user.OnDocumentOpen(*dict, c.minor, kFileId0, "", c.v);
+    owner.OnDocumentOpen(*dict, c.minor, kFileId0, "", c.v);
+    EXPECT_EQ(CodeOf([&] { wrong.OnDocumentOpen(*dict, c.minor, kFileId0, "", c.v); }), ERR_PDF_WRONG_PASSWORD);
     user.GetFileKey(asUser);
     owner.GetFileKey(asOwner);
     EXPECT_EQ(asUser, created);

@@ -12,6 +12,7 @@
 #include "pdf/typed/streamfile.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -33,6 +34,8 @@ SARN_DEFINE_TYPED(Dictionary_TestHolder, Key<&Self::F>("F"), Key<&Self::FS>("FS"
 
 namespace {
 
+using Testing::MakeStream;
+
 using Testing::Dictionary_TestHolder;
 
 using Testing::FakeStore;
@@ -42,14 +45,6 @@ using Testing::Show;
 using Testing::TableCase;
 
 using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
-
-COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(data);
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
 
 TEST(FileSpecificationTest, SpecificationsReadAndWriteBackInKeyOrder) {
   const TableCase cases[] = {

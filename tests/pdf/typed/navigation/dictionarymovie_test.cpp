@@ -7,20 +7,15 @@
 #include "pdf/typed/navigation/dictionarymovieactivation.h"
 #include "pdf/typed/navigation/streamsound.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
 
+using Testing::MakeStream;
+
 using Testing::Parse;
 using Testing::Show;
-
-COS::ObjectPtr MakeStream(const char* dictionary, const char* data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(data);
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const COS::Dictionary::Entry& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
 
 TEST(MovieTest, PosterIsAFlagOrAnImage) {
   const Testing::TableCase cases[] = {

@@ -22,9 +22,13 @@
 #include "tests/pdf/cos/filters/minijson.h"
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::PasswordOption;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -33,17 +37,6 @@ using Testing::Show;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, true), handler, nullptr,
-                                    10);
-}
-
-std::string PasswordOption(const std::string& password) {
-  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
-}
 
 bool IsReference(const std::string& text) {
   return text.size() > 4 && text.compare(text.size() - 2, 2, " R") == 0 && std::isdigit(text[0]);

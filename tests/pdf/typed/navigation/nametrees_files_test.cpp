@@ -31,10 +31,17 @@
 #include "tests/pdf/typed/navigation/nametreewalk.h"
 #include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::CatalogOf;
+using Testing::Utf8;
+using Testing::Corpus;
+using Testing::NavigationFixture;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -45,22 +52,6 @@ using Velmora::Testing::ShellQuote;
 
 using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
 using NamedPage = std::pair<std::string, int>;
-
-fs::path Fixture(const char* name) { return fs::path(QUARLIN_TEST_DATA_DIR) / "navigation" / name; }
-fs::path Corpus(const char* name) { return fs::path(QUARLIN_CORPUS_DIR) / name; }
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, bool readOnly = true) {
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), nullptr,
-                                    nullptr, 10);
-}
-
-SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) {
-  return doc.GetCatalogPtr().Cast<Dictionary_Catalog>();
-}
-
-std::string Utf8(const WString& text) {
-  return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size())));
-}
 
 // The same keys with the same values, in any order.
 // Keys in `skip` are compared by presence only.
@@ -154,10 +145,10 @@ TEST_F(NameTreesFilesTest, EveryNamedDestinationIsOnThePagePdfinfoGives) {
     bool tree;  // the names stand in a Dests name tree (else in the catalog's Dests)
   };
   const Source sources[] = {
-      {Fixture("dests-pdfmark.pdf"), true},
-      {Fixture("nametrees.pdf"), true},
+      {NavigationFixture("dests-pdfmark.pdf"), true},
+      {NavigationFixture("nametrees.pdf"), true},
       // LibreOffice writes its named destinations into the catalog's Dests dictionary.
-      {Fixture("dests-writer.pdf"), false},
+      {NavigationFixture("dests-writer.pdf"), false},
       {Corpus("samples/GeoTopo-komprimiert.pdf"), true},
       {Corpus("samples/pdflatex-outline.pdf"), true},
       {Corpus("pdfminer/contrib__pagelabels.pdf"), true},
@@ -179,7 +170,7 @@ TEST_F(NameTreesFilesTest, EveryNamedDestinationIsOnThePagePdfinfoGives) {
 }
 
 TEST_F(NameTreesFilesTest, AThreeLevelTreeIsRewrittenUnchanged) {
-  const fs::path path = Fixture("nametrees.pdf");
+  const fs::path path = NavigationFixture("nametrees.pdf");
   std::unique_ptr<Document> doc = OpenStore(path);
   SwapablePtr<Dictionary_Name> names = CatalogOf(*doc)->Names;
   ASSERT_TRUE(names.IsNotNull());
@@ -261,7 +252,7 @@ TEST_F(NameTreesFilesTest, AttachmentNamesAreThoseQpdfAndPdfdetachList) {
   if (!HaveTool("pdfdetach") || !HaveTool("qpdf")) GTEST_SKIP() << "pdfdetach or qpdf missing";
   int done = 0;
   for (const fs::path& path :
-       {Fixture("attachments.pdf"), Fixture("nametrees.pdf"), Corpus("samples/with-attachment.pdf"),
+       {NavigationFixture("attachments.pdf"), NavigationFixture("nametrees.pdf"), Corpus("samples/with-attachment.pdf"),
         Corpus("pdfium/embedded_attachments.pdf"), Corpus("qpdf/copy-attachments-2.pdf")}) {
     if (!fs::exists(path)) continue;
     ++done;
@@ -279,9 +270,9 @@ TEST_F(NameTreesFilesTest, AttachmentNamesAreThoseQpdfAndPdfdetachList) {
 TEST_F(NameTreesFilesTest, ATreeWithARefusedPairIsChangedAndSaved) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   const fs::path path = files_.Path() / "refused.pdf";
-  fs::copy_file(Fixture("attachments-refused.pdf"), path);
+  fs::copy_file(NavigationFixture("attachments-refused.pdf"), path);
   {
-    std::unique_ptr<Document> doc = OpenStore(path, false);
+    std::unique_ptr<Document> doc = OpenStore(path, "", false);
     SwapablePtr<Dictionary_Catalog> catalog = CatalogOf(*doc);
     catalog.MakeWritable();
     if (catalog->Names.IsIndirect()) catalog->Names.MakeWritable();
@@ -319,8 +310,8 @@ TEST_F(NameTreesFilesTest, SlideTransitionsAreWrittenBackUnchanged) {
     const char* styles;
   };
   const Source sources[] = {
-      {Fixture("transitions-impress.pdf"), 7, "Wipe Dissolve Blinds Split Box Wipe Dissolve "},
-      {Fixture("dests-pdfmark.pdf"), 1, "Fly "},
+      {NavigationFixture("transitions-impress.pdf"), 7, "Wipe Dissolve Blinds Split Box Wipe Dissolve "},
+      {NavigationFixture("dests-pdfmark.pdf"), 1, "Fly "},
   };
   for (const Source& source : sources) {
     SCOPED_TRACE(source.path.filename().string());

@@ -28,9 +28,14 @@
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::CatalogOf;
+using Testing::PasswordOption;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -40,21 +45,6 @@ using Testing::Show;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler,
-                                    nullptr, 10);
-}
-
-SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) {
-  return doc.GetCatalogPtr().Cast<Dictionary_Catalog>();
-}
-
-std::string PasswordOption(const std::string& password) {
-  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
-}
 
 bool CheckedClean(const fs::path& path, const std::string& password = "") {
   int status = -1;
@@ -130,7 +120,7 @@ std::string Canonical(const QpdfObjects& file, const Json& v, int depth) {
   return "";
 }
 
-std::string Utf8(const WString& text) {
+std::string AsciiOf(const WString& text) {
   std::string out;
   for (auto c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
@@ -194,7 +184,7 @@ void CollectLabels(const SwapablePtr<Dictionary_Catalog::PageLabelTree>& node, i
   for (const auto& kid : node->Kids) CollectLabels(kid, depth + 1, visited, out);
   for (const auto& [key, label] : node->Nums) {
     if (label.IsNull()) continue;
-    const std::string prefix = label->P.IsNotNull() ? Utf8(label->P->Value) : "";
+    const std::string prefix = label->P.IsNotNull() ? AsciiOf(label->P->Value) : "";
     out.push_back(std::to_string(static_cast<std::int64_t>(key.ToDouble())) + ":" +
                   (label->S < 6 ? kStyleNames[label->S] : "?") + ":" + prefix + ":" +
                   std::to_string(label->St));

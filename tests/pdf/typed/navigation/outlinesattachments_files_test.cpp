@@ -34,10 +34,17 @@
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
+using Testing::CatalogOf;
+using Testing::Utf8;
+using Testing::Corpus;
+using Testing::NavigationFixture;
 
 namespace fs = std::filesystem;
 using COS::Filter::Testing::Json;
@@ -48,20 +55,6 @@ using Velmora::Testing::ShellQuote;
 
 using OutlinePtr = SwapablePtr<Dictionary_Outline>;
 using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
-
-fs::path Fixture(const char* name) { return fs::path(QUARLIN_TEST_DATA_DIR) / "navigation" / name; }
-fs::path Corpus(const char* name) { return fs::path(QUARLIN_CORPUS_DIR) / name; }
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password = "", bool readOnly = true) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler, nullptr,
-                                    10);
-}
-
-SwapablePtr<Dictionary_Catalog> CatalogOf(Document& doc) { return doc.GetCatalogPtr().Cast<Dictionary_Catalog>(); }
-
-std::string Utf8(const WString& text) { return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size()))); }
 
 // The untyped value of `value`, one reference followed.
 COS::ObjectPtr Resolved(Document& doc, const COS::ObjectPtr& value) {
@@ -129,7 +122,7 @@ std::string DescribeJson(const Json& items) {
 TEST_F(OutlinesAttachmentsFilesTest, OutlinesWalkAsQpdfWalksThem) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   int done = 0;
-  for (const fs::path& path : {Fixture("outline-pdfmark.pdf"), Fixture("outline-writer.pdf"),
+  for (const fs::path& path : {NavigationFixture("outline-pdfmark.pdf"), NavigationFixture("outline-writer.pdf"),
                                Corpus("samples/pdflatex-outline.pdf"), Corpus("samples/mistitled_outlines_example.pdf")}) {
     if (!fs::exists(path)) continue;
     ++done;
@@ -146,7 +139,7 @@ TEST_F(OutlinesAttachmentsFilesTest, OutlinesWalkAsQpdfWalksThem) {
 }
 
 TEST_F(OutlinesAttachmentsFilesTest, TheGhostscriptOutlineHoldsEachFormOfDest) {
-  std::unique_ptr<Document> doc = OpenStore(Fixture("outline-pdfmark.pdf"));
+  std::unique_ptr<Document> doc = OpenStore(NavigationFixture("outline-pdfmark.pdf"));
   const OutlinePtr part = CatalogOf(*doc)->Outlines->First;
   ASSERT_TRUE(part->Dest_Destination.IsNotNull());
   EXPECT_EQ(part->Count->Value, 2);
@@ -339,7 +332,7 @@ std::map<std::string, std::string> Detached(const fs::path& path, bool cached) {
 TEST_F(OutlinesAttachmentsFilesTest, EmbeddedFilesHoldTheBytesPdfdetachSaves) {
   if (!HaveTool("pdfdetach")) GTEST_SKIP() << "pdfdetach missing";
   int done = 0;
-  for (const fs::path& path : {Fixture("attachments.pdf"), Corpus("samples/with-attachment.pdf"),
+  for (const fs::path& path : {NavigationFixture("attachments.pdf"), Corpus("samples/with-attachment.pdf"),
                                Corpus("pdfium/embedded_attachments.pdf")}) {
     if (!fs::exists(path)) continue;
     ++done;
@@ -363,7 +356,7 @@ TEST_F(OutlinesAttachmentsFilesTest, EmbeddedFilesHoldTheBytesPdfdetachSaves) {
 TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically) {
   if (!HaveTool("pdfdetach") || !HaveTool("qpdf")) GTEST_SKIP() << "pdfdetach or qpdf missing";
   const fs::path path = files_.Path() / "attach.pdf";
-  fs::copy_file(Fixture("attachments.pdf"), path);
+  fs::copy_file(NavigationFixture("attachments.pdf"), path);
   std::string bytes = "new attachment\n";
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   {
@@ -433,8 +426,8 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHold
            {"shortform.pdf", ""}, {"shortform-objstm.pdf", ""}, {"shortform-aes.pdf", "u"}}) {
     SCOPED_TRACE(name);
     const fs::path path = files_.Path() / name;
-    fs::copy_file(Fixture(name.c_str()), path);
-    const std::string before = ObjectsOf(Testing::QpdfJson(Fixture(name.c_str()), password));
+    fs::copy_file(NavigationFixture(name.c_str()), path);
+    const std::string before = ObjectsOf(Testing::QpdfJson(NavigationFixture(name.c_str()), password));
     ASSERT_NE(before.find("u:other.pdf"), std::string::npos) << before;
     {
       std::unique_ptr<Document> doc = OpenStore(path, password, false);

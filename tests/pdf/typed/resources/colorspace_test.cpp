@@ -35,14 +35,14 @@ std::string Written(const std::string& input) {
   return Outcome<ColorSpace>(store, Parse(input));
 }
 
-struct Case {
+struct ColorSpaceCase {
   std::string input;
   std::string expected;
 };
 
 TEST(ColorSpaceTest, ReadsRefusesAndNormalises) {
   const std::string white(kWhite);
-  const Case cases[] = {
+  const ColorSpaceCase cases[] = {
       // Names and device arrays.
       {"/G", "/DeviceGray"},
       {"[ /G ]", "/DeviceGray"},
@@ -125,7 +125,7 @@ TEST(ColorSpaceTest, ReadsRefusesAndNormalises) {
       {"[ /DeviceN [ /Cyan ] /DeviceCMYK 5 ]", kRefused},
       {"[ /DeviceN [ /Cyan ] /DeviceCMYK ]", kRefused},
   };
-  for (const Case& c : cases) EXPECT_EQ(Written(c.input), c.expected) << c.input;
+  for (const ColorSpaceCase& c : cases) EXPECT_EQ(Written(c.input), c.expected) << c.input;
 }
 
 TEST(ColorSpaceTest, InlineImageForms) {

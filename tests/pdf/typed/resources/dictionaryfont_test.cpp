@@ -10,6 +10,7 @@
 #include "pdf/typed/resources/streamcmap.h"
 #include "pdf/typed/resources/streamfonttounicode.h"
 #include "tests/pdf/typed/fakestore.h"
+#include "tests/pdf/typed/resources/resourcetestsupport.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -19,14 +20,7 @@ using Testing::CodeOf;
 using Testing::FakeStore;
 using Testing::Parse;
 using Testing::Show;
-
-COS::ObjectPtr StreamOf(const std::string& dictionary, std::string_view data) {
-  COS::ObjectPtr stream = COS::Object::NewStream(Mosk::String(data));
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const auto& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
-}
+using Testing::StreamOf;
 
 TEST(FontTest, KindsAndTheirErrors) {
   FakeStore store;

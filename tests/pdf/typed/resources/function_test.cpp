@@ -16,14 +16,14 @@ using Testing::StreamOf;
 
 constexpr const char* kRefused = "error 20 Velmora::Mosk::Sarn::Function::Function";
 
-struct Case {
+struct FunctionCase {
   const char* input;
   const char* data;  // null: the input is a dictionary
   const char* expected;
 };
 
 TEST(FunctionTest, ReadsRefusesAndNormalises) {
-  const Case cases[] = {
+  const FunctionCase cases[] = {
       // Function types and kinds.
       {"<< /FunctionType 1 /Domain [ 0 1 ] >>", nullptr, kRefused},
       {"<< /FunctionType 5 /Domain [ 0 1 ] >>", nullptr, kRefused},
@@ -109,7 +109,7 @@ TEST(FunctionTest, ReadsRefusesAndNormalises) {
       {"<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 ] >>", "{ dup 0.5 mul }",
        "stream<< /FunctionType 4 /Domain [ 0 1 ] /Range [ 0 1 0 1 ] >>({ dup 0.5 mul })"},
   };
-  for (const Case& c : cases) {
+  for (const FunctionCase& c : cases) {
     FakeStore store;
     const COS::ObjectPtr value = c.data ? StreamOf(c.input, c.data) : Parse(c.input);
     EXPECT_EQ(Outcome<Function>(store, value), c.expected) << c.input;

@@ -34,14 +34,14 @@ using Testing::Parse;
 using Testing::Show;
 using Testing::StreamOf;
 
-struct Case {
+struct PatternCase {
   COS::ObjectPtr input;
   std::string expected;
 };
 
 template <class T>
-void RunCases(FakeStore& store, std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(Outcome<T>(store, c.input), c.expected) << Show(c.input);
+void RunCases(FakeStore& store, std::initializer_list<PatternCase> cases) {
+  for (const PatternCase& c : cases) EXPECT_EQ(Outcome<T>(store, c.input), c.expected) << Show(c.input);
 }
 
 const std::string kWrongName = "error 20 Velmora::Mosk::Sarn::CheckDictionaryNameValue";

@@ -38,22 +38,19 @@
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/corpus/pythonoracle.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
 
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kFixtures = fs::path(QUARLIN_TEST_DATA_DIR) / "typed/patterns";
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, true), handler, nullptr, 10);
-}
 
 // For every page qpdf lists: "P <number> <generation>", then one line per entry of each
 // category of the page's resources (inherited through Parent, with a visited set):

@@ -20,6 +20,10 @@ inline COS::ObjectPtr StreamOf(std::string_view dictionary, std::string_view dat
   return stream;
 }
 
+// The description of a validator's reason ("" when there is none), for messages and for
+// tests that look for a limit's name.
+inline std::string Why(const Error& reason) { return reason.IsEmpty() ? "" : reason.ToString(); }
+
 // "error <code> <function>" for a library error.
 inline std::string Failure(const Error& e) {
   return "error " + std::to_string(e.GetCode()) + " " + e.GetFunction();

@@ -7,6 +7,7 @@
 #include "pdf/typed/resources/dictionarycidsysteminfo.h"
 #include "pdf/typed/resources/streamfonttounicode.h"
 #include "tests/pdf/typed/fakestore.h"
+#include "tests/pdf/typed/resources/resourcetestsupport.h"
 #include "tests/pdf/typed/testsupport.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -17,12 +18,9 @@ using Testing::FakeStore;
 using Testing::Parse;
 using Testing::Show;
 
-COS::ObjectPtr StreamOf(const std::string& dictionary, std::string_view data = "begincmap") {
-  COS::ObjectPtr stream = COS::Object::NewStream(Mosk::String(data));
-  const COS::ObjectPtr entries = Parse(dictionary);
-  for (const auto& entry : entries->GetDictionary())
-    stream->GetDictionary().Set(entry.GetKey(), entry.GetValue());
-  return stream;
+// A CMap-like stream: the entries of `dictionary` over `data`.
+COS::ObjectPtr CMapStreamOf(std::string_view dictionary, std::string_view data = "begincmap") {
+  return Testing::StreamOf(dictionary, data);
 }
 
 constexpr const char* kInfo = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>";
@@ -42,8 +40,8 @@ TEST(CMapStreamTest, RequiredKeysAndWritingModes) {
       {std::string("<< /Type /CMap /CMapName /X ") + kInfo + " >>", 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CodeOf([&] { Stream_CMap(&store, StreamOf(c.dictionary)); }), c.code) << c.dictionary;
-  EXPECT_EQ(Testing::FunctionOf([&] { Stream_CMap(&store, StreamOf("<< /Type /CMap /CMapName /X >>")); }),
+    EXPECT_EQ(CodeOf([&] { Stream_CMap(&store, CMapStreamOf(c.dictionary)); }), c.code) << c.dictionary;
+  EXPECT_EQ(Testing::FunctionOf([&] { Stream_CMap(&store, CMapStreamOf("<< /Type /CMap /CMapName /X >>")); }),
             "Velmora::Mosk::Sarn::Stream_CMap::Stream_CMap");
   EXPECT_EQ(CodeOf([&] { Stream_CMap(&store, Parse("<< /Type /CMap >>")); }), ERR_PDF_SYNTAX);
 
@@ -55,7 +53,7 @@ TEST(CMapStreamTest, RequiredKeysAndWritingModes) {
   const Mode modes[] = {{"1", 1, " /WMode 1"}, {"0", 0, ""}, {"2", 0, ""}, {"257", 1, " /WMode 1"}};
   for (const Mode& m : modes) {
     Stream_CMap cmap(
-        &store, StreamOf(std::string("<< /Type /CMap /CMapName /X /WMode ") + m.wmode + " " + kInfo + " >>"));
+        &store, CMapStreamOf(std::string("<< /Type /CMap /CMapName /X /WMode ") + m.wmode + " " + kInfo + " >>"));
     EXPECT_EQ(cmap.WMode, m.mode) << m.wmode;
     EXPECT_EQ(
         Show(cmap.SaveSerialize()),
@@ -68,8 +66,8 @@ TEST(CMapStreamTest, RequiredKeysAndWritingModes) {
 
 TEST(CMapStreamTest, UseCMapByNameOrStream) {
   FakeStore store;
-  store.Put(2, StreamOf(std::string("<< /Type /CMap /CMapName /Base ") + kInfo + " >>"));
-  store.Put(3, StreamOf("<< /CMapName /Base >>"));
+  store.Put(2, CMapStreamOf(std::string("<< /Type /CMap /CMapName /Base ") + kInfo + " >>"));
+  store.Put(3, CMapStreamOf("<< /CMapName /Base >>"));
   struct Case {
     const char* useCMap;
     bool name;
@@ -78,38 +76,38 @@ TEST(CMapStreamTest, UseCMapByNameOrStream) {
   const Case cases[] = {
       {"/Identity-H", true, false}, {"2 0 R", false, true}, {"3 0 R", false, false}, {"12", false, false}};
   for (const Case& c : cases) {
-    Stream_CMap cmap(&store, StreamOf(std::string("<< /Type /CMap /CMapName /X /UseCMap ") + c.useCMap + " " +
+    Stream_CMap cmap(&store, CMapStreamOf(std::string("<< /Type /CMap /CMapName /X /UseCMap ") + c.useCMap + " " +
                                       kInfo + " >>"));
     EXPECT_EQ(cmap.UseCMapName.IsNotNull(), c.name) << c.useCMap;
     EXPECT_EQ(cmap.UseCMapStream.IsNotNull(), c.stream) << c.useCMap;
   }
   Stream_CMap chained(&store,
-                      StreamOf(std::string("<< /Type /CMap /CMapName /X /UseCMap 2 0 R ") + kInfo + " >>"));
+                      CMapStreamOf(std::string("<< /Type /CMap /CMapName /X /UseCMap 2 0 R ") + kInfo + " >>"));
   EXPECT_EQ(chained.UseCMapStream->CMapName, "Base");
   EXPECT_EQ(chained.CIDSystemInfo->Ordering, "Japan1");
 }
 
 TEST(ToUnicodeStreamTest, TypeIsOptionalAndWrittenAndUseCMapMustBeAStream) {
   FakeStore store;
-  store.Put(4, StreamOf("<< /Type /CMap >>", "base"));
-  store.Put(5, StreamOf("<< /Type /Font >>", "other"));
-  Stream_Font_ToUnicode plain(&store, StreamOf("<< >>", "beginbfchar"));
+  store.Put(4, CMapStreamOf("<< /Type /CMap >>", "base"));
+  store.Put(5, CMapStreamOf("<< /Type /Font >>", "other"));
+  Stream_Font_ToUnicode plain(&store, CMapStreamOf("<< >>", "beginbfchar"));
   EXPECT_EQ(Show(plain.SaveSerialize()), "stream<< /Type /CMap >>(beginbfchar)");
-  EXPECT_EQ(CodeOf([&] { Stream_Font_ToUnicode(&store, StreamOf("<< /Type /Font >>")); }), ERR_PDF_SYNTAX);
+  EXPECT_EQ(CodeOf([&] { Stream_Font_ToUnicode(&store, CMapStreamOf("<< /Type /Font >>")); }), ERR_PDF_SYNTAX);
 
-  Stream_Font_ToUnicode named(&store, StreamOf("<< /UseCMap /Identity-H >>"));
+  Stream_Font_ToUnicode named(&store, CMapStreamOf("<< /UseCMap /Identity-H >>"));
   EXPECT_TRUE(named.UseCMap.IsNull());
-  Stream_Font_ToUnicode chained(&store, StreamOf("<< /UseCMap 4 0 R >>"));
+  Stream_Font_ToUnicode chained(&store, CMapStreamOf("<< /UseCMap 4 0 R >>"));
   ASSERT_TRUE(chained.UseCMap.IsNotNull());
   EXPECT_EQ(chained.UseCMap->Data, "base");
   EXPECT_EQ(Show(chained.SaveSerialize()), "stream<< /Type /CMap /UseCMap 4 0 R >>(begincmap)");
-  Stream_Font_ToUnicode wrongType(&store, StreamOf("<< /UseCMap 5 0 R >>"));
+  Stream_Font_ToUnicode wrongType(&store, CMapStreamOf("<< /UseCMap 5 0 R >>"));
   EXPECT_TRUE(wrongType.UseCMap.IsNull());
 
   // The loader: a direct stream whose Type is CMap or absent.
-  EXPECT_TRUE(GetSwapablePtr<Stream_Font_ToUnicode>(&store, StreamOf("<< >>"), false).IsNotNull());
+  EXPECT_TRUE(GetSwapablePtr<Stream_Font_ToUnicode>(&store, CMapStreamOf("<< >>"), false).IsNotNull());
   EXPECT_TRUE(
-      GetSwapablePtr<Stream_Font_ToUnicode>(&store, StreamOf("<< /Type /XObject >>"), false).IsNull());
+      GetSwapablePtr<Stream_Font_ToUnicode>(&store, CMapStreamOf("<< /Type /XObject >>"), false).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_Font_ToUnicode>(&store, store.Ref(5), true).IsNull());
   EXPECT_TRUE(GetSwapablePtr<Stream_Font_ToUnicode>(&store, store.Ref(5), false).IsNotNull());
 }

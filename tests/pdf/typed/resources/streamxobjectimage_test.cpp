@@ -157,7 +157,7 @@ TEST(StreamXObjectImageTest, ANewColourKeyReplacesTheStencilAndTheDataIsKept) {
 
 // ---- The validator ----
 
-std::string Why(const Error& reason) { return reason.IsEmpty() ? "" : reason.ToString(); }
+using Testing::Why;
 
 TEST(ImageValidatorTest, SizesDecodeAndRefusalsAnsweredAtOnce) {
   struct Case {

@@ -14,11 +14,9 @@ namespace {
 using Testing::FakeStore;
 using Testing::Parse;
 using Testing::StreamOf;
+using Testing::Why;
 
 constexpr const char* kExponential = "<< /FunctionType 2 /Domain [ 0 1 ] /N 1 >>";
-
-// The description of the reason, for messages and for tests that look for a limit's name.
-std::string Why(const Error& reason) { return reason.IsEmpty() ? "" : reason.ToString(); }
 
 SwapablePtr<Function> FunctionAt(FakeStore& store, std::int64_t objNum) {
   return store.Get<Function>(objNum);

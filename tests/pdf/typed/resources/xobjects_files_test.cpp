@@ -29,10 +29,13 @@
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/corpus/pythonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 #include "tests/pdf/typed/typedoracles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::OpenStore;
 
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
@@ -40,13 +43,6 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 const fs::path kImages = fs::path(QUARLIN_TEST_DATA_DIR) / "typed/images";
-
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly = true) {
-  std::shared_ptr<COS::SecurityHandler> handler;
-  if (!password.empty()) handler = std::make_shared<COS::StandardSecurityHandler>(password.c_str());
-  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, readOnly), handler,
-                                    nullptr, 10);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -19,9 +19,12 @@
 #include "tests/pdf/io/scratchfolder.h"
 #include "tests/pdf/typed/qpdfjsonoracle.h"
 #include "tests/pdf/typed/roundtripkit.h"
+#include "tests/pdf/typed/storefiles.h"
 
 namespace Velmora::Mosk::Sarn {
 namespace {
+
+using Testing::PasswordOption;
 
 namespace fs = std::filesystem;
 using Velmora::Testing::HaveTool;
@@ -56,10 +59,6 @@ seen.add(root)
 print(json.dumps(resolve(get(root).get(sys.argv[1])), sort_keys=True))
 )PY";
 
-std::string PasswordOption(const std::string& password) {
-  return password.empty() ? std::string() : " --password=" + ShellQuote(password);
-}
-
 // The catalog entry `key` from qpdf's JSON of a file, resolved (see kResolveScript).
 std::string CatalogEntry(const std::string& qpdfJson, const std::string& key) {
   return RunPython(kResolveScript, qpdfJson, {key});
@@ -85,7 +84,7 @@ bool CheckedClean(const fs::path& path, const std::string& password = "") {
 }
 
 // Encrypted files, with an empty user password too, open through the standard handler.
-std::unique_ptr<Document> OpenStore(const fs::path& path, const std::string& password, bool readOnly) {
+std::unique_ptr<Document> OpenPossiblyEncrypted(const fs::path& path, const std::string& password, bool readOnly) {
   int status = -1;
   if (password.empty()) RunCommand("qpdf --is-encrypted " + ShellQuote(path), &status);
   std::shared_ptr<COS::SecurityHandler> handler;
@@ -110,7 +109,7 @@ class StructureFilesTest : public ::testing::Test {
   // added) when the library throws.
   static bool RewriteCatalog(const fs::path& path, const std::string& password = "") {
     try {
-      std::unique_ptr<Document> doc = OpenStore(path, password, false);
+      std::unique_ptr<Document> doc = OpenPossiblyEncrypted(path, password, false);
       SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
       catalog.MakeWritable();
       doc->Save();
@@ -131,7 +130,7 @@ TEST_F(StructureFilesTest, PdfAFilesReadTheirOutputIntentAndMetadataAsPopplerDoe
   if (fs::exists(kCorpus / "samples/crazyones-pdfa.pdf")) sources.push_back(kCorpus / "samples/crazyones-pdfa.pdf");
   for (const fs::path& source : sources) {
     SCOPED_TRACE(source.filename().string());
-    std::unique_ptr<Document> doc = OpenStore(source, "", true);
+    std::unique_ptr<Document> doc = OpenPossiblyEncrypted(source, "", true);
     SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
     ASSERT_TRUE(catalog->OutputIntents.IsNotNull());
     ASSERT_FALSE(catalog->OutputIntents->empty());
@@ -161,7 +160,7 @@ TEST_F(StructureFilesTest, ATaggedExportKeepsItsStructureTreeUnreadThroughACatal
   const std::string root = CatalogValue(Testing::QpdfJson(kData / "lo-tagged.pdf"), "/StructTreeRoot");
   ASSERT_NE(root.find(" R"), std::string::npos) << root;
   {
-    std::unique_ptr<Document> doc = OpenStore(path, "", true);
+    std::unique_ptr<Document> doc = OpenPossiblyEncrypted(path, "", true);
     SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
     ASSERT_TRUE(catalog->MarkInfo.IsNotNull());
     ASSERT_TRUE(catalog->MarkInfo->Marked.IsNotNull());
@@ -215,7 +214,7 @@ TEST_F(StructureFilesTest, ACatalogRewriteLeavesStructureLayersAndIntentsAsTheyW
 }
 
 TEST_F(StructureFilesTest, HandWrittenStructureAndLayersReadAsWritten) {
-  std::unique_ptr<Document> doc = OpenStore(kData / "structure.pdf", "", true);
+  std::unique_ptr<Document> doc = OpenPossiblyEncrypted(kData / "structure.pdf", "", true);
   SwapablePtr<Dictionary_Catalog> catalog = doc->GetCatalogPtr().Cast<Dictionary_Catalog>();
   ASSERT_TRUE(catalog->StructTreeRoot.IsNotNull());
   EXPECT_FALSE(catalog->StructTreeRoot.IsIndirect());
@@ -228,7 +227,7 @@ TEST_F(StructureFilesTest, HandWrittenStructureAndLayersReadAsWritten) {
   EXPECT_TRUE(para.K_Element.IsNull() && para.K_MCID.IsNull() && para.A.IsNull() && para.C.IsNull());
   EXPECT_TRUE(root.GetUnmodelledKeys().GetEntries().Contains("RoleMap"));
 
-  std::unique_ptr<Document> layers = OpenStore(kData / "layers.pdf", "", true);
+  std::unique_ptr<Document> layers = OpenPossiblyEncrypted(kData / "layers.pdf", "", true);
   SwapablePtr<Dictionary_Catalog> layered = layers->GetCatalogPtr().Cast<Dictionary_Catalog>();
   ASSERT_TRUE(layered->OCProperties.IsNotNull());
   const Dictionary_OC_Configuration& config = *layered->OCProperties->D;
