@@ -113,7 +113,9 @@ TEST_F(PagesOracleTest, CountsBoxesAndRotationsMatchQpdfAndPdfinfo) {
       EXPECT_EQ(page.GetPageNo(), i + 1);
       EXPECT_EQ(FindPage(root, static_cast<std::uint32_t>(i + 1)).GetRep(), collected[static_cast<std::size_t>(i)].GetRep());
     }
-    if (path.filename() == "userunit-15.pdf") EXPECT_EQ(pages[0]->GetUserUnit(), 1.0);
+    if (path.filename() == "userunit-15.pdf") {
+      EXPECT_EQ(pages[0]->GetUserUnit(), 1.0);
+    }
     if (path.filename() == "userunit-16.pdf") {
       EXPECT_EQ(pages[0]->GetUserUnit(), 2.0);
       EXPECT_EQ(pages[1]->GetUserUnit(), 0.5);
