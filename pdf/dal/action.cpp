@@ -41,7 +41,7 @@ constexpr const char* kSubmitFormFn = "Velmora::Mosk::DAL::SubmitFormAction::Sub
 constexpr const char* kResetFormFn = "Velmora::Mosk::DAL::ResetFormAction::ResetFormAction";
 constexpr const char* kRenditionFn = "Velmora::Mosk::DAL::RenditionAction::RenditionAction";
 
-// The file name of a file specification as UTF-8: UF, else F, DOS, Mac, Unix (8-bit
+// The file name of a filespec dictionary as UTF-8: UF, else F, DOS, Mac, Unix (8-bit
 // text). ERR_PDF_STRUCTURE (naming `function`) when it has none of them.
 String FileNameOf(const FileSpecPtr& spec, const char* function) {
   const Sarn::Dictionary_FileSpecification& s = *spec;
@@ -54,7 +54,7 @@ String FileNameOf(const FileSpecPtr& spec, const char* function) {
   throw Error(ERR_PDF_STRUCTURE, function, __LINE__);
 }
 
-// A new file specification naming `name` (UTF-8) in F (8-bit text) and UF.
+// A new filespec dictionary naming `name` (UTF-8) in F (8-bit text) and UF.
 FileSpecPtr NewFileSpec(const String& name) {
   FileSpecPtr spec(new Sarn::Dictionary_FileSpecification());
   const std::string_view text(name.data(), name.size());

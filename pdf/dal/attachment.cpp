@@ -40,7 +40,7 @@ constexpr const char* kGetAttachments = "Velmora::Mosk::DAL::Document::GetAttach
 constexpr const char* kAddAttachment = "Velmora::Mosk::DAL::Document::AddAttachment";
 constexpr const char* kRemoveAttachment = "Velmora::Mosk::DAL::Document::RemoveAttachment";
 
-// The file specification under `key`; ERR_INCONSISTENCY (naming `function`) when the tree
+// The filespec dictionary under `key`; ERR_INCONSISTENCY (naming `function`) when the tree
 // has none.
 FileSpecPtr LookUp(const CorePtr& core, const String& key, const char* function) {
   FileSpecPtr spec = TreeGetEmbeddedFile(core->GetDocument(), key);
@@ -200,7 +200,7 @@ bool RemoveAttachment(const CorePtr& core, const String& name) {
     const FileSpecPtr spec = values[i];
     if (NameOf(*spec) != name) continue;
     if (!TreeRemoveEmbeddedFile(keys[i], document)) return false;
-    // The file's bytes go with the entry: its indirect streams and specification are
+    // The file's bytes go with the entry: its indirect streams and filespec dictionary are
     // deleted, so a full save no longer writes them. Something else that shared them (a
     // file attachment annotation) then refers to a missing object, which reads as null.
     const auto ef = spec->EF;

@@ -1,10 +1,10 @@
 #pragma once
 // A document's attachments: the entries of the name dictionary's EmbeddedFiles tree, each
-// a file specification whose EF dictionary holds the embedded file. The handle keeps only
-// the tree key and the core, and looks its file specification up again on every call; after
+// a filespec dictionary whose EF dictionary holds the embedded file. The handle keeps only
+// the tree key and the core, and looks its filespec dictionary up again on every call; after
 // its entry is removed its calls fail with ERR_INCONSISTENCY.
 //
-// File names come from the file specification: UF, else F, else DOS. They are data from
+// File names come from the filespec dictionary: UF, else F, else DOS. They are data from
 // the file: a caller that suggests one as the name of a file to write uses only a
 // sanitised base name (no directory part, no ".."), and opens an exported file only after
 // the user has confirmed it, never through a shell.
@@ -61,7 +61,7 @@ void GetAttachments(const CorePtr& core, AttachmentList& list);
 // refused before it is read. ERR_OBJECT_ALREADY_EXISTS when an attachment has that key.
 void AddAttachment(const CorePtr& core, const String& path);
 // Removes the first attachment whose GetName equals `name` (UTF-8), with its embedded file
-// streams and (when indirect) its file specification, so that a full save no longer
+// streams and (when indirect) its filespec dictionary, so that a full save no longer
 // carries the file. False when none matches. ERR_WRONG_PARAM without a tree.
 bool RemoveAttachment(const CorePtr& core, const String& name);
 

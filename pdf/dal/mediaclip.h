@@ -45,10 +45,10 @@ class MediaClipData : public MediaClip {
   MediaClipData(const MediaClipDictionaryPtr& dictionary, CorePtr core);
 
   // The media file's name: UF, else F as 8-bit text, else empty. ERR_OBJECT_NOT_FOUND when
-  // D is not a file specification.
+  // D is not a filespec dictionary.
   WString GetFileName() const;
-  // The embedded media file's bytes (EF's F). ERR_OBJECT_NOT_FOUND without a file
-  // specification, without EF or without its F.
+  // The embedded media file's bytes (EF's F). ERR_OBJECT_NOT_FOUND without a
+  // Filespec dictionary, without EF or without its F.
   String GetEmbededFileStream() const;
   // CT as UTF-8, empty when absent.
   const String& GetContentType() const { return contentType_; }

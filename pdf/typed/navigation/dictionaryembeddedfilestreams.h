@@ -1,5 +1,5 @@
 #pragma once
-// The EF dictionary of a file specification: the embedded file stream for each of the
+// The EF dictionary of a filespec dictionary: the embedded file stream for each of the
 // specification's file names.
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"

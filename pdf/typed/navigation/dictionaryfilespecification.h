@@ -1,9 +1,9 @@
 #pragma once
-// A file specification: a file named by platform-independent and platform-specific
+// A filespec dictionary: a file named by platform-independent and platform-specific
 // names, which may carry the file itself (EF) and its related files (RF).
 //
 // The short form, a plain string naming the file, is taken by the loader as well (direct
-// or by reference, checked or not): it gives a file specification marked ShortForm whose
+// or by reference, checked or not): it gives a filespec dictionary marked ShortForm whose
 // F holds the string. It writes back as that string alone while every other member stays
 // at its default; once a caller sets another member (or clears ShortForm) it is written
 // as a dictionary.

@@ -30,7 +30,7 @@ class Dictionary_MediaClip : public DictionaryBase {
   std::int32_t S = kData;
   SwapablePtr<TextString> N;
 
-  // Media clip data. D is a file specification or a form XObject (at most one is set
+  // Media clip data. D is a filespec dictionary or a form XObject (at most one is set
   // after reading; when both are, the form is written).
   SwapablePtr<Dictionary_FileSpecification> D_FileSpecification;
   SwapablePtr<Stream_XObject_Form> D_Form;

@@ -1,5 +1,5 @@
 #pragma once
-// The RF dictionary of a file specification: for each file name, the related files as an
+// The RF dictionary of a filespec dictionary: for each file name, the related files as an
 // array of names and embedded file streams. The alternation of name and stream is not
 // enforced; every element is one entry of either kind (or neither, written back as null).
 #include "pdf/typed/array2.h"

@@ -108,7 +108,7 @@ TEST_F(DalAttachmentTest, AddExportRemove) {
   EXPECT_NE(ReadFile(saved).find("MARKER-7f3a"), std::string::npos);
 }
 
-// A file specification with several names and streams: UF first for the name, EF's F first
+// A filespec dictionary with several names and streams: UF first for the name, EF's F first
 // for the stream; without EF, or without any of F, UF, DOS in it, the calls fail.
 TEST_F(DalAttachmentTest, NamesAndStreamsByPreference) {
   const CorePtr core = OpenCore(Fixture("screen-clip.pdf"));

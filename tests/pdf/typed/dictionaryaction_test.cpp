@@ -54,7 +54,7 @@ TEST(ActionTest, MembersOfEachKindAreNormalisedAsWritten) {
       {"<< /S /GoTo /D /Intro >>", "<< /Type /Action /S /GoTo /D /Intro >>"},
       {"<< /S /GoTo /D (Intro) >>", "<< /Type /Action /S /GoTo /D (Intro) >>"},
       {"<< /S /GoTo /D 5 >>", "<< /Type /Action /S /GoTo /D 5 >>"},
-      // File specifications given as strings stay strings.
+      // Filespec dictionaries given as strings stay strings.
       {"<< /S /GoToR /F (other.pdf) /D [ 0 /Fit ] /NewWindow true >>",
        "<< /Type /Action /S /GoToR /F (other.pdf) /D [ 0 /Fit ] /NewWindow true >>"},
       {"<< /S /Launch /NewWindow false /F (run.sh) /Win << /F (a.exe) >> >>",

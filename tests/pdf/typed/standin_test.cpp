@@ -115,7 +115,7 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_Thread>("<< /Type /Bead >>"), "refused"},
       {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /Type /Action /S /URI /URI (x) >>"},
       {Load<Dictionary_Action>("<< /Type /Annot >>"), "refused"},
-      // The short form of a file specification is taken, and written back as it was.
+      // The short form of a filespec dictionary is taken, and written back as it was.
       {Load<Dictionary_FileSpecification>("(file.txt)"), "(file.txt)"},
       {Load<Dictionary_FileSpecification>("<< /Type /Foo >>"), "refused"},
       {Load<Dictionary_StructureTreeRoot>("<< >>"), "refused"},

@@ -1,4 +1,4 @@
-// File specifications, their embedded-file and related-file dictionaries, embedded file
+// Filespec dictionaries, their embedded-file and related-file dictionaries, embedded file
 // streams and their parameters; and the short form (a string) as every holder reads it.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace Velmora::Mosk::Sarn {
 namespace Testing {
 
-// A holder of file specifications as the actions, annotations and media classes hold
+// A holder of filespec dictionaries as the actions, annotations and media classes hold
 // them: /F read plainly, /FS with the check flag.
 class Dictionary_TestHolder : public DictionaryBase {
   SARN_TYPED_CLASS_AS(Dictionary_TestHolder, DictionaryBase, "Velmora::Mosk::Sarn::Testing::Dictionary_TestHolder")
@@ -117,7 +117,7 @@ TEST(FileSpecificationTest, HoldersWriteTheShortFormBackUntilAnotherMemberIsSet)
   ASSERT_TRUE(holder.F.IsNotNull() && holder.FS.IsNotNull());
   EXPECT_EQ(holder.F->F->Value, "other.pdf");
   EXPECT_EQ(holder.FS->F->Value, "remote.pdf");
-  // The holder changes; its file specifications stay strings.
+  // The holder changes; its filespec dictionaries stay strings.
   holder.N = 2;
   EXPECT_EQ(Show(holder.SaveSerialize()), "<< /F (other.pdf) /FS 5 0 R /N 2 >>");
   EXPECT_EQ(Show(holder.FS->SaveSerialize()), "(remote.pdf)");

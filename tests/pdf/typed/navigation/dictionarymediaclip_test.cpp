@@ -1,4 +1,4 @@
-// Media clips: data and sections with their own keys, D as a file specification (short
+// Media clips: data and sections with their own keys, D as a filespec dictionary (short
 // form included), a form or another clip, permissions and offsets.
 #include "pdf/typed/navigation/dictionarymediaclip.h"
 
@@ -21,7 +21,7 @@ TEST(MediaClipTest, KindsKeyOrderAndErrors) {
       {"<< /S /MCD /N (Intro) /D << /Type /Filespec /F (a.avi) >> /CT (video/avi) >>",
        "<< /Type /MediaClip /S /MCD /D << /Type /Filespec /F (a.avi) /V false >> /CT (video/avi) /N (Intro) "
        ">>"},
-      // D as the short form of a file specification, as a form, or as an object by reference.
+      // D as the short form of a filespec dictionary, as a form, or as an object by reference.
       {"<< /S /MCD /D (movie.avi) >>", "<< /Type /MediaClip /S /MCD /D (movie.avi) >>"},
       {"<< /S /MCD /D 4 0 R >>", "<< /Type /MediaClip /S /MCD /D 4 0 R >>"},
       {"<< /S /MCD /D 6 0 R >>", "<< /Type /MediaClip /S /MCD /D 6 0 R >>"},

@@ -1,8 +1,8 @@
-// Outlines, destinations, file specifications and embedded files on real files, with
+// Outlines, destinations, filespec dictionaries and embedded files on real files, with
 // qpdf and poppler as oracles: outline trees as qpdf reads them, every destination array
 // of the corpus written back in its normal form (a corpus check, one file at a time),
 // attachments extracted byte for byte as pdfdetach extracts them, a new attachment saved,
-// and short-form file specifications kept through a save.
+// and short-form filespec dictionaries kept through a save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -277,7 +277,7 @@ QUARLIN_CORPUS_TOTALS(EveryDestinationArrayOfTheCorpus) {
 
 // ---- Attachments ----
 
-// The file specifications of the EmbeddedFiles name tree, walked untyped with a visited set.
+// The filespec dictionaries of the EmbeddedFiles name tree, walked untyped with a visited set.
 void CollectTree(Document& doc, const COS::ObjectPtr& nodeValue, int depth, std::set<std::int64_t>& visited,
                  std::vector<COS::ObjectPtr>& specs) {
   if (!nodeValue || depth > Limits::kMaxNestingDepth) return;
@@ -404,7 +404,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
 
 // ---- Short form ----
 
-// What qpdf shows of the fixture's file specifications: every string object, and the /F of
+// What qpdf shows of the fixture's filespec dictionaries: every string object, and the /F of
 // every action and the /FS of every annotation, by object.
 std::string ObjectsOf(const std::string& qpdfJson) {
   const Json json = JsonReader::Parse(qpdfJson);
