@@ -16,4 +16,9 @@ inline constexpr int kMaxXmlDepth = 256;
 // amplification limits stop entity bombs early; this bounds what is left.
 inline constexpr std::uint64_t kMaxXmlTextSize = std::uint64_t{16} << 20;
 
+// Pixels in one raster image the engine holds or encodes (2^28: an A0 page at 600 dpi has
+// about 2^29, a letter page at 1200 dpi 2^27). Every buffer of an image is sized from its
+// pixels, so this bounds them all.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
 }  // namespace Velmora::Tolk::Limits
