@@ -84,10 +84,13 @@ inline std::vector<PillowImage> DecodeWithPillow(const std::filesystem::path& fo
       "from PIL import Image\n"
       "mode, frame, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]\n"
       "for i, name in enumerate(sys.argv[4:]):\n"
+      // Counting the frames seeks through them and leaves a palette behind (Pillow 9.4): it
+      // is done on an image of its own.
+      "    frames = getattr(Image.open(name), 'n_frames', 1)\n"
       "    im = Image.open(name)\n"
       "    im.seek(frame)\n"
       "    im.load()\n"
-      "    print(im.format, im.mode, im.size[0], im.size[1], getattr(im, 'n_frames', 1))\n"
+      "    print(im.format, im.mode, im.size[0], im.size[1], frames)\n"
       "    if mode:\n"
       "        im = im.convert(mode)\n"
       "    open('%s/%d.raw' % (out, i), 'wb').write(im.tobytes())\n";
