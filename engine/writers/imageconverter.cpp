@@ -258,69 +258,83 @@ void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
   }
 }
 
-void ImageConverter::EncodeBMP(std::unique_ptr<std::uint8_t[]>& bytes, std::uint64_t& size) const {
-  static const char* const kFunction = "Velmora::Tolk::ImageConverter::EncodeBMP";
-  bytes.reset();
-  size = 0;
-  if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
-  const std::uint32_t paletteCount = GetPaletteCount();
-  const bool indexed = bitsPerPixel_ == 8;
-  const std::uint32_t bitCount = indexed ? 8 : 32;
-  const std::uint64_t paletteBytes = std::uint64_t{paletteCount} * 4;
-  const std::uint64_t rowLength = (std::uint64_t{bitCount} * std::uint64_t(width_) + 31) / 32 * 4;
-  const std::uint64_t imageSize = std::uint64_t(height_) * rowLength;
-  const std::uint64_t offset = kBMPFileHeaderSize + kInfoHeaderSize + paletteBytes;
-  const std::uint64_t fileSize = offset + imageSize;
-  std::unique_ptr<std::uint8_t[]> file = NewBytes(fileSize, kFunction, __LINE__);
-  std::uint8_t* out = file.get();
-  std::memset(out, 0, offset);
+ImageConverter::BMPLayout ImageConverter::GetBMPLayout() const {
+  BMPLayout layout;
+  layout.indexed = bitsPerPixel_ == 8;
+  layout.bitCount = layout.indexed ? 8 : 32;
+  layout.paletteBytes = std::uint64_t{GetPaletteCount()} * 4;
+  layout.rowLength = (std::uint64_t{layout.bitCount} * std::uint64_t(width_) + 31) / 32 * 4;
+  layout.imageSize = std::uint64_t(height_) * layout.rowLength;
+  layout.offset = kBMPFileHeaderSize + kInfoHeaderSize + layout.paletteBytes;
+  layout.fileSize = layout.offset + layout.imageSize;
+  return layout;
+}
+
+void ImageConverter::PutBMPHeaders(const BMPLayout& layout, std::uint8_t* out) const {
+  std::memset(out, 0, layout.offset);
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out + 2, Clamp32(fileSize));
-  Put32(out + 10, Clamp32(offset));
+  Put32(out + 2, Clamp32(layout.fileSize));
+  Put32(out + 10, Clamp32(layout.offset));
   std::uint8_t* info = out + kBMPFileHeaderSize;
   Put32(info, kInfoHeaderSize);
   Put32(info + kInfoWidth, static_cast<std::uint32_t>(width_));
   // Positive: the rows follow bottom row first.
   Put32(info + kInfoHeight, static_cast<std::uint32_t>(height_));
   Put16(info + kInfoPlanes, 1);
-  Put16(info + kInfoBitCount, bitCount);
-  Put32(info + kInfoImageSize, Clamp32(imageSize));
+  Put16(info + kInfoBitCount, layout.bitCount);
+  Put32(info + kInfoImageSize, Clamp32(layout.imageSize));
   std::memcpy(info + kInfoColoursUsed, bitmapInfo_.get() + kInfoColoursUsed, 4);
   std::memcpy(info + kInfoColoursImportant, bitmapInfo_.get() + kInfoColoursImportant, 4);
-  if (paletteBytes) std::memcpy(info + kInfoHeaderSize, GetPaletteQuads(), paletteBytes);
+  if (layout.paletteBytes) std::memcpy(info + kInfoHeaderSize, GetPaletteQuads(), layout.paletteBytes);
+}
 
-  std::uint8_t* row = out + offset;
-  for (std::int64_t y = height_ - 1; y >= 0; --y, row += rowLength) {
-    const std::uint8_t* source = pixels_.get() + y * rowBytes_;
-    if (indexed) {
-      std::memcpy(row, source, static_cast<std::size_t>(width_));
-      std::memset(row + width_, 0, rowLength - static_cast<std::uint64_t>(width_));
-      continue;
-    }
-    const std::uint8_t* opacity = alpha_ ? alpha_.get() + y * width_ : nullptr;
-    std::uint8_t* at = row;
-    for (std::int32_t x = 0; x < width_; ++x, source += 3, at += 4) {
-      at[0] = source[2];
-      at[1] = source[1];
-      at[2] = source[0];
-      at[3] = opacity ? opacity[x] : 0;
-    }
+void ImageConverter::PutBMPRow(const BMPLayout& layout, std::int32_t y, std::uint8_t* out) const {
+  const std::uint8_t* source = pixels_.get() + std::int64_t{y} * rowBytes_;
+  if (layout.indexed) {
+    std::memcpy(out, source, static_cast<std::size_t>(width_));
+    std::memset(out + width_, 0, layout.rowLength - static_cast<std::uint64_t>(width_));
+    return;
   }
+  const std::uint8_t* opacity = alpha_ ? alpha_.get() + std::int64_t{y} * width_ : nullptr;
+  for (std::int32_t x = 0; x < width_; ++x, source += 3, out += 4) {
+    out[0] = source[2];
+    out[1] = source[1];
+    out[2] = source[0];
+    out[3] = opacity ? opacity[x] : 0;
+  }
+}
+
+void ImageConverter::EncodeBMP(std::unique_ptr<std::uint8_t[]>& bytes, std::uint64_t& size) const {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::EncodeBMP";
+  bytes.reset();
+  size = 0;
+  if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+  const BMPLayout layout = GetBMPLayout();
+  std::unique_ptr<std::uint8_t[]> file = NewBytes(layout.fileSize, kFunction, __LINE__);
+  PutBMPHeaders(layout, file.get());
+  std::uint8_t* row = file.get() + layout.offset;
+  for (std::int32_t y = height_ - 1; y >= 0; --y, row += layout.rowLength) PutBMPRow(layout, y, row);
   bytes = std::move(file);
-  size = fileSize;
+  size = layout.fileSize;
 }
 
 void ImageConverter::SaveBMP(const std::u16string& path) const {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::SaveBMP";
   if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
   if (path.empty()) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t size = 0;
-  EncodeBMP(bytes, size);
+  // The bytes EncodeBMP makes, written a row at a time rather than built whole in memory.
+  const BMPLayout layout = GetBMPLayout();
+  std::unique_ptr<std::uint8_t[]> headers = NewBytes(layout.offset, kFunction, __LINE__);
+  std::unique_ptr<std::uint8_t[]> row = NewBytes(layout.rowLength, kFunction, __LINE__);
+  PutBMPHeaders(layout, headers.get());
   // Until Close the file object removes what it created.
   File file(path, true, false, true, true);
-  file.Write(bytes.get(), size);
+  file.Write(headers.get(), layout.offset);
+  for (std::int32_t y = height_ - 1; y >= 0; --y) {
+    PutBMPRow(layout, y, row.get());
+    file.Write(row.get(), layout.rowLength);
+  }
   file.Close();
 }
 

@@ -86,8 +86,23 @@ class ImageConverter {
   const std::uint8_t* GetAlpha() const { return alpha_.get(); }
 
  private:
+  // The sizes of the BMP file of a loaded holder.
+  struct BMPLayout {
+    bool indexed;
+    std::uint32_t bitCount;
+    std::uint64_t paletteBytes;
+    std::uint64_t rowLength;
+    std::uint64_t imageSize;
+    std::uint64_t offset;  // of the pixel rows: the headers and the palette come first
+    std::uint64_t fileSize;
+  };
+
   // Back to the empty holder.
   void Clear();
+  BMPLayout GetBMPLayout() const;
+  // The `layout.offset` bytes before the rows, and stored row `y` as the file holds it.
+  void PutBMPHeaders(const BMPLayout& layout, std::uint8_t* out) const;
+  void PutBMPRow(const BMPLayout& layout, std::int32_t y, std::uint8_t* out) const;
   // The holders of a multi-page or multi-frame file, each checked as the list Save functions
   // say; with `gif`, their sides too.
   static std::vector<const ImageConverter*> CheckedList(const std::vector<std::shared_ptr<ImageConverter>>& images,

@@ -1,5 +1,6 @@
 #include "engine/writers/jpegencoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,18 +17,21 @@ namespace Velmora::Tolk {
 
 namespace {
 
-// The memory destination grows by this much whenever libjpeg has filled it.
+// The memory destination grows by a block of this size whenever libjpeg has filled the last.
+// Blocks are never moved: the data is gathered into one array at the end.
 constexpr std::size_t kJPEGOutputStep = 16384;
 
+using JPEGOutput = std::vector<std::unique_ptr<std::uint8_t[]>>;
+
 // Everything the compression needs, in plain data: libjpeg leaves a failing call by longjmp
-// back into CompressJPEG, which keeps no C++ object of its own across it. The output vector
-// belongs to ToJPEG's frame, which the jump never crosses.
+// back into CompressJPEG, which keeps no C++ object of its own across it. The output blocks
+// belong to ToJPEG's frame, which the jump never crosses.
 struct JPEGJob {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errorManager;
   jpeg_destination_mgr destination;
   std::jmp_buf jump;
-  std::vector<std::uint8_t>* output;
+  JPEGOutput* output;
   const std::uint8_t* samples;
   std::uint32_t width;
   std::uint32_t height;
@@ -50,16 +54,14 @@ JPEGJob& JobOf(j_common_ptr cinfo) { return *static_cast<JPEGJob*>(cinfo->client
 // Warnings and trace messages are not printed.
 void JPEGOutputMessage(j_common_ptr /*cinfo*/) {}
 
-// Appends one step to the output and offers it; false when memory ran out.
+// Appends one block to the output and offers it; false when memory ran out.
 bool OfferMoreOutput(JPEGJob& job) noexcept {
-  std::vector<std::uint8_t>& out = *job.output;
-  const std::size_t used = out.size();
   try {
-    out.resize(used + kJPEGOutputStep);
+    job.output->push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kJPEGOutputStep));
   } catch (...) {
     return false;
   }
-  job.destination.next_output_byte = out.data() + used;
+  job.destination.next_output_byte = job.output->back().get();
   job.destination.free_in_buffer = kJPEGOutputStep;
   return true;
 }
@@ -83,10 +85,8 @@ boolean JPEGMemoryDestinationFull(j_compress_ptr cinfo) {
   return TRUE;
 }
 
-void JPEGMemoryDestinationEnd(j_compress_ptr cinfo) {
-  JPEGJob& job = JobOf(reinterpret_cast<j_common_ptr>(cinfo));
-  job.output->resize(job.output->size() - job.destination.free_in_buffer);
-}
+// The bytes written are those of every block but the unused end of the last.
+void JPEGMemoryDestinationEnd(j_compress_ptr /*cinfo*/) {}
 
 // Runs the whole compression; false when libjpeg failed (job.message tells why).
 bool CompressJPEG(JPEGJob* job) {
@@ -133,7 +133,7 @@ void ToJPEG(bool grey, std::uint32_t width, const std::uint8_t* samples, std::ui
   bytes.reset();
   size = 0;
 
-  std::vector<std::uint8_t> output;
+  JPEGOutput output;
   auto job = std::make_unique<JPEGJob>();
   job->output = &output;
   job->samples = samples;
@@ -143,13 +143,17 @@ void ToJPEG(bool grey, std::uint32_t width, const std::uint8_t* samples, std::ui
   job->quality = quality;
   job->grey = grey;
   if (!CompressJPEG(job.get())) {
-    if (job->outOfMemory) throw Error(kFunction, ERR_NOT_ENOUGH_MEMORY, __LINE__, output.size() + kJPEGOutputStep);
+    if (job->outOfMemory) throw Error(kFunction, ERR_NOT_ENOUGH_MEMORY, __LINE__, kJPEGOutputStep);
     throw Error(kFunction, ERR_CORRUPTED_RESOURCE, __LINE__, 0, job->message);
   }
-  std::unique_ptr<std::uint8_t[]> data = NewBytes(output.size(), kFunction, __LINE__);
-  std::memcpy(data.get(), output.data(), output.size());
+  const std::uint64_t length = output.size() * kJPEGOutputStep - job->destination.free_in_buffer;
+  std::unique_ptr<std::uint8_t[]> data = NewBytes(length, kFunction, __LINE__);
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const std::uint64_t at = i * kJPEGOutputStep;
+    std::memcpy(data.get() + at, output[i].get(), std::min<std::uint64_t>(kJPEGOutputStep, length - at));
+  }
   bytes = std::move(data);
-  size = output.size();
+  size = length;
 }
 
 void RGBToJPEG(int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,

@@ -180,7 +180,9 @@ TEST(GIFEncoderTest, ByteLayoutOfTheDesignsCases) {
       EXPECT_EQ(frame.width, c.frames[f]->GetWidth());
       EXPECT_EQ(frame.packed, c.framePacked);
       EXPECT_EQ(frame.codeSize, c.codeSize);
-      if (!c.table.empty()) EXPECT_EQ(frame.table, c.table);
+      if (!c.table.empty()) {
+        EXPECT_EQ(frame.table, c.table);
+      }
     }
   }
 }

@@ -276,7 +276,7 @@ TEST(ImageConverterTest, BMPOfEveryRotationDecodesToTheTurnedImage) {
   std::uint32_t seed = 1;
   for (const int bits : {8, 24}) {
     const int pixel = bits / 8;
-    for (const auto [w, h] : std::vector<std::pair<int, int>>{{5, 3}, {7, 4}, {13, 9}}) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{5, 3}, {7, 4}, {13, 9}}) {
       // Rows padded to four bytes and stored bottom up, as a renderer hands them over.
       const int rowBytes = (w * pixel + 3) / 4 * 4;
       const auto upright = Testing::NoiseBytes(std::size_t(w) * h * pixel, seed++);
