@@ -16,6 +16,8 @@ namespace Velmora::Tolk {
 
 struct GIFWriterState {
   std::unique_ptr<File> file;
+  // The file's stream, as giflib's output function uses it: nothing may throw through giflib.
+  std::FILE* stream = nullptr;
   GifFileType* gif = nullptr;
   std::uint32_t screenWidth = 0;
   std::uint32_t screenHeight = 0;
@@ -41,7 +43,7 @@ constexpr std::uint8_t kGraphicsControlPacked = 0x06;
 int GIFFileWriter(GifFileType* gif, const GifByteType* data, int length) {
   auto* state = static_cast<GIFWriterState*>(gif->UserData);
   if (state->writeFailed || length < 0) return 0;
-  const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(length), state->file->GetHandle());
+  const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(length), state->stream);
   if (written != static_cast<std::size_t>(length)) {
     state->writeErrno = errno;
     state->writeFailed = true;
@@ -178,7 +180,8 @@ GIFWriterPtr GIFStart(const std::u16string& path, std::uint32_t height, std::uin
   CheckSide(height, kFunction, __LINE__);
   GIFWriterPtr state(new GIFWriterState);
   state->file = std::make_unique<File>(path, true, false, true, true);
-  std::setvbuf(state->file->GetHandle(), nullptr, _IOFBF, kGIFStreamBuffer);
+  state->stream = state->file->GetHandle();
+  std::setvbuf(state->stream, nullptr, _IOFBF, kGIFStreamBuffer);
   int error = 0;
   state->gif = EGifOpen(state.get(), &GIFFileWriter, &error);
   if (!state->gif) throw Error(kFunction, ERR_NOT_ENOUGH_MEMORY, __LINE__, error);
@@ -233,8 +236,7 @@ void GIFEnd(GIFWriterPtr state) {
                                   kScreenPacked,
                                   0,
                                   0};
-  std::FILE* stream = state->file->GetHandle();
-  if (std::fseek(stream, kScreenDescriptorOffset, SEEK_SET) != 0) {
+  if (std::fseek(state->stream, kScreenDescriptorOffset, SEEK_SET) != 0) {
     throw Error(kFunction, ERR_FILE_IO, __LINE__, errno);
   }
   state->file->Write(screen, sizeof screen);

@@ -156,20 +156,26 @@ void ToJPEG(bool grey, std::uint32_t width, const std::uint8_t* samples, std::ui
   size = length;
 }
 
-void RGBToJPEG(int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,
-               std::uint32_t height, BufferPtr& buffer) {
+namespace {
+
+void ToJPEGBuffer(bool grey, int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,
+                  std::uint32_t height, BufferPtr& buffer) {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::uint64_t size = 0;
-  ToJPEG(false, width, samples, rowBytes, height, quality, bytes, size);
+  ToJPEG(grey, width, samples, rowBytes, height, quality, bytes, size);
   buffer.Reset(size, std::move(bytes));
+}
+
+}  // namespace
+
+void RGBToJPEG(int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,
+               std::uint32_t height, BufferPtr& buffer) {
+  ToJPEGBuffer(false, quality, samples, width, rowBytes, height, buffer);
 }
 
 void GrayToJPEG(int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,
                 std::uint32_t height, BufferPtr& buffer) {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t size = 0;
-  ToJPEG(true, width, samples, rowBytes, height, quality, bytes, size);
-  buffer.Reset(size, std::move(bytes));
+  ToJPEGBuffer(true, quality, samples, width, rowBytes, height, buffer);
 }
 
 void ToJPEGFile(const std::u16string& path, const std::uint8_t* samples, std::uint32_t width, bool grey,

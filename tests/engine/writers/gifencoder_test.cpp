@@ -126,8 +126,9 @@ std::vector<std::uint8_t> GreyRampTable() {
   return table;
 }
 
-// The byte layout of the design's cases, read back from each file.
-TEST(GIFEncoderTest, ByteLayoutOfTheDesignsCases) {
+// The byte layout of typical files, read back block by block: one frame, two, and the colour
+// tables of indexed and reduced 24-bit frames.
+TEST(GIFEncoderTest, ByteLayoutOfFramesAndTables) {
   ScratchFolder folder;
   std::vector<std::uint32_t> many;
   // 300 colours in 300 distinct 15-bit cells.
@@ -192,8 +193,19 @@ TEST(GIFEncoderTest, IndicesOutsideTheCodeSizeAndOversizedFramesAreRefused) {
   const std::uint8_t quads[8] = {0, 0, 0, 0, 255, 255, 255, 0};
   // A 2-entry palette codes with 2 bits, so 2 and 3 pass and 4 does not.
   const std::vector<std::uint8_t> indices = {0, 1, 2, 3, 1, 4};
+  // Three palette entries make a table of four, the fourth black; index 3 is within the code size.
+  const std::uint8_t three[12] = {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0};
+  const auto padded = folder / "padded.gif";
+  GIFWriterPtr gif = GIFStart(WidePath(padded), 2, 3, false);
+  GIFAdd(3, gif.get(), indices.data(), 2, 2, 3, 8, three, 0);
+  GIFEnd(std::move(gif));
+  const GIFBytes paddedBytes = ReadGIFBytes(ReadFile(padded));
+  ASSERT_EQ(paddedBytes.frames.size(), 1u);
+  EXPECT_EQ(paddedBytes.frames[0].packed, 0x81);
+  EXPECT_EQ(paddedBytes.frames[0].table, (std::vector<std::uint8_t>{30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0}));
+
   const auto refused = folder / "refused.gif";
-  GIFWriterPtr gif = GIFStart(WidePath(refused), 2, 3, false);
+  gif = GIFStart(WidePath(refused), 2, 3, false);
   try {
     GIFAdd(2, gif.get(), indices.data(), 2, 3, 3, 8, quads, 0);
     ADD_FAILURE() << "no error";

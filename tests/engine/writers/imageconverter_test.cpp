@@ -80,7 +80,7 @@ std::vector<std::uint8_t> SmallSamples(int bytesPerPixel) {
   return s;
 }
 
-// The cases the holder's design lists, one row each.
+// The holder's and the buffer's behaviours, one row each.
 TEST(ImageConverterTest, HolderAndBMPCases) {
   const std::vector<std::pair<const char*, std::function<void()>>> cases = {
       {"Reset refuses a size and bytes that disagree and leaves the buffer",
@@ -231,10 +231,14 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
   }
 }
 
-TEST(ImageConverterTest, SaveBMPLeavesAnExistingFileAlone) {
+TEST(ImageConverterTest, SaveBMPWritesTheEncodedBytesAndLeavesExistingFilesAlone) {
   ScratchFolder folder;
   Velmora::Testing::WriteFile(folder / "taken.bmp", "mine");
   const ImageConverter holder = HolderOf(SmallSamples(1), 3, 2, 8, 3);
+  // SaveBMP writes row by row what EncodeBMP builds whole.
+  holder.SaveBMP(WidePath(folder / "saved.bmp"));
+  const auto encoded = BMPOf(holder);
+  EXPECT_EQ(ReadFile(folder / "saved.bmp"), std::string(encoded.begin(), encoded.end()));
   ExpectCode([&] { holder.SaveBMP(WidePath(folder / "taken.bmp")); }, ERR_FILE_CREATE, "existing file");
   EXPECT_EQ(ReadFile(folder / "taken.bmp"), "mine");
   ExpectCode([&] { holder.SaveBMP(u""); }, ERR_WRONG_PARAM, "empty path");
@@ -242,7 +246,7 @@ TEST(ImageConverterTest, SaveBMPLeavesAnExistingFileAlone) {
   EXPECT_FALSE(std::filesystem::exists(folder / "empty.bmp"));
 }
 
-// The stored image as the design defines it, computed directly: R(x, y) = S(y, H-1-x) at 90
+// The stored image computed directly from the upright one: R(x, y) = S(y, H-1-x) at 90
 // degrees, S(W-1-x, H-1-y) at 180, S(W-1-y, x) at 270.
 std::vector<std::uint8_t> TurnedPixels(const std::vector<std::uint8_t>& upright, int w, int h, int pixel, int turn) {
   const bool sideways = turn == 90 || turn == 270;

@@ -36,17 +36,18 @@ TEST(PNGEncoderTest, EveryColourTypeComesBackExactly) {
   std::vector<Case> cases;
   std::vector<std::filesystem::path> files;
 
-  const auto grey = Testing::NoiseBytes(std::size_t(w) * h, 11);
-  ImageConverter greyHolder;
-  greyHolder.Load(grey.data(), w, h, 8, w, false, 0);
-  greyHolder.SavePNG(WidePath(folder / "grey.png"));
-  cases.push_back({"grey", 0, "L", grey});
-
-  const auto rgb = Testing::NoiseBytes(std::size_t(w) * h * 3, 12);
-  ImageConverter rgbHolder;
-  rgbHolder.Load(rgb.data(), w, h, 24, 3 * w, false, 0);
-  rgbHolder.SavePNG(WidePath(folder / "rgb.png"));
-  cases.push_back({"rgb", 2, "RGB", rgb});
+  // Noise of `bits` per pixel saved by a holder; answers the samples.
+  auto throughHolder = [&](const char* name, int bits, int colourType, const char* mode, std::uint32_t seed) {
+    const auto samples = Testing::NoiseBytes(std::size_t(w) * h * bits / 8, seed);
+    ImageConverter holder;
+    holder.Load(samples.data(), w, h, bits, w * bits / 8, false, 0);
+    holder.SavePNG(WidePath(folder / (std::string(name) + ".png")));
+    cases.push_back({name, colourType, mode, samples});
+    return samples;
+  };
+  const auto grey = throughHolder("grey", 8, 0, "L", 11);
+  throughHolder("rgb", 24, 2, "RGB", 12);
+  throughHolder("rgba", 32, 6, "RGBA", 14);
 
   // Grey with alpha straight from the encoder, from rows padded by five bytes.
   const auto alpha = Testing::NoiseBytes(std::size_t(w) * h, 13);
@@ -60,12 +61,6 @@ TEST(PNGEncoderTest, EveryColourTypeComesBackExactly) {
   }
   ToPNGFile(WidePath(folder / "greyalpha.png"), kPNGColourGrey, padded.data(), alpha.data(), h, w, w + 5);
   cases.push_back({"greyalpha", 4, "LA", greyAlpha});
-
-  const auto rgba = Testing::NoiseBytes(std::size_t(w) * h * 4, 14);
-  ImageConverter rgbaHolder;
-  rgbaHolder.Load(rgba.data(), w, h, 32, 4 * w, false, 0);
-  rgbaHolder.SavePNG(WidePath(folder / "rgba.png"));
-  cases.push_back({"rgba", 6, "RGBA", rgba});
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

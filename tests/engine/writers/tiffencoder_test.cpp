@@ -89,6 +89,13 @@ TEST(TIFFEncoderTest, GreyRGBAndRGBAPagesComeBackExactly) {
     EXPECT_EQ(decoded.width, w);
     EXPECT_EQ(decoded.bytes, c.samples);
   }
+  // 32-bit pixels handed to the encoder itself: their fourth byte is an alpha sample.
+  const auto file = folder / "direct32.tif";
+  TIFFWriterPtr tiff = TIFFStart(WidePath(file));
+  TIFFAdd(32, tiff.get(), rgba.data(), nullptr, h, w, 4 * w, nullptr, 0);
+  TIFFEnd(std::move(tiff));
+  EXPECT_EQ(TIFFPageTags(folder.Path(), file), std::vector<std::string>{"5 8192 1 2 -"});
+  EXPECT_EQ(Testing::DecodeOneWithPillow(folder.Path(), file, "RGBA").bytes, rgba);
 }
 
 TEST(TIFFEncoderTest, PagesFollowInCallOrderAndTallPagesAreStripped) {
@@ -149,6 +156,10 @@ TEST(TIFFEncoderTest, RefusedPagesRemoveTheFile) {
     TIFFEnd(std::move(tiff));
     EXPECT_FALSE(std::filesystem::exists(file));
   }
+  // A file without pages would be no TIFF file at all.
+  const auto empty = folder / "empty.tif";
+  ExpectCode([&] { TIFFEnd(TIFFStart(WidePath(empty))); }, ERR_INCONSISTENCY, "no pages");
+  EXPECT_FALSE(std::filesystem::exists(empty));
 }
 
 // The test hook below fails the pages of the thread that asks for it, after both threads have
