@@ -87,8 +87,9 @@ std::mutex quantizeMutex;
 
 // Reduces the frame to at most 256 colours: `indices` receives one per pixel, `colours` the
 // table, black past the colours used; answers the table's size, a power of two from 2 up.
-int QuantizeColors(const std::uint8_t* pixels, std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes,
-                   std::uint8_t* indices, GifColorType* colours, const char* function) {
+int QuantizeColors(const std::uint8_t* pixels, std::uint32_t height, std::uint32_t width,
+                   std::uint32_t rowBytes, std::uint8_t* indices, GifColorType* colours,
+                   const char* function) {
   const std::uint64_t count = std::uint64_t{width} * height;
   std::unique_ptr<std::uint8_t[]> planes = NewBytes(3 * count, function, __LINE__);
   std::uint8_t* red = planes.get();
@@ -113,8 +114,8 @@ int QuantizeColors(const std::uint8_t* pixels, std::uint32_t height, std::uint32
   return std::max(2, 1 << GifBitSize(used));
 }
 
-void AddFrame(GIFWriterState& state, std::uint32_t paletteCount, const std::uint8_t* pixels, std::uint32_t height,
-              std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel,
+void AddFrame(GIFWriterState& state, std::uint32_t paletteCount, const std::uint8_t* pixels,
+              std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel,
               const std::uint8_t* paletteQuads, std::uint16_t delay, const char* function) {
   GifColorType colours[256] = {};
   ColorMapObject map{};
@@ -135,7 +136,8 @@ void AddFrame(GIFWriterState& state, std::uint32_t paletteCount, const std::uint
   map.BitsPerPixel = GifBitSize(map.ColorCount);
 
   PutGraphicsControl(state, delay, function);
-  CheckGIF(state, EGifPutImageDesc(state.gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, &map),
+  CheckGIF(state,
+           EGifPutImageDesc(state.gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, &map),
            function, __LINE__);
   // giflib would cut an index to the code size without a word.
   const unsigned outside = ~((1u << std::max(map.BitsPerPixel, 2)) - 1) & 0xFF;
@@ -188,15 +190,16 @@ GIFWriterPtr GIFStart(const std::u16string& path, std::uint32_t height, std::uin
   state->screenWidth = width;
   state->screenHeight = height;
   EGifSetGifVersion(state->gif, true);
-  CheckGIF(*state, EGifPutScreenDesc(state->gif, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr),
+  CheckGIF(*state,
+           EGifPutScreenDesc(state->gif, static_cast<int>(width), static_cast<int>(height), 8, 0, nullptr),
            kFunction, __LINE__);
   if (animated) PutLooping(*state, kFunction);
   return state;
 }
 
-void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_t* pixels, std::uint32_t height,
-            std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel, const std::uint8_t* paletteQuads,
-            std::uint16_t delay) {
+void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_t* pixels,
+            std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel,
+            const std::uint8_t* paletteQuads, std::uint16_t delay) {
   static const char* const kFunction = "Velmora::Tolk::GIFAdd";
   if (!state || !state->gif) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   if (state->failed) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
@@ -205,7 +208,8 @@ void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_
     CheckSide(width, kFunction, __LINE__);
     CheckSide(height, kFunction, __LINE__);
     if (bitsPerPixel == 1 || bitsPerPixel == 8) {
-      if (!paletteQuads || paletteCount == 0 || paletteCount > 256) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+      if (!paletteQuads || paletteCount == 0 || paletteCount > 256)
+        throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
       CheckRowBytes(rowBytes, width, 1, kFunction, __LINE__);
     } else if (bitsPerPixel == 24) {
       CheckRowBytes(rowBytes, width, 3, kFunction, __LINE__);
@@ -213,7 +217,8 @@ void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_
       throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, bitsPerPixel);
     }
     CheckPixelCount(width, height, kFunction, __LINE__);
-    AddFrame(*state, paletteCount, pixels, height, width, rowBytes, bitsPerPixel, paletteQuads, delay, kFunction);
+    AddFrame(*state, paletteCount, pixels, height, width, rowBytes, bitsPerPixel, paletteQuads, delay,
+             kFunction);
   } catch (...) {
     state->failed = true;
     throw;

@@ -37,9 +37,9 @@ GIFWriterPtr GIFStart(const std::u16string& path, std::uint32_t height, std::uin
 // frame of the state failed; ERR_FILE_IO (errno) when the file cannot be written;
 // ERR_CORRUPTED_RESOURCE with giflib's message for its other failures. A frame that fails
 // marks the state failed.
-void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_t* pixels, std::uint32_t height,
-            std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel, const std::uint8_t* paletteQuads,
-            std::uint16_t delay);
+void GIFAdd(std::uint32_t paletteCount, GIFWriterState* state, const std::uint8_t* pixels,
+            std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes, std::uint8_t bitsPerPixel,
+            const std::uint8_t* paletteQuads, std::uint16_t delay);
 
 // Writes the trailer, then the logical screen again, as large as the largest of GIFStart's
 // screen and the frames, and closes the file. A state whose frame failed is closed and its

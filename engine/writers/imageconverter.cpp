@@ -47,7 +47,8 @@ std::uint32_t Get32(const std::uint8_t* at) {
 
 // A 32-bit header field holding a size that may not fit it.
 std::uint32_t Clamp32(std::uint64_t value) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // The checks Load and LoadFromArray share, all made before anything is allocated.
@@ -80,8 +81,8 @@ void ImageConverter::Clear() {
   bitmapInfoLength_ = 0;
 }
 
-void ImageConverter::Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t bits,
-                          std::int32_t rowBytes, bool bottomUp, std::int32_t rotation) {
+void ImageConverter::Load(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
+                          std::int32_t bits, std::int32_t rowBytes, bool bottomUp, std::int32_t rotation) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::Load";
   Clear();
   CheckSamples(samples, width, height, bits, rowBytes, rotation, kFunction);
@@ -113,7 +114,8 @@ void ImageConverter::Load(const std::uint8_t* samples, std::int32_t width, std::
 }
 
 void ImageConverter::LoadFromArray(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
-                                   std::int32_t bits, std::int32_t rowBytes, bool bottomUp, std::int32_t rotation) {
+                                   std::int32_t bits, std::int32_t rowBytes, bool bottomUp,
+                                   std::int32_t rotation) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::LoadFromArray";
   CheckSamples(samples, width, height, bits, rowBytes, rotation, kFunction);
   const std::int64_t w = width;
@@ -150,7 +152,8 @@ void ImageConverter::LoadFromArray(const std::uint8_t* samples, std::int32_t wid
   for (std::int64_t sy = 0; sy < h; ++sy) {
     const std::uint8_t* source = samples + (bottomUp ? h - 1 - sy : sy) * std::int64_t{rowBytes};
     if (turn == 0 && sourcePixel == pixel) {
-      std::memcpy(pixels.get() + sy * w * static_cast<std::int64_t>(pixel), source, static_cast<std::size_t>(w) * pixel);
+      std::memcpy(pixels.get() + sy * w * static_cast<std::int64_t>(pixel), source,
+                  static_cast<std::size_t>(w) * pixel);
       continue;
     }
     std::int64_t at = base + sy * stepY;
@@ -171,12 +174,14 @@ void ImageConverter::LoadFromArray(const std::uint8_t* samples, std::int32_t wid
 }
 
 const std::uint8_t* ImageConverter::GetPaletteQuads() const {
-  if (!bitmapInfo_) throw Error("Velmora::Tolk::ImageConverter::GetPaletteQuads", ERR_NOT_INITIALIZED, __LINE__);
+  if (!bitmapInfo_)
+    throw Error("Velmora::Tolk::ImageConverter::GetPaletteQuads", ERR_NOT_INITIALIZED, __LINE__);
   return bitmapInfo_.get() + kInfoHeaderSize;
 }
 
 std::uint32_t ImageConverter::GetPaletteCount() const {
-  if (!bitmapInfo_) throw Error("Velmora::Tolk::ImageConverter::GetPaletteCount", ERR_NOT_INITIALIZED, __LINE__);
+  if (!bitmapInfo_)
+    throw Error("Velmora::Tolk::ImageConverter::GetPaletteCount", ERR_NOT_INITIALIZED, __LINE__);
   return Get32(bitmapInfo_.get() + kInfoColoursUsed);
 }
 
@@ -235,7 +240,8 @@ void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
 
   const std::int64_t pixel = bitsPerPixel_ / 8;
   const std::int64_t newRowBytes = newWidth * pixel;
-  std::shared_ptr<std::uint8_t[]> pixels = NewBytes(static_cast<std::uint64_t>(newRowBytes * newHeight), kFunction, __LINE__);
+  std::shared_ptr<std::uint8_t[]> pixels =
+      NewBytes(static_cast<std::uint64_t>(newRowBytes * newHeight), kFunction, __LINE__);
   std::shared_ptr<std::uint8_t[]> alpha;
   if (alpha_) alpha = NewBytes(static_cast<std::uint64_t>(newWidth * newHeight), kFunction, __LINE__);
   for (std::int64_t y = 0; y < newHeight; ++y) {
@@ -345,7 +351,8 @@ void ImageConverter::SaveTIFF(const std::u16string& path) const {
   WriteTIFF(path, {this});
 }
 
-void ImageConverter::SaveTIFF(const std::u16string& path, const std::vector<std::shared_ptr<ImageConverter>>& images) {
+void ImageConverter::SaveTIFF(const std::u16string& path,
+                              const std::vector<std::shared_ptr<ImageConverter>>& images) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::SaveTIFF";
   if (path.empty()) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   WriteTIFF(path, CheckedList(images, false, kFunction));
@@ -405,7 +412,8 @@ void ImageConverter::SaveGIF(const std::u16string& path) const {
   WriteGIF(path, {this}, false);
 }
 
-void ImageConverter::SaveGIF(const std::u16string& path, const std::vector<std::shared_ptr<ImageConverter>>& images) {
+void ImageConverter::SaveGIF(const std::u16string& path,
+                             const std::vector<std::shared_ptr<ImageConverter>>& images) {
   static const char* const kFunction = "Velmora::Tolk::ImageConverter::SaveGIF";
   WriteGIF(path, CheckedList(images, true, kFunction), true);
 }
@@ -422,9 +430,10 @@ void ImageConverter::WriteGIF(const std::u16string& path, const std::vector<cons
   GIFWriterPtr gif = GIFStart(path, screenHeight, screenWidth, animated);
   try {
     for (const ImageConverter* frame : frames) {
-      GIFAdd(frame->GetPaletteCount(), gif.get(), frame->pixels_.get(), static_cast<std::uint32_t>(frame->height_),
-             static_cast<std::uint32_t>(frame->width_), static_cast<std::uint32_t>(frame->rowBytes_),
-             frame->bitsPerPixel_, frame->GetPaletteQuads(), listed ? GIFDelay(frame->frameDelay_) : 0);
+      GIFAdd(frame->GetPaletteCount(), gif.get(), frame->pixels_.get(),
+             static_cast<std::uint32_t>(frame->height_), static_cast<std::uint32_t>(frame->width_),
+             static_cast<std::uint32_t>(frame->rowBytes_), frame->bitsPerPixel_, frame->GetPaletteQuads(),
+             listed ? GIFDelay(frame->frameDelay_) : 0);
     }
   } catch (...) {
     // The failed file is closed and removed.

@@ -66,7 +66,8 @@ class ImageConverter {
   // width by the largest height. Every holder is checked before the file is made:
   // ERR_WRONG_PARAM for an empty list, a null entry or (GIF) a side above 65,535;
   // ERR_NOT_INITIALIZED for an empty holder.
-  static void SaveTIFF(const std::u16string& path, const std::vector<std::shared_ptr<ImageConverter>>& images);
+  static void SaveTIFF(const std::u16string& path,
+                       const std::vector<std::shared_ptr<ImageConverter>>& images);
   static void SaveGIF(const std::u16string& path, const std::vector<std::shared_ptr<ImageConverter>>& images);
 
   // JPEG data of the holder (grey for 8-bit images, RGB for 24-bit ones) in place of the
@@ -105,11 +106,12 @@ class ImageConverter {
   void PutBMPRow(const BMPLayout& layout, std::int32_t y, std::uint8_t* out) const;
   // The holders of a multi-page or multi-frame file, each checked as the list Save functions
   // say; with `gif`, their sides too.
-  static std::vector<const ImageConverter*> CheckedList(const std::vector<std::shared_ptr<ImageConverter>>& images,
-                                                        bool gif, const char* function);
+  static std::vector<const ImageConverter*> CheckedList(
+      const std::vector<std::shared_ptr<ImageConverter>>& images, bool gif, const char* function);
   static void WriteTIFF(const std::u16string& path, const std::vector<const ImageConverter*>& pages);
   // Frames of a list (`listed`) show for their frame delays, a single picture at once.
-  static void WriteGIF(const std::u16string& path, const std::vector<const ImageConverter*>& frames, bool listed);
+  static void WriteGIF(const std::u16string& path, const std::vector<const ImageConverter*>& frames,
+                       bool listed);
 
   bool loaded_ = false;
   std::int32_t width_ = 0;

@@ -11,8 +11,8 @@ namespace Velmora::Tolk {
 
 void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line) {
   // Each factor is at most 2^32, so the product cannot wrap.
-  if (width > std::numeric_limits<std::uint32_t>::max() || height > std::numeric_limits<std::uint32_t>::max() ||
-      width * height > Limits::kMaxPixels) {
+  if (width > std::numeric_limits<std::uint32_t>::max() ||
+      height > std::numeric_limits<std::uint32_t>::max() || width * height > Limits::kMaxPixels) {
     throw Error(function, ERR_NOT_ENOUGH_MEMORY, line, 0,
                 "image of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels, more than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) + ")");

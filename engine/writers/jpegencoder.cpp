@@ -1,13 +1,13 @@
 #include "engine/writers/jpegencoder.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 #include "engine/base/error.h"
 #include "engine/base/file.h"
@@ -126,7 +126,8 @@ bool CompressJPEG(JPEGJob* job) {
 void ToJPEG(bool grey, std::uint32_t width, const std::uint8_t* samples, std::uint32_t rowBytes,
             std::uint32_t height, int quality, std::unique_ptr<std::uint8_t[]>& bytes, std::uint64_t& size) {
   static const char* const kFunction = "Velmora::Tolk::ToJPEG";
-  if (!samples || width == 0 || height == 0 || quality <= 0) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  if (!samples || width == 0 || height == 0 || quality <= 0)
+    throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   CheckRowBytes(rowBytes, width, grey ? 1 : 3, kFunction, __LINE__);
   if (quality > 100) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, quality);
   CheckPixelCount(width, height, kFunction, __LINE__);
@@ -158,8 +159,8 @@ void ToJPEG(bool grey, std::uint32_t width, const std::uint8_t* samples, std::ui
 
 namespace {
 
-void ToJPEGBuffer(bool grey, int quality, const std::uint8_t* samples, std::uint32_t width, std::uint32_t rowBytes,
-                  std::uint32_t height, BufferPtr& buffer) {
+void ToJPEGBuffer(bool grey, int quality, const std::uint8_t* samples, std::uint32_t width,
+                  std::uint32_t rowBytes, std::uint32_t height, BufferPtr& buffer) {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::uint64_t size = 0;
   ToJPEG(grey, width, samples, rowBytes, height, quality, bytes, size);

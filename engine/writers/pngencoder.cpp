@@ -117,7 +117,8 @@ void ToPNG(std::uint32_t rowBytes, int colourType, const std::uint8_t* pixels, c
   CheckPNGArguments(colourType, pixels, height, width, rowBytes, kFunction);
   if (!file) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   std::unique_ptr<std::uint8_t[]> row;
-  if (alpha) row = NewBytes(std::uint64_t{width} * (colourType == kPNGColourGrey ? 2 : 4), kFunction, __LINE__);
+  if (alpha)
+    row = NewBytes(std::uint64_t{width} * (colourType == kPNGColourGrey ? 2 : 4), kFunction, __LINE__);
 
   PNGJob job{};
   job.pixels = pixels;
@@ -134,8 +135,8 @@ void ToPNG(std::uint32_t rowBytes, int colourType, const std::uint8_t* pixels, c
   throw Error(kFunction, ERR_CORRUPTED_RESOURCE, __LINE__, 0, job.message);
 }
 
-void ToPNGFile(const std::u16string& path, int colourType, const std::uint8_t* pixels, const std::uint8_t* alpha,
-               std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes) {
+void ToPNGFile(const std::u16string& path, int colourType, const std::uint8_t* pixels,
+               const std::uint8_t* alpha, std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes) {
   static const char* const kFunction = "Velmora::Tolk::ToPNGFile";
   if (path.empty()) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   // Checked before the file is made, so that bad arguments leave nothing behind.

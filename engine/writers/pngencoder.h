@@ -25,7 +25,7 @@ void ToPNG(std::uint32_t rowBytes, int colourType, const std::uint8_t* pixels, c
 
 // ToPNG into a new file at `path` (ERR_WRONG_PARAM when empty, ERR_FILE_CREATE when anything is
 // there). A file that cannot be written whole is removed.
-void ToPNGFile(const std::u16string& path, int colourType, const std::uint8_t* pixels, const std::uint8_t* alpha,
-               std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes);
+void ToPNGFile(const std::u16string& path, int colourType, const std::uint8_t* pixels,
+               const std::uint8_t* alpha, std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes);
 
 }  // namespace Velmora::Tolk

@@ -90,9 +90,10 @@ PageKind PageKindOf(std::uint8_t bitsPerPixel, bool alpha, const char* function)
   }
 }
 
-void WritePage(TIFFWriterState& state, std::uint8_t bitsPerPixel, const PageKind& kind, const std::uint8_t* pixels,
-               const std::uint8_t* alpha, std::uint32_t height, std::uint32_t width, std::uint32_t rowBytes,
-               const std::uint8_t* paletteQuads, std::uint32_t paletteCount, const char* function) {
+void WritePage(TIFFWriterState& state, std::uint8_t bitsPerPixel, const PageKind& kind,
+               const std::uint8_t* pixels, const std::uint8_t* alpha, std::uint32_t height,
+               std::uint32_t width, std::uint32_t rowBytes, const std::uint8_t* paletteQuads,
+               std::uint32_t paletteCount, const char* function) {
   TIFF* tiff = state.tiff;
   const std::uint64_t sourceRow = (std::uint64_t{width} * bitsPerPixel + 7) / 8;
   const std::uint64_t pageRow = (std::uint64_t{width} * kind.samples * kind.bitsPerSample + 7) / 8;
@@ -150,7 +151,8 @@ void WritePage(TIFFWriterState& state, std::uint8_t bitsPerPixel, const PageKind
     } else {
       std::memcpy(row.get(), source, sourceRow);
     }
-    CheckTIFF(state, TIFFWriteScanline(tiff, row.get(), y, 0) >= 0, "TIFFWriteScanline failed", function, __LINE__);
+    CheckTIFF(state, TIFFWriteScanline(tiff, row.get(), y, 0) >= 0, "TIFFWriteScanline failed", function,
+              __LINE__);
   }
   CheckTIFF(state, TIFFWriteDirectory(tiff) == 1, "TIFFWriteDirectory failed", function, __LINE__);
 }

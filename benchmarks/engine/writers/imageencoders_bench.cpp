@@ -60,8 +60,8 @@ const std::vector<std::uint8_t>& Page() {
     for (int y = 1800; y < 2900; ++y) {
       for (int x = 240; x < kWidth - 240; ++x) {
         auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-        set(x, y, clamp((x - 240) * 255 / 2000 + noise(random)), clamp((y - 1800) * 255 / 1100 + noise(random)),
-            clamp(128 + noise(random)));
+        set(x, y, clamp((x - 240) * 255 / 2000 + noise(random)),
+            clamp((y - 1800) * 255 / 1100 + noise(random)), clamp(128 + noise(random)));
       }
     }
     // Colour bands.
@@ -86,7 +86,8 @@ ImageConverter& PageHolder() {
 }
 
 std::filesystem::path Scratch(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("quarlin-encoders-" + std::to_string(::getpid()) + "-" + name);
+  return std::filesystem::temp_directory_path() /
+         ("quarlin-encoders-" + std::to_string(::getpid()) + "-" + name);
 }
 
 void Save(const ImageConverter& holder, int format, const std::u16string& path) {
@@ -178,7 +179,11 @@ void BM_Encode_convert(benchmark::State& state) {
               "' >/dev/null 2>&1",
           output);
 }
-BENCHMARK(BM_Encode_convert)->DenseRange(0, 4)->ArgName("format")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode_convert)
+    ->DenseRange(0, 4)
+    ->ArgName("format")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What convert spends on starting and reading the page alone, to set beside its figures.
 void BM_Encode_convert_readonly(benchmark::State& state) {
@@ -192,7 +197,8 @@ BENCHMARK(BM_Encode_convert_readonly)->UseManualTime()->Unit(benchmark::kMillise
 
 void BM_Encode_cjpeg(benchmark::State& state) {
   const std::filesystem::path output = Scratch("peer-cjpeg.jpg");
-  RunPeer(state, "cjpeg -quality 90 -outfile '" + output.string() + "' '" + PageFile().string() + "'", output);
+  RunPeer(state, "cjpeg -quality 90 -outfile '" + output.string() + "' '" + PageFile().string() + "'",
+          output);
 }
 BENCHMARK(BM_Encode_cjpeg)->UseManualTime()->Unit(benchmark::kMillisecond);
 

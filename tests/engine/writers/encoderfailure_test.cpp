@@ -69,7 +69,8 @@ TEST(EncoderFailureTest, FullDiskFailsCleanlyAndTheProgramGoesOn) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   const int passed = WEXITSTATUS(status);
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_TRUE(passed & (1 << i)) << writes[i].first << " did not fail cleanly";

@@ -112,8 +112,8 @@ std::vector<std::uint8_t> ColourRun(const std::vector<std::uint32_t>& colours, i
   return out;
 }
 
-std::shared_ptr<ImageConverter> GIFHolder(const std::vector<std::uint8_t>& samples, int width, int height, int bits,
-                                          int delay = 0) {
+std::shared_ptr<ImageConverter> GIFHolder(const std::vector<std::uint8_t>& samples, int width, int height,
+                                          int bits, int delay = 0) {
   auto holder = std::make_shared<ImageConverter>();
   holder->Load(samples.data(), width, height, bits, width * bits / 8, false, 0);
   holder->SetFrameDelay(delay);
@@ -144,7 +144,11 @@ TEST(GIFEncoderTest, ByteLayoutOfFramesAndTables) {
   const std::vector<Case> cases = {
       {"one 8-bit grey frame", {GIFHolder(grey, 3, 2, 8)}, 0x87, 8, GreyRampTable()},
       {"two frames", {GIFHolder(grey, 3, 2, 8, 7), GIFHolder(grey, 2, 3, 8, 9)}, 0x87, 8, GreyRampTable()},
-      {"a single 24-bit colour", {GIFHolder(ColourRun({0x204060}, 12), 4, 3, 24)}, 0x80, 2, {0x20, 0x40, 0x60, 0, 0, 0}},
+      {"a single 24-bit colour",
+       {GIFHolder(ColourRun({0x204060}, 12), 4, 3, 24)},
+       0x80,
+       2,
+       {0x20, 0x40, 0x60, 0, 0, 0}},
       {"three 24-bit colours",
        {GIFHolder(ColourRun({0xF80000, 0x00F800, 0x0000F8}, 4), 4, 3, 24)},
        0x81,
@@ -202,7 +206,8 @@ TEST(GIFEncoderTest, IndicesOutsideTheCodeSizeAndOversizedFramesAreRefused) {
   const GIFBytes paddedBytes = ReadGIFBytes(ReadFile(padded));
   ASSERT_EQ(paddedBytes.frames.size(), 1u);
   EXPECT_EQ(paddedBytes.frames[0].packed, 0x81);
-  EXPECT_EQ(paddedBytes.frames[0].table, (std::vector<std::uint8_t>{30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0}));
+  EXPECT_EQ(paddedBytes.frames[0].table,
+            (std::vector<std::uint8_t>{30, 20, 10, 60, 50, 40, 90, 80, 70, 0, 0, 0}));
 
   const auto refused = folder / "refused.gif";
   gif = GIFStart(WidePath(refused), 2, 3, false);
@@ -222,8 +227,11 @@ TEST(GIFEncoderTest, IndicesOutsideTheCodeSizeAndOversizedFramesAreRefused) {
   ImageConverter holder;
   holder.Load(row.data(), 70000, 10, 8, 70000, false, 0);
   Testing::ExpectCode([&] { holder.SaveGIF(WidePath(wide)); }, ERR_WRONG_PARAM, "one wide frame");
-  Testing::ExpectCode([&] { ImageConverter::SaveGIF(WidePath(wide), {GIFHolder({1}, 1, 1, 8), GIFHolder(row, 70000, 10, 8)}); },
-                      ERR_WRONG_PARAM, "a wide frame in a list");
+  Testing::ExpectCode(
+      [&] {
+        ImageConverter::SaveGIF(WidePath(wide), {GIFHolder({1}, 1, 1, 8), GIFHolder(row, 70000, 10, 8)});
+      },
+      ERR_WRONG_PARAM, "a wide frame in a list");
   Testing::ExpectCode([&] { GIFStart(WidePath(wide), 10, 70000, false); }, ERR_WRONG_PARAM, "a wide screen");
   EXPECT_FALSE(std::filesystem::exists(wide));
   Testing::ExpectCode([&] { GIFEnd(nullptr); }, ERR_WRONG_PARAM, "no state");
@@ -264,7 +272,8 @@ TEST(GIFEncoderTest, PixelsDecodeAsReducedOrExactly) {
   GIFAdd(256, gif.get(), random.data(), side, side, side, 8, palette.data(), 0);
   GIFEnd(std::move(gif));
 
-  const auto rgb = Testing::DecodeWithPillow(folder.Path(), {folder / "few.gif", folder / "photo.gif"}, "RGB");
+  const auto rgb =
+      Testing::DecodeWithPillow(folder.Path(), {folder / "few.gif", folder / "photo.gif"}, "RGB");
   EXPECT_EQ(rgb[0].bytes, reduced);
   ASSERT_EQ(rgb[1].bytes.size(), photo.size());
   double error = 0;
@@ -292,9 +301,8 @@ TEST(GIFEncoderTest, AnimationAsGifsicleSeesItAndTheScreenGrowsWithLaterFrames) 
   EXPECT_EQ(bytes.height, 30);
   EXPECT_EQ(bytes.packed, 0x70);
   int status = 0;
-  const std::string info =
-      Velmora::Testing::RunCommand("gifsicle --info " + Velmora::Testing::ShellQuote(file), &status,
-                                   Velmora::Testing::StdErr::Merge);
+  const std::string info = Velmora::Testing::RunCommand(
+      "gifsicle --info " + Velmora::Testing::ShellQuote(file), &status, Velmora::Testing::StdErr::Merge);
   EXPECT_EQ(status, 0) << info;
   EXPECT_NE(info.find("3 images"), std::string::npos) << info;
   EXPECT_NE(info.find("logical screen 40x30"), std::string::npos) << info;

@@ -23,8 +23,8 @@ using Testing::WidePath;
 using Velmora::Testing::ReadFile;
 using Velmora::Testing::ScratchFolder;
 
-ImageConverter HolderOf(const std::vector<std::uint8_t>& samples, int width, int height, int bits, int rowBytes,
-                        bool bottomUp = false, int rotation = 0) {
+ImageConverter HolderOf(const std::vector<std::uint8_t>& samples, int width, int height, int bits,
+                        int rowBytes, bool bottomUp = false, int rotation = 0) {
   ImageConverter holder;
   holder.Load(samples.data(), width, height, bits, rowBytes, bottomUp, rotation);
   return holder;
@@ -51,8 +51,8 @@ std::vector<std::uint8_t> BMPOf(const ImageConverter& holder) {
 
 bool SameHolder(const ImageConverter& a, const ImageConverter& b) {
   return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
-         a.GetBitsPerPixel() == b.GetBitsPerPixel() && PixelsOf(a) == PixelsOf(b) && AlphaOf(a) == AlphaOf(b) &&
-         BMPOf(a) == BMPOf(b);
+         a.GetBitsPerPixel() == b.GetBitsPerPixel() && PixelsOf(a) == PixelsOf(b) &&
+         AlphaOf(a) == AlphaOf(b) && BMPOf(a) == BMPOf(b);
 }
 
 void Append(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -64,9 +64,21 @@ std::vector<std::uint8_t> BMPHeaders(std::uint32_t fileSize, std::uint32_t offse
                                      std::uint32_t height, std::uint32_t bitCount, std::uint32_t imageSize,
                                      std::uint32_t coloursUsed) {
   std::vector<std::uint8_t> out = {'B', 'M'};
-  for (auto [value, bytes] : std::vector<std::pair<std::uint32_t, int>>{
-           {fileSize, 4}, {0, 2}, {0, 2}, {offset, 4}, {40, 4}, {width, 4}, {height, 4}, {1, 2}, {bitCount, 2},
-           {0, 4}, {imageSize, 4}, {0, 4}, {0, 4}, {coloursUsed, 4}, {0, 4}}) {
+  for (auto [value, bytes] : std::vector<std::pair<std::uint32_t, int>>{{fileSize, 4},
+                                                                        {0, 2},
+                                                                        {0, 2},
+                                                                        {offset, 4},
+                                                                        {40, 4},
+                                                                        {width, 4},
+                                                                        {height, 4},
+                                                                        {1, 2},
+                                                                        {bitCount, 2},
+                                                                        {0, 4},
+                                                                        {imageSize, 4},
+                                                                        {0, 4},
+                                                                        {0, 4},
+                                                                        {coloursUsed, 4},
+                                                                        {0, 4}}) {
     Append(out, value, bytes);
   }
   return out;
@@ -90,7 +102,8 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
          const BufferPtr copy = buffer;
          EXPECT_EQ(copy.bytes.get(), buffer.bytes.get());
          ExpectCode([&] { buffer.Reset(5, nullptr); }, ERR_INCONSISTENCY, "Reset(5, null)");
-         ExpectCode([&] { buffer.Reset(0, std::make_unique<std::uint8_t[]>(2)); }, ERR_INCONSISTENCY, "Reset(0, bytes)");
+         ExpectCode([&] { buffer.Reset(0, std::make_unique<std::uint8_t[]>(2)); }, ERR_INCONSISTENCY,
+                    "Reset(0, bytes)");
          EXPECT_EQ(buffer.size, 3u);
          EXPECT_EQ(buffer.bytes.get(), copy.bytes.get());
          buffer.Reset(0, nullptr);
@@ -121,7 +134,8 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
          const std::vector<std::uint8_t> topDown = {1, 2, 3, 9, 4, 5, 6, 9};
          const std::vector<std::uint8_t> bottomUp = {4, 5, 6, 7, 1, 2, 3, 7};
          EXPECT_TRUE(SameHolder(HolderOf(topDown, 3, 2, 8, 4), HolderOf(bottomUp, 3, 2, 8, 4, true)));
-         EXPECT_EQ(PixelsOf(HolderOf(bottomUp, 3, 2, 8, 4, true)), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+         EXPECT_EQ(PixelsOf(HolderOf(bottomUp, 3, 2, 8, 4, true)),
+                   (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
        }},
       {"32-bit samples give 24-bit pixels and an alpha plane that BMP writes as fourth bytes",
        [] {
@@ -131,7 +145,8 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
          const auto bmp = BMPOf(holder);
          ASSERT_EQ(bmp.size(), 78u);
          // Bottom row first: the pixel of samples 13..16, blue first.
-         EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin() + 54, bmp.begin() + 58), (std::vector<std::uint8_t>{15, 14, 13, 16}));
+         EXPECT_EQ(std::vector<std::uint8_t>(bmp.begin() + 54, bmp.begin() + 58),
+                   (std::vector<std::uint8_t>{15, 14, 13, 16}));
        }},
       {"16-bit samples are not implemented",
        [] {
@@ -156,7 +171,8 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
       {"EncodeBMP of a 24-bit 3 x 2 holder",
        [] {
          auto expected = BMPHeaders(78, 54, 3, 2, 32, 24, 0);
-         for (std::uint8_t b : {12, 11, 10, 0, 15, 14, 13, 0, 18, 17, 16, 0, 3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0}) {
+         for (std::uint8_t b :
+              {12, 11, 10, 0, 15, 14, 13, 0, 18, 17, 16, 0, 3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0}) {
            expected.push_back(b);
          }
          EXPECT_EQ(BMPOf(HolderOf(SmallSamples(3), 3, 2, 24, 9)), expected);
@@ -210,7 +226,8 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
        [] {
          const auto s = SmallSamples(3);
          ImageConverter holder;
-         for (auto [w, h, row] : std::vector<std::tuple<int, int, int>>{{-3, 2, 9}, {3, -2, 9}, {0, 2, 9}, {3, 2, 8}}) {
+         for (auto [w, h, row] :
+              std::vector<std::tuple<int, int, int>>{{-3, 2, 9}, {3, -2, 9}, {0, 2, 9}, {3, 2, 8}}) {
            ExpectCode([&] { holder.Load(s.data(), w, h, 24, row, false, 0); }, ERR_WRONG_PARAM, "bad size");
          }
          ExpectCode([&] { holder.Load(nullptr, 3, 2, 24, 9, false, 0); }, ERR_WRONG_PARAM, "no samples");
@@ -242,13 +259,15 @@ TEST(ImageConverterTest, SaveBMPWritesTheEncodedBytesAndLeavesExistingFilesAlone
   ExpectCode([&] { holder.SaveBMP(WidePath(folder / "taken.bmp")); }, ERR_FILE_CREATE, "existing file");
   EXPECT_EQ(ReadFile(folder / "taken.bmp"), "mine");
   ExpectCode([&] { holder.SaveBMP(u""); }, ERR_WRONG_PARAM, "empty path");
-  ExpectCode([&] { ImageConverter().SaveBMP(WidePath(folder / "empty.bmp")); }, ERR_INCONSISTENCY, "empty holder");
+  ExpectCode([&] { ImageConverter().SaveBMP(WidePath(folder / "empty.bmp")); }, ERR_INCONSISTENCY,
+             "empty holder");
   EXPECT_FALSE(std::filesystem::exists(folder / "empty.bmp"));
 }
 
 // The stored image computed directly from the upright one: R(x, y) = S(y, H-1-x) at 90
 // degrees, S(W-1-x, H-1-y) at 180, S(W-1-y, x) at 270.
-std::vector<std::uint8_t> TurnedPixels(const std::vector<std::uint8_t>& upright, int w, int h, int pixel, int turn) {
+std::vector<std::uint8_t> TurnedPixels(const std::vector<std::uint8_t>& upright, int w, int h, int pixel,
+                                       int turn) {
   const bool sideways = turn == 90 || turn == 270;
   const int rw = sideways ? h : w;
   const int rh = sideways ? w : h;
@@ -291,10 +310,12 @@ TEST(ImageConverterTest, BMPOfEveryRotationDecodesToTheTurnedImage) {
       }
       for (const int turn : {0, 90, 180, 270}) {
         const ImageConverter holder = HolderOf(memory, w, h, bits, rowBytes, true, turn);
-        const auto file = folder / ("r" + std::to_string(bits) + "_" + std::to_string(w) + "_" + std::to_string(turn) + ".bmp");
+        const auto file = folder / ("r" + std::to_string(bits) + "_" + std::to_string(w) + "_" +
+                                    std::to_string(turn) + ".bmp");
         holder.SaveBMP(WidePath(file));
         const bool sideways = turn == 90 || turn == 270;
-        saved.push_back({file, TurnedPixels(upright, w, h, pixel, turn), sideways ? h : w, sideways ? w : h, bits == 8});
+        saved.push_back(
+            {file, TurnedPixels(upright, w, h, pixel, turn), sideways ? h : w, sideways ? w : h, bits == 8});
       }
     }
   }

@@ -2,6 +2,8 @@
 // What the tests of the image holder and encoders share: test images, the engine's wide paths,
 // and Pillow (Debian's python3-pil, run by /usr/bin/python3) as the decoder that reads back
 // what the encoders wrote.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/base/encoding.h"
 #include "tests/common/toolrunner.h"
@@ -32,7 +32,8 @@ inline std::vector<std::uint8_t> NoiseBytes(std::size_t count, std::uint32_t see
 
 // A smooth RGB picture (`channels` 3) or grey one (1): gradients and a slow wave, `noise`
 // levels of noise added.
-inline std::vector<std::uint8_t> SmoothPicture(int width, int height, int channels, int noise, std::uint32_t seed) {
+inline std::vector<std::uint8_t> SmoothPicture(int width, int height, int channels, int noise,
+                                               std::uint32_t seed) {
   std::mt19937 engine(seed);
   std::uniform_int_distribution<int> jitter(-noise, noise);
   std::vector<std::uint8_t> bytes(std::size_t(width) * height * channels);
@@ -40,7 +41,9 @@ inline std::vector<std::uint8_t> SmoothPicture(int width, int height, int channe
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < channels; ++c) {
-        const int base = c == 0 ? 255 * x / width : c == 1 ? 255 * y / height : 128 + (x - y) * 127 / (width + height);
+        const int base = c == 0   ? 255 * x / width
+                         : c == 1 ? 255 * y / height
+                                  : 128 + (x - y) * 127 / (width + height);
         const int value = base + (noise ? jitter(engine) : 0);
         bytes[i++] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
       }
@@ -51,7 +54,8 @@ inline std::vector<std::uint8_t> SmoothPicture(int width, int height, int channe
 
 // True when Debian's Python has Pillow and numpy; asked once.
 inline bool HavePillow() {
-  static const bool have = Velmora::Testing::ExitsWith(std::string(kDebianPython) + " -c 'import PIL, numpy'");
+  static const bool have =
+      Velmora::Testing::ExitsWith(std::string(kDebianPython) + " -c 'import PIL, numpy'");
   return have;
 }
 

@@ -90,15 +90,18 @@ TEST(JPEGEncoderTest, GreyAndRGBAreBaselineAndClose) {
 
   BufferPtr buffer;
   greyHolder.EncodeJPEG(90, buffer);
-  Velmora::Testing::WriteFile(folder / "grey.jpg", std::string(buffer.bytes.get(), buffer.bytes.get() + buffer.size));
+  Velmora::Testing::WriteFile(folder / "grey.jpg",
+                              std::string(buffer.bytes.get(), buffer.bytes.get() + buffer.size));
   rgbHolder.SaveJPEG(WidePath(folder / "rgb.jpg"), 90);
 
-  const auto decoded = Testing::DecodeWithPillow(folder.Path(), {folder / "grey.jpg", folder / "rgb.jpg"}, "");
+  const auto decoded =
+      Testing::DecodeWithPillow(folder.Path(), {folder / "grey.jpg", folder / "rgb.jpg"}, "");
   for (int i = 0; i < 2; ++i) {
     const bool isGrey = i == 0;
     const auto file = folder / (isGrey ? "grey.jpg" : "rgb.jpg");
     SCOPED_TRACE(file.filename().string());
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("djpeg -outfile /dev/null " + Velmora::Testing::ShellQuote(file)));
+    EXPECT_TRUE(
+        Velmora::Testing::ExitsWith("djpeg -outfile /dev/null " + Velmora::Testing::ShellQuote(file)));
     const JPEGFrame frame = JPEGFrameOf(Velmora::Testing::ReadFile(file));
     EXPECT_EQ(frame.marker, 0xC0);
     EXPECT_EQ(frame.components, isGrey ? 1 : 3);

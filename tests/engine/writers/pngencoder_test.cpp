@@ -69,9 +69,8 @@ TEST(PNGEncoderTest, EveryColourTypeComesBackExactly) {
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[25], c.colourType);
     int status = 0;
-    const std::string report =
-        Velmora::Testing::RunCommand("pngcheck " + Velmora::Testing::ShellQuote(file), &status,
-                                     Velmora::Testing::StdErr::Merge);
+    const std::string report = Velmora::Testing::RunCommand("pngcheck " + Velmora::Testing::ShellQuote(file),
+                                                            &status, Velmora::Testing::StdErr::Merge);
     EXPECT_EQ(status, 0) << report;
     const auto decoded = Testing::DecodeOneWithPillow(folder.Path(), file, "");
     EXPECT_EQ(decoded.mode, c.mode);
@@ -83,15 +82,18 @@ TEST(PNGEncoderTest, RefusalsLeaveNoFileAndExistingFilesAlone) {
   ScratchFolder folder;
   const std::vector<std::uint8_t> pixels(12 * 3, 7);
   Velmora::Testing::WriteFile(folder / "taken.png", "mine");
-  ExpectCode([&] { ToPNGFile(WidePath(folder / "taken.png"), kPNGColourRGB, pixels.data(), nullptr, 3, 4, 12); },
-             ERR_FILE_CREATE, "existing file");
+  ExpectCode(
+      [&] { ToPNGFile(WidePath(folder / "taken.png"), kPNGColourRGB, pixels.data(), nullptr, 3, 4, 12); },
+      ERR_FILE_CREATE, "existing file");
   EXPECT_EQ(ReadFile(folder / "taken.png"), "mine");
-  ExpectCode([&] { ToPNGFile(WidePath(folder / "a.png"), 3, pixels.data(), nullptr, 3, 4, 12); }, ERR_WRONG_PARAM,
-             "palette colour type");
+  ExpectCode([&] { ToPNGFile(WidePath(folder / "a.png"), 3, pixels.data(), nullptr, 3, 4, 12); },
+             ERR_WRONG_PARAM, "palette colour type");
   ExpectCode([&] { ToPNGFile(WidePath(folder / "a.png"), kPNGColourRGB, pixels.data(), nullptr, 3, 4, 11); },
              ERR_WRONG_PARAM, "short rows");
-  ExpectCode([&] { ToPNGFile(u"", kPNGColourRGB, pixels.data(), nullptr, 3, 4, 12); }, ERR_WRONG_PARAM, "no path");
-  ExpectCode([&] { ToPNG(12, kPNGColourRGB, pixels.data(), nullptr, 3, 4, nullptr); }, ERR_WRONG_PARAM, "no file");
+  ExpectCode([&] { ToPNGFile(u"", kPNGColourRGB, pixels.data(), nullptr, 3, 4, 12); }, ERR_WRONG_PARAM,
+             "no path");
+  ExpectCode([&] { ToPNG(12, kPNGColourRGB, pixels.data(), nullptr, 3, 4, nullptr); }, ERR_WRONG_PARAM,
+             "no file");
   EXPECT_FALSE(std::filesystem::exists(folder / "a.png"));
 }
 

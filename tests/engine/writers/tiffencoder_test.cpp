@@ -27,7 +27,8 @@ using Velmora::Testing::ScratchFolder;
 // Per page of a TIFF file, as Pillow reads its tags: "compression rowsperstrip strips
 // extrasamples colourmap", the colour map given as "ramp" when it runs from 0 to 65535 in steps
 // of 257 on all three channels, "-" when there is none.
-std::vector<std::string> TIFFPageTags(const std::filesystem::path& folder, const std::filesystem::path& file) {
+std::vector<std::string> TIFFPageTags(const std::filesystem::path& folder,
+                                      const std::filesystem::path& file) {
   static const char* const kScript =
       "import sys\n"
       "from PIL import Image\n"
@@ -52,8 +53,9 @@ std::vector<std::string> TIFFPageTags(const std::filesystem::path& folder, const
 // tiffinfo reads every directory; it reports what it cannot understand on standard error.
 void ExpectTiffinfoContent(const std::filesystem::path& file) {
   int status = 0;
-  const std::string report = Velmora::Testing::RunCommand(
-      "tiffinfo -D " + Velmora::Testing::ShellQuote(file) + " 2>&1 >/dev/null", &status, Velmora::Testing::StdErr::Keep);
+  const std::string report =
+      Velmora::Testing::RunCommand("tiffinfo -D " + Velmora::Testing::ShellQuote(file) + " 2>&1 >/dev/null",
+                                   &status, Velmora::Testing::StdErr::Keep);
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(report, "");
 }
@@ -192,7 +194,8 @@ TEST(TIFFEncoderTest, LibraryErrorStaysWithItsHandle) {
     try {
       TIFFWriterPtr tiff = TIFFStart(WidePath(folder / (std::to_string(index) + ".tif")));
       try {
-        for (int page = 0; page < pages; ++page) TIFFAdd(24, tiff.get(), rgb.data(), nullptr, h, w, 3 * w, nullptr, 0);
+        for (int page = 0; page < pages; ++page)
+          TIFFAdd(24, tiff.get(), rgb.data(), nullptr, h, w, 3 * w, nullptr, 0);
       } catch (...) {
         TIFFEnd(std::move(tiff));
         throw;
