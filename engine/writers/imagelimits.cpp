@@ -9,11 +9,12 @@
 
 namespace Velmora::Tolk {
 
-void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line) {
+void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line,
+                     std::int32_t code) {
   // Each factor is at most 2^32, so the product cannot wrap.
   if (width > std::numeric_limits<std::uint32_t>::max() ||
       height > std::numeric_limits<std::uint32_t>::max() || width * height > Limits::kMaxPixels) {
-    throw Error(function, ERR_NOT_ENOUGH_MEMORY, line, 0,
+    throw Error(function, code, line, 0,
                 "image of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels, more than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) + ")");
   }

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/error.h"
+
 namespace Velmora::Tolk {
 
-// ERR_NOT_ENOUGH_MEMORY, naming Limits::kMaxPixels, when `width` × `height` is above it.
-void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line);
+// `code`, naming Limits::kMaxPixels, when `width` × `height` is above it.
+void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line,
+                     std::int32_t code = ERR_NOT_ENOUGH_MEMORY);
 
 // ERR_WRONG_PARAM when rows of `rowBytes` bytes cannot hold `width` pixels of
 // `bytesPerPixel` bytes.
