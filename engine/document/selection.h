@@ -28,7 +28,7 @@ struct TokenInfo {
 
 // Whether a token with horizontal bounds x1, x2 and vertical bounds y1, y2 (each pair in either
 // order) overlaps `rect` (its bounds in either order too). Strict: a shared edge is no overlap,
-// and a rectangle of zero width or height overlaps nothing.
+// and a rectangle of zero width or height overlaps nothing, wherever it lies.
 bool Overlaps(const SelectionRect& rect, double x1, double x2, double y1, double y2);
 
 }  // namespace Velmora::Tolk
