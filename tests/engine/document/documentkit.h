@@ -3,7 +3,7 @@
 // given size, rotation and kind that records what it is asked to render; a document of such
 // pages, also laid out as pdfinfo reports a PDF's pages; a drawer that fills a page's layout
 // analyser with one token per word pdftotext finds on the page (or per word it is given) and
-// counts its drawings; and a progress monitor that records what it is told and can cancel.
+// counts its drawings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/base/recordingmonitor.h"
 
 namespace Velmora::Tolk::Testing {
 
@@ -201,6 +203,12 @@ class WordDrawer : public Draw {
     std::int32_t mode;
     bool leaveOutText, leaveOutImages, leaveOutPaths;
     std::int32_t formMode;
+
+    bool operator==(const Call&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Call& c) {
+      return out << "page " << c.pageNumber << " mode " << c.mode << " leave out " << c.leaveOutText
+                 << c.leaveOutImages << c.leaveOutPaths << " form mode " << c.formMode;
+    }
   };
 
   // Words of the PDF's pages, read with pdftotext when first drawn.
@@ -240,24 +248,6 @@ class WordDrawer : public Draw {
  private:
   std::string pdf_;
   std::map<std::uint32_t, std::vector<Word>> words_;
-};
-
-class RecordingMonitor : public ProgressMonitor {
- public:
-  bool Begin(std::int32_t min, std::int32_t max, std::int32_t position, std::int32_t messageId) override {
-    events.push_back("Begin(" + std::to_string(min) + ", " + std::to_string(max) + ", " +
-                     std::to_string(position) + ", " + std::to_string(messageId) + ")");
-    return true;
-  }
-  void SetProgress(std::int32_t position) override { events.push_back(std::to_string(position)); }
-  void SetMessage(std::int32_t messageId) override {
-    events.push_back("Message(" + std::to_string(messageId) + ")");
-  }
-  void End() override { events.push_back("End"); }
-  bool IsCancelled() override { return cancel; }
-
-  std::vector<std::string> events;
-  bool cancel = false;
 };
 
 }  // namespace Velmora::Tolk::Testing

@@ -42,12 +42,7 @@ TEST(SelectionTest, TokenInfosAreTheWordsOfThePageDrawnOnce) {
   }
   for (const char* known : {"Alpha", "(alpha)", "ALPHA", "alphabet"}) EXPECT_NO_THROW(FindWord(words, known));
   ASSERT_EQ(drawer->calls.size(), 1u);
-  const WordDrawer::Call& call = drawer->calls[0];
-  EXPECT_EQ(call.mode, 0);
-  EXPECT_FALSE(call.leaveOutText);
-  EXPECT_FALSE(call.leaveOutImages);
-  EXPECT_TRUE(call.leaveOutPaths);
-  EXPECT_EQ(call.formMode, document->GetOptions().GetFormConversionMethod1());
+  EXPECT_EQ(drawer->calls[0], (WordDrawer::Call{1, 0, false, false, true, 3}));
   // Only the boxes are kept: the analysis is gone.
   EXPECT_FALSE(document->GetPage(1)->tokenizer);
 

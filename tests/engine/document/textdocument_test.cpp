@@ -44,7 +44,7 @@ TEST(TextDocumentTest, PagesAndProgressInEveryEncoding) {
     const auto text = OpenText(folder / name);
     RecordingMonitor monitor;
     Text::Document document(Options(), text, 0, &monitor);
-    EXPECT_EQ(monitor.events, (std::vector<std::string>{"Begin(0, 3, 0, 5)", "1", "2", "End"}));
+    EXPECT_EQ(monitor.trace, (std::vector<std::string>{"Begin(0,3,0,5)", "P1", "P2", "End"}));
     ASSERT_EQ(document.GetNumberOfPages(), 3u);
     EXPECT_EQ(document.GetDocumentKind(), Document::kTextDocument);
     EXPECT_FALSE(document.MayNeedOCR());
@@ -77,7 +77,7 @@ TEST(TextDocumentTest, RefusalsCancellationAndEmptyFiles) {
   Velmora::Testing::WriteFile(folder / "empty.txt", "");
 
   RecordingMonitor cancelling;
-  cancelling.cancel = true;
+  cancelling.cancelled = true;
   const auto text = OpenText(folder / "lines.txt");
   EXPECT_EQ(CodeOf([&] { Text::Document(Options(), text, 0, &cancelling); }), ERR_ABORTED);
   EXPECT_EQ(CodeOf([&] { Text::Document(Options(), nullptr, 0, nullptr); }), ERR_WRONG_PARAM);

@@ -28,12 +28,7 @@ TEST(DrawTest, DrawSelectedPageUsesTheCachedAnalysis) {
   document.SelectAllPages();
   drawer->DrawSelectedPage(1, true, false, nullptr, 3);
   ASSERT_EQ(drawer->calls.size(), 1u);
-  const WordDrawer::Call& call = drawer->calls[0];
-  EXPECT_EQ(call.mode, 1);
-  EXPECT_FALSE(call.leaveOutText);
-  EXPECT_TRUE(call.leaveOutImages);
-  EXPECT_TRUE(call.leaveOutPaths);
-  EXPECT_EQ(call.formMode, 3);
+  EXPECT_EQ(drawer->calls[0], (WordDrawer::Call{1, 1, false, true, true, 3}));
 
   struct Step {
     const char* what;
