@@ -95,7 +95,13 @@ void Document::GetTokenInfos(std::uint32_t pageNumber, std::vector<TokenInfo>& l
   if (!drawer) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, 0, "document without a page drawer");
   const std::shared_ptr<Page> page = GetPage(pageNumber);
   page->ResetAnalysis(false, true);
-  drawer->DrawThePage(pageNumber, 0, false, false, true, options.GetFormConversionMethod1(), nullptr);
+  try {
+    drawer->DrawThePage(pageNumber, 0, false, false, true, options.GetFormConversionMethod1(), nullptr);
+  } catch (...) {
+    // A drawing that failed half way must not pass for the page's analysis later.
+    page->ResetAnalysis(false, true);
+    throw;
+  }
   ForEachToken(*page, [&](const Token& token) {
     // Drawing the whole page for this is costly; the list grows a hundred records at a time.
     const std::size_t room = (list.size() / 100 + 1) * 100;

@@ -60,6 +60,30 @@ TEST(SelectionTest, TokenInfosAreTheWordsOfThePageDrawnOnce) {
   EXPECT_EQ(drawer->calls.back().formMode, 1);
 }
 
+// Draws the page's words and then fails, as a drawing stopped by a bad character does.
+class FailingDrawer : public WordDrawer {
+ public:
+  using WordDrawer::WordDrawer;
+  std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
+                                              bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
+                                              ProgressMonitor* progress) override {
+    WordDrawer::DrawThePage(pageNumber, mode, leaveOutText, leaveOutImages, leaveOutPaths, formMode,
+                            progress);
+    throw Error("FailingDrawer::DrawThePage", ERR_WRONG_PARAM, __LINE__);
+  }
+};
+
+TEST(SelectionTest, AFailedDrawingLeavesNoTokenInformation) {
+  FixtureDocument document({{612, 792}});
+  document.SetDrawer(std::make_shared<FailingDrawer>(
+      &document, std::map<std::uint32_t, std::vector<Word>>{{1, {{"word", 100, 50, 200, 60, 1}}}}));
+  std::vector<TokenInfo> infos(3);
+  ExpectCode([&] { document.GetTokenInfos(1, infos); }, ERR_WRONG_PARAM, "failing drawer");
+  EXPECT_TRUE(infos.empty());
+  EXPECT_TRUE(document.CachedTokenInfos().empty());
+  EXPECT_FALSE(document.GetPage(1)->tokenizer);
+}
+
 TEST(SelectionTest, SelectPageTakesTheSizeAsShown) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
   auto document = FixtureDocument::FromPdf(DocumentFixture("pagesizes.pdf"));
