@@ -1,6 +1,10 @@
 #include "engine/document/document.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/base/error.h"
+#include "engine/base/progressmonitor.h"
 #include "engine/document/page.h"
 #include "engine/input/draw.h"
 
@@ -22,6 +26,27 @@ std::shared_ptr<Page> Document::GetPage(std::uint32_t pageNumber) const {
 
 void Document::ResetAllPages() {
   for (const auto& page : pages) page->ResetAnalysis(false, true);
+}
+
+void Document::AnalyzePageKinds(ProgressMonitor* progress) {
+  ClassifyPages(
+      [this](std::uint32_t pageNumber) {
+        const std::int32_t kind = GetPage(pageNumber)->GetPageType();
+        return kind == 1 || kind == 3;
+      },
+      progress);
+}
+
+void Document::ClassifyPages(const std::function<bool(std::uint32_t)>& isTextPage, ProgressMonitor* progress) {
+  const auto looked = static_cast<std::uint32_t>(std::min<std::size_t>(pages.size(), 10));
+  const auto needed = static_cast<std::uint32_t>(std::ceil(0.3 * looked));
+  ProgressMonitorWrapper wrapper(progress, 0, static_cast<std::int32_t>(looked), 0, PROGRESS_MSG_ANALYSING, 1);
+  std::uint32_t textPages = 0;
+  for (std::uint32_t n = 1; n <= looked; ++n) {
+    if (isTextPage(n) && ++textPages >= needed) return;
+    wrapper.SetProgress(static_cast<std::int32_t>(n));
+  }
+  mayNeedOCR = true;
 }
 
 void Document::SetOptions(const Options& changed) {

@@ -4,6 +4,7 @@
 // the selection and a cache of token information. The PDF and plain-text documents derive from
 // it and fill the pages and the drawer in their constructors.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace Velmora::Tolk {
 
 class Draw;
 class Page;
+class ProgressMonitor;
 
 class Document {
  public:
@@ -39,6 +41,9 @@ class Document {
   std::shared_ptr<Page> GetPage(std::uint32_t pageNumber) const;
   // Every page drops its layout analyser.
   void ResetAllPages();
+  // The classification of the first pages by their page kinds: a page counts as text when its
+  // kind is 1 or 3 (asking analyses the page).
+  void AnalyzePageKinds(ProgressMonitor* progress);
 
   std::int32_t GetDocumentKind() const { return documentKind; }
   const Options& GetOptions() const { return options; }
@@ -76,6 +81,12 @@ class Document {
 
  protected:
   Document(std::int32_t kind, const Options& options);
+
+  // Counts the pages among the first ten that `isTextPage` accepts, reporting progress per
+  // page; stops as soon as they reach three tenths of those looked at (rounded up), and sets
+  // the may-need-OCR flag when they never do (a document without pages too). A cancel
+  // through `progress`: ERR_ABORTED.
+  void ClassifyPages(const std::function<bool(std::uint32_t pageNumber)>& isTextPage, ProgressMonitor* progress);
 
   // Page n is element n - 1; filled once by the derived document's constructor.
   std::vector<std::shared_ptr<Page>> pages;
