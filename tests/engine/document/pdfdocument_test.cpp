@@ -95,35 +95,6 @@ PdfDocListing RunTolkdoc(const std::string& file, const std::string& password = 
   return listing;
 }
 
-// pdfinfo's rotation, media box and crop box of every page.
-struct PdfinfoBoxes {
-  int rotation = -1;
-  double media[4] = {};
-  double crop[4] = {};
-};
-
-std::map<int, PdfinfoBoxes> ReadPdfinfoBoxes(const std::string& file, const std::string& password) {
-  const std::string pw = password.empty() ? "" : " -upw " + ShellQuote(password);
-  const std::string out = RunCommand("pdfinfo -box -f 1 -l 100000" + pw + " " + ShellQuote(file));
-  std::map<int, PdfinfoBoxes> pages;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    int number = 0;
-    char key[32] = {};
-    double a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(line.c_str(), "Page %d %31[A-Za-z]: %lf %lf %lf %lf", &number, key, &a, &b, &c, &d) < 3) continue;
-    const std::string k = key;
-    PdfinfoBoxes& page = pages[number];
-    if (k == "rot") page.rotation = static_cast<int>(a);
-    double* target = k == "MediaBox" ? page.media : k == "CropBox" ? page.crop : nullptr;
-    if (target) {
-      target[0] = a, target[1] = b, target[2] = c, target[3] = d;
-    }
-  }
-  return pages;
-}
-
 class PdfDocumentTest : public Mosk::DAL::Testing::DalTest {
  protected:
   std::shared_ptr<DAL::Document> OpenShared(const fs::path& path, const std::string& password = {}) {
@@ -137,9 +108,8 @@ class PdfDocumentTest : public Mosk::DAL::Testing::DalTest {
 
 // The box a page is sized by, as decided: the crop box unless it has no width or height, then
 // the media box.
-void ExpectedBox(const PdfinfoBoxes& info, const double*& box) {
-  const bool cropUsable = info.crop[0] != info.crop[2] && info.crop[1] != info.crop[3];
-  box = cropUsable ? info.crop : info.media;
+DAL::Rect SizingBox(const DAL::Rect& crop, const DAL::Rect& media) {
+  return crop.x1 != crop.x2 && crop.y1 != crop.y2 ? crop : media;
 }
 
 TEST_F(PdfDocumentTest, GeometryMatchesPdfinfoQpdfAndTheLibrary) {
@@ -179,7 +149,9 @@ TEST_F(PdfDocumentTest, GeometryMatchesPdfinfoQpdfAndTheLibrary) {
     const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
     EXPECT_EQ(std::to_string(listing.count) + "\n", RunCommand("qpdf --show-npages" + pw + " " + ShellQuote(file)));
     ASSERT_EQ(listing.pages.size(), listing.count);
-    const std::map<int, PdfinfoBoxes> info = ReadPdfinfoBoxes(file, password);
+    const std::string upw = password.empty() ? "" : " -upw " + ShellQuote(password);
+    const std::map<int, DAL::Testing::PdfinfoPage> info =
+        DAL::Testing::ReadPdfinfoPages(RunCommand("pdfinfo -box -f 1 -l 100000" + upw + " " + ShellQuote(file)));
     const std::shared_ptr<DAL::Document> pdf = OpenShared(file, password);
     const std::vector<DAL::PageHandle> handles = pdf->GetPages();
     ASSERT_EQ(handles.size(), listing.count);
@@ -187,19 +159,17 @@ TEST_F(PdfDocumentTest, GeometryMatchesPdfinfoQpdfAndTheLibrary) {
       SCOPED_TRACE("page " + std::to_string(n));
       const PdfDocPageLine& ours = listing.pages[n - 1];
       ASSERT_EQ(info.count(static_cast<int>(n)), 1u);
-      const PdfinfoBoxes& theirs = info.at(static_cast<int>(n));
-      const double* box = nullptr;
-      ExpectedBox(theirs, box);
+      const DAL::Testing::PdfinfoPage& theirs = info.at(static_cast<int>(n));
+      const DAL::Rect box = SizingBox(theirs.crop, theirs.media);
       const double unit = handles[n - 1]->GetUserUnit();
-      EXPECT_EQ(ours.width, static_cast<std::uint32_t>((box[2] - box[0]) * unit));
-      EXPECT_EQ(ours.height, static_cast<std::uint32_t>((box[3] - box[1]) * unit));
-      EXPECT_EQ(ours.originX, static_cast<std::int32_t>(box[0] * unit));
-      EXPECT_EQ(ours.originY, static_cast<std::int32_t>(box[1] * unit));
+      EXPECT_EQ(ours.width, static_cast<std::uint32_t>((box.x2 - box.x1) * unit));
+      EXPECT_EQ(ours.height, static_cast<std::uint32_t>((box.y2 - box.y1) * unit));
+      EXPECT_EQ(ours.originX, static_cast<std::int32_t>(box.x1 * unit));
+      EXPECT_EQ(ours.originY, static_cast<std::int32_t>(box.y1 * unit));
       EXPECT_EQ(static_cast<int>(ours.rotation), theirs.rotation);
       // The library's page answers: its crop box (media box where the crop box has no area)
       // and its rotation, which refuses an angle off the right angles that this page reads as 0.
-      DAL::Rect libraryBox = handles[n - 1]->GetCropBox();
-      if (libraryBox.x1 == libraryBox.x2 || libraryBox.y1 == libraryBox.y2) libraryBox = handles[n - 1]->GetMediaBox();
+      const DAL::Rect libraryBox = SizingBox(handles[n - 1]->GetCropBox(), handles[n - 1]->GetMediaBox());
       EXPECT_EQ(ours.width, static_cast<std::uint32_t>((libraryBox.x2 - libraryBox.x1) * unit));
       EXPECT_EQ(ours.originY, static_cast<std::int32_t>(libraryBox.y1 * unit));
       try {

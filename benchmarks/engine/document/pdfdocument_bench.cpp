@@ -1,0 +1,116 @@
+// The PDF conversion document of a file that repeats one Writer page 1,000 and 5,000 times
+// (made by qpdf): the time and the heap memory per page of the conversion document built over
+// the opened library document, and of opening the file and building both. Both should stay
+// flat per page as the page count grows. The peer is pdfinfo reading every page's boxes.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/base/options.h"
+#include "engine/document/pdfdocument.h"
+#include "pdf/dal/document.h"
+#include "pdf/dal/startup.h"
+#include "pdf/io/file.h"
+
+namespace {
+
+namespace Mosk = Velmora::Mosk;
+
+class RepeatedPages {
+ public:
+  RepeatedPages() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-pdfbench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder_ = pattern;
+    const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
+    if (!started.IsEmpty()) std::abort();
+  }
+  ~RepeatedPages() {
+    Mosk::DAL::UnInitialize();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  // The file of `pages` copies of the fixture's first page, made on first use.
+  const std::string& Path(int pages) {
+    auto found = paths_.find(pages);
+    if (found != paths_.end()) return found->second;
+    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/pdfdocument/shared.pdf";
+    const std::string target = (folder_ / ("pages-" + std::to_string(pages) + ".pdf")).string();
+    std::string command = "qpdf --empty --pages";
+    for (int i = 0; i < pages; ++i) command += " '" + source + "' 1";
+    command += " -- '" + target + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+    return paths_.emplace(pages, target).first->second;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::map<int, std::string> paths_;
+};
+
+RepeatedPages& Sample() {
+  static RepeatedPages sample;
+  return sample;
+}
+
+std::shared_ptr<Mosk::DAL::Document> OpenPdf(const std::string& path) {
+  return std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true), nullptr,
+                                               Mosk::DAL::DocumentOptions{});
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void PerPage(benchmark::State& state, int pages, std::size_t heapBytes) {
+  state.counters["pages"] = pages;
+  state.counters["time_per_page"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * pages,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["heap_bytes_per_page"] = static_cast<double>(heapBytes) / pages;
+}
+
+void BM_PdfConversionDocument(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const auto pdf = OpenPdf(Sample().Path(pages));
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    Velmora::Tolk::PDF::Document document(Velmora::Tolk::Options(), pdf, 0, nullptr);
+    heap = HeapInUse() - before;
+    if (document.GetNumberOfPages() != static_cast<std::uint32_t>(pages)) state.SkipWithError("page count");
+  }
+  PerPage(state, pages, heap);
+}
+BENCHMARK(BM_PdfConversionDocument)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenPdfAndConversionDocument(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::string& path = Sample().Path(pages);
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    Velmora::Tolk::PDF::Document document(Velmora::Tolk::Options(), OpenPdf(path), 0, nullptr);
+    heap = HeapInUse() - before;
+    benchmark::DoNotOptimize(document.GetNumberOfPages());
+  }
+  PerPage(state, pages, heap);
+}
+BENCHMARK(BM_OpenPdfAndConversionDocument)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Peer_pdfinfoBoxes(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::string command =
+      "pdfinfo -box -f 1 -l " + std::to_string(pages) + " '" + Sample().Path(pages) + "' > /dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("pdfinfo failed");
+  }
+  PerPage(state, pages, 0);
+}
+BENCHMARK(BM_Peer_pdfinfoBoxes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
