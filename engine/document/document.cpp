@@ -37,10 +37,12 @@ void Document::AnalyzePageKinds(ProgressMonitor* progress) {
       progress);
 }
 
-void Document::ClassifyPages(const std::function<bool(std::uint32_t)>& isTextPage, ProgressMonitor* progress) {
+void Document::ClassifyPages(const std::function<bool(std::uint32_t)>& isTextPage,
+                             ProgressMonitor* progress) {
   const auto looked = static_cast<std::uint32_t>(std::min<std::size_t>(pages.size(), 10));
   const auto needed = static_cast<std::uint32_t>(std::ceil(0.3 * looked));
-  ProgressMonitorWrapper wrapper(progress, 0, static_cast<std::int32_t>(looked), 0, PROGRESS_MSG_ANALYSING, 1);
+  ProgressMonitorWrapper wrapper(progress, 0, static_cast<std::int32_t>(looked), 0, PROGRESS_MSG_ANALYSING,
+                                 1);
   std::uint32_t textPages = 0;
   for (std::uint32_t n = 1; n <= looked; ++n) {
     if (isTextPage(n) && ++textPages >= needed) return;

@@ -86,7 +86,8 @@ class Document {
   // page; stops as soon as they reach three tenths of those looked at (rounded up), and sets
   // the may-need-OCR flag when they never do (a document without pages too). A cancel
   // through `progress`: ERR_ABORTED.
-  void ClassifyPages(const std::function<bool(std::uint32_t pageNumber)>& isTextPage, ProgressMonitor* progress);
+  void ClassifyPages(const std::function<bool(std::uint32_t pageNumber)>& isTextPage,
+                     ProgressMonitor* progress);
 
   // Page n is element n - 1; filled once by the derived document's constructor.
   std::vector<std::shared_ptr<Page>> pages;

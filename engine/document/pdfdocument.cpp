@@ -51,8 +51,8 @@ std::shared_ptr<Cached> FindCached(const std::vector<std::shared_ptr<Cached>>& c
 // The cached object of `handle`, else a new one from `make`, appended to the cache. An empty
 // handle, or an object `make` fails on, gives an empty pointer and caches nothing.
 template <class Cached, class Handle, class Source, class Make>
-std::shared_ptr<Cached> CachedOrNew(std::vector<std::shared_ptr<Cached>>& cache, const Handle& handle, Source source,
-                                    Make&& make) {
+std::shared_ptr<Cached> CachedOrNew(std::vector<std::shared_ptr<Cached>>& cache, const Handle& handle,
+                                    Source source, Make&& make) {
   if (handle.IsNull()) return nullptr;
   if (std::shared_ptr<Cached> cached = FindCached(cache, handle, source)) return cached;
   std::shared_ptr<Cached> made;
@@ -97,12 +97,14 @@ Document::~Document() {
 }
 
 void Document::MakeDefaultFont() {
-  Mosk::COS::ReaderWriter reader(std::make_shared<Mosk::IO::ConstMemBuffer>(kDefaultFontText, sizeof kDefaultFontText),
-                                 nullptr, Mosk::COS::ReaderWriter::kDefaultVersion, false);
+  Mosk::COS::ReaderWriter reader(
+      std::make_shared<Mosk::IO::ConstMemBuffer>(kDefaultFontText, sizeof kDefaultFontText), nullptr,
+      Mosk::COS::ReaderWriter::kDefaultVersion, false);
   reader.SetReadPos(0);
   const Mosk::COS::ObjectPtr value = reader.ReadObject(false, false);
   // A direct object of its own: nothing in the file refers to it, so no save writes it.
-  const Mosk::DAL::Helpers::FontDictionaryPtr font(new Mosk::Sarn::Dictionary_Font(&core->GetDocument(), value));
+  const Mosk::DAL::Helpers::FontDictionaryPtr font(
+      new Mosk::Sarn::Dictionary_Font(&core->GetDocument(), value));
   defaultFont = std::make_shared<Font>(options, font, core->GetFonts().CacheFont(font));
 }
 
@@ -125,17 +127,18 @@ void Document::AddPages(ProgressMonitor* progress) {
         [&](const Mosk::DAL::PagePtr& page, const std::vector<Mosk::DAL::PageTreeNodePtr>& path) {
           using Node = Mosk::Sarn::Dictionary_PageTreeNode;
           const auto number = static_cast<std::uint32_t>(pages.size() + 1);
-          pages.push_back(std::make_shared<Page>(this, core, page, nearest(path, &Node::Resources),
-                                                 nearest(path, &Node::MediaBox), nearest(path, &Node::CropBox),
-                                                 nearest(path, &Node::Rotate), number));
+          pages.push_back(std::make_shared<Page>(
+              this, core, page, nearest(path, &Node::Resources), nearest(path, &Node::MediaBox),
+              nearest(path, &Node::CropBox), nearest(path, &Node::Rotate), number));
           wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(pages.size(), count)));
         });
   } catch (const Mosk::Error& error) {
     // The library's walk refuses a tree deeper than its depth limit; that is a damaged
     // document to the engine too.
     if (error.GetCode() != Mosk::ERR_PDF_STRUCTURE) throw;
-    throw Error(kConstructor, ERR_PDF_STRUCTURE, __LINE__, 0,
-                "page tree deeper than Limits::kMaxTreeDepth (" + std::to_string(Mosk::Limits::kMaxTreeDepth) + ")");
+    throw Error(
+        kConstructor, ERR_PDF_STRUCTURE, __LINE__, 0,
+        "page tree deeper than Limits::kMaxTreeDepth (" + std::to_string(Mosk::Limits::kMaxTreeDepth) + ")");
   }
 }
 
@@ -155,7 +158,8 @@ std::shared_ptr<Font> Document::GetFont(const Mosk::DAL::Helpers::FontDictionary
 }
 
 std::shared_ptr<Image> Document::GetImage(const ImagePtr& image) {
-  return CachedOrNew(imageCache, image, &Image::GetXObject, [&] { return std::make_shared<Image>(this, image); });
+  return CachedOrNew(imageCache, image, &Image::GetXObject,
+                     [&] { return std::make_shared<Image>(this, image); });
 }
 
 std::shared_ptr<Form> Document::GetForm(const Mosk::DAL::FormPtr& form) {

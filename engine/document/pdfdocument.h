@@ -42,8 +42,8 @@ class Document : public Velmora::Tolk::Document {
   // document or one without a page tree: ERR_WRONG_PARAM; a page tree deeper than the
   // library's tree-depth limit: ERR_PDF_STRUCTURE; a cancel through `progress`: ERR_ABORTED.
   // Errors of the library pass through.
-  Document(const Options& options, std::shared_ptr<Mosk::DAL::Document> pdfDocument, std::int32_t analysisKind,
-           ProgressMonitor* progress);
+  Document(const Options& options, std::shared_ptr<Mosk::DAL::Document> pdfDocument,
+           std::int32_t analysisKind, ProgressMonitor* progress);
   ~Document() override;
 
   // The conversion font, image or form of a handle, made on first use and cached by object;

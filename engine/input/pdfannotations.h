@@ -12,7 +12,11 @@ class Annotations {
   // `height`, `userUnit` and the origin place the annotation rectangles on the page.
   Annotations(Document* document, Mosk::DAL::AnnotationArrayPtr annots, double height, double userUnit,
               double originX, double originY)
-      : document(document), annots(std::move(annots)), height(height), userUnit(userUnit), originX(originX),
+      : document(document),
+        annots(std::move(annots)),
+        height(height),
+        userUnit(userUnit),
+        originX(originX),
         originY(originY) {}
   virtual ~Annotations() = default;
 

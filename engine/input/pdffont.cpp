@@ -8,7 +8,8 @@ namespace Velmora::Tolk::PDF {
 Font::Font(const Options& options_, Mosk::DAL::Helpers::FontDictionaryPtr fontDictionary_,
            Mosk::DAL::Helpers::BasicFontPtr helper_)
     : options(options_), fontDictionary(std::move(fontDictionary_)), helper(std::move(helper_)) {
-  if (fontDictionary.IsNull() || !helper) throw Error("Velmora::Tolk::PDF::Font::Font", ERR_WRONG_PARAM, __LINE__);
+  if (fontDictionary.IsNull() || !helper)
+    throw Error("Velmora::Tolk::PDF::Font::Font", ERR_WRONG_PARAM, __LINE__);
 }
 
 Font::~Font() = default;

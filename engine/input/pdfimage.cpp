@@ -6,7 +6,8 @@
 namespace Velmora::Tolk::PDF {
 
 Image::Image(Document* document_, XObjectPtr xobject_) : document(document_), xobject(std::move(xobject_)) {
-  if (!document || xobject.IsNull()) throw Error("Velmora::Tolk::PDF::Image::Image", ERR_WRONG_PARAM, __LINE__);
+  if (!document || xobject.IsNull())
+    throw Error("Velmora::Tolk::PDF::Image::Image", ERR_WRONG_PARAM, __LINE__);
 }
 
 Image::~Image() = default;

@@ -43,8 +43,8 @@ std::int64_t PageUnits(double value) {
 }  // namespace
 
 Page::Page(Document* document_, Mosk::DAL::CorePtr core_, Mosk::DAL::PagePtr pageDictionary_,
-           Mosk::DAL::ResourcePtr inheritedResources, RectanglePtr inheritedMediaBox, RectanglePtr inheritedCropBox,
-           IntegerPtr inheritedRotate, std::uint32_t pageNumber_)
+           Mosk::DAL::ResourcePtr inheritedResources, RectanglePtr inheritedMediaBox,
+           RectanglePtr inheritedCropBox, IntegerPtr inheritedRotate, std::uint32_t pageNumber_)
     : Velmora::Tolk::Page(document_, pageNumber_),
       pdfDocument(document_),
       core(std::move(core_)),
@@ -89,8 +89,8 @@ std::uint32_t Page::DetectRotation(ProgressMonitor*) {
   throw Error("Velmora::Tolk::PDF::Page::DetectRotation", ERR_NOT_IMPLEMENTED, __LINE__);
 }
 
-std::unique_ptr<std::uint8_t[]> Page::Render(double, double, double, double, std::uint16_t, std::uint16_t, bool,
-                                             std::uint32_t&, std::uint32_t&, std::uint32_t&) {
+std::unique_ptr<std::uint8_t[]> Page::Render(double, double, double, double, std::uint16_t, std::uint16_t,
+                                             bool, std::uint32_t&, std::uint32_t&, std::uint32_t&) {
   throw Error("Velmora::Tolk::PDF::Page::Render", ERR_NOT_IMPLEMENTED, __LINE__);
 }
 

@@ -28,8 +28,8 @@ class Page : public Velmora::Tolk::Page {
   // ERR_WRONG_PARAM. A page with no resources of its own or inherited gets an empty resource
   // dictionary that lives only in memory.
   Page(Document* document, Mosk::DAL::CorePtr core, Mosk::DAL::PagePtr pageDictionary,
-       Mosk::DAL::ResourcePtr inheritedResources, RectanglePtr inheritedMediaBox, RectanglePtr inheritedCropBox,
-       IntegerPtr inheritedRotate, std::uint32_t pageNumber);
+       Mosk::DAL::ResourcePtr inheritedResources, RectanglePtr inheritedMediaBox,
+       RectanglePtr inheritedCropBox, IntegerPtr inheritedRotate, std::uint32_t pageNumber);
   ~Page() override;
 
   // Not there yet: ERR_NOT_IMPLEMENTED.

@@ -31,19 +31,21 @@ namespace {
 namespace Tolk = Velmora::Tolk;
 namespace Mosk = Velmora::Mosk;
 
-std::unique_ptr<Tolk::Document> Build(const std::string& path, const std::string* password, std::int32_t kind) {
+std::unique_ptr<Tolk::Document> Build(const std::string& path, const std::string* password,
+                                      std::int32_t kind) {
   const Tolk::Options options;
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
     std::u16string widePath;
     Tolk::U8ToU16(path, widePath);
-    auto text = std::make_shared<Velmora::Fenn::Document>(widePath, "Courier New", 4, 612, 792, false,
-                                                          false, 36, 36, 36, 36, 0, 10);
+    auto text = std::make_shared<Velmora::Fenn::Document>(widePath, "Courier New", 4, 612, 792, false, false,
+                                                          36, 36, 36, 36, 0, 10);
     return std::make_unique<Tolk::Text::Document>(options, std::move(text), kind, nullptr);
   }
   std::shared_ptr<Mosk::COS::SecurityHandler> handler;
-  if (password) handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(password->c_str()));
-  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true), handler,
-                                                   Mosk::DAL::DocumentOptions{});
+  if (password)
+    handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(password->c_str()));
+  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true),
+                                                   handler, Mosk::DAL::DocumentOptions{});
   return std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), kind, nullptr);
 }
 

@@ -28,7 +28,8 @@ class RepeatedPages {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolk-pdfbench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder_ = pattern;
-    const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
     if (!started.IsEmpty()) std::abort();
   }
   ~RepeatedPages() {
@@ -100,7 +101,11 @@ void BM_OpenPdfAndConversionDocument(benchmark::State& state) {
   }
   PerPage(state, pages, heap);
 }
-BENCHMARK(BM_OpenPdfAndConversionDocument)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenPdfAndConversionDocument)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Peer_pdfinfoBoxes(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));

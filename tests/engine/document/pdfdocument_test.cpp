@@ -135,8 +135,10 @@ TEST_F(PdfDocumentTest, GeometryMatchesPdfinfoQpdfAndTheLibrary) {
     const fs::path objstm = scratch_ / (stem + "-objstm.pdf");
     const fs::path aes = scratch_ / (stem + "-aes.pdf");
     const fs::path turned = scratch_ / (stem + "-turned.pdf");
-    ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --object-streams=generate " + source + " " + ShellQuote(objstm)));
-    ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --encrypt u o 128 --use-aes=y -- " + source + " " + ShellQuote(aes)));
+    ASSERT_TRUE(
+        Velmora::Testing::ExitsWith("qpdf --object-streams=generate " + source + " " + ShellQuote(objstm)));
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --encrypt u o 128 --use-aes=y -- " + source + " " +
+                                            ShellQuote(aes)));
     ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --rotate=+90:2 " + source + " " + ShellQuote(turned)));
     files.push_back({objstm, ""});
     files.push_back({aes, "u"});
@@ -147,11 +149,12 @@ TEST_F(PdfDocumentTest, GeometryMatchesPdfinfoQpdfAndTheLibrary) {
     const PdfDocListing listing = RunTolkdoc(file, password);
     ASSERT_TRUE(listing.ok) << listing.error;
     const std::string pw = password.empty() ? "" : " --password=" + ShellQuote(password);
-    EXPECT_EQ(std::to_string(listing.count) + "\n", RunCommand("qpdf --show-npages" + pw + " " + ShellQuote(file)));
+    EXPECT_EQ(std::to_string(listing.count) + "\n",
+              RunCommand("qpdf --show-npages" + pw + " " + ShellQuote(file)));
     ASSERT_EQ(listing.pages.size(), listing.count);
     const std::string upw = password.empty() ? "" : " -upw " + ShellQuote(password);
-    const std::map<int, DAL::Testing::PdfinfoPage> info =
-        DAL::Testing::ReadPdfinfoPages(RunCommand("pdfinfo -box -f 1 -l 100000" + upw + " " + ShellQuote(file)));
+    const std::map<int, DAL::Testing::PdfinfoPage> info = DAL::Testing::ReadPdfinfoPages(
+        RunCommand("pdfinfo -box -f 1 -l 100000" + upw + " " + ShellQuote(file)));
     const std::shared_ptr<DAL::Document> pdf = OpenShared(file, password);
     const std::vector<DAL::PageHandle> handles = pdf->GetPages();
     ASSERT_EQ(handles.size(), listing.count);
@@ -190,7 +193,8 @@ TEST_F(PdfDocumentTest, PagesAreTheLibraryPagesAndKeepTheirDictionaries) {
     const std::unique_ptr<PDF::Document> document = Build(pdf);
     ASSERT_EQ(document->GetNumberOfPages(), handles.size());
     for (std::uint32_t n = 1; n <= handles.size(); ++n) {
-      EXPECT_EQ(document->GetPDFPage(n)->GetPageDictionary().GetRep(), handles[n - 1]->GetDictionary().GetRep());
+      EXPECT_EQ(document->GetPDFPage(n)->GetPageDictionary().GetRep(),
+                handles[n - 1]->GetDictionary().GetRep());
     }
     EXPECT_FALSE(document->MayNeedOCR());
   }
@@ -217,7 +221,8 @@ TEST_F(PdfDocumentTest, DeepTreeIsAStructureErrorNamingTheLimit) {
   file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(nodes[0]) + "] /Count 1 >>");
   for (int i = 0; i < kDepth; ++i) {
     const int kid = i + 1 < kDepth ? nodes[i + 1] : page;
-    file.Set(nodes[i], "<< /Type /Pages /Parent " + file.Ref(parent) + " /Kids [" + file.Ref(kid) + "] /Count 1 >>");
+    file.Set(nodes[i],
+             "<< /Type /Pages /Parent " + file.Ref(parent) + " /Kids [" + file.Ref(kid) + "] /Count 1 >>");
     parent = nodes[i];
   }
   file.Set(page, "<< /Type /Page /Parent " + file.Ref(parent) + " /MediaBox [0 0 100 100] >>");
@@ -314,8 +319,8 @@ TEST_F(PdfDocumentTest, UnusableFontIsAskedForAgain) {
   const std::unique_ptr<PDF::Document> document = Build(OpenShared(PdfDocFixture("shared.pdf")));
   const DAL::CorePtr& core = document->GetCore();
   static constexpr char kBogus[] = "<< /Type /Font /Subtype /Bogus /BaseFont /Times-Roman >>";
-  Mosk::COS::ReaderWriter reader(std::make_shared<Mosk::IO::ConstMemBuffer>(kBogus, sizeof kBogus - 1), nullptr,
-                                 Mosk::COS::ReaderWriter::kDefaultVersion, false);
+  Mosk::COS::ReaderWriter reader(std::make_shared<Mosk::IO::ConstMemBuffer>(kBogus, sizeof kBogus - 1),
+                                 nullptr, Mosk::COS::ReaderWriter::kDefaultVersion, false);
   DAL::Helpers::FontDictionaryPtr font;
   try {
     font = DAL::Helpers::FontDictionaryPtr(
@@ -358,8 +363,10 @@ TEST_F(PdfDocumentTest, DefaultFontNeverReachesTheFile) {
       document = Build(pdf);
       ASSERT_NE(document->GetDefaultFont(), nullptr);
       EXPECT_EQ(document->GetDefaultFont()->GetFontDictionary()->BaseFont, "Times-Roman");
-      EXPECT_EQ(document->GetDefaultFont()->GetFontDictionary()->FontType, Mosk::Sarn::Dictionary_Font::kTrueType);
-      for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) document->GetPDFPage(n)->GetResourceTable();
+      EXPECT_EQ(document->GetDefaultFont()->GetFontDictionary()->FontType,
+                Mosk::Sarn::Dictionary_Font::kTrueType);
+      for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n)
+        document->GetPDFPage(n)->GetResourceTable();
     }
     Velmora::Testing::WriteFile(target, "");
     pdf->SaveTo(std::make_shared<Mosk::IO::File>(target.string(), false, false));
@@ -389,13 +396,13 @@ TEST_F(PdfDocumentTest, AcroFormResourcesAreTheFormsDR) {
   std::string ours;
   for (const auto& [name, font] : dr->Font) ours += std::string(name.c_str()) + "\n";
   // The font names of the form's DR as qpdf's JSON has them.
-  const std::string theirs = RunCommand(
-      "qpdf --json=2 --json-key=qpdf " + ShellQuote(file) +
-      " | python3 -c 'import json,sys\n"
-      "o=json.load(sys.stdin)[\"qpdf\"][1]\n"
-      "v=lambda x: o[\"obj:\"+x][\"value\"] if isinstance(x,str) and x.endswith(\" R\") else x\n"
-      "af=v(v(v(o[\"trailer\"][\"value\"][\"/Root\"])[\"/AcroForm\"])[\"/DR\"])\n"
-      "print(\"\".join(k[1:]+\"\\n\" for k in sorted(v(af[\"/Font\"]))), end=\"\")'");
+  const std::string theirs =
+      RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(file) +
+                 " | python3 -c 'import json,sys\n"
+                 "o=json.load(sys.stdin)[\"qpdf\"][1]\n"
+                 "v=lambda x: o[\"obj:\"+x][\"value\"] if isinstance(x,str) and x.endswith(\" R\") else x\n"
+                 "af=v(v(v(o[\"trailer\"][\"value\"][\"/Root\"])[\"/AcroForm\"])[\"/DR\"])\n"
+                 "print(\"\".join(k[1:]+\"\\n\" for k in sorted(v(af[\"/Font\"]))), end=\"\")'");
   EXPECT_FALSE(theirs.empty());
   EXPECT_EQ(ours, theirs);
 
@@ -417,7 +424,8 @@ TEST_F(PdfDocumentTest, KeepOrigFontNamesResetsPagesAndFonts) {
       page->GetResourceTable();
     }
   };
-  const DAL::Helpers::FontDictionaryPtr fontDictionary = document->GetPDFPage(1)->GetResources()->Font.begin()->second;
+  const DAL::Helpers::FontDictionaryPtr fontDictionary =
+      document->GetPDFPage(1)->GetResources()->Font.begin()->second;
   prepare();
   const std::shared_ptr<PDF::Font> font = document->GetFont(fontDictionary);
 
@@ -478,7 +486,7 @@ TEST(PdfDocumentClassifyTest, CountingRule) {
     bool mayNeedOcr;
   };
   const Case cases[] = {
-      {10, {1, 5, 9}, 9, false}, {10, {1, 5}, 10, true}, {2, {1}, 1, false},  {0, {}, 0, true},
+      {10, {1, 5, 9}, 9, false}, {10, {1, 5}, 10, true}, {2, {1}, 1, false},    {0, {}, 0, true},
       {25, {2, 3, 4}, 4, false}, {3, {}, 3, true},       {4, {3, 4}, 4, false}, {12, {11, 12}, 10, true},
   };
   for (const Case& c : cases) {
@@ -495,8 +503,8 @@ TEST(PdfDocumentClassifyTest, ProgressAndCancel) {
   ScriptedClassification document(10);
   RecordingMonitor monitor;
   document.Classify({1, 5}, &monitor);
-  EXPECT_EQ(monitor.trace, (std::vector<std::string>{"Begin(0,10,0,8)", "P1", "P2", "P3", "P4", "P5", "P6", "P7",
-                                                     "P8", "P9", "P10", "End"}));
+  EXPECT_EQ(monitor.trace, (std::vector<std::string>{"Begin(0,10,0,8)", "P1", "P2", "P3", "P4", "P5", "P6",
+                                                     "P7", "P8", "P9", "P10", "End"}));
   ScriptedClassification cancelled(10);
   RecordingMonitor cancelling;
   cancelling.cancelled = true;

@@ -32,7 +32,8 @@ QUARLIN_CORPUS_CHECK_F(ConversionDocumentCorpusTest, PagesAreTheLibraryPages, "s
   std::shared_ptr<Document> pdf;
   std::vector<PageHandle> handles;
   try {
-    pdf = std::shared_ptr<Document>(Open(file.Path(), false, ConversionCorpusPassword(file.Path().stem().string())));
+    pdf = std::shared_ptr<Document>(
+        Open(file.Path(), false, ConversionCorpusPassword(file.Path().stem().string())));
     handles = pdf->GetPages();
   } catch (const Error&) {
     return;
@@ -42,7 +43,8 @@ QUARLIN_CORPUS_CHECK_F(ConversionDocumentCorpusTest, PagesAreTheLibraryPages, "s
     const Velmora::Tolk::PDF::Document document(Velmora::Tolk::Options(), pdf, 0, nullptr);
     ASSERT_EQ(document.GetNumberOfPages(), handles.size());
     for (std::uint32_t n = 1; n <= handles.size(); ++n) {
-      EXPECT_EQ(document.GetPDFPage(n)->GetPageDictionary().GetRep(), handles[n - 1]->GetDictionary().GetRep())
+      EXPECT_EQ(document.GetPDFPage(n)->GetPageDictionary().GetRep(),
+                handles[n - 1]->GetDictionary().GetRep())
           << "page " << n;
     }
     Velmora::Testing::CorpusTally("built");
@@ -57,8 +59,9 @@ QUARLIN_CORPUS_TOTALS(ConversionDocumentCorpusTotals) {
   if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
   const std::string check = "ConversionDocumentCorpusTest.PagesAreTheLibraryPages";
   EXPECT_GT(totals.Get(check, "built"), 0);
-  EXPECT_EQ(totals.Get(check, "built") + totals.Get(check, "engine errors") + totals.Get(check, "library errors"),
-            totals.Get(check, "opened"));
+  EXPECT_EQ(
+      totals.Get(check, "built") + totals.Get(check, "engine errors") + totals.Get(check, "library errors"),
+      totals.Get(check, "opened"));
 }
 
 }  // namespace
