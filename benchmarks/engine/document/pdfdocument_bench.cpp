@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,10 +44,16 @@ class RepeatedPages {
     if (found != paths_.end()) return found->second;
     const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/pdfdocument/shared.pdf";
     const std::string target = (folder_ / ("pages-" + std::to_string(pages) + ".pdf")).string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < pages; ++i) command += " '" + source + "' 1";
-    command += " -- '" + target + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
+    // The arguments go through a file: 5,000 of them make a command line longer than one
+    // argument of sh may be.
+    const std::filesystem::path arguments = folder_ / "arguments";
+    {
+      std::ofstream out(arguments);
+      out << "--empty\n--pages\n";
+      for (int i = 0; i < pages; ++i) out << source << "\n1\n";
+      out << "--\n" << target << "\n";
+    }
+    if (std::system(("qpdf '@" + arguments.string() + "'").c_str()) != 0) std::abort();
     return paths_.emplace(pages, target).first->second;
   }
 
