@@ -1,9 +1,10 @@
 // The PDF conversion document of a file that repeats one Writer page 1,000 and 5,000 times
 // (made by qpdf): the time and the heap memory per page of the conversion document built over
-// the opened library document, and of opening the file and building both. Both should stay
-// flat per page as the page count grows. The peer is pdfinfo reading every page's boxes.
+// the opened library document, and of opening the file and building both. What a page adds
+// should not change with the page count; the conversion document alone also carries a fixed
+// part, its default font (a font helper over an installed face), which the smaller file shows
+// more of per page. The peer is pdfinfo reading every page's boxes.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/engine/document/documentbench.h"
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/dal/document.h"
@@ -72,15 +74,8 @@ std::shared_ptr<Mosk::DAL::Document> OpenPdf(const std::string& path) {
                                                Mosk::DAL::DocumentOptions{});
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
-
-void PerPage(benchmark::State& state, int pages, std::size_t heapBytes) {
-  state.counters["pages"] = pages;
-  state.counters["time_per_page"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * pages,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["heap_bytes_per_page"] = static_cast<double>(heapBytes) / pages;
-}
+using Velmora::Tolk::Benchmarks::HeapInUse;
+using Velmora::Tolk::Benchmarks::PerPage;
 
 void BM_PdfConversionDocument(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));

@@ -4,7 +4,6 @@
 // the same file from UTF-8 to UTF-16 (what the text library's reading does first), timed with
 // its start in the same run.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/engine/document/documentbench.h"
 #include "engine/base/encoding.h"
 #include "engine/base/options.h"
 #include "engine/document/textdocument.h"
@@ -64,15 +64,8 @@ std::shared_ptr<Velmora::Fenn::Document> OpenText() {
                                                    false, 36, 36, 36, 36, 0, 10);
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
-
-void PerPage(benchmark::State& state, std::size_t heapBytes) {
-  state.counters["pages"] = kPages;
-  state.counters["time_per_page"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kPages,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["heap_bytes_per_page"] = static_cast<double>(heapBytes) / kPages;
-}
+using Velmora::Tolk::Benchmarks::HeapInUse;
+using Velmora::Tolk::Benchmarks::PerPage;
 
 void BM_TextConversionDocument(benchmark::State& state) {
   const auto text = OpenText();
@@ -84,7 +77,7 @@ void BM_TextConversionDocument(benchmark::State& state) {
     heap = HeapInUse() - before;
     benchmark::DoNotOptimize(document.GetNumberOfPages());
   }
-  PerPage(state, heap);
+  PerPage(state, kPages, heap);
 }
 BENCHMARK(BM_TextConversionDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -96,7 +89,7 @@ void BM_OpenTextFileAndConversionDocument(benchmark::State& state) {
     heap = HeapInUse() - before;
     benchmark::DoNotOptimize(document.GetNumberOfPages());
   }
-  PerPage(state, heap);
+  PerPage(state, kPages, heap);
 }
 BENCHMARK(BM_OpenTextFileAndConversionDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,7 +98,7 @@ void BM_Peer_iconvToUtf16(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("iconv failed");
   }
-  PerPage(state, 0);
+  PerPage(state, kPages, 0);
 }
 BENCHMARK(BM_Peer_iconvToUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
