@@ -16,4 +16,18 @@ inline constexpr int kMaxXmlDepth = 256;
 // amplification limits stop entity bombs early; this bounds what is left.
 inline constexpr std::uint64_t kMaxXmlTextSize = std::uint64_t{16} << 20;
 
+// Pixels in one raster image the engine holds or encodes (2^28: an A0 page at 600 dpi has
+// about 2^29, a letter page at 1200 dpi 2^27). Every buffer of an image is sized from its
+// pixels, so this bounds them all.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+}  // namespace Velmora::Tolk::Limits
+
+namespace Velmora::Tolk::Limits {
+
+// Largest page size and origin, in page units, that a page keeps from its file (2^24, about
+// 5.9 km at 72 units an inch): box values and UserUnit are clamped to it before they go into
+// the page's 32-bit fields, so every later product of them stays far inside 64 bits.
+inline constexpr std::int64_t kMaxPageUnits = std::int64_t{1} << 24;
+
 }  // namespace Velmora::Tolk::Limits

@@ -65,18 +65,22 @@ bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::Swap
 // shared by two parents) is cut there, and a kid that is neither a subtree nor a page (a
 // number, a null, a reference to nothing) is passed over. A page listed twice is a page
 // twice, as viewers show it. The walk enters every node at most once and never goes deeper
-// than the tree-depth limit, so it is bounded by the file's own objects.
+// than the tree-depth limit, so it is bounded by the file's own objects. `leaf` is also
+// given the nodes from `node` down to the page's parent.
 template <class Enter, class Leaf>
 bool WalkPageTree(PageTreeNodePtr node, const char* function, Enter&& enter, Leaf&& leaf) {
   WalkGuard guard(function);
   std::vector<Level> stack;
+  std::vector<PageTreeNodePtr> path;
   guard.Enter(node, 1, __LINE__);
+  path.push_back(node);
   stack.emplace_back(std::move(node));
   while (!stack.empty()) {
     Level& level = stack.back();
     const Sarn::Dictionary_PageTreeNode::KidsArray& kids = level.node->Kids;
     if (level.index >= kids.size()) {
       stack.pop_back();
+      path.pop_back();
       continue;
     }
     const auto& [subtree, page] = kids[level.index++];
@@ -84,9 +88,10 @@ bool WalkPageTree(PageTreeNodePtr node, const char* function, Enter&& enter, Lea
       PageTreeNodePtr child = subtree;
       if (!guard.EnterOnce(child, stack.size() + 1, __LINE__)) continue;
       enter(child);
+      path.push_back(child);
       stack.emplace_back(std::move(child));  // invalidates `level` and `kids`
     } else if (page.IsNotNull()) {
-      if (leaf(page)) return true;
+      if (leaf(page, path)) return true;
     }
   }
   return false;
@@ -169,8 +174,17 @@ void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::CollectPageObjs";
   if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   WalkPageTree(std::move(node), kFunction, [](const PageTreeNodePtr&) {},
-               [&](const PagePtr& page) {
+               [&](const PagePtr& page, const std::vector<PageTreeNodePtr>&) {
                  pages.push_back(page);
+                 return false;
+               });
+}
+
+void WalkPages(PageTreeNodePtr node, const char* function, const PageVisitor& visit) {
+  if (node.IsNull()) throw Error(ERR_WRONG_PARAM, function, __LINE__);
+  WalkPageTree(std::move(node), function, [](const PageTreeNodePtr&) {},
+               [&](const PagePtr& page, const std::vector<PageTreeNodePtr>& path) {
+                 visit(page, path);
                  return false;
                });
 }
@@ -183,7 +197,7 @@ bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr pag
       [](const PageTreeNodePtr& child) {
         if (child->Count == 0) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
       },
-      [&](const PagePtr& leaf) {
+      [&](const PagePtr& leaf, const std::vector<PageTreeNodePtr>&) {
         ++counter;
         return SameObject(leaf, page);
       });

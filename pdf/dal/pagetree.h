@@ -11,6 +11,7 @@
 // nodes nor pages, keeping the pages the rest of the tree holds; FindPage passes over such
 // kids too, and a node it reaches twice is ERR_PDF_STRUCTURE, as it is in the form-field walk.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ bool IsAnnotationNameUnique(const WString& name, AnnotationArrayPtr annots);
 // `pageNo` counts from 1 within `node`.
 PagePtr FindPage(PageTreeNodePtr node, std::uint32_t pageNo);
 void CollectPageObjs(PageTreeNodePtr node, std::vector<PagePtr>& pages);
+// Hands every page CollectPageObjs collects, in the same order, to `visit` together with the
+// nodes from `node` down to the page's parent as the walk reached it (`node` first), so that a
+// caller can take what the page inherits from the path it was reached by. Errors are named
+// after `function`; errors `visit` throws end the walk and pass through.
+using PageVisitor = std::function<void(const PagePtr& page, const std::vector<PageTreeNodePtr>& path)>;
+void WalkPages(PageTreeNodePtr node, const char* function, const PageVisitor& visit);
 // Counts page leaves in document order into `counter` (each added before it is compared):
 // called with 0 and the root, a true result leaves the page's number counted from 1.
 bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr page);

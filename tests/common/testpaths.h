@@ -15,5 +15,6 @@ const char* PdfWalk();       // tests/tools programs built beside the tests
 const char* CorpusRewrite();
 const char* PdfFontMap();
 const char* PdfRender();
+const char* TolkDoc();
 
 }  // namespace Velmora::Testing::Paths

@@ -6,29 +6,13 @@
 #include <vector>
 
 #include "engine/base/error.h"
+#include "tests/engine/base/recordingmonitor.h"
 
 using namespace Velmora::Tolk;
 
 namespace {
 
-// Records every call as text.
-class TraceMonitor : public ProgressMonitor {
- public:
-  bool Begin(std::int32_t min, std::int32_t max, std::int32_t position, std::int32_t id) override {
-    trace.push_back("Begin(" + std::to_string(min) + "," + std::to_string(max) + "," +
-                    std::to_string(position) + "," + std::to_string(id) + ")");
-    return accept;
-  }
-  void SetProgress(std::int32_t position) override { trace.push_back("P" + std::to_string(position)); }
-  void SetMessage(std::int32_t id) override { trace.push_back("M" + std::to_string(id)); }
-  void End() override { trace.push_back("End"); }
-  bool IsCancelled() override { return cancelled; }
-
-  std::vector<std::string> trace;
-  bool accept = true;
-  bool cancelled = false;
-};
-
+using TraceMonitor = Velmora::Tolk::Testing::RecordingMonitor;
 using Trace = std::vector<std::string>;
 
 }  // namespace

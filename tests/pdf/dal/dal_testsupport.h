@@ -4,7 +4,10 @@
 // in a scratch folder and opens documents from files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,32 @@ class MiniPdf {
  private:
   std::vector<std::string> bodies_;
 };
+
+// What pdfinfo -box says of one page.
+struct PdfinfoPage {
+  int rotation = -1;
+  Rect media;
+  Rect crop;
+};
+
+// pdfinfo's per-page lines ("Page    3 rot:  90", "Page    3 MediaBox: x1 y1 x2 y2", ...) by
+// page number.
+inline std::map<int, PdfinfoPage> ReadPdfinfoPages(const std::string& text) {
+  std::map<int, PdfinfoPage> pages;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int number = 0;
+    char key[32] = {};
+    double a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(line.c_str(), "Page %d %31[A-Za-z]: %lf %lf %lf %lf", &number, key, &a, &b, &c, &d) < 3) continue;
+    const std::string k = key;
+    if (k == "rot") pages[number].rotation = static_cast<int>(a);
+    if (k == "MediaBox") pages[number].media = Rect{a, b, c, d};
+    if (k == "CropBox") pages[number].crop = Rect{a, b, c, d};
+  }
+  return pages;
+}
 
 class DalTest : public ::testing::Test {
  protected:

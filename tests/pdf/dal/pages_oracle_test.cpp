@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,30 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
-
-struct PageInfo {
-  int rotation = -1;
-  Rect media;
-  Rect crop;
-};
-
-// pdfinfo's per-page lines ("Page    3 rot:  90", "Page    3 MediaBox: x1 y1 x2 y2", ...).
-std::map<int, PageInfo> ReadPdfinfo(const std::string& text) {
-  std::map<int, PageInfo> pages;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    int number = 0;
-    char key[32] = {};
-    double a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(line.c_str(), "Page %d %31[A-Za-z]: %lf %lf %lf %lf", &number, key, &a, &b, &c, &d) < 3) continue;
-    const std::string k = key;
-    if (k == "rot") pages[number].rotation = static_cast<int>(a);
-    if (k == "MediaBox") pages[number].media = Rect{a, b, c, d};
-    if (k == "CropBox") pages[number].crop = Rect{a, b, c, d};
-  }
-  return pages;
-}
 
 ::testing::AssertionResult SameBox(const Rect& ours, const Rect& theirs) {
   const bool same = std::fabs(ours.x1 - theirs.x1) < 0.006 && std::fabs(ours.y1 - theirs.y1) < 0.006 &&
@@ -93,7 +68,7 @@ TEST_F(PagesOracleTest, CountsBoxesAndRotationsMatchQpdfAndPdfinfo) {
     const std::string pw = password.empty() ? "" : "--password=" + password + " ";
     const int npages = std::stoi(RunCommand("qpdf " + pw + "--show-npages " + ShellQuote(path)));
     const std::string upw = password.empty() ? "" : "-upw " + password + " ";
-    const auto expected = ReadPdfinfo(
+    const auto expected = Testing::ReadPdfinfoPages(
         RunCommand("pdfinfo " + upw + "-box -f 1 -l " + std::to_string(npages) + " " + ShellQuote(path)));
 
     const auto document = Open(path, false, password);

@@ -1,0 +1,24 @@
+#pragma once
+// The conversion font of a plain-text document: the one font the text library sets the whole
+// document in.
+#include <memory>
+
+namespace Velmora::Fenn {
+class Font;
+}
+
+namespace Velmora::Tolk::Text {
+
+class Font {
+ public:
+  // A null font: ERR_WRONG_PARAM.
+  explicit Font(std::shared_ptr<Fenn::Font> textFont);
+  virtual ~Font();
+
+  const std::shared_ptr<Fenn::Font>& GetTextFont() const { return textFont; }
+
+ private:
+  std::shared_ptr<Fenn::Font> textFont;
+};
+
+}  // namespace Velmora::Tolk::Text

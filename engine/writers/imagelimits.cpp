@@ -1,0 +1,37 @@
+#include "engine/writers/imagelimits.h"
+
+#include <limits>
+#include <new>
+#include <string>
+
+#include "engine/base/error.h"
+#include "engine/limits.h"
+
+namespace Velmora::Tolk {
+
+void CheckPixelCount(std::uint64_t width, std::uint64_t height, const char* function, int line,
+                     std::int32_t code) {
+  // Each factor is at most 2^32, so the product cannot wrap.
+  if (width > std::numeric_limits<std::uint32_t>::max() ||
+      height > std::numeric_limits<std::uint32_t>::max() || width * height > Limits::kMaxPixels) {
+    throw Error(function, code, line, 0,
+                "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) + ")");
+  }
+}
+
+void CheckRowBytes(std::uint64_t rowBytes, std::uint64_t width, unsigned bytesPerPixel, const char* function,
+                   int line) {
+  if (width > std::numeric_limits<std::uint32_t>::max() || rowBytes < width * bytesPerPixel) {
+    throw Error(function, ERR_WRONG_PARAM, line);
+  }
+}
+
+std::unique_ptr<std::uint8_t[]> NewBytes(std::uint64_t size, const char* function, int line) {
+  std::uint8_t* bytes = nullptr;
+  if (size <= std::numeric_limits<std::size_t>::max()) bytes = new (std::nothrow) std::uint8_t[size];
+  if (!bytes) throw Error(function, ERR_NOT_ENOUGH_MEMORY, line, static_cast<std::int64_t>(size));
+  return std::unique_ptr<std::uint8_t[]>(bytes);
+}
+
+}  // namespace Velmora::Tolk
