@@ -122,10 +122,15 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // ---- form fields ----
   // Appends `field` to the interactive form's Fields, creating the form when there is none.
   void RegisterFormField(const FieldPtr& field);
-  // Sets NeedAppearances and makes sure DR holds ZapfDingbats and Helvetica as Type 1 fonts.
-  // A name already used by another font keeps that font; the library's font goes in under
-  // a fresh name, which the accessors below give.
+  // Sets NeedAppearances and makes sure DR holds ZapfDingbats and Helvetica as Type 1 fonts,
+  // Helvetica with WinAnsiEncoding (the encoding of the library's 8-bit text from 0xA0 up).
+  // A name already used by another font (a Helvetica without that encoding included) keeps
+  // that font; the library's font goes in under a fresh name, which the accessors below give.
   void EnsureFormDefaultResources();
+  // The name under which the form's DR holds the library's Helvetica ("F1", else the first
+  // of "F1_1", "F1_2", ... that does, up to the first free name); empty when it holds none.
+  // Reads only: for fields of a document the library has not yet added fonts to.
+  std::string FindFormTextFontName() const;
   const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
   // Empties `list` and fills it with the terminal fields of the interactive form.

@@ -81,7 +81,7 @@ double WindowedMeanAbsDifference(const Raster& a, const Raster& b, int x1, int y
 }
 
 // The RGB of the pixel at (x, y) as one number 0xRRGGBB.
-std::uint32_t Rgb(const Raster& r, int x, int y) {
+std::uint32_t PatternRgb(const Raster& r, int x, int y) {
   const std::uint8_t* p = r.Pixel(x, y);
   return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
 }
@@ -189,7 +189,7 @@ TEST_F(RendererPatternTest, HandWrittenCases) {
   Open("cases.pdf");
   ASSERT_EQ(pages_.size(), 5u);
   // Device pixel (x, y) of the point (px, py) at 72 dpi on the 200-point pages.
-  const auto at = [](const Raster& r, double px, double py) { return Rgb(r, int(px), int(200 - py)); };
+  const auto at = [](const Raster& r, double px, double py) { return PatternRgb(r, int(px), int(200 - py)); };
   {
     // Uncoloured: the square drawn inside q ... Q (with its own, ignored, red) and the one
     // after it are both in the pattern's colour; the gaps stay white.
@@ -265,8 +265,8 @@ TEST_F(RendererPatternTest, HostilePatternsEndInAPartialPicture) {
     // once a cell.
     std::uint64_t skipped = 0;
     const Raster r = Render(3, 72, RasterKind::Rgb, &skipped);
-    EXPECT_EQ(Rgb(r, 5, 195), 0x0000FFu);
-    EXPECT_EQ(Rgb(r, 15, 195), 0xFFFFFFu);
+    EXPECT_EQ(PatternRgb(r, 5, 195), 0x0000FFu);
+    EXPECT_EQ(PatternRgb(r, 15, 195), 0xFFFFFFu);
     EXPECT_GT(skipped, 0u);
   }
   {
@@ -278,10 +278,10 @@ TEST_F(RendererPatternTest, HostilePatternsEndInAPartialPicture) {
     int outside = 0;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 200; ++x)
-        if ((x < 50 || x >= 150 || y < 50 || y >= 150) && Rgb(r, x, y) != 0xFFFFFFu) ++outside;
+        if ((x < 50 || x >= 150 || y < 50 || y >= 150) && PatternRgb(r, x, y) != 0xFFFFFFu) ++outside;
     EXPECT_EQ(outside, 0);
-    EXPECT_EQ(Rgb(r, 62, 137), 0x009900u);  // a green square of the outer cells
-    EXPECT_EQ(Rgb(r, 72, 137), 0xFFFFFFu);
+    EXPECT_EQ(PatternRgb(r, 62, 137), 0x009900u);  // a green square of the outer cells
+    EXPECT_EQ(PatternRgb(r, 72, 137), 0xFFFFFFu);
   }
 }
 

@@ -22,7 +22,7 @@ using Testing::StreamOf;
 constexpr const char* kSoftMask = "Velmora::Mosk::Sarn::Dictionary_SoftMask::Dictionary_SoftMask";
 constexpr const char* kHalftone = "Velmora::Mosk::Sarn::Halftone::Halftone";
 
-void Fill(FakeStore& store) {
+void FillSoftMaskStore(FakeStore& store) {
   store.Put(5, StreamOf("<< /Type /XObject /Subtype /Form /Group << /S /Transparency >> >>", "0 g"));
 }
 
@@ -50,11 +50,11 @@ TEST(DictionarySoftMaskTest, ReadAndWrittenBack) {
   };
   for (const Case& c : cases) {
     FakeStore store;
-    Fill(store);
+    FillSoftMaskStore(store);
     EXPECT_EQ(Outcome<Dictionary_SoftMask>(store, Parse(c.input)), c.expected) << c.input;
   }
   FakeStore store;
-  Fill(store);
+  FillSoftMaskStore(store);
   const Dictionary_SoftMask identity(&store, Parse("<< /S /Alpha /G 5 0 R /TR /Identity >>"));
   EXPECT_TRUE(identity.TransferFunction.IsNull());
   EXPECT_EQ(identity.TransferName->Value, "Identity");
@@ -64,7 +64,7 @@ TEST(DictionarySoftMaskTest, ReadAndWrittenBack) {
 
 TEST(DictionarySoftMaskTest, TheLoaderTestsEveryTarget) {
   FakeStore store;
-  Fill(store);
+  FillSoftMaskStore(store);
   store.Put(1, Parse("<< /Type /Group /S /Alpha /G 5 0 R >>"));
   store.Put(2, Parse("<< /Type /Mask /S /Alpha >>"));
   EXPECT_TRUE(GetSwapablePtr<Dictionary_SoftMask>(&store, store.Ref(1)).IsNull());
