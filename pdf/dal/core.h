@@ -96,6 +96,9 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::shared_ptr<Content> GetContent(const FormPtr& form);
   bool ContentExists(const PagePtr& page) const;
   bool ContentExists(const FormPtr& form) const;
+  // Takes the cached content of `form` out of the cache with its unsaved changes dropped:
+  // called before the form is deleted from the document, which could not save into it.
+  void DropContent(const FormPtr& form);
   // Above 200 MiB held by the counting allocator, drops the cached contents nobody else
   // holds and that have neither undo nor redo steps.
   void TrimContentCache();

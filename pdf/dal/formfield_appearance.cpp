@@ -131,7 +131,11 @@ void FormField::DeleteAppearanceManipulationObject(const Mosk::String& state, st
         apWritable();
       const FormPtr form = found->second;
       states->erase(found);
-      if (form.IsNotNull() && form.IsIndirect()) document.DeleteObject(form);
+      if (form.IsNotNull() && form.IsIndirect()) {
+        // An editor's unsaved changes to the stream would make the next save fail.
+        core_->DropContent(form);
+        document.DeleteObject(form);
+      }
     }
   }
   for (const std::int32_t each : {AP_NORMAL, AP_DOWN, AP_ROLLOVER}) {

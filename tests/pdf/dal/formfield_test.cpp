@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/content.h"
 #include "pdf/content/contenteditor.h"
 #include "pdf/content/texttoken.h"
 #include "pdf/dal/document.h"
@@ -547,17 +548,20 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
   auto form = [&] { return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"); };
   const std::string widget = " /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P " + MiniPdf::Ref(page);
   const int on1 = form(), on2 = form(), on3 = form(), on4 = form(), single = form();
+  const int drawn = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 15 >>\nstream\n0 0 m 9 9 l S\n\nendstream");
   const int all = pdf.Add("<< /T (all)" + widget + " /AP << /N << /On " + MiniPdf::Ref(on1) + " >> /D << /On " +
                           MiniPdf::Ref(on2) + " >> /R << /On " + MiniPdf::Ref(on3) + " >> >> >>");
   const int mixed = pdf.Add("<< /T (mixed)" + widget + " /AP << /N << /On " + MiniPdf::Ref(on4) + " >> /D " +
                             MiniPdf::Ref(single) + " >> >>");
   const int bare = pdf.Add("<< /T (bare)" + widget + " >>");
+  const int edited = pdf.Add("<< /T (edited)" + widget + " /AP << /N << /On " + MiniPdf::Ref(drawn) + " >> >> >>");
   const int noPage = pdf.Add("<< /T (nopage) /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 10 10] >>");
   pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + MiniPdf::Ref(all) +
-                       " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " + MiniPdf::Ref(noPage) + "] >> >>");
+                       " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " + MiniPdf::Ref(noPage) + " " + MiniPdf::Ref(edited) + "] >> >>");
   pdf.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + MiniPdf::Ref(page) + "] >>");
   pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 200] /Annots [" +
-                    MiniPdf::Ref(all) + " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + "] >>");
+                    MiniPdf::Ref(all) + " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " +
+                    MiniPdf::Ref(edited) + "] >>");
   const fs::path handMade = WriteScratch("states-hand.pdf", pdf.Bytes(catalog));
   const auto document = Open(handMade, true);
   Sarn::Document& store = document->GetCore()->GetDocument();
@@ -603,23 +607,28 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
          const auto ap = mixedField->GetFieldDictionary()->AP;
          return ap.IsNotNull() && ap->N_States.IsNull() && ap->D_Form.IsNotNull();
        }},
+      {"delete a state whose stream has unsaved edits",
+       [&] {
+         const auto editor = wrap(edited)->GetAppearanceManipulationObject(on, FormField::AP_NORMAL);
+         ASSERT_NE(editor, nullptr);
+         const auto content = editor->GetContent();
+         content->BackupOperator(content->GetOperators().operators.begin(), Content::kChanged);
+         wrap(edited)->DeleteAppearanceManipulationObject(on, FormField::AP_NORMAL);
+       },
+       [&] { return wrap(edited)->GetFieldDictionary()->AP.IsNull(); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.action();
     EXPECT_TRUE(step.holds());
   }
-  EXPECT_TRUE(document->Save());
+  const Error saving = ErrorOf([&] { document->Save(); });
+  EXPECT_TRUE(saving.IsEmpty()) << saving.ToString();
   EXPECT_EQ((RunCommand("qpdf --check " + ShellQuote(handMade) + " 2>&1", &status), status), 0);
   // The deleted states' streams are gone from the file.
-  for (const int number : {on1, on2, on3, on4}) {
-    EXPECT_EQ(CodeOf([&] {
-                const auto reopened = Open(handMade);
-                Sarn::SwapablePtr<Sarn::Stream_XObject_Form>(reopened->GetCore()->GetDocument().GetObjectPtr(number, 0))->Data;
-              }) != 0,
-              true)
-        << number;
-  }
+  for (const int number : {on1, on2, on3, on4, drawn})
+    EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(number) + " " + ShellQuote(handMade)), "null\n") << number;
+  EXPECT_NE(RunCommand("qpdf --show-object=" + std::to_string(single) + " " + ShellQuote(handMade)), "null\n");
 }
 
 // The choice-option operations, one table.
