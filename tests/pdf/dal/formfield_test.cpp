@@ -35,6 +35,17 @@ using Velmora::Testing::ShellQuote;
 
 std::string FieldUtf8(const WString& text) { return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size()))); }
 
+// The library's field-flag ids and their Ff bits.
+const std::pair<std::int32_t, std::uint32_t> kFlagBits[] = {
+    {FormField::FLAG_READ_ONLY, 0x1},         {FormField::FLAG_REQUIRED, 0x2},
+    {FormField::FLAG_SORT, 0x80000},          {FormField::FLAG_COMMIT_ON_SEL_CHANGE, 0x4000000},
+    {FormField::FLAG_DO_NOT_SPELL_CHECK, 0x400000}, {FormField::FLAG_EDIT, 0x40000},
+    {FormField::FLAG_MULTI_SELECT, 0x200000}, {FormField::FLAG_NO_TOGGLE_TO_OFF, 0x4000},
+    {FormField::FLAG_RADIOS_IN_UNISON, 0x2000000}, {FormField::FLAG_MULTILINE, 0x1000},
+    {FormField::FLAG_PASSWORD, 0x2000},       {FormField::FLAG_FILE_SELECT, 0x100000},
+    {FormField::FLAG_DO_NOT_SCROLL, 0x800000},
+};
+
 // The kind qpdf's field type and inherited flags give; -1 for a signature field, -2 for none.
 int KindFromQpdf(const Testing::QpdfField& field) {
   if (field.fieldType == "/Btn")
@@ -78,6 +89,7 @@ TEST_F(FormFieldBaseTest, KindsAndNamesAgreeWithQpdf) {
   }
   std::map<int, int> kindsSeen;
   int checkBoxesWithoutDA = 0;
+  std::uint32_t flagsSeen = 0;
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.path.filename().string());
     ASSERT_TRUE(fs::exists(input.path));
@@ -116,15 +128,22 @@ TEST_F(FormFieldBaseTest, KindsAndNamesAgreeWithQpdf) {
       const FieldPtr widget = merged ? field : FieldPtr(field->Kids[0]);
       const auto wrapped = Testing::WrapProbe(*document, field, widget, static_cast<FormField::FieldType>(kind));
       EXPECT_EQ(FieldUtf8(wrapped->GetName()), oracle->fullName);
+      // Every field flag the kind takes reads as qpdf's inherited Ff has it.
+      for (const auto& [id, bit] : kFlagBits) {
+        if (FormField::AcceptsFlag(static_cast<FormField::FieldType>(kind), id)) {
+          EXPECT_EQ(wrapped->GetFlag(id), (oracle->flags & bit) != 0) << "flag " << id;
+        }
+      }
       if (kind == FormField::FIELD_CHECK_BOX && CodeOf([&] { wrapped->GetDAStringValue(); }) == ERR_OBJECT_NOT_FOUND) {
         ++checkBoxesWithoutDA;
-        EXPECT_EQ(wrapped->GetFlag(FormField::FLAG_REQUIRED), (oracle->flags & 2) != 0);
       }
+      flagsSeen |= oracle->flags;
     } catch (const Error& e) {
       ADD_FAILURE() << Testing::RefText(field) << ": " << e.ToString();
     }
   }
   for (int kind = 0; kind <= 5; ++kind) EXPECT_GT(kindsSeen[kind], 0) << "kind " << kind;
+  EXPECT_EQ(flagsSeen & 0x3001u, 0x3001u);  // the variants' read-only, multi-line and password fields
   if (haveCorpus) {
     EXPECT_GT(kindsSeen[-1], 0);
     EXPECT_GT(checkBoxesWithoutDA, 0);  // click_form.pdf
