@@ -6,8 +6,8 @@
 #include "pdf/dal/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
-#include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/dictionaryannotation.h"
+#include "pdf/typed/dictionarypage.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -27,20 +27,34 @@ constexpr std::uint32_t kComboBit = 0x20000;
 // The Ff bit of a flag id, 0 for the widget flags and unknown ids.
 std::uint32_t FieldFlagBit(std::int32_t id) {
   switch (id) {
-    case FormField::FLAG_READ_ONLY: return 0x1;
-    case FormField::FLAG_REQUIRED: return 0x2;
-    case FormField::FLAG_SORT: return 0x80000;
-    case FormField::FLAG_COMMIT_ON_SEL_CHANGE: return 0x4000000;
-    case FormField::FLAG_DO_NOT_SPELL_CHECK: return 0x400000;
-    case FormField::FLAG_EDIT: return 0x40000;
-    case FormField::FLAG_MULTI_SELECT: return 0x200000;
-    case FormField::FLAG_NO_TOGGLE_TO_OFF: return 0x4000;
-    case FormField::FLAG_RADIOS_IN_UNISON: return 0x2000000;
-    case FormField::FLAG_MULTILINE: return 0x1000;
-    case FormField::FLAG_PASSWORD: return 0x2000;
-    case FormField::FLAG_FILE_SELECT: return 0x100000;
-    case FormField::FLAG_DO_NOT_SCROLL: return 0x800000;
-    default: return 0;
+    case FormField::FLAG_READ_ONLY:
+      return 0x1;
+    case FormField::FLAG_REQUIRED:
+      return 0x2;
+    case FormField::FLAG_SORT:
+      return 0x80000;
+    case FormField::FLAG_COMMIT_ON_SEL_CHANGE:
+      return 0x4000000;
+    case FormField::FLAG_DO_NOT_SPELL_CHECK:
+      return 0x400000;
+    case FormField::FLAG_EDIT:
+      return 0x40000;
+    case FormField::FLAG_MULTI_SELECT:
+      return 0x200000;
+    case FormField::FLAG_NO_TOGGLE_TO_OFF:
+      return 0x4000;
+    case FormField::FLAG_RADIOS_IN_UNISON:
+      return 0x2000000;
+    case FormField::FLAG_MULTILINE:
+      return 0x1000;
+    case FormField::FLAG_PASSWORD:
+      return 0x2000;
+    case FormField::FLAG_FILE_SELECT:
+      return 0x100000;
+    case FormField::FLAG_DO_NOT_SCROLL:
+      return 0x800000;
+    default:
+      return 0;
   }
 }
 
@@ -53,7 +67,8 @@ constexpr std::uint32_t kWidgetLocked = 128;
 
 FormField::FormField(FieldType type, CorePtr core, PagePtr page)
     : fieldType_(type), core_(std::move(core)), page_(std::move(page)) {
-  if (!core_ || page_.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::FormField", __LINE__);
+  if (!core_ || page_.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::FormField", __LINE__);
 }
 
 FormField::FormField(FieldType type, CorePtr core, PagePtr page, FieldPtr field, FieldPtr widget)
@@ -65,7 +80,8 @@ FormField::FormField(FieldType type, CorePtr core, PagePtr page, FieldPtr field,
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::FormField";
   if (!core_ || page_.IsNull() || fieldDict_.IsNull() || widgetDict_.IsNull())
     throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  if (!fieldDict_.IsIndirect() || !widgetDict_.IsIndirect()) throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__);
+  if (!fieldDict_.IsIndirect() || !widgetDict_.IsIndirect())
+    throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__);
   // A field without a usable DA (check boxes and push buttons need none) keeps the defaults;
   // the DA getters report what is wrong when asked.
   try {
@@ -122,9 +138,10 @@ FieldPtr FormField::FindInherited(const FieldPtr& field, const char* function,
 FieldPtr FormField::GetContainerForType(FieldPtr field) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetContainerForType";
   if (field.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
-  FieldPtr found =
-      FindInherited(field, kFunction, [](const FieldDictionary& f) { return f.FT != FieldDictionary::kNoType; });
-  if (found.IsNull()) throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "no FT on the field or its ancestors");
+  FieldPtr found = FindInherited(field, kFunction,
+                                 [](const FieldDictionary& f) { return f.FT != FieldDictionary::kNoType; });
+  if (found.IsNull())
+    throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "no FT on the field or its ancestors");
   return found;
 }
 
@@ -135,12 +152,14 @@ FieldPtr FormField::GetContainerForFlags(FieldPtr field) {
 }
 
 std::int32_t FormField::GetInheritedType(FieldPtr field) {
-  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::GetInheritedType", __LINE__);
+  if (field.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::GetInheritedType", __LINE__);
   return GetContainerForType(std::move(field))->FT;
 }
 
 std::uint32_t FormField::GetInheritedFlags(FieldPtr field) {
-  if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::GetInheritedFlags", __LINE__);
+  if (field.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::GetInheritedFlags", __LINE__);
   const FieldPtr container = GetContainerForFlags(std::move(field));
   if (container.IsNull()) return 0;
   return static_cast<std::uint32_t>(container->Ff->Value);
@@ -316,8 +335,8 @@ void FormField::SetCoordinates(double x1, double y1, double x2, double y2) {
       !(y2 > y1))
     throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   const Sarn::SwapablePtr<Sarn::Rectangle> old = widgetDict_->Rect;
-  if (old.IsNotNull() && old->LLx.ToDouble() == x1 && old->LLy.ToDouble() == y1 && old->URx.ToDouble() == x2 &&
-      old->URy.ToDouble() == y2)
+  if (old.IsNotNull() && old->LLx.ToDouble() == x1 && old->LLy.ToDouble() == y1 &&
+      old->URx.ToDouble() == x2 && old->URy.ToDouble() == y2)
     return;
   auto write = [&](const Sarn::SwapablePtr<Sarn::Rectangle>& rect) {
     widgetDict_.MakeWritable();
@@ -360,8 +379,8 @@ void FormField::ReadOptions(const OptionArrayPtr& opt, WStringList& exportValues
 
 namespace {
 
-void CheckOptionLengths(const FormField::WStringList& exportValues, const FormField::WStringList& displayTexts,
-                        const char* function) {
+void CheckOptionLengths(const FormField::WStringList& exportValues,
+                        const FormField::WStringList& displayTexts, const char* function) {
   if (exportValues.empty() && !displayTexts.empty()) throw Error(ERR_WRONG_PARAM, function, __LINE__);
   if (!displayTexts.empty() && displayTexts.size() != exportValues.size())
     throw Error(ERR_WRONG_PARAM, function, __LINE__);
@@ -383,7 +402,7 @@ void FormField::NormalizeOptions(WStringList& exportValues, WStringList& display
 }
 
 FormField::OptionArrayPtr FormField::ConvertToOptVector(const WStringList& exportValues,
-                                                         const WStringList& displayTexts) {
+                                                        const WStringList& displayTexts) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::ConvertToOptVector";
   CheckOptionLengths(exportValues, displayTexts, kFunction);
   for (std::size_t i = 0; i < exportValues.size(); ++i) {

@@ -130,8 +130,9 @@ class FormField : public Memory::MemCountable {
   // The bounded walk behind every inherited look-up: `field`, then its ancestors through
   // Parent, nearest first; the first for which `has` is true, or an empty handle. A loop or
   // a chain deeper than the tree-depth limit is ERR_PDF_STRUCTURE naming `function`.
-  static FieldPtr FindInherited(const FieldPtr& field, const char* function,
-                                const std::function<bool(const Sarn::Dictionary_InteractiveForm_Field&)>& has);
+  static FieldPtr FindInherited(
+      const FieldPtr& field, const char* function,
+      const std::function<bool(const Sarn::Dictionary_InteractiveForm_Field&)>& has);
 
   // T, the fully qualified name (ancestors' T joined with "."), and TU, shown as the tool tip.
   WString GetPartialName();
@@ -277,8 +278,9 @@ class FormField : public Memory::MemCountable {
  private:
   // The widget, or the field when no widget is set.
   FieldPtr WidgetOrField() const;
-  // Runs `rebuild` after releasing AP, with the widget's AP and the members `restore` names
-  // put back when it fails.
+  // Runs `change` (the new box or template), releases the widget's AP and builds it anew;
+  // when the rebuild fails, the old AP goes back and `undoChange` runs before the error
+  // passes on.
   void RebuildAppearance(const std::function<void()>& change, const std::function<void()>& undoChange);
 };
 

@@ -1,11 +1,10 @@
 // FormField: the appearance states of the field's AP, the editors over their streams, and
 // the common frame of generated appearance streams.
-#include "pdf/dal/formfield.h"
-
 #include <memory>
 #include <optional>
 
 #include "pdf/content/contenteditor.h"
+#include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -23,25 +22,32 @@ using StateMapPtr = Sarn::SwapablePtr<Appearance::StateMap>;
 // The state-dictionary member of `kind`; ERR_WRONG_PARAM for a kind other than 0, 1, 2.
 StateMapPtr& StatesOf(Appearance& ap, std::int32_t kind, const char* function) {
   switch (kind) {
-    case FormField::AP_NORMAL: return ap.N_States;
-    case FormField::AP_ROLLOVER: return ap.R_States;
-    case FormField::AP_DOWN: return ap.D_States;
-    default: throw Error(ERR_WRONG_PARAM, function, __LINE__, kind);
+    case FormField::AP_NORMAL:
+      return ap.N_States;
+    case FormField::AP_ROLLOVER:
+      return ap.R_States;
+    case FormField::AP_DOWN:
+      return ap.D_States;
+    default:
+      throw Error(ERR_WRONG_PARAM, function, __LINE__, kind);
   }
 }
 
 const FormPtr& FormOf(const Appearance& ap, std::int32_t kind) {
   switch (kind) {
-    case FormField::AP_NORMAL: return ap.N_Form;
-    case FormField::AP_ROLLOVER: return ap.R_Form;
-    default: return ap.D_Form;
+    case FormField::AP_NORMAL:
+      return ap.N_Form;
+    case FormField::AP_ROLLOVER:
+      return ap.R_Form;
+    default:
+      return ap.D_Form;
   }
 }
 
-}  // namespace
-
 // A field without AP or without its page reference P has no appearance objects.
-static bool HasAppearanceObjects(const FieldPtr& field) { return field->AP.IsNotNull() && field->P.IsNotNull(); }
+bool HasAppearanceObjects(const FieldPtr& field) { return field->AP.IsNotNull() && field->P.IsNotNull(); }
+
+}  // namespace
 
 FormField::StringList FormField::EnumerateAppearanceObjects(std::int32_t kind) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::EnumerateAppearanceObjects";
@@ -73,7 +79,8 @@ std::shared_ptr<ContentEditor> FormField::GetAppearanceManipulationObject(const 
     form = found->second;
   }
   if (form.IsNull()) return {};
-  return std::allocate_shared<ContentEditor>(Memory::Allocator<ContentEditor>(), core_, core_->GetContent(form));
+  return std::allocate_shared<ContentEditor>(Memory::Allocator<ContentEditor>(), core_,
+                                             core_->GetContent(form));
 }
 
 std::shared_ptr<ContentEditor> FormField::AddAppearanceManipulationObject(const Mosk::String& state,
@@ -104,7 +111,8 @@ std::shared_ptr<ContentEditor> FormField::AddAppearanceManipulationObject(const 
 }
 
 void FormField::DeleteAppearanceManipulationObject(const Mosk::String& state, std::int32_t kind) {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::DeleteAppearanceManipulationObject";
+  static constexpr const char* kFunction =
+      "Velmora::Mosk::DAL::FormField::DeleteAppearanceManipulationObject";
   if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   if (!HasAppearanceObjects(fieldDict_)) return;
   const Sarn::Memory::AutoLockPtr fieldPin(fieldDict_);
@@ -163,7 +171,8 @@ FormPtr FormField::NewAppearanceStream() {
 
 void FormField::WriteAppearanceStream(FormPtr stream, const Mosk::String& content) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::WriteAppearanceStream";
-  if (fieldDict_.IsNull() || widgetDict_.IsNull() || stream.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || stream.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   const Sarn::SwapablePtr<Sarn::Rectangle> rect = widgetDict_->Rect;
   if (rect.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   const auto width = static_cast<float>(rect->URx.ToDouble() - rect->LLx.ToDouble());

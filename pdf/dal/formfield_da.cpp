@@ -1,13 +1,12 @@
 // FormField: the default appearance string (its parser and writer, the text attributes, the
 // DA font) and the appearance template.
-#include "pdf/dal/formfield.h"
-
 #include <charconv>
 #include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -32,7 +31,17 @@ bool IsPlainName(std::string_view name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x21 || byte > 0x7E) return false;
     switch (c) {
-      case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%': case '#':
+      case '(':
+      case ')':
+      case '<':
+      case '>':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case '/':
+      case '%':
+      case '#':
         return false;
       default:
         break;
@@ -111,7 +120,8 @@ bool FormField::DAParser::Parse() {
 Mosk::String FormField::GetDAStringValue() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetDAStringValue";
   if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
-  const FieldPtr holder = FindInherited(fieldDict_, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
+  const FieldPtr holder =
+      FindInherited(fieldDict_, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
   if (holder.IsNotNull()) return holder->DA->Value;
   const auto catalog = core_->GetCatalog();
   if (catalog.IsNotNull()) {
@@ -128,8 +138,9 @@ void FormField::SetDA() {
   Mosk::String text;
   const FieldPtr parent = fieldDict_->Parent;
   const FieldPtr holder =
-      parent.IsNull() ? FieldPtr()
-                      : FindInherited(parent, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
+      parent.IsNull()
+          ? FieldPtr()
+          : FindInherited(parent, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
   if (holder.IsNotNull()) {
     text = holder->DA->Value;
   } else {
@@ -139,7 +150,8 @@ void FormField::SetDA() {
     text += " 0 Tf 0 g";
   }
   fieldDict_.MakeWritable();
-  fieldDict_->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+  fieldDict_->DA =
+      Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
 }
 
 void FormField::RebuildDA() {
@@ -164,7 +176,8 @@ void FormField::RebuildDA() {
   text += " rg";
   if (fieldDict_->DA.IsNotNull() && fieldDict_->DA->Value == text) return;
   fieldDict_.MakeWritable();
-  fieldDict_->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+  fieldDict_->DA =
+      Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
 }
 
 // ---- text attributes ----
@@ -217,7 +230,8 @@ Helpers::BasicFontPtr FormField::GetBasicFont() {
   std::string name = ToStdString(GetFontName());
   if (name.empty()) {
     name = core_->FindFormTextFontName();
-    if (name.empty()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no Helvetica of the library in DR");
+    if (name.empty())
+      throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no Helvetica of the library in DR");
   }
   // An absent form or DR fails at the empty handle.
   const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = core_->GetCatalog()->AcroForm->DR;
@@ -235,10 +249,14 @@ Helpers::BasicFontPtr FormField::GetBasicFont() {
 
 float FormField::BackgroundGray(std::int32_t apTemplate) {
   switch (apTemplate) {
-    case AP_TEMPLATE_GRAY: return 0.7f;
-    case AP_TEMPLATE_LIGHT_GRAY: return 0.8f;
-    case AP_TEMPLATE_DARK_GRAY: return 0.6f;
-    default: return 1.0f;
+    case AP_TEMPLATE_GRAY:
+      return 0.7f;
+    case AP_TEMPLATE_LIGHT_GRAY:
+      return 0.8f;
+    case AP_TEMPLATE_DARK_GRAY:
+      return 0.6f;
+    default:
+      return 1.0f;
   }
 }
 
@@ -270,7 +288,8 @@ void FormField::SetAppearanceTemplate(std::int32_t value) {
 }
 
 bool FormField::IsMadeWithMosk() {
-  if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::FormField::IsMadeWithMosk", __LINE__);
+  if (fieldDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::FormField::IsMadeWithMosk", __LINE__);
   return WidgetOrField()->VelmAPTemplate != AP_TEMPLATE_NONE;
 }
 
@@ -288,7 +307,8 @@ void FormField::CheckAppearanceRebuild(double width, double height) {
   GetBasicFont();
 }
 
-void FormField::RebuildAppearance(const std::function<void()>& change, const std::function<void()>& undoChange) {
+void FormField::RebuildAppearance(const std::function<void()>& change,
+                                  const std::function<void()>& undoChange) {
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> oldAP = widgetDict_->AP;
   change();

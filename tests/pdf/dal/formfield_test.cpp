@@ -33,23 +33,30 @@ using Testing::ProbeField;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-std::string FieldUtf8(const WString& text) { return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size()))); }
+std::string FieldUtf8(const WString& text) {
+  return ToStdString(Util::U16ToU8(std::u16string_view(text.data(), text.size())));
+}
 
 // The library's field-flag ids and their Ff bits.
 const std::pair<std::int32_t, std::uint32_t> kFlagBits[] = {
-    {FormField::FLAG_READ_ONLY, 0x1},         {FormField::FLAG_REQUIRED, 0x2},
-    {FormField::FLAG_SORT, 0x80000},          {FormField::FLAG_COMMIT_ON_SEL_CHANGE, 0x4000000},
-    {FormField::FLAG_DO_NOT_SPELL_CHECK, 0x400000}, {FormField::FLAG_EDIT, 0x40000},
-    {FormField::FLAG_MULTI_SELECT, 0x200000}, {FormField::FLAG_NO_TOGGLE_TO_OFF, 0x4000},
-    {FormField::FLAG_RADIOS_IN_UNISON, 0x2000000}, {FormField::FLAG_MULTILINE, 0x1000},
-    {FormField::FLAG_PASSWORD, 0x2000},       {FormField::FLAG_FILE_SELECT, 0x100000},
+    {FormField::FLAG_READ_ONLY, 0x1},
+    {FormField::FLAG_REQUIRED, 0x2},
+    {FormField::FLAG_SORT, 0x80000},
+    {FormField::FLAG_COMMIT_ON_SEL_CHANGE, 0x4000000},
+    {FormField::FLAG_DO_NOT_SPELL_CHECK, 0x400000},
+    {FormField::FLAG_EDIT, 0x40000},
+    {FormField::FLAG_MULTI_SELECT, 0x200000},
+    {FormField::FLAG_NO_TOGGLE_TO_OFF, 0x4000},
+    {FormField::FLAG_RADIOS_IN_UNISON, 0x2000000},
+    {FormField::FLAG_MULTILINE, 0x1000},
+    {FormField::FLAG_PASSWORD, 0x2000},
+    {FormField::FLAG_FILE_SELECT, 0x100000},
     {FormField::FLAG_DO_NOT_SCROLL, 0x800000},
 };
 
 // The kind qpdf's field type and inherited flags give; -1 for a signature field, -2 for none.
 int KindFromQpdf(const Testing::QpdfField& field) {
-  if (field.fieldType == "/Btn")
-    return (field.flags & 0x10000) ? 0 : (field.flags & 0x8000) ? 1 : 2;
+  if (field.fieldType == "/Btn") return (field.flags & 0x10000) ? 0 : (field.flags & 0x8000) ? 1 : 2;
   if (field.fieldType == "/Tx") return 3;
   if (field.fieldType == "/Ch") return (field.flags & 0x20000) ? 4 : 5;
   if (field.fieldType == "/Sig") return -1;
@@ -77,7 +84,8 @@ TEST_F(FormFieldBaseTest, KindsAndNamesAgreeWithQpdf) {
   const fs::path corpus(QUARLIN_CORPUS_DIR);
   const bool haveCorpus = fs::exists(corpus / "pdfium");
   if (haveCorpus) {
-    for (const char* name : {"libreoffice-form.pdf", "pdflatex-forms.pdf"}) inputs.push_back({corpus / "samples" / name, ""});
+    for (const char* name : {"libreoffice-form.pdf", "pdflatex-forms.pdf"})
+      inputs.push_back({corpus / "samples" / name, ""});
     for (const char* name :
          {"click_form.pdf", "combobox_form.pdf", "listbox_form.pdf", "text_form.pdf", "text_form_color.pdf",
           "text_form_multiline.pdf", "text_form_multiple.pdf", "text_form_negative_fontsize.pdf",
@@ -101,46 +109,48 @@ TEST_F(FormFieldBaseTest, KindsAndNamesAgreeWithQpdf) {
     if (expected.empty()) continue;  // an XFA form, or fields on no page
     ASSERT_FALSE(terminals.empty());
     for (const auto& [field, merged] : terminals) try {
-      const std::string ref = Testing::RefText(field);
-      SCOPED_TRACE(ref);
-      // A field with widget kids is listed by qpdf once per widget, each naming it as parent
-      // (also one that carries widget keys itself).
-      const Testing::QpdfField* oracle = nullptr;
-      for (const Testing::QpdfField& each : expected)
-        if (each.object == ref || each.parent == ref) oracle = &each;
-      ASSERT_NE(oracle, nullptr);
-      const int kind = KindFromQpdf(*oracle);
-      ++kindsSeen[kind];
-      if (kind == -1) {
-        EXPECT_EQ(CodeOf([&] { FormField::GetFieldType(field); }), ERR_PDF_UNSUPPORTED_FEATURE);
-        continue;
-      }
-      if (kind == -2) {
-        EXPECT_EQ(CodeOf([&] { FormField::GetFieldType(field); }), ERR_PDF_STRUCTURE);
-        continue;
-      }
-      EXPECT_EQ(FormField::GetFieldType(field), kind);
-      if (merged && !field->Kids.empty()) {
-        // Widget keys on a field that has widget kids contradict the pairing.
-        EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field)->GetName(); }), ERR_INCONSISTENCY);
-        continue;
-      }
-      const FieldPtr widget = merged ? field : FieldPtr(field->Kids[0]);
-      const auto wrapped = Testing::WrapProbe(*document, field, widget, static_cast<FormField::FieldType>(kind));
-      EXPECT_EQ(FieldUtf8(wrapped->GetName()), oracle->fullName);
-      // Every field flag the kind takes reads as qpdf's inherited Ff has it.
-      for (const auto& [id, bit] : kFlagBits) {
-        if (FormField::AcceptsFlag(static_cast<FormField::FieldType>(kind), id)) {
-          EXPECT_EQ(wrapped->GetFlag(id), (oracle->flags & bit) != 0) << "flag " << id;
+        const std::string ref = Testing::RefText(field);
+        SCOPED_TRACE(ref);
+        // A field with widget kids is listed by qpdf once per widget, each naming it as parent
+        // (also one that carries widget keys itself).
+        const Testing::QpdfField* oracle = nullptr;
+        for (const Testing::QpdfField& each : expected)
+          if (each.object == ref || each.parent == ref) oracle = &each;
+        ASSERT_NE(oracle, nullptr);
+        const int kind = KindFromQpdf(*oracle);
+        ++kindsSeen[kind];
+        if (kind == -1) {
+          EXPECT_EQ(CodeOf([&] { FormField::GetFieldType(field); }), ERR_PDF_UNSUPPORTED_FEATURE);
+          continue;
         }
+        if (kind == -2) {
+          EXPECT_EQ(CodeOf([&] { FormField::GetFieldType(field); }), ERR_PDF_STRUCTURE);
+          continue;
+        }
+        EXPECT_EQ(FormField::GetFieldType(field), kind);
+        if (merged && !field->Kids.empty()) {
+          // Widget keys on a field that has widget kids contradict the pairing.
+          EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field)->GetName(); }), ERR_INCONSISTENCY);
+          continue;
+        }
+        const FieldPtr widget = merged ? field : FieldPtr(field->Kids[0]);
+        const auto wrapped =
+            Testing::WrapProbe(*document, field, widget, static_cast<FormField::FieldType>(kind));
+        EXPECT_EQ(FieldUtf8(wrapped->GetName()), oracle->fullName);
+        // Every field flag the kind takes reads as qpdf's inherited Ff has it.
+        for (const auto& [id, bit] : kFlagBits) {
+          if (FormField::AcceptsFlag(static_cast<FormField::FieldType>(kind), id)) {
+            EXPECT_EQ(wrapped->GetFlag(id), (oracle->flags & bit) != 0) << "flag " << id;
+          }
+        }
+        if (kind == FormField::FIELD_CHECK_BOX &&
+            CodeOf([&] { wrapped->GetDAStringValue(); }) == ERR_OBJECT_NOT_FOUND) {
+          ++checkBoxesWithoutDA;
+        }
+        flagsSeen |= oracle->flags;
+      } catch (const Error& e) {
+        ADD_FAILURE() << Testing::RefText(field) << ": " << e.ToString();
       }
-      if (kind == FormField::FIELD_CHECK_BOX && CodeOf([&] { wrapped->GetDAStringValue(); }) == ERR_OBJECT_NOT_FOUND) {
-        ++checkBoxesWithoutDA;
-      }
-      flagsSeen |= oracle->flags;
-    } catch (const Error& e) {
-      ADD_FAILURE() << Testing::RefText(field) << ": " << e.ToString();
-    }
   }
   for (int kind = 0; kind <= 5; ++kind) EXPECT_GT(kindsSeen[kind], 0) << "kind " << kind;
   EXPECT_EQ(flagsSeen & 0x3001u, 0x3001u);  // the variants' read-only, multi-line and password fields
@@ -169,8 +179,8 @@ TEST_F(FormFieldBaseTest, HierarchiesGiveKindsNamesAndPairings) {
   pdf.Set(parentWithKid, "<< /FT /Tx /T (p) /Kids [" + MiniPdf::Ref(kid) + "] >>");
   const int markedBoth = pdf.Add("<< /FT /Tx /T (m) /Kids [" + MiniPdf::Ref(kid) + "]" + widget + " >>");
   const int fieldNoWidget = pdf.Add("<< /FT /Tx /T (w) >>");
-  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + MiniPdf::Ref(a) +
-                       "] >> >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" +
+                       MiniPdf::Ref(a) + "] >> >>");
   pdf.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + MiniPdf::Ref(page) + "] >>");
   pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 200] >>");
   pdf.Set(a, "<< /FT /Btn /Ff 1 /T (a) /Kids [" + MiniPdf::Ref(b) + "] >>");
@@ -202,11 +212,11 @@ TEST_F(FormFieldBaseTest, HierarchiesGiveKindsNamesAndPairings) {
   EXPECT_EQ(overKids->GetWidgetDictionary().GetObjNum(), kid);
   EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(markedBoth), field(kid))->Validate(); }),
             ERR_INCONSISTENCY);
-  EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(fieldNoWidget))->Validate(); }), ERR_INCONSISTENCY);
-  EXPECT_EQ(CodeOf([&] {
-              ProbeField(FormField::FIELD_TEXT, document->GetCore(), PagePtr(), field(c), field(c));
-            }),
-            ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([&] { Testing::WrapProbe(*document, field(fieldNoWidget))->Validate(); }),
+            ERR_INCONSISTENCY);
+  EXPECT_EQ(
+      CodeOf([&] { ProbeField(FormField::FIELD_TEXT, document->GetCore(), PagePtr(), field(c), field(c)); }),
+      ERR_WRONG_PARAM);
 
   // Bad partial names change nothing; reading is not writing.
   for (const std::u16string bad : {u"", u"x.y"}) {
@@ -244,11 +254,12 @@ TEST_F(FormFieldBaseTest, WritesSurviveSavingAndUndo) {
     int status = -1;
     const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
-    const std::string object = RunCommand(
-        "qpdf --json=2 " + ShellQuote(saved) + " | /usr/bin/python3 -c " +
-        ShellQuote("import json,sys\nfor v in json.load(sys.stdin)['qpdf'][1].values():\n"
-                   "  d=v.get('value')\n"
-                   "  if isinstance(d,dict) and d.get('/T')=='u:Surname': print(d['/Ff'],d['/T'],d['/TU'],d['/Rect'])\n"));
+    const std::string object =
+        RunCommand("qpdf --json=2 " + ShellQuote(saved) + " | /usr/bin/python3 -c " +
+                   ShellQuote("import json,sys\nfor v in json.load(sys.stdin)['qpdf'][1].values():\n"
+                              "  d=v.get('value')\n"
+                              "  if isinstance(d,dict) and d.get('/T')=='u:Surname': "
+                              "print(d['/Ff'],d['/T'],d['/TU'],d['/Rect'])\n"));
     EXPECT_EQ(object, "3 u:Surname u:Family name [100.5, 600.25, 300.75, 620.5]\n");
   }
 
@@ -425,17 +436,20 @@ TEST_F(FormFieldBaseTest, LibraryFontNamesInForce) {
   EXPECT_EQ(RunCommand("qpdf --show-object=" + f1 + " " + ShellQuote(path)), f1Before);
   const std::string fonts = RunCommand(
       "qpdf --json=2 " + ShellQuote(path) + " | /usr/bin/python3 -c " +
-      ShellQuote("import json,sys\nd=json.load(sys.stdin)['qpdf'][1]\n"
-                 "def get(v):\n  return d[('obj:'+v) if isinstance(v,str) else ''].get('value') if isinstance(v,str) else v\n"
-                 "root=get(d['trailer']['value']['/Root'])\nform=get(root['/AcroForm'])\ndr=get(form['/DR'])\n"
-                 "f=get(get(dr['/Font'])['/F1_1'])\nprint(f['/BaseFont'],f['/Encoding'],f['/Subtype'])\n"));
+      ShellQuote(
+          "import json,sys\nd=json.load(sys.stdin)['qpdf'][1]\n"
+          "def get(v):\n  return d[('obj:'+v) if isinstance(v,str) else ''].get('value') if "
+          "isinstance(v,str) else v\n"
+          "root=get(d['trailer']['value']['/Root'])\nform=get(root['/AcroForm'])\ndr=get(form['/DR'])\n"
+          "f=get(get(dr['/Font'])['/F1_1'])\nprint(f['/BaseFont'],f['/Encoding'],f['/Subtype'])\n"));
   EXPECT_EQ(fonts, "/Helvetica /WinAnsiEncoding /Type1\n");
 
   const fs::path variants = MakeVariants("fields");
   const auto document = Open(variants / "fields-f1.pdf");
   const auto field = Testing::WrapProbe(*document, Testing::FindFieldByName(*document, u"FullName"));
   EXPECT_EQ(field->GetFontName(), "F1");
-  const auto embedded = document->GetCore()->GetCatalog()->AcroForm->DR->Font.find(std::string_view("F1"))->second;
+  const auto embedded =
+      document->GetCore()->GetCatalog()->AcroForm->DR->Font.find(std::string_view("F1"))->second;
   EXPECT_EQ(embedded->FontType, Sarn::Dictionary_Font::kTrueType);
   EXPECT_EQ(field->GetBasicFont(), document->GetCore()->GetFonts().CacheFont(embedded));
   // No DA font name and no library Helvetica in DR: nothing is found and nothing added.
@@ -450,8 +464,8 @@ TEST_F(FormFieldBaseTest, LibraryFontNamesInForce) {
 TEST_F(FormFieldBaseTest, TemplatesRebuildOrKeepTheOldLook) {
   const auto document = Open(CopyToScratch(LibreOfficeFields(), "templates.pdf"), true);
   auto core = document->GetCore();
-  const auto field = Testing::MakeProbe(FormField::FIELD_TEXT, core, document->GetPages()[0]->GetDictionary(), 100,
-                                        200, 250, 220);
+  const auto field = Testing::MakeProbe(FormField::FIELD_TEXT, core, document->GetPages()[0]->GetDictionary(),
+                                        100, 200, 250, 220);
   auto look = [&] { return ToStdString(field->GetWidgetDictionary()->AP->N_Form->Data); };
   EXPECT_TRUE(field->IsMadeWithMosk());
   EXPECT_EQ(field->GetAppearanceTemplate(), FormField::AP_TEMPLATE_GRAY);
@@ -499,9 +513,9 @@ TEST_F(FormFieldBaseTest, TemplatesRebuildOrKeepTheOldLook) {
   foreign->SetCoordinates(1, 1, 3, 3);
   EXPECT_EQ(fixture->AP.GetRep(), foreignAP.GetRep());
   EXPECT_EQ(foreign->allocations, 0);
-  const auto failing = std::allocate_shared<Failing>(Memory::Allocator<Failing>(), FormField::FIELD_TEXT, core,
-                                                     field->GetPageDictionary(), field->GetFieldDictionary(),
-                                                     field->GetWidgetDictionary());
+  const auto failing = std::allocate_shared<Failing>(
+      Memory::Allocator<Failing>(), FormField::FIELD_TEXT, core, field->GetPageDictionary(),
+      field->GetFieldDictionary(), field->GetWidgetDictionary());
   dict->DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("/F1_1 9 Tf 0 g"));
   EXPECT_EQ(CodeOf([&] { failing->SetCoordinates(0, 0, 300, 300); }), ERR_NOT_IMPLEMENTED);
   EXPECT_EQ(field->GetWidgetDictionary()->AP.GetRep(), ap.GetRep());
@@ -521,8 +535,10 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
     const std::string keys = RunCommand(
         "qpdf --json=2 --json-object=" + std::to_string(box.GetObjNum()) + " " + ShellQuote(path) +
         " | /usr/bin/python3 -c " +
-        ShellQuote("import json,sys\nd=json.load(sys.stdin)['qpdf'][1]\nv=list(d.values())[0]['value']['/AP']['/N']\n"
-                   "print(' '.join(k[1:] for k in sorted(v)))\n"));
+        ShellQuote(
+            "import "
+            "json,sys\nd=json.load(sys.stdin)['qpdf'][1]\nv=list(d.values())[0]['value']['/AP']['/N']\n"
+            "print(' '.join(k[1:] for k in sorted(v)))\n"));
     const auto field = Testing::WrapProbe(*document, box, {}, FormField::FIELD_CHECK_BOX);
     std::string listed;
     for (const String& name : field->EnumerateAppearanceObjects(FormField::AP_NORMAL))
@@ -551,8 +567,8 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
   EXPECT_EQ((RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status), status), 0);
   {
     const auto document = Open(path);
-    const auto field =
-        Testing::WrapProbe(*document, Testing::FindFieldByName(*document, u"Subscribe"), {}, FormField::FIELD_CHECK_BOX);
+    const auto field = Testing::WrapProbe(*document, Testing::FindFieldByName(*document, u"Subscribe"), {},
+                                          FormField::FIELD_CHECK_BOX);
     const auto editor = field->GetAppearanceManipulationObject(String("Yes"), FormField::AP_NORMAL);
     ASSERT_NE(editor, nullptr);
     EXPECT_NEAR(editor->GetTextToken(0)->GetTranslateX(), movedX, 1e-6);
@@ -564,19 +580,26 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
   const int catalog = pdf.Reserve();
   const int pages = pdf.Reserve();
   const int page = pdf.Reserve();
-  auto form = [&] { return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream"); };
-  const std::string widget = " /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P " + MiniPdf::Ref(page);
+  auto form = [&] {
+    return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream");
+  };
+  const std::string widget =
+      " /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /P " + MiniPdf::Ref(page);
   const int on1 = form(), on2 = form(), on3 = form(), on4 = form(), single = form();
-  const int drawn = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 15 >>\nstream\n0 0 m 9 9 l S\n\nendstream");
-  const int all = pdf.Add("<< /T (all)" + widget + " /AP << /N << /On " + MiniPdf::Ref(on1) + " >> /D << /On " +
-                          MiniPdf::Ref(on2) + " >> /R << /On " + MiniPdf::Ref(on3) + " >> >> >>");
+  const int drawn = pdf.Add(
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 15 >>\nstream\n0 0 m 9 9 l S\n\nendstream");
+  const int all =
+      pdf.Add("<< /T (all)" + widget + " /AP << /N << /On " + MiniPdf::Ref(on1) + " >> /D << /On " +
+              MiniPdf::Ref(on2) + " >> /R << /On " + MiniPdf::Ref(on3) + " >> >> >>");
   const int mixed = pdf.Add("<< /T (mixed)" + widget + " /AP << /N << /On " + MiniPdf::Ref(on4) + " >> /D " +
                             MiniPdf::Ref(single) + " >> >>");
   const int bare = pdf.Add("<< /T (bare)" + widget + " >>");
-  const int edited = pdf.Add("<< /T (edited)" + widget + " /AP << /N << /On " + MiniPdf::Ref(drawn) + " >> >> >>");
+  const int edited =
+      pdf.Add("<< /T (edited)" + widget + " /AP << /N << /On " + MiniPdf::Ref(drawn) + " >> >> >>");
   const int noPage = pdf.Add("<< /T (nopage) /FT /Btn /Type /Annot /Subtype /Widget /Rect [0 0 10 10] >>");
-  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + MiniPdf::Ref(all) +
-                       " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " + MiniPdf::Ref(noPage) + " " + MiniPdf::Ref(edited) + "] >> >>");
+  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" +
+                       MiniPdf::Ref(all) + " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " +
+                       MiniPdf::Ref(noPage) + " " + MiniPdf::Ref(edited) + "] >> >>");
   pdf.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + MiniPdf::Ref(page) + "] >>");
   pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 200] /Annots [" +
                     MiniPdf::Ref(all) + " " + MiniPdf::Ref(mixed) + " " + MiniPdf::Ref(bare) + " " +
@@ -585,7 +608,8 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
   const auto document = Open(handMade, true);
   Sarn::Document& store = document->GetCore()->GetDocument();
   auto wrap = [&](int number) {
-    return Testing::WrapProbe(*document, FieldPtr(store.GetObjectPtr(number, 0)), {}, FormField::FIELD_CHECK_BOX);
+    return Testing::WrapProbe(*document, FieldPtr(store.GetObjectPtr(number, 0)), {},
+                              FormField::FIELD_CHECK_BOX);
   };
   const auto allField = wrap(all);
   const auto mixedField = wrap(mixed);
@@ -597,21 +621,28 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
     std::function<bool()> holds;
   };
   const Step steps[] = {
-      {"kind 3 without AP is no error", [&] { EXPECT_EQ(bareField->GetAppearanceManipulationObject(on, 3), nullptr); },
+      {"kind 3 without AP is no error",
+       [&] { EXPECT_EQ(bareField->GetAppearanceManipulationObject(on, 3), nullptr); },
        [&] { return bareField->GetFieldDictionary()->AP.IsNull(); }},
       {"add a missing state: an empty N dictionary, no editor",
        [&] { EXPECT_EQ(bareField->AddAppearanceManipulationObject(on, 0), nullptr); },
        [&] { return bareField->GetFieldDictionary()->AP->N_States->empty(); }},
-      {"add without P", [&] { EXPECT_EQ(CodeOf([&] { wrap(noPage)->AddAppearanceManipulationObject(on, 0); }), ERR_INCONSISTENCY); },
+      {"add without P",
+       [&] {
+         EXPECT_EQ(CodeOf([&] { wrap(noPage)->AddAppearanceManipulationObject(on, 0); }), ERR_INCONSISTENCY);
+       },
        [] { return true; }},
       {"add an existing state: its editor",
-       [&] { EXPECT_NE(allField->AddAppearanceManipulationObject(on, FormField::AP_DOWN), nullptr); }, [] { return true; }},
-      {"delete the last D state", [&] { allField->DeleteAppearanceManipulationObject(on, FormField::AP_DOWN); },
+       [&] { EXPECT_NE(allField->AddAppearanceManipulationObject(on, FormField::AP_DOWN), nullptr); },
+       [] { return true; }},
+      {"delete the last D state",
+       [&] { allField->DeleteAppearanceManipulationObject(on, FormField::AP_DOWN); },
        [&] {
          const auto ap = allField->GetFieldDictionary()->AP;
          return ap->D_States.IsNull() && ap->N_States.IsNotNull() && ap->R_States.IsNotNull();
        }},
-      {"delete a state that is not there", [&] { allField->DeleteAppearanceManipulationObject(String("Off"), 0); },
+      {"delete a state that is not there",
+       [&] { allField->DeleteAppearanceManipulationObject(String("Off"), 0); },
        [&] { return allField->EnumerateAppearanceObjects(0).size() == 1; }},
       {"delete the last N and R states: AP goes",
        [&] {
@@ -646,8 +677,11 @@ TEST_F(FormFieldBaseTest, AppearanceStates) {
   EXPECT_EQ((RunCommand("qpdf --check " + ShellQuote(handMade) + " 2>&1", &status), status), 0);
   // The deleted states' streams are gone from the file.
   for (const int number : {on1, on2, on3, on4, drawn})
-    EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(number) + " " + ShellQuote(handMade)), "null\n") << number;
-  EXPECT_NE(RunCommand("qpdf --show-object=" + std::to_string(single) + " " + ShellQuote(handMade)), "null\n");
+    EXPECT_EQ(RunCommand("qpdf --show-object=" + std::to_string(number) + " " + ShellQuote(handMade)),
+              "null\n")
+        << number;
+  EXPECT_NE(RunCommand("qpdf --show-object=" + std::to_string(single) + " " + ShellQuote(handMade)),
+            "null\n");
 }
 
 // The choice-option operations, one table.
@@ -694,7 +728,8 @@ TEST_F(FormFieldBaseTest, OptionLists) {
       {"empty export value", list({u"x", u""}), {}, ERR_WRONG_PARAM, {}, ERR_WRONG_PARAM, ""},
       {"repeated export value", list({u"x", u"x"}), {}, 0, list({u"x", u"x"}), ERR_WRONG_PARAM, ""},
       {"no display texts", list({u"x", u"y"}), {}, 0, list({u"x", u"y"}), 0, "x y"},
-      {"empty and equal display texts", list({u"x", u"y"}), list({u"x", u""}), 0, list({u"x", u"y"}), 0, "x y"},
+      {"empty and equal display texts", list({u"x", u"y"}), list({u"x", u""}), 0, list({u"x", u"y"}), 0,
+       "x y"},
       {"a pair", list({u"x", u"y"}), list({u"X", u"y"}), 0, list({u"X", u"y"}), 0, "x|X y"},
   };
   for (const Row& row : rows) {
@@ -706,12 +741,14 @@ TEST_F(FormFieldBaseTest, OptionLists) {
       EXPECT_EQ(texts, row.normalized);
     }
     FormField::OptionArrayPtr built;
-    EXPECT_EQ(CodeOf([&] { built = FormField::ConvertToOptVector(row.exportValues, row.displayTexts); }), row.convertCode);
+    EXPECT_EQ(CodeOf([&] { built = FormField::ConvertToOptVector(row.exportValues, row.displayTexts); }),
+              row.convertCode);
     std::string shown;
     if (built.IsNotNull()) {
       for (const auto& [text, both] : *built) {
         if (!shown.empty()) shown += ' ';
-        shown += text.IsNotNull() ? FieldUtf8(text->Value) : FieldUtf8((*both)[0]->Value) + "|" + FieldUtf8((*both)[1]->Value);
+        shown += text.IsNotNull() ? FieldUtf8(text->Value)
+                                  : FieldUtf8((*both)[0]->Value) + "|" + FieldUtf8((*both)[1]->Value);
       }
     }
     EXPECT_EQ(shown, row.converted);

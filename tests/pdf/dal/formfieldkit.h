@@ -34,7 +34,7 @@ class ProbeField : public FormField {
   ProbeField(FieldType type, CorePtr core, PagePtr page, double x1, double y1, double x2, double y2)
       : FormField(type, std::move(core), std::move(page)) {
     FieldPtr field(new Sarn::Dictionary_InteractiveForm_Field());
-    field->FT = type == FIELD_TEXT ? Sarn::Dictionary_InteractiveForm_Field::kText
+    field->FT = type == FIELD_TEXT        ? Sarn::Dictionary_InteractiveForm_Field::kText
                 : type >= FIELD_COMBO_BOX ? Sarn::Dictionary_InteractiveForm_Field::kChoice
                                           : Sarn::Dictionary_InteractiveForm_Field::kButton;
     field->HasWidget = 1;
@@ -80,8 +80,9 @@ class ProbeField : public FormField {
   int regenerations = 0;
 };
 
-inline std::shared_ptr<ProbeField> MakeProbe(FormField::FieldType type, const CorePtr& core, const PagePtr& page,
-                                             double x1, double y1, double x2, double y2) {
+inline std::shared_ptr<ProbeField> MakeProbe(FormField::FieldType type, const CorePtr& core,
+                                             const PagePtr& page, double x1, double y1, double x2,
+                                             double y2) {
   return std::allocate_shared<ProbeField>(Memory::Allocator<ProbeField>(), type, core, page, x1, y1, x2, y2);
 }
 
@@ -92,8 +93,8 @@ inline std::shared_ptr<ProbeField> WrapProbe(const Document& document, FieldPtr 
   if (widget.IsNull()) widget = field;
   PagePtr page = widget->P;
   if (page.IsNull()) page = document.GetPages().at(0)->GetDictionary();
-  return std::allocate_shared<ProbeField>(Memory::Allocator<ProbeField>(), type, document.GetCore(), page, field,
-                                          widget);
+  return std::allocate_shared<ProbeField>(Memory::Allocator<ProbeField>(), type, document.GetCore(), page,
+                                          field, widget);
 }
 
 // The field of the form whose partial name is `name`, searched among the roots and their kids.
@@ -110,14 +111,15 @@ inline FieldPtr FindFieldByName(const Document& document, const std::u16string& 
 
 // One field as qpdf --json lists it (one entry per widget).
 struct QpdfField {
-  std::string object;  // "4 0 R"
-  std::string parent;  // "" for none
+  std::string object;     // "4 0 R"
+  std::string parent;     // "" for none
   std::string fieldType;  // "/Tx", "" when none is inherited
   std::uint32_t flags = 0;
   std::string fullName;  // UTF-8
 };
 
-inline std::vector<QpdfField> QpdfFields(const std::filesystem::path& path, const std::string& password = {}) {
+inline std::vector<QpdfField> QpdfFields(const std::filesystem::path& path,
+                                         const std::string& password = {}) {
   const std::string script =
       "import json,sys\n"
       "for f in json.load(sys.stdin)['acroform']['fields']:\n"
@@ -164,7 +166,8 @@ class FormFieldBaseTest : public DalTest {
     return std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "navigation" / "writer-form.pdf";
   }
   static bool HaveOracles() {
-    return Velmora::Testing::HaveTool("qpdf") && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+    return Velmora::Testing::HaveTool("qpdf") &&
+           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
   }
 
   // The pikepdf variants (form_variants.py "fields" or "hostile") in the scratch folder.
@@ -172,7 +175,8 @@ class FormFieldBaseTest : public DalTest {
     const std::string script = std::string(QUARLIN_SOURCE_DIR) + "/tests/fixtures/form_variants.py";
     std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " + mode + " ";
     if (mode == "fields")
-      command += Velmora::Testing::ShellQuote(WriterForm()) + " " + Velmora::Testing::ShellQuote(LibreOfficeFields()) + " ";
+      command += Velmora::Testing::ShellQuote(WriterForm()) + " " +
+                 Velmora::Testing::ShellQuote(LibreOfficeFields()) + " ";
     command += Velmora::Testing::ShellQuote(scratch_.Slash());
     EXPECT_TRUE(Velmora::Testing::ExitsWith(command, {0}, Velmora::Testing::StdErr::Keep)) << command;
     return scratch_.Slash();
@@ -181,15 +185,18 @@ class FormFieldBaseTest : public DalTest {
   // qpdf's object-stream and AES copies of `source` in the scratch folder (password "u").
   std::filesystem::path ObjectStreamCopy(const std::filesystem::path& source, const std::string& name) {
     const std::filesystem::path out = scratch_ / name;
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --object-streams=generate " + Velmora::Testing::ShellQuote(source) +
-                                            " " + Velmora::Testing::ShellQuote(out), {0, 3}));
+    EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --object-streams=generate " +
+                                                Velmora::Testing::ShellQuote(source) + " " +
+                                                Velmora::Testing::ShellQuote(out),
+                                            {0, 3}));
     return out;
   }
   std::filesystem::path AesCopy(const std::filesystem::path& source, const std::string& name) {
     const std::filesystem::path out = scratch_ / name;
     EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --encrypt u o 128 --use-aes=y -- " +
-                                            Velmora::Testing::ShellQuote(source) + " " +
-                                            Velmora::Testing::ShellQuote(out), {0, 3}));
+                                                Velmora::Testing::ShellQuote(source) + " " +
+                                                Velmora::Testing::ShellQuote(out),
+                                            {0, 3}));
     return out;
   }
 };
