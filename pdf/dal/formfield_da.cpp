@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/dal/formfield.h"
+#include "pdf/cos/classify.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -21,7 +22,8 @@ namespace {
 
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
-bool IsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+using COS::IsWhiteSpace;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A name that stands after "/" without escapes: printable ASCII other than the delimiters
@@ -29,23 +31,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsPlainName(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) return false;
-    switch (c) {
-      case '(':
-      case ')':
-      case '<':
-      case '>':
-      case '[':
-      case ']':
-      case '{':
-      case '}':
-      case '/':
-      case '%':
-      case '#':
-        return false;
-      default:
-        break;
-    }
+    if (byte < 0x21 || byte > 0x7E || c == '#' || COS::IsDelimiter(c)) return false;
   }
   return true;
 }
