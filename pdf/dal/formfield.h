@@ -17,14 +17,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "pdf/colorrgb.h"
 #include "pdf/dal/core.h"
 #include "pdf/fonts/basicfont.h"
 #include "pdf/memory.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderoptions.h"
 #include "pdf/string.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
+
+namespace Velmora::Mosk::Sarn {
+class Dictionary_Resource;
+}
 
 namespace Velmora::Mosk::DAL {
 
@@ -197,6 +204,12 @@ class FormField : public Memory::MemCountable {
   virtual float GetFontSize();
   virtual void SetTextColor(const ColorRGB& color);
   virtual ColorRGB GetTextColor();
+  // Draws one appearance state (AP_NORMAL, AP_ROLLOVER, AP_DOWN; the kinds say what other
+  // values do) into the caller's pixel array, mapping the box x1..x2, y1..y2 of the drawn
+  // content's space onto the whole array, turned by `rotation` degrees (a multiple of 90).
+  // Changes nothing in the document. Names in the content resolve in the form's DR only.
+  virtual void Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
+                      std::int32_t rotation, Rendering::RenderOptions options) = 0;
   virtual std::int32_t GetAPTemplate();
   // Stores any value (1 to 3 are saved, others not) and rebuilds the appearance.
   virtual void SetAPTemplate(std::int32_t value);
@@ -222,6 +235,12 @@ class FormField : public Memory::MemCountable {
   // The background gray of generated appearances: 0.7, 0.8, 0.6 for the three templates,
   // white for none (and any other value).
   static float BackgroundGray(std::int32_t apTemplate);
+  // Parses `content` whole, then draws it with `resources` into `target`, the box given as
+  // page and visible box. A box with x1 >= x2 or y1 >= y2, or a rotation that is no multiple
+  // of 90, is the renderer's ERR_WRONG_PARAM before anything is drawn.
+  void RenderContent(const Mosk::String& content, const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& resources,
+                     const Rendering::PixArray& target, double x1, double x2, double y1, double y2,
+                     std::int32_t rotation, const Rendering::RenderOptions& options);
   // True when `flag` is an id that `type` accepts.
   static bool AcceptsFlag(FieldType type, std::int32_t flag);
 
@@ -266,6 +285,27 @@ class FormField : public Memory::MemCountable {
   FormPtr NewAppearanceStream();
   void WriteAppearanceStream(FormPtr stream, const Mosk::String& content);
 
+  // Runs `change` (a new box, template, value or flag), releases the widget's AP and builds it anew;
+  // when the rebuild fails, the old AP goes back and `undoChange` runs before the error
+  // passes on.
+  void RebuildAppearance(const std::function<void()>& change, const std::function<void()>& undoChange);
+
+  // ---- the frame of Render ----
+  // The form's DR, an empty handle when the form has none; a document without an
+  // interactive form is the typed pointer's ERR_MM_GENERAL_FAILURE.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormResources();
+  // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
+  // (state 2) when present, else N; an entry that is a state dictionary gives its first
+  // state (in byte order) with a stream. Empty when there is none.
+  Mosk::String StoredAppearanceContent(std::int32_t state);
+  // The colour operator of an MK colour: white for no components, "g" for a gray, "rg" for
+  // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
+  // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
+  static Mosk::String MKColorOperator(std::span<const double> components, bool stroke, const char* function);
+  // The widget box's width and height from Rect, each rounded to single precision;
+  // ERR_OBJECT_NOT_FOUND naming `function` when the widget has no Rect.
+  void WidgetBoxSize(float& width, float& height, const char* function);
+
   FieldType fieldType_;
   CorePtr core_;
   PagePtr page_;
@@ -278,10 +318,6 @@ class FormField : public Memory::MemCountable {
  private:
   // The widget, or the field when no widget is set.
   FieldPtr WidgetOrField() const;
-  // Runs `change` (the new box or template), releases the widget's AP and builds it anew;
-  // when the rebuild fails, the old AP goes back and `undoChange` runs before the error
-  // passes on.
-  void RebuildAppearance(const std::function<void()>& change, const std::function<void()>& undoChange);
 };
 
 using FormFieldPtr = std::shared_ptr<FormField>;

@@ -57,6 +57,11 @@ class ProbeField : public FormField {
   void Reset() override {}
   bool GetFlag(std::int32_t id) override { return GetCommonFlag(id); }
   void SetFlag(std::int32_t id, bool value) override { SetCommonFlag(id, value); }
+  // The stored appearance of `state`, as a foreign field without MK draws it.
+  void Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
+              std::int32_t rotation, Rendering::RenderOptions options) override {
+    RenderContent(StoredAppearanceContent(state), FormResources(), target, x1, x2, y1, y2, rotation, options);
+  }
 
   void AllocateAP() override {
     ++allocations;
