@@ -58,12 +58,13 @@ class Text : public FormField {
   Helpers::TypeSetter::Settings LayoutSettings(float width, float height, const WString& value,
                                                const char* defaultFontName);
 
- private:
+ protected:
   // The normal appearance of a library-made field showing `value`; `borderGap` writes the
   // border colour as "0 G \n" (drawn content) instead of "0 G\n" (stored stream).
   Mosk::String GeneratedContent(const WString& value, bool borderGap, const char* function);
   // The content a foreign field with MK draws.
   Mosk::String MKContent(const char* function);
+ private:
   // The pending record of this field, null when there is none.
   const Core::PendingFieldValue* FindPending();
   bool IsPassword();
