@@ -208,8 +208,8 @@ class FormField : public Memory::MemCountable {
   // values do) into the caller's pixel array, mapping the box x1..x2, y1..y2 of the drawn
   // content's space onto the whole array, turned by `rotation` degrees (a multiple of 90).
   // Changes nothing in the document. Names in the content resolve in the form's DR only.
-  virtual void Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
-                      std::int32_t rotation, Rendering::RenderOptions options) = 0;
+  virtual void Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                      double y2, std::int32_t rotation, Rendering::RenderOptions options) = 0;
   virtual std::int32_t GetAPTemplate();
   // Stores any value (1 to 3 are saved, others not) and rebuilds the appearance.
   virtual void SetAPTemplate(std::int32_t value);
@@ -238,7 +238,8 @@ class FormField : public Memory::MemCountable {
   // Parses `content` whole, then draws it with `resources` into `target`, the box given as
   // page and visible box. A box with x1 >= x2 or y1 >= y2, or a rotation that is no multiple
   // of 90, is the renderer's ERR_WRONG_PARAM before anything is drawn.
-  void RenderContent(const Mosk::String& content, const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& resources,
+  void RenderContent(const Mosk::String& content,
+                     const Sarn::SwapablePtr<Sarn::Dictionary_Resource>& resources,
                      const Rendering::PixArray& target, double x1, double x2, double y1, double y2,
                      std::int32_t rotation, const Rendering::RenderOptions& options);
   // True when `flag` is an id that `type` accepts.

@@ -53,7 +53,8 @@ Mosk::String FormField::StoredAppearanceContent(std::int32_t state) {
   return stream->Data;
 }
 
-Mosk::String FormField::MKColorOperator(std::span<const double> components, bool stroke, const char* function) {
+Mosk::String FormField::MKColorOperator(std::span<const double> components, bool stroke,
+                                        const char* function) {
   const char* const fill[] = {"1 g \n", " g \n", "  rg \n", " k \n"};
   const char* const line[] = {"1 G \n", " G \n", "  RG \n", " K \n"};
   std::size_t form;

@@ -27,7 +27,8 @@ bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::Swap
 }
 
 Sarn::SwapablePtr<Sarn::TextString> NewText(const WString& text) {
-  return Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(std::u16string_view(text.data(), text.size())));
+  return Sarn::SwapablePtr<Sarn::TextString>(
+      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
 }
 
 // The name and box a new field needs, checked before anything is created.
@@ -175,7 +176,8 @@ void Text::SetFlag(std::int32_t id, bool value) {
 
 void Text::AllocateAP() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Text::AllocateAP";
-  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   if (widgetDict_->AP.IsNull()) {
     widgetDict_.MakeWritable();

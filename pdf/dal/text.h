@@ -64,6 +64,7 @@ class Text : public FormField {
   Mosk::String GeneratedContent(const WString& value, bool borderGap, const char* function);
   // The content a foreign field with MK draws.
   Mosk::String MKContent(const char* function);
+
  private:
   // The pending record of this field, null when there is none.
   const Core::PendingFieldValue* FindPending();

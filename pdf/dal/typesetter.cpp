@@ -52,8 +52,8 @@ void TypeSetter::Settings::SetMultiline(bool value) {
 bool TypeSetter::Settings::IsValid() const {
   // Every length must be a finite number as well: a NaN or an infinity would reach the
   // stream as "0" and the layout's comparisons would not hold.
-  for (const double value : {width, height, topMargin, bottomMargin, leftMargin, rightMargin, columnGap, fontSize,
-                             leading, color[0], color[1], color[2]})
+  for (const double value : {width, height, topMargin, bottomMargin, leftMargin, rightMargin, columnGap,
+                             fontSize, leading, color[0], color[1], color[2]})
     if (!std::isfinite(value)) return false;
   if (!(width > 0) || !(height > 0)) return false;
   if (topMargin < 0 || bottomMargin < 0 || !(topMargin + bottomMargin < height)) return false;
@@ -135,7 +135,8 @@ void TypeSetter::FlowMultiline() {
   const double columnWidth = columns_[0].right - columns_[0].left;
   auto measure = [&](const Token& token) {
     double sum = 0;
-    for (std::size_t i = token.begin; i < token.end; ++i) sum += ByteWidth(static_cast<unsigned char>(text[i]));
+    for (std::size_t i = token.begin; i < token.end; ++i)
+      sum += ByteWidth(static_cast<unsigned char>(text[i]));
     return size * sum;
   };
   auto append = [&](const Token& token, double width) {
@@ -186,7 +187,8 @@ void TypeSetter::FlowSingleLine() {
       return true;
     }
     double sum = 0;
-    for (std::size_t i = token.begin; i < token.end; ++i) sum += ByteWidth(static_cast<unsigned char>(text[i]));
+    for (std::size_t i = token.begin; i < token.end; ++i)
+      sum += ByteWidth(static_cast<unsigned char>(text[i]));
     line_.text.append(text.data() + token.begin, token.end - token.begin);
     line_.width += settings_.fontSize * sum;
     return true;

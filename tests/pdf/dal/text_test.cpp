@@ -53,6 +53,37 @@ std::string QpdfFieldEntries(const fs::path& path, const std::string& name) {
   return RunCommand("qpdf --json=2 " + ShellQuote(path) + " | /usr/bin/python3 -c " + ShellQuote(script));
 }
 
+// A one-page file of 200 x 100 points whose widgets are all root fields of the form, with
+// a WinAnsi Helvetica in DR as "Helv" and as "F1" (the library's name for it).
+class WidgetPdf {
+ public:
+  WidgetPdf() : catalog(pdf.Reserve()), pages(pdf.Reserve()), page(pdf.Reserve()) {
+    helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  }
+  void Widget(const std::string& name, const std::string& rect, const std::string& entries) {
+    widgets.push_back(pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [" + rect +
+                              "] /P " + MiniPdf::Ref(page) + " " + entries + " >>"));
+  }
+  std::string Bytes(const std::string& formDA) {
+    std::string annots;
+    for (const int w : widgets) annots += MiniPdf::Ref(w) + " ";
+    pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" +
+                      annots + "] >>");
+    pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
+    pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + annots +
+                         "] /DA (" + formDA + ") /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " /F1 " +
+                         MiniPdf::Ref(helv) + " >> >> >> >>");
+    return pdf.Bytes(catalog);
+  }
+
+  MiniPdf pdf;
+  int catalog;
+  int pages;
+  int page;
+  int helv = 0;
+  std::vector<int> widgets;
+};
+
 // A new field on a blank page in write mode, "Hello 42" set and saved incrementally and in
 // full: the structure qpdf sees, the stream and, once flattened, what the peers draw of it.
 TEST_F(TextFieldTest, NewFieldSavedAndDrawnByThePeers) {
@@ -87,32 +118,53 @@ TEST_F(TextFieldTest, NewFieldSavedAndDrawnByThePeers) {
   // The peers draw their own look while NeedAppearances is true: off, they draw ours.
   const fs::path ours = scratch_ / "hello-ours.pdf";
   const fs::path flat = scratch_ / "hello-flat.pdf";
+  ASSERT_TRUE(
+      Velmora::Testing::ExitsWith("/usr/bin/python3 -c " +
+                                  ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                                             "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
+                                  " " + ShellQuote(full) + " " + ShellQuote(ours)));
   ASSERT_TRUE(Velmora::Testing::ExitsWith(
-      "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                 "p.Root.AcroForm.NeedAppearances=False\np.save(sys.argv[2])\n") +
-      " " + ShellQuote(full) + " " + ShellQuote(ours)));
-  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --flatten-annotations=all " + ShellQuote(ours) + " " +
-                                          ShellQuote(flat), {0, 3}));
+      "qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat), {0, 3}));
   if (!HavePeers()) GTEST_SKIP() << "poppler-utils or mutool missing";
   EXPECT_NE(RunCommand("pdftotext " + ShellQuote(flat) + " -").find("Hello 42"), std::string::npos);
   int status = -1;
-  const std::string compared = RunCommand("PDFRENDER=" + ShellQuote(QUARLIN_PDFRENDER) + " " +
-                                              ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/rendercompare") +
-                                              " -r 144 " + ShellQuote(flat) + " 2>&1",
-                                          &status);
+  const std::string compared =
+      RunCommand("PDFRENDER=" + ShellQuote(QUARLIN_PDFRENDER) + " " +
+                     ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/rendercompare") + " -r 144 " +
+                     ShellQuote(flat) + " 2>&1",
+                 &status);
   EXPECT_EQ(status, 0) << compared;
 
   // Render against the widget's crop of the flattened page.
   const auto document = OpenForFields(ours, true);
   const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"greeting"));
   const Raster drawn = Draw(*field);
-  const Raster poppler = Crop(Velmora::Testing::RenderWithPoppler(flat, 1, 144, RasterKind::Rgb), 200, 50, 100, 200, 120);
-  const Raster mupdf = Crop(Velmora::Testing::RenderWithMupdf(flat, 1, 144, RasterKind::Rgb), 200, 50, 100, 200, 120);
+  const Raster poppler =
+      Crop(Velmora::Testing::RenderWithPoppler(flat, 1, 144, RasterKind::Rgb), 200, 50, 100, 200, 120);
+  const Raster mupdf =
+      Crop(Velmora::Testing::RenderWithMupdf(flat, 1, 144, RasterKind::Rgb), 200, 50, 100, 200, 120);
   ASSERT_EQ(drawn.Width, 300);
   ASSERT_EQ(drawn.Height, 40);
   const double bar = Psnr(mupdf, poppler);
   EXPECT_GE(Psnr(drawn, poppler), std::min(bar, 99.0) - 6) << "mutool " << bar;
+}
+
+// With the library's Helvetica of DR, a line is as wide as the font size times the sum of the
+// font's widths of its bytes.
+TEST_F(TextFieldTest, LinesMeasuredWithTheFormFont) {
+  if (!HaveImg2Pdf()) GTEST_SKIP() << "img2pdf missing";
+  const auto document = OpenForFields(BlankPage("widths"), false);
+  const auto field = NewText(*document, u"widths", 20, 20, 170, 40);
+  field->SetFontSize(12);
+  const std::string text = "Wij 42, (mmm)";
+  Helpers::TypeSetter setter(field->LayoutSettings(150, 20, Wide(u"Wij 42, (mmm)"), "F1"));
+  const auto& lines = setter.GetColumns()[0].lines;
+  ASSERT_EQ(lines.size(), 1u);
+  const Helpers::BasicFontPtr font = field->GetBasicFont();
+  double sum = 0;
+  for (const char c : text) sum += font->GetWidth(std::string_view(&c, 1));
+  EXPECT_DOUBLE_EQ(lines[0].width, 12 * sum);
+  EXPECT_NE(font->GetWidth("W"), font->GetWidth("i"));
 }
 
 // Pending mode: the value shows in GetValue and Render while V and N stay as they were, the
@@ -157,7 +209,8 @@ TEST_F(TextFieldTest, ValuesFlagsAndTemplates) {
   const auto field = NewText(*document, u"table", 20, 20, 170, 40);
   FieldPtr dict = field->GetFieldDictionary();
   // MaxLen cuts only when above 0.
-  const std::pair<std::int64_t, std::u16string> limits[] = {{5, u"abcde"}, {0, u"abcdefgh"}, {-1, u"abcdefgh"}};
+  const std::pair<std::int64_t, std::u16string> limits[] = {
+      {5, u"abcde"}, {0, u"abcdefgh"}, {-1, u"abcdefgh"}};
   for (const auto& [limit, stored] : limits) {
     SCOPED_TRACE(limit);
     dict->MaxLen = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(limit));
@@ -231,11 +284,9 @@ TEST_F(TextFieldTest, PasswordsAreMaskedAndNeverStored) {
 // The render frame: box and rotation checks, the stored appearance chosen for each state, a
 // field with nothing stored, and names looked up in DR only.
 TEST_F(TextFieldTest, RenderFrame) {
-  Testing::MiniPdf pdf;
-  const int catalog = pdf.Reserve();
-  const int pages = pdf.Reserve();
-  const int page = pdf.Reserve();
-  const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  WidgetPdf file;
+  MiniPdf& pdf = file.pdf;
+  const int helv = file.helv;
   auto stream = [&](const std::string& content, const std::string& extra = "") {
     return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] " + extra + " /Length " +
                    std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
@@ -248,25 +299,17 @@ TEST_F(TextFieldTest, RenderFrame) {
                              "/Resources << /Font << /FX " + MiniPdf::Ref(helv) + " >> >>");
   const int noFont = stream("0 0 1 rg 0 0 100 20 re f BT /NoSuch 14 Tf 0 g 2 4 Td (HHHH) Tj ET");
   const int drFont = stream("0 0 1 rg 0 0 100 20 re f BT /Helv 14 Tf 0 g 2 4 Td (HHHH) Tj ET");
-  std::vector<int> widgets;
-  auto widget = [&](const std::string& name, const std::string& ap) {
-    widgets.push_back(pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [0 0 100 20] /P " +
-                              MiniPdf::Ref(page) + " " + ap + " >>"));
-  };
+  auto widget = [&](const std::string& name, const std::string& ap) { file.Widget(name, "0 0 100 20", ap); };
   widget("plain", "/AP << /N " + MiniPdf::Ref(halves) + " /D " + MiniPdf::Ref(green) + " >>");
   widget("states", "/AP << /N << /Yes " + MiniPdf::Ref(red) + " /Off " + MiniPdf::Ref(blue) + " >> >>");
   widget("empty", "/AP << /N << >> >>");
   widget("ownfont", "/AP << /N " + MiniPdf::Ref(ownFont) + " >>");
   widget("nofont", "/AP << /N " + MiniPdf::Ref(noFont) + " >>");
   widget("drfont", "/AP << /N " + MiniPdf::Ref(drFont) + " >>");
-  std::string annots;
-  for (const int w : widgets) annots += MiniPdf::Ref(w) + " ";
-  pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" + annots + "] >>");
-  pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
-  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + annots +
-                       "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " >> >> >> >>");
-  const auto document = Open(WriteScratch("frame.pdf", pdf.Bytes(catalog)));
-  auto field = [&](const std::u16string& name) { return WrapText(*document, Testing::FindFieldByName(*document, name)); };
+  const auto document = Open(WriteScratch("frame.pdf", file.Bytes("/Helv 0 Tf 0 g")));
+  auto field = [&](const std::u16string& name) {
+    return WrapText(*document, Testing::FindFieldByName(*document, name));
+  };
 
   const auto plain = field(u"plain");
   const Raster normal = Draw(*plain, 1, 255, 0);
@@ -276,7 +319,7 @@ TEST_F(TextFieldTest, RenderFrame) {
   };
   EXPECT_EQ(rgbAt(normal, 10, 10), 0xFF0000);
   EXPECT_EQ(rgbAt(normal, 90, 10), 0x00FF00);
-  EXPECT_EQ(Draw(*plain, 1, 255, 1).Pixels, normal.Pixels);  // no R: N
+  EXPECT_EQ(Draw(*plain, 1, 255, 1).Pixels, normal.Pixels);     // no R: N
   EXPECT_EQ(rgbAt(Draw(*plain, 1, 255, 2), 10, 10), 0x00FF00);  // D
   EXPECT_EQ(Draw(*plain, 1, 255, 7).Pixels, normal.Pixels);
 
@@ -326,39 +369,30 @@ TEST_F(TextFieldTest, RenderFrame) {
 // Foreign fields with MK: the content built from MK (general numbers, two spaces before rg),
 // CMYK colours drawn rather than refused, other counts refused.
 TEST_F(TextFieldTest, ForeignFieldsWithMK) {
-  Testing::MiniPdf pdf;
-  const int catalog = pdf.Reserve();
-  const int pages = pdf.Reserve();
-  const int page = pdf.Reserve();
-  const int helv = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  std::vector<int> widgets;
+  WidgetPdf file;
   auto widget = [&](const std::string& name, const std::string& entries) {
-    widgets.push_back(pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [10 10 110 30] /P " +
-                              MiniPdf::Ref(page) + " " + entries + " >>"));
+    file.Widget(name, "10 10 110 30", entries);
   };
   widget("rgb", "/V (Hello) /DA (/Helv 10 Tf 0 g) /MK << /BG [1 1 0] /BC [0 0 1] >>");
   widget("gray", "/DA (0.25 0.5 0.75 rg) /MK << /BG [0.5] >>");
   widget("cmyk", "/MK << /BG [0 0 1 0] /BC [1 0 0 0] >>");
   widget("bad", "/MK << /BG [0 1] >>");
-  std::string annots;
-  for (const int w : widgets) annots += MiniPdf::Ref(w) + " ";
-  pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" + annots + "] >>");
-  pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
-  pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + annots +
-                       "] /DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " /F1 " + MiniPdf::Ref(helv) +
-                       " >> >> >> >>");
-  const auto document = Open(WriteScratch("mk.pdf", pdf.Bytes(catalog)));
-  auto field = [&](const std::u16string& name) { return WrapText(*document, Testing::FindFieldByName(*document, name)); };
+  const auto document = Open(WriteScratch("mk.pdf", file.Bytes("/Helv 12 Tf 0 g")));
+  auto field = [&](const std::u16string& name) {
+    return WrapText(*document, Testing::FindFieldByName(*document, name));
+  };
   constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
 
   EXPECT_EQ(ToStdString(field(u"rgb")->MKContent(kRender)),
-            "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 10 Tf \n0 0 0 rg \n"
+            "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 10 Tf \n0 "
+            "0 0 rg \n"
             "12 TL \n1 0 0 1 2 8 Tm \n(Hello) Tj \nET \n EMC \n");
   // The field's own DA names no font and no size: the library's Helvetica of DR under the
   // name "Helv", size 8; white border without BC.
-  EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
-            "0.5 g \n0 0 100 20 re \n f \n1 G \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
-            "9.6 TL \nET \n EMC \n");
+  EXPECT_EQ(
+      ToStdString(field(u"gray")->MKContent(kRender)),
+      "0.5 g \n0 0 100 20 re \n f \n1 G \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
+      "9.6 TL \nET \n EMC \n");
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
   // The typed MK reads a count of 2 as no colour; one set in memory is refused when drawn.
@@ -371,8 +405,8 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   // The CMYK background drawn as the colour management converts it.
   Colors& colors = document->GetCore()->GetColors();
   std::vector<double> rgb;
-  ASSERT_TRUE(colors.ConvertColor(Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK)), {0, 0, 1, 0},
-                                  30, 3, rgb, Colors::FunctionPtr(), Colors::FunctionPtr()));
+  ASSERT_TRUE(colors.ConvertColor(Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK)),
+                                  {0, 0, 1, 0}, 30, 3, rgb, Colors::FunctionPtr(), Colors::FunctionPtr()));
   const Raster drawn = Draw(*field(u"cmyk"), 2);
   const std::uint8_t* p = drawn.Pixel(100, 20);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
@@ -384,8 +418,8 @@ TEST_F(TextFieldTest, CorpusTextFieldsDraw) {
   const fs::path folder = fs::path(QUARLIN_SOURCE_DIR) / "../shared/corpus/pdfium";
   if (!fs::exists(folder)) GTEST_SKIP() << "no corpus";
   int drawn = 0;
-  for (const char* name : {"text_form.pdf", "text_form_color.pdf", "text_form_multiline.pdf", "text_form_multiple.pdf",
-                           "text_form_negative_fontsize.pdf"}) {
+  for (const char* name : {"text_form.pdf", "text_form_color.pdf", "text_form_multiline.pdf",
+                           "text_form_multiple.pdf", "text_form_negative_fontsize.pdf"}) {
     SCOPED_TRACE(name);
     if (!fs::exists(folder / name)) continue;
     const auto document = Open(folder / name);
@@ -425,7 +459,8 @@ TEST_F(TextFieldTest, HostileValuesAndSizes) {
   field->SetFlag(FormField::FLAG_MULTILINE, false);
   field->SetValue(Wide(all));
   EXPECT_EQ(field->GetValue(), Wide(all));
-  EXPECT_NE(ToStdString(field->GeneratedContent(field->GetValue(), true, "test")).find("??"), std::string::npos);
+  EXPECT_NE(ToStdString(field->GeneratedContent(field->GetValue(), true, "test")).find("??"),
+            std::string::npos);
   Draw(*field);
 
   for (const float size : {1e30f, 0.0000001f}) {

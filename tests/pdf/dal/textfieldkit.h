@@ -15,10 +15,10 @@ namespace Velmora::Mosk::DAL::Testing {
 // Exposes the generated contents of the text field.
 class TextProbe : public Text {
  public:
-  using Text::Text;
+  using FormField::MKColorOperator;
   using Text::GeneratedContent;
   using Text::MKContent;
-  using FormField::MKColorOperator;
+  using Text::Text;
 };
 
 class TextFieldTest : public FormFieldBaseTest {
@@ -29,10 +29,10 @@ class TextFieldTest : public FormFieldBaseTest {
   std::filesystem::path BlankPage(const std::string& name, int width = 300, int height = 200) {
     const std::filesystem::path png = scratch_ / (name + ".png");
     const std::filesystem::path pdf = scratch_ / (name + ".pdf");
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 -c " +
-                                            Velmora::Testing::ShellQuote("from PIL import Image\nImage.new('L',(30,20),"
-                                                                         "255).save('" +
-                                                                         png.string() + "')")));
+    EXPECT_TRUE(Velmora::Testing::ExitsWith(
+        "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote("from PIL import Image\nImage.new('L',(30,20),"
+                                                              "255).save('" +
+                                                              png.string() + "')")));
     const std::string size = std::to_string(width) + "ptx" + std::to_string(height) + "pt";
     EXPECT_TRUE(Velmora::Testing::ExitsWith("img2pdf --pagesize " + size + " --imgsize " + size + " " +
                                             Velmora::Testing::ShellQuote(png) + " -o " +
@@ -48,14 +48,17 @@ class TextFieldTest : public FormFieldBaseTest {
 
   static std::shared_ptr<TextProbe> NewText(const Document& document, const std::u16string& name, double x1,
                                             double y1, double x2, double y2) {
-    return std::allocate_shared<TextProbe>(Memory::Allocator<TextProbe>(), WString(name.data(), name.size()), x1, y1,
-                                           x2, y2, document.GetCore(), document.GetPages().at(0)->GetDictionary());
+    return std::allocate_shared<TextProbe>(Memory::Allocator<TextProbe>(), WString(name.data(), name.size()),
+                                           x1, y1, x2, y2, document.GetCore(),
+                                           document.GetPages().at(0)->GetDictionary());
   }
-  static std::shared_ptr<TextProbe> WrapText(const Document& document, const FieldPtr& field, FieldPtr widget = {}) {
+  static std::shared_ptr<TextProbe> WrapText(const Document& document, const FieldPtr& field,
+                                             FieldPtr widget = {}) {
     if (widget.IsNull()) widget = field;
     PagePtr page = widget->P;
     if (page.IsNull()) page = document.GetPages().at(0)->GetDictionary();
-    return std::allocate_shared<TextProbe>(Memory::Allocator<TextProbe>(), document.GetCore(), page, field, widget);
+    return std::allocate_shared<TextProbe>(Memory::Allocator<TextProbe>(), document.GetCore(), page, field,
+                                           widget);
   }
 
   // The field drawn over its widget box at `scale` pixels a point, on a raster filled with
@@ -64,11 +67,12 @@ class TextFieldTest : public FormFieldBaseTest {
                                        std::int32_t state = 0, std::int32_t rotation = 0) {
     double x1, y1, x2, y2;
     field.GetCoordinates(x1, y1, x2, y2);
-    return DrawBox(field, static_cast<int>((x2 - x1) * scale + 0.5), static_cast<int>((y2 - y1) * scale + 0.5), 0,
-                   x2 - x1, 0, y2 - y1, fill, state, rotation);
+    return DrawBox(field, static_cast<int>((x2 - x1) * scale + 0.5),
+                   static_cast<int>((y2 - y1) * scale + 0.5), 0, x2 - x1, 0, y2 - y1, fill, state, rotation);
   }
-  static Velmora::Testing::Raster DrawBox(FormField& field, int width, int height, double x1, double x2, double y1,
-                                          double y2, std::uint8_t fill, std::int32_t state, std::int32_t rotation) {
+  static Velmora::Testing::Raster DrawBox(FormField& field, int width, int height, double x1, double x2,
+                                          double y1, double y2, std::uint8_t fill, std::int32_t state,
+                                          std::int32_t rotation) {
     Velmora::Testing::Raster raster;
     raster.Width = width;
     raster.Height = height;
@@ -81,8 +85,8 @@ class TextFieldTest : public FormFieldBaseTest {
 
   // The widget box (x1, y1)-(x2, y2) of a page `pageHeight` points high, out of a raster of
   // that page drawn at `scale` pixels a point.
-  static Velmora::Testing::Raster Crop(const Velmora::Testing::Raster& page, double pageHeight, double x1, double y1,
-                                       double x2, double y2, double scale = 2) {
+  static Velmora::Testing::Raster Crop(const Velmora::Testing::Raster& page, double pageHeight, double x1,
+                                       double y1, double x2, double y2, double scale = 2) {
     Velmora::Testing::Raster out;
     out.Channels = page.Channels;
     const int left = static_cast<int>(x1 * scale);
