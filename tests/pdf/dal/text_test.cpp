@@ -412,6 +412,38 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
 }
 
+// The forms fixture's FullName with MK added by pikepdf: the content built from MK, and the
+// CMYK background drawn as the colour management converts it.
+TEST_F(TextFieldTest, FixtureFieldsWithMK) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const fs::path variants = MakeVariants("fields");
+  // Rect [93.699 756.14 259.801 771.988], DA "0 0 0 rg /He 8 Tf", V "Ada Lovelace".
+  const std::string layout =
+      "/Tx BMC \nBT \n/He 8 Tf \n0 0 0 rg \n9.6 TL \n1 0 0 1 2 5.85 Tm \n(Ada Lovelace) Tj \n"
+      "ET \n EMC \n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"fields-mk-rgb.pdf",
+       "1 1 0.5  rg \n0 0 166.102 15.848 re \n f \n0.25 G \n0 0 166.102 15.848 re \nS \n" + layout},
+      {"fields-mk-cmyk.pdf",
+       "0 0 1 0 k \n0 0 166.102 15.848 re \n f \n0 0 0 1 K \n0 0 166.102 15.848 re \nS \n" + layout},
+  };
+  for (const auto& [name, golden] : cases) {
+    SCOPED_TRACE(name);
+    const auto document = Open(variants / name);
+    const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
+    EXPECT_EQ(ToStdString(field->MKContent("test")), golden);
+  }
+  const auto document = Open(variants / "fields-mk-cmyk.pdf");
+  const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
+  std::vector<double> rgb;
+  ASSERT_TRUE(document->GetCore()->GetColors().ConvertColor(
+      Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK)), {0, 0, 1, 0}, 30, 3, rgb,
+      Colors::FunctionPtr(), Colors::FunctionPtr()));
+  const Raster drawn = Draw(*field, 2);
+  const std::uint8_t* p = drawn.Pixel(drawn.Width - 10, drawn.Height / 2);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
+}
+
 // The text fields of the shared corpus draw without fault: those without AP paint nothing on
 // the renderer's white.
 TEST_F(TextFieldTest, CorpusTextFieldsDraw) {
