@@ -156,7 +156,12 @@ void Text::Reset() {
 
 // ---- flags ----
 
-bool Text::GetFlag(std::int32_t id) { return GetCommonFlag(id); }
+bool Text::GetFlag(std::int32_t id) {
+  Validate();
+  if (!AcceptsFlag(FIELD_TEXT, id))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Text::GetFlag", __LINE__, id);
+  return GetCommonFlag(id);
+}
 
 void Text::SetFlag(std::int32_t id, bool value) {
   if (GetFlag(id) == value) return;

@@ -230,7 +230,11 @@ TEST_F(TextFieldTest, ValuesFlagsAndTemplates) {
   field->SetFlag(FormField::FLAG_MULTILINE, true);
   EXPECT_NE(dict->AP->N_Form.GetRep(), normal);
   EXPECT_TRUE(field->GetFlag(FormField::FLAG_MULTILINE));
-  EXPECT_EQ(CodeOf([&] { field->GetFlag(FormField::FLAG_SORT); }), ERR_WRONG_PARAM);
+  for (const Error& e : {ErrorOf([&] { field->GetFlag(FormField::FLAG_SORT); }),
+                         ErrorOf([&] { field->SetFlag(FormField::FLAG_EDIT, true); })}) {
+    EXPECT_EQ(e.GetCode(), ERR_WRONG_PARAM);
+    EXPECT_EQ(std::string(e.GetFunction()), "Velmora::Mosk::DAL::Text::GetFlag");
+  }
   // Templates.
   field->SetAPTemplate(FormField::AP_TEMPLATE_DARK_GRAY);
   EXPECT_NE(DataOf(dict->AP->N_Form).find("\n0.600 g \n"), std::string::npos);
