@@ -381,6 +381,9 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   widget("gray", "/DA (0.25 0.5 0.75 rg) /MK << /BG [0.5] >>");
   widget("cmyk", "/MK << /BG [0 0 1 0] /BC [1 0 0 0] >>");
   widget("bad", "/MK << /BG [0 1] >>");
+  const int look =
+      file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 0 >>\nstream\n\nendstream");
+  widget("nofont", "/DA (/Nope 9 Tf 0 g) /AP << /N " + MiniPdf::Ref(look) + " >>");
   const auto document = Open(WriteScratch("mk.pdf", file.Bytes("/Helv 12 Tf 0 g")));
   auto field = [&](const std::u16string& name) {
     return WrapText(*document, Testing::FindFieldByName(*document, name));
@@ -399,6 +402,12 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
       "9.6 TL \nET \n EMC \n");
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
+  // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
+  const auto orphan = field(u"nofont");
+  const void* ap = orphan->GetWidgetDictionary()->AP.GetRep();
+  EXPECT_EQ(CodeOf([&] { orphan->SetFlag(FormField::FLAG_MULTILINE, true); }), ERR_OBJECT_NOT_FOUND);
+  EXPECT_FALSE(orphan->GetFlag(FormField::FLAG_MULTILINE));
+  EXPECT_EQ(orphan->GetWidgetDictionary()->AP.GetRep(), ap);
   // The typed MK reads a count of 2 as no colour; one set in memory is refused when drawn.
   const auto bad = field(u"bad");
   EXPECT_EQ(CodeOf([&] { Draw(*bad, 1); }), 0);
