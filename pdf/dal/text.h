@@ -7,7 +7,8 @@
 // limit of the design; the value itself (V, or the pending value) keeps every character.
 //
 // The value lives in V while the core's WriteFieldValues is on; with it off (the
-// application's way) SetValue keeps it in the core's pending field values, and Render draws
+// application's way) SetValue keeps it in the core's pending field values (the first element
+// of the field's record, in UTF-8, so that no character is lost), and Render draws
 // a freshly generated appearance with it while V and the stored N stay as they were.
 // A password field's value is never stored, whatever WriteFieldValues says: SetValue keeps
 // it pending, GetValue returns it and Render shows it masked; RegenerateAP masks whatever V
