@@ -18,7 +18,8 @@
 // value laid out from the top left with margins of 2. Q and the Comb flag do not affect the
 // layout; MaxLen acts only on SetValue. A foreign field (one the library did not make)
 // with MK draws content built from MK and the DA; one without MK draws its stored
-// appearance. A font name the renderer cannot resolve in DR is left undrawn by the renderer.
+// appearance. Names in the drawn content resolve in the form's DR only; one DR lacks is the
+// renderer's to handle (it leaves that operator out and goes on).
 #include <cstdint>
 
 #include "pdf/dal/formfield.h"
