@@ -291,6 +291,57 @@ String FormatReal(double value) {
   return String(buffer, result.ptr);
 }
 
+String FormatFixed(double value, int decimals) {
+  static constexpr const char* kFunction = "Velmora::Mosk::Util::FormatFixed";
+  if (decimals < 0 || decimals > 17) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (!std::isfinite(value)) value = 0;
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
+  String text(buffer, result.ptr);
+  // "-0.000": a negative value that rounds to zero is written without its sign.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == String::npos) text.erase(0, 1);
+  return text;
+}
+
+String FormatSignificant(double value, int digits) {
+  static constexpr const char* kFunction = "Velmora::Mosk::Util::FormatSignificant";
+  if (digits < 1 || digits > 17) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (!std::isfinite(value) || value == 0) return String("0");
+  // The scientific form does the rounding ("d.ddddde+XX"); its digits are then placed
+  // around the point by hand.
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+  if (result.ec != std::errc()) throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = text.find('e');
+  if (e == std::string_view::npos) throw Error(ERR_INCONSISTENCY, kFunction, __LINE__);
+  const bool negative = text.front() == '-';
+  String mantissa;
+  for (const char c : text.substr(0, e))
+    if (c >= '0' && c <= '9') mantissa += c;
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  String out;
+  if (negative) out += '-';
+  const int count = static_cast<int>(mantissa.size());
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += mantissa;
+  } else if (exponent + 1 >= count) {
+    out += mantissa;
+    out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+  } else {
+    out.append(mantissa, 0, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(mantissa, static_cast<std::size_t>(exponent + 1), String::npos);
+  }
+  return out;
+}
+
 bool IsEqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -58,6 +58,15 @@ std::size_t ParseDoublePrefix(std::string_view text, double& value);
 // since PDF has no form for the first two.
 String FormatReal(double value);
 
+// The number formats of generated content and form text, in plain notation (never an
+// exponent, which PDF lacks) and without the process locale. NaN and infinities give "0";
+// a result that rounds to zero has no sign.
+// `decimals` digits after the point, zeros kept: FormatFixed(12, 3) is "12.000".
+String FormatFixed(double value, int decimals);
+// Rounded to `digits` significant digits (1 to 17), trailing zeros and a bare point
+// dropped: FormatSignificant(1.0 / 3, 6) is "0.333333", (1e7, 6) "10000000", (12, 6) "12".
+String FormatSignificant(double value, int digits);
+
 // True when `a` and `b` are equal with ASCII letters compared without regard to case (no
 // other byte is folded, whatever the process locale).
 bool IsEqualNoCase(std::string_view a, std::string_view b);

@@ -147,6 +147,12 @@ Content::~Content() {
   }
 }
 
+void Content::DropChanges() {
+  undoSteps_.clear();
+  redoSteps_.clear();
+  modified_ = false;
+}
+
 void Content::Save() {
   // The typed document drops its steps when it saves; the content's go with them, so that
   // the two keep stepping together.

@@ -96,6 +96,9 @@ class Content : public Memory::MemCountable {
   std::int32_t Redo();
   // Drops the redo steps (the core calls it for every cached content).
   void ClearRedoSteps();
+  // Forgets the unsaved changes and every step, so that nothing is written back: for a
+  // content whose stream is being deleted from the document.
+  void DropChanges();
 
   std::int32_t GetUndoSteps() const;
   std::int32_t GetRedoSteps() const;

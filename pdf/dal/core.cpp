@@ -160,38 +160,59 @@ FormPtrT WritableForm(Sarn::Document& document, Sarn::SwapablePtr<Sarn::Dictiona
   return form;
 }
 
-// True when `font` is the library's Type 1 font `baseFont`; a font that cannot be read is
-// someone else's.
-bool IsLibraryFont(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const char* baseFont) {
+// True when `font` is the library's Type 1 font `baseFont` with the encoding name
+// `encoding` (empty: none); a font that cannot be read is someone else's.
+bool IsLibraryFont(const Sarn::SwapablePtr<Sarn::Dictionary_Font>& font, const char* baseFont, const char* encoding) {
   if (font.IsNull()) return false;
   try {
     return font->FontType == Sarn::Dictionary_Font::kType1 && font->BaseFont == baseFont &&
-           font->FontDescriptor.IsNull();
+           font->FontDescriptor.IsNull() && font->EncodingName == encoding && font->EncodingDictionary.IsNull();
   } catch (const Error&) {
     return false;
   }
 }
 
-// The name under which `resources` holds the library's Type 1 font `baseFont`: `name` when
-// that is free or already holds it, else the first of name_1, name_2, ... that is. A free
-// name gets a new font.
-std::string EnsureLibraryFont(Sarn::Dictionary_Resource& resources, const std::string& name, const char* baseFont) {
-  auto& fonts = resources.Font;
+// The name under which `resources` holds the library's font: `name` when that holds it,
+// else the first of name_1, name_2, ... that does, looking no further than the first free
+// name, which is answered with `found` false.
+std::string FindLibraryFont(const Sarn::Dictionary_Resource& resources, const std::string& name,
+                            const char* baseFont, const char* encoding, bool& found) {
+  const auto& fonts = resources.Font;
   for (std::size_t suffix = 0;; ++suffix) {
-    const std::string candidate = suffix == 0 ? name : name + "_" + std::to_string(suffix);
-    const auto found = fonts.find(std::string_view(candidate));
-    if (found == fonts.end()) {
+    std::string candidate = suffix == 0 ? name : name + "_" + std::to_string(suffix);
+    const auto entry = fonts.find(std::string_view(candidate));
+    if (entry == fonts.end()) {
       if (fonts.GetCarried().Get(std::string_view(candidate))) continue;  // held, unreadable
-      auto* font = new Sarn::Dictionary_Font();
-      font->FontType = Sarn::Dictionary_Font::kType1;
-      font->BaseFont = baseFont;
-      font->ResourceName = candidate.c_str();
-      fonts.insert_or_assign(Mosk::String(candidate.c_str()), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font));
+      found = false;
       return candidate;
     }
-    if (IsLibraryFont(found->second, baseFont)) return candidate;
+    if (IsLibraryFont(entry->second, baseFont, encoding)) {
+      found = true;
+      return candidate;
+    }
   }
 }
+
+// The name under which `resources` holds the library's font, a new font going in under
+// the first free name when it holds none.
+std::string EnsureLibraryFont(Sarn::Dictionary_Resource& resources, const std::string& name, const char* baseFont,
+                              const char* encoding) {
+  bool found = false;
+  std::string candidate = FindLibraryFont(resources, name, baseFont, encoding, found);
+  if (!found) {
+    auto* font = new Sarn::Dictionary_Font();
+    font->FontType = Sarn::Dictionary_Font::kType1;
+    font->BaseFont = baseFont;
+    font->EncodingName = encoding;
+    font->ResourceName = candidate.c_str();
+    resources.Font.insert_or_assign(Mosk::String(candidate.c_str()), Sarn::SwapablePtr<Sarn::Dictionary_Font>(font));
+  }
+  return candidate;
+}
+
+// Filled values are the library's 8-bit text (Latin-1); under WinAnsiEncoding every byte
+// from 0xA0 up shows as its Latin-1 character, under the standard encoding it would not.
+constexpr const char* kTextFontEncoding = "WinAnsiEncoding";
 
 }  // namespace
 
@@ -215,8 +236,21 @@ void Core::EnsureFormDefaultResources() {
     resources.MakeWritable();
   }
   const Sarn::Memory::AutoLockPtr resourcesPin(resources);
-  formSymbolFontName_ = EnsureLibraryFont(*resources, "ZaDb", "ZapfDingbats");
-  formTextFontName_ = EnsureLibraryFont(*resources, "F1", "Helvetica");
+  formSymbolFontName_ = EnsureLibraryFont(*resources, "ZaDb", "ZapfDingbats", "");
+  formTextFontName_ = EnsureLibraryFont(*resources, "F1", "Helvetica", kTextFontEncoding);
+}
+
+std::string Core::FindFormTextFontName() const {
+  const auto catalog = GetCatalog();
+  if (catalog.IsNull()) return {};
+  const FormPtrT form = catalog->AcroForm;
+  if (form.IsNull()) return {};
+  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->DR;
+  if (resources.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr pin(resources);
+  bool found = false;
+  std::string name = FindLibraryFont(*resources, "F1", "Helvetica", kTextFontEncoding, found);
+  return found ? name : std::string();
 }
 
 void Core::EnumTerminalFormFields(TerminalFieldList& list) {

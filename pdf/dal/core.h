@@ -96,6 +96,9 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::shared_ptr<Content> GetContent(const FormPtr& form);
   bool ContentExists(const PagePtr& page) const;
   bool ContentExists(const FormPtr& form) const;
+  // Takes the cached content of `form` out of the cache with its unsaved changes dropped:
+  // called before the form is deleted from the document, which could not save into it.
+  void DropContent(const FormPtr& form);
   // Above 200 MiB held by the counting allocator, drops the cached contents nobody else
   // holds and that have neither undo nor redo steps.
   void TrimContentCache();
@@ -122,10 +125,15 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // ---- form fields ----
   // Appends `field` to the interactive form's Fields, creating the form when there is none.
   void RegisterFormField(const FieldPtr& field);
-  // Sets NeedAppearances and makes sure DR holds ZapfDingbats and Helvetica as Type 1 fonts.
-  // A name already used by another font keeps that font; the library's font goes in under
-  // a fresh name, which the accessors below give.
+  // Sets NeedAppearances and makes sure DR holds ZapfDingbats and Helvetica as Type 1 fonts,
+  // Helvetica with WinAnsiEncoding (the encoding of the library's 8-bit text from 0xA0 up).
+  // A name already used by another font (a Helvetica without that encoding included) keeps
+  // that font; the library's font goes in under a fresh name, which the accessors below give.
   void EnsureFormDefaultResources();
+  // The name under which the form's DR holds the library's Helvetica ("F1", else the first
+  // of "F1_1", "F1_2", ... that does, up to the first free name); empty when it holds none.
+  // Reads only: for fields of a document the library has not yet added fonts to.
+  std::string FindFormTextFontName() const;
   const std::string& GetFormSymbolFontName() const { return formSymbolFontName_; }
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
   // Empties `list` and fills it with the terminal fields of the interactive form.

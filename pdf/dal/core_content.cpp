@@ -58,6 +58,15 @@ bool Core::ContentExists(const FormPtr& form) const {
   return FindFormContent(contents_, form) != contents_.end();
 }
 
+void Core::DropContent(const FormPtr& form) {
+  if (form.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Core::DropContent", __LINE__);
+  const auto it = FindFormContent(contents_, form);
+  if (it == contents_.end()) return;
+  std::shared_ptr<Content> dropped = std::move(*it);
+  contents_.erase(it);
+  dropped->DropChanges();
+}
+
 void Core::TrimContentCache() {
   // One read of the total (atomic), one pass over the cache.
   const std::uint64_t allocated = allocatedForTesting_ ? *allocatedForTesting_ : Memory::GetAllocatedSize();

@@ -1,11 +1,10 @@
 #include "pdf/dal/pagetree.h"
 
 #include <memory>
-#include <unordered_set>
 #include <utility>
 
+#include "pdf/dal/walkguard.h"
 #include "pdf/error.h"
-#include "pdf/limits.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryannotation.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
@@ -29,29 +28,6 @@ struct Level {
   PageTreeNodePtr node;
   std::unique_ptr<AutoLockPtr> pin;
   std::size_t index = 0;
-};
-
-// The nodes a walk has entered, by object identity, and how deep it is. Entering a node
-// twice or going deeper than the tree-depth limit is ERR_PDF_STRUCTURE naming `function`.
-class WalkGuard {
- public:
-  explicit WalkGuard(const char* function) : function_(function) {}
-
-  void Enter(const Sarn::Memory::SwapablePtrBase& node, std::size_t depth, std::int32_t line) {
-    if (!EnterOnce(node, depth, line))
-      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree node reached twice (Kids or Parent loop)");
-  }
-
-  // As Enter, but a node entered before gives false instead of an error.
-  bool EnterOnce(const Sarn::Memory::SwapablePtrBase& node, std::size_t depth, std::int32_t line) {
-    if (depth > static_cast<std::size_t>(Limits::kMaxTreeDepth))
-      throw Error(ERR_PDF_STRUCTURE, function_, line, 0, "tree deeper than Limits::kMaxTreeDepth");
-    return visited_.insert(node.GetRep()).second;
-  }
-
- private:
-  const char* function_;
-  std::unordered_set<const ObjRep*> visited_;
 };
 
 bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {

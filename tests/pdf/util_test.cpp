@@ -271,3 +271,38 @@ TEST(Util, NumberParsersIgnoreAGermanLocale) {
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   CheckNumberParsers();
 }
+
+// The plain-notation formats of generated content, also under a locale with a decimal comma.
+TEST(Util, FixedAndSignificantFormats) {
+  LocaleScope scope("de_DE.UTF-8");
+  struct Row {
+    double value;
+    int places;
+    const char* fixed;        // FormatFixed(value, places)
+    const char* significant;  // FormatSignificant(value, places)
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Row rows[] = {
+      {12, 3, "12.000", "12"},
+      {0.7, 3, "0.700", "0.7"},
+      {1.0 / 3, 6, "0.333333", "0.333333"},
+      {0.00001, 6, "0.000010", "0.00001"},
+      {1e7, 6, "10000000.000000", "10000000"},
+      {123456789, 6, "123456789.000000", "123457000"},
+      {-2.5, 2, "-2.50", "-2.5"},
+      {-0.0001, 2, "0.00", "-0.0001"},
+      {0.99996, 4, "1.0000", "1"},
+      {9.5, 3, "9.500", "9.5"},
+      {1e-9, 3, "0.000", "0.000000001"},
+      {nan, 3, "0.000", "0"},
+      {std::numeric_limits<double>::infinity(), 2, "0.00", "0"},
+      {0, 6, "0.000000", "0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(Util::FormatFixed(row.value, row.places), row.fixed);
+    EXPECT_EQ(Util::FormatSignificant(row.value, row.places), row.significant);
+  }
+  EXPECT_EQ(CodeOf([] { Util::FormatSignificant(1, 0); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([] { Util::FormatFixed(1, -1); }), ERR_WRONG_PARAM);
+}

@@ -261,6 +261,34 @@ TEST_F(CoreTest, FormResourcesOnDocumentsWithoutOrWithDirectForm) {
   EXPECT_EQ(form->Fields[0]->T->Value, u"direct");
 }
 
+// The library's Helvetica is the one with WinAnsiEncoding: a Helvetica under F1 without it
+// (the standard encoding would not show Latin-1 values) is someone else's.
+TEST_F(CoreTest, FormHelveticaCarriesWinAnsiEncoding) {
+  struct Row {
+    const char* font;
+    const char* found;  // FindFormTextFontName before
+    const char* name;   // GetFormTextFontName after EnsureFormDefaultResources
+  };
+  const Row rows[] = {
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "", "F1_1"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", "F1", "F1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.font);
+    const fs::path path = WriteScratch(
+        "helvetica.pdf", ThreePages(std::string(" /AcroForm << /Fields [] /DR << /Font << /F1 ") + row.font + " >> >> >>"));
+    const auto document = Open(path, true);
+    auto core = document->GetCore();
+    EXPECT_EQ(core->FindFormTextFontName(), row.found);
+    core->EnsureFormDefaultResources();
+    EXPECT_EQ(core->GetFormTextFontName(), row.name);
+    EXPECT_EQ(core->FindFormTextFontName(), row.name);
+    const auto& fonts = core->GetCatalog()->AcroForm->DR->Font;
+    EXPECT_EQ(fonts.find(std::string_view(row.name))->second->EncodingName, "WinAnsiEncoding");
+    EXPECT_TRUE(fonts.find(std::string_view("ZaDb"))->second->EncodingName.empty());
+  }
+}
+
 // Pending field values go to the registered writer once each, at the next save, and are
 // dropped once written; without a writer they stay.
 TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {

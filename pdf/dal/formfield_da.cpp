@@ -1,0 +1,314 @@
+// FormField: the default appearance string (its parser and writer, the text attributes, the
+// DA font) and the appearance template.
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdf/dal/formfield.h"
+#include "pdf/cos/classify.h"
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
+#include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
+
+using COS::IsWhiteSpace;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A name that stands after "/" without escapes: printable ASCII other than the delimiters
+// and "#", which would start an escape.
+bool IsPlainName(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E || c == '#' || COS::IsDelimiter(c)) return false;
+  }
+  return true;
+}
+
+// Significant digits of DA numbers.
+constexpr int kDADigits = 6;
+
+}  // namespace
+
+// ---- the parser ----
+
+FormField::DAParser::DAParser(Mosk::String text) : text_(std::move(text)) {}
+
+FormField::DAParser::Token FormField::DAParser::NextToken() {
+  while (position_ < text_.size() && IsWhiteSpace(text_[position_])) ++position_;
+  if (position_ >= text_.size()) return Token{Token::kEnd, {}};
+  const std::size_t start = position_;
+  const std::string_view all(text_.data(), text_.size());
+  if (IsDigit(text_[position_])) {
+    while (position_ < text_.size() && IsDigit(text_[position_])) ++position_;
+    if (position_ < text_.size() && text_[position_] == '.') {
+      ++position_;
+      while (position_ < text_.size() && IsDigit(text_[position_])) ++position_;
+    }
+    return Token{Token::kNumber, all.substr(start, position_ - start)};
+  }
+  while (position_ < text_.size() && !IsWhiteSpace(text_[position_])) ++position_;
+  return Token{Token::kWord, all.substr(start, position_ - start)};
+}
+
+bool FormField::DAParser::Parse() {
+  position_ = 0;
+  std::vector<Token> stack;
+  auto number = [](const Token& token) {
+    // Digits with an optional fraction ("1." included), read without the locale.
+    std::string_view digits = token.text;
+    if (!digits.empty() && digits.back() == '.') digits.remove_suffix(1);
+    float value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+  };
+  for (;;) {
+    const Token token = NextToken();
+    if (token.kind == Token::kEnd) return true;
+    if (token.kind == Token::kNumber || token.text.front() == '/') {
+      stack.push_back(token);
+    } else if (token.text == "Tf") {
+      if (stack.size() != 2 || stack[1].kind != Token::kNumber || stack[0].kind != Token::kWord) return false;
+      fontSize_ = number(stack[1]);
+      fontName_.assign(stack[0].text.substr(1));
+      stack.clear();
+    } else if (token.text == "g") {
+      if (stack.size() != 1 || stack[0].kind != Token::kNumber) return false;
+      red_ = green_ = blue_ = number(stack[0]);
+      stack.clear();
+    } else if (token.text == "rg") {
+      if (stack.size() != 3) return false;
+      for (const Token& operand : stack)
+        if (operand.kind != Token::kNumber) return false;
+      red_ = number(stack[0]);
+      green_ = number(stack[1]);
+      blue_ = number(stack[2]);
+      stack.clear();
+    } else {
+      stack.clear();
+    }
+  }
+}
+
+// ---- the DA in force ----
+
+Mosk::String FormField::GetDAStringValue() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetDAStringValue";
+  if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const FieldPtr holder =
+      FindInherited(fieldDict_, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
+  if (holder.IsNotNull()) return holder->DA->Value;
+  const auto catalog = core_->GetCatalog();
+  if (catalog.IsNotNull()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_InteractiveForm> form = catalog->AcroForm;
+    if (form.IsNotNull() && form->DA.IsNotNull()) return form->DA->Value;
+  }
+  throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no DA on the field, its ancestors or the form");
+}
+
+void FormField::SetDA() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::SetDA";
+  if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (fieldDict_->DA.IsNotNull()) return;
+  Mosk::String text;
+  const FieldPtr parent = fieldDict_->Parent;
+  const FieldPtr holder =
+      parent.IsNull()
+          ? FieldPtr()
+          : FindInherited(parent, kFunction, [](const FieldDictionary& f) { return f.DA.IsNotNull(); });
+  if (holder.IsNotNull()) {
+    text = holder->DA->Value;
+  } else {
+    core_->EnsureFormDefaultResources();
+    text = "/";
+    text += core_->GetFormTextFontName().c_str();
+    text += " 0 Tf 0 g";
+  }
+  fieldDict_.MakeWritable();
+  fieldDict_->DA =
+      Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+}
+
+void FormField::RebuildDA() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::RebuildDA";
+  if (fieldDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(WidgetOrField());
+  Mosk::String text = "/";
+  if (fontName_.empty()) {
+    core_->EnsureFormDefaultResources();
+    text += core_->GetFormTextFontName().c_str();
+  } else {
+    text += fontName_;
+  }
+  text += ' ';
+  text += Util::FormatSignificant(fontSize_, kDADigits);
+  text += " Tf ";
+  text += Util::FormatSignificant(textColor_.GetRed(), kDADigits);
+  text += ' ';
+  text += Util::FormatSignificant(textColor_.GetGreen(), kDADigits);
+  text += ' ';
+  text += Util::FormatSignificant(textColor_.GetBlue(), kDADigits);
+  text += " rg";
+  if (fieldDict_->DA.IsNotNull() && fieldDict_->DA->Value == text) return;
+  fieldDict_.MakeWritable();
+  fieldDict_->DA =
+      Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+}
+
+// ---- text attributes ----
+
+void FormField::SetFontName(const Mosk::String& name) {
+  if (!IsPlainName(std::string_view(name.data(), name.size())))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::SetFontName", __LINE__, 0,
+                "a font name must stand unescaped after /");
+  fontName_ = name;
+  RebuildDA();
+  AllocateAP();
+  RegenerateAP();
+}
+
+Mosk::String FormField::GetFontName() {
+  DAParser parser(GetDAStringValue());
+  if (!parser.Parse())
+    throw Error(ERR_UNKNOWN, "Velmora::Mosk::DAL::FormField::GetFontName", __LINE__, 0, "DA does not parse");
+  return parser.GetFontName();
+}
+
+void FormField::SetFontSize(float size) {
+  fontSize_ = std::isfinite(size) && size > 0 ? size : 0;
+  RebuildDA();
+  AllocateAP();
+  RegenerateAP();
+}
+
+float FormField::GetFontSize() {
+  DAParser parser(GetDAStringValue());
+  return parser.Parse() ? parser.GetFontSize() : fontSize_;
+}
+
+void FormField::SetTextColor(const ColorRGB& color) {
+  textColor_ = color;
+  RebuildDA();
+  AllocateAP();
+  RegenerateAP();
+}
+
+ColorRGB FormField::GetTextColor() {
+  DAParser parser(GetDAStringValue());
+  if (!parser.Parse()) return textColor_;
+  return ColorRGB(parser.GetRed(), parser.GetGreen(), parser.GetBlue());
+}
+
+Helpers::BasicFontPtr FormField::GetBasicFont() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetBasicFont";
+  Validate();
+  std::string name = ToStdString(GetFontName());
+  if (name.empty()) {
+    name = core_->FindFormTextFontName();
+    if (name.empty())
+      throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no Helvetica of the library in DR");
+  }
+  // An absent form or DR fails at the empty handle.
+  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = core_->GetCatalog()->AcroForm->DR;
+  Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
+  {
+    const Sarn::Memory::AutoLockPtr pin(resources);
+    const auto found = resources->Font.find(std::string_view(name));
+    if (found != resources->Font.end()) font = found->second;
+  }
+  if (font.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "DA font not in DR");
+  return core_->GetFonts().CacheFont(font);
+}
+
+// ---- appearance template ----
+
+float FormField::BackgroundGray(std::int32_t apTemplate) {
+  switch (apTemplate) {
+    case AP_TEMPLATE_GRAY:
+      return 0.7f;
+    case AP_TEMPLATE_LIGHT_GRAY:
+      return 0.8f;
+    case AP_TEMPLATE_DARK_GRAY:
+      return 0.6f;
+    default:
+      return 1.0f;
+  }
+}
+
+std::int32_t FormField::GetAPTemplate() {
+  Validate();
+  return widgetDict_->VelmAPTemplate;
+}
+
+void FormField::SetAPTemplate(std::int32_t value) {
+  Validate();
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  GetCoordinates(x1, y1, x2, y2);
+  CheckAppearanceRebuild(x2 - x1, y2 - y1);
+  const std::int32_t old = widgetDict_->VelmAPTemplate;
+  auto write = [&](std::int32_t apTemplate) {
+    widgetDict_.MakeWritable();
+    widgetDict_->VelmAPTemplate = apTemplate;
+  };
+  RebuildAppearance([&] { write(value); }, [&] { write(old); });
+}
+
+std::int32_t FormField::GetAppearanceTemplate() {
+  const std::int32_t value = GetAPTemplate();
+  return value >= AP_TEMPLATE_GRAY && value <= AP_TEMPLATE_DARK_GRAY ? value : AP_TEMPLATE_NONE;
+}
+
+void FormField::SetAppearanceTemplate(std::int32_t value) {
+  if (value >= AP_TEMPLATE_GRAY && value <= AP_TEMPLATE_DARK_GRAY) SetAPTemplate(value);
+}
+
+bool FormField::IsMadeWithMosk() {
+  if (fieldDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::FormField::IsMadeWithMosk", __LINE__);
+  return WidgetOrField()->VelmAPTemplate != AP_TEMPLATE_NONE;
+}
+
+bool FormField::UsesDefaultAppearance() {
+  if (fieldDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::FormField::UsesDefaultAppearance", __LINE__);
+  return fieldDict_->AP.IsNotNull();
+}
+
+void FormField::CheckAppearanceRebuild(double width, double height) {
+  // The text layout keeps a margin of 2 points on each side.
+  if (!(width > 4) || !(height > 4))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::CheckAppearanceRebuild", __LINE__, 0,
+                "widget box of 4 points or less");
+  GetBasicFont();
+}
+
+void FormField::RebuildAppearance(const std::function<void()>& change,
+                                  const std::function<void()>& undoChange) {
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> oldAP = widgetDict_->AP;
+  change();
+  try {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = nullptr;
+    AllocateAP();
+    RegenerateAP();
+  } catch (...) {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = oldAP;
+    undoChange();
+    throw;
+  }
+}
+
+}  // namespace Velmora::Mosk::DAL

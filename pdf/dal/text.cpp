@@ -1,0 +1,307 @@
+#include "pdf/dal/text.h"
+
+#include <cmath>
+#include <memory>
+
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
+
+constexpr const char* kConstructor = "Velmora::Mosk::DAL::Text::Text";
+constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::Text::RegenerateAP";
+constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
+
+bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
+  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
+}
+
+Sarn::SwapablePtr<Sarn::TextString> NewText(const WString& text) {
+  return Sarn::SwapablePtr<Sarn::TextString>(
+      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
+}
+
+// The name and box a new field needs, checked before anything is created.
+void CheckNewField(const WString& name, double x1, double y1, double x2, double y2) {
+  if (name.empty() || name.find(u'.') != WString::npos)
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "partial name empty or holding \".\"");
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !(x2 > x1) ||
+      !(y2 > y1))
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "widget box not finite or not ordered");
+  // The layout keeps a margin of 2 on every side.
+  if (!(x2 - x1 > 4) || !(y2 - y1 > 4))
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "widget box of 4 points or less");
+}
+
+}  // namespace
+
+Text::Text(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core, PagePtr page)
+    : FormField(FIELD_TEXT, std::move(core), std::move(page)) {
+  CheckNewField(partialName, x1, y1, x2, y2);
+  FieldPtr field(new FieldDictionary());
+  field->FT = FieldDictionary::kText;
+  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
+  field->T = NewText(partialName);
+  field->V_TextString = NewText(WString());
+  field->DV_TextString = NewText(WString());
+  field->HasWidget = 1;
+  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
+  field->P = page_;
+  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
+  // Left-aligned, no highlighting mode, printed.
+  field->Q = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
+  field->H = nullptr;
+  field->F = 4;
+  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  FormPtr normal(new Sarn::Stream_XObject_Form());
+  field->AP->N_Form = normal;
+  Sarn::Document& document = core_->GetDocument();
+  document.AddNewObject(normal);
+  document.AddNewObject(field);
+  fieldDict_ = field;
+  widgetDict_ = field;
+  core_->RegisterFormField(field);
+  AddWidgetToPage(field);
+  Validate();
+  core_->EnsureFormDefaultResources();
+  fontSize_ = 0;
+  textColor_.Set(0, 0, 0);
+  RebuildDA();
+  SetDA();
+  AllocateAP();
+  RegenerateAP();
+}
+
+Text::Text(CorePtr core, PagePtr page, FieldPtr field, FieldPtr widget)
+    : FormField(FIELD_TEXT, std::move(core), std::move(page), std::move(field), std::move(widget)) {}
+
+Text::~Text() = default;
+
+// ---- value ----
+
+const Core::PendingFieldValue* Text::FindPending() {
+  for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues())
+    if (SameObject(record.Field, fieldDict_)) return &record;
+  return nullptr;
+}
+
+bool Text::IsPassword() { return GetCommonFlag(FLAG_PASSWORD); }
+
+WString Text::GetValue() {
+  Validate();
+  // A password field's value is only ever pending, whatever WriteFieldValues says.
+  if (!core_->WriteFieldValues() || IsPassword()) {
+    const Core::PendingFieldValue* pending = FindPending();
+    if (pending != nullptr && !pending->Values.empty()) return Util::U8ToU16(pending->Values.front());
+  }
+  const FieldPtr holder = FindInherited(fieldDict_, "Velmora::Mosk::DAL::Text::GetValue",
+                                        [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
+  return holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
+}
+
+WString Text::GetDefaultValue() {
+  Validate();
+  const FieldPtr holder = FindInherited(fieldDict_, "Velmora::Mosk::DAL::Text::GetDefaultValue",
+                                        [](const FieldDictionary& f) { return f.DV_TextString.IsNotNull(); });
+  return holder.IsNull() ? WString() : WString(holder->DV_TextString->Value);
+}
+
+std::int32_t Text::GetMaxLength() {
+  Validate();
+  const FieldPtr holder = FindInherited(widgetDict_, "Velmora::Mosk::DAL::Text::GetMaxLength",
+                                        [](const FieldDictionary& f) { return f.MaxLen.IsNotNull(); });
+  if (holder.IsNull()) return 0;
+  const std::int64_t value = holder->MaxLen->Value;
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+}
+
+void Text::SetValue(const WString& newValue) {
+  Validate();
+  if (newValue == GetValue()) return;
+  WString value = newValue;
+  const std::int32_t maxLength = GetMaxLength();
+  if (maxLength > 0 && value.size() > static_cast<std::size_t>(maxLength)) value.resize(maxLength);
+  if (!core_->WriteFieldValues() || IsPassword()) {
+    Core::PendingFieldValue& record = core_->GetPendingFieldValue(fieldDict_);
+    String utf8 = Util::U16ToU8(std::u16string_view(value.data(), value.size()));
+    std::string text(utf8.data(), utf8.size());
+    if (record.Values.empty())
+      record.Values.push_back(std::move(text));
+    else
+      record.Values.front() = std::move(text);
+    return;
+  }
+  const Sarn::SwapablePtr<Sarn::TextString> old = fieldDict_->V_TextString;
+  auto write = [&](const Sarn::SwapablePtr<Sarn::TextString>& v) {
+    fieldDict_.MakeWritable();
+    fieldDict_->V_TextString = v;
+  };
+  RebuildAppearance([&] { write(NewText(value)); }, [&] { write(old); });
+}
+
+void Text::Reset() {
+  Validate();
+  SetValue(GetDefaultValue());
+}
+
+// ---- flags ----
+
+bool Text::GetFlag(std::int32_t id) {
+  Validate();
+  if (!AcceptsFlag(FIELD_TEXT, id))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Text::GetFlag", __LINE__, id);
+  return GetCommonFlag(id);
+}
+
+void Text::SetFlag(std::int32_t id, bool value) {
+  if (GetFlag(id) == value) return;
+  if (id != FLAG_MULTILINE && id != FLAG_PASSWORD) {
+    SetCommonFlag(id, value);
+    return;
+  }
+  const Sarn::SwapablePtr<Sarn::Integer> old = fieldDict_->Ff;
+  RebuildAppearance([&] { SetCommonFlag(id, value); },
+                    [&] {
+                      fieldDict_.MakeWritable();
+                      fieldDict_->Ff = old;
+                    });
+}
+
+// ---- appearance ----
+
+void Text::AllocateAP() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Text::AllocateAP";
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (widgetDict_->AP.IsNull()) {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  }
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  if (ap->N_Form.IsNotNull()) return;
+  if (ap.IsIndirect())
+    ap.MakeWritable();
+  else
+    widgetDict_.MakeWritable();
+  ap->N_Form = NewAppearanceStream();
+}
+
+Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, const WString& value,
+                                                   const char* defaultFontName) {
+  Helpers::TypeSetter::Settings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  settings.SetFont(GetBasicFont());
+  settings.fontName = GetFontName();
+  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  const float size = GetFontSize();
+  settings.fontSize = size == 0 ? 8.0 : size;
+  settings.leading = 1.2 * settings.fontSize;
+  const ColorRGB color = GetTextColor();
+  settings.color[0] = color.GetRed();
+  settings.color[1] = color.GetGreen();
+  settings.color[2] = color.GetBlue();
+  String text = Util::WStrToStr(std::u16string_view(value.data(), value.size()));
+  if (IsPassword())
+    for (char& c : text)
+      if (c != '\n') c = '*';
+  settings.SetText(text);
+  settings.SetMultiline(GetCommonFlag(FLAG_MULTILINE));
+  settings.SetHorizontalAlignment(0);
+  settings.SetVerticalAlignment(0);
+  return settings;
+}
+
+Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  const String width = Util::FormatFixed(w, 3);
+  const String height = Util::FormatFixed(h, 3);
+  const String box = "0 0 " + width + " " + height + " re \n";
+  String out = box + "W n \n";
+  out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
+  out += " g \n" + box + "f \n";
+  out += borderGap ? "0 G \n" : "0 G\n";
+  out += box + "1 w \nS \n/Tx BMC \n";
+  Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
+  out += setter.Generate_FormXObjectString();
+  out += " EMC \n";
+  return out;
+}
+
+void Text::RegenerateAP() {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  const FormPtr normal = ap->N_Form;
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  const Sarn::Memory::AutoLockPtr normalPin(normal);
+  // The stored value only: pending values, a password field's among them, never get here.
+  const FieldPtr holder = FindInherited(fieldDict_, kRegenerateAP,
+                                        [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
+  const WString value = holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
+  const String content = GeneratedContent(value, false, kRegenerateAP);
+  WriteAppearanceStream(normal, content);
+  FormPtr stream = normal;
+  stream.MakeWritable();
+  stream->Resources = FormResources();
+}
+
+Mosk::String Text::MKContent(const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
+  String out = MKColorOperator(mk->BG, false, function);
+  out += box + " f \n";
+  out += MKColorOperator(mk->BC, true, function);
+  out += box + "S \n/Tx BMC \n";
+  Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "Helv"));
+  out += setter.Generate_FormXObjectString();
+  out += " EMC \n";
+  return out;
+}
+
+void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
+                  std::int32_t rotation, Rendering::RenderOptions options) {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  String content;
+  if (IsMadeWithMosk()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+    // A pending value (always so for a password field) shows in a fresh appearance.
+    if (core_->WriteFieldValues() && !(IsPassword() && FindPending() != nullptr)) {
+      const FormPtr normal = ap->N_Form;
+      const Sarn::Memory::AutoLockPtr normalPin(normal);
+      content = normal->Data;
+    } else {
+      content = GeneratedContent(GetValue(), true, kRender);
+    }
+  } else if (widgetDict_->MK.IsNotNull()) {
+    content = MKContent(kRender);
+  } else {
+    content = StoredAppearanceContent(state);
+  }
+  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+}
+
+}  // namespace Velmora::Mosk::DAL

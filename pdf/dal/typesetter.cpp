@@ -1,0 +1,270 @@
+#include "pdf/dal/typesetter.h"
+
+#include <cmath>
+
+#include "pdf/error.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL::Helpers {
+
+namespace {
+
+constexpr const char* kInit = "Velmora::Mosk::DAL::Helpers::TypeSetter::Init";
+constexpr const char* kGenerate = "Velmora::Mosk::DAL::Helpers::TypeSetter::Generate_FormXObjectString";
+constexpr const char* kLineBoxes = "Velmora::Mosk::DAL::Helpers::TypeSetter::GetLineBoxes";
+
+// An alignment is stored as value + 1 in two bits, so that 0 means "not set".
+std::uint8_t AlignmentBits(std::int32_t value) { return value == 0 ? 1 : value == 1 ? 2 : 3; }
+std::int32_t AlignmentValue(std::uint8_t bits) { return bits == 0 ? 3 : bits - 1; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+enum class TokenKind { kWord, kBlank, kBreak };
+
+struct Token {
+  TokenKind kind;
+  std::size_t begin;
+  std::size_t end;
+};
+
+// Three significant digits in plain notation, without trailing zeros.
+String Number(double value) { return Util::FormatSignificant(value, 3); }
+
+}  // namespace
+
+void TypeSetter::Settings::SetHorizontalAlignment(std::int32_t value) {
+  flags = static_cast<std::uint8_t>((flags & ~0x0C) | (AlignmentBits(value) << 2));
+}
+
+void TypeSetter::Settings::SetVerticalAlignment(std::int32_t value) {
+  flags = static_cast<std::uint8_t>((flags & ~0x03) | AlignmentBits(value));
+}
+
+std::int32_t TypeSetter::Settings::GetHorizontalAlignment() const { return AlignmentValue((flags >> 2) & 3); }
+
+std::int32_t TypeSetter::Settings::GetVerticalAlignment() const { return AlignmentValue(flags & 3); }
+
+void TypeSetter::Settings::SetMultiline(bool value) {
+  if (columnCount != 1) return;
+  flags = static_cast<std::uint8_t>(value ? flags | kMultilineBit : flags & ~kMultilineBit);
+}
+
+bool TypeSetter::Settings::IsValid() const {
+  // Every length must be a finite number as well: a NaN or an infinity would reach the
+  // stream as "0" and the layout's comparisons would not hold.
+  for (const double value : {width, height, topMargin, bottomMargin, leftMargin, rightMargin, columnGap,
+                             fontSize, leading, color[0], color[1], color[2]})
+    if (!std::isfinite(value)) return false;
+  if (!(width > 0) || !(height > 0)) return false;
+  if (topMargin < 0 || bottomMargin < 0 || !(topMargin + bottomMargin < height)) return false;
+  if (leftMargin < 0 || rightMargin < 0 || !(leftMargin + rightMargin < width)) return false;
+  if (columnCount < 1) return false;
+  if (!((width - leftMargin - rightMargin) / columnCount > columnGap)) return false;
+  if (!font || !(fontSize > 0) || !(leading > 0)) return false;
+  for (const double component : color)
+    if (component < 0 || component > 1) return false;
+  if (GetVerticalAlignment() == 3 || GetHorizontalAlignment() == 3) return false;
+  return columnCount == 1 || IsMultiline();
+}
+
+TypeSetter::TypeSetter(const Settings& settings) : settings_(settings) { Init(); }
+
+double TypeSetter::ByteWidth(unsigned char byte) {
+  if (!widthKnown_[byte]) {
+    const char code = static_cast<char>(byte);
+    byteWidths_[byte] = settings_.font->GetWidth(std::string_view(&code, 1));
+    widthKnown_[byte] = true;
+  }
+  return byteWidths_[byte];
+}
+
+void TypeSetter::Init() {
+  if (!settings_.IsValid()) throw Error(ERR_WRONG_PARAM, kInit, __LINE__);
+  const double inner = settings_.width - settings_.leftMargin - settings_.rightMargin;
+  const std::uint32_t count = settings_.columnCount;
+  const double columnWidth = (inner - settings_.columnGap * (count - 1)) / count;
+  columns_.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    columns_[i].left = settings_.leftMargin + i * (columnWidth + settings_.columnGap);
+    columns_[i].right = columns_[i].left + columnWidth;
+  }
+  if (settings_.IsMultiline())
+    FlowMultiline();
+  else
+    FlowSingleLine();
+}
+
+// The tokens of `text`: runs of spaces and tabs, single line feeds, and the words between.
+template <typename Visit>
+static bool ForEachToken(const String& text, Visit visit) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t begin = i;
+    TokenKind kind;
+    if (text[i] == '\n') {
+      kind = TokenKind::kBreak;
+      ++i;
+    } else if (IsBlank(text[i])) {
+      kind = TokenKind::kBlank;
+      while (i < text.size() && IsBlank(text[i])) ++i;
+    } else {
+      kind = TokenKind::kWord;
+      while (i < text.size() && text[i] != '\n' && !IsBlank(text[i])) ++i;
+    }
+    if (!visit(Token{kind, begin, i})) return false;
+  }
+  return true;
+}
+
+bool TypeSetter::FlushLine() {
+  const double inner = settings_.height - settings_.topMargin - settings_.bottomMargin;
+  if (inner < y_ + settings_.leading) {
+    if (current_ + 1 >= columns_.size()) return false;
+    ++current_;
+    y_ = 0;
+  }
+  columns_[current_].lines.push_back(std::move(line_));
+  y_ += settings_.leading;
+  line_ = Line();
+  return true;
+}
+
+void TypeSetter::FlowMultiline() {
+  const String& text = settings_.text;
+  const double size = settings_.fontSize;
+  const double columnWidth = columns_[0].right - columns_[0].left;
+  auto measure = [&](const Token& token) {
+    double sum = 0;
+    for (std::size_t i = token.begin; i < token.end; ++i)
+      sum += ByteWidth(static_cast<unsigned char>(text[i]));
+    return size * sum;
+  };
+  auto append = [&](const Token& token, double width) {
+    line_.text.append(text.data() + token.begin, token.end - token.begin);
+    line_.width += width;
+  };
+  const bool complete = ForEachToken(text, [&](const Token& token) {
+    switch (token.kind) {
+      case TokenKind::kBreak:
+        return FlushLine();
+      case TokenKind::kBlank: {
+        const double w = measure(token);
+        if (line_.width == 0 || w >= columnWidth) return true;
+        if (line_.width + w >= columnWidth) return FlushLine();
+        append(token, w);
+        return true;
+      }
+      case TokenKind::kWord: {
+        const double w = measure(token);
+        if (w < columnWidth) {
+          if (line_.width + w > columnWidth && !FlushLine()) return false;
+          append(token, w);
+          return true;
+        }
+        for (std::size_t i = token.begin; i < token.end; ++i) {
+          const double c = size * ByteWidth(static_cast<unsigned char>(text[i]));
+          if (line_.width + c > columnWidth && !FlushLine()) return false;
+          line_.text.push_back(text[i]);
+          line_.width += c;
+        }
+        return true;
+      }
+    }
+    return true;
+  });
+  // The last line is kept whether or not it fits the height.
+  if (complete) columns_[current_].lines.push_back(std::move(line_));
+}
+
+void TypeSetter::FlowSingleLine() {
+  const String& text = settings_.text;
+  bool lastWasBreak = false;
+  ForEachToken(text, [&](const Token& token) {
+    lastWasBreak = token.kind == TokenKind::kBreak;
+    if (lastWasBreak) {
+      columns_[0].lines.push_back(std::move(line_));
+      line_ = Line();
+      return true;
+    }
+    double sum = 0;
+    for (std::size_t i = token.begin; i < token.end; ++i)
+      sum += ByteWidth(static_cast<unsigned char>(text[i]));
+    line_.text.append(text.data() + token.begin, token.end - token.begin);
+    line_.width += settings_.fontSize * sum;
+    return true;
+  });
+  if (!text.empty() && !lastWasBreak) columns_[0].lines.push_back(std::move(line_));
+}
+
+double TypeSetter::FirstBaseline(const Column& column) const {
+  const double s = settings_.fontSize;
+  const double lines = static_cast<double>(column.lines.size()) * settings_.leading;
+  switch (settings_.GetVerticalAlignment()) {
+    case 0:
+      return settings_.height - settings_.topMargin - s;
+    case 1:
+      return settings_.bottomMargin + (settings_.height - settings_.topMargin - settings_.bottomMargin) / 2 +
+             lines / 2 - s;
+    default:
+      return settings_.bottomMargin + lines - s;
+  }
+}
+
+double TypeSetter::LineX(const Column& column, double width) const {
+  switch (settings_.GetHorizontalAlignment()) {
+    case 0:
+      return column.left;
+    case 1:
+      return column.left + (column.right - column.left - width) / 2;
+    default:
+      return column.right - width;
+  }
+}
+
+TypeSetter::BoxList TypeSetter::GetLineBoxes() {
+  if (settings_.GetVerticalAlignment() == 3 || settings_.GetHorizontalAlignment() == 3)
+    throw Error(ERR_WRONG_PARAM, kLineBoxes, __LINE__);
+  BoxList boxes;
+  for (const Column& column : columns_) {
+    double y = FirstBaseline(column);
+    for (std::size_t i = 0; i < column.lines.size(); ++i, y -= settings_.leading)
+      boxes.push_back(Box{column.left, y, column.right, y + settings_.fontSize});
+  }
+  return boxes;
+}
+
+const String& TypeSetter::Generate_FormXObjectString() {
+  if (!stream_.empty()) return stream_;
+  if (settings_.GetVerticalAlignment() == 3 || settings_.GetHorizontalAlignment() == 3)
+    throw Error(ERR_WRONG_PARAM, kGenerate, __LINE__);
+  String out = "BT \n/";
+  out += settings_.fontName;
+  out += " ";
+  out += Number(settings_.fontSize);
+  out += " Tf \n";
+  out += Number(settings_.color[0]) + " " + Number(settings_.color[1]) + " " + Number(settings_.color[2]);
+  out += " rg \n";
+  out += Number(settings_.leading);
+  out += " TL \n";
+  for (const Column& column : columns_) {
+    double y = FirstBaseline(column);
+    for (const Line& line : column.lines) {
+      out += "1 0 0 1 ";
+      out += Number(LineX(column, line.width));
+      out += " ";
+      out += Number(y);
+      out += " Tm \n(";
+      for (const char c : line.text) {
+        if (c == '\\' || c == '(' || c == ')') out += '\\';
+        out += c;
+      }
+      out += ") Tj \n";
+      y -= settings_.leading;
+    }
+  }
+  out += "ET \n";
+  stream_ = std::move(out);
+  return stream_;
+}
+
+}  // namespace Velmora::Mosk::DAL::Helpers

@@ -1,0 +1,103 @@
+#pragma once
+// The text layout of generated field appearances: lays one narrow text out in a box (lines
+// broken at line feeds and, in multi-line mode, at spaces and inside words wider than the
+// column), spreads the lines over the columns and writes the text operators that show them.
+// One byte is one character code of the font; widths come from BasicFont::GetWidth.
+#include <cstdint>
+#include <vector>
+
+#include "pdf/fonts/basicfont.h"
+#include "pdf/memory.h"
+#include "pdf/string.h"
+
+namespace Velmora::Mosk::DAL::Helpers {
+
+class TypeSetter : public Memory::MemCountable {
+ public:
+  // Lengths are in the stream's form space (points), origin at the lower left of the box.
+  struct Settings {
+    Settings() = default;
+
+    // 0 left (top), 1 centre (middle), any other value right (bottom). Read back as 0 to
+    // 2, or 3 when the two bits have been cleared.
+    void SetHorizontalAlignment(std::int32_t value);
+    void SetVerticalAlignment(std::int32_t value);
+    std::int32_t GetHorizontalAlignment() const;
+    std::int32_t GetVerticalAlignment() const;
+    // Only while there is one column; with more the text always flows over lines.
+    void SetMultiline(bool value);
+    bool IsMultiline() const { return (flags & kMultilineBit) != 0; }
+    void SetFont(BasicFontPtr value) { font = std::move(value); }
+    BasicFontPtr GetFont() const { return font; }
+    void SetText(const Mosk::String& value) { text = value; }
+    bool IsValid() const;
+
+    double width = 100.0;
+    double height = 100.0;
+    double topMargin = 0.0;
+    double bottomMargin = 0.0;
+    double leftMargin = 0.0;
+    double rightMargin = 0.0;
+    std::uint32_t columnCount = 1;
+    double columnGap = 0.0;
+    BasicFontPtr font;
+    Mosk::String fontName;
+    double fontSize = 8.0;
+    double color[3] = {0, 0, 0};
+    double leading = 8.0;
+    Mosk::String text;
+    // Bits 0-1 vertical, 2-3 horizontal alignment (value + 1, 0 = not set), bit 4 multi-line.
+    std::uint8_t flags = 0x15;
+
+    static constexpr std::uint8_t kMultilineBit = 0x10;
+  };
+
+  struct Line {
+    Mosk::String text;
+    double width = 0;  // trailing whitespace kept on the line included
+  };
+  struct Column {
+    double left = 0;
+    double right = 0;
+    std::vector<Line, Memory::Allocator<Line>> lines;
+  };
+  struct Box {
+    double x1, y1, x2, y2;
+  };
+  using BoxList = std::vector<Box, Memory::Allocator<Box>>;
+
+  // Copies the settings and lays the text out; invalid settings are ERR_WRONG_PARAM and
+  // errors of the font's width query pass through.
+  explicit TypeSetter(const Settings& settings);
+
+  // One box per line (columns in order, lines from the top): the column's width, from the
+  // baseline up by the font size. ERR_WRONG_PARAM when an alignment has been cleared.
+  BoxList GetLineBoxes();
+  // "BT", font, colour, leading, one Tm and Tj per line, "ET"; built once and cached.
+  // Numbers have three significant digits. ERR_WRONG_PARAM when an alignment is cleared.
+  const Mosk::String& Generate_FormXObjectString();
+
+  const std::vector<Column, Memory::Allocator<Column>>& GetColumns() const { return columns_; }
+
+ private:
+  void Init();
+  void FlowMultiline();
+  void FlowSingleLine();
+  // Ends the current line: false when no column has room for it (the layout stops there).
+  bool FlushLine();
+  double ByteWidth(unsigned char byte);
+  // The first baseline of `column` and the x of a line of `width` in it.
+  double FirstBaseline(const Column& column) const;
+  double LineX(const Column& column, double width) const;
+
+  Settings settings_;
+  std::vector<Column, Memory::Allocator<Column>> columns_;
+  std::size_t current_ = 0;
+  double y_ = 0;
+  Line line_;
+  double byteWidths_[256];
+  bool widthKnown_[256] = {};
+  Mosk::String stream_;
+};
+
+}  // namespace Velmora::Mosk::DAL::Helpers
