@@ -15,6 +15,8 @@
 namespace QuarlinTest {
 
 inline const std::string kFixtureFonts = std::string(QUARLIN_TEST_DATA_DIR) + "/fonts/";
+// A TrueType font with three cmap subtables: Macintosh Roman, Windows Unicode, Unicode BMP.
+inline const std::string kThreeMaps = kFixtureFonts + "threemaps.ttf";
 
 class FontKit {
  public:

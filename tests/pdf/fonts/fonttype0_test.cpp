@@ -15,9 +15,8 @@ namespace {
 
 using QuarlinTest::CodeOf;
 using QuarlinTest::FontKit;
-using QuarlinTest::kFixtureFonts;
 
-const std::string kThreeMaps = kFixtureFonts + "threemaps.ttf";
+using QuarlinTest::kThreeMaps;
 
 std::string ToUnicodeText(const std::string& entries) {
   return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def /CMapType 2 def\n"

@@ -24,7 +24,7 @@ using QuarlinTest::ErrorOf;
 using QuarlinTest::FontKit;
 using QuarlinTest::kFixtureFonts;
 
-const std::string kThreeMaps = kFixtureFonts + "threemaps.ttf";
+using QuarlinTest::kThreeMaps;
 
 TEST(SimpleFontTest, BaseEncodingKinds) {
   struct Case {
