@@ -291,8 +291,10 @@ TEST_F(RenderTest, TesseractReadsTheFirstLines) {
   pgm.append(reinterpret_cast<const char*>(gray.data()), static_cast<std::size_t>(w) * rows);
   FennTest::WriteFile(dir_ / "page.pgm", pgm);
   bool ok = false;
+  // One OpenMP thread: tesseract's worker threads spin while they wait, and with the other
+  // tests running beside it a busy machine slowed the run from seconds to many minutes.
   const std::string text = FennTest::Run(
-      "tesseract '" + (dir_ / "page.pgm").string() + "' stdout --dpi 150 -l eng 2>/dev/null", &ok);
+      "OMP_THREAD_LIMIT=1 tesseract '" + (dir_ / "page.pgm").string() + "' stdout --dpi 150 -l eng 2>/dev/null", &ok);
   ASSERT_TRUE(ok);
 
   std::multiset<std::string> seen;
