@@ -12,6 +12,7 @@
 
 #include "engine/base/options.h"
 #include "engine/document/selection.h"
+#include "engine/document/writerentries.h"
 #include "engine/layout/fonttracker.h"
 
 namespace Velmora::Tolk {
@@ -79,6 +80,58 @@ class Document {
   void MarkAllSelectedTokens(std::uint32_t pageNumber);
   void UnmarkAllTokens();
 
+  // Conversion requests. Each refuses in the document's state before anything is made: in
+  // custom spreadsheet mode ERR_OBJ_NOT_SUPPORTED_OPERATION (the two previews: outside it),
+  // without a selection ERR_NO_SELECTION. The writer's errors arrive unchanged, after the
+  // options a request overrides for its length are back to their earlier values.
+  void ConvertToText(const std::u16string& path, ProgressMonitor* progress);
+  // Into `text`; the third argument has no effect.
+  void ConvertToText(std::u16string& text, ProgressMonitor* progress, std::int32_t unused);
+  // Layout kinds: 0 positioned frames, 1 standard, 2 frames (any other: standard).
+  void ConvertToRTF(const std::u16string& path, ProgressMonitor* progress, std::int32_t layoutKind);
+  void ConvertToMSWordAuto(const std::u16string& path, ProgressMonitor* progress, std::int32_t layoutKind);
+  void ConvertToMSWord2007(const std::u16string& path, ProgressMonitor* progress, std::int32_t layoutKind);
+  void ConvertToOOoWriter(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToCSV(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToCSVPreview(std::u16string& text, ProgressMonitor* progress, PageInterval interval);
+  void ConvertToTablePreview(PreviewTable& table, ProgressMonitor* progress, PageInterval interval);
+  // Kind 0 plain, 1 with the tables found automatically; outside custom spreadsheet mode any
+  // other kind is ERR_WRONG_PARAM with the kind.
+  void ConvertToMSExcelAuto(const std::u16string& path, ProgressMonitor* progress, std::int32_t kind);
+  void ConvertToMSExcel2007(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToOOoCalc(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToACAD(const std::u16string& path, bool dwg, bool rgb, ProgressMonitor* progress);
+  // Layout kinds: 0 standard, 1 a frame per paragraph, 2 a frame per token.
+  void ConvertToMSPublisherAuto(const std::u16string& path, ProgressMonitor* progress,
+                                std::int32_t layoutKind);
+  void ConvertToMSPowerPointAuto(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToMSPowerPoint2007(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToOOoImpress(const std::u16string& path, ProgressMonitor* progress);
+  void ConvertToImages(const std::u16string& folder, const std::u16string& fileName,
+                       ProgressMonitor* progress, std::int32_t imageKind, std::uint8_t greyscale,
+                       std::uint8_t htmlIndex, std::uint16_t resolution, std::int32_t height,
+                       std::int32_t width, std::uint8_t quality, std::int32_t frameDelay);
+  void ConvertToHTML(const std::u16string& path, ProgressMonitor* progress);
+
+  // The default extensions (without the dot) of the automation outputs, asked once per
+  // process and kept; a failed query keeps nothing, and the next call asks again.
+  static std::u16string GetMSWordAutoDefDocExtension();
+  static std::u16string GetMSExcelAutoDefDocExtension();
+  static std::u16string GetMSPublisherAutoDefDocExtension();
+  static std::u16string GetMSPowerPointAutoDefDocExtension();
+
+  // Text search over the tokens the layout analysis finds. Each call answers the next hit, its
+  // page in `pageNumber` and its rectangle; the same text and flags again go on after the last
+  // hit, anything else starts a new search at `pageNumber`. The search goes round the pages
+  // once, wrapping after the last, and answers false (and forgets itself) when it is back at
+  // its start page. An empty text answers false and changes nothing.
+  bool FindText(std::uint32_t& pageNumber, const std::u16string& text, bool matchCase, bool wholeWord,
+                ProgressMonitor* progress, double& left, double& top, double& right, double& bottom);
+  void ResetTextSearch();
+  // Searches one page (once per search) and keeps its hits with the page.
+  void FindTextOnPage(std::uint32_t pageNumber, const std::u16string& text, bool matchCase, bool wholeWord,
+                      ProgressMonitor* progress);
+
  protected:
   Document(std::int32_t kind, const Options& options);
 
@@ -110,7 +163,17 @@ class Document {
   Options options;
 
  private:
+  enum class ModeRule { kRefused, kAllowed, kRequiredOn };
+  enum class SelectionRule { kRequired, kRequiredOutsideMode, kNotChecked };
+
   void CheckSelectionChange(const char* function, int line) const;
+  void CheckRequest(const char* function, int line, ModeRule mode, SelectionRule selection) const;
+  // One run of the spreadsheet driver on a writer made for it; the selection marks it leaves
+  // are cleared afterwards, also when it fails.
+  void RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16string& path, std::u16string& text,
+                            PreviewTable& table, std::int32_t outputKind, PageInterval interval);
+  // The position of page `pageNumber` in the order of the current search, from 1.
+  std::int32_t SearchPosition(std::uint32_t pageNumber) const;
 };
 
 }  // namespace Velmora::Tolk

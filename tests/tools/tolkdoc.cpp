@@ -1,18 +1,33 @@
-// tolkdoc: builds the conversion document of one file and prints its pages.
+// tolkdoc: builds the conversion document of one file and prints its pages, or searches it,
+// lists a page's tokens or converts it.
 //
 //   tolkdoc [--password P] [--classify] FILE
+//   tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE
+//   tolkdoc [--password P] --tokens N FILE
+//   tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE
 //
 // A PDF is opened through the PDF library (with the user password given), a file ending in
 // ".txt" through the text library. The document is built with analysis kind 0, or 1 with
 // --classify, and printed as
 //   PAGES <n> MAYNEEDOCR <0|1>
 //   PAGE <n> <width> <height> <originX> <originY> <rotation>     (one line per page)
+// --find searches from page N (1 without --from), with match case and whole words as asked,
+// and prints "HIT <page> <left> <top> <right> <bottom>" per hit until the search answers false.
+// --tokens prints "TOKEN <kind> <left> <top> <right> <bottom>" per token of page N.
+// --to selects pages F to L (every page without --pages) and runs the conversion request
+// ConvertTo<REQUEST> into OUT (a folder for Images), then prints "CONVERTED"; K is the layout
+// kind of RTF, MSWordAuto, MSWord2007 and MSPublisherAuto, the kind of MSExcelAuto and Images,
+// and DWG × 2 + RGB for ACAD.
 // On failure the one line "ERROR <the error's one-line text>" and exit status 1.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
@@ -49,9 +64,90 @@ std::unique_ptr<Tolk::Document> Build(const std::string& path, const std::string
   return std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), kind, nullptr);
 }
 
-int Run(const std::string& path, const std::string* password, std::int32_t kind) {
+struct Request {
+  enum Action { kList, kFind, kTokens, kConvert } action = kList;
+  std::int32_t kind = 0;
+  std::string text;
+  std::uint32_t from = 1;
+  bool matchCase = false;
+  bool wholeWord = false;
+  std::uint32_t page = 0;
+  std::string conversion;
+  std::int32_t layout = 0;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::string out;
+};
+
+void Find(Tolk::Document& document, const Request& request) {
+  const std::u16string text = Tolk::U8ToU16(request.text);
+  std::uint32_t page = request.from;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  while (document.FindText(page, text, request.matchCase, request.wholeWord, nullptr, left, top, right,
+                           bottom)) {
+    std::printf("HIT %u %.3f %.3f %.3f %.3f\n", page, left, top, right, bottom);
+  }
+}
+
+void Tokens(Tolk::Document& document, std::uint32_t page) {
+  std::vector<Tolk::TokenInfo> infos;
+  document.GetTokenInfos(page, infos);
+  for (const Tolk::TokenInfo& info : infos) {
+    std::printf("TOKEN %d %.3f %.3f %.3f %.3f\n", info.kind, info.left, info.top, info.right, info.bottom);
+  }
+}
+
+// False for a request name tolkdoc does not know.
+bool Convert(Tolk::Document& document, const Request& request) {
+  const std::u16string out = Tolk::U8ToU16(request.out);
+  const std::int32_t k = request.layout;
+  const std::map<std::string, std::function<void()>> requests = {
+      {"Text", [&] { document.ConvertToText(out, nullptr); }},
+      {"RTF", [&] { document.ConvertToRTF(out, nullptr, k); }},
+      {"MSWordAuto", [&] { document.ConvertToMSWordAuto(out, nullptr, k); }},
+      {"MSWord2007", [&] { document.ConvertToMSWord2007(out, nullptr, k); }},
+      {"OOoWriter", [&] { document.ConvertToOOoWriter(out, nullptr); }},
+      {"CSV", [&] { document.ConvertToCSV(out, nullptr); }},
+      {"MSExcelAuto", [&] { document.ConvertToMSExcelAuto(out, nullptr, k); }},
+      {"MSExcel2007", [&] { document.ConvertToMSExcel2007(out, nullptr); }},
+      {"OOoCalc", [&] { document.ConvertToOOoCalc(out, nullptr); }},
+      {"ACAD", [&] { document.ConvertToACAD(out, (k & 2) != 0, (k & 1) != 0, nullptr); }},
+      {"MSPublisherAuto", [&] { document.ConvertToMSPublisherAuto(out, nullptr, k); }},
+      {"MSPowerPointAuto", [&] { document.ConvertToMSPowerPointAuto(out, nullptr); }},
+      {"MSPowerPoint2007", [&] { document.ConvertToMSPowerPoint2007(out, nullptr); }},
+      {"OOoImpress", [&] { document.ConvertToOOoImpress(out, nullptr); }},
+      {"Images", [&] { document.ConvertToImages(out, u"page", nullptr, k, 0, 0, 72, 0, 0, 90, 0); }},
+      {"HTML", [&] { document.ConvertToHTML(out, nullptr); }},
+  };
+  const auto found = requests.find(request.conversion);
+  if (found == requests.end()) return false;
+  if (request.first == 0) {
+    document.SelectAllPages();
+  } else {
+    document.ClearAllSelections();
+    for (std::uint32_t n = request.first; n <= request.last; ++n) document.SelectPage(n);
+  }
+  found->second();
+  std::printf("CONVERTED\n");
+  return true;
+}
+
+int Run(const std::string& path, const std::string* password, const Request& request) {
   try {
-    const std::unique_ptr<Tolk::Document> document = Build(path, password, kind);
+    const std::unique_ptr<Tolk::Document> document = Build(path, password, request.kind);
+    if (request.action == Request::kFind) {
+      Find(*document, request);
+      return 0;
+    }
+    if (request.action == Request::kTokens) {
+      Tokens(*document, request.page);
+      return 0;
+    }
+    if (request.action == Request::kConvert) {
+      if (Convert(*document, request)) return 0;
+      std::fprintf(stderr, "tolkdoc: unknown request %s\n", request.conversion.c_str());
+      return 2;
+    }
     std::printf("PAGES %u MAYNEEDOCR %d\n", document->GetNumberOfPages(), document->MayNeedOCR() ? 1 : 0);
     for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
       const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
@@ -69,36 +165,82 @@ int Run(const std::string& path, const std::string* password, std::int32_t kind)
   return 1;
 }
 
+// A whole unsigned number from 1; false for anything else.
+bool ReadPageNumber(const char* text, std::uint32_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  return error == std::errc() && rest == end && value != 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tolkdoc [--password P] [--classify] FILE\n"
+               "       tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE\n"
+               "       tolkdoc [--password P] --tokens N FILE\n"
+               "       tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string password;
   bool havePassword = false;
-  std::int32_t kind = 0;
-  std::string file;
+  Request request;
+  std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+    const bool more = i + 1 < argc;
+    if (std::strcmp(argv[i], "--password") == 0 && more) {
       password = argv[++i];
       havePassword = true;
     } else if (std::strcmp(argv[i], "--classify") == 0) {
-      kind = 1;
-    } else if (file.empty()) {
-      file = argv[i];
+      request.kind = 1;
+    } else if (std::strcmp(argv[i], "--find") == 0 && more) {
+      request.action = Request::kFind;
+      request.text = argv[++i];
+    } else if (std::strcmp(argv[i], "--from") == 0 && more) {
+      if (!ReadPageNumber(argv[++i], request.from)) return Usage();
+    } else if (std::strcmp(argv[i], "--case") == 0) {
+      request.matchCase = true;
+    } else if (std::strcmp(argv[i], "--word") == 0) {
+      request.wholeWord = true;
+    } else if (std::strcmp(argv[i], "--tokens") == 0 && more) {
+      request.action = Request::kTokens;
+      if (!ReadPageNumber(argv[++i], request.page)) return Usage();
+    } else if (std::strcmp(argv[i], "--to") == 0 && more) {
+      request.action = Request::kConvert;
+      request.conversion = argv[++i];
+    } else if (std::strcmp(argv[i], "--layout") == 0 && more) {
+      const char* text = argv[++i];
+      const char* end = text + std::strlen(text);
+      const auto [rest, error] = std::from_chars(text, end, request.layout);
+      if (error != std::errc() || rest != end) return Usage();
+    } else if (std::strcmp(argv[i], "--pages") == 0 && more) {
+      std::string range = argv[++i];
+      const std::size_t dash = range.find('-');
+      if (dash == std::string::npos) return Usage();
+      range[dash] = '\0';
+      if (!ReadPageNumber(range.c_str(), request.first) ||
+          !ReadPageNumber(range.c_str() + dash + 1, request.last) || request.last < request.first) {
+        return Usage();
+      }
+    } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+      return Usage();
     } else {
-      file.clear();
-      break;
+      names.push_back(argv[i]);
     }
   }
-  if (file.empty()) {
-    std::fprintf(stderr, "usage: tolkdoc [--password P] [--classify] FILE\n");
-    return 2;
-  }
+  // A conversion names its output before the file.
+  const std::size_t wanted = request.action == Request::kConvert ? 2 : 1;
+  if (names.size() != wanted) return Usage();
+  if (wanted == 2) request.out = names[0];
+  const std::string file = names.back();
   const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
   if (!started.IsEmpty()) {
     std::printf("ERROR %s\n", started.ToString().c_str());
     return 1;
   }
-  const int status = Run(file, havePassword ? &password : nullptr, kind);
+  const int status = Run(file, havePassword ? &password : nullptr, request);
   Mosk::DAL::UnInitialize();
   return status;
 }

@@ -1,0 +1,192 @@
+// The text search of a conversion document: a text is looked for in the tokens the layout
+// analysis finds, so the search sees the text as the converters see it. Each page is analysed
+// once per search, and its hits stay with it until the search is reset.
+#include <string_view>
+#include <utility>
+
+#include "engine/base/error.h"
+#include "engine/base/progressmonitor.h"
+#include "engine/base/texthelpers.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/input/draw.h"
+#include "engine/layout/tokenizer.h"
+
+namespace Velmora::Tolk {
+
+namespace {
+
+// The characters that may stand beside a whole word.
+bool IsWordSeparator(char16_t c) {
+  return std::u16string_view(u" ,.:;<>{}[]()-").find(c) != std::u16string_view::npos;
+}
+
+// The left x of character `i` of the token; a token whose analysis left fewer positions than
+// characters ends there at its right bound.
+double CharacterX(const Token& token, std::size_t i) {
+  return i < token.charX.size() ? token.charX[i] : token.right;
+}
+
+// Deletes the tokens of a list linked through `next`.
+void DeleteTokenList(Token* token) {
+  while (token) {
+    Token* next = token->next;
+    delete token;
+    token = next;
+  }
+}
+
+}  // namespace
+
+std::int32_t Document::SearchPosition(std::uint32_t pageNumber) const {
+  const std::uint32_t count = GetNumberOfPages();
+  return static_cast<std::int32_t>(pageNumber >= searchStartPage ? pageNumber - searchStartPage + 1
+                                                                 : count - searchStartPage + pageNumber + 1);
+}
+
+void Document::ResetTextSearch() {
+  searchText.clear();
+  searchMatchCase = false;
+  searchWholeWord = false;
+  searchStartPage = 1;
+  searchHitIndex = 0;
+  for (const auto& page : pages) page->ResetTextSearch();
+}
+
+bool Document::FindText(std::uint32_t& pageNumber, const std::u16string& text, bool matchCase, bool wholeWord,
+                        ProgressMonitor* progress, double& left, double& top, double& right, double& bottom) {
+  if (text.empty()) return false;
+  // A page out of range is refused before the search state changes.
+  const std::shared_ptr<Page> given = GetPage(pageNumber);
+  const std::uint32_t count = GetNumberOfPages();
+  const auto next = [count](std::uint32_t n) { return n >= count ? 1 : n + 1; };
+  const auto answer = [&](std::uint32_t n) {
+    const SelectionRect& hit = GetPage(n)->searchMatches[searchHitIndex];
+    pageNumber = n;
+    left = hit.left;
+    top = hit.top;
+    right = hit.right;
+    bottom = hit.bottom;
+    return true;
+  };
+
+  if (text == searchText && matchCase == searchMatchCase && wholeWord == searchWholeWord) {
+    ++searchHitIndex;
+    if (given->searchMatches.size() > searchHitIndex) return answer(pageNumber);
+    {
+      ProgressMonitorWrapper wrapper(progress, 0, static_cast<std::int32_t>(count),
+                                     SearchPosition(pageNumber), PROGRESS_MSG_ANALYSING, 1);
+      for (std::uint32_t n = next(pageNumber); n != searchStartPage;) {
+        FindTextOnPage(n, text, matchCase, wholeWord, progress);
+        if (!GetPage(n)->searchMatches.empty()) {
+          searchHitIndex = 0;
+          return answer(n);
+        }
+        n = next(n);
+        wrapper.SetProgress(SearchPosition(n));
+      }
+    }
+    ResetTextSearch();
+    return false;
+  }
+
+  ResetTextSearch();
+  searchStartPage = pageNumber;
+  searchText = text;
+  searchMatchCase = matchCase;
+  searchWholeWord = wholeWord;
+  {
+    ProgressMonitorWrapper wrapper(progress, 0, static_cast<std::int32_t>(count), 0, PROGRESS_MSG_ANALYSING,
+                                   1);
+    std::uint32_t n = searchStartPage;
+    do {
+      FindTextOnPage(n, text, matchCase, wholeWord, progress);
+      if (!GetPage(n)->searchMatches.empty()) {
+        searchHitIndex = 0;
+        return answer(n);
+      }
+      n = next(n);
+      wrapper.SetProgress(SearchPosition(n));
+    } while (n != searchStartPage);
+  }
+  ResetTextSearch();
+  return false;
+}
+
+void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& text, bool matchCase,
+                              bool wholeWord, ProgressMonitor* progress) {
+  static constexpr const char* kFunction = "Velmora::Tolk::Document::FindTextOnPage";
+  const std::shared_ptr<Page> page = GetPage(pageNumber);
+  if (page->searched) return;
+  if (!drawer) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, 0, "document without a page drawer");
+  page->ResetAnalysis(false, true);
+  page->searchMatches.clear();
+
+  ProgressMonitorWrapper wrapper(progress, 0, 3, 0, PROGRESS_MSG_OPERATION, 1);
+  // However the search of the page ends (a cancel and a failed drawing included), the user's
+  // options, the selection and the analyser's token list come back, and the analysis made
+  // with the default options goes, so that no writer takes it for its own.
+  struct Restore {
+    Document& document;
+    Page& page;
+    Options options;
+    Selection selection;
+    std::shared_ptr<Tokenizer> analyser;
+    Token* head = nullptr;
+
+    ~Restore() {
+      if (analyser && analyser->firstToken != head) {
+        DeleteTokenList(analyser->firstToken);
+        analyser->firstToken = head;
+        analyser->currentToken = nullptr;
+      }
+      document.selection = std::move(selection);
+      document.options = options;
+      page.ResetAnalysis(false, true);
+    }
+  } restore{*this, *page, options, selection, nullptr, nullptr};
+  // The page is analysed alike whatever the user's conversion options are.
+  options.SetDefaults();
+
+  drawer->DrawThePage(pageNumber, 0, false, true, true, 1, progress);
+  wrapper.SetProgress(1);
+  if (page->IsOCRPage()) wrapper.SetMessage();
+
+  if (!page->tokenizer)
+    throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, pageNumber, "the drawing made no layout analysis");
+  restore.analyser = page->tokenizer;
+  restore.head = page->tokenizer->firstToken;
+  SelectPage(pageNumber);
+  Tokenizer& analyser = *page->tokenizer;
+  analyser.BuildPageStructure(false, false);
+  const Token* list = analyser.BuildParagraphs(false, page);
+  if (!list) list = restore.head;
+  selection = restore.selection;
+  wrapper.SetProgress(2);
+
+  const std::size_t length = text.size();
+  for (const Token* token = list; token; token = token->next) {
+    if (token->kind != Token::kText || token->isBlank) continue;
+    const std::u16string_view tokenText = token->text;
+    if (tokenText.size() < length) continue;
+    for (std::size_t i = 0; i + length <= tokenText.size(); ++i) {
+      const std::u16string_view part = tokenText.substr(i, length);
+      if (matchCase ? part != text : !EqualsNoCase(part, text)) continue;
+      const std::size_t end = i + length;
+      if (wholeWord && ((i > 0 && !IsWordSeparator(tokenText[i - 1])) ||
+                        (end < tokenText.size() && !IsWordSeparator(tokenText[end])))) {
+        continue;
+      }
+      SelectionRect hit;
+      hit.left = CharacterX(*token, i);
+      hit.right = end == tokenText.size() ? token->right : CharacterX(*token, end);
+      hit.top = token->top;
+      hit.bottom = token->baseline;
+      page->searchMatches.push_back(hit);
+    }
+  }
+  wrapper.SetProgress(3);
+  page->searched = true;
+}
+
+}  // namespace Velmora::Tolk

@@ -1,0 +1,66 @@
+#include "engine/document/writerentries.h"
+
+#include <utility>
+
+#include "engine/base/error.h"
+
+namespace Velmora::Tolk {
+
+namespace {
+
+[[noreturn]] void NotPartOfTheEngine(const char* function, const char* writer) {
+  throw Error(function, ERR_NOT_IMPLEMENTED, __LINE__, 0,
+              std::string(writer) + " is not part of the engine yet");
+}
+
+WriterEntries& Table() {
+  static WriterEntries table = DefaultWriterEntries();
+  return table;
+}
+
+}  // namespace
+
+WriterEntries DefaultWriterEntries() {
+  WriterEntries entries;
+  entries.documentWriter = [](Document&, std::int32_t, const std::u16string&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::PDF2Document", "the document writer");
+  };
+  entries.frameWriter = [](Document&, std::int32_t, const std::u16string&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple",
+                       "the positioned-frame writer");
+  };
+  entries.textWriter = [](const std::u16string&, std::u16string&, Document&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Text::PDF2Text", "the plain-text writer");
+  };
+  entries.impressWriter = [](const std::u16string&, Document&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2OOoImpress::PDF2OOoImpress", "the presentation writer");
+  };
+  entries.htmlWriter = [](const std::u16string&, std::string&, Document&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2HTML::PDF2HTML", "the HTML writer");
+  };
+  entries.imageWriter = [](const std::u16string&, Document&, const std::u16string&, std::int32_t,
+                           const ImageNumbers&, ProgressMonitor*) {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Image::PDF2Image", "the page-image writer");
+  };
+  entries.spreadsheetWriter = [](Document&) -> std::unique_ptr<SpreadsheetWriter> {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Spreadsheet::PDF2Spreadsheet", "the spreadsheet writer");
+  };
+  entries.wordExtension = []() -> std::u16string {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", "the document writer");
+  };
+  entries.excelExtension = []() -> std::u16string {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Spreadsheet::GetMSExcelAutoDefDocExtension",
+                       "the spreadsheet writer");
+  };
+  entries.powerPointExtension = []() -> std::u16string {
+    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::GetMSPowerPointAutoDefDocExtension",
+                       "the document writer");
+  };
+  return entries;
+}
+
+const WriterEntries& GetWriterEntries() { return Table(); }
+
+WriterEntries SetWriterEntries(WriterEntries entries) { return std::exchange(Table(), std::move(entries)); }
+
+}  // namespace Velmora::Tolk

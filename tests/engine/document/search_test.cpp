@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/error.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "tests/engine/base/codeof.h"
+#include "tests/engine/base/recordingmonitor.h"
+#include "tests/engine/document/documentkit.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+struct SearchHit {
+  std::uint32_t page = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// One FindText call; the page is 0 when it answers false.
+SearchHit FindNext(Document& document, std::uint32_t page, const std::u16string& text, bool matchCase = false,
+                   bool wholeWord = false, ProgressMonitor* progress = nullptr) {
+  SearchHit hit;
+  if (document.FindText(page, text, matchCase, wholeWord, progress, hit.left, hit.top, hit.right,
+                        hit.bottom)) {
+    hit.page = page;
+  }
+  return hit;
+}
+
+const Word& SearchWord(const std::vector<Word>& words, const std::string& text) {
+  const auto found = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+  if (found == words.end()) throw std::runtime_error("no word " + text);
+  return *found;
+}
+
+// The positions a monitor was given inside the outermost section of message `id`.
+std::vector<std::string> SearchSectionProgress(const std::vector<std::string>& trace, std::int32_t id) {
+  std::vector<std::string> positions;
+  int depth = 0;
+  bool inside = false;
+  for (const std::string& entry : trace) {
+    if (entry.rfind("Begin(", 0) == 0) {
+      if (++depth == 1) inside = entry.ends_with("," + std::to_string(id) + ")");
+    } else if (entry == "End") {
+      --depth;
+    } else if (depth == 1 && inside && entry[0] == 'P') {
+      positions.push_back(entry.substr(1));
+    }
+  }
+  return positions;
+}
+
+// The five pages of the LibreOffice fixture, drawn by their pdftotext words.
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+    pdf_ = DocumentFixture("words.pdf");
+    document_ = FixtureDocument::FromPdf(pdf_);
+    ASSERT_EQ(document_->GetNumberOfPages(), 5u);
+    drawer_ = std::make_shared<WordDrawer>(document_.get(), pdf_);
+    document_->SetDrawer(drawer_);
+  }
+
+  std::vector<std::uint32_t> DrawnPages() const {
+    std::vector<std::uint32_t> drawn;
+    for (const WordDrawer::Call& call : drawer_->calls) drawn.push_back(call.pageNumber);
+    return drawn;
+  }
+
+  std::string pdf_;
+  std::unique_ptr<FixtureDocument> document_;
+  std::shared_ptr<WordDrawer> drawer_;
+};
+
+TEST_F(SearchTest, HitsInTurnThenFalse) {
+  const SearchHit first = FindNext(*document_, 3, u"Gamma");
+  EXPECT_EQ(first.page, 3u);
+  // A whole token: the word's box.
+  const Word& word = SearchWord(drawer_->Words(3), "Gamma");
+  EXPECT_NEAR(first.left, word.xMin, 1e-3);
+  EXPECT_NEAR(first.right, word.xMax, 1e-3);
+  EXPECT_NEAR(first.top, word.yMin, 1e-3);
+  EXPECT_NEAR(first.bottom, word.yMax, 1e-3);
+  EXPECT_EQ(drawer_->calls[0], (WordDrawer::Call{3, 0, false, true, true, 1}));
+
+  EXPECT_EQ(FindNext(*document_, first.page, u"Gamma").page, 5u);
+  EXPECT_EQ(FindNext(*document_, 5, u"Gamma").page, 0u);
+  EXPECT_EQ(DrawnPages(), (std::vector<std::uint32_t>{3, 4, 5, 1, 2}));
+  // The analyses made for the search are gone.
+  for (std::uint32_t n = 1; n <= 5; ++n) EXPECT_FALSE(document_->GetPage(n)->tokenizer);
+  // After false the search starts again and analyses the pages anew.
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma").page, 3u);
+  EXPECT_EQ(drawer_->calls.size(), 6u);
+}
+
+TEST_F(SearchTest, AnAbsentWordGoesRoundOnceAndResets) {
+  RecordingMonitor monitor;
+  EXPECT_EQ(FindNext(*document_, 3, u"Omega", false, false, &monitor).page, 0u);
+  EXPECT_EQ(DrawnPages(), (std::vector<std::uint32_t>{3, 4, 5, 1, 2}));
+  EXPECT_EQ(SearchSectionProgress(monitor.trace, PROGRESS_MSG_ANALYSING),
+            (std::vector<std::string>{"2", "3", "4", "5"}));
+  // Each page's own section: drawn, analysed, walked.
+  EXPECT_EQ(std::count(monitor.trace.begin(), monitor.trace.end(), "Begin(0,3,0,0)"), 5);
+  for (std::uint32_t n = 1; n <= 5; ++n) {
+    EXPECT_FALSE(document_->GetPage(n)->searched);
+    EXPECT_TRUE(document_->GetPage(n)->searchMatches.empty());
+  }
+  // The state was reset: the same text is a new search that draws its start page again.
+  EXPECT_EQ(FindNext(*document_, 3, u"Omega").page, 0u);
+  EXPECT_EQ(drawer_->calls.size(), 10u);
+}
+
+TEST_F(SearchTest, MatchesInsideTokens) {
+  struct Case {
+    const char16_t* text;
+    bool matchCase, wholeWord;
+    std::vector<std::string> tokens;
+  } const cases[] = {
+      {u"alpha", false, false, {"Alpha", "(alpha)", "ALPHA", "alphabet"}},
+      {u"alpha", true, false, {"(alpha)", "alphabet"}},
+      // Round brackets are separators; a following letter is not.
+      {u"alpha", false, true, {"Alpha", "(alpha)", "ALPHA"}},
+      {u"alpha", true, true, {"(alpha)"}},
+      {u"ALPHA", true, true, {"ALPHA"}},
+      {u"page,", false, true, {"page,"}},
+      {u"(alpha)", false, true, {"(alpha)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U16ToU8(c.text) + (c.matchCase ? " case" : "") + (c.wholeWord ? " word" : ""));
+    document_->ResetTextSearch();
+    document_->FindTextOnPage(1, c.text, c.matchCase, c.wholeWord, nullptr);
+    const std::vector<SelectionRect>& hits = document_->GetPage(1)->searchMatches;
+    ASSERT_EQ(hits.size(), c.tokens.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      const Word& word = SearchWord(drawer_->Words(1), c.tokens[i]);
+      EXPECT_NEAR(hits[i].top, word.yMin, 1e-3) << c.tokens[i];
+      EXPECT_NEAR(hits[i].bottom, word.yMax, 1e-3) << c.tokens[i];
+    }
+  }
+  // Part of a token runs from its first character's x to the x of the character after it.
+  document_->ResetTextSearch();
+  const SearchHit ph = FindNext(*document_, 1, u"ph", true);
+  ASSERT_EQ(ph.page, 1u);
+  const Word& alpha = SearchWord(drawer_->Words(1), "Alpha");
+  const double step = (alpha.xMax - alpha.xMin) / 5;
+  EXPECT_NEAR(ph.left, alpha.xMin + 2 * step, 1e-3);
+  EXPECT_NEAR(ph.right, alpha.xMin + 4 * step, 1e-3);
+}
+
+TEST(SearchTokenTest, RepeatsSeparatorsAndCase) {
+  // Words of one line; every character a step of 10 from the word's left.
+  const std::map<std::uint32_t, std::vector<Word>> words = {
+      {1,
+       {{"haha", 0, 0, 40, 10, 1},
+        {"[ha]", 50, 0, 90, 10, 1},
+        {"a-ha.", 100, 0, 150, 10, 1},
+        {"Éclair", 200, 0, 260, 10, 1},
+        {"hah", 300, 0, 330, 10, 1}}},
+  };
+  struct Case {
+    const char16_t* text;
+    bool matchCase, wholeWord;
+    std::vector<std::pair<double, double>> spans;
+  } const cases[] = {
+      // Twice in one token, overlapping matches kept apart: "haha" holds "ha" twice.
+      {u"ha", false, false, {{0, 20}, {20, 40}, {60, 80}, {120, 140}, {300, 320}}},
+      {u"ha", false, true, {{60, 80}, {120, 140}}},
+      {u"HA", true, false, {}},
+      {u"HA", false, true, {{60, 80}, {120, 140}}},
+      {u"aha", false, false, {{10, 40}}},
+      // Only ASCII letters fold.
+      {u"éclair", false, false, {}},
+      {u"Éclair", true, true, {{200, 260}}},
+      {u"hahah", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U16ToU8(c.text) + (c.matchCase ? " case" : "") + (c.wholeWord ? " word" : ""));
+    FixtureDocument document({{612, 792}});
+    document.SetDrawer(std::make_shared<WordDrawer>(&document, words));
+    document.FindTextOnPage(1, c.text, c.matchCase, c.wholeWord, nullptr);
+    std::vector<std::pair<double, double>> spans;
+    for (const SelectionRect& hit : document.GetPage(1)->searchMatches)
+      spans.emplace_back(hit.left, hit.right);
+    ASSERT_EQ(spans.size(), c.spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_NEAR(spans[i].first, c.spans[i].first, 1e-3);
+      EXPECT_NEAR(spans[i].second, c.spans[i].second, 1e-3);
+    }
+  }
+}
+
+TEST_F(SearchTest, AnEmptyTextChangesNothing) {
+  ASSERT_EQ(FindNext(*document_, 3, u"Gamma").page, 3u);
+  std::uint32_t page = 4;
+  double l = -1, t = -1, r = -1, b = -1;
+  EXPECT_FALSE(document_->FindText(page, u"", false, false, nullptr, l, t, r, b));
+  EXPECT_EQ(page, 4u);
+  EXPECT_EQ(l, -1);
+  // The search goes on where it was.
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma").page, 5u);
+  EXPECT_EQ(drawer_->calls.size(), 3u);
+}
+
+TEST_F(SearchTest, APageOutOfRangeLeavesTheSearch) {
+  ASSERT_EQ(FindNext(*document_, 3, u"Gamma").page, 3u);
+  EXPECT_EQ(CodeOf([&] { FindNext(*document_, 6, u"Beta"); }), ERR_OUT_OF_RANGE);
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma").page, 5u);
+}
+
+// Cancels through the monitor once page 4 is drawn, and records the options it was drawn
+// with.
+class SearchCancellingDrawer : public WordDrawer {
+ public:
+  SearchCancellingDrawer(Document* document, std::string pdf, RecordingMonitor& monitor)
+      : WordDrawer(document, std::move(pdf)), monitor_(monitor) {}
+  std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
+                                              bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
+                                              ProgressMonitor* progress) override {
+    drawnWith.push_back(document->GetOptions());
+    if (pageNumber == 4 && cancelOnPage4) monitor_.cancelled = true;
+    return WordDrawer::DrawThePage(pageNumber, mode, leaveOutText, leaveOutImages, leaveOutPaths, formMode,
+                                   progress);
+  }
+  std::vector<Options> drawnWith;
+  bool cancelOnPage4 = true;
+
+ private:
+  RecordingMonitor& monitor_;
+};
+
+TEST_F(SearchTest, ACancelPutsBackTheUsersStateAndTheNextCallSearchesThePageAgain) {
+  RecordingMonitor monitor;
+  auto drawer = std::make_shared<SearchCancellingDrawer>(document_.get(), pdf_, monitor);
+  document_->SetDrawer(drawer);
+  Options user;
+  user.SetOCRMode(3);
+  user.SetImageQuality(40);
+  user.SetFormConversionMethod1(2);
+  document_->SetOptions(user);
+  document_->SetSelection(2, {{10, 20, 30, 40}});
+  const Document::Selection selection = document_->GetSelection();
+
+  EXPECT_EQ(CodeOf([&] { FindNext(*document_, 3, u"Omega", false, false, &monitor); }), ERR_ABORTED);
+  EXPECT_EQ(document_->GetOptions(), user);
+  EXPECT_EQ(document_->GetSelection(), selection);
+  EXPECT_FALSE(document_->GetPage(4)->searched);
+  EXPECT_TRUE(document_->GetPage(3)->searched);
+  EXPECT_FALSE(document_->GetPage(4)->tokenizer);
+  // The pages were analysed with the default options, not the user's.
+  ASSERT_EQ(drawer->drawnWith.size(), 2u);
+  for (const Options& options : drawer->drawnWith) EXPECT_EQ(options, Options());
+  EXPECT_EQ(drawer->calls.back().formMode, 1);
+
+  // Going on: page 4 is searched again, page 3 is not drawn again.
+  monitor.cancelled = false;
+  drawer->cancelOnPage4 = false;
+  EXPECT_EQ(FindNext(*document_, 3, u"Omega", false, false, &monitor).page, 0u);
+  std::vector<std::uint32_t> drawn;
+  for (const WordDrawer::Call& call : drawer->calls) drawn.push_back(call.pageNumber);
+  EXPECT_EQ(drawn, (std::vector<std::uint32_t>{3, 4, 4, 5, 1, 2}));
+  EXPECT_EQ(document_->GetOptions(), user);
+  EXPECT_EQ(document_->GetSelection(), selection);
+}
+
+TEST(SearchTokenTest, ADrawingErrorPutsBackTheOptionsAndSelection) {
+  FixtureDocument document({{612, 792}, {612, 792}});
+  Options user;
+  user.SetImageQuality(33);
+  document.SetOptions(user);
+  document.SetSelection(1, {});
+  class Failing : public Draw {
+   public:
+    using Draw::Draw;
+    std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t, bool, bool, bool,
+                                                std::int32_t, ProgressMonitor*) override {
+      document->GetPage(pageNumber)->CreateTokenizer();
+      throw Error("Failing::DrawThePage", ERR_PDF_SYNTAX, 1);
+    }
+  };
+  document.SetDrawer(std::make_shared<Failing>(&document));
+  std::uint32_t page = 1;
+  double l, t, r, b;
+  EXPECT_EQ(CodeOf([&] { document.FindText(page, u"x", false, false, nullptr, l, t, r, b); }),
+            ERR_PDF_SYNTAX);
+  EXPECT_EQ(document.GetOptions(), user);
+  EXPECT_EQ(document.GetSelection(), (Document::Selection{{1, {}}}));
+  EXPECT_FALSE(document.GetPage(1)->tokenizer);
+  EXPECT_FALSE(document.GetPage(1)->searched);
+}
+
+TEST(SearchTolkdocTest, RequestsItCannotRunAreRefused) {
+  if (std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "tolkdoc missing";
+  const std::string tolkdoc = Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC);
+  const std::string pdf = Velmora::Testing::ShellQuote(DocumentFixture("words.pdf"));
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* output;
+  } const cases[] = {
+      {"--to Bogus /tmp/out.rtf ", 2, ""},
+      {"--to RTF /tmp/out.rtf --pages 3-2 ", 2, ""},
+      {"--tokens 0 ", 2, ""},
+      {"--to RTF ", 2, ""},
+      // Pages beyond the last are refused before anything is converted.
+      {"--to RTF --pages 4-6 /tmp/out.rtf ", 1, "ERR_OUT_OF_RANGE"},
+      {"--tokens 6 ", 1, "ERR_WRONG_PARAM"},
+      // An empty text finds nothing.
+      {"--find '' ", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int status = -1;
+    const std::string out = Velmora::Testing::RunCommand(tolkdoc + " " + c.arguments + pdf, &status);
+    EXPECT_EQ(status, c.status);
+    if (*c.output == '\0') {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_NE(out.find(c.output), std::string::npos) << out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
