@@ -78,7 +78,7 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, HitsInTurnThenFalse) {
-  const SearchHit first = FindNext(*document_, 3, u"Gamma");
+  const SearchHit first = FindNext(*document_, 3, u"Gamma", false, true);
   EXPECT_EQ(first.page, 3u);
   // A whole token: the word's box.
   const Word& word = SearchWord(drawer_->Words(3), "Gamma");
@@ -88,13 +88,13 @@ TEST_F(SearchTest, HitsInTurnThenFalse) {
   EXPECT_NEAR(first.bottom, word.yMax, 1e-3);
   EXPECT_EQ(drawer_->calls[0], (WordDrawer::Call{3, 0, false, true, true, 1}));
 
-  EXPECT_EQ(FindNext(*document_, first.page, u"Gamma").page, 5u);
-  EXPECT_EQ(FindNext(*document_, 5, u"Gamma").page, 0u);
+  EXPECT_EQ(FindNext(*document_, first.page, u"Gamma", false, true).page, 5u);
+  EXPECT_EQ(FindNext(*document_, 5, u"Gamma", false, true).page, 0u);
   EXPECT_EQ(DrawnPages(), (std::vector<std::uint32_t>{3, 4, 5, 1, 2}));
   // The analyses made for the search are gone.
   for (std::uint32_t n = 1; n <= 5; ++n) EXPECT_FALSE(document_->GetPage(n)->tokenizer);
   // After false the search starts again and analyses the pages anew.
-  EXPECT_EQ(FindNext(*document_, 3, u"Gamma").page, 3u);
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma", false, true).page, 3u);
   EXPECT_EQ(drawer_->calls.size(), 6u);
 }
 
