@@ -16,7 +16,8 @@ const Error::Entry kEmptyEntry;
 // The entries of a library record, newest first, each put in front in turn, so the record's
 // oldest entry ends up in front.
 template <typename Record>
-void ErrorFromRecord(Error& error, const Record& record, ErrorSource source, std::int32_t (*map)(std::int32_t)) {
+void ErrorFromRecord(Error& error, const Record& record, ErrorSource source,
+                     std::int32_t (*map)(std::int32_t)) {
   for (std::uint8_t i = 0; i < record.GetCount(); ++i) {
     error.Prepend(Error(source, map(record.GetCode(i)), record.GetFunction(i), record.GetLine(i),
                         record.GetSecondaryCode(i), record.GetDescription(i)));
@@ -41,7 +42,9 @@ Error::Error(ErrorSource source, std::int32_t code, const char* function, std::i
   e.description = std::move(description);
 }
 
-Error::Error(const Tolk::Error& record) { ErrorFromRecord(*this, record, ErrorSource::Engine, &MapTolkErrorCode); }
+Error::Error(const Tolk::Error& record) {
+  ErrorFromRecord(*this, record, ErrorSource::Engine, &MapTolkErrorCode);
+}
 
 Error::Error(const Mosk::Error& record) {
   ErrorFromRecord(*this, record, ErrorSource::PdfLibrary, &MapMoskErrorCode);

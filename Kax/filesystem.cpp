@@ -162,7 +162,8 @@ QString GetDataDirPath(bool trailingSlash) {
     throw Error(ERR_NOT_INITIALIZED, "Velmora::Kax::GetDataDirPath", __LINE__);
   }
   const fs::path installed =
-      (ToSystem(QCoreApplication::applicationDirPath()) / BuildPaths::InstalledDataFromProgram()).lexically_normal();
+      (ToSystem(QCoreApplication::applicationDirPath()) / BuildPaths::InstalledDataFromProgram())
+          .lexically_normal();
   fs::path root = HoldsDataFolders(installed) ? installed : fs::path(BuildPaths::RepositoryData());
   QString text = FromSystem(root.lexically_normal());
   while (text.size() > 1 && text.endsWith(QLatin1Char('/'))) text.chop(1);
@@ -239,7 +240,8 @@ bool OpenFileExternally(const QString& path) {
   const QString target = FromSystem(fs::canonical(ToSystem(path), ec));
   if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive) ||
       target.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "not opened, the file is a desktop entry:" << path;
+    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction))
+        << "not opened, the file is a desktop entry:" << path;
     return false;
   }
   ExternalOpener opener;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <QDate>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -58,7 +58,8 @@ MessagesLogger::MessagesLogger() = default;
 MessagesLogger::~MessagesLogger() {
   std::lock_guard lock(mutex_);
   if (!file_) return;
-  const QString closing = QStringLiteral("\n") + tr("======================================== Logging finished on ") +
+  const QString closing = QStringLiteral("\n") +
+                          tr("======================================== Logging finished on ") +
                           LoggerDateAndTime() + QStringLiteral("\n");
   LoggerWriteFile(file_, closing.toUtf8());
   std::fclose(file_);
@@ -176,12 +177,16 @@ QString MakeLogLocation(const char* sourceFile, int line, const char* function) 
   if (cut >= 0) file = file.mid(cut + 1);
   QStringList parts = EightBitToText(function).split(QStringLiteral("::"));
   if (parts.size() > 3) parts = parts.mid(parts.size() - 3);
-  return file + QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') + parts.join(QStringLiteral("::")) +
-         QLatin1Char(':');
+  return file + QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') +
+         parts.join(QStringLiteral("::")) + QLatin1Char(':');
 }
 
 QString MakeLogTimeStamp(const QTime& time) {
-  return QStringLiteral("%1:%2:%3:%4").arg(time.hour()).arg(time.minute()).arg(time.second()).arg(time.msec());
+  return QStringLiteral("%1:%2:%3:%4")
+      .arg(time.hour())
+      .arg(time.minute())
+      .arg(time.second())
+      .arg(time.msec());
 }
 
 QString BeginLogLine(const char* sourceFile, int line, const char* function) {

@@ -37,15 +37,14 @@ class LogItem {
   LogItem(const QString& text);
   LogItem(std::uint32_t value);
   LogItem(std::uint64_t value);
-  LogItem(double value);  // the %g style: up to six significant digits, never the locale's
+  LogItem(double value);             // the %g style: up to six significant digits, never the locale's
   LogItem(const Kax::Error& error);  // the one-line forms of errors
   LogItem(const Tolk::Error& error);
   LogItem(const Mosk::Error& error);
   LogItem(const Fenn::Error& error);
   // Other integers go through the unsigned forms: a 32-bit -1 is written 4294967295.
   template <std::integral T>
-    requires(!std::same_as<T, std::uint32_t> && !std::same_as<T, std::uint64_t>)
-  LogItem(T value)
+  requires(!std::same_as<T, std::uint32_t> && !std::same_as<T, std::uint64_t>) LogItem(T value)
       : LogItem(sizeof(T) <= 4 ? LogItem(static_cast<std::uint32_t>(value))
                                : LogItem(static_cast<std::uint64_t>(value))) {}
 

@@ -34,10 +34,8 @@ TEST(KaxErrorTest, PrependKeepsAtMostFiveEntries) {
     std::vector<int> front, back, expected;
     bool complete;
   } cases[] = {
-      {{9}, {1, 2, 3, 4, 5}, {9, 1, 2, 3, 4}, false},
-      {{7, 8, 9}, {1, 2, 3, 4}, {7, 8, 9, 1, 2}, false},
-      {{7, 8}, {1, 2, 3}, {7, 8, 1, 2, 3}, true},
-      {{}, {1, 2}, {1, 2}, true},
+      {{9}, {1, 2, 3, 4, 5}, {9, 1, 2, 3, 4}, false}, {{7, 8, 9}, {1, 2, 3, 4}, {7, 8, 9, 1, 2}, false},
+      {{7, 8}, {1, 2, 3}, {7, 8, 1, 2, 3}, true},     {{}, {1, 2}, {1, 2}, true},
       {{1, 2, 3, 4, 5}, {}, {1, 2, 3, 4, 5}, true},
   };
   for (const auto& c : cases) {
@@ -81,7 +79,8 @@ TEST(KaxErrorTest, LibraryRecordsAreReversedAndMapped) {
     int code, line;
     std::int64_t secondary;
     const char* description;
-  } expected[] = {{"C", Kax::ERR_FILE_CREATE, 30, 0, "c"}, {"B", Kax::ERR_FILE_IO, 20, -2, ""},
+  } expected[] = {{"C", Kax::ERR_FILE_CREATE, 30, 0, "c"},
+                  {"B", Kax::ERR_FILE_IO, 20, -2, ""},
                   {"A", Kax::ERR_ODA_TEIGHA, 10, 0, ""}};
   for (std::uint8_t i = 0; i < 3; ++i) {
     EXPECT_STREQ(fromTolk.GetFunction(i), expected[i].function);

@@ -61,8 +61,9 @@ class KaxFileSystemTest : public ::testing::Test {
 
 TEST_F(KaxFileSystemTest, NamesFromManyThreadsAreDistinct) {
   Kax::InitFileSystem();
-  const QRegularExpression form(QStringLiteral("^%1/kax[0-9a-f]{8}_(qss|t\\d)[0-9a-f]{8}(\\.qss)?$")
-                                    .arg(QRegularExpression::escape(QString::fromStdString(TempFolder().string()))));
+  const QRegularExpression form(
+      QStringLiteral("^%1/kax[0-9a-f]{8}_(qss|t\\d)[0-9a-f]{8}(\\.qss)?$")
+          .arg(QRegularExpression::escape(QString::fromStdString(TempFolder().string()))));
   constexpr int kThreads = 8;
   constexpr int kCalls = 10000;
   std::vector<std::vector<QString>> names(kThreads);
@@ -144,8 +145,9 @@ TEST_F(KaxFileSystemTest, ShutDownRemovesOnlyThisProcessEntries) {
   const fs::path folder = TempFolder();
   const std::string prefix = ProcessPrefix().toStdString();
   const std::string upper = ProcessPrefix().toUpper().toStdString();
-  const std::string other =
-      QStringLiteral("kax%1_").arg(static_cast<std::uint32_t>(::getpid()) + 1, 8, 16, QLatin1Char('0')).toStdString();
+  const std::string other = QStringLiteral("kax%1_")
+                                .arg(static_cast<std::uint32_t>(::getpid()) + 1, 8, 16, QLatin1Char('0'))
+                                .toStdString();
   const fs::path target = scratch_.Path() / "target.txt";
   KaxFsTouch(target);
   KaxFsTouch(Kax::GetTempFilePath("pdf", "tmp").toStdString());
@@ -185,7 +187,9 @@ TEST_F(KaxFileSystemTest, FolderHelpers) {
   EXPECT_EQ(KaxFsThrownCode([] { Kax::CreateDir(u""); }), Kax::ERR_WRONG_PARAM);
 
   fs::create_symlink(scratch_.Path() / "missing", scratch_.Path() / "dangling");
-  auto exists = [](const fs::path& p) { return Kax::FileDirExists(QString::fromStdString(p.string()).toStdU16String()); };
+  auto exists = [](const fs::path& p) {
+    return Kax::FileDirExists(QString::fromStdString(p.string()).toStdU16String());
+  };
   EXPECT_TRUE(exists(file));
   EXPECT_TRUE(exists(nested));
   EXPECT_TRUE(exists(scratch_.Path() / "dangling"));
@@ -209,19 +213,23 @@ TEST_F(KaxFileSystemTest, DataAndResourceFolders) {
   }
   ::unsetenv("QUARLIN_DATA_DIR");
   // The test program's folder holds no data folders: the repository's data/ is the root.
-  const QString repository = QString::fromStdString((fs::path(QUARLIN_SOURCE_DIR) / "data").lexically_normal().string());
+  const QString repository =
+      QString::fromStdString((fs::path(QUARLIN_SOURCE_DIR) / "data").lexically_normal().string());
   EXPECT_EQ(Kax::GetDataDirPath(false), repository);
   EXPECT_EQ(Kax::GetResDirPath(true), repository + QStringLiteral("/UI/"));
 }
 
 TEST(KaxMediaTypesTest, LookupIsExact) {
   const std::pair<const char*, const char*> cases[] = {
-      {"video/x-matroska", "mkv"}, {"audio/mpeg3", "mp3"}, {"audio/mp4", "mp4a"}, {"audio/x-aiff", "aiff"},
-      {"audio/aiff", "aiff"},      {"video/avi", "avi"},   {"VIDEO/AVI", ""},     {"audio/mpeg", ""},
+      {"video/x-matroska", "mkv"}, {"audio/mpeg3", "mp3"},
+      {"audio/mp4", "mp4a"},       {"audio/x-aiff", "aiff"},
+      {"audio/aiff", "aiff"},      {"video/avi", "avi"},
+      {"VIDEO/AVI", ""},           {"audio/mpeg", ""},
       {"video/avi ", ""},          {"", ""},
   };
   for (const auto& [type, extension] : cases) {
-    EXPECT_EQ(Kax::GetExtensionForMediaType(QString::fromLatin1(type)), QString::fromLatin1(extension)) << type;
+    EXPECT_EQ(Kax::GetExtensionForMediaType(QString::fromLatin1(type)), QString::fromLatin1(extension))
+        << type;
   }
   EXPECT_TRUE(Kax::GetExtensionForMediaType(QStringLiteral("audio/mpeg")).isNull());
 }
@@ -271,7 +279,8 @@ TEST_F(KaxOpenExternallyTest, OnlyRegularFilesAreHandedOver) {
       scratch_.Path() / "missing.mp4",
       scratch_.Path(),
   };
-  for (const fs::path& path : refused) EXPECT_FALSE(Kax::OpenFileExternally(QString::fromStdString(path.string()))) << path;
+  for (const fs::path& path : refused)
+    EXPECT_FALSE(Kax::OpenFileExternally(QString::fromStdString(path.string()))) << path;
   EXPECT_FALSE(Kax::OpenFileExternally(QString()));
   EXPECT_EQ(opened_.size(), 1u);
 }

@@ -13,8 +13,10 @@ class KaxEnvSetting {
     ::setenv(name, value.c_str(), 1);
   }
   ~KaxEnvSetting() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
   KaxEnvSetting(const KaxEnvSetting&) = delete;
   KaxEnvSetting& operator=(const KaxEnvSetting&) = delete;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -36,7 +38,8 @@ std::string KaxLogRead(const fs::path& path) {
 
 std::size_t KaxLogCount(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+    ++count;
   return count;
 }
 
@@ -78,7 +81,9 @@ TEST(KaxLogFormatTest, Items) {
 // home cannot be made, so the log file cannot be opened (for root too).
 class KaxLoggerTest : public ::testing::Test {
  protected:
-  fs::path DataFolder() const { return scratch_.Path() / "blocker" / "data" / "Velmora Inc" / "Qelt" / "7.0"; }
+  fs::path DataFolder() const {
+    return scratch_.Path() / "blocker" / "data" / "Velmora Inc" / "Qelt" / "7.0";
+  }
   fs::path LogFile() const { return DataFolder() / "Qelt.log"; }
   void Block() { std::ofstream(scratch_.Path() / "blocker") << "x"; }
   void Unblock() { fs::remove(scratch_.Path() / "blocker"); }
@@ -93,17 +98,36 @@ TEST_F(KaxLoggerTest, WritesHeaderAndLines) {
     logger.Start();
     Kax::LogLine(logger.BeginLine("a/x.cpp", 7, "Velmora::Kax::A::F"), logger) << "start" << 5u << 0.5;
     // Test programs keep their own standard output.
-    struct stat out {}, logStat {};
+    struct stat out {
+    }, logStat{};
     ASSERT_EQ(::fstat(STDOUT_FILENO, &out), 0);
     ASSERT_EQ(::stat(LogFile().c_str(), &logStat), 0);
     EXPECT_FALSE(out.st_ino == logStat.st_ino && out.st_dev == logStat.st_dev);
   }
   const std::string text = KaxLogRead(LogFile());
   ASSERT_EQ(text.rfind(kKaxLogHeader, 0), 0u) << text;
-  EXPECT_NE(text.find("\nVelmora Inc. Quarlin Vavivavizozo 7.0.43\nVelmora Inc. PDF Converter 8.0.72\n"), std::string::npos);
-  const QRegularExpression line(QStringLiteral("\n\\d+:\\d+:\\d+:\\d+\tx\\.cpp 7 Kax::A::F: start 5 0\\.5\n"));
+  EXPECT_NE(text.find("\nVelmora Inc. Quarlin Vavivavizozo 7.0.43\nVelmora Inc. PDF Converter 8.0.72\n"),
+            std::string::npos);
+  const QRegularExpression line(
+      QStringLiteral("\n\\d+:\\d+:\\d+:\\d+\tx\\.cpp 7 Kax::A::F: start 5 0\\.5\n"));
   EXPECT_TRUE(line.match(QString::fromStdString(text)).hasMatch()) << text;
   EXPECT_NE(text.find("\n======================================== Logging finished on "), std::string::npos);
+}
+
+TEST_F(KaxLoggerTest, StartedForMainTheLogTakesStandardOutput) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        Kax::MessagesLogger logger;
+        logger.Start(true);
+        std::printf("printed by the program");
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string text = KaxLogRead(LogFile());
+  EXPECT_EQ(text.rfind(kKaxLogHeader, 0), 0u) << text;
+  EXPECT_NE(text.find("printed by the program"), std::string::npos) << text;
 }
 
 TEST_F(KaxLoggerTest, OversizedFileIsDeletedAtStart) {
@@ -170,7 +194,8 @@ TEST_F(KaxLoggerTest, BufferStopsAtItsCapAndCountsTheRest) {
   Kax::LogLine(logger.BeginLine("c.cpp", 2, "F"), logger) << "after";
   const std::string text = KaxLogRead(LogFile());
   const std::string tail = text.substr(text.size() - std::min<std::size_t>(text.size(), 500));
-  static const std::regex lost("\n(\\d+) bytes of log were lost while the log file could not be opened\n[^\n]*c\\.cpp 2 F: after$");
+  static const std::regex lost(
+      "\n(\\d+) bytes of log were lost while the log file could not be opened\n[^\n]*c\\.cpp 2 F: after$");
   std::smatch match;
   ASSERT_TRUE(std::regex_search(tail, match, lost)) << tail;
   const std::size_t lostBytes = std::stoull(match[1].str());
