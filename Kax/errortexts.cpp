@@ -1,8 +1,6 @@
 #include "Kax/errortexts.h"
 
 #include <QStringDecoder>
-#include <cstring>
-#include <iterator>
 
 #include "Kax/error.h"
 #include "engine/base/error.h"
@@ -95,67 +93,31 @@ constexpr ErrorCodeName kErrorNames[] = {
     {79, "ERR_MM_OUT_OF_RESOURCES"},
 };
 
-// Application codes by library code: index = the library's code.
+// Application codes by library code: index = the library's code. Each row starts at the
+// code in its comment.
+// clang-format off
 constexpr std::int32_t kTolkToKax[] = {
-    0,
-    1,
-    2,
-    3,
-    4,
-    5,
-    6,
-    7,
-    8,
-    9,
-    10,
-    11,
-    12,
-    13,
-    14,
-    15,
-    16,
-    17,
-    18,
-    19,
-    20,
-    21,
-    23,
-    24,
-    25,
-    26,
-    43,
-    44,
-    45,
-    48,
-    50,
-    51,
-    62,
-    63,
-    64,
-    66,
-    34,
-    32,
-    33,
-    36,
-    37,
-    67,
-    1 /* 42 has no name */,
-    69,
-    70,
-    71,
-    72,
-    73,
-    74,
-    75,
-    76,
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   // 0
+    10, 11, 12, 13, 14, 15, 16, 17, 18, 19,  // 10
+    20, 21, 23, 24, 25, 26, 43, 44, 45, 48,  // 20
+    50, 51, 62, 63, 64, 66, 34, 32, 33, 36,  // 30
+    37, 67, 1,  69, 70, 71, 72, 73, 74, 75,  // 40 (42 has no name)
+    76,                                      // 50
 };
 constexpr std::int32_t kMoskToKax[] = {
-    0,  1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17, 21, 18, 22, 43, 44, 45, 46, 47, 48, 49,
-    50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 66, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 77, 78, 79,
+    0,  1,  3,  4,  5,  6,  7,  8,  9,  10,  // 0
+    11, 12, 14, 15, 16, 17, 21, 18, 22, 43,  // 10
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53,  // 20
+    54, 55, 56, 57, 58, 59, 60, 61, 66, 32,  // 30
+    33, 34, 35, 36, 37, 38, 39, 40, 41, 77,  // 40
+    78, 79,                                  // 50
 };
 constexpr std::int32_t kFennToKax[] = {
-    0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 21, 65, 32, 34, 35, 36, 38,
+    0,  1,  3,  4,  5,  6,  7,  8,  9,  10,  // 0
+    11, 12, 14, 15, 16, 17, 21, 65, 32, 34,  // 10
+    35, 36, 38,                              // 20
 };
+// clang-format on
 
 template <std::size_t N>
 std::int32_t MapCode(const std::int32_t (&table)[N], std::int32_t code) {
