@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <vector>
@@ -135,6 +136,21 @@ TEST(KaxErrorHandlerTest, ReportKeepsACopyAndEmitsOnce) {
   EXPECT_EQ(reported.GetDescription(), "gone");
   EXPECT_EQ(handler.GetLastError().GetCode(), Kax::ERR_FILE_IO);
   EXPECT_EQ(handler.GetLastError().GetDescription(), "gone");
+
+  // Queued to a receiver, the error travels as a copy of its own.
+  QObject receiver;
+  Kax::Error received;
+  QObject::connect(
+      &handler, &Kax::ErrorHandler::ErrorThrown, &receiver,
+      [&received](const Kax::Error& error) { received = error; }, Qt::QueuedConnection);
+  Kax::Error queued(Kax::ERR_ABORTED, "Velmora::Kax::G", 3, 0, "queued");
+  handler.ReportError(queued);
+  queued.Clear();
+  EXPECT_TRUE(received.IsEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(received.GetCode(), Kax::ERR_ABORTED);
+  EXPECT_EQ(received.GetDescription(), "queued");
+  EXPECT_EQ(spy.count(), 2);
 }
 
 }  // namespace

@@ -197,11 +197,13 @@ TEST_F(KaxLoggerTest, BufferStopsAtItsCapAndCountsTheRest) {
   static const std::regex lost(
       "\n(\\d+) bytes of log were lost while the log file could not be opened\n[^\n]*c\\.cpp 2 F: after$");
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(tail, match, lost)) << tail;
+  ASSERT_TRUE(std::regex_search(tail, match, lost)) << tail.substr(tail.size() - 300);
   const std::size_t lostBytes = std::stoull(match[1].str());
   EXPECT_GT(lostBytes, logged - Kax::MessagesLogger::kBufferLimit);
   EXPECT_LT(lostBytes, logged + 2100 * 40 - kept + 2000);
   EXPECT_EQ(KaxLogCount(text, "Logging started on"), 1u);
+  // Nothing slips in after the first loss: at most the last line kept lacks its item.
+  EXPECT_LE(KaxLogCount(text, "\tc.cpp 1 F:") - KaxLogCount(text, "\tc.cpp 1 F: x"), 1u);
 }
 
 TEST_F(KaxLoggerTest, TwoThreadsLoseNoLine) {
