@@ -26,6 +26,7 @@ function(quarlin_add_test_groups target)
             -D "QUARLIN_GROUP_OUTPUT=${cases}" -D "QUARLIN_GROUP_SIZE=${ARG_PER_PROCESS}"
             -D "QUARLIN_GROUP_WORKDIR=${CMAKE_CURRENT_BINARY_DIR}"
             -D "QUARLIN_GROUP_SLOW=${ARG_SLOW}"
+            -D "QUARLIN_GROUP_EMULATOR=$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>"
             -P "${QUARLIN_TEST_GROUPS_SCRIPT}"
     VERBATIM)
   # A change to this script lists the tests again.
@@ -49,6 +50,12 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
   endif()
   string(REPLACE ";" "\\;" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
+  # A program with an emulator (the application's tests: tests/cmake/xvfbrun.sh) runs
+  # through it.
+  set(command "\"${QUARLIN_GROUP_EXECUTABLE}\"")
+  if(QUARLIN_GROUP_EMULATOR)
+    set(command "\"${QUARLIN_GROUP_EMULATOR}\" ${command}")
+  endif()
   set(out "")
   set(suite "")
   set(group "")
@@ -64,7 +71,7 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
         set(name "${suite_name}.${number}")
       endif()
       string(APPEND out
-             "add_test(\"${name}\" \"${QUARLIN_GROUP_EXECUTABLE}\" \"--gtest_filter=${group}\")\n"
+             "add_test(\"${name}\" ${command} \"--gtest_filter=${group}\")\n"
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\")\n")
       set(group "")
       set(count 0)
@@ -88,7 +95,7 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
       flush_group()
       set(name "${suite}${stripped}")
       string(APPEND out
-             "add_test(\"${name}\" \"${QUARLIN_GROUP_EXECUTABLE}\" \"--gtest_filter=${name}\")\n"
+             "add_test(\"${name}\" ${command} \"--gtest_filter=${name}\")\n"
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
              " LABELS slow COST 1000)\n")
       continue()

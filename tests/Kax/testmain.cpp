@@ -1,0 +1,13 @@
+// The application's test program: the QApplication exists before the first case runs, so the
+// cases drive real widgets on the X server CTest starts for them (tests/cmake/xvfbrun.sh).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the cases (done after each build, without an X server) needs no application.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
