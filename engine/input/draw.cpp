@@ -58,9 +58,10 @@ void Draw::DrawSelectedPage(std::uint32_t pageNumber, bool leaveOutPaths, bool r
   DrawThePage(pageNumber, 1, false, true, leaveOutPaths, formMode, progress);
 }
 
-std::shared_ptr<ImageConverter> Draw::CropPageImage(bool leaveOutImages, bool leaveOutText, std::int32_t leftMargin,
-                                                    std::int32_t rightMargin, std::int32_t topMargin,
-                                                    std::int32_t bottomMargin, ProgressMonitor* progress,
+std::shared_ptr<ImageConverter> Draw::CropPageImage(bool leaveOutImages, bool leaveOutText,
+                                                    std::int32_t leftMargin, std::int32_t rightMargin,
+                                                    std::int32_t topMargin, std::int32_t bottomMargin,
+                                                    ProgressMonitor* progress,
                                                     const std::shared_ptr<Page>& target) {
   if (!target) throw Error("Velmora::Tolk::Draw::CropPageImage", ERR_WRONG_PARAM, __LINE__);
   const double width = target->GetWidth(true);

@@ -40,10 +40,10 @@ class Draw {
   // A picture of `page` without its left, right, top and bottom margins (twips); with four zero
   // margins, without the left and top margins of the options. Empty when the drawing made no
   // picture or the margins leave nothing of it. A null page: ERR_WRONG_PARAM.
-  std::shared_ptr<ImageConverter> CropPageImage(bool leaveOutImages, bool leaveOutText, std::int32_t leftMargin,
-                                                std::int32_t rightMargin, std::int32_t topMargin,
-                                                std::int32_t bottomMargin, ProgressMonitor* progress,
-                                                const std::shared_ptr<Page>& page);
+  std::shared_ptr<ImageConverter> CropPageImage(bool leaveOutImages, bool leaveOutText,
+                                                std::int32_t leftMargin, std::int32_t rightMargin,
+                                                std::int32_t topMargin, std::int32_t bottomMargin,
+                                                ProgressMonitor* progress, const std::shared_ptr<Page>& page);
 
   // The page pass every drawer runs after drawing (`mode` is the drawing's): the glyphs in
   // reading order go to the layout analyser one by one, the first clean-up passes run and the

@@ -3,6 +3,8 @@
 // end. Both operations only move list elements; no glyph is copied, added or removed.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "engine/base/error.h"
 #include "engine/input/draw.h"
@@ -32,7 +34,8 @@ bool Precedes(const Glyph& a, const Glyph& b) {
 // 90 percent of n: the two are printed over each other rather than out of order.
 bool Overlapping(const Glyph& g, const Glyph& n) {
   const double gx = g.x, nx = n.x, gw = g.width, nw = n.width;
-  return Inside(gx, nx, nx + 0.9 * nw) || Inside(nx, gx, gx + 0.9 * gw) || Inside(gx + gw, nx + 0.1 * nw, nx + nw);
+  return Inside(gx, nx, nx + 0.9 * nw) || Inside(nx, gx, gx + 0.9 * gw) ||
+         Inside(gx + gw, nx + 0.1 * nw, nx + nw);
 }
 
 // The list of the drawer's collection; a collection without one is our inconsistency.
@@ -48,36 +51,66 @@ void Draw::SortGlyphsInsideEachRow() {
   const GlyphPosition end = list.end();
   GlyphPosition rowStart = end;
   GlyphPosition prev = end;
+  // The anchor of an out-of-order glyph g is the glyph before the first one after the row start
+  // that stands right of g's centre (or g's predecessor when there is none). That first glyph
+  // always sets a new largest x along the row, so the row's record-setters, by x, find it
+  // without walking the row: a row drawn word by word from the right stays linear. A NaN x
+  // stops the walk like a larger one, and counts as the largest.
+  std::map<double, GlyphPosition> records;
+  const auto key = [](float x) {
+    return std::isnan(x) ? std::numeric_limits<double>::infinity() : double(x);
+  };
+  // g joins the end of the row's glyphs.
+  const auto append = [&](GlyphPosition g) {
+    if (records.empty() || key(g->x) > records.rbegin()->first) records.emplace(key(g->x), g);
+  };
   for (GlyphPosition g = list.begin(); g != end;) {
     const GlyphPosition following = std::next(g);
-    if (rowStart == end || std::fabs(double(rowStart->y) - g->y) > 1) rowStart = g;
+    if (rowStart == end || std::fabs(double(rowStart->y) - g->y) > 1) {
+      rowStart = g;
+      records.clear();
+    }
     if (g == rowStart || prev == end || !(std::fabs(double(rowStart->y) - g->y) < 1)) {
+      if (g != rowStart) append(g);
       prev = g;
       g = following;
       continue;
     }
     const double centre = Centre(*g);
     if (!(prev->x > centre)) {
+      append(g);
       prev = g;
       g = following;
       continue;
     }
     // g's centre lies left of the glyph before it: find the last glyph of the row from which
     // it stands right.
-    GlyphPosition anchor = rowStart;
-    for (GlyphPosition step = std::next(anchor); step != end && step != g && step->x <= centre; ++step) {
-      anchor = step;
-    }
-    const GlyphPosition after = std::next(anchor);
+    const auto right = records.upper_bound(centre);
+    const GlyphPosition after = right == records.end() ? g : right->second;
+    const GlyphPosition anchor = std::prev(after);
     if (Overlapping(*g, *anchor) || (after != g && Overlapping(*g, *after))) {
+      append(g);
       prev = g;
       g = following;
       continue;
     }
     if (anchor == rowStart && rowStart->x > centre) {
+      // The old row start becomes the first glyph after the new one, and the largest so far.
+      const double startKey = key(rowStart->x);
+      records.erase(records.begin(), records.upper_bound(startKey));
+      records.emplace(startKey, rowStart);
       list.splice(rowStart, list, g);
       rowStart = g;
     } else {
+      // Every glyph before g's new place stands at most at its centre: g sets a record when it
+      // passes the largest of them, and then outdoes the records after it that it reaches (a
+      // negative width can put g right of its centre).
+      const double gKey = key(g->x);
+      if (right == records.begin() || gKey > std::prev(right)->first) {
+        auto outdone = right;
+        while (outdone != records.end() && outdone->first <= gKey) outdone = records.erase(outdone);
+        records.emplace(gKey, g);
+      }
       list.splice(after, list, g);
     }
     g = following;

@@ -15,7 +15,9 @@ namespace {
 
 bool OnOneLine(const Token& a, const Token& b) { return std::fabs(double(a.baseline) - b.baseline) < 1; }
 
-bool SimilarHeights(const Token& a, const Token& b) { return std::fabs(a.averageHeight - b.averageHeight) < 1; }
+bool SimilarHeights(const Token& a, const Token& b) {
+  return std::fabs(a.averageHeight - b.averageHeight) < 1;
+}
 
 bool IsRepeatOf(const Token& n, const Token& c) {
   const double h = std::min(std::fabs(double(n.baseline) - n.top), std::fabs(double(c.baseline) - c.top));
@@ -107,8 +109,8 @@ void Tokenizer::MergeAdjacentTokens() {
     if (gap < 0) {
       const float d = static_cast<float>(double(s->right) - t->left + 0.01);
       const Token* u = t->next;
-      const bool collides = u && u->top <= t->baseline - 2 && t->top <= u->baseline - 2 && t->left <= u->right &&
-                            t->right + d >= u->left;
+      const bool collides = u && u->top <= t->baseline - 2 && t->top <= u->baseline - 2 &&
+                            t->left <= u->right && t->right + d >= u->left;
       if (!collides) {
         t->left += d;
         t->right += d;

@@ -12,6 +12,13 @@
 namespace Velmora::Tolk {
 
 using GlyphList = std::list<Glyph>;
+
+template <>
+struct IteratorListName<GlyphList> {
+  static constexpr const char* value =
+      "class std::list<class Velmora::Tolk::Glyph,class std::allocator<class Velmora::Tolk::Glyph> >";
+};
+
 // A position in the glyph list; it keeps the list reachable only while the list lives.
 using GlyphIterator = Iterator<GlyphList>;
 

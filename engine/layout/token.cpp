@@ -142,7 +142,8 @@ void Token::Initialize(std::int32_t kind_, float left_, float baseline_, float r
 }
 
 void Token::CheckLists(const char* function, int line) const {
-  if (text.size() != charFonts.size() || text.size() != charX.size()) throw Error(function, ERR_INCONSISTENCY, line);
+  if (text.size() != charFonts.size() || text.size() != charX.size())
+    throw Error(function, ERR_INCONSISTENCY, line);
 }
 
 // An insertion at k moves the runs from k on up by one; a run that holds k and starts before

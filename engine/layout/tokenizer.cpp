@@ -100,8 +100,8 @@ bool Tokenizer::ResolveOverlay(Token*) { return false; }
 bool Tokenizer::MergeTokens(Token* first, Token* second) {
   if (!first || !second || first == second) return false;
   const bool rotatedPair = handleRotation && (first->rotation != 0 || second->rotation != 0);
-  if ((second->isBlank && !rotatedPair) || second->kind == Token::kObject || second->kind == Token::kControl ||
-      second->object || second->text.empty()) {
+  if ((second->isBlank && !rotatedPair) || second->kind == Token::kObject ||
+      second->kind == Token::kControl || second->object || second->text.empty()) {
     return true;
   }
   // Left to right, unless the two stand one above the other: then top to bottom.
@@ -114,7 +114,8 @@ bool Tokenizer::MergeTokens(Token* first, Token* second) {
     const double firstCentre = (double(first->left) + first->right) / 2;
     const double secondCentre = (double(second->left) + second->right) / 2;
     const auto within = [](double v, const Token& t) { return v > t.left && v < t.right; };
-    if (within(firstCentre, *second) || within(secondCentre, *first)) secondAfter = secondMiddle > firstMiddle;
+    if (within(firstCentre, *second) || within(secondCentre, *first))
+      secondAfter = secondMiddle > firstMiddle;
   }
   Token& earlier = secondAfter ? *first : *second;
   Token& later = secondAfter ? *second : *first;

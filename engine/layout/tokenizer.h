@@ -62,10 +62,11 @@ class Tokenizer {
   // keeps every glyph it is given, in order, in `fedGlyphs`.
   void CreateTokens(std::uint16_t code, float x, float y, float width, float height, std::uint32_t colour,
                     std::shared_ptr<Font> font, std::uint8_t isObject, std::shared_ptr<Image> object,
-                    std::uint32_t objectColour, std::uint32_t objectBackColour, std::uint8_t objectHasBackColour,
-                    std::uint8_t noSpaceInsertion, std::int32_t gridValue, std::uint8_t fromOcr,
-                    std::int32_t drawOrder, const double* crop, std::int32_t sourceIndex, std::int32_t rotation,
-                    std::uint8_t isFromImage, std::uint16_t nextCode);
+                    std::uint32_t objectColour, std::uint32_t objectBackColour,
+                    std::uint8_t objectHasBackColour, std::uint8_t noSpaceInsertion, std::int32_t gridValue,
+                    std::uint8_t fromOcr, std::int32_t drawOrder, const double* crop,
+                    std::int32_t sourceIndex, std::int32_t rotation, std::uint8_t isFromImage,
+                    std::uint16_t nextCode);
   // Appends a control token (a form field) after the current token. A null token:
   // ERR_WRONG_PARAM.
   void AddControlToken(Token* token);

@@ -27,7 +27,8 @@ class PassDrawer : public Draw {
     bool formFields = false;
   };
 
-  PassDrawer(Document* document, std::map<std::uint32_t, Content> pages) : Draw(document), pages_(std::move(pages)) {}
+  PassDrawer(Document* document, std::map<std::uint32_t, Content> pages)
+      : Draw(document), pages_(std::move(pages)) {}
 
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
                                               bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
@@ -53,8 +54,8 @@ class PassDrawer : public Draw {
       }
       const std::size_t n = content.text.size();
       for (std::size_t i = 0; i < n; ++i) {
-        glyphs->AddNewGlyph(content.text[n - 1 - i], 72.0f + 10.0f * float(n - 1 - i), 100, 10, 12, 0xff000000,
-                            static_cast<std::int32_t>(i + 1), 0, nullptr);
+        glyphs->AddNewGlyph(content.text[n - 1 - i], 72.0f + 10.0f * float(n - 1 - i), 100, 10, 12,
+                            0xff000000, static_cast<std::int32_t>(i + 1), 0, nullptr);
       }
       if (loseCollection) glyphs.reset();
       CompletePageTokenizationProcess(mode);
@@ -72,7 +73,8 @@ class PassDrawer : public Draw {
   // The text the page's analyser was fed, in order.
   std::u16string Fed(std::uint32_t pageNumber) {
     std::u16string text;
-    for (const GlyphParameters& g : document->GetPage(pageNumber)->tokenizer->fedGlyphs) text += char16_t(g.code);
+    for (const GlyphParameters& g : document->GetPage(pageNumber)->tokenizer->fedGlyphs)
+      text += char16_t(g.code);
     return text;
   }
 
@@ -94,7 +96,8 @@ std::size_t DrawTokenCount(const Page& page) {
 
 TEST(DrawTest, DrawSelectedPageAndThePagePass) {
   FixtureDocument document({{612, 792}, {612, 792}, {612, 792}, {612, 792}, {612, 792}});
-  PassDrawer drawer(&document, {{1, {u"ab", 1}}, {2, {}}, {3, {u"field", 0, true}}, {4, {u"abc", 2}}, {5, {u"x"}}});
+  PassDrawer drawer(&document,
+                    {{1, {u"ab", 1}}, {2, {}}, {3, {u"field", 0, true}}, {4, {u"abc", 2}}, {5, {u"x"}}});
   try {
     drawer.DrawSelectedPage(1, false, false, nullptr, 3);
     ADD_FAILURE() << "an unselected page was drawn";
@@ -132,7 +135,8 @@ TEST(DrawTest, DrawSelectedPageAndThePagePass) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     drawer.failNext = s.fails;
-    EXPECT_EQ(CodeOf([&] { drawer.DrawSelectedPage(s.page, false, s.reanalyse, nullptr, s.formMode); }), s.code);
+    EXPECT_EQ(CodeOf([&] { drawer.DrawSelectedPage(s.page, false, s.reanalyse, nullptr, s.formMode); }),
+              s.code);
     EXPECT_EQ(drawer.drawings, s.drawings);
     const Page& page = *document.GetPage(s.page);
     ASSERT_TRUE(page.tokenizer);
@@ -209,7 +213,8 @@ TEST(DrawTest, CropPageImage) {
   drawer.picture = false;
   EXPECT_FALSE(drawer.CropPageImage(false, true, 0, 0, 0, 0, nullptr, document.GetPage(1)));
   EXPECT_EQ(drawer.calls.back(), (WordDrawer::Call{1, 2, true, false, false, 1}));
-  ExpectCode([&] { drawer.CropPageImage(false, false, 0, 0, 0, 0, nullptr, nullptr); }, ERR_WRONG_PARAM, "no page");
+  ExpectCode([&] { drawer.CropPageImage(false, false, 0, 0, 0, 0, nullptr, nullptr); }, ERR_WRONG_PARAM,
+             "no page");
 }
 
 TEST(DrawTest, AnalyserAndDrawerConstruction) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -70,8 +73,9 @@ std::vector<std::vector<OrderLine>> OrderPageWords(const std::vector<Word>& word
     const double width = (word.xMax - word.xMin) / double(text.size());
     OrderLine glyphs;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      glyphs.push_back({text[i], static_cast<float>(word.xMin + width * double(i)), static_cast<float>(word.yMax),
-                        static_cast<float>(width), static_cast<float>(word.yMax - word.yMin)});
+      glyphs.push_back({text[i], static_cast<float>(word.xMin + width * double(i)),
+                        static_cast<float>(word.yMax), static_cast<float>(width),
+                        static_cast<float>(word.yMax - word.yMin)});
     }
     lines.back().push_back(glyphs);
   }
@@ -103,7 +107,8 @@ TEST(ReadingOrderTest, RepairsTheDrawingOrderOfWriterPages) {
        [](const std::vector<std::vector<OrderLine>>& lines) {
          std::vector<OrderGlyph> out;
          for (const auto& line : lines) {
-           for (auto word = line.rbegin(); word != line.rend(); ++word) out.insert(out.end(), word->begin(), word->end());
+           for (auto word = line.rbegin(); word != line.rend(); ++word)
+             out.insert(out.end(), word->begin(), word->end());
          }
          return out;
        }},
@@ -172,7 +177,8 @@ TEST(ReadingOrderTest, TheOperationsOwnCases) {
     std::reverse(glyphs.begin(), glyphs.end());
     return glyphs;
   };
-  std::vector<OrderGlyph> rotatedPage = join({line(u"ab", 10, 50), line(u"ef", 10, 150), line(u"cd", 10, 100)});
+  std::vector<OrderGlyph> rotatedPage =
+      join({line(u"ab", 10, 50), line(u"ef", 10, 150), line(u"cd", 10, 100)});
   rotatedPage[3].rotation = 90;
   std::vector<OrderGlyph> twice = line(u"xab", 10, 50);
   twice[2].x = twice[1].x;
@@ -186,8 +192,8 @@ TEST(ReadingOrderTest, TheOperationsOwnCases) {
       {"two glyphs at one position keep their order", twice, u"xab"},
       {"the first drawn line is the bottom line and stays first",
        join({line(u"zz", 10, 200), line(u"aa", 10, 100), line(u"bb", 10, 150)}), u"zzaabb"},
-      {"lines drawn after the line below them", join({line(u"ab", 10, 50), line(u"ef", 10, 150), line(u"cd", 10, 100)}),
-       u"abcdef"},
+      {"lines drawn after the line below them",
+       join({line(u"ab", 10, 50), line(u"ef", 10, 150), line(u"cd", 10, 100)}), u"abcdef"},
       {"one rotated glyph keeps the line order of the drawing", rotatedPage, u"abefcd"},
       {"a baseline exactly 1 away stays in the row, unsorted",
        join({line(u"b", 20, 100), line(u"a", 10, 101)}), u"ba"},
@@ -215,6 +221,69 @@ TEST(ReadingOrderTest, TheOperationsOwnCases) {
   EXPECT_TRUE(drawer.glyphs->glyphs->empty());
 }
 
+// The in-row sort as first written: the anchor found by walking the row from its start.
+void OrderReferenceRowSort(GlyphList& list) {
+  const auto inside = [](double v, double a, double b) { return std::min(a, b) <= v && v <= std::max(a, b); };
+  const auto overlapping = [&](const Glyph& g, const Glyph& n) {
+    const double gx = g.x, nx = n.x, gw = g.width, nw = n.width;
+    return inside(gx, nx, nx + 0.9 * nw) || inside(nx, gx, gx + 0.9 * gw) ||
+           inside(gx + gw, nx + 0.1 * nw, nx + nw);
+  };
+  const auto end = list.end();
+  auto rowStart = end, prev = end;
+  for (auto g = list.begin(); g != end;) {
+    const auto following = std::next(g);
+    if (rowStart == end || std::fabs(double(rowStart->y) - g->y) > 1) rowStart = g;
+    const double centre = double(g->x) + double(g->width) * 0.5;
+    if (g == rowStart || prev == end || !(std::fabs(double(rowStart->y) - g->y) < 1) || !(prev->x > centre)) {
+      prev = g;
+      g = following;
+      continue;
+    }
+    auto anchor = rowStart;
+    for (auto step = std::next(anchor); step != g && step->x <= centre; ++step) anchor = step;
+    const auto after = std::next(anchor);
+    if (overlapping(*g, *anchor) || (after != g && overlapping(*g, *after))) {
+      prev = g;
+      g = following;
+      continue;
+    }
+    if (anchor == rowStart && rowStart->x > centre) {
+      list.splice(rowStart, list, g);
+      rowStart = g;
+    } else {
+      list.splice(after, list, g);
+    }
+    g = following;
+  }
+}
+
+TEST(ReadingOrderTest, TheIndexedAnchorIsTheWalkedOne) {
+  FixtureDocument document({{612, 792}});
+  std::mt19937 random(65);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    OrderDrawer drawer(&document);
+    drawer.glyphs = std::make_unique<GlyphSorter>();
+    const int count = 1 + static_cast<int>(random() % 120);
+    const float baselines[] = {100, 100, 100, 100.5f, 101, 102, 140};
+    for (int i = 0; i < count; ++i) {
+      float x = static_cast<float>(random() % 400) / 4.0f;
+      float width = static_cast<float>(static_cast<int>(random() % 60) - 6) / 4.0f;
+      if (random() % 50 == 0) x = std::numeric_limits<float>::quiet_NaN();
+      if (random() % 60 == 0) width = std::numeric_limits<float>::quiet_NaN();
+      drawer.glyphs->AddNewGlyph(u'x', x, baselines[random() % 7], width, 10, 0xff000000, i, 0, nullptr);
+    }
+    GlyphList reference = *drawer.glyphs->glyphs;
+    OrderReferenceRowSort(reference);
+    drawer.SortGlyphsInsideEachRow();
+    std::vector<std::int32_t> expected, sorted;
+    for (const Glyph& g : reference) expected.push_back(g.order);
+    for (const Glyph& g : *drawer.glyphs->glyphs) sorted.push_back(g.order);
+    ASSERT_EQ(sorted, expected);
+  }
+}
+
 // Glyph streams built to make the walks long end, in order, under the sanitizers.
 TEST(ReadingOrderTest, HostileStreamsEnd) {
   FixtureDocument document({{612, 792}});
@@ -231,7 +300,25 @@ TEST(ReadingOrderTest, HostileStreamsEnd) {
     drawer.ChangeGlyphsOrder();
     const GlyphList& list = *drawer.glyphs->glyphs;
     ASSERT_EQ(list.size(), std::size_t(n));
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const Glyph& a, const Glyph& b) { return a.x < b.x; }));
+    EXPECT_TRUE(
+        std::is_sorted(list.begin(), list.end(), [](const Glyph& a, const Glyph& b) { return a.x < b.x; }));
+  }
+  {
+    SCOPED_TRACE("200,000 glyphs on one baseline, the words drawn right to left");
+    OrderDrawer drawer(&document);
+    drawer.glyphs = std::make_unique<GlyphSorter>();
+    const int words = 40000, letters = 5;
+    for (int w = words - 1; w >= 0; --w) {
+      for (int i = 0; i < letters; ++i) {
+        drawer.glyphs->AddNewGlyph(u'w', 14.0f * float(w) + 2.0f * float(i), 500, 2, 10, 0xff000000, w, 0,
+                                   nullptr);
+      }
+    }
+    drawer.SortGlyphsInsideEachRow();
+    const GlyphList& list = *drawer.glyphs->glyphs;
+    ASSERT_EQ(list.size(), std::size_t(words) * letters);
+    EXPECT_TRUE(
+        std::is_sorted(list.begin(), list.end(), [](const Glyph& a, const Glyph& b) { return a.x < b.x; }));
   }
   {
     SCOPED_TRACE("10^6 glyphs, the bottom line drawn first");
@@ -240,8 +327,8 @@ TEST(ReadingOrderTest, HostileStreamsEnd) {
     const int lines = 1000, perLine = 1000;
     const auto add = [&](int row) {
       for (int i = 0; i < perLine; ++i) {
-        drawer.glyphs->AddNewGlyph(u'x', 0.5f * float(i), 12.0f * float(row + 1), 0.5f, 10, 0xff000000, row, 0,
-                                   nullptr);
+        drawer.glyphs->AddNewGlyph(u'x', 0.5f * float(i), 12.0f * float(row + 1), 0.5f, 10, 0xff000000, row,
+                                   0, nullptr);
       }
     };
     add(lines - 1);
@@ -264,7 +351,8 @@ TEST(ReadingOrderTest, HostileStreamsEnd) {
     }
     drawn.reserve(read.size());
     for (int row = lines - 1; row >= 0; --row) {
-      for (int i = 0; i < perLine; ++i) drawn.push_back({char16_t(u'A' + row % 26), 2.0f * float(i), 12.0f * float(row + 1), 2, 10});
+      for (int i = 0; i < perLine; ++i)
+        drawn.push_back({char16_t(u'A' + row % 26), 2.0f * float(i), 12.0f * float(row + 1), 2, 10});
     }
     const std::u16string sorted = OrderAfterSorting(document, drawn);
     ASSERT_EQ(sorted.size(), read.size());

@@ -24,7 +24,8 @@ inline Token* MakeTextToken(const TokenSpec& spec) {
   auto* token = new Token(Token::kText, spec.left, spec.baseline, spec.right, spec.top, false);
   const std::size_t n = spec.text.size();
   for (std::size_t i = 0; i < n; ++i) {
-    token->PushBackChar(spec.text[i], spec.font, spec.left + (spec.right - spec.left) * float(i) / float(n), false);
+    token->PushBackChar(spec.text[i], spec.font, spec.left + (spec.right - spec.left) * float(i) / float(n),
+                        false);
   }
   token->isBlank = n == 0;
   token->averageHeight = spec.averageHeight;

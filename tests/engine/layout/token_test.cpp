@@ -18,7 +18,8 @@ namespace {
 // A text token whose characters stand at 10, 20, 30 ... with `right` after the last.
 std::unique_ptr<Token> TokenOpsWord(const std::u16string& text, float right) {
   auto token = std::make_unique<Token>(Token::kText, 10, 20, right, 10, false);
-  for (std::size_t i = 0; i < text.size(); ++i) token->PushBackChar(text[i], 7, 10.0f + 10.0f * float(i), false);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    token->PushBackChar(text[i], 7, 10.0f + 10.0f * float(i), false);
   token->isBlank = false;
   token->textRight = token->gapRight = right;
   return token;
@@ -35,8 +36,8 @@ TEST(TokenTest, SplitAtAPosition) {
     bool secondBlank;
   } const cases[] = {
       {"nearer the third boundary", u"abcd", 50, 26, false, true, u"ab", u"cd", 26, false},
-      {"a tie goes to the earlier boundary; the right edge stops short of the copy", u"abcd", 50, 25, false, true,
-       u"a", u"bcd", 19.9f, false},
+      {"a tie goes to the earlier boundary; the right edge stops short of the copy", u"abcd", 50, 25, false,
+       true, u"a", u"bcd", 19.9f, false},
       {"within the 0.4 margin of the second character", u"abcd", 50, 15.5f, false, false, u"", u"", 0, false},
       {"the same place forced", u"abcd", 50, 15.5f, true, true, u"a", u"bcd", 15.5f, false},
       {"forced too near the first character", u"abcd", 50, 15, true, false, u"", u"", 0, false},
@@ -98,22 +99,78 @@ TEST(TokenTest, MergeTokens) {
     std::u16string text;
     float left, right;
   } const cases[] = {
-      {"left to right with a space", {u"ab", 20, 10, 30, 10, 10, 10}, {u"cd", 20, 40, 60, 10, 10, 10}, false, 0, 0,
-       u"ab cd", 10, 60},
-      {"a gap under half a character width", {u"ab", 20, 10, 30, 10, 10, 10}, {u"cd", 20, 34.9f, 60, 10, 10, 10},
-       false, 0, 0, u"abcd", 10, 60},
-      {"a gap of exactly half a character width", {u"ab", 20, 10, 30, 10, 10, 10},
-       {u"cd", 20, 35, 60, 10, 10, 10}, false, 0, 0, u"ab cd", 10, 60},
-      {"the second token stands left", {u"cd", 20, 40, 60, 10, 10, 10}, {u"ab", 20, 10, 30, 10, 10, 10}, false, 0,
-       0, u"ab cd", 10, 60},
-      {"one above the other: top to bottom", {u"cd", 40, 15, 35, 30, 10, 10}, {u"ab", 20, 10, 30, 10, 10, 10},
-       false, 0, 0, u"abcd", 10, 35},
-      {"a rotated blank token is left alone", {u"ab", 20, 10, 30, 10, 10, 10}, {u"cd", 20, 40, 60, 10, 10, 10},
-       false, 90, 90, u"ab", 10, 30},
-      {"a rotated pair joins with handleRotation, the first keeping its right", {u"ab", 20, 10, 30, 10, 10, 10},
-       {u"cd", 20, 40, 60, 10, 10, 10}, true, 90, 90, u"ab cd", 10, 30},
-      {"an empty second token", {u"ab", 20, 10, 30, 10, 10, 10}, {u"", 20, 40, 60, 10, 10, 10}, false, 0, 0, u"ab",
-       10, 30},
+      {"left to right with a space",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"cd", 20, 40, 60, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"ab cd",
+       10,
+       60},
+      {"a gap under half a character width",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"cd", 20, 34.9f, 60, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"abcd",
+       10,
+       60},
+      {"a gap of exactly half a character width",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"cd", 20, 35, 60, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"ab cd",
+       10,
+       60},
+      {"the second token stands left",
+       {u"cd", 20, 40, 60, 10, 10, 10},
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"ab cd",
+       10,
+       60},
+      {"one above the other: top to bottom",
+       {u"cd", 40, 15, 35, 30, 10, 10},
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"abcd",
+       10,
+       35},
+      {"a rotated blank token is left alone",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"cd", 20, 40, 60, 10, 10, 10},
+       false,
+       90,
+       90,
+       u"ab",
+       10,
+       30},
+      {"a rotated pair joins with handleRotation, the first keeping its right",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"cd", 20, 40, 60, 10, 10, 10},
+       true,
+       90,
+       90,
+       u"ab cd",
+       10,
+       30},
+      {"an empty second token",
+       {u"ab", 20, 10, 30, 10, 10, 10},
+       {u"", 20, 40, 60, 10, 10, 10},
+       false,
+       0,
+       0,
+       u"ab",
+       10,
+       30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,14 +262,14 @@ TEST(TokenTest, CharacterOperationsAndTheirErrors) {
        ERR_INCONSISTENCY, "Velmora::Tolk::Token::PushBackChar"},
       {"insert into uneven lists", [](Token& t) { t.charFonts.pop_back(), t.InsertChar(0, u'x', 1, 1); },
        ERR_INCONSISTENCY, "Velmora::Tolk::Token::InsertChar"},
-      {"first of nothing", [](Token& t) { t.text.clear(), t.RemoveFirstChar(); }, ERR_OBJ_NOT_SUPPORTED_OPERATION,
-       "Velmora::Tolk::Token::RemoveFirstChar"},
+      {"first of nothing", [](Token& t) { t.text.clear(), t.RemoveFirstChar(); },
+       ERR_OBJ_NOT_SUPPORTED_OPERATION, "Velmora::Tolk::Token::RemoveFirstChar"},
       {"first of uneven lists", [](Token& t) { t.charX.pop_back(), t.RemoveFirstChar(); }, ERR_INCONSISTENCY,
        "Velmora::Tolk::Token::RemoveFirstChar"},
-      {"last of nothing", [](Token& t) { t.text.clear(), t.RemoveLastChar(); }, ERR_OBJ_NOT_SUPPORTED_OPERATION,
-       "Velmora::Tolk::Token::RemoveLastChar"},
-      {"last of uneven lists", [](Token& t) { t.charFonts.push_back(1), t.RemoveLastChar(); }, ERR_INCONSISTENCY,
-       "Velmora::Tolk::Token::RemoveLastChar"},
+      {"last of nothing", [](Token& t) { t.text.clear(), t.RemoveLastChar(); },
+       ERR_OBJ_NOT_SUPPORTED_OPERATION, "Velmora::Tolk::Token::RemoveLastChar"},
+      {"last of uneven lists", [](Token& t) { t.charFonts.push_back(1), t.RemoveLastChar(); },
+       ERR_INCONSISTENCY, "Velmora::Tolk::Token::RemoveLastChar"},
       {"an index beyond the text", [](Token& t) { t.RemoveChar(3); }, ERR_OBJ_NOT_SUPPORTED_OPERATION,
        "Velmora::Tolk::Token::RemoveChar"},
       {"an index in uneven lists", [](Token& t) { t.charX.pop_back(), t.RemoveChar(0); }, ERR_INCONSISTENCY,
@@ -288,7 +345,8 @@ TEST(TokenTest, RemoveLeadingCharMovesTheLinks) {
     EXPECT_EQ(token->text, u"abcdef");
     EXPECT_FLOAT_EQ(token->left, 20);
     std::vector<std::pair<std::int32_t, std::int32_t>> links;
-    for (std::int32_t i = 0; i < token->linkCount; ++i) links.emplace_back(token->links[i].firstChar, token->links[i].lastChar);
+    for (std::int32_t i = 0; i < token->linkCount; ++i)
+      links.emplace_back(token->links[i].firstChar, token->links[i].lastChar);
     EXPECT_EQ(links, c.after);
   }
   std::unique_ptr<Token> raised = TokenOpsWord(u"2nd", 40);
@@ -310,7 +368,8 @@ TEST(TokenTest, DistancesToTheSpaces) {
     double x;
     std::int32_t direction;
     double distance;
-  } const cases[] = {{45, -1, 5}, {45, 1, 15}, {15, -1, 5}, {15, 1, 15}, {35, -1, 0}, {35, 1, 0}, {5, 1, -1}, {61, -1, -1}};
+  } const cases[] = {{45, -1, 5}, {45, 1, 15}, {15, -1, 5}, {15, 1, 15},
+                     {35, -1, 0}, {35, 1, 0},  {5, 1, -1},  {61, -1, -1}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(token->GetDistanceToCharEdge(c.x, c.direction), c.distance) << c.x << " " << c.direction;
   }
