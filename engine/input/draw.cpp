@@ -109,7 +109,7 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
     ChangeGlyphsOrder();
     analyser->previousChar = 0;
     analyser->underlineAbsorbed = false;
-    analyser->rotationState = 0;
+    analyser->structureState = 0;
     {
       const std::shared_ptr<GlyphList> list = glyphs->glyphs;
       for (auto g = list->begin(); g != list->end(); ++g) {

@@ -90,14 +90,15 @@ void Tokenizer::MergeAdjacentTokens() {
     q = r;
   }
 
-  // Join pass: tokens of one line that touch or overlap a little become one; an overlapping one
-  // is moved right first, unless that would run it into the token after it.
+  // Join pass: text tokens of one line that touch or overlap a little become one; an overlapping
+  // one is moved right first, unless that would run it into the token after it. Object and
+  // control tokens are never joined: the join would drop the picture or field they stand for.
   if (!firstToken) return;
   Token* s = firstToken->next;
   while (s) {
     Token* t = s->next;
-    if (!t || t->kind != Token::kText || s->text.empty() || t->text.empty() || s->rotation != 0 ||
-        t->rotation != 0 || !OnOneLine(*s, *t) || !SimilarHeights(*s, *t)) {
+    if (!t || s->kind != Token::kText || t->kind != Token::kText || s->text.empty() || t->text.empty() ||
+        s->rotation != 0 || t->rotation != 0 || !OnOneLine(*s, *t) || !SimilarHeights(*s, *t)) {
       s = t;
       continue;
     }

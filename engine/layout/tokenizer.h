@@ -114,8 +114,8 @@ class Tokenizer {
   // The spreadsheet writer's rotated-text mode: rotated tokens are measured along their
   // rotation and may be joined.
   bool handleRotation = false;
-  // The working value that follows handleRotation, cleared before a page's glyphs are fed.
-  std::int32_t rotationState = 0;
+  // A value of the structure passes; the page pass clears it before it feeds a page's glyphs.
+  std::uint32_t structureState = 0;
   // The width of the last glyph that reached the token decision.
   double lastGlyphWidth = 0;
   // The smallest and largest gap between characters of the current token; -1 when none.

@@ -90,7 +90,7 @@ class Sample {
       } else if (tag == "<line") {
         pages.back().emplace_back();
       } else {
-        const std::u16string text = Tolk::U8ToU16(m[5]);
+        const std::u16string text = Tolk::U8ToU16(m.str(5));
         const double x0 = std::stod(m[1]), y0 = std::stod(m[2]), x1 = std::stod(m[3]), y1 = std::stod(m[4]);
         const double w = (x1 - x0) / double(text.size());
         std::vector<BenchGlyph> word;

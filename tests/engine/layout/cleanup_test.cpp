@@ -120,6 +120,17 @@ TEST(CleanupTest, MergeAdjacentTokens) {
     EXPECT_EQ(lefts, c.lefts);
   }
 
+  // A picture standing right after a word is not joined into it, nor the word into a picture.
+  for (const std::size_t object : {1u, 2u}) {
+    Tokenizer pictures(&document, 1);
+    std::vector<Token*> tokens = {MakeTextToken({u"x", 20, 0, 5, 10}), MakeTextToken({u"ab", 20, 10, 50, 10}),
+                                  MakeTextToken({u"P", 20, 50.2f, 60, 10})};
+    tokens[object]->kind = Token::kObject;
+    AppendTokens(pictures, tokens);
+    pictures.MergeAdjacentTokens();
+    EXPECT_EQ(ListText(pictures), u"x|ab|P") << object;
+  }
+
   // The overlapping token is moved to 50.01 before the join: its characters go along.
   Tokenizer analyser(&document, 1);
   AppendTokens(analyser, {MakeTextToken({u"x", 20, 0, 5, 10}), MakeTextToken({u"ab", 20, 10, 50, 10}),
