@@ -8,6 +8,7 @@
 
 #include "engine/base/error.h"
 #include "engine/input/draw.h"
+#include "engine/limits.h"
 
 namespace Velmora::Tolk {
 
@@ -134,9 +135,13 @@ void Draw::ChangeGlyphsOrder() {
 
   double lowestBase = 0;
   double threshold = 0;
-  // Every move puts glyphs nearer their reading place; the budget only guards the walk against
-  // coordinates that would let moves undo each other.
-  std::size_t movesLeft = 4 * list.size() + 16;
+  // The searches below walk the list from a glyph's neighbours, and on some drawing orders (lines
+  // drawn bottom up) from the first line for every glyph: a hostile page of a million glyphs
+  // would take hours. Every step counts against a budget far above what real pages take; once
+  // it is spent the remaining glyphs keep their order. The walk stops only between moves, so the
+  // list is whole either way.
+  std::uint64_t steps = 0;
+  const auto spent = [&steps] { return ++steps > Limits::kMaxGlyphOrderSteps; };
   GlyphPosition cur = std::next(lineEnd);
   while (cur != end) {
     const GlyphPosition following = std::next(cur);
@@ -151,25 +156,31 @@ void Draw::ChangeGlyphsOrder() {
     double highestBase = 0;
     bool raisedRun = false;
     for (; p != end && RaisedBase(*p) < curLoweredTop; ++p) {
+      if (spent()) return;
       highestBase = raisedRun ? std::max(highestBase, double(p->y)) : double(p->y);
       raisedRun = true;
     }
-    if (raisedRun && movesLeft > 0 && (p == end || highestBase < Top(*p))) {
+    if (raisedRun && (p == end || highestBase < Top(*p))) {
       // cur's line, back to the glyph where it starts, goes behind the raised run.
       const double curRaisedBase = RaisedBase(*cur);
       GlyphPosition q = std::prev(cur);
-      while (q != lineEnd && LoweredTop(*q) < curRaisedBase && curLoweredTop < RaisedBase(*q)) --q;
+      while (q != lineEnd && LoweredTop(*q) < curRaisedBase && curLoweredTop < RaisedBase(*q)) {
+        if (spent()) return;
+        --q;
+      }
       list.splice(p, list, std::next(q), following);
-      --movesLeft;
       cur = following;
       continue;
     }
 
-    if (threshold > RaisedBase(*cur) && movesLeft > 0) {
+    if (threshold > RaisedBase(*cur)) {
       // cur stands above the lowest line seen so far: find where it belongs.
       const GlyphPosition firstAfterLine = std::next(lineEnd);
       GlyphPosition s = firstAfterLine;
-      while (s != end && s != cur && Precedes(*s, *cur)) ++s;
+      while (s != end && s != cur && Precedes(*s, *cur)) {
+        if (spent()) return;
+        ++s;
+      }
       if (s == end || s == cur) {
         cur = following;
         continue;
@@ -182,6 +193,7 @@ void Draw::ChangeGlyphsOrder() {
       GlyphPosition runEnd = following;
       bool stays = false;
       for (; runEnd != end && double(cur->y) > Top(*runEnd); ++runEnd) {
+        if (spent()) return;
         if (Precedes(*s, *runEnd) ||
             (s != firstAfterLine && RaisedBase(*std::prev(s)) > Top(*runEnd) + kShift * cur->height)) {
           stays = true;
@@ -193,7 +205,6 @@ void Draw::ChangeGlyphsOrder() {
         continue;
       }
       list.splice(s, list, cur, runEnd);
-      --movesLeft;
       cur = runEnd;
       continue;
     }

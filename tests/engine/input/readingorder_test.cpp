@@ -321,7 +321,7 @@ TEST(ReadingOrderTest, HostileStreamsEnd) {
         std::is_sorted(list.begin(), list.end(), [](const Glyph& a, const Glyph& b) { return a.x < b.x; }));
   }
   {
-    SCOPED_TRACE("10^6 glyphs, the bottom line drawn first");
+    SCOPED_TRACE("10^6 glyphs, the bottom line drawn first, then the others top down or bottom up");
     OrderDrawer drawer(&document);
     drawer.glyphs = std::make_unique<GlyphSorter>();
     const int lines = 1000, perLine = 1000;
@@ -340,6 +340,20 @@ TEST(ReadingOrderTest, HostileStreamsEnd) {
     EXPECT_EQ(list.front().order, lines - 1);
     EXPECT_TRUE(std::is_sorted(std::next(list.begin(), perLine), list.end(),
                                [](const Glyph& a, const Glyph& b) { return a.order < b.order; }));
+
+    // Every line bottom up: the searches would walk the page for every glyph; the step budget
+    // ends them with every glyph kept and the bottom line first.
+    drawer.glyphs = std::make_unique<GlyphSorter>();
+    for (int row = lines - 1; row >= 0; --row) add(row);
+    drawer.SortGlyphsInsideEachRow();
+    drawer.ChangeGlyphsOrder();
+    const GlyphList& reversed = *drawer.glyphs->glyphs;
+    ASSERT_EQ(reversed.size(), std::size_t(lines) * perLine);
+    EXPECT_TRUE(std::all_of(reversed.begin(), std::next(reversed.begin(), perLine),
+                            [&](const Glyph& g) { return g.order == lines - 1; }));
+    std::vector<int> perRow(lines);
+    for (const Glyph& g : reversed) ++perRow[g.order];
+    EXPECT_TRUE(std::all_of(perRow.begin(), perRow.end(), [&](int n) { return n == perLine; }));
   }
   {
     SCOPED_TRACE("every line drawn above the one before it");
