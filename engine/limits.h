@@ -31,3 +31,12 @@ namespace Velmora::Tolk::Limits {
 inline constexpr std::int64_t kMaxPageUnits = std::int64_t{1} << 24;
 
 }  // namespace Velmora::Tolk::Limits
+
+namespace Velmora::Tolk::Limits {
+
+// Steps the line reordering of one page's glyphs may take (2^27). A dense real page of 10,000
+// glyphs drawn in the worst order takes about 5 * 10^7; past the budget the remaining glyphs
+// keep their drawing order.
+inline constexpr std::uint64_t kMaxGlyphOrderSteps = std::uint64_t{1} << 27;
+
+}  // namespace Velmora::Tolk::Limits

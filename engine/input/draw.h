@@ -1,8 +1,12 @@
 #pragma once
-// The base of a conversion document's page drawers: every writer enters page input here, and
-// DrawSelectedPage draws a page into its layout analyser unless its analysis is cached.
+// The base of a conversion document's page drawers: every writer enters page input here.
+// DrawSelectedPage draws a page into its layout analyser unless its analysis is cached,
+// CropPageImage asks for a page picture, and the page pass puts the collected glyphs in reading
+// order and feeds them one by one to the analyser.
 #include <cstdint>
 #include <memory>
+
+#include "engine/layout/glyphsorter.h"
 
 namespace Velmora::Tolk {
 
@@ -28,13 +32,39 @@ class Draw {
                                                       bool leaveOutPaths, std::int32_t formMode,
                                                       ProgressMonitor* progress) = 0;
 
-  // Analyses a selected page for a writer, unless the page's analysis is cached: `reanalyse`
-  // drops it first, and so does a form mode other than the cached analysis had on a page with
-  // form fields. A page with nothing selected: ERR_WRONG_PARAM.
+  // Analyses a selected page for a writer, unless the page's analysis is done: `reanalyse`
+  // drops it first, and so does a form mode other than the analysis had on a page with form
+  // fields. A page with nothing selected: ERR_WRONG_PARAM.
   void DrawSelectedPage(std::uint32_t pageNumber, bool leaveOutPaths, bool reanalyse,
                         ProgressMonitor* progress, std::int32_t formMode);
+  // A picture of `page` without its left, right, top and bottom margins (twips); with four zero
+  // margins, without the left and top margins of the options. Empty when the drawing made no
+  // picture or the margins leave nothing of it. A null page: ERR_WRONG_PARAM.
+  std::shared_ptr<ImageConverter> CropPageImage(bool leaveOutImages, bool leaveOutText,
+                                                std::int32_t leftMargin, std::int32_t rightMargin,
+                                                std::int32_t topMargin, std::int32_t bottomMargin,
+                                                ProgressMonitor* progress, const std::shared_ptr<Page>& page);
+
+  // The page pass every drawer runs after drawing (`mode` is the drawing's): the glyphs in
+  // reading order go to the layout analyser one by one, the first clean-up passes run and the
+  // analysis is marked done. Blank tokens lose their selection mark in any case. Without a
+  // glyph collection: ERR_NOT_INITIALIZED.
+  void CompletePageTokenizationProcess(std::int32_t mode);
+
+  // Reading order, in place on the glyph list: left to right inside each row, then lines and
+  // pieces of lines drawn out of vertical order moved into place. Without a list:
+  // ERR_INCONSISTENCY.
+  void SortGlyphsInsideEachRow();
+  void ChangeGlyphsOrder();
+
+  // The glyph collection of the page being drawn; empty between pages.
+  std::unique_ptr<GlyphSorter> glyphs;
 
  protected:
+  // What every drawing starts with: the page and its analyser, and, unless the analysis is
+  // done, an empty token list and a fresh glyph collection.
+  void StartDrawing(std::uint32_t pageNumber);
+
   // Not owned: the document owns its drawer.
   Document* document;
   // The page being drawn.

@@ -1,15 +1,49 @@
 #pragma once
-// The layout analyser of one page: owns the page's tokens. Page input fills the list; the
-// structure passes and the writers read it.
+// The layout analyser of one page: the tokens built from the page's glyphs, the trackers used
+// while they are built, and the members the structure passes fill. Page input feeds it glyph by
+// glyph; the writers ask it for the page structure and the paragraphs.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/layout/token.h"
 
 namespace Velmora::Tolk {
 
 class Document;
+class Font;
 class Page;
+
+// The parameters of one glyph as token creation takes them.
+struct GlyphParameters {
+  std::uint16_t code = 0;
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  std::uint32_t colour = 0xff000000;
+  std::shared_ptr<Font> font;
+  // The glyph stands for a picture or other object.
+  std::uint8_t isObject = 0;
+  std::shared_ptr<Image> object;
+  std::uint32_t objectColour = 0xff000000;
+  std::uint32_t objectBackColour = 0;
+  std::uint8_t objectHasBackColour = 0;
+  std::uint8_t noSpaceInsertion = 0;
+  // 1 when the page's occupancy grid shows a gap just left of the glyph.
+  std::int32_t gridValue = 0;
+  std::uint8_t fromOcr = 0;
+  std::int32_t drawOrder = 0;
+  // Left and top offsets, width and height of the shown part of an object, as fractions of
+  // its box.
+  bool hasCrop = false;
+  double crop[4] = {0, 0, 1, 1};
+  std::int32_t sourceIndex = -1;
+  std::int32_t rotation = 0;
+  std::uint8_t isFromImage = 0;
+  // The code of the glyph fed next; 0 for the last.
+  std::uint16_t nextCode = 0;
+};
 
 class Tokenizer {
  public:
@@ -20,8 +54,33 @@ class Tokenizer {
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
 
-  // Deletes every token of the list; the analyser's other state stays.
+  // Deletes every token of the list; the analyser's other state stays, but for tokensDone: a
+  // page without tokens is analysed again.
   void DeleteTokens();
+
+  // Adds one glyph to the page's tokens. Token creation is not in place yet: the analyser
+  // keeps every glyph it is given, in order, in `fedGlyphs`.
+  void CreateTokens(std::uint16_t code, float x, float y, float width, float height, std::uint32_t colour,
+                    std::shared_ptr<Font> font, std::uint8_t isObject, std::shared_ptr<Image> object,
+                    std::uint32_t objectColour, std::uint32_t objectBackColour,
+                    std::uint8_t objectHasBackColour, std::uint8_t noSpaceInsertion, std::int32_t gridValue,
+                    std::uint8_t fromOcr, std::int32_t drawOrder, const double* crop,
+                    std::int32_t sourceIndex, std::int32_t rotation, std::uint8_t isFromImage,
+                    std::uint16_t nextCode);
+  // Appends a control token (a form field) after the current token. A null token:
+  // ERR_WRONG_PARAM.
+  void AddControlToken(Token* token);
+  // Whether the overlay `token` was taken into the tokens it was drawn over.
+  bool ResolveOverlay(Token* token);
+
+  // Joins `second` into `first`, in reading order, with a space between them when they stand
+  // apart. True when the caller is to delete `second` (also when there was nothing to join);
+  // false for one token given twice.
+  bool MergeTokens(Token* first, Token* second);
+  // Clean-up after the last glyph: blanks repeats of a token drawn at the same place, then
+  // orders the tokens of each line left to right and joins those that touch.
+  void EliminateOverlappedTokens();
+  void MergeAdjacentTokens();
 
   // Lines, paragraphs, tables and sections of the page.
   void BuildPageStructure(bool first, bool second);
@@ -35,16 +94,46 @@ class Tokenizer {
   bool isPlainText = false;
   // The token glyphs are appended to: the last of the list.
   Token* currentToken = nullptr;
+  // The last token token creation finished and kept.
+  Token* lastKeptToken = nullptr;
+  // The code of the previous glyph.
+  char16_t previousChar = 0;
+  // The previous glyph was an underscore taken as an underline.
+  bool underlineAbsorbed = false;
+  // The gap after a token's only character; -1 when not measured.
+  double singleCharGap = -1;
+  bool singleCharGapValid = false;
+  std::int32_t columnCount = 0;
+  std::int32_t lineCount = 0;
+  std::int32_t maxTableIndex = 0;
   std::shared_ptr<Page> page;
-  // The page pass has finished building the tokens.
+  // The page pass has finished building the tokens; the page is not drawn again while set.
   bool tokensDone = false;
   // Head of the token list, linked through next and previous; every token is owned here.
   Token* firstToken = nullptr;
+  // The spreadsheet writer's rotated-text mode: rotated tokens are measured along their
+  // rotation and may be joined.
+  bool handleRotation = false;
+  // A value of the structure passes; the page pass clears it before it feeds a page's glyphs.
+  std::uint32_t structureState = 0;
+  // The width of the last glyph that reached the token decision.
+  double lastGlyphWidth = 0;
+  // The smallest and largest gap between characters of the current token; -1 when none.
+  float smallestGap = -1;
+  float largestGap = -1;
+  // The x and width of each character of the current token as it was appended; sized to the
+  // characters they hold.
+  std::vector<float> charXRecord;
+  std::vector<float> charWidthRecord;
+  std::vector<float> columnTextWidths;
   // Page input saw form-field widgets on the page.
   bool hasFormFields = false;
   bool hasControlTokens = false;
   // How form fields were taken at the page's last drawing.
   std::int32_t formMode = 2;
+  DotLeader dotLeader;
+  // Every glyph CreateTokens was given, in order, until token creation takes them.
+  std::vector<GlyphParameters> fedGlyphs;
 };
 
 }  // namespace Velmora::Tolk

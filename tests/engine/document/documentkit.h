@@ -224,7 +224,7 @@ class WordDrawer : public Draw {
     page = document->GetPage(pageNumber);
     page->CreateTokenizer();
     Tokenizer& analyser = *page->tokenizer;
-    if (analyser.firstToken) return nullptr;
+    if (analyser.tokensDone) return nullptr;
     ++drawings;
     if (!words_.count(pageNumber) && !pdf_.empty()) words_[pageNumber] = PdftotextWords(pdf_, pageNumber);
     for (const Word& word : words_[pageNumber]) AppendToken(analyser, WordToken(word));

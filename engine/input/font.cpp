@@ -1,0 +1,7 @@
+#include "engine/input/font.h"
+
+namespace Velmora::Tolk {
+
+Font::~Font() = default;
+
+}  // namespace Velmora::Tolk
