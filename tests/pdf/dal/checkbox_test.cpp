@@ -253,6 +253,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   file.Field("three", 3, "/Opt [(a) (b)] /V /Yes /DV /Yes", file.States("Off Yes") + " /AS /Yes");
   file.Field("plain", 2, "/V /On /DV /Off", file.States("Off On") + " /AS /On");
   file.Field("pair", 2, "/Opt [[(x) (X)] (y)]", file.States("Off Yes"));
+  file.Field("mk", 0, "/DA (/ZaDb 0 Tf 0 g) /V /Yes", "/MK << /BG [0 0 1 0] /CA (4) >>");
+  file.Field("mknoca", 0, "/DA (/ZaDb 0 Tf 0 g) /V /Yes", "/MK << /BG [0.5] >>");
   const fs::path path = WriteScratch("checkboxes.pdf", file.Bytes());
   const auto written = OpenForFields(path, true);
   const auto pending = OpenForFields(path, false);
@@ -279,6 +281,26 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   field(*written, u"three", 1)->GetSiblings(siblings);
   ASSERT_EQ(siblings.size(), 2u);
   EXPECT_EQ(siblings[1]->GetWidgetIndex(), 2u);
+  // Every sibling carries the calling handle's page, whatever its own P says.
+  const FieldPtr threeDict = Testing::FindFieldByName(*written, u"three");
+  const PagePtr elsewhere = pending->GetPages().at(0)->GetDictionary();
+  const auto away = std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), written->GetCore(), elsewhere,
+                                                   threeDict, threeDict->Kids[0]);
+  away->GetSiblings(siblings);
+  ASSERT_EQ(siblings.size(), 2u);
+  for (const auto& sibling : siblings) EXPECT_EQ(sibling->GetPageDictionary().GetRep(), elsewhere.GetRep());
+
+  // A foreign box with MK draws content built from it: CMYK as CMYK, the mark when on, and
+  // only with a caption.
+  constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
+  const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
+  EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n1 G \n0 0 20 20 re \n S \n/Tx BMC \n", 0),
+            0u)
+      << mk;
+  EXPECT_NE(mk.find("(3) Tj"), std::string::npos);
+  EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), ERR_OBJECT_NOT_FOUND);
+  field(*written, u"mknoca")->SetState(1);
+  EXPECT_EQ(Draw(*field(*written, u"mknoca"), 1).Pixel(10, 10)[0], 128);
 
   // Write mode: state 2 refused with the state as secondary code; states go into every AS
   // and V; Reset follows DV.
