@@ -259,7 +259,8 @@ Helpers::TypeSetter::Settings CheckBox::MarkSettings(float width, float height) 
 }
 
 Mosk::String CheckBox::OnStream(float width, float height) {
-  const Mosk::String box = "0 0 " + Util::FormatFixed(width, 3) + " " + Util::FormatFixed(height, 3) + " re \n";
+  const Mosk::String box =
+      "0 0 " + Util::FormatFixed(width, 3) + " " + Util::FormatFixed(height, 3) + " re \n";
   Mosk::String out = box + "W n \n";
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
   out += " g \n" + box + "f 0 G \n" + box + "1 w \nS \n/Tx BMC \n";
@@ -327,8 +328,8 @@ Mosk::String CheckBox::MKContent(const char* function) {
   return out;
 }
 
-void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
-                      std::int32_t rotation, Rendering::RenderOptions options) {
+void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                      double y2, std::int32_t rotation, Rendering::RenderOptions options) {
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   Mosk::String content;

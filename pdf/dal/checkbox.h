@@ -38,7 +38,8 @@ class CheckBox : public FormField {
   // and the states "Yes" and "Off", showing "Off". ERR_WRONG_PARAM, with nothing created, for
   // an empty name or one holding ".", and for a box that is not finite, not ordered, or 4
   // points or less across.
-  CheckBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core, PagePtr page);
+  CheckBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
+           PagePtr page);
   // Wraps a field of the document; nothing changes.
   CheckBox(CorePtr core, PagePtr page, FieldPtr field, FieldPtr widget);
   ~CheckBox() override;

@@ -149,8 +149,12 @@ void PushButton::SetCaption(bool down, const WString& caption, const char* funct
   RegenerateAP();
 }
 
-WString PushButton::GetNormalCaption() { return Caption(false, "Velmora::Mosk::DAL::PushButton::GetNormalCaption"); }
-WString PushButton::GetDownCaption() { return Caption(true, "Velmora::Mosk::DAL::PushButton::GetDownCaption"); }
+WString PushButton::GetNormalCaption() {
+  return Caption(false, "Velmora::Mosk::DAL::PushButton::GetNormalCaption");
+}
+WString PushButton::GetDownCaption() {
+  return Caption(true, "Velmora::Mosk::DAL::PushButton::GetDownCaption");
+}
 
 void PushButton::SetNormalCaption(const WString& caption) {
   SetCaption(false, caption, "Velmora::Mosk::DAL::PushButton::SetNormalCaption");
@@ -164,7 +168,8 @@ void PushButton::SetDownCaption(const WString& caption) {
 
 void PushButton::AllocateAP() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::PushButton::AllocateAP";
-  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   if (widgetDict_->AP.IsNull()) {
     widgetDict_.MakeWritable();
@@ -289,7 +294,8 @@ Mosk::String PushButton::MKContent(std::int32_t state, const char* function) {
   const Sarn::SwapablePtr<Sarn::TextString> text = raised ? mk->CA : mk->AC;
   // A caption that is missing is drawn as none.
   const WString caption = text.IsNull() ? WString() : WString(text->Value);
-  const Mosk::String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re ";
+  const Mosk::String box =
+      "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re ";
   Mosk::String out;
   if (raised) {
     out += MKColorOperator(mk->BG, false, function) + box + "\n f \n";
@@ -305,8 +311,8 @@ Mosk::String PushButton::MKContent(std::int32_t state, const char* function) {
   return out;
 }
 
-void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
-                        std::int32_t rotation, Rendering::RenderOptions options) {
+void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                        double y2, std::int32_t rotation, Rendering::RenderOptions options) {
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   Mosk::String content;

@@ -66,10 +66,10 @@ void RadioButton::Painter::AddCircle(PointList& points, Point centre, float radi
   const float k = radius * 0.552f;
   const float cx = centre.x;
   const float cy = centre.y;
-  const Point circle[12] = {{cx - radius, cy},     {cx - radius, cy + k}, {cx - k, cy + radius},
-                            {cx, cy + radius},     {cx + k, cy + radius}, {cx + radius, cy + k},
-                            {cx + radius, cy},     {cx + radius, cy - k}, {cx + k, cy - radius},
-                            {cx, cy - radius},     {cx - k, cy - radius}, {cx - radius, cy - k}};
+  const Point circle[12] = {{cx - radius, cy}, {cx - radius, cy + k}, {cx - k, cy + radius},
+                            {cx, cy + radius}, {cx + k, cy + radius}, {cx + radius, cy + k},
+                            {cx + radius, cy}, {cx + radius, cy - k}, {cx + k, cy - radius},
+                            {cx, cy - radius}, {cx - k, cy - radius}, {cx - radius, cy - k}};
   points.insert(points.end(), std::begin(circle), std::end(circle));
 }
 
@@ -91,7 +91,8 @@ Mosk::String RadioButton::Painter::Begin() const {
 }
 
 Mosk::String RadioButton::Painter::GetOnStream() const {
-  return Begin() + Number(red_) + " " + Number(green_) + " " + Number(blue_) + " rg " + Circle(inner_) + "f Q";
+  return Begin() + Number(red_) + " " + Number(green_) + " " + Number(blue_) + " rg " + Circle(inner_) +
+         "f Q";
 }
 
 Mosk::String RadioButton::Painter::GetOffStream() const { return Begin() + "Q"; }
@@ -165,7 +166,8 @@ Mosk::String RadioButton::GetOnStateName(const FieldPtr& widget) {
     const auto& kids = parent->Kids;
     for (std::size_t i = 0; i < kids.size(); ++i)
       if (SameObject(kids[i], widget)) return Mosk::String(std::to_string(i).c_str());
-    throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "button without states not among its Parent's Kids");
+    throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0,
+                "button without states not among its Parent's Kids");
   }
   const Sarn::Memory::AutoLockPtr pin(states);
   for (const auto& entry : *states)
@@ -235,8 +237,8 @@ void RadioButton::GetSiblings(std::vector<std::shared_ptr<RadioButton>>& sibling
   if (!widgets.empty()) siblings.reserve(widgets.size() - 1);
   for (const FieldPtr& widget : widgets) {
     if (SameObject(widget, widgetDict_)) continue;
-    siblings.push_back(
-        std::allocate_shared<RadioButton>(Memory::Allocator<RadioButton>(), core_, page_, fieldDict_, widget));
+    siblings.push_back(std::allocate_shared<RadioButton>(Memory::Allocator<RadioButton>(), core_, page_,
+                                                         fieldDict_, widget));
   }
 }
 
@@ -345,7 +347,8 @@ void RadioButton::RegenerateAP() {
   if (states.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N states");
   const Sarn::Memory::AutoLockPtr statesPin(states);
   const FormPtr onForm = StateForm(states, GetOnStateName(widgetDict_));
-  if (onForm.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without the on state");
+  if (onForm.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without the on state");
   WriteAppearanceStream(onForm, painter.GetOnStream());
   const FormPtr offForm = StateForm(states, kOff);
   if (offForm.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without Off");

@@ -45,12 +45,13 @@ class ButtonFieldTest : public TextFieldTest {
   template <class Kind>
   static std::shared_ptr<Kind> NewButton(const Document& document, const std::u16string& name, double x1,
                                          double y1, double x2, double y2) {
-    return std::allocate_shared<Kind>(Memory::Allocator<Kind>(), WString(name.data(), name.size()), x1, y1, x2,
-                                      y2, document.GetCore(), document.GetPages().at(0)->GetDictionary());
+    return std::allocate_shared<Kind>(Memory::Allocator<Kind>(), WString(name.data(), name.size()), x1, y1,
+                                      x2, y2, document.GetCore(), document.GetPages().at(0)->GetDictionary());
   }
   // `field` over `widget` (the field itself when empty), on the widget's page or the first.
   template <class Kind>
-  static std::shared_ptr<Kind> WrapButton(const Document& document, const FieldPtr& field, FieldPtr widget = {}) {
+  static std::shared_ptr<Kind> WrapButton(const Document& document, const FieldPtr& field,
+                                          FieldPtr widget = {}) {
     if (widget.IsNull()) widget = field;
     PagePtr page = widget->P;
     if (page.IsNull()) page = document.GetPages().at(0)->GetDictionary();
@@ -88,7 +89,8 @@ class ButtonFieldTest : public TextFieldTest {
         "  else:\n"
         "    print('/MK=-')\n"
         "  n=ap.get('/N')\n"
-        "  print('N='+('stream' if isinstance(n,str) else json.dumps(sorted(get(n).keys()) if n else None)))\n";
+        "  print('N='+('stream' if isinstance(n,str) else json.dumps(sorted(get(n).keys()) if n else "
+        "None)))\n";
     return Velmora::Testing::RunCommand("qpdf --json=2 " + Velmora::Testing::ShellQuote(path) +
                                         " | /usr/bin/python3 -c " + Velmora::Testing::ShellQuote(script));
   }

@@ -34,7 +34,9 @@ std::string CheckBoxData(const FormPtr& form) { return ToStdString(form->Data); 
 FormPtr CheckBoxState(const FieldPtr& widget, const char* name) {
   return widget->AP->N_States->find(std::string_view(name))->second;
 }
-std::string CheckBoxAS(const FieldPtr& widget) { return widget->AS.IsNull() ? "-" : ToStdString(widget->AS->Value); }
+std::string CheckBoxAS(const FieldPtr& widget) {
+  return widget->AS.IsNull() ? "-" : ToStdString(widget->AS->Value);
+}
 std::string CheckBoxV(const FieldPtr& field) {
   return field->V_Name.IsNull() ? "-" : ToStdString(field->V_Name->Value);
 }
@@ -120,9 +122,9 @@ TEST_F(ButtonFieldTest, RenderedAgainstThePeers) {
     std::int32_t state;  // what Render is asked for
     double margin;       // dB below mutool's PSNR against pdftoppm
   };
-  const Widget widgets[] = {{"cbon", 20, 150, 40, 170, 0, 3},       {"cboff", 60, 150, 80, 170, 0, 3},
-                            {"rbon", 100, 150, 120, 170, 0, 3},     {"rboff", 140, 150, 170, 165, 0, 3},
-                            {"pb0", 20, 80, 140, 110, 0, 6},        {"pb2", 160, 80, 280, 110, 2, 6}};
+  const Widget widgets[] = {{"cbon", 20, 150, 40, 170, 0, 3},   {"cboff", 60, 150, 80, 170, 0, 3},
+                            {"rbon", 100, 150, 120, 170, 0, 3}, {"rboff", 140, 150, 170, 165, 0, 3},
+                            {"pb0", 20, 80, 140, 110, 0, 6},    {"pb2", 160, 80, 280, 110, 2, 6}};
   {
     const auto document = OpenForFields(path, true);
     NewButton<CheckBox>(*document, u"cbon", 20, 150, 40, 170)->SetState(0);
@@ -171,8 +173,9 @@ TEST_F(ButtonFieldTest, RenderedAgainstThePeers) {
       handle = WrapButton<RadioButton>(*document, field, field->Kids[0]);
     else
       handle = WrapButton<PushButton>(*document, field);
-    const Raster drawn = DrawBox(*handle, static_cast<int>((w.x2 - w.x1) * 2), static_cast<int>((w.y2 - w.y1) * 2),
-                                 0, w.x2 - w.x1, 0, w.y2 - w.y1, 255, w.state, 0);
+    const Raster drawn =
+        DrawBox(*handle, static_cast<int>((w.x2 - w.x1) * 2), static_cast<int>((w.y2 - w.y1) * 2), 0,
+                w.x2 - w.x1, 0, w.y2 - w.y1, 255, w.state, 0);
     const Raster popplerCrop = Crop(poppler, 200, w.x1, w.y1, w.x2, w.y2);
     const double bar = Psnr(Crop(mupdf, 200, w.x1, w.y1, w.x2, w.y2), popplerCrop);
     EXPECT_GE(Psnr(drawn, popplerCrop), std::min(bar, 99.0) - w.margin) << "mutool " << bar;
@@ -203,21 +206,27 @@ class CheckBoxPdf {
  public:
   CheckBoxPdf() : catalog(pdf.Reserve()), pages(pdf.Reserve()), page(pdf.Reserve()) {
     zadb = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
-    look = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 19 >>\nstream\n0 0 1 rg 0 0 20 20 re f\nendstream");
+    look = pdf.Add(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 19 >>\nstream\n0 0 1 rg 0 0 20 20 re "
+        "f\nendstream");
   }
   // A field with `count` kid widgets (0: merged), `fieldEntries` on the field and
   // `widgetEntries` on each widget ("%N" stands for the state dictionary reference).
-  void Field(const std::string& name, int count, const std::string& fieldEntries, const std::string& widgetEntries) {
+  void Field(const std::string& name, int count, const std::string& fieldEntries,
+             const std::string& widgetEntries) {
     const int field = pdf.Reserve();
     std::string kids;
-    const std::string widgetBase = "/Type /Annot /Subtype /Widget /Rect [10 10 30 30] /P " + MiniPdf::Ref(page) + " ";
+    const std::string widgetBase =
+        "/Type /Annot /Subtype /Widget /Rect [10 10 30 30] /P " + MiniPdf::Ref(page) + " ";
     for (int i = 0; i < count; ++i) {
-      const int widget = pdf.Add("<< " + widgetBase + "/Parent " + MiniPdf::Ref(field) + " " + widgetEntries + " >>");
+      const int widget =
+          pdf.Add("<< " + widgetBase + "/Parent " + MiniPdf::Ref(field) + " " + widgetEntries + " >>");
       kids += MiniPdf::Ref(widget) + " ";
       annots += MiniPdf::Ref(widget) + " ";
     }
     if (count == 0) {
-      pdf.Set(field, "<< /FT /Btn /T (" + name + ") " + widgetBase + fieldEntries + " " + widgetEntries + " >>");
+      pdf.Set(field,
+              "<< /FT /Btn /T (" + name + ") " + widgetBase + fieldEntries + " " + widgetEntries + " >>");
       annots += MiniPdf::Ref(field) + " ";
     } else {
       pdf.Set(field, "<< /FT /Btn /T (" + name + ") /Kids [" + kids + "] " + fieldEntries + " >>");
@@ -232,11 +241,12 @@ class CheckBoxPdf {
     return out + ">> >>";
   }
   std::string Bytes() {
-    pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" + annots +
-                      "] >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" +
+                      annots + "] >>");
     pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + fields +
-                         "] /DA (/ZaDb 0 Tf 0 g) /DR << /Font << /ZaDb " + MiniPdf::Ref(zadb) + " >> >> >> >>");
+                         "] /DA (/ZaDb 0 Tf 0 g) /DR << /Font << /ZaDb " + MiniPdf::Ref(zadb) +
+                         " >> >> >> >>");
     return pdf.Bytes(catalog);
   }
 
@@ -264,7 +274,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   };
 
   // On-state names.
-  const std::pair<std::u16string, std::string> names[] = {{u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"}};
+  const std::pair<std::u16string, std::string> names[] = {
+      {u"names1", "1"}, {u"namesoff", "Yes"}, {u"noap", "Yes"}};
   for (const auto& [name, on] : names)
     EXPECT_EQ(ToStdString(CheckBox::GetOnStateName(field(*written, name)->GetWidgetDictionary())), on);
   EXPECT_EQ(CodeOf([] { CheckBox::GetOnStateName({}); }), ERR_WRONG_PARAM);
@@ -284,8 +295,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   // Every sibling carries the calling handle's page, whatever its own P says.
   const FieldPtr threeDict = Testing::FindFieldByName(*written, u"three");
   const PagePtr elsewhere = pending->GetPages().at(0)->GetDictionary();
-  const auto away = std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), written->GetCore(), elsewhere,
-                                                   threeDict, threeDict->Kids[0]);
+  const auto away = std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), written->GetCore(),
+                                                   elsewhere, threeDict, threeDict->Kids[0]);
   away->GetSiblings(siblings);
   ASSERT_EQ(siblings.size(), 2u);
   for (const auto& sibling : siblings) EXPECT_EQ(sibling->GetPageDictionary().GetRep(), elsewhere.GetRep());
@@ -294,8 +305,11 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   // only with a caption.
   constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
   const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
-  EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n1 G \n0 0 20 20 re \n S \n/Tx BMC \n", 0),
-            0u)
+  EXPECT_EQ(
+      mk.rfind(
+          "0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n1 G \n0 0 20 20 re \n S \n/Tx BMC \n",
+          0),
+      0u)
       << mk;
   EXPECT_NE(mk.find("(3) Tj"), std::string::npos);
   EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), ERR_OBJECT_NOT_FOUND);
@@ -341,7 +355,8 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   held->SetFlag(FormField::FLAG_REQUIRED, true);
   EXPECT_EQ(held->GetFieldDictionary()->Ff->Value, 2);
   EXPECT_EQ(field(*pending, u"plain", 1)->GetFlag(FormField::FLAG_REQUIRED), true);
-  for (const std::int32_t id : {4, static_cast<int>(FormField::FLAG_NO_TOGGLE_TO_OFF), static_cast<int>(FormField::FLAG_MULTILINE)}) {
+  for (const std::int32_t id :
+       {4, static_cast<int>(FormField::FLAG_NO_TOGGLE_TO_OFF), static_cast<int>(FormField::FLAG_MULTILINE)}) {
     const Error flag = ErrorOf([&] { held->SetFlag(id, true); });
     EXPECT_EQ(flag.GetCode(), ERR_WRONG_PARAM);
     EXPECT_EQ(flag.GetSecondaryCode(), id);
@@ -400,7 +415,8 @@ TEST_F(ButtonFieldTest, CorpusClickForm) {
       "    print(w.objgen[0], 0 if s==on else 1)\n"
       "for f in p.Root.AcroForm.Fields: walk(f)\n";
   std::map<int, int> expected;
-  std::istringstream lines(RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(source)));
+  std::istringstream lines(
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(source)));
   for (int object = 0, state = 0; lines >> object >> state;) expected[object] = state;
   ASSERT_FALSE(expected.empty());
 

@@ -36,13 +36,13 @@ class PushButtonPdf {
   }
   void Button(const std::string& name, const std::string& entries) {
     widgets += MiniPdf::Ref(pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (" + name +
-                                    ") /Rect [10 10 110 30] /P " + MiniPdf::Ref(page) + " /DA (/Helv 0 Tf 0 g) " +
-                                    entries + " >>")) +
+                                    ") /Rect [10 10 110 30] /P " + MiniPdf::Ref(page) +
+                                    " /DA (/Helv 0 Tf 0 g) " + entries + " >>")) +
                " ";
   }
   std::string Bytes() {
-    pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" + widgets +
-                      "] >>");
+    pdf.Set(page, "<< /Type /Page /Parent " + MiniPdf::Ref(pages) + " /MediaBox [0 0 200 100] /Annots [" +
+                      widgets + "] >>");
     pdf.Set(pages, "<< /Type /Pages /Kids [" + MiniPdf::Ref(page) + "] /Count 1 >>");
     pdf.Set(catalog, "<< /Type /Catalog /Pages " + MiniPdf::Ref(pages) + " /AcroForm << /Fields [" + widgets +
                          "] /DR << /Font << /Helv " + MiniPdf::Ref(helv) + " /F1 " + MiniPdf::Ref(helv) +
@@ -50,8 +50,8 @@ class PushButtonPdf {
     return pdf.Bytes(catalog);
   }
   int Stream(const std::string& content) {
-    return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length " + std::to_string(content.size()) +
-                   " >>\nstream\n" + content + "\nendstream");
+    return pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length " +
+                   std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
 
   MiniPdf pdf;
@@ -69,10 +69,13 @@ TEST_F(ButtonFieldTest, PushButtonStreams) {
   push->SetDownCaption(PushWide(u"Down"));
   const FieldPtr widget = push->GetWidgetDictionary();
   auto golden = [](const char* upper, const char* lower) {
-    return std::string("0 0 100.000 20.000 re \nW n \n0.700 g \n0 0 100.000 20.000 re \nf \n0.700 G \n1 w \n"
-                       "0.5 0.5 99.000 19.000 re \nS \n") +
-           upper + " g \n1 1 m \n1 19.000 l \n99.000 19.000 l \n98.000 18.000 l \n2 18.000 l \n2 2 l \nf \n" + lower +
-           " g \n99.000 19.000 m \n99.000 1 l \n1 1 l \n2 2 l \n98.000 2 l \n98.000 18.000 l \nf \n/Tx BMC \n";
+    return std::string(
+               "0 0 100.000 20.000 re \nW n \n0.700 g \n0 0 100.000 20.000 re \nf \n0.700 G \n1 w \n"
+               "0.5 0.5 99.000 19.000 re \nS \n") +
+           upper + " g \n1 1 m \n1 19.000 l \n99.000 19.000 l \n98.000 18.000 l \n2 18.000 l \n2 2 l \nf \n" +
+           lower +
+           " g \n99.000 19.000 m \n99.000 1 l \n1 1 l \n2 2 l \n98.000 2 l \n98.000 18.000 l \nf \n/Tx BMC "
+           "\n";
   };
   struct Case {
     const char* name;
@@ -150,8 +153,10 @@ TEST_F(ButtonFieldTest, ForeignPushButtons) {
   const auto noac = button(u"noac");
   EXPECT_EQ(noac->GetNormalCaption(), PushWide(u"Press"));
   for (const Error& e : {ErrorOf([&] { noac->GetDownCaption(); }),
-                         ErrorOf([&] { noac->SetDownCaption(PushWide(u"x")); }),
-                         ErrorOf([&] { noac->AllocateAP(); noac->RegenerateAP(); }),
+                         ErrorOf([&] { noac->SetDownCaption(PushWide(u"x")); }), ErrorOf([&] {
+                           noac->AllocateAP();
+                           noac->RegenerateAP();
+                         }),
                          ErrorOf([&] { noac->SetNormalCaption(PushWide(u"x")); })})
     EXPECT_EQ(e.GetCode(), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(noac->GetNormalCaption(), PushWide(u"x"));  // written before the rebuild failed
@@ -160,7 +165,8 @@ TEST_F(ButtonFieldTest, ForeignPushButtons) {
   const auto gray = button(u"gray");
   constexpr const char* kRender = "Velmora::Mosk::DAL::PushButton::Render";
   const std::string up = ToStdString(gray->MKContent(0, kRender));
-  EXPECT_EQ(up.rfind("0.25 g \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \n S \n/Tx BMC \nBT \n", 0), 0u) << up;
+  EXPECT_EQ(up.rfind("0.25 g \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \n S \n/Tx BMC \nBT \n", 0), 0u)
+      << up;
   EXPECT_NE(up.find("(Up) Tj"), std::string::npos);
   EXPECT_EQ(up.substr(up.size() - 4), "EMC\n");
   const std::string pressed = ToStdString(gray->MKContent(2, kRender));

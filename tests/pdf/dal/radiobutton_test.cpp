@@ -25,8 +25,12 @@ using Velmora::Testing::Raster;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-std::string RadioAS(const FieldPtr& widget) { return widget->AS.IsNull() ? "-" : ToStdString(widget->AS->Value); }
-std::string RadioV(const FieldPtr& field) { return field->V_Name.IsNull() ? "-" : ToStdString(field->V_Name->Value); }
+std::string RadioAS(const FieldPtr& widget) {
+  return widget->AS.IsNull() ? "-" : ToStdString(widget->AS->Value);
+}
+std::string RadioV(const FieldPtr& field) {
+  return field->V_Name.IsNull() ? "-" : ToStdString(field->V_Name->Value);
+}
 std::string RadioStates(const FieldPtr& group) {
   std::string out;
   for (const FieldPtr& kid : group->Kids) out += (out.empty() ? "" : " ") + RadioAS(kid);
@@ -47,7 +51,8 @@ class RadioButtonTest : public ButtonFieldTest {
   std::unique_ptr<Document> OpenColours(const std::string& name, bool writeValues) {
     return OpenForFields(CopyToScratch(LibreOfficeFields(), name), writeValues);
   }
-  static std::shared_ptr<RadioButton> Button(const Document& document, const FieldPtr& group, std::size_t index) {
+  static std::shared_ptr<RadioButton> Button(const Document& document, const FieldPtr& group,
+                                             std::size_t index) {
     return WrapButton<RadioButton>(document, group, group->Kids[index]);
   }
 };
@@ -146,17 +151,18 @@ TEST_F(RadioButtonTest, RadiosInUnison) {
   const fs::path path = scratch_ / "unison.pdf";
   ASSERT_TRUE(Velmora::Testing::ExitsWith(
       "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\nfrom pikepdf import Array,Dictionary,Name,String\n"
-                 "p=pikepdf.new()\np.add_blank_page(page_size=(200,200))\npage=p.pages[0].obj\n"
-                 "look=p.make_stream(b'0 g 0 0 10 10 re f')\n"
-                 "group=p.make_indirect(Dictionary(FT=Name.Btn,Ff=32768,T=String('U'),V=Name.y))\n"
-                 "kids=[]\n"
-                 "for i,(on,shown) in enumerate((('x','Off'),('x','Off'),('y','y'))):\n"
-                 "  n=Dictionary({'/'+on:look,'/Off':look})\n"
-                 "  kids.append(p.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,"
-                 "Rect=Array([10+20*i,10,20+20*i,20]),P=page,Parent=group,AP=Dictionary(N=n),AS=Name('/'+shown))))\n"
-                 "group.Kids=Array(kids)\npage.Annots=Array(kids)\n"
-                 "p.Root.AcroForm=Dictionary(Fields=Array([group]))\np.save(sys.argv[1])\n") +
+      ShellQuote(
+          "import pikepdf,sys\nfrom pikepdf import Array,Dictionary,Name,String\n"
+          "p=pikepdf.new()\np.add_blank_page(page_size=(200,200))\npage=p.pages[0].obj\n"
+          "look=p.make_stream(b'0 g 0 0 10 10 re f')\n"
+          "group=p.make_indirect(Dictionary(FT=Name.Btn,Ff=32768,T=String('U'),V=Name.y))\n"
+          "kids=[]\n"
+          "for i,(on,shown) in enumerate((('x','Off'),('x','Off'),('y','y'))):\n"
+          "  n=Dictionary({'/'+on:look,'/Off':look})\n"
+          "  kids.append(p.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,"
+          "Rect=Array([10+20*i,10,20+20*i,20]),P=page,Parent=group,AP=Dictionary(N=n),AS=Name('/'+shown))))\n"
+          "group.Kids=Array(kids)\npage.Annots=Array(kids)\n"
+          "p.Root.AcroForm=Dictionary(Fields=Array([group]))\np.save(sys.argv[1])\n") +
       " " + ShellQuote(path)));
   using Steps = std::function<void(const std::vector<std::shared_ptr<RadioButton>>&)>;
   struct Case {
@@ -209,18 +215,20 @@ TEST_F(RadioButtonTest, OnStateNames) {
   const int pages = pdf.Reserve();
   const int page = pdf.Reserve();
   const int group = pdf.Reserve();
-  const int look = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream");
-  const std::string base = "/Type /Annot /Subtype /Widget /Rect [10 10 20 20] /P " + Testing::MiniPdf::Ref(page) +
-                           " /Parent " + Testing::MiniPdf::Ref(group) + " ";
+  const int look =
+      pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream");
+  const std::string base = "/Type /Annot /Subtype /Widget /Rect [10 10 20 20] /P " +
+                           Testing::MiniPdf::Ref(page) + " /Parent " + Testing::MiniPdf::Ref(group) + " ";
   const std::string ref = Testing::MiniPdf::Ref(look);
   const int kids[] = {pdf.Add("<< " + base + "/AP << /N << /Red " + ref + " /Off " + ref + " >> >> >>"),
-                      pdf.Add("<< " + base + "/AP << /N << /Off " + ref + " >> >> >>"), pdf.Add("<< " + base + ">>"),
+                      pdf.Add("<< " + base + "/AP << /N << /Off " + ref + " >> >> >>"),
+                      pdf.Add("<< " + base + ">>"),
                       pdf.Add("<< " + base + "/AP << /N << /Blue " + ref + " >> >> >>")};
   std::string refs;
   for (const int kid : kids) refs += Testing::MiniPdf::Ref(kid) + " ";
   pdf.Set(group, "<< /FT /Btn /Ff 32768 /T (G) /Kids [" + refs + "] >>");
-  pdf.Set(page, "<< /Type /Page /Parent " + Testing::MiniPdf::Ref(pages) + " /MediaBox [0 0 100 100] /Annots [" +
-                    refs + "] >>");
+  pdf.Set(page, "<< /Type /Page /Parent " + Testing::MiniPdf::Ref(pages) +
+                    " /MediaBox [0 0 100 100] /Annots [" + refs + "] >>");
   pdf.Set(pages, "<< /Type /Pages /Kids [" + Testing::MiniPdf::Ref(page) + "] /Count 1 >>");
   pdf.Set(catalog, "<< /Type /Catalog /Pages " + Testing::MiniPdf::Ref(pages) + " /AcroForm << /Fields [" +
                        Testing::MiniPdf::Ref(group) + "] >> >>");
@@ -265,7 +273,8 @@ TEST_F(RadioButtonTest, Painter) {
   const RadioButton::Painter painter(20, 10, 1, 0, 0);
   const std::string on = ToStdString(painter.GetOnStream());
   const std::string off = ToStdString(painter.GetOffStream());
-  EXPECT_EQ(on.rfind("0 0 20.00 10.00 re W n q 0 G 5.25 5.00 m 5.25 7.62 7.38 9.75 10.00 9.75  c ", 0), 0u) << on;
+  EXPECT_EQ(on.rfind("0 0 20.00 10.00 re W n q 0 G 5.25 5.00 m 5.25 7.62 7.38 9.75 10.00 9.75  c ", 0), 0u)
+      << on;
   EXPECT_EQ(off.rfind(on.substr(0, on.find(" S ") + 3), 0), 0u);
   EXPECT_EQ(off.substr(off.size() - 3), "S Q");
   EXPECT_NE(on.find(" S 1.00 0.00 0.00 rg 7.6"), std::string::npos) << on;
