@@ -15,10 +15,11 @@
 // centred, at the DA size or, when that is 0, 0.81 x the smaller side. The generated off
 // stream carries a stray "0 0 \n" line before its border; it draws nothing.
 //
-// Render: a library-made widget draws its stored N of the current state (nothing when N has
-// no form under that name); a foreign one with MK draws content built from MK (MK colours of
-// four components as CMYK; the mark whatever CA holds, but CA must be there); a foreign one
-// without MK draws its stored R, D or N form of the state, else nothing.
+// Render: a library-made widget draws its stored N of the current state (an empty form, that
+// is nothing on the renderer's white, when N has no form under that name); a foreign one with
+// MK draws content built from MK (MK colours of four components as CMYK; the mark whatever CA
+// holds, but CA must be there); a foreign one without MK draws its stored R, D or N form of
+// the state, else nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>

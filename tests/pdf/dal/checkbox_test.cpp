@@ -379,7 +379,14 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
 TEST_F(ButtonFieldTest, NewCheckBoxRefusals) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenForFields(PikeBlankPage("refusals"), true);
-  NewButton<CheckBox>(*document, u"first", 10, 10, 30, 30);
+  const auto first = NewButton<CheckBox>(*document, u"first", 10, 10, 30, 30);
+  // A library-made box whose N lacks the state it shows draws an empty form, without error.
+  first->GetWidgetDictionary()->AP->N_States->erase(Mosk::String("Off"));
+  const Raster empty = Draw(*first, 1, 77);
+  EXPECT_EQ(empty.Pixels, std::vector<std::uint8_t>(empty.Pixels.size(), 255));
+  first->GetWidgetDictionary()->AP->N_States->begin()->second->Data.clear();
+  first->SetState(0);
+  EXPECT_EQ(CodeOf([&] { Draw(*first, 1); }), ERR_UNKNOWN);
   const auto form = document->GetCore()->GetCatalog()->AcroForm;
   const std::size_t fields = form->Fields.size();
   const std::size_t annots = document->GetPages().at(0)->GetDictionary()->Annots->size();
