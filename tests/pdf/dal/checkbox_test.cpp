@@ -30,9 +30,12 @@ using Velmora::Testing::RasterKind;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-std::string CheckBoxData(const FormPtr& form) { return ToStdString(form->Data); }
+std::string CheckBoxData(const FormPtr& form) { return form.IsNull() ? "<none>" : ToStdString(form->Data); }
+// The form of the widget's N state `name`; empty when there is none.
 FormPtr CheckBoxState(const FieldPtr& widget, const char* name) {
-  return widget->AP->N_States->find(std::string_view(name))->second;
+  const auto& states = *widget->AP->N_States;
+  const auto found = states.find(std::string_view(name));
+  return found == states.end() ? FormPtr() : found->second;
 }
 std::string CheckBoxAS(const FieldPtr& widget) {
   return widget->AS.IsNull() ? "-" : ToStdString(widget->AS->Value);
@@ -57,10 +60,16 @@ TEST_F(ButtonFieldTest, NewButtonsAsQpdfSeesThem) {
     const auto push = NewButton<PushButton>(*document, u"pb", 100, 20, 200, 40);
     EXPECT_EQ(box->GetState(), 1);
     EXPECT_EQ(radio->GetState(), 1);
+    const RadioButton::Painter ring(20, 20, 0, 0, 0);
+    EXPECT_EQ(CheckBoxData(CheckBoxState(radio->GetWidgetDictionary(), "0")),
+              ToStdString(ring.GetOnStream()));
+    EXPECT_EQ(CheckBoxData(CheckBoxState(radio->GetWidgetDictionary(), "Off")),
+              ToStdString(ring.GetOffStream()));
     const FieldPtr widget = box->GetWidgetDictionary();
     for (const char* state : {"Yes", "Off"}) {
       SCOPED_TRACE(state);
       const FormPtr form = CheckBoxState(widget, state);
+      ASSERT_TRUE(form.IsNotNull());
       EXPECT_NE(CheckBoxData(form).find("\n0.700 g \n"), std::string::npos);
       EXPECT_EQ(form->Resources.GetRep(), document->GetCore()->GetCatalog()->AcroForm->DR.GetRep());
     }
@@ -369,6 +378,14 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   const Raster blue = Draw(*names1, 1);
   EXPECT_EQ(blue.Pixel(10, 10)[2], 255);
   EXPECT_EQ(blue.Pixel(10, 10)[0], 0);
+  // Given a template, the box keeps its on-state name and its state through the rebuild.
+  names1->SetState(0);
+  names1->SetAPTemplate(FormField::AP_TEMPLATE_DARK_GRAY);
+  EXPECT_EQ(ToStdString(CheckBox::GetOnStateName(names1->GetWidgetDictionary())), "1");
+  EXPECT_EQ(names1->GetState(), 0);
+  EXPECT_NE(CheckBoxData(CheckBoxState(names1->GetWidgetDictionary(), "1")).find("\n0.600 g \n"),
+            std::string::npos);
+  names1->SetAPTemplate(FormField::AP_TEMPLATE_NONE);
   names1->SetFontSize(10);
   const std::string rebuilt = CheckBoxData(CheckBoxState(names1->GetWidgetDictionary(), "1"));
   EXPECT_NE(rebuilt.find("\n1.000 g \n"), std::string::npos) << rebuilt;
