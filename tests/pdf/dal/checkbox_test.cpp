@@ -463,10 +463,13 @@ TEST_F(ButtonFieldTest, CorpusClickForm) {
         box->SetState(1 - want);
         EXPECT_EQ(box->GetState(), 1 - want);
         EXPECT_EQ(CheckBoxAS(widget), want == 0 ? "Off" : ToStdString(CheckBox::GetOnStateName(widget)));
+        // Drawn from MK: the mark needs a DA font, which this file lacks.
+        EXPECT_EQ(CodeOf([&] { Draw(*box, 1); }), box->GetState() == 0 ? ERR_OBJECT_NOT_FOUND : 0);
         ++boxes;
       } else {
         const auto radio = WrapButton<RadioButton>(*document, dict, widget);
         EXPECT_EQ(radio->GetState(), want);
+        EXPECT_EQ(CodeOf([&] { Draw(*radio, 1); }), 0);
         ++radios;
       }
     }
