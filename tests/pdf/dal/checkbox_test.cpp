@@ -167,8 +167,10 @@ TEST_F(ButtonFieldTest, RenderedAgainstThePeers) {
                  &status);
   EXPECT_EQ(status, 0) << compared;
 
-  const Raster poppler = Velmora::Testing::RenderWithPoppler(ours, 1, 144, RasterKind::Rgb);
-  const Raster mupdf = Velmora::Testing::RenderWithMupdf(ours, 1, 144, RasterKind::Rgb);
+  // The peers' rasters leave annotations out: the flattened copy holds our streams as page
+  // content.
+  const Raster poppler = Velmora::Testing::RenderWithPoppler(flat, 1, 144, RasterKind::Rgb);
+  const Raster mupdf = Velmora::Testing::RenderWithMupdf(flat, 1, 144, RasterKind::Rgb);
   const auto document = OpenForFields(ours, true);
   for (const Widget& w : widgets) {
     SCOPED_TRACE(w.name);
@@ -186,8 +188,11 @@ TEST_F(ButtonFieldTest, RenderedAgainstThePeers) {
         DrawBox(*handle, static_cast<int>((w.x2 - w.x1) * 2), static_cast<int>((w.y2 - w.y1) * 2), 0,
                 w.x2 - w.x1, 0, w.y2 - w.y1, 255, w.state, 0);
     const Raster popplerCrop = Crop(poppler, 200, w.x1, w.y1, w.x2, w.y2);
+    // Where mutool draws the crop exactly as pdftoppm does, the bar stops at 48.13 dB, a
+    // difference of one level in 255 on every pixel: renderers round gray levels their own
+    // way (0.7 is 178 in pdftoppm and mutool, 179 here).
     const double bar = Psnr(Crop(mupdf, 200, w.x1, w.y1, w.x2, w.y2), popplerCrop);
-    EXPECT_GE(Psnr(drawn, popplerCrop), std::min(bar, 99.0) - w.margin) << "mutool " << bar;
+    EXPECT_GE(Psnr(drawn, popplerCrop), std::min(bar, 48.13) - w.margin) << "mutool " << bar;
     if (name == "cbon") {
       // The mark's dark pixels lie around the box centre.
       double sumX = 0, sumY = 0;
