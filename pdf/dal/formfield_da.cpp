@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/cos/classify.h"
 #include "pdf/dal/formfield.h"
+#include "pdf/cos/classify.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"
