@@ -286,10 +286,21 @@ class FormField : public Memory::MemCountable {
   FormPtr NewAppearanceStream();
   void WriteAppearanceStream(FormPtr stream, const Mosk::String& content);
 
-  // Runs `change` (a new box, template, value or flag), releases the widget's AP and builds it anew;
-  // when the rebuild fails, the old AP goes back and `undoChange` runs before the error
-  // passes on.
+  // Runs `change` (a new box, template, value or flag), puts AppearanceSkeleton's AP in place
+  // of the widget's and builds it anew; when the rebuild fails, the old AP goes back and
+  // `undoChange` runs before the error passes on.
   void RebuildAppearance(const std::function<void()>& change, const std::function<void()>& undoChange);
+  // The AP that RebuildAppearance starts from instead of `old`, which stays untouched for the
+  // way back: none in the base. Kinds whose state names live in AP keep them here.
+  virtual Sarn::SwapablePtr<Sarn::Dictionary_Appearance> AppearanceSkeleton(
+      const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& old);
+
+  // The name and box of a new field, checked before anything is created: ERR_WRONG_PARAM
+  // naming `function` for an empty name or one holding ".", a box that is not finite or not
+  // ordered, and, when `textLayout` is true, a box 4 points or less across (the layout keeps
+  // a margin of 2 on every side).
+  static void CheckNewField(const WString& name, double x1, double y1, double x2, double y2,
+                            const char* function, bool textLayout);
 
   // ---- the frame of Render ----
   // The form's DR, an empty handle when the form has none; a document without an

@@ -293,6 +293,22 @@ void FormField::CheckAppearanceRebuild(double width, double height) {
   GetBasicFont();
 }
 
+Sarn::SwapablePtr<Sarn::Dictionary_Appearance> FormField::AppearanceSkeleton(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>&) {
+  return {};
+}
+
+void FormField::CheckNewField(const WString& name, double x1, double y1, double x2, double y2,
+                              const char* function, bool textLayout) {
+  if (name.empty() || name.find(u'.') != WString::npos)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "partial name empty or holding \".\"");
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !(x2 > x1) ||
+      !(y2 > y1))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "widget box not finite or not ordered");
+  if (textLayout && (!(x2 - x1 > 4) || !(y2 - y1 > 4)))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "widget box of 4 points or less");
+}
+
 void FormField::RebuildAppearance(const std::function<void()>& change,
                                   const std::function<void()>& undoChange) {
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
@@ -300,7 +316,7 @@ void FormField::RebuildAppearance(const std::function<void()>& change,
   change();
   try {
     widgetDict_.MakeWritable();
-    widgetDict_->AP = nullptr;
+    widgetDict_->AP = AppearanceSkeleton(oldAP);
     AllocateAP();
     RegenerateAP();
   } catch (...) {

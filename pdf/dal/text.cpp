@@ -31,23 +31,11 @@ Sarn::SwapablePtr<Sarn::TextString> NewText(const WString& text) {
       new Sarn::TextString(std::u16string_view(text.data(), text.size())));
 }
 
-// The name and box a new field needs, checked before anything is created.
-void CheckNewField(const WString& name, double x1, double y1, double x2, double y2) {
-  if (name.empty() || name.find(u'.') != WString::npos)
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "partial name empty or holding \".\"");
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !(x2 > x1) ||
-      !(y2 > y1))
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "widget box not finite or not ordered");
-  // The layout keeps a margin of 2 on every side.
-  if (!(x2 - x1 > 4) || !(y2 - y1 > 4))
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "widget box of 4 points or less");
-}
-
 }  // namespace
 
 Text::Text(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core, PagePtr page)
     : FormField(FIELD_TEXT, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2);
+  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
   FieldPtr field(new FieldDictionary());
   field->FT = FieldDictionary::kText;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
