@@ -121,7 +121,9 @@ def lines_for(path, password=None):
             if subtype in NOCLASS:
                 out.append("NOCLASS %s subtype=%s" % (where, subtype))
                 continue
-            rect = value.get("/Rect")
+            rect = f.resolve(value.get("/Rect"))
+            if isinstance(rect, list):
+                rect = [f.resolve(v) for v in rect]
             if isinstance(rect, list) and len(rect) == 4 and all(isinstance(v, (int, float)) for v in rect):
                 rect = [min(rect[0], rect[2]), min(rect[1], rect[3]), max(rect[0], rect[2]), max(rect[1], rect[3])]
             else:

@@ -56,7 +56,7 @@ std::string Number(double value) {
 }
 
 std::string Quoted(const Mosk::WString& text) {
-  const Mosk::String utf8 = Mosk::U16ToU8(text);
+  const Mosk::String utf8 = Mosk::Util::U16ToU8(text);
   std::string out = "\"";
   for (const char c : utf8) {
     switch (c) {
