@@ -60,7 +60,8 @@ Sarn::SwapablePtr<Sarn::Date> AnnotationClock::Now(const char* function) {
   const TimeSource& source = TimeSourceSlot();
   const std::time_t now = source ? source() : std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "no local time");
+  if (localtime_r(&now, &local) == nullptr)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "no local time");
   // Whole minutes, truncated towards zero so that hours and minutes keep one sign.
   const long offset = local.tm_gmtoff / 60;
   Sarn::SwapablePtr<Sarn::Date> date(new Sarn::Date());
@@ -289,8 +290,8 @@ Annotation::RealList Annotation::GetColor(std::int32_t format, std::int32_t prof
     throw Error(ERR_PDF_OBJECT_DAMAGED, kFunction, __LINE__, static_cast<std::int64_t>(c.size()),
                 "C of neither 1, 3 nor 4 numbers");
   const std::vector<double> input(c.begin(), c.end());
-  core_->GetColors().ConvertColor(DeviceSpaceFor(c.size()), input, format, profile, result, Colors::FunctionPtr(),
-                                  Colors::FunctionPtr());
+  core_->GetColors().ConvertColor(DeviceSpaceFor(c.size()), input, format, profile, result,
+                                  Colors::FunctionPtr(), Colors::FunctionPtr());
   return result;
 }
 
@@ -320,8 +321,8 @@ void Annotation::SetColor(std::int32_t format, std::int32_t profile, const RealL
     return;
   }
   RealList result;
-  core_->GetColors().ConvertColor(format, profile, components, DeviceSpaceFor(count), result, Colors::FunctionPtr(),
-                                  Colors::FunctionPtr());
+  core_->GetColors().ConvertColor(format, profile, components, DeviceSpaceFor(count), result,
+                                  Colors::FunctionPtr(), Colors::FunctionPtr());
   const auto& c = annotation_->C;
   if (c.size() == result.size() && std::equal(result.begin(), result.end(), c.begin())) return;
   BeginChange();

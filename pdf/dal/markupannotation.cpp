@@ -28,7 +28,8 @@ const Markup& MarkupAnnotation::GetMarkupStructRef() const {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::MarkupAnnotation::GetMarkupStructRef";
   Validate(kFunction);
   const Markup* markup = annotation_->GetMarkup();
-  if (markup == nullptr) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kFunction, __LINE__, 0, "no markup part");
+  if (markup == nullptr)
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kFunction, __LINE__, 0, "no markup part");
   return *markup;
 }
 
@@ -180,7 +181,8 @@ DateFields MarkupAnnotation::GetCreationDate() {
   const auto& date = GetMarkupStructRef().CreationDate;
   if (date.IsNull()) return fields;
   std::int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, zh = 0, zm = 0;
-  if (!date->Get(y, mo, d, h, mi, s, zh, zm)) throw Error(ERR_UNKNOWN, kFunction, __LINE__, 0, "date not set");
+  if (!date->Get(y, mo, d, h, mi, s, zh, zm))
+    throw Error(ERR_UNKNOWN, kFunction, __LINE__, 0, "date not set");
   fields.year = static_cast<std::uint16_t>(y);
   fields.month = static_cast<std::uint8_t>(mo);
   fields.day = static_cast<std::uint8_t>(d);

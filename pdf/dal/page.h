@@ -91,7 +91,8 @@ class Page : public Memory::MemCountable {
   const PagePtr& GetDictionary() const { return page_; }
 
  private:
-  AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation, const char* function);
+  AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
+                                const char* function);
 
   CorePtr core_;
   PagePtr page_;

@@ -46,7 +46,8 @@ void AppendAnnotationToPage(PagePtr page, const AnnotationDictPtr& annotation) {
   page.MakeWritable();
   Sarn::SwapablePtr<Sarn::Dictionary_Page::AnnotationArray> annots = page->Annots;
   if (annots.IsNull()) {
-    annots = Sarn::SwapablePtr<Sarn::Dictionary_Page::AnnotationArray>(new Sarn::Dictionary_Page::AnnotationArray());
+    annots = Sarn::SwapablePtr<Sarn::Dictionary_Page::AnnotationArray>(
+        new Sarn::Dictionary_Page::AnnotationArray());
     page->Annots = annots;
   } else if (annots.IsIndirect()) {
     annots.MakeWritable();

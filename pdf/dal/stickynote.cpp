@@ -43,14 +43,14 @@ void StickyNote::SetState(std::int32_t state) {
   Validate(kFunction);
   if (state < STATE_NONE || state > STATE_COMPLETED) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, state);
   BeginChange();
-  annotation_->TextPart.State =
-      Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kStateNames[state]));
+  annotation_->TextPart.State = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kStateNames[state]));
 }
 
 void StickyNote::SetStateModel(std::int32_t model) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::StickyNote::SetStateModel";
   Validate(kFunction);
-  if (model != MODEL_MARKED && model != MODEL_REVIEW) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, model);
+  if (model != MODEL_MARKED && model != MODEL_REVIEW)
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, model);
   BeginChange();
   annotation_->TextPart.StateModel =
       Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kModelNames[model]));

@@ -140,8 +140,8 @@ void BM_PeerPikepdfReplies(benchmark::State& state) {
         "gens = [a.objgen for a in annots]\n"
         "irts = [a.IRT.objgen if '/IRT' in a else None for a in annots]\n"
         "replies = sum(1 for g in gens for t in irts if t == g)\n"
-        "assert len(top) == " + std::to_string(kAnnotations / 2) + " and replies == " +
-        std::to_string(kAnnotations / 2) + "\n";
+        "assert len(top) == " +
+        std::to_string(kAnnotations / 2) + " and replies == " + std::to_string(kAnnotations / 2) + "\n";
     std::FILE* out = std::fopen(script.c_str(), "wb");
     if (!out) {
       state.SkipWithError("cannot write the peer script");

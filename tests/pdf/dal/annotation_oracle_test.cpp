@@ -12,7 +12,7 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
-using Testing::AnnotationTest;
+using Testing::AnnotationHandleTest;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
@@ -23,7 +23,7 @@ std::vector<std::string> OracleLines(const std::string& text) {
   return lines;
 }
 
-class AnnotationOracleTest : public AnnotationTest {
+class AnnotationOracleTest : public AnnotationHandleTest {
  protected:
   // Compares pdfannots with annotsjson.py on `path`: ANNOT and NOCLASS lines exactly, ERROR
   // lines by their position and the error's code name.
@@ -32,8 +32,8 @@ class AnnotationOracleTest : public AnnotationTest {
     const std::string script = std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/annotsjson.py";
     const std::string passwordArgument = password.empty() ? "" : "--password " + ShellQuote(password) + " ";
     const auto actual = OracleLines(RunCommand(ShellQuote(tool) + " " + passwordArgument + ShellQuote(path)));
-    const auto expected =
-        OracleLines(RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + passwordArgument + ShellQuote(path)));
+    const auto expected = OracleLines(
+        RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + passwordArgument + ShellQuote(path)));
     ASSERT_EQ(actual.size(), expected.size()) << path;
     for (std::size_t i = 0; i < actual.size(); ++i) {
       const std::string& want = expected[i];
@@ -51,8 +51,8 @@ class AnnotationOracleTest : public AnnotationTest {
 
 TEST_F(AnnotationOracleTest, FixturesAgreeWithQpdf) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
-  for (const char* name : {"annotkinds.pdf", "annotkinds-objstm.pdf", "libreoffice-annotations.pdf",
-                           "pdfmark-annotations.pdf"})
+  for (const char* name :
+       {"annotkinds.pdf", "annotkinds-objstm.pdf", "libreoffice-annotations.pdf", "pdfmark-annotations.pdf"})
     Compare(TypedData(name));
   Compare(TypedData("annotkinds-aes.pdf"), "u");
 }
@@ -61,12 +61,13 @@ TEST_F(AnnotationOracleTest, CorpusFilesAgreeWithQpdf) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const std::filesystem::path corpus = QUARLIN_CORPUS_DIR;
   if (!std::filesystem::exists(corpus / "pdfium")) GTEST_SKIP() << "no shared corpus";
-  std::vector<std::filesystem::path> files = {corpus / "samples" / "annotated_pdf.pdf",
-                                              corpus / "pdfium" / "annots.pdf", corpus / "pdfium" / "annotiter.pdf",
-                                              corpus / "pdfium" / "links_highlights_annots.pdf"};
+  std::vector<std::filesystem::path> files = {
+      corpus / "samples" / "annotated_pdf.pdf", corpus / "pdfium" / "annots.pdf",
+      corpus / "pdfium" / "annotiter.pdf", corpus / "pdfium" / "links_highlights_annots.pdf"};
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "pdfium")) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("annotation_", 0) == 0 && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    if (name.rfind("annotation_", 0) == 0 && entry.path().extension() == ".pdf")
+      files.push_back(entry.path());
   }
   for (const auto& file : files) {
     if (std::filesystem::exists(file)) Compare(file);

@@ -17,39 +17,48 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using QuarlinTest::CodeOf;
+using Testing::AnnotationHandleTest;
 using Testing::AnnotationsPdf;
-using Testing::AnnotationTest;
 using Testing::AnnotUtf8;
 using Testing::ClockAndZone;
 using Testing::FormXObject;
 
 // Entries of BaseAnnotationsPdf.
-enum BaseEntry : std::size_t { kSquare = 0, kNote = 1, kDamaged = 2, kNested = 3, kImages = 4, kSelfForm = 5, kRing = 6 };
+enum BaseEntry : std::size_t {
+  kSquare = 0,
+  kNote = 1,
+  kDamaged = 2,
+  kNested = 3,
+  kImages = 4,
+  kSelfForm = 5,
+  kRing = 6
+};
 
 std::string BaseAnnotationsPdf() {
   return AnnotationsPdf(
       {
-          "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /P {P} /C [1 0 0] /F 4 /M (D:20200101000000Z) "
+          "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /P {P} /C [1 0 0] /F 4 /M "
+          "(D:20200101000000Z) "
           "/AP << /N {X0} >> /Border [0 0 2] >>",
           "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /NM (note-1) /P {P} >>",
           "<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] /C [0.5 0.5] /Border [0 0 1 [1 2 3 4]] >>",
           "<< /Type /Annot /Subtype /Highlight /Rect [0 0 10 10] /AP << /N {X3} >> >>",
-          "<< /Type /Annot /Subtype /Ink /Rect [0 0 10 10] /AP << /N {X5} >> >>",
+          "<< /Type /Annot /Subtype /Ink /Rect [0 0 10 10] /InkList [[0 0 5 5]] /AP << /N {X5} >> >>",
           "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /AP << /N {X6} >> >>",
           "<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /AP << /N {X7} >> >>",
       },
       {
-          FormXObject("0 0 1 rg 0 0 20 20 re f"),                                                    // X0
-          FormXObject("1 0 0 rg 0 0 5 5 re f"),                                                      // X1: Fm1
-          FormXObject("0 1 0 rg 0 0 5 5 re f"),                                                      // X2: Fm2
-          FormXObject("/Fm2 Do /Fm1 Do", "/Resources << /XObject << /Fm2 {X2} /Fm1 {X1} >> >>"),     // X3
+          FormXObject("0 0 1 rg 0 0 20 20 re f"),                                                 // X0
+          FormXObject("1 0 0 rg 0 0 5 5 re f"),                                                   // X1: Fm1
+          FormXObject("0 1 0 rg 0 0 5 5 re f"),                                                   // X2: Fm2
+          FormXObject("/Fm2 Do /Fm1 Do", "/Resources << /XObject << /Fm2 {X2} /Fm1 {X1} >> >>"),  // X3
           "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-          "/BitsPerComponent 8 /Length 1 >>\nstream\nA\nendstream",                                  // X4
-          FormXObject("/Im1 Do", "/Resources << /XObject << /Im1 {X4} >> >>"),                       // X5
-          FormXObject("/Fm0 Do", "/Resources << /XObject << /Fm0 {X6} >> >>"),                       // X6: itself
-          FormXObject("/Fa Do", "/Resources << /XObject << /Fa {X8} >> >>"),                         // X7 ring
-          FormXObject("/Fb Do", "/Resources << /XObject << /Fb {X9} >> >>"),                         // X8
-          FormXObject("/Fc Do", "/Resources << /XObject << /Fc {X7} >> >>"),                         // X9
+          "/BitsPerComponent 8 /Length 1 >>\nstream\nA\nendstream",             // X4
+          FormXObject("/Im1 Do", "/Resources << /XObject << /Im1 {X4} >> >>"),  // X5
+          FormXObject("/Fm0 Do", "/Resources << /XObject << /Fm0 {X6} >> >>"),  // X6: itself
+          FormXObject("/Fa Do", "/Resources << /XObject << /Fa {X8} >> >>"),    // X7 ring
+          FormXObject("/Fb Do", "/Resources << /XObject << /Fb {X9} >> >>"),    // X8
+          FormXObject("/Fc Do", "/Resources << /XObject << /Fc {X7} >> >>"),    // X9
       });
 }
 
@@ -64,9 +73,10 @@ bool HasAP(const AnnotationPtr& annotation) { return annotation->GetDictionary()
 
 // Rect, AP removal, names, flags, widths and radii, dash patterns and colours, with M
 // watched where the setters must leave it.
-TEST_F(AnnotationTest, BaseSettersFollowTheirRules) {
+TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   const auto document = OpenBytes("base.pdf", BaseAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const AnnotationPtr square = At(page, kSquare);
   const AnnotationPtr note = At(page, kNote);
   ASSERT_TRUE(square && note);
@@ -140,21 +150,15 @@ TEST_F(AnnotationTest, BaseSettersFollowTheirRules) {
 }
 
 // SetBorderDashPattern: refused lists, lists that change nothing and stored ones.
-TEST_F(AnnotationTest, DashPatternRows) {
+TEST_F(AnnotationHandleTest, DashPatternRows) {
   struct Row {
     std::vector<double> dashes;
     std::int32_t code;
     std::vector<double> stored;  // the pattern afterwards
   };
   const Row rows[] = {
-      {{}, ERR_WRONG_PARAM, {}},
-      {{1, 2, 3, 4}, ERR_WRONG_PARAM, {}},
-      {{0, 3}, 0, {}},
-      {{3, 0}, 0, {}},
-      {{2, -1}, 0, {2, -1}},
-      {{2, 1, -1}, ERR_WRONG_PARAM, {}},
-      {{4, 2}, 0, {4, 2}},
-      {{5}, 0, {5}},
+      {{}, ERR_WRONG_PARAM, {}}, {{1, 2, 3, 4}, ERR_WRONG_PARAM, {}}, {{0, 3}, 0, {}},     {{3, 0}, 0, {}},
+      {{2, -1}, 0, {2, -1}},     {{2, 1, -1}, ERR_WRONG_PARAM, {}},   {{4, 2}, 0, {4, 2}}, {{5}, 0, {5}},
       {{1, 2, 3}, 0, {1, 2, 3}},
   };
   for (const Row& row : rows) {
@@ -176,9 +180,10 @@ TEST_F(AnnotationTest, DashPatternRows) {
 
 // The normal appearance: the first nested form by name, a form of images only, and forms
 // that name themselves or each other, or nest a thousand deep.
-TEST_F(AnnotationTest, NormalAppearanceFormDescends) {
+TEST_F(AnnotationHandleTest, NormalAppearanceFormDescends) {
   const auto document = OpenBytes("forms.pdf", BaseAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto refOf = [](const FormPtr& form) { return form.IsNull() ? -1 : form.GetObjNum(); };
   // Objects: 4 + 7 annotations = 11 is X0, so X1 (Fm1) is 12.
   EXPECT_EQ(refOf(At(page, kNested)->GetNormalAppearanceForm()), 12);
@@ -187,7 +192,8 @@ TEST_F(AnnotationTest, NormalAppearanceFormDescends) {
   EXPECT_EQ(refOf(At(page, kRing)->GetNormalAppearanceForm()), 20);  // X7 → X8 → X9, then X7 again
   EXPECT_EQ(refOf(At(page, kNote)->GetNormalAppearanceForm()), -1);
 
-  const auto operators = At(page, kNested)->LoadOperatorsFromApStream(At(page, kNested)->GetNormalAppearanceForm());
+  const auto operators =
+      At(page, kNested)->LoadOperatorsFromApStream(At(page, kNested)->GetNormalAppearanceForm());
   ASSERT_TRUE(operators);
   EXPECT_EQ(operators->operators.size(), 3u);  // rg re f
   EXPECT_FALSE(At(page, kNote)->LoadOperatorsFromApStream({}));
@@ -196,26 +202,28 @@ TEST_F(AnnotationTest, NormalAppearanceFormDescends) {
   // A chain of 1,000 forms stops at the depth limit.
   std::vector<std::string> extras;
   for (int i = 0; i < 1000; ++i)
-    extras.push_back(i + 1 < 1000 ? FormXObject("/F Do", "/Resources << /XObject << /F {X" + std::to_string(i + 1) +
-                                                             "} >> >>")
+    extras.push_back(i + 1 < 1000 ? FormXObject("/F Do", "/Resources << /XObject << /F {X" +
+                                                             std::to_string(i + 1) + "} >> >>")
                                   : FormXObject("0 g"));
-  const auto deep = OpenBytes("deep.pdf", AnnotationsPdf({"<< /Subtype /Stamp /Rect [0 0 1 1] /AP << /N {X0} >> >>"},
-                                                         extras));
+  const auto deep = OpenBytes(
+      "deep.pdf", AnnotationsPdf({"<< /Subtype /Stamp /Rect [0 0 1 1] /AP << /N {X0} >> >>"}, extras));
   const FormPtr reached = At(*FirstPage(*deep), 0)->GetNormalAppearanceForm();
   EXPECT_EQ(refOf(reached), 5 + Limits::kMaxResourceDepth - 1);
 }
 
 // Operators written back into an appearance form keep its BBox and Matrix and reach the
 // saved file.
-TEST_F(AnnotationTest, OperatorsSavedIntoTheAppearanceForm) {
+TEST_F(AnnotationHandleTest, OperatorsSavedIntoTheAppearanceForm) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenBytes(
-      "ops.pdf", AnnotationsPdf({"<< /Subtype /Stamp /Rect [0 0 20 20] /M (D:20200101000000Z) /AP << /N {X0} >> >>"},
-                                {FormXObject("0 0 1 rg 0 0 20 20 re f", "/Matrix [1 0 0 1 5 5]")}));
+      "ops.pdf",
+      AnnotationsPdf({"<< /Subtype /Stamp /Rect [0 0 20 20] /M (D:20200101000000Z) /AP << /N {X0} >> >>"},
+                     {FormXObject("0 0 1 rg 0 0 20 20 re f", "/Matrix [1 0 0 1 5 5]")}));
   const AnnotationPtr stamp = At(*FirstPage(*document), 0);
   const FormPtr form = stamp->GetNormalAppearanceForm();
   const auto operators = stamp->LoadOperatorsFromApStream(form);
-  operators->operators.pop_back();  // drop the fill: "0 0 1 rg 0 0 20 20 re"
+  delete operators->operators.back();  // drop the fill: "0 0 1 rg 0 0 20 20 re"
+  operators->operators.pop_back();
   stamp->SaveOperatorsToApStream(form, operators);
   EXPECT_EQ(RawM(stamp), "D:20200101000000Z");
   const auto out = scratch_ / "ops-saved.pdf";
@@ -226,7 +234,7 @@ TEST_F(AnnotationTest, OperatorsSavedIntoTheAppearanceForm) {
 }
 
 // M as the clock and the time zone give it, read back by pikepdf.
-TEST_F(AnnotationTest, ModificationDateCarriesTheZone) {
+TEST_F(AnnotationHandleTest, ModificationDateCarriesTheZone) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   struct Row {
     const char* zone;
@@ -253,18 +261,20 @@ TEST_F(AnnotationTest, ModificationDateCarriesTheZone) {
     EXPECT_TRUE(text.empty());
     const auto out = scratch_ / ("m-saved-" + std::to_string(++run) + ".pdf");
     document->SaveTo(std::make_shared<IO::File>(out.string(), true, false));
-    EXPECT_EQ(Pike(out, "print(decode_pdf_date(str(annots[1].M)))"), std::string(row.expected) + "\n") << row.zone;
+    EXPECT_EQ(Pike(out, "print(decode_pdf_date(str(annots[1].M)))"), std::string(row.expected) + "\n")
+        << row.zone;
   }
 }
 
 // Contents, colour, flags, border and dashes set, undone and redone, then saved
 // incrementally and in full: qpdf finds nothing wrong and the values read back.
-TEST_F(AnnotationTest, ChangesSurviveSavingAndUndo) {
+TEST_F(AnnotationHandleTest, ChangesSurviveSavingAndUndo) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto path = WriteScratch("save.pdf", BaseAnnotationsPdf());
   {
     const auto document = Open(path, true);
-    Page& page = *FirstPage(*document);
+    const PageHandle pageHandle = FirstPage(*document);
+    Page& page = *pageHandle;
     const AnnotationPtr square = At(page, kSquare);
     struct Step {
       std::function<void()> change;
@@ -273,12 +283,20 @@ TEST_F(AnnotationTest, ChangesSurviveSavingAndUndo) {
     const std::vector<Step> steps = {
         {[&] { square->SetContents(u"New contents \u00e9"); },
          [&] { return AnnotUtf8(square->GetContents()) == "New contents \xc3\xa9"; }},
-        {[&] { square->SetColor(30, 3, {0, 1, 0}); },
-         [&] { return square->GetColor(30, 3) == Annotation::RealList{0, 1, 0}; }},
+        {[&] {
+           square->SetColor(30, 3, {0, 1, 0});
+         },
+         [&] {
+           return square->GetColor(30, 3) == Annotation::RealList{0, 1, 0};
+         }},
         {[&] { square->SetFlag(Annotation::FLAG_LOCKED, true); }, [&] { return square->GetFlag(128); }},
         {[&] { square->SetBorderLineWidth(1); }, [&] { return square->GetBorderLineWidth() == 1; }},
-        {[&] { square->SetBorderDashPattern({3, 1}); },
-         [&] { return square->GetBorderDashPattern() == Annotation::RealList{3, 1}; }},
+        {[&] {
+           square->SetBorderDashPattern({3, 1});
+         },
+         [&] {
+           return square->GetBorderDashPattern() == Annotation::RealList{3, 1};
+         }},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
       document->TakeSnapshot();
@@ -303,7 +321,8 @@ TEST_F(AnnotationTest, ChangesSurviveSavingAndUndo) {
     EXPECT_TRUE(square->GetFlag(Annotation::FLAG_LOCKED)) << name;
     EXPECT_EQ(square->GetBorderLineWidth(), 1) << name;
     EXPECT_EQ(square->GetBorderDashPattern(), (Annotation::RealList{3, 1})) << name;
-    EXPECT_EQ(Pike(saved, "print(list(annots[0].Border), str(annots[0].get('/AP')))"), "[0, 0, 1, [3, 1]] None\n")
+    EXPECT_EQ(Pike(saved, "print(annots[0].Border.unparse().decode(), '/AP' in annots[0])"),
+              "[ 0 0 1 [ 3 1 ] ] False\n")
         << name;
   }
   // Width 1, no radii and no dashes: Border goes.
@@ -318,10 +337,10 @@ TEST_F(AnnotationTest, ChangesSurviveSavingAndUndo) {
 }
 
 // The page number, and an annotation whose page the page tree does not hold.
-TEST_F(AnnotationTest, PageNumberOfAPageOutsideTheTree) {
-  const auto document = OpenBytes(
-      "pages.pdf", AnnotationsPdf({"<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>"},
-                                  {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}));
+TEST_F(AnnotationHandleTest, PageNumberOfAPageOutsideTheTree) {
+  const auto document =
+      OpenBytes("pages.pdf", AnnotationsPdf({"<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>"},
+                                            {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}));
   const AnnotationPtr note = At(*FirstPage(*document), 0);
   EXPECT_EQ(note->GetPageNumber(), 0);
   // Object 5: a page dictionary the page tree does not list.

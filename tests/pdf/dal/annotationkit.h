@@ -25,7 +25,8 @@ namespace Velmora::Mosk::DAL::Testing {
 // for annotation i and "{X<i>}" for extra object i. The page's Annots lists the annotations
 // in order, or is `annots` when that is given (with the same placeholders).
 inline std::string AnnotationsPdf(const std::vector<std::string>& annotations,
-                                  const std::vector<std::string>& extras = {}, const std::string& annots = {}) {
+                                  const std::vector<std::string>& extras = {},
+                                  const std::string& annots = {}) {
   const auto refOf = [](std::size_t number) { return std::to_string(number) + " 0 R"; };
   const auto expand = [&](std::string body) {
     const auto replaceAll = [&body](const std::string& from, const std::string& to) {
@@ -34,7 +35,8 @@ inline std::string AnnotationsPdf(const std::vector<std::string>& annotations,
     };
     replaceAll("{P}", refOf(3));
     // Highest numbers first, so that {A1} does not eat the start of {A10}.
-    for (std::size_t i = annotations.size(); i-- > 0;) replaceAll("{A" + std::to_string(i) + "}", refOf(4 + i));
+    for (std::size_t i = annotations.size(); i-- > 0;)
+      replaceAll("{A" + std::to_string(i) + "}", refOf(4 + i));
     for (std::size_t i = extras.size(); i-- > 0;)
       replaceAll("{X" + std::to_string(i) + "}", refOf(4 + annotations.size() + i));
     return body;
@@ -58,7 +60,9 @@ inline std::string FormXObject(const std::string& content, const std::string& en
          std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
 }
 
-inline std::string AnnotUtf8(const WString& text) { return ToStdString(Util::U16ToU8(std::u16string_view(text))); }
+inline std::string AnnotUtf8(const WString& text) {
+  return ToStdString(Util::U16ToU8(std::u16string_view(text)));
+}
 
 // Sets TZ for the life of the object (and the clock to `now` when it is given), putting both
 // back afterwards.
@@ -87,13 +91,14 @@ class ClockAndZone {
   bool hadOld_ = false;
 };
 
-class AnnotationTest : public DalTest {
+class AnnotationHandleTest : public DalTest {
  protected:
   static std::filesystem::path TypedData(const std::string& name) {
     return std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "typed" / name;
   }
   static bool HaveOracles() {
-    return Velmora::Testing::HaveTool("qpdf") && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
+    return Velmora::Testing::HaveTool("qpdf") &&
+           Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'");
   }
 
   // Opens `bytes` written into the scratch folder under `name`, writable.
@@ -124,15 +129,16 @@ class AnnotationTest : public DalTest {
   // Runs `code` with pikepdf opened over `path` as `pdf` (its first page as `page`, its Annots
   // as `annots`) and answers what it prints.
   std::string Pike(const std::filesystem::path& path, const std::string& code) {
-    const std::string program = "import pikepdf, sys\nfrom pikepdf.models.metadata import decode_pdf_date\npdf = "
-                                "pikepdf.open(sys.argv[1])\npage = pdf.pages[0].obj\nannots = page.get('/Annots', "
-                                "[])\n" +
-                                code + "\n";
+    const std::string program =
+        "import pikepdf, sys\nfrom pikepdf.models.metadata import decode_pdf_date\npdf = "
+        "pikepdf.open(sys.argv[1])\npage = pdf.pages[0].obj\nannots = page.get('/Annots', "
+        "[])\n" +
+        code + "\n";
     const std::filesystem::path script = scratch_ / "pike.py";
     Velmora::Testing::WriteFile(script, program);
-    return Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " +
-                                            Velmora::Testing::ShellQuote(path),
-                                        nullptr, Velmora::Testing::StdErr::Merge);
+    return Velmora::Testing::RunCommand(
+        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " + Velmora::Testing::ShellQuote(path),
+        nullptr, Velmora::Testing::StdErr::Merge);
   }
   // Whether qpdf --check finds nothing to warn about.
   static bool QpdfCheckClean(const std::filesystem::path& path) {

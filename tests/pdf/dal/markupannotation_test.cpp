@@ -15,8 +15,8 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using QuarlinTest::CodeOf;
+using Testing::AnnotationHandleTest;
 using Testing::AnnotationsPdf;
-using Testing::AnnotationTest;
 using Testing::AnnotUtf8;
 
 // Entries of MarkupAnnotationsPdf.
@@ -36,10 +36,12 @@ enum MarkupEntry : std::size_t {
 std::string MarkupAnnotationsPdf() {
   return AnnotationsPdf(
       {
-          "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P {P} /Contents (The note) /T (Ann) /C [1 1 0] "
+          "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P {P} /Contents (The note) /T (Ann) /C [1 1 "
+          "0] "
           "/M (D:20200101000000Z) /Popup {A1} /AP << /N {X0} >> >>",
           "<< /Type /Annot /Subtype /Popup /Rect [40 10 140 60] /Parent {A0} /Contents (own) >>",
-          "<< /Type /Annot /Subtype /Highlight /Rect [0 100 100 120] /P {P} /QuadPoints [0 120 100 120 0 100 100 100] "
+          "<< /Type /Annot /Subtype /Highlight /Rect [0 100 100 120] /P {P} /QuadPoints [0 120 100 120 0 100 "
+          "100 100] "
           "/M (D:20200101000000Z) >>",
           "<< /Type /Annot /Subtype /Link /Rect [0 200 50 220] >>",
           "<< /Type /Annot /Subtype /FileAttachment /Rect [0 250 20 270] /P {P} >>",
@@ -63,9 +65,10 @@ std::string MarkupRawM(const AnnotationPtr& annotation) {
 }
 
 // Title, subject, opacity and rich text, each with the cases where M must stay.
-TEST_F(AnnotationTest, MarkupTextAndOpacityRules) {
+TEST_F(AnnotationHandleTest, MarkupTextAndOpacityRules) {
   const auto document = OpenBytes("markup.pdf", MarkupAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto highlight = AtAs<MarkupAnnotation>(page, kMarkupHighlight);
   ASSERT_TRUE(highlight);
   // Empty title over no title: nothing happens.
@@ -122,9 +125,10 @@ TEST_F(AnnotationTest, MarkupTextAndOpacityRules) {
 
 // Pop-ups show their parent's contents and colour; without a parent, or with a pop-up for
 // parent (itself, or one naming it back), they work on their own dictionary.
-TEST_F(AnnotationTest, PopupsDelegateToTheirParent) {
+TEST_F(AnnotationHandleTest, PopupsDelegateToTheirParent) {
   const auto document = OpenBytes("popups.pdf", MarkupAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto note = AtAs<StickyNote>(page, kMarkupNote);
   const auto popup = note->GetPopup();
   ASSERT_TRUE(popup);
@@ -135,7 +139,8 @@ TEST_F(AnnotationTest, PopupsDelegateToTheirParent) {
   EXPECT_TRUE(note->GetDictionary()->AP.IsNull());
   popup->SetContents(u"Changed");
   EXPECT_EQ(AnnotUtf8(note->GetContents()), "Changed");
-  EXPECT_EQ(AnnotUtf8(Annotation(popup->GetDictionary(), page.GetDictionary(), page.GetCore()).GetContents()), "own");
+  EXPECT_EQ(AnnotUtf8(Annotation(popup->GetDictionary(), page.GetDictionary(), page.GetCore()).GetContents()),
+            "own");
   EXPECT_EQ(CodeOf([&] { popup->CreatePopup(); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
   EXPECT_EQ(CodeOf([&] { popup->GetPopup(); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
   EXPECT_EQ(CodeOf([&] { popup->RemovePopup(); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
@@ -160,13 +165,15 @@ TEST_F(AnnotationTest, PopupsDelegateToTheirParent) {
 }
 
 // CreatePopup on a highlight, a second one, RemovePopup, undo and a full save.
-TEST_F(AnnotationTest, PopupCreationAndRemoval) {
+TEST_F(AnnotationHandleTest, PopupCreationAndRemoval) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenBytes("create-popup.pdf", MarkupAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto highlight = AtAs<MarkupAnnotation>(page, kMarkupHighlight);
   const std::size_t before = page.GetDictionary()->Annots->size();
   EXPECT_EQ(CodeOf([&] { highlight->RemovePopup(); }), ERR_INCONSISTENCY);
+  EXPECT_EQ(MarkupRawM(highlight), "D:20200101000000Z");
 
   document->TakeSnapshot();
   const auto popup = highlight->CreatePopup();
@@ -206,10 +213,11 @@ TEST_F(AnnotationTest, PopupCreationAndRemoval) {
 }
 
 // RemovePopup undone, and a full save then holds no pop-up object of the highlight.
-TEST_F(AnnotationTest, RemovedPopupLeavesNoObject) {
+TEST_F(AnnotationHandleTest, RemovedPopupLeavesNoObject) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenBytes("remove-popup.pdf", MarkupAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto note = AtAs<StickyNote>(page, kMarkupNote);
   const std::size_t before = page.GetDictionary()->Annots->size();
   document->TakeSnapshot();
@@ -223,18 +231,43 @@ TEST_F(AnnotationTest, RemovedPopupLeavesNoObject) {
   const auto out = scratch_ / "remove-popup-saved.pdf";
   document->SaveTo(std::make_shared<IO::File>(out.string(), true, false));
   EXPECT_TRUE(QpdfCheckClean(out));
-  EXPECT_EQ(Pike(out,
-                 "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == "
-                 "'/Popup' and o.get('/Contents') == 'own'), '/Popup' in annots[0])"),
-            "0 False\n");
+  EXPECT_EQ(
+      Pike(out,
+           "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == "
+           "'/Popup' and o.get('/Contents') == 'own'), '/Popup' in annots[0])"),
+      "0 False\n");
+}
+
+// An annotation without P makes and removes its pop-up on the handle's page, which gets an
+// Annots when it has none.
+TEST_F(AnnotationHandleTest, PopupOnTheHandlesPageWithoutP) {
+  Testing::MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [5 0 R] >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+  pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >>");
+  const auto document = OpenBytes("no-p.pdf", pdf.Bytes(1));
+  const auto pages = document->GetPages();
+  const auto square = std::dynamic_pointer_cast<MarkupAnnotation>(
+      pages[1]->CreateAnnotation((*pages[0]->GetDictionary()->Annots)[0].second));
+  ASSERT_TRUE(square);
+  const auto popup = square->CreatePopup();
+  ASSERT_TRUE(pages[1]->GetDictionary()->Annots.IsNotNull());
+  EXPECT_EQ(pages[1]->GetAnnotationIndex(popup), 0u);
+  EXPECT_EQ(popup->GetDictionary()->P.GetRep(), pages[1]->GetDictionary().GetRep());
+  EXPECT_EQ(pages[0]->GetDictionary()->Annots->size(), 1u);
+  square->RemovePopup();
+  EXPECT_TRUE(pages[1]->GetDictionary()->Annots->empty());
 }
 
 // Relations: SetRelatedTo refuses handles of another document; RT 7 is saved as Group.
-TEST_F(AnnotationTest, RelationsAndRelationTypes) {
+TEST_F(AnnotationHandleTest, RelationsAndRelationTypes) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const auto document = OpenBytes("relations.pdf", MarkupAnnotationsPdf());
   const auto other = OpenBytes("relations-other.pdf", MarkupAnnotationsPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto highlight = AtAs<MarkupAnnotation>(page, kMarkupHighlight);
   const AnnotationPtr foreign = At(*FirstPage(*other), kMarkupNote);
   EXPECT_EQ(CodeOf([&] { highlight->SetRelatedTo(foreign); }), ERR_WRONG_PARAM);
@@ -254,7 +287,7 @@ TEST_F(AnnotationTest, RelationsAndRelationTypes) {
 }
 
 // The caret's inner insets and symbol.
-TEST_F(AnnotationTest, CaretInsetRows) {
+TEST_F(AnnotationHandleTest, CaretInsetRows) {
   struct Row {
     const char* entries;
     std::int32_t code;
@@ -274,7 +307,8 @@ TEST_F(AnnotationTest, CaretInsetRows) {
   for (const Row& row : rows) {
     const auto document =
         OpenBytes("caret" + std::to_string(++run) + ".pdf",
-                  AnnotationsPdf({std::string("<< /Type /Annot /Subtype /Caret /Rect [0 0 20 10] ") + row.entries + " >>"}));
+                  AnnotationsPdf({std::string("<< /Type /Annot /Subtype /Caret /Rect [0 0 20 10] ") +
+                                  row.entries + " >>"}));
     const auto caret = AtAs<Caret>(*FirstPage(*document), 0);
     std::array<double, 4> indent{};
     EXPECT_EQ(CodeOf([&] { indent = caret->GetInnerIndent(); }), row.code) << row.entries;

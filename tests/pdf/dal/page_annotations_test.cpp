@@ -15,8 +15,8 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using QuarlinTest::CodeOf;
+using Testing::AnnotationHandleTest;
 using Testing::AnnotationsPdf;
-using Testing::AnnotationTest;
 using Testing::AnnotUtf8;
 using Testing::ClockAndZone;
 
@@ -31,28 +31,32 @@ std::vector<std::size_t> PageIndexes(Page& page, const Page::AnnotationHandles& 
 std::string RepliesPdf() {
   return AnnotationsPdf(
       {
-          "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P {P} /M (D:20200101000000Z) >>",       // 0
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /Contents (reply) >>",            // 1
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A1} /Contents (reply to reply) >>",   // 2
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /RT /Group /State (Accepted) >>", // 3
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (accepted) >>",            // 4
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (Rejected) /StateModel (Review) >>",
-          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (Completed) /StateModel (Review) >>",
-          "<< /Type /Annot /Subtype /Popup /Rect [0 0 0 0] /Parent {A0} >>",                            // 7
-          "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",                                        // 8
-          "<< /Type /Annot /Subtype /PrinterMark /Rect [0 0 10 10] >>",                                 // 9
-          "<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] >>",                                      // 10
+          "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P {P} /M (D:20200101000000Z) >>",         // 0
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /Contents (reply) >>",             // 1
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A1} /Contents (reply to reply) >>",    // 2
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /RT /Group /State (Accepted) >>",  // 3
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (accepted) >>",             // 4
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (Rejected) /StateModel (Review) "
+          ">>",
+          "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT {A0} /State (Completed) /StateModel "
+          "(Review) >>",
+          "<< /Type /Annot /Subtype /Popup /Rect [0 0 0 0] /Parent {A0} >>",  // 7
+          "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",              // 8
+          "<< /Type /Annot /Subtype /PrinterMark /Rect [0 0 10 10] >>",       // 9
+          "<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] >>",            // 10
       },
       {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [0 0 10 10] >>"},
-      "[ {X0} {A0} {A1} {A2} {A3} {A4} {A5} {A6} {A7} {A8} {A9} << /Type /Annot /Subtype /Square /Rect [0 0 1 1] >> "
+      "[ {X0} {A0} {A1} {A2} {A3} {A4} {A5} {A6} {A7} {A8} {A9} << /Type /Annot /Subtype /Square /Rect [0 0 "
+      "1 1] >> "
       "{A10} ]");
 }
 
 // The listing leaves out pop-ups, replies, group members, subtypes without class and entries
 // that cannot become handles; positions count the widget.
-TEST_F(AnnotationTest, PageListsTopLevelAnnotations) {
+TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
   const auto document = OpenBytes("replies.pdf", RepliesPdf());
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   // Annots: 0 widget, 1..11 A0..A10 with the direct square at 11 and A10 at 12.
   EXPECT_EQ(PageIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12}));
   const AnnotationPtr square = At(page, 1);
@@ -60,7 +64,7 @@ TEST_F(AnnotationTest, PageListsTopLevelAnnotations) {
   EXPECT_EQ(PageIndexes(page, page.FindGroup(square)), (std::vector<std::size_t>{4}));
   EXPECT_EQ(PageIndexes(page, page.FindReplays(At(page, 2))), (std::vector<std::size_t>{3}));
   EXPECT_TRUE(page.FindReplays(nullptr).empty());
-  EXPECT_FALSE(At(page, 10));  // PrinterMark
+  EXPECT_FALSE(At(page, 10));                                 // PrinterMark
   EXPECT_EQ(CodeOf([&] { At(page, 11); }), ERR_WRONG_PARAM);  // a direct dictionary
   EXPECT_EQ(square->GetReplays().size(), 4u);
   EXPECT_EQ(square->GetGroup().size(), 1u);
@@ -82,7 +86,8 @@ TEST_F(AnnotationTest, PageListsTopLevelAnnotations) {
 
   // No Annots: an empty listing, the searches refuse.
   const auto bare = OpenBytes("bare.pdf", AnnotationsPdf({}, {}, "null"));
-  Page& empty = *FirstPage(*bare);
+  const PageHandle emptyHandle = FirstPage(*bare);
+  Page& empty = *emptyHandle;
   EXPECT_TRUE(empty.EnumerateAnnotations().empty());
   EXPECT_EQ(CodeOf([&] { empty.FindReplays(square); }), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(CodeOf([&] { empty.FindGroup(square); }), ERR_OBJECT_NOT_FOUND);
@@ -90,12 +95,14 @@ TEST_F(AnnotationTest, PageListsTopLevelAnnotations) {
 }
 
 // The sticky note's own state operations.
-TEST_F(AnnotationTest, StickyNoteStateRows) {
+TEST_F(AnnotationHandleTest, StickyNoteStateRows) {
   const auto document = OpenBytes(
-      "states.pdf", AnnotationsPdf({"<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>",
-                                    "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] /Name /Comment /State (Accepted) >>",
-                                    "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] /State (accepted) >>"}));
-  Page& page = *FirstPage(*document);
+      "states.pdf",
+      AnnotationsPdf({"<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>",
+                      "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] /Name /Comment /State (Accepted) >>",
+                      "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] /State (accepted) >>"}));
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const auto plain = AtAs<StickyNote>(page, 0);
   EXPECT_EQ(ToStdString(plain->GetIconName()), "Note");
   EXPECT_EQ(CodeOf([&] { plain->GetState(); }), ERR_NOT_INITIALIZED);
@@ -113,11 +120,12 @@ TEST_F(AnnotationTest, StickyNoteStateRows) {
 // SetAnnotationState on a note without state adds one Text reply (IRT, no RT, Accepted,
 // Review), which a second call reuses; AddAnnotation writes the free text's DA and a
 // creation date in the zone's offset; names are unique per page.
-TEST_F(AnnotationTest, StateRepliesAndNewAnnotationsInTheFile) {
+TEST_F(AnnotationHandleTest, StateRepliesAndNewAnnotationsInTheFile) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const ClockAndZone clock("Asia/Kolkata", 1768525200);
   const auto document = OpenCopy(TypedData("pdfmark-annotations.pdf"), "state.pdf");
-  Page& page = *FirstPage(*document);
+  const PageHandle pageHandle = FirstPage(*document);
+  Page& page = *pageHandle;
   const AnnotationPtr highlight = At(page, 2);
   EXPECT_EQ(CodeOf([&] { highlight->GetAnnotationState(); }), ERR_NOT_INITIALIZED);
   const std::size_t before = page.GetDictionary()->Annots->size();
@@ -146,9 +154,11 @@ TEST_F(AnnotationTest, StateRepliesAndNewAnnotationsInTheFile) {
   const std::string check =
       "r = annots[" + std::to_string(before) +
       "]\nprint(r.Subtype, r.IRT.objgen == annots[2].objgen, '/RT' in r, r.State, r.StateModel)\n"
-      "f = annots[" + std::to_string(before + 1) +
+      "f = annots[" +
+      std::to_string(before + 1) +
       "]\nprint(f.Subtype, f.DA, f.NM, decode_pdf_date(str(f.CreationDate)))\n"
-      "l = annots[" + std::to_string(before + 2) + "]\nprint(l.Subtype, '/CreationDate' in l, '/DA' in l, '/NM' in l)";
+      "l = annots[" +
+      std::to_string(before + 2) + "]\nprint(l.Subtype, '/CreationDate' in l, '/DA' in l, '/NM' in l)";
   EXPECT_EQ(Pike(out, check),
             "/Text True False Accepted Review\n"
             "/FreeText 1 0 0 rg /Helv 7.92 Tf free-1 2026-01-16 06:30:00+05:30\n"
@@ -157,7 +167,7 @@ TEST_F(AnnotationTest, StateRepliesAndNewAnnotationsInTheFile) {
 }
 
 // The same name is accepted on another page.
-TEST_F(AnnotationTest, AnnotationNamesAreUniquePerPage) {
+TEST_F(AnnotationHandleTest, AnnotationNamesAreUniquePerPage) {
   Testing::MiniPdf pdf;
   pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
   pdf.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
@@ -176,9 +186,10 @@ TEST_F(AnnotationTest, AnnotationNamesAreUniquePerPage) {
 
 // The listing over the committed fixtures: annotkinds.pdf (every kind, with a group member
 // and a pop-up) and LibreOffice's comments, whose widgets count in the indexes.
-TEST_F(AnnotationTest, FixturesListTheirTopLevelAnnotations) {
+TEST_F(AnnotationHandleTest, FixturesListTheirTopLevelAnnotations) {
   const auto kinds = Open(TypedData("annotkinds.pdf"));
-  Page& page = *FirstPage(*kinds);
+  const PageHandle pageHandle = FirstPage(*kinds);
+  Page& page = *pageHandle;
   std::vector<std::size_t> expected;
   for (std::size_t i = 0; i <= 23; ++i)
     if (i != 1 && i != 16) expected.push_back(i);  // the pop-up and the group member
@@ -186,8 +197,10 @@ TEST_F(AnnotationTest, FixturesListTheirTopLevelAnnotations) {
   EXPECT_EQ(PageIndexes(page, At(page, 0)->GetGroup()), (std::vector<std::size_t>{16}));
 
   const auto office = Open(TypedData("libreoffice-annotations.pdf"));
-  Page& officePage = *FirstPage(*office);
-  EXPECT_EQ(PageIndexes(officePage, officePage.EnumerateAnnotations()), (std::vector<std::size_t>{3, 5, 7, 8}));
+  const PageHandle officePageHandle = FirstPage(*office);
+  Page& officePage = *officePageHandle;
+  EXPECT_EQ(PageIndexes(officePage, officePage.EnumerateAnnotations()),
+            (std::vector<std::size_t>{3, 5, 7, 8}));
   const auto comment = AtAs<StickyNote>(officePage, 3);
   EXPECT_EQ(AnnotUtf8(comment->GetPopup()->GetContents()), "First comment");
 }
