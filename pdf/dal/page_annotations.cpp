@@ -103,18 +103,28 @@ Page::AnnotationHandles Page::EnumerateAnnotations() {
   for (std::size_t i = 0; i < annots->size(); ++i) {
     const AnnotationDictPtr entry = (*annots)[i].second;
     if (entry.IsNull()) continue;
+    AnnotationHandle annotation;
     try {
-      AnnotationHandle annotation = CreateAnnotation(entry);
-      if (!annotation) continue;
-      if (auto* markup = dynamic_cast<MarkupAnnotation*>(annotation.get())) {
-        if (markup->GetRelatedTo()) continue;
-      } else if (entry->Subtype == Kind::Popup) {
-        continue;
-      }
-      list.push_back(std::move(annotation));
+      annotation = CreateAnnotation(entry);
     } catch (const Error& e) {
       if (!IsEntryError(e)) throw;
+      continue;
     }
+    if (!annotation) continue;
+    if (auto* markup = dynamic_cast<MarkupAnnotation*>(annotation.get())) {
+      // An IRT that cannot be read (a widget, a damaged object) relates to nothing: the
+      // annotation is listed rather than lost.
+      bool related = false;
+      try {
+        related = markup->GetRelatedTo() != nullptr;
+      } catch (const Error& e) {
+        if (!IsEntryError(e)) throw;
+      }
+      if (related) continue;
+    } else if (annotation->GetDictionary()->Subtype == Kind::Popup) {
+      continue;
+    }
+    list.push_back(std::move(annotation));
   }
   return list;
 }

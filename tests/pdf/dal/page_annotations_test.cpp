@@ -44,11 +44,12 @@ std::string RepliesPdf() {
           "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",              // 8
           "<< /Type /Annot /Subtype /PrinterMark /Rect [0 0 10 10] >>",       // 9
           "<< /Type /Annot /Subtype /Circle /Rect [0 0 10 10] >>",            // 10
+          "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /IRT {X0} >>",  // 11: IRT names the widget
       },
       {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [0 0 10 10] >>"},
       "[ {X0} {A0} {A1} {A2} {A3} {A4} {A5} {A6} {A7} {A8} {A9} << /Type /Annot /Subtype /Square /Rect [0 0 "
       "1 1] >> "
-      "{A10} ]");
+      "{A10} {A11} ]");
 }
 
 // The listing leaves out pop-ups, replies, group members, subtypes without class and entries
@@ -57,8 +58,8 @@ TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
   const auto document = OpenBytes("replies.pdf", RepliesPdf());
   const PageHandle pageHandle = FirstPage(*document);
   Page& page = *pageHandle;
-  // Annots: 0 widget, 1..11 A0..A10 with the direct square at 11 and A10 at 12.
-  EXPECT_EQ(PageIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12}));
+  // Annots: 0 widget, 1..10 A0..A9, the direct square at 11, A10 at 12 and A11 at 13.
+  EXPECT_EQ(PageIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12, 13}));
   const AnnotationPtr square = At(page, 1);
   EXPECT_EQ(PageIndexes(page, page.FindReplays(square)), (std::vector<std::size_t>{2, 5, 6, 7}));
   EXPECT_EQ(PageIndexes(page, page.FindGroup(square)), (std::vector<std::size_t>{4}));
