@@ -208,8 +208,10 @@ TEST_F(AnnotationHandleTest, PopupCreationAndRemoval) {
                  "pops = [a for a in annots if a.Subtype == '/Popup' and a.get('/Parent') is not None and "
                  "a.Parent.objgen == annots[2].objgen]\n"
                  "print(len(pops), pops[0].objgen[0] == " +
-                     std::to_string(popupNumber) + ", '/Popup' in annots[2], list(pops[0].Rect))"),
-            "1 True False [0, 0, 0, 0]\n");
+                     std::to_string(popupNumber) +
+                     ", '/Popup' in annots[2], list(pops[0].Rect), "
+                     "len(annots[2].QuadPoints))"),
+            "1 True False [0, 0, 0, 0] 8\n");
 }
 
 // RemovePopup undone, and a full save then holds no pop-up object of the highlight.
