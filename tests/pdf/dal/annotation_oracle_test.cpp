@@ -16,7 +16,7 @@ using Testing::AnnotationHandleTest;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-std::vector<std::string> OracleLines(const std::string& text) {
+std::vector<std::string> AnnotOracleLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -31,8 +31,9 @@ class AnnotationOracleTest : public AnnotationHandleTest {
     const std::string tool = std::string(Velmora::Testing::Paths::BuildTree()) + "/tests/pdfannots";
     const std::string script = std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/annotsjson.py";
     const std::string passwordArgument = password.empty() ? "" : "--password " + ShellQuote(password) + " ";
-    const auto actual = OracleLines(RunCommand(ShellQuote(tool) + " " + passwordArgument + ShellQuote(path)));
-    const auto expected = OracleLines(
+    const auto actual =
+        AnnotOracleLines(RunCommand(ShellQuote(tool) + " " + passwordArgument + ShellQuote(path)));
+    const auto expected = AnnotOracleLines(
         RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + passwordArgument + ShellQuote(path)));
     ASSERT_EQ(actual.size(), expected.size()) << path;
     for (std::size_t i = 0; i < actual.size(); ++i) {

@@ -24,14 +24,14 @@ using Testing::ClockAndZone;
 using Testing::FormXObject;
 
 // Entries of BaseAnnotationsPdf.
-enum BaseEntry : std::size_t {
-  kSquare = 0,
-  kNote = 1,
-  kDamaged = 2,
-  kNested = 3,
-  kImages = 4,
-  kSelfForm = 5,
-  kRing = 6
+enum AnnotBaseEntry : std::size_t {
+  kBaseSquare = 0,
+  kBaseNote = 1,
+  kBaseDamaged = 2,
+  kBaseNested = 3,
+  kBaseImages = 4,
+  kBaseSelfForm = 5,
+  kBaseRing = 6
 };
 
 std::string BaseAnnotationsPdf() {
@@ -62,14 +62,14 @@ std::string BaseAnnotationsPdf() {
       });
 }
 
-std::string RawM(const AnnotationPtr& annotation) {
+std::string BaseRawM(const AnnotationPtr& annotation) {
   DateFields fields;
   WString text;
   annotation->GetModificationDate(fields, text);
   return AnnotUtf8(text);
 }
 
-bool HasAP(const AnnotationPtr& annotation) { return annotation->GetDictionary()->AP.IsNotNull(); }
+bool BaseHasAP(const AnnotationPtr& annotation) { return annotation->GetDictionary()->AP.IsNotNull(); }
 
 // Rect, AP removal, names, flags, widths and radii, dash patterns and colours, with M
 // watched where the setters must leave it.
@@ -77,8 +77,8 @@ TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   const auto document = OpenBytes("base.pdf", BaseAnnotationsPdf());
   const PageHandle pageHandle = FirstPage(*document);
   Page& page = *pageHandle;
-  const AnnotationPtr square = At(page, kSquare);
-  const AnnotationPtr note = At(page, kNote);
+  const AnnotationPtr square = At(page, kBaseSquare);
+  const AnnotationPtr note = At(page, kBaseNote);
   ASSERT_TRUE(square && note);
 
   // Flags: only the ten single bits; a flag already set changes nothing, M included.
@@ -87,7 +87,7 @@ TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   EXPECT_EQ(CodeOf([&] { square->SetFlag(1024, true); }), ERR_WRONG_PARAM);
   EXPECT_TRUE(square->GetFlag(Annotation::FLAG_PRINT));
   square->SetFlag(Annotation::FLAG_PRINT, true);
-  EXPECT_EQ(RawM(square), "D:20200101000000Z");
+  EXPECT_EQ(BaseRawM(square), "D:20200101000000Z");
   // Widths and radii never touch M; negative values are refused.
   square->SetBorderLineWidth(0);
   EXPECT_EQ(square->GetBorderLineWidth(), 0);
@@ -98,21 +98,21 @@ TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   square->SetBorderVerticalRadii(4);
   EXPECT_EQ(square->GetBorderHorizontalRadii(), 3);
   EXPECT_EQ(square->GetBorderVerticalRadii(), 4);
-  EXPECT_EQ(RawM(square), "D:20200101000000Z");
+  EXPECT_EQ(BaseRawM(square), "D:20200101000000Z");
 
   // A same-colour SetColor drops AP and leaves C and M; a refused one changes nothing.
-  ASSERT_TRUE(HasAP(square));
+  ASSERT_TRUE(BaseHasAP(square));
   EXPECT_EQ(CodeOf([&] { square->SetColor(30, 3, {0.5, 0.5}); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { square->SetColor(30, 1, {1, 0, 0}); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { square->SetColor(20, 1, {1, 0, 0}); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { square->SetColor(50, 3, {1, 0, 0}); }), ERR_WRONG_PARAM);
-  EXPECT_TRUE(HasAP(square));
+  EXPECT_TRUE(BaseHasAP(square));
   square->SetColor(30, 3, {1, 0, 0});
-  EXPECT_FALSE(HasAP(square));
-  EXPECT_EQ(RawM(square), "D:20200101000000Z");
+  EXPECT_FALSE(BaseHasAP(square));
+  EXPECT_EQ(BaseRawM(square), "D:20200101000000Z");
   EXPECT_EQ(square->GetColor(30, 3), (Annotation::RealList{1, 0, 0}));
   square->SetColor(30, 3, {0, 0, 1});
-  EXPECT_EQ(RawM(square), "");  // M is now a date of this run, held as a date only
+  EXPECT_EQ(BaseRawM(square), "");  // M is now a date of this run, held as a date only
   EXPECT_EQ(square->GetColor(30, 3), (Annotation::RealList{0, 0, 1}));
 
   // The rectangle is stored as passed; the note had no appearance to lose.
@@ -122,7 +122,7 @@ TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   // Without M: every field unset and no text.
   DateFields fields;
   WString text;
-  EXPECT_TRUE(At(page, kNested)->GetModificationDate(fields, text));
+  EXPECT_TRUE(At(page, kBaseNested)->GetModificationDate(fields, text));
   EXPECT_EQ(fields.year, 0);
   EXPECT_EQ(fields.month, 255);
   EXPECT_EQ(fields.zoneHour, 255);
@@ -142,7 +142,7 @@ TEST_F(AnnotationHandleTest, BaseSettersFollowTheirRules) {
   EXPECT_EQ(CodeOf([&] { square->SetName(u"note-2"); }), ERR_WRONG_PARAM);
 
   // The damaged circle: C of two numbers, a dash pattern of four.
-  const AnnotationPtr damaged = At(page, kDamaged);
+  const AnnotationPtr damaged = At(page, kBaseDamaged);
   EXPECT_EQ(CodeOf([&] { damaged->GetColor(30, 3); }), ERR_PDF_OBJECT_DAMAGED);
   EXPECT_EQ(CodeOf([&] { damaged->GetBorderDashPattern(); }), ERR_PDF_SYNTAX);
   damaged->SetColor(30, 3, {});
@@ -163,16 +163,16 @@ TEST_F(AnnotationHandleTest, DashPatternRows) {
   };
   for (const Row& row : rows) {
     const auto document = OpenBytes("dash.pdf", BaseAnnotationsPdf());
-    const AnnotationPtr square = At(*FirstPage(*document), kSquare);
+    const AnnotationPtr square = At(*FirstPage(*document), kBaseSquare);
     EXPECT_EQ(CodeOf([&] { square->SetBorderDashPattern(row.dashes); }), row.code) << row.dashes.size();
     EXPECT_EQ(square->GetBorderDashPattern(), row.stored) << row.dashes.size();
     if (row.stored.empty()) {
-      EXPECT_EQ(RawM(square), "D:20200101000000Z");
+      EXPECT_EQ(BaseRawM(square), "D:20200101000000Z");
     }
   }
   // Set twice, [4 2] stays [4 2].
   const auto document = OpenBytes("dash.pdf", BaseAnnotationsPdf());
-  const AnnotationPtr square = At(*FirstPage(*document), kSquare);
+  const AnnotationPtr square = At(*FirstPage(*document), kBaseSquare);
   square->SetBorderDashPattern({4, 2});
   square->SetBorderDashPattern({4, 2});
   EXPECT_EQ(square->GetBorderDashPattern(), (std::vector<double>{4, 2}));
@@ -186,18 +186,19 @@ TEST_F(AnnotationHandleTest, NormalAppearanceFormDescends) {
   Page& page = *pageHandle;
   const auto refOf = [](const FormPtr& form) { return form.IsNull() ? -1 : form.GetObjNum(); };
   // Objects: 4 + 7 annotations = 11 is X0, so X1 (Fm1) is 12.
-  EXPECT_EQ(refOf(At(page, kNested)->GetNormalAppearanceForm()), 12);
-  EXPECT_EQ(refOf(At(page, kImages)->GetNormalAppearanceForm()), 16);  // X5 itself
-  EXPECT_EQ(refOf(At(page, kSelfForm)->GetNormalAppearanceForm()), 17);
-  EXPECT_EQ(refOf(At(page, kRing)->GetNormalAppearanceForm()), 20);  // X7 → X8 → X9, then X7 again
-  EXPECT_EQ(refOf(At(page, kNote)->GetNormalAppearanceForm()), -1);
+  EXPECT_EQ(refOf(At(page, kBaseNested)->GetNormalAppearanceForm()), 12);
+  EXPECT_EQ(refOf(At(page, kBaseImages)->GetNormalAppearanceForm()), 16);  // X5 itself
+  EXPECT_EQ(refOf(At(page, kBaseSelfForm)->GetNormalAppearanceForm()), 17);
+  EXPECT_EQ(refOf(At(page, kBaseRing)->GetNormalAppearanceForm()), 20);  // X7 → X8 → X9, then X7 again
+  EXPECT_EQ(refOf(At(page, kBaseNote)->GetNormalAppearanceForm()), -1);
 
   const auto operators =
-      At(page, kNested)->LoadOperatorsFromApStream(At(page, kNested)->GetNormalAppearanceForm());
+      At(page, kBaseNested)->LoadOperatorsFromApStream(At(page, kBaseNested)->GetNormalAppearanceForm());
   ASSERT_TRUE(operators);
   EXPECT_EQ(operators->operators.size(), 3u);  // rg re f
-  EXPECT_FALSE(At(page, kNote)->LoadOperatorsFromApStream({}));
-  EXPECT_EQ(CodeOf([&] { At(page, kNote)->SaveOperatorsToApStream({}, operators); }), ERR_OBJECT_NOT_FOUND);
+  EXPECT_FALSE(At(page, kBaseNote)->LoadOperatorsFromApStream({}));
+  EXPECT_EQ(CodeOf([&] { At(page, kBaseNote)->SaveOperatorsToApStream({}, operators); }),
+            ERR_OBJECT_NOT_FOUND);
 
   // A chain of 1,000 forms stops at the depth limit.
   std::vector<std::string> extras;
@@ -225,7 +226,7 @@ TEST_F(AnnotationHandleTest, OperatorsSavedIntoTheAppearanceForm) {
   delete operators->operators.back();  // drop the fill: "0 0 1 rg 0 0 20 20 re"
   operators->operators.pop_back();
   stamp->SaveOperatorsToApStream(form, operators);
-  EXPECT_EQ(RawM(stamp), "D:20200101000000Z");
+  EXPECT_EQ(BaseRawM(stamp), "D:20200101000000Z");
   const auto out = scratch_ / "ops-saved.pdf";
   document->SaveTo(std::make_shared<IO::File>(out.string(), true, false));
   EXPECT_TRUE(QpdfCheckClean(out));
@@ -253,7 +254,7 @@ TEST_F(AnnotationHandleTest, ModificationDateCarriesTheZone) {
   for (const Row& row : rows) {
     const ClockAndZone clock(row.zone, row.now);
     const auto document = OpenBytes("m.pdf", BaseAnnotationsPdf());
-    const AnnotationPtr note = At(*FirstPage(*document), kNote);
+    const AnnotationPtr note = At(*FirstPage(*document), kBaseNote);
     note->SetModificationDate();
     DateFields fields;
     WString text;
@@ -275,7 +276,7 @@ TEST_F(AnnotationHandleTest, ChangesSurviveSavingAndUndo) {
     const auto document = Open(path, true);
     const PageHandle pageHandle = FirstPage(*document);
     Page& page = *pageHandle;
-    const AnnotationPtr square = At(page, kSquare);
+    const AnnotationPtr square = At(page, kBaseSquare);
     struct Step {
       std::function<void()> change;
       std::function<bool()> changed;
@@ -315,7 +316,7 @@ TEST_F(AnnotationHandleTest, ChangesSurviveSavingAndUndo) {
     const auto saved = scratch_ / name;
     EXPECT_TRUE(QpdfCheckClean(saved)) << name;
     const auto reopened = Open(saved);
-    const AnnotationPtr square = At(*FirstPage(*reopened), kSquare);
+    const AnnotationPtr square = At(*FirstPage(*reopened), kBaseSquare);
     EXPECT_EQ(AnnotUtf8(square->GetContents()), "New contents \xc3\xa9") << name;
     EXPECT_EQ(square->GetColor(30, 3), (Annotation::RealList{0, 1, 0})) << name;
     EXPECT_TRUE(square->GetFlag(Annotation::FLAG_LOCKED)) << name;
@@ -327,7 +328,7 @@ TEST_F(AnnotationHandleTest, ChangesSurviveSavingAndUndo) {
   }
   // Width 1, no radii and no dashes: Border goes.
   const auto document = Open(scratch_ / "save-full.pdf", true);
-  const AnnotationPtr square = At(*FirstPage(*document), kSquare);
+  const AnnotationPtr square = At(*FirstPage(*document), kBaseSquare);
   AnnotationDictPtr dictionary = square->GetDictionary();
   dictionary.MakeWritable();
   dictionary->Border.Dash.clear();

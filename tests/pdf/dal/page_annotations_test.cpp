@@ -20,7 +20,7 @@ using Testing::AnnotationsPdf;
 using Testing::AnnotUtf8;
 using Testing::ClockAndZone;
 
-std::vector<std::size_t> PageIndexes(Page& page, const Page::AnnotationHandles& list) {
+std::vector<std::size_t> PageAnnotIndexes(Page& page, const Page::AnnotationHandles& list) {
   std::vector<std::size_t> out;
   for (const auto& annotation : list) out.push_back(page.GetAnnotationIndex(annotation));
   return out;
@@ -28,7 +28,7 @@ std::vector<std::size_t> PageIndexes(Page& page, const Page::AnnotationHandles& 
 
 // A note with two replies (one a reply to a reply), a group member, state replies and a
 // reply without State, a widget, and entries that cannot become handles.
-std::string RepliesPdf() {
+std::string PageRepliesPdf() {
   return AnnotationsPdf(
       {
           "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P {P} /M (D:20200101000000Z) >>",         // 0
@@ -55,15 +55,15 @@ std::string RepliesPdf() {
 // The listing leaves out pop-ups, replies, group members, subtypes without class and entries
 // that cannot become handles; positions count the widget.
 TEST_F(AnnotationHandleTest, PageListsTopLevelAnnotations) {
-  const auto document = OpenBytes("replies.pdf", RepliesPdf());
+  const auto document = OpenBytes("replies.pdf", PageRepliesPdf());
   const PageHandle pageHandle = FirstPage(*document);
   Page& page = *pageHandle;
   // Annots: 0 widget, 1..10 A0..A9, the direct square at 11, A10 at 12 and A11 at 13.
-  EXPECT_EQ(PageIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12, 13}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.EnumerateAnnotations()), (std::vector<std::size_t>{1, 9, 12, 13}));
   const AnnotationPtr square = At(page, 1);
-  EXPECT_EQ(PageIndexes(page, page.FindReplays(square)), (std::vector<std::size_t>{2, 5, 6, 7}));
-  EXPECT_EQ(PageIndexes(page, page.FindGroup(square)), (std::vector<std::size_t>{4}));
-  EXPECT_EQ(PageIndexes(page, page.FindReplays(At(page, 2))), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.FindReplays(square)), (std::vector<std::size_t>{2, 5, 6, 7}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.FindGroup(square)), (std::vector<std::size_t>{4}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.FindReplays(At(page, 2))), (std::vector<std::size_t>{3}));
   EXPECT_TRUE(page.FindReplays(nullptr).empty());
   EXPECT_FALSE(At(page, 10));                                 // PrinterMark
   EXPECT_EQ(CodeOf([&] { At(page, 11); }), ERR_WRONG_PARAM);  // a direct dictionary
@@ -194,13 +194,13 @@ TEST_F(AnnotationHandleTest, FixturesListTheirTopLevelAnnotations) {
   std::vector<std::size_t> expected;
   for (std::size_t i = 0; i <= 23; ++i)
     if (i != 1 && i != 16) expected.push_back(i);  // the pop-up and the group member
-  EXPECT_EQ(PageIndexes(page, page.EnumerateAnnotations()), expected);
-  EXPECT_EQ(PageIndexes(page, At(page, 0)->GetGroup()), (std::vector<std::size_t>{16}));
+  EXPECT_EQ(PageAnnotIndexes(page, page.EnumerateAnnotations()), expected);
+  EXPECT_EQ(PageAnnotIndexes(page, At(page, 0)->GetGroup()), (std::vector<std::size_t>{16}));
 
   const auto office = Open(TypedData("libreoffice-annotations.pdf"));
   const PageHandle officePageHandle = FirstPage(*office);
   Page& officePage = *officePageHandle;
-  EXPECT_EQ(PageIndexes(officePage, officePage.EnumerateAnnotations()),
+  EXPECT_EQ(PageAnnotIndexes(officePage, officePage.EnumerateAnnotations()),
             (std::vector<std::size_t>{3, 5, 7, 8}));
   const auto comment = AtAs<StickyNote>(officePage, 3);
   EXPECT_EQ(AnnotUtf8(comment->GetPopup()->GetContents()), "First comment");
