@@ -12,10 +12,10 @@
 //   ERROR <file> page=<n> index=<i> error="<the error's one-line text>"
 // clang-format on
 //
-// Pages count from 1, indexes are positions in Annots (widgets counted). Texts are UTF-8 in
-// quotes, with quotes, backslashes and line breaks escaped; a pop-up's contents are its
-// parent's. Numbers are written in their shortest form (integers without a point). color
-// lists the numbers of C, "-" when there are none; flags is the sum of the ten annotation
+// Without --password an encrypted file is opened with the empty password. Pages count from 1, indexes are
+// positions in Annots (widgets counted). Texts are UTF-8 in quotes, with quotes, backslashes and line breaks
+// escaped; a pop-up's contents are its parent's. Numbers are written in their shortest form (integers without
+// a point). color lists the numbers of C, "-" when there are none; flags is the sum of the ten annotation
 // flags set; irt is the Annots index of the annotation IRT names, "-" without one; title,
 // opacity, irt and rt are those of markup annotations ("", "-" for the others); state is
 // GetAnnotationState, "-" without state; replies and group are the indexes of GetReplays
@@ -147,9 +147,9 @@ bool ListFile(const std::string& file, const std::string* password) {
   std::unique_ptr<DAL::Document> document;
   std::vector<DAL::PageHandle> pages;
   try {
-    std::shared_ptr<Mosk::COS::SecurityHandler> handler;
-    if (password)
-      handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(password->c_str()));
+    // Without --password, an encrypted file is tried with the empty user password.
+    const auto handler =
+        std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(password ? password->c_str() : ""));
     document = std::make_unique<DAL::Document>(std::make_shared<Mosk::IO::File>(file, false, true), handler,
                                                DAL::DocumentOptions{});
     pages = document->GetPages();

@@ -200,6 +200,13 @@ TEST_F(AnnotationHandleTest, NormalAppearanceFormDescends) {
   EXPECT_EQ(CodeOf([&] { At(page, kBaseNote)->SaveOperatorsToApStream({}, operators); }),
             ERR_OBJECT_NOT_FOUND);
 
+  // An N of appearance states has no normal form.
+  const auto states =
+      OpenBytes("states-ap.pdf", AnnotationsPdf({"<< /Subtype /Square /Rect [0 0 1 1] /AP << /N << "
+                                                 "/On {X0} >> >> >>"},
+                                                {FormXObject("0 g")}));
+  EXPECT_TRUE(At(*FirstPage(*states), 0)->GetNormalAppearanceForm().IsNull());
+
   // A chain of 1,000 forms stops at the depth limit.
   std::vector<std::string> extras;
   for (int i = 0; i < 1000; ++i)
