@@ -6,13 +6,22 @@
 // equal when they denote the same page object.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/dal/core.h"
 #include "pdf/memory.h"
+#include "pdf/string.h"
+#include "pdf/typed/swapableptr.h"
+
+namespace Velmora::Mosk::Sarn {
+class Dictionary_Annotation;
+}
 
 namespace Velmora::Mosk::DAL {
 
 class ContentEditor;
+class Annotation;
+class StickyNote;
 
 // A box in default user-space units: lower-left x, y and upper-right x, y.
 struct Rect {
@@ -47,10 +56,44 @@ class Page : public Memory::MemCountable {
   // An editor over the page's cached content; every editor of a page shares that content.
   std::shared_ptr<ContentEditor> GetContentEditor();
 
+  // ---- annotations (page_annotations.cpp) ----
+  // The Annots entries that hold an annotation become handles of the class their subtype
+  // names (Text a StickyNote, Highlight a Highlight ...; markup subtypes without a class of
+  // their own a MarkupAnnotation, Link, Movie and Screen an Annotation). PrinterMark,
+  // TrapNet, Watermark and 3D have no class: an empty handle. Widgets are passed over, but
+  // count in positions. Every call makes new handles.
+  using AnnotationHandle = std::shared_ptr<Annotation>;
+  using AnnotationHandles = std::vector<AnnotationHandle, Memory::Allocator<AnnotationHandle>>;
+
+  // The handle for `annotation` on this page; empty for an empty dictionary or a subtype
+  // without class. The class constructors' errors pass through.
+  AnnotationHandle CreateAnnotation(const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& annotation);
+  // The top-level annotations in Annots order: no pop-ups, no replies or group members, no
+  // subtype without class. An entry whose handle cannot be built (a direct annotation
+  // dictionary, a damaged object) is passed over. Empty without Annots.
+  AnnotationHandles EnumerateAnnotations();
+  // The position of `annotation`'s dictionary in Annots, every entry counted.
+  // ERR_OBJECT_NOT_FOUND when it is not there.
+  std::uint32_t GetAnnotationIndex(const AnnotationHandle& annotation);
+  // The markup annotations whose IRT is `annotation`'s dictionary, with relation type 0
+  // (replies) or 1 (group members), in Annots order; direct ones only. Empty for an empty
+  // handle; ERR_OBJECT_NOT_FOUND when the page has no Annots.
+  AnnotationHandles FindReplays(const AnnotationHandle& annotation);
+  AnnotationHandles FindGroup(const AnnotationHandle& annotation);
+  // A new annotation of subtype `code` at the end of Annots: NM when `name` is not empty
+  // (ERR_WRONG_PARAM when an annotation of the page has it), P, a creation date for the
+  // markup subtypes and DA "1 0 0 rg /Helv 7.92 Tf" for free text.
+  Sarn::SwapablePtr<Sarn::Dictionary_Annotation> AddAnnotation(std::uint32_t code, const WString& name);
+  // AddAnnotation(0, name) as a sticky note.
+  std::shared_ptr<StickyNote> AddStickyNote(const WString& name);
+
   const CorePtr& GetCore() const { return core_; }
   const PagePtr& GetDictionary() const { return page_; }
 
  private:
+  AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
+                                const char* function);
+
   CorePtr core_;
   PagePtr page_;
 };

@@ -30,6 +30,13 @@ COS::ObjectPtr CarriedElements::Get(std::string_view key) const { return keys_.G
 
 void CarriedElements::Drop(std::string_view key) { keys_.Remove(key); }
 
+void CarriedElements::EraseSlot(std::size_t slot) {
+  slots_.erase(slot);
+  std::map<std::size_t, COS::ObjectPtr> moved;
+  for (auto& [at, value] : slots_) moved.emplace(at > slot ? at - 1 : at, std::move(value));
+  slots_ = std::move(moved);
+}
+
 void CarriedElements::Clear() noexcept {
   slots_.clear();
   keys_.Clear();

@@ -46,6 +46,9 @@ class CarriedElements {
   COS::ObjectPtr Get(std::size_t slot) const;
   COS::ObjectPtr Get(std::string_view key) const;
   void Drop(std::size_t slot) { slots_.erase(slot); }
+  // For an array element erased at `slot`: drops its kept value and moves the kept values
+  // of the slots after it one place down.
+  void EraseSlot(std::size_t slot);
   void Drop(std::string_view key);
   void Clear() noexcept;
   bool IsEmpty() const noexcept { return slots_.empty() && keys_.IsEmpty(); }

@@ -30,7 +30,6 @@ const char* const kLineEndings[] = {"Square", "Circle", "Diamond",    "OpenArrow
                                     "None",   "Butt",   "ROpenArrow", "RClosedArrow", "Slash"};
 const char* const kHighlightingModes[] = {"N", "I", "O", "P"};
 const char* const kCaptionPositions[] = {"Inline", "Top"};
-const char* const kReplyTypes[] = {"R", "Group"};
 const char* const kNoteIcon[] = {"Note"};
 const char* const kDraftIcon[] = {"Draft"};
 
@@ -99,6 +98,28 @@ COS::ObjectPtr WriteIcon(const void* member, const MemberInfo& info) {
 }
 
 constexpr MemberCodec kIconCodec{&ReadIcon, &WriteIcon};
+
+// RT: "R" reads as 0 and "Group" as 1. The document model stores relation codes unchecked,
+// so every code but 0 (a reply, not written) is written as Group.
+bool ReadReplyType(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
+  Mosk::String name;
+  if (!GetName(document, name, false, value)) return false;
+  if (name == "R") {
+    *static_cast<Annotation::ReplyType*>(member) = Annotation::ReplyType::R;
+  } else if (name == "Group") {
+    *static_cast<Annotation::ReplyType*>(member) = Annotation::ReplyType::Group;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+COS::ObjectPtr WriteReplyType(const void* member, const MemberInfo&) {
+  if (*static_cast<const Annotation::ReplyType*>(member) == Annotation::ReplyType::R) return nullptr;
+  return MakeName("Group");
+}
+
+constexpr MemberCodec kReplyTypeCodec{&ReadReplyType, &WriteReplyType};
 
 // A free text's justification: 0, 1 or 2; another number leaves 0.
 bool ReadQuadding(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
@@ -267,7 +288,7 @@ using M = Annotation::Markup;
   In<Part, &M::T>("T"), In<Part, &M::PopupAnnotation>("Popup"), In<Part, &M::CA>("CA", kWriteAlways),   \
       In<Part, &M::RC_TextString>("RC", kCheck), In<Part, &M::RC_TextStream>("RC", kCheck),             \
       In<Part, &M::CreationDate>("CreationDate"), In<Part, &M::IRT>("IRT"), In<Part, &M::Subj>("Subj"), \
-      InEnum<Part, &M::RT>("RT", kReplyTypes, 0), In<Part, &M::IT>("IT"), In<Part, &M::ExData>("ExData")
+      InCustom<Part, &M::RT>("RT", kReplyTypeCodec), In<Part, &M::IT>("IT"), In<Part, &M::ExData>("ExData")
 
 #define KIND_TABLE(Function, Subtype, ...)                                               \
   const KeyTable& Function() {                                                           \
