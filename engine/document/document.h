@@ -53,7 +53,6 @@ class Document {
   FontTracker& GetFontTracker() { return fontTracker; }
   const std::shared_ptr<Draw>& GetDrawer() const { return drawer; }
   bool MayNeedOCR() const { return mayNeedOCR; }
-  bool IsCustomSpreadsheetMode() const { return customSpreadsheetMode; }
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:

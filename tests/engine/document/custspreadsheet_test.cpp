@@ -455,6 +455,26 @@ TEST(CustSpreadsheetTest, EditScriptKeepsTheStructureWhole) {
          return page.GetNumberOfSections();
        },
        0, 0, 7},
+      // A skipped page of two bands keeps per-page rotation on.
+      {"AddSection on skipped page 5", [&] { return document->GetPage(5)->AddSection(400); }, 0, 0, 1},
+      {"its only column skipped",
+       [&] {
+         document->GetPage(5)->SetVertLineColumnType(1, 0, kColumnSkip);
+         return document->GetPage(5)->IsPageRotationEnabled();
+       },
+       0, 0, 1},
+      // A refused table leaves rotation and settings as they were.
+      {"AddTable across a boundary of page 5",
+       [&] {
+         return document->GetPage(5)->AddTable({0, 300, 100, 500, false, nullptr});
+       },
+       ERR_WRONG_PARAM, 0},
+      {"AddTable on page 5",
+       [&] {
+         document->GetPage(5)->AddTable({0, 100, 300, 200, false, nullptr});
+         return document->GetPage(5)->IsPageRotationEnabled();
+       },
+       0, 0, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
