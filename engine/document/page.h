@@ -36,7 +36,7 @@ class Page {
     // HeaderPos is the y of the header band's lower edge, FooterPos the y of the footer
     // band's upper edge, both from the top of the page as shown.
     PageRangeProps props;
-    // Read by the spreadsheet writer: the alignment of odd and even pages waits.
+    // The spreadsheet writer's deferred-alignment flag; nothing here sets it.
     bool deferredAlignment = false;
     bool custHorLinesEnabled = false;
     bool custHorLinesFilled = false;
@@ -158,7 +158,9 @@ class Page {
   void SetVertLines(std::uint32_t section, const std::vector<std::pair<std::int32_t, std::int32_t>>& lines);
   // Has the document recalculate the section's lines over the range.
   void RecalculateVertLines(std::uint32_t section, ProgressMonitor* progress);
-  // Makes a table section from a rectangle drawn inside one section; answers its index.
+  // Makes a table section from a rectangle drawn inside one section; answers its index. A
+  // rectangle outside every section is refused after the page's rotation has been detected,
+  // which stays.
   std::uint32_t AddTable(const TableRect& rect);
 
   bool GetUseHeader() const;

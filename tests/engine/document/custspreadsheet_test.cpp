@@ -501,6 +501,13 @@ TEST(CustSpreadsheetTest, EditScriptKeepsTheStructureWhole) {
   EXPECT_EQ(page.GetVertLines(2), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}}));
   EXPECT_EQ(page.GetVertLines(4),
             (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 2}, {100, 0}, {500, 2}}));
+  // A table drawn with recalculation has its lines found by the writer over the range.
+  standIn.calls.clear();
+  EXPECT_EQ(page.AddTable({0, 710, 612, 760, true, nullptr}), 6u);
+  ASSERT_EQ(standIn.calls.size(), 1u);
+  EXPECT_EQ(standIn.calls[0], (CsDriverCall{{1, 4}, {6}, false, true, 4, true}));
+  EXPECT_EQ(page.csData->sections[6]->VertLines, kCsFoundLines);
+  CsExpectInvariants(*document, "a recalculated table");
 }
 
 TEST(CustSpreadsheetTest, SkippingTheLastColumnResetsTheRange) {
