@@ -588,6 +588,11 @@ TEST(CustSpreadsheetTest, RowLinesClearedByEdits) {
       {"column type changed without a skip",
        [](Page& p) { p.SetVertLineColumnType(1, 1, 1); },
        {false, false, false}},
+      {"table drawn in a table",
+       [](Page& p) {
+         p.AddTable({0, 120, 612, 200, false, nullptr});
+       },
+       {true, true, true}},
       {"lines replaced",
        [](Page& p) {
          p.SetVertLines(1, {{0, 0}, {90, 0}});
