@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/base/options.h"
+#include "engine/document/page.h"
+#include "engine/document/pagerange.h"
 #include "engine/document/selection.h"
 #include "engine/document/writerentries.h"
 #include "engine/layout/fonttracker.h"
@@ -51,7 +53,6 @@ class Document {
   FontTracker& GetFontTracker() { return fontTracker; }
   const std::shared_ptr<Draw>& GetDrawer() const { return drawer; }
   bool MayNeedOCR() const { return mayNeedOCR; }
-  bool IsCustomSpreadsheetMode() const { return customSpreadsheetMode; }
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:
@@ -79,6 +80,48 @@ class Document {
   // before any token is marked.
   void MarkAllSelectedTokens(std::uint32_t pageNumber);
   void UnmarkAllTokens();
+
+  // Custom spreadsheet mode: the pages are grouped into page ranges, each sharing one record
+  // of sections and column lines, and the selection is derived from the sections.
+  //
+  // Groupings: 0 every page a skipped range of its own; 1 consecutive selected pages of alike
+  // size and rotation share a range; 2 the selected pages (consecutive, else
+  // ERR_OBJ_NOT_SUPPORTED_OPERATION) form one range; any other value a range per selected
+  // page. Unselected pages get a skipped range of their own. Already in the mode:
+  // ERR_INCONSISTENCY.
+  void CreateCSStructs(std::int32_t grouping);
+  // Drops every record and row line and leaves the mode; outside it: ERR_INCONSISTENCY.
+  void ClearCSStructs();
+  // Keeps the user's selection (selecting all pages when it is empty), groups the pages and
+  // makes on each selected range a table section between two skipped bands, its column lines
+  // found by the spreadsheet writer. Already in the mode: nothing. Any failure leaves the mode
+  // off and the selection as it was.
+  void EnableCustSpreadsheetMode(std::int32_t grouping, ProgressMonitor* progress);
+  bool IsCustSpreadsheetModeEnabled() const;
+  // Leaves the mode and puts the user's selection back; outside it: nothing.
+  void DisableCustSpreadsheetMode();
+  // The spreadsheet writer recalculates the column lines of one section of the range `range`
+  // (exactly a page range, else ERR_INCONSISTENCY).
+  void RecalculateVertLines(PageRange range, std::uint32_t section, bool flag, ProgressMonitor* progress);
+  void ClearVertLinesHitCounts();
+  // The selection of the page's range becomes the rectangles of its sections' columns that
+  // are not skipped.
+  void UpdateSelectionAfterCSEdit(std::uint32_t pageNumber);
+  // Outside the mode: ERR_OBJ_NOT_SUPPORTED_OPERATION; page 0 or beyond the last:
+  // ERR_WRONG_PARAM with the page.
+  PageRange GetPageRange(std::uint32_t pageNumber) const;
+  bool IsPageFirstInRange(std::uint32_t pageNumber) const;
+  bool IsPageLastInRange(std::uint32_t pageNumber) const;
+  // Calls `f` on the pages of `range` from first to last.
+  template <class F>
+  void ForEachPageOf(PageRange range, F&& f) const {
+    for (std::uint32_t p = range.first; p <= range.last; ++p) f(*GetPage(p));
+  }
+  // The pages of `target` join the range of `source`, which lies in or beside them.
+  void CopyPageStructure(std::uint32_t source, PageRange target);
+  // Takes pages of one range out of it, with a copy of its structure or each as a skipped
+  // page; the pages after them get a copy of their own. False when they are the whole range.
+  bool ExcludePagesFromTheRange(PageRange range, bool keepStructure);
 
   // Conversion requests. Each refuses in the document's state before anything is made: in
   // custom spreadsheet mode ERR_OBJ_NOT_SUPPORTED_OPERATION (the two previews: outside it),
@@ -171,7 +214,11 @@ class Document {
   // One run of the spreadsheet driver on a writer made for it; the selection marks it leaves
   // are cleared afterwards, also when it fails.
   void RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16string& path, std::u16string& text,
-                            PreviewTable& table, std::int32_t outputKind, PageInterval interval);
+                            PreviewTable& table, std::int32_t outputKind, PageInterval interval,
+                            bool firstPass = false, SectionSet sections = {});
+  // Gives the page a record of its own without tables: one skipped section, the header and
+  // footer settings of such a page, the footer edge counted from the top.
+  void GiveSkippedRecord(Page& page) const;
   // The position of page `pageNumber` in the order of the current search, from 1.
   std::int32_t SearchPosition(std::uint32_t pageNumber) const;
 };

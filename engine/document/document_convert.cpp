@@ -102,7 +102,7 @@ void Document::CheckRequest(const char* function, int line, ModeRule mode,
 
 void Document::RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16string& path,
                                     std::u16string& text, PreviewTable& table, std::int32_t outputKind,
-                                    PageInterval interval) {
+                                    PageInterval interval, bool firstPass, SectionSet sections) {
   // Marks left by a failed driver would let the next conversion take tokens outside its
   // selection: they go however the driver ends.
   struct Unmark {
@@ -114,8 +114,7 @@ void Document::RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16str
     throw Error("Velmora::Tolk::PDF2Spreadsheet::PDF2Spreadsheet", ERR_INCONSISTENCY, __LINE__, 0,
                 "no spreadsheet writer was made");
   }
-  SectionSet sections;
-  writer->Conversion_Excel_Auto21(progress, path, text, table, outputKind, interval, false, sections);
+  writer->Conversion_Excel_Auto21(progress, path, text, table, outputKind, interval, firstPass, sections);
 }
 
 void Document::ConvertToText(const std::u16string& path, ProgressMonitor* progress) {

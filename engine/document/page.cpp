@@ -102,7 +102,11 @@ std::unique_ptr<std::uint8_t[]> Page::RenderForImgConversion(std::uint16_t rotat
   return Render(0, 0, width, height, rotation_, resolution, colour, pixelWidth, pixelHeight, bytesPerRow);
 }
 
-std::uint32_t Page::GetPageRotation() const { return rotation; }
+std::uint32_t Page::GetPageRotation() const {
+  if (!document->IsCustSpreadsheetModeEnabled()) return rotation;
+  if (!csData) throw Error("Velmora::Tolk::Page::GetPageRotation", ERR_INCONSISTENCY, __LINE__);
+  return csData->rotationPerPage ? rotation : csData->rangeRotation;
+}
 
 void Page::RotatePageClockwise(std::uint32_t angle) {
   if (angle % 90 != 0)

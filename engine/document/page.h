@@ -5,9 +5,13 @@
 // origin at the top-left corner, y downwards.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "engine/base/pagerangeprops.h"
 #include "engine/document/graphicline.h"
+#include "engine/document/pagerange.h"
+#include "engine/document/section.h"
 #include "engine/document/selection.h"
 
 namespace Velmora::Tolk {
@@ -18,6 +22,40 @@ class Tokenizer;
 
 class Page {
  public:
+  // The custom spreadsheet record of one page range, shared by its pages.
+  struct CSData {
+    // Sections empty, custom row lines off, each page keeping its own rotation.
+    explicit CSData(const PageRangeProps& props);
+    // A copy with sections of its own.
+    std::shared_ptr<CSData> Copy() const;
+    // Compares contents, sections by value.
+    bool operator==(const CSData& other) const;
+
+    // Ordered by top: the first at 0, the tops strictly increasing.
+    std::vector<std::shared_ptr<Section>> sections;
+    // HeaderPos is the y of the header band's lower edge, FooterPos the y of the footer
+    // band's upper edge, both from the top of the page as shown.
+    PageRangeProps props;
+    // The spreadsheet writer's deferred-alignment flag; nothing here sets it.
+    bool deferredAlignment = false;
+    bool custHorLinesEnabled = false;
+    bool custHorLinesFilled = false;
+    // Each page of the range keeps its own rotation; otherwise all follow `rangeRotation`.
+    bool rotationPerPage = true;
+    std::uint32_t rangeRotation = 0;
+  };
+
+  // The rectangle of a table drawn on the page, with whether its column lines are to be
+  // recalculated and the monitor of rotation detection and recalculation (may be null).
+  struct TableRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool recalculate = false;
+    ProgressMonitor* progress = nullptr;
+  };
+
   // A null document or page number 0: ERR_WRONG_PARAM.
   Page(Document* document, std::uint32_t pageNumber);
   virtual ~Page();
@@ -55,7 +93,8 @@ class Page {
                                                                  std::uint32_t& pixelHeight,
                                                                  std::uint32_t& bytesPerRow);
 
-  // The rotation in effect, in degrees clockwise.
+  // The rotation in effect, in degrees clockwise: in custom spreadsheet mode the range's
+  // rotation while its pages do not rotate each on their own.
   std::uint32_t GetPageRotation() const;
   // A multiple of 90, else ERR_WRONG_PARAM with the angle; multiples of 360 change nothing.
   void RotatePageClockwise(std::uint32_t angle);
@@ -66,6 +105,104 @@ class Page {
   void ReleaseContentList();
 
   Document* GetDocument() const { return document; }
+
+  // Custom spreadsheet structure. Every operation below fails with
+  // ERR_OBJ_NOT_SUPPORTED_OPERATION outside custom spreadsheet mode; an index out of range is
+  // ERR_WRONG_PARAM with the index. Positions are whole points of the page as shown. An edit
+  // changes the record of the whole page range, tells the document (which derives the
+  // selection from the sections) and throws away the row lines it invalidates; a failing call
+  // changes nothing. An edit that leaves every column of the page skipped turns per-page
+  // rotation on and resets the range's header and footer settings and row lines.
+
+  // Whether the pages of the range rotate each on their own (outside the mode always).
+  bool IsPageRotationEnabled() const;
+  // Disabling makes every page of the range follow this page's rotation.
+  void SetPageRotationEnabled(bool enabled);
+  PageRange GetPageRange() const;
+  bool IsFirstInRange() const;
+  bool IsLastInRange() const;
+
+  bool IsSkipped() const;
+  // The single skipped section; per-page rotation on. Settings and row lines stay.
+  void MakeSkipped();
+  std::uint32_t GetNumberOfSections() const;
+  // Adds a section (one Default column) at `top`, or answers the one already there.
+  std::uint32_t AddSection(std::int32_t top);
+  // Joins the band to the one above; section 0 cannot go.
+  void DeleteSection(std::uint32_t section);
+  std::int32_t GetSectTopPos(std::uint32_t section) const;
+  // Section 0 stays at 0 (ERR_OBJ_NOT_SUPPORTED_OPERATION); the top must lie strictly between
+  // the neighbours' tops.
+  void SetSectTopPos(std::uint32_t section, std::int32_t top);
+  // The next section's top, or the page height for the last.
+  std::int32_t GetSectBottomPos(std::uint32_t section) const;
+  // Moves the next section's top; the last section's bottom is the page edge
+  // (ERR_OBJ_NOT_SUPPORTED_OPERATION).
+  void SetSectBottomPos(std::uint32_t section, std::int32_t bottom);
+  bool IsSkippedSection(std::uint32_t section) const;
+  std::uint32_t GetVertLinesMaxNum() const;
+  std::uint32_t GetNumberOfVertLines(std::uint32_t section) const;
+  // Adds a line of a type 0 to 2, or answers the one already at `pos`.
+  std::uint32_t AddVertLine(std::uint32_t section, std::int32_t pos, std::int32_t type);
+  // Line 0, the left page edge, cannot go.
+  void DeleteVertLine(std::uint32_t section, std::uint32_t line);
+  std::int32_t GetVertLinePos(std::uint32_t section, std::uint32_t line) const;
+  // Moves a line strictly between its neighbours; line 0 stays at the left edge.
+  void SetVertLinePos(std::uint32_t section, std::uint32_t line, std::int32_t pos);
+  std::int32_t GetVertLineColumnType(std::uint32_t section, std::uint32_t line) const;
+  // A type 0 to 2.
+  void SetVertLineColumnType(std::uint32_t section, std::uint32_t line, std::int32_t type);
+  // (position, column type) of each line.
+  std::vector<std::pair<std::int32_t, std::int32_t>> GetVertLines(std::uint32_t section) const;
+  // Positions strictly increasing from 0, types 0 to 2; checked whole before anything changes.
+  void SetVertLines(std::uint32_t section, const std::vector<std::pair<std::int32_t, std::int32_t>>& lines);
+  // Has the document recalculate the section's lines over the range.
+  void RecalculateVertLines(std::uint32_t section, ProgressMonitor* progress);
+  // Makes a table section from a rectangle drawn inside one section; answers its index. A
+  // rectangle outside every section is refused after the page's rotation has been detected,
+  // which stays.
+  std::uint32_t AddTable(const TableRect& rect);
+
+  bool GetUseHeader() const;
+  void SetUseHeader(bool use);
+  bool GetUseFooter() const;
+  void SetUseFooter(bool use);
+  bool GetShowFirstHeader() const;
+  void SetShowFirstHeader(bool show);
+  bool GetShowLastFooter() const;
+  void SetShowLastFooter(bool show);
+  std::int32_t GetHeaderPos() const;
+  // Not negative and above the footer edge.
+  void SetHeaderPos(std::int32_t pos);
+  std::int32_t GetFooterPos() const;
+  // Not negative and below the header edge.
+  void SetFooterPos(std::int32_t pos);
+  std::int32_t GetEvenPagesShift() const;
+  // The public split mode, 0 to 4.
+  std::int32_t GetSplitMode() const;
+  void SetSplitMode(std::int32_t mode);
+
+  // This page joins the range of the neighbouring `page`, taking its structure.
+  void CopyStructureFrom(std::uint32_t page);
+  // The neighbouring `page` joins this page's range.
+  void CopyStructureTo(std::uint32_t page);
+  // Takes this page out of its range; false when it is the whole range.
+  bool ExcludeFromTheRange(bool keepStructure);
+
+  // Row lines: the rules that throw automatic row lines away when the structure they were
+  // calculated from changes.
+  bool IsCustHorLinesEnabled() const;
+  void ClearHorLinesAutoPage();
+  void ClearHorLinesAutoRange();
+  // Empties the custom row lines of the range and switches them off.
+  void ClearAndDisableHorLinesCustomRange();
+  // After an edit at the boundary of sections `section` and `section` + 1: the range's
+  // automatic lines stay only when both bands are skipped, or both are tables calculated in
+  // one mode other than 2.
+  void ClearHorLinesAutoAfterSectEdit(std::uint32_t section);
+  // After an edit of line `column` + 1 of `section`: mode 0 clears when a column beside it is
+  // skipped, mode 2 when a column beside it that is not skipped is the key column.
+  void ClearHorLinesAutoAfterVertLineEdit(const std::shared_ptr<Section>& section, std::uint32_t column);
 
   // Page box origin in whole points (PDF pages).
   std::int32_t originX = 0;
@@ -98,10 +235,29 @@ class Page {
   // Text-search hits on this page, and whether it has been searched.
   std::vector<SelectionRect> searchMatches;
   bool searched = false;
+  // The record of the page's range in custom spreadsheet mode; none outside it.
+  std::shared_ptr<CSData> csData;
+  // Row lines of the whole page, ascending y: the automatic ones (and whether they have been
+  // calculated) and the user's.
+  std::vector<std::int32_t> horLinesAuto;
+  bool horLinesAutoComputed = false;
+  std::vector<std::int32_t> horLinesCustom;
 
  protected:
   // Not owned: the document owns the page.
   Document* document;
+
+ private:
+  // The record, after the mode check; a page in the mode without one: ERR_INCONSISTENCY.
+  CSData& CS(const char* function, int line) const;
+  // The section, checked; ERR_WRONG_PARAM with the index.
+  Section& CheckedSection(CSData& cs, std::uint32_t section, const char* function, int line) const;
+  // What an edit that leaves the page skipped resets.
+  void ResetSkippedPage();
+  // The header and footer settings of a page without tables, footer edge from the top.
+  void ResetRangeProps(CSData& cs);
+  // The after-edit notice: the document derives the range's selection anew.
+  void NotifyEdit();
 };
 
 }  // namespace Velmora::Tolk
