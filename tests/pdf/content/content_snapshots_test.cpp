@@ -49,7 +49,7 @@ class ContentSnapshotsTest : public CoreTest {
   }
   // What page `page` looks like: its content's text and its user unit.
   std::string State(int page) { return Printed(*Get(page)) + " @" + std::to_string(Page(page)->UserUnit); }
-  std::string Expected(int page, const std::string& text, int k) {
+  std::string Expected(int /*page*/, const std::string& text, int k) {
     return PrintedText(text) + " @" + std::to_string(static_cast<double>(k + 1));
   }
 

@@ -476,7 +476,9 @@ TEST_F(TextFieldTest, CorpusTextFieldsDraw) {
       const auto text = WrapText(*document, dict, widget);
       const bool stored = widget->AP.IsNotNull();
       const Raster r = Draw(*text, 1, 77);
-      if (!stored) EXPECT_EQ(r.Pixels, std::vector<std::uint8_t>(r.Pixels.size(), 255));
+      if (!stored) {
+        EXPECT_EQ(r.Pixels, std::vector<std::uint8_t>(r.Pixels.size(), 255));
+      }
       ++drawn;
     }
   }
