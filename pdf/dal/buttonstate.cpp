@@ -11,11 +11,19 @@ namespace {
 
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
-Sarn::SwapablePtr<Sarn::Name> NewName(const Mosk::String& name) {
-  return Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(std::string_view(name.data(), name.size())));
+}  // namespace
+
+Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name) {
+  return Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
 }
 
-}  // namespace
+FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>& states,
+                  const Mosk::String& name) {
+  if (states.IsNull()) return {};
+  const Sarn::Memory::AutoLockPtr pin(states);
+  const auto found = states->find(name);
+  return found == states->end() ? FormPtr() : found->second;
+}
 
 bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
   return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
@@ -47,12 +55,12 @@ Mosk::String AppearanceState(const FieldPtr& widget) {
 
 void SetAppearanceState(FieldPtr widget, const Mosk::String& name) {
   widget.MakeWritable();
-  widget->AS = NewName(name);
+  widget->AS = NewName(std::string_view(name.data(), name.size()));
 }
 
 void SetValue(FieldPtr field, const Mosk::String& name) {
   field.MakeWritable();
-  field->V_Name = NewName(name);
+  field->V_Name = NewName(std::string_view(name.data(), name.size()));
 }
 
 const Core::PendingFieldValue* FindPending(Core& core, const FieldPtr& field) {

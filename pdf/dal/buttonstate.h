@@ -2,11 +2,14 @@
 // What the two-state buttons (check boxes and radio buttons) share: the widgets of a field,
 // the state names inherited through Parent, the AS of a widget, the core's pending record
 // of a field, and the AP skeleton that keeps a widget's state names through a rebuild.
+#include <string_view>
 #include <vector>
 
 #include "pdf/dal/core.h"
 #include "pdf/string.h"
+#include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
+#include "pdf/typed/name.h"
 
 namespace Velmora::Mosk::DAL::ButtonState {
 
@@ -14,6 +17,13 @@ using WidgetList = std::vector<FieldPtr>;
 
 // The name of the state that is off.
 inline constexpr const char* kOff = "Off";
+
+// A new name object.
+Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name);
+
+// The form of state `name` in a state dictionary; empty when there is none.
+FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>& states,
+                  const Mosk::String& name);
 
 bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b);
 

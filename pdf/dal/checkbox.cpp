@@ -19,23 +19,13 @@ namespace {
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 using Appearance = Sarn::Dictionary_Appearance;
 using ButtonState::kOff;
+using ButtonState::NewName;
 using ButtonState::SameObject;
+using ButtonState::StateForm;
 
 constexpr const char* kConstructor = "Velmora::Mosk::DAL::CheckBox::CheckBox";
 constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::CheckBox::RegenerateAP";
 constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
-
-Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name) {
-  return Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
-}
-
-// The form under `name` of a state dictionary; empty when there is none.
-FormPtr StateForm(const Sarn::SwapablePtr<Appearance::StateMap>& states, const Mosk::String& name) {
-  if (states.IsNull()) return {};
-  const Sarn::Memory::AutoLockPtr pin(states);
-  const auto found = states->find(name);
-  return found == states->end() ? FormPtr() : found->second;
-}
 
 }  // namespace
 
@@ -43,12 +33,7 @@ CheckBox::CheckBox(const WString& partialName, double x1, double y1, double x2, 
                    PagePtr page)
     : FormField(FIELD_CHECK_BOX, std::move(core), std::move(page)) {
   CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
-  FieldPtr widget(new FieldDictionary());
-  widget->HasWidget = 1;
-  widget->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
-  widget->P = page_;
-  widget->VelmAPTemplate = AP_TEMPLATE_GRAY;
-  widget->AP = Sarn::SwapablePtr<Appearance>(new Appearance());
+  FieldPtr widget = NewWidgetDictionary(x1, y1, x2, y2);
   widget->AS = NewName(kOff);
   FieldPtr field(new FieldDictionary());
   field->FT = FieldDictionary::kButton;
@@ -62,15 +47,7 @@ CheckBox::CheckBox(const WString& partialName, double x1, double y1, double x2, 
   Sarn::Document& document = core_->GetDocument();
   document.AddNewObject(widget);
   document.AddNewObject(field);
-  fieldDict_ = field;
-  widgetDict_ = widget;
-  core_->RegisterFormField(field);
-  AddWidgetToPage(widget);
-  Validate();
-  core_->EnsureFormDefaultResources();
-  fontSize_ = 0;
-  textColor_.Set(0, 0, 0);
-  RebuildDA();
+  AdoptNewField(field, widget);
   SetDA();
   fontName_ = core_->GetFormSymbolFontName().c_str();
   RebuildDA();

@@ -301,6 +301,13 @@ class FormField : public Memory::MemCountable {
   // a margin of 2 on every side).
   static void CheckNewField(const WString& name, double x1, double y1, double x2, double y2,
                             const char* function, bool textLayout);
+  // The widget part of a new field on this field's page: box, page, the gray template and an
+  // empty AP. A single-widget field is this dictionary itself.
+  FieldPtr NewWidgetDictionary(double x1, double y1, double x2, double y2);
+  // Makes a new field and its widget (both already added to the document) this object's:
+  // registers the field with the form, appends the widget to the page, validates, and starts
+  // the DA at automatic size in black with a font of the form's default resources.
+  void AdoptNewField(const FieldPtr& field, const FieldPtr& widget);
 
   // ---- the frame of Render ----
   // The form's DR, an empty handle when the form has none; a document without an

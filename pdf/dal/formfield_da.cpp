@@ -10,8 +10,10 @@
 #include "pdf/cos/classify.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
+#include "pdf/typed/rectangle.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/util.h"
@@ -307,6 +309,28 @@ void FormField::CheckNewField(const WString& name, double x1, double y1, double 
     throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "widget box not finite or not ordered");
   if (textLayout && (!(x2 - x1 > 4) || !(y2 - y1 > 4)))
     throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "widget box of 4 points or less");
+}
+
+FieldPtr FormField::NewWidgetDictionary(double x1, double y1, double x2, double y2) {
+  FieldPtr widget(new Sarn::Dictionary_InteractiveForm_Field());
+  widget->HasWidget = 1;
+  widget->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
+  widget->P = page_;
+  widget->VelmAPTemplate = AP_TEMPLATE_GRAY;
+  widget->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  return widget;
+}
+
+void FormField::AdoptNewField(const FieldPtr& field, const FieldPtr& widget) {
+  fieldDict_ = field;
+  widgetDict_ = widget;
+  core_->RegisterFormField(field);
+  AddWidgetToPage(widget);
+  Validate();
+  core_->EnsureFormDefaultResources();
+  fontSize_ = 0;
+  textColor_.Set(0, 0, 0);
+  RebuildDA();
 }
 
 void FormField::RebuildAppearance(const std::function<void()>& change,

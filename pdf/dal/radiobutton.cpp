@@ -18,7 +18,9 @@ namespace {
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 using Appearance = Sarn::Dictionary_Appearance;
 using ButtonState::kOff;
+using ButtonState::NewName;
 using ButtonState::SameObject;
+using ButtonState::StateForm;
 
 constexpr const char* kConstructor = "Velmora::Mosk::DAL::RadioButton::RadioButton";
 constexpr const char* kSetState = "Velmora::Mosk::DAL::RadioButton::SetState";
@@ -27,18 +29,6 @@ constexpr const char* kRender = "Velmora::Mosk::DAL::RadioButton::Render";
 
 constexpr std::uint32_t kRadioBit = 0x8000;
 constexpr std::uint32_t kPrintFlag = 4;
-
-Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name) {
-  return Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
-}
-
-// The form under `name`; empty when the state is missing or holds no form.
-FormPtr StateForm(const Sarn::SwapablePtr<Appearance::StateMap>& states, const Mosk::String& name) {
-  if (states.IsNull()) return {};
-  const Sarn::Memory::AutoLockPtr pin(states);
-  const auto found = states->find(name);
-  return found == states->end() ? FormPtr() : found->second;
-}
 
 Mosk::String Number(float value) { return Util::FormatFixed(value, 2); }
 
@@ -104,12 +94,7 @@ RadioButton::RadioButton(const WString& partialName, double x1, double y1, doubl
     : FormField(FIELD_RADIO_BUTTON, std::move(core), std::move(page)) {
   CheckNewField(partialName, x1, y1, x2, y2, kConstructor, false);
   Sarn::Document& document = core_->GetDocument();
-  FieldPtr widget(new FieldDictionary());
-  widget->HasWidget = 1;
-  widget->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
-  widget->P = page_;
-  widget->VelmAPTemplate = AP_TEMPLATE_GRAY;
-  widget->AP = Sarn::SwapablePtr<Appearance>(new Appearance());
+  FieldPtr widget = NewWidgetDictionary(x1, y1, x2, y2);
   widget->AP->N_States = Sarn::SwapablePtr<Appearance::StateMap>(new Appearance::StateMap());
   for (const char* name : {"0", kOff}) {
     FormPtr form(new Sarn::Stream_XObject_Form());
@@ -128,15 +113,7 @@ RadioButton::RadioButton(const WString& partialName, double x1, double y1, doubl
   widget->Parent = field;
   document.AddNewObject(widget);
   document.AddNewObject(field);
-  fieldDict_ = field;
-  widgetDict_ = widget;
-  core_->RegisterFormField(field);
-  AddWidgetToPage(widget);
-  Validate();
-  core_->EnsureFormDefaultResources();
-  fontSize_ = 0;
-  textColor_.Set(0, 0, 0);
-  RebuildDA();
+  AdoptNewField(field, widget);
   widgetDict_.MakeWritable();
   widgetDict_->F = kPrintFlag;
   SetDA();
