@@ -1,12 +1,22 @@
 // The mapping between the scene (PDF user space, y negated) and the engine's page coordinates
 // (the page as the engine shows it after its rotation, origin top left, y downwards).
-#include <QtMath>
+#include <cmath>
 
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/geometry.h"
 #include "engine/document/page.h"
 
 namespace Velmora::Kax {
+
+namespace {
+
+// Halves go upwards on both sides of zero: 2.5 gives 3 and -2.5 gives -2 (Qt 5's qRound; Qt 6
+// rounds negative halves away from zero).
+int MappingRound(double v) {
+  return v >= 0 ? static_cast<int>(v + 0.5) : static_cast<int>(std::floor(v + 0.5));
+}
+
+}  // namespace
 
 BasicConversionPage::Geometry BasicConversionPage::ReadGeometry() {
   Geometry geometry;
@@ -59,12 +69,13 @@ QPointF BasicConversionPage::TolkPointToScenePoint(double x, double y) {
 }
 
 QPoint BasicConversionPage::TolkPointToScenePoint(const QPoint& point) {
-  return TolkPointToScenePoint(double(point.x()), double(point.y())).toPoint();
+  const QPointF scene = TolkPointToScenePoint(double(point.x()), double(point.y()));
+  return QPoint(MappingRound(scene.x()), MappingRound(scene.y()));
 }
 
 QPoint BasicConversionPage::ScenePointToTolkPoint(const QPoint& point) {
   const QPointF tolk = GetPdfToTolkMatrix().Map(point.x(), -double(point.y()));
-  return QPoint(qRound(tolk.x()), qRound(tolk.y()));
+  return QPoint(MappingRound(tolk.x()), MappingRound(tolk.y()));
 }
 
 QRectF BasicConversionPage::TolkRectToSceneRect(const Tolk::TokenInfo& token) {
