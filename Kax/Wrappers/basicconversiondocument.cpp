@@ -233,4 +233,51 @@ void BasicConversionDocument::ConvertToTextBuffer(QString&, ProgressMonitor*, Ka
   NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToTextBuffer"), err);
 }
 
+void BasicConversionDocument::ResetSearch(Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("ResetSearch"), err);
+}
+bool BasicConversionDocument::Search(quint32&, const QString&, bool, bool, Tolk::ProgressMonitor*, QRectF&,
+                                     Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("Search"), err);
+  return false;
+}
+void BasicConversionDocument::ActivateCustomSpreadsheetMode(int, ProgressMonitor*, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("ActivateCustomSpreadsheetMode"), err);
+}
+void BasicConversionDocument::ApplySpreadsheetSelection(Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("ApplySpreadsheetSelection"), err);
+}
+void BasicConversionDocument::CopyPageStructure(quint32, CEC::PageRange, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("CopyPageStructure"), err);
+}
+void BasicConversionDocument::DeactivateCustomSpreadsheetMode(Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("DeactivateCustomSpreadsheetMode"), err);
+}
+bool BasicConversionDocument::ExcludePagesFromTheRange(CEC::PageRange, bool, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("ExcludePagesFromTheRange"), err);
+  return false;
+}
+CEC::PageRange BasicConversionDocument::GetPageRange(quint32, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("GetPageRange"), err);
+  return {};
+}
+bool BasicConversionDocument::IsInCustomSpreadsheetMode(Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("IsInCustomSpreadsheetMode"), err);
+  return false;
+}
+bool BasicConversionDocument::IsPageFirstInRange(quint32, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("IsPageFirstInRange"), err);
+  return false;
+}
+bool BasicConversionDocument::IsPageLastInRange(quint32, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("IsPageLastInRange"), err);
+  return false;
+}
+void BasicConversionDocument::LoadCustomExcelTemplate(const QString&, ProgressMonitor*, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("LoadCustomExcelTemplate"), err);
+}
+void BasicConversionDocument::SaveCustomExcelTemplate(const QString&, ProgressMonitor*, Kax::Error* err) {
+  NotYetAvailable(KAX_DOCUMENT_SITE("SaveCustomExcelTemplate"), err);
+}
+
 }  // namespace Velmora::Kax

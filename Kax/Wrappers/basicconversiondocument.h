@@ -21,6 +21,7 @@
 namespace Velmora::Tolk {
 class Document;
 class Options;
+class ProgressMonitor;
 }  // namespace Velmora::Tolk
 
 namespace Velmora::Kax {
@@ -114,14 +115,33 @@ class BasicConversionDocument : public BasicDocument {
   virtual void SelectPage(quint32 pageNumber);
   virtual void SelectPageRange(quint32 first, quint32 last);
   virtual void SetSelectionForcing(int mode);
+  // Text search: the next hit from `pageNumber` on, its page and its scene rectangle written
+  // only when found.
+  virtual void ResetSearch(Kax::Error* err = nullptr);
+  virtual bool Search(quint32& pageNumber, const QString& text, bool wholeWords, bool caseSensitive,
+                      Tolk::ProgressMonitor* progress, QRectF& rect, Kax::Error* err = nullptr);
+  // Custom spreadsheet mode.
+  virtual void ActivateCustomSpreadsheetMode(int mode, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ApplySpreadsheetSelection(Kax::Error* err = nullptr);
+  virtual void CopyPageStructure(quint32 sourcePage, CEC::PageRange target, Kax::Error* err = nullptr);
   virtual void ConvertToCsvPreview(QString& text, CEC::PageRange range, ProgressMonitor* monitor,
                                    Kax::Error* err = nullptr);
   // The scene rectangles of the page's selected tokens that meet `area`. An engine error
   // reaches the caller.
   virtual QList<QRectF> GetSelectedConversionTokens(quint32 pageNumber, const QRectF& area);
+  virtual void DeactivateCustomSpreadsheetMode(Kax::Error* err = nullptr);
+  virtual bool ExcludePagesFromTheRange(CEC::PageRange range, bool keepStructure, Kax::Error* err = nullptr);
+  virtual CEC::PageRange GetPageRange(quint32 pageNumber, Kax::Error* err = nullptr);
   virtual CECDocConverter* GetCECDocConverter();
   virtual CustomExcelDocWorker* GetCustomExcelDocWorker();
   virtual ExcelPreviewModel* GetExcelPreviewModel();
+  virtual bool IsInCustomSpreadsheetMode(Kax::Error* err = nullptr);
+  virtual bool IsPageFirstInRange(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual bool IsPageLastInRange(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual void LoadCustomExcelTemplate(const QString& path, ProgressMonitor* monitor,
+                                       Kax::Error* err = nullptr);
+  virtual void SaveCustomExcelTemplate(const QString& path, ProgressMonitor* monitor,
+                                       Kax::Error* err = nullptr);
 
  signals:
   void CanDeselectLastChanged(bool canDeselectLast);
