@@ -26,6 +26,7 @@ namespace Velmora::Kax {
 class BasicConversionDocument;
 class CECPageConverter;
 class PageConversionSelection;
+class ProgressMonitor;
 
 // An affine map of the plane, row by row: x' = a·x + b·y + c, y' = d·x + e·y + f.
 struct PageTransform {
@@ -68,6 +69,92 @@ class BasicConversionPage : public IPage {
   virtual void UpdateConversionTokenRects();
   virtual bool SelectWholePage();
 
+  // The custom spreadsheet structure of the page (sections, column lines, row lines, header
+  // and footer bands, split mode, page ranges): scene positions, engine indexes. Until the
+  // engine's side is there each answers its default and ERR_NOT_IMPLEMENTED.
+  virtual quint64 AddSection(qint32 position, Kax::Error* err = nullptr);
+  virtual void DeleteSection(quint64 section, Kax::Error* err = nullptr);
+  virtual quint64 GetNumberOfSections(Kax::Error* err = nullptr);
+  virtual qint32 GetSectionTopPos(quint64 section, Kax::Error* err = nullptr);
+  virtual qint32 GetSectionBottomPos(quint64 section, Kax::Error* err = nullptr);
+  virtual QRectF GetSectionContentRect(quint64 section);
+  virtual bool IsSkipped(Kax::Error* err = nullptr);
+  virtual bool IsSectionSkipped(quint64 section, Kax::Error* err = nullptr);
+  virtual quint64 GetSectionIndexAt(double position, Kax::Error* err = nullptr);
+  virtual void SetSectionTopPos(quint64 section, qint32 position, Kax::Error* err = nullptr);
+  virtual void SetSectionBottomPos(quint64 section, qint32 position, Kax::Error* err = nullptr);
+  virtual void SkipSection(quint64 section, Kax::Error* err = nullptr);
+  virtual quint64 AddVerticalLine(quint64 section, qint32 position, CEC::ColumnType type,
+                                  Kax::Error* err = nullptr);
+  virtual void DeleteVerticalLine(quint64 section, quint64 line, Kax::Error* err = nullptr);
+  virtual void DeleteColumn(quint64 section, quint64 column);
+  virtual quint64 GetNumberOfVerticalLines(quint64 section, Kax::Error* err = nullptr);
+  virtual CEC::ColumnType GetVerticalLineColumnType(quint64 section, quint64 line, Kax::Error* err = nullptr);
+  virtual quint64 GetFirstUsedVerticalLine(quint64 section);
+  virtual quint64 GetLastUsedVerticalLine(quint64 section);
+  virtual qint32 GetVerticalLinePos(quint64 section, quint64 line, Kax::Error* err = nullptr);
+  virtual void RecalculateVerticalLines(quint64 section, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void SetVerticalLineColumnType(quint64 section, quint64 firstLine, quint64 lastLine,
+                                         CEC::ColumnType type, Kax::Error* err = nullptr);
+  virtual void SetVerticalLineColumnType(quint64 section, quint64 line, CEC::ColumnType type,
+                                         Kax::Error* err = nullptr);
+  virtual void SetVerticalLinePos(quint64 section, quint64 line, qint32 position, Kax::Error* err = nullptr);
+  virtual quint64 AddHorizontalLine(quint64 section, qint32 position, Kax::Error* err = nullptr);
+  virtual quint64 AddHorizontalLine(qint32 position, Kax::Error* err = nullptr);
+  virtual void DisableCustomHorizontalLines(Kax::Error* err = nullptr);
+  virtual void DeleteSectionHorizontalLine(quint64 section, quint64 index, bool notify,
+                                           Kax::Error* err = nullptr);
+  virtual void DeleteHorizontalLine(quint64 index, Kax::Error* err = nullptr);
+  virtual void DeleteRow(quint64 section, quint64 row);
+  virtual void EnableCustomHorizontalLines(ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual bool IsCustomHorizontalLinesEnabled(Kax::Error* err = nullptr);
+  virtual qint32 GetHorizontalLinePos(quint64 section, quint64 index, Kax::Error* err = nullptr);
+  virtual qint32 GetHorizontalLinePos(quint64 index, Kax::Error* err = nullptr);
+  virtual QVector<double> GetSectionHorizontalLinePositions(quint64 section, Kax::Error* err = nullptr);
+  virtual quint64 GetHorizontalLinesCalcKeyColumn(quint64 section, Kax::Error* err = nullptr);
+  virtual int GetHorizontalLinesCalcMode(quint64 section, Kax::Error* err = nullptr);
+  virtual void GetHorizontalLinesCalcParams(quint64 section, int& mode, quint64& keyColumn, int& shift,
+                                            Kax::Error* err = nullptr);
+  virtual int GetHorizontalLinesShift(quint64 section, Kax::Error* err = nullptr);
+  virtual quint64 GetNumberOfHorizontalLines(ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual quint64 GetNumberOfHorizontalLines(quint64 section, ProgressMonitor* monitor,
+                                             Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinePos(quint64 section, quint64 index, qint32 position,
+                                    Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinePos(quint64 index, qint32 position, Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinesCalcKeyColumn(quint64 section, quint64 keyColumn, Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinesCalcMode(quint64 section, int mode, Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinesCalcParams(quint64 section, int mode, quint64 keyColumn, int shift,
+                                            Kax::Error* err = nullptr);
+  virtual void SetHorizontalLinesShift(quint64 section, int shift, Kax::Error* err = nullptr);
+  virtual void RecalculateCustomHorizontalLines(quint64 section, bool wholeRange, int mode, quint64 keyColumn,
+                                                int shift, ProgressMonitor* monitor,
+                                                Kax::Error* err = nullptr);
+  virtual CEC::SplitMode GetSplitMode(Kax::Error* err = nullptr);
+  virtual void SetSplitMode(CEC::SplitMode mode, Kax::Error* err = nullptr);
+  virtual qint32 GetFooterPos(Kax::Error* err = nullptr);
+  virtual qint32 GetHeaderPos(Kax::Error* err = nullptr);
+  virtual bool GetShowFirstHeader(Kax::Error* err = nullptr);
+  virtual bool GetShowLastFooter(Kax::Error* err = nullptr);
+  virtual bool GetUseFooter(Kax::Error* err = nullptr);
+  virtual bool GetUseHeader(Kax::Error* err = nullptr);
+  virtual void SetFooterPos(qint32 position, Kax::Error* err = nullptr);
+  virtual void SetHeaderPos(qint32 position, Kax::Error* err = nullptr);
+  virtual void SetShowLastFooter(bool show, Kax::Error* err = nullptr);
+  virtual void SetShowFirstHeader(bool show, Kax::Error* err = nullptr);
+  virtual void SetUseFooter(bool use, Kax::Error* err = nullptr);
+  virtual void SetUseHeader(bool use, Kax::Error* err = nullptr);
+  virtual quint64 AddTable(qint32 left, qint32 top, qint32 right, qint32 bottom, bool recalculate,
+                           ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void CopyStructureFrom(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual void CopyStructureTo(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual bool ExcludeFromTheRange(bool keepStructure, Kax::Error* err = nullptr);
+  virtual bool IsFirstInRange(Kax::Error* err = nullptr);
+  virtual bool IsLastInRange(Kax::Error* err = nullptr);
+  virtual CEC::PageRange GetRange(Kax::Error* err = nullptr);
+  quint64 GetCachedNumberOfHorizontalLines() { return m_numberOfHorizontalLines; }
+  void UpdateNumberOfHorizontalLines(Kax::Error* err = nullptr);
+
   virtual QColor GetRangeBackgroundColor();
   // Stores the colour and emits CECRangeBackgroundColorChanged, also for the same colour.
   virtual void SetRangeBackgroundColor(const QColor& color);
@@ -109,6 +196,9 @@ class BasicConversionPage : public IPage {
   void ConversionSelectionChanged();
 
  protected:
+  // An operation whose engine side is not there yet: with an engine page, ERR_NOT_IMPLEMENTED
+  // and one log line.
+  void StructureNotYetAvailable(const EngineCallSite& at, Kax::Error* err);
   // The owning document's lock, or none.
   Lockable* PageLock();
   // One engine-page call under the document's lock: the error is reset, no engine page answers
