@@ -143,11 +143,13 @@ inline std::string XmlText(std::string text) {
   return text;
 }
 
-// The words pdftotext finds on page `n` of `pdf`, in its order.
-inline std::vector<Word> PdftotextWords(const std::string& pdf, std::uint32_t n) {
+// The words pdftotext finds on page `n` of `pdf`, in its order; positions from the top-left
+// corner of the media box, or with `cropBox` of the crop box.
+inline std::vector<Word> PdftotextWords(const std::string& pdf, std::uint32_t n, bool cropBox = false) {
   const std::string page = std::to_string(n);
-  const std::string out = Velmora::Testing::RunCommand("pdftotext -bbox-layout -f " + page + " -l " + page +
-                                                       " " + Velmora::Testing::ShellQuote(pdf) + " -");
+  const std::string out = Velmora::Testing::RunCommand(
+      std::string("pdftotext ") + (cropBox ? "-cropbox " : "") + "-bbox-layout -f " + page + " -l " + page +
+      " " + Velmora::Testing::ShellQuote(pdf) + " -");
   static const std::regex element(
       R"re(<line |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
   std::vector<Word> words;

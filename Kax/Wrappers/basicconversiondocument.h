@@ -1,0 +1,197 @@
+#pragma once
+// The base of the application's PDF and text documents, between the Qt application and the
+// conversion engine. It holds the engine's conversion document and offers its services to the
+// views, the conversion control and the custom spreadsheet editor. Every engine call is made
+// under the document lock, one hold per call, and every failure comes back as an application
+// error through the caller's optional `err` (last argument; null asks for no report) and one
+// log line; no library exception leaves an operation unless it says so.
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+#include "Kax/Wrappers/cectypes.h"
+#include "Kax/Wrappers/enginecall.h"
+#include "Kax/basicdocument.h"
+#include "Kax/conversionselection.h"
+#include "Kax/error.h"
+#include "Kax/lockableguard.h"
+
+namespace Velmora::Tolk {
+class Document;
+class Options;
+class ProgressMonitor;
+}  // namespace Velmora::Tolk
+
+namespace Velmora::Kax {
+
+class AsyncDocumentConverter;
+class CECDocConverter;
+class CustomExcelDocWorker;
+class DocumentConverter;
+class ExcelPreviewModel;
+class ProgressMonitor;
+
+// Settings of the custom spreadsheet view, kept with the document for the editor.
+struct CustomSpreadsheetViewState {
+  bool previewShown = false;
+  bool horizontalLinesShown = false;
+  bool limitPreviewToCurrentPage = false;
+  std::int32_t tool = 10;
+};
+
+class BasicConversionDocument : public BasicDocument {
+  Q_OBJECT
+
+ public:
+  explicit BasicConversionDocument(QObject* parent = nullptr);
+  ~BasicConversionDocument() override;
+
+  // Takes shared ownership of the engine document, releasing the one held before.
+  void SetConversionDocument(Tolk::Document* document);
+  const std::shared_ptr<Tolk::Document>& GetConversionDocument() const { return m_conversionDocument; }
+  CustomSpreadsheetViewState* GetCustomSpreadsheetViewState() { return m_viewState; }
+
+  // The conversion selection, forwarded without lock.
+  virtual void SelectAreas(const QList<SelectionArea>& areas);
+  // Hands every page's selection to the engine: the engine selection is cleared, then each page
+  // with a selection sends it, one lock hold per page. A failure stops the walk.
+  virtual void ApplyConversionSelection(Kax::Error* err = nullptr);
+  virtual bool CanDeselectLast();
+
+  // Conversions into files and text.
+  virtual void ConvertToMSExcelAuto(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToMSExcel2007(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToACAD(const QString& path, int drawingKind, int palette, int units, int polylineWidth,
+                             double insertionX, double insertionY, bool mergeSegments, double scale,
+                             ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToCSV(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToHTML(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToBMP(const QString& path, ProgressMonitor* monitor, bool greyscale, bool htmlIndex,
+                            quint16 resolution, qint32 height, qint32 width, Kax::Error* err = nullptr);
+  virtual void ConvertToJPEG(const QString& path, ProgressMonitor* monitor, bool greyscale, bool htmlIndex,
+                             quint16 resolution, qint32 height, qint32 width, quint8 quality,
+                             Kax::Error* err = nullptr);
+  virtual void ConvertToGIF(const QString& path, ProgressMonitor* monitor, bool oneFile, bool greyscale,
+                            bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                            qint32 frameDelay, Kax::Error* err = nullptr);
+  virtual void ConvertToTIFF(const QString& path, ProgressMonitor* monitor, bool oneFile, bool greyscale,
+                             bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                             Kax::Error* err = nullptr);
+  virtual void ConvertToPNG(const QString& path, ProgressMonitor* monitor, bool greyscale, bool htmlIndex,
+                            quint16 resolution, qint32 height, qint32 width, Kax::Error* err = nullptr);
+  virtual void ConvertToOOoImpress(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToOOoCalc(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToMSPowerPointAuto(const QString& path, ProgressMonitor* monitor,
+                                         Kax::Error* err = nullptr);
+  virtual void ConvertToMSPowerPoint2007(const QString& path, ProgressMonitor* monitor,
+                                         Kax::Error* err = nullptr);
+  virtual void ConvertToMSPublisherAuto(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                        Kax::Error* err = nullptr);
+  virtual void ConvertToMSWordAuto(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                   Kax::Error* err = nullptr);
+  virtual void ConvertToMSWord2007(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                   Kax::Error* err = nullptr);
+  virtual void ConvertToMSWordRTF(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                  Kax::Error* err = nullptr);
+  virtual void ConvertToOOoWriter(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToText(const QString& path, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ConvertToTextBuffer(QString& text, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+
+  virtual void DeselectAll();
+  virtual QVector<quint32> DeselectLast();
+  virtual AsyncDocumentConverter* GetAsyncDocumentConverter();
+  virtual DocumentConverter* GetDocumentConverter();
+  // The scene rectangles of the page's tokens, in the engine's order.
+  virtual QList<QRectF> GetConversionTokens(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual int GetSelectionForcing();
+  // Whether some page has its whole page or an area selected.
+  virtual bool HasConversionSelection();
+  virtual void LoadConversionOptions(Kax::Error* err = nullptr);
+  // Hands the option set to the engine at once, without lock or handler.
+  virtual void SetConversionOptions(Tolk::Options& options);
+  virtual void SelectAll();
+  virtual void SelectPage(quint32 pageNumber);
+  virtual void SelectPageRange(quint32 first, quint32 last);
+  virtual void SetSelectionForcing(int mode);
+  // Text search: the next hit from `pageNumber` on, its page and its scene rectangle written
+  // only when found.
+  virtual void ResetSearch(Kax::Error* err = nullptr);
+  virtual bool Search(quint32& pageNumber, const QString& text, bool wholeWords, bool caseSensitive,
+                      Tolk::ProgressMonitor* progress, QRectF& rect, Kax::Error* err = nullptr);
+  // Custom spreadsheet mode.
+  virtual void ActivateCustomSpreadsheetMode(int mode, ProgressMonitor* monitor, Kax::Error* err = nullptr);
+  virtual void ApplySpreadsheetSelection(Kax::Error* err = nullptr);
+  virtual void CopyPageStructure(quint32 sourcePage, CEC::PageRange target, Kax::Error* err = nullptr);
+  virtual void ConvertToCsvPreview(QString& text, CEC::PageRange range, ProgressMonitor* monitor,
+                                   Kax::Error* err = nullptr);
+  // The scene rectangles of the page's selected tokens that meet `area`. An engine error
+  // reaches the caller.
+  virtual QList<QRectF> GetSelectedConversionTokens(quint32 pageNumber, const QRectF& area);
+  virtual void DeactivateCustomSpreadsheetMode(Kax::Error* err = nullptr);
+  virtual bool ExcludePagesFromTheRange(CEC::PageRange range, bool keepStructure, Kax::Error* err = nullptr);
+  virtual CEC::PageRange GetPageRange(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual CECDocConverter* GetCECDocConverter();
+  virtual CustomExcelDocWorker* GetCustomExcelDocWorker();
+  virtual ExcelPreviewModel* GetExcelPreviewModel();
+  virtual bool IsInCustomSpreadsheetMode(Kax::Error* err = nullptr);
+  virtual bool IsPageFirstInRange(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual bool IsPageLastInRange(quint32 pageNumber, Kax::Error* err = nullptr);
+  virtual void LoadCustomExcelTemplate(const QString& path, ProgressMonitor* monitor,
+                                       Kax::Error* err = nullptr);
+  virtual void SaveCustomExcelTemplate(const QString& path, ProgressMonitor* monitor,
+                                       Kax::Error* err = nullptr);
+
+ signals:
+  void CanDeselectLastChanged(bool canDeselectLast);
+  void TablePreviewChanged(IReadOnlyDoc* document);
+  void CECTemplateLoaded();
+  void CECTemplateSaved();
+  void ConversionSelectionChanged(IReadOnlyDoc* document);
+
+ public slots:
+  void EmitConversionSelection();
+
+ protected:
+  // One engine call under the lock, for operations with a result: the error is reset, no
+  // engine document answers `fallback` at once, and a failure is reported and answers
+  // `fallback`.
+  template <class R, class F>
+  R CallEngine(const EngineCallSite& at, Kax::Error* err, R fallback, F&& call) {
+    if (err) err->Clear();
+    if (!m_conversionDocument) return fallback;
+    try {
+      LockableGuard guard(this);
+      return call(*m_conversionDocument);
+    } catch (...) {
+      ReportEngineFailure(at, err, EngineCallForm::Query);
+      return fallback;
+    }
+  }
+  // One conversion under the lock: a foreign exception is only logged.
+  template <class F>
+  void CallConversion(const EngineCallSite& at, Kax::Error* err, F&& call) {
+    if (err) err->Clear();
+    if (!m_conversionDocument) return;
+    try {
+      LockableGuard guard(this);
+      call(*m_conversionDocument);
+    } catch (...) {
+      ReportEngineFailure(at, err, EngineCallForm::Conversion);
+    }
+  }
+  // An operation whose engine side is not there yet: its error, its log line, its default.
+  void NotYetAvailable(const EngineCallSite& at, Kax::Error* err);
+
+  std::shared_ptr<Tolk::Document> m_conversionDocument;
+  CustomExcelDocWorker* m_customExcelDocWorker = nullptr;
+  CECDocConverter* m_cecDocConverter = nullptr;
+  DocumentConverter* m_documentConverter = nullptr;
+  AsyncDocumentConverter* m_asyncDocumentConverter = nullptr;
+  ConversionSelection* m_conversionSelection = nullptr;
+  ExcelPreviewModel* m_excelPreviewModel = nullptr;
+  CustomSpreadsheetViewState* m_viewState = nullptr;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,39 @@
+#include "Kax/Wrappers/enginecall.h"
+
+#include "Kax/errortexts.h"
+#include "Kax/messageslogger.h"
+#include "engine/base/error.h"
+#include "pdf/error.h"
+#include "textlib/error.h"
+
+namespace Velmora::Kax {
+
+void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallForm form) {
+  try {
+    throw;
+  } catch (const Tolk::Error& e) {
+    LogLine(BeginLogLine(at.file, at.line, at.function)) << e;
+    if (err) *err = Kax::Error(e);
+  } catch (const Mosk::Error& e) {
+    LogLine(BeginLogLine(at.file, at.line, at.function)) << e;
+    if (err) *err = Kax::Error(e);
+  } catch (const Fenn::Error& e) {
+    LogLine(BeginLogLine(at.file, at.line, at.function)) << e;
+    if (err) *err = Kax::Error(e);
+  } catch (...) {
+    if (form == EngineCallForm::Conversion) {
+      LogLine(BeginLogLine(at.file, at.line, at.function)) << "Unknown error type";
+    } else {
+      LogLine(BeginLogLine(at.file, at.line, at.function)) << "Some unknown exception is caught";
+      if (err) *err = Kax::Error(ERR_UNKNOWN, at.function, at.line);
+    }
+  }
+}
+
+void ReportNotImplemented(const EngineCallSite& at, Kax::Error* err) {
+  const Kax::Error error(ERR_NOT_IMPLEMENTED, at.function, at.line);
+  LogLine(BeginLogLine(at.file, at.line, at.function)) << error;
+  if (err) *err = error;
+}
+
+}  // namespace Velmora::Kax

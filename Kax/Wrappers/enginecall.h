@@ -1,0 +1,28 @@
+#pragma once
+// How the document and page wrappers report a failure of a library call: one log line at the
+// operation's own location, and the caller's error (when one was given) filled from the
+// library's record. Called inside a catch handler; the document lock is already released.
+#include "Kax/error.h"
+
+namespace Velmora::Kax {
+
+// Where an operation stands: its source file, line and qualified name (a string literal).
+struct EngineCallSite {
+  const char* file;
+  int line;
+  const char* function;
+};
+
+enum class EngineCallForm {
+  // Conversions: a foreign exception is logged as such and reports nothing.
+  Conversion,
+  // Everything else: a foreign exception reports ERR_UNKNOWN naming the operation.
+  Query,
+};
+
+// Handles the exception in flight.
+void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallForm form);
+// For an operation that is not there yet: one log line and ERR_NOT_IMPLEMENTED.
+void ReportNotImplemented(const EngineCallSite& at, Kax::Error* err);
+
+}  // namespace Velmora::Kax

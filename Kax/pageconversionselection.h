@@ -1,0 +1,36 @@
+#pragma once
+// The conversion selection of one page: the whole page, or areas the user drew (scene
+// coordinates of the page). While the whole page is selected the list of areas is empty.
+#include <QList>
+#include <QObject>
+#include <QRectF>
+
+namespace Velmora::Kax {
+
+class PageConversionSelection : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PageConversionSelection(QObject* parent = nullptr);
+
+  // Refused (false) for an area without positive width and height, while the whole page is
+  // selected, or when an equal area is in the list already.
+  bool AddArea(const QRectF& area);
+  void Clear();
+  // False when the whole page is selected already.
+  bool SelectWholePage();
+  // Clears the whole-page mark when it is set, else drops the newest area.
+  void RemoveLast();
+
+  const QList<QRectF>& GetAreas() const { return areas_; }
+  bool IsWholePageSelected() const { return wholePage_; }
+
+ signals:
+  void SelectionChanged();
+
+ private:
+  QList<QRectF> areas_;
+  bool wholePage_ = false;
+};
+
+}  // namespace Velmora::Kax
