@@ -140,7 +140,8 @@ std::vector<InstalledFace> ListInstalledFaces() {
     if (FcPatternGetDouble(p, FC_WEIGHT, 0, &weight) != FcResultMatch &&
         FcPatternGetInteger(p, FC_WEIGHT, 0, &value) == FcResultMatch)
       weight = value;
-    face.weight = FcWeightToOpenTypeDouble(weight) > 0 ? static_cast<int>(FcWeightToOpenTypeDouble(weight)) : 400;
+    face.weight =
+        FcWeightToOpenTypeDouble(weight) > 0 ? static_cast<int>(FcWeightToOpenTypeDouble(weight)) : 400;
     if (FcPatternGetInteger(p, FC_SLANT, 0, &value) == FcResultMatch) face.italic = value != FC_SLANT_ROMAN;
     face.format = GetString(p, FC_FONTFORMAT, 0);
     faces.push_back(std::move(face));

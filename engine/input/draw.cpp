@@ -126,9 +126,11 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
       for (auto g = list->begin(); g != list->end(); ++g) {
         const auto after = std::next(g);
         const std::uint16_t nextCode = after == list->end() ? 0 : after->code;
-        const bool gap = grid && grid->IsGapOnLeft(static_cast<std::int32_t>(g->x), static_cast<std::int32_t>(g->y));
+        const bool gap =
+            grid && grid->IsGapOnLeft(static_cast<std::int32_t>(g->x), static_cast<std::int32_t>(g->y));
         analyser->CreateTokens(g->code, g->x, g->y, g->width, g->height, g->colour, g->font, 0, nullptr,
-                               0xff000000, 0, 0, 0, gap ? 1 : 0, 0, g->order, nullptr, -1, g->rotation, 0, nextCode);
+                               0xff000000, 0, 0, 0, gap ? 1 : 0, 0, g->order, nullptr, -1, g->rotation, 0,
+                               nextCode);
       }
     }
     grid.reset();

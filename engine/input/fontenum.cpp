@@ -72,7 +72,9 @@ constexpr std::int32_t kReplacements[17][16] = {
     {13, 14, 15, 3, 7, 11, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12},
 };
 
-bool Has(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
+bool Has(std::u16string_view text, std::u16string_view part) {
+  return text.find(part) != std::u16string_view::npos;
+}
 
 std::vector<std::u16string> SplitWords(std::u16string_view text) {
   std::vector<std::u16string> words;
@@ -102,7 +104,8 @@ std::u16string FaceNameOfFamily(std::u16string family) {
     if (family.size() > 31) family.resize(31);
   }
   for (std::u16string_view tail : {std::u16string_view(u" Italic"), std::u16string_view(u" Bold")}) {
-    if (family.size() >= tail.size() && std::u16string_view(family).substr(family.size() - tail.size()) == tail)
+    if (family.size() >= tail.size() &&
+        std::u16string_view(family).substr(family.size() - tail.size()) == tail)
       family.resize(family.size() - tail.size());
   }
   return family;
@@ -147,41 +150,13 @@ std::u16string FromU8(const std::string& text) {
   }
 }
 
-// Builds the list under the caller's lock: fontconfig's TrueType faces stand for the system's
-// enumeration; the Windows names of the common faces follow, each only where a metric-compatible
-// substitute is installed.
 void BuildList(ProcessList& process) {
   ++process.enumerations;
-  FontList list;
-  list.fontList.reserve(200);
+  FontList list = FontEnum_Enumerate();
   std::map<std::u16string, std::pair<std::string, std::int32_t>> files;
-  std::vector<Platform::InstalledFace> faces;
-  try {
-    faces = Platform::ListInstalledFaces();
-  } catch (const std::exception&) {
-    throw Error("Velmora::Tolk::FontEnum_Init", ERR_UNKNOWN, __LINE__);
-  }
-  for (const Platform::InstalledFace& face : faces) {
-    const std::u16string full = FromU8(face.fullName);
-    if (full.empty()) continue;
-    if (face.format != "TrueType" && full != u"Symbol") continue;
-    FontRecordPtr record = FontList::MakeRecord(ListFullName(full, face.italic, face.weight),
-                                                FaceNameOfFamily(FromU8(face.family)));
-    record->file = face.file;
-    record->faceIndex = face.index;
-    if (list.Add(record)) files.emplace(record->fullName, std::make_pair(face.file, face.index));
-  }
-  const std::vector<Platform::FontFile> aliases = Platform::ListFontAliases();
-  for (const Platform::FontFile& alias : aliases) {
-    std::u16string family;
-    for (const Platform::FontAlias& known : Platform::GetFontAliases())
-      if (alias.name == known.windowsName) family = FromU8(known.family);
-    FontRecordPtr record = FontList::MakeRecord(FromU8(alias.name), family);
-    record->file = alias.path;
-    if (list.Add(record)) files.emplace(record->fullName, std::make_pair(alias.path, 0));
-  }
-  list.AddCommonFonts();
-  list.RemoveSymbolFaces();
+  for (const auto* records : {&list.fontList, &list.removedFaces})
+    for (const FontRecordPtr& record : *records)
+      files.emplace(record->fullName, std::make_pair(record->file, record->faceIndex));
   process.list = std::move(list);
   process.files = std::move(files);
   process.built = true;
@@ -206,8 +181,8 @@ FontRecordPtr FontList::MakeRecord(std::u16string fullName, std::u16string faceN
 
 void FontList::SplitFontName(FontRecord& record) { record.words = SplitWords(record.fullName); }
 
-bool FontList::FontNameWordsMatch(const std::u16string& name, const FontRecord& record, const char16_t* extra1,
-                                  const char16_t* extra2) {
+bool FontList::FontNameWordsMatch(const std::u16string& name, const FontRecord& record,
+                                  const char16_t* extra1, const char16_t* extra2) {
   if (name == record.fullName) return true;
   const std::vector<std::u16string> nameWords = SplitWords(name);
   std::size_t position = 0;
@@ -275,13 +250,52 @@ void FontList::AddCommonFonts() {
 }
 
 void FontList::RemoveSymbolFaces() {
-  static constexpr std::u16string_view kRemoved[] = {u"Symbol",       u"Wingdings", u"Wingdings 2",     u"Wingdings 3",
-                                                     u"ZapfDingbats", u"Webdings",  u"Arial Unicode MS"};
-  std::erase_if(fontList, [](const FontRecordPtr& record) {
-    for (std::u16string_view removed : kRemoved)
-      if (record->fullName == removed) return true;
+  static constexpr std::u16string_view kRemoved[] = {u"Symbol",          u"Wingdings",    u"Wingdings 2",
+                                                     u"Wingdings 3",     u"ZapfDingbats", u"Webdings",
+                                                     u"Arial Unicode MS"};
+  std::erase_if(fontList, [this](const FontRecordPtr& record) {
+    for (std::u16string_view removed : kRemoved) {
+      if (record->fullName == removed) {
+        removedFaces.push_back(record);
+        return true;
+      }
+    }
     return false;
   });
+}
+
+// fontconfig's TrueType faces stand for the system's enumeration; the Windows names of the
+// common faces follow, each only where a metric-compatible substitute is installed.
+FontList FontEnum_Enumerate() {
+  FontList list;
+  list.fontList.reserve(200);
+  std::vector<Platform::InstalledFace> faces;
+  try {
+    faces = Platform::ListInstalledFaces();
+  } catch (const std::exception&) {
+    throw Error("Velmora::Tolk::FontEnum_Init", ERR_UNKNOWN, __LINE__);
+  }
+  for (const Platform::InstalledFace& face : faces) {
+    const std::u16string full = FromU8(face.fullName);
+    if (full.empty()) continue;
+    if (face.format != "TrueType" && full != u"Symbol") continue;
+    FontRecordPtr record = FontList::MakeRecord(ListFullName(full, face.italic, face.weight),
+                                                FaceNameOfFamily(FromU8(face.family)));
+    record->file = face.file;
+    record->faceIndex = face.index;
+    list.Add(record);
+  }
+  for (const Platform::FontFile& alias : Platform::ListFontAliases()) {
+    std::u16string family;
+    for (const Platform::FontAlias& known : Platform::GetFontAliases())
+      if (alias.name == known.windowsName) family = FromU8(known.family);
+    FontRecordPtr record = FontList::MakeRecord(FromU8(alias.name), family);
+    record->file = alias.path;
+    list.Add(record);
+  }
+  list.AddCommonFonts();
+  list.RemoveSymbolFaces();
+  return list;
 }
 
 void FontList::GetCommonFontData(std::int32_t slot, std::u16string& fullName, std::u16string& faceName,
@@ -350,7 +364,8 @@ bool FontList::MapWithoutKeeping(const std::u16string& name, bool keepOriginalNa
   if (name == u"Courier-BoldOblique") return slotAnswer(16);
   if (!keepOriginalName) {
     if (Has(name, u"+Symbol") || name.starts_with(u"Symbol") || Has(name, u"Wingdings3") ||
-        Has(name, u"Wingdings.3") || Has(name, u"Wingdings2") || Has(name, u"Wingdings.2") || Has(name, u"Webdings"))
+        Has(name, u"Wingdings.3") || Has(name, u"Wingdings2") || Has(name, u"Wingdings.2") ||
+        Has(name, u"Webdings"))
       return slotAnswer(unicodeOrArial);
     if (Has(name, u"Wingdings")) return slotAnswer(12);
   }
@@ -393,8 +408,8 @@ bool FontList::MapWithoutKeeping(const std::u16string& name, bool keepOriginalNa
   return true;
 }
 
-void FontList::GetBestMatch(const Font* font, bool fallback, std::u16string& fullName, std::u16string& faceName,
-                            std::u16string& thirdName) const {
+void FontList::GetBestMatch(const Font* font, bool fallback, std::u16string& fullName,
+                            std::u16string& faceName, std::u16string& thirdName) const {
   if (!font) throw Error("Velmora::Tolk::FontEnum_GetBestMatch", ERR_WRONG_PARAM, __LINE__);
   const bool bold = Has(font->name, u"Bold");
   const bool italic = font->isItalic != 0;
@@ -406,7 +421,8 @@ void FontList::GetBestMatch(const Font* font, bool fallback, std::u16string& ful
     const FontRecord* vladimir = nullptr;
     const FontRecord* anyScript = nullptr;
     for (const FontRecordPtr& record : fontList) {
-      if (EqualsNoCase(record->fullName, u"Brush Script MT")) return CopyNames(*record, fullName, faceName, thirdName);
+      if (EqualsNoCase(record->fullName, u"Brush Script MT"))
+        return CopyNames(*record, fullName, faceName, thirdName);
       if (EqualsNoCase(record->fullName, u"Freestyle Script")) freestyle = record.get();
       if (EqualsNoCase(record->fullName, u"Vladimir Script")) vladimir = record.get();
       if (!anyScript && Has(record->fullName, u"Script")) anyScript = record.get();
@@ -450,8 +466,8 @@ bool FontEnum_MapFontName(const std::u16string& name, bool keepOriginalName, std
   return true;
 }
 
-void FontEnum_GetBestMatch(const Font* font, bool fallback, std::u16string& fullName, std::u16string& faceName,
-                           std::u16string& thirdName) {
+void FontEnum_GetBestMatch(const Font* font, bool fallback, std::u16string& fullName,
+                           std::u16string& faceName, std::u16string& thirdName) {
   if (!font) throw Error("Velmora::Tolk::FontEnum_GetBestMatch", ERR_WRONG_PARAM, __LINE__);
   ProcessList& process = Process();
   std::lock_guard lock(process.mutex);
@@ -486,7 +502,8 @@ FontList FontEnum_GetList() {
     return made;
   };
   for (const FontRecordPtr& record : process.list.fontList) copy.fontList.push_back(copyOf(record));
-  for (std::size_t i = 0; i < copy.commonFaces.size(); ++i) copy.commonFaces[i] = copyOf(process.list.commonFaces[i]);
+  for (std::size_t i = 0; i < copy.commonFaces.size(); ++i)
+    copy.commonFaces[i] = copyOf(process.list.commonFaces[i]);
   return copy;
 }
 

@@ -68,6 +68,8 @@ class FontList {
 
   std::vector<FontRecordPtr> fontList;
   std::array<FontRecordPtr, kCommonFaceCount> commonFaces;
+  // The records RemoveSymbolFaces took out.
+  std::vector<FontRecordPtr> removedFaces;
 
  private:
   bool MapWithoutKeeping(const std::u16string& name, bool keepOriginalName, std::u16string& fullName,
@@ -86,12 +88,16 @@ bool FontEnum_MapFontName(const std::u16string& name, bool keepOriginalName, std
                           std::u16string& faceName, std::u16string& thirdName);
 // A face chosen from the font's style flags; `fallback` asks for the face of the characters
 // that need the fallback font. A null font: ERR_WRONG_PARAM.
-void FontEnum_GetBestMatch(const Font* font, bool fallback, std::u16string& fullName, std::u16string& faceName,
-                           std::u16string& thirdName);
+void FontEnum_GetBestMatch(const Font* font, bool fallback, std::u16string& fullName,
+                           std::u16string& faceName, std::u16string& thirdName);
 
 // The file and face index the list holds for a face's full name (removed symbol faces and the
 // common faces included); false when it holds none.
 bool FontEnum_FindFontFile(const std::u16string& fullName, std::string& file, std::int32_t& faceIndex);
+
+// A new list of the installed faces, as the first start-up builds it (for tests and
+// benchmarks; the process keeps its own).
+FontList FontEnum_Enumerate();
 
 // How many times this process has enumerated the installed fonts (for tests).
 std::int32_t FontEnum_EnumerationCount();

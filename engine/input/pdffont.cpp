@@ -92,7 +92,8 @@ std::uint16_t Font::GetUnicodeValue(std::string_view codes) const {
     return 0;
   }
   const std::int32_t kind = basicFont->GetFontType();
-  if (kind != Mosk::Sarn::Dictionary_Font::kType1 && kind != Mosk::Sarn::Dictionary_Font::kMMType1) return value;
+  if (kind != Mosk::Sarn::Dictionary_Font::kType1 && kind != Mosk::Sarn::Dictionary_Font::kMMType1)
+    return value;
   // Two fonts whose glyph names are known to carry the wrong value; no other font needs its
   // glyph names read.
   const bool calibri = name == u"DENBOP+Calibri";

@@ -9,6 +9,7 @@ namespace {
 // Accents drawn as spacing characters, over letters drawn on their own. Dotless i (U+0131)
 // and the dotless j of symbol fonts (U+F6BE) stand for i and j. S, Z, s and z appear twice
 // with the caron, as the table has always had them.
+// clang-format off
 constexpr CompositionEntry kCompositions[] = {
     // Plain compositions: the precomposed letter of the base with the accent.
     {0x0041, 0x00B4, 0x00C1}, {0x0043, 0x00B4, 0x0106}, {0x0045, 0x00B4, 0x00C9}, {0x0049, 0x00B4, 0x00CD},
@@ -74,13 +75,14 @@ constexpr CompositionEntry kCompositions[] = {
     {0x0063, 0x002F, 0x00A2}, {0x003D, 0x002F, 0x2260}, {0x0059, 0x003D, 0x00A5}, {0x0064, 0x02BC, 0x010F},
     {0x0067, 0x02BB, 0x0123},
 };
+// clang-format on
 static_assert(std::size(kCompositions) == 240);
 
 }  // namespace
 
 std::uint16_t ReplaceInvalidUnicodeChar(std::uint16_t code, const Options& options) {
-  const bool invalid = (code >= 0x0001 && code <= 0x001F) || code == 0x007F || code == 0x0081 || code == 0x008D ||
-                       code == 0x008F || code == 0x0090 || code == 0x009D || code == 0xFFFD;
+  const bool invalid = (code >= 0x0001 && code <= 0x001F) || code == 0x007F || code == 0x0081 ||
+                       code == 0x008D || code == 0x008F || code == 0x0090 || code == 0x009D || code == 0xFFFD;
   if (invalid) {
     if (options.GetInvalidUnicodeCharsFromOCR()) return 0x9FFF;
     if (options.GetShowInvalidUnicodeChars()) return 0x00A4;

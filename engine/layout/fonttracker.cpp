@@ -26,7 +26,8 @@ Library::~Library() {
   if (library) FT_Done_FreeType(library);
 }
 
-Face::Face(const unsigned char* data, std::int64_t size, std::shared_ptr<Library> library_, std::int32_t faceIndex)
+Face::Face(const unsigned char* data, std::int64_t size, std::shared_ptr<Library> library_,
+           std::int32_t faceIndex)
     : library(std::move(library_)) {
   if (!library || !library->library || !data || size <= 0 || size > std::numeric_limits<FT_Long>::max())
     throw Error("Velmora::Tolk::FreeType::Face::Face", ERR_WRONG_PARAM, __LINE__);
@@ -43,7 +44,8 @@ Face::~Face() {
 
 double Face::GetGlyphHorAdvance(std::uint32_t glyphIndex) const {
   if (!face->glyph)
-    throw Error("Velmora::Tolk::FreeType::Face::GetGlyphHorAdvance", ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__);
+    throw Error("Velmora::Tolk::FreeType::Face::GetGlyphHorAdvance", ERR_OBJ_NOT_SUPPORTED_OPERATION,
+                __LINE__);
   if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_SCALE) != 0 || face->units_per_EM == 0) return 0;
   return static_cast<double>(face->glyph->metrics.horiAdvance) / face->units_per_EM;
 }
@@ -151,11 +153,13 @@ double FontTracker::GetCharWidth(const FontDataPtr& entry, std::uint16_t code, d
       return defaultWidth;
     }
     try {
-      entry->face = std::make_shared<FreeType::Face>(entry->fileData.data(), entry->fileSize, library, faceIndex);
+      entry->face =
+          std::make_shared<FreeType::Face>(entry->fileData.data(), entry->fileSize, library, faceIndex);
     } catch (const Error&) {
       try {
         GetSystemFontData(true, entry->fileData, entry->name, entry->fileSize, faceIndex);
-        entry->face = std::make_shared<FreeType::Face>(entry->fileData.data(), entry->fileSize, library, faceIndex);
+        entry->face =
+            std::make_shared<FreeType::Face>(entry->fileData.data(), entry->fileSize, library, faceIndex);
       } catch (const Error&) {
         entry->face.reset();
         return defaultWidth;
@@ -193,8 +197,9 @@ double FontTracker::GetCharWidth(const FontDataPtr& entry, std::uint16_t code, d
   return width < 0.01 ? defaultWidth : width;
 }
 
-void FontTracker::GetSystemFontData(bool collection, std::vector<unsigned char>& data, const std::u16string& faceName,
-                                    std::int32_t& size, std::int32_t& faceIndex) const {
+void FontTracker::GetSystemFontData(bool collection, std::vector<unsigned char>& data,
+                                    const std::u16string& faceName, std::int32_t& size,
+                                    std::int32_t& faceIndex) const {
   static const char* const kFunction = "Velmora::Tolk::FontTracker::GetSystemFontData";
   // The whole file is always read: a face inside a collection is opened at its own index.
   (void)collection;

@@ -3,13 +3,13 @@
 // per face name, size, colour and style. Every character of a token carries an index into it:
 // the entry at position i has index i + 2, and 0 and 1 stand for no font. The entries also
 // measure character advances from the installed font files.
+#include <ft2build.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace Velmora::Tolk {
@@ -34,7 +34,8 @@ class Library {
 // ERR_WRONG_PARAM; data FreeType cannot open: ERR_UNKNOWN with FreeType's error.
 class Face {
  public:
-  Face(const unsigned char* data, std::int64_t size, std::shared_ptr<Library> library, std::int32_t faceIndex = 0);
+  Face(const unsigned char* data, std::int64_t size, std::shared_ptr<Library> library,
+       std::int32_t faceIndex = 0);
   virtual ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -80,7 +81,8 @@ class FontTracker {
   // The index of the entry for the font at this size and colour, added when missing. With
   // `useFallback` the entry is named by the font's fallback face. A font without a size of its
   // own is set at 8; a size below 1 takes the last size given.
-  std::int32_t GetFontIndex(const std::shared_ptr<Font>& font, double size, std::uint32_t colour, bool useFallback);
+  std::int32_t GetFontIndex(const std::shared_ptr<Font>& font, double size, std::uint32_t colour,
+                            bool useFallback);
   // The entry the document writer draws table borders with.
   std::int32_t GetWordTableFontIndex(std::uint32_t colour);
   // Empty for an index without an entry.

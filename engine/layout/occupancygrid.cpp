@@ -22,11 +22,11 @@ std::int32_t OccupancyGrid::GetCell(std::int32_t x, std::int32_t y) const {
   return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
 }
 
-void OccupancyGrid::MarkCells(std::uint16_t code, std::int32_t lastRow, std::int32_t left, std::int32_t firstRow,
-                              std::int32_t right) {
+void OccupancyGrid::MarkCells(std::uint16_t code, std::int32_t lastRow, std::int32_t left,
+                              std::int32_t firstRow, std::int32_t right) {
   if (cells.empty()) return;
-  if (left < 0 || left > width || firstRow < 0 || firstRow > height || right < 0 || right > width || lastRow < 0 ||
-      lastRow > height)
+  if (left < 0 || left > width || firstRow < 0 || firstRow > height || right < 0 || right > width ||
+      lastRow < 0 || lastRow > height)
     return;
   minX = std::min(minX, left);
   maxX = std::max(maxX, right + 1);

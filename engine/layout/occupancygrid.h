@@ -41,7 +41,8 @@ class OccupancyGrid {
 
  private:
   std::int32_t& At(std::int32_t x, std::int32_t y) {
-    return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+    return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                 static_cast<std::size_t>(x)];
   }
 };
 

@@ -33,23 +33,28 @@ FontList FontEnumListOf(std::initializer_list<const char16_t*> names) {
 }
 
 std::u16string FontEnumSlot(const FontList& list, std::int32_t slot) {
-  return list.commonFaces[static_cast<std::size_t>(slot)] ? list.commonFaces[static_cast<std::size_t>(slot)]->fullName
-                                                          : u"(empty)";
+  return list.commonFaces[static_cast<std::size_t>(slot)]
+             ? list.commonFaces[static_cast<std::size_t>(slot)]->fullName
+             : u"(empty)";
 }
 
 std::string FontEnumU8(const std::u16string& text) { return U16ToU8(text); }
 
 TEST(FontListTest, SlotRules) {
   {
-    const FontList list = FontEnumListOf({u"Arial MT", u"Arial Black", u"Times New Roman PS", u"Arial Narrow Bold Regular",
-                                          u"Courier New Bold MS", u"Wingdings 2"});
+    const FontList list =
+        FontEnumListOf({u"Arial MT", u"Arial Black", u"Times New Roman PS", u"Arial Narrow Bold Regular",
+                        u"Courier New Bold MS", u"Wingdings 2"});
     EXPECT_EQ(FontEnumSlot(list, 4), u"Arial MT");  // MT is always allowed
     EXPECT_EQ(FontEnumSlot(list, 0), u"Times New Roman PS");
     EXPECT_EQ(FontEnumSlot(list, 9), u"Arial Narrow Bold Regular");
     EXPECT_EQ(FontEnumSlot(list, 14), u"Courier New Bold MS");
     EXPECT_EQ(FontEnumSlot(list, 19), u"Wingdings 2");
-    for (const auto& held : list.commonFaces)
-      if (held) EXPECT_NE(held->fullName, u"Arial Black");
+    for (const auto& held : list.commonFaces) {
+      if (held) {
+        EXPECT_NE(held->fullName, u"Arial Black");
+      }
+    }
   }
   // The last matching record wins, unless one matches exactly.
   EXPECT_EQ(FontEnumSlot(FontEnumListOf({u"Arial MS", u"Arial MT"}), 4), u"Arial MT");
@@ -94,9 +99,9 @@ TEST(FontListTest, KeyWordRules) {
 }
 
 TEST(FontListTest, BestRecordRules) {
-  FontList list = FontEnumListOf({u"Arial", u"Arial Bold", u"Times New Roman", u"Goudy Bold Foo Bar", u"Goudy Stout Bold",
-                                  u"Old English Text", u"Old Style Roman", u"URW Gothic", u"Palatino", u"Palatino Bold",
-                                  u"Palatino Bold Italic"});
+  FontList list = FontEnumListOf({u"Arial", u"Arial Bold", u"Times New Roman", u"Goudy Bold Foo Bar",
+                                  u"Goudy Stout Bold", u"Old English Text", u"Old Style Roman", u"URW Gothic",
+                                  u"Palatino", u"Palatino Bold", u"Palatino Bold Italic"});
   std::u16string full, face, third = u"untouched";
   const auto map = [&](const char16_t* name, bool keep = false) {
     full = face = u"(none)";
@@ -131,9 +136,9 @@ TEST(FontListTest, BestRecordRules) {
 }
 
 TEST(FontListTest, BestMatchFromStyle) {
-  FontList list = FontEnumListOf({u"Times New Roman", u"Times New Roman Italic", u"Times New Roman Bold Italic",
-                                  u"Arial", u"Courier New", u"Kuenstler Script", u"Vladimir Script", u"Freestyle Script",
-                                  u"Vladimir Script Two"});
+  FontList list = FontEnumListOf(
+      {u"Times New Roman", u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Arial",
+       u"Courier New", u"Kuenstler Script", u"Vladimir Script", u"Freestyle Script", u"Vladimir Script Two"});
   Font font;
   std::u16string full, face, third;
   const auto best = [&](bool fallback = false) {
@@ -144,12 +149,14 @@ TEST(FontListTest, BestMatchFromStyle) {
   EXPECT_EQ(best(), u"Freestyle Script");
   list.Add(FontList::MakeRecord(u"brush script mt"));
   EXPECT_EQ(best(), u"brush script mt");
-  list = FontEnumListOf({u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Kuenstler Script",
-                         u"Vladimir Script"});
+  list = FontEnumListOf(
+      {u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Kuenstler Script", u"Vladimir Script"});
   EXPECT_EQ(best(), u"Vladimir Script");
-  list = FontEnumListOf({u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Kuenstler Script", u"Other Script"});
+  list = FontEnumListOf(
+      {u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Kuenstler Script", u"Other Script"});
   EXPECT_EQ(best(), u"Kuenstler Script");
-  list = FontEnumListOf({u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Arial", u"Courier New"});
+  list =
+      FontEnumListOf({u"Times New Roman Italic", u"Times New Roman Bold Italic", u"Arial", u"Courier New"});
   EXPECT_EQ(best(), u"Times New Roman Italic");
   font.name = u"Foo-Bold";
   EXPECT_EQ(best(), u"Times New Roman Bold Italic");
@@ -194,7 +201,8 @@ class FontEnumSystemTest : public ::testing::Test {
   static bool HaveSubstitutes() {
     std::string file;
     std::int32_t index = 0;
-    return FontEnum_FindFontFile(u"Arial", file, index) && FontEnum_FindFontFile(u"Times New Roman Bold", file, index);
+    return FontEnum_FindFontFile(u"Arial", file, index) &&
+           FontEnum_FindFontFile(u"Times New Roman Bold", file, index);
   }
 };
 
@@ -236,8 +244,8 @@ TEST_F(FontEnumSystemTest, ListsEveryTrueTypeFullNameOnce) {
     if (!name.empty()) expected.insert(name);
   }
   for (const Platform::FontFile& alias : Platform::ListFontAliases()) expected.insert(alias.name);
-  for (const char* removed : {"Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "ZapfDingbats", "Webdings",
-                              "Arial Unicode MS"})
+  for (const char* removed :
+       {"Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "ZapfDingbats", "Webdings", "Arial Unicode MS"})
     expected.erase(removed);
 
   const FontList list = FontEnum_GetList();
@@ -292,7 +300,8 @@ TEST_F(FontEnumSystemTest, MapsDocumentNames) {
       {u"DejaVuSans-Bold", u"DejaVu Sans Bold"},
       {u"Courier", u"Courier New"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FontEnumU8(FontEnumMapAsFont(c.name)), FontEnumU8(c.expected)) << FontEnumU8(c.name);
+  for (const Case& c : cases)
+    EXPECT_EQ(FontEnumU8(FontEnumMapAsFont(c.name)), FontEnumU8(c.expected)) << FontEnumU8(c.name);
   EXPECT_EQ(slot(7), u"Arial Bold Italic");
   EXPECT_EQ(FontEnumMapAsFont(u"URWGothic-Book").find(u"Gothic"), std::u16string::npos);
   EXPECT_EQ(FontEnumMapAsFont(u"XQZJ-Bold", false, 1, 1), u"Courier New Bold Italic");
@@ -301,9 +310,9 @@ TEST_F(FontEnumSystemTest, MapsDocumentNames) {
 
 TEST_F(FontEnumSystemTest, ThreadsMapAsOneThreadDoes) {
   std::vector<std::u16string> names;
-  const char16_t* const stems[] = {u"Times-Roman", u"Helvetica-Bold", u"ABCDEF+Arial-BoldMT", u"DejaVuSans",
-                                   u"LiberationMono-Italic", u"Frutiger", u"Sabon-Italic", u"Unknown-Font",
-                                   u"Wingdings2", u"OldTimer"};
+  const char16_t* const stems[] = {
+      u"Times-Roman", u"Helvetica-Bold", u"ABCDEF+Arial-BoldMT", u"DejaVuSans", u"LiberationMono-Italic",
+      u"Frutiger",    u"Sabon-Italic",   u"Unknown-Font",        u"Wingdings2", u"OldTimer"};
   for (int i = 0; i < 1000; ++i) names.push_back(stems[i % 10] + std::u16string(i % 3, u'X'));
   std::vector<std::u16string> one;
   for (std::size_t i = 0; i < names.size(); ++i) one.push_back(FontEnumMapAsFont(names[i], i % 2 != 0));

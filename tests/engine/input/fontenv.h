@@ -32,17 +32,18 @@ inline bool InstallTestFonts() {
   if (!HaveTestFonts()) {
     const fs::path own = folder.string() + ".tmp" + std::to_string(::getpid());
     fs::remove_all(own, error);
-    const std::string script = std::string(::Velmora::Testing::Paths::Source()) + "/tests/engine/input/maketestfonts.py";
+    const std::string script =
+        std::string(::Velmora::Testing::Paths::Source()) + "/tests/engine/input/maketestfonts.py";
     const std::string command = "/usr/bin/python3 " + ::Velmora::Testing::ShellQuote(script) + " " +
                                 ::Velmora::Testing::ShellQuote(own) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) fs::rename(own, folder, error);
     fs::remove_all(own, error);
   }
   const fs::path config = folder.string() + ".conf";
-  const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                           "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n  <dir>" +
-                           folder.string() + "</dir>\n  <cachedir>" + folder.string() +
-                           "-cache</cachedir>\n</fontconfig>\n";
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n  <dir>" +
+      folder.string() + "</dir>\n  <cachedir>" + folder.string() + "-cache</cachedir>\n</fontconfig>\n";
   if (!fs::exists(config)) {
     const fs::path own = config.string() + ".tmp" + std::to_string(::getpid());
     ::Velmora::Testing::WriteFile(own, text);

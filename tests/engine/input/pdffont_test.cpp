@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -41,8 +41,8 @@ class ConversionFakeFont : public DAL::Helpers::BasicFont {
  public:
   enum class Failure { kNone, kLibrary, kForeign };
   ConversionFakeFont(const DAL::Helpers::FontDictionaryPtr& font, const std::string& fontFile)
-      : BasicFont(std::make_shared<DAL::Helpers::CMaps>(), "", fontFile, std::make_shared<std::uint64_t>(0), font,
-                  std::make_shared<Mosk::FreeType::Library>()) {}
+      : BasicFont(std::make_shared<DAL::Helpers::CMaps>(), "", fontFile, std::make_shared<std::uint64_t>(0),
+                  font, std::make_shared<Mosk::FreeType::Library>()) {}
 
   std::int32_t GetCharCodeSize(std::string_view) override { return Answer(2); }
   std::uint16_t GetUCS2Code(std::string_view) override { return static_cast<std::uint16_t>(Answer(0x41)); }
@@ -77,8 +77,8 @@ class PdfFontTest : public Mosk::DAL::Testing::DalTest {
 
   // A font dictionary made from PDF text, owned by the document.
   static DAL::Helpers::FontDictionaryPtr MakeDictionary(PDF::Document& document, const std::string& text) {
-    Mosk::COS::ReaderWriter reader(std::make_shared<Mosk::IO::ConstMemBuffer>(text.data(), text.size()), nullptr,
-                                   Mosk::COS::ReaderWriter::kDefaultVersion, false);
+    Mosk::COS::ReaderWriter reader(std::make_shared<Mosk::IO::ConstMemBuffer>(text.data(), text.size()),
+                                   nullptr, Mosk::COS::ReaderWriter::kDefaultVersion, false);
     reader.SetReadPos(0);
     return DAL::Helpers::FontDictionaryPtr(
         new Mosk::Sarn::Dictionary_Font(&document.GetCore()->GetDocument(), reader.ReadObject(false, false)));
@@ -87,7 +87,8 @@ class PdfFontTest : public Mosk::DAL::Testing::DalTest {
   static bool HaveSubstitutes() {
     std::string file;
     std::int32_t index = 0;
-    return FontEnum_FindFontFile(u"Times New Roman", file, index) && FontEnum_FindFontFile(u"Arial", file, index);
+    return FontEnum_FindFontFile(u"Times New Roman", file, index) &&
+           FontEnum_FindFontFile(u"Arial", file, index);
   }
 
   std::shared_ptr<DAL::Document> pdf_;
@@ -117,8 +118,9 @@ for entry in objects.values():
     flags = descriptor.get('/Flags', -1) if isinstance(descriptor, dict) else -1
     print(font.get('/BaseFont', '/-')[1:], font['/Subtype'][1:], flags)
 )py";
-  std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " + ::Velmora::Testing::ShellQuote(script) +
-                                                        " " + ::Velmora::Testing::ShellQuote(file)));
+  std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " +
+                                                        ::Velmora::Testing::ShellQuote(script) + " " +
+                                                        ::Velmora::Testing::ShellQuote(file)));
   std::map<std::string, QpdfFont> fonts;
   std::string name;
   QpdfFont font;
@@ -131,10 +133,10 @@ TEST_F(PdfFontTest, FixtureFontsAgainstQpdf) {
   const std::string data = QUARLIN_TEST_DATA_DIR;
   std::size_t checked = 0;
   std::set<std::string> subtypes;
-  for (const std::string file :
+  for (const std::string& file :
        {data + "/fonts/writer-latin.pdf", data + "/fonts/ps2pdf-type1.pdf", data + "/fonts/standard14.pdf",
-        data + "/fonts/type0-installed.pdf", data + "/render/text/ps-cff.pdf", data + "/render/text/ps-type3.pdf",
-        data + "/render/text/cjk-identity-h.pdf"}) {
+        data + "/fonts/type0-installed.pdf", data + "/render/text/ps-cff.pdf",
+        data + "/render/text/ps-type3.pdf", data + "/render/text/cjk-identity-h.pdf"}) {
     const std::map<std::string, QpdfFont> expected = PdfFontQpdfFonts(file);
     ASSERT_FALSE(expected.empty()) << file;
     const std::unique_ptr<PDF::Document> document = Build(file);
@@ -159,8 +161,11 @@ TEST_F(PdfFontTest, FixtureFontsAgainstQpdf) {
         EXPECT_EQ(font->hasOwnSize, found->second.subtype == "Type3" ? 0 : 1);
         EXPECT_FALSE(font->systemFontName.empty());
         EXPECT_FALSE(font->fallbackFontName.empty());
-        if (!nameless) EXPECT_EQ(U16ToU8(font->name), found->first);
-        if (nameless && HaveSubstitutes()) EXPECT_EQ(font->systemFontName, u"Times New Roman");
+        if (!nameless) {
+          EXPECT_EQ(U16ToU8(font->name), found->first);
+        } else if (HaveSubstitutes()) {
+          EXPECT_EQ(font->systemFontName, u"Times New Roman");
+        }
         subtypes.insert(found->second.subtype);
         ++checked;
       }
@@ -172,7 +177,8 @@ TEST_F(PdfFontTest, FixtureFontsAgainstQpdf) {
 
 TEST_F(PdfFontTest, BoldFromTheName) {
   if (!HaveSubstitutes()) GTEST_SKIP() << "fonts-liberation2 is not installed";
-  const std::unique_ptr<PDF::Document> document = Build(std::string(QUARLIN_TEST_DATA_DIR) + "/fonts/standard14.pdf");
+  const std::unique_ptr<PDF::Document> document =
+      Build(std::string(QUARLIN_TEST_DATA_DIR) + "/fonts/standard14.pdf");
   struct Case {
     const char* name;
     bool keep;
@@ -201,7 +207,8 @@ TEST_F(PdfFontTest, BoldFromTheName) {
   }
   if (HaveTestFonts()) {
     // The face found for the name lacks the word: the name's weight is kept.
-    const auto dictionary = MakeDictionary(*document, "<< /Type /Font /Subtype /TrueType /BaseFont /Qelvo-Bold >>");
+    const auto dictionary =
+        MakeDictionary(*document, "<< /Type /Font /Subtype /TrueType /BaseFont /Qelvo-Bold >>");
     const PDF::Font font({}, dictionary, document->GetCore()->GetFonts().CacheFont(dictionary));
     EXPECT_EQ(font.systemFontName, u"Qelvo Probe Alpha");
     EXPECT_EQ(font.isBold, 1);
@@ -211,11 +218,13 @@ TEST_F(PdfFontTest, BoldFromTheName) {
 TEST_F(PdfFontTest, LibraryFailuresAndGlyphNames) {
   std::string liberation;
   std::int32_t index = 0;
-  if (!FontEnum_FindFontFile(u"Liberation Sans", liberation, index)) GTEST_SKIP() << "fonts-liberation2 is not installed";
-  const std::unique_ptr<PDF::Document> document = Build(std::string(QUARLIN_TEST_DATA_DIR) + "/fonts/standard14.pdf");
+  if (!FontEnum_FindFontFile(u"Liberation Sans", liberation, index))
+    GTEST_SKIP() << "fonts-liberation2 is not installed";
+  const std::unique_ptr<PDF::Document> document =
+      Build(std::string(QUARLIN_TEST_DATA_DIR) + "/fonts/standard14.pdf");
   const auto make = [&](const char* subtype, const char* name) {
-    const auto dictionary = MakeDictionary(*document, std::string("<< /Type /Font /Subtype /") + subtype +
-                                                          " /BaseFont /" + name + " >>");
+    const auto dictionary = MakeDictionary(
+        *document, std::string("<< /Type /Font /Subtype /") + subtype + " /BaseFont /" + name + " >>");
     auto fake = std::make_shared<ConversionFakeFont>(dictionary, liberation);
     return std::make_pair(std::make_unique<PDF::Font>(Options{}, dictionary, fake), fake);
   };
@@ -253,9 +262,12 @@ TEST_F(PdfFontTest, LibraryFailuresAndGlyphNames) {
     std::uint16_t expected;
   };
   const Case cases[] = {
-      {"Type1", "DENBOP+Calibri", "g882", 45},          {"MMType1", "DENBOP+Calibri", "g882", 45},
-      {"TrueType", "DENBOP+Calibri", "g882", 0x41},     {"Type1", "DENBOP+Calibri", "g883", 0x41},
-      {"Type1", "XYZABC+Calibri", "g882", 0x41},        {"Type1", "ABCDEF+MathematicalPi-One", "H11004", 247},
+      {"Type1", "DENBOP+Calibri", "g882", 45},
+      {"MMType1", "DENBOP+Calibri", "g882", 45},
+      {"TrueType", "DENBOP+Calibri", "g882", 0x41},
+      {"Type1", "DENBOP+Calibri", "g883", 0x41},
+      {"Type1", "XYZABC+Calibri", "g882", 0x41},
+      {"Type1", "ABCDEF+MathematicalPi-One", "H11004", 247},
       {"Type1", "ABCDEF+MathematicalPi-One", "H11005", 0x41},
       {"TrueType", "MathematicalPi-One", "H11004", 0x41},
   };

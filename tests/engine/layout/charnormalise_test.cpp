@@ -44,9 +44,10 @@ TEST(CharNormaliseTest, ReplaceInvalidUnicodeChar) {
 // The combining mark each spacing accent of the table stands for.
 std::uint16_t CharNormaliseCombining(std::uint16_t accent) {
   static const std::map<std::uint16_t, std::uint16_t> marks = {
-      {0x00B4, 0x0301}, {0x02C6, 0x0302}, {0x00A8, 0x0308}, {0x0060, 0x0300}, {0x02DA, 0x030A}, {0x02DC, 0x0303},
-      {0x02C9, 0x0304}, {0x02D8, 0x0306}, {0x02DB, 0x0328}, {0x02C7, 0x030C}, {0x030F, 0x030F}, {0x0311, 0x0311},
-      {0x00B8, 0x0327}, {0x02D9, 0x0307}, {0x02CA, 0x0301}, {0x02DD, 0x030B}, {0x002C, 0x0327}};
+      {0x00B4, 0x0301}, {0x02C6, 0x0302}, {0x00A8, 0x0308}, {0x0060, 0x0300}, {0x02DA, 0x030A},
+      {0x02DC, 0x0303}, {0x02C9, 0x0304}, {0x02D8, 0x0306}, {0x02DB, 0x0328}, {0x02C7, 0x030C},
+      {0x030F, 0x030F}, {0x0311, 0x0311}, {0x00B8, 0x0327}, {0x02D9, 0x0307}, {0x02CA, 0x0301},
+      {0x02DD, 0x030B}, {0x002C, 0x0327}};
   const auto found = marks.find(accent);
   return found == marks.end() ? 0 : found->second;
 }
@@ -68,10 +69,12 @@ TEST(CharNormaliseTest, PlainCompositionsAreUnicodes) {
     pairs << (asked ? "," : "") << "(" << base << "," << mark << ")";
     ++asked;
   }
-  const std::string script = "import unicodedata; print(' '.join(str(ord(unicodedata.normalize('NFC', chr(b) + "
-                             "chr(m)))) if len(unicodedata.normalize('NFC', chr(b) + chr(m))) == 1 else '0' for b, m in [" +
-                             pairs.str() + "]))";
-  std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " + ::Velmora::Testing::ShellQuote(script)));
+  const std::string script =
+      "import unicodedata; print(' '.join(str(ord(unicodedata.normalize('NFC', chr(b) + "
+      "chr(m)))) if len(unicodedata.normalize('NFC', chr(b) + chr(m))) == 1 else '0' for b, m in [" +
+      pairs.str() + "]))";
+  std::istringstream out(
+      ::Velmora::Testing::RunCommand("/usr/bin/python3 -c " + ::Velmora::Testing::ShellQuote(script)));
   std::size_t checked = 0;
   for (std::size_t i = 0; i < kPlainCompositionCount; ++i) {
     const CompositionEntry& e = table[i];
@@ -92,15 +95,15 @@ TEST(CharNormaliseTest, ComposeAccentedChar) {
     std::int32_t font;  // 1 old, 2 new
   };
   const Case cases[] = {
-      {0x00B4, u'e', true, 0x00E9, 1},  {u'e', 0x00B4, true, 0x00E9, 2},  {u'x', u'e', false, 0, 0},
-      {0x02DC, u'N', true, 0x00D1, 1},  {0x02D9, u'z', true, 0x017C, 1},  {0x02C9, u'H', true, 0x0126, 1},
-      {0x02C9, u'd', true, 0x0111, 1},  {0x02C6, 0xF6BE, true, 0x0135, 1}, {0x00B4, 0x0131, true, 0x00ED, 1},
-      {0x002C, u'S', true, 0x015E, 1},  {0x02C7, u'S', true, 0x0160, 1},  {0x25CB, u'C', true, 0x00A9, 1},
-      {u'c', 0x20DD, true, 0x00A9, 2},  {0x25EF, u'R', true, 0x00AE, 1},  {0x00AD, u'D', true, 0x00D0, 1},
-      {0x002D, u't', true, 0x0167, 1},  {0x002D, u'z', true, 0x01B6, 1},  {0x005F, u'+', true, 0x00B1, 1},
-      {0x002F, u'L', true, 0x0141, 1},  {0x002F, u'o', true, 0x00F8, 1},  {0x002F, u'c', true, 0x00A2, 1},
-      {0x002F, u'=', true, 0x2260, 1},  {0x003D, u'Y', true, 0x00A5, 1},  {0x02BC, u'd', true, 0x010F, 1},
-      {0x02BB, u'g', true, 0x0123, 1},  {u' ', u'e', true, u'e', 1},      {u'e', u' ', true, u'e', 2},
+      {0x00B4, u'e', true, 0x00E9, 1}, {u'e', 0x00B4, true, 0x00E9, 2},   {u'x', u'e', false, 0, 0},
+      {0x02DC, u'N', true, 0x00D1, 1}, {0x02D9, u'z', true, 0x017C, 1},   {0x02C9, u'H', true, 0x0126, 1},
+      {0x02C9, u'd', true, 0x0111, 1}, {0x02C6, 0xF6BE, true, 0x0135, 1}, {0x00B4, 0x0131, true, 0x00ED, 1},
+      {0x002C, u'S', true, 0x015E, 1}, {0x02C7, u'S', true, 0x0160, 1},   {0x25CB, u'C', true, 0x00A9, 1},
+      {u'c', 0x20DD, true, 0x00A9, 2}, {0x25EF, u'R', true, 0x00AE, 1},   {0x00AD, u'D', true, 0x00D0, 1},
+      {0x002D, u't', true, 0x0167, 1}, {0x002D, u'z', true, 0x01B6, 1},   {0x005F, u'+', true, 0x00B1, 1},
+      {0x002F, u'L', true, 0x0141, 1}, {0x002F, u'o', true, 0x00F8, 1},   {0x002F, u'c', true, 0x00A2, 1},
+      {0x002F, u'=', true, 0x2260, 1}, {0x003D, u'Y', true, 0x00A5, 1},   {0x02BC, u'd', true, 0x010F, 1},
+      {0x02BB, u'g', true, 0x0123, 1}, {u' ', u'e', true, u'e', 1},       {u'e', u' ', true, u'e', 2},
       {0x002F, u'R', false, 0, 0},
   };
   for (const Case& c : cases) {

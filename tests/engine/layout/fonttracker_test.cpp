@@ -106,8 +106,9 @@ std::vector<double> TrackerFontToolsAdvances(const std::string& file) {
       "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\ncmap = f.getBestCmap()\n"
       "upem = f['head'].unitsPerEm\nmtx = f['hmtx'].metrics\n"
       "print(' '.join(repr(mtx[cmap[c]][0] / upem) if c in cmap else '0' for c in range(32, 127)))\n";
-  std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " + ::Velmora::Testing::ShellQuote(script) +
-                                                        " " + ::Velmora::Testing::ShellQuote(file)));
+  std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " +
+                                                        ::Velmora::Testing::ShellQuote(script) + " " +
+                                                        ::Velmora::Testing::ShellQuote(file)));
   std::vector<double> advances;
   double value = 0;
   while (out >> value) advances.push_back(value);
@@ -124,11 +125,14 @@ TEST(FontTrackerTest, WidthsOfTheLiberationFaces) {
     FontTracker tracker;
     const FontDataPtr entry = tracker.GetFont(tracker.GetFontIndex(TrackerFont(face), 12, 0, false));
     for (std::uint16_t code = 32; code < 127; ++code) {
-      EXPECT_DOUBLE_EQ(tracker.GetCharWidth(entry, code, -1), expected[code - 32]) << char(code) << " in " << file;
+      EXPECT_DOUBLE_EQ(tracker.GetCharWidth(entry, code, -1), expected[code - 32])
+          << char(code) << " in " << file;
       // From the cache the second time.
       EXPECT_DOUBLE_EQ(tracker.GetCharWidth(entry, code, -1), expected[code - 32]);
     }
-    if (std::u16string(face) == u"Liberation Mono") EXPECT_DOUBLE_EQ(tracker.GetCharWidth(entry, u'W', -1), 1229.0 / 2048);
+    if (std::u16string(face) == u"Liberation Mono") {
+      EXPECT_DOUBLE_EQ(tracker.GetCharWidth(entry, u'W', -1), 1229.0 / 2048);
+    }
     EXPECT_EQ(tracker.GetCharWidth(entry, 0x4E00, 0.77), 0.77);  // a character the face lacks
   }
 }
@@ -137,19 +141,21 @@ TEST(FontTrackerTest, WidthsOfCollectionAndSymbolFaces) {
   if (!HaveTestFonts()) GTEST_SKIP() << "the test fonts could not be made (python3-fonttools)";
   FontTracker tracker;
   const auto width = [&](const char16_t* face, std::uint16_t code) {
-    return tracker.GetCharWidth(tracker.GetFont(tracker.GetFontIndex(TrackerFont(face), 12, 0, false)), code, -1);
+    return tracker.GetCharWidth(tracker.GetFont(tracker.GetFontIndex(TrackerFont(face), 12, 0, false)), code,
+                                -1);
   };
   EXPECT_DOUBLE_EQ(width(u"Qelvo Probe Alpha", u'a'), 0.5);
   EXPECT_DOUBLE_EQ(width(u"Qelvo Probe Beta", u'a'), 0.8);  // the second face of the collection
   EXPECT_DOUBLE_EQ(width(u"Qelvo Probe Beta", u'i'), 0.3);
-  EXPECT_DOUBLE_EQ(width(u"Qelvo Probe Alpha", u'i'), -1);  // narrower than a hundredth of an em
+  EXPECT_DOUBLE_EQ(width(u"Qelvo Probe Alpha", u'i'), -1);         // narrower than a hundredth of an em
   EXPECT_DOUBLE_EQ(width(u"Qelvo Symbolmap Regular", u'A'), 0.6);  // through U+F041
   EXPECT_DOUBLE_EQ(width(u"Qelvo Symbolmap Regular", u'B'), -1);
   // A face the list lacks is found by family through fontconfig; a name nothing answers to
   // measures nothing.
   if (::Velmora::Testing::HaveTool("fc-match") &&
-      ::Velmora::Testing::RunCommand("fc-match -f '%{family[0]}' 'Nimbus Sans'") == "Nimbus Sans")
+      ::Velmora::Testing::RunCommand("fc-match -f '%{family[0]}' 'Nimbus Sans'") == "Nimbus Sans") {
     EXPECT_GT(width(u"Nimbus Sans", u'a'), 0.3);
+  }
   EXPECT_DOUBLE_EQ(width(u"Qq No Such Face", u'a'), -1);
   EXPECT_DOUBLE_EQ(width(u"MSWordTableFont", u'a'), -1);
   EXPECT_DOUBLE_EQ(tracker.GetCharWidth(nullptr, u'a', -1), -1);
@@ -172,9 +178,11 @@ TEST(FontTrackerTest, SystemFontDataErrors) {
     EXPECT_EQ(static_cast<std::size_t>(size), data.size());
     EXPECT_EQ(std::string(data.begin(), data.end()), ::Velmora::Testing::ReadFile(file));
   }
-  EXPECT_EQ(CodeOf([] { FreeType::Face face(nullptr, 10, std::make_shared<FreeType::Library>()); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([] { FreeType::Face face(nullptr, 10, std::make_shared<FreeType::Library>()); }),
+            ERR_WRONG_PARAM);
   const unsigned char junk[16] = {};
-  EXPECT_EQ(CodeOf([&] { FreeType::Face face(junk, sizeof junk, std::make_shared<FreeType::Library>()); }), ERR_UNKNOWN);
+  EXPECT_EQ(CodeOf([&] { FreeType::Face face(junk, sizeof junk, std::make_shared<FreeType::Library>()); }),
+            ERR_UNKNOWN);
 }
 
 }  // namespace

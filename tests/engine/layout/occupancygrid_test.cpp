@@ -185,14 +185,16 @@ TEST(OccupancyGridTest, SingleColumnWriterPagesShowNoGap) {
     const std::string pdf = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name;
     const std::unique_ptr<FixtureDocument> document = FixtureDocument::FromPdf(pdf);
     std::map<std::uint32_t, std::vector<GridGlyph>> pages;
-    for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) pages[n] = GridGlyphsOf(PdftotextWords(pdf, n));
+    for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n)
+      pages[n] = GridGlyphsOf(PdftotextWords(pdf, n));
     document->SelectAllPages();
     GridDrawer drawer(document.get(), pages);
     for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
       drawer.DrawSelectedPage(n, false, false, nullptr, 1);
       const auto& fed = document->GetPage(n)->tokenizer->fedGlyphs;
       EXPECT_FALSE(fed.empty()) << name;
-      for (const GlyphParameters& g : fed) EXPECT_EQ(g.gridValue, 0) << name << " page " << n << " at " << g.x;
+      for (const GlyphParameters& g : fed)
+        EXPECT_EQ(g.gridValue, 0) << name << " page " << n << " at " << g.x;
     }
   }
 }
