@@ -96,11 +96,11 @@ class PdfFontTest : public Mosk::DAL::Testing::DalTest {
 
 // What qpdf shows of a file's fonts: for each named font its subtype and the Flags of its
 // descriptor (a Type 0 font's descendant's), -1 without one.
-struct QpdfFont {
+struct PdfFontQpdfEntry {
   std::string subtype;
   long flags = -1;
 };
-std::map<std::string, QpdfFont> PdfFontQpdfFonts(const std::string& file) {
+std::map<std::string, PdfFontQpdfEntry> PdfFontQpdfFonts(const std::string& file) {
   static const char script[] = R"py(
 import json, subprocess, sys
 objects = json.loads(subprocess.run(['qpdf', '--json', '--json-key=qpdf', sys.argv[1]],
@@ -121,9 +121,9 @@ for entry in objects.values():
   std::istringstream out(::Velmora::Testing::RunCommand("/usr/bin/python3 -c " +
                                                         ::Velmora::Testing::ShellQuote(script) + " " +
                                                         ::Velmora::Testing::ShellQuote(file)));
-  std::map<std::string, QpdfFont> fonts;
+  std::map<std::string, PdfFontQpdfEntry> fonts;
   std::string name;
-  QpdfFont font;
+  PdfFontQpdfEntry font;
   while (out >> name >> font.subtype >> font.flags) fonts[name] = font;
   return fonts;
 }
@@ -137,7 +137,7 @@ TEST_F(PdfFontTest, FixtureFontsAgainstQpdf) {
        {data + "/fonts/writer-latin.pdf", data + "/fonts/ps2pdf-type1.pdf", data + "/fonts/standard14.pdf",
         data + "/fonts/type0-installed.pdf", data + "/render/text/ps-cff.pdf",
         data + "/render/text/ps-type3.pdf", data + "/render/text/cjk-identity-h.pdf"}) {
-    const std::map<std::string, QpdfFont> expected = PdfFontQpdfFonts(file);
+    const std::map<std::string, PdfFontQpdfEntry> expected = PdfFontQpdfFonts(file);
     ASSERT_FALSE(expected.empty()) << file;
     const std::unique_ptr<PDF::Document> document = Build(file);
     for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
