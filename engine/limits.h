@@ -40,3 +40,11 @@ namespace Velmora::Tolk::Limits {
 inline constexpr std::uint64_t kMaxGlyphOrderSteps = std::uint64_t{1} << 27;
 
 }  // namespace Velmora::Tolk::Limits
+
+namespace Velmora::Tolk::Limits {
+
+// Cells of a page's occupancy grid (2^26, 256 MiB of 32-bit cells): a grid has a cell per page
+// unit, so an A0 page needs 2^22. A larger page gets no grid and its glyphs no column gaps.
+inline constexpr std::int64_t kMaxGridCells = std::int64_t{1} << 26;
+
+}  // namespace Velmora::Tolk::Limits

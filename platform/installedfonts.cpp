@@ -116,6 +116,39 @@ std::vector<FontFile> ListInstalledFontFiles() {
   return fonts;
 }
 
+std::vector<InstalledFace> ListInstalledFaces() {
+  FcConfig* config = GetConfig();
+  PatternPtr pattern(FcPatternCreate());
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE, FC_INDEX, FC_WEIGHT,
+                       FC_SLANT, FC_FONTFORMAT, nullptr));
+  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config, pattern.get(), objects.get()));
+  std::vector<InstalledFace> faces;
+  if (!set) return faces;
+  faces.reserve(static_cast<std::size_t>(set->nfont));
+  for (int i = 0; i < set->nfont; ++i) {
+    const FcPattern* p = set->fonts[i];
+    InstalledFace face;
+    face.fullName = GetEnglish(p, FC_FULLNAME, FC_FULLNAMELANG);
+    face.family = GetEnglish(p, FC_FAMILY, FC_FAMILYLANG);
+    face.file = GetString(p, FC_FILE, 0);
+    if (face.file.empty()) continue;
+    int value = 0;
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &value) == FcResultMatch) face.index = value;
+    double weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetDouble(p, FC_WEIGHT, 0, &weight) != FcResultMatch &&
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &value) == FcResultMatch)
+      weight = value;
+    face.weight =
+        FcWeightToOpenTypeDouble(weight) > 0 ? static_cast<int>(FcWeightToOpenTypeDouble(weight)) : 400;
+    if (FcPatternGetInteger(p, FC_SLANT, 0, &value) == FcResultMatch) face.italic = value != FC_SLANT_ROMAN;
+    face.format = GetString(p, FC_FONTFORMAT, 0);
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
 std::vector<std::string> ListFontFolders() {
   FcConfig* config = GetConfig();
   std::vector<std::string> folders;

@@ -38,6 +38,21 @@ bool IsFontFileKind(std::string_view path);
 // cannot be started.
 std::vector<FontFile> ListInstalledFontFiles();
 
+// One face as fontconfig lists it, with what the conversion engine's font list needs.
+struct InstalledFace {
+  std::string fullName;  // English full name ("Liberation Sans Bold Italic"), may be empty
+  std::string family;    // English family name
+  std::string file;      // absolute path, UTF-8
+  int index = 0;         // face index inside the file
+  int weight = 400;      // OpenType weight class (400 regular, 700 bold)
+  bool italic = false;   // italic or oblique
+  std::string format;    // fontconfig's font format: "TrueType", "CFF", "Type 1"...
+};
+
+// Every scalable face fontconfig lists, every face of a collection included, in fontconfig's
+// own order. Throws std::runtime_error when fontconfig cannot be started.
+std::vector<InstalledFace> ListInstalledFaces();
+
 // The folders fontconfig is configured to search, in its order, for a walk of our own when
 // it lists nothing.
 std::vector<std::string> ListFontFolders();

@@ -6,6 +6,7 @@
 #include "engine/base/error.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/layout/occupancygrid.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
 
@@ -102,11 +103,21 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
     if (!glyphs) {
       throw Error("Velmora::Tolk::Draw::CompletePageTokenizationProcess", ERR_NOT_INITIALIZED, __LINE__);
     }
-    // The occupancy grid of modes 1 and 2 comes with token creation; until then no glyph has a
-    // gap marked on its left.
-    (void)mode;
+    const bool useGrid = mode == 1 || mode == 2;
+    std::unique_ptr<OccupancyGrid> grid;
+    if (useGrid) grid = std::make_unique<OccupancyGrid>(page->GetHeight(true), page->GetWidth(true));
     SortGlyphsInsideEachRow();
     ChangeGlyphsOrder();
+    if (grid) {
+      // Upright glyphs mark four rows from their baseline down.
+      for (const Glyph& glyph : *glyphs->glyphs) {
+        const auto x = static_cast<std::int32_t>(glyph.x);
+        if (glyph.rotation != 0 || x < 0) continue;
+        const auto y = static_cast<std::int32_t>(glyph.y);
+        grid->MarkCells(glyph.code, y + 2, x, y, x + static_cast<std::int32_t>(glyph.width + 0.5f));
+      }
+      grid->MarkColumnGaps(static_cast<std::int32_t>(document->GetOptions().GetNumOfRowsForGlyphGap()));
+    }
     analyser->previousChar = 0;
     analyser->underlineAbsorbed = false;
     analyser->structureState = 0;
@@ -115,10 +126,14 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
       for (auto g = list->begin(); g != list->end(); ++g) {
         const auto after = std::next(g);
         const std::uint16_t nextCode = after == list->end() ? 0 : after->code;
+        const bool gap =
+            grid && grid->IsGapOnLeft(static_cast<std::int32_t>(g->x), static_cast<std::int32_t>(g->y));
         analyser->CreateTokens(g->code, g->x, g->y, g->width, g->height, g->colour, g->font, 0, nullptr,
-                               0xff000000, 0, 0, 0, 0, 0, g->order, nullptr, -1, g->rotation, 0, nextCode);
+                               0xff000000, 0, 0, 0, gap ? 1 : 0, 0, g->order, nullptr, -1, g->rotation, 0,
+                               nextCode);
       }
     }
+    grid.reset();
     glyphs.reset();
     if (Token* current = analyser->currentToken) {
       DotLeader& leader = analyser->dotLeader;

@@ -1,7 +1,10 @@
 #pragma once
 // The conversion font of a plain-text document: the one font the text library sets the whole
-// document in.
+// document in, always fixed-pitch.
+#include <cstdint>
 #include <memory>
+
+#include "engine/input/font.h"
 
 namespace Velmora::Fenn {
 class Font;
@@ -9,11 +12,11 @@ class Font;
 
 namespace Velmora::Tolk::Text {
 
-class Font {
+class Font : public Velmora::Tolk::Font {
  public:
   // A null font: ERR_WRONG_PARAM.
   explicit Font(std::shared_ptr<Fenn::Font> textFont);
-  virtual ~Font();
+  ~Font() override;
 
   const std::shared_ptr<Fenn::Font>& GetTextFont() const { return textFont; }
 
