@@ -18,6 +18,7 @@
 #include "engine/base/error.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/fontenum.h"
+#include "engine/input/pdfpage.h"
 #include "pdf/cos/readerwriter.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
