@@ -25,14 +25,14 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Content = Sarn::Content;
+namespace FreeTextOps = Sarn::Content;
 using QuarlinTest::CodeOf;
 using Testing::AnnotationHandleTest;
 using Testing::AnnotationsPdf;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-std::string FreeTextNumber(double value) { return ToStdString(Content::FormatReal(value)); }
+std::string FreeTextNumber(double value) { return ToStdString(FreeTextOps::FormatReal(value)); }
 
 // "M x y|L x y|C x1 y1 x2 y2 x3 y3|Z".
 std::string FreeTextPathText(const Path& path) {
@@ -64,13 +64,13 @@ std::string FreeTextPathText(const Path& path) {
   return out;
 }
 
-Content::Operators FreeTextEmptyList() { return Content::Operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7); }
+FreeTextOps::Operators FreeTextEmptyList() { return FreeTextOps::Operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7); }
 
 // The printed operators of `operators`, "|" between two operators.
-std::string FreeTextOpsText(Content::Operators& operators) {
+std::string FreeTextOpsText(FreeTextOps::Operators& operators) {
   std::string out;
-  for (Content::Operator* op : operators.operators) {
-    Content::Operators single = FreeTextEmptyList();
+  for (FreeTextOps::Operator* op : operators.operators) {
+    FreeTextOps::Operators single = FreeTextEmptyList();
     single.AddOperator(op->Clone());
     Mosk::String text;
     single.Save(std::make_shared<IO::StringBuffer>(&text));
@@ -176,9 +176,9 @@ TEST(FreeTextLineEndingTest, RoundTripOverTheTenStyles) {
   for (const FreeTextEndingRow& row : FreeTextEndingRows()) {
     for (const bool fill : {false, true}) {
       SCOPED_TRACE("style " + std::to_string(row.style) + (fill ? " filled" : " stroked"));
-      Content::Operators ops = FreeTextEmptyList();
-      ops.AddOperator(new Content::Operator_m(1, 1));
-      ops.AddOperator(new Content::Operator_s());
+      FreeTextOps::Operators ops = FreeTextEmptyList();
+      ops.AddOperator(new FreeTextOps::Operator_m(1, 1));
+      ops.AddOperator(new FreeTextOps::Operator_s());
       FreeText::SaveLineEnding(row.style, ops, row.path, fill);
       const std::string text = FreeTextOpsText(ops);
       const std::string expected = std::string("1 1 m|s") + (*row.stroked ? "|" : "") + (fill ? row.filled : row.stroked);
@@ -192,12 +192,12 @@ TEST(FreeTextLineEndingTest, RoundTripOverTheTenStyles) {
   // A circle reads back with its closing element and a closed arrow without: neither is
   // taken back as it is.
   for (const std::int32_t style : {1, 4, 8}) {
-    Content::Operators ops = FreeTextEmptyList();
-    ops.AddOperator(new Content::Operator_s());
+    FreeTextOps::Operators ops = FreeTextEmptyList();
+    ops.AddOperator(new FreeTextOps::Operator_s());
     FreeText::SaveLineEnding(style, ops, FreeTextEndingRows()[static_cast<std::size_t>(style)].path, false);
     Path back;
     FreeText::LoadLineEnding(style, ops, back);
-    Content::Operators again = FreeTextEmptyList();
+    FreeTextOps::Operators again = FreeTextEmptyList();
     EXPECT_EQ(CodeOf([&] { FreeText::SaveLineEnding(style, again, back, false); }), ERR_WRONG_FORMAT) << style;
     EXPECT_TRUE(again.operators.empty());
   }
@@ -205,7 +205,7 @@ TEST(FreeTextLineEndingTest, RoundTripOverTheTenStyles) {
 
 TEST(FreeTextLineEndingTest, ShapeAndSyntaxErrors) {
   // A diamond without its closing element; an empty path for every style but None.
-  Content::Operators ops = FreeTextEmptyList();
+  FreeTextOps::Operators ops = FreeTextEmptyList();
   const Path open = FreeTextPathOf({{0, 5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}});
   const Error wrong = QuarlinTest::ErrorOf([&] { FreeText::SaveLineEnding(2, ops, open, true); });
   EXPECT_EQ(wrong.GetCode(), ERR_WRONG_FORMAT);
@@ -221,17 +221,17 @@ TEST(FreeTextLineEndingTest, ShapeAndSyntaxErrors) {
   EXPECT_TRUE(ops.operators.empty());
 
   // `s` followed by `re` while the style is Circle; a list without `s` gives an empty path.
-  ops.AddOperator(new Content::Operator_s());
-  ops.AddOperator(new Content::Operator_re(0, 0, 5, 5));
+  ops.AddOperator(new FreeTextOps::Operator_s());
+  ops.AddOperator(new FreeTextOps::Operator_re(0, 0, 5, 5));
   Path path;
   EXPECT_EQ(CodeOf([&] { FreeText::LoadLineEnding(1, ops, path); }), ERR_PDF_SYNTAX);
   // A square after a marker at the very end of the list.
-  Content::Operators cut = FreeTextEmptyList();
-  cut.AddOperator(new Content::Operator_s());
+  FreeTextOps::Operators cut = FreeTextEmptyList();
+  cut.AddOperator(new FreeTextOps::Operator_s());
   EXPECT_EQ(CodeOf([&] { FreeText::LoadLineEnding(0, cut, path); }), ERR_PDF_SYNTAX);
-  Content::Operators none = FreeTextEmptyList();
-  none.AddOperator(new Content::Operator_re(0, 0, 5, 5));
-  none.AddOperator(new Content::Operator_S());
+  FreeTextOps::Operators none = FreeTextEmptyList();
+  none.AddOperator(new FreeTextOps::Operator_re(0, 0, 5, 5));
+  none.AddOperator(new FreeTextOps::Operator_S());
   for (std::int32_t style = 0; style <= 9; ++style) {
     path.MoveTo(1, 1);
     FreeText::LoadLineEnding(style, none, path);
@@ -245,7 +245,7 @@ TEST(FreeTextLineEndingTest, ShapeAndSyntaxErrors) {
 enum FreeTextEntry : std::size_t {
   kFreeTextExample = 0,  // the example: a three-point callout, Square ending, BS, opacity 0.5
   kFreeTextInsets = 1,   // RD 1 2 3 4, CL of four, BS of style S with D 3 2, no AP
-  kFreeTextFiveCL = 2,   // CL of five, RD 6 0 5 0 on a Rect 10 wide
+  kFreeTextFiveCL = 2,   // CL of five, RD 6 0 5 0 on a Rect 10 wide, BS without D
   kFreeTextFits = 3,     // RD 5 0 5 0 on a Rect 10 wide, no BS
   kFreeTextPainted = 4,  // opacity 1, Square ending, the box inset into the top right of Rect
 };
@@ -258,7 +258,8 @@ std::string FreeTextPdf() {
           "/DA (0 g /Helv 12 Tf) /AP << /N {X0} >> >>",
           "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /P {P} /CL [1 2 3 4] /RD [1 2 3 4] "
           "/BS << /S /S /D [3 2] >> >>",
-          "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /P {P} /CL [1 2 3 4 5] /RD [6 0 5 0] >>",
+          "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /P {P} /CL [1 2 3 4 5] /RD [6 0 5 0] "
+          "/BS << /W 3 >> >>",
           "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /P {P} /RD [5 0 5 0] >>",
           "<< /Type /Annot /Subtype /FreeText /Rect [0 0 300 330] /P {P} /CL [20 20 60 60 100 290] "
           "/RD [100 250 0 0] /LE /Square >>",
@@ -390,6 +391,8 @@ TEST_F(FreeTextTest, CalloutBorderAndInsets) {
   EXPECT_EQ(fits->GetLineDashPattern().phase, 0);
   EXPECT_EQ(insets->GetLineWidth(), 1.0);
   EXPECT_EQ(insets->GetLineDashPattern().dashes, (Annotation::RealList{3, 2}));
+  EXPECT_EQ(five->GetLineWidth(), 3.0);
+  EXPECT_TRUE(five->GetLineDashPattern().dashes.empty());
 
   EXPECT_EQ(insets->GetInnerIndent(), (FreeText::Insets{4, 2, 1, 3}));
   EXPECT_EQ(CodeOf([&] { five->GetInnerIndent(); }), ERR_INCONSISTENCY);
