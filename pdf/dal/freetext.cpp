@@ -364,10 +364,12 @@ void FreeText::SaveLineEnding(std::int32_t style, Sarn::Content::Operators& oper
       throw;
     }
   };
-  const auto fill = [&] { add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_B())
-                                      : new Content::Operator_S()); };
-  const auto closedFill = [&] { add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_b())
-                                            : new Content::Operator_s()); };
+  const auto fill = [&] {
+    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_B()) : new Content::Operator_S());
+  };
+  const auto closedFill = [&] {
+    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_b()) : new Content::Operator_s());
+  };
   try {
     const auto& start = FreeTextElement<ElementMoveTo>(path, 0);
     switch (style) {

@@ -127,8 +127,8 @@ class FreeText : public MarkupAnnotation {
   // is checked first (ERR_WRONG_PARAM for a colour, ERR_WRONG_FORMAT for the ending,
   // ERR_INCONSISTENCY for RD wider or higher than Rect, ERR_WRONG_PARAM for text that is not
   // UTF-8); a refused call changes nothing.
-  void SaveAppearanceStream(const RealList& lineColor, const RealList& interiorColor, const RealList& textColor,
-                            Path lineEnding, TextLines lines);
+  void SaveAppearanceStream(const RealList& lineColor, const RealList& interiorColor,
+                            const RealList& textColor, Path lineEnding, TextLines lines);
 
  private:
   const Sarn::Dictionary_Annotation::FreeText& Part() const { return annotation_->FreeTextPart; }

@@ -39,7 +39,8 @@ struct FreeTextGlyphRun {
 constexpr FreeTextGlyphRun kFreeTextHelvDifferences[] = {
     {128,
      "bullet dagger daggerdbl ellipsis emdash endash florin fraction guilsinglleft guilsinglright minus "
-     "perthousand quotedblbase quotedblleft quotedblright quoteleft quoteright quotesinglbase trademark fi fl "
+     "perthousand quotedblbase quotedblleft quotedblright quoteleft quoteright quotesinglbase trademark fi "
+     "fl "
      "Lslash OE Scaron Ydieresis Zcaron dotlessi lslash oe scaron zcaron"},
     {160, "Euro"},
     {164, "currency"},
@@ -49,7 +50,8 @@ constexpr FreeTextGlyphRun kFreeTextHelvDifferences[] = {
     {183, "periodcentered cedilla onesuperior ordmasculine"},
     {188, "onequarter onehalf threequarters"},
     {192,
-     "Agrave Aacute Acircumflex Atilde Adieresis Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis Igrave "
+     "Agrave Aacute Acircumflex Atilde Adieresis Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis "
+     "Igrave "
      "Iacute Icircumflex Idieresis Eth Ntilde Ograve Oacute Ocircumflex Otilde Odieresis multiply Oslash "
      "Ugrave Uacute Ucircumflex Udieresis Yacute Thorn germandbls agrave aacute acircumflex atilde adieresis "
      "aring ae ccedilla egrave eacute ecircumflex edieresis igrave iacute icircumflex idieresis eth ntilde "
@@ -58,7 +60,8 @@ constexpr FreeTextGlyphRun kFreeTextHelvDifferences[] = {
 };
 
 Sarn::SwapablePtr<Sarn::Dictionary_Encoding> FreeTextHelvEncoding() {
-  Sarn::SwapablePtr<Sarn::Array_Font_Encoding_Differences> differences(new Sarn::Array_Font_Encoding_Differences());
+  Sarn::SwapablePtr<Sarn::Array_Font_Encoding_Differences> differences(
+      new Sarn::Array_Font_Encoding_Differences());
   for (const FreeTextGlyphRun& run : kFreeTextHelvDifferences) {
     unsigned code = run.first;
     std::string_view rest = run.names;
@@ -75,7 +78,8 @@ Sarn::SwapablePtr<Sarn::Dictionary_Encoding> FreeTextHelvEncoding() {
   return encoding;
 }
 
-Sarn::SwapablePtr<Sarn::Dictionary_Font> FreeTextHelvFont(const Sarn::SwapablePtr<Sarn::Dictionary_Encoding>& encoding) {
+Sarn::SwapablePtr<Sarn::Dictionary_Font> FreeTextHelvFont(
+    const Sarn::SwapablePtr<Sarn::Dictionary_Encoding>& encoding) {
   Sarn::SwapablePtr<Sarn::Dictionary_Font> font(new Sarn::Dictionary_Font());
   font->FontType = Sarn::Dictionary_Font::kType1;
   font->BaseFont = "Helvetica";
@@ -130,7 +134,8 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   resources->ProcSet.push_back("PDF");
   resources->ProcSet.push_back("Text");
   form->Resources = resources;
-  Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter> state(new Sarn::Dictionary_GraphicsStateParameter());
+  Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter> state(
+      new Sarn::Dictionary_GraphicsStateParameter());
   const double opacity = GetOpacity();
   state->CA = Sarn::SwapablePtr<Sarn::Number>(new Sarn::Number(opacity));
   state->ca = Sarn::SwapablePtr<Sarn::Number>(new Sarn::Number(opacity));

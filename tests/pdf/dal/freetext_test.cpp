@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -64,7 +64,9 @@ std::string FreeTextPathText(const Path& path) {
   return out;
 }
 
-FreeTextOps::Operators FreeTextEmptyList() { return FreeTextOps::Operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7); }
+FreeTextOps::Operators FreeTextEmptyList() {
+  return FreeTextOps::Operators(COS::EncodingSettings{1, 100, 0, 0, 0}, 7);
+}
 
 // The printed operators of `operators`, "|" between two operators.
 std::string FreeTextOpsText(FreeTextOps::Operators& operators) {
@@ -91,7 +93,11 @@ TEST(FreeTextPathTest, BuildingRules) {
   };
   const Row rows[] = {
       {"LineTo on an empty path", [](Path& p) { p.LineTo(10, 20); }, "M 0 0|L 10 20"},
-      {"CubicTo on an empty path", [](Path& p) { p.CubicTo({1, 2}, {3, 4}, {5, 6}); }, "M 0 0|C 1 2 3 4 5 6"},
+      {"CubicTo on an empty path",
+       [](Path& p) {
+         p.CubicTo({1, 2}, {3, 4}, {5, 6});
+       },
+       "M 0 0|C 1 2 3 4 5 6"},
       {"MoveTo replaces MoveTo", [](Path& p) { p.MoveTo(1, 1), p.MoveTo(2, 2); }, "M 2 2"},
       {"close on an empty path", [](Path& p) { p.CloseSubPath(); }, ""},
       {"close twice", [](Path& p) { p.MoveTo(1, 1), p.LineTo(2, 2), p.CloseSubPath(), p.CloseSubPath(); },
@@ -145,8 +151,8 @@ struct FreeTextEndingRow {
 
 std::vector<FreeTextEndingRow> FreeTextEndingRows() {
   const Path square = FreeTextPathOf({{0, 10, 10}, {20, 10}, {20, 30}, {10, 30}, kZ});
-  const Path circle =
-      FreeTextPathOf({{0, 0, 5}, {0, 8, 2, 10, 5, 10}, {8, 10, 10, 8, 10, 5}, {10, 2, 8, 0, 5, 0}, {2, 0, 0, 2, 0, 5}});
+  const Path circle = FreeTextPathOf(
+      {{0, 0, 5}, {0, 8, 2, 10, 5, 10}, {8, 10, 10, 8, 10, 5}, {10, 2, 8, 0, 5, 0}, {2, 0, 0, 2, 0, 5}});
   const Path diamond = FreeTextPathOf({{0, 5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}, kZ});
   const Path open = FreeTextPathOf({{0, 0, 0}, {10, 5}, {0, 10}});
   const Path closed = FreeTextPathOf({{0, 0, 0}, {10, 5}, {0, 10}, kZ});
@@ -181,7 +187,8 @@ TEST(FreeTextLineEndingTest, RoundTripOverTheTenStyles) {
       ops.AddOperator(new FreeTextOps::Operator_s());
       FreeText::SaveLineEnding(row.style, ops, row.path, fill);
       const std::string text = FreeTextOpsText(ops);
-      const std::string expected = std::string("1 1 m|s") + (*row.stroked ? "|" : "") + (fill ? row.filled : row.stroked);
+      const std::string expected =
+          std::string("1 1 m|s") + (*row.stroked ? "|" : "") + (fill ? row.filled : row.stroked);
       EXPECT_EQ(text, expected);
       Path back;
       back.MoveTo(99, 99);
@@ -198,7 +205,8 @@ TEST(FreeTextLineEndingTest, RoundTripOverTheTenStyles) {
     Path back;
     FreeText::LoadLineEnding(style, ops, back);
     FreeTextOps::Operators again = FreeTextEmptyList();
-    EXPECT_EQ(CodeOf([&] { FreeText::SaveLineEnding(style, again, back, false); }), ERR_WRONG_FORMAT) << style;
+    EXPECT_EQ(CodeOf([&] { FreeText::SaveLineEnding(style, again, back, false); }), ERR_WRONG_FORMAT)
+        << style;
     EXPECT_TRUE(again.operators.empty());
   }
 }
@@ -295,8 +303,7 @@ class FreeTextTest : public AnnotationHandleTest {
   }
   // The objects of `path` as qpdf --json shows them, the trailer left out.
   static std::string QpdfObjects(const fs::path& path) {
-    return RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(path) +
-                      " | /usr/bin/python3 -c " +
+    return RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(path) + " | /usr/bin/python3 -c " +
                       ShellQuote("import json,sys\nj=json.load(sys.stdin)['qpdf'][1]\nj.pop('trailer',None)\n"
                                  "print(json.dumps(j,sort_keys=True))"));
   }
@@ -321,28 +328,28 @@ TEST_F(FreeTextTest, ExampleAppearanceAndAccessors) {
     SaveFull(*document, out);
   }
   EXPECT_TRUE(QpdfCheckClean(out));
-  EXPECT_EQ(Pike(out,
-                 "a = annots[0]\nn = a.AP.N\n"
-                 "print(' '.join(str(op.operator) for op in pikepdf.parse_content_stream(n)))\n"
-                 "print(list(n.BBox), list(n.Matrix), list(n.Resources.ProcSet))\n"
-                 "gs = n.Resources.ExtGState\nprint(list(gs.keys()), gs.R0.ca, gs.R0.CA)\n"
-                 "f = n.Resources.Font.Helv\nprint(f.Subtype, f.BaseFont, f.Name, '/BaseEncoding' in f.Encoding)\n"
-                 "d = list(f.Encoding.Differences)\nprint(d[:3], d[-2:], len(d))\n"
-                 "i = d.index(160)\nprint(d[i:i+2], d[d.index(172):d.index(172)+3])\n"
-                 "print(list(a.C), a.objgen != (0, 0))\n"
-                 "print(any(isinstance(o, pikepdf.Stream) and o.read_bytes() == b'0 0 1 RG 0 0 20 20 re S' "
-                 "for o in pdf.objects))"),
-            "gs d w RG rg m l l m s re B re B q cm re W n g G d w BT Tf rg Td Tj Td Tj ET Q\n"
-            "[100, 200, 300, 260] [1, 0, 0, 1, -100, -200] [pikepdf.Name(\"/PDF\"), pikepdf.Name(\"/Text\")]\n"
-            "['/R0'] 0.5 0.5\n"
-            "/Type1 /Helvetica /Helv False\n"
-            "[128, pikepdf.Name(\"/bullet\"), pikepdf.Name(\"/dagger\")] [pikepdf.Name(\"/thorn\"), "
-            "pikepdf.Name(\"/ydieresis\")] 127\n"
-            "[160, pikepdf.Name(\"/Euro\")] [172, pikepdf.Name(\"/logicalnot\"), pikepdf.Name(\"/.notdef\")]\n"
-            "[Decimal('0.25'), Decimal('0.5'), Decimal('0.75')] True\n"
-            "False\n");
+  EXPECT_EQ(
+      Pike(out,
+           "a = annots[0]\nn = a.AP.N\n"
+           "print(' '.join(str(op.operator) for op in pikepdf.parse_content_stream(n)))\n"
+           "print(list(n.BBox), list(n.Matrix), list(n.Resources.ProcSet))\n"
+           "gs = n.Resources.ExtGState\nprint(list(gs.keys()), gs.R0.ca, gs.R0.CA)\n"
+           "f = n.Resources.Font.Helv\nprint(f.Subtype, f.BaseFont, f.Name, '/BaseEncoding' in f.Encoding)\n"
+           "d = list(f.Encoding.Differences)\nprint(d[:3], d[-2:], len(d))\n"
+           "i = d.index(160)\nprint(d[i:i+2], d[d.index(172):d.index(172)+3])\n"
+           "print(list(a.C), a.objgen != (0, 0))\n"
+           "print(any(isinstance(o, pikepdf.Stream) and o.read_bytes() == b'0 0 1 RG 0 0 20 20 re S' "
+           "for o in pdf.objects))"),
+      "gs d w RG rg m l l m s re B re B q cm re W n g G d w BT Tf rg Td Tj Td Tj ET Q\n"
+      "[100, 200, 300, 260] [1, 0, 0, 1, -100, -200] [pikepdf.Name(\"/PDF\"), pikepdf.Name(\"/Text\")]\n"
+      "['/R0'] 0.5 0.5\n"
+      "/Type1 /Helvetica /Helv False\n"
+      "[128, pikepdf.Name(\"/bullet\"), pikepdf.Name(\"/dagger\")] [pikepdf.Name(\"/thorn\"), "
+      "pikepdf.Name(\"/ydieresis\")] 127\n"
+      "[160, pikepdf.Name(\"/Euro\")] [172, pikepdf.Name(\"/logicalnot\"), pikepdf.Name(\"/.notdef\")]\n"
+      "[Decimal('0.25'), Decimal('0.5'), Decimal('0.75')] True\n"
+      "False\n");
 }
-
 
 // Reopened, the accessors read the example back from the operators.
 TEST_F(FreeTextTest, AccessorsReadTheGeneratedAppearanceBack) {
@@ -457,11 +464,13 @@ TEST_F(FreeTextTest, SecondAppearanceReplacesTheFirst) {
   const auto document = OpenBytes("second.pdf", FreeTextPdf());
   const auto freeText = AtAs<FreeText>(*FirstPage(*document), kFreeTextPainted);
   ASSERT_TRUE(freeText);
-  freeText->SaveAppearanceStream({0, 0, 0}, {1, 1, 0}, {0, 0, 0}, FreeTextSquareEnding(10, 10, 20), {{"One", 105, 310}});
+  freeText->SaveAppearanceStream({0, 0, 0}, {1, 1, 0}, {0, 0, 0}, FreeTextSquareEnding(10, 10, 20),
+                                 {{"One", 105, 310}});
   const FormPtr first = freeText->GetNormalAppearanceForm();
   ASSERT_TRUE(first.IsIndirect());
   const std::int64_t firstNumber = first.GetObjNum();
-  freeText->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, FreeTextSquareEnding(10, 10, 20), {{"Two", 105, 310}});
+  freeText->SaveAppearanceStream({0, 0, 0}, {}, {0, 0, 0}, FreeTextSquareEnding(10, 10, 20),
+                                 {{"Two", 105, 310}});
   const FormPtr second = freeText->GetNormalAppearanceForm();
   EXPECT_NE(second.GetObjNum(), firstNumber);
   ASSERT_EQ(second->Resources->ExtGState.size(), 1u);
@@ -469,14 +478,17 @@ TEST_F(FreeTextTest, SecondAppearanceReplacesTheFirst) {
   EXPECT_EQ(Lines(freeText->GetTextFromApStream()), "Two@105,310;");
   // Without fill the ending is stroked.
   EXPECT_EQ(FreeTextPathText(freeText->GetLineEnding()), "M 10 10|L 30 10|L 30 30|L 10 30|Z");
-  EXPECT_NE(ToStdString(second->Data).find(" s 10 10 20 20 re S "), std::string::npos) << ToStdString(second->Data);
+  EXPECT_NE(ToStdString(second->Data).find(" s 10 10 20 20 re S "), std::string::npos)
+      << ToStdString(second->Data);
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const fs::path out = scratch_ / "second-saved.pdf";
   SaveFull(*document, out);
   EXPECT_TRUE(QpdfCheckClean(out));
-  EXPECT_EQ(Pike(out, "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and b'Tj' in o.read_bytes()))\n"
-                      "print(b'(Two) Tj' in annots[4].AP.N.read_bytes())"),
-            "1\nTrue\n");
+  EXPECT_EQ(
+      Pike(out,
+           "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and b'Tj' in o.read_bytes()))\n"
+           "print(b'(Two) Tj' in annots[4].AP.N.read_bytes())"),
+      "1\nTrue\n");
 }
 
 // Each refused call gives its code and leaves the saved file as it was.
@@ -492,14 +504,45 @@ TEST_F(FreeTextTest, RefusedAppearancesChangeNothing) {
   };
   const Path diamondOpen = FreeTextPathOf({{0, 5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}});
   const Row rows[] = {
-      {"no line colour", kFreeTextExample, {}, {1, 1, 1}, {0, 0, 0}, FreeTextSquareEnding(0, 0, 5), {}, ERR_WRONG_PARAM},
-      {"lines without text colour", kFreeTextExample, {0, 0, 0}, {1, 1, 1}, {}, FreeTextSquareEnding(0, 0, 5),
-       {{"x", 1, 1}}, ERR_WRONG_PARAM},
-      {"interior colour of two", kFreeTextExample, {0, 0, 0}, {1, 1}, {}, FreeTextSquareEnding(0, 0, 5), {},
+      {"no line colour",
+       kFreeTextExample,
+       {},
+       {1, 1, 1},
+       {0, 0, 0},
+       FreeTextSquareEnding(0, 0, 5),
+       {},
        ERR_WRONG_PARAM},
-      {"wrong ending path", kFreeTextExample, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, diamondOpen, {{"x", 1, 1}},
+      {"lines without text colour",
+       kFreeTextExample,
+       {0, 0, 0},
+       {1, 1, 1},
+       {},
+       FreeTextSquareEnding(0, 0, 5),
+       {{"x", 1, 1}},
+       ERR_WRONG_PARAM},
+      {"interior colour of two",
+       kFreeTextExample,
+       {0, 0, 0},
+       {1, 1},
+       {},
+       FreeTextSquareEnding(0, 0, 5),
+       {},
+       ERR_WRONG_PARAM},
+      {"wrong ending path",
+       kFreeTextExample,
+       {0, 0, 0},
+       {1, 1, 1},
+       {0, 0, 0},
+       diamondOpen,
+       {{"x", 1, 1}},
        ERR_WRONG_FORMAT},
-      {"RD wider than Rect", kFreeTextFiveCL, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, Path(), {{"x", 1, 1}},
+      {"RD wider than Rect",
+       kFreeTextFiveCL,
+       {0, 0, 0},
+       {1, 1, 1},
+       {0, 0, 0},
+       Path(),
+       {{"x", 1, 1}},
        ERR_INCONSISTENCY},
   };
   for (const Row& row : rows) {
@@ -522,7 +565,6 @@ TEST_F(FreeTextTest, RefusedAppearancesChangeNothing) {
   }
 }
 
-
 // A free text the library adds (no RD, no BS) and one made by Ghostscript's pdfmark get an
 // appearance that survives a save and a reopening.
 TEST_F(FreeTextTest, NewAndForeignFreeTextsGetAnAppearance) {
@@ -542,7 +584,8 @@ TEST_F(FreeTextTest, NewAndForeignFreeTextsGetAnAppearance) {
     arrow.LineTo(250, 420);
     arrow.LineTo(245, 430);
     foreign->SaveAppearanceStream({0, 0, 1}, {1, 1, 0.5}, {0, 0, 1}, arrow, lines);
-    const auto added = std::dynamic_pointer_cast<FreeText>(page.CreateAnnotation(page.AddAnnotation(2, u"new-free")));
+    const auto added =
+        std::dynamic_pointer_cast<FreeText>(page.CreateAnnotation(page.AddAnnotation(2, u"new-free")));
     ASSERT_TRUE(added);
     added->SetCoordinates({20, 20, 220, 80});
     added->SaveAppearanceStream({1, 0, 0}, {}, {0, 0.5, 0}, Path(), {{"New one", 25, 60}});
@@ -609,16 +652,17 @@ TEST_F(FreeTextTest, FlattenedAppearanceMatchesThePeers) {
   // centre at (20, 20) and a point outside it at (45, 20), in each renderer.
   const std::string pixels = RunCommand(
       "/usr/bin/python3 -c " +
-      ShellQuote("import subprocess,sys,tempfile,os\nfrom PIL import Image\n"
-                 "src, ours = sys.argv[1], sys.argv[2]\nd = tempfile.mkdtemp()\n"
-                 "subprocess.run([ours, '-r', '144', src, d + '/o'], check=True, capture_output=True)\n"
-                 "subprocess.run(['pdftoppm', '-r', '144', '-png', '-singlefile', src, d + '/p'], check=True)\n"
-                 "subprocess.run(['mutool', 'draw', '-q', '-r', '144', '-o', d + '/m.png', src, '1'], check=True)\n"
-                 "import glob\n"
-                 "for name in [sorted(glob.glob(d + '/o*.png'))[0], d + '/p.png', d + '/m.png']:\n"
-                 "  im = Image.open(name).convert('RGB')\n"
-                 "  print(' '.join('%d,%d,%d' % im.getpixel((x * 2, (400 - y) * 2)) for x, y in "
-                 "[(280, 260), (20, 20), (45, 20)]))\n") +
+      ShellQuote(
+          "import subprocess,sys,tempfile,os\nfrom PIL import Image\n"
+          "src, ours = sys.argv[1], sys.argv[2]\nd = tempfile.mkdtemp()\n"
+          "subprocess.run([ours, '-r', '144', src, d + '/o'], check=True, capture_output=True)\n"
+          "subprocess.run(['pdftoppm', '-r', '144', '-png', '-singlefile', src, d + '/p'], check=True)\n"
+          "subprocess.run(['mutool', 'draw', '-q', '-r', '144', '-o', d + '/m.png', src, '1'], check=True)\n"
+          "import glob\n"
+          "for name in [sorted(glob.glob(d + '/o*.png'))[0], d + '/p.png', d + '/m.png']:\n"
+          "  im = Image.open(name).convert('RGB')\n"
+          "  print(' '.join('%d,%d,%d' % im.getpixel((x * 2, (400 - y) * 2)) for x, y in "
+          "[(280, 260), (20, 20), (45, 20)]))\n") +
       " " + ShellQuote(flat) + " " + ShellQuote(QUARLIN_PDFRENDER));
   const auto near = [](const std::string& got, int r, int g, int b) {
     int gr = -1, gg = -1, gb = -1;
@@ -668,7 +712,8 @@ TEST_F(FreeTextTest, HostileValuesStayBounded) {
   std::string longText(100000, 'A');
   longText += "\xE2\x82\xAC";  // above U+00FF: becomes "?"
   const Error failure = QuarlinTest::ErrorOf([&] {
-    wide->SaveAppearanceStream({0, 0, 0}, {1, 1, 1}, {0, 0, 0}, diamond, {{ToString(longText), 1e300, -1e300}});
+    wide->SaveAppearanceStream({0, 0, 0}, {1, 1, 1}, {0, 0, 0}, diamond,
+                               {{ToString(longText), 1e300, -1e300}});
   });
   ASSERT_EQ(failure.GetCode(), 0) << failure.GetFunction() << " " << failure.GetSecondaryCode();
   const auto lines = wide->GetTextFromApStream();
