@@ -4,6 +4,7 @@
 
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/caret.h"
+#include "pdf/dal/freetext.h"
 #include "pdf/dal/highlight.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/page.h"
@@ -70,9 +71,10 @@ Page::AnnotationHandle Page::CreateAnnotation(const AnnotationDictPtr& annotatio
       return Make<StrikeOut>(annotation, page_, core_);
     case Kind::Caret:
       return Make<Caret>(annotation, page_, core_);
+    case Kind::FreeText:
+      return Make<FreeText>(annotation, page_, core_);
     case Kind::Popup:
       return Make<Popup>(annotation, page_, core_);
-    case Kind::FreeText:
     case Kind::Line:
     case Kind::Square:
     case Kind::Circle:

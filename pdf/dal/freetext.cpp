@@ -1,0 +1,413 @@
+#include "pdf/dal/freetext.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "pdf/content/operator_colour.h"
+#include "pdf/content/operator_graphics.h"
+#include "pdf/content/operator_text.h"
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/navigation/dictionaryborderstyle.h"
+#include "pdf/typed/navigation/rectanglediff.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+namespace Content = Sarn::Content;
+using OperatorVector = std::vector<const Content::Operator*>;
+
+OperatorVector FreeTextOperatorVector(const Content::Operators& operators) {
+  return OperatorVector(operators.operators.begin(), operators.operators.end());
+}
+
+bool FreeTextIs(const Content::Operator* op, std::int32_t id) { return op != nullptr && op->GetId() == id; }
+
+Annotation::RealList FreeTextRgbOf(const Content::Operator* op) {
+  if (const auto* rg = dynamic_cast<const Content::Operator_rg*>(op)) return {rg->red, rg->green, rg->blue};
+  if (const auto* RG = dynamic_cast<const Content::Operator_RG*>(op)) return {RG->red, RG->green, RG->blue};
+  return {};
+}
+
+}  // namespace
+
+// ---- geometry ----
+
+FreeText::Callout FreeText::GetCalloutCoordinates() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetCalloutCoordinates");
+  const auto& cl = Part().CL;
+  if (cl.size() == 4) return {cl[0], cl[1], cl[2], cl[3], -1, -1};
+  if (cl.size() == 6) return {cl[0], cl[1], cl[2], cl[3], cl[4], cl[5]};
+  return {-1, -1, -1, -1, -1, -1};
+}
+
+void FreeText::SetCalloutCoordinates(double x0, double y0, double x1, double y1, double x2, double y2) {
+  Validate("Velmora::Mosk::DAL::FreeText::SetCalloutCoordinates");
+  BeginChange();
+  auto& cl = annotation_->FreeTextPart.CL;
+  cl.clear();
+  if (!(x0 >= 0)) return;
+  cl.assign({x0, y0, x1, y1});
+  if (x2 >= 0) {
+    cl.push_back(x2);
+    cl.push_back(y2);
+  }
+}
+
+double FreeText::GetLineWidth() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetLineWidth");
+  const auto& bs = Part().BS;
+  return bs.IsNull() ? 1.0 : bs->W;
+}
+
+FreeText::DashPattern FreeText::GetLineDashPattern() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetLineDashPattern");
+  DashPattern pattern;
+  const auto& bs = Part().BS;
+  if (bs.IsNotNull()) pattern.dashes.assign(bs->D.begin(), bs->D.end());
+  return pattern;
+}
+
+FreeText::Insets FreeText::GetInnerIndent() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetInnerIndent";
+  Validate(kFunction);
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto& rd = Part().RD;
+  if (rd.IsNull()) return {-1, -1, -1, -1};
+  // The typed insets keep the file's array order; this library reads it as left, bottom,
+  // right, top.
+  const double left = rd->Left.ToDouble();
+  const double bottom = rd->Top.ToDouble();
+  const double right = rd->Right.ToDouble();
+  const double top = rd->Bottom.ToDouble();
+  const auto& rect = annotation_->Rect;
+  if (rect[2] - rect[0] < left + right)
+    throw Error(ERR_INCONSISTENCY, kFunction, __LINE__, 0, "insets wider than Rect");
+  if (rect[3] - rect[1] < bottom + top)
+    throw Error(ERR_INCONSISTENCY, kFunction, __LINE__, 0, "insets higher than Rect");
+  return {top, bottom, left, right};
+}
+
+// ---- colours and text read back from the appearance ----
+
+Annotation::OperatorsPtr FreeText::LoadNormalOperators() {
+  const auto ap = annotation_->AP;
+  if (ap.IsNull()) return {};
+  const FormPtr form = ap->N_Form;
+  if (form.IsNull()) return {};
+  return LoadOperatorsFromApStream(form);
+}
+
+Annotation::RealList FreeText::ConvertRgb(const RealList& rgb, std::int32_t kind, std::int32_t layout) {
+  RealList result;
+  // An empty colour is refused by the conversion itself, with ERR_WRONG_PARAM.
+  core_->GetColors().ConvertColor(Colors::SpacePtr(new Sarn::ColorSpace(1)), rgb, kind, layout, result,
+                                  Colors::FunctionPtr(), Colors::FunctionPtr());
+  return result;
+}
+
+Annotation::RealList FreeText::GetLineColor(std::int32_t kind, std::int32_t layout) {
+  Validate("Velmora::Mosk::DAL::FreeText::GetLineColor");
+  RealList colour;
+  if (const OperatorsPtr operators = LoadNormalOperators()) {
+    for (const Content::Operator* op : operators->operators) {
+      if (FreeTextIs(op, Content::kOperator_RG)) {
+        colour = FreeTextRgbOf(op);
+        break;
+      }
+    }
+  }
+  return ConvertRgb(colour, kind, layout);
+}
+
+Annotation::RealList FreeText::GetTextColor(std::int32_t kind, std::int32_t layout) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetTextColor";
+  Validate(kFunction);
+  const auto ap = annotation_->AP;
+  if (ap.IsNull() || (ap->N_Form.IsNull() && ap->N_States.IsNull()))
+    throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__);
+  const OperatorsPtr operators = LoadNormalOperators();
+  const OperatorVector ops = operators ? FreeTextOperatorVector(*operators) : OperatorVector();
+  RealList colour;
+  std::size_t start = ops.size();
+  for (std::size_t i = ops.size(); i-- > 0;) {
+    if (FreeTextIs(ops[i], Content::kOperator_BT)) {
+      start = i;
+      break;
+    }
+  }
+  for (std::size_t i = start; i < ops.size() && !FreeTextIs(ops[i], Content::kOperator_ET); ++i) {
+    if (FreeTextIs(ops[i], Content::kOperator_rg)) {
+      colour = FreeTextRgbOf(ops[i]);
+      break;
+    }
+  }
+  return ConvertRgb(colour, kind, layout);
+}
+
+Annotation::RealList FreeText::GetInteriorColor(std::int32_t kind, std::int32_t layout) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetInteriorColor";
+  Validate(kFunction);
+  const auto ap = annotation_->AP;
+  if (ap.IsNull() || (ap->N_Form.IsNull() && ap->N_States.IsNull()))
+    throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__);
+  const OperatorsPtr operators = LoadOperatorsFromApStream(GetNormalAppearanceForm());
+  if (!operators) return {};
+  const OperatorVector ops = FreeTextOperatorVector(*operators);
+  const std::size_t n = ops.size();
+  const auto is = [&ops](std::size_t i, std::int32_t id) { return FreeTextIs(ops[i], id); };
+  const Content::Operator* answer = nullptr;
+  if (n == 0) {
+    return {};
+  } else if (n == 1) {
+    if (is(0, Content::kOperator_rg)) answer = ops[0];
+  } else if (!is(n - 1, Content::kOperator_ET) && is(0, Content::kOperator_rg)) {
+    answer = ops[0];
+  } else {
+    // The fill colour stands before the text box; the walk starts at the last text object
+    // and skips every text object it meets on the way back.
+    std::size_t s = 0;
+    for (std::size_t i = n; i-- > 1;) {
+      if (is(i, Content::kOperator_ET)) {
+        s = i;
+        break;
+      }
+    }
+    while (s != 0) {
+      if (is(s, Content::kOperator_ET)) {
+        while (s != 0 && !is(s, Content::kOperator_BT)) --s;
+        if (s != 0) --s;
+      }
+      if (is(s, Content::kOperator_rg)) {
+        answer = ops[s];
+        break;
+      }
+      if (s != 0) --s;
+    }
+  }
+  if (answer == nullptr) return {};
+  return ConvertRgb(FreeTextRgbOf(answer), kind, layout);
+}
+
+FreeText::TextLines FreeText::GetTextFromApStream() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetTextFromApStream";
+  Validate(kFunction);
+  const FormPtr form = GetNormalAppearanceForm();
+  if (form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no normal appearance");
+  const OperatorsPtr operators = LoadOperatorsFromApStream(form);
+  const OperatorVector ops = FreeTextOperatorVector(*operators);
+  std::size_t i = 0;
+  while (i < ops.size() && !FreeTextIs(ops[i], Content::kOperator_BT)) ++i;
+  TextLines lines;
+  for (++i; i < ops.size(); ++i) {
+    if (FreeTextIs(ops[i], Content::kOperator_ET)) return lines;
+    if (!FreeTextIs(ops[i], Content::kOperator_Td)) continue;
+    if (i + 1 >= ops.size() || !FreeTextIs(ops[i + 1], Content::kOperator_Tj))
+      throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "Td not followed by Tj");
+    const auto* td = static_cast<const Content::Operator_Td*>(ops[i]);
+    const auto* tj = static_cast<const Content::Operator_Tj*>(ops[i + 1]);
+    lines.push_back(TextLine{Util::StrToU8(tj->text), td->tx, td->ty});
+    ++i;
+  }
+  throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no text object closed by ET");
+}
+
+// ---- line endings ----
+
+std::int32_t FreeText::GetLineEndingStyle() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetLineEndingStyle");
+  return static_cast<std::int32_t>(Part().LE);
+}
+
+Path FreeText::GetLineEnding() {
+  Validate("Velmora::Mosk::DAL::FreeText::GetLineEnding");
+  Path path;
+  const FormPtr form = GetNormalAppearanceForm();
+  if (form.IsNull()) return path;
+  const OperatorsPtr operators = LoadOperatorsFromApStream(form);
+  LoadLineEnding(static_cast<std::int32_t>(Part().LE), *operators, path);
+  return path;
+}
+
+void FreeText::LoadLineEnding(const Sarn::Content::Operators& operators, Path& path) {
+  Validate("Velmora::Mosk::DAL::FreeText::LoadLineEnding");
+  LoadLineEnding(static_cast<std::int32_t>(Part().LE), operators, path);
+}
+
+void FreeText::SaveLineEnding(Sarn::Content::Operators& operators, const Path& path, bool hasFill) {
+  Validate("Velmora::Mosk::DAL::FreeText::SaveLineEnding");
+  SaveLineEnding(static_cast<std::int32_t>(Part().LE), operators, path, hasFill);
+}
+
+void FreeText::LoadLineEnding(std::int32_t style, const Sarn::Content::Operators& operators, Path& path) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::LoadLineEnding";
+  path.Clear();
+  auto it = operators.operators.begin();
+  const auto end = operators.operators.end();
+  while (it != end && !FreeTextIs(*it, Content::kOperator_s)) ++it;
+  if (it == end) return;
+  ++it;
+  // The next operator, which must have the id `id`.
+  const auto next = [&](std::int32_t id) -> const Content::Operator* {
+    if (it == end || !FreeTextIs(*it, id))
+      throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__, id, "unexpected operator in the line ending");
+    return *it++;
+  };
+  const auto moveTo = [&] {
+    const auto* m = static_cast<const Content::Operator_m*>(next(Content::kOperator_m));
+    path.MoveTo(m->x, m->y);
+  };
+  const auto lineTo = [&] {
+    const auto* l = static_cast<const Content::Operator_l*>(next(Content::kOperator_l));
+    path.LineTo(l->x, l->y);
+  };
+  switch (style) {
+    case STYLE_SQUARE: {
+      const auto* re = static_cast<const Content::Operator_re*>(next(Content::kOperator_re));
+      path.MoveTo(re->x, re->y);
+      path.LineTo(re->x + re->width, re->y);
+      path.LineTo(re->x + re->width, re->y + re->height);
+      path.LineTo(re->x, re->y + re->height);
+      path.CloseSubPath();
+      return;
+    }
+    case STYLE_CIRCLE:
+      moveTo();
+      for (int i = 0; i < 4; ++i) {
+        const auto* c = static_cast<const Content::Operator_c*>(next(Content::kOperator_c));
+        path.CubicTo({c->x1, c->y1}, {c->x2, c->y2}, {c->x3, c->y3});
+      }
+      path.CloseSubPath();
+      return;
+    case STYLE_DIAMOND:
+      moveTo();
+      for (int i = 0; i < 4; ++i) lineTo();
+      path.CloseSubPath();
+      return;
+    case STYLE_OPEN_ARROW:
+    case STYLE_CLOSED_ARROW:
+    case STYLE_R_OPEN_ARROW:
+    case STYLE_R_CLOSED_ARROW:
+      moveTo();
+      lineTo();
+      lineTo();
+      return;
+    case STYLE_BUTT:
+    case STYLE_SLASH:
+      moveTo();
+      lineTo();
+      return;
+    default:
+      return;
+  }
+}
+
+namespace {
+
+// The element kinds each style's path must have, in order; empty for None (not examined).
+std::vector<std::int32_t> FreeTextEndingShape(std::int32_t style) {
+  constexpr std::int32_t M = PathElement::MOVE_TO, L = PathElement::LINE_TO, C = PathElement::CUBIC_TO,
+                         Z = PathElement::CLOSE_SUB_PATH;
+  switch (style) {
+    case FreeText::STYLE_SQUARE:
+      return {M, L, L, L, Z};
+    case FreeText::STYLE_CIRCLE:
+      return {M, C, C, C, C};
+    case FreeText::STYLE_DIAMOND:
+      return {M, L, L, L, L, Z};
+    case FreeText::STYLE_OPEN_ARROW:
+    case FreeText::STYLE_R_OPEN_ARROW:
+      return {M, L, L};
+    case FreeText::STYLE_CLOSED_ARROW:
+    case FreeText::STYLE_R_CLOSED_ARROW:
+      return {M, L, L, Z};
+    case FreeText::STYLE_BUTT:
+    case FreeText::STYLE_SLASH:
+      return {M, L};
+    default:
+      return {};
+  }
+}
+
+template <class T>
+const T& FreeTextElement(const Path& path, std::uint32_t index) {
+  return static_cast<const T&>(*path.GetElement(index));
+}
+
+}  // namespace
+
+void FreeText::CheckLineEnding(std::int32_t style, const Path& path) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::SaveLineEnding";
+  if (style < STYLE_SQUARE || style > STYLE_SLASH || style == STYLE_NONE) return;
+  const std::vector<std::int32_t> shape = FreeTextEndingShape(style);
+  if (path.GetNumberOfElements() != shape.size())
+    throw Error(ERR_WRONG_FORMAT, kFunction, __LINE__, path.GetNumberOfElements(), "");
+  for (std::uint32_t i = 0; i < shape.size(); ++i)
+    if (path.GetElement(i)->GetType() != shape[i]) throw Error(ERR_WRONG_FORMAT, kFunction, __LINE__, i, "");
+}
+
+void FreeText::SaveLineEnding(std::int32_t style, Sarn::Content::Operators& operators, const Path& path,
+                              bool hasFill) {
+  CheckLineEnding(style, path);
+  if (FreeTextEndingShape(style).empty()) return;
+  // Built apart and spliced in at the end, so that running out of memory half-way appends
+  // nothing either.
+  Content::Operators::OperatorList added;
+  const auto add = [&added](Content::Operator* op) {
+    try {
+      added.push_back(op);
+    } catch (...) {
+      delete op;
+      throw;
+    }
+  };
+  const auto fill = [&] {
+    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_B()) : new Content::Operator_S());
+  };
+  const auto closedFill = [&] {
+    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_b()) : new Content::Operator_s());
+  };
+  try {
+    const auto& start = FreeTextElement<ElementMoveTo>(path, 0);
+    switch (style) {
+      case STYLE_SQUARE: {
+        const auto& corner = FreeTextElement<ElementLineTo>(path, 2);
+        add(new Content::Operator_re(start.x, start.y, corner.x - start.x, corner.y - start.y));
+        fill();
+        break;
+      }
+      case STYLE_CIRCLE:
+        add(new Content::Operator_m(start.x, start.y));
+        for (std::uint32_t i = 1; i <= 4; ++i) {
+          const auto& c = FreeTextElement<ElementCubicTo>(path, i);
+          add(new Content::Operator_c(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3));
+        }
+        add(new Content::Operator_h());
+        fill();
+        break;
+      default: {
+        add(new Content::Operator_m(start.x, start.y));
+        for (std::uint32_t i = 1; i < path.GetNumberOfElements(); ++i) {
+          const PathElementPtr element = path.GetElement(i);
+          if (element->GetType() != PathElement::LINE_TO) continue;
+          const auto& l = static_cast<const ElementLineTo&>(*element);
+          add(new Content::Operator_l(l.x, l.y));
+        }
+        if (style == STYLE_DIAMOND || style == STYLE_CLOSED_ARROW || style == STYLE_R_CLOSED_ARROW)
+          closedFill();
+        else
+          add(new Content::Operator_S());
+        break;
+      }
+    }
+  } catch (...) {
+    for (Content::Operator* op : added) delete op;
+    throw;
+  }
+  operators.operators.splice(operators.operators.end(), added);
+}
+
+}  // namespace Velmora::Mosk::DAL
