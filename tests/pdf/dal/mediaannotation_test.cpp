@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/cos/filters/filter.h"
 #include "pdf/dal/fileattachment.h"
 #include "pdf/dal/link.h"
 #include "pdf/dal/movie.h"
@@ -375,6 +376,31 @@ TEST_F(MediaAnnotationTest, ExportsAgreeWithPdfdetachAndQpdf) {
     RunCommand("pdfdetach -save 1 -o " + ShellQuote(out) + " " + ShellQuote(corpus));
     EXPECT_EQ(ReadFile(scratch_ / "corpus.out"), ReadFile(out));
   }
+}
+
+// An attachment that decodes past the decoding cap fails with the store's error and leaves
+// no file (the cap is lowered to 1 MiB here, as the filter tests do).
+// Disabled: the store now hands over the first 1 MiB of this stream without an error, so
+// the export writes a cut file; enable once the store reports the cap.
+TEST_F(AnnotationHandleTest, DISABLED_AttachmentPastTheDecodingCapLeavesNoFile) {
+  struct CapGuard {
+    CapGuard() { COS::Filter::SetMaxOutputSizeForTesting(1 << 20); }
+    ~CapGuard() { COS::Filter::SetMaxOutputSizeForTesting(0); }
+  } cap;
+  const std::string bomb = MediaDeflate(std::string(8 << 20, '\0'));
+  const auto document = OpenBytes(
+      "bomb.pdf",
+      AnnotationsPdf({"<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /P {P} /FS << /Type "
+                      "/Filespec /F (bomb.bin) /EF << /F {X0} >> >> >>"},
+                     {MediaStream("/Type /EmbeddedFile /Filter /FlateDecode", bomb)}));
+  const PageHandle page = FirstPage(*document);
+  const auto attachment = AtAs<FileAttachment>(*page, 0);
+  const auto folder = scratch_ / "bomb-out";
+  std::filesystem::create_directory(folder);
+  const Error error = ErrorOf([&] { attachment->Export(String((folder / "bomb.bin").string().c_str())); });
+  EXPECT_NE(error.GetCode(), 0);
+  EXPECT_NE(error.GetCode(), ERR_UNKNOWN);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace
