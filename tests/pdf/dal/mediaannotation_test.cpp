@@ -74,6 +74,7 @@ enum MediaEntry : std::size_t {
   kMediaMovieName,
   kMediaSound,
   kMediaSoundBare,
+  kMediaScreenGrey,
 };
 
 std::string MediaPdf() {
@@ -111,6 +112,7 @@ std::string MediaPdf() {
           "<< /Type /Annot /Subtype /Movie /Rect [0 0 20 20] /P {P} /Movie << /F (movie.mpg) >> >>",
           "<< /Type /Annot /Subtype /Sound /Rect [0 0 20 20] /P {P} /Name /Speaker#20 /Sound {X8} >>",
           "<< /Type /Annot /Subtype /Sound /Rect [0 0 20 20] /P {P} /Sound {X9} >>",
+          "<< /Type /Annot /Subtype /Screen /Rect [0 0 20 20] /P {P} /C [0.5 0.5 0.5] >>",
       },
       {
           MediaStream("/Type /XObject /Subtype /Form /BBox [200 60 0 0] /Matrix [0 1 -1 0 60 0]",
@@ -277,7 +279,7 @@ TEST_F(MediaAnnotationTest, ScreenRows) {
   std::size_t screens = 0;
   for (const auto& annotation : page.EnumerateAnnotations())
     screens += std::dynamic_pointer_cast<Screen>(annotation) ? 1 : 0;
-  EXPECT_EQ(screens, 3u);
+  EXPECT_EQ(screens, 4u);
 
   const auto screen = AtAs<Screen>(page, kMediaScreen);
   EXPECT_FALSE(screen->GetAction());
@@ -287,6 +289,10 @@ TEST_F(MediaAnnotationTest, ScreenRows) {
   EXPECT_NEAR(grey[1], grey[2], 0.01);
   EXPECT_GT(grey[0], 0.3);
   EXPECT_LT(grey[0], 0.8);
+  // The first stroke colour, G 0.5, converted as the RGB colour 0.5 0.5 0.5 is.
+  const auto greyC = AtAs<Screen>(page, kMediaScreenGrey);
+  for (const auto& [format, profile] : {std::pair{30, 3}, std::pair{20, 1}, std::pair{40, 6}})
+    EXPECT_EQ(screen->GetLineColor(format, profile), greyC->GetColor(format, profile)) << format;
   EXPECT_EQ(CodeOf([&] { screen->SetBorderLineWidth(-1); }), ERR_WRONG_PARAM);
   EXPECT_TRUE(screen->GetDictionary()->ScreenPart.BS.IsNull());
   screen->SetBorderLineWidth(2);
@@ -361,6 +367,15 @@ TEST_F(MediaAnnotationTest, ExportsAgreeWithPdfdetachAndQpdf) {
   const std::string decoded = RunCommand("qpdf --show-object=" + std::to_string(std::stoi(soundObject)) +
                                          " --filtered-stream-data " + ShellQuote(source));
   EXPECT_EQ(ReadFile(scratch_ / "sound.out"), decoded);
+
+  AtAs<Movie>(page, kMediaMovieUf)->ExportMovie(Target("movie.out"));
+  const std::string movieObject = RunCommand(
+      "/usr/bin/python3 -c \"import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+      "print(p.pages[0].Annots[14].Movie.F.EF.UF.objgen[0])\" " +
+      ShellQuote(source));
+  EXPECT_EQ(ReadFile(scratch_ / "movie.out"),
+            RunCommand("qpdf --show-object=" + std::to_string(std::stoi(movieObject)) +
+                       " --filtered-stream-data " + ShellQuote(source)));
 
   const std::filesystem::path corpus =
       std::filesystem::path(QUARLIN_CORPUS_DIR) / "pdfium" / "annotation_fileattachment.pdf";
