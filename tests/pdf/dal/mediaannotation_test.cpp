@@ -395,9 +395,7 @@ TEST_F(MediaAnnotationTest, ExportsAgreeWithPdfdetachAndQpdf) {
 
 // An attachment that decodes past the decoding cap fails with the store's error and leaves
 // no file (the cap is lowered to 1 MiB here, as the filter tests do).
-// Disabled: the store now hands over the first 1 MiB of this stream without an error, so
-// the export writes a cut file; enable once the store reports the cap.
-TEST_F(AnnotationHandleTest, DISABLED_AttachmentPastTheDecodingCapLeavesNoFile) {
+TEST_F(AnnotationHandleTest, AttachmentPastTheDecodingCapLeavesNoFile) {
   struct CapGuard {
     CapGuard() { COS::Filter::SetMaxOutputSizeForTesting(1 << 20); }
     ~CapGuard() { COS::Filter::SetMaxOutputSizeForTesting(0); }
@@ -413,8 +411,8 @@ TEST_F(AnnotationHandleTest, DISABLED_AttachmentPastTheDecodingCapLeavesNoFile) 
   const auto folder = scratch_ / "bomb-out";
   std::filesystem::create_directory(folder);
   const Error error = ErrorOf([&] { attachment->Export(String((folder / "bomb.bin").string().c_str())); });
-  EXPECT_NE(error.GetCode(), 0);
-  EXPECT_NE(error.GetCode(), ERR_UNKNOWN);
+  EXPECT_EQ(error.GetCode(), ERR_NOT_ENOUGH_RESOURCES) << error.ToString();
+  EXPECT_EQ(CodeOf([&] { attachment->GetFileStreamContent(); }), ERR_NOT_ENOUGH_RESOURCES);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
