@@ -59,8 +59,8 @@ class Page : public Memory::MemCountable {
   // ---- annotations (page_annotations.cpp) ----
   // The Annots entries that hold an annotation become handles of the class their subtype
   // names (Text a StickyNote, Highlight a Highlight ...; markup subtypes without a class of
-  // their own a MarkupAnnotation, Link, Movie and Screen an Annotation). PrinterMark,
-  // TrapNet, Watermark and 3D have no class: an empty handle. Widgets are passed over, but
+  // their own a MarkupAnnotation). PrinterMark, TrapNet, Watermark and 3D have no class:
+  // an empty handle. Widgets are passed over, but
   // count in positions. Every call makes new handles.
   using AnnotationHandle = std::shared_ptr<Annotation>;
   using AnnotationHandles = std::vector<AnnotationHandle, Memory::Allocator<AnnotationHandle>>;

@@ -4,13 +4,25 @@
 
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/caret.h"
+#include "pdf/dal/circle.h"
+#include "pdf/dal/fileattachment.h"
 #include "pdf/dal/freetext.h"
 #include "pdf/dal/highlight.h"
+#include "pdf/dal/ink.h"
+#include "pdf/dal/line.h"
+#include "pdf/dal/link.h"
 #include "pdf/dal/markupannotation.h"
+#include "pdf/dal/movie.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/pagetree.h"
+#include "pdf/dal/polygon.h"
+#include "pdf/dal/polyline.h"
 #include "pdf/dal/popup.h"
+#include "pdf/dal/screen.h"
+#include "pdf/dal/sound.h"
+#include "pdf/dal/square.h"
 #include "pdf/dal/squiggly.h"
+#include "pdf/dal/stamp.h"
 #include "pdf/dal/stickynote.h"
 #include "pdf/dal/strikeout.h"
 #include "pdf/dal/underline.h"
@@ -76,19 +88,31 @@ Page::AnnotationHandle Page::CreateAnnotation(const AnnotationDictPtr& annotatio
     case Kind::Popup:
       return Make<Popup>(annotation, page_, core_);
     case Kind::Line:
+      return Make<Line>(annotation, page_, core_);
     case Kind::Square:
+      return Make<Square>(annotation, page_, core_);
     case Kind::Circle:
+      return Make<Circle>(annotation, page_, core_);
     case Kind::Polygon:
+      return Make<Polygon>(annotation, page_, core_);
     case Kind::PolyLine:
+      return Make<PolyLine>(annotation, page_, core_);
     case Kind::Stamp:
+      return Make<Stamp>(annotation, page_, core_);
     case Kind::Ink:
+      return Make<Ink>(annotation, page_, core_);
     case Kind::FileAttachment:
+      return Make<FileAttachment>(annotation, page_, core_);
     case Kind::Sound:
-      return Make<MarkupAnnotation>(annotation, page_, core_);
+      return Make<Sound>(annotation, page_, core_);
     case Kind::Link:
+      return Make<Link>(annotation, page_, core_);
     case Kind::Movie:
+      return Make<Movie>(annotation, page_, core_);
     case Kind::Screen:
-      return Make<Annotation>(annotation, page_, core_);
+      return Make<Screen>(annotation, page_, core_);
+    case Kind::FreeText:
+      return Make<MarkupAnnotation>(annotation, page_, core_);
     default:
       return {};
   }

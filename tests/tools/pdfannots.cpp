@@ -8,6 +8,7 @@
 //
 // clang-format off
 //   ANNOT <file> page=<n> index=<i> subtype=<S> rect=<x1> <y1> <x2> <y2> name="<NM>" contents="<Contents>" title="<T>" opacity=<CA> color=<C> flags=<F> irt=<index> rt=<R|Group> state=<code> replies=<indexes> group=<indexes>
+//   KIND <file> page=<n> index=<i> subtype=<S> <the accessors of the kind's class>
 //   NOCLASS <file> page=<n> index=<i> subtype=<S>
 //   ERROR <file> page=<n> index=<i> error="<the error's one-line text>"
 // clang-format on
@@ -20,21 +21,39 @@
 // opacity, irt and rt are those of markup annotations ("", "-" for the others); state is
 // GetAnnotationState, "-" without state; replies and group are the indexes of GetReplays
 // and GetGroup joined by commas, "-" when empty. NOCLASS marks the four subtypes without
-// class. A file that does not open gives "ERROR <file> page=0 index=- error=...". Exit status
-// 0 when every entry was read, 1 otherwise, 2 for a usage error.
+// class. A KIND line follows the ANNOT line of the shape, stamp, attachment, link, screen,
+// movie and sound annotations: the values of their own accessors, "!<code>" for one that
+// throws a library error; the media are given by their length in bytes, colours by their
+// count of components in RGB, an ink's strokes by their point counts ("odd" when a stroke
+// has an odd count of numbers). A file that does not open gives "ERROR <file> page=0 index=- error=...". Exit
+// status 0 when every entry was read, 1 otherwise, 2 for a usage error.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/annotation.h"
+#include "pdf/dal/circle.h"
 #include "pdf/dal/document.h"
+#include "pdf/dal/fileattachment.h"
+#include "pdf/dal/ink.h"
+#include "pdf/dal/line.h"
+#include "pdf/dal/link.h"
 #include "pdf/dal/markupannotation.h"
+#include "pdf/dal/movie.h"
 #include "pdf/dal/page.h"
+#include "pdf/dal/polygon.h"
+#include "pdf/dal/polyline.h"
+#include "pdf/dal/screen.h"
+#include "pdf/dal/sound.h"
+#include "pdf/dal/square.h"
+#include "pdf/dal/stamp.h"
 #include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
@@ -135,6 +154,119 @@ std::string Describe(DAL::Page& page, const DAL::AnnotationPtr& annotation) {
   return line;
 }
 
+// A value, or "!" and the code of the library error that asking for it threw.
+std::string Try(const std::function<std::string()>& read) {
+  try {
+    return read();
+  } catch (const Mosk::Error& e) {
+    return "!" + std::to_string(e.GetCode());
+  }
+}
+
+std::string Numbers(const std::vector<double>& values, const char* separator = " ") {
+  std::string out;
+  for (const double v : values) out += (out.empty() ? "" : separator) + Number(v);
+  return out;
+}
+
+template <class T>
+std::string Pen(T& shape) {
+  return " width=" + Try([&] { return Number(shape.GetLineWidth()); }) +
+         " dash=" + Try([&] { return "[" + Numbers(shape.GetLineDashPattern().dashes, ",") + "]"; }) +
+         " style=" + Try([&] { return std::to_string(shape.GetBorderStyle()); });
+}
+
+template <class T>
+std::string Interior(T& shape) {
+  return " ic=" + Try([&] { return std::to_string(shape.GetInteriorColor(30, 3).size()); });
+}
+
+template <class T>
+std::string Ending(T& shape) {
+  std::int32_t start = 0, end = 0;
+  shape.GetLineEnding(start, end);
+  return " le=" + std::to_string(start) + "," + std::to_string(end);
+}
+
+template <class T>
+std::string PointCount(T& shape) {
+  return " points=" + Try([&] { return std::to_string(shape.GetPoints().size()); });
+}
+
+std::string Bytes(const Mosk::String& bytes) { return std::to_string(bytes.size()); }
+
+// The accessors of the kind's own class, for the kinds that have them; empty for the rest.
+std::string DescribeKind(const DAL::AnnotationPtr& annotation) {
+  if (auto* ink = dynamic_cast<DAL::Ink*>(annotation.get())) {
+    std::string strokes;
+    try {
+      for (const auto& stroke : ink->GetLines())
+        strokes += (strokes.empty() ? "" : ",") + std::to_string(stroke.size());
+    } catch (const std::out_of_range&) {
+      strokes = "odd";
+    }
+    return " strokes=[" + strokes + "]" + Pen(*ink);
+  }
+  if (auto* square = dynamic_cast<DAL::Square*>(annotation.get()))
+    return " indent=" + Try([&] {
+             const auto i = square->GetInnerIndent();
+             return Numbers({i.begin(), i.end()});
+           }) +
+           Interior(*square) + Pen(*square);
+  if (auto* circle = dynamic_cast<DAL::Circle*>(annotation.get()))
+    return " indent=" + Try([&] {
+             const auto i = circle->GetInnerIndent();
+             return Numbers({i.begin(), i.end()});
+           }) +
+           Interior(*circle) + Pen(*circle);
+  if (auto* line = dynamic_cast<DAL::Line*>(annotation.get())) {
+    const auto l = line->GetLineCoordinates();
+    return " l=" + Numbers({l.begin(), l.end()}) +
+           " ll=" + Try([&] { return Number(line->GetLeaderLineLength()); }) +
+           " lle=" + Try([&] { return Number(line->GetLeaderLineExtensionLength()); }) + Ending(*line) +
+           Interior(*line) + Pen(*line);
+  }
+  if (auto* polygon = dynamic_cast<DAL::Polygon*>(annotation.get()))
+    return PointCount(*polygon) + " intent=" + Try([&] { return std::to_string(polygon->GetIntent()); }) +
+           Interior(*polygon) + Pen(*polygon);
+  if (auto* polyline = dynamic_cast<DAL::PolyLine*>(annotation.get()))
+    return PointCount(*polyline) + Ending(*polyline) + Interior(*polyline) + Pen(*polyline);
+  if (auto* stamp = dynamic_cast<DAL::Stamp*>(annotation.get())) {
+    return " stamp=" + Quoted(Mosk::Util::StrToWStr(stamp->GetStampName())) + " bbox=" + Try([&] {
+             const auto b = stamp->GetAPBoundingBox();
+             return Numbers({b.begin(), b.end()});
+           }) +
+           " matrix=" + Try([&] {
+             double m[6];
+             stamp->GetTransformationMatrix().GetValues(m);
+             return Numbers({m, m + 6});
+           });
+  }
+  if (auto* attachment = dynamic_cast<DAL::FileAttachment*>(annotation.get()))
+    return " icon=" + Try([&] { return Quoted(Mosk::Util::StrToWStr(attachment->GetIcon())); }) +
+           " bytes=" + Try([&] { return Bytes(attachment->GetFileStreamContent()); });
+  if (auto* sound = dynamic_cast<DAL::Sound*>(annotation.get()))
+    return " icon=" + Try([&] { return Quoted(Mosk::Util::StrToWStr(sound->GetIcon())); }) +
+           " bytes=" + Try([&] { return Bytes(sound->GetSoundStreamContent()); }) + " encoding=" +
+           Try([&] { return Quoted(Mosk::Util::U8ToU16(sound->GetSoundCompressionFormat())); });
+  if (auto* movie = dynamic_cast<DAL::Movie*>(annotation.get()))
+    return " bytes=" + Try([&] { return Bytes(movie->GetMovieStreamContent()); });
+  const auto actionType = [](const DAL::ActionPtr& action) {
+    return action ? std::to_string(action->GetActionType()) : std::string("-");
+  };
+  if (auto* link = dynamic_cast<DAL::Link*>(annotation.get()))
+    return " action=" + Try([&] { return actionType(link->GetAction()); }) +
+           " highlight=" + std::to_string(link->GetHighlightMode()) +
+           " width=" + Number(link->GetBorderLineWidth()) +
+           " style=" + Try([&] { return std::to_string(link->GetBorderStyle()); });
+  if (auto* screen = dynamic_cast<DAL::Screen*>(annotation.get()))
+    return " action=" + Try([&] { return actionType(screen->GetAction()); }) +
+           " width=" + Number(screen->GetBorderLineWidth()) +
+           " style=" + std::to_string(screen->GetBorderStyle()) + " dash=[" +
+           Numbers(screen->GetLineDashPattern().dashes, ",") + "]";
+  return {};
+}
+
 std::string ErrorText(const Mosk::Error& error) {
   std::string text = error.ToString();
   for (char& c : text)
@@ -183,7 +315,10 @@ bool ListFile(const std::string& file, const std::string* password) {
           continue;
         }
         const std::string line = Describe(page, annotation);
+        const std::string kind = DescribeKind(annotation);
         std::printf("ANNOT %s subtype=%s%s\n", at.c_str(), subtype ? subtype : "?", line.c_str());
+        if (!kind.empty())
+          std::printf("KIND %s subtype=%s%s\n", at.c_str(), subtype ? subtype : "?", kind.c_str());
       } catch (...) {
         const Mosk::Error error = Mosk::CurrentExceptionAsError("pdfannots", __LINE__);
         std::printf("ERROR %s error=\"%s\"\n", at.c_str(), ErrorText(error).c_str());

@@ -69,7 +69,9 @@ void FlateDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
       zs.avail_out = 1;
       const uInt inBefore = zs.avail_in;
       const int result = inflate(&zs, Z_NO_FLUSH);
-      if (zs.avail_out == 0) out.Reserve(1);  // fails with the limit's error
+      // A byte past the limit fails with the limit's error; GrowOnce checks the limit even
+      // when the block has spare capacity (a lowered limit below a reused buffer's size).
+      if (zs.avail_out == 0) out.GrowOnce();
       if (result == Z_STREAM_END) break;
       if (result != Z_OK && result != Z_BUF_ERROR)
         throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);

@@ -52,10 +52,11 @@ class AnnotationOracleTest : public AnnotationHandleTest {
 
 TEST_F(AnnotationOracleTest, FixturesAgreeWithQpdf) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
-  for (const char* name :
-       {"annotkinds.pdf", "annotkinds-objstm.pdf", "libreoffice-annotations.pdf", "pdfmark-annotations.pdf"})
+  for (const char* name : {"annotkinds.pdf", "annotkinds-objstm.pdf", "libreoffice-annotations.pdf",
+                           "pdfmark-annotations.pdf", "multimedia.pdf", "multimedia-objstm.pdf"})
     Compare(TypedData(name));
   Compare(TypedData("annotkinds-aes.pdf"), "u");
+  Compare(TypedData("multimedia-aes.pdf"), "u");
 }
 
 TEST_F(AnnotationOracleTest, CorpusFilesAgreeWithQpdf) {
@@ -64,7 +65,9 @@ TEST_F(AnnotationOracleTest, CorpusFilesAgreeWithQpdf) {
   if (!std::filesystem::exists(corpus / "pdfium")) GTEST_SKIP() << "no shared corpus";
   std::vector<std::filesystem::path> files = {
       corpus / "samples" / "annotated_pdf.pdf", corpus / "pdfium" / "annots.pdf",
-      corpus / "pdfium" / "annotiter.pdf", corpus / "pdfium" / "links_highlights_annots.pdf"};
+      corpus / "pdfium" / "annotiter.pdf",      corpus / "pdfium" / "links_highlights_annots.pdf",
+      corpus / "pdfium" / "ink_annot.pdf",      corpus / "pdfium" / "line_annot.pdf",
+      corpus / "pdfium" / "polygon_annot.pdf",  corpus / "pdfium" / "weblinks.pdf"};
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "pdfium")) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("annotation_", 0) == 0 && entry.path().extension() == ".pdf")

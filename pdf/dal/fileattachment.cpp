@@ -1,0 +1,70 @@
+#include "pdf/dal/fileattachment.h"
+
+#include <string_view>
+
+#include "pdf/dal/attachment.h"
+#include "pdf/dal/mediaexport.h"
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
+#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/streamfile.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using FileStreamPtr = Sarn::SwapablePtr<Sarn::Stream_File>;
+
+constexpr const char* kGetFileStreamContent = "Velmora::Mosk::DAL::FileAttachment::GetFileStreamContent";
+constexpr const char* kExport = "Velmora::Mosk::DAL::FileAttachment::Export";
+
+// The stream whose data is the attachment: F when it holds bytes, else DOS, else F (empty
+// or absent, then null).
+FileStreamPtr AttachmentStream(const AnnotationDictPtr& annotation, const char* function) {
+  const Sarn::Memory::AutoLockPtr pin(annotation);
+  const auto spec = annotation->FileAttachmentPart.FS;
+  if (spec.IsNull() || spec->ShortForm)
+    throw Error(ERR_NOT_INITIALIZED, function, __LINE__, 0, "no file specification dictionary");
+  const auto ef = spec->EF;
+  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no EF in the file specification");
+  FileStreamPtr stream = ef->F;
+  if ((stream.IsNull() || stream->Data.empty()) && ef->DOS.IsNotNull()) stream = ef->DOS;
+  return stream;
+}
+
+}  // namespace
+
+Mosk::String FileAttachment::GetIcon() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FileAttachment::GetIcon";
+  Validate(kFunction);
+  const auto& name = annotation_->FileAttachmentPart.Name;
+  if (name.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no Name");
+  return TrimClassicSpace(name->Value);
+}
+
+Mosk::String FileAttachment::GetFileStreamContent() {
+  Validate(kGetFileStreamContent);
+  const FileStreamPtr stream = AttachmentStream(annotation_, kGetFileStreamContent);
+  if (stream.IsNull()) return {};
+  return stream->Data;
+}
+
+void FileAttachment::Export(const Mosk::String& path) {
+  try {
+    CheckExportTarget(path, kExport);
+    Validate(kExport);
+    const FileStreamPtr stream = AttachmentStream(annotation_, kExport);
+    if (stream.IsNull()) {
+      ReplaceFileContents(path, {}, kExport);
+      return;
+    }
+    const Sarn::Memory::AutoLockPtr pin(stream);
+    const Mosk::String& data = stream->Data;
+    ReplaceFileContents(path, std::string_view(data.data(), data.size()), kExport);
+  } catch (...) {
+    RethrowAsError(kExport, __LINE__);
+  }
+}
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,40 @@
+#pragma once
+// The handle of an ink annotation: freehand strokes (InkList), each a run of points joined
+// by straight segments, and the pen they are drawn with (BS).
+//
+// Kept as the design has it: a stroke with an odd count of numbers makes GetLines throw
+// std::out_of_range (no library error record).
+#include <cstdint>
+#include <vector>
+
+#include "pdf/dal/markupannotation.h"
+#include "pdf/dal/shapeannotation.h"
+
+namespace Velmora::Mosk::DAL {
+
+class Ink : public MarkupAnnotation {
+ public:
+  Ink(AnnotationDictPtr annotation, PagePtr page, CorePtr core)
+      : MarkupAnnotation(std::move(annotation), std::move(page), std::move(core)) {}
+  ~Ink() override = default;
+
+  using Stroke = ShapePointList;
+  using StrokeList = std::vector<Stroke>;
+
+  // One entry per stroke of InkList, in order; an empty stroke gives an empty entry.
+  StrokeList GetLines();
+  // Geometry setters remove AP (the appearance objects stay in the file, unreferenced), set
+  // M and store the values as passed: nothing is checked or compared, and no appearance is
+  // written.
+  // Replaces InkList; an empty stroke is stored as an empty array.
+  void SetLines(StrokeList strokes);
+
+  // The pen of the outline, from BS: W (1 without BS; a negative W is ERR_PDF_SYNTAX), D
+  // with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the style code (ERR_NOT_INITIALIZED
+  // without BS).
+  double GetLineWidth();
+  DashPattern GetLineDashPattern();
+  std::int32_t GetBorderStyle();
+};
+
+}  // namespace Velmora::Mosk::DAL

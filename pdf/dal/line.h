@@ -1,0 +1,44 @@
+#pragma once
+// The handle of a line annotation: one segment (L), its leader lines (LL, LLE), the shapes
+// at its ends (LE), the interior colour of those shapes (IC) and the pen (BS).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pdf/dal/markupannotation.h"
+#include "pdf/dal/shapeannotation.h"
+
+namespace Velmora::Mosk::DAL {
+
+class Line : public MarkupAnnotation {
+ public:
+  Line(AnnotationDictPtr annotation, PagePtr page, CorePtr core)
+      : MarkupAnnotation(std::move(annotation), std::move(page), std::move(core)) {}
+  ~Line() override = default;
+
+  using Coordinates = std::array<double, 4>;  // x1 y1 x2 y2
+
+  // L as stored; 0 0 0 0 for a line without L.
+  Coordinates GetLineCoordinates();
+  // Geometry setters remove AP (the appearance objects stay in the file, unreferenced), set
+  // M and store the values as passed: nothing is checked or compared, and no appearance is
+  // written.
+  void SetLineCoordinates(const Coordinates& coordinates);
+  // LL and LLE; ERR_OBJECT_NOT_FOUND when the entry is absent (not the standard's 0).
+  double GetLeaderLineLength();
+  double GetLeaderLineExtensionLength();
+  // The line-ending codes of the start and the end point (5, None, when LE is absent).
+  void GetLineEnding(std::int32_t& start, std::int32_t& end);
+
+  // IC converted into `format` (20, 30, 40) under `profile`; empty without IC, whatever the
+  // arguments. An IC of 2 or more than 4 numbers is ERR_PDF_OBJECT_DAMAGED.
+  std::vector<double> GetInteriorColor(std::int32_t format, std::int32_t profile);
+  // The pen of the outline, from BS: W (1 without BS; a negative W is ERR_PDF_SYNTAX), D
+  // with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the style code (ERR_NOT_INITIALIZED
+  // without BS).
+  double GetLineWidth();
+  DashPattern GetLineDashPattern();
+  std::int32_t GetBorderStyle();
+};
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,35 @@
+#pragma once
+// The handle of a link annotation: its action, its highlighting mode and the width and
+// style of its border (BS when present, else Border).
+//
+// Nothing here runs the action: GetAction hands out the action object, and the caller
+// decides whether to follow it (see action.h).
+#include <cstdint>
+#include <memory>
+
+#include "pdf/dal/action.h"
+#include "pdf/dal/annotation.h"
+
+namespace Velmora::Mosk::DAL {
+
+class Link : public Annotation {
+ public:
+  Link(AnnotationDictPtr annotation, PagePtr page, CorePtr core)
+      : Annotation(std::move(annotation), std::move(page), std::move(core)) {}
+  ~Link() override = default;
+
+  // The action of A as Action::Create makes it (a plain Action of type kOther for the kinds
+  // without class); empty without A, also when the link has a Dest.
+  ActionPtr GetAction();
+  // H: 0 none, 1 invert (also when absent), 2 outline, 3 push.
+  std::int32_t GetHighlightMode();
+  // S of BS (0 solid ... 4 underline); ERR_NOT_INITIALIZED without BS.
+  std::int32_t GetBorderStyle();
+  // W of BS when present, else the Border width.
+  double GetBorderLineWidth() override;
+  // Removes AP, sets M and stores `width` as W of BS when present, else as the Border
+  // width. A negative width is ERR_WRONG_PARAM and changes nothing.
+  void SetBorderLineWidth(double width) override;
+};
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,38 @@
+#pragma once
+// The handle of a square annotation: a rectangle filling the area that RD cuts from Rect, with
+// the interior colour (IC) and the pen of the outline (BS). It changes nothing.
+//
+// Kept as the design has it: RD is read as the left, bottom, right and top insets, as the
+// caret and the free text annotation read it (ISO 32000 lists left, top, right, bottom).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pdf/dal/markupannotation.h"
+#include "pdf/dal/shapeannotation.h"
+
+namespace Velmora::Mosk::DAL {
+
+class Square : public MarkupAnnotation {
+ public:
+  Square(AnnotationDictPtr annotation, PagePtr page, CorePtr core)
+      : MarkupAnnotation(std::move(annotation), std::move(page), std::move(core)) {}
+  ~Square() override = default;
+
+  // The top, bottom, left and right insets (RD's fourth, second, first and third number);
+  // four times -1 without RD. ERR_INCONSISTENCY when the insets are wider or higher than
+  // Rect; insets that exactly fill it are accepted.
+  std::array<double, 4> GetInnerIndent();
+
+  // IC converted into `format` (20, 30, 40) under `profile`; empty without IC, whatever the
+  // arguments. An IC of 2 or more than 4 numbers is ERR_PDF_OBJECT_DAMAGED.
+  std::vector<double> GetInteriorColor(std::int32_t format, std::int32_t profile);
+  // The pen of the outline, from BS: W (1 without BS; a negative W is ERR_PDF_SYNTAX), D
+  // with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the style code (ERR_NOT_INITIALIZED
+  // without BS).
+  double GetLineWidth();
+  DashPattern GetLineDashPattern();
+  std::int32_t GetBorderStyle();
+};
+
+}  // namespace Velmora::Mosk::DAL
