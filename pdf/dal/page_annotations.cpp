@@ -111,8 +111,6 @@ Page::AnnotationHandle Page::CreateAnnotation(const AnnotationDictPtr& annotatio
       return Make<Movie>(annotation, page_, core_);
     case Kind::Screen:
       return Make<Screen>(annotation, page_, core_);
-    case Kind::FreeText:
-      return Make<MarkupAnnotation>(annotation, page_, core_);
     default:
       return {};
   }
