@@ -223,6 +223,9 @@ namespace {
 
 constexpr const char* kEnumFunction = "Velmora::Mosk::DAL::EnumTerminalFormChildFields";
 
+// The kind given to a Kids element that is no field (a number, a reference to nothing).
+constexpr std::int32_t kNoKind = -1;
+
 // The widget kinds of the kids of `field`, each as GetFieldWidgetKind gives it. A kid whose
 // Parent is `field` is judged against its siblings' entries, read once for all of them, so
 // that a field with many widgets costs one pass instead of one per widget.
@@ -239,7 +242,10 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
   std::vector<std::int32_t> kinds(kids.size(), 0);
   for (std::size_t i = 0; i < kids.size(); ++i) {
     const FieldPtr& kid = kids[i];
-    if (kid.IsNull()) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+    if (kid.IsNull()) {
+      kinds[i] = kNoKind;
+      continue;
+    }
     if (!SameObject(kid->Parent, field)) {
       kinds[i] = GetFieldWidgetKind(kid);
     } else if (kid->HasWidget == 0) {
@@ -265,16 +271,26 @@ void EnumTerminal(TerminalFieldList& list, const FieldPtr& field, std::int32_t k
   }
   const AutoLockPtr pin(field);
   const auto& kids = field->Kids;
-  if (kids.empty()) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  // A field with neither kids nor a widget has nothing to list; the walk goes on past it,
+  // as past a Kids element that is no field.
+  if (kids.empty()) return;
   const std::vector<std::int32_t> kinds = KidKinds(field);
-  if (kinds[0] == 2) {
-    for (std::size_t i = 1; i < kinds.size(); ++i)
-      if (kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  const std::vector<FieldPtr> copy(kids.begin(), kids.end());
+  std::vector<char> passed(copy.size(), 0);
+  std::size_t first = copy.size();
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    passed[i] = kinds[i] == kNoKind || (kinds[i] == 0 && copy[i]->Kids.empty());
+    if (!passed[i] && first == copy.size()) first = i;
+  }
+  if (first == copy.size()) return;
+  if (kinds[first] == 2) {
+    for (std::size_t i = first + 1; i < kinds.size(); ++i)
+      if (!passed[i] && kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
     list.emplace_back(field, false);
     return;
   }
-  const std::vector<FieldPtr> copy(kids.begin(), kids.end());
-  for (std::size_t i = 0; i < copy.size(); ++i) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
+  for (std::size_t i = 0; i < copy.size(); ++i)
+    if (!passed[i]) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
 }
 
 }  // namespace
