@@ -361,7 +361,8 @@ Raster DrawOver(RenderDocument& document, const std::string& content, bool bitma
 }
 
 // Tr 7 adds the glyphs to the clip at ET: a later fill paints only inside them, as if the
-// text had been filled in that colour; the mode in force at ET decides.
+// text had been filled in that colour, also when a later Tr of the same text object chose a
+// mode that does not clip.
 TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
   RenderDocument document(kText + "textstate.pdf");
   ASSERT_TRUE(document.Opened()) << document.Problem();
@@ -372,9 +373,11 @@ TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
   EXPECT_GT(red, 1000);
   EXPECT_NEAR(CountNear(clipped, 0, 0, 612, 792, kRed), red, red / 20);
   EXPECT_GE(Psnr(clipped, filled), 30.0);
-  // Back to Tr 0 before ET: no clip, the fill covers the page.
-  const Raster unclipped =
+  const Raster later =
       DrawOver(document, "BT /F1 60 Tf 7 Tr 40 400 Td (CLIP) Tj 0 Tr ET 1 0 0 rg 0 0 612 792 re f");
+  EXPECT_NEAR(CountNear(later, 0, 0, 612, 792, kRed), red, red / 20);
+  // No glyph shown under a clipping mode: no clip, the fill covers the page.
+  const Raster unclipped = DrawOver(document, "BT /F1 60 Tf 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
   EXPECT_EQ(CountNear(unclipped, 0, 0, 612, 792, kRed), 612 * 792);
 }
 
