@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/content.h"
 #include "pdf/content/operators.h"
+#include "pdf/dal/core.h"
+#include "pdf/dal/outline.h"
+#include "pdf/dal/page.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarydocumentinformation.h"
+#include "pdf/typed/dictionaryinteractiveformfield.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
@@ -571,6 +577,45 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
     document_.reset();
   }
   EXPECT_EQ(CodeOf([] { FormFieldEntriesMissing(FieldPtr()); }), ERR_WRONG_PARAM);
+}
+
+// Fixtures of one bad entry each (tests/fixtures/make_badentries.py): the entry costs itself
+// alone, and what surrounds it reads.
+TEST_F(PageTreeTest, BadEntryFixturesKeepWhatSurroundsTheEntry) {
+  const std::filesystem::path folder = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "badentries";
+  // A root that lists itself: the loop is cut where it closes, the page after it stays.
+  document_ = Open(folder / "pagetree-selfkid.pdf");
+  EXPECT_EQ(document_->GetPages().size(), 1u);
+  // Contents naming a missing object between two parts: both parts are read. Contents
+  // naming a dictionary: empty content.
+  document_ = Open(folder / "contents-missing.pdf");
+  std::vector<PageHandle> pages = document_->GetPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators.size(), 8u);
+  EXPECT_TRUE(CoreOf().GetContent(pages[1]->GetDictionary())->GetOperators().operators.empty());
+  pages.clear();
+  // A field with neither kids nor a widget is passed over; the text field after it is listed.
+  document_ = Open(folder / "form-nowidget.pdf");
+  TerminalFieldList fields;
+  CoreOf().EnumTerminalFormFields(fields);
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].first.GetRep(), Object<Sarn::Dictionary_InteractiveForm_Field>(7).GetRep());
+  // A six-byte language mark is skipped whole; an outline title keeps its byte 0x11.
+  document_ = Open(folder / "title-lang.pdf");
+  const auto info = CoreOf().GetInformation();
+  ASSERT_TRUE(info.IsNotNull());
+  EXPECT_EQ(std::u16string(info->Title.Value.begin(), info->Title.Value.end()), u"Super Visual Title");
+  OutlineList outline;
+  document_->GetOutline()->GetKids(outline);
+  ASSERT_EQ(outline.size(), 1u);
+  const WString title = outline[0]->GetTitle();
+  EXPECT_EQ(std::u16string(title.begin(), title.end()), u"Part\u0011one");
+  // Dates that do not read leave the field, the annotation and the information readable.
+  document_ = Open(folder / "dates-bad.pdf");
+  const auto field = Object<Sarn::Dictionary_InteractiveForm_Field>(6);
+  EXPECT_EQ(field->FT, Sarn::Dictionary_InteractiveForm_Field::kText);
+  EXPECT_TRUE(CoreOf().GetInformation()->CreationDate.IsNull());
+  EXPECT_FALSE(CoreOf().GetInformation()->Title.Value.empty());
 }
 
 }  // namespace
