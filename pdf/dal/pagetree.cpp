@@ -223,7 +223,24 @@ namespace {
 
 constexpr const char* kEnumFunction = "Velmora::Mosk::DAL::EnumTerminalFormChildFields";
 
-// The kind given to a Kids element that is no field (a number, a reference to nothing).
+}  // namespace
+
+bool IsField(const FieldPtr& field) {
+  if (field.IsNull()) return false;
+  try {
+    FieldPtr loaded = field;  // a failed access may empty the handle: keep the caller's
+    (void)loaded.operator->();
+    return true;
+  } catch (const Error& e) {
+    if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+    return false;
+  }
+}
+
+namespace {
+
+// The kind given to a Kids element that is no field (a number, a reference to nothing or to
+// an object that is no dictionary).
 constexpr std::int32_t kNoKind = -1;
 
 // The widget kinds of the kids of `field`, each as GetFieldWidgetKind gives it. A kid whose
@@ -234,15 +251,17 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
   const auto& kids = field->Kids;
   std::vector<char> missing(kids.size(), 0);
   std::size_t missingCount = 0;
+  std::vector<char> usable(kids.size(), 0);
   for (std::size_t i = 0; i < kids.size(); ++i) {
-    if (kids[i].IsNull()) continue;
+    if (!IsField(kids[i])) continue;
+    usable[i] = 1;
     missing[i] = FormFieldEntriesMissing(kids[i]) ? 1 : 0;
     missingCount += missing[i];
   }
   std::vector<std::int32_t> kinds(kids.size(), 0);
   for (std::size_t i = 0; i < kids.size(); ++i) {
     const FieldPtr& kid = kids[i];
-    if (kid.IsNull()) {
+    if (!usable[i]) {
       kinds[i] = kNoKind;
       continue;
     }

@@ -17,6 +17,7 @@
 #include "pdf/typed/dictionarydocumentinformation.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
 #include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
@@ -616,6 +617,38 @@ TEST_F(PageTreeTest, BadEntryFixturesKeepWhatSurroundsTheEntry) {
   EXPECT_EQ(field->FT, Sarn::Dictionary_InteractiveForm_Field::kText);
   EXPECT_TRUE(CoreOf().GetInformation()->CreationDate.IsNull());
   EXPECT_FALSE(CoreOf().GetInformation()->Title.Value.empty());
+}
+
+// Files of the shared corpus that other readers open and that one bad entry once cost a
+// page, a tree or the whole form.
+TEST_F(PageTreeTest, CorpusFilesWithOneBadEntry) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
+  const std::filesystem::path pdfium = std::filesystem::path(QUARLIN_CORPUS_DIR) / "pdfium";
+  // Contents [6 0 R 7 0 R] where 7 is missing: the text of 6 is the page's.
+  document_ = Open(pdfium / "bug_455199.pdf");
+  std::vector<PageHandle> pages = document_->GetPages();
+  ASSERT_EQ(pages.size(), 1u);
+  int shows = 0;
+  for (const Sarn::Content::Operator* op : CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators)
+    shows += op->GetId() == Sarn::Content::kOperator_Tj;
+  EXPECT_EQ(shows, 2);
+  pages.clear();
+  // A root whose Kids hold only itself: the loop is cut, the document opens without pages.
+  document_ = Open(pdfium / "bug_544880.pdf");
+  EXPECT_TRUE(document_->GetPages().empty());
+  // A Dests tree with a name for a key: the tree reads, the pair is carried in its place.
+  document_ = Open(pdfium / "annots_action_handling.pdf");
+  const auto names = CoreOf().GetCatalog()->Names;
+  ASSERT_TRUE(names.IsNotNull() && names->Dests.IsNotNull());
+  ASSERT_EQ(names->Dests->Names.size(), 2u);
+  EXPECT_FALSE(names->Dests->Names[0].IsMalformed());
+  EXPECT_TRUE(names->Dests->Names[1].IsMalformed());
+  // A field with neither kids nor a widget, and a Fields element that is a number.
+  document_ = Open(std::filesystem::path(QUARLIN_CORPUS_DIR) / "qpdf" / "form-errors.pdf");
+  TerminalFieldList fields;
+  const Error listed = ErrorOf([&] { CoreOf().EnumTerminalFormFields(fields); });
+  EXPECT_TRUE(listed.IsEmpty()) << listed.ToString();
+  EXPECT_GE(fields.size(), 8u);
 }
 
 }  // namespace
