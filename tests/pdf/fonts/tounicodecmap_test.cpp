@@ -119,6 +119,14 @@ TEST(ToUnicodeCMapTest, EntriesTheReaderCannotUseAreSkippedAndTheRestStays) {
   EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x31})), u"a");
 }
 
+// A hundred thousand entries with empty destinations cost themselves alone, in one pass.
+TEST(ToUnicodeCMapTest, ManyUnusableEntriesAreSkippedInOnePass) {
+  std::string entries;
+  for (int i = 0; i < 100000; ++i) entries += "<0003> <>\n";
+  auto cmap = Loaded(CMapText("100001 beginbfchar\n" + entries + "<0004> <0041> endbfchar"));
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x04})), u"A");
+}
+
 TEST(ToUnicodeCMapTest, BuiltInIdentityNeedsNoDataFolder) {
   auto cmap = NewCMap<ToUnicodeCMap>();
   cmap->LoadStandard("Adobe-Identity-UCS2");

@@ -108,6 +108,28 @@ TEST(NameTreeTest, NodesReadAndWriteBackOrFail) {
   RunTable<FileTree>(cases, {{6, "(k)"}, {7, "7"}, {8, "[ 6 0 R 4 0 R ]"}});
 }
 
+// A million pairs keyed by names, and a lone last key: each is carried in its place, in one
+// pass over the array.
+TEST(NameTreeTest, AMillionBadPairsAreCarriedInOnePass) {
+  COS::ObjectPtr names = COS::Object::NewArray();
+  constexpr std::uint32_t kPairs = 1000000;
+  names->GetArray().Reserve(2 * kPairs + 1);
+  const COS::ObjectPtr key = COS::Object::NewName("k");
+  const COS::ObjectPtr value = COS::Object::NewInteger(1);
+  for (std::uint32_t i = 0; i < kPairs; ++i) {
+    names->GetArray().PushBack(key);
+    names->GetArray().PushBack(value);
+  }
+  names->GetArray().PushBack(COS::Object::NewString(Mosk::String("lone")));
+  COS::ObjectPtr node = COS::Object::NewDictionary();
+  node->GetDictionary().Set("Names", names);
+  FakeStore store;
+  FileTree tree(&store, node);
+  ASSERT_EQ(tree.Names.size(), kPairs + 1);
+  EXPECT_TRUE(tree.Names.front().IsMalformed() && tree.Names.back().IsMalformed());
+  EXPECT_EQ(tree.SaveSerialize()->GetDictionary().Get("Names")->GetArray().GetCount(), 2 * kPairs + 1);
+}
+
 TEST(NameTreeTest, WritingAnEmptyPairOrBadLimitsIsAnInconsistency) {
   const std::string name = std::string(FileTree::GetTypeName()) + "::SaveSerialize";
   FileTree tree;
