@@ -116,7 +116,8 @@ void Operators::CheckInlineImage(const Dictionary& image) {
   const std::optional<std::uint64_t> width = ImageSize(image.GetAny("W", "Width"));
   const std::optional<std::uint64_t> height = ImageSize(image.GetAny("H", "Height"));
   if (!width || !height) {
-    throw Error(ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0, "inline image width or height missing or below 1");
+    throw Error(ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0,
+                "inline image width or height missing, below 1 or too large");
   }
   if (*width * *height > Limits::kMaxPixels) {
     throw Error(
