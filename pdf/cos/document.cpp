@@ -353,7 +353,8 @@ std::int64_t Document::CRTReadTrailerDic(const Object& trailer, std::int64_t& xr
     if (!encrypt_) {
       if (ObjectPtr encrypt = entries.Get("Encrypt")) {
         if (!encrypt->IsDictionary() && !encrypt->IsReference()) {
-          Error fault(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__, 0, "the trailer's Encrypt is not a dictionary");
+          Error fault(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__, 0,
+                      "the trailer's Encrypt is not a dictionary");
           if (strict_) throw fault;
           // Read as unencrypted, as other readers do.
           warnings_.push_back(std::move(fault));

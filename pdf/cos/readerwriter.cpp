@@ -184,8 +184,7 @@ ObjectPtr ReaderWriter::TokenContext(bool allowReference) {
 
   std::int64_t generation = 0;
   if (allowReference && IsInteger(scratch_) &&
-      (IsWhiteSpaceByte(PeekByte(readPos_)) || PeekByte(readPos_) == '%') &&
-      ReferenceLookAhead(generation)) {
+      (IsWhiteSpaceByte(PeekByte(readPos_)) || PeekByte(readPos_) == '%') && ReferenceLookAhead(generation)) {
     // Object numbers wider than 64 bits wrap, as a number's ToInt does.
     std::uint64_t objectNumber = 0;
     for (const char digit : scratch_) objectNumber = objectNumber * 10 + static_cast<unsigned>(digit - '0');

@@ -32,13 +32,15 @@ void ReplaceWhole(String& name, std::initializer_list<std::pair<std::string_view
 bool IsStandardSymbolName(std::string_view name) {
   if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
   name = name.substr(0, name.find_first_of(",-"));
-  for (const std::string_view standard : {"Symbol", "SymbolMT", "ZapfDingbats", "ZapfDingbatsITC", "Dingbats"})
+  for (const std::string_view standard :
+       {"Symbol", "SymbolMT", "ZapfDingbats", "ZapfDingbatsITC", "Dingbats"})
     if (name == standard) return true;
   return false;
 }
 
 void EraseAll(String& text, std::string_view part) {
-  for (std::size_t at = text.find(part); at != String::npos; at = text.find(part)) text.erase(at, part.size());
+  for (std::size_t at = text.find(part); at != String::npos; at = text.find(part))
+    text.erase(at, part.size());
 }
 
 }  // namespace

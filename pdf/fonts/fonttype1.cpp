@@ -91,7 +91,8 @@ bool FontType1::CodeForName(const String& name, std::uint16_t& code) const {
     return true;
   // "uniXXXX" and "uXXXX" spell their Unicode value.
   std::uint32_t spelled = 0;
-  if (!UnicodeOfGlyphName(std::string_view(name.data(), name.size()), spelled) || spelled > 0xFFFF) return false;
+  if (!UnicodeOfGlyphName(std::string_view(name.data(), name.size()), spelled) || spelled > 0xFFFF)
+    return false;
   code = static_cast<std::uint16_t>(spelled);
   return true;
 }

@@ -20,7 +20,8 @@ enum class TextDecodeResult { Ok, OddLength, CutLanguageMark };
 
 // Appends the text of `bytes` to `out`. UTF-16 code units are kept as they are (surrogates
 // are not combined); language marks (ESC, two-byte language, an optional two-byte
-// country, ESC) are skipped up to their closing ESC. On failure `out` holds what was decoded before the fault.
+// country, ESC) are skipped up to their closing ESC. On failure `out` holds what was decoded before the
+// fault.
 TextDecodeResult DecodeTextString(std::string_view bytes, WString& out);
 
 // PDFDocEncoding when every code unit has a code there, otherwise UTF-16BE with its

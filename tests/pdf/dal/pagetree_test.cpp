@@ -518,7 +518,8 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
       // A field with neither kids nor a widget lists nothing and the walk goes on past it,
       // as past a Kids or Fields element that is no field.
       {"pure widget beside a field without widget",
-       {"<< /T (e) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>", "<< /Parent 4 0 R /T (e2) >>"},
+       {"<< /T (e) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>",
+        "<< /Parent 4 0 R /T (e2) >>"},
        {4},
        {{4, false}},
        0,
@@ -629,7 +630,8 @@ TEST_F(PageTreeTest, CorpusFilesWithOneBadEntry) {
   std::vector<PageHandle> pages = document_->GetPages();
   ASSERT_EQ(pages.size(), 1u);
   int shows = 0;
-  for (const Sarn::Content::Operator* op : CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators)
+  for (const Sarn::Content::Operator* op :
+       CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators)
     shows += op->GetId() == Sarn::Content::kOperator_Tj;
   EXPECT_EQ(shows, 2);
   pages.clear();

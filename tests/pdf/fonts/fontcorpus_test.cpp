@@ -355,10 +355,10 @@ TEST(ToUnicodeCorpusFilesTest, EmptyDestinationsCostTheirEntriesAlone) {
   for (const auto& [name, object] : streams) {
     SCOPED_TRACE(name);
     const fs::path pdf = fs::path(QUARLIN_CORPUS_DIR) / "samples" / name;
-    const std::string text = CachedOracle({"qpdf --show-object=" + std::to_string(object) +
-                                               " --filtered-stream-data " + ShellQuote(pdf),
-                                           {pdf},
-                                           {"qpdf"}});
+    const std::string text = CachedOracle(
+        {"qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data " + ShellQuote(pdf),
+         {pdf},
+         {"qpdf"}});
     auto cmap = NewCMap<ToUnicodeCMap>();
     cmap->Load(String(text.data(), text.size()));
     std::int32_t length = 0;

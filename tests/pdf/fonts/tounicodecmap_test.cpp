@@ -107,10 +107,10 @@ TEST(ToUnicodeCMapTest, DamagedTextsLoadThroughTheSecondPassOrFail) {
 
 TEST(ToUnicodeCMapTest, EntriesTheReaderCannotUseAreSkippedAndTheRestStays) {
   // As a Type 0 font of a real file has it: empty destinations before a long one.
-  auto cmap = Loaded(CMapText(
-      "1 begincodespacerange <0000> <ffff> endcodespacerange\n"
-      "4 beginbfchar <0003> <> <03f2> <> <03a3> <062d064e> <0004> <0041> endbfchar\n"
-      "3 beginbfrange <0010> <0012> <> <0020> <0010> <0041> <0030> <0031> [<> <0061>] endbfrange"));
+  auto cmap = Loaded(
+      CMapText("1 begincodespacerange <0000> <ffff> endcodespacerange\n"
+               "4 beginbfchar <0003> <> <03f2> <> <03a3> <062d064e> <0004> <0041> endbfchar\n"
+               "3 beginbfrange <0010> <0012> <> <0020> <0010> <0041> <0030> <0031> [<> <0061>] endbfrange"));
   EXPECT_EQ(Map(*cmap, Bytes({0x03, 0xa3})), u"\u062d\u064e");
   EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x04})), u"A");
   EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x03})), u"error 11");

@@ -377,7 +377,8 @@ TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
       DrawOver(document, "BT /F1 60 Tf 7 Tr 40 400 Td (CLIP) Tj 0 Tr ET 1 0 0 rg 0 0 612 792 re f");
   EXPECT_NEAR(CountNear(later, 0, 0, 612, 792, kRed), red, red / 20);
   // No glyph shown under a clipping mode: no clip, the fill covers the page.
-  const Raster unclipped = DrawOver(document, "BT /F1 60 Tf 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
+  const Raster unclipped =
+      DrawOver(document, "BT /F1 60 Tf 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
   EXPECT_EQ(CountNear(unclipped, 0, 0, 612, 792, kRed), 612 * 792);
 }
 
@@ -513,16 +514,16 @@ const std::string kBadEntries = std::string(QUARLIN_TEST_DATA_DIR) + "/badentrie
 TEST(BadEntryPixelsTest, FixturesDrawAsPopplerDoes) {
   if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool missing";
   std::string files;
-  for (const char* name : {"ref-comment.pdf", "nametree-badpairs.pdf", "appearance-states.pdf", "dates-bad.pdf",
-                           "title-lang.pdf", "form-nowidget.pdf", "pagetree-selfkid.pdf", "contents-missing.pdf",
-                           "inlineimage-bad.pdf", "sc-count.pdf", "truetype-uni.pdf", "symbolname.pdf",
-                           "encrypt-number.pdf"})
+  for (const char* name :
+       {"ref-comment.pdf", "nametree-badpairs.pdf", "appearance-states.pdf", "dates-bad.pdf",
+        "title-lang.pdf", "form-nowidget.pdf", "pagetree-selfkid.pdf", "contents-missing.pdf",
+        "inlineimage-bad.pdf", "sc-count.pdf", "truetype-uni.pdf", "symbolname.pdf", "encrypt-number.pdf"})
     files += " " + Velmora::Testing::ShellQuote(kBadEntries + name);
   int status = -1;
   const std::string compared = Velmora::Testing::RunCommand(
       "PDFRENDER=" + Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " " +
-          Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/rendercompare") + " -r 72" +
-          files + " 2>&1",
+          Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/rendercompare") +
+          " -r 72" + files + " 2>&1",
       &status);
   EXPECT_EQ(status, 0) << compared;
   EXPECT_NE(compared.find("pages=14 "), std::string::npos) << compared;
