@@ -22,6 +22,19 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 constexpr const char* kConstructor = "Velmora::Mosk::DAL::Content::Content";
+
+// True when `stream` loads as a stream. A part of a page's Contents that names a missing
+// object, or an object that is no stream or cannot be read, does not: it costs that part
+// alone. Running out of memory or resources still ends the read.
+bool IsReadableStream(Sarn::SwapablePtr<Sarn::Stream> stream) {
+  try {
+    (void)stream.operator->();
+    return true;
+  } catch (const Error& e) {
+    if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+    return false;
+  }
+}
 constexpr const char* kGetResources = "Velmora::Mosk::DAL::Content::GetResources";
 constexpr const char* kInsert = "Velmora::Mosk::DAL::Content::InsertOperator";
 constexpr const char* kReplace = "Velmora::Mosk::DAL::Content::ReplaceOperator";
@@ -104,15 +117,18 @@ Content::Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, s
   const Sarn::SwapablePtr<Sarn::Stream> single = page_->Contents_Stream;
   const Sarn::SwapablePtr<Sarn::Array<Sarn::SwapablePtr<Sarn::Stream>>> parts = page_->Contents_Array;
   if (single.IsNotNull()) {
+    // A Contents reference to nothing, or to an object that is no stream, is empty content.
+    if (!IsReadableStream(single)) return;
     Sarn::Memory::AutoLockPtr pin(single);
     LoadFrom(operators_, single->Data);
   } else if (parts.IsNotNull()) {
     // The parts joined, each after one space: a token split across two streams stays two
-    // tokens, as a reader of the whole page sees them.
+    // tokens, as a reader of the whole page sees them. A part that names a missing or
+    // unreadable object reads as empty: the page's other parts still count.
     Sarn::Memory::AutoLockPtr arrayPin(parts);
     String text;
     for (const Sarn::SwapablePtr<Sarn::Stream>& part : *parts) {
-      if (part.IsNull()) continue;
+      if (part.IsNull() || !IsReadableStream(part)) continue;
       Sarn::Memory::AutoLockPtr pin(part);
       const String& data = part->Data;
       // The same stream may stand in the array any number of times.

@@ -51,6 +51,9 @@ bool Operators::OnOperatorCreated(UntypedOperator& op) {
     if (inlineImage) {
       // The image is typed from a decoded copy; the operator as read stays for the case
       // that it turns out malformed and has to be written back unchanged.
+      // An image that cannot be drawn as read (no size, or raw samples of unknown depth)
+      // is kept as a malformed operator, as read.
+      CheckInlineImage(op.GetOperand(0)->GetDictionary());
       UntypedOperator decoded(op);
       DecodeOperator(decoded);
       typed = Operator::Create(decoded, IsStrict(), GetVersion());

@@ -283,18 +283,29 @@ void Document::ReadVersion(std::int32_t headerVersion) {
 }
 
 void Document::SetUpEncryption() {
-  if (!securityHandler_) {
-    throw Error(ERR_PDF_NO_SEC_HANDLER, kConstructor, __LINE__, 0, "the file is encrypted");
-  }
   ObjectPtr dictionary = encrypt_;
   if (dictionary->IsReference()) {
     encryptReference_ = dictionary;
-    dictionary = ReadIndirectObjectInternal(static_cast<std::uint64_t>(dictionary->GetObjectNumber()),
-                                            dictionary->GetGeneration(), true, false, false);
-    encrypt_ = dictionary;
+    try {
+      dictionary = ReadIndirectObjectInternal(static_cast<std::uint64_t>(dictionary->GetObjectNumber()),
+                                              dictionary->GetGeneration(), true, false, false);
+    } catch (const Error& e) {
+      if (strict_ || !e.HasCode(ERR_OBJECT_NOT_FOUND)) throw;
+      dictionary = nullptr;
+    }
   }
-  if (!dictionary->IsDictionary()) {
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "the encryption dictionary is not a dictionary");
+  if (!dictionary || !dictionary->IsDictionary()) {
+    Error fault(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "the encryption dictionary is not a dictionary");
+    if (strict_) throw fault;
+    // As other readers do, the file is read as unencrypted.
+    warnings_.push_back(std::move(fault));
+    encrypt_ = nullptr;
+    encryptReference_ = nullptr;
+    return;
+  }
+  encrypt_ = dictionary;
+  if (!securityHandler_) {
+    throw Error(ERR_PDF_NO_SEC_HANDLER, kConstructor, __LINE__, 0, "the file is encrypted");
   }
   if (ObjectPtr v = dictionary->GetDictionary().Get("V")) {
     if (!v->IsNumber()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
@@ -342,10 +353,15 @@ std::int64_t Document::CRTReadTrailerDic(const Object& trailer, std::int64_t& xr
     if (!encrypt_) {
       if (ObjectPtr encrypt = entries.Get("Encrypt")) {
         if (!encrypt->IsDictionary() && !encrypt->IsReference()) {
-          throw Error(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__);
+          Error fault(ERR_PDF_STRUCTURE, kReadTrailer, __LINE__, 0,
+                      "the trailer's Encrypt is not a dictionary");
+          if (strict_) throw fault;
+          // Read as unencrypted, as other readers do.
+          warnings_.push_back(std::move(fault));
+        } else {
+          if (encrypt->IsReference()) AddContainer(static_cast<std::uint64_t>(encrypt->GetObjectNumber()));
+          encrypt_ = encrypt->Clone();
         }
-        if (encrypt->IsReference()) AddContainer(static_cast<std::uint64_t>(encrypt->GetObjectNumber()));
-        encrypt_ = encrypt->Clone();
       }
     }
     if (infoNumber_ == 0) {

@@ -28,6 +28,7 @@
 #include "pdf/cos/objectstream.h"
 #include "pdf/cos/pdfformat.h"
 #include "pdf/cos/xrefentry.h"
+#include "pdf/error.h"
 #include "pdf/io/inputstream.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
@@ -228,6 +229,9 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   bool WasRebuilt() const { return rebuilt_; }
   // In-use objects that read as null in lenient mode because they could not be read.
   std::uint64_t GetUnreadableObjectCount() const { return unreadableObjects_; }
+  // Faults lenient mode read past while opening, each as the error strict mode raises for
+  // it (an /Encrypt that is no dictionary, or names no object, leaves the file unencrypted).
+  const std::vector<Error>& GetWarnings() const { return warnings_; }
   std::uint32_t GetDocumentId() const { return documentId_; }
 
   std::uint64_t GetRootNumber() const { return rootNumber_; }
@@ -379,6 +383,7 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // Object numbers whose entries the lenient load checks before it trusts the sections.
   std::vector<std::uint64_t> loadSamples_;
   std::uint64_t unreadableObjects_ = 0;
+  std::vector<Error> warnings_;
   // The positions of the objects stored directly in the file, ascending, for
   // NextObjectOffset; built when first asked for. An object moved or freed since leaves its
   // old position in the list: its old header is still in the stream, which is only ever

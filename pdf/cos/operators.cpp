@@ -41,43 +41,39 @@ DataClass ClassifyData(const ObjectPtr& filter, const char* function, int line) 
   return DataClass::Binary;
 }
 
-// `value` as a whole number, a syntax error when it is missing or not a number.
-std::int64_t RequiredNumber(const ObjectPtr& value, int line) {
-  if (!value || !value->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoad, line, 0, "inline image entry missing");
+constexpr const char* kCheckInlineImage = "Velmora::Mosk::COS::Content::Operators::CheckInlineImage";
+
+// `value` as a whole number; nothing when it is missing or not a whole number.
+std::optional<std::int64_t> WholeNumber(const ObjectPtr& value) {
+  if (!value || !value->IsNumber()) return std::nullopt;
   try {
     return value->ToInt();
   } catch (const Error&) {
-    throw Error(ERR_PDF_SYNTAX, kLoad, line, 0, "inline image entry is not a number");
+    return std::nullopt;
   }
 }
 
-std::uint32_t RequiredSize(const ObjectPtr& value, int line) {
-  const std::int64_t size = RequiredNumber(value, line);
-  if (size < 0 || size > std::numeric_limits<std::uint32_t>::max()) {
-    throw Error(ERR_PDF_SYNTAX, kLoad, line, 0, "inline image size out of range");
-  }
-  return static_cast<std::uint32_t>(size);
+// A width or height from 1 up; nothing otherwise.
+std::optional<std::uint64_t> ImageSize(const ObjectPtr& value) {
+  const std::optional<std::int64_t> size = WholeNumber(value);
+  if (!size || *size < 1 || *size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint64_t>(*size);
 }
 
 // The byte count the samples of an unfiltered inline image take, when its dictionary
-// tells; computed in 64 bits and bounded by Limits::kMaxPixels.
+// tells (computed in 64 bits, bounded by Limits::kMaxPixels); nothing when it does not, and
+// the data then ends at the first "EI" that stands alone.
 std::optional<std::uint64_t> ExpectedLength(const Dictionary& image) {
-  const std::uint64_t width = RequiredSize(image.GetAny("W", "Width"), __LINE__);
-  const std::uint64_t height = RequiredSize(image.GetAny("H", "Height"), __LINE__);
-  if (width * height > Limits::kMaxPixels) {
-    throw Error(
-        ERR_PDF_SYNTAX, kLoad, __LINE__, 0,
-        "inline image has more pixels than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) + ")");
-  }
+  const std::optional<std::uint64_t> width = ImageSize(image.GetAny("W", "Width"));
+  const std::optional<std::uint64_t> height = ImageSize(image.GetAny("H", "Height"));
+  if (!width || !height || *width * *height > Limits::kMaxPixels) return std::nullopt;
   if (const ObjectPtr mask = image.GetAny("IM", "ImageMask")) {
-    if (!mask->IsBoolean()) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__, 0, "ImageMask is not a boolean");
-    if (mask->ToBoolean()) return (width + 7) / 8 * height;
+    if (!mask->IsBoolean()) return std::nullopt;
+    if (mask->ToBoolean()) return (*width + 7) / 8 * *height;
   }
-  const std::int64_t bits = RequiredNumber(image.GetAny("BPC", "BitsPerComponent"), __LINE__);
+  const std::optional<std::int64_t> bits = WholeNumber(image.GetAny("BPC", "BitsPerComponent"));
   const ObjectPtr space = image.GetAny("CS", "ColorSpace");
-  if (!space || !(space->IsName() || space->IsArray())) {
-    throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__, 0, "inline image colour space missing");
-  }
+  if (!bits || !space || !(space->IsName() || space->IsArray())) return std::nullopt;
   std::uint64_t components = 0;
   if (space->IsName()) {
     const String& name = space->GetText();
@@ -93,9 +89,9 @@ std::optional<std::uint64_t> ExpectedLength(const Dictionary& image) {
     if (array.GetCount() >= 2 && array.Get(0)->IsName() && IsIndexed(array.Get(0)->GetText())) components = 1;
   }
   // No sample size follows from other colour spaces or from bit depths no image has.
-  if (components == 0 || bits < 1 || bits > 32) return std::nullopt;
-  const std::uint64_t rowBits = width * components * static_cast<std::uint64_t>(bits);
-  return (rowBits + 7) / 8 * height;
+  if (components == 0 || *bits < 1 || *bits > 32) return std::nullopt;
+  const std::uint64_t rowBits = *width * components * static_cast<std::uint64_t>(*bits);
+  return (rowBits + 7) / 8 * *height;
 }
 
 // Reads the bytes [from, from + count) of `stream`.
@@ -115,6 +111,29 @@ void WriteRaw(IO::InputStream& stream, ReaderWriter& writer, std::string_view by
 }  // namespace
 
 Operators::~Operators() = default;
+
+void Operators::CheckInlineImage(const Dictionary& image) {
+  const std::optional<std::uint64_t> width = ImageSize(image.GetAny("W", "Width"));
+  const std::optional<std::uint64_t> height = ImageSize(image.GetAny("H", "Height"));
+  if (!width || !height) {
+    throw Error(ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0,
+                "inline image width or height missing, below 1 or too large");
+  }
+  if (*width * *height > Limits::kMaxPixels) {
+    throw Error(
+        ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0,
+        "inline image has more pixels than Limits::kMaxPixels (" + std::to_string(Limits::kMaxPixels) + ")");
+  }
+  if (image.GetAny("F", "Filter")) return;
+  const ObjectPtr mask = image.GetAny("IM", "ImageMask");
+  if (mask && mask->IsBoolean() && mask->ToBoolean()) return;
+  if (!image.GetAny("BPC", "BitsPerComponent")) {
+    throw Error(ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0, "inline image without BitsPerComponent");
+  }
+  if (!image.GetAny("CS", "ColorSpace")) {
+    throw Error(ERR_PDF_SYNTAX, kCheckInlineImage, __LINE__, 0, "inline image colour space missing");
+  }
+}
 
 void Operators::CutTail(IO::InputStream& stream, std::int64_t end) {
   const std::int64_t size = stream.GetSize();

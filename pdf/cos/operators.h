@@ -66,6 +66,13 @@ class Operators : public Memory::MemCountable {
   // returns the failure as a record (empty on success) instead of throwing it.
   Error WriteOperator(IO::InputStream& stream, ReaderWriter& writer, const Operator& op) const;
 
+  // Checks what drawing an inline image as read needs of its dictionary: a width and a
+  // height from 1 up whose product stays within Limits::kMaxPixels, and, for unfiltered
+  // data of an image that is no mask, BitsPerComponent and ColorSpace. ERR_PDF_SYNTAX
+  // naming what is wrong otherwise. Reading the content never needs these: an image that
+  // fails here is still read whole, up to its EI.
+  static void CheckInlineImage(const Dictionary& image);
+
   // Runs the inline image's data through its whole filter chain and removes the filter
   // entries. False, with nothing changed, for empty data or an image without a filter.
   bool DecodeOperator(Operator& op) const;

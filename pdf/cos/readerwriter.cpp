@@ -183,8 +183,8 @@ ObjectPtr ReaderWriter::TokenContext(bool allowReference) {
   if (!IsNumber(scratch_)) return scratch_ == "null" ? Object::NewNull() : Object::NewToken(scratch_);
 
   std::int64_t generation = 0;
-  if (allowReference && IsInteger(scratch_) && IsWhiteSpaceByte(PeekByte(readPos_)) &&
-      ReferenceLookAhead(generation)) {
+  if (allowReference && IsInteger(scratch_) &&
+      (IsWhiteSpaceByte(PeekByte(readPos_)) || PeekByte(readPos_) == '%') && ReferenceLookAhead(generation)) {
     // Object numbers wider than 64 bits wrap, as a number's ToInt does.
     std::uint64_t objectNumber = 0;
     for (const char digit : scratch_) objectNumber = objectNumber * 10 + static_cast<unsigned>(digit - '0');
@@ -194,11 +194,30 @@ ObjectPtr ReaderWriter::TokenContext(bool allowReference) {
   return Object::NewNumber(scratch_);
 }
 
+std::int64_t ReaderWriter::SkipSpaceAndComments(std::int64_t p, bool& sawComment) {
+  for (;;) {
+    const int c = PeekByte(p);
+    if (IsWhiteSpaceByte(c)) {
+      ++p;
+    } else if (c == '%') {
+      sawComment = true;
+      ++p;
+      while (p < size_) {
+        const int skipped = ByteAt(p++);
+        if (skipped == '\r' || skipped == '\n') break;
+      }
+    } else {
+      return p;
+    }
+  }
+}
+
 bool ReaderWriter::ReferenceLookAhead(std::int64_t& generation) {
-  // The read position is on the white-space byte after the object number; it moves only
-  // when the whole "g R" follows.
-  std::int64_t p = readPos_;
-  while (IsWhiteSpaceByte(PeekByte(p))) ++p;
+  // The read position is on the white-space byte (or comment) after the object number; it
+  // moves only when the whole "g R" follows. A comment counts as white space, as everywhere
+  // else in the syntax.
+  bool sawComment = false;
+  std::int64_t p = SkipSpaceAndComments(readPos_, sawComment);
   const std::int64_t digitsStart = p;
   std::uint32_t value = 0;
   int c;
@@ -206,11 +225,24 @@ bool ReaderWriter::ReferenceLookAhead(std::int64_t& generation) {
     value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & 0xFFFF;
     ++p;
   }
+  if (p == digitsStart) return false;
   // One white-space byte, then "R", then white space or a delimiter; the end of the data
-  // anywhere in between leaves a plain number.
-  if (p == digitsStart || !IsWhiteSpaceByte(c)) return false;
-  if (PeekByte(p + 1) != 'R' || !EndsToken(PeekByte(p + 2))) return false;
-  readPos_ = p + 2;
+  // anywhere in between leaves a plain number. White space holding a comment may be longer.
+  std::int64_t r;
+  if (c == '%') {
+    sawComment = true;
+    r = SkipSpaceAndComments(p, sawComment);
+  } else {
+    if (!IsWhiteSpaceByte(c)) return false;
+    r = p + 1;
+    if (PeekByte(r) != 'R') {
+      bool commentAfter = false;
+      r = SkipSpaceAndComments(r, commentAfter);
+      if (!commentAfter) return false;
+    }
+  }
+  if (PeekByte(r) != 'R' || !EndsToken(PeekByte(r + 1))) return false;
+  readPos_ = r + 1;
   generation = value;
   return true;
 }

@@ -93,6 +93,7 @@ class ReaderWriter : public Memory::MemCountable {
   ObjectPtr TokenContext(bool allowReference);
   // True, with the read position after "R", when " g R" follows an object number.
   bool ReferenceLookAhead(std::int64_t& generation);
+  std::int64_t SkipSpaceAndComments(std::int64_t position, bool& sawComment);
   void CheckNesting(const char* function, int line, int depth) const;
 
   // The byte at `position`, which must lie below the size taken when the read started;

@@ -261,7 +261,10 @@ void Core::EnumTerminalFormFields(TerminalFieldList& list) {
   if (form.IsNull()) return;
   // Copied: the walks load other objects, and the form may be swapped out meanwhile.
   const std::vector<FieldPtr> fields(form->Fields.begin(), form->Fields.end());
-  for (const FieldPtr& field : fields) EnumTerminalFormChildFields(list, field);
+  // An element of Fields that is no field (a number, a reference to nothing or to an object
+  // that is no dictionary) is passed over.
+  for (const FieldPtr& field : fields)
+    if (IsField(field)) EnumTerminalFormChildFields(list, field);
 }
 
 Core::PendingFieldValue& Core::GetPendingFieldValue(const FieldPtr& field) {

@@ -60,6 +60,8 @@ FormField::StringList FormField::EnumerateAppearanceObjects(std::int32_t kind) {
   const Sarn::Memory::AutoLockPtr pin(states);
   names.reserve(states->size());
   for (const auto& entry : *states) names.push_back(entry.first);
+  // A state kept as read (its value no form) is a state all the same.
+  for (const auto& entry : states->GetCarried().GetKeys()) names.push_back(entry.GetKey());
   return names;
 }
 

@@ -99,6 +99,7 @@ void Gather(NameTreeKeys& keys, NameTreeValues& values, const NameTreeNodePtr& n
     return;
   }
   for (const NameTreeNode::Pair& pair : n.Names) {
+    if (pair.IsMalformed()) continue;
     if (pair.second.IsNull()) throw Error(ERR_PDF_OBJECT_DAMAGED, kGather, __LINE__);
     keys.push_back(pair.first);
     values.push_back(pair.second);
@@ -121,7 +122,7 @@ NameTreeValue Get(const String& key, const NameTreeNodePtr& node, Visits& visits
     return {};
   }
   for (const NameTreeNode::Pair& pair : n.Names)
-    if (CompareTreeKeys(pair.first, key) == 0) return pair.second;
+    if (!pair.IsMalformed() && CompareTreeKeys(pair.first, key) == 0) return pair.second;
   return {};
 }
 
@@ -158,6 +159,7 @@ void Add(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& nod
   }
   anchor.MakeWritable();
   for (auto it = n.Names.begin(); it != n.Names.end(); ++it) {
+    if (it->IsMalformed()) continue;
     const int order = CompareTreeKeys(it->first, key);
     if (order == 0) throw Error(ERR_OBJECT_ALREADY_EXISTS, kAdd, __LINE__);
     if (order > 0) {
@@ -193,7 +195,7 @@ bool Remove(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& 
     return false;
   }
   for (auto it = n.Names.begin(); it != n.Names.end(); ++it) {
-    if (CompareTreeKeys(it->first, key) == 0) {
+    if (!it->IsMalformed() && CompareTreeKeys(it->first, key) == 0) {
       anchor.MakeWritable();
       n.Names.erase(it);
       return true;
@@ -233,8 +235,16 @@ std::optional<std::pair<String, String>> Refresh(bool isRoot, TreeChangeAnchor a
       ++i;
     }
     if (first) range.emplace(std::move(*first), std::move(*last));
-  } else if (!n.Names.empty()) {
-    range.emplace(n.Names.front().first, n.Names.back().first);
+  } else {
+    // Pairs kept with a key that is not a string name nothing and bound nothing.
+    const NameTreeNode::Pair* first = nullptr;
+    const NameTreeNode::Pair* last = nullptr;
+    for (const NameTreeNode::Pair& pair : n.Names) {
+      if (pair.IsMalformed()) continue;
+      if (first == nullptr) first = &pair;
+      last = &pair;
+    }
+    if (first != nullptr) range.emplace(first->first, last->first);
   }
   if (isRoot) return range;
   if (!range) {

@@ -223,6 +223,26 @@ namespace {
 
 constexpr const char* kEnumFunction = "Velmora::Mosk::DAL::EnumTerminalFormChildFields";
 
+}  // namespace
+
+bool IsField(const FieldPtr& field) {
+  if (field.IsNull()) return false;
+  try {
+    FieldPtr loaded = field;  // a failed access may empty the handle: keep the caller's
+    (void)loaded.operator->();
+    return true;
+  } catch (const Error& e) {
+    if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+    return false;
+  }
+}
+
+namespace {
+
+// The kind given to a Kids element that is no field (a number, a reference to nothing or to
+// an object that is no dictionary).
+constexpr std::int32_t kNoKind = -1;
+
 // The widget kinds of the kids of `field`, each as GetFieldWidgetKind gives it. A kid whose
 // Parent is `field` is judged against its siblings' entries, read once for all of them, so
 // that a field with many widgets costs one pass instead of one per widget.
@@ -231,15 +251,20 @@ std::vector<std::int32_t> KidKinds(const FieldPtr& field) {
   const auto& kids = field->Kids;
   std::vector<char> missing(kids.size(), 0);
   std::size_t missingCount = 0;
+  std::vector<char> usable(kids.size(), 0);
   for (std::size_t i = 0; i < kids.size(); ++i) {
-    if (kids[i].IsNull()) continue;
+    if (!IsField(kids[i])) continue;
+    usable[i] = 1;
     missing[i] = FormFieldEntriesMissing(kids[i]) ? 1 : 0;
     missingCount += missing[i];
   }
   std::vector<std::int32_t> kinds(kids.size(), 0);
   for (std::size_t i = 0; i < kids.size(); ++i) {
     const FieldPtr& kid = kids[i];
-    if (kid.IsNull()) throw Error(ERR_WRONG_PARAM, kEnumFunction, __LINE__);
+    if (!usable[i]) {
+      kinds[i] = kNoKind;
+      continue;
+    }
     if (!SameObject(kid->Parent, field)) {
       kinds[i] = GetFieldWidgetKind(kid);
     } else if (kid->HasWidget == 0) {
@@ -265,16 +290,26 @@ void EnumTerminal(TerminalFieldList& list, const FieldPtr& field, std::int32_t k
   }
   const AutoLockPtr pin(field);
   const auto& kids = field->Kids;
-  if (kids.empty()) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  // A field with neither kids nor a widget has nothing to list; the walk goes on past it,
+  // as past a Kids element that is no field.
+  if (kids.empty()) return;
   const std::vector<std::int32_t> kinds = KidKinds(field);
-  if (kinds[0] == 2) {
-    for (std::size_t i = 1; i < kinds.size(); ++i)
-      if (kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
+  const std::vector<FieldPtr> copy(kids.begin(), kids.end());
+  std::vector<char> passed(copy.size(), 0);
+  std::size_t first = copy.size();
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    passed[i] = kinds[i] == kNoKind || (kinds[i] == 0 && copy[i]->Kids.empty());
+    if (!passed[i] && first == copy.size()) first = i;
+  }
+  if (first == copy.size()) return;
+  if (kinds[first] == 2) {
+    for (std::size_t i = first + 1; i < kinds.size(); ++i)
+      if (!passed[i] && kinds[i] != 2) throw Error(ERR_PDF_STRUCTURE, kEnumFunction, __LINE__);
     list.emplace_back(field, false);
     return;
   }
-  const std::vector<FieldPtr> copy(kids.begin(), kids.end());
-  for (std::size_t i = 0; i < copy.size(); ++i) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
+  for (std::size_t i = 0; i < copy.size(); ++i)
+    if (!passed[i]) EnumTerminal(list, copy[i], kinds[i], depth + 1, guard);
 }
 
 }  // namespace

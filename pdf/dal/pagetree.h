@@ -55,5 +55,8 @@ bool FormFieldEntriesMissing(FieldPtr field);
 // 0 not a widget, 1 a field merged with its widget, 2 a widget of a field.
 std::int32_t GetFieldWidgetKind(FieldPtr field);
 void EnumTerminalFormChildFields(TerminalFieldList& list, FieldPtr field);
+// True when `field` is set and reads as a field: a reference to nothing, or to an object
+// that is no dictionary, does not (nor does it throw, unless memory runs out).
+bool IsField(const FieldPtr& field);
 
 }  // namespace Velmora::Mosk::DAL

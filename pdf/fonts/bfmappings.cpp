@@ -41,12 +41,27 @@ void BFMappings::Index() {
   rangeUnicodeIndex_.Build(ranges_);
 }
 
+namespace {
+
+// Adds one entry made by `make`; an entry its constructor refuses (an empty code or
+// destination, ends out of order) is left out and the rest of the map stays.
+template <class Make>
+void AddEntry(Make&& make) {
+  try {
+    make();
+  } catch (const Error& e) {
+    if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY || e.GetCode() == ERR_NOT_ENOUGH_RESOURCES) throw;
+  }
+}
+
+}  // namespace
+
 void BFMappings::ReadCharSection(CMapTextReader& reader) {
   for (;;) {
     COS::ObjectPtr a = reader.Next();
     if (TextOf(*a) == "endbfchar") return;
     COS::ObjectPtr b = reader.Next();
-    chars_.emplace_back(TextOf(*a), TextOf(*b));
+    AddEntry([&] { chars_.emplace_back(TextOf(*a), TextOf(*b)); });
   }
 }
 
@@ -63,12 +78,12 @@ void BFMappings::ReadRangeSection(CMapTextReader& reader) {
       // the last element stay unmapped.
       String code = a->GetText();
       for (const COS::ObjectPtr& e : c->GetArray()) {
-        chars_.emplace_back(std::string_view(code.data(), code.size()), TextOf(*e));
+        AddEntry([&] { chars_.emplace_back(std::string_view(code.data(), code.size()), TextOf(*e)); });
         if (code == b->GetText()) break;
         AdjustCode(code, 1);
       }
     } else {
-      ranges_.emplace_back(TextOf(*a), TextOf(*b), TextOf(*c));
+      AddEntry([&] { ranges_.emplace_back(TextOf(*a), TextOf(*b), TextOf(*c)); });
     }
   }
 }

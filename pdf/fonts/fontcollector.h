@@ -60,6 +60,8 @@ class Fonts::FontCollector : public Memory::MemCountable {
   // Descriptor flags the mapping reads.
   static constexpr std::uint32_t kFlagFixedPitch = 1;
   static constexpr std::uint32_t kFlagSerif = 2;
+  static constexpr std::uint32_t kFlagSymbolic = 4;
+  static constexpr std::uint32_t kFlagNonsymbolic = 32;
   static constexpr std::uint32_t kFlagItalic = 64;
   static constexpr std::uint32_t kFlagForceBold = 0x40000;
 

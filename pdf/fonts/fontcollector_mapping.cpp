@@ -27,6 +27,22 @@ void ReplaceWhole(String& name, std::initializer_list<std::pair<std::string_view
   }
 }
 
+// The standard names of the Symbol and Dingbats fonts, after a subset prefix and before a
+// style suffix ("ABCDEF+Symbol,Bold", "SymbolMT", "ZapfDingbats-Regular").
+bool IsStandardSymbolName(std::string_view name) {
+  if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
+  name = name.substr(0, name.find_first_of(",-"));
+  for (const std::string_view standard :
+       {"Symbol", "SymbolMT", "ZapfDingbats", "ZapfDingbatsITC", "Dingbats"})
+    if (name == standard) return true;
+  return false;
+}
+
+void EraseAll(String& text, std::string_view part) {
+  for (std::size_t at = text.find(part); at != String::npos; at = text.find(part))
+    text.erase(at, part.size());
+}
+
 }  // namespace
 
 bool Fonts::FontCollector::OutputSlot(std::int32_t slot, String& name, String& path) const {
@@ -56,6 +72,13 @@ void Fonts::FontCollector::MapFontName(std::string_view baseFont, std::uint32_t 
   name.clear();
   path.clear();
   String n(baseFont);
+  // A font whose flags say it is non-symbolic and whose name only mentions Symbol or
+  // Dingbats ("SegoeUISymbol") holds ordinary text: it maps as other names do, never to the
+  // substitutes of those fonts.
+  if ((flags & kFlagNonsymbolic) && !(flags & kFlagSymbolic) && !IsStandardSymbolName(baseFont)) {
+    EraseAll(n, "Symbol");
+    EraseAll(n, "Dingbats");
+  }
 
   if (Contains(n, "Extra") && !Contains(n, "MT")) n.replace(n.find("Extra"), 5, "     ");
   ReplaceWhole(n, {{"Times-Roman", "Times New Roman"},

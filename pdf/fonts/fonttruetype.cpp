@@ -73,6 +73,10 @@ std::uint32_t FontTrueType::FindGlyph(std::uint8_t code, String& name, bool hasE
   if (face_->CharmapEncodingIs(Face::kWindowsUnicode)) {
     if (name.empty()) return 0;
     if (GlyphName2Code(view, GlyphListTable, value)) return face_->GetCharIndex(value);
+    std::uint32_t spelled = 0;
+    if (UnicodeOfGlyphName(view, spelled)) {
+      if (const std::uint32_t glyph = face_->GetCharIndex(spelled)) return glyph;
+    }
     return face_->GetGlyphIndex(view);
   }
   if (face_->CharmapEncodingIs(Face::kMacRoman)) {

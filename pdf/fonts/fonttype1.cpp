@@ -86,8 +86,15 @@ bool FontType1::CodeForName(const String& name, std::uint16_t& code) const {
   }
   if (LookUp(name, SymbolPrivateUseTable, code)) return true;
   if (embedded_ && LookUp(name, ZapfDingbatsGlyphListTable, code)) return true;
-  return LookUp(name, GlyphListTable, code) || LookUp(name, SymbolExtraGlyphListTable, code) ||
-         LookUp(name, ExtraGlyphListTable, code);
+  if (LookUp(name, GlyphListTable, code) || LookUp(name, SymbolExtraGlyphListTable, code) ||
+      LookUp(name, ExtraGlyphListTable, code))
+    return true;
+  // "uniXXXX" and "uXXXX" spell their Unicode value.
+  std::uint32_t spelled = 0;
+  if (!UnicodeOfGlyphName(std::string_view(name.data(), name.size()), spelled) || spelled > 0xFFFF)
+    return false;
+  code = static_cast<std::uint16_t>(spelled);
+  return true;
 }
 
 std::uint32_t FontType1::FindByName(const String& name) {

@@ -58,6 +58,11 @@ bool GlyphName2Code(std::string_view name, const NameCodeTable& table, std::uint
 // True, with the name of the first named entry whose code is `code`.
 bool Code2GlyphName(const NameCodeTable& table, std::uint16_t code, String& name);
 
+// True, with the Unicode value the name spells, for the names that spell one: "uni" and
+// one or more groups of four hexadecimal digits (the first group's value), or "u" and four
+// to six hexadecimal digits. Surrogates and values beyond U+10FFFF spell none.
+bool UnicodeOfGlyphName(std::string_view name, std::uint32_t& value);
+
 extern const NameCodeTable StandardEncodingTable;
 extern const NameCodeTable MacRomanEncodingTable;
 extern const NameCodeTable WinAnsiEncodingTable;

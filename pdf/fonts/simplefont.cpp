@@ -142,7 +142,12 @@ std::uint16_t SimpleFont::UnicodeOf(std::uint8_t code, const String& name,
     if (!(dingbats && GlyphName2Code(name, ZapfDingbatsGlyphListTable, value)) &&
         !GlyphName2Code(name, GlyphListTable, value) && !GlyphName2Code(name, SymbolExtraGlyphListTable, value) &&
         !GlyphName2Code(name, ExtraGlyphListTable, value)) {
-      value = extraRule != nullptr ? extraRule(name) : 0;
+      std::uint32_t spelled = 0;
+      if (UnicodeOfGlyphName(name, spelled) && spelled <= 0xFFFF) {
+        value = static_cast<std::uint16_t>(spelled);
+      } else {
+        value = extraRule != nullptr ? extraRule(name) : 0;
+      }
     }
   }
   if (value == 0 && name != ".notdef") value = code;

@@ -342,6 +342,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   ClipRasterizer.filling_rule(agg::fill_non_zero);
   CurrentPath.remove_all();
   TextClipPath.remove_all();
+  TextClipping = false;
 
   // 12. The page transform and the device rectangle of the draw area.
   const double x1 = page[0], x2 = page[1], y1 = page[2], y2 = page[3];

@@ -290,7 +290,10 @@ class Renderer : public Memory::MemCountable {
   std::unique_ptr<PipelineCmyk> CmykPipeline;
 
   PathStorage CurrentPath;
+  // The glyphs shown under the clipping render modes (4 to 7) since BT; TextClipping is
+  // set once such a glyph was shown, so that ET clips whatever mode is current then.
   PathStorage TextClipPath;
+  bool TextClipping = false;
   Rasterizer StrokeRasterizer;
   Rasterizer FillRasterizer;
   Rasterizer ClipRasterizer;

@@ -298,7 +298,10 @@ void ShowString(Renderer& r, std::string_view text, bool noPaint) {
       }
       const Matrix g = toText * r.TextMatrix;
       if (font.Type3) {
-        if (g.IsFinite() && !g.IsSingular()) DrawType3Glyph(r, font, code, g);
+        // Invisible text (mode 3) and text that only clips (mode 7) paint nothing, whatever
+        // the glyph procedure says.
+        const bool paints = s.TextRenderingMode != 3 && s.TextRenderingMode != 7;
+        if (paints && g.IsFinite() && !g.IsSingular()) DrawType3Glyph(r, font, code, g);
       } else if (drawsOutlines && g.IsFinite()) {
         std::uint32_t gid = 0;
         try {
@@ -367,6 +370,7 @@ void ShowString(Renderer& r, std::string_view text, bool noPaint) {
   }
 
   if (noPaint || font.Type3) return;
+  if (s.TextRenderingMode >= 4 && s.TextRenderingMode <= 7) r.TextClipping = true;
   switch (s.TextRenderingMode) {
     case 0:
       r.FillPath(true);
@@ -501,12 +505,16 @@ void Renderer::OnTextOperator(const Sarn::Content::Operator& op, bool noPaint) {
       TextMatrix = Matrix();
       TextLineMatrix = Matrix();
       TextClipPath.remove_all();
+      TextClipping = false;
       return;
     case kOperator_ET:
       if (!InTextObject) return;
       InTextObject = false;
-      if (State.TextRenderingMode > 3) ApplyClip(TextClipPath, 0);
+      // Glyphs shown under a clipping mode clip at ET, also when a later Tr of the same
+      // text object chose a mode that does not clip.
+      if (TextClipping || State.TextRenderingMode > 3) ApplyClip(TextClipPath, 0);
       TextClipPath.remove_all();
+      TextClipping = false;
       return;
     case kOperator_Tf:
       OperatorTf(*this, static_cast<const Operator_Tf&>(op));

@@ -2,7 +2,8 @@
 // A PDF dictionary mapping names to typed pointers of one kind (T is a SwapablePtr<X>).
 // Keys are kept and written in ascending byte order, whatever the order in the file. A
 // direct entry whose constructor fails is not in the map; its value is carried and
-// written back under its key (GetCarried).
+// written back under its key (GetCarried). A map made with keepUntyped carries every entry
+// it cannot type.
 #include "pdf/typed/containersupport.h"
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/loaders.h"
@@ -32,7 +33,7 @@ class Dictionary : public DictionaryBase, public NameMap<T> {
       if (pointer.IsNotNull()) {
         carried_.Drop(entry.GetKey());
         this->insert_or_assign(entry.GetKey(), std::move(pointer));
-      } else if (failed) {
+      } else if (failed || (keepUntyped_ && entry.GetValue() && !entry.GetValue()->IsNull())) {
         this->erase(entry.GetKey());
         carried_.Keep(entry.GetKey(), entry.GetValue());
       }
@@ -58,8 +59,17 @@ class Dictionary : public DictionaryBase, public NameMap<T> {
     return name;
   }
 
+ protected:
+  // For maps that must lose no entry: with `keepUntyped`, an entry X does not accept is
+  // carried as read too, instead of being dropped.
+  Dictionary(ObjectStore* document, const COS::ObjectPtr& value, bool keepUntyped)
+      : DictionaryBase(document, value), keepUntyped_(keepUntyped) {
+    Fill(document, true, value);
+  }
+
  private:
   CarriedElements carried_;
+  bool keepUntyped_ = false;
 
   static const char* FillName() {
     static const char* const name = MakeFunctionName(GetTypeName(), "::Fill");

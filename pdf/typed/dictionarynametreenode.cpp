@@ -39,6 +39,36 @@ Mosk::String ReadKey(ObjectStore* document, const COS::ObjectPtr& key, NameGette
   return value->GetText();
 }
 
+bool TryReadKey(ObjectStore* document, const COS::ObjectPtr& key, Mosk::String& out) {
+  COS::ObjectPtr value = key;
+  if (value && value->IsReference()) {
+    try {
+      value = ResolveReference(document, true, value);
+    } catch (const Error& e) {
+      if (e.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      return false;
+    }
+  }
+  if (!value || !value->IsString()) return false;
+  out = value->GetText();
+  return true;
+}
+
+void CarryMalformedPair(const COS::Array& elements, std::uint32_t index, COS::ObjectPtr& key,
+                        COS::ObjectPtr& value) {
+  const COS::ObjectPtr& first = elements.Get(index);
+  key = first ? first->Clone() : COS::Object::NewNull();
+  if (index + 1 < elements.GetCount()) {
+    const COS::ObjectPtr& second = elements.Get(index + 1);
+    value = second ? second->Clone() : COS::Object::NewNull();
+  }
+}
+
+void WriteMalformedPair(const COS::ObjectPtr& key, const COS::ObjectPtr& value, COS::Array& out) {
+  out.PushBack(key->Clone());
+  if (value) out.PushBack(value->Clone());
+}
+
 void ReadLimits(ObjectStore* document, const COS::ObjectPtr& value, List<Mosk::String>& out,
                 NameGetter constructorName) {
   const COS::ObjectPtr array = Follow(document, value, constructorName);

@@ -8,7 +8,9 @@
 // A pair whose value the value class cannot type (refused by its loader, or failing to
 // build) keeps the value as read in the pair and writes it back in its place, so neither
 // the node nor whatever holds it fails to read or to save because of it; the pair stays
-// with its value when pairs are added or removed around it.
+// with its value when pairs are added or removed around it. A pair whose key is not a string
+// (a name, a number, a reference to nothing), and the lone last element of a Names array of
+// odd length, is kept the same way: key and value as read, in their place, naming nothing.
 //
 // Dictionary_NameTreeNode<T> holds values of one class (T a typed pointer);
 // Dictionary_NameTreeNode2<T1,T2> values of either of two classes, each value offered to
@@ -42,6 +44,15 @@ COS::ObjectPtr ArrayEntry(ObjectStore* document, const COS::Dictionary& entries,
                           NameGetter constructorName);
 // The bytes of a pair's key: a string, or a reference to one.
 Mosk::String ReadKey(ObjectStore* document, const COS::ObjectPtr& key, NameGetter constructorName);
+// Like ReadKey, but false (and `out` untouched) for a key that is not a string or names no
+// object, so that the caller can carry that pair.
+bool TryReadKey(ObjectStore* document, const COS::ObjectPtr& key, Mosk::String& out);
+// The pair starting at `index` of a Names array, cloned as read into `key` and `value`
+// (`value` stays null when `index` is the array's last element).
+void CarryMalformedPair(const COS::Array& elements, std::uint32_t index, COS::ObjectPtr& key,
+                        COS::ObjectPtr& value);
+// Appends a pair kept by CarryMalformedPair to `out`, as it was read.
+void WriteMalformedPair(const COS::ObjectPtr& key, const COS::ObjectPtr& value, COS::Array& out);
 // Limits: exactly two strings (each possibly by reference), else ERR_PDF_SYNTAX.
 void ReadLimits(ObjectStore* document, const COS::ObjectPtr& value, List<Mosk::String>& out,
                 NameGetter constructorName);
@@ -52,11 +63,17 @@ COS::ObjectPtr WriteLimits(const List<Mosk::String>& limits, NameGetter saveName
 
 // A pair of a name tree: the key's bytes and the value. `carried` is the value as read when
 // the value class could not type it; it is written while `second` is empty.
+// `carriedKey` is set for a pair read with a key that is not a string: the key as read,
+// written back with `carried` (the value as read, none for the lone last element of an odd
+// Names array) in the pair's place. Such a pair names nothing: walks pass it over.
 template <class T>
 struct NameTreePair {
   Mosk::String first;
   T second;
   COS::ObjectPtr carried;
+  COS::ObjectPtr carriedKey = nullptr;
+
+  bool IsMalformed() const { return carriedKey != nullptr; }
 };
 
 template <class T1, class T2>
@@ -65,6 +82,9 @@ struct NameTreePair2 {
   T1 second;   // set when the value is of the first class
   T2 second2;  // else set when it is of the second
   COS::ObjectPtr carried;
+  COS::ObjectPtr carriedKey = nullptr;
+
+  bool IsMalformed() const { return carriedKey != nullptr; }
 };
 
 template <class T>
@@ -92,11 +112,13 @@ class Dictionary_NameTreeNode : public DictionaryBase {
       namesRead_ = true;
       const COS::Array& elements = names->GetArray();
       const std::uint32_t count = elements.GetCount();
-      if (count % 2 != 0) throw Error(ERR_PDF_SYNTAX, ConstructorName(), __LINE__);
-      Names.reserve(count / 2);
+      Names.reserve(count / 2 + 1);
       for (std::uint32_t i = 0; i < count; i += 2) {
         Pair& pair = Names.emplace_back();
-        pair.first = NameTree::ReadKey(document, elements.Get(i), &ConstructorName);
+        if (i + 1 == count || !NameTree::TryReadKey(document, elements.Get(i), pair.first)) {
+          NameTree::CarryMalformedPair(elements, i, pair.carriedKey, pair.carried);
+          continue;
+        }
         const COS::ObjectPtr& element = elements.Get(i + 1);
         bool failed = false;
         pair.second = LoadElement<T>(document, element, false, failed);
@@ -125,6 +147,10 @@ class Dictionary_NameTreeNode : public DictionaryBase {
       COS::ObjectPtr array = COS::Object::NewArray();
       array->GetArray().Reserve(static_cast<std::uint32_t>(2 * Names.size()));
       for (const Pair& pair : Names) {
+        if (pair.IsMalformed()) {
+          NameTree::WriteMalformedPair(pair.carriedKey, pair.carried, array->GetArray());
+          continue;
+        }
         COS::ObjectPtr written;
         if (pair.second.IsNotNull()) {
           written = MakeObject(pair.second);
@@ -200,11 +226,13 @@ class Dictionary_NameTreeNode2 : public DictionaryBase {
       namesRead_ = true;
       const COS::Array& elements = names->GetArray();
       const std::uint32_t count = elements.GetCount();
-      if (count % 2 != 0) throw Error(ERR_PDF_SYNTAX, ConstructorName(), __LINE__);
-      Names.reserve(count / 2);
+      Names.reserve(count / 2 + 1);
       for (std::uint32_t i = 0; i < count; i += 2) {
         Pair& pair = Names.emplace_back();
-        pair.first = NameTree::ReadKey(document, elements.Get(i), &ConstructorName);
+        if (i + 1 == count || !NameTree::TryReadKey(document, elements.Get(i), pair.first)) {
+          NameTree::CarryMalformedPair(elements, i, pair.carriedKey, pair.carried);
+          continue;
+        }
         const COS::ObjectPtr& element = elements.Get(i + 1);
         bool failed = false;
         pair.second = LoadElement<T1>(document, element, true, failed);
@@ -234,6 +262,10 @@ class Dictionary_NameTreeNode2 : public DictionaryBase {
       COS::ObjectPtr array = COS::Object::NewArray();
       array->GetArray().Reserve(static_cast<std::uint32_t>(2 * Names.size()));
       for (const Pair& pair : Names) {
+        if (pair.IsMalformed()) {
+          NameTree::WriteMalformedPair(pair.carriedKey, pair.carried, array->GetArray());
+          continue;
+        }
         COS::ObjectPtr written;
         if (pair.second.IsNotNull()) {
           written = MakeObject(pair.second);

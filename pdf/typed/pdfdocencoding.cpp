@@ -6,7 +6,10 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr char16_t kUndefined = 0;
+// Marks a code the encoding leaves undefined in the table below; such a code reads as the
+// Unicode value of its own number (a C0 or C1 control, U+007F, U+00AD), which no defined
+// code gives, so that the string writes back as the same bytes.
+constexpr char16_t kUndefined = 0xFFFF;
 
 // Codes 0x18 to 0x1F and 0x80 to 0xA0; the rest is Latin-1 apart from the undefined codes.
 constexpr char16_t kLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
@@ -49,13 +52,14 @@ Mosk::String EncodeUtf16(std::u16string_view text) {
 
 char16_t PdfDocToUnicode(std::uint8_t code) noexcept {
   const char16_t unit = kTable[code];
-  return unit == kUndefined ? u' ' : unit;
+  return unit == kUndefined ? static_cast<char16_t>(code) : unit;
 }
 
 int UnicodeToPdfDoc(char16_t unit) noexcept {
   if (unit == kUndefined) return -1;
-  // Most text is ASCII or Latin-1, which maps to itself where defined.
-  if (unit < 256 && kTable[unit] == unit) return unit;
+  // Most text is ASCII or Latin-1, which maps to itself where defined; an undefined code
+  // stands for itself.
+  if (unit < 256 && (kTable[unit] == unit || kTable[unit] == kUndefined)) return unit;
   for (int code = 0; code < 256; ++code) {
     if (kTable[code] == unit) return code;
   }
@@ -70,8 +74,12 @@ TextDecodeResult DecodeTextString(std::string_view bytes, WString& out) {
     out.reserve(out.size() + (n - 2) / 2);
     for (std::size_t i = 2; i < n;) {
       if (byte(i) == 0x00 && byte(i + 1) == 0x1B) {
-        if (n - i < 8) return TextDecodeResult::CutLanguageMark;
-        i += 8;
+        // A language mark: ESC, a two-letter language code, an optional two-letter country
+        // code, ESC. Its length is found by its closing ESC.
+        std::size_t close = i + 2;
+        while (close < n && !(byte(close) == 0x00 && byte(close + 1) == 0x1B)) close += 2;
+        if (close >= n) return TextDecodeResult::CutLanguageMark;
+        i = close + 2;
         continue;
       }
       out.push_back(static_cast<char16_t>(byte(i) << 8 | byte(i + 1)));

@@ -8,22 +8,24 @@
 
 namespace Velmora::Mosk::Sarn {
 
-// The Unicode code unit of a PDFDocEncoding byte; the codes the encoding leaves undefined
-// give a space.
+// The Unicode code unit of a PDFDocEncoding byte; a code the encoding leaves undefined gives
+// the unit of its own number (0x11 gives U+0011), so that reading and writing a string
+// changes none of its bytes.
 char16_t PdfDocToUnicode(std::uint8_t code) noexcept;
-// The lowest PDFDocEncoding byte for `unit`, or -1 when no code maps to it (undefined
-// codes never count, so a space is 0x20).
+// The lowest PDFDocEncoding byte for `unit`, or -1 when no code maps to it; the unit of an
+// undefined code gives that code back.
 int UnicodeToPdfDoc(char16_t unit) noexcept;
 
 enum class TextDecodeResult { Ok, OddLength, CutLanguageMark };
 
 // Appends the text of `bytes` to `out`. UTF-16 code units are kept as they are (surrogates
-// are not combined); language marks (ESC, two-byte language, two-byte country, ESC) are
-// skipped. On failure `out` holds what was decoded before the fault.
+// are not combined); language marks (ESC, two-byte language, an optional two-byte
+// country, ESC) are skipped up to their closing ESC. On failure `out` holds what was decoded before the
+// fault.
 TextDecodeResult DecodeTextString(std::string_view bytes, WString& out);
 
-// PDFDocEncoding when every code unit has a code there (and none is 0), otherwise UTF-16BE
-// with its byte-order mark.
+// PDFDocEncoding when every code unit has a code there, otherwise UTF-16BE with its
+// byte-order mark.
 Mosk::String EncodeTextString(std::u16string_view text);
 
 }  // namespace Velmora::Mosk::Sarn

@@ -32,7 +32,7 @@ SARN_KEY_TABLE(Stream_XObject_Form, ObjectKey<Self>("Type", XObjectSupport::kTyp
                Fixed("Subtype", "Form", kStrict), Key<&Self::FormType>("FormType"), Key<&Self::BBox>("BBox"),
                CustomKey<&Self::Matrix>("Matrix", kMatrixCodec), Key<&Self::Resources>("Resources"),
                Key<&Self::Group>("Group"), Key<&Self::Ref>("Ref"), Key<&Self::Metadata>("Metadata"),
-               Key<&Self::PieceInfo>("PieceInfo"), Key<&Self::LastModified>("LastModified"),
+               Key<&Self::PieceInfo>("PieceInfo"), TolerantKey<&Self::LastModified>("LastModified"),
                Key<&Self::StructParent>("StructParent"), Key<&Self::StructParents>("StructParents"),
                Key<&Self::OPI>("OPI"), Key<&Self::OCGroup>("OC", kCheck), Key<&Self::OCMembership>("OC"),
                Key<&Self::Name>("Name"))

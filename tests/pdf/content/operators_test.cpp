@@ -92,6 +92,36 @@ TEST_F(TypedOperatorsTest, MalformedOperatorsAreKeptAsRead) {
   EXPECT_EQ(SaveText(*list), content);
 }
 
+// An inline image that cannot be drawn as read (a size below 1 or beyond the pixel limit,
+// raw samples without BitsPerComponent or ColorSpace) is one malformed operator written back
+// as read; so is sc or SC with an operand count no colour space takes. The rest of the
+// content stays.
+TEST_F(TypedOperatorsTest, UndrawableInlineImagesAndColourCountsCostThemselvesOnly) {
+  const std::string images[] = {
+      "BI /W 0 /H 2 /BPC 8 /CS /G ID xy\r\nEI ",
+      "BI /W -3 /H 2 /BPC 8 /CS /G ID xy\r\nEI ",
+      "BI /W 65536 /H 65536 /BPC 8 /CS /G ID xy\r\nEI ",
+      "BI /W 2 /H 1 /CS /G ID xy\r\nEI ",
+      "BI /W 2 /H 1 /BPC 8 ID xy\r\nEI ",
+      "BI /W 2 /BPC 8 /CS /G /F /AHx ID 7879>\r\nEI ",
+  };
+  for (const std::string& image : images) {
+    SCOPED_TRACE(image);
+    const std::string content = "q 0 0 1 rg " + image + "0 0 5 5 re f Q ";
+    auto list = LoadList(content);
+    EXPECT_EQ(list->GetMalformedCount(), 1u);
+    EXPECT_EQ(Ids(*list), (std::vector<std::int32_t>{kOperator_q, kOperator_rg, kOperatorUndocumented,
+                                                     kOperator_re, kOperator_f, kOperator_Q}));
+    EXPECT_EQ(SaveText(*list), content);
+  }
+  // A mask needs neither; a drawable image stays typed.
+  EXPECT_EQ(LoadList("BI /IM true /W 9 /H 1 ID ab\r\nEI ")->GetMalformedCount(), 0u);
+  const std::string colours = "/DeviceGray cs 1 2 sc 0 0 1 0 0 SC 0.5 sc 0 0 5 5 re f ";
+  auto list = LoadList(colours);
+  EXPECT_EQ(list->GetMalformedCount(), 2u);
+  EXPECT_EQ(SaveText(*list), colours);
+}
+
 TEST_F(TypedOperatorsTest, SavePrintsEveryOperatorOnce) {
   auto list = LoadList("q 1 0 0 1 0 0 cm /F1 12 Tf Q");
   for (Operator*& op : list->operators) {

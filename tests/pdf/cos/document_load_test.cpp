@@ -212,5 +212,32 @@ TEST_F(DocumentTest, UnreadableObjectsReadAsNullInLenientMode) {
   EXPECT_EQ(strict->GetUnreadableObjectCount(), 0u);
 }
 
+// An /Encrypt that is no dictionary, or names an object the file does not hold: a lenient
+// open reads the file as unencrypted and keeps the fault as a warning; strict mode refuses it.
+TEST_F(DocumentTest, AnEncryptThatIsNoDictionaryIsIgnoredWhenLenient) {
+  struct Case {
+    const char* encrypt;
+    std::int32_t strictCode;
+  };
+  const Case cases[] = {{"/Encrypt 5", ERR_PDF_STRUCTURE},
+                        {"/Encrypt (key)", ERR_PDF_STRUCTURE},
+                        {"/Encrypt 4 0 R", ERR_PDF_SYNTAX},
+                        {"/Encrypt 9 0 R", ERR_OBJECT_NOT_FOUND}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypt);
+    PdfBuilder builder = PdfBuilder::Minimal();
+    builder.Add(4, "[ /Standard ]");
+    builder.trailerExtra = c.encrypt;
+    const std::string bytes = builder.Build();
+    std::unique_ptr<Document> lenient;
+    const Error error = ErrorOf([&] { lenient = Open(bytes); });
+    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
+    EXPECT_FALSE(lenient->IsEncrypted());
+    ASSERT_EQ(lenient->GetWarnings().size(), 1u);
+    EXPECT_EQ(Describe(*lenient->ReadIndirectObject(Object::NewReference(3, 0))), "{Producer=str:test}");
+    EXPECT_EQ(OpenCode(bytes, true), c.strictCode);
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::COS::Testing

@@ -48,7 +48,6 @@ struct LoadCase {
 };
 
 TEST_F(OperatorsTest, LoadsOperatorsAndInlineImages) {
-  const std::string pixels = "E" + std::to_string(ERR_PDF_SYNTAX);
   const std::vector<LoadCase> cases = {
       {"q 1 0 0 1 10 20 cm Q", "q | num:1 num:0 num:0 num:1 num:10 num:20 cm | Q"},
       {"/F1 12 Tf", "name:F1 num:12 Tf"},
@@ -78,11 +77,15 @@ TEST_F(OperatorsTest, LoadsOperatorsAndInlineImages) {
       {"BI /F /Fl % I I\nID xy\nEI", "{F=name:Fl} str:xy BI ID EI"},
       {"1 BI /F /Fl ID x\nEI", "E20"},
       {"BI /F 1 ID x\nEI", "E20"},
-      {"BI /W 1 ID x\nEI", "E20"},
-      {"BI /W 1 /H 1 /BPC 8 /CS 1 ID x\nEI", "E20"},
-      {"BI /W 1 /H 1 /IM 1 ID x\nEI", "E20"},
-      {"BI /W -1 /H 1 /BPC 8 /CS /G ID x\nEI", "E20"},
-      {"BI /W 65536 /H 65536 /BPC 8 /CS /G ID x\nEI", pixels},
+      // An image that could not be drawn as read (no height, no usable colour space, a
+      // width below 1, more pixels than the limit) is still read up to its EI: the typed
+      // layer keeps it as a malformed operator.
+      {"BI /W 1 ID x\nEI", "{W=num:1} str:x BI ID EI"},
+      {"BI /W 1 /H 1 /BPC 8 /CS 1 ID x\nEI", "{W=num:1 H=num:1 BPC=num:8 CS=num:1} str:x BI ID EI"},
+      {"BI /W 1 /H 1 /IM 1 ID x\nEI", "{W=num:1 H=num:1 IM=num:1} str:x BI ID EI"},
+      {"BI /W -1 /H 1 /BPC 8 /CS /G ID x\nEI", "{W=num:-1 H=num:1 BPC=num:8 CS=name:G} str:x BI ID EI"},
+      {"BI /W 65536 /H 65536 /BPC 8 /CS /G ID x\nEI",
+       "{W=num:65536 H=num:65536 BPC=num:8 CS=name:G} str:x BI ID EI"},
       {"BI /W ID x\nEI", "E20"},
       {"BI /F /Fl /W 1", "E6"},
       {"BI /F /Fl ID xEI", "E23"},

@@ -88,6 +88,14 @@ TEST(ReaderWriterRead, ScalarsTokensAndReferences) {
       {"1.0 0 R ", "num:1.0", 3, "R"},
       {"1 0 R ", "num:1", 1},
       {"7 65537 R ", "ref:7/1", 9, "R"},
+      // A comment is white space, inside a reference too.
+      {"1 % note\n0 R ", "ref:1/0", 12, "R"},
+      {"1%note\r0 R]", "ref:1/0", 10, "R"},
+      {"1 0 % note\nR ", "ref:1/0", 12, "R"},
+      {"1 0%a\n%b\n R/", "ref:1/0", 11, "R"},
+      {"1 % note\n0  R ", "num:1", 1, "R"},
+      {"1 0 % note", "num:1", 1, "R"},
+      {"<< /A 1 % note\n0 R /B 2 >>", "{A=ref:1/0 B=num:2}"},
   });
 }
 

@@ -160,6 +160,37 @@ TEST(DalNameTreeTest, LookUpAndGatherFollowTheLimits) {
             ERR_MM_GENERAL_FAILURE);
 }
 
+// A pair kept with a key that is not a string (or a lone last key) names nothing: look-ups,
+// gathering, insertion and the limits pass it over, and it stays in its place.
+TEST(DalNameTreeTest, MalformedPairsAreKeptAndPassedOver) {
+  auto withBadPairs = [] {
+    NameTreeNodePtr leaf = Leaf({"a", "c"}, {"a", "c"});
+    NameTreeNode::Pair bad;
+    bad.carriedKey = COS::Object::NewName("top");
+    bad.carried = COS::Object::NewInteger(14);
+    leaf->Names.insert(leaf->Names.begin() + 1, bad);
+    NameTreeNode::Pair lone;
+    lone.carriedKey = COS::Object::NewString("z");
+    leaf->Names.push_back(lone);
+    return Node({leaf}, {"a", "c"});
+  };
+  NameTreeNodePtr root = withBadPairs();
+  EXPECT_EQ(Get(root, "a"), "a");
+  EXPECT_EQ(Get(root, "c"), "c");
+  EXPECT_EQ(Get(root, ""), "-");
+  NameTreeKeys keys;
+  NameTreeValues values;
+  TreeGatherRecursive(keys, values, root);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(Std(keys[1]), "c");
+  Add(root, "b");
+  EXPECT_EQ(Dump(root), "{a,c|(a,c|a  b c )}");
+  Remove(root, "c", true);
+  EXPECT_EQ(Dump(root), "{a,c|(a,b|a  b )}");
+  EXPECT_EQ(Std(root->Kids[0]->Names[1].carriedKey->GetText()), "top");
+  EXPECT_TRUE(root->Kids[0]->Names.back().IsMalformed());
+}
+
 class DalNameTreeFileTest : public Testing::NavigationTest {};
 
 // A Kids array that leads back to the root: the walks end with ERR_PDF_STRUCTURE instead

@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/content.h"
 #include "pdf/content/operators.h"
+#include "pdf/dal/core.h"
+#include "pdf/dal/outline.h"
+#include "pdf/dal/page.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarydocumentinformation.h"
+#include "pdf/typed/dictionaryinteractiveformfield.h"
 #include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
@@ -508,14 +515,29 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
        {{4, false}},
        0,
        {0, 2, 2}},
+      // A field with neither kids nor a widget lists nothing and the walk goes on past it,
+      // as past a Kids or Fields element that is no field.
       {"pure widget beside a field without widget",
-       {"<< /T (e) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>", "<< /Parent 4 0 R /T (e2) >>"},
+       {"<< /T (e) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R" + widget + " >>",
+        "<< /Parent 4 0 R /T (e2) >>"},
        {4},
-       {},
-       ERR_PDF_STRUCTURE,
+       {{4, false}},
+       0,
        {0, 2, 0}},
       {"pure widget in Fields", {"<< /T (f)" + widget + " >>"}, {4}, {}, ERR_WRONG_PARAM, {2}},
-      {"field without kids or widget", {"<< /FT /Tx /T (g) >>"}, {4}, {}, ERR_PDF_STRUCTURE, {0}},
+      {"field without kids or widget, then a merged field",
+       {"<< /FT /Tx /T (g) >>", "<< /FT /Tx /T (g2)" + widget + " >>"},
+       {4, 5},
+       {{5, true}},
+       0,
+       {0, 1}},
+      {"kids that are no fields, or fields of nothing",
+       {"<< /T (k) /Kids [5 0 R 7 6 0 R] >>", "<< /Parent 4 0 R /T (k1) >>",
+        "<< /Parent 4 0 R /T (k2)" + widget + " >>"},
+       {4},
+       {{6, true}},
+       0,
+       {0, 0, 1}},
       {"Kids loop",
        {"<< /T (h) /Kids [5 0 R] >>", "<< /Parent 4 0 R /T (h1) /Kids [4 0 R] >>"},
        {4},
@@ -557,6 +579,78 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
     document_.reset();
   }
   EXPECT_EQ(CodeOf([] { FormFieldEntriesMissing(FieldPtr()); }), ERR_WRONG_PARAM);
+}
+
+// Fixtures of one bad entry each (tests/fixtures/make_badentries.py): the entry costs itself
+// alone, and what surrounds it reads.
+TEST_F(PageTreeTest, BadEntryFixturesKeepWhatSurroundsTheEntry) {
+  const std::filesystem::path folder = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "badentries";
+  // A root that lists itself: the loop is cut where it closes, the page after it stays.
+  document_ = Open(folder / "pagetree-selfkid.pdf");
+  EXPECT_EQ(document_->GetPages().size(), 1u);
+  // Contents naming a missing object between two parts: both parts are read. Contents
+  // naming a dictionary: empty content.
+  document_ = Open(folder / "contents-missing.pdf");
+  std::vector<PageHandle> pages = document_->GetPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators.size(), 8u);
+  EXPECT_TRUE(CoreOf().GetContent(pages[1]->GetDictionary())->GetOperators().operators.empty());
+  pages.clear();
+  // A field with neither kids nor a widget is passed over; the text field after it is listed.
+  document_ = Open(folder / "form-nowidget.pdf");
+  TerminalFieldList fields;
+  CoreOf().EnumTerminalFormFields(fields);
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].first.GetRep(), Object<Sarn::Dictionary_InteractiveForm_Field>(7).GetRep());
+  // A six-byte language mark is skipped whole; an outline title keeps its byte 0x11.
+  document_ = Open(folder / "title-lang.pdf");
+  const auto info = CoreOf().GetInformation();
+  ASSERT_TRUE(info.IsNotNull());
+  EXPECT_EQ(std::u16string(info->Title.Value.begin(), info->Title.Value.end()), u"Super Visual Title");
+  OutlineList outline;
+  document_->GetOutline()->GetKids(outline);
+  ASSERT_EQ(outline.size(), 1u);
+  const WString title = outline[0]->GetTitle();
+  EXPECT_EQ(std::u16string(title.begin(), title.end()), u"Part\u0011one");
+  // Dates that do not read leave the field, the annotation and the information readable.
+  document_ = Open(folder / "dates-bad.pdf");
+  const auto field = Object<Sarn::Dictionary_InteractiveForm_Field>(6);
+  EXPECT_EQ(field->FT, Sarn::Dictionary_InteractiveForm_Field::kText);
+  EXPECT_TRUE(CoreOf().GetInformation()->CreationDate.IsNull());
+  EXPECT_FALSE(CoreOf().GetInformation()->Title.Value.empty());
+}
+
+// Files of the shared corpus that other readers open and that one bad entry once cost a
+// page, a tree or the whole form.
+TEST_F(PageTreeTest, CorpusFilesWithOneBadEntry) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
+  const std::filesystem::path pdfium = std::filesystem::path(QUARLIN_CORPUS_DIR) / "pdfium";
+  // Contents [6 0 R 7 0 R] where 7 is missing: the text of 6 is the page's.
+  document_ = Open(pdfium / "bug_455199.pdf");
+  std::vector<PageHandle> pages = document_->GetPages();
+  ASSERT_EQ(pages.size(), 1u);
+  int shows = 0;
+  for (const Sarn::Content::Operator* op :
+       CoreOf().GetContent(pages[0]->GetDictionary())->GetOperators().operators)
+    shows += op->GetId() == Sarn::Content::kOperator_Tj;
+  EXPECT_EQ(shows, 2);
+  pages.clear();
+  // A root whose Kids hold only itself: the loop is cut, the document opens without pages.
+  document_ = Open(pdfium / "bug_544880.pdf");
+  EXPECT_TRUE(document_->GetPages().empty());
+  // A Dests tree with a name for a key: the tree reads, the pair is carried in its place.
+  document_ = Open(pdfium / "annots_action_handling.pdf");
+  const auto names = CoreOf().GetCatalog()->Names;
+  ASSERT_TRUE(names.IsNotNull() && names->Dests.IsNotNull());
+  ASSERT_EQ(names->Dests->Names.size(), 2u);
+  EXPECT_FALSE(names->Dests->Names[0].IsMalformed());
+  EXPECT_TRUE(names->Dests->Names[1].IsMalformed());
+  // A field with neither kids nor a widget, and a Fields element that is a number.
+  document_ = Open(std::filesystem::path(QUARLIN_CORPUS_DIR) / "qpdf" / "form-errors.pdf");
+  TerminalFieldList fields;
+  const Error listed = ErrorOf([&] { CoreOf().EnumTerminalFormFields(fields); });
+  EXPECT_TRUE(listed.IsEmpty()) << listed.ToString();
+  EXPECT_GE(fields.size(), 8u);
 }
 
 }  // namespace

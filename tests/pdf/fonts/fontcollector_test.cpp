@@ -232,6 +232,13 @@ TEST_F(FontCollectorTest, MapsNamesToEntriesAndFallbackPlaces) {
       {&full, "Courier", kFixed, "Courier New"},
       {&full, "ABCDEF+Symbol", 0, "Symbol"},
       {&full, "SymbolMT", kItalic, "Symbol"},
+      // Only the standard names, or a symbolic font, go to Symbol: a non-symbolic font that
+      // only mentions it maps by its flags.
+      {&full, "SegoeUISymbol", 32, "Arial"},
+      {&full, "SegoeUISymbol", 4, "Symbol"},
+      {&full, "SegoeUISymbol", 0, "Symbol"},
+      {&full, "ABCDEF+Symbol,Bold", 32, "Symbol"},
+      {&full, "MyDingbatsSerif", 32 | kSerif, "Times New Roman"},
       {&full, "Wingdings3", 0, "Wingdings 3"},
       {&full, "Wingdings-Regular", 0, "Wingdings"},
       {&full, "Arial,Bold", 0, "Arial Bold"},
@@ -276,6 +283,10 @@ TEST_F(FontCollectorTest, MapsNamesToEntriesAndFallbackPlaces) {
   bare.MapFontName("ABCDEF+ZapfDingbats", 0, name, path);
   EXPECT_EQ(Std(name), "ZapfDingbats");
   EXPECT_EQ(fs::path(Std(path)), fs::path(QUARLIN_DATA_DIR) / "Fonts" / "ZAPFDING.TTF");
+  bare.MapFontName("ZapfDingbats-Regular", 32, name, path);
+  EXPECT_EQ(Std(name), "ZapfDingbats");
+  full.MapFontName("ZapfDingbatsText", 32, name, path);
+  EXPECT_EQ(Std(name), "Arial");
 }
 
 TEST_F(FontCollectorTest, DingbatsWithoutTheDataFolderFont) {

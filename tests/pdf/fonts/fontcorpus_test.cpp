@@ -26,6 +26,7 @@
 #include "pdf/fonts/fonttruetype.h"
 #include "pdf/fonts/fonttype1.h"
 #include "pdf/fonts/fonttype3.h"
+#include "pdf/fonts/tounicodecmap.h"
 #include "pdf/io/file.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/resources/dictionaryfont.h"
@@ -331,6 +332,40 @@ TEST_F(FontCorpusTest, FixtureFontsDecodeAsPopplerReadsThem) {
     Tally one;
     CheckFile(pdf, TextShows(pdf), CachedOracle({PdfToTextCommand(pdf), {pdf}, {"pdftotext"}}), one);
     Expect(one, name);
+  }
+}
+
+// An embedded TrueType font whose Differences name every glyph uniXXXX
+// (tests/data/badentries), its text as poppler reads it.
+TEST_F(FontCorpusTest, UniGlyphNamesDecodeAsPopplerReadsThem) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftotext or python3 is missing";
+  const fs::path pdf = fs::path(QUARLIN_TEST_DATA_DIR) / "badentries" / "truetype-uni.pdf";
+  Tally one;
+  CheckFile(pdf, TextShows(pdf), CachedOracle({PdfToTextCommand(pdf), {pdf}, {"pdftotext"}}), one);
+  Expect(one, pdf.filename().string());
+}
+
+// The ToUnicode CMaps of the habibi files of the shared corpus give empty destinations to
+// five codes; the others, and the whole word of code 03A3, still map (as decoded by qpdf).
+TEST(ToUnicodeCorpusFilesTest, EmptyDestinationsCostTheirEntriesAlone) {
+  if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  const std::pair<const char*, int> streams[] = {
+      {"habibi.pdf", 15}, {"habibi-rotated.pdf", 17}, {"habibi-oneline-cmap.pdf", 15}};
+  for (const auto& [name, object] : streams) {
+    SCOPED_TRACE(name);
+    const fs::path pdf = fs::path(QUARLIN_CORPUS_DIR) / "samples" / name;
+    const std::string text = CachedOracle(
+        {"qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data " + ShellQuote(pdf),
+         {pdf},
+         {"qpdf"}});
+    auto cmap = NewCMap<ToUnicodeCMap>();
+    cmap->Load(String(text.data(), text.size()));
+    std::int32_t length = 0;
+    WString unicode;
+    cmap->CharCode2Unicode(std::string_view("\x03\xa3", 2), length, unicode);
+    EXPECT_EQ(std::u16string(unicode.begin(), unicode.end()), u"\u062d\u064e\u0628\u064a\u0628\u064a ");
+    EXPECT_EQ(length, 2);
   }
 }
 

@@ -119,7 +119,7 @@ TEST(SimpleFontTest, NamesAndUnicodeValues) {
     std::uint16_t unicode;
   };
   const Case cases[] = {{127, "bullet", 0x2022}, {31, "", 31},       {0x41, "A", 0x41},
-                        {40, ".notdef", 0},      {41, "uniE000", 41}, {42, "C0065", 65},
+                        {40, ".notdef", 0},      {41, "uniE000", 0xE000}, {42, "C0065", 65},
                         {43, "ffi", 0xFB03},     {44, "A", 0x41},     {0x80, "Euro", 0x20AC}};
   for (const Case& c : cases) {
     EXPECT_EQ(font->GetCharName(Code(c.code)), c.name) << c.code;

@@ -105,6 +105,28 @@ TEST(ToUnicodeCMapTest, DamagedTextsLoadThroughTheSecondPassOrFail) {
   }
 }
 
+TEST(ToUnicodeCMapTest, EntriesTheReaderCannotUseAreSkippedAndTheRestStays) {
+  // As a Type 0 font of a real file has it: empty destinations before a long one.
+  auto cmap = Loaded(
+      CMapText("1 begincodespacerange <0000> <ffff> endcodespacerange\n"
+               "4 beginbfchar <0003> <> <03f2> <> <03a3> <062d064e> <0004> <0041> endbfchar\n"
+               "3 beginbfrange <0010> <0012> <> <0020> <0010> <0041> <0030> <0031> [<> <0061>] endbfrange"));
+  EXPECT_EQ(Map(*cmap, Bytes({0x03, 0xa3})), u"\u062d\u064e");
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x04})), u"A");
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x03})), u"error 11");
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x11})), u"error 11");
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x30})), u"error 11");
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x31})), u"a");
+}
+
+// A hundred thousand entries with empty destinations cost themselves alone, in one pass.
+TEST(ToUnicodeCMapTest, ManyUnusableEntriesAreSkippedInOnePass) {
+  std::string entries;
+  for (int i = 0; i < 100000; ++i) entries += "<0003> <>\n";
+  auto cmap = Loaded(CMapText("100001 beginbfchar\n" + entries + "<0004> <0041> endbfchar"));
+  EXPECT_EQ(Map(*cmap, Bytes({0x00, 0x04})), u"A");
+}
+
 TEST(ToUnicodeCMapTest, BuiltInIdentityNeedsNoDataFolder) {
   auto cmap = NewCMap<ToUnicodeCMap>();
   cmap->LoadStandard("Adobe-Identity-UCS2");

@@ -400,14 +400,12 @@ TEST_F(RendererImageTest, HostileImagesAreSkipped) {
   const Raster half = Render(4, 72, RasterKind::Gray);
   EXPECT_EQ(*half.Pixel(40, 35), 0);
   EXPECT_EQ(*half.Pixel(20, 2), 20);  // row 1 of the data, sample 20
-  // The content parser refuses an inline image of negative width, so that page does not
-  // draw at all.
-  try {
-    Render(5, 72, RasterKind::Gray);
-    ADD_FAILURE() << "the content parser took a negative width";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(), ERR_PDF_SYNTAX);
-  }
+  // An inline image of negative width is kept as a malformed operator, not drawn: the
+  // rest of the page draws.
+  GetImageDrawStatistics() = {};
+  const Raster negative = Render(5, 72, RasterKind::Rgb);
+  EXPECT_EQ(At(negative, 20, 20), red);
+  EXPECT_EQ(GetImageDrawStatistics().imagesPainted + GetImageDrawStatistics().masksPainted, 0u);
   // The renderer's own guard: an inline mask and an inline image whose width is made
   // negative after parsing are skipped and the page goes on to the red bar after them.
   Open("masks.pdf");

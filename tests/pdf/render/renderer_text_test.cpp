@@ -361,7 +361,8 @@ Raster DrawOver(RenderDocument& document, const std::string& content, bool bitma
 }
 
 // Tr 7 adds the glyphs to the clip at ET: a later fill paints only inside them, as if the
-// text had been filled in that colour; the mode in force at ET decides.
+// text had been filled in that colour, also when a later Tr of the same text object chose a
+// mode that does not clip.
 TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
   RenderDocument document(kText + "textstate.pdf");
   ASSERT_TRUE(document.Opened()) << document.Problem();
@@ -372,9 +373,12 @@ TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
   EXPECT_GT(red, 1000);
   EXPECT_NEAR(CountNear(clipped, 0, 0, 612, 792, kRed), red, red / 20);
   EXPECT_GE(Psnr(clipped, filled), 30.0);
-  // Back to Tr 0 before ET: no clip, the fill covers the page.
-  const Raster unclipped =
+  const Raster later =
       DrawOver(document, "BT /F1 60 Tf 7 Tr 40 400 Td (CLIP) Tj 0 Tr ET 1 0 0 rg 0 0 612 792 re f");
+  EXPECT_NEAR(CountNear(later, 0, 0, 612, 792, kRed), red, red / 20);
+  // No glyph shown under a clipping mode: no clip, the fill covers the page.
+  const Raster unclipped =
+      DrawOver(document, "BT /F1 60 Tf 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
   EXPECT_EQ(CountNear(unclipped, 0, 0, 612, 792, kRed), 612 * 792);
 }
 
@@ -501,6 +505,46 @@ TEST_F(TextRenderTest, BrokenFontLeavesTheRestOfThePage) {
   // Rendering again starts the count again.
   Draw(72);
   EXPECT_EQ(renderer_->SkippedObjects, TextDrawingOf(*renderer_).SkippedStrings / 2);
+}
+
+const std::string kBadEntries = std::string(QUARLIN_TEST_DATA_DIR) + "/badentries/";
+
+// The fixtures of one bad entry each (tests/fixtures/make_badentries.py) draw as pdftoppm
+// draws them, by rendercompare's verdict: the entry costs itself alone, never the page.
+TEST(BadEntryPixelsTest, FixturesDrawAsPopplerDoes) {
+  if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool missing";
+  std::string files;
+  for (const char* name :
+       {"ref-comment.pdf", "nametree-badpairs.pdf", "appearance-states.pdf", "dates-bad.pdf",
+        "title-lang.pdf", "form-nowidget.pdf", "pagetree-selfkid.pdf", "contents-missing.pdf",
+        "inlineimage-bad.pdf", "sc-count.pdf", "truetype-uni.pdf", "symbolname.pdf", "encrypt-number.pdf"})
+    files += " " + Velmora::Testing::ShellQuote(kBadEntries + name);
+  int status = -1;
+  const std::string compared = Velmora::Testing::RunCommand(
+      "PDFRENDER=" + Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " " +
+          Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/rendercompare") +
+          " -r 72" + files + " 2>&1",
+      &status);
+  EXPECT_EQ(status, 0) << compared;
+  EXPECT_NE(compared.find("pages=14 "), std::string::npos) << compared;
+}
+
+// type3-modes.pdf, 200 x 100: two d1 glyphs (red squares in their procedure) shown in blue at
+// (10, 55), the same two under Tr 3 after them, then "CLIP" under Tr 7 with 0 Tr before its
+// ET and a red fill of the lower half.
+TEST(BadEntryPixelsTest, Type3ModesAndALaterNonClippingTr) {
+  RenderDocument document(kBadEntries + "type3-modes.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  const Raster r = document.Render(1, 72, RasterKind::Rgb);
+  ASSERT_FALSE(r.Empty()) << document.Problem();
+  // A d1 glyph paints in the text's colour; invisible glyphs paint nothing.
+  EXPECT_GT(CountNear(r, 10, 21, 64, 45, kBlue), 2 * 20 * 20);
+  EXPECT_EQ(CountNear(r, 0, 0, 200, 50, kRed), 0);
+  EXPECT_EQ(CountNear(r, 66, 0, 200, 50, kBlue), 0);
+  // The fill shows only inside the glyphs of "CLIP".
+  const int red = CountNear(r, 0, 50, 200, 100, kRed);
+  EXPECT_GT(red, 300);
+  EXPECT_LT(red, 200 * 50 / 3);
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ TEST(AppearanceTest, EachKeyIsAFormOrAStateMap) {
       {"<< /N 13 0 R >>", false, false, "<< /N 13 0 R >>"},
       {"<< /N << /Yes 12 0 R /Off null >> /D /Off /Zz 1 >>", false, true,
        "<< /N << /Yes 12 0 R >> /D /Off /Zz 1 >>"},
+      // Every state is kept, also one whose value is no form: the empty dictionary some
+      // writers give a check box's on state, or a value of another kind.
+      {"<< /N << /Yes << >> /Off 12 0 R >> >>", false, true, "<< /N << /Off 12 0 R /Yes << >> >> >>"},
+      {"<< /N << /Yes 7 /Off << /BBox [ 0 0 1 1 ] >> >> /D << /A [ 1 ] >> >>", false, true,
+       "<< /N << /Off << /BBox [ 0 0 1 1 ] >> /Yes 7 >> /D << /A [ 1 ] >> >>"},
       {"<< /D << /On 12 0 R >> /R 12 0 R /N 12 0 R >>", true, false,
        "<< /N 12 0 R /R 12 0 R /D << /On 12 0 R >> >>"},
   };

@@ -60,6 +60,21 @@ TEST(DocumentRewriteFilesTest, CommittedFilesRewriteAndUpdateSoundly) {
   EXPECT_EQ(status, 0) << output;
 }
 
+// Files of one bad entry each: a save keeps every value that was read, the bad entry as it
+// was read (a name-tree pair keyed by a name, an appearance state that is no form, a date that
+// does not parse, a field without widget).
+TEST(DocumentRewriteFilesTest, BadEntryFixturesRewriteAndUpdateSoundly) {
+  if (!HaveTool("qpdf") || !HaveTool("pdftoppm")) GTEST_SKIP() << "qpdf or pdftoppm missing";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(QUARLIN_TEST_DATA_DIR) / "badentries"))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  ASSERT_GE(files.size(), 14u);
+  int status = -1;
+  const std::string output = RunTool(files, &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("REFUSED"), std::string::npos) << output;
+}
+
 QUARLIN_CORPUS_CHECK(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSoundly, "qpdf", "pdfium", "pdfminer",
                      "samples", "jbig2", "encrypted") {
   const std::string name = file.Folder() + "/" + file.Name();

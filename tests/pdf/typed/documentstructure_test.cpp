@@ -85,6 +85,8 @@ TEST(FormFieldTest, FieldsAndMergedWidgetsReadAndWriteBackOrFail) {
       // M as a date and as other text: written once.
       {"<< /Subtype /Widget /M (D:20240101120000Z) >>", "<< /Type /Annot /Subtype /Widget /M (D:20240101120000Z) >>"},
       {"<< /Subtype /Widget /M (yesterday) >>", "<< /Type /Annot /Subtype /Widget /M (yesterday) >>"},
+      // An M that reads neither way (a UTF-16 string cut short) is carried as read.
+      {"<< /FT /Tx /M <FEFF414240> /T (f) >>", "<< /FT /Tx /T (f) /M (\xFE\xFF" "AB@) >>"},
       // The library's template key, with the widget keys only.
       {"<< /Subtype /Widget /VelmAPTemplate /LightGray >>",
        "<< /Type /Annot /Subtype /Widget /VelmAPTemplate /LightGray >>"},

@@ -83,7 +83,12 @@ TEST(ScalarsTest, TextStringsDecodeAndEncode) {
       {"\xFE\xFF\x00\x1B\x65\x6E\x55\x53\x00\x1B\x00\x41"s, u"A", "A"},
       {"\x80", u"\u2022", "\x80"},
       {"A B \xA0", u"A B \u20AC", "A B \xA0"},
-      {"\x01\x7F\xAD", u"   ", "   "},
+      // A language mark without a country code is six bytes long.
+      {"\xFE\xFF\x00\x1B\x65\x6E\x00\x1B\x00\x53\x00\x75"s, u"Su", "Su"},
+      {"\xFE\xFF\x00\x41\x00\x1B\x64\x65\x00\x1B\x00\x1B\x65\x6E\x55\x53\x00\x1B\x00\x42"s, u"AB", "AB"},
+      // Codes PDFDocEncoding leaves undefined stand for themselves and write back alike.
+      {"\x01\x7F\xAD", u"\u0001\u007F\u00AD", "\x01\x7F\xAD"},
+      {"Part\x11one \x9F\x00"s, u"Part\u0011one \u009F"s + std::u16string(1, u'\0'), "Part\x11one \x9F\x00"s},
       {"Gr\xFC\xDF"
        "e",
        u"Gr\u00FC\u00DFe",
@@ -92,7 +97,7 @@ TEST(ScalarsTest, TextStringsDecodeAndEncode) {
       {"\xFE\xFF\x4E\x2D\x65\x87"s, u"\u4E2D\u6587", "\xFE\xFF\x4E\x2D\x65\x87"s},
       {"\xFE\xFF\x20\x22\x4E\x2D"s, u"\u2022\u4E2D", "\xFE\xFF\x20\x22\x4E\x2D"s},
       {"\xFE\xFF\x00\xFE\x00\xFF"s, u"\u00FE\u00FF", "\xFE\xFF\x00\xFE\x00\xFF"s},
-      {"\xFE\xFF\x00\x00"s, std::u16string(1, u'\0'), "\xFE\xFF\x00\x00"s},
+      {"\xFE\xFF\x00\x00"s, std::u16string(1, u'\0'), "\x00"s},
   };
   for (const Case& c : cases) {
     TextString text(nullptr, Bytes(c.bytes));
@@ -108,6 +113,8 @@ TEST(ScalarsTest, TextStringFailures) {
   EXPECT_EQ(ToU16String(target.Value), u"keep");
   EXPECT_FALSE(TextString::Fill(nullptr, Bytes("\xFE\xFF\x00\x1B\x65\x6E"s), target, false));
   EXPECT_TRUE(target.Value.empty());
+  // A mark that never closes is cut short.
+  EXPECT_FALSE(TextString::Fill(nullptr, Bytes("\xFE\xFF\x00\x1B\x65\x6E\x00\x41\x00\x42"s), target, false));
 
   FakeStore store;
   store.Put(4, Bytes("Title"));

@@ -46,8 +46,14 @@ TEST(NameDictionaryTest, TreesAreReadAndWrittenInTheirOrderKeepingEverythingElse
        "<< /EmbeddedFiles 4 0 R /XFAImages 6 0 R /ZZ_Private [ 1 ] >>"},
       // A tree key holding no tree keeps its value as read.
       {"<< /Dests /Foo /AP 3 /IDS [ ] >>", "<< /Dests /Foo /AP 3 /IDS [ ] >>"},
-      // A directly held tree's errors are the dictionary's.
-      {"<< /AP << /Names [ (a) 1 0 R (b) ] >> >>", appearance.c_str()},
+      // A directly held tree reads as one by reference does: a pair with a key that is not
+      // a string, or a lone last key, is carried in its node; a tree that fails to build
+      // is carried as read, and the other trees stay.
+      {"<< /AP << /Names [ (a) 1 0 R (b) ] >> >>", "<< /AP << /Names [ (a) 1 0 R (b) ] >> >>"},
+      {"<< /Dests << /Names [ (t) 14 0 R /top 14 0 R ] >> >>",
+       "<< /Dests << /Names [ (t) 14 0 R /top 14 0 R ] >> >>"},
+      {"<< /EmbeddedFiles << /Names [ (a.txt) 4 0 R ] >> /AP << /Kids 5 >> >>",
+       "<< /AP << /Kids 5 >> /EmbeddedFiles << /Names [ (a.txt) 4 0 R ] >> >>"},
       // A pair whose value cannot be typed is carried: an appearance that is no stream, a
       // destination that is a name, a script that is no action.
       {"<< /AP << /Names [ (a) << /Type /XObject >> (b) 8 0 R ] >> >>",
@@ -88,15 +94,41 @@ TEST(NameTreeTest, NodesReadAndWriteBackOrFail) {
       // Keys, Names and Limits through references.
       {"<< /Names 8 0 R /Limits [ 6 0 R (z) ] >>", "<< /Names [ (k) 4 0 R ] /Limits [ (k) (z) ] >>"},
       {"<< /Names [ 6 0 R 4 0 R ] >>", "<< /Names [ (k) 4 0 R ] >>"},
-      {"<< /Names [ (a) ] >>", syntax.c_str()},
-      {"<< /Names [ /a 4 0 R ] >>", syntax.c_str()},
-      {"<< /Names [ 7 0 R 4 0 R ] >>", syntax.c_str()},
+      // Pairs whose key is not a string, and a lone last element, are kept in their place.
+      {"<< /Names [ (a) ] >>", "<< /Names [ (a) ] >>"},
+      {"<< /Names [ /a 4 0 R ] >>", "<< /Names [ /a 4 0 R ] >>"},
+      {"<< /Names [ 7 0 R 4 0 R ] >>", "<< /Names [ 7 0 R 4 0 R ] >>"},
+      {"<< /Names [ 9 0 R 4 0 R ] >>", "<< /Names [ 9 0 R 4 0 R ] >>"},
+      {"<< /Names [ (a) 4 0 R 12 null (b) 5 0 R (c) ] >>",
+       "<< /Names [ (a) 4 0 R 12 null (b) 5 0 R (c) ] >>"},
       {"<< /Kids 5 >>", syntax.c_str()},
       {"<< /Names << >> >>", syntax.c_str()},
       {"<< /Limits [ (a) ] >>", syntax.c_str()},
       {"<< /Limits [ (a) 1 ] >>", syntax.c_str()},
   };
   RunTable<FileTree>(cases, {{6, "(k)"}, {7, "7"}, {8, "[ 6 0 R 4 0 R ]"}});
+}
+
+// A million pairs keyed by names, and a lone last key: each is carried in its place, in one
+// pass over the array.
+TEST(NameTreeTest, AMillionBadPairsAreCarriedInOnePass) {
+  COS::ObjectPtr names = COS::Object::NewArray();
+  constexpr std::uint32_t kPairs = 1000000;
+  names->GetArray().Reserve(2 * kPairs + 1);
+  const COS::ObjectPtr key = COS::Object::NewName("k");
+  const COS::ObjectPtr value = COS::Object::NewInteger(1);
+  for (std::uint32_t i = 0; i < kPairs; ++i) {
+    names->GetArray().PushBack(key);
+    names->GetArray().PushBack(value);
+  }
+  names->GetArray().PushBack(COS::Object::NewString(Mosk::String("lone")));
+  COS::ObjectPtr node = COS::Object::NewDictionary();
+  node->GetDictionary().Set("Names", names);
+  FakeStore store;
+  FileTree tree(&store, node);
+  ASSERT_EQ(tree.Names.size(), kPairs + 1);
+  EXPECT_TRUE(tree.Names.front().IsMalformed() && tree.Names.back().IsMalformed());
+  EXPECT_EQ(tree.SaveSerialize()->GetDictionary().Get("Names")->GetArray().GetCount(), 2 * kPairs + 1);
 }
 
 TEST(NameTreeTest, WritingAnEmptyPairOrBadLimitsIsAnInconsistency) {
