@@ -309,6 +309,19 @@ void FormField::CheckNewField(const WString& name, double x1, double y1, double 
     throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "widget box of 4 points or less");
 }
 
+bool FormField::RebuildStoredAppearance() {
+  try {
+    Validate();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GetCoordinates(x1, y1, x2, y2);
+    CheckAppearanceRebuild(x2 - x1, y2 - y1);
+    RebuildAppearance([] {}, [] {});
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
 void FormField::RebuildAppearance(const std::function<void()>& change,
                                   const std::function<void()>& undoChange) {
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);

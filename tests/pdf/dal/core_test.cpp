@@ -321,6 +321,7 @@ TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {
     FieldPtr field = record.Field;
     field.MakeWritable();
     field->TU = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(u"written"));
+    return Core::FieldValueResult{};
   });
   core->Save();
   EXPECT_EQ(seen, (std::vector<std::string>{"first, changed", "On"}));
