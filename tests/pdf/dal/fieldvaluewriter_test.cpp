@@ -207,6 +207,27 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
           << page;
   }
 
+  // The new button states as the peers draw them: Subscribe off, Colour from its second
+  // button to its third.
+  if (Velmora::Testing::HaveTool("pdftoppm")) {
+    auto darkness = [&](const fs::path& source, double x1, double y1, double x2, double y2) {
+      const fs::path stored = StoredLookCopy(source, "buttons-" + source.filename().string());
+      const fs::path flat = scratch_ / ("buttons-flat-" + source.filename().string());
+      EXPECT_TRUE(Velmora::Testing::ExitsWith(
+          "qpdf --flatten-annotations=all " + ShellQuote(stored) + " " + ShellQuote(flat), {0, 3}));
+      const Velmora::Testing::Raster page =
+          Velmora::Testing::RenderWithPoppler(flat, 1, 288, Velmora::Testing::RasterKind::Rgb);
+      const Velmora::Testing::Raster crop = Crop(page, 841.89, x1, y1, x2, y2, 4);
+      double sum = 0;
+      for (const std::uint8_t v : crop.Pixels) sum += 255 - v;
+      return sum / static_cast<double>(crop.Pixels.size());
+    };
+    const fs::path original = LibreOfficeFields();
+    EXPECT_LT(darkness(full[0], 57.5, 740.2, 65.5, 748.2) + 5, darkness(original, 57.5, 740.2, 65.5, 748.2));
+    EXPECT_LT(darkness(full[0], 142.6, 720.4, 150.6, 728.4) + 5, darkness(original, 142.6, 720.4, 150.6, 728.4));
+    EXPECT_GT(darkness(full[0], 227.6, 720.4, 235.6, 728.4), darkness(original, 227.6, 720.4, 235.6, 728.4) + 5);
+  }
+
   // Reopened: the values read back with nothing pending, and another save writes nothing new.
   for (const fs::path& saved : {fields, full[0]}) {
     const auto document = OpenForFields(saved, false);
