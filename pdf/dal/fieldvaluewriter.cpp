@@ -31,8 +31,8 @@ constexpr std::uint32_t kPasswordBit = 0x2000;
 bool WriterIsDocumentObject(Core& core, const FieldPtr& field) {
   if (!field.IsIndirect()) return false;
   const auto& structure = core.GetDocument().GetFileStructure();
-  return structure && structure->HasIndirectObject(static_cast<std::uint64_t>(field.GetObjNum()),
-                                                   field.GetGenNum());
+  return structure &&
+         structure->HasIndirectObject(static_cast<std::uint64_t>(field.GetObjNum()), field.GetGenNum());
 }
 
 bool WriterSameIndirect(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
@@ -124,7 +124,8 @@ void WriterSetList(FieldPtr field, const Core::PendingFieldValue& record) {
   using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
   Sarn::SwapablePtr<IndexArray> array(new IndexArray());
   array->reserve(indices.size());
-  for (const std::int64_t index : indices) array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
+  for (const std::int64_t index : indices)
+    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
   field->I = array;
 }
 
@@ -140,7 +141,8 @@ void WriterSetButtonState(const FieldPtr& field, const Mosk::String& value, bool
     states.push_back(!value.empty() && on == value ? value : Mosk::String(ButtonState::kOff));
   }
   for (std::size_t i = 0; i < widgets.size(); ++i)
-    if (ButtonState::AppearanceState(widgets[i]) != states[i]) ButtonState::SetAppearanceState(widgets[i], states[i]);
+    if (ButtonState::AppearanceState(widgets[i]) != states[i])
+      ButtonState::SetAppearanceState(widgets[i], states[i]);
   const Mosk::String name = value.empty() ? Mosk::String(ButtonState::kOff) : value;
   if (field->V_Name.IsNull() || field->V_Name->Value != name) ButtonState::SetValue(field, name);
 }

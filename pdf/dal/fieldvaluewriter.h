@@ -11,7 +11,9 @@
 // Every widget of a text, combo or list box gets its appearance rebuilt as the kind's
 // write-mode setter rebuilds it; one that cannot be rebuilt keeps the old appearance, counted
 // in the result, and the value is written all the same. A record whose field cannot be read
-// (a damaged kind or widget) is kept. No record stops the save.
+// (a damaged kind or widget) is kept. No record stops the save. A foreign field whose DA font
+// is an embedded subset is rebuilt with that font: characters outside the subset show no
+// glyph, while V holds the whole value.
 #include "pdf/dal/core.h"
 
 namespace Velmora::Mosk::DAL {

@@ -120,7 +120,8 @@ void ListBox::SarnArrayToStdArray(const TextArrayPtr& array, WStringList& values
     if (text.IsNotNull()) values.push_back(WString(text->Value));
 }
 
-std::vector<std::int64_t> ListBox::SelectedIndices(const WStringList& exportValues, const WStringList& selected) {
+std::vector<std::int64_t> ListBox::SelectedIndices(const WStringList& exportValues,
+                                                   const WStringList& selected) {
   // One pass over each list: repeated export or selected values cost nothing extra, and each
   // index appears once, in ascending order.
   const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
@@ -164,7 +165,8 @@ void ListBox::SelectionInternal(WStringList& values, bool defaultValue, const ch
   const FieldPtr arrayHolder = FindInherited(fieldDict_, function, [defaultValue](const FieldDictionary& f) {
     return (defaultValue ? f.DV_Array : f.V_Array).IsNotNull();
   });
-  if (arrayHolder.IsNotNull()) SarnArrayToStdArray(defaultValue ? arrayHolder->DV_Array : arrayHolder->V_Array, values);
+  if (arrayHolder.IsNotNull())
+    SarnArrayToStdArray(defaultValue ? arrayHolder->DV_Array : arrayHolder->V_Array, values);
   if (!values.empty()) return;
   const FieldPtr textHolder = FindInherited(fieldDict_, function, [defaultValue](const FieldDictionary& f) {
     return (defaultValue ? f.DV_TextString : f.V_TextString).IsNotNull();
@@ -203,7 +205,8 @@ void ListBox::CheckSelection(const WStringList& values, bool againstOptions, con
   WStringList displayTexts;
   GetOptions(exportValues, displayTexts);
   WStringList rest = values;
-  if (ListPrune(rest, exportValues)) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "value that is no export value");
+  if (ListPrune(rest, exportValues))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "value that is no export value");
 }
 
 void ListBox::SetSelection(const WStringList& values) {
@@ -279,7 +282,8 @@ void ListBox::UpdateSelectedIndices() {
   }
   Sarn::SwapablePtr<IndexArray> array(new IndexArray());
   array->reserve(indices.size());
-  for (const std::int64_t index : indices) array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
+  for (const std::int64_t index : indices)
+    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
   fieldDict_.MakeWritable();
   fieldDict_->I = array;
 }
@@ -341,7 +345,8 @@ void ListBox::AllocateAP() {
   ap->N_Form = NewAppearanceStream();
 }
 
-Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height, const char* defaultFontName) {
+Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
+                                                      const char* defaultFontName) {
   Helpers::TypeSetter::Settings settings;
   settings.width = width;
   settings.height = height;
@@ -444,8 +449,8 @@ void ListBox::RegenerateAP() {
   stream->Resources = FormResources();
 }
 
-void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
-                     std::int32_t rotation, Rendering::RenderOptions options) {
+void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                     double y2, std::int32_t rotation, Rendering::RenderOptions options) {
   if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;

@@ -57,7 +57,8 @@ class ListBox : public FormField {
   static TextArrayPtr StdArrayToSarnArray(const WStringList& values);
   static void SarnArrayToStdArray(const TextArrayPtr& array, WStringList& values);
   // The sorted, distinct indices of the options whose export value is in `selected`.
-  static std::vector<std::int64_t> SelectedIndices(const WStringList& exportValues, const WStringList& selected);
+  static std::vector<std::int64_t> SelectedIndices(const WStringList& exportValues,
+                                                   const WStringList& selected);
 
   void Reset() override;
   bool GetFlag(std::int32_t id) override;

@@ -61,8 +61,9 @@ struct Settings {
 };
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: pdffields [--password P] [--fill NAME=VALUE]... [--save OUT] [--render DPI OUTROOT] FILE\n");
+  std::fprintf(
+      stderr,
+      "usage: pdffields [--password P] [--fill NAME=VALUE]... [--save OUT] [--render DPI OUTROOT] FILE\n");
   return 2;
 }
 
@@ -136,7 +137,8 @@ std::vector<Widget> CollectWidgets(const DAL::CorePtr& core) {
       Widget entry{field, widget, {}, {}, {}};
       try {
         entry.page = PageOf(*core, widget, pages);
-        if (entry.page.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, "pdffields", __LINE__, 0, "widget on no page");
+        if (entry.page.IsNull())
+          throw Error(ERR_OBJECT_NOT_FOUND, "pdffields", __LINE__, 0, "widget on no page");
         entry.wrapper = Wrap(core, entry.page, field, widget);
       } catch (const Error& e) {
         entry.error = e.ToString();
@@ -213,7 +215,8 @@ void Fill(DAL::Core& core, std::vector<Widget>& widgets, const std::string& name
         std::size_t start = 0;
         while (!value.empty() && start <= value.size()) {
           const std::size_t bar = value.find('|', start);
-          values.push_back(Wide(value.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+          values.push_back(
+              Wide(value.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
           if (bar == std::string::npos) break;
           start = bar + 1;
         }
@@ -234,8 +237,8 @@ void Fill(DAL::Core& core, std::vector<Widget>& widgets, const std::string& name
         };
         if (value == "Off") {
           // The widget that is on goes off; the others are off already.
-          const std::int32_t state =
-              radio ? static_cast<DAL::RadioButton&>(field).GetState() : static_cast<DAL::CheckBox&>(field).GetState();
+          const std::int32_t state = radio ? static_cast<DAL::RadioButton&>(field).GetState()
+                                           : static_cast<DAL::CheckBox&>(field).GetState();
           if (state == 0) {
             setState(1);
             return;
@@ -272,7 +275,8 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, 
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels.data() + std::size_t(y) * std::size_t(width) * 3);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, pixels.data() + std::size_t(y) * std::size_t(width) * 3);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
@@ -321,7 +325,8 @@ bool Run(const Settings& settings) {
       return std::make_shared<COS::StandardSecurityHandler>(String(p.data(), p.size()));
     };
     if (settings.havePassword) {
-      document = std::make_unique<DAL::Document>(stream(), handler(settings.password), DAL::DocumentOptions{});
+      document =
+          std::make_unique<DAL::Document>(stream(), handler(settings.password), DAL::DocumentOptions{});
     } else {
       try {
         document = std::make_unique<DAL::Document>(stream(), nullptr, DAL::DocumentOptions{});
@@ -347,7 +352,8 @@ bool Run(const Settings& settings) {
     try {
       Fill(*core, widgets, name, value);
     } catch (const Error& e) {
-      std::printf("ERROR %s name=\"%s\" error=\"%s\"\n", file, Quote(name).c_str(), Quote(e.ToString()).c_str());
+      std::printf("ERROR %s name=\"%s\" error=\"%s\"\n", file, Quote(name).c_str(),
+                  Quote(e.ToString()).c_str());
       ok = false;
     }
   }
@@ -362,15 +368,17 @@ bool Run(const Settings& settings) {
       double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       field.GetCoordinates(x1, y1, x2, y2);
       const std::string value = ValueOf(*core, field);
-      std::printf("FIELD %s page=%d name=\"%s\" type=%s flags=%u kind=%s value=\"%s\" rect=%s %s %s %s\n", file,
-                  core->LookUpPageNo(entry.page), Quote(name).c_str(),
-                  TypeName(FormField::GetInheritedType(entry.field)), FormField::GetInheritedFlags(entry.field),
-                  KindName(field.GetType()), Quote(value).c_str(), Util::FormatSignificant(x1, 6).c_str(),
-                  Util::FormatSignificant(y1, 6).c_str(), Util::FormatSignificant(x2, 6).c_str(),
-                  Util::FormatSignificant(y2, 6).c_str());
-      if (settings.dpi > 0) Render(field, settings.dpi, settings.outRoot + "-" + std::to_string(++k) + ".png");
+      std::printf("FIELD %s page=%d name=\"%s\" type=%s flags=%u kind=%s value=\"%s\" rect=%s %s %s %s\n",
+                  file, core->LookUpPageNo(entry.page), Quote(name).c_str(),
+                  TypeName(FormField::GetInheritedType(entry.field)),
+                  FormField::GetInheritedFlags(entry.field), KindName(field.GetType()), Quote(value).c_str(),
+                  Util::FormatSignificant(x1, 6).c_str(), Util::FormatSignificant(y1, 6).c_str(),
+                  Util::FormatSignificant(x2, 6).c_str(), Util::FormatSignificant(y2, 6).c_str());
+      if (settings.dpi > 0)
+        Render(field, settings.dpi, settings.outRoot + "-" + std::to_string(++k) + ".png");
     } catch (const Error& e) {
-      std::printf("ERROR %s name=\"%s\" error=\"%s\"\n", file, Quote(name).c_str(), Quote(e.ToString()).c_str());
+      std::printf("ERROR %s name=\"%s\" error=\"%s\"\n", file, Quote(name).c_str(),
+                  Quote(e.ToString()).c_str());
       ok = false;
     } catch (const std::string& text) {
       std::printf("ERROR %s name=\"%s\" error=\"%s\"\n", file, Quote(name).c_str(), Quote(text).c_str());

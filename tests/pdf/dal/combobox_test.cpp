@@ -77,7 +77,8 @@ TEST_F(ComboBoxTest, WriteModeTable) {
     document->Save();
   }
   EXPECT_EQ(Testing::QpdfChoiceEntries(path, "pick", "/Opt /V /DV /Ff"),
-            "/Opt=[[\"u:a\", \"u:A\"], [\"u:b\", \"u:B\"], [\"u:c\", \"u:C\"]]\n/V=\"u:c\"\n/DV=\"u:c\"\n/Ff=917504\n");
+            "/Opt=[[\"u:a\", \"u:A\"], [\"u:b\", \"u:B\"], [\"u:c\", "
+            "\"u:C\"]]\n/V=\"u:c\"\n/DV=\"u:c\"\n/Ff=917504\n");
 
   // The value and the default vanish with their option; pending values are not checked.
   const auto document = OpenForFields(path, true);

@@ -26,8 +26,8 @@ class FieldValueWriterTest : public Testing::ButtonFieldTest {
   // value_forms.py `mode` into the scratch folder.
   void MakeForms(const std::string& mode) {
     std::string command = "/usr/bin/python3 " +
-                          ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/fixtures/value_forms.py") + " " + mode +
-                          " ";
+                          ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/fixtures/value_forms.py") + " " +
+                          mode + " ";
     if (mode == "fill") command += ShellQuote(LibreOfficeFields()) + " " + ShellQuote(WriterForm()) + " ";
     command += ShellQuote(scratch_.Slash());
     ASSERT_TRUE(Velmora::Testing::ExitsWith(command, {0}, Velmora::Testing::StdErr::Keep)) << command;
@@ -61,25 +61,25 @@ void WriterFillAndSave(const fs::path& fields, const fs::path& writer, const fs:
     const auto document = WriterOpenPending(fields, false);
     const auto& d = *document;
     auto text = std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(),
-                                           d.GetPages().at(0)->GetDictionary(), FindFieldByName(d, u"FullName"),
-                                           FindFieldByName(d, u"FullName"));
+                                           d.GetPages().at(0)->GetDictionary(),
+                                           FindFieldByName(d, u"FullName"), FindFieldByName(d, u"FullName"));
     text->SetValue(WriterWide(u"Grüße 42"));
     const FieldPtr subscribe = FindFieldByName(d, u"Subscribe");
     const FieldPtr subscribeWidget = subscribe->Kids.empty() ? subscribe : FieldPtr(subscribe->Kids[0]);
-    std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
-                                   subscribe, subscribeWidget)
+    std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), subscribe, subscribeWidget)
         ->SetState(1);
     const FieldPtr colour = FindFieldByName(d, u"Colour");
     std::allocate_shared<RadioButton>(Memory::Allocator<RadioButton>(), d.GetCore(),
                                       d.GetPages().at(0)->GetDictionary(), colour, FieldPtr(colour->Kids[2]))
         ->SetState(0);
     const FieldPtr city = FindFieldByName(d, u"City");
-    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
-                                   city, city)
+    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), city, city)
         ->SetSelection(WriterWide(u"Bergen"));
     const FieldPtr size = FindFieldByName(d, u"Size");
-    std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
-                                  size, size)
+    std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), d.GetCore(),
+                                  d.GetPages().at(0)->GetDictionary(), size, size)
         ->SetSelection(ChoiceList({u"Large", u"Small"}));
     save(*document);
     EXPECT_TRUE(document->GetCore()->GetPendingFieldValues().empty());
@@ -114,12 +114,12 @@ void WriterFillAndSave(const fs::path& fields, const fs::path& writer, const fs:
     const auto document = WriterOpenPending(pages, false);
     const auto& d = *document;
     const FieldPtr both = FindFieldByName(d, u"Both");
-    std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(), both,
-                               FieldPtr(both->Kids[0]))
+    std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
+                               both, FieldPtr(both->Kids[0]))
         ->SetValue(WriterWide(u"Zwei Seiten"));
     const FieldPtr fruit = FindFieldByName(d, u"Fruit");
-    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
-                                   fruit, fruit)
+    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), fruit, fruit)
         ->SetSelection(WriterWide(u"Pear"));
     save(*document);
     EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().Written, 2u);
@@ -137,7 +137,8 @@ std::string WriterPikeValues(const fs::path& path) {
       "  for key in ('/V','/I','/AS'):\n"
       "    if key in f:\n"
       "      v=f[key]\n"
-      "      out.append(key+'='+(str([str(x) if not isinstance(x,int) else x for x in v]) if isinstance(v,pikepdf.Array) else str(v)))\n"
+      "      out.append(key+'='+(str([str(x) if not isinstance(x,int) else x for x in v]) if "
+      "isinstance(v,pikepdf.Array) else str(v)))\n"
       "  if out: print(name,' '.join(out))\n"
       "  for k in f.get('/Kids',[]): walk(k,name+'.')\n"
       "for f in p.Root.AcroForm.Fields: walk(f)\n";
@@ -156,11 +157,13 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
                                   CopyToScratch(pages, "full-pages-source.pdf")};
   WriterFillAndSave(fields, writer, pages);
   // The copies: filled the same way, saved in full with SaveTo.
-  const std::vector<fs::path> full = {scratch_ / "full-0.pdf", scratch_ / "full-1.pdf", scratch_ / "full-2.pdf"};
+  const std::vector<fs::path> full = {scratch_ / "full-0.pdf", scratch_ / "full-1.pdf",
+                                      scratch_ / "full-2.pdf"};
   WriterFillAndSave(fullSources[0], fullSources[1], fullSources[2], full);
 
   const std::string expected[] = {
-      "FullName /V=Grüße 42\nSubscribe /V=/Off /AS=/Off\nColour /V=/Blue\nColour. /AS=/Off\nColour. /AS=/Off\n"
+      "FullName /V=Grüße 42\nSubscribe /V=/Off /AS=/Off\nColour /V=/Blue\nColour. /AS=/Off\nColour. "
+      "/AS=/Off\n"
       "Colour. /AS=/Blue\nSize /V=['Large', 'Small'] /I=[0, 2]\nCity /V=Bergen\n",
       "", "Both /V=Zwei Seiten\nFruit /V=Pear\n"};
   for (int i = 0; i < 3; ++i) {
@@ -186,24 +189,25 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
   // Our appearances, drawn by the peers with NeedAppearances off: every value shows, both
   // widgets of Both included.
   if (HavePopplerText()) {
-    const std::pair<fs::path, std::vector<std::string>> shown[] = {
-        {full[0], {"Grüße 42", "Bergen"}},
-        {full[1], {"first line", "second line"}},
-        {full[2], {"Zwei Seiten", "Pear"}}};
+    const std::pair<fs::path, std::vector<std::string>> shown[] = {{full[0], {"Grüße 42", "Bergen"}},
+                                                                   {full[1], {"first line", "second line"}},
+                                                                   {full[2], {"Zwei Seiten", "Pear"}}};
     for (const auto& [source, texts] : shown) {
       const fs::path ours = StoredLookCopy(source, "ours-" + source.filename().string());
       const fs::path flat = scratch_ / ("flat-" + source.filename().string());
       ASSERT_TRUE(Velmora::Testing::ExitsWith(
           "qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat), {0, 3}));
       const std::string text = RunCommand("pdftotext -enc UTF-8 " + ShellQuote(flat) + " -");
-      for (const std::string& value : texts) EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+      for (const std::string& value : texts)
+        EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
       EXPECT_EQ(text.find(kMarker), std::string::npos);
     }
     const fs::path flat = scratch_ / ("flat-" + full[2].filename().string());
     for (const char* page : {"1", "2"})
-      EXPECT_NE(RunCommand("pdftotext -f " + std::string(page) + " -l " + page + " " + ShellQuote(flat) + " -")
-                    .find("Zwei Seiten"),
-                std::string::npos)
+      EXPECT_NE(
+          RunCommand("pdftotext -f " + std::string(page) + " -l " + page + " " + ShellQuote(flat) + " -")
+              .find("Zwei Seiten"),
+          std::string::npos)
           << page;
   }
 
@@ -224,8 +228,10 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
     };
     const fs::path original = LibreOfficeFields();
     EXPECT_LT(darkness(full[0], 57.5, 740.2, 65.5, 748.2) + 5, darkness(original, 57.5, 740.2, 65.5, 748.2));
-    EXPECT_LT(darkness(full[0], 142.6, 720.4, 150.6, 728.4) + 5, darkness(original, 142.6, 720.4, 150.6, 728.4));
-    EXPECT_GT(darkness(full[0], 227.6, 720.4, 235.6, 728.4), darkness(original, 227.6, 720.4, 235.6, 728.4) + 5);
+    EXPECT_LT(darkness(full[0], 142.6, 720.4, 150.6, 728.4) + 5,
+              darkness(original, 142.6, 720.4, 150.6, 728.4));
+    EXPECT_GT(darkness(full[0], 227.6, 720.4, 235.6, 728.4),
+              darkness(original, 227.6, 720.4, 235.6, 728.4) + 5);
   }
 
   // Reopened: the values read back with nothing pending, and another save writes nothing new.

@@ -176,7 +176,8 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
 
   // Without a template the stored background is white.
   list->RegenerateAP();
-  EXPECT_NE(ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data).find("W n \n1.000 g \n"), std::string::npos);
+  EXPECT_NE(ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data).find("W n \n1.000 g \n"),
+            std::string::npos);
 }
 
 // A file with 1,000 equal export values, all selected 1,000 times: each index once, and

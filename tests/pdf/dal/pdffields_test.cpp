@@ -27,8 +27,8 @@ class PdfFieldsTest : public Testing::ButtonFieldTest {
                    ShellQuote(errors),
                &status, Velmora::Testing::StdErr::Keep);
     const std::string stderrText = Velmora::Testing::ReadFile(errors);
-    if (stderrText.find("Sanitizer") != std::string::npos || stderrText.find("runtime error") != std::string::npos ||
-        (status != 0 && status != 1)) {
+    if (stderrText.find("Sanitizer") != std::string::npos ||
+        stderrText.find("runtime error") != std::string::npos || (status != 0 && status != 1)) {
       failure = stderrText;
       return -1;
     }
@@ -36,29 +36,55 @@ class PdfFieldsTest : public Testing::ButtonFieldTest {
   }
   // pdffieldscompare.py's differences between `file` and its listing; empty when they agree.
   static std::string PdfFieldsCompare(const fs::path& file, const fs::path& listing) {
-    return RunCommand("/usr/bin/python3 " + ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/pdffieldscompare.py") +
-                      " " + ShellQuote(file) + " " + ShellQuote(listing));
+    return RunCommand("/usr/bin/python3 " +
+                      ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/pdffieldscompare.py") + " " +
+                      ShellQuote(file) + " " + ShellQuote(listing));
   }
 };
 
 TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
-  if (!Velmora::Testing::HaveTool("qpdf") || std::string(QUARLIN_PDFFIELDS).empty()) GTEST_SKIP() << "qpdf missing";
+  if (!Velmora::Testing::HaveTool("qpdf") || std::string(QUARLIN_PDFFIELDS).empty())
+    GTEST_SKIP() << "qpdf missing";
   std::vector<fs::path> files = {LibreOfficeFields(), WriterForm()};
   const fs::path corpus(QUARLIN_CORPUS_DIR);
-  if (fs::exists(corpus / "samples/libreoffice-form.pdf")) files.push_back(corpus / "samples/libreoffice-form.pdf");
+  if (fs::exists(corpus / "samples/libreoffice-form.pdf"))
+    files.push_back(corpus / "samples/libreoffice-form.pdf");
   // The pdfium files with form fields; the last three list otherwise than qpdf: the core's
   // enumeration refuses annotiter.pdf's form, qpdf reads links_highlights_annots.pdf's
   // parent as the field where its kids carry their own names, and multiple_form_types.pdf
   // has a field marked as a widget over a kid, a pairing the library refuses.
-  const char* const pdfium[] = {
-      "344775293.pdf", "annot_javascript.pdf", "annots.pdf", "bug_1302455.pdf", "bug_487928.pdf",
-      "bug_507316.pdf", "bug_572871.pdf", "bug_707673.pdf", "bug_765384.pdf", "bug_861842.pdf",
-      "bug_889099.pdf", "bug_890322.pdf", "bug_896366.pdf", "calculate.pdf", "click_form.pdf",
-      "combobox_form.pdf", "docmdp.pdf", "listbox_form.pdf", "signature_no_sub_filter.pdf",
-      "signature_reason.pdf", "standard_symbols.pdf", "static_list_box_caption.pdf",
-      "static_password_field_rotate.pdf", "text_form.pdf", "text_form_color.pdf", "text_form_multiline.pdf",
-      "text_form_multiple.pdf", "text_form_negative_fontsize.pdf", "two_signatures.pdf",
-      "annotiter.pdf", "links_highlights_annots.pdf", "multiple_form_types.pdf"};
+  const char* const pdfium[] = {"344775293.pdf",
+                                "annot_javascript.pdf",
+                                "annots.pdf",
+                                "bug_1302455.pdf",
+                                "bug_487928.pdf",
+                                "bug_507316.pdf",
+                                "bug_572871.pdf",
+                                "bug_707673.pdf",
+                                "bug_765384.pdf",
+                                "bug_861842.pdf",
+                                "bug_889099.pdf",
+                                "bug_890322.pdf",
+                                "bug_896366.pdf",
+                                "calculate.pdf",
+                                "click_form.pdf",
+                                "combobox_form.pdf",
+                                "docmdp.pdf",
+                                "listbox_form.pdf",
+                                "signature_no_sub_filter.pdf",
+                                "signature_reason.pdf",
+                                "standard_symbols.pdf",
+                                "static_list_box_caption.pdf",
+                                "static_password_field_rotate.pdf",
+                                "text_form.pdf",
+                                "text_form_color.pdf",
+                                "text_form_multiline.pdf",
+                                "text_form_multiple.pdf",
+                                "text_form_negative_fontsize.pdf",
+                                "two_signatures.pdf",
+                                "annotiter.pdf",
+                                "links_highlights_annots.pdf",
+                                "multiple_form_types.pdf"};
   const std::size_t compared = files.size() + std::size(pdfium) - 3;
   for (const char* name : pdfium)
     if (fs::exists(corpus / "pdfium" / name)) files.push_back(corpus / "pdfium" / name);
@@ -67,8 +93,8 @@ TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
     SCOPED_TRACE(file.string());
     const fs::path listing = scratch_ / "listing.txt";
     std::string failure;
-    const int status =
-        PdfFieldsRun("--render 72 " + ShellQuote(scratch_ / "widget") + " " + ShellQuote(file), listing, failure);
+    const int status = PdfFieldsRun("--render 72 " + ShellQuote(scratch_ / "widget") + " " + ShellQuote(file),
+                                    listing, failure);
     ASSERT_NE(status, -1) << failure;
     if (i < compared) EXPECT_EQ(PdfFieldsCompare(file, listing), "");
   }
@@ -78,13 +104,12 @@ TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
 TEST_F(PdfFieldsTest, FillSaveAndListAgain) {
   if (!HaveOracles() || std::string(QUARLIN_PDFFIELDS).empty()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const fs::path source = scratch_ / "fill-fields.pdf";
-  ASSERT_TRUE(Velmora::Testing::ExitsWith(
-      "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                 "for f in p.Root.AcroForm.Fields:\n"
-                 "  if str(f.get('/T',''))=='Size': f.Ff=0x200000\n"
-                 "p.save(sys.argv[2])\n") +
-      " " + ShellQuote(LibreOfficeFields()) + " " + ShellQuote(source)));
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 -c " +
+                                          ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                                                     "for f in p.Root.AcroForm.Fields:\n"
+                                                     "  if str(f.get('/T',''))=='Size': f.Ff=0x200000\n"
+                                                     "p.save(sys.argv[2])\n") +
+                                          " " + ShellQuote(LibreOfficeFields()) + " " + ShellQuote(source)));
   const fs::path saved = scratch_ / "filled.pdf";
   const fs::path listing = scratch_ / "filled.txt";
   std::string failure;
