@@ -69,16 +69,39 @@ Sarn::SwapablePtr<Sarn::Dictionary_DocumentInformation> Core::GetInformation() c
 
 void Core::WritePendingFieldValues() {
   if (!fieldValueWriter_ || pendingFieldValues_.empty()) return;
-  std::size_t written = 0;
+  FieldValueCounts counts;
+  std::vector<PendingFieldValue> kept;
+  std::size_t next = 0;
   try {
-    for (; written < pendingFieldValues_.size(); ++written) fieldValueWriter_(*this, pendingFieldValues_[written]);
+    for (; next < pendingFieldValues_.size(); ++next) {
+      // A copy: the writer may reach the list through the field getters.
+      const PendingFieldValue record = pendingFieldValues_[next];
+      const FieldValueResult result = fieldValueWriter_(*this, record);
+      counts.AppearancesNotRebuilt += result.AppearancesNotRebuilt;
+      switch (result.Outcome) {
+        case FieldValueOutcome::kWritten:
+          ++counts.Written;
+          break;
+        case FieldValueOutcome::kKept:
+          ++counts.Kept;
+          kept.push_back(record);
+          break;
+        case FieldValueOutcome::kDropped:
+          ++counts.Dropped;
+          break;
+      }
+    }
   } catch (...) {
-    // The records written so far are in the document: only the others stay pending.
-    pendingFieldValues_.erase(pendingFieldValues_.begin(),
-                              pendingFieldValues_.begin() + static_cast<std::ptrdiff_t>(written));
+    // The records handled so far are settled: only the kept ones and those not yet handed
+    // over stay pending, in their order.
+    kept.insert(kept.end(), pendingFieldValues_.begin() + static_cast<std::ptrdiff_t>(next),
+                pendingFieldValues_.end());
+    pendingFieldValues_.swap(kept);
+    lastFieldValueCounts_ = counts;
     throw;
   }
-  pendingFieldValues_.clear();
+  pendingFieldValues_.swap(kept);
+  lastFieldValueCounts_ = counts;
 }
 
 bool Core::Save() {

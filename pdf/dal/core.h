@@ -66,9 +66,25 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
     std::string Value;           // check boxes and radio buttons
     std::vector<std::string> Values;  // text and combo boxes (first), list boxes (all)
   };
+  // What became of one record handed to the writer: written into the document, kept
+  // pending (a password, a field that cannot take it now), or dropped (its field is gone).
+  enum class FieldValueOutcome : std::int32_t { kWritten = 0, kKept = 1, kDropped = 2 };
+  struct FieldValueResult {
+    FieldValueOutcome Outcome = FieldValueOutcome::kWritten;
+    // Widgets of the field that kept their old appearance because a new one could not be made.
+    std::uint32_t AppearancesNotRebuilt = 0;
+  };
+  // The outcomes of the last save's records.
+  struct FieldValueCounts {
+    std::size_t Written = 0;
+    std::size_t Kept = 0;
+    std::size_t Dropped = 0;
+    std::size_t AppearancesNotRebuilt = 0;
+  };
   // Puts one pending value into its field (V, AS, I) and regenerates the appearance. The
-  // form-field layer registers it; without one, pending values stay pending.
-  using FieldValueWriter = std::function<void(Core&, const PendingFieldValue&)>;
+  // form-field layer registers it (RegisterFieldValueWriter); without one, pending values
+  // stay pending.
+  using FieldValueWriter = std::function<FieldValueResult(Core&, const PendingFieldValue&)>;
 
   // Opens the typed document over `stream`; errors of opening pass through. Then builds the
   // fonts, the functions and the colours (which read the start-up's profile choices).
@@ -144,6 +160,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // The record of `field` (by identity), appended when there is none.
   PendingFieldValue& GetPendingFieldValue(const FieldPtr& field);
   void SetFieldValueWriter(FieldValueWriter writer) { fieldValueWriter_ = std::move(writer); }
+  const FieldValueCounts& GetLastFieldValueCounts() const { return lastFieldValueCounts_; }
 
   // ---- page numbers ----
   // The number (from 1) of `page`, from an index by page identity; 0 when the page is not in
@@ -175,6 +192,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::unique_ptr<Colors> colors_;
   std::vector<PendingFieldValue> pendingFieldValues_;
   FieldValueWriter fieldValueWriter_;
+  FieldValueCounts lastFieldValueCounts_;
   std::string formSymbolFontName_ = "ZaDb";
   std::string formTextFontName_ = "F1";
   // Page index: built on demand, dropped when the page tree changes.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "pdf/dal/fieldvaluewriter.h"
 #include "pdf/dal/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
@@ -32,6 +33,7 @@ bool UsesLetterPaper() {
 Document::Document(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
                    const DocumentOptions& options)
     : core_(std::make_shared<Core>(std::move(stream), std::move(securityHandler), options)) {
+  RegisterFieldValueWriter(core_);
   if (UsesLetterPaper()) {
     defaultPageWidth_ = 612;
     defaultPageHeight_ = 792;

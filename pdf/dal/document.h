@@ -18,7 +18,8 @@ class Outline;
 
 class Document : public Memory::MemCountable {
  public:
-  // Errors of opening (damaged file, wrong password) pass through.
+  // Errors of opening (damaged file, wrong password) pass through. The core gets the form
+  // fields' value writer, so that pending field values reach the saved file.
   Document(IO::InputStreamPtr stream, std::shared_ptr<COS::SecurityHandler> securityHandler,
            const DocumentOptions& options);
   virtual ~Document();

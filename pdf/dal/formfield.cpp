@@ -1,5 +1,6 @@
 #include "pdf/dal/formfield.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -426,6 +427,24 @@ FormField::OptionArrayPtr FormField::ConvertToOptVector(const WStringList& expor
     }
   }
   return opt;
+}
+
+void FormField::SortOptions(WStringList& exportValues, WStringList& displayTexts) {
+  std::vector<std::size_t> order(exportValues.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // char16_t compares as an unsigned number, and a prefix sorts before the longer text.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return exportValues[a] < exportValues[b]; });
+  WStringList sortedValues;
+  WStringList sortedTexts;
+  sortedValues.reserve(order.size());
+  sortedTexts.reserve(order.size());
+  for (const std::size_t i : order) {
+    sortedValues.push_back(exportValues[i]);
+    sortedTexts.push_back(i < displayTexts.size() ? displayTexts[i] : WString());
+  }
+  exportValues.swap(sortedValues);
+  displayTexts.swap(sortedTexts);
 }
 
 // ---- pages ----

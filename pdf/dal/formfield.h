@@ -167,6 +167,9 @@ class FormField : public Memory::MemCountable {
   // text is missing or the export value, pairs elsewhere. ERR_WRONG_PARAM for lists of
   // different lengths, an empty export value or one repeated.
   static OptionArrayPtr ConvertToOptVector(const WStringList& exportValues, const WStringList& displayTexts);
+  // Sorts the pairs (export value, display text) by export value, comparing UTF-16 code
+  // units as unsigned numbers (a prefix first); the order of equal export values is kept.
+  static void SortOptions(WStringList& exportValues, WStringList& displayTexts);
 
   // ---- virtual operations; the kinds supply the pure ones ----
   virtual void Reset() = 0;
@@ -249,6 +252,11 @@ class FormField : public Memory::MemCountable {
   const PagePtr& GetPageDictionary() const { return page_; }
   const FieldPtr& GetFieldDictionary() const { return fieldDict_; }
   const FieldPtr& GetWidgetDictionary() const { return widgetDict_; }
+
+  // Rebuilds the widget's appearance from the field's stored value, as the write-mode value
+  // setters do: false, with the old appearance kept, when it cannot be rebuilt (a box of
+  // 4 points or less, a DA font missing from DR, an error of the kind's generator).
+  bool RebuildStoredAppearance();
 
  protected:
   // For a new field: the kind constructor builds the dictionaries. ERR_WRONG_PARAM for an

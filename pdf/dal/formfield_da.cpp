@@ -333,6 +333,19 @@ void FormField::AdoptNewField(const FieldPtr& field, const FieldPtr& widget) {
   RebuildDA();
 }
 
+bool FormField::RebuildStoredAppearance() {
+  try {
+    Validate();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GetCoordinates(x1, y1, x2, y2);
+    CheckAppearanceRebuild(x2 - x1, y2 - y1);
+    RebuildAppearance([] {}, [] {});
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
 void FormField::RebuildAppearance(const std::function<void()>& change,
                                   const std::function<void()>& undoChange) {
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);

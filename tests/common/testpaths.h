@@ -16,5 +16,6 @@ const char* CorpusRewrite();
 const char* PdfFontMap();
 const char* PdfRender();
 const char* TolkDoc();
+const char* PdfFields();
 
 }  // namespace Velmora::Testing::Paths

@@ -303,7 +303,8 @@ TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {
   core->GetPendingFieldValue(FieldPtr(fields[0])).Values = {"first, changed"};  // same field, same record
   ASSERT_EQ(core->GetPendingFieldValues().size(), 2u);
 
-  // No writer: the values stay pending.
+  // No writer (the document registers the form fields' one): the values stay pending.
+  core->SetFieldValueWriter(nullptr);
   core->Save();
   EXPECT_EQ(core->GetPendingFieldValues().size(), 2u);
 
@@ -321,6 +322,7 @@ TEST_F(CoreTest, PendingFieldValuesReachTheWriter) {
     FieldPtr field = record.Field;
     field.MakeWritable();
     field->TU = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(u"written"));
+    return Core::FieldValueResult{};
   });
   core->Save();
   EXPECT_EQ(seen, (std::vector<std::string>{"first, changed", "On"}));

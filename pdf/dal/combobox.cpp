@@ -1,0 +1,317 @@
+#include "pdf/dal/combobox.h"
+
+#include <memory>
+
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
+
+constexpr const char* kConstructor = "Velmora::Mosk::DAL::ComboBox::ComboBox";
+constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::ComboBox::RegenerateAP";
+constexpr const char* kRender = "Velmora::Mosk::DAL::ComboBox::Render";
+
+// Combo of Ff.
+constexpr std::int64_t kComboFlags = 0x20000;
+
+bool ComboSameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
+  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
+}
+
+Sarn::SwapablePtr<Sarn::TextString> ComboNewText(const WString& text) {
+  return Sarn::SwapablePtr<Sarn::TextString>(
+      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
+}
+
+WString StoredText(const FieldPtr& holder, bool defaultValue) {
+  if (holder.IsNull()) return {};
+  return WString(defaultValue ? holder->DV_TextString->Value : holder->V_TextString->Value);
+}
+
+}  // namespace
+
+ComboBox::ComboBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
+                   PagePtr page)
+    : FormField(FIELD_COMBO_BOX, std::move(core), std::move(page)) {
+  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  FieldPtr field(new FieldDictionary());
+  field->FT = FieldDictionary::kChoice;
+  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kComboFlags));
+  field->T = ComboNewText(partialName);
+  field->HasWidget = 1;
+  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
+  field->P = page_;
+  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
+  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  FormPtr normal(new Sarn::Stream_XObject_Form());
+  field->AP->N_Form = normal;
+  Sarn::Document& document = core_->GetDocument();
+  document.AddNewObject(normal);
+  document.AddNewObject(field);
+  fieldDict_ = field;
+  widgetDict_ = field;
+  core_->RegisterFormField(field);
+  AddWidgetToPage(field);
+  Validate();
+  core_->EnsureFormDefaultResources();
+  fontSize_ = 0;
+  textColor_.Set(0, 0, 0);
+  RebuildDA();
+  AllocateAP();
+  RegenerateAP();
+  SetDA();
+  field.MakeWritable();
+  field->Q = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
+  AllocateAP();
+  RegenerateAP();
+}
+
+ComboBox::ComboBox(CorePtr core, PagePtr page, FieldPtr field, FieldPtr widget)
+    : FormField(FIELD_COMBO_BOX, std::move(core), std::move(page), std::move(field), std::move(widget)) {}
+
+ComboBox::~ComboBox() = default;
+
+// ---- options ----
+
+bool ComboBox::IsOption(const WString& value) {
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  for (const WString& option : exportValues)
+    if (option == value) return true;
+  return false;
+}
+
+void ComboBox::SetOptions(const WStringList& exportValues, const WStringList& displayTexts) {
+  Validate();
+  WStringList currentValues;
+  WStringList currentTexts;
+  ReadOptions(fieldDict_->Opt, currentValues, currentTexts);
+  WStringList newValues = exportValues;
+  WStringList newTexts = displayTexts;
+  NormalizeOptions(newValues, newTexts);
+  if (newValues == currentValues && newTexts == currentTexts) return;
+  const OptionArrayPtr opt = ConvertToOptVector(newValues, newTexts);
+  fieldDict_.MakeWritable();
+  fieldDict_->Opt = opt;
+  if (!IsOption(GetDefaultValue())) SetDefaultSelection(WString());
+  if (!IsOption(GetValue())) SetSelection(WString());
+  RebuildAppearance([] {}, [] {});
+}
+
+// ---- value ----
+
+const Core::PendingFieldValue* ComboBox::FindPending() {
+  for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues())
+    if (ComboSameObject(record.Field, fieldDict_)) return &record;
+  return nullptr;
+}
+
+WString ComboBox::GetValue() {
+  Validate();
+  if (!core_->WriteFieldValues()) {
+    const Core::PendingFieldValue* pending = FindPending();
+    if (pending != nullptr && !pending->Values.empty()) return Util::U8ToU16(pending->Values.front());
+  }
+  return StoredText(FindInherited(fieldDict_, "Velmora::Mosk::DAL::ComboBox::GetValue",
+                                  [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); }),
+                    false);
+}
+
+WString ComboBox::GetDefaultValue() {
+  Validate();
+  return StoredText(FindInherited(fieldDict_, "Velmora::Mosk::DAL::ComboBox::GetDefaultValue",
+                                  [](const FieldDictionary& f) { return f.DV_TextString.IsNotNull(); }),
+                    true);
+}
+
+void ComboBox::SetSelection(const WString& value) {
+  Validate();
+  if (value == GetValue()) return;
+  if (!core_->WriteFieldValues()) {
+    Core::PendingFieldValue& record = core_->GetPendingFieldValue(fieldDict_);
+    const String utf8 = Util::U16ToU8(std::u16string_view(value.data(), value.size()));
+    std::string text(utf8.data(), utf8.size());
+    if (record.Values.empty())
+      record.Values.push_back(std::move(text));
+    else
+      record.Values.front() = std::move(text);
+    return;
+  }
+  if (!value.empty() && !IsOption(value))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::SetSelection", __LINE__, 0,
+                "value that is no export value");
+  const Sarn::SwapablePtr<Sarn::TextString> old = fieldDict_->V_TextString;
+  auto write = [&](const Sarn::SwapablePtr<Sarn::TextString>& v) {
+    fieldDict_.MakeWritable();
+    fieldDict_->V_TextString = v;
+  };
+  RebuildAppearance([&] { write(ComboNewText(value)); }, [&] { write(old); });
+}
+
+void ComboBox::SetDefaultSelection(const WString& value) {
+  Validate();
+  if (value == GetDefaultValue()) return;
+  if (!value.empty() && !IsOption(value))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::SetDefaultSelection", __LINE__, 0,
+                "value that is no export value");
+  fieldDict_.MakeWritable();
+  fieldDict_->DV_TextString = ComboNewText(value);
+}
+
+void ComboBox::Reset() {
+  Validate();
+  SetSelection(GetDefaultValue());
+}
+
+// ---- flags ----
+
+bool ComboBox::GetFlag(std::int32_t id) {
+  Validate();
+  if (!AcceptsFlag(FIELD_COMBO_BOX, id))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::GetFlag", __LINE__, id);
+  return GetCommonFlag(id);
+}
+
+void ComboBox::SetFlag(std::int32_t id, bool value) {
+  if (GetFlag(id) == value) return;
+  SetCommonFlag(id, value);
+  if (id == FLAG_SORT && value) {
+    WStringList exportValues;
+    WStringList displayTexts;
+    GetOptions(exportValues, displayTexts);
+    SortOptions(exportValues, displayTexts);
+    SetOptions(exportValues, displayTexts);
+  }
+}
+
+// ---- appearance ----
+
+void ComboBox::AllocateAP() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::ComboBox::AllocateAP";
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (widgetDict_->AP.IsNull()) {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  }
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  if (ap->N_Form.IsNotNull()) return;
+  if (ap.IsIndirect())
+    ap.MakeWritable();
+  else
+    widgetDict_.MakeWritable();
+  ap->N_Form = NewAppearanceStream();
+}
+
+Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height, const WString& value,
+                                                       const char* defaultFontName) {
+  Helpers::TypeSetter::Settings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  settings.SetFont(GetBasicFont());
+  settings.fontName = GetFontName();
+  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  const float size = GetFontSize();
+  settings.fontSize = size == 0 ? 8.0 : size;
+  settings.leading = settings.fontSize;
+  const ColorRGB color = GetTextColor();
+  settings.color[0] = color.GetRed();
+  settings.color[1] = color.GetGreen();
+  settings.color[2] = color.GetBlue();
+  settings.SetText(Util::WStrToStr(std::u16string_view(value.data(), value.size())));
+  settings.SetMultiline(false);
+  settings.SetHorizontalAlignment(0);
+  settings.SetVerticalAlignment(1);
+  return settings;
+}
+
+Mosk::String ComboBox::GeneratedContent(const WString& value, const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
+  String out = box + "W n \n";
+  out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
+  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n/Tx BMC \n";
+  Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
+  out += setter.Generate_FormXObjectString();
+  out += " EMC \n";
+  return out;
+}
+
+void ComboBox::RegenerateAP() {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  const Sarn::Memory::AutoLockPtr fieldPin(fieldDict_);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  const FormPtr normal = ap->N_Form;
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  const Sarn::Memory::AutoLockPtr normalPin(normal);
+  // The stored value only: a pending one is drawn by Render and written by the save.
+  const WString value =
+      StoredText(FindInherited(fieldDict_, kRegenerateAP,
+                               [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); }),
+                 false);
+  WriteAppearanceStream(normal, GeneratedContent(value, kRegenerateAP));
+  // The form's DR as the stream's resources, so that other readers find the DA font.
+  FormPtr stream = normal;
+  stream.MakeWritable();
+  stream->Resources = FormResources();
+}
+
+Mosk::String ComboBox::MKContent(const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+  const Sarn::Memory::AutoLockPtr pin(mk);
+  const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
+  String out = MKColorOperator(mk->BG, false, function);
+  out += box + " f \n";
+  out += MKColorOperator(mk->BC, true, function);
+  out += box + "S \n";
+  Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "F1"));
+  out += setter.Generate_FormXObjectString();
+  return out;
+}
+
+void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                      double y2, std::int32_t rotation, Rendering::RenderOptions options) {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  String content;
+  if (IsMadeWithMosk()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+    if (core_->WriteFieldValues()) {
+      const FormPtr normal = ap->N_Form;
+      const Sarn::Memory::AutoLockPtr normalPin(normal);
+      content = normal->Data;
+    } else {
+      content = GeneratedContent(GetValue(), kRender);
+    }
+  } else if (widgetDict_->MK.IsNotNull()) {
+    content = MKContent(kRender);
+  } else {
+    content = StoredAppearanceContent(state);
+  }
+  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+}
+
+}  // namespace Velmora::Mosk::DAL

@@ -1,0 +1,211 @@
+#include "pdf/dal/fieldvaluewriter.h"
+
+#include <memory>
+#include <vector>
+
+#include "pdf/cos/document.h"
+#include "pdf/dal/buttonstate.h"
+#include "pdf/dal/checkbox.h"
+#include "pdf/dal/combobox.h"
+#include "pdf/dal/listbox.h"
+#include "pdf/dal/pagetree.h"
+#include "pdf/dal/radiobutton.h"
+#include "pdf/dal/text.h"
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarypagetreenode.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using Outcome = Core::FieldValueOutcome;
+using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
+
+constexpr const char* kFunction = "Velmora::Mosk::DAL::WriteFieldValue";
+// Password of Ff.
+constexpr std::uint32_t kPasswordBit = 0x2000;
+
+bool WriterIsDocumentObject(Core& core, const FieldPtr& field) {
+  if (!field.IsIndirect()) return false;
+  const auto& structure = core.GetDocument().GetFileStructure();
+  return structure &&
+         structure->HasIndirectObject(static_cast<std::uint64_t>(field.GetObjNum()), field.GetGenNum());
+}
+
+bool WriterSameIndirect(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
+  if (a.IsNull() || b.IsNull()) return false;
+  if (a.GetRep() == b.GetRep()) return true;
+  return a.IsIndirect() && b.IsIndirect() && a.GetObjNum() == b.GetObjNum() && a.GetGenNum() == b.GetGenNum();
+}
+
+// The page of a widget: its P, else the page whose Annots lists it (the pages collected
+// once per record, on first need); empty when neither.
+class WriterPageFinder {
+ public:
+  explicit WriterPageFinder(Core& core) : core_(core) {}
+
+  PagePtr Find(const FieldPtr& widget) {
+    if (widget->P.IsNotNull()) return widget->P;
+    if (!collected_) {
+      collected_ = true;
+      const auto catalog = core_.GetCatalog();
+      if (catalog.IsNotNull() && catalog->Pages.IsNotNull()) CollectPageObjs(catalog->Pages, pages_);
+    }
+    for (const PagePtr& page : pages_) {
+      const AnnotationArrayPtr annots = page->Annots;
+      if (annots.IsNull()) continue;
+      const Sarn::Memory::AutoLockPtr pin(annots);
+      for (const auto& [asField, asAnnotation] : *annots)
+        if (WriterSameIndirect(asField, widget) || WriterSameIndirect(asAnnotation, widget)) return page;
+    }
+    return {};
+  }
+
+ private:
+  Core& core_;
+  bool collected_ = false;
+  std::vector<PagePtr> pages_;
+};
+
+// Rebuilds the appearance of every widget of `field` through a `Kind` wrapper; the count of
+// widgets that kept their old one.
+template <class Kind>
+std::uint32_t WriterRebuildWidgets(const CorePtr& core, const FieldPtr& field) {
+  ButtonState::WidgetList widgets;
+  ButtonState::AllWidgets(field, widgets);
+  WriterPageFinder pages(*core);
+  std::uint32_t kept = 0;
+  for (const FieldPtr& widget : widgets) {
+    bool rebuilt = false;
+    try {
+      const PagePtr page = pages.Find(widget);
+      if (page.IsNotNull()) {
+        const auto wrapper = std::allocate_shared<Kind>(Memory::Allocator<Kind>(), core, page, field, widget);
+        rebuilt = wrapper->RebuildStoredAppearance();
+      }
+    } catch (const Error&) {
+      rebuilt = false;
+    }
+    if (!rebuilt) ++kept;
+  }
+  return kept;
+}
+
+WString WriterFirstValue(const Core::PendingFieldValue& record) {
+  return record.Values.empty() ? WString() : Util::U8ToU16(record.Values.front());
+}
+
+void WriterSetText(FieldPtr field, const WString& value) {
+  if (field->V_TextString.IsNotNull() && field->V_TextString->Value == value) return;
+  field.MakeWritable();
+  field->V_TextString = Sarn::SwapablePtr<Sarn::TextString>(
+      new Sarn::TextString(std::u16string_view(value.data(), value.size())));
+}
+
+void WriterSetList(FieldPtr field, const Core::PendingFieldValue& record) {
+  FormField::WStringList values;
+  values.reserve(record.Values.size());
+  for (const std::string& value : record.Values)
+    if (!value.empty()) values.push_back(Util::U8ToU16(value));
+  FormField::WStringList exportValues;
+  FormField::WStringList displayTexts;
+  FormField::ReadOptions(field->Opt, exportValues, displayTexts);
+  const std::vector<std::int64_t> indices = ListBox::SelectedIndices(exportValues, values);
+  field.MakeWritable();
+  field->V_Array = ListBox::StdArrayToSarnArray(values);
+  field->V_TextString = nullptr;
+  if (indices.empty()) {
+    field->I = nullptr;
+    return;
+  }
+  using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
+  Sarn::SwapablePtr<IndexArray> array(new IndexArray());
+  array->reserve(indices.size());
+  for (const std::int64_t index : indices)
+    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
+  field->I = array;
+}
+
+// V as a name, and AS on every widget: the value where it is the widget's on-state name.
+void WriterSetButtonState(const FieldPtr& field, const Mosk::String& value, bool radio) {
+  ButtonState::WidgetList widgets;
+  ButtonState::AllWidgets(field, widgets);
+  // Every name first, so that a widget that cannot be read leaves the field as it was.
+  std::vector<Mosk::String> states;
+  states.reserve(widgets.size());
+  for (const FieldPtr& widget : widgets) {
+    const Mosk::String on = radio ? RadioButton::GetOnStateName(widget) : CheckBox::GetOnStateName(widget);
+    states.push_back(!value.empty() && on == value ? value : Mosk::String(ButtonState::kOff));
+  }
+  for (std::size_t i = 0; i < widgets.size(); ++i)
+    if (ButtonState::AppearanceState(widgets[i]) != states[i])
+      ButtonState::SetAppearanceState(widgets[i], states[i]);
+  const Mosk::String name = value.empty() ? Mosk::String(ButtonState::kOff) : value;
+  if (field->V_Name.IsNull() || field->V_Name->Value != name) ButtonState::SetValue(field, name);
+}
+
+}  // namespace
+
+Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingFieldValue& record) {
+  Core::FieldValueResult result;
+  const FieldPtr& field = record.Field;
+  if (!core) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (field.IsNull() || !WriterIsDocumentObject(*core, field)) {
+    result.Outcome = Outcome::kDropped;
+    return result;
+  }
+  try {
+    const Sarn::Memory::AutoLockPtr pin(field);
+    switch (FormField::GetFieldType(field)) {
+      case FormField::FIELD_TEXT:
+        if ((FormField::GetInheritedFlags(field) & kPasswordBit) != 0) {
+          result.Outcome = Outcome::kKept;
+          return result;
+        }
+        WriterSetText(field, WriterFirstValue(record));
+        result.AppearancesNotRebuilt = WriterRebuildWidgets<Text>(core, field);
+        break;
+      case FormField::FIELD_COMBO_BOX:
+        WriterSetText(field, WriterFirstValue(record));
+        result.AppearancesNotRebuilt = WriterRebuildWidgets<ComboBox>(core, field);
+        break;
+      case FormField::FIELD_LIST_BOX:
+        WriterSetList(field, record);
+        result.AppearancesNotRebuilt = WriterRebuildWidgets<ListBox>(core, field);
+        break;
+      case FormField::FIELD_CHECK_BOX:
+      case FormField::FIELD_RADIO_BUTTON:
+        WriterSetButtonState(field, Mosk::String(record.Value.c_str(), record.Value.size()),
+                             FormField::GetFieldType(field) == FormField::FIELD_RADIO_BUTTON);
+        break;
+      case FormField::FIELD_PUSH_BUTTON:
+        // A push button holds no value.
+        result.Outcome = Outcome::kDropped;
+        break;
+    }
+  } catch (const Error&) {
+    // The field cannot be read as the kind it claims: the value waits, and the save goes on.
+    result.Outcome = Outcome::kKept;
+    result.AppearancesNotRebuilt = 0;
+  }
+  return result;
+}
+
+void RegisterFieldValueWriter(const CorePtr& core) {
+  if (!core) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::RegisterFieldValueWriter", __LINE__);
+  const std::weak_ptr<Core> weak = core;
+  core->SetFieldValueWriter([weak](Core&, const Core::PendingFieldValue& record) {
+    const CorePtr locked = weak.lock();
+    Core::FieldValueResult result;
+    if (!locked) {
+      result.Outcome = Core::FieldValueOutcome::kKept;
+      return result;
+    }
+    return WriteFieldValue(locked, record);
+  });
+}
+
+}  // namespace Velmora::Mosk::DAL

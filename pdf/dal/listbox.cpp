@@ -1,0 +1,469 @@
+#include "pdf/dal/listbox.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+#include "pdf/error.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryappearancecharacteristics.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
+using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
+
+constexpr const char* kConstructor = "Velmora::Mosk::DAL::ListBox::ListBox";
+constexpr const char* kSetSelection = "Velmora::Mosk::DAL::ListBox::SetSelection";
+constexpr const char* kSetDefaultSelection = "Velmora::Mosk::DAL::ListBox::SetDefaultSelection";
+constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::ListBox::RegenerateAP";
+constexpr const char* kRender = "Velmora::Mosk::DAL::ListBox::Render";
+
+// MultiSelect of Ff.
+constexpr std::uint32_t kMultiSelectBit = 0x200000;
+// The highlight of selected rows, and how far it reaches below the baseline (x font size).
+constexpr const char* kHighlightColor = "0.6 0.85 0.91 rg \n";
+constexpr double kDescender = 0.16667;
+
+bool ListSameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
+  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
+}
+
+struct ListWStringHash {
+  std::size_t operator()(const WString& text) const noexcept {
+    return std::hash<std::u16string_view>()(std::u16string_view(text.data(), text.size()));
+  }
+};
+
+// Removes from `values` those that are no export value; true when any went.
+bool ListPrune(FormField::WStringList& values, const FormField::WStringList& exportValues) {
+  const std::unordered_set<WString, ListWStringHash> options(exportValues.begin(), exportValues.end());
+  const auto end = std::remove_if(values.begin(), values.end(),
+                                  [&](const WString& value) { return options.count(value) == 0; });
+  const bool removed = end != values.end();
+  values.erase(end, values.end());
+  return removed;
+}
+
+}  // namespace
+
+ListBox::ListBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
+                 PagePtr page)
+    : FormField(FIELD_LIST_BOX, std::move(core), std::move(page)) {
+  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  FieldPtr field(new FieldDictionary());
+  field->FT = FieldDictionary::kChoice;
+  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kMultiSelectBit));
+  field->T = Sarn::SwapablePtr<Sarn::TextString>(
+      new Sarn::TextString(std::u16string_view(partialName.data(), partialName.size())));
+  field->HasWidget = 1;
+  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
+  field->P = page_;
+  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
+  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  FormPtr normal(new Sarn::Stream_XObject_Form());
+  field->AP->N_Form = normal;
+  Sarn::Document& document = core_->GetDocument();
+  document.AddNewObject(normal);
+  document.AddNewObject(field);
+  fieldDict_ = field;
+  widgetDict_ = field;
+  core_->RegisterFormField(field);
+  AddWidgetToPage(field);
+  Validate();
+  core_->EnsureFormDefaultResources();
+  fontSize_ = 0;
+  textColor_.Set(0, 0, 0);
+  RebuildDA();
+  AllocateAP();
+  RegenerateAP();
+  SetDA();
+  field.MakeWritable();
+  field->Q = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
+  AllocateAP();
+  RegenerateAP();
+  UpdateSelectedIndices();
+}
+
+ListBox::ListBox(CorePtr core, PagePtr page, FieldPtr field, FieldPtr widget)
+    : FormField(FIELD_LIST_BOX, std::move(core), std::move(page), std::move(field), std::move(widget)) {}
+
+ListBox::~ListBox() = default;
+
+// ---- conversions ----
+
+ListBox::TextArrayPtr ListBox::StdArrayToSarnArray(const WStringList& values) {
+  for (const WString& value : values)
+    if (value.empty())
+      throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ListBox::StdArrayToSarnArray", __LINE__);
+  TextArrayPtr array(new FieldDictionary::TextArray());
+  array->reserve(values.size());
+  for (const WString& value : values)
+    array->push_back(Sarn::SwapablePtr<Sarn::TextString>(
+        new Sarn::TextString(std::u16string_view(value.data(), value.size()))));
+  return array;
+}
+
+void ListBox::SarnArrayToStdArray(const TextArrayPtr& array, WStringList& values) {
+  values.clear();
+  if (array.IsNull()) return;
+  const Sarn::Memory::AutoLockPtr pin(array);
+  values.reserve(array->size());
+  for (const Sarn::SwapablePtr<Sarn::TextString>& text : *array)
+    if (text.IsNotNull()) values.push_back(WString(text->Value));
+}
+
+std::vector<std::int64_t> ListBox::SelectedIndices(const WStringList& exportValues,
+                                                   const WStringList& selected) {
+  // One pass over each list: repeated export or selected values cost nothing extra, and each
+  // index appears once, in ascending order.
+  const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
+  std::vector<std::int64_t> indices;
+  for (std::size_t i = 0; i < exportValues.size(); ++i)
+    if (wanted.count(exportValues[i]) != 0) indices.push_back(static_cast<std::int64_t>(i));
+  return indices;
+}
+
+// ---- options ----
+
+void ListBox::SetOptions(const WStringList& exportValues, const WStringList& displayTexts) {
+  Validate();
+  WStringList currentValues;
+  WStringList currentTexts;
+  ReadOptions(fieldDict_->Opt, currentValues, currentTexts);
+  WStringList newValues = exportValues;
+  WStringList newTexts = displayTexts;
+  NormalizeOptions(newValues, newTexts);
+  if (newValues == currentValues && newTexts == currentTexts) return;
+  const OptionArrayPtr opt = ConvertToOptVector(newValues, newTexts);
+  fieldDict_.MakeWritable();
+  fieldDict_->Opt = opt;
+  WStringList values;
+  if (fieldDict_->DV_Array.IsNotNull()) {
+    GetDefaultSelection(values);
+    if (ListPrune(values, newValues)) SetDefaultSelection(values);
+  }
+  if (fieldDict_->V_Array.IsNotNull()) {
+    GetSelection(values);
+    if (ListPrune(values, newValues)) SetSelection(values);
+  }
+  UpdateSelectedIndices();
+  RebuildAppearance([] {}, [] {});
+}
+
+// ---- selections ----
+
+void ListBox::SelectionInternal(WStringList& values, bool defaultValue, const char* function) {
+  values.clear();
+  const FieldPtr arrayHolder = FindInherited(fieldDict_, function, [defaultValue](const FieldDictionary& f) {
+    return (defaultValue ? f.DV_Array : f.V_Array).IsNotNull();
+  });
+  if (arrayHolder.IsNotNull())
+    SarnArrayToStdArray(defaultValue ? arrayHolder->DV_Array : arrayHolder->V_Array, values);
+  if (!values.empty()) return;
+  const FieldPtr textHolder = FindInherited(fieldDict_, function, [defaultValue](const FieldDictionary& f) {
+    return (defaultValue ? f.DV_TextString : f.V_TextString).IsNotNull();
+  });
+  if (textHolder.IsNull()) return;
+  WString text(defaultValue ? textHolder->DV_TextString->Value : textHolder->V_TextString->Value);
+  if (!text.empty()) values.push_back(std::move(text));
+}
+
+void ListBox::GetSelection(WStringList& values) {
+  Validate();
+  if (!core_->WriteFieldValues()) {
+    for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues()) {
+      if (!ListSameObject(record.Field, fieldDict_)) continue;
+      values.clear();
+      values.reserve(record.Values.size());
+      for (const std::string& value : record.Values) values.push_back(Util::U8ToU16(value));
+      return;
+    }
+  }
+  SelectionInternal(values, false, "Velmora::Mosk::DAL::ListBox::GetSelection");
+}
+
+void ListBox::GetDefaultSelection(WStringList& values) {
+  Validate();
+  SelectionInternal(values, true, "Velmora::Mosk::DAL::ListBox::GetDefaultSelection");
+}
+
+void ListBox::CheckSelection(const WStringList& values, bool againstOptions, const char* function) {
+  if (values.size() >= 2 && (GetInheritedFlags(fieldDict_) & kMultiSelectBit) == 0)
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, function, __LINE__, 0, "several values without MultiSelect");
+  for (const WString& value : values)
+    if (value.empty()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "empty value");
+  if (!againstOptions || values.empty()) return;
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  WStringList rest = values;
+  if (ListPrune(rest, exportValues))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "value that is no export value");
+}
+
+void ListBox::SetSelection(const WStringList& values) {
+  Validate();
+  CheckSelection(values, false, kSetSelection);
+  WStringList current;
+  GetSelection(current);
+  if (current == values) return;
+  if (!core_->WriteFieldValues()) {
+    Core::PendingFieldValue& record = core_->GetPendingFieldValue(fieldDict_);
+    record.Values.clear();
+    record.Values.reserve(values.size());
+    for (const WString& value : values) {
+      const String utf8 = Util::U16ToU8(std::u16string_view(value.data(), value.size()));
+      record.Values.emplace_back(utf8.data(), utf8.size());
+    }
+    return;
+  }
+  CheckSelection(values, true, kSetSelection);
+  const TextArrayPtr array = StdArrayToSarnArray(values);
+  const TextArrayPtr oldArray = fieldDict_->V_Array;
+  const Sarn::SwapablePtr<Sarn::TextString> oldText = fieldDict_->V_TextString;
+  const Sarn::SwapablePtr<IndexArray> oldIndices = fieldDict_->I;
+  RebuildAppearance(
+      [&] {
+        fieldDict_.MakeWritable();
+        fieldDict_->V_Array = array;
+        fieldDict_->V_TextString = nullptr;
+        UpdateSelectedIndices();
+      },
+      [&] {
+        fieldDict_.MakeWritable();
+        fieldDict_->V_Array = oldArray;
+        fieldDict_->V_TextString = oldText;
+        fieldDict_->I = oldIndices;
+      });
+}
+
+void ListBox::SetDefaultSelection(const WStringList& values) {
+  Validate();
+  CheckSelection(values, false, kSetDefaultSelection);
+  WStringList current;
+  GetDefaultSelection(current);
+  if (current == values) return;
+  CheckSelection(values, true, kSetDefaultSelection);
+  const TextArrayPtr array = StdArrayToSarnArray(values);
+  fieldDict_.MakeWritable();
+  fieldDict_->DV_Array = array;
+  fieldDict_->DV_TextString = nullptr;
+}
+
+void ListBox::UpdateSelectedIndices() {
+  WStringList selected;
+  GetSelection(selected);
+  if (selected.empty()) {
+    if (fieldDict_->I.IsNotNull()) {
+      fieldDict_.MakeWritable();
+      fieldDict_->I = nullptr;
+    }
+    return;
+  }
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  const std::vector<std::int64_t> indices = SelectedIndices(exportValues, selected);
+  const Sarn::SwapablePtr<IndexArray> old = fieldDict_->I;
+  if (old.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(old);
+    bool same = old->size() == indices.size();
+    for (std::size_t i = 0; same && i < indices.size(); ++i)
+      same = (*old)[i].IsNotNull() && (*old)[i]->Value == indices[i];
+    if (same) return;
+  }
+  Sarn::SwapablePtr<IndexArray> array(new IndexArray());
+  array->reserve(indices.size());
+  for (const std::int64_t index : indices)
+    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
+  fieldDict_.MakeWritable();
+  fieldDict_->I = array;
+}
+
+void ListBox::Reset() {
+  WStringList values;
+  GetDefaultSelection(values);
+  SetSelection(values);
+}
+
+// ---- flags ----
+
+bool ListBox::GetFlag(std::int32_t id) {
+  Validate();
+  if (!AcceptsFlag(FIELD_LIST_BOX, id))
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ListBox::GetFlag", __LINE__, id);
+  return GetCommonFlag(id);
+}
+
+void ListBox::SetFlag(std::int32_t id, bool value) {
+  if (GetFlag(id) == value) return;
+  SetCommonFlag(id, value);
+  if (id == FLAG_SORT && value) {
+    WStringList exportValues;
+    WStringList displayTexts;
+    GetOptions(exportValues, displayTexts);
+    SortOptions(exportValues, displayTexts);
+    SetOptions(exportValues, displayTexts);
+  } else if (id == FLAG_MULTI_SELECT && !value) {
+    WStringList values;
+    GetSelection(values);
+    if (values.size() > 1) {
+      SetSelection({});
+      RebuildAppearance([] {}, [] {});
+    }
+    GetDefaultSelection(values);
+    if (values.size() > 1) SetDefaultSelection({});
+  }
+}
+
+// ---- appearance ----
+
+void ListBox::AllocateAP() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::ListBox::AllocateAP";
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (widgetDict_->AP.IsNull()) {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  }
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  if (ap->N_Form.IsNotNull()) return;
+  if (ap.IsIndirect())
+    ap.MakeWritable();
+  else
+    widgetDict_.MakeWritable();
+  ap->N_Form = NewAppearanceStream();
+}
+
+Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
+                                                      const char* defaultFontName) {
+  Helpers::TypeSetter::Settings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
+  settings.SetFont(GetBasicFont());
+  settings.fontName = GetFontName();
+  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  const float size = GetFontSize();
+  settings.fontSize = size == 0 ? 8.0 : size;
+  settings.leading = 1.2 * settings.fontSize;
+  const ColorRGB color = GetTextColor();
+  settings.color[0] = color.GetRed();
+  settings.color[1] = color.GetGreen();
+  settings.color[2] = color.GetBlue();
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  String rows;
+  for (const WString& value : exportValues) {
+    rows += Util::WStrToStr(std::u16string_view(value.data(), value.size()));
+    rows += "\n";
+  }
+  settings.SetText(rows);
+  settings.SetMultiline(false);
+  return settings;
+}
+
+Mosk::String ListBox::GeneratedContent(const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
+  String out = "0 G \n" + box + "W n \n";
+  out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
+  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n/Tx BMC \n";
+  Helpers::TypeSetter setter(LayoutSettings(w, h, "F1"));
+  out += setter.Generate_FormXObjectString();
+  out += " EMC \n";
+  return out;
+}
+
+Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
+  float w = 0;
+  float h = 0;
+  WidgetBoxSize(w, h, function);
+  auto number = [fromMK](double value) {
+    return fromMK ? Util::FormatSignificant(value, 6) : Util::FormatFixed(value, 3);
+  };
+  const String box = "0 0 " + number(w) + " " + number(h) + " re \n";
+  String out;
+  if (fromMK) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+    const Sarn::Memory::AutoLockPtr pin(mk);
+    out = MKColorOperator(mk->BG, false, function);
+    out += box + " f \n";
+    out += MKColorOperator(mk->BC, true, function);
+    out += box + "S \n";
+  } else {
+    out = box + "W n \n";
+    out += number(BackgroundGray(widgetDict_->VelmAPTemplate));
+    out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n";
+  }
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  WStringList selected;
+  GetSelection(selected);
+  const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
+  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  Helpers::TypeSetter setter(settings);
+  const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
+  const double e = settings.fontSize * kDescender;
+  for (std::size_t i = 0; i < exportValues.size() && i < lines.size(); ++i) {
+    if (wanted.count(exportValues[i]) == 0) continue;
+    const Helpers::TypeSetter::Box& line = lines[i];
+    out += kHighlightColor;
+    out += number(line.x1) + " " + number(line.y1 - e) + " " + number(line.x2 - line.x1) + " " +
+           number(line.y2 + e - line.y1) + " re \nf \n";
+  }
+  out += "/Tx BMC \n";
+  out += setter.Generate_FormXObjectString();
+  out += "EMC \n";
+  return out;
+}
+
+void ListBox::RegenerateAP() {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  const Sarn::Memory::AutoLockPtr fieldPin(fieldDict_);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  const FormPtr normal = ap->N_Form;
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  const Sarn::Memory::AutoLockPtr normalPin(normal);
+  WriteAppearanceStream(normal, GeneratedContent(kRegenerateAP));
+  // The form's DR as the stream's resources, so that other readers find the DA font.
+  FormPtr stream = normal;
+  stream.MakeWritable();
+  stream->Resources = FormResources();
+}
+
+void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
+                     double y2, std::int32_t rotation, Rendering::RenderOptions options) {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  String content;
+  if (IsMadeWithMosk()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+    content = DrawnContent(false, kRender);
+  } else if (widgetDict_->MK.IsNotNull()) {
+    content = DrawnContent(true, kRender);
+  } else {
+    content = StoredAppearanceContent(state);
+  }
+  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+}
+
+}  // namespace Velmora::Mosk::DAL

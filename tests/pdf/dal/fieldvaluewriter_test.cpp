@@ -1,0 +1,340 @@
+#include "pdf/dal/fieldvaluewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/util.h"
+#include "tests/pdf/dal/choicefieldkit.h"
+#include "tests/pdf/errorof.h"
+
+namespace Velmora::Mosk::DAL {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::ChoiceList;
+using Testing::FindFieldByName;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+class FieldValueWriterTest : public Testing::ButtonFieldTest {
+ protected:
+  // value_forms.py `mode` into the scratch folder.
+  void MakeForms(const std::string& mode) {
+    std::string command = "/usr/bin/python3 " +
+                          ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests/fixtures/value_forms.py") + " " +
+                          mode + " ";
+    if (mode == "fill") command += ShellQuote(LibreOfficeFields()) + " " + ShellQuote(WriterForm()) + " ";
+    command += ShellQuote(scratch_.Slash());
+    ASSERT_TRUE(Velmora::Testing::ExitsWith(command, {0}, Velmora::Testing::StdErr::Keep)) << command;
+  }
+  static bool HavePopplerText() { return Velmora::Testing::HaveTool("pdftotext"); }
+};
+
+WString WriterWide(const std::u16string& text) { return WString(text.data(), text.size()); }
+
+constexpr const char* kMarker = "MARKER-7f3a";
+
+// Opens `path` writable as the application does, with field values kept pending.
+std::unique_ptr<Document> WriterOpenPending(const fs::path& path, bool) {
+  return std::make_unique<Document>(std::make_shared<IO::File>(path.string(), false, false), nullptr,
+                                    DocumentOptions());
+}
+
+// Fills the three forms as the application does (values pending) and saves each: into itself
+// when `fullTargets` is empty, else in full into the paths it gives.
+void WriterFillAndSave(const fs::path& fields, const fs::path& writer, const fs::path& pages,
+                       const std::vector<fs::path>& fullTargets = {}) {
+  int next = 0;
+  auto save = [&](Document& document) {
+    if (fullTargets.empty()) {
+      EXPECT_TRUE(document.Save());
+    } else {
+      document.SaveTo(std::make_shared<IO::File>(fullTargets.at(next++).string(), true, false));
+    }
+  };
+  {
+    const auto document = WriterOpenPending(fields, false);
+    const auto& d = *document;
+    auto text = std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(),
+                                           d.GetPages().at(0)->GetDictionary(),
+                                           FindFieldByName(d, u"FullName"), FindFieldByName(d, u"FullName"));
+    text->SetValue(WriterWide(u"Grüße 42"));
+    const FieldPtr subscribe = FindFieldByName(d, u"Subscribe");
+    const FieldPtr subscribeWidget = subscribe->Kids.empty() ? subscribe : FieldPtr(subscribe->Kids[0]);
+    std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), subscribe, subscribeWidget)
+        ->SetState(1);
+    const FieldPtr colour = FindFieldByName(d, u"Colour");
+    std::allocate_shared<RadioButton>(Memory::Allocator<RadioButton>(), d.GetCore(),
+                                      d.GetPages().at(0)->GetDictionary(), colour, FieldPtr(colour->Kids[2]))
+        ->SetState(0);
+    const FieldPtr city = FindFieldByName(d, u"City");
+    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), city, city)
+        ->SetSelection(WriterWide(u"Bergen"));
+    const FieldPtr size = FindFieldByName(d, u"Size");
+    std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), d.GetCore(),
+                                  d.GetPages().at(0)->GetDictionary(), size, size)
+        ->SetSelection(ChoiceList({u"Large", u"Small"}));
+    save(*document);
+    EXPECT_TRUE(document->GetCore()->GetPendingFieldValues().empty());
+    EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().Written, 5u);
+    EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().AppearancesNotRebuilt, 0u);
+  }
+  {
+    const auto document = WriterOpenPending(writer, false);
+    const auto& d = *document;
+    const PagePtr page = d.GetPages().at(0)->GetDictionary();
+    auto wrapText = [&](const std::u16string& name) {
+      const FieldPtr field = FindFieldByName(d, name);
+      return std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(), page, field, field);
+    };
+    wrapText(u"Amount")->SetValue(WriterWide(u"first line\nsecond line"));
+    wrapText(u"When")->SetValue(Util::StrToWStr(kMarker));
+    const FieldPtr agree = FindFieldByName(d, u"Agree");
+    std::allocate_shared<CheckBox>(Memory::Allocator<CheckBox>(), d.GetCore(), page, agree,
+                                   agree->Kids.empty() ? agree : FieldPtr(agree->Kids[0]))
+        ->SetState(1);
+    const FieldPtr choice = FindFieldByName(d, u"Choice");
+    std::allocate_shared<RadioButton>(Memory::Allocator<RadioButton>(), d.GetCore(), page, choice,
+                                      FieldPtr(choice->Kids[0]))
+        ->SetState(0);
+    save(*document);
+    const Core::FieldValueCounts counts = document->GetCore()->GetLastFieldValueCounts();
+    EXPECT_EQ(counts.Written, 3u);
+    EXPECT_EQ(counts.Kept, 1u);
+    ASSERT_EQ(document->GetCore()->GetPendingFieldValues().size(), 1u);
+  }
+  {
+    const auto document = WriterOpenPending(pages, false);
+    const auto& d = *document;
+    const FieldPtr both = FindFieldByName(d, u"Both");
+    std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(), d.GetPages().at(0)->GetDictionary(),
+                               both, FieldPtr(both->Kids[0]))
+        ->SetValue(WriterWide(u"Zwei Seiten"));
+    const FieldPtr fruit = FindFieldByName(d, u"Fruit");
+    std::allocate_shared<ComboBox>(Memory::Allocator<ComboBox>(), d.GetCore(),
+                                   d.GetPages().at(0)->GetDictionary(), fruit, fruit)
+        ->SetSelection(WriterWide(u"Pear"));
+    save(*document);
+    EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().Written, 2u);
+    EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().AppearancesNotRebuilt, 0u);
+  }
+}
+
+// What pikepdf reads of the filled fields, one "name key=value" a line.
+std::string WriterPikeValues(const fs::path& path) {
+  const std::string script =
+      "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+      "def walk(f,pre=''):\n"
+      "  name=pre+str(f.get('/T',''))\n"
+      "  out=[]\n"
+      "  for key in ('/V','/I','/AS'):\n"
+      "    if key in f:\n"
+      "      v=f[key]\n"
+      "      out.append(key+'='+(str([str(x) if not isinstance(x,int) else x for x in v]) if "
+      "isinstance(v,pikepdf.Array) else str(v)))\n"
+      "  if out: print(name,' '.join(out))\n"
+      "  for k in f.get('/Kids',[]): walk(k,name+'.')\n"
+      "for f in p.Root.AcroForm.Fields: walk(f)\n";
+  return RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path));
+}
+
+TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  MakeForms("fill");
+  const fs::path fields = scratch_ / "fill-fields.pdf";
+  const fs::path writer = scratch_ / "fill-writer.pdf";
+  const fs::path pages = scratch_ / "fill-pages.pdf";
+  // Full saves go through copies of the untouched forms.
+  const fs::path fullSources[] = {CopyToScratch(fields, "full-fields-source.pdf"),
+                                  CopyToScratch(writer, "full-writer-source.pdf"),
+                                  CopyToScratch(pages, "full-pages-source.pdf")};
+  WriterFillAndSave(fields, writer, pages);
+  // The copies: filled the same way, saved in full with SaveTo.
+  const std::vector<fs::path> full = {scratch_ / "full-0.pdf", scratch_ / "full-1.pdf",
+                                      scratch_ / "full-2.pdf"};
+  WriterFillAndSave(fullSources[0], fullSources[1], fullSources[2], full);
+
+  const std::string expected[] = {
+      "FullName /V=Grüße 42\nSubscribe /V=/Off /AS=/Off\nColour /V=/Blue\nColour. /AS=/Off\nColour. "
+      "/AS=/Off\n"
+      "Colour. /AS=/Blue\nSize /V=['Large', 'Small'] /I=[0, 2]\nCity /V=Bergen\n",
+      "", "Both /V=Zwei Seiten\nFruit /V=Pear\n"};
+  for (int i = 0; i < 3; ++i) {
+    for (const fs::path& saved : {(i == 0 ? fields : i == 1 ? writer : pages), full[i]}) {
+      SCOPED_TRACE(saved.filename().string());
+      int status = -1;
+      const std::string check = RunCommand("qpdf --check " + ShellQuote(saved) + " 2>&1", &status);
+      EXPECT_EQ(status, 0) << check;
+      const std::string values = WriterPikeValues(saved);
+      if (i != 1) {
+        EXPECT_EQ(values, expected[i]);
+      } else {
+        EXPECT_NE(values.find("Amount /V=first line\nsecond line"), std::string::npos) << values;
+        EXPECT_NE(values.find("Agree /V=/Off"), std::string::npos) << values;
+        EXPECT_NE(values.find("Choice /V=/Yes"), std::string::npos) << values;
+        EXPECT_NE(values.find("Choice. /AS=/Yes"), std::string::npos) << values;
+        const std::string qdf = RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(saved) + " -");
+        EXPECT_EQ(qdf.find(kMarker), std::string::npos);
+      }
+    }
+  }
+
+  // Our appearances, drawn by the peers with NeedAppearances off: every value shows, both
+  // widgets of Both included.
+  if (HavePopplerText()) {
+    const std::pair<fs::path, std::vector<std::string>> shown[] = {{full[0], {"Grüße 42", "Bergen"}},
+                                                                   {full[1], {"first line", "second line"}},
+                                                                   {full[2], {"Zwei Seiten", "Pear"}}};
+    for (const auto& [source, texts] : shown) {
+      const fs::path ours = StoredLookCopy(source, "ours-" + source.filename().string());
+      const fs::path flat = scratch_ / ("flat-" + source.filename().string());
+      ASSERT_TRUE(Velmora::Testing::ExitsWith(
+          "qpdf --flatten-annotations=all " + ShellQuote(ours) + " " + ShellQuote(flat), {0, 3}));
+      const std::string text = RunCommand("pdftotext -enc UTF-8 " + ShellQuote(flat) + " -");
+      for (const std::string& value : texts)
+        EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+      EXPECT_EQ(text.find(kMarker), std::string::npos);
+    }
+    const fs::path flat = scratch_ / ("flat-" + full[2].filename().string());
+    for (const char* page : {"1", "2"})
+      EXPECT_NE(
+          RunCommand("pdftotext -f " + std::string(page) + " -l " + page + " " + ShellQuote(flat) + " -")
+              .find("Zwei Seiten"),
+          std::string::npos)
+          << page;
+  }
+
+  // The new button states as the peers draw them: Subscribe off, Colour from its second
+  // button to its third.
+  if (Velmora::Testing::HaveTool("pdftoppm")) {
+    auto darkness = [&](const fs::path& source, double x1, double y1, double x2, double y2) {
+      const fs::path stored = StoredLookCopy(source, "buttons-" + source.filename().string());
+      const fs::path flat = scratch_ / ("buttons-flat-" + source.filename().string());
+      EXPECT_TRUE(Velmora::Testing::ExitsWith(
+          "qpdf --flatten-annotations=all " + ShellQuote(stored) + " " + ShellQuote(flat), {0, 3}));
+      const Velmora::Testing::Raster page =
+          Velmora::Testing::RenderWithPoppler(flat, 1, 288, Velmora::Testing::RasterKind::Rgb);
+      const Velmora::Testing::Raster crop = Crop(page, 841.89, x1, y1, x2, y2, 4);
+      double sum = 0;
+      for (const std::uint8_t v : crop.Pixels) sum += 255 - v;
+      return sum / static_cast<double>(crop.Pixels.size());
+    };
+    const fs::path original = LibreOfficeFields();
+    EXPECT_LT(darkness(full[0], 57.5, 740.2, 65.5, 748.2) + 5, darkness(original, 57.5, 740.2, 65.5, 748.2));
+    EXPECT_LT(darkness(full[0], 142.6, 720.4, 150.6, 728.4) + 5,
+              darkness(original, 142.6, 720.4, 150.6, 728.4));
+    EXPECT_GT(darkness(full[0], 227.6, 720.4, 235.6, 728.4),
+              darkness(original, 227.6, 720.4, 235.6, 728.4) + 5);
+  }
+
+  // Reopened: the values read back with nothing pending, and another save writes nothing new.
+  for (const fs::path& saved : {fields, full[0]}) {
+    const auto document = OpenForFields(saved, false);
+    const FieldPtr name = FindFieldByName(*document, u"FullName");
+    const auto text = std::allocate_shared<Text>(Memory::Allocator<Text>(), document->GetCore(),
+                                                 document->GetPages().at(0)->GetDictionary(), name, name);
+    EXPECT_EQ(text->GetValue(), WriterWide(u"Grüße 42"));
+    const FieldPtr size = FindFieldByName(*document, u"Size");
+    const auto list = std::allocate_shared<ListBox>(Memory::Allocator<ListBox>(), document->GetCore(),
+                                                    document->GetPages().at(0)->GetDictionary(), size, size);
+    FormField::WStringList selection;
+    list->GetSelection(selection);
+    EXPECT_EQ(selection, ChoiceList({u"Large", u"Small"}));
+    EXPECT_TRUE(document->GetCore()->GetPendingFieldValues().empty());
+  }
+  const std::string before = RunCommand("qpdf --json=2 " + ShellQuote(full[0]));
+  {
+    const auto document = OpenForFields(full[0], false);
+    document->Save();
+    EXPECT_EQ(document->GetCore()->GetLastFieldValueCounts().Written, 0u);
+  }
+  EXPECT_EQ(RunCommand("qpdf --json=2 " + ShellQuote(full[0])), before);
+}
+
+// A deleted field's record is dropped, a field whose DA font DR lacks gets its V and keeps its
+// appearance, and a password stays pending.
+TEST_F(FieldValueWriterTest, DroppedKeptAndNotRebuilt) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  MakeForms("cases");
+  const fs::path path = scratch_ / "writer-cases.pdf";
+  std::string storedRef;
+  {
+    const auto document = OpenForFields(path, false);
+    const auto& d = *document;
+    const PagePtr page = d.GetPages().at(0)->GetDictionary();
+    auto wrap = [&](const std::u16string& name) {
+      const FieldPtr field = FindFieldByName(d, name);
+      return std::allocate_shared<Text>(Memory::Allocator<Text>(), d.GetCore(), page, field, field);
+    };
+    const FieldPtr gone = FindFieldByName(d, u"Gone");
+    const FieldPtr noFont = FindFieldByName(d, u"NoFont");
+    const auto secret = wrap(u"Secret");
+    const FormPtr stored = noFont->AP->N_Form;
+    storedRef = Testing::RefText(stored);
+    wrap(u"Gone")->SetValue(WriterWide(u"lost"));
+    wrap(u"NoFont")->SetValue(WriterWide(u"kept look"));
+    secret->SetValue(WriterWide(u"hush"));
+    // The field removed as the application removes one: out of the form, the page and the file.
+    auto catalog = d.GetCore()->GetCatalog();
+    catalog.MakeWritable();
+    auto form = catalog->AcroForm;
+    form.MakeWritable();
+    form->Fields.erase(form->Fields.begin());
+    PagePtr writablePage = page;
+    writablePage.MakeWritable();
+    writablePage->Annots->erase(writablePage->Annots->begin());
+    d.GetCore()->GetDocument().DeleteObject(gone);
+    EXPECT_TRUE(document->Save());
+    const Core::FieldValueCounts counts = d.GetCore()->GetLastFieldValueCounts();
+    EXPECT_EQ(counts.Written, 1u);
+    EXPECT_EQ(counts.Kept, 1u);
+    EXPECT_EQ(counts.Dropped, 1u);
+    EXPECT_EQ(counts.AppearancesNotRebuilt, 1u);
+    ASSERT_EQ(d.GetCore()->GetPendingFieldValues().size(), 1u);
+    EXPECT_EQ(d.GetCore()->GetPendingFieldValues()[0].Field.GetRep(), secret->GetFieldDictionary().GetRep());
+    EXPECT_EQ(secret->GetValue(), WriterWide(u"hush"));
+    EXPECT_EQ(noFont->AP->N_Form.GetRep(), stored.GetRep());
+  }
+  const std::string values = WriterPikeValues(path);
+  EXPECT_NE(values.find("NoFont /V=kept look"), std::string::npos) << values;
+  EXPECT_EQ(values.find("hush"), std::string::npos) << values;
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "NoFont", "/AP"), "/AP={\"/N\": \"" + storedRef + "\"}\n");
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(path) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+}
+
+// A writer that throws leaves the records not yet handled pending.
+TEST_F(FieldValueWriterTest, ThrowingWriterLeavesTheRestPending) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  MakeForms("cases");
+  const auto document = OpenForFields(scratch_ / "writer-cases.pdf", false);
+  const CorePtr core = document->GetCore();
+  core->GetPendingFieldValue(FindFieldByName(*document, u"Gone")).Values = {"a"};
+  core->GetPendingFieldValue(FindFieldByName(*document, u"NoFont")).Values = {"b"};
+  core->GetPendingFieldValue(FindFieldByName(*document, u"Secret")).Values = {"c"};
+  int calls = 0;
+  core->SetFieldValueWriter([&](Core& writerCore, const Core::PendingFieldValue& record) {
+    if (++calls == 3) throw Error(ERR_UNKNOWN, "test", __LINE__);
+    Core::FieldValueResult result;
+    if (calls == 1) result.Outcome = Core::FieldValueOutcome::kKept;
+    (void)writerCore;
+    (void)record;
+    return result;
+  });
+  EXPECT_EQ(QuarlinTest::CodeOf([&] { document->Save(); }), ERR_UNKNOWN);
+  const auto& pending = core->GetPendingFieldValues();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0].Values.at(0), "a");
+  EXPECT_EQ(pending[1].Values.at(0), "c");
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL

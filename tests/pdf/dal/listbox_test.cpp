@@ -1,0 +1,217 @@
+#include "pdf/dal/listbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/memory.h"
+#include "pdf/util.h"
+#include "tests/pdf/dal/choicefieldkit.h"
+#include "tests/pdf/errorof.h"
+
+namespace Velmora::Mosk::DAL {
+namespace {
+
+namespace fs = std::filesystem;
+using QuarlinTest::CodeOf;
+using Testing::ChoiceList;
+using Testing::ListBoxProbe;
+using Velmora::Testing::Raster;
+using Velmora::Testing::ShellQuote;
+
+class ListBoxTest : public Testing::ButtonFieldTest {};
+
+FormField::WStringList ListSelection(ListBox& list) {
+  FormField::WStringList values;
+  list.GetSelection(values);
+  return values;
+}
+
+std::string ListIndices(const FieldPtr& field) {
+  if (field->I.IsNull()) return "-";
+  std::string out;
+  for (const auto& index : *field->I) out += (out.empty() ? "" : " ") + std::to_string(index->Value);
+  return "[" + out + "]";
+}
+
+// Options, sorting, selections, indices, pruning and MultiSelect in write mode.
+TEST_F(ListBoxTest, WriteModeTable) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const fs::path path = PikeBlankPage("list");
+  {
+    const auto document = OpenForFields(path, true);
+    const auto list = NewButton<ListBoxProbe>(*document, u"pick", 20, 20, 170, 80);
+    const FieldPtr dict = list->GetFieldDictionary();
+    EXPECT_EQ(dict->Ff->Value, 0x200000);
+    EXPECT_EQ(dict->Q->Value, 0);
+    EXPECT_TRUE(dict->Opt.IsNull() && dict->V_Array.IsNull() && dict->DV_Array.IsNull() && dict->I.IsNull());
+    EXPECT_TRUE(ListSelection(*list).empty());
+
+    list->SetOptions(ChoiceList({u"b", u"a", u"c"}), ChoiceList({u"B", u"A", u"C"}));
+    list->SetFlag(FormField::FLAG_SORT, true);
+    list->SetSelection(ChoiceList({u"b"}));
+    EXPECT_EQ(ListIndices(dict), "[1]");
+    list->SetFlag(FormField::FLAG_SORT, false);
+    document->Save();
+  }
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "pick", "/Opt /V /I"),
+            "/Opt=[[\"u:a\", \"u:A\"], [\"u:b\", \"u:B\"], [\"u:c\", \"u:C\"]]\n/V=[\"u:b\"]\n/I=[1]\n");
+
+  const auto document = OpenForFields(path, true);
+  const auto list = std::allocate_shared<ListBoxProbe>(
+      Memory::Allocator<ListBoxProbe>(), document->GetCore(), document->GetPages().at(0)->GetDictionary(),
+      Testing::FindFieldByName(*document, u"pick"), Testing::FindFieldByName(*document, u"pick"));
+  FieldPtr dict = list->GetFieldDictionary();
+  // Another order is a change; the indices stay ascending and distinct.
+  list->SetSelection(ChoiceList({u"c", u"a"}));
+  EXPECT_EQ(ListIndices(dict), "[0 2]");
+  EXPECT_EQ(ListSelection(*list), ChoiceList({u"c", u"a"}));
+  EXPECT_EQ(CodeOf([&] { list->SetSelection(ChoiceList({u"x"})); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([&] { list->SetSelection(ChoiceList({u""})); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([&] { list->GetFlag(5); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(QuarlinTest::ErrorOf([&] { list->GetFlag(5); }).GetSecondaryCode(), 5);
+
+  // Pruning: two of three selected values go with their options.
+  list->SetSelection(ChoiceList({u"a", u"b", u"c"}));
+  list->SetDefaultSelection(ChoiceList({u"c", u"a"}));
+  list->SetOptions(ChoiceList({u"b", u"d"}), {});
+  EXPECT_EQ(ListSelection(*list), ChoiceList({u"b"}));
+  EXPECT_EQ(ListIndices(dict), "[0]");
+  FormField::WStringList defaults;
+  list->GetDefaultSelection(defaults);
+  EXPECT_TRUE(defaults.empty());
+
+  // MultiSelect off: one value stays, two are emptied.
+  list->SetFlag(FormField::FLAG_MULTI_SELECT, false);
+  EXPECT_EQ(ListSelection(*list), ChoiceList({u"b"}));
+  list->SetFlag(FormField::FLAG_MULTI_SELECT, true);
+  list->SetSelection(ChoiceList({u"b", u"d"}));
+  list->SetFlag(FormField::FLAG_MULTI_SELECT, false);
+  EXPECT_TRUE(ListSelection(*list).empty());
+  EXPECT_EQ(ListIndices(dict), "-");
+  // Two values without MultiSelect: error 10, nothing changed.
+  list->SetSelection(ChoiceList({u"d"}));
+  EXPECT_EQ(CodeOf([&] { list->SetSelection(ChoiceList({u"b", u"d"})); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
+  EXPECT_EQ(ListSelection(*list), ChoiceList({u"d"}));
+
+  // A default of two values on a single-select field cannot be reset to.
+  dict.MakeWritable();
+  dict->DV_Array = ListBox::StdArrayToSarnArray(ChoiceList({u"b", u"d"}));
+  EXPECT_EQ(CodeOf([&] { list->Reset(); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
+
+  // A V held as one text string is not pruned.
+  dict.MakeWritable();
+  dict->V_Array = nullptr;
+  dict->V_TextString = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(u"d"));
+  list->SetOptions(ChoiceList({u"b"}), {});
+  EXPECT_EQ(ListSelection(*list), ChoiceList({u"d"}));
+
+  // Pending mode: any value is kept without touching V, I or the appearance.
+  const auto pending = OpenForFields(path, false);
+  const auto held = WrapButton<ListBoxProbe>(*pending, Testing::FindFieldByName(*pending, u"pick"));
+  const auto normal = held->GetFieldDictionary()->AP->N_Form;
+  held->SetSelection(ChoiceList({u"x", u"a"}));
+  EXPECT_EQ(ListSelection(*held), ChoiceList({u"x", u"a"}));
+  EXPECT_EQ(ListIndices(held->GetFieldDictionary()), "[1]");
+  EXPECT_EQ(held->GetFieldDictionary()->AP->N_Form.GetRep(), normal.GetRep());
+}
+
+// The stored appearance of a 100 x 50 Gray widget, and what Render draws over it.
+TEST_F(ListBoxTest, AppearanceAndHighlight) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const auto document = OpenForFields(PikeBlankPage("look"), true);
+  const auto list = NewButton<ListBoxProbe>(*document, u"look", 20, 20, 120, 70);
+  list->SetOptions(ChoiceList({u"a", u"b", u"c"}), ChoiceList({u"Alpha", u"Beta", u"Gamma"}));
+  list->SetSelection(ChoiceList({u"b"}));
+  const FormPtr normal = list->GetWidgetDictionary()->AP->N_Form;
+  const std::string data = ToStdString(normal->Data);
+  EXPECT_EQ(data.rfind("0 G \n0 0 100.000 50.000 re \nW n \n0.700 g \n0 0 100.000 50.000 re \nf \n0 G \n"
+                       "0 0 100.000 50.000 re \n1 w \nS \n/Tx BMC \n",
+                       0),
+            0u)
+      << data;
+  EXPECT_EQ(data.substr(data.size() - 6), " EMC \n");
+  EXPECT_NE(data.find("(a) Tj"), std::string::npos);
+  EXPECT_EQ(data.find("Alpha"), std::string::npos);
+  EXPECT_EQ(data.find("0.6 0.85 0.91"), std::string::npos);
+  EXPECT_EQ(normal->BBox->URx.ToDouble(), 100);
+  EXPECT_EQ(normal->BBox->URy.ToDouble(), 50);
+
+  // Rows of 9.6 points from the top (margin 2): row i spans 48 - 9.6 (i + 1) .. 48 - 9.6 i.
+  const Raster drawn = Draw(*list);
+  auto rowPixel = [&](int row) { return drawn.Pixel(160, static_cast<int>((2 + 9.6 * row + 4.8) * 2)); };
+  EXPECT_NEAR(rowPixel(1)[0], 153, 3);
+  EXPECT_NEAR(rowPixel(1)[1], 217, 3);
+  EXPECT_NEAR(rowPixel(1)[2], 232, 3);
+  for (const int row : {0, 2}) {
+    EXPECT_NEAR(rowPixel(row)[0], 179, 1) << row;
+    EXPECT_NEAR(rowPixel(row)[2], 179, 1) << row;
+  }
+  EXPECT_EQ(ToStdString(normal->Data), data);
+  EXPECT_EQ(list->GetWidgetDictionary()->AP->N_Form.GetRep(), normal.GetRep());
+
+  // A selected value that is no option paints no highlight.
+  FieldPtr dict = list->GetFieldDictionary();
+  dict.MakeWritable();
+  dict->V_Array = ListBox::StdArrayToSarnArray(ChoiceList({u"zz"}));
+  EXPECT_EQ(ToStdString(list->DrawnContent(false, "test")).find("0.6 0.85 0.91"), std::string::npos);
+
+  // A foreign list box with a CMYK MK background draws it.
+  dict.MakeWritable();
+  dict->VelmAPTemplate = 0;
+  dict->V_Array = ListBox::StdArrayToSarnArray(ChoiceList({u"b"}));
+  dict->MK = Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics>(
+      new Sarn::Dictionary_AppearanceCharacteristics());
+  for (const double v : {0.0, 0.0, 1.0, 0.0}) dict->MK->BG.push_back(v);
+  const std::string mk = ToStdString(list->DrawnContent(true, "test"));
+  EXPECT_EQ(mk.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n1 G \n", 0), 0u) << mk;
+  EXPECT_NE(mk.find("0.6 0.85 0.91 rg \n"), std::string::npos);
+  const Raster yellow = Draw(*list);
+  EXPECT_GT(yellow.Pixel(160, 90)[0], 200);
+  EXPECT_LT(yellow.Pixel(160, 90)[2], 60);
+
+  // Without a template the stored background is white.
+  list->RegenerateAP();
+  EXPECT_NE(ToStdString(list->GetWidgetDictionary()->AP->N_Form->Data).find("W n \n1.000 g \n"),
+            std::string::npos);
+}
+
+// A file with 1,000 equal export values, all selected 1,000 times: each index once, and
+// little memory.
+TEST_F(ListBoxTest, RepeatedExportValuesIndexedOnce) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const fs::path path = PikeBlankPage("repeats");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith(
+      "/usr/bin/python3 -c " +
+      ShellQuote("import pikepdf,sys\nfrom pikepdf import Array,Dictionary,Name,String\n"
+                 "p=pikepdf.open(sys.argv[1],allow_overwriting_input=True)\n"
+                 "f=p.make_indirect(Dictionary(FT=Name.Ch,Ff=0x200000,T=String('many'),Type=Name.Annot,"
+                 "Subtype=Name.Widget,Rect=[10,10,110,60],P=p.pages[0].obj,DA=String('/Helv 0 Tf 0 g'),"
+                 "Opt=Array([String('a')]*1000),V=Array([String('a')]*1000)))\n"
+                 "p.pages[0].obj.Annots=Array([f])\n"
+                 "p.Root.AcroForm=Dictionary(Fields=Array([f]),DR=Dictionary(Font=Dictionary(Helv=Dictionary("
+                 "Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.Helvetica))))\n"
+                 "p.save(sys.argv[1])\n") +
+      " " + ShellQuote(path)));
+  const auto document = OpenForFields(path, true);
+  const auto list = WrapButton<ListBoxProbe>(*document, Testing::FindFieldByName(*document, u"many"));
+  // One look at the field first, so that loading it is not counted.
+  EXPECT_EQ(ListSelection(*list).size(), 1000u);
+  const std::uint64_t before = Memory::GetAllocatedSize();
+  Memory::ResetPeakAllocatedSize();
+  list->UpdateSelectedIndices();
+  EXPECT_LT(Memory::GetPeakAllocatedSize() - before, 1u << 20);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += (i ? " " : "") + std::to_string(i);
+  EXPECT_EQ(ListIndices(list->GetFieldDictionary()), "[" + expected + "]");
+  // The rows a, b, a of a file: "a" gives [0 2].
+  EXPECT_EQ(ListBox::SelectedIndices(ChoiceList({u"a", u"b", u"a"}), ChoiceList({u"a"})),
+            (std::vector<std::int64_t>{0, 2}));
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL
