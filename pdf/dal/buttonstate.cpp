@@ -1,5 +1,6 @@
 #include "pdf/dal/buttonstate.h"
 
+#include "pdf/dal/handles.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -23,10 +24,6 @@ FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>
   const Sarn::Memory::AutoLockPtr pin(states);
   const auto found = states->find(name);
   return found == states->end() ? FormPtr() : found->second;
-}
-
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
 }
 
 void AllWidgets(const FieldPtr& field, WidgetList& widgets) {

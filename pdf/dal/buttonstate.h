@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/dal/core.h"
+#include "pdf/dal/handles.h"
 #include "pdf/string.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"
@@ -25,7 +26,7 @@ Sarn::SwapablePtr<Sarn::Name> NewName(std::string_view name);
 FormPtr StateForm(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance::StateMap>& states,
                   const Mosk::String& name);
 
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b);
+using DAL::SameObject;
 
 // The field's Kids in their order, or the field itself when it has none.
 void AllWidgets(const FieldPtr& field, WidgetList& widgets);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pdf/dal/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -24,15 +25,6 @@ constexpr const char* kRender = "Velmora::Mosk::DAL::ComboBox::Render";
 // Combo of Ff.
 constexpr std::int64_t kComboFlags = 0x20000;
 
-bool ComboSameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
-}
-
-Sarn::SwapablePtr<Sarn::TextString> ComboNewText(const WString& text) {
-  return Sarn::SwapablePtr<Sarn::TextString>(
-      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
-}
-
 WString StoredText(const FieldPtr& holder, bool defaultValue) {
   if (holder.IsNull()) return {};
   return WString(defaultValue ? holder->DV_TextString->Value : holder->V_TextString->Value);
@@ -44,29 +36,16 @@ ComboBox::ComboBox(const WString& partialName, double x1, double y1, double x2, 
                    PagePtr page)
     : FormField(FIELD_COMBO_BOX, std::move(core), std::move(page)) {
   CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
-  FieldPtr field(new FieldDictionary());
+  FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kChoice;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kComboFlags));
-  field->T = ComboNewText(partialName);
-  field->HasWidget = 1;
-  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
-  field->P = page_;
-  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
-  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  field->T = NewTextString(partialName);
   FormPtr normal(new Sarn::Stream_XObject_Form());
   field->AP->N_Form = normal;
   Sarn::Document& document = core_->GetDocument();
   document.AddNewObject(normal);
   document.AddNewObject(field);
-  fieldDict_ = field;
-  widgetDict_ = field;
-  core_->RegisterFormField(field);
-  AddWidgetToPage(field);
-  Validate();
-  core_->EnsureFormDefaultResources();
-  fontSize_ = 0;
-  textColor_.Set(0, 0, 0);
-  RebuildDA();
+  AdoptNewField(field, field);
   AllocateAP();
   RegenerateAP();
   SetDA();
@@ -113,7 +92,7 @@ void ComboBox::SetOptions(const WStringList& exportValues, const WStringList& di
 
 const Core::PendingFieldValue* ComboBox::FindPending() {
   for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues())
-    if (ComboSameObject(record.Field, fieldDict_)) return &record;
+    if (SameObject(record.Field, fieldDict_)) return &record;
   return nullptr;
 }
 
@@ -156,7 +135,7 @@ void ComboBox::SetSelection(const WString& value) {
     fieldDict_.MakeWritable();
     fieldDict_->V_TextString = v;
   };
-  RebuildAppearance([&] { write(ComboNewText(value)); }, [&] { write(old); });
+  RebuildAppearance([&] { write(NewTextString(value)); }, [&] { write(old); });
 }
 
 void ComboBox::SetDefaultSelection(const WString& value) {
@@ -166,7 +145,7 @@ void ComboBox::SetDefaultSelection(const WString& value) {
     throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::SetDefaultSelection", __LINE__, 0,
                 "value that is no export value");
   fieldDict_.MakeWritable();
-  fieldDict_->DV_TextString = ComboNewText(value);
+  fieldDict_->DV_TextString = NewTextString(value);
 }
 
 void ComboBox::Reset() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "pdf/dal/handles.h"
 #include "pdf/dal/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -15,10 +16,6 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
-
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
-}
 
 // Pushbutton, Radio and Combo of Ff.
 constexpr std::uint32_t kPushButtonBit = 0x10000;

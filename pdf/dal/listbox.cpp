@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "pdf/dal/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -32,10 +33,6 @@ constexpr std::uint32_t kMultiSelectBit = 0x200000;
 constexpr const char* kHighlightColor = "0.6 0.85 0.91 rg \n";
 constexpr double kDescender = 0.16667;
 
-bool ListSameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
-}
-
 struct ListWStringHash {
   std::size_t operator()(const WString& text) const noexcept {
     return std::hash<std::u16string_view>()(std::u16string_view(text.data(), text.size()));
@@ -58,30 +55,16 @@ ListBox::ListBox(const WString& partialName, double x1, double y1, double x2, do
                  PagePtr page)
     : FormField(FIELD_LIST_BOX, std::move(core), std::move(page)) {
   CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
-  FieldPtr field(new FieldDictionary());
+  FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kChoice;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kMultiSelectBit));
-  field->T = Sarn::SwapablePtr<Sarn::TextString>(
-      new Sarn::TextString(std::u16string_view(partialName.data(), partialName.size())));
-  field->HasWidget = 1;
-  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
-  field->P = page_;
-  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
-  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  field->T = NewTextString(partialName);
   FormPtr normal(new Sarn::Stream_XObject_Form());
   field->AP->N_Form = normal;
   Sarn::Document& document = core_->GetDocument();
   document.AddNewObject(normal);
   document.AddNewObject(field);
-  fieldDict_ = field;
-  widgetDict_ = field;
-  core_->RegisterFormField(field);
-  AddWidgetToPage(field);
-  Validate();
-  core_->EnsureFormDefaultResources();
-  fontSize_ = 0;
-  textColor_.Set(0, 0, 0);
-  RebuildDA();
+  AdoptNewField(field, field);
   AllocateAP();
   RegenerateAP();
   SetDA();
@@ -180,7 +163,7 @@ void ListBox::GetSelection(WStringList& values) {
   Validate();
   if (!core_->WriteFieldValues()) {
     for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues()) {
-      if (!ListSameObject(record.Field, fieldDict_)) continue;
+      if (!SameObject(record.Field, fieldDict_)) continue;
       values.clear();
       values.reserve(record.Values.size());
       for (const std::string& value : record.Values) values.push_back(Util::U8ToU16(value));

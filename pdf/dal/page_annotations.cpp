@@ -2,6 +2,7 @@
 #include <new>
 #include <utility>
 
+#include "pdf/dal/handles.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/caret.h"
 #include "pdf/dal/circle.h"
@@ -41,10 +42,6 @@ using Kind = Sarn::Dictionary_Annotation::Kind;
 template <class T>
 Page::AnnotationHandle Make(const AnnotationDictPtr& annotation, const PagePtr& page, const CorePtr& core) {
   return std::allocate_shared<T>(Memory::Allocator<T>(), annotation, page, core);
-}
-
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
 }
 
 // Whether a failure to build one entry's handle may pass that entry over: every library

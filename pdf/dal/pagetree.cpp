@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "pdf/dal/handles.h"
 #include "pdf/dal/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -29,10 +30,6 @@ struct Level {
   std::unique_ptr<AutoLockPtr> pin;
   std::size_t index = 0;
 };
-
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
-}
 
 // Walks the tree below `node` depth-first in Kids order, without recursion: each level keeps
 // its node and the next kid. `enter(child)` sees every subtree before it is entered;

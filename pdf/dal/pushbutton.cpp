@@ -1,5 +1,6 @@
 #include "pdf/dal/pushbutton.h"
 
+#include "pdf/dal/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -23,11 +24,6 @@ constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::PushButton::Regenerat
 constexpr const char* kRender = "Velmora::Mosk::DAL::PushButton::Render";
 
 constexpr std::uint32_t kPushButtonBit = 0x10000;
-
-Sarn::SwapablePtr<Sarn::TextString> NewText(const WString& text) {
-  return Sarn::SwapablePtr<Sarn::TextString>(
-      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
-}
 
 Mosk::String Fixed(double value) { return Util::FormatFixed(value, 3); }
 
@@ -73,7 +69,7 @@ PushButton::PushButton(const WString& partialName, double x1, double y1, double 
   FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kButton;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kPushButtonBit));
-  field->T = NewText(partialName);
+  field->T = NewTextString(partialName);
   field->AP->N_Form = FormPtr(new Sarn::Stream_XObject_Form());
   field->AP->D_Form = FormPtr(new Sarn::Stream_XObject_Form());
   document.AddNewObject(field->AP->N_Form);
@@ -84,8 +80,8 @@ PushButton::PushButton(const WString& partialName, double x1, double y1, double 
   fieldDict_->H = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name("P"));
   if (fieldDict_->MK.IsNull()) fieldDict_->MK = Sarn::SwapablePtr<Characteristics>(new Characteristics());
   fieldDict_->MK->TP = Characteristics::kIconOnly;
-  if (fieldDict_->MK->CA.IsNull()) fieldDict_->MK->CA = NewText(WString());
-  if (fieldDict_->MK->AC.IsNull()) fieldDict_->MK->AC = NewText(WString());
+  if (fieldDict_->MK->CA.IsNull()) fieldDict_->MK->CA = NewTextString(WString());
+  if (fieldDict_->MK->AC.IsNull()) fieldDict_->MK->AC = NewTextString(WString());
   AllocateAP();
   RegenerateAP();
 }
@@ -131,7 +127,7 @@ void PushButton::SetCaption(bool down, const WString& caption, const char* funct
     mk.MakeWritable();
   else
     widgetDict_.MakeWritable();
-  (down ? mk->AC : mk->CA) = NewText(caption);
+  (down ? mk->AC : mk->CA) = NewTextString(caption);
   AllocateAP();
   RegenerateAP();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pdf/dal/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -105,8 +106,7 @@ RadioButton::RadioButton(const WString& partialName, double x1, double y1, doubl
   FieldPtr field(new FieldDictionary());
   field->FT = FieldDictionary::kButton;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kRadioBit));
-  field->T = Sarn::SwapablePtr<Sarn::TextString>(
-      new Sarn::TextString(std::u16string_view(partialName.data(), partialName.size())));
+  field->T = NewTextString(partialName);
   field->V_Name = NewName(kOff);
   field->DV_Name = NewName(kOff);
   field->Kids.push_back(widget);

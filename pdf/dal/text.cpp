@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "pdf/dal/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -22,49 +23,27 @@ constexpr const char* kConstructor = "Velmora::Mosk::DAL::Text::Text";
 constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::Text::RegenerateAP";
 constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
 
-bool SameObject(const Sarn::Memory::SwapablePtrBase& a, const Sarn::Memory::SwapablePtrBase& b) {
-  return a.GetRep() != nullptr && a.GetRep() == b.GetRep();
-}
-
-Sarn::SwapablePtr<Sarn::TextString> NewText(const WString& text) {
-  return Sarn::SwapablePtr<Sarn::TextString>(
-      new Sarn::TextString(std::u16string_view(text.data(), text.size())));
-}
-
 }  // namespace
 
 Text::Text(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core, PagePtr page)
     : FormField(FIELD_TEXT, std::move(core), std::move(page)) {
   CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
-  FieldPtr field(new FieldDictionary());
+  FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kText;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
-  field->T = NewText(partialName);
-  field->V_TextString = NewText(WString());
-  field->DV_TextString = NewText(WString());
-  field->HasWidget = 1;
-  field->Rect = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(x1, y1, x2, y2));
-  field->P = page_;
-  field->VelmAPTemplate = AP_TEMPLATE_GRAY;
+  field->T = NewTextString(partialName);
+  field->V_TextString = NewTextString(WString());
+  field->DV_TextString = NewTextString(WString());
   // Left-aligned, no highlighting mode, printed.
   field->Q = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
   field->H = nullptr;
   field->F = 4;
-  field->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
   FormPtr normal(new Sarn::Stream_XObject_Form());
   field->AP->N_Form = normal;
   Sarn::Document& document = core_->GetDocument();
   document.AddNewObject(normal);
   document.AddNewObject(field);
-  fieldDict_ = field;
-  widgetDict_ = field;
-  core_->RegisterFormField(field);
-  AddWidgetToPage(field);
-  Validate();
-  core_->EnsureFormDefaultResources();
-  fontSize_ = 0;
-  textColor_.Set(0, 0, 0);
-  RebuildDA();
+  AdoptNewField(field, field);
   SetDA();
   AllocateAP();
   RegenerateAP();
@@ -134,7 +113,7 @@ void Text::SetValue(const WString& newValue) {
     fieldDict_.MakeWritable();
     fieldDict_->V_TextString = v;
   };
-  RebuildAppearance([&] { write(NewText(value)); }, [&] { write(old); });
+  RebuildAppearance([&] { write(NewTextString(value)); }, [&] { write(old); });
 }
 
 void Text::Reset() {
