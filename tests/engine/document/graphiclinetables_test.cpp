@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/input/draw.h"
 #include "engine/layout/gridfree.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "tests/engine/document/documentkit.h"
+#include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
 namespace {
@@ -315,6 +319,80 @@ TEST(GraphicLineTablesTest, HostileAmountsOfLinesEnd) {
       EXPECT_EQ(table.columns + 1, static_cast<std::int32_t>(table.colBounds.size()));
     }
   }
+}
+
+// Real pages, drawn through page input: the lines it collects make the tables.
+class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
+ protected:
+  // The page's tables, or none when page input leaves the page without lines (or cannot draw
+  // PDF pages yet).
+  std::vector<GraphicLineTable> Tables(const std::string& name, bool& haveLines) {
+    std::shared_ptr<Mosk::DAL::Document> pdf(Open(DocumentFixture(name)).release());
+    document_ = std::make_unique<PDF::Document>(Options(), pdf, 0, nullptr);
+    document_->SelectPage(1);
+    try {
+      document_->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+    } catch (const Error& e) {
+      // The PDF page drawer is still to come; until then there is nothing to find.
+      if (e.GetCode() != ERR_NOT_IMPLEMENTED) ADD_FAILURE() << e.ToString();
+      haveLines = false;
+      return {};
+    }
+    const std::shared_ptr<Page> page = document_->GetPage(1);
+    haveLines = page->HorGraphicLineCount > 0 && page->VertGraphicLineCount > 0;
+    document_->MarkAllSelectedTokens(1);
+    page->BuildGraphicLineTables();
+    return page->GraphicLineTables;
+  }
+
+ void TearDown() override {
+    document_.reset();
+    DalTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<PDF::Document> document_;
+};
+
+TEST_F(GraphicLineTablesFileTest, StrokedTablesAtKnownCoordinates) {
+  bool haveLines = false;
+  const std::vector<GraphicLineTable> tables = Tables("ruled-gs.pdf", haveLines);
+  if (!haveLines) GTEST_SKIP() << "page input collects no graphic lines yet";
+  // The coordinates tests/fixtures/make_ruledtables.sh strokes.
+  const std::vector<std::vector<double>> rows{{100, 130, 160, 190, 220}, {400, 440, 480, 520}};
+  const std::vector<std::vector<double>> columns{{72, 200, 330, 460}, {100, 300, 500}};
+  ASSERT_EQ(tables.size(), 2u);
+  for (std::size_t t = 0; t < 2; ++t) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(tables[t].rowBounds.size(), rows[t].size());
+    ASSERT_EQ(tables[t].colBounds.size(), columns[t].size());
+    for (std::size_t k = 0; k < rows[t].size(); ++k) EXPECT_NEAR(tables[t].rowBounds[k], rows[t][k], 1.0);
+    for (std::size_t k = 0; k < columns[t].size(); ++k) EXPECT_NEAR(tables[t].colBounds[k], columns[t][k], 1.0);
+  }
+}
+
+TEST_F(GraphicLineTablesFileTest, BorderedWriterTableHoldsEveryWordInACell) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  bool haveLines = false;
+  const std::vector<GraphicLineTable> tables = Tables("table-ruled.pdf", haveLines);
+  if (!haveLines) GTEST_SKIP() << "page input collects no graphic lines yet";
+  ASSERT_EQ(tables.size(), 1u);
+  const GraphicLineTable& table = tables[0];
+  std::size_t inside = 0;
+  for (const Word& w : PdftotextWords(DocumentFixture("table-ruled.pdf"), 1)) {
+    if (w.yMax < table.rowBounds.front() || w.yMin > table.rowBounds.back()) continue;  // the title
+    SCOPED_TRACE(w.text);
+    const auto cell = [](const std::vector<std::int32_t>& bounds, double low, double high) {
+      for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        if (bounds[k] <= low && high <= bounds[k + 1]) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(cell(table.rowBounds, w.yMin, w.yMax));
+    EXPECT_TRUE(cell(table.colBounds, w.xMin, w.xMax));
+    ++inside;
+  }
+  EXPECT_EQ(inside, 24u);
 }
 
 }  // namespace
