@@ -179,6 +179,12 @@ TEST(GraphicLineTablesTest, Cases) {
        kGlWord,
        {kGlRowBounds},
        {kGlColBounds}},
+      {"the right border stays beside a longer line",
+       GlRows(),
+       GlSides({GlV(298.5, 99, 221)}),
+       kGlWord,
+       {kGlRowBounds},
+       {kGlColBounds}},
   };
   for (const GlCase& c : cases) {
     SCOPED_TRACE(c.what);

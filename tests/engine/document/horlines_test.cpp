@@ -326,6 +326,19 @@ TEST(HorLinesTest, RecalculatingCustomLinesTakesTheGivenSettings) {
   EXPECT_EQ(fixture.Page(1).horLinesCustom, (HlLines{113, 133}));
 }
 
+TEST(HorLinesTest, RecalculatingWithTheSectionsOwnSettingsTakesTheAutomaticLines) {
+  HlDocument fixture(HlBand(90, 300, {0, 0, 0}), {{1, kHlThreeLines}});
+  Page& page = fixture.Page();
+  page.horLinesAuto = {115, 135, 280};  // 280 is no text line's: taken, not calculated
+  page.horLinesAutoComputed = true;
+  fixture.Record().custHorLinesEnabled = fixture.Record().custHorLinesFilled = true;
+  page.horLinesCustom = {100, 200};
+  page.RecalculateCustHorLines(false, {1}, {{0, 0, 0}}, nullptr);
+  EXPECT_EQ(page.horLinesCustom, (HlLines{115, 135, 280}));
+  page.RecalculateCustHorLines(false, {1}, {{0, 0, 1}}, nullptr);
+  EXPECT_EQ(page.horLinesCustom, (HlLines{114, 134})) << "other settings calculate";
+}
+
 TEST(HorLinesTest, KeeperPutsTheAutomaticLinesBack) {
   HlDocument fixture(HlBand(90, 300, {0, 0, 0}), {{1, kHlThreeLines}});
   const std::shared_ptr<Page> page = fixture.document->GetPage(1);
