@@ -179,9 +179,10 @@ TEST(GraphicLineTablesTest, Cases) {
        kGlWord,
        {kGlRowBounds},
        {kGlColBounds}},
+      // The close line is the second of the page's list, so the right border is found first.
       {"the right border stays beside a longer line",
        GlRows(),
-       GlSides({GlV(298.5, 99, 221)}),
+       GlSides({GlV(301.5, 99, 221), GlV(500, 600, 700)}),
        kGlWord,
        {kGlRowBounds},
        {kGlColBounds}},
