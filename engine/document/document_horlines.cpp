@@ -100,8 +100,9 @@ void KeyColumnRows(const Token* tokens, std::vector<std::int32_t>& lines, double
 
 }  // namespace
 
-void Document::CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool always, ProgressMonitor* progress,
-                                    std::vector<std::uint32_t> sections, std::vector<HorLinesCalcParams> settings) {
+void Document::CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool always,
+                                    ProgressMonitor* progress, std::vector<std::uint32_t> sections,
+                                    std::vector<HorLinesCalcParams> settings) {
   const std::shared_ptr<Page> page = GetPage(pageNumber);
   if (!page->csData) throw Error(kCalcFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__);
   Page::CSData& cs = *page->csData;
@@ -114,7 +115,8 @@ void Document::CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool
     std::sort(sections.begin(), sections.end());
     for (std::size_t k = 0; k < sections.size(); ++k) {
       if (sections[k] >= count) throw Error(kCalcFunction, ERR_WRONG_PARAM, __LINE__, sections[k]);
-      if (k > 0 && sections[k] == sections[k - 1]) throw Error(kCalcFunction, ERR_WRONG_PARAM, __LINE__, sections[k]);
+      if (k > 0 && sections[k] == sections[k - 1])
+        throw Error(kCalcFunction, ERR_WRONG_PARAM, __LINE__, sections[k]);
     }
   }
   const bool custom = cs.custHorLinesEnabled;
@@ -133,7 +135,8 @@ void Document::CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool
   }
 
   ProgressMonitorWrapper wrapper(sections.size() == 1 ? nullptr : progress, 0,
-                                 static_cast<std::int32_t>(sections.size()), 0, PROGRESS_MSG_TABLE_STRUCTURES, 1);
+                                 static_cast<std::int32_t>(sections.size()), 0, PROGRESS_MSG_TABLE_STRUCTURES,
+                                 1);
   MarksGuard marks(*this);
   bool prepared = false;
   bool preparedForMode1 = false;
@@ -142,9 +145,10 @@ void Document::CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool
     const std::uint32_t s = sections[k];
     if (page->IsSkippedSection(s)) continue;
     const Section& section = *cs.sections[s];
-    const HorLinesCalcParams params = custom ? settings[k] : HorLinesCalcParams{section.HorLinesCalcMode,
-                                                                                section.HorLinesCalcKeyColumn,
-                                                                                section.HorLinesShift};
+    const HorLinesCalcParams params =
+        custom ? settings[k]
+               : HorLinesCalcParams{section.HorLinesCalcMode, section.HorLinesCalcKeyColumn,
+                                    section.HorLinesShift};
     if (!always && params.shift == 0 && params.mode == 0) continue;
     const double top = page->GetSectTopPos(s);
     const double bottom = page->GetSectBottomPos(s);

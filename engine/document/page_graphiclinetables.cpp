@@ -81,8 +81,8 @@ void FillBounds(Lines& lines, std::vector<std::int32_t>& bounds, std::vector<std
     }
     ofLine[k] = n - 1;
     if (y - prev <= 2) {
-      for (std::size_t m = k; m > 1 && std::abs(Round(lines[m - 1].position) - prev) <= 2 &&
-                              lines[m - 1].start > lines[m].start;
+      for (std::size_t m = k;
+           m > 1 && std::abs(Round(lines[m - 1].position) - prev) <= 2 && lines[m - 1].start > lines[m].start;
            --m) {
         std::swap(lines[m - 1], lines[m]);
       }
@@ -123,7 +123,8 @@ void Page::AppendVerticalGraphicLine(std::vector<GraphicLine>& lines, std::int32
   lines.back().index = i;
 }
 
-bool Page::RemoveHorizontalLinesInBox(double x1, double x2, double y1, double y2, std::vector<GraphicLine>& lines) {
+bool Page::RemoveHorizontalLinesInBox(double x1, double x2, double y1, double y2,
+                                      std::vector<GraphicLine>& lines) {
   if (lines.size() < 3) return false;
   bool removed = false;
   for (std::size_t k = lines.size() - 2; k >= 1; --k) {
@@ -136,7 +137,8 @@ bool Page::RemoveHorizontalLinesInBox(double x1, double x2, double y1, double y2
   return removed;
 }
 
-bool Page::RemoveVerticalLinesInBox(double x1, double x2, double y1, double y2, std::vector<GraphicLine>& lines) {
+bool Page::RemoveVerticalLinesInBox(double x1, double x2, double y1, double y2,
+                                    std::vector<GraphicLine>& lines) {
   if (lines.size() < 3) return false;
   bool removed = false;
   for (std::size_t k = lines.size() - 2; k >= 1; --k) {
@@ -166,13 +168,15 @@ void Page::BuildGraphicLineTables() {
     // A line that begins, ends or runs inside a table found before starts none.
     bool inTable = false;
     for (const GraphicLineTable& table : GraphicLineTables) {
-      if (table.vertLines.empty() || static_cast<std::size_t>(table.columns) >= table.vertLines.size()) continue;
+      if (table.vertLines.empty() || static_cast<std::size_t>(table.columns) >= table.vertLines.size())
+        continue;
       const GraphicLine& v0 = table.vertLines.front();
       const GraphicLine& vk = table.vertLines[static_cast<std::size_t>(table.columns)];
       const auto along = [&](double x) {
         return Trunc(v0.position) - 1 <= Trunc(x) && Trunc(x) <= Trunc(vk.position) + 1;
       };
-      const bool level = Trunc(v0.start) - 1 <= Trunc(top.position) && Trunc(top.position) <= Trunc(v0.end) + 1;
+      const bool level =
+          Trunc(v0.start) - 1 <= Trunc(top.position) && Trunc(top.position) <= Trunc(v0.end) + 1;
       if ((along(top.start) && level) || (along(top.end) && level) ||
           (IsBetween(top.position, v0.start - 1, v0.end + 1) && left < v0.position + 1 &&
            right > vk.position - 1)) {
@@ -191,7 +195,8 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
   const auto leftI = static_cast<float>(Low(hi)), rightI = static_cast<float>(High(hi));
   const auto leftJ = static_cast<float>(Low(hj)), rightJ = static_cast<float>(High(hj));
   const auto tj = static_cast<float>(Tolerance(hj));
-  if (!(std::fabs(leftI - leftJ) < tj && std::fabs(rightI - rightJ) < tj && hj.position - hi.position >= 5)) return;
+  if (!(std::fabs(leftI - leftJ) < tj && std::fabs(rightI - rightJ) < tj && hj.position - hi.position >= 5))
+    return;
   const auto fi = static_cast<float>(hi.position), fj = static_cast<float>(hj.position);
   const std::int32_t l = FindVerticalGraphicLine(leftI, fi, fj);
   const std::int32_t r = FindVerticalGraphicLine(rightI, fi, fj);
@@ -265,7 +270,8 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
         for (std::size_t u = 1; u + 1 < h.size(); ++u) {
           if (u == b) continue;
           const GraphicLine& other = h[u];
-          const bool reaches = Within(boxLeft, Low(other), High(other)) || Within(boxRight, Low(other), High(other));
+          const bool reaches =
+              Within(boxLeft, Low(other), High(other)) || Within(boxRight, Low(other), High(other));
           if (!reaches || !Within(other.position, boxTop - e, boxBottom + e)) continue;
           const double newLeft = std::min(boxLeft, other.start - e);
           const double newRight = std::max(boxRight, other.end + e);
@@ -326,8 +332,10 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
     }
     if (above < 0 || below < 0) return false;
     GraphicLine made;
-    made.start = std::min(h[static_cast<std::size_t>(above)].position, h[static_cast<std::size_t>(below)].position);
-    made.end = std::max(h[static_cast<std::size_t>(above)].position, h[static_cast<std::size_t>(below)].position);
+    made.start =
+        std::min(h[static_cast<std::size_t>(above)].position, h[static_cast<std::size_t>(below)].position);
+    made.end =
+        std::max(h[static_cast<std::size_t>(above)].position, h[static_cast<std::size_t>(below)].position);
     made.position = x;
     made.index = -static_cast<std::int32_t>(u);
     if (tokenInTheWay(x, made.start, made.end)) return false;
@@ -336,9 +344,8 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
     for (std::size_t k = 1; k + 1 < v.size(); ++k) {
       const GraphicLine& c = v[k];
       if (c.position < x - 4) continue;
-      if (c.position <= x + 4 &&
-          (Within(c.start, made.start, made.end) || Within(c.end, made.start, made.end) ||
-           Within(made.start, Low(c), High(c))))
+      if (c.position <= x + 4 && (Within(c.start, made.start, made.end) ||
+                                  Within(c.end, made.start, made.end) || Within(made.start, Low(c), High(c))))
         duplicate = true;
       if (c.position > x + 3 || c.start > made.start + 3) {
         stop = k;
@@ -361,7 +368,8 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
           const double d = std::fabs(h[u].start - v[c].position);
           if (d < 3 && Inside(h[u].position, v[c], 3)) {
             startDone = true;
-          } else if (extended && d < 3 && (near(h[u].position, v[c].start) || near(h[u].position, v[c].end))) {
+          } else if (extended && d < 3 &&
+                     (near(h[u].position, v[c].start) || near(h[u].position, v[c].end))) {
             for (std::size_t w = c + 1; w-- > 0 && !startDone;) {
               if (Inside(h[u].position, v[w], 3)) {
                 h[u].start = v[w].position;
@@ -383,7 +391,8 @@ void Page::TryGraphicLineTable(std::size_t i, std::size_t j, bool extended) {
           const double d = std::fabs(h[u].end - v[c].position);
           if (d < 3 && Inside(h[u].position, v[c], 3)) {
             endDone = true;
-          } else if (extended && d < 3 && (near(h[u].position, v[c].start) || near(h[u].position, v[c].end))) {
+          } else if (extended && d < 3 &&
+                     (near(h[u].position, v[c].start) || near(h[u].position, v[c].end))) {
             for (std::size_t w = c; w < v.size() && !endDone; ++w) {
               if (Inside(h[u].position, v[w], 3)) {
                 h[u].end = v[w].position;

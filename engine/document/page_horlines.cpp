@@ -79,9 +79,9 @@ void Page::EnableCustHorLines(ProgressMonitor* progress) {
   try {
     std::vector<HorLinesCalcParams> settings;
     for (const auto& section : cs.sections) settings.push_back(SectionSettings(*section));
-    ProgressMonitorWrapper wrapper(progress, static_cast<std::int32_t>(range.first) - 1,
-                                   static_cast<std::int32_t>(range.last), static_cast<std::int32_t>(range.first) - 1,
-                                   PROGRESS_MSG_TABLE_STRUCTURES, 1);
+    ProgressMonitorWrapper wrapper(
+        progress, static_cast<std::int32_t>(range.first) - 1, static_cast<std::int32_t>(range.last),
+        static_cast<std::int32_t>(range.first) - 1, PROGRESS_MSG_TABLE_STRUCTURES, 1);
     for (std::uint32_t n = range.first; n <= range.last; ++n) {
       Page& p = *document->GetPage(n);
       if (p.horLinesAutoComputed) {
@@ -111,8 +111,9 @@ void Page::RecalculateCustHorLines(bool wholeRange, std::vector<std::uint32_t> s
   if (!cs.custHorLinesEnabled) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
   const PageRange range = wholeRange ? GetPageRange() : PageRange{pageNumber, pageNumber};
   ProgressMonitorWrapper wrapper(wholeRange ? progress : nullptr, static_cast<std::int32_t>(range.first) - 1,
-                                 static_cast<std::int32_t>(range.last), static_cast<std::int32_t>(range.first) - 1,
-                                 PROGRESS_MSG_TABLE_STRUCTURES, 1);
+                                 static_cast<std::int32_t>(range.last),
+                                 static_cast<std::int32_t>(range.first) - 1, PROGRESS_MSG_TABLE_STRUCTURES,
+                                 1);
   for (std::uint32_t n = range.first; n <= range.last; ++n) {
     document->CalcPageSectHorLines(n, true, true, progress, sections, settings);
     wrapper.SetProgress(static_cast<std::int32_t>(n));
@@ -233,7 +234,8 @@ void Page::SetHorLinesCalcParams(std::uint32_t section, std::int32_t mode, std::
   Section& s = CheckedSection(cs, section, kFunction, __LINE__);
   // A saved template refuses any other mode, so none is stored.
   if (!IsCalcMode(mode)) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, mode);
-  if (mode == s.HorLinesCalcMode && shift == s.HorLinesShift && (mode != 2 || keyColumn == s.HorLinesCalcKeyColumn))
+  if (mode == s.HorLinesCalcMode && shift == s.HorLinesShift &&
+      (mode != 2 || keyColumn == s.HorLinesCalcKeyColumn))
     return;
   if (mode == 2 && static_cast<std::uint32_t>(keyColumn) >= s.VertLines.size())
     throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, keyColumn);
@@ -267,7 +269,8 @@ std::int32_t Page::GetHorLinesCalcKeyColumn(std::uint32_t section) {
   CSData& cs = CS(kFunction, __LINE__);
   if (cs.custHorLinesEnabled) throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__);
   const Section& s = CheckedSection(cs, section, kFunction, __LINE__);
-  if (s.HorLinesCalcMode != 2) throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__, s.HorLinesCalcMode);
+  if (s.HorLinesCalcMode != 2)
+    throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__, s.HorLinesCalcMode);
   return s.HorLinesCalcKeyColumn;
 }
 
@@ -276,7 +279,8 @@ void Page::SetHorLinesCalcKeyColumn(std::uint32_t section, std::int32_t keyColum
   CSData& cs = CS(kFunction, __LINE__);
   if (cs.custHorLinesEnabled) throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__);
   Section& s = CheckedSection(cs, section, kFunction, __LINE__);
-  if (s.HorLinesCalcMode != 2) throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__, s.HorLinesCalcMode);
+  if (s.HorLinesCalcMode != 2)
+    throw Error(kFunction, ERR_OBJ_NOT_SUPPORTED_OPERATION, __LINE__, s.HorLinesCalcMode);
   if (static_cast<std::uint32_t>(keyColumn) >= s.VertLines.size())
     throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, keyColumn);
   if (keyColumn == s.HorLinesCalcKeyColumn) return;

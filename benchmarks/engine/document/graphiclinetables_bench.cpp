@@ -36,7 +36,9 @@ class GridPage : public Tolk::Page {
 
 class GridDocument : public Tolk::Document {
  public:
-  GridDocument() : Document(kPdfDocument, Tolk::Options()) { pages.push_back(std::make_shared<GridPage>(this)); }
+  GridDocument() : Document(kPdfDocument, Tolk::Options()) {
+    pages.push_back(std::make_shared<GridPage>(this));
+  }
   void ClearCache() override {}
 };
 

@@ -47,7 +47,8 @@ struct GlCase {
 // A table of three rows and one column, 100 to 300 across, 100 to 220 down, with a word in
 // its first row.
 std::vector<GraphicLine> GlRows(std::vector<GraphicLine> more = {}) {
-  std::vector<GraphicLine> lines{GlH(100, 100, 300), GlH(140, 100, 300), GlH(180, 100, 300), GlH(220, 100, 300)};
+  std::vector<GraphicLine> lines{GlH(100, 100, 300), GlH(140, 100, 300), GlH(180, 100, 300),
+                                 GlH(220, 100, 300)};
   lines.insert(lines.end(), more.begin(), more.end());
   return lines;
 }
@@ -62,8 +63,8 @@ const std::vector<std::int32_t> kGlColBounds{100, 300};
 
 class GlPage {
  public:
-  GlPage(const std::vector<GraphicLine>& hor, const std::vector<GraphicLine>& vert, const std::vector<GlText>& text,
-         bool extended = true, double minLength = 10) {
+  GlPage(const std::vector<GraphicLine>& hor, const std::vector<GraphicLine>& vert,
+         const std::vector<GlText>& text, bool extended = true, double minLength = 10) {
     Options options;
     options.SetMSWordTablesExtended(extended);
     options.SetMSWordTableHLnLenMin(minLength);
@@ -125,9 +126,18 @@ TEST(GraphicLineTablesTest, Cases) {
       {"no text", GlRows(), GlSides(), {}, {}, {}},
       {"text not selected", GlRows(), GlSides(), {{120, 110, 160, 125, false}}, {}, {}},
       {"text across the left side", GlRows(), GlSides(), {{120, 110, 160, 125}, {90, 150, 130, 165}}, {}, {}},
-      {"text past the top line's end", GlRows(), GlSides(), {{120, 110, 160, 125}, {280, 150, 310, 165}}, {}, {}},
-      {"text inside the lines' tolerance", GlRows(), GlSides(), {{98, 110, 160, 125}, {250, 150, 302, 165}},
-       {kGlRowBounds}, {kGlColBounds}},
+      {"text past the top line's end",
+       GlRows(),
+       GlSides(),
+       {{120, 110, 160, 125}, {280, 150, 310, 165}},
+       {},
+       {}},
+      {"text inside the lines' tolerance",
+       GlRows(),
+       GlSides(),
+       {{98, 110, 160, 125}, {250, 150, 302, 165}},
+       {kGlRowBounds},
+       {kGlColBounds}},
       {"a table below a table",
        {GlH(100, 100, 300), GlH(130, 100, 300), GlH(160, 100, 300), GlH(190, 100, 300), GlH(220, 100, 300),
         GlH(300, 100, 300), GlH(330, 100, 300), GlH(360, 100, 300), GlH(390, 100, 300)},
@@ -216,9 +226,10 @@ TEST(GraphicLineTablesTest, Cases) {
     std::stable_sort(sortedHor.begin(), sortedHor.end(), key);
     std::stable_sort(sortedVert.begin(), sortedVert.end(), key);
     const auto same = [](const std::vector<GraphicLine>& a, const std::vector<GraphicLine>& b) {
-      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GraphicLine& x, const GraphicLine& y) {
-        return x.start == y.start && x.end == y.end && x.position == y.position && x.index == y.index;
-      });
+      return std::equal(
+          a.begin(), a.end(), b.begin(), b.end(), [](const GraphicLine& x, const GraphicLine& y) {
+            return x.start == y.start && x.end == y.end && x.position == y.position && x.index == y.index;
+          });
     };
     EXPECT_TRUE(same(page.HorGraphicLines, sortedHor));
     EXPECT_TRUE(same(page.VertGraphicLines, sortedVert));
@@ -352,7 +363,7 @@ class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
     return page->GraphicLineTables;
   }
 
- void TearDown() override {
+  void TearDown() override {
     document_.reset();
     DalTest::TearDown();
   }
@@ -374,7 +385,8 @@ TEST_F(GraphicLineTablesFileTest, StrokedTablesAtKnownCoordinates) {
     ASSERT_EQ(tables[t].rowBounds.size(), rows[t].size());
     ASSERT_EQ(tables[t].colBounds.size(), columns[t].size());
     for (std::size_t k = 0; k < rows[t].size(); ++k) EXPECT_NEAR(tables[t].rowBounds[k], rows[t][k], 1.0);
-    for (std::size_t k = 0; k < columns[t].size(); ++k) EXPECT_NEAR(tables[t].colBounds[k], columns[t][k], 1.0);
+    for (std::size_t k = 0; k < columns[t].size(); ++k)
+      EXPECT_NEAR(tables[t].colBounds[k], columns[t][k], 1.0);
   }
 }
 

@@ -13,6 +13,8 @@
 #include "engine/base/error.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/document/writerentries.h"
+#include "engine/input/draw.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "tests/engine/base/codeof.h"
@@ -127,9 +129,10 @@ TEST(HorLinesTest, RefusalsChangeNothing) {
       {"AddHorLine(y)", false, [](Page& p) { p.AddHorLine(100); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
       {"AddHorLine(s, y)", false, [](Page& p) { p.AddHorLine(1, 100); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
       {"DeleteHorLine", false, [](Page& p) { p.DeleteHorLine(0); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
-      {"SetHorLinePos(i, y)", false, [](Page& p) { p.SetHorLinePos(0, 5); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
-      {"SetHorLinePos on a bad section first", false, [](Page& p) { p.SetHorLinePos(9, 0, 5); }, ERR_WRONG_PARAM,
-       9},
+      {"SetHorLinePos(i, y)", false, [](Page& p) { p.SetHorLinePos(0, 5); }, ERR_OBJ_NOT_SUPPORTED_OPERATION,
+       0},
+      {"SetHorLinePos on a bad section first", false, [](Page& p) { p.SetHorLinePos(9, 0, 5); },
+       ERR_WRONG_PARAM, 9},
       {"GetHorLinePos beyond the list", false, [](Page& p) { p.GetHorLinePos(99); }, ERR_WRONG_PARAM, 99},
       {"key column in mode 0", false, [](Page& p) { p.SetHorLinesCalcKeyColumn(1, 0); },
        ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
@@ -147,8 +150,10 @@ TEST(HorLinesTest, RefusalsChangeNothing) {
       // Custom row lines on, lines 120 and 160.
       {"CalcPageHorLinesAuto", true, [](Page& p) { p.CalcPageHorLinesAuto(true, true, nullptr); },
        ERR_INCONSISTENCY, 0},
-      {"GetHorLinesCalcMode", true, [](Page& p) { p.GetHorLinesCalcMode(1); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
-      {"SetHorLinesShift", true, [](Page& p) { p.SetHorLinesShift(1, 2); }, ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
+      {"GetHorLinesCalcMode", true, [](Page& p) { p.GetHorLinesCalcMode(1); },
+       ERR_OBJ_NOT_SUPPORTED_OPERATION, 0},
+      {"SetHorLinesShift", true, [](Page& p) { p.SetHorLinesShift(1, 2); }, ERR_OBJ_NOT_SUPPORTED_OPERATION,
+       0},
       {"GetHorLinesCalcParams", true,
        [](Page& p) {
          std::int32_t m, k, s;
@@ -160,8 +165,10 @@ TEST(HorLinesTest, RefusalsChangeNothing) {
       {"AddHorLine below the section", true, [](Page& p) { p.AddHorLine(1, 301); }, ERR_OUT_OF_RANGE, 301},
       {"AddHorLine to section 5", true, [](Page& p) { p.AddHorLine(5, 100); }, ERR_WRONG_PARAM, 5},
       {"DeleteHorLine(10)", true, [](Page& p) { p.DeleteHorLine(10); }, ERR_WRONG_PARAM, 10},
-      {"SetHorLinePos onto the next line", true, [](Page& p) { p.SetHorLinePos(0, 160); }, ERR_WRONG_PARAM, 160},
-      {"SetHorLinePos past the next line", true, [](Page& p) { p.SetHorLinePos(0, 170); }, ERR_WRONG_PARAM, 170},
+      {"SetHorLinePos onto the next line", true, [](Page& p) { p.SetHorLinePos(0, 160); }, ERR_WRONG_PARAM,
+       160},
+      {"SetHorLinePos past the next line", true, [](Page& p) { p.SetHorLinePos(0, 170); }, ERR_WRONG_PARAM,
+       170},
       {"SetHorLinePos onto the line before", true, [](Page& p) { p.SetHorLinePos(1, 120); }, ERR_WRONG_PARAM,
        120},
       {"SetHorLinePos(s, i, -3)", true, [](Page& p) { p.SetHorLinePos(1, 0, -3); }, ERR_WRONG_PARAM, -3},
@@ -280,8 +287,8 @@ TEST(HorLinesTest, SettingsChangesThrowTheRangesAutomaticLinesAway) {
 TEST(HorLinesTest, EnablingFillsCustomLinesOnceAndKeepsThem) {
   // Page 1's automatic lines are calculated; pages 2 and 3 have theirs calculated when custom
   // lines are first turned on.
-  HlDocument fixture(HlBand(90, 300), {{1, kHlThreeLines}, {2, kHlThreeLines}, {3, {{100, 110, 1}, {200, 210, 2}}}},
-                     3);
+  HlDocument fixture(HlBand(90, 300),
+                     {{1, kHlThreeLines}, {2, kHlThreeLines}, {3, {{100, 110, 1}, {200, 210, 2}}}}, 3);
   Page& first = fixture.Page(1);
   first.CalcPageHorLinesAuto(true, true, nullptr);
   first.horLinesAuto.push_back(280);  // tells a copy from a recalculation
@@ -339,18 +346,46 @@ TEST(HorLinesTest, RecalculatingWithTheSectionsOwnSettingsTakesTheAutomaticLines
   EXPECT_EQ(page.horLinesCustom, (HlLines{114, 134})) << "other settings calculate";
 }
 
-TEST(HorLinesTest, KeeperPutsTheAutomaticLinesBack) {
+// A stand-in spreadsheet writer that does what the writer does to each page it converts: it
+// recalculates the page's automatic lines on the road without preparation, inside a keeper.
+class HlKeeperWriter : public SpreadsheetWriter {
+ public:
+  explicit HlKeeperWriter(Document& document, HlLines& seen) : document_(document), seen_(seen) {}
+  void Conversion_Excel_Auto21(ProgressMonitor*, const std::u16string&, std::u16string&, PreviewTable&,
+                               std::int32_t, PageInterval, bool, SectionSet&) override {
+    const std::shared_ptr<Page> page = document_.GetPage(1);
+    HorLinesAutoKeeper keeper(page);
+    page->ClearHorLinesAutoPage();
+    document_.GetDrawer()->DrawSelectedPage(1, true, false, nullptr, 1);
+    document_.MarkAllSelectedTokens(1);
+    page->CalcPageHorLinesAuto(false, true, nullptr);
+    seen_ = page->horLinesAuto;
+  }
+
+ private:
+  Document& document_;
+  HlLines& seen_;
+};
+
+TEST(HorLinesTest, KeeperPutsTheAutomaticLinesBackAfterAConversion) {
   HlDocument fixture(HlBand(90, 300, {0, 0, 0}), {{1, kHlThreeLines}});
+  HlLines seen;
+  WriterEntries entries = GetWriterEntries();
+  entries.spreadsheetWriter = [&](Document& document) -> std::unique_ptr<SpreadsheetWriter> {
+    return std::make_unique<HlKeeperWriter>(document, seen);
+  };
+  const WriterEntries saved = SetWriterEntries(entries);
   const std::shared_ptr<Page> page = fixture.document->GetPage(1);
   page->horLinesAuto = {140};
   page->horLinesAutoComputed = true;
-  {
-    // What the spreadsheet writer does to a page while it converts: its own recalculation.
-    HorLinesAutoKeeper keeper(page);
-    page->ClearHorLinesAutoPage();
-    page->CalcPageHorLinesAuto(true, true, nullptr);
-    EXPECT_EQ(page->horLinesAuto, (HlLines{115, 135}));
+  std::u16string text;
+  try {
+    fixture.document->ConvertToCSVPreview(text, nullptr, {1, 1});
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
   }
+  SetWriterEntries(saved);
+  EXPECT_EQ(seen, (HlLines{115, 135})) << "the writer's own calculation";
   EXPECT_EQ(page->horLinesAuto, (HlLines{140}));
   EXPECT_TRUE(page->horLinesAutoComputed);
 }
@@ -442,8 +477,13 @@ TEST(HorLinesTest, CalculationRefusesBadListsBeforeTouchingTheLines) {
 
 TEST(HorLinesTest, EverySectionOfOneCallSeesTheSelection) {
   HlDocument fixture({{0, false, {}}, {90, true, {}}, {200, true, {2, 1, 0}}, {400, false, {}}},
-                     {{1, {{100, 110, 1}, {120, 130, 2}, {140, 150, 3}, {210, 220, 4, 2}, {250, 260, 5, 2},
-                           {300, 310, 6, 2}}}});
+                     {{1,
+                       {{100, 110, 1},
+                        {120, 130, 2},
+                        {140, 150, 3},
+                        {210, 220, 4, 2},
+                        {250, 260, 5, 2},
+                        {300, 310, 6, 2}}}});
   fixture.Draw(1);
   RecordingMonitor monitor;
   fixture.document->CalcPageSectHorLines(1, true, true, &monitor, {}, {});
@@ -480,9 +520,16 @@ class HlCancellingMonitor : public RecordingMonitor {
 };
 
 TEST(HorLinesTest, CancelKeepsTheSectionsDone) {
-  HlDocument fixture({{0, true, {}}, {100, true, {}}, {200, true, {}}},
-                     {{1, {{10, 20, 1}, {30, 40, 2}, {50, 60, 3}, {110, 120, 4}, {130, 140, 5}, {150, 160, 6},
-                           {210, 220, 7}, {230, 240, 8}, {250, 260, 9}}}});
+  HlDocument fixture({{0, true, {}}, {100, true, {}}, {200, true, {}}}, {{1,
+                                                                          {{10, 20, 1},
+                                                                           {30, 40, 2},
+                                                                           {50, 60, 3},
+                                                                           {110, 120, 4},
+                                                                           {130, 140, 5},
+                                                                           {150, 160, 6},
+                                                                           {210, 220, 7},
+                                                                           {230, 240, 8},
+                                                                           {250, 260, 9}}}});
   fixture.Draw(1);
   fixture.Page().horLinesAuto = {270};
   HlCancellingMonitor monitor;
@@ -509,7 +556,8 @@ TEST(HorLinesTest, BorderlessTableGetsARowLineInEachGap) {
     w.line = static_cast<std::int32_t>(lines.size());
   }
   ASSERT_GE(lines.size(), 4u);
-  auto drawer = std::make_shared<WordDrawer>(document.get(), std::map<std::uint32_t, std::vector<Word>>{{1, words}});
+  auto drawer =
+      std::make_shared<WordDrawer>(document.get(), std::map<std::uint32_t, std::vector<Word>>{{1, words}});
   document->SetDrawer(drawer);
   auto record = std::make_shared<Page::CSData>(PageRangeProps(false));
   const auto tableTop = static_cast<std::int32_t>(lines[0].second) + 1;
