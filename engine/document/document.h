@@ -110,6 +110,16 @@ class Document {
   // Outside the mode: ERR_OBJ_NOT_SUPPORTED_OPERATION; page 0 or beyond the last:
   // ERR_WRONG_PARAM with the page.
   PageRange GetPageRange(std::uint32_t pageNumber) const;
+  // Places the row lines of `sections` (empty: every section) of a page, each by its mode:
+  // from the text lines, the horizontal rules or the key column. With custom row lines on they
+  // go into the custom list with one setting per listed section from `settings`, else into
+  // the automatic list with the sections' own settings. `prepare` draws and analyses the page
+  // for the selection first and marks its selected tokens (the marks are gone afterwards);
+  // without it the analysis and the marks the caller left are used. `always` calculates
+  // sections in mode 0 without a shift too. A repeated or unknown section:
+  // ERR_WRONG_PARAM. A cancel (ERR_ABORTED) leaves the sections done with their new lines.
+  void CalcPageSectHorLines(std::uint32_t pageNumber, bool prepare, bool always, ProgressMonitor* progress,
+                            std::vector<std::uint32_t> sections, std::vector<HorLinesCalcParams> settings);
   bool IsPageFirstInRange(std::uint32_t pageNumber) const;
   bool IsPageLastInRange(std::uint32_t pageNumber) const;
   // Calls `f` on the pages of `range` from first to last.

@@ -20,6 +20,17 @@ class Document;
 class ProgressMonitor;
 class Tokenizer;
 
+// The row-line settings of one section as a custom recalculation takes them.
+struct HorLinesCalcParams {
+  // 0 a row per text line, 1 rows at the page's horizontal rules, 2 rows at the key column.
+  std::int32_t mode = 0;
+  std::int32_t keyColumn = 0;
+  // Every row line found is moved up by this many points.
+  std::int32_t shift = 0;
+
+  bool operator==(const HorLinesCalcParams&) const = default;
+};
+
 class Page {
  public:
   // The custom spreadsheet record of one page range, shared by its pages.
@@ -204,6 +215,73 @@ class Page {
   // skipped, mode 2 when a column beside it that is not skipped is the key column.
   void ClearHorLinesAutoAfterVertLineEdit(const std::shared_ptr<Section>& section, std::uint32_t column);
 
+  // Row lines. The list in effect is the custom one while custom row lines are on, else the
+  // automatic one; both hold the lines of the whole page in ascending order, and a section's
+  // lines are those with section top <= y < section bottom. The settings can be read and
+  // changed only while custom row lines are off, the custom lines edited only while on.
+
+  // Calculates the automatic lines of every section once (custom lines on: ERR_INCONSISTENCY).
+  void CalcPageHorLinesAuto(bool prepare, bool always, ProgressMonitor* progress);
+  // Turns custom lines on; the first time, each page of the range takes its calculated
+  // automatic lines or has them calculated with the sections' settings.
+  void EnableCustHorLines(ProgressMonitor* progress);
+  // Custom lines stay as they are for the next EnableCustHorLines.
+  void DisableCustHorLines();
+  // Recalculates the custom lines of `sections` (empty: all) with one setting per section, on
+  // this page or the whole range. Custom lines off: ERR_INCONSISTENCY.
+  void RecalculateCustHorLines(bool wholeRange, std::vector<std::uint32_t> sections,
+                               std::vector<HorLinesCalcParams> settings, ProgressMonitor* progress);
+  // The automatic lines are calculated first when they are in effect and not yet calculated.
+  std::uint32_t GetNumberOfHorLines(ProgressMonitor* progress);
+  std::uint32_t GetNumberOfHorLines(std::uint32_t section, ProgressMonitor* progress);
+  // Custom lines only; answers the index of the line at y in the page's list (an existing one
+  // is not added twice). The section form wants y inside the section, its bottom included
+  // (ERR_OUT_OF_RANGE).
+  std::uint32_t AddHorLine(std::int32_t y);
+  std::uint32_t AddHorLine(std::uint32_t section, std::int32_t y);
+  void DeleteHorLine(std::uint32_t index);
+  std::int32_t GetHorLinePos(std::uint32_t index);
+  // The index-th line inside the section.
+  std::int32_t GetHorLinePos(std::uint32_t section, std::uint32_t index);
+  // Moves a custom line strictly between its neighbours (else ERR_WRONG_PARAM with y).
+  void SetHorLinePos(std::uint32_t index, std::int32_t y);
+  void SetHorLinePos(std::uint32_t section, std::uint32_t index, std::int32_t y);
+  // The key column is reported 0 outside mode 2.
+  void GetHorLinesCalcParams(std::uint32_t section, std::int32_t& mode, std::int32_t& keyColumn,
+                             std::int32_t& shift);
+  // A mode 0 to 2 (else ERR_WRONG_PARAM); in mode 2 a key column below the number of the
+  // section's column lines. A change throws the range's automatic lines away.
+  void SetHorLinesCalcParams(std::uint32_t section, std::int32_t mode, std::int32_t keyColumn, std::int32_t shift);
+  std::int32_t GetHorLinesCalcMode(std::uint32_t section);
+  // Going to mode 2 starts the key column at 0.
+  void SetHorLinesCalcMode(std::uint32_t section, std::int32_t mode);
+  // Mode 2 only (ERR_OBJ_NOT_SUPPORTED_OPERATION with the mode).
+  std::int32_t GetHorLinesCalcKeyColumn(std::uint32_t section);
+  void SetHorLinesCalcKeyColumn(std::uint32_t section, std::int32_t keyColumn);
+  std::int32_t GetHorLinesShift(std::uint32_t section);
+  void SetHorLinesShift(std::uint32_t section, std::int32_t shift);
+
+  // Ruled tables: rectangles drawn with graphic lines, divided into rows and columns by inner
+  // lines, found among the page's lines around selected text. Sorts the page's line lists and
+  // rebuilds GraphicLineTables; the lines themselves are not changed.
+  void BuildGraphicLineTables();
+  // Sort the first HorGraphicLineCount (VertGraphicLineCount) lines by whole position, then by
+  // whole start, keeping the order of equal lines.
+  void SortHorizontalGraphicLines();
+  void SortVerticalGraphicLines();
+  // The first vertical line at x (within its tolerance) whose ends meet y1 and y2; -1 for none.
+  std::int32_t FindVerticalGraphicLine(float x, float y1, float y2) const;
+  // Appends a copy of the page's line i to `lines`, its index set to i.
+  void AppendHorizontalGraphicLine(std::vector<GraphicLine>& lines, std::int32_t i) const;
+  void AppendVerticalGraphicLine(std::vector<GraphicLine>& lines, std::int32_t i) const;
+  // Removes the inner lines (never the first or last) whose middle lies in the x range and
+  // position in the y range, bounds included; true when any went. The vertical form tests the
+  // middle against the y range and the position against the x range.
+  static bool RemoveHorizontalLinesInBox(double x1, double x2, double y1, double y2,
+                                         std::vector<GraphicLine>& lines);
+  static bool RemoveVerticalLinesInBox(double x1, double x2, double y1, double y2,
+                                       std::vector<GraphicLine>& lines);
+
   // Page box origin in whole points (PDF pages).
   std::int32_t originX = 0;
   std::int32_t originY = 0;
@@ -258,6 +336,31 @@ class Page {
   void ResetRangeProps(CSData& cs);
   // The after-edit notice: the document derives the range's selection anew.
   void NotifyEdit();
+  // The list in effect.
+  std::vector<std::int32_t>& HorLinesInEffect(const CSData& cs);
+  // The index in `lines` of the index-th line inside the section; -1 for none.
+  std::int64_t LineInSection(const std::vector<std::int32_t>& lines, std::uint32_t section,
+                             std::uint32_t index) const;
+  // Tries one candidate of the ruled-table search: top line i, bottom line j.
+  void TryGraphicLineTable(std::size_t i, std::size_t j, bool extended);
+};
+
+// Inserts y into ascending `lines` unless it is there; answers its index.
+std::uint32_t InsertHorLine(std::vector<std::int32_t>& lines, std::int32_t y);
+
+// Keeps a page's automatic row lines for its lifetime: what the page had when it was made is
+// put back when it ends, whatever happened to them meanwhile.
+class HorLinesAutoKeeper {
+ public:
+  explicit HorLinesAutoKeeper(std::shared_ptr<Page> page);
+  ~HorLinesAutoKeeper();
+  HorLinesAutoKeeper(const HorLinesAutoKeeper&) = delete;
+  HorLinesAutoKeeper& operator=(const HorLinesAutoKeeper&) = delete;
+
+ private:
+  std::shared_ptr<Page> page_;
+  std::vector<std::int32_t> lines_;
+  bool computed_;
 };
 
 }  // namespace Velmora::Tolk
