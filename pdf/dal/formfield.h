@@ -292,6 +292,9 @@ class FormField : public Memory::MemCountable {
   // The common frame of generated appearance streams: a new form XObject added to the
   // document, and the writing of one stream with BBox [0 0 w h] of the widget's Rect.
   FormPtr NewAppearanceStream();
+  // The AllocateAP of kinds whose look is one N stream: gives the widget an AP when it has
+  // none and an N stream when its AP has none; an N already there is kept.
+  void AllocateNormalAppearanceStream(const char* function);
   void WriteAppearanceStream(FormPtr stream, const Mosk::String& content);
 
   // Runs `change` (a new box, template, value or flag), puts AppearanceSkeleton's AP in place

@@ -333,6 +333,23 @@ void FormField::AdoptNewField(const FieldPtr& field, const FieldPtr& widget) {
   RebuildDA();
 }
 
+void FormField::AllocateNormalAppearanceStream(const char* function) {
+  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__);
+  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
+  if (widgetDict_->AP.IsNull()) {
+    widgetDict_.MakeWritable();
+    widgetDict_->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+  }
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
+  const Sarn::Memory::AutoLockPtr apPin(ap);
+  if (ap->N_Form.IsNotNull()) return;
+  if (ap.IsIndirect())
+    ap.MakeWritable();
+  else
+    widgetDict_.MakeWritable();
+  ap->N_Form = NewAppearanceStream();
+}
+
 bool FormField::RebuildStoredAppearance() {
   try {
     Validate();

@@ -146,24 +146,7 @@ void Text::SetFlag(std::int32_t id, bool value) {
 
 // ---- appearance ----
 
-void Text::AllocateAP() {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Text::AllocateAP";
-  if (fieldDict_.IsNull() || widgetDict_.IsNull() || !core_)
-    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
-  const Sarn::Memory::AutoLockPtr pin(widgetDict_);
-  if (widgetDict_->AP.IsNull()) {
-    widgetDict_.MakeWritable();
-    widgetDict_->AP = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
-  }
-  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-  const Sarn::Memory::AutoLockPtr apPin(ap);
-  if (ap->N_Form.IsNotNull()) return;
-  if (ap.IsIndirect())
-    ap.MakeWritable();
-  else
-    widgetDict_.MakeWritable();
-  ap->N_Form = NewAppearanceStream();
-}
+void Text::AllocateAP() { AllocateNormalAppearanceStream("Velmora::Mosk::DAL::Text::AllocateAP"); }
 
 Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, const WString& value,
                                                    const char* defaultFontName) {
