@@ -141,7 +141,14 @@ void Renderer::Resume() {
     wakeUp_.wakeOne();
   } else if (stopped_) {
     stopped_ = false;
-    start(QThread::InheritPriority);
+    // A loop that has not yet seen the stop simply goes on. One that has ended only releases
+    // what it held on its way out, which never waits for anyone, so the thread is waited for
+    // and started again.
+    if (!loopRunning_) {
+      if (isRunning()) wait();
+      loopRunning_ = true;
+      start(QThread::InheritPriority);
+    }
   }
 }
 
@@ -184,6 +191,7 @@ void Renderer::run() {
     std::optional<RenderJob> job;
     stateMutex_.lock();
     if (stopped_) {
+      loopRunning_ = false;
       stateMutex_.unlock();
       break;
     }

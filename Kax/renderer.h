@@ -115,6 +115,8 @@ class Renderer : public QThread {
   QMutex stateMutex_;
   QMutex handOverMutex_;
   bool waiting_ = false;
+  // True from the start of the thread until its loop has seen `stopped_` and ended.
+  bool loopRunning_ = false;
   QWaitCondition wakeUp_;
   bool holdsDocumentLock_ = false;
 };
