@@ -20,6 +20,7 @@
 
 #include "Kax/error.h"
 #include "Kax/iabortevent.h"
+#include "Kax/ipage.h"
 #include "pdf/error.h"
 #include "textlib/error.h"
 
