@@ -6,8 +6,12 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <memory>
 
 namespace Velmora::Kax {
+
+class IAbortEvent;
+class IPage;
 
 // A rectangle in PDF units, y growing upwards.
 struct PdfRect {
@@ -36,5 +40,9 @@ double NormalizeAngle(double angle);
 // `value` from one unit into another by the fixed factors of the unit table; an unknown code
 // on either side gives the value back unchanged.
 double ConvertUnits(int from, double value, int to);
+
+// A new cancel token that fits the page: the PDF library's for a PDF page, the text library's
+// for a text page, none for any other page or none.
+std::shared_ptr<IAbortEvent> CreateAbortEvent(const IPage* page);
 
 }  // namespace Velmora::Kax

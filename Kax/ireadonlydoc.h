@@ -16,6 +16,9 @@ class Lockable {
  public:
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+  // How many holds of the lock the calling thread has now; -1 when the lock keeps no count.
+  // The render thread's hand-over asks it so that a nested lock never waits for the hand-over.
+  virtual int GetLockDepth() const { return -1; }
 
  protected:
   ~Lockable() = default;

@@ -1,0 +1,118 @@
+#include "Kax/Wrappers/pdfpage.h"
+
+#include "Kax/Wrappers/abortevents.h"
+#include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/error.h"
+#include "Kax/geometry.h"
+#include "Kax/messageslogger.h"
+#include "pdf/content/contenteditor.h"
+#include "pdf/dal/page.h"
+#include "pdf/error.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderoptions.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+QRectF PdfPageSceneRect(const Mosk::DAL::Rect& rect) {
+  return PdfRectToSceneRect(PdfRect{rect.x1, rect.y1, rect.x2, rect.y2});
+}
+
+}  // namespace
+
+PdfPage::PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::Page> page, quint32 pageNumber)
+    : BasicConversionPage(document, document), page_(std::move(page)), document_(document) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::PdfPage")) << "Start creating page no "
+                                                                              << pageNumber;
+  pageNumber_ = pageNumber;
+  rotation_ = page_->GetRotation();
+  userUnit_ = page_->GetUserUnit();
+  cropBox_ = PdfPageSceneRect(page_->GetCropBox());
+  mediaBox_ = PdfPageSceneRect(page_->GetMediaBox());
+}
+
+PdfPage::~PdfPage() = default;
+
+bool PdfPage::operator==(const IPage& other) const {
+  const auto* pdf = dynamic_cast<const PdfPage*>(&other);
+  if (!pdf) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::operator ==")) << "Bad cast exception raised";
+    return false;
+  }
+  return *page_ == *pdf->page_;
+}
+
+bool PdfPage::operator!=(const IPage& other) const {
+  const auto* pdf = dynamic_cast<const PdfPage*>(&other);
+  if (!pdf) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::operator !=")) << "Bad cast exception raised";
+    return true;
+  }
+  return *page_ != *pdf->page_;
+}
+
+void PdfPage::SetRotation(int degrees, Error* err) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::SetRotation";
+  if (err) err->Clear();
+  const int reduced = ((degrees % 360) + 360) % 360;
+  if (reduced == rotation_) return;
+  try {
+    page_->SetRotation(static_cast<std::uint16_t>(reduced));
+    rotation_ = reduced;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    if (err) *err = Error(error);
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+  }
+}
+
+void PdfPage::Render(QImage* image, std::shared_ptr<IAbortEvent> abortEvent, const QList<QRectF>& regions,
+                     bool forPrinting) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::Render";
+  try {
+    if (regions.isEmpty()) {
+      RenderArea(image, abortEvent, QRectF(), forPrinting);
+    } else {
+      for (const QRectF& region : regions) RenderArea(image, abortEvent, region, forPrinting);
+    }
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    if (error.GetCode() != Mosk::ERR_ABORTED) renderable_ = false;
+    throw;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught, rethrow";
+    renderable_ = false;
+    throw Error(1, kName, __LINE__, 0, std::string());
+  }
+}
+
+void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abortEvent, const QRectF& area,
+                         bool forPrinting) {
+  if (!image || image->isNull()) return;
+  if (image->format() != QImage::Format_RGB888) *image = image->convertToFormat(QImage::Format_RGB888);
+  const std::shared_ptr<Mosk::DAL::ContentEditor> editor = page_->GetContentEditor();
+  const Mosk::DAL::Rect crop = page_->GetCropBox();
+  const double pageArea[4] = {crop.x1, crop.x2, crop.y1, crop.y2};
+  double drawArea[4] = {crop.x1, crop.x2, crop.y1, crop.y2};
+  if (area.width() != 0 || area.height() != 0) {
+    const PdfRect pdf = SceneRectToPdfRect(area);
+    drawArea[0] = pdf.left, drawArea[1] = pdf.right, drawArea[2] = pdf.bottom, drawArea[3] = pdf.top;
+  }
+  Mosk::DAL::Rendering::RenderOptions options;
+  options.CallerFlag = forPrinting;
+  Mosk::EventPtr cancel;
+  if (auto* pdfEvent = dynamic_cast<PdfAbortEvent*>(abortEvent.get())) cancel = pdfEvent->GetEvent();
+  Mosk::DAL::Rendering::PixArray pixels(image->bits(), image->width(), image->height(),
+                                        Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                        -static_cast<std::int32_t>(image->bytesPerLine()));
+  editor->Render(pixels, pageArea, drawArea, 0, 2, cancel, 10, options);
+}
+
+bool PdfPage::FormFieldsNeedRendering(double, int, int) const { return false; }
+
+void PdfPage::RenderFormFields(double, double, double, int, int) {}
+
+}  // namespace Velmora::Kax
