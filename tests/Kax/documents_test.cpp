@@ -193,7 +193,10 @@ TEST(PdfDocumentRender, PagesEqualTheLibraryRenderer) {
   }
 }
 
-TEST(PdfDocumentRender, AFailingPageReportsOnceThenDeliversWhite) {
+// A page whose content stream cannot be decoded costs that stream alone: the page draws as
+// empty, as pdfrender draws it, stays renderable and reports nothing. (The renderer's handling
+// of a page that fails is covered with a failing test page in renderer_test.cpp.)
+TEST(PdfDocumentRender, APageWithUnreadableContentDrawsEmptyWithoutAnError) {
   KaxDocStartLibraries();
   Velmora::Testing::ScratchFolder scratch;
   const std::string tool = Velmora::Testing::Paths::PdfRender();
@@ -202,18 +205,17 @@ TEST(PdfDocumentRender, AFailingPageReportsOnceThenDeliversWhite) {
         Velmora::Testing::ShellQuote(tool) + " -r 72 " +
         Velmora::Testing::ShellQuote(KaxDocFile("brokencontent.pdf").toStdString()) + " " +
         Velmora::Testing::ShellQuote((std::filesystem::path(scratch.Path()) / "b").string()));
-    ASSERT_EQ(out.rfind("ERROR", 0), 0u) << out;
+    ASSERT_EQ(out.rfind("PAGE", 0), 0u) << out;
   }
   PdfDocument document(KaxDocFile("brokencontent.pdf"), QString(), nullptr);
   KaxDocDeliveries deliveries(document.GetRenderer());
   IPage* page = document.GetPage(1);
   document.GetRenderer()->AddJob(KaxDocJob(1, QSize(61, 79), page));
-  document.GetRenderer()->AddJob(RenderJob(1, 1.0, 72, 72, QSize(62, 79), 1, CreateAbortEvent(page), 0));
   ASSERT_TRUE(deliveries.WaitForImages(1));
-  EXPECT_EQ(deliveries.Errors().size(), 1u);
-  EXPECT_FALSE(page->IsRenderable());
+  EXPECT_TRUE(deliveries.Errors().empty());
+  EXPECT_TRUE(page->IsRenderable());
   const QImage white = deliveries.Image(0);
-  EXPECT_EQ(white.size(), QSize(62, 79));
+  EXPECT_EQ(white.size(), QSize(61, 79));
   EXPECT_EQ(white.pixel(30, 40), qRgb(255, 255, 255));
 }
 
