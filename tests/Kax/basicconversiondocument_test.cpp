@@ -132,7 +132,9 @@ TEST_F(KaxEngineCallTest, FailuresBecomeErrorsAndOneLogLine) {
         answer = document.QueryThrough(thrower.raise, &err);
       }
       EXPECT_TRUE(DocTestOtherThreadLocks(document));
-      if (!conversion) EXPECT_FALSE(answer);
+      if (!conversion) {
+        EXPECT_FALSE(answer);
+      }
 
       const int line = conversion ? KaxTestDocument::conversionLine : KaxTestDocument::queryLine;
       const char* function = conversion ? KaxTestDocument::kConversionName : KaxTestDocument::kQueryName;

@@ -469,7 +469,9 @@ TEST(RendererStress, RandomSequencesEndCleanly) {
     for (const auto& [id, job] : jobs) {
       const int finished = record.Count("finished " + std::to_string(id));
       EXPECT_LE(finished, 1) << id;
-      if (finished == 0) EXPECT_TRUE(job.abortEvent->IsAborted()) << id;
+      if (finished == 0) {
+        EXPECT_TRUE(job.abortEvent->IsAborted()) << id;
+      }
     }
     EXPECT_TRUE(record.Only("exception").empty());
     EXPECT_EQ(document->GetLockDepth(), 0);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/encoding.h"
 #include "engine/input/font.h"
 #include "engine/input/fontenum.h"
@@ -35,31 +36,10 @@ struct FontBenchChar {
   int line;
 };
 
-std::string FontBenchRun(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) std::abort();
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pclose(pipe) != 0) std::abort();
-  return out;
-}
-
 class FontBenchSample {
  public:
-  FontBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-fontdata-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    path_ = (folder_ / "pages.pdf").string();
-    const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < kFontPages; ++i)
-      command += " '" + data + "single-column-" + std::to_string(i % 3 + 1) + ".pdf' 1";
-    command += " -- '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    const std::string out = FontBenchRun("pdftotext -bbox-layout '" + path_ + "' -");
+  FontBenchSample() : file_("tolk-fontdata", kFontPages), path_(file_.Path()) {
+    const std::string out = Velmora::Tolk::Benchmarks::RunPeer("pdftotext -bbox-layout '" + path_ + "' -");
     static const std::regex element(
         R"re(<line |<word xMin="[-\d.]+" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re");
     int line = 0;
@@ -74,15 +54,11 @@ class FontBenchSample {
       for (char16_t c : Tolk::U8ToU16(m.str(3))) chars_.push_back({c, size, line});
     }
   }
-  ~FontBenchSample() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
   const std::string& Path() const { return path_; }
   const std::vector<FontBenchChar>& Chars() const { return chars_; }
 
  private:
-  std::filesystem::path folder_;
+  Velmora::Tolk::Benchmarks::WriterPages file_;
   std::string path_;
   std::vector<FontBenchChar> chars_;
 };
@@ -120,7 +96,7 @@ void BM_FontEnumeration(benchmark::State& state) {
 BENCHMARK(BM_FontEnumeration)->Unit(benchmark::kMillisecond);
 
 void BM_FcListTrueType(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(FontBenchRun("fc-list :fontformat=TrueType fullname"));
+  for (auto _ : state) benchmark::DoNotOptimize(Velmora::Tolk::Benchmarks::RunPeer("fc-list :fontformat=TrueType fullname"));
 }
 BENCHMARK(BM_FcListTrueType)->Unit(benchmark::kMillisecond);
 
@@ -167,7 +143,7 @@ BENCHMARK(BM_GetCharWidth)->Unit(benchmark::kMillisecond);
 void BM_PdftotextBboxLayout(benchmark::State& state) {
   const FontBenchSample& sample = TheFontSample();
   for (auto _ : state)
-    benchmark::DoNotOptimize(FontBenchRun("pdftotext -bbox-layout '" + sample.Path() + "' -"));
+    benchmark::DoNotOptimize(Velmora::Tolk::Benchmarks::RunPeer("pdftotext -bbox-layout '" + sample.Path() + "' -"));
   FontBenchRate(state, sample.Chars().size());
 }
 BENCHMARK(BM_PdftotextBboxLayout)->Unit(benchmark::kMillisecond);

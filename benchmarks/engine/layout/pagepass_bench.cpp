@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/encoding.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
@@ -35,35 +36,10 @@ struct BenchGlyph {
   float x, y, width, height;
 };
 
-std::string BenchRun(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) std::abort();
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pclose(pipe) != 0) std::abort();
-  return out;
-}
-
 class Sample {
  public:
-  Sample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-pagepass-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    path_ = (folder_ / "pages.pdf").string();
-    const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < kPages; ++i)
-      command += " '" + data + "single-column-" + std::to_string(i % 3 + 1) + ".pdf' 1";
-    command += " -- '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
+  Sample() : file_("tolk-pagepass", kPages), path_(file_.Path()) {
     Read();
-  }
-  ~Sample() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
   const std::string& Path() const { return path_; }
   // Per page, the glyphs in the page's drawing order.
@@ -76,7 +52,7 @@ class Sample {
 
  private:
   void Read() {
-    const std::string out = BenchRun("pdftotext -bbox-layout '" + path_ + "' -");
+    const std::string out = Velmora::Tolk::Benchmarks::RunPeer("pdftotext -bbox-layout '" + path_ + "' -");
     static const std::regex element(
         R"re(<page |<line |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
     // Per page, per line, per word, its glyphs.
@@ -135,7 +111,7 @@ class Sample {
     }
   }
 
-  std::filesystem::path folder_;
+  Velmora::Tolk::Benchmarks::WriterPages file_;
   std::string path_;
   std::vector<std::vector<BenchGlyph>> pages_;
 };

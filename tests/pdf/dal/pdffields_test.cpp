@@ -96,7 +96,9 @@ TEST_F(PdfFieldsTest, ListingAgreesWithQpdf) {
     const int status = PdfFieldsRun("--render 72 " + ShellQuote(scratch_ / "widget") + " " + ShellQuote(file),
                                     listing, failure);
     ASSERT_NE(status, -1) << failure;
-    if (i < compared) EXPECT_EQ(PdfFieldsCompare(file, listing), "");
+    if (i < compared) {
+      EXPECT_EQ(PdfFieldsCompare(file, listing), "");
+    }
   }
 }
 
