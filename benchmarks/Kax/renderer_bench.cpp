@@ -101,6 +101,9 @@ void BM_KaxPagesAt96Dpi(benchmark::State& state) {
 BENCHMARK(BM_KaxPagesAt96Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdfRenderToolPagesAt96Dpi(benchmark::State& state) {
+#ifndef QUARLIN_PDFRENDER
+  return state.SkipWithError("pdfrender is built with the tests (-DQUARLIN_TESTS=ON)");
+#else
   if (BenchFile().empty()) return state.SkipWithError("qpdf failed");
   const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-pdfrender").string();
   const std::string command = std::string("'") + QUARLIN_PDFRENDER + "' -r 96 -f 1 -l " +
@@ -109,6 +112,7 @@ void BM_PdfRenderToolPagesAt96Dpi(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("pdfrender failed");
   }
   state.SetItemsProcessed(state.iterations() * kBenchPages);
+#endif
 }
 BENCHMARK(BM_PdfRenderToolPagesAt96Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
