@@ -10,7 +10,7 @@
 #include "pdf/typed/boolean.h"
 #include "pdf/typed/dictionaryannotation.h"
 #include "pdf/typed/integer.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"
 #include "pdf/typed/navigation/dictionarywindowslaunchparameter.h"
 #include "pdf/typed/string.h"
@@ -28,7 +28,7 @@ struct ActionReadState {
 namespace {
 
 using Kind = Sarn::Dictionary_Action::Kind;
-using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_FileSpecification>;
+using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_Filespec>;
 
 constexpr const char* kCreate = "Velmora::Mosk::DAL::Action::Create";
 constexpr const char* kAction = "Velmora::Mosk::DAL::Action::Action";
@@ -44,7 +44,7 @@ constexpr const char* kRenditionFn = "Velmora::Mosk::DAL::RenditionAction::Rendi
 // The file name of a filespec dictionary as UTF-8: UF, else F, DOS, Mac, Unix (8-bit
 // text). ERR_PDF_STRUCTURE (naming `function`) when it has none of them.
 String FileNameOf(const FileSpecPtr& spec, const char* function) {
-  const Sarn::Dictionary_FileSpecification& s = *spec;
+  const Sarn::Dictionary_Filespec& s = *spec;
   if (s.UF.IsNotNull()) return Util::U16ToU8(std::u16string_view(s.UF->Value.data(), s.UF->Value.size()));
   const auto narrow = [](const String& bytes) { return Util::StrToU8(std::string_view(bytes.data(), bytes.size())); };
   if (s.F.IsNotNull()) return narrow(s.F->Value);
@@ -56,7 +56,7 @@ String FileNameOf(const FileSpecPtr& spec, const char* function) {
 
 // A new filespec dictionary naming `name` (UTF-8) in F (8-bit text) and UF.
 FileSpecPtr NewFileSpec(const String& name) {
-  FileSpecPtr spec(new Sarn::Dictionary_FileSpecification());
+  FileSpecPtr spec(new Sarn::Dictionary_Filespec());
   const std::string_view text(name.data(), name.size());
   const String narrow = Util::U8ToStr(text);
   spec->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(narrow.data(), narrow.size())));

@@ -18,7 +18,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/string.h"
 #include "pdf/typed/textstring.h"
@@ -28,7 +28,7 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 namespace fs = std::filesystem;
-using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_FileSpecification>;
+using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_Filespec>;
 using FileStreamPtr = Sarn::SwapablePtr<Sarn::Stream_File>;
 
 constexpr const char* kConstructor = "Velmora::Mosk::DAL::Attachment::Attachment";
@@ -48,7 +48,7 @@ FileSpecPtr LookUp(const CorePtr& core, const String& key, const char* function)
   return spec;
 }
 
-String NameOf(const Sarn::Dictionary_FileSpecification& spec) {
+String NameOf(const Sarn::Dictionary_Filespec& spec) {
   if (spec.UF.IsNotNull()) return Util::U16ToU8(std::u16string_view(spec.UF->Value.data(), spec.UF->Value.size()));
   if (spec.F.IsNotNull()) return Util::StrToU8(std::string_view(spec.F->Value.data(), spec.F->Value.size()));
   if (spec.DOS.IsNotNull()) return Util::StrToU8(std::string_view(spec.DOS->Value.data(), spec.DOS->Value.size()));
@@ -170,7 +170,7 @@ void AddAttachment(const CorePtr& core, const String& path) {
       names->EmbeddedFiles = NameTreeNodePtr(new NameTreeNode());
     }
 
-    FileSpecPtr spec(new Sarn::Dictionary_FileSpecification());
+    FileSpecPtr spec(new Sarn::Dictionary_Filespec());
     const String narrow = Util::U8ToStr(fileName);
     spec->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(narrow.data(), narrow.size())));
     spec->UF = Sarn::SwapablePtr<Sarn::TextString>(

@@ -7,7 +7,7 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/streamfile.h"
 
 namespace Velmora::Mosk::DAL {
@@ -25,9 +25,9 @@ FileStreamPtr AttachmentStream(const AnnotationDictPtr& annotation, const char* 
   const Sarn::Memory::AutoLockPtr pin(annotation);
   const auto spec = annotation->FileAttachmentPart.FS;
   if (spec.IsNull() || spec->ShortForm)
-    throw Error(ERR_NOT_INITIALIZED, function, __LINE__, 0, "no file specification dictionary");
+    throw Error(ERR_NOT_INITIALIZED, function, __LINE__, 0, "no Filespec dictionary (FS)");
   const auto ef = spec->EF;
-  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no EF in the file specification");
+  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no EF in the Filespec dictionary");
   FileStreamPtr stream = ef->F;
   if ((stream.IsNull() || stream->Data.empty()) && ef->DOS.IsNotNull()) stream = ef->DOS;
   return stream;

@@ -1,6 +1,6 @@
 #pragma once
 // The handle of a file attachment annotation: an icon on the page that carries a file
-// embedded in the document through the annotation's own file specification (FS), not the
+// embedded in the document through the annotation's own Filespec dictionary (FS), not the
 // document's list of attachments.
 //
 // Kept as the design has it: GetFileStreamContent reads EF's F stream, then DOS, never UF,
@@ -21,7 +21,7 @@ class FileAttachment : public MarkupAnnotation {
   Mosk::String GetIcon();
   // The decoded bytes of EF's F stream, else (absent or empty) of DOS; empty when neither
   // has any. ERR_NOT_INITIALIZED without FS or with an FS written as a plain string,
-  // ERR_INCONSISTENCY for a file specification without EF.
+  // ERR_INCONSISTENCY for a Filespec dictionary without EF.
   Mosk::String GetFileStreamContent();
   // Writes the bytes of GetFileStreamContent to `path` (UTF-8) through a new file (0600)
   // renamed over it. ERR_FILE_OPEN, before anything is read or written, when an existing

@@ -42,14 +42,14 @@ MediaClip::MediaClip(std::int32_t kind, const MediaClipDictionaryPtr& dictionary
 MediaClipData::MediaClipData(const MediaClipDictionaryPtr& dictionary, CorePtr core)
     : MediaClip(Sarn::Dictionary_MediaClip::kData, dictionary, std::move(core)) {
   const Sarn::Dictionary_MediaClip& clip = *dictionary_;
-  data_ = clip.D_FileSpecification;
+  data_ = clip.D_Filespec;
   if (clip.CT.IsNotNull())
     contentType_ = Util::StrToU8(std::string_view(clip.CT->Value.data(), clip.CT->Value.size()));
 }
 
 WString MediaClipData::GetFileName() const {
   if (data_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetFileName, __LINE__);
-  const Sarn::Dictionary_FileSpecification& spec = *data_;
+  const Sarn::Dictionary_Filespec& spec = *data_;
   if (spec.UF.IsNotNull()) return spec.UF->Value;
   if (spec.F.IsNotNull()) return Util::StrToWStr(std::string_view(spec.F->Value.data(), spec.F->Value.size()));
   return {};

@@ -11,7 +11,7 @@
 #include "pdf/dal/core.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionarymediaclip.h"
 #include "pdf/typed/swapableptr.h"
 
@@ -59,7 +59,7 @@ class MediaClipData : public MediaClip {
 
  private:
   String contentType_;
-  Sarn::SwapablePtr<Sarn::Dictionary_FileSpecification> data_;
+  Sarn::SwapablePtr<Sarn::Dictionary_Filespec> data_;
 };
 
 class MediaClipSection : public MediaClip {

@@ -1,6 +1,6 @@
 #pragma once
 // The handle of a movie annotation: the bytes of the movie file that the Movie
-// dictionary's file specification embeds, and their export. Nothing here plays or opens
+// dictionary's Filespec (F) embeds, and their export. Nothing here plays or opens
 // the movie.
 #include "pdf/dal/annotation.h"
 
@@ -13,8 +13,8 @@ class Movie : public Annotation {
   ~Movie() override = default;
 
   // The decoded bytes of EF's F stream when it holds any, else of UF when it holds any,
-  // else of DOS (possibly empty). ERR_INCONSISTENCY without Movie, without its file
-  // specification or without EF (a plain file name has none).
+  // else of DOS (possibly empty). ERR_INCONSISTENCY without Movie, without its
+  // Filespec dictionary or without EF (a plain file name has none).
   Mosk::String GetMovieStreamContent();
   // Writes those bytes to `path` (UTF-8) as FileAttachment::Export writes its file, with
   // the same errors.

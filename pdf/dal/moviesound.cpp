@@ -7,7 +7,7 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/streamfile.h"
 #include "pdf/util.h"
 
@@ -30,9 +30,9 @@ MovieFilePtr MovieStream(const AnnotationDictPtr& annotation, const char* functi
   const auto movie = annotation->MoviePart.MovieDictionary;
   if (movie.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no Movie dictionary");
   const auto spec = movie->F;
-  if (spec.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no file specification");
+  if (spec.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no Filespec dictionary");
   const auto ef = spec->EF;
-  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no EF in the file specification");
+  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, function, __LINE__, 0, "no EF in the Filespec dictionary");
   if (ef->F.IsNotNull() && !ef->F->Data.empty()) return ef->F;
   if (ef->UF.IsNotNull() && !ef->UF->Data.empty()) return ef->UF;
   return ef->DOS;

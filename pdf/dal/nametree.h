@@ -21,7 +21,7 @@
 
 #include "pdf/string.h"
 #include "pdf/typed/dictionarycatalog.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/swapableptr.h"
 
@@ -31,9 +31,9 @@ class Document;
 
 namespace Velmora::Mosk::DAL {
 
-using NameTreeNode = Sarn::Dictionary_Name::FileSpecificationTree;
+using NameTreeNode = Sarn::Dictionary_Name::FilespecTree;
 using NameTreeNodePtr = Sarn::SwapablePtr<NameTreeNode>;
-using NameTreeValue = Sarn::SwapablePtr<Sarn::Dictionary_FileSpecification>;
+using NameTreeValue = Sarn::SwapablePtr<Sarn::Dictionary_Filespec>;
 using NameTreeKeys = std::vector<String>;
 using NameTreeValues = std::vector<NameTreeValue>;
 

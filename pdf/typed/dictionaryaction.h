@@ -33,7 +33,7 @@ class Destination;
 class Dictionary_3D_View;
 class Dictionary_Annotation;
 class Dictionary_Bead;
-class Dictionary_FileSpecification;
+class Dictionary_Filespec;
 class Dictionary_InteractiveForm_Field;
 class Dictionary_OC_Group;
 class Dictionary_Rendition;
@@ -82,7 +82,7 @@ class Dictionary_Action : public DictionaryBase {
 
   using ActionPtr = SwapablePtr<Dictionary_Action>;
   using AnnotationPtr = SwapablePtr<Dictionary_Annotation>;
-  using FileSpecificationPtr = SwapablePtr<Dictionary_FileSpecification>;
+  using FilespecPtr = SwapablePtr<Dictionary_Filespec>;
   using FieldList = Array2<SwapablePtr<Dictionary_InteractiveForm_Field>, SwapablePtr<TextString>>;
   using AnnotationList = Array2<AnnotationPtr, SwapablePtr<TextString>>;
 
@@ -109,24 +109,24 @@ class Dictionary_Action : public DictionaryBase {
   SwapablePtr<Name> GoTo_D_Name;
   SwapablePtr<ByteString> GoTo_D_ByteString;
   // GoToR
-  FileSpecificationPtr GoToR_F;
+  FilespecPtr GoToR_F;
   SwapablePtr<Destination> GoToR_D_Destination;
   SwapablePtr<Name> GoToR_D_Name;
   SwapablePtr<ByteString> GoToR_D_ByteString;
   SwapablePtr<Boolean> GoToR_NewWindow;
   // GoToE
-  FileSpecificationPtr GoToE_F;
+  FilespecPtr GoToE_F;
   SwapablePtr<Destination> GoToE_D_Destination;
   SwapablePtr<Name> GoToE_D_Name;
   SwapablePtr<ByteString> GoToE_D_ByteString;
   SwapablePtr<Boolean> GoToE_NewWindow;
   SwapablePtr<Dictionary_Target> GoToE_T;
   // Launch
-  FileSpecificationPtr Launch_F;
+  FilespecPtr Launch_F;
   SwapablePtr<Dictionary_WindowsLaunchParameter> Launch_Win;
   SwapablePtr<Boolean> Launch_NewWindow;
   // Thread: the thread by index, title or dictionary; the bead by index or dictionary.
-  FileSpecificationPtr Thread_F;
+  FilespecPtr Thread_F;
   SwapablePtr<Integer> Thread_D_Integer;
   SwapablePtr<TextString> Thread_D_TextString;
   SwapablePtr<Dictionary_Thread> Thread_D_Thread;
@@ -154,14 +154,14 @@ class Dictionary_Action : public DictionaryBase {
   NamedAction Named_N = NamedAction::NextPage;
   Mosk::String Named_OtherName;
   // SubmitForm: Flags keeps bits 1 to 12 and 14.
-  FileSpecificationPtr SubmitForm_F;
+  FilespecPtr SubmitForm_F;
   SwapablePtr<FieldList> SubmitForm_Fields;
   std::uint32_t SubmitForm_Flags = 0;
   // ResetForm: Flags keeps bit 1 (Include/Exclude).
   SwapablePtr<FieldList> ResetForm_Fields;
   std::uint32_t ResetForm_Flags = 0;
   // ImportData
-  FileSpecificationPtr ImportData_F;
+  FilespecPtr ImportData_F;
   // JavaScript
   SwapablePtr<TextString> JavaScript_JS_TextString;
   SwapablePtr<TextStream> JavaScript_JS_TextStream;

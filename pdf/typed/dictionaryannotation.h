@@ -34,7 +34,7 @@
 #include "pdf/typed/navigation/dictionaryadditionalactions.h"
 #include "pdf/typed/navigation/dictionarybordereffect.h"
 #include "pdf/typed/navigation/dictionaryborderstyle.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryfixedprint.h"
 #include "pdf/typed/navigation/dictionarymovie.h"
 #include "pdf/typed/navigation/dictionarymovieactivation.h"
@@ -238,7 +238,7 @@ class Dictionary_Annotation : public DictionaryBase {
   };
 
   struct FileAttachment : Markup {
-    SwapablePtr<Dictionary_FileSpecification> FS;
+    SwapablePtr<Dictionary_Filespec> FS;
     SwapablePtr<Sarn::Name> Name;
   };
 

@@ -17,7 +17,7 @@ const char* const kKinds[] = {"MCD", "MCS"};
 SARN_KIND_TABLE(Clip, DataTable,
                 Fixed("Type", "MediaClip", kStrict),
                 Fixed("S", "MCD"),
-                Key<&Self::D_FileSpecification>("D", kCheck),
+                Key<&Self::D_Filespec>("D", kCheck),
                 Key<&Self::D_Form>("D", kCheck),
                 Key<&Self::CT>("CT"),
                 Key<&Self::P>("P"),

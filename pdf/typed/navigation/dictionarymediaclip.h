@@ -9,7 +9,7 @@
 
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionarymediaclipdatamhbe.h"
 #include "pdf/typed/navigation/dictionarymediaclipsectionmhbe.h"
 #include "pdf/typed/navigation/dictionarymediapermissions.h"
@@ -32,7 +32,7 @@ class Dictionary_MediaClip : public DictionaryBase {
 
   // Media clip data. D is a filespec dictionary or a form XObject (at most one is set
   // after reading; when both are, the form is written).
-  SwapablePtr<Dictionary_FileSpecification> D_FileSpecification;
+  SwapablePtr<Dictionary_Filespec> D_Filespec;
   SwapablePtr<Stream_XObject_Form> D_Form;
   SwapablePtr<String> CT;
   SwapablePtr<Dictionary_Media_Permissions> P;

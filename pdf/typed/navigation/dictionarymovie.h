@@ -7,7 +7,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/stream.h"
 #include "pdf/typed/swapableptr.h"
 
@@ -16,7 +16,7 @@ namespace Velmora::Mosk::Sarn {
 class Dictionary_Movie : public DictionaryBase {
   SARN_TYPED_CLASS(Dictionary_Movie, DictionaryBase)
  public:
-  SwapablePtr<Dictionary_FileSpecification> F;
+  SwapablePtr<Dictionary_Filespec> F;
   SwapablePtr<Integer> Rotate;
   SwapablePtr<Boolean> Poster_Boolean;
   SwapablePtr<Stream> Poster_Stream;

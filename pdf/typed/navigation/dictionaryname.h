@@ -14,7 +14,7 @@
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/navigation/destination.h"
 #include "pdf/typed/navigation/dictionarydestination.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"
 #include "pdf/typed/navigation/dictionaryslideshow.h"
 #include "pdf/typed/resources/streamxobjectform.h"
@@ -33,7 +33,7 @@ class Dictionary_Name : public DictionaryBase {
   using ActionTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_Action>>;
   using PageTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_Page>>;
   using ContentSetTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_WebCapture_ContentSet>>;
-  using FileSpecificationTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_FileSpecification>>;
+  using FilespecTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_Filespec>>;
   using SlideshowTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_Slideshow>>;
   using RenditionTree = Dictionary_NameTreeNode<SwapablePtr<Dictionary_Rendition>>;
 
@@ -47,7 +47,7 @@ class Dictionary_Name : public DictionaryBase {
   SwapablePtr<PageTree> Templates;
   SwapablePtr<ContentSetTree> IDS;   // web-capture content sets by digital identifier
   SwapablePtr<ContentSetTree> URLS;  // web-capture content sets by URL
-  SwapablePtr<FileSpecificationTree> EmbeddedFiles;
+  SwapablePtr<FilespecTree> EmbeddedFiles;
   SwapablePtr<SlideshowTree> AlternatePresentations;
   SwapablePtr<RenditionTree> Renditions;
 };

@@ -7,7 +7,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/name.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/number.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/string.h"
@@ -19,7 +19,7 @@ class Dictionary_OPI_1_3 : public DictionaryBase {
  public:
   SwapablePtr<Sarn::Name> Type;  // kept as read, whatever name it holds
   SwapablePtr<Number> Version;
-  SwapablePtr<Dictionary_FileSpecification> F;
+  SwapablePtr<Dictionary_Filespec> F;
   SwapablePtr<ByteString> ID;
   SwapablePtr<String> Comments;
   SwapablePtr<Rectangle> CropRect;

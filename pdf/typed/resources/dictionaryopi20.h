@@ -7,7 +7,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/name.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/number.h"
 #include "pdf/typed/rectangle.h"
 
@@ -18,7 +18,7 @@ class Dictionary_OPI_2_0 : public DictionaryBase {
  public:
   SwapablePtr<Sarn::Name> Type;
   SwapablePtr<Number> Version;
-  SwapablePtr<Dictionary_FileSpecification> F;
+  SwapablePtr<Dictionary_Filespec> F;
   SwapablePtr<ByteString> MainImage;
   SwapablePtr<Rectangle> CropRect;
   SwapablePtr<Boolean> Overprint;

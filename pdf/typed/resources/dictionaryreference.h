@@ -6,7 +6,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/textstring.h"
 
 namespace Velmora::Mosk::Sarn {
@@ -14,7 +14,7 @@ namespace Velmora::Mosk::Sarn {
 class Dictionary_Reference : public DictionaryBase {
   SARN_TYPED_CLASS(Dictionary_Reference, DictionaryBase)
  public:
-  SwapablePtr<Dictionary_FileSpecification> F;
+  SwapablePtr<Dictionary_Filespec> F;
   // Page is read into both: a number fills PageNumber, a string PageLabel.
   SwapablePtr<Integer> PageNumber;
   SwapablePtr<TextString> PageLabel;

@@ -117,14 +117,14 @@ TEST_F(DalAttachmentTest, NamesAndStreamsByPreference) {
   AddAttachment(core, S(input.string()));  // makes the name dictionary and the tree
   Sarn::Document& document = core->GetDocument();
 
-  NameTreeValue onlyDos(new Sarn::Dictionary_FileSpecification());
+  NameTreeValue onlyDos(new Sarn::Dictionary_Filespec());
   onlyDos->DOS = Sarn::SwapablePtr<Sarn::ByteString>(new Sarn::ByteString("DOSNAME.TXT"));
   onlyDos->EF = Sarn::SwapablePtr<Sarn::Dictionary_EmbeddedFileStreams>(new Sarn::Dictionary_EmbeddedFileStreams());
   onlyDos->EF->Unix = Sarn::SwapablePtr<Sarn::Stream_File>(new Sarn::Stream_File());
   TreeAddEmbeddedFile(S("k-dos"), document, onlyDos);
-  NameTreeValue noEF(new Sarn::Dictionary_FileSpecification());
+  NameTreeValue noEF(new Sarn::Dictionary_Filespec());
   TreeAddEmbeddedFile(S("k-none"), document, noEF);
-  NameTreeValue emptyF(new Sarn::Dictionary_FileSpecification());
+  NameTreeValue emptyF(new Sarn::Dictionary_Filespec());
   emptyF->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("f.txt"));
   emptyF->UF = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(u"uf.txt"));
   emptyF->EF = Sarn::SwapablePtr<Sarn::Dictionary_EmbeddedFileStreams>(new Sarn::Dictionary_EmbeddedFileStreams());

@@ -88,8 +88,8 @@ TEST_F(DalMediaClipTest, KindsNamesAndMissingData) {
   WriteFile(kept, "old");
   EXPECT_EQ(CodeOf([&] { data->ExportEmbededFileStream(S(kept.string())); }), ERR_OBJECT_NOT_FOUND);
   EXPECT_EQ(ReadFile(kept), "old");
-  unixOnly->D_FileSpecification->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("f\xe9.mov"));
-  unixOnly->D_FileSpecification->UF = nullptr;
+  unixOnly->D_Filespec->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String("f\xe9.mov"));
+  unixOnly->D_Filespec->UF = nullptr;
   EXPECT_EQ(static_cast<const MediaClipData*>(MediaClip::Create(unixOnly, core).get())->GetFileName(),
             u"f\u00e9.mov");
 

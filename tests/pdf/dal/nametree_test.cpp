@@ -20,7 +20,7 @@ using Testing::S;
 using Testing::Std;
 
 NameTreeValue Spec(const std::string& name) {
-  NameTreeValue spec(new Sarn::Dictionary_FileSpecification());
+  NameTreeValue spec(new Sarn::Dictionary_Filespec());
   spec->F = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(name));
   return spec;
 }

@@ -21,7 +21,7 @@
 #include "pdf/typed/navigation/dictionaryborderstyle.h"
 #include "pdf/typed/navigation/dictionarycollection.h"
 #include "pdf/typed/navigation/dictionarydestination.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryfixedprint.h"
 #include "pdf/typed/navigation/dictionaryiconfit.h"
 #include "pdf/typed/navigation/dictionarymovie.h"
@@ -116,8 +116,8 @@ TEST(StandInTest, AcceptanceFollowsTheClassAndTheWholeValueIsWrittenBack) {
       {Load<Dictionary_Action>("<< /S /URI /URI (x) >>"), "<< /Type /Action /S /URI /URI (x) >>"},
       {Load<Dictionary_Action>("<< /Type /Annot >>"), "refused"},
       // The short form of a filespec dictionary is taken, and written back as it was.
-      {Load<Dictionary_FileSpecification>("(file.txt)"), "(file.txt)"},
-      {Load<Dictionary_FileSpecification>("<< /Type /Foo >>"), "refused"},
+      {Load<Dictionary_Filespec>("(file.txt)"), "(file.txt)"},
+      {Load<Dictionary_Filespec>("<< /Type /Foo >>"), "refused"},
       {Load<Dictionary_StructureTreeRoot>("<< >>"), "refused"},
       {Load<Dictionary_Resource>("[ ]"), "refused"},
       // Array and value classes.

@@ -46,21 +46,21 @@ TEST(MediaClipTest, KindsKeyOrderAndErrors) {
       cases, {{4, "<< /Type /Filespec /UF (m.mp4) >>"}, {5, "<< /S /MCD >>"}, {6, "<< /Type /Page >>"}});
 }
 
-TEST(MediaClipTest, DataTakesFileSpecificationsAndFormsApart) {
+TEST(MediaClipTest, DataTakesFilespecsAndFormsApart) {
   Testing::FakeStore store;
   store.Put(4, Parse("<< /Type /Filespec /UF (m.mp4) >>"));
   store.Put(6, Parse("<< /Type /Page >>"));
   const Dictionary_MediaClip byName(&store, Parse("<< /S /MCD /D (movie.avi) /CT (video/avi) >>"));
-  ASSERT_TRUE(byName.D_FileSpecification.IsNotNull());
-  EXPECT_TRUE(byName.D_FileSpecification->ShortForm);
-  EXPECT_EQ(byName.D_FileSpecification->F->Value, "movie.avi");
+  ASSERT_TRUE(byName.D_Filespec.IsNotNull());
+  EXPECT_TRUE(byName.D_Filespec->ShortForm);
+  EXPECT_EQ(byName.D_Filespec->F->Value, "movie.avi");
   EXPECT_EQ(byName.CT->Value, "video/avi");
   const Dictionary_MediaClip indirect(&store, Parse("<< /S /MCD /D 4 0 R >>"));
-  EXPECT_TRUE(indirect.D_FileSpecification.IsIndirect());
+  EXPECT_TRUE(indirect.D_Filespec.IsIndirect());
   EXPECT_TRUE(indirect.D_Form.IsNull());
   // A reference to something that is neither fills no member.
   const Dictionary_MediaClip neither(&store, Parse("<< /S /MCD /D 6 0 R >>"));
-  EXPECT_TRUE(neither.D_FileSpecification.IsNull() && neither.D_Form.IsNull());
+  EXPECT_TRUE(neither.D_Filespec.IsNull() && neither.D_Form.IsNull());
   // A section's clip is bound unread, even when it is the section itself.
   store.Put(7, Parse("<< /S /MCS /D 7 0 R >>"));
   const int loads = store.loads;

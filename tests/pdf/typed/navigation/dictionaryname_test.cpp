@@ -23,7 +23,7 @@ using Testing::RunTable;
 using Testing::Show;
 using Testing::TableCase;
 
-using FileTree = Dictionary_Name::FileSpecificationTree;
+using FileTree = Dictionary_Name::FilespecTree;
 using DestTree = Dictionary_Name::DestinationTree;
 
 TEST(NameDictionaryTest, TreesAreReadAndWrittenInTheirOrderKeepingEverythingElse) {
@@ -134,7 +134,7 @@ TEST(NameTreeTest, AMillionBadPairsAreCarriedInOnePass) {
 TEST(NameTreeTest, WritingAnEmptyPairOrBadLimitsIsAnInconsistency) {
   const std::string name = std::string(FileTree::GetTypeName()) + "::SaveSerialize";
   FileTree tree;
-  tree.Names.push_back({Mosk::String("a"), SwapablePtr<Dictionary_FileSpecification>(), nullptr});
+  tree.Names.push_back({Mosk::String("a"), SwapablePtr<Dictionary_Filespec>(), nullptr});
   EXPECT_EQ(Testing::FunctionOf([&] { tree.SaveSerialize(); }), name);
   EXPECT_EQ(Testing::CodeOf([&] { tree.SaveSerialize(); }), ERR_INCONSISTENCY);
   tree.Names.clear();
@@ -150,7 +150,7 @@ TEST(NameTreeTest, ACarriedPairStaysWithItsKeyWhenPairsAreAddedAndRemoved) {
   tree.Names.erase(tree.Names.begin());
   tree.Names.insert(
       tree.Names.begin(),
-      {Mosk::String("0"), GetSwapablePtr<Dictionary_FileSpecification>(&store, Parse("(new)")), nullptr});
+      {Mosk::String("0"), GetSwapablePtr<Dictionary_Filespec>(&store, Parse("(new)")), nullptr});
   EXPECT_EQ(Show(tree.SaveSerialize()), "<< /Names [ (0) (new) (b) 42 (c) 5 0 R ] >>");
 }
 

@@ -216,13 +216,13 @@ TEST_F(MultimediaFilesTest, EveryObjectIsWrittenNormalisedAndAFullSaveKeepsThem)
       EXPECT_EQ(Show(media->P->SaveSerialize()), WithReferences(kWritten.at("play"), before));
       EXPECT_EQ(Show(media->SP->SaveSerialize()), WithReferences(kWritten.at("screen"), before));
       EXPECT_EQ(media->SP->MH->W->Value, 0);
-      ASSERT_TRUE(media->C->D_FileSpecification.IsIndirect());
-      EXPECT_EQ(media->C->D_FileSpecification->UF->Value, u"intro.mp4");
+      ASSERT_TRUE(media->C->D_Filespec.IsIndirect());
+      EXPECT_EQ(media->C->D_Filespec->UF->Value, u"intro.mp4");
       EXPECT_EQ(media->C->P->TF, Dictionary_Media_Permissions::kTempAccess);
       media->C.MakeWritable();
       media->P.MakeWritable();
       media->SP.MakeWritable();
-      media->C->D_FileSpecification.MakeWritable();
+      media->C->D_Filespec.MakeWritable();
       SwapablePtr<Stream_Sound> sound = Indirect<Stream_Sound>(*doc, before.Find("sound"));
       const COS::ObjectPtr written = sound->SaveSerialize();
       EXPECT_EQ(Show(written), std::string("stream") + kSoundDictionary + "(" +

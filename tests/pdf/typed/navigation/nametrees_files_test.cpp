@@ -50,7 +50,7 @@ using Velmora::Testing::HaveTool;
 using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
-using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
+using FileSpecPtr = SwapablePtr<Dictionary_Filespec>;
 using NamedPage = std::pair<std::string, int>;
 
 // The same keys with the same values, in any order.
@@ -213,7 +213,7 @@ std::vector<std::string> TreeKeys(Document& doc, std::vector<std::string>* fileN
   SwapablePtr<Dictionary_Catalog> catalog = CatalogOf(doc);
   if (catalog->Names.IsNull() || catalog->Names->EmbeddedFiles.IsNull()) return keys;
   Testing::WalkNameTree(catalog->Names->EmbeddedFiles,
-                        [&](const Dictionary_Name::FileSpecificationTree::Pair& pair) {
+                        [&](const Dictionary_Name::FilespecTree::Pair& pair) {
                           keys.push_back(KeyText(pair.first));
                           if (!fileNames) return;
                           std::string name;
@@ -285,7 +285,7 @@ TEST_F(NameTreesFilesTest, ATreeWithARefusedPairIsChangedAndSaved) {
     ASSERT_TRUE(pairs[1].carried);
     // One attachment removed before the refused pair, one added after it.
     pairs.erase(pairs.begin());
-    FileSpecPtr spec(new Dictionary_FileSpecification());
+    FileSpecPtr spec(new Dictionary_Filespec());
     spec->F = SwapablePtr<String>(new String("third.txt"));
     doc->AddNewObject(spec);
     pairs.push_back({Mosk::String("third.txt"), spec, nullptr});

@@ -1,10 +1,10 @@
-// The outline, file-specification and embedded-file classes through the round-trip kit:
+// The outline, Filespec and embedded-file classes through the round-trip kit:
 // every such object of the corpus and of the typed fixtures is written, rebuilt and written
 // again to the same value, keeping every key of the source but those left out by design.
 // Corpus checks, one file at a time.
 #include <gtest/gtest.h>
 
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/streamfile.h"
@@ -27,7 +27,7 @@ QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, OutlineItems, "samples", "data:typ
 
 // Both classes in one check over pdfium's attachment files, sound and damaged; each object
 // built counts in "specifications" or "embeddedfiles".
-QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FileSpecificationsAndEmbeddedFiles, "pdfium", "data:typed") {
+QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FilespecsAndEmbeddedFiles, "pdfium", "data:typed") {
   const auto isSpecification = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && CheckDictionaryType(document, value, "Filespec", false, false);
   };
@@ -45,7 +45,7 @@ QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FileSpecificationsAndEmbeddedFiles
           return Stream_File(document, value).SaveSerialize();
         }
         Velmora::Testing::CorpusTally("specifications");
-        return Dictionary_FileSpecification(document, value).SaveSerialize();
+        return Dictionary_Filespec(document, value).SaveSerialize();
       });
 }
 
@@ -53,7 +53,7 @@ QUARLIN_CORPUS_TOTALS(NavigationRoundTrip) {
   if (Velmora::Testing::HaveCorpus()) {
     EXPECT_GT(totals.Get("NavigationRoundTripTest.OutlineItems", "objects"), 20);
   }
-  const char* const check = "NavigationRoundTripTest.FileSpecificationsAndEmbeddedFiles";
+  const char* const check = "NavigationRoundTripTest.FilespecsAndEmbeddedFiles";
   EXPECT_GT(totals.Get(check, "specifications"), 3 * 2);  // each built twice
   EXPECT_GT(totals.Get(check, "embeddedfiles"), 3 * 2);
 }

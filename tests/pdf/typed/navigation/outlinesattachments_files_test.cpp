@@ -22,7 +22,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/navigation/destination.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
@@ -54,7 +54,7 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 using OutlinePtr = SwapablePtr<Dictionary_Outline>;
-using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
+using FileSpecPtr = SwapablePtr<Dictionary_Filespec>;
 
 // The untyped value of `value`, one reference followed.
 COS::ObjectPtr Resolved(Document& doc, const COS::ObjectPtr& value) {
@@ -298,12 +298,12 @@ std::vector<FileSpecPtr> EmbeddedFiles(Document& doc) {
   std::vector<COS::ObjectPtr> specs;
   std::set<std::int64_t> visited;
   CollectTree(doc, names->GetDictionary().Get("EmbeddedFiles"), 0, visited, specs);
-  for (const COS::ObjectPtr& spec : specs) out.push_back(GetSwapablePtr<Dictionary_FileSpecification>(&doc, spec, true));
+  for (const COS::ObjectPtr& spec : specs) out.push_back(GetSwapablePtr<Dictionary_Filespec>(&doc, spec, true));
   return out;
 }
 
 // The name pdfdetach shows: UF when present, else F.
-std::string NameOf(const Dictionary_FileSpecification& spec) {
+std::string NameOf(const Dictionary_Filespec& spec) {
   if (spec.UF.IsNotNull()) return Utf8(spec.UF->Value);
   return spec.F.IsNotNull() ? ToStdString(spec.F->Value) : std::string();
 }
@@ -366,7 +366,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
     file->Params = SwapablePtr<Dictionary_EmbeddedFileParameter>(new Dictionary_EmbeddedFileParameter());
     file->Params->Size = SwapablePtr<Integer>(new Integer(static_cast<std::int64_t>(bytes.size())));
     doc->AddNewObject(file);
-    FileSpecPtr spec(new Dictionary_FileSpecification());
+    FileSpecPtr spec(new Dictionary_Filespec());
     spec->F = SwapablePtr<String>(new String("added.bin"));
     spec->EF = SwapablePtr<Dictionary_EmbeddedFileStreams>(new Dictionary_EmbeddedFileStreams());
     spec->EF->F = file;
@@ -420,7 +420,7 @@ std::string ObjectsOf(const std::string& qpdfJson) {
   return out;
 }
 
-TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHoldersBeingSaved) {
+TEST_F(OutlinesAttachmentsFilesTest, ShortFormFilespecsSurviveTheirHoldersBeingSaved) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   for (const auto& [name, password] : std::vector<std::pair<std::string, std::string>>{
            {"shortform.pdf", ""}, {"shortform-objstm.pdf", ""}, {"shortform-aes.pdf", "u"}}) {
@@ -443,14 +443,14 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFileSpecificationsSurviveTheirHold
         const COS::ObjectPtr action = value->GetDictionary().Get("A");
         const COS::ObjectPtr entry = action ? action->GetDictionary().Get("F") : value->GetDictionary().Get("FS");
         for (const bool check : {false, true}) {
-          const FileSpecPtr spec = GetSwapablePtr<Dictionary_FileSpecification>(doc.get(), entry, check);
+          const FileSpecPtr spec = GetSwapablePtr<Dictionary_Filespec>(doc.get(), entry, check);
           ASSERT_TRUE(spec.IsNotNull());
           EXPECT_TRUE(spec->IsWrittenShort());
           if (!check) names.push_back(ToStdString(spec->F->Value));
         }
         if (entry->IsReference()) {
           // The indirect specification is rewritten itself, and stays a string.
-          FileSpecPtr spec = GetSwapablePtr<Dictionary_FileSpecification>(doc.get(), entry, false);
+          FileSpecPtr spec = GetSwapablePtr<Dictionary_Filespec>(doc.get(), entry, false);
           spec.MakeWritable();
         }
       }

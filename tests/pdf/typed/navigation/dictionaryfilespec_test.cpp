@@ -5,7 +5,7 @@
 #include "pdf/typed/dictionaryembeddedfileparameter.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 #include "pdf/typed/navigation/dictionarymacosfileinformation.h"
 #include "pdf/typed/navigation/dictionaryrelatedfiles.h"
 #include "pdf/typed/navigation/dictionarywindowslaunchparameter.h"
@@ -23,8 +23,8 @@ namespace Testing {
 class Dictionary_TestHolder : public DictionaryBase {
   SARN_TYPED_CLASS_AS(Dictionary_TestHolder, DictionaryBase, "Velmora::Mosk::Sarn::Testing::Dictionary_TestHolder")
  public:
-  SwapablePtr<Dictionary_FileSpecification> F;
-  SwapablePtr<Dictionary_FileSpecification> FS;
+  SwapablePtr<Dictionary_Filespec> F;
+  SwapablePtr<Dictionary_Filespec> FS;
   std::int32_t N = 0;
 };
 
@@ -44,9 +44,9 @@ using Testing::RunTable;
 using Testing::Show;
 using Testing::TableCase;
 
-using FileSpecPtr = SwapablePtr<Dictionary_FileSpecification>;
+using FileSpecPtr = SwapablePtr<Dictionary_Filespec>;
 
-TEST(FileSpecificationTest, SpecificationsReadAndWriteBackInKeyOrder) {
+TEST(FilespecTest, SpecificationsReadAndWriteBackInKeyOrder) {
   const TableCase cases[] = {
       {"<< /Desc (d) /CI 5 0 R /EF << /F 9 0 R >> /V true /ID [ (i1) (i2) ] /Unix (u) /Mac (m) /DOS (d) "
        "/UF (u) /F (f) /FS /URL /Type /Filespec >>",
@@ -71,12 +71,12 @@ TEST(FileSpecificationTest, SpecificationsReadAndWriteBackInKeyOrder) {
   store.Put(12, embedded);
   Testing::ExpectCases(cases, [&](const char* input) {
     try {
-      return Show(Dictionary_FileSpecification(&store, Parse(input)).SaveSerialize());
+      return Show(Dictionary_Filespec(&store, Parse(input)).SaveSerialize());
     } catch (const Error& e) {
       return Testing::DescribeError(e);
     }
   });
-  Dictionary_FileSpecification related(&store, Parse("<< /RF << /F [ (a.txt) 12 0 R 7 (b.txt) ] >> >>"));
+  Dictionary_Filespec related(&store, Parse("<< /RF << /F [ (a.txt) 12 0 R 7 (b.txt) ] >> >>"));
   const auto& files = *related.RF->F;
   ASSERT_EQ(files.size(), 4u);
   EXPECT_TRUE(files[0].first.IsNotNull() && files[0].second.IsNull());
@@ -85,32 +85,32 @@ TEST(FileSpecificationTest, SpecificationsReadAndWriteBackInKeyOrder) {
   EXPECT_EQ(files[3].first->Value, "b.txt");
 }
 
-TEST(FileSpecificationTest, TheLoaderTestsTheTypeAndTakesTheShortForm) {
+TEST(FilespecTest, TheLoaderTestsTheTypeAndTakesTheShortForm) {
   FakeStore store;
   store.Put(4, Parse("<< /Type /Foo /F (a.txt) >>"));
   store.Put(5, Parse("(b.txt)"));
   store.Put(6, Parse("<< /F (c.txt) >>"));
-  EXPECT_TRUE(GetSwapablePtr<Dictionary_FileSpecification>(&store, Parse("<< /Type /Foo >>"), false).IsNull());
-  EXPECT_TRUE(GetSwapablePtr<Dictionary_FileSpecification>(&store, store.Ref(4), true).IsNull());
-  FileSpecPtr unchecked = GetSwapablePtr<Dictionary_FileSpecification>(&store, store.Ref(4), false);
+  EXPECT_TRUE(GetSwapablePtr<Dictionary_Filespec>(&store, Parse("<< /Type /Foo >>"), false).IsNull());
+  EXPECT_TRUE(GetSwapablePtr<Dictionary_Filespec>(&store, store.Ref(4), true).IsNull());
+  FileSpecPtr unchecked = GetSwapablePtr<Dictionary_Filespec>(&store, store.Ref(4), false);
   ASSERT_FALSE(unchecked.IsNull());
   EXPECT_EQ(Testing::FunctionOf([&] { (void)unchecked->V; }), "Velmora::Mosk::Sarn::CheckDictionaryNameValue");
-  EXPECT_FALSE(GetSwapablePtr<Dictionary_FileSpecification>(&store, store.Ref(6), true).IsNull());
+  EXPECT_FALSE(GetSwapablePtr<Dictionary_Filespec>(&store, store.Ref(6), true).IsNull());
   for (const bool check : {false, true}) {
-    FileSpecPtr direct = GetSwapablePtr<Dictionary_FileSpecification>(&store, Parse("(a.txt)"), check);
+    FileSpecPtr direct = GetSwapablePtr<Dictionary_Filespec>(&store, Parse("(a.txt)"), check);
     ASSERT_FALSE(direct.IsNull());
     EXPECT_TRUE(direct->ShortForm);
     EXPECT_EQ(direct->F->Value, "a.txt");
-    FileSpecPtr byReference = GetSwapablePtr<Dictionary_FileSpecification>(&store, store.Ref(5), check);
+    FileSpecPtr byReference = GetSwapablePtr<Dictionary_Filespec>(&store, store.Ref(5), check);
     ASSERT_FALSE(byReference.IsNull());
     EXPECT_TRUE(byReference->IsWrittenShort());
     EXPECT_EQ(byReference->F->Value, "b.txt");
   }
   for (const char* other : {"/a.txt", "5", "[ (a.txt) ]"})
-    EXPECT_TRUE(GetSwapablePtr<Dictionary_FileSpecification>(&store, Parse(other), true).IsNull()) << other;
+    EXPECT_TRUE(GetSwapablePtr<Dictionary_Filespec>(&store, Parse(other), true).IsNull()) << other;
 }
 
-TEST(FileSpecificationTest, HoldersWriteTheShortFormBackUntilAnotherMemberIsSet) {
+TEST(FilespecTest, HoldersWriteTheShortFormBackUntilAnotherMemberIsSet) {
   FakeStore store;
   store.Put(5, Parse("(remote.pdf)"));
   Dictionary_TestHolder holder(&store, Parse("<< /F (other.pdf) /FS 5 0 R /N 1 >>"));
@@ -131,9 +131,9 @@ TEST(FileSpecificationTest, HoldersWriteTheShortFormBackUntilAnotherMemberIsSet)
   EXPECT_EQ(Show(holder.FS->SaveSerialize()), "<< /Type /Filespec /F (remote.pdf) /V false >>");
 }
 
-TEST(FileSpecificationTest, ANewSpecificationWithAnEmbeddedFile) {
+TEST(FilespecTest, ANewSpecificationWithAnEmbeddedFile) {
   FakeStore store;
-  FileSpecPtr spec(new Dictionary_FileSpecification());
+  FileSpecPtr spec(new Dictionary_Filespec());
   EXPECT_EQ(Show(spec->SaveSerialize()), "<< /Type /Filespec /V false >>");
   SwapablePtr<Stream_File> file(new Stream_File());
   file->Data = "hello";

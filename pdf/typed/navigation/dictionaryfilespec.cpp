@@ -1,11 +1,11 @@
-#include "pdf/typed/navigation/dictionaryfilespecification.h"
+#include "pdf/typed/navigation/dictionaryfilespec.h"
 
 #include "pdf/typed/customkey.h"
 #include "pdf/typed/writers.h"
 
 namespace Velmora::Mosk::Sarn {
 
-SARN_KEY_TABLE(Dictionary_FileSpecification,
+SARN_KEY_TABLE(Dictionary_Filespec,
                Fixed("Type", "Filespec", kStrict),
                Key<&Self::FS>("FS"),
                Key<&Self::F>("F"),
@@ -28,7 +28,7 @@ COS::ObjectPtr DictionaryOf(const COS::ObjectPtr& value) {
 
 }  // namespace
 
-Dictionary_FileSpecification::Dictionary_FileSpecification(ObjectStore* document, const COS::ObjectPtr& value)
+Dictionary_Filespec::Dictionary_Filespec(ObjectStore* document, const COS::ObjectPtr& value)
     : DictionaryBase(document, DictionaryOf(value)) {
   if (value->IsString()) {
     ShortForm = true;
@@ -38,18 +38,18 @@ Dictionary_FileSpecification::Dictionary_FileSpecification(ObjectStore* document
   ReadTable(document, value, GetKeyTable());
 }
 
-bool Dictionary_FileSpecification::IsWrittenShort() const {
+bool Dictionary_Filespec::IsWrittenShort() const {
   return ShortForm && F.IsNotNull() && FS.IsNull() && UF.IsNull() && DOS.IsNull() && Mac.IsNull() &&
          Unix.IsNull() && ID.IsNull() && !V && EF.IsNull() && RF.IsNull() && Desc.IsNull() &&
          unmodelled_.IsEmpty() && unmodelled_.GetCarried().IsEmpty();
 }
 
-COS::ObjectPtr Dictionary_FileSpecification::SaveSerialize() const {
+COS::ObjectPtr Dictionary_Filespec::SaveSerialize() const {
   if (IsWrittenShort()) return MakeObject(F);
   return WriteTable(GetKeyTable());
 }
 
-bool Dictionary_FileSpecification::Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
+bool Dictionary_Filespec::Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
   return (value && value->IsString()) || AcceptsTable(document, value, GetKeyTable());
 }
 

@@ -23,10 +23,10 @@
 
 namespace Velmora::Mosk::Sarn {
 
-class Dictionary_FileSpecification : public DictionaryBase {
-  SARN_TYPED_CLASS(Dictionary_FileSpecification, DictionaryBase)
+class Dictionary_Filespec : public DictionaryBase {
+  SARN_TYPED_CLASS(Dictionary_Filespec, DictionaryBase)
  public:
-  Dictionary_FileSpecification() = default;
+  Dictionary_Filespec() = default;
 
   // True when the specification was read from a string and is still written as one.
   bool IsWrittenShort() const;
