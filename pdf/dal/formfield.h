@@ -332,6 +332,10 @@ class FormField : public Memory::MemCountable {
   // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
   static Mosk::String MKColorOperator(std::span<const double> components, bool stroke, const char* function);
+  // The frame of a look drawn from MK: `box` (a "re" operator line) filled in BG, then
+  // stroked in BC.
+  static Mosk::String MKFrame(std::span<const double> background, std::span<const double> border,
+                              const Mosk::String& box, const char* function);
   // The widget box's width and height from Rect, each rounded to single precision;
   // ERR_OBJECT_NOT_FOUND naming `function` when the widget has no Rect.
   void WidgetBoxSize(float& width, float& height, const char* function);

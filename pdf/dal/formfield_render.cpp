@@ -84,6 +84,15 @@ Mosk::String FormField::MKColorOperator(std::span<const double> components, bool
   return out;
 }
 
+Mosk::String FormField::MKFrame(std::span<const double> background, std::span<const double> border,
+                                const Mosk::String& box, const char* function) {
+  Mosk::String out = MKColorOperator(background, false, function);
+  out += box + " f \n";
+  out += MKColorOperator(border, true, function);
+  out += box + "S \n";
+  return out;
+}
+
 void FormField::WidgetBoxSize(float& width, float& height, const char* function) {
   const Sarn::SwapablePtr<Sarn::Rectangle> rect = widgetDict_->Rect;
   if (rect.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__, 0, "widget without Rect");

@@ -366,10 +366,7 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
   if (fromMK) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
     const Sarn::Memory::AutoLockPtr pin(mk);
-    out = MKColorOperator(mk->BG, false, function);
-    out += box + " f \n";
-    out += MKColorOperator(mk->BC, true, function);
-    out += box + "S \n";
+    out = MKFrame(mk->BG, mk->BC, box, function);
   } else {
     out = box + "W n \n";
     out += number(BackgroundGray(widgetDict_->VelmAPTemplate));

@@ -220,10 +220,8 @@ Mosk::String Text::MKContent(const char* function) {
   const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
   const Sarn::Memory::AutoLockPtr pin(mk);
   const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
-  String out = MKColorOperator(mk->BG, false, function);
-  out += box + " f \n";
-  out += MKColorOperator(mk->BC, true, function);
-  out += box + "S \n/Tx BMC \n";
+  String out = MKFrame(mk->BG, mk->BC, box, function);
+  out += "/Tx BMC \n";
   Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "Helv"));
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";
