@@ -211,8 +211,8 @@ TEST_F(PdfFontTest, BoldFromTheName) {
     const auto dictionary =
         MakeDictionary(*document, "<< /Type /Font /Subtype /TrueType /BaseFont /Qelvo-Bold >>");
     const PDF::Font font({}, dictionary, document->GetCore()->GetFonts().CacheFont(dictionary));
-    // Both faces of the family lack it and score alike: either may be the one found.
-    EXPECT_EQ(font.systemFontName.rfind(u"Qelvo Probe ", 0), 0u) << U16ToU8(font.systemFontName);
+    // Every test face named Qelvo lacks it and they score alike: any of them may be the one found.
+    EXPECT_EQ(font.systemFontName.rfind(u"Qelvo ", 0), 0u) << U16ToU8(font.systemFontName);
     EXPECT_EQ(font.isBold, 1);
   }
 }
