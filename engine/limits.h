@@ -48,3 +48,11 @@ namespace Velmora::Tolk::Limits {
 inline constexpr std::int64_t kMaxGridCells = std::int64_t{1} << 26;
 
 }  // namespace Velmora::Tolk::Limits
+
+namespace Velmora::Tolk::Limits {
+
+// Turns the automatic rotation may give one page in one drawing: each turn draws the page
+// again, and a page whose glyph counts keep asking for a turn would otherwise never end.
+inline constexpr int kMaxAutoRotations = 3;
+
+}  // namespace Velmora::Tolk::Limits

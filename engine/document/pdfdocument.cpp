@@ -176,6 +176,11 @@ std::shared_ptr<Page> Document::GetPDFPage(std::uint32_t pageNumber) const {
   return std::static_pointer_cast<Page>(GetPage(pageNumber));
 }
 
+Velmora::Tolk::Document::Selection Document::ExchangeSelection(Selection replacement) {
+  std::swap(selection, replacement);
+  return replacement;
+}
+
 void Document::ClearCache() {
   fontCache.clear();
   imageCache.clear();

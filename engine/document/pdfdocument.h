@@ -57,6 +57,10 @@ class Document : public Velmora::Tolk::Document {
   // As GetPage.
   std::shared_ptr<Page> GetPDFPage(std::uint32_t pageNumber) const;
 
+  // Puts `replacement` in place of the selection, whatever the mode, and answers the selection
+  // it replaced: page input draws a page for itself under a selection of its own.
+  Selection ExchangeSelection(Selection replacement);
+
   void ClearCache() override;
   // A change of KeepOrigFontNames drops every page's analysis and resource lookup and empties
   // the font cache before the base runs.

@@ -1,25 +1,170 @@
 #pragma once
-// The page drawer of a PDF document.
+// The page drawer of a PDF document. An analysis drawing walks the page's operator list itself
+// and hands every operator to its handler; a picture drawing has the PDF renderer draw the page
+// and answers, as the renderer's monitor, operator by operator whether it is painted. Both count
+// the operators (the drawing order of what the page yields), keep the drawing state with its q/Q
+// stack, follow the nesting of forms and Type 3 glyphs, and turn a page whose text runs mostly
+// sideways.
+//
+// The handlers of text showing and positioning, of colours, of painting and clipping and of
+// images and form XObjects are the seams where those stages plug in; until then text showing,
+// painting and pictures are answered "paint" and leave nothing in the analysis, and a painting
+// operator only ends the current path.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <agg_path_storage.h>
+
 #include "engine/input/draw.h"
+#include "pdf/render/monitor.h"
+
+namespace Velmora::Mosk::Sarn::Content {
+class Operator;
+}
+
+namespace Velmora::Tolk {
+class ProgressMonitorWrapper;
+}
 
 namespace Velmora::Tolk::PDF {
 
 class Document;
+class GraphicsState;
+class Page;
+class Resource;
 
-class Draw : public Velmora::Tolk::Draw {
+class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
  public:
+  using Operator = Mosk::Sarn::Content::Operator;
+
   // A null document: ERR_WRONG_PARAM.
   explicit Draw(Document* document);
   ~Draw() override;
 
-  // Not there yet: ERR_NOT_IMPLEMENTED.
+  // Mode 1 analyses the page into its layout analyser, 0 as well without the occupancy grid,
+  // 2 answers a picture of the page as shown at the option BackgroundImageSPI. An operator
+  // whose handler fails is left out and counted (GetSkippedOperators); a cancel through
+  // `progress` ends the drawing with ERR_ABORTED, running out of memory with
+  // ERR_NOT_ENOUGH_MEMORY (also for a picture above Limits::kMaxPixels), anything foreign with
+  // ERR_UNKNOWN; the library's own errors pass through.
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
                                               bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
                                               ProgressMonitor* progress) override;
 
+  // The renderer's monitor. ProcessOperator answers whether the operator is painted; every
+  // operator inside a Type 3 glyph procedure is painted and not counted.
+  bool ProcessOperator(const Operator& op) override;
+  // The form's q, Matrix and named-resource table, and back. An exit without an entry:
+  // ERR_INCONSISTENCY.
+  void EnteringXObjectForm(const std::string& name) override;
+  void ExitingXObjectForm(const std::string& name) override;
+  // An exit without an entry: ERR_INCONSISTENCY.
+  void EnteringType3Glyph() override;
+  void ExitingType3Glyph() override;
+  // True once the progress monitor reports a cancel, or a picture drawing met an error that
+  // ends it; false without a progress monitor.
+  bool IsAborted() override;
+
+  // The same dispatch for an operator of a list the drawer walks itself (the page's content,
+  // a form's).
+  void ProcessListedOperator(const Operator& op);
+
+  // What the last drawing left, for the stages that build on it and for tests.
+  std::int32_t GetOperatorCount() const { return operatorCount; }
+  // Operators left out because their handler failed, and the first such error.
+  std::uint32_t GetSkippedOperators() const { return skippedOperators; }
+  std::exception_ptr GetFirstSkippedError() const { return firstSkipped; }
+  const std::shared_ptr<GraphicsState>& GetState() const { return state; }
+  std::size_t GetStateStackSize() const { return stateStack.size(); }
+  std::size_t GetFormResourceStackSize() const { return formResourceStack.size(); }
+  std::int32_t GetType3Depth() const { return type3Depth; }
+  const agg::path_storage& GetPath() const { return path; }
+  // The named-resource table in force.
+  const std::shared_ptr<Resource>& GetResourceTable() const { return resourceTable; }
+  const std::shared_ptr<Page>& GetPDFPage() const { return pdfPage; }
+
+ protected:
+  // Hands one operator to its handler; the answer is whether a picture drawing paints it.
+  // What it throws is left out and counted by the caller, unless it ends the drawing.
+  virtual bool HandleOperator(const Operator& op, bool listed);
+
  private:
+  // Counting, the leave-out rules, the handler and the failure rule of both dispatches.
+  bool Dispatch(const Operator& op, bool listed);
+  // Whether an error raised while an operator was handled ends the drawing: a cancel or
+  // running out of memory.
+  static bool EndsDrawing(std::exception_ptr error);
+  // Notes an error that ends a picture drawing, so that the renderer stops and the drawing
+  // ends with it rather than with the renderer's own.
+  void KeepEndingError(std::exception_ptr error);
+  void ResetDrawingState();
+  // The page as shown at `resolution` dots per inch.
+  std::shared_ptr<ImageConverter> DrawPicture(double resolution);
+  void DrawListedOperators();
+  // Step 20: the turn a page whose text runs mostly sideways gets; 0 for none.
+  std::uint32_t AutomaticTurn();
+  void DecidePageType();
+
+  // The state operators.
+  void PushState();
+  void PopState();
+  void Concat(double a, double b, double c, double d, double e, double f);
+  void SetGraphicsState(const std::string& name);
+  // Path construction, in user space. The current point is (0, 0) on an empty path.
+  void CurrentPoint(double& x, double& y) const;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+
+  // The seams of the stages that plug into the dispatch: text fonts, positioning and showing,
+  // marked content, colours, painting and clipping, shadings, images and forms.
+  void SetFont(const Operator& op);
+  void PositionText(const Operator& op);
+  bool ShowText(const Operator& op);
+  void MarkContent(const Operator& op);
+  void SetColour(const Operator& op);
+  bool PaintPath(const Operator& op);
+  bool PlacePicture(const Operator& op);
+
+  std::unique_ptr<ProgressMonitorWrapper> progressWrapper;
+  // The monitor of the current drawing, asked by IsAborted; not owned.
+  ProgressMonitor* progressMonitor = nullptr;
+  agg::path_storage path;
+  std::int32_t fillRule = 1;
+  bool clipPending = false;
+  double subpathStart[2] = {0, 0};
+  std::int32_t operatorCount = 0;
+  std::int32_t lastPictureOrder = -1;
+  bool countPathPoints = true;
+  bool countPictures = true;
+  bool leaveOutText = false;
+  bool leaveOutImages = false;
+  bool leaveOutPaths = false;
+  // The drawing mode: 0 or 1 analysis, 2 picture.
+  std::int32_t drawingMode = 1;
+  std::vector<std::shared_ptr<Resource>> formResourceStack;
+  std::int32_t type3Depth = 0;
+  std::vector<std::shared_ptr<GraphicsState>> stateStack;
+  std::int32_t stackFloor = 0;
+  // q operators beyond the library's state-depth limit, ignored with their Q.
+  std::uint32_t ignoredSaves = 0;
+  std::shared_ptr<GraphicsState> state;
+  double textMatrix[6] = {1, 0, 0, 1, 0, 0};
+  double lineMatrix[6] = {1, 0, 0, 1, 0, 0};
   // Not owned: the document owns its drawer.
   Document* pdfDocument;
+  std::shared_ptr<Page> pdfPage;
+  std::shared_ptr<Resource> resourceTable;
+  double pageWidth = 0;
+  double pageHeight = 0;
+  std::u16string actualText;
+  bool patternColourInUse = false;
+  bool formFillSeen = false;
+  std::uint32_t skippedOperators = 0;
+  std::exception_ptr firstSkipped;
+  // The error that ends the current picture drawing, thrown once the renderer has stopped.
+  std::exception_ptr endingError;
 };
 
 }  // namespace Velmora::Tolk::PDF

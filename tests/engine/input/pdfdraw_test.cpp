@@ -1,0 +1,466 @@
+// The PDF page drawer: the operator dispatch and drawing state of an analysis walk, picture
+// drawings through the renderer with the drawer as monitor, the conversion page's Render and
+// content kind, the named-resource table, failures and hostile pages.
+#include "engine/input/pdfdraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/base/error.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/input/graphicsstate.h"
+#include "engine/input/pdffont.h"
+#include "engine/input/pdfform.h"
+#include "engine/input/pdfimage.h"
+#include "engine/input/pdfpage.h"
+#include "engine/input/pdfresource.h"
+#include "engine/layout/tokenizer.h"
+#include "engine/writers/imageconverter.h"
+#include "pdf/content/content.h"
+#include "pdf/content/operator.h"
+#include "pdf/dal/document.h"
+#include "pdf/error.h"
+#include "pdf/io/membuffer.h"
+#include "pdf/typed/resources/colorspace.h"
+#include "tests/engine/base/recordingmonitor.h"
+#include "tests/pdf/dal/dal_testsupport.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace DAL = Mosk::DAL;
+
+// One page of `content`, its resources and page-dictionary extras given as PDF text.
+struct DrawPageSpec {
+  std::string content;
+  std::string resources = "<< >>";
+  std::string extra = "/MediaBox [0 0 612 792]";
+  std::string version = "1.7";
+  // Objects added before the page's own, numbered from 3 for the first page.
+  std::vector<std::string> objects = {};
+};
+
+class PdfDrawTest : public Mosk::DAL::Testing::DalTest {
+ protected:
+  std::unique_ptr<PDF::Document> BuildFile(const fs::path& path, const Options& options = {}) {
+    const std::shared_ptr<DAL::Document> pdf(Open(path, false, "").release());
+    return std::make_unique<PDF::Document>(options, pdf, 0, nullptr);
+  }
+
+  std::unique_ptr<PDF::Document> BuildPages(const std::vector<DrawPageSpec>& specs, const Options& options = {}) {
+    Mosk::DAL::Testing::MiniPdf file;
+    const int catalog = file.Reserve();
+    const int root = file.Reserve();
+    std::string kids;
+    for (const DrawPageSpec& spec : specs) {
+      for (const std::string& object : spec.objects) file.Add(object);
+      const int stream = file.Add("<< /Length " + std::to_string(spec.content.size()) + " >>\nstream\n" +
+                                  spec.content + "\nendstream");
+      const std::string resources = spec.resources.empty() ? "" : " /Resources " + spec.resources;
+      const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) + " " + spec.extra + resources +
+                                " /Contents " + file.Ref(stream) + " >>");
+      kids += file.Ref(page) + " ";
+    }
+    file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
+    file.Set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(specs.size()) + " >>");
+    return BuildFile(WriteScratch("draw" + std::to_string(++files_) + ".pdf", file.Bytes(catalog, specs[0].version)),
+                     options);
+  }
+
+  std::unique_ptr<PDF::Document> BuildPage(const DrawPageSpec& spec, const Options& options = {}) {
+    return BuildPages({spec}, options);
+  }
+
+  int files_ = 0;
+};
+
+// Options with text kept out of page pictures entirely.
+Options DrawNoTextPictureOptions() {
+  Options options;
+  options.SetRotatedCharsToBkgrnd(false);
+  options.SetUnrecgnCharsAsImage(false);
+  return options;
+}
+
+// A drawer whose handler fails on the operator with the given 1-based number.
+class DrawFailingAt : public PDF::Draw {
+ public:
+  DrawFailingAt(PDF::Document* document, std::int32_t at, bool outOfMemory)
+      : PDF::Draw(document), at_(at), outOfMemory_(outOfMemory) {}
+
+ protected:
+  bool HandleOperator(const Operator& op, bool listed) override {
+    if (GetOperatorCount() == at_) {
+      if (outOfMemory_) throw std::bad_alloc();
+      throw std::runtime_error("handler failed");
+    }
+    return PDF::Draw::HandleOperator(op, listed);
+  }
+
+ private:
+  std::int32_t at_;
+  bool outOfMemory_;
+};
+
+// A drawer that keeps a copy of the current path after every operator: the drawing empties it
+// at its end.
+class DrawKeepingPath : public PDF::Draw {
+ public:
+  using PDF::Draw::Draw;
+  agg::path_storage lastPath;
+
+ protected:
+  bool HandleOperator(const Operator& op, bool listed) override {
+    const bool paint = PDF::Draw::HandleOperator(op, listed);
+    lastPath = GetPath();
+    return paint;
+  }
+};
+
+std::int32_t DrawErrorCode(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error& e) {
+    return e.GetCode();
+  } catch (...) {
+    return -1;
+  }
+}
+
+std::string DrawRepeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(PdfDrawTest, AnalysisWalkCountsEveryOperatorAndEndsWithAnEmptyStack) {
+  const auto document = BuildPage({"q q Q Q Q 0 0 m 10 10 l S q q 1 0 0 1 5 5 cm"});
+  PDF::Draw& draw = *document->GetPDFDrawer();
+  draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
+  const auto content = document->GetCore()->GetContent(document->GetPDFPage(1)->GetPageDictionary());
+  EXPECT_EQ(draw.GetOperatorCount(), static_cast<std::int32_t>(content->GetOperators().operators.size()));
+  EXPECT_EQ(draw.GetOperatorCount(), 11);
+  EXPECT_EQ(draw.GetStateStackSize(), 0u);
+  EXPECT_EQ(draw.GetSkippedOperators(), 0u);
+  EXPECT_TRUE(document->GetPage(1)->tokenizer->tokensDone);
+}
+
+TEST_F(PdfDrawTest, DrawingStateCases) {
+  const auto document = BuildPage({"", "<< /ExtGState << /Half << /ca 0.5 /CA 0.25 >> >> >>"});
+  DrawKeepingPath draw(document.get());
+  const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+  const agg::trans_affine initial = PDF::InitialPageTransform(*page);
+  struct Case {
+    const char* content;
+    std::function<void(const DrawKeepingPath&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"q 2 0 0 2 0 0 cm Q Q",
+       [&](const DrawKeepingPath& d) { EXPECT_TRUE(d.GetState()->ctm.is_equal(initial)); }},
+      {"1 0 0 1 0 0 cm", [&](const DrawKeepingPath& d) { EXPECT_TRUE(d.GetState()->ctm.is_equal(initial)); }},
+      // The later cm acts first: (1, 0) moves by 10 and then doubles.
+      {"2 0 0 2 0 0 cm 1 0 0 1 10 0 cm",
+       [&](const DrawKeepingPath& d) {
+         double x = 1, y = 0, ex = 22, ey = 0;
+         d.GetState()->ctm.transform(&x, &y);
+         initial.transform(&ex, &ey);
+         EXPECT_DOUBLE_EQ(x, ex);
+         EXPECT_DOUBLE_EQ(y, ey);
+       }},
+      {"10 10 -5 -5 re",
+       [&](const DrawKeepingPath& d) {
+         const agg::path_storage& path = d.lastPath;
+         ASSERT_EQ(path.total_vertices(), 5u);
+         double x, y;
+         EXPECT_EQ(path.vertex(0, &x, &y), unsigned(agg::path_cmd_move_to));
+         EXPECT_EQ(path.vertex(2, &x, &y), unsigned(agg::path_cmd_line_to));
+         EXPECT_DOUBLE_EQ(x, 5);
+         EXPECT_DOUBLE_EQ(y, 5);
+         EXPECT_TRUE(agg::is_close(path.vertex(4, &x, &y)));
+       }},
+      {"1 1 2 2 v",
+       [&](const DrawKeepingPath& d) {
+         const agg::path_storage& path = d.lastPath;
+         ASSERT_GT(path.total_vertices(), 0u);
+         for (unsigned i = 0; i < path.total_vertices(); ++i) {
+           double x, y;
+           EXPECT_EQ(path.vertex(i, &x, &y), unsigned(agg::path_cmd_line_to));
+         }
+         EXPECT_DOUBLE_EQ(path.last_x(), 2);
+         EXPECT_DOUBLE_EQ(path.last_y(), 2);
+       }},
+      {"1 1 3 3 y", [&](const DrawKeepingPath& d) { EXPECT_DOUBLE_EQ(d.lastPath.last_x(), 3); }},
+      {"/Half gs",
+       [&](const DrawKeepingPath& d) {
+         EXPECT_EQ(d.GetState()->fillColour, 0x7f000000u);
+         EXPECT_EQ(d.GetState()->strokeColour, 0x3f000000u);
+       }},
+      {"50 Tz", [&](const DrawKeepingPath& d) { EXPECT_DOUBLE_EQ(d.GetState()->horizontalScale, 0.5); }},
+      {"2 Tc 3 Tw 4 TL 5 Ts 6 Tr 7 w",
+       [&](const DrawKeepingPath& d) {
+         const PDF::GraphicsState& s = *d.GetState();
+         EXPECT_EQ(std::vector<double>({s.charSpacing, s.wordSpacing, s.leading, s.rise, s.lineWidth}),
+                   std::vector<double>({2, 3, 4, 5, 7}));
+         EXPECT_EQ(s.renderMode, 6);
+       }},
+      {"/Half gs q 1 0 0 rg Q", [&](const DrawKeepingPath& d) { EXPECT_EQ(d.GetState()->fillColour, 0x7f000000u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    // The page's content is replaced in the cache: the drawer takes whatever the page holds.
+    page->ResetAnalysis(true, true);
+    auto& operators = document->GetCore()->GetContent(page->GetPageDictionary())->GetOperators();
+    const std::string text = c.content;
+    operators.Load(std::make_shared<Mosk::IO::ConstMemBuffer>(text.data(), text.size()));
+    draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
+    EXPECT_EQ(draw.GetSkippedOperators(), 0u);
+    c.check(draw);
+  }
+}
+
+TEST_F(PdfDrawTest, RenderSizesRowsAndRotation) {
+  const auto document = BuildPage({"0 0 0 rg 0 0 10 10 re f"});
+  const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+  struct Case {
+    std::uint16_t rotation, resolution;
+    bool colour;
+    std::uint32_t width, height, stride;
+  };
+  for (const Case& c : std::vector<Case>{{0, 72, false, 612, 792, 612},
+                                         {90, 72, false, 792, 612, 792},
+                                         {720, 72, true, 612, 792, 1836},
+                                         {0, 150, true, 1275, 1650, 3825},
+                                         {270, 150, false, 1650, 1275, 1650}}) {
+    SCOPED_TRACE(std::to_string(c.rotation) + " " + std::to_string(c.resolution));
+    std::uint32_t width = 0, height = 0, stride = 0;
+    const auto pixels = page->Render(0, 0, 612, 792, c.rotation, c.resolution, c.colour, width, height, stride);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(stride, c.stride);
+    if (c.rotation % 360 == 0) {
+      // The filled square sits at the bottom left of the page: the last row starts black.
+      const std::uint8_t* last = pixels.get() + std::size_t(height - 1) * stride;
+      EXPECT_EQ(last[0], 0);
+      EXPECT_EQ(pixels[0], 255);
+    }
+  }
+  std::uint32_t width = 0, height = 0, stride = 0;
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { page->Render(0, 0, 612, 792, 100, 72, false, width, height, stride); },
+           [&] { page->Render(10, 0, 5, 792, 0, 72, false, width, height, stride); },
+           [&] { page->Render(0, 0, 612, 792, 0, 65535, true, width, height, stride); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.GetCode(), ERR_WRONG_PARAM);
+    }
+  }
+}
+
+TEST_F(PdfDrawTest, PageWithoutResourcesDrawsAsNoText) {
+  const auto document = BuildPage({"0 0 m 10 10 l S", ""});
+  EXPECT_EQ(document->GetPDFPage(1)->GetPageType(), 2);
+  EXPECT_EQ(document->GetPage(1)->tokenizer, nullptr);
+}
+
+TEST_F(PdfDrawTest, NamedResourceCases) {
+  DrawPageSpec spec{"/F1 12 Tf /F1 10 Tf /Missing gs 0 0 m",
+                    "<< /ColorSpace << /CalCMYK /DeviceRGB /Mine [/CalRGB << /WhitePoint [1 1 1] >>] >>"
+                    " /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+                    " /XObject << /Im 3 0 R /Fm 4 0 R >> >>"};
+  spec.objects = {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray"
+                  " /BitsPerComponent 8 /Length 1 >>\nstream\nA\nendstream",
+                  "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 3 >>\nstream\n0 g\nendstream"};
+  const auto document = BuildPage(spec);
+  const std::shared_ptr<PDF::Resource> table = document->GetPDFPage(1)->GetResourceTable();
+  using Space = Mosk::Sarn::ColorSpace;
+  EXPECT_EQ(table->GetObjectNamedColorSpace("DeviceRGB")->FamilyCode, Space::kDeviceRGB);
+  EXPECT_EQ(table->GetObjectNamedColorSpace("G")->FamilyCode, Space::kDeviceGray);
+  EXPECT_EQ(table->GetObjectNamedColorSpace("CalCMYK")->FamilyCode, Space::kDeviceCMYK);
+  EXPECT_EQ(table->GetObjectNamedColorSpace("Pattern")->FamilyCode, Space::kPattern);
+  EXPECT_EQ(table->GetObjectNamedColorSpace("Mine")->FamilyCode, Space::kCalRGB);
+  EXPECT_EQ(table->GetObjectNamedColorSpace("Unknown")->FamilyCode, Space::kDeviceGray);
+  EXPECT_EQ(table->GetObjectNamedFont("F1"), table->GetObjectNamedFont("F1"));
+  EXPECT_NE(table->GetObjectNamedFont("F1"), document->GetDefaultFont());
+  EXPECT_EQ(table->GetObjectNamedFont("Nope"), document->GetDefaultFont());
+  EXPECT_EQ(table->GetObjectNamedFont("Nope"), document->GetDefaultFont());
+  EXPECT_NE(table->GetObjectNamedImage("Im"), nullptr);
+  EXPECT_EQ(table->GetObjectNamedForm("Im"), nullptr);
+  EXPECT_NE(table->GetObjectNamedForm("Fm"), nullptr);
+  EXPECT_EQ(table->GetObjectNamedImage("Fm"), nullptr);
+  EXPECT_EQ(table->GetObjectNamedImage("Nope"), nullptr);
+  try {
+    table->GetObjectNamedExtGState("Missing");
+    ADD_FAILURE() << "a missing graphics state was found";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.GetCode(), ERR_UNKNOWN);
+  }
+  // Without a dictionary nothing is answered, device names included.
+  PDF::Resource bare(document.get(), {});
+  EXPECT_TRUE(bare.GetObjectNamedColorSpace("DeviceRGB").IsNull());
+  EXPECT_EQ(bare.GetObjectNamedFont("F1"), nullptr);
+  EXPECT_TRUE(bare.GetObjectNamedExtGState("A").IsNull());
+
+  // In a drawing: two Tf share the font; the missing gs is left out, counted and kept as code 1,
+  // and the operator after it still counts.
+  PDF::Draw& draw = *document->GetPDFDrawer();
+  draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
+  EXPECT_EQ(draw.GetState()->font, table->GetObjectNamedFont("F1"));
+  EXPECT_DOUBLE_EQ(draw.GetState()->fontSize, 10);
+  EXPECT_EQ(draw.GetOperatorCount(), 4);
+  EXPECT_EQ(draw.GetSkippedOperators(), 1u);
+  EXPECT_EQ(DrawErrorCode(draw.GetFirstSkippedError()), ERR_UNKNOWN);
+}
+
+TEST_F(PdfDrawTest, PictureDrawingsLeaveTextOutOrEqualRender) {
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Hello picture) Tj ET";
+  const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const auto document = BuildPage({text, resources}, DrawNoTextPictureOptions());
+  PDF::Draw& draw = *document->GetPDFDrawer();
+  const auto white = draw.DrawThePage(1, 2, true, false, false, 1, nullptr);
+  ASSERT_NE(white, nullptr);
+  ASSERT_EQ(white->GetWidth(), 1275);
+  ASSERT_EQ(white->GetHeight(), 1650);
+  const std::uint8_t* pixels = white->GetPixels();
+  std::size_t dark = 0;
+  for (std::int32_t y = 0; y < white->GetHeight(); ++y) {
+    for (std::int32_t x = 0; x < white->GetWidth() * 3; ++x) dark += pixels[std::size_t(y) * white->GetRowBytes() + x] != 255;
+  }
+  EXPECT_EQ(dark, 0u);
+
+  const auto full = draw.DrawThePage(1, 2, false, false, false, 1, nullptr);
+  std::uint32_t width = 0, height = 0, stride = 0;
+  const auto rendered = document->GetPDFPage(1)->Render(0, 0, 612, 792, 0, 150, true, width, height, stride);
+  ASSERT_EQ(full->GetWidth(), static_cast<std::int32_t>(width));
+  ASSERT_EQ(full->GetHeight(), static_cast<std::int32_t>(height));
+  std::size_t differing = 0, inked = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < stride; ++x) {
+      const std::uint8_t a = full->GetPixels()[std::size_t(y) * full->GetRowBytes() + x];
+      differing += a != rendered[std::size_t(y) * stride + x];
+      inked += a != 255;
+    }
+  }
+  EXPECT_GT(inked, 0u);
+  EXPECT_EQ(differing, 0u);
+  // The analysis is done now: a picture drawing makes no glyph collection.
+  ASSERT_TRUE(document->GetPage(1)->tokenizer->tokensDone);
+  draw.DrawThePage(1, 2, false, false, false, 1, nullptr);
+  EXPECT_EQ(draw.glyphs, nullptr);
+}
+
+TEST_F(PdfDrawTest, NestingStaysBalancedInPictureDrawings) {
+  const fs::path data = fs::path(QUARLIN_TEST_DATA_DIR) / "render";
+  for (const fs::path& file : {data / "text" / "ps-type3.pdf", data / "images" / "forms.pdf"}) {
+    SCOPED_TRACE(file.string());
+    const auto document = BuildFile(file);
+    PDF::Draw& draw = *document->GetPDFDrawer();
+    for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
+      EXPECT_NE(draw.DrawThePage(n, 2, false, false, false, 1, nullptr), nullptr);
+      EXPECT_EQ(draw.GetType3Depth(), 0);
+      EXPECT_EQ(draw.GetFormResourceStackSize(), 0u);
+      EXPECT_EQ(draw.GetResourceTable(), document->GetPDFPage(n)->GetResourceTable());
+    }
+  }
+  const auto document = BuildPage({""});
+  PDF::Draw draw(document.get());
+  for (const auto& exit : std::vector<std::function<void()>>{[&] { draw.ExitingType3Glyph(); },
+                                                              [&] { draw.ExitingXObjectForm("Fm0"); }}) {
+    try {
+      exit();
+      ADD_FAILURE() << "an exit without an entry passed";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.GetCode(), ERR_INCONSISTENCY);
+    }
+  }
+}
+
+TEST_F(PdfDrawTest, CancelOutOfMemoryAndFailingHandlers) {
+  const auto document = BuildPage({DrawRepeat("q Q ", 500)});
+  PDF::Draw& draw = *document->GetPDFDrawer();
+  EXPECT_FALSE(draw.IsAborted());
+  RecordingMonitor monitor;
+  monitor.cancelled = true;
+  for (const std::int32_t mode : {1, 2}) {
+    document->GetPage(1)->ResetAnalysis(true, true);
+    try {
+      draw.DrawThePage(1, mode, false, false, false, 1, &monitor);
+      ADD_FAILURE() << "mode " << mode << " was not cancelled";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.GetCode(), ERR_ABORTED) << mode;
+    }
+  }
+  for (const std::int32_t mode : {1, 2}) {
+    document->GetPage(1)->ResetAnalysis(true, true);
+    DrawFailingAt failing(document.get(), 3, false);
+    failing.DrawThePage(1, mode, false, false, false, 1, nullptr);
+    EXPECT_EQ(failing.GetOperatorCount(), 1000) << mode;
+    EXPECT_EQ(failing.GetSkippedOperators(), 1u) << mode;
+    EXPECT_EQ(failing.GetStateStackSize(), 0u);
+    document->GetPage(1)->ResetAnalysis(true, true);
+    DrawFailingAt starving(document.get(), 3, true);
+    try {
+      starving.DrawThePage(1, mode, false, false, false, 1, nullptr);
+      ADD_FAILURE() << "mode " << mode << " went on without memory";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.GetCode(), ERR_NOT_ENOUGH_MEMORY) << mode;
+    }
+  }
+  // The next drawing starts clean.
+  document->GetPage(1)->ResetAnalysis(true, true);
+  draw.DrawThePage(1, 1, false, false, false, 1, nullptr);
+  EXPECT_EQ(draw.GetSkippedOperators(), 0u);
+  EXPECT_EQ(draw.GetOperatorCount(), 1000);
+}
+
+TEST_F(PdfDrawTest, HostilePagesEndInAResultOrAnError) {
+  const std::string huge = "1" + std::string(300, '0');
+  const std::vector<DrawPageSpec> pages = {
+      {"0 0 m 1 1 l S", "<< >>", "/MediaBox [0 0 1000000000000000000000000000000 1000000000000000000000000000000]"},
+      {"0 0 m 1 1 l S", "<< >>", "/MediaBox [0 0 612 792] /UserUnit 0"},
+      {"0 0 m 1 1 l S", "<< >>", "/MediaBox [0 0 612 792] /UserUnit -1"},
+      {"0 0 m 1 1 l S", "<< >>", "/MediaBox [0 0 612 792] /UserUnit 1000000000"},
+      {"0 0 m 1 1 l S", "<< >>", "/MediaBox [0 0 612 792] /Rotate 4611686018427387904"},
+      {DrawRepeat("q ", 1000000), "<< >>"},
+      {huge + " 0 0 " + huge + " 0 0 cm " + huge + " 0 0 " + huge + " 0 0 cm 0 0 m 1 1 " + huge + " 1 2 2 c S",
+       "<< >>"},
+  };
+  const auto document = BuildPages(pages);
+  PDF::Draw& draw = *document->GetPDFDrawer();
+  for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
+    SCOPED_TRACE(n);
+    for (const std::int32_t mode : {1, 2}) {
+      try {
+        draw.DrawThePage(n, mode, false, false, false, 1, nullptr);
+        EXPECT_EQ(draw.GetStateStackSize(), 0u);
+        const double tx = draw.GetState()->ctm.tx;
+        EXPECT_TRUE(std::isfinite(tx));
+      } catch (const Error& error) {
+        EXPECT_NE(error.GetCode(), ERR_UNKNOWN) << error.ToString();
+      } catch (const Mosk::Error&) {
+      }
+    }
+    std::uint32_t width = 0, height = 0, stride = 0;
+    try {
+      document->GetPDFPage(n)->Render(0, 0, document->GetPage(n)->width, document->GetPage(n)->height, 0, 72,
+                                      false, width, height, stride);
+    } catch (const Error&) {
+    } catch (const Mosk::Error&) {
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
