@@ -4,7 +4,10 @@
 #include "engine/input/pdfdraw.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -12,7 +15,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/error.h"
@@ -31,6 +36,7 @@
 #include "pdf/error.h"
 #include "pdf/io/membuffer.h"
 #include "pdf/typed/resources/colorspace.h"
+#include "tests/common/toolrunner.h"
 #include "tests/engine/base/recordingmonitor.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
@@ -458,6 +464,145 @@ TEST_F(PdfDrawTest, HostilePagesEndInAResultOrAnError) {
                                       false, width, height, stride);
     } catch (const Error&) {
     } catch (const Mosk::Error&) {
+    }
+  }
+}
+
+// A PNG file as gray or RGB bytes, rows top first; empty when it cannot be read.
+std::vector<std::uint8_t> DrawReadPng(const fs::path& path, bool colour, std::uint32_t& width, std::uint32_t& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  width = image.width;
+  height = image.height;
+  return pixels;
+}
+
+// Pages framed by a 1-point black line just inside their box, with the geometry cases the
+// conversion page settles: a crop box inherited from the Pages node, UserUnits, rotations and
+// a box stored upside down.
+struct DrawFramePage {
+  std::string label;
+  std::string box;       // four numbers
+  std::string extra;     // more page entries
+  bool boxOnParent = false;
+  double userUnit = 1;
+};
+
+std::vector<DrawFramePage> DrawFramePages() {
+  return {{"plain", "0 0 612 792", ""},
+          {"parent-crop", "50 60 450 660", "/MediaBox [0 0 612 792]", true},
+          {"userunit-2", "0 0 200 300", "/UserUnit 2", false, 2},
+          {"userunit-1.5", "0 0 300 400", "/UserUnit 1.5", false, 1.5},
+          {"userunit-0.5", "0 0 600 800", "/UserUnit 0.5", false, 0.5},
+          {"rotate-minus-90", "10 20 410 320", "/Rotate -90"},
+          {"rotate-450", "10 20 410 320", "/Rotate 450"},
+          {"reversed", "612 792 0 0", ""}};
+}
+
+// One file per page: qpdf turns whole files.
+std::string DrawFrameFile(const DrawFramePage& spec) {
+  Mosk::DAL::Testing::MiniPdf file;
+  const int catalog = file.Reserve();
+  const int root = file.Reserve();
+  std::istringstream numbers(spec.box);
+  double x0, y0, x1, y1;
+  numbers >> x0 >> y0 >> x1 >> y1;
+  const double left = std::min(x0, x1), bottom = std::min(y0, y1);
+  const double width = std::fabs(x1 - x0), height = std::fabs(y1 - y0);
+  std::ostringstream content;
+  content << "0 G 1 w " << left + 0.5 << " " << bottom + 0.5 << " " << width - 1 << " " << height - 1 << " re S";
+  const std::string text = content.str();
+  const int stream = file.Add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  const std::string box = spec.boxOnParent ? "" : " /CropBox [" + spec.box + "]";
+  const std::string media = spec.extra.find("/MediaBox") == std::string::npos ? " /MediaBox [" + spec.box + "]" : "";
+  const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) + media + box + " " + spec.extra +
+                            " /Resources << >> /Contents " + file.Ref(stream) + " >>");
+  file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
+  file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1" +
+                     (spec.boxOnParent ? " /CropBox [" + spec.box + "]" : std::string()) + " >>");
+  return file.Bytes(catalog);
+}
+
+TEST_F(PdfDrawTest, GeometryFramesTheRenderedPageAndMapsTheBoxCorners) {
+  const bool haveQpdf = Velmora::Testing::HaveTool("qpdf");
+  const bool havePdfrender = std::string(QUARLIN_PDFRENDER)[0] != '\0';
+  for (const DrawFramePage& spec : DrawFramePages()) {
+    const fs::path source = WriteScratch(spec.label + ".pdf", DrawFrameFile(spec));
+    std::vector<std::pair<std::string, fs::path>> files{{"", source}};
+    if (haveQpdf) {
+      for (const std::string turn : {"+90", "180", "-90"}) {
+        const fs::path turned = source.parent_path() / (spec.label + "-turned" + turn + ".pdf");
+        Velmora::Testing::RunCommand("qpdf --rotate=" + turn + " " + Velmora::Testing::ShellQuote(source.string()) +
+                                     " " + Velmora::Testing::ShellQuote(turned.string()));
+        files.emplace_back(turn, turned);
+      }
+    }
+    for (const auto& [turn, path] : files) {
+      SCOPED_TRACE(spec.label + " " + turn);
+      ASSERT_TRUE(fs::exists(path));
+      const auto document = BuildFile(path);
+      const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+      // The drawer's transformation puts the box on the page as shown.
+      const agg::trans_affine ctm = PDF::InitialPageTransform(*page);
+      const std::array<double, 4>& box = page->GetBox();
+      double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
+      for (const auto& [cx, cy] : std::vector<std::pair<double, double>>{
+               {box[0], box[1]}, {box[2], box[3]}, {box[0], box[3]}, {box[2], box[1]}}) {
+        double x = cx, y = cy;
+        ctm.transform(&x, &y);
+        lowX = std::min(lowX, x), lowY = std::min(lowY, y), highX = std::max(highX, x), highY = std::max(highY, y);
+      }
+      EXPECT_NEAR(lowX, 0, 1e-9);
+      EXPECT_NEAR(lowY, 0, 1e-9);
+      EXPECT_NEAR(highX, page->GetWidth(true), 1e-9);
+      EXPECT_NEAR(highY, page->GetHeight(true), 1e-9);
+
+      for (const bool colour : {false, true}) {
+        for (const std::uint16_t dpi : {72, 150}) {
+          SCOPED_TRACE(std::to_string(dpi) + (colour ? " rgb" : " gray"));
+          std::uint32_t width = 0, height = 0, stride = 0;
+          const auto pixels = page->Render(0, 0, page->width, page->height, page->GetPageRotation(), dpi, colour,
+                                           width, height, stride);
+          ASSERT_NE(pixels, nullptr);
+          const std::uint32_t bytes = colour ? 3 : 1;
+          ASSERT_EQ(stride, width * bytes);
+          EXPECT_EQ(width, static_cast<std::uint32_t>(std::ceil(page->GetWidth(true) * dpi / 72.0)));
+          EXPECT_EQ(height, static_cast<std::uint32_t>(std::ceil(page->GetHeight(true) * dpi / 72.0)));
+          // The frame is on the picture's edge pixels, and inside it the page is white.
+          const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[std::size_t(y) * stride + x * bytes]; };
+          for (const auto& [x, y] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                   {width / 2, 0}, {width / 2, height - 1}, {0, height / 2}, {width - 1, height / 2}}) {
+            EXPECT_LT(at(x, y), 200) << x << "," << y;
+          }
+          const std::uint32_t in = static_cast<std::uint32_t>(std::ceil(4 * dpi * spec.userUnit / 72.0)) + 2;
+          EXPECT_EQ(at(in, in), 255);
+          EXPECT_EQ(at(width - 1 - in, height - 1 - in), 255);
+
+          // pdfrender draws the same picture: it knows no UserUnit, so its resolution carries it.
+          if (!havePdfrender || spec.label == "reversed") continue;
+          const fs::path outRoot = path.parent_path() / (spec.label + "-pr");
+          const std::string rendered = Velmora::Testing::RunCommand(
+              Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r " + std::to_string(dpi * spec.userUnit) +
+              (colour ? "" : " -gray") + " " + Velmora::Testing::ShellQuote(path.string()) + " " +
+              Velmora::Testing::ShellQuote(outRoot.string()));
+          std::uint32_t peerWidth = 0, peerHeight = 0;
+          const std::vector<std::uint8_t> peer =
+              DrawReadPng(outRoot.string() + "-1.png", colour, peerWidth, peerHeight);
+          ASSERT_FALSE(peer.empty()) << rendered;
+          ASSERT_EQ(peerWidth, width);
+          ASSERT_EQ(peerHeight, height);
+          std::size_t differing = 0;
+          for (std::size_t i = 0; i < peer.size(); ++i) differing += peer[i] != pixels[i];
+          EXPECT_EQ(differing, 0u);
+        }
+      }
     }
   }
 }
