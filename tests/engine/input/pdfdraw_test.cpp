@@ -468,6 +468,23 @@ TEST_F(PdfDrawTest, HostilePagesEndInAResultOrAnError) {
   }
 }
 
+TEST_F(PdfDrawTest, DetectRotationDrawsUnderItsOwnSelectionAndPutsTheUsersBack) {
+  const auto document = BuildPages({{"0 0 m 1 1 l S"}, {"q Q q Q"}});
+  const std::vector<SelectionRect> mine{{10, 20, 30, 40}};
+  document->SetSelection(1, mine);
+  const auto page = document->GetPDFPage(2);
+  EXPECT_EQ(page->DetectRotation(nullptr), 0u);
+  EXPECT_EQ(document->GetPDFDrawer()->GetOperatorCount(), 4);
+  EXPECT_EQ(page->tokenizer, nullptr);
+  EXPECT_EQ(document->GetSelection().at(1), mine);
+  EXPECT_EQ(document->GetSelection().count(2), 0u);
+  // A settled rotation draws nothing.
+  page->RotatePageClockwise(90);
+  document->GetPDFDrawer()->DrawThePage(1, 1, false, true, false, 1, nullptr);
+  EXPECT_EQ(page->DetectRotation(nullptr), 0u);
+  EXPECT_EQ(document->GetPDFDrawer()->GetOperatorCount(), 3);
+}
+
 // A PNG file as gray or RGB bytes, rows top first; empty when it cannot be read.
 std::vector<std::uint8_t> DrawReadPng(const fs::path& path, bool colour, std::uint32_t& width, std::uint32_t& height) {
   png_image image{};
