@@ -342,8 +342,8 @@ TEST(GraphicLineTablesTest, HostileAmountsOfLinesEnd) {
 // Real pages, drawn through page input: the lines it collects make the tables.
 class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
  protected:
-  // The page's tables, or none when page input leaves the page without lines (or cannot draw
-  // PDF pages yet).
+  // The page's tables, or none when page input leaves the page without lines: the PDF page
+  // drawer walks the page, but painted paths become graphic lines only with the painting stage.
   std::vector<GraphicLineTable> Tables(const std::string& name, bool& haveLines) {
     std::shared_ptr<Mosk::DAL::Document> pdf(Open(DocumentFixture(name)).release());
     document_ = std::make_unique<PDF::Document>(Options(), pdf, 0, nullptr);
@@ -351,8 +351,7 @@ class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
     try {
       document_->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
     } catch (const Error& e) {
-      // The PDF page drawer is still to come; until then there is nothing to find.
-      if (e.GetCode() != ERR_NOT_IMPLEMENTED) ADD_FAILURE() << e.ToString();
+      ADD_FAILURE() << e.ToString();
       haveLines = false;
       return {};
     }

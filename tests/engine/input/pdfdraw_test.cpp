@@ -485,6 +485,50 @@ TEST_F(PdfDrawTest, DetectRotationDrawsUnderItsOwnSelectionAndPutsTheUsersBack) 
   EXPECT_EQ(document->GetPDFDrawer()->GetOperatorCount(), 3);
 }
 
+// A drawer that counts every operator as a glyph of the given directions, standing in for
+// the text stage.
+class DrawCountingGlyphs : public PDF::Draw {
+ public:
+  DrawCountingGlyphs(PDF::Document* document, std::int32_t r90, std::int32_t r180, std::int32_t r270)
+      : PDF::Draw(document), r90_(r90), r180_(r180), r270_(r270) {}
+
+ protected:
+  bool HandleOperator(const Operator& op, bool listed) override {
+    PDF::Page& page = *GetPDFPage();
+    page.glyphs90 += r90_;
+    page.glyphs180 += r180_;
+    page.glyphs270 += r270_;
+    return PDF::Draw::HandleOperator(op, listed);
+  }
+
+ private:
+  std::int32_t r90_, r180_, r270_;
+};
+
+TEST_F(PdfDrawTest, AutomaticRotationTurnsSidewaysPagesAndStops) {
+  struct Case {
+    std::int32_t r90, r180, r270;
+    std::uint32_t rotation;
+  };
+  // A page that keeps asking for a turn is turned three times and no more; a tie turns nothing.
+  for (const Case& c : std::vector<Case>{{1, 0, 0, 270}, {0, 0, 1, 90}, {0, 1, 0, 180}, {1, 0, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.r90) + std::to_string(c.r180) + std::to_string(c.r270));
+    const auto document = BuildPage({"q Q"});
+    DrawCountingGlyphs draw(document.get(), c.r90, c.r180, c.r270);
+    draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
+    const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+    EXPECT_EQ(page->GetPageRotation(), c.rotation);
+    EXPECT_EQ(page->rotationDetermined, c.rotation != 0);
+    EXPECT_EQ(page->GetWidth(true), c.rotation % 180 == 0 ? 612u : 792u);
+    EXPECT_TRUE(page->tokenizer->tokensDone);
+  }
+  // Leaving text out turns nothing.
+  const auto document = BuildPage({"q Q"});
+  DrawCountingGlyphs draw(document.get(), 1, 0, 0);
+  draw.DrawThePage(1, 2, true, false, false, 1, nullptr);
+  EXPECT_EQ(document->GetPage(1)->GetPageRotation(), 0u);
+}
+
 // A PNG file as gray or RGB bytes, rows top first; empty when it cannot be read.
 std::vector<std::uint8_t> DrawReadPng(const fs::path& path, bool colour, std::uint32_t& width, std::uint32_t& height) {
   png_image image{};
