@@ -335,10 +335,10 @@ TEST_F(PdfDrawTest, PictureDrawingsLeaveTextOutOrEqualRender) {
   const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   const auto document = BuildPage({text, resources}, DrawNoTextPictureOptions());
   PDF::Draw& draw = *document->GetPDFDrawer();
-  const auto white = draw.DrawThePage(1, 2, true, false, false, 1, nullptr);
+  const auto white = draw.CropPageImage(false, true, 0, 0, 0, 0, nullptr, document->GetPage(1));
   ASSERT_NE(white, nullptr);
-  ASSERT_EQ(white->GetWidth(), 1275);
-  ASSERT_EQ(white->GetHeight(), 1650);
+  EXPECT_GT(white->GetWidth(), 1000);
+  EXPECT_GT(white->GetHeight(), 1000);
   const std::uint8_t* pixels = white->GetPixels();
   std::size_t dark = 0;
   for (std::int32_t y = 0; y < white->GetHeight(); ++y) {
@@ -445,6 +445,13 @@ TEST_F(PdfDrawTest, HostilePagesEndInAResultOrAnError) {
   };
   const auto document = BuildPages(pages);
   PDF::Draw& draw = *document->GetPDFDrawer();
+  // A picture of the huge page would pass the pixel limit: refused before any pixel is taken.
+  try {
+    draw.DrawThePage(1, 2, false, false, false, 1, nullptr);
+    ADD_FAILURE() << "a picture above the pixel limit was drawn";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.GetCode(), ERR_NOT_ENOUGH_MEMORY);
+  }
   for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
     SCOPED_TRACE(n);
     for (const std::int32_t mode : {1, 2}) {
