@@ -540,8 +540,12 @@ void Draw::EnteringXObjectForm(const std::string& name) {
 }
 
 void Draw::ExitingXObjectForm(const std::string&) {
-  if (formResourceStack.empty())
-    throw Error("Velmora::Tolk::PDF::Draw::ExitingXObjectForm", ERR_INCONSISTENCY, __LINE__);
+  if (formResourceStack.empty()) {
+    // The renderer would report this as a foreign error: the drawing ends with it instead.
+    const Error unbalanced("Velmora::Tolk::PDF::Draw::ExitingXObjectForm", ERR_INCONSISTENCY, __LINE__);
+    KeepEndingError(std::make_exception_ptr(unbalanced));
+    throw unbalanced;
+  }
   resourceTable = formResourceStack.back();
   formResourceStack.pop_back();
   PopState();
@@ -550,7 +554,11 @@ void Draw::ExitingXObjectForm(const std::string&) {
 void Draw::EnteringType3Glyph() { ++type3Depth; }
 
 void Draw::ExitingType3Glyph() {
-  if (type3Depth == 0) throw Error("Velmora::Tolk::PDF::Draw::ExitingType3Glyph", ERR_INCONSISTENCY, __LINE__);
+  if (type3Depth == 0) {
+    const Error unbalanced("Velmora::Tolk::PDF::Draw::ExitingType3Glyph", ERR_INCONSISTENCY, __LINE__);
+    KeepEndingError(std::make_exception_ptr(unbalanced));
+    throw unbalanced;
+  }
   --type3Depth;
 }
 
