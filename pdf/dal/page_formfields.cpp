@@ -260,6 +260,10 @@ void Page::RemoveFormField(const FieldPtr& field, const FieldPtr& widget) {
     parent = std::move(next);
   }
 
+  // Read before the changes: a document without a catalog fails here, in the typed pointer.
+  auto catalog = core_->GetCatalog();
+  InteractiveFormPtr form = catalog->AcroForm;
+
   // The page.
   if (annots.IsIndirect()) {
     annots.MakeWritable();
@@ -281,8 +285,6 @@ void Page::RemoveFormField(const FieldPtr& field, const FieldPtr& widget) {
 
   // The form: a node removed past the top leaves Fields, and the form goes with its last
   // field. A form held directly in the catalog changes with the catalog.
-  auto catalog = core_->GetCatalog();
-  InteractiveFormPtr form = catalog->AcroForm;
   if (pastTop) {
     if (form.IsNotNull() && CountSame(form->Fields, child) != 0) {
       if (form.IsIndirect()) {

@@ -517,11 +517,11 @@ QUARLIN_CORPUS_CHECK_F(PageFormFieldsCorpusTest, PagesListTheirFields, "samples"
         try {
           page->GetFormField(i)->GetName();
         } catch (const Error&) {
-          Velmora::Testing::CorpusTally("field errors");
+          Velmora::Testing::CorpusTally("field-errors");
         }
       }
     } catch (const Error&) {
-      Velmora::Testing::CorpusTally("page errors");
+      Velmora::Testing::CorpusTally("page-errors");
     }
   }
 }
