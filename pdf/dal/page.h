@@ -6,6 +6,7 @@
 // equal when they denote the same page object.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdf/dal/core.h"
@@ -22,6 +23,13 @@ namespace Velmora::Mosk::DAL {
 class ContentEditor;
 class Annotation;
 class StickyNote;
+class FormField;
+class PushButton;
+class CheckBox;
+class RadioButton;
+class Text;
+class ComboBox;
+class ListBox;
 
 // A box in default user-space units: lower-left x, y and upper-right x, y.
 struct Rect {
@@ -87,12 +95,65 @@ class Page : public Memory::MemCountable {
   // AddAnnotation(0, name) as a sticky note.
   std::shared_ptr<StickyNote> AddStickyNote(const WString& name);
 
+  // ---- form fields (page_formfields.cpp) ----
+  // The page's field list: one (field, widget) pair per widget of a terminal field of the
+  // form that lies in this page's Annots, in the order of the form's field tree (not of
+  // Annots); a field merged with its widget is paired with itself. Indexes below are
+  // positions in this list. A widget no terminal field reaches is in no list, and
+  // GetFormField and RemoveFormField(index) rebuild the list on every call, so a caller
+  // that goes through every index pays a walk of the whole form per index.
+  using FormFieldHandle = std::shared_ptr<FormField>;
+  using FieldWidget = std::pair<FieldPtr, FieldPtr>;
+  using FieldWidgetList = std::vector<FieldWidget, Memory::Allocator<FieldWidget>>;
+  using WidgetList = std::vector<FieldPtr, Memory::Allocator<FieldPtr>>;
+
+  // The length of the page's field list: 0 without an interactive form.
+  std::uint32_t GetNumberOfFormFields();
+  // Pair `index` wrapped in the class of its kind. ERR_OBJECT_NOT_FOUND without an
+  // interactive form, the typed pointer's ERR_MM_GENERAL_FAILURE without Annots,
+  // ERR_OUT_OF_RANGE (the index as secondary code) past the list; the errors of
+  // CreateConcreteFormField pass through.
+  FormFieldHandle GetFormField(std::uint32_t index);
+  // A new field of the kind named `name` (no ".") with its widget at `rect` on this page,
+  // registered in the form (made when there is none). ERR_WRONG_PARAM, with nothing changed,
+  // when FormFieldNameExists finds the name; the kind's constructor refuses the rest.
+  std::shared_ptr<PushButton> AddPushButton(const WString& name, const Rect& rect);
+  std::shared_ptr<CheckBox> AddCheckBox(const WString& name, const Rect& rect);
+  std::shared_ptr<RadioButton> AddRadioButton(const WString& name, const Rect& rect);
+  std::shared_ptr<DAL::Text> AddText(const WString& name, const Rect& rect);
+  std::shared_ptr<ComboBox> AddComboBox(const WString& name, const Rect& rect);
+  std::shared_ptr<ListBox> AddListBox(const WString& name, const Rect& rect);
+  // Removes pair `index` of the page's field list (errors as GetFormField's).
+  void RemoveFormField(std::uint32_t index);
+  // Removes `widget` from the page's Annots and from the field tree: a field left without
+  // widgets goes, and so, level by level, does every ancestor left without kids; a top-level
+  // field that goes leaves Fields, and the form goes with its last field. Everything is
+  // checked before anything changes: a widget that is not in Annots, or a node missing from
+  // its parent's Kids, is ERR_INCONSISTENCY with the document unchanged; a Parent loop or a
+  // chain deeper than the tree-depth limit is ERR_PDF_STRUCTURE. Empty handles are
+  // ERR_WRONG_PARAM.
+  void RemoveFormField(const FieldPtr& field, const FieldPtr& widget);
+  // The field over `widget` in the class of its kind (FormField::GetFieldType, whose errors
+  // pass through, as do the wrapping constructor's). ERR_WRONG_PARAM for an empty handle.
+  FormFieldHandle CreateConcreteFormField(const FieldPtr& field, const FieldPtr& widget);
+  FieldWidgetList GetPageFormFields();
+  // The form-field sides of the page's Annots slots, in Annots order; empty without Annots.
+  WidgetList CollectPageWidgets();
+  // Whether a field of the form has `name` as its complete name: the T of a top-level field,
+  // or of a field reached from one only through fields without T; compared exactly. False
+  // without an interactive form. A Kids loop or a tree deeper than the tree-depth limit is
+  // ERR_PDF_STRUCTURE.
+  bool FormFieldNameExists(const WString& name);
+
   const CorePtr& GetCore() const { return core_; }
   const PagePtr& GetDictionary() const { return page_; }
 
  private:
   AnnotationHandles FindRelated(const AnnotationHandle& annotation, std::int32_t relation,
                                 const char* function);
+  // The page, the name check and the kind's creating constructor of the six creators.
+  template <class Kind>
+  std::shared_ptr<Kind> AddField(const WString& name, const Rect& rect, const char* function);
 
   CorePtr core_;
   PagePtr page_;

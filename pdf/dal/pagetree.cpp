@@ -192,6 +192,10 @@ bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space) {
 bool FormFieldEntriesMissing(FieldPtr field) {
   if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormFieldEntriesMissing", __LINE__);
   const Sarn::Dictionary_InteractiveForm_Field& f = *field;
+  // A widget under a parent without a name of its own is no field, whatever entries of its
+  // field it repeats (some writers give each button of a radio group the group's FT and DA):
+  // as a field it would have its parent's full name.
+  if (f.HasWidget != 0 && f.Parent.IsNotNull() && f.T.IsNull() && f.Kids.empty()) return true;
   if (f.FT != Sarn::Dictionary_InteractiveForm_Field::kNoType) return false;
   if (f.Parent.IsNull()) return true;
   // AA is not a field entry here: widgets carry it too.

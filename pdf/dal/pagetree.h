@@ -51,6 +51,9 @@ void WalkPages(PageTreeNodePtr node, const char* function, const PageVisitor& vi
 // called with 0 and the root, a true result leaves the page's number counted from 1.
 bool GetPageRelativePos(std::int32_t& counter, PageTreeNodePtr node, PagePtr page);
 bool IsSpecialColorSpace(Sarn::SwapablePtr<Sarn::ColorSpace> space);
+// True when `field` carries none of a field's own entries and so is only a widget: no FT and
+// no Parent, or a Parent and no field entry. A widget with a Parent, without T and without
+// Kids counts as one even when it repeats its field's FT, Ff, DA or value.
 bool FormFieldEntriesMissing(FieldPtr field);
 // 0 not a widget, 1 a field merged with its widget, 2 a widget of a field.
 std::int32_t GetFieldWidgetKind(FieldPtr field);

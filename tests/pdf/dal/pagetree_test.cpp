@@ -508,6 +508,16 @@ TEST_F(PageTreeTest, TerminalFieldWalk) {
        {{5, true}, {6, true}},
        0,
        {0, 1, 1}},
+      // Some writers give each button of a radio group the group's FT and DA: without a T
+      // of their own they are the group's widgets all the same.
+      {"widget kids repeating their field's entries",
+       {"<< /FT /Btn /Ff 49152 /T (r) /Kids [5 0 R 6 0 R] >>",
+        "<< /Parent 4 0 R /FT /Btn /DA (/ZaDb 0 Tf 0 g)" + widget + " >>",
+        "<< /Parent 4 0 R /FT /Btn /DA (/ZaDb 0 Tf 0 g)" + widget + " >>"},
+       {4},
+       {{4, false}},
+       0,
+       {0, 2, 2}},
       {"merged kid beside a pure widget",
        {"<< /FT /Tx /T (d) /Kids [5 0 R 6 0 R] >>", "<< /Parent 4 0 R /T (d1)" + widget + " >>",
         "<< /Parent 4 0 R" + widget + " >>"},
@@ -645,12 +655,13 @@ TEST_F(PageTreeTest, CorpusFilesWithOneBadEntry) {
   ASSERT_EQ(names->Dests->Names.size(), 2u);
   EXPECT_FALSE(names->Dests->Names[0].IsMalformed());
   EXPECT_TRUE(names->Dests->Names[1].IsMalformed());
-  // A field with neither kids nor a widget, and a Fields element that is a number.
+  // A field with neither kids nor a widget, and a Fields element that is a number; the radio
+  // buttons, which repeat their group's FT without a T of their own, are the groups' widgets.
   document_ = Open(std::filesystem::path(QUARLIN_CORPUS_DIR) / "qpdf" / "form-errors.pdf");
   TerminalFieldList fields;
   const Error listed = ErrorOf([&] { CoreOf().EnumTerminalFormFields(fields); });
   EXPECT_TRUE(listed.IsEmpty()) << listed.ToString();
-  EXPECT_GE(fields.size(), 8u);
+  EXPECT_GE(fields.size(), 7u);
 }
 
 }  // namespace
