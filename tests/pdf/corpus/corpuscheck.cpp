@@ -312,6 +312,11 @@ void CorpusTally(const std::string& counter, std::int64_t amount) {
     ADD_FAILURE() << "CorpusTally(\"" << counter << "\") outside a corpus check";
     return;
   }
+  // Tally files are read back word by word: a name holding white space would end the reading.
+  if (counter.empty() || counter.find_first_of(" \t\n\r") != std::string::npos) {
+    ADD_FAILURE() << "CorpusTally(\"" << counter << "\"): a counter name is one word";
+    return;
+  }
   Tallies()[RunningCheck()][counter] += amount;
 }
 

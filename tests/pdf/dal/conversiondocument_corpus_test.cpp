@@ -49,9 +49,9 @@ QUARLIN_CORPUS_CHECK_F(ConversionDocumentCorpusTest, PagesAreTheLibraryPages, "s
     }
     Velmora::Testing::CorpusTally("built");
   } catch (const Velmora::Tolk::Error&) {
-    Velmora::Testing::CorpusTally("engine errors");
+    Velmora::Testing::CorpusTally("engine-errors");
   } catch (const Error&) {
-    Velmora::Testing::CorpusTally("library errors");
+    Velmora::Testing::CorpusTally("library-errors");
   }
 }
 
@@ -60,7 +60,7 @@ QUARLIN_CORPUS_TOTALS(ConversionDocumentCorpusTotals) {
   const std::string check = "ConversionDocumentCorpusTest.PagesAreTheLibraryPages";
   EXPECT_GT(totals.Get(check, "built"), 0);
   EXPECT_EQ(
-      totals.Get(check, "built") + totals.Get(check, "engine errors") + totals.Get(check, "library errors"),
+      totals.Get(check, "built") + totals.Get(check, "engine-errors") + totals.Get(check, "library-errors"),
       totals.Get(check, "opened"));
 }
 

@@ -50,9 +50,9 @@ QUARLIN_CORPUS_CHECK_F(PageDrawerCorpusTest, AnalysisWalkEndsOnEveryPage, "sampl
       if (draw.GetSkippedOperators() > 0) Velmora::Testing::CorpusTally("with operators left out");
     } catch (const Velmora::Tolk::Error& error) {
       EXPECT_NE(error.GetCode(), Velmora::Tolk::ERR_UNKNOWN) << "page " << n << ": " << error.ToString();
-      Velmora::Testing::CorpusTally("engine errors");
+      Velmora::Testing::CorpusTally("engine-errors");
     } catch (const Error&) {
-      Velmora::Testing::CorpusTally("library errors");
+      Velmora::Testing::CorpusTally("library-errors");
     }
     document->GetPage(n)->ResetAnalysis(true, true);
   }
@@ -62,7 +62,7 @@ QUARLIN_CORPUS_TOTALS(PageDrawerCorpusTotals) {
   if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "the shared corpus is absent";
   const std::string check = "PageDrawerCorpusTest.AnalysisWalkEndsOnEveryPage";
   EXPECT_GT(totals.Get(check, "walked"), 0);
-  EXPECT_EQ(totals.Get(check, "walked") + totals.Get(check, "engine errors") + totals.Get(check, "library errors"),
+  EXPECT_EQ(totals.Get(check, "walked") + totals.Get(check, "engine-errors") + totals.Get(check, "library-errors"),
             totals.Get(check, "pages"));
 }
 
