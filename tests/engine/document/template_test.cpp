@@ -140,9 +140,6 @@ TEST(TemplateTest, SavedTemplateMatchesTheGoldenFile) {
     EXPECT_EQ(std::system(("xmllint --noout " + Velmora::Testing::ShellQuote(path)).c_str()), 0);
   }
 
-  XML::Doc doc;
-  XML::Node root;
-  Document::CreateTemplateDoc(doc, root);
   EXPECT_EQ(CodeOf([&] { document.SaveTemplate(XML::Node(), false, nullptr); }), ERR_WRONG_PARAM);
 }
 
@@ -498,13 +495,13 @@ TEST(TemplateTest, HostileTemplatesStayBounded) {
   std::string sections;
   for (int top = 0; top < 50000; ++top) sections += TplSection(top, top % 2 == 0);
   FixtureDocument one(TplPages(1));
-  bool loaded = false;
-  const std::int32_t code = CodeOf([&] { loaded = TplLoad(one, TplXml(TplGroup("-", sections))); });
-  EXPECT_EQ(one.IsCustSpreadsheetModeEnabled(), code == 0);
-  if (code == 0) {
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(one.GetPage(1)->GetNumberOfSections(), 50000u);
-  }
+  EXPECT_TRUE(TplLoad(one, TplXml(TplGroup("-", sections))));
+  EXPECT_EQ(one.GetPage(1)->GetNumberOfSections(), 50000u);
+  // The same bands with one top twice fail as a whole.
+  FixtureDocument again(TplPages(1));
+  EXPECT_EQ(CodeOf([&] { TplLoad(again, TplXml(TplGroup("-", sections + TplSection(49999)))); }),
+            ERR_WRONG_FORMAT);
+  EXPECT_FALSE(again.IsCustSpreadsheetModeEnabled());
 }
 
 TEST(TemplateTest, TemplateRootNodeChecksTheFormat) {
