@@ -247,8 +247,6 @@ class Document {
 
   void CheckSelectionChange(const char* function, int line) const;
   void CheckRequest(const char* function, int line, ModeRule mode, SelectionRule selection) const;
-  // One run of the spreadsheet driver on a writer made for it; the selection marks it leaves
-  // are cleared afterwards, also when it fails.
   // Makes the spreadsheet writer over the document.
   std::unique_ptr<SpreadsheetWriter> MakeSpreadsheetWriter();
   // The automatic-table route of ConvertToMSExcelAuto.
@@ -260,6 +258,8 @@ class Document {
   // whether KeepSelectionForLoad ran.
   void AbandonLoad(bool kept);
   bool LoadTemplate_7_0(XML::Node root, ProgressMonitor* progress, bool client);
+  // One run of the spreadsheet driver on a writer made for it; the selection marks it leaves
+  // are cleared afterwards, also when it fails.
   void RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16string& path, std::u16string& text,
                             PreviewTable& table, std::int32_t outputKind, PageInterval interval,
                             bool firstPass = false, SectionSet sections = {});
