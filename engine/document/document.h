@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/options.h"
+#include "engine/base/xml.h"
 #include "engine/document/page.h"
 #include "engine/document/pagerange.h"
 #include "engine/document/selection.h"
@@ -133,6 +134,28 @@ class Document {
   // page; the pages after them get a copy of their own. False when they are the whole range.
   bool ExcludePagesFromTheRange(PageRange range, bool keepStructure);
 
+  // Conversion templates: the custom spreadsheet structure (page ranges with their properties,
+  // sections and column lines) under a root "Tolk" with "Version" "8.0"; the client ("Template")
+  // and server ("Ondrel") templates of version 7.0 are read too.
+  //
+  // 1 client 7.0, 2 server 7.0, 3 current; any other root: ERR_WRONG_FORMAT.
+  static int GetTemplateFormat(XML::Node root);
+  // `doc` becomes an empty current template and `root` its root element.
+  static void CreateTemplateDoc(XML::Doc& doc, XML::Node& root);
+  // The root of `doc`, once its format is known.
+  static XML::Node GetTemplateRootNode(XML::Doc& doc);
+  // Writes the structure under `root`, one "PageGroup" per range (runs of skipped ranges as
+  // one); `all` writes default settings too. Outside the mode: ERR_OBJ_NOT_SUPPORTED_OPERATION.
+  void SaveTemplate(XML::Node root, bool all, ProgressMonitor* progress);
+  // Rebuilds the structure from a template of any format and enters the mode; false when the
+  // template holds none (nothing changes then). Any failure, a cancel included, leaves the
+  // document out of the mode with the selection it had before the mode.
+  bool LoadTemplate(XML::Node root, ProgressMonitor* progress);
+  // Version 7.0: one table from the page top, applied to the selected pages (all when none is
+  // selected) as one range. False without "aVLines", the mode left.
+  bool LoadTemplate_7_0_CL(XML::Node root, ProgressMonitor* progress);
+  bool LoadTemplate_7_0_Server(XML::Node root, ProgressMonitor* progress);
+
   // Conversion requests. Each refuses in the document's state before anything is made: in
   // custom spreadsheet mode ERR_OBJ_NOT_SUPPORTED_OPERATION (the two previews: outside it),
   // without a selection ERR_NO_SELECTION. The writer's errors arrive unchanged, after the
@@ -149,7 +172,10 @@ class Document {
   void ConvertToCSVPreview(std::u16string& text, ProgressMonitor* progress, PageInterval interval);
   void ConvertToTablePreview(PreviewTable& table, ProgressMonitor* progress, PageInterval interval);
   // Kind 0 plain, 1 with the tables found automatically; outside custom spreadsheet mode any
-  // other kind is ERR_WRONG_PARAM with the kind.
+  // other kind is ERR_WRONG_PARAM with the kind. Automatic tables pass through custom
+  // spreadsheet mode for the request: the selected pages (consecutive, else
+  // ERR_OBJ_NOT_SUPPORTED_OPERATION) form one range whose structure the driver finds in a
+  // first pass and writes in a second; the mode is left, and the marks cleared, however it ends.
   void ConvertToMSExcelAuto(const std::u16string& path, ProgressMonitor* progress, std::int32_t kind);
   void ConvertToMSExcel2007(const std::u16string& path, ProgressMonitor* progress);
   void ConvertToOOoCalc(const std::u16string& path, ProgressMonitor* progress);
@@ -221,6 +247,17 @@ class Document {
 
   void CheckSelectionChange(const char* function, int line) const;
   void CheckRequest(const char* function, int line, ModeRule mode, SelectionRule selection) const;
+  // Makes the spreadsheet writer over the document.
+  std::unique_ptr<SpreadsheetWriter> MakeSpreadsheetWriter();
+  // The automatic-table route of ConvertToMSExcelAuto.
+  void ConvertToMSExcelAutoTables(const std::u16string& path, ProgressMonitor* progress);
+  // Step of every template load: leaves the mode keeping the user's selection, or keeps the
+  // selection when not in the mode.
+  void KeepSelectionForLoad();
+  // What a failed load leaves: the mode off and the user's selection back. `kept` tells
+  // whether KeepSelectionForLoad ran.
+  void AbandonLoad(bool kept);
+  bool LoadTemplate_7_0(XML::Node root, ProgressMonitor* progress, bool client);
   // One run of the spreadsheet driver on a writer made for it; the selection marks it leaves
   // are cleared afterwards, also when it fails.
   void RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16string& path, std::u16string& text,

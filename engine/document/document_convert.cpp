@@ -109,12 +109,48 @@ void Document::RunSpreadsheetDriver(ProgressMonitor* progress, const std::u16str
     Document& document;
     ~Unmark() { document.UnmarkAllTokens(); }
   } unmark{*this};
-  const std::unique_ptr<SpreadsheetWriter> writer = GetWriterEntries().spreadsheetWriter(*this);
+  MakeSpreadsheetWriter()->Conversion_Excel_Auto21(progress, path, text, table, outputKind, interval,
+                                                   firstPass, sections);
+}
+
+std::unique_ptr<SpreadsheetWriter> Document::MakeSpreadsheetWriter() {
+  std::unique_ptr<SpreadsheetWriter> writer = GetWriterEntries().spreadsheetWriter(*this);
   if (!writer) {
     throw Error("Velmora::Tolk::PDF2Spreadsheet::PDF2Spreadsheet", ERR_INCONSISTENCY, __LINE__, 0,
                 "no spreadsheet writer was made");
   }
-  writer->Conversion_Excel_Auto21(progress, path, text, table, outputKind, interval, firstPass, sections);
+  return writer;
+}
+
+void Document::ConvertToMSExcelAutoTables(const std::u16string& path, ProgressMonitor* progress) {
+  // The user's selection is what the request converts; leaving the mode puts it back.
+  savedSelection = selection;
+  try {
+    CreateCSStructs(2);
+  } catch (...) {
+    savedSelection.clear();
+    throw;
+  }
+  try {
+    const std::shared_ptr<Page> page = GetPage(selection.begin()->first);
+    page->DetectRotation(progress);
+    page->SetPageRotationEnabled(false);
+    page->csData->props.UseFooter = false;
+    std::u16string text;
+    PreviewTable table;
+    SectionSet sections;
+    const std::unique_ptr<SpreadsheetWriter> writer = MakeSpreadsheetWriter();
+    writer->Conversion_Excel_Auto21(progress, std::u16string(), text, table, 5, {}, true, sections);
+    writer->Conversion_Excel_Auto21(progress, path, text, table, 5, {}, false, sections);
+  } catch (...) {
+    // Marks left by a failed run would let the next conversion take tokens outside its
+    // selection.
+    UnmarkAllTokens();
+    DisableCustSpreadsheetMode();
+    throw;
+  }
+  UnmarkAllTokens();
+  DisableCustSpreadsheetMode();
 }
 
 void Document::ConvertToText(const std::u16string& path, ProgressMonitor* progress) {
@@ -199,10 +235,9 @@ void Document::ConvertToMSExcelAuto(const std::u16string& path, ProgressMonitor*
     return;
   }
   if (kind == 1) {
-    // The tables found automatically pass through custom spreadsheet mode, which comes with
-    // the templates.
-    throw Error(kFunction, ERR_NOT_IMPLEMENTED, __LINE__, kind,
-                "automatic tables are not part of the engine yet");
+    InitializeAutomation();
+    ConvertToMSExcelAutoTables(path, progress);
+    return;
   }
   throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, kind);
 }

@@ -5,6 +5,8 @@
 //   tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE
 //   tolkdoc [--password P] --tokens N FILE
 //   tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE
+//   tolkdoc [--password P] [--pages F-L] [--custom GROUPING] [--template T] [--save-template T]
+//           [--to REQUEST [--layout K] OUT] FILE
 //
 // A PDF is opened through the PDF library (with the user password given), a file ending in
 // ".txt" through the text library. The document is built with analysis kind 0, or 1 with
@@ -18,6 +20,11 @@
 // ConvertTo<REQUEST> into OUT (a folder for Images), then prints "CONVERTED"; K is the layout
 // kind of RTF, MSWordAuto, MSWord2007 and MSPublisherAuto, the kind of MSExcelAuto and Images,
 // and DWG × 2 + RGB for ACAD.
+// Custom spreadsheet mode: the pages are selected as for --to, then --custom enters the mode
+// with that grouping, --template loads the template file T (entering the mode) and
+// --save-template writes the structure to the new file T, in this order, before any --to
+// (which then converts the structure and leaves the selection alone). Without --to, --find or
+// --tokens the page ranges are printed, "RANGE <first> <last> <sections>" each.
 // On failure the one line "ERROR <the error's one-line text>" and exit status 1.
 #include <charconv>
 #include <cstdio>
@@ -31,6 +38,7 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "engine/base/xml.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/document/textdocument.h"
@@ -77,6 +85,12 @@ struct Request {
   std::uint32_t first = 0;
   std::uint32_t last = 0;
   std::string out;
+  // The grouping of --custom; -1 without it.
+  std::int32_t custom = -1;
+  std::string loadTemplate;
+  std::string saveTemplate;
+
+  bool UsesMode() const { return custom >= 0 || !loadTemplate.empty() || !saveTemplate.empty(); }
 };
 
 void Find(Tolk::Document& document, const Request& request) {
@@ -121,20 +135,56 @@ bool Convert(Tolk::Document& document, const Request& request) {
   };
   const auto found = requests.find(request.conversion);
   if (found == requests.end()) return false;
+  found->second();
+  std::printf("CONVERTED\n");
+  return true;
+}
+
+void SelectPages(Tolk::Document& document, const Request& request) {
   if (request.first == 0) {
     document.SelectAllPages();
   } else {
     document.ClearAllSelections();
     for (std::uint32_t n = request.first; n <= request.last; ++n) document.SelectPage(n);
   }
-  found->second();
-  std::printf("CONVERTED\n");
-  return true;
+}
+
+// --custom, --template and --save-template, in that order.
+void CustomSpreadsheet(Tolk::Document& document, const Request& request) {
+  if (request.custom >= 0) document.EnableCustSpreadsheetMode(request.custom, nullptr);
+  if (!request.loadTemplate.empty()) {
+    Tolk::XML::Doc file(Tolk::U8ToU16(request.loadTemplate), Tolk::XML::Doc::FromFile{});
+    if (!document.LoadTemplate(Tolk::Document::GetTemplateRootNode(file), nullptr))
+      throw Tolk::Error("tolkdoc", Tolk::ERR_WRONG_FORMAT, __LINE__, 0, "the template holds no structure");
+  }
+  if (!request.saveTemplate.empty()) {
+    Tolk::XML::Doc file;
+    Tolk::XML::Node root;
+    Tolk::Document::CreateTemplateDoc(file, root);
+    document.SaveTemplate(root, false, nullptr);
+    file.Save(Tolk::U8ToU16(request.saveTemplate));
+  }
+}
+
+void PrintRanges(Tolk::Document& document) {
+  for (std::uint32_t n = 1; n <= document.GetNumberOfPages();) {
+    const Tolk::PageRange range = document.GetPageRange(n);
+    std::printf("RANGE %u %u %u\n", range.first, range.last, document.GetPage(n)->GetNumberOfSections());
+    n = range.last + 1;
+  }
 }
 
 int Run(const std::string& path, const std::string* password, const Request& request) {
   try {
     const std::unique_ptr<Tolk::Document> document = Build(path, password, request.kind);
+    if (request.action == Request::kConvert || request.UsesMode()) SelectPages(*document, request);
+    if (request.UsesMode()) {
+      CustomSpreadsheet(*document, request);
+      if (request.action == Request::kList) {
+        PrintRanges(*document);
+        return 0;
+      }
+    }
     if (request.action == Request::kFind) {
       Find(*document, request);
       return 0;
@@ -177,7 +227,9 @@ int Usage() {
                "usage: tolkdoc [--password P] [--classify] FILE\n"
                "       tolkdoc [--password P] --find TEXT [--from N] [--case] [--word] FILE\n"
                "       tolkdoc [--password P] --tokens N FILE\n"
-               "       tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE\n");
+               "       tolkdoc [--password P] --to REQUEST [--layout K] [--pages F-L] OUT FILE\n"
+               "       tolkdoc [--password P] [--pages F-L] [--custom GROUPING] [--template T]\n"
+               "               [--save-template T] [--to REQUEST [--layout K] OUT] FILE\n");
   return 2;
 }
 
@@ -210,6 +262,15 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--to") == 0 && more) {
       request.action = Request::kConvert;
       request.conversion = argv[++i];
+    } else if (std::strcmp(argv[i], "--custom") == 0 && more) {
+      const char* text = argv[++i];
+      const char* end = text + std::strlen(text);
+      const auto [rest, error] = std::from_chars(text, end, request.custom);
+      if (error != std::errc() || rest != end || request.custom < 0) return Usage();
+    } else if (std::strcmp(argv[i], "--template") == 0 && more) {
+      request.loadTemplate = argv[++i];
+    } else if (std::strcmp(argv[i], "--save-template") == 0 && more) {
+      request.saveTemplate = argv[++i];
     } else if (std::strcmp(argv[i], "--layout") == 0 && more) {
       const char* text = argv[++i];
       const char* end = text + std::strlen(text);

@@ -415,8 +415,6 @@ TEST(DispatchTest, ExcelAutomationKinds) {
   FixtureDocument document({{612, 792}});
   document.SelectPage(1);
   DispatchRecorder recorder;
-  // Automatic tables come with custom spreadsheet mode's templates.
-  EXPECT_EQ(CodeOf([&] { document.ConvertToMSExcelAuto(kDispatchPath, nullptr, 1); }), ERR_NOT_IMPLEMENTED);
   try {
     document.ConvertToMSExcelAuto(kDispatchPath, nullptr, 2);
     ADD_FAILURE() << "kind 2 accepted";
@@ -427,6 +425,15 @@ TEST(DispatchTest, ExcelAutomationKinds) {
   }
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_EQ(recorder.writersMade, 0);
+  // Automatic tables: a first pass without a path, then the workbook, on one writer.
+  document.ConvertToMSExcelAuto(kDispatchPath, nullptr, 1);
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.writersMade, 1);
+  EXPECT_TRUE(recorder.calls[0].firstPass);
+  EXPECT_EQ(recorder.calls[0].path, u"");
+  EXPECT_FALSE(recorder.calls[1].firstPass);
+  EXPECT_EQ(recorder.calls[1].path, kDispatchPath);
+  recorder.calls.clear();
   // In custom spreadsheet mode every kind is the one driver run.
   document.SetCustomSpreadsheetMode(true);
   for (const std::int32_t kind : {0, 1, 2}) document.ConvertToMSExcelAuto(kDispatchPath, nullptr, kind);
