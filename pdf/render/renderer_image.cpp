@@ -428,16 +428,18 @@ bool PrepareOpacityInData(Renderer& renderer, const Sarn::Stream_XObject_Image& 
   return true;
 }
 
-// A colour-key mask: the key's ranges must give a pair for each component; otherwise the
-// image is painted opaque and counts as a skipped object.
+// A colour-key mask: the key's ranges must give a pair for each component (pairs beyond
+// those are not read, as other readers do); a shorter key leaves the image opaque and
+// counts as a skipped object.
 void PrepareColorKey(Renderer& renderer, const Sarn::Stream_XObject_Image& image,
                      const Sarn::ImageCheck& check, ImageToDraw& draw, std::uint32_t fx, std::uint32_t fy,
                      AlphaHold& hold) {
-  const std::vector<std::int64_t> ranges(image.MaskColorKey.begin(), image.MaskColorKey.end());
-  if (ranges.size() != 2 * std::size_t{check.components}) {
+  std::vector<std::int64_t> ranges(image.MaskColorKey.begin(), image.MaskColorKey.end());
+  if (ranges.size() < 2 * std::size_t{check.components}) {
     CountSkippedImage(renderer);
     return;
   }
+  ranges.resize(2 * std::size_t{check.components});
   const ImagePixelFormat source(SamplesOf(image), image.Data.size(), check.width, check.height,
                                 check.components, static_cast<std::uint8_t>(check.bitsPerComponent));
   if (fx > 1) {

@@ -156,6 +156,22 @@ TEST(RendererTransparencyTest, MatteTakesTheBlendBackOut) {
   EXPECT_GE(Psnr(a, b), 38.0);
 }
 
+// A JPEG 2000 image whose code stream carries the opacity (SMaskInData 1), made from the
+// colours and the soft mask of smask-circle.pdf, looks like that page. (pdftoppm and mutool
+// take the opacity for a fourth colour there and disagree with each other.)
+TEST(RendererTransparencyTest, OpacityInTheCodeStream) {
+  RenderDocument plain(kTransparency / "smask-circle.pdf");
+  RenderDocument jpx(kTransparency / "jpx-smaskindata.pdf");
+  ASSERT_TRUE(plain.Opened() && jpx.Opened());
+  for (RasterKind kind : {RasterKind::Gray, RasterKind::Rgb, RasterKind::Cmyk}) {
+    const Raster a = plain.Render(1, 72, kind);
+    const Raster b = jpx.Render(1, 72, kind);
+    ASSERT_FALSE(a.Empty() || b.Empty()) << jpx.Problem();
+    EXPECT_GE(Psnr(a, b), 40.0);
+    EXPECT_EQ(TransparencyPixel(b, 22, 22), TransparencyPixel(b, 10, 10));
+  }
+}
+
 // The monitor hears of each kind once; pdfrender -trace prints it.
 TEST(RendererTransparencyTest, TraceReportsWhatThePageUsed) {
   struct Case {
