@@ -333,8 +333,8 @@ struct AlphaHold {
 
 // The soft mask of `image` as the alpha of `draw`; with `reduce`, reduced like an image
 // when it is shown much smaller than its resolution. A soft mask that cannot be read or
-// used leaves the image opaque and counts as a skipped object. `colourSamples` is the
-// image's own size (for Matte, which needs a mask of the image's size).
+// used leaves the image opaque and counts as a skipped object. Matte is honoured for a mask
+// of the image's own size only.
 void PrepareSoftMask(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle,
                      const Sarn::ImageCheck& check, ImageToDraw& draw, bool reduce, AlphaHold& hold) {
   const Sarn::Stream_XObject_Image& image = *handle;

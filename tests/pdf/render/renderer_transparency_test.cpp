@@ -255,7 +255,7 @@ TEST(RendererTransparencyTest, AlphaFromRawSamples) {
 TEST(RendererTransparencyTest, HostileMasksAndAlphas) {
   RenderDocument document(kTransparency / "hostile.pdf");
   ASSERT_TRUE(document.Opened()) << document.Problem();
-  ASSERT_EQ(document.PageCount(), 4);
+  ASSERT_EQ(document.PageCount(), 5);
   // 1. A soft mask of 2^28 pixels whose data is 64 bytes: reduced with the image, its
   // missing samples read as 0, so the image is not seen; the checkerboard is.
   {
@@ -285,6 +285,13 @@ TEST(RendererTransparencyTest, HostileMasksAndAlphas) {
     EXPECT_EQ(document.Skipped().Count, 1u);
     ExpectNear(TransparencyPixel(r, 20, 100), {0, 0, 255}, 0);
     ExpectNear(TransparencyPixel(r, 110, 110), {191, 191, 191}, 1);
+  }
+  // 5. A soft mask whose data does not decode: the image is drawn opaque, the mask counted.
+  {
+    const Raster r = document.Render(5, 72, RasterKind::Rgb);
+    ASSERT_FALSE(r.Empty()) << document.Problem();
+    EXPECT_EQ(document.Skipped().Count, 1u);
+    ExpectNear(TransparencyPixel(r, 100, 100), {200, 0, 0}, 0);
   }
 }
 
