@@ -30,7 +30,8 @@ const fs::path kTransparency = fs::path(QUARLIN_TEST_DATA_DIR) / "render/transpa
 const char* const kTransparencyPages[] = {
     "smask-circle.pdf", "smask-matte.pdf",       "smask-smaller.pdf",
     "smask-larger.pdf", "colorkey-indexed1.pdf", "colorkey-rgb8.pdf",
-    "alpha-paths.pdf",  "alpha-image.pdf",       "writer-png-alpha.pdf"};
+    "alpha-paths.pdf",  "alpha-image.pdf",       "alpha-pattern.pdf",
+    "writer-png-alpha.pdf"};
 
 bool TransparencyPeers() {
   return Velmora::Testing::HaveTool("pdftoppm") && Velmora::Testing::HaveTool("mutool");
@@ -71,7 +72,8 @@ TEST(RendererTransparencyTest, FixturesAgreeWithPeers) {
   const std::vector<const char*> all(std::begin(kTransparencyPages), std::end(kTransparencyPages));
   compare("-r 72", all);
   compare("-r 150", all);
-  const std::vector<const char*> grayPages = {"alpha-paths.pdf", "colorkey-rgb8.pdf", "writer-png-alpha.pdf"};
+  const std::vector<const char*> grayPages = {"alpha-paths.pdf", "alpha-pattern.pdf", "colorkey-rgb8.pdf",
+                                              "writer-png-alpha.pdf"};
   compare("-r 72 -gray", grayPages);
   compare("-r 150 -gray", grayPages);
 }
@@ -120,6 +122,14 @@ TEST(RendererTransparencyTest, BlendsAtKnownPixels) {
     ExpectNear(TransparencyPixel(r, 100, 200 - 37), {242, 127, 127}, 1);
     // The opaque green square after Q.
     ExpectNear(TransparencyPixel(r, 20, 200 - 20), {0, 153, 0}, 1);
+  }
+  {
+    // A tiling pattern's cell (0, 0.5, 0.9) at ca 0.5 over a yellow square (1, 0.9, 0.2).
+    RenderDocument document(kTransparency / "alpha-pattern.pdf");
+    ASSERT_TRUE(document.Opened()) << document.Problem();
+    const Raster r = document.Render(1, 72, RasterKind::Rgb);
+    ASSERT_FALSE(r.Empty()) << document.Problem();
+    ExpectNear(TransparencyPixel(r, 112, 88), {127, 179, 140}, 2);
   }
   {
     RenderDocument document(kTransparency / "smask-circle.pdf");
