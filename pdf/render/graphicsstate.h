@@ -132,6 +132,9 @@ class GraphicsState {
   Sarn::SwapablePtr<Sarn::Function> UndercolorRemoval;
   bool UndercolorRemovalDefault = true;
   std::uint8_t Flatness = 1;
+  // Constant alpha of stroking (CA) and of everything else (ca), 0..1.
+  double StrokeAlpha = 1.0;
+  double FillAlpha = 1.0;
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -78,7 +78,10 @@ std::uint64_t ImageBandCache::BufferPixels(std::uint32_t width, std::uint32_t he
 
 ImageBandCache::ImageBandCache(Params params, std::uint32_t bytesPerPixel, const char* atFunction)
     : atFunction_(atFunction), bytesPerPixel_(bytesPerPixel) {
-  if (!params.colors || params.colorSpace.IsNull())
+  const bool converted = static_cast<bool>(params.convert);
+  if (converted && bytesPerPixel != 1)
+    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, bytesPerPixel, "a byte converter in a colour cache");
+  if (!converted && (!params.colors || params.colorSpace.IsNull()))
     throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "no colour manager or no colour space");
   const std::uint32_t w = params.source.width, h = params.source.height;
   if (w == 0 || h == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "empty image");
@@ -88,8 +91,9 @@ ImageBandCache::ImageBandCache(Params params, std::uint32_t bytesPerPixel, const
   if (params.bandSize <= 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.bandSize, "band size");
   if (Colors::GetNumberOfComponents(params.outputFormat) != bytesPerPixel)
     throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.outputFormat, "output format of another cache");
-  components_ = params.colors->GetNumberOfComponents(params.colorSpace);
-  if (params.source.Components != components_ || params.source.BitsPerComponent != bits)
+  components_ =
+      converted ? params.source.Components : params.colors->GetNumberOfComponents(params.colorSpace);
+  if (components_ == 0 || params.source.Components != components_ || params.source.BitsPerComponent != bits)
     throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.source.Components,
                 "samples described with another layout than the colour space's");
   const std::uint64_t rowBytes = RowBytesOf(w, components_, bits);
@@ -120,6 +124,7 @@ ImageBandCache::ImageBandCache(Params params, std::uint32_t bytesPerPixel, const
   KeptPixels = whole ? params.keptPixels : nullptr;
   identity_ = params.identity;
   holder_ = std::move(params.holder);
+  convert_ = std::move(params.convert);
 }
 
 std::shared_ptr<unsigned char[]> ImageBandCache::NewBuffer(std::uint64_t bytes) {
@@ -266,6 +271,10 @@ void ImageBandCache::ConvertRegion(std::uint32_t x0, std::uint32_t columns, std:
   // Rows the data holds whole, and the row it ends in.
   std::uint64_t wholeRows = size >= rowBytes ? (size - rowBytes) / stride + 1 : 0;
   wholeRows = std::min<std::uint64_t>(wholeRows, Height);
+  if (convert_) {
+    convert_(x0, columns, y0, rows, out);
+    return;
+  }
   const std::uint64_t end = std::uint64_t{y0} + rows;
   std::uint64_t r = y0;
   if (r < std::min(end, wholeRows)) {

@@ -11,6 +11,7 @@
 // pixels. Sample data shorter than the rows need is never read past: the samples the data
 // does not hold read as zero samples (through Decode and the colour space like any other).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct KeptImage {
 // and 40 (CMYK, 4). Non-template part; `ImageCache<Format>` below adds the format.
 class ImageBandCache {
  public:
+  // Turns the rectangle (x0, columns, y0, rows) of the raw samples into one byte per
+  // pixel, rows of `columns` bytes at `out`, in place of the colour conversion: the alpha
+  // of a soft mask or a colour-key mask. It reads no sample past the data's size.
+  using RegionConverter = std::function<void(std::uint32_t x0, std::uint32_t columns, std::uint32_t y0,
+                                             std::uint32_t rows, unsigned char* out)>;
+
   struct Params {
     ImagePixelFormat source;
     std::uint8_t bitsPerComponent = 8;
@@ -83,6 +90,9 @@ class ImageBandCache {
     // The image's identity for the kept image (see KeptImage), and the handle to keep.
     const void* identity = nullptr;
     Sarn::Memory::RefPtr holder;
+    // When set, the cache (of one byte a pixel) converts through it: no colour manager or
+    // colour space is needed, and the samples may have any number of components.
+    RegionConverter convert;
   };
 
   // Pixels the buffers of a cache of this shape need at most: two bands of
@@ -163,6 +173,7 @@ class ImageBandCache {
   std::shared_ptr<unsigned char[]> NewBuffer(std::uint64_t bytes);
 
   const char* atFunction_;
+  RegionConverter convert_;
   std::uint32_t bytesPerPixel_;
   std::uint32_t components_ = 1;
   bool started_ = false;

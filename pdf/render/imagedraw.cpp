@@ -38,6 +38,7 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
       std::fill(sums.begin(), sums.end(), 0);
       for (std::uint32_t y = y0; y < y1; ++y) {
         const std::uint64_t rowStart = std::uint64_t{y} * rowBytes * 8;
+        if (rowStart / 8 >= sourceSize) break;  // rows past the data add zeros
         for (std::uint32_t x = x0; x < x1; ++x)
           for (std::uint32_t j = 0; j < components; ++j)
             sums[j] += scale * FieldAt(source, sourceSize, rowStart + (std::uint64_t{x} * components + j) * bits, bits);

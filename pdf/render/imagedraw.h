@@ -13,6 +13,7 @@
 #include "pdf/colour/colors.h"
 #include "pdf/content/matrix.h"
 #include "pdf/memory.h"
+#include "pdf/render/imagecache.h"
 #include "pdf/typed/refptr.h"
 #include "pdf/typed/swapableptr.h"
 
@@ -70,6 +71,14 @@ struct ImageToDraw {
   const unsigned char* mask = nullptr;
   std::uint32_t maskWidth = 0;
   std::uint32_t maskHeight = 0;
+  // Or the per-pixel alpha of a soft mask or colour-key mask: raw samples of its own size
+  // (mapped to the image's unit square like the image), made into alpha bytes band by band
+  // by `alphaConvert`.
+  ImagePixelFormat alpha;
+  ImageBandCache::RegionConverter alphaConvert;
+  // The soft mask's Matte, converted to the output format (0..255 a component): the
+  // colours were blended with it and are taken back out of it. Empty when none.
+  std::vector<double> matte;
 };
 
 // Paints the image's unit square through the CTM, the clip and the alpha mask.
@@ -92,6 +101,9 @@ struct ImageDrawStatistics {
   std::uint64_t imagesPainted = 0;
   std::uint64_t masksPainted = 0;
   std::uint64_t skipped = 0;
+  // Images painted through a soft mask or a colour-key mask.
+  std::uint64_t softMasked = 0;
+  std::uint64_t colorKeyed = 0;
 };
 ImageDrawStatistics& GetImageDrawStatistics();
 

@@ -189,11 +189,14 @@ class ResampleSpan : public agg::span_image_resample_affine<Walker> {
   int rx_ = 256, ry_ = 256, rxInv_ = 256, ryInv_ = 256;
 };
 
-// An image span whose alpha comes from a gray span of the mask.
+// An image span whose alpha comes from a gray span of the mask. With a matte colour (one
+// value 0..255 per colour byte), the colours were blended with it by their alpha and are
+// taken back out of it: c = m + (c - m) x 255 / alpha.
 template <class Color, class ImageGenerator, class MaskGenerator>
 class MaskedSpan {
  public:
-  MaskedSpan(ImageGenerator& image, MaskGenerator& mask) : image_(image), mask_(mask) {}
+  MaskedSpan(ImageGenerator& image, MaskGenerator& mask, const std::vector<double>* matte = nullptr)
+      : image_(image), mask_(mask), matte_(matte != nullptr && matte->size() >= kBytes ? matte : nullptr) {}
   void prepare() {
     image_.prepare();
     mask_.prepare();
@@ -202,12 +205,26 @@ class MaskedSpan {
     image_.generate(span, x, y, len);
     if (buffer_.size() < len) buffer_.resize((len + 255) / 256 * 256);
     mask_.generate(buffer_.data(), x, y, len);
-    for (unsigned i = 0; i < len; ++i) SpanColor<Color>::SetAlpha(span[i], buffer_[i].v);
+    for (unsigned i = 0; i < len; ++i) {
+      const unsigned alpha = buffer_[i].v;
+      if (matte_ != nullptr && alpha > 0 && alpha < 255) Unmatte(span[i], alpha);
+      SpanColor<Color>::SetAlpha(span[i], alpha);
+    }
   }
 
  private:
+  static constexpr unsigned kBytes = SpanColor<Color>::kBytes;
+  void Unmatte(Color& c, unsigned alpha) const {
+    agg::int8u* bytes = reinterpret_cast<agg::int8u*>(&c);
+    for (unsigned j = 0; j < kBytes; ++j) {
+      const double m = (*matte_)[j];
+      const double v = m + (double(bytes[j]) - m) * 255.0 / double(alpha);
+      bytes[j] = static_cast<agg::int8u>(v <= 0 ? 0 : v >= 255 ? 255 : v + 0.5);
+    }
+  }
   ImageGenerator& image_;
   MaskGenerator& mask_;
+  const std::vector<double>* matte_;
   std::vector<agg::gray8> buffer_;
 };
 

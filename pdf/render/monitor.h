@@ -22,6 +22,10 @@ class Monitor {
   virtual void ExitingType3Glyph() = 0;
   // Asked at the cancellation points when no cancel event was given: true stops rendering.
   virtual bool IsAborted() = 0;
+  // The page painted with a kind of transparency: "constant-alpha" (CA or ca below 1),
+  // "soft-mask" (an image's SMask or alpha channel) or "color-key-mask" (an image's Mask
+  // array). Told once per kind and rendering, when the kind is first used.
+  virtual void UsingTransparency(const std::string& kind) { (void)kind; }
 
  protected:
   Monitor() = default;

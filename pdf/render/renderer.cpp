@@ -84,6 +84,9 @@ class GuardedMonitor final : public Monitor {
   bool IsAborted() override {
     return Guard([&] { return target_.IsAborted(); });
   }
+  void UsingTransparency(const std::string& kind) override {
+    Guard([&] { target_.UsingTransparency(kind); });
+  }
 
  private:
   template <class F>
@@ -162,6 +165,34 @@ bool Renderer::RunNestedOperators(const void* identity, Sarn::Content::Operators
   }
   restore();
   return true;
+}
+
+// ---- constant alpha ----
+
+void Renderer::NoteTransparency(std::uint32_t kind) {
+  if ((TransparencyUsed & kind) != 0) return;
+  TransparencyUsed |= kind;
+  if (RenderMonitor == nullptr) return;
+  RenderMonitor->UsingTransparency(kind == kUsedConstantAlpha ? "constant-alpha"
+                                   : kind == kUsedSoftMask    ? "soft-mask"
+                                                              : "color-key-mask");
+}
+
+Renderer::OpacityScope::OpacityScope(Renderer& renderer, double alpha)
+    : renderer_(renderer),
+      savedOpacity_(renderer.AlphaMask.mask_function().Opacity),
+      savedAlpha_(renderer.PaintAlpha) {
+  double a = alpha * renderer.OuterAlpha;
+  if (!(a > 0)) a = 0;  // NaN too
+  if (a > 1) a = 1;
+  renderer.PaintAlpha = a;
+  renderer.AlphaMask.mask_function().Opacity = unsigned(a * 255 + 0.5);
+  if (a < 1) renderer.NoteTransparency(kUsedConstantAlpha);
+}
+
+Renderer::OpacityScope::~OpacityScope() {
+  renderer_.AlphaMask.mask_function().Opacity = savedOpacity_;
+  renderer_.PaintAlpha = savedAlpha_;
 }
 
 // ---- colour on the solid renderers ----
@@ -253,6 +284,9 @@ void Renderer::CleanUp() noexcept {
   RgbPipeline.reset();
   CmykPipeline.reset();
   AlphaMask.attach(AlphaMaskBuffer);
+  AlphaMask.mask_function().Opacity = 255;
+  PaintAlpha = 1.0;
+  OuterAlpha = 1.0;
   AlphaMaskBuffer.attach(nullptr, 0, 0, 0);
   std::vector<std::uint8_t>().swap(AlphaMaskData);
   PixTarget.attach(nullptr, 0, 0, 0);
@@ -289,6 +323,10 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   CompatibilityDepth = 0;
   DrawingPatternCells = false;
   PatternColorsFixed = false;
+  PaintAlpha = 1.0;
+  OuterAlpha = 1.0;
+  TransparencyUsed = 0;
+  AlphaMask.mask_function().Opacity = 255;
   NestingDepth = 0;
   ContentInProgress.clear();
   TextMatrix = Matrix();

@@ -77,7 +77,14 @@ namespace Velmora::Mosk::DAL::Rendering {
 using Rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
 using PathStorage = agg::path_storage;
 using Scanline = agg::scanline_u8;
-using AlphaMaskType = agg::amask_no_clip_gray8;
+
+// The mask function of the renderer's alpha mask: the mask byte, scaled by the opacity of
+// the painting under way (the constant alpha of the graphics state, 255 when opaque).
+struct OpacityMaskFunction {
+  unsigned Opacity = 255;
+  unsigned calculate(const agg::int8u* p) const { return Opacity >= 255 ? *p : (*p * Opacity + 127) / 255; }
+};
+using AlphaMaskType = agg::amask_no_clip_u8<1, 0, OpacityMaskFunction>;
 
 // The painting pipeline of one pixel format: the pixel format over the caller's memory,
 // the adaptor that multiplies every coverage by the renderer's AlphaMask, the base renderer
@@ -162,6 +169,29 @@ class Renderer : public Memory::MemCountable {
   // floor is restored (also when an error passes). Returns false, running nothing, when
   // the nesting guard refuses `identity`.
   bool RunNestedOperators(const void* identity, Sarn::Content::Operators& operators);
+
+  // ---- constant alpha ----
+  // What the transparency of a page used, as bits of TransparencyUsed.
+  static constexpr std::uint32_t kUsedConstantAlpha = 1;
+  static constexpr std::uint32_t kUsedSoftMask = 2;
+  static constexpr std::uint32_t kUsedColorKeyMask = 4;
+  // Notes that the page used `kind` (one of the bits above); the monitor, when one is
+  // attached, is told the first time.
+  void NoteTransparency(std::uint32_t kind);
+  // While it lives, everything painted has its coverage multiplied by `alpha` (0..1) times
+  // OuterAlpha: the CA or ca of the painting. Scopes nest; the previous opacity comes back.
+  class OpacityScope {
+   public:
+    OpacityScope(Renderer& renderer, double alpha);
+    OpacityScope(const OpacityScope&) = delete;
+    OpacityScope& operator=(const OpacityScope&) = delete;
+    ~OpacityScope();
+
+   private:
+    Renderer& renderer_;
+    unsigned savedOpacity_;
+    double savedAlpha_;
+  };
 
   // ---- colour on the solid renderers ----
   // Puts a colour in the output format's components (0..1) on the stroke (`stroke`) or
@@ -310,6 +340,12 @@ class Renderer : public Memory::MemCountable {
   std::vector<std::uint8_t> AlphaMaskData;
   agg::rendering_buffer AlphaMaskBuffer;
   AlphaMaskType AlphaMask;
+  // The alpha of the painting under way (set by OpacityScope), and the alpha every painting
+  // of a tiling pattern's cells is multiplied by: that of the painting the pattern fills.
+  double PaintAlpha = 1.0;
+  double OuterAlpha = 1.0;
+  // Bits kUsedConstantAlpha, kUsedSoftMask, kUsedColorKeyMask; set to 0 by Render.
+  std::uint32_t TransparencyUsed = 0;
   bool DrawingPatternCells = false;
   bool PatternColorsFixed = false;
   std::shared_ptr<void> KeptImageCache;

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pdf/content/operator_image.h"
 #include "pdf/limits.h"
+#include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
 #include "pdf/render/imagedraw.h"
 #include "pdf/render/imagespans.h"
@@ -86,6 +88,62 @@ struct CacheFetch {
   const agg::int8u* operator()(int x, int y) const { return accessor->Pixel(x, y); }
 };
 
+// An image whose alpha comes from a soft mask or a colour-key mask: the alpha bytes come
+// from a cache of their own, converted band by band, sampled through the inverse transform
+// of the alpha's own size.
+template <class Pipeline, class Cache, class Nearest, class Resample>
+void PaintWithAlpha(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, const ImageToDraw& image,
+                    bool imageMinified, agg::image_filter_lut& filter, Nearest& nearest, Resample& resample) {
+  using Color = typename Pipeline::ColorType;
+  const std::uint32_t aw = image.alpha.width, ah = image.alpha.height;
+  const Matrix alphaToDevice = SampleToDevice(aw, ah, ImageMatrix(renderer));
+  if (!alphaToDevice.IsFinite() || alphaToDevice.IsSingular()) return;
+  Matrix deviceToAlpha;
+  try {
+    deviceToAlpha = alphaToDevice.Inverted();
+  } catch (const Error&) {
+    return;
+  }
+  const double angle = std::atan2(deviceToAlpha.b, deviceToAlpha.a) * 180.0 / M_PI;
+  ImageBandCache::Params params;
+  params.source = image.alpha;
+  params.bitsPerComponent = image.alpha.BitsPerComponent;
+  params.outputFormat = kFormatGray;
+  params.outputProfile = 1;
+  params.axisAligned = !((angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135));
+  params.bandSize = 3000;
+  params.convert = image.alphaConvert;
+  ImageCacheGray cache(std::move(params));
+  ImageCacheAccessor<ImageCacheGray> accessor(cache);
+  CacheFetch<ImageCacheGray> fetch{&accessor};
+  PixelWalker<CacheFetch<ImageCacheGray>> walker(fetch);
+  agg::trans_affine transform = ToAgg(deviceToAlpha);
+  ImageInterpolator interpolator(transform);
+  NearestSpan<agg::gray8, 1, PixelWalker<CacheFetch<ImageCacheGray>>> alphaNearest(walker, interpolator);
+  ResampleSpan<agg::gray8, 1, PixelWalker<CacheFetch<ImageCacheGray>>> alphaResample(walker, interpolator,
+                                                                                     filter);
+  double mx = 0, my = 0;
+  ScaleFactors(deviceToAlpha, mx, my);
+  const bool alphaMinified = mx > 1.125 || my > 1.125;
+  const std::vector<double>* matte = image.matte.empty() ? nullptr : &image.matte;
+  auto paint = [&](auto& imageSpan) {
+    if (alphaMinified) {
+      MaskedSpan<Color, std::decay_t<decltype(imageSpan)>, decltype(alphaResample)> masked(
+          imageSpan, alphaResample, matte);
+      RenderImageSpans(renderer, rasterizer, pipeline, masked);
+    } else {
+      MaskedSpan<Color, std::decay_t<decltype(imageSpan)>, decltype(alphaNearest)> masked(
+          imageSpan, alphaNearest, matte);
+      RenderImageSpans(renderer, rasterizer, pipeline, masked);
+    }
+  };
+  if (imageMinified) {
+    paint(resample);
+  } else {
+    paint(nearest);
+  }
+}
+
 template <class Pipeline, class Cache>
 void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, const ImageToDraw& image,
                 ImageBandCache::Params params, const Matrix& deviceToImage, bool imageMinified) {
@@ -100,6 +158,11 @@ void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, 
   agg::image_filter_lut filter(agg::image_filter_bilinear(), true);
   NearestSpan<Color, B, PixelWalker<CacheFetch<Cache>>> nearest(walker, interpolator);
   ResampleSpan<Color, B, PixelWalker<CacheFetch<Cache>>> resample(walker, interpolator, filter);
+  if (image.alphaConvert) {
+    PaintWithAlpha<Pipeline, Cache>(renderer, pipeline, rasterizer, image, imageMinified, filter, nearest,
+                                    resample);
+    return;
+  }
   if (!image.mask) {
     if (imageMinified && renderer.Options.ImageResampling) {
       RenderImageSpans(renderer, rasterizer, pipeline, resample);
@@ -212,6 +275,15 @@ void RenderImage(Renderer& renderer, const ImageToDraw& image) {
   params.identity = image.identity;
   params.holder = image.holder;
 
+  if (image.alphaConvert &&
+      std::max(ImageBandCache::BufferPixels(image.alpha.width, image.alpha.height, true, kBand, false),
+               ImageBandCache::BufferPixels(image.alpha.width, image.alpha.height, false, kBand, false)) >
+          Limits::kMaxPixels) {
+    CountSkippedImage(renderer);
+    return;
+  }
+
+  Renderer::OpacityScope opacity(renderer, renderer.State.FillAlpha);
   Rasterizer rasterizer;
   AddOutline(rasterizer, renderer, image.width, image.height, imageToDevice);
   renderer.WithPipeline(kDo, [&](auto& pipeline) {
@@ -232,6 +304,158 @@ void RenderImage(Renderer& renderer, const ImageToDraw& image) {
 
 namespace {
 
+// The reduction factors of a width x height grid drawn through the current CTM: both
+// above 1 when the grid is shown at less than 2/3 of its resolution, else both 1.
+void ReductionOf(const Renderer& renderer, std::uint32_t width, std::uint32_t height, std::uint32_t& fx,
+                 std::uint32_t& fy) {
+  fx = fy = 1;
+  const Matrix toDevice = SampleToDevice(width, height, ImageMatrix(renderer));
+  double sx = 0, sy = 0;
+  if (toDevice.IsFinite() && !toDevice.IsSingular()) {
+    try {
+      ScaleFactors(toDevice.Inverted(), sx, sy);
+    } catch (const Error&) {
+      sx = sy = 0;
+    }
+  }
+  if (!(sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy))) return;
+  const auto x = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sx), 4294967295.0));
+  const auto y = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sy), 4294967295.0));
+  if (x > 1 && y > 1) fx = x, fy = y;
+}
+
+// What the alpha of one image draw holds on to.
+struct AlphaHold {
+  std::optional<Sarn::Memory::AutoLockPtr> pin;
+  ImageBytes reduced;
+  SplitSamples split;
+};
+
+// The soft mask of `image` as the alpha of `draw`; with `reduce`, reduced like an image
+// when it is shown much smaller than its resolution. A soft mask that cannot be read or
+// used leaves the image opaque and counts as a skipped object. Matte is honoured for a mask
+// of the image's own size only.
+void PrepareSoftMask(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle,
+                     const Sarn::ImageCheck& check, ImageToDraw& draw, bool reduce, AlphaHold& hold) {
+  const Sarn::Stream_XObject_Image& image = *handle;
+  const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& mask = image.SMask;
+  if (mask.GetRep() == handle.GetRep()) {
+    CountSkippedImage(renderer);  // an image that is its own soft mask
+    return;
+  }
+  try {
+    hold.pin.emplace(mask);
+    const Sarn::Stream_XObject_Image& m = *mask;
+    if (m.SMask.GetRep() == handle.GetRep()) {
+      CountSkippedImage(renderer);  // a soft mask that names its image as its own
+      return;
+    }
+    const std::int64_t bits = m.BitsPerComponent;
+    std::uint64_t pixels = 0;
+    if (m.Width < 1 || m.Height < 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) ||
+        __builtin_mul_overflow(std::uint64_t(m.Width), std::uint64_t(m.Height), &pixels) ||
+        pixels > Limits::kMaxPixels) {
+      CountSkippedImage(renderer);
+      return;
+    }
+    const auto w = static_cast<std::uint32_t>(m.Width), h = static_cast<std::uint32_t>(m.Height);
+    std::vector<double> decode(m.Decode.begin(), m.Decode.end());
+    if (decode.size() != 2) decode.clear();
+    ImagePixelFormat source(reinterpret_cast<const unsigned char*>(m.Data.data()), m.Data.size(), w, h, 1,
+                            static_cast<std::uint8_t>(bits));
+    if (reduce) {
+      std::uint32_t fx = 1, fy = 1;
+      ReductionOf(renderer, w, h, fx, fy);
+      if (fx > 1) {
+        const std::uint32_t rw = w / fx + (w % fx != 0), rh = h / fy + (h % fy != 0);
+        hold.reduced.resize(std::size_t{rw} * rh);
+        DownsampleImage(source.start, source.size, hold.reduced.data(), w, h, 1, source.BitsPerComponent, fx,
+                        fy, false);
+        // The reduced samples are 8-bit values of the same scale: the Decode still applies.
+        source = ImagePixelFormat(hold.reduced.data(), hold.reduced.size(), rw, rh, 1, 8);
+      }
+    }
+    draw.alpha = source;
+    draw.alphaConvert = SoftMaskConverter(source, decode);
+    // Matte: the colour the image was blended with, in the image's colour space.
+    if (m.Matte.IsNotNull() && w == check.width && h == check.height && renderer.Colors) {
+      std::vector<double> matte;
+      for (const auto& value : *m.Matte) matte.push_back(value.IsNotNull() ? value->ToDouble() : 0.0);
+      std::vector<double> converted;
+      if (matte.size() == check.components &&
+          renderer.Colors->ConvertColor(image.ColorSpace, matte, renderer.OutputFormat,
+                                        renderer.OutputProfile, converted, {}, {})) {
+        for (double& v : converted) v = std::clamp(v, 0.0, 1.0) * 255;
+        draw.matte = std::move(converted);
+      }
+    }
+    renderer.NoteTransparency(Renderer::kUsedSoftMask);
+    ++statistics.softMasked;
+  } catch (const Error& error) {
+    if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+    draw.alphaConvert = nullptr;
+    draw.matte.clear();
+    CountSkippedImage(renderer);
+  }
+}
+
+// An image that carries its opacity as one more component of each pixel (a JPEG 2000
+// image with SMaskInData 1 or 2): the colour and the opacity split apart. False when the
+// data does not hold that layout.
+bool PrepareOpacityInData(Renderer& renderer, const Sarn::Stream_XObject_Image& image,
+                          const Sarn::ImageCheck& check, ImageToDraw& draw, AlphaHold& hold) {
+  const std::int64_t mode = image.SMaskInData.IsNotNull() ? image.SMaskInData->Value : 0;
+  if (mode != 1 && mode != 2) return false;
+  const ImagePixelFormat interleaved(draw.samples, draw.size, check.width, check.height, check.components + 1,
+                                     static_cast<std::uint8_t>(check.bitsPerComponent));
+  if (draw.size < interleaved.RowBytes() * check.height) return false;
+  hold.split = SplitOpacity(interleaved);
+  draw.samples = hold.split.colour.data();
+  draw.size = hold.split.colour.size();
+  draw.identity = nullptr;
+  draw.alpha = ImagePixelFormat(hold.split.opacity.data(), hold.split.opacity.size(), check.width,
+                                check.height, 1, static_cast<std::uint8_t>(check.bitsPerComponent));
+  draw.alphaConvert = SoftMaskConverter(draw.alpha, {});
+  if (mode == 2 && renderer.Colors) {
+    // Premultiplied opacity: the colours were blended with black.
+    std::vector<double> black(renderer.Colors->GetNumberOfComponents(renderer.OutputFormat), 0.0);
+    if (renderer.OutputFormat == kFormatCmyk) black.back() = 1.0;
+    for (double& v : black) v *= 255;
+    draw.matte = std::move(black);
+  }
+  renderer.NoteTransparency(Renderer::kUsedSoftMask);
+  ++statistics.softMasked;
+  return true;
+}
+
+// A colour-key mask: the key's ranges must give a pair for each component (pairs beyond
+// those are not read, as other readers do); a shorter key leaves the image opaque and
+// counts as a skipped object.
+void PrepareColorKey(Renderer& renderer, const Sarn::Stream_XObject_Image& image,
+                     const Sarn::ImageCheck& check, ImageToDraw& draw, std::uint32_t fx, std::uint32_t fy,
+                     AlphaHold& hold) {
+  std::vector<std::int64_t> ranges(image.MaskColorKey.begin(), image.MaskColorKey.end());
+  if (ranges.size() < 2 * std::size_t{check.components}) {
+    CountSkippedImage(renderer);
+    return;
+  }
+  ranges.resize(2 * std::size_t{check.components});
+  const ImagePixelFormat source(SamplesOf(image), image.Data.size(), check.width, check.height,
+                                check.components, static_cast<std::uint8_t>(check.bitsPerComponent));
+  if (fx > 1) {
+    // The image was reduced: so is its key, as an average of its transparent pixels.
+    hold.reduced.resize(std::size_t{draw.width} * draw.height);
+    DownsampleColorKey(source, ranges, fx, fy, hold.reduced.data());
+    draw.alpha = ImagePixelFormat(hold.reduced.data(), hold.reduced.size(), draw.width, draw.height, 1, 8);
+    draw.alphaConvert = SoftMaskConverter(draw.alpha, {});
+  } else {
+    draw.alpha = source;
+    draw.alphaConvert = ColorKeyConverter(source, ranges);
+  }
+  renderer.NoteTransparency(Renderer::kUsedColorKeyMask);
+  ++statistics.colorKeyed;
+}
+
 // Steps shared by the two ways an image XObject is painted: the explicit mask prepared
 // (polarity, expansion, and with `reduce` the reduction), then the image drawn.
 void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle,
@@ -249,7 +473,14 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   draw.identity = handle.GetRep();
   draw.holder = handle;
 
+  // A soft mask wins over a Mask entry; the alpha of the image's own data comes next.
+  AlphaHold alphaHold;
+  const bool softMask = image.SMask.IsNotNull();
+  const bool opacityInData = !softMask && PrepareOpacityInData(renderer, image, check, draw, alphaHold);
+  if (softMask) PrepareSoftMask(renderer, handle, check, draw, reduce, alphaHold);
+
   ImageBytes reduced;
+  std::uint32_t reducedX = 1, reducedY = 1;
   const bool indexed = check.colorSpace.family == Sarn::ColorSpace::kIndexed;
   if (reduce) {
     const Matrix toDevice = SampleToDevice(check.width, check.height, ImageMatrix(renderer));
@@ -279,11 +510,23 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
         // The reduced samples are 8-bit values of the original scale, so the Decode still
         // applies to them as values of the same range.
         ++statistics.reductions;
+        reducedX = fx;
+        reducedY = fy;
         statistics.lastFactorX = fx;
         statistics.lastFactorY = fy;
         draw.identity = nullptr;  // the reduced copy is not the object's pixels
       }
     }
+  }
+
+  if (softMask || opacityInData) {
+    RenderImage(renderer, draw);
+    return;
+  }
+  if (image.Mask.IsNull() && !image.MaskColorKey.empty()) {
+    PrepareColorKey(renderer, image, check, draw, reducedX, reducedY, alphaHold);
+    RenderImage(renderer, draw);
+    return;
   }
 
   ImageBytes mask;

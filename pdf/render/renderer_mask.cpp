@@ -46,6 +46,7 @@ void DrawImageMask(Renderer& renderer, const std::vector<double>& decode, std::u
                    const unsigned char* data, std::uint64_t size) {
   const int polarity = MaskPolarity(decode);
   if (polarity < 0) throw Error(ERR_PDF_SYNTAX, kDrawImageMask, __LINE__);
+  Renderer::OpacityScope opacity(renderer, renderer.State.FillAlpha);
   const std::int32_t format = renderer.OutputFormat;
   if (format != kFormatGray && format != kFormatRgb && format != kFormatCmyk) return;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {

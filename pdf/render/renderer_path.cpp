@@ -176,6 +176,7 @@ void AddShape(Renderer& r, PathStorage& path, Rasterizer& rasterizer, bool strok
 }
 
 void PaintRasterized(Renderer& r, bool stroke, Rasterizer& rasterizer) {
+  Renderer::OpacityScope opacity(r, stroke ? r.State.StrokeAlpha : r.State.FillAlpha);
   const auto& space = stroke ? r.State.StrokeColorSpace : r.State.FillColorSpace;
   if (IsPatternSpace(space)) {
     const auto tiling = stroke ? r.State.StrokeTilingPattern : r.State.FillTilingPattern;
@@ -387,10 +388,14 @@ void Renderer::StrokeAndFillPath(bool nonZero) {
     Scanline scanline;
     both.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
     AddShape(*this, CurrentPath, both, false, nonZero);
-    agg::render_scanlines(both, scanline, pipeline.FillRenderer);
+    {
+      OpacityScope opacity(*this, State.FillAlpha);
+      agg::render_scanlines(both, scanline, pipeline.FillRenderer);
+    }
     both.reset();
     both.filling_rule(agg::fill_non_zero);
     AddShape(*this, CurrentPath, both, true, true);
+    OpacityScope opacity(*this, State.StrokeAlpha);
     agg::render_scanlines(both, scanline, pipeline.StrokeRenderer);
   });
 }

@@ -117,7 +117,9 @@ void Renderer::DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Typ
   const Sarn::SwapablePtr<Sarn::Dictionary_Resource> savedResources = Resources;
   const std::string savedStrokeName = StrokeColorSpaceName, savedFillName = FillColorSpaceName;
 
+  double savedOuterAlpha = OuterAlpha;
   auto restore = [&] {
+    OuterAlpha = savedOuterAlpha;
     KeptImageCache.reset();
     DrawingPatternCells = false;
     PatternColorsFixed = false;
@@ -159,6 +161,10 @@ void Renderer::DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Typ
     State.FillColor = PatternFillColor;
     State.StrokeColor = PatternStrokeColor;
   }
+  // The cells paint at their own alpha times that of the painting the pattern fills.
+  State.StrokeAlpha = State.FillAlpha = 1.0;
+  savedOuterAlpha = OuterAlpha;
+  OuterAlpha = PaintAlpha;
   const GraphicsState cellStart = State;
   const Matrix& m = p.Matrix;
 

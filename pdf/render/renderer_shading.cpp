@@ -366,6 +366,7 @@ void Renderer::OnShading(const std::string& name, bool noPaint) {
   const auto& shadings = Resources->Shading;
   const auto found = shadings.find(std::string_view(name));
 
+  OpacityScope opacity(*this, State.FillAlpha);
   // sh paints the whole clip region.
   ClipRasterizer.reset();
   ClipRasterizer.filling_rule(agg::fill_non_zero);

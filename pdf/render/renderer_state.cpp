@@ -1,4 +1,6 @@
 // The graphics-state operators of the renderer: q Q cm w J j M d ri i gs.
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "pdf/content/operator.h"
@@ -219,8 +221,20 @@ void Renderer::Operator_gs(const std::string& name) {
   } else if (gs.UCR2Name.IsNotNull()) {
     setDefault(State.UndercolorRemoval, State.UndercolorRemovalDefault, gs.UCR2Name);
   }
-  // Transfer functions, halftones, flatness and smoothness, blend modes, soft masks and
-  // constant alpha are read with the dictionary but change no pixel here.
+  // Constant alpha: a value beyond 0..1 is taken as the nearer end; one that is not a
+  // number leaves the alpha as it was and counts as a skipped object.
+  auto setAlpha = [this](double& member, const Sarn::SwapablePtr<Sarn::Number>& value) {
+    const double v = value->ToDouble();
+    if (std::isnan(v)) {
+      ++SkippedObjects;
+      return;
+    }
+    member = std::clamp(v, 0.0, 1.0);
+  };
+  if (gs.CA.IsNotNull()) setAlpha(State.StrokeAlpha, gs.CA);
+  if (gs.ca.IsNotNull()) setAlpha(State.FillAlpha, gs.ca);
+  // Transfer functions, halftones, flatness and smoothness, blend modes and soft masks
+  // are read with the dictionary but change no pixel here.
 }
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -144,6 +144,7 @@ void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const
   }
   rasterizer.close_polygon();
   GlyphSpans<ColorT> spans(bitmap, inverse, pipeline.FillRenderer.color());
+  Renderer::OpacityScope opacity(r, r.State.FillAlpha);
   agg::span_allocator<ColorT> allocator;
   Scanline scanline;
   if (r.State.ClipActive && !r.ColorOperatorsIgnored) {

@@ -11,7 +11,9 @@
 // nested too deep) is followed by "skipped=<count> first="<error text>"", the text being
 // that of the first failed operator, empty when none failed. With -trace, every monitor event is printed
 // first, one stable line each: "OP <id> <name>", "ENTER_FORM <name>", "EXIT_FORM <name>",
-// "ENTER_T3", "EXIT_T3". Annotations are not drawn. Exit status 0 when every page
+// "ENTER_T3", "EXIT_T3", and "TRANSPARENCY <kind>" when the page first paints with
+// constant alpha, a soft mask or a colour-key mask ("constant-alpha", "soft-mask",
+// "color-key-mask"). Annotations are not drawn. Exit status 0 when every page
 // rendered, else 1.
 #include <png.h>
 
@@ -97,6 +99,7 @@ class TraceMonitor final : public DAL::Rendering::Monitor {
   void EnteringType3Glyph() override { std::printf("ENTER_T3\n"); }
   void ExitingType3Glyph() override { std::printf("EXIT_T3\n"); }
   bool IsAborted() override { return false; }
+  void UsingTransparency(const std::string& kind) override { std::printf("TRANSPARENCY %s\n", kind.c_str()); }
 };
 
 std::shared_ptr<DAL::Core> Open(const std::string& path, const Settings& settings) {

@@ -66,6 +66,9 @@ class RendererStateTest : public Testing::RendererTest {
     return renderer->FirstSkippedError();
   }
 
+  // The pixel (x, y) of the last rendering, rows counted from the bottom.
+  std::vector<std::uint8_t> At(int x, int y) { return canvas_.At(x, y); }
+
   SwapablePtr<Sarn::Dictionary_Resource> resources;
   std::unique_ptr<Renderer> renderer;
 
@@ -165,6 +168,35 @@ TEST_F(RendererStateTest, ExtGStateEntries) {
   EXPECT_TRUE(renderer->State.BlackGenerationDefault);
   EXPECT_TRUE(renderer->State.BlackGeneration.IsNull());
   EXPECT_TRUE(renderer->State.UndercolorRemovalDefault);
+}
+
+// CA and ca: saved and restored with q and Q, clamped to 0..1, and a value that is not a
+// number left out and counted; a black fill at ca 0.25 over white gives 191 exactly.
+TEST_F(RendererStateTest, ConstantAlpha) {
+  GS& quarter = Add("Quarter");
+  quarter.ca = Make<Sarn::Number>(0.25);
+  quarter.CA = Make<Sarn::Number>(0.5);
+  GS& wild = Add("Wild");
+  wild.CA = Make<Sarn::Number>(1e30);
+  wild.ca = Make<Sarn::Number>(-0.5);
+  GS& nan = Add("NaN");
+  nan.ca = Make<Sarn::Number>(std::nan(""));
+  ASSERT_TRUE(Run("q /Quarter gs 0 g 0 0 10 10 re f Q").IsEmpty());
+  EXPECT_EQ(At(5, 5), (std::vector<std::uint8_t>{191, 191, 191}));
+  EXPECT_EQ(renderer->State.FillAlpha, 1.0);
+  EXPECT_EQ(renderer->TransparencyUsed, Renderer::kUsedConstantAlpha);
+  ASSERT_TRUE(Run("/Quarter gs").IsEmpty());
+  EXPECT_EQ(renderer->State.FillAlpha, 0.25);
+  EXPECT_EQ(renderer->State.StrokeAlpha, 0.5);
+  EXPECT_EQ(renderer->TransparencyUsed, 0u);  // nothing painted with it
+  ASSERT_TRUE(Run("/Wild gs 0 g 0 0 10 10 re f").IsEmpty());
+  EXPECT_EQ(renderer->State.StrokeAlpha, 1.0);
+  EXPECT_EQ(renderer->State.FillAlpha, 0.0);
+  EXPECT_EQ(renderer->SkippedObjects, 0u);
+  EXPECT_EQ(At(5, 5), (std::vector<std::uint8_t>{255, 255, 255}));
+  ASSERT_TRUE(Run("/Quarter gs /NaN gs").IsEmpty());
+  EXPECT_EQ(renderer->State.FillAlpha, 0.25);
+  EXPECT_EQ(renderer->SkippedObjects, 1u);
 }
 
 TEST_F(RendererStateTest, ExtGStateErrors) {
