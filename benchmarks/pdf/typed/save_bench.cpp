@@ -1,12 +1,23 @@
 // Saving the typed-object store on a large file: an incremental update after changing a
 // tenth of its objects, and a full rewrite (the path a change of security handler takes).
+// A file of 100,000 one-line dictionaries is rewritten with every object loaded and changed
+// (an update saved, then the whole file rewritten) and untouched, beside qpdf rewriting it;
+// each run is a child process, so that its peak memory is its own ("peak_MiB").
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "pdf/cos/document.h"
+#include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
@@ -78,5 +89,145 @@ void BM_FullRewrite(benchmark::State& state) {
   Sarn::UnInitialize();
 }
 BENCHMARK(BM_FullRewrite)->Unit(benchmark::kMillisecond);
+
+// Catalog, one page and `count` small dictionaries chained to each other.
+std::string SmallObjectsFile(int count) {
+  std::string out = "%PDF-1.4\n";
+  std::string table = "xref\n0 " + std::to_string(count + 4) + "\n0000000000 65535 f \n";
+  int next = 1;
+  const auto add = [&](const std::string& body) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
+    table += line;
+    out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  for (int i = 0; i < count; ++i) {
+    const int self = i + 4;
+    add("<< /Type /Item /Index " + std::to_string(i) + " /Next " + std::to_string(i + 1 < count ? self + 1 : 1) +
+        " 0 R /Weight 0.5 >>");
+  }
+  const std::size_t xref = out.size();
+  out += table + "trailer\n<< /Size " + std::to_string(count + 4) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+constexpr int kSmallObjects = 100'000;
+
+// The input file, written once into the temporary folder.
+const std::filesystem::path& SmallObjectsPath() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("quarlin-save-small-" + std::to_string(::getpid()) + ".pdf");
+    const std::string text = SmallObjectsFile(kSmallObjects);
+    std::FILE* out = std::fopen(p.c_str(), "wb");
+    if (out) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(SmallObjectsPath(), ec);
+    });
+    return p;
+  }();
+  return path;
+}
+
+// Runs `work` in a child process; the child's peak resident memory goes into `peakKiB`.
+bool RunInChild(const std::function<int()>& work, long& peakKiB) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) ::_exit(work());
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return false;
+  peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) {
+  SmallObjectsPath();
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (!RunInChild(work, peakKiB)) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.SetItemsProcessed(state.iterations() * kSmallObjects);
+}
+
+// An output file beside the input.
+std::string SmallObjectsOutput(const char* name) {
+  std::filesystem::path path = SmallObjectsPath();
+  path.replace_extension();
+  return path.string() + "-" + name + ".pdf";
+}
+
+// What corpusrewrite does: every object loaded and changed, an update saved into a copy,
+// then the whole file rewritten.
+void BM_RewriteSmallObjectsChanged(benchmark::State& state) {
+  RunSmallObjects(state, [] {
+    try {
+      Sarn::Initialize();
+      {
+        Sarn::Document doc(std::make_shared<IO::File>(SmallObjectsPath().string(), false, true), nullptr,
+                           nullptr, 10);
+        for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
+          Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
+          handle.MakeWritable();
+        }
+        const std::string copy = SmallObjectsOutput("copy");
+        const std::string rewritten = SmallObjectsOutput("rewritten");
+        doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
+        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+        std::filesystem::remove(copy);
+        std::filesystem::remove(rewritten);
+      }
+      Sarn::UnInitialize();
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  });
+}
+BENCHMARK(BM_RewriteSmallObjectsChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RewriteSmallObjectsUntouched(benchmark::State& state) {
+  RunSmallObjects(state, [] {
+    try {
+      Sarn::Initialize();
+      {
+        Sarn::Document doc(std::make_shared<IO::File>(SmallObjectsPath().string(), false, true), nullptr,
+                           nullptr, 10);
+        const std::string rewritten = SmallObjectsOutput("untouched");
+        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+        std::filesystem::remove(rewritten);
+      }
+      Sarn::UnInitialize();
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  });
+}
+BENCHMARK(BM_RewriteSmallObjectsUntouched)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PeerQpdfRewriteSmallObjects(benchmark::State& state) {
+  RunSmallObjects(state, [] {
+    const std::string output = SmallObjectsOutput("qpdf");
+    ::execlp("qpdf", "qpdf", SmallObjectsPath().c_str(), output.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  std::error_code ec;
+  std::filesystem::remove(SmallObjectsOutput("qpdf"), ec);
+}
+BENCHMARK(BM_PeerQpdfRewriteSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
