@@ -135,6 +135,7 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   // Past Limits::kMaxMovedStreams of them (or while the table loads) the entry is dropped.
   ObjectPtr MoveDirectStream(std::int64_t position, ObjectPtr stream) override;
   std::size_t GetMovedStreamCount() const { return movedStreams_.size(); }
+  bool IsMovedStream(std::uint64_t objectNumber) const { return movedByNumber_.count(objectNumber) != 0; }
   bool CheckIfIndirectObjectExists(const Object& reference) const;
   // Every in-use object but the structural ones, ascending by number.
   void GetIndirectObjectList(ObjectIdList& list) const;

@@ -1,8 +1,9 @@
 // Saving the typed-object store on a large file: an incremental update after changing a
 // tenth of its objects, and a full rewrite (the path a change of security handler takes).
-// A file of 100,000 one-line dictionaries is rewritten with every object loaded and changed
-// (an update saved, then the whole file rewritten) and untouched, beside qpdf rewriting it;
-// each run is a child process, so that its peak memory is its own ("peak_MiB").
+// A file of 100,000 one-line dictionaries (in a classic table, /0, or in object streams, /1)
+// is rewritten with every object loaded and changed (an update saved, then the whole file
+// rewritten) and untouched, beside qpdf rewriting it; each run is a child process, so that
+// its peak memory is its own ("peak_MiB").
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,24 +118,42 @@ std::string SmallObjectsFile(int count) {
 
 constexpr int kSmallObjects = 100'000;
 
-// The input file, written once into the temporary folder.
-const std::filesystem::path& SmallObjectsPath() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path p =
-        std::filesystem::temp_directory_path() / ("quarlin-save-small-" + std::to_string(::getpid()) + ".pdf");
+// The input files, written once into the temporary folder: the objects in a classic table
+// (argument 0), or packed into object streams by qpdf (argument 1).
+struct SmallObjectsFiles {
+  std::filesystem::path classic;
+  std::filesystem::path packed;
+  bool packedMade = false;
+  ~SmallObjectsFiles() {
+    std::error_code ec;
+    if (!classic.empty()) std::filesystem::remove(classic, ec);
+    if (!packed.empty()) std::filesystem::remove(packed, ec);
+  }
+};
+
+const SmallObjectsFiles& SmallObjectsInputs() {
+  static SmallObjectsFiles files;
+  static const bool made = [] {
+    const std::filesystem::path stem =
+        std::filesystem::temp_directory_path() / ("quarlin-save-small-" + std::to_string(::getpid()));
+    files.classic = stem.string() + ".pdf";
+    files.packed = stem.string() + "-packed.pdf";
     const std::string text = SmallObjectsFile(kSmallObjects);
-    std::FILE* out = std::fopen(p.c_str(), "wb");
-    if (out) {
+    if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), out);
       std::fclose(out);
     }
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(SmallObjectsPath(), ec);
-    });
-    return p;
+    const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
+                                files.packed.string() + "' >/dev/null 2>&1";
+    files.packedMade = std::system(command.c_str()) == 0;
+    return true;
   }();
-  return path;
+  (void)made;
+  return files;
+}
+
+const std::filesystem::path& SmallObjectsPath(const benchmark::State& state) {
+  return state.range(0) == 0 ? SmallObjectsInputs().classic : SmallObjectsInputs().packed;
 }
 
 // Runs `work` in a child process; the child's peak resident memory goes into `peakKiB`.
@@ -151,7 +170,10 @@ bool RunInChild(const std::function<int()>& work, long& peakKiB) {
 }
 
 void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) {
-  SmallObjectsPath();
+  if (state.range(0) != 0 && !SmallObjectsInputs().packedMade) {
+    state.SkipWithError("qpdf could not pack the input into object streams");
+    return;
+  }
   long peakKiB = 0;
   for (auto _ : state) {
     if (!RunInChild(work, peakKiB)) {
@@ -163,9 +185,9 @@ void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) 
   state.SetItemsProcessed(state.iterations() * kSmallObjects);
 }
 
-// An output file beside the input.
+// An output file beside the inputs.
 std::string SmallObjectsOutput(const char* name) {
-  std::filesystem::path path = SmallObjectsPath();
+  std::filesystem::path path = SmallObjectsInputs().classic;
   path.replace_extension();
   return path.string() + "-" + name + ".pdf";
 }
@@ -173,12 +195,12 @@ std::string SmallObjectsOutput(const char* name) {
 // What corpusrewrite does: every object loaded and changed, an update saved into a copy,
 // then the whole file rewritten.
 void BM_RewriteSmallObjectsChanged(benchmark::State& state) {
-  RunSmallObjects(state, [] {
+  const std::string input = SmallObjectsPath(state).string();
+  RunSmallObjects(state, [&input] {
     try {
       Sarn::Initialize();
       {
-        Sarn::Document doc(std::make_shared<IO::File>(SmallObjectsPath().string(), false, true), nullptr,
-                           nullptr, 10);
+        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
         for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
           Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
           handle.MakeWritable();
@@ -197,15 +219,15 @@ void BM_RewriteSmallObjectsChanged(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_RewriteSmallObjectsChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RewriteSmallObjectsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_RewriteSmallObjectsUntouched(benchmark::State& state) {
-  RunSmallObjects(state, [] {
+  const std::string input = SmallObjectsPath(state).string();
+  RunSmallObjects(state, [&input] {
     try {
       Sarn::Initialize();
       {
-        Sarn::Document doc(std::make_shared<IO::File>(SmallObjectsPath().string(), false, true), nullptr,
-                           nullptr, 10);
+        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
         const std::string rewritten = SmallObjectsOutput("untouched");
         doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
         std::filesystem::remove(rewritten);
@@ -217,17 +239,18 @@ void BM_RewriteSmallObjectsUntouched(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_RewriteSmallObjectsUntouched)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RewriteSmallObjectsUntouched)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PeerQpdfRewriteSmallObjects(benchmark::State& state) {
-  RunSmallObjects(state, [] {
-    const std::string output = SmallObjectsOutput("qpdf");
-    ::execlp("qpdf", "qpdf", SmallObjectsPath().c_str(), output.c_str(), static_cast<char*>(nullptr));
+  const std::string input = SmallObjectsPath(state).string();
+  const std::string output = SmallObjectsOutput("qpdf");
+  RunSmallObjects(state, [&] {
+    ::execlp("qpdf", "qpdf", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
     return 127;
   });
   std::error_code ec;
-  std::filesystem::remove(SmallObjectsOutput("qpdf"), ec);
+  std::filesystem::remove(output, ec);
 }
-BENCHMARK(BM_PeerQpdfRewriteSmallObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeerQpdfRewriteSmallObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -93,6 +93,14 @@ class LenientSaveTest : public ::testing::Test {
     doc.SaveTo(std::make_shared<Mosk::IO::File>(Update().string(), true, false));
     doc.RewriteTo(std::make_shared<Mosk::IO::File>(Rewrite().string(), true, false));
   }
+  // Rewrites `source` with nothing loaded before (as a save for a new security handler does)
+  // into untouched.pdf.
+  void RewriteUntouched(const fs::path& source) {
+    Mosk::Sarn::Document doc(std::make_shared<Mosk::IO::File>(source.string(), false, true), nullptr, nullptr, 10);
+    doc.GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
+    doc.RewriteTo(std::make_shared<Mosk::IO::File>(Untouched().string(), true, false));
+  }
+  fs::path Untouched() const { return work_ / "untouched.pdf"; }
   fs::path Update() const { return work_ / "update.pdf"; }
   fs::path Rewrite() const { return work_ / "rewrite.pdf"; }
 
@@ -104,6 +112,7 @@ class LenientSaveTest : public ::testing::Test {
 TEST_F(LenientSaveTest, AStreamInsideADictionaryBecomesAnObjectOfItsOwn) {
   const fs::path source = LenientSaveFixture("stream-in-dict.pdf");
   ASSERT_NO_FATAL_FAILURE(SaveBothWays(source));
+  ASSERT_NO_FATAL_FAILURE(RewriteUntouched(source));
   const std::string page = LenientSavePage(source, work_.Path());
   ASSERT_FALSE(page.empty());
   // The 4 x 2 pixels the fixture writes, as hex.
@@ -115,7 +124,7 @@ TEST_F(LenientSaveTest, AStreamInsideADictionaryBecomesAnObjectOfItsOwn) {
         pixels += kHex[v >> 4];
         pixels += kHex[v & 15];
       }
-  for (const fs::path& output : {Update(), Rewrite()}) {
+  for (const fs::path& output : {Update(), Rewrite(), Untouched()}) {
     SCOPED_TRACE(output.filename().string());
     EXPECT_LE(LenientSaveCheckRank(output), LenientSaveCheckRank(source));
     EXPECT_EQ(LenientSavePage(output, work_.Path()), page);
