@@ -17,8 +17,8 @@ constexpr const char* kWrite = "Velmora::Mosk::COS::Document::WriteIndirectObjec
 constexpr const char* kWriteInternal = "Velmora::Mosk::COS::Document::WriteIndirectObjectInternal";
 constexpr const char* kWriteContainer = "Velmora::Mosk::COS::Document::WriteCRTOrObjectStream";
 
-// Room reserved for the text of one object-stream member.
-constexpr std::size_t kMemberReserve = 100'000;
+// Room reserved for the text of one object-stream member: most are a line or two.
+constexpr std::size_t kMemberReserve = 1024;
 // Stream data below this size is serialized with its object's text and written in one go;
 // larger data goes to the stream directly rather than being copied first.
 constexpr std::size_t kWholeObjectLimit = 64 * 1024;
@@ -120,17 +120,23 @@ void Document::WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint
       writer.WriteObject(object);
     }
     const std::size_t offset = current.stream->GetStreamData().size();
-    String offsets = current.offsets;
-    AppendDecimal(offsets, objectNumber);
-    offsets += ' ';
-    AppendDecimal(offsets, offset);
-    offsets += ' ';
-    // The stream is this document's own object: its data grows in place rather than
-    // being copied for every member. The entry was found above, so setting it cannot fail
-    // once the text is in.
-    const_cast<String&>(current.stream->GetStreamData()).append(text);
+    const std::size_t offsetsSize = current.offsets.size();
+    // The stream is this document's own object: its data and offsets grow in place rather
+    // than being copied for every member, and shrink back if anything fails. The entry was
+    // found above, so setting it cannot fail once the text is in.
+    String& data = const_cast<String&>(current.stream->GetStreamData());
+    try {
+      AppendDecimal(current.offsets, objectNumber);
+      current.offsets += ' ';
+      AppendDecimal(current.offsets, offset);
+      current.offsets += ' ';
+      data.append(text);
+    } catch (...) {
+      current.offsets.resize(offsetsSize);
+      data.resize(offset);
+      throw;
+    }
     CRTSetObjContainer(objectNumber, generation, current.number, current.count);
-    current.offsets = std::move(offsets);
     ++current.count;
     modified_ = true;
     if ((format_.smallObjectStreams && current.count >= options_.smallObjectStreamLimit) ||

@@ -102,7 +102,9 @@ std::string SmallObjectsFile(int count) {
     table += line;
     out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
   };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
+  // The chain hangs from the catalog, so that a peer that writes only what the catalog
+  // reaches writes every object.
+  add("<< /Type /Catalog /Pages 2 0 R /Items 4 0 R >>");
   add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
   for (int i = 0; i < count; ++i) {
