@@ -3,7 +3,8 @@
 // A file of 100,000 one-line dictionaries (in a classic table, /0, or in object streams, /1)
 // is rewritten with every object loaded and changed (an update saved, then the whole file
 // rewritten) and untouched, beside qpdf rewriting it; each run is a child process, so that
-// its peak memory is its own ("peak_MiB").
+// its peak memory is its own ("peak_MiB", which counts what the benchmark program held when
+// it forked: run these alone, --benchmark_filter=SmallObjects, for figures to compare).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
