@@ -63,6 +63,10 @@ inline constexpr int kMaxIndirectReadDepth = 32;
 // file open, so the oldest is dropped beyond this.
 inline constexpr int kMaxCachedObjectStreams = 64;
 
+// Streams written inside dictionaries that a lenient read gives objects of their own; each
+// is held in memory until the document closes, so past this many they are dropped.
+inline constexpr std::size_t kMaxMovedStreams = 10'000;
+
 // Bytes in one string of a trailer's /ID. The standard fixes no length: writers use 16, some
 // more; both strings are kept whole and the first goes whole into the file key. A longer
 // string marks the /ID as damaged.

@@ -16,6 +16,7 @@
 // the table is sorted by object number and searched by bisection, so no look-up by number
 // scans the table.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +129,13 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   ObjectPtr ReadIndirectObject(const Object& reference);
   ObjectPtr ReadIndirectObject(const ObjectPtr& reference);
   bool HasIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) const;
+  // Lenient reading: a stream written inside a dictionary of this file becomes an object
+  // of its own under a new number, the same one each time that dictionary is read. It reads
+  // as the file holds it until it is written, and the next save writes it if nothing has.
+  // Past Limits::kMaxMovedStreams of them (or while the table loads) the entry is dropped.
+  ObjectPtr MoveDirectStream(std::int64_t position, ObjectPtr stream) override;
+  std::size_t GetMovedStreamCount() const { return movedStreams_.size(); }
+  bool IsMovedStream(std::uint64_t objectNumber) const { return movedByNumber_.count(objectNumber) != 0; }
   bool CheckIfIndirectObjectExists(const Object& reference) const;
   // Every in-use object but the structural ones, ascending by number.
   void GetIndirectObjectList(ObjectIdList& list) const;
@@ -346,6 +354,10 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   void Append(std::string_view bytes);
   // Ends the output's last line when it has no line end.
   void StartLine();
+  // The stream size after the last Append and the byte it ended with, so that StartLine
+  // need not read the output back after each object.
+  std::int64_t appendedEnd_ = -1;
+  char appendedLast_ = 0;
 
   // document_save.cpp
   // Puts a new header over the bytes before "%PDF-" when they can hold it.
@@ -412,6 +424,22 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   std::uint32_t documentId_ = 0;
   std::vector<std::uint64_t, Memory::Allocator<std::uint64_t>> containers_;
   CurrentObjectStream currentObjectStream_;
+  // Streams met inside dictionaries, by the file position of their value: the number each
+  // was given, and the object whose key deciphers it in an encrypted file.
+  struct MovedStream {
+    std::uint64_t number = 0;
+    std::uint16_t generation = 0;
+    std::uint64_t from = 0;
+    std::uint16_t fromGeneration = 0;
+    ObjectPtr stream;
+  };
+  std::map<std::int64_t, MovedStream> movedStreams_;
+  std::unordered_map<std::uint64_t, std::int64_t> movedByNumber_;
+  // The object ReadDirectObject is reading, for MoveDirectStream.
+  std::uint64_t readingNumber_ = 0;
+  std::uint16_t readingGeneration_ = 0;
+  // Writes the moved streams the output does not hold yet.
+  void WriteMovedStreams();
   std::vector<ObjectStreamPtr, Memory::Allocator<ObjectStreamPtr>> objectStreamCache_;
   // Object streams being read one inside the other: a member read must never need the
   // object stream it sits in.

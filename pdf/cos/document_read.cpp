@@ -53,6 +53,18 @@ ObjectPtr Document::ReadIndirectObjectInternal(std::uint64_t objectNumber, std::
   if (!allowStructural && IsContainer(objectNumber))
     throw Error(ERR_OBJECT_NOT_FOUND, kReadInternal, __LINE__);
   const XRefEntry entry = CRTGetObjEntry(objectNumber, generation);
+  if (entry.container == 0 && entry.position == 0 && !movedByNumber_.empty()) {
+    // A stream moved out of a dictionary and not written yet.
+    const auto found = movedByNumber_.find(objectNumber);
+    if (found != movedByNumber_.end()) {
+      const MovedStream& moved = movedStreams_.at(found->second);
+      if (moved.generation == generation) {
+        ObjectPtr copy = moved.stream->Clone();
+        if (decrypt) DecryptObjectData(*copy, moved.from, moved.fromGeneration);
+        return copy;
+      }
+    }
+  }
   if (entry.container == 0) return ReadDirectObject(entry, objectNumber, generation, skipStrings, decrypt);
   return ReadObjectStreamMember(entry, objectNumber);
 }
@@ -66,6 +78,20 @@ ObjectPtr Document::ReadDirectObject(const XRefEntry& entry, std::uint64_t objec
   reader.SetReadPos(static_cast<std::int64_t>(entry.position));
   // A stream whose length must be found again ends before the next object at the latest.
   reader.SetStreamSearchLimit(NextObjectOffset(entry.position));
+  reader.SetMoveDirectStreams(!strict_ && !loading_);
+  // A /Length read on the way reads another object: the one being read is restored after.
+  struct Reading {
+    std::uint64_t& number;
+    std::uint16_t& generation;
+    std::uint64_t oldNumber;
+    std::uint16_t oldGeneration;
+    ~Reading() {
+      number = oldNumber;
+      generation = oldGeneration;
+    }
+  } reading{readingNumber_, readingGeneration_, readingNumber_, readingGeneration_};
+  readingNumber_ = objectNumber;
+  readingGeneration_ = generation;
   const ObjectPtr number = reader.ReadObjectTry();
   if (!IsNumberEqual(number, objectNumber)) throw Error(ERR_PDF_STRUCTURE, kReadInternal, __LINE__);
   const ObjectPtr gen = reader.ReadObjectTry();
@@ -227,6 +253,45 @@ ObjectPtr Document::ReadIndirectObject(const Object& reference) {
 ObjectPtr Document::ReadIndirectObject(const ObjectPtr& reference) {
   if (!reference) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::COS::Document::ReadIndirectObject", __LINE__);
   return ReadIndirectObject(*reference);
+}
+
+ObjectPtr Document::MoveDirectStream(std::int64_t position, ObjectPtr stream) {
+  if (!stream || !stream->IsStream() || loading_ || readingNumber_ == 0) return nullptr;
+  const auto known = movedStreams_.find(position);
+  if (known != movedStreams_.end()) {
+    return Object::NewReference(static_cast<std::int64_t>(known->second.number), known->second.generation);
+  }
+  if (movedStreams_.size() >= Limits::kMaxMovedStreams || table_.empty() || table_.front().objectNumber != 0)
+    return nullptr;
+  // A number no entry has, taken without an undo record: the stream belongs to the file as
+  // read, whatever is undone later.
+  const auto [number, index] = LowestMissingNumber();
+  if (number > kMaxObjectNumber) return nullptr;
+  XRefEntry entry;
+  entry.flags = XRefEntry::kInUse | XRefEntry::kChanged;
+  entry.objectNumber = number;
+  InsertEntry(index, entry);
+  MovedStream moved;
+  moved.number = number;
+  moved.from = readingNumber_;
+  moved.fromGeneration = readingGeneration_;
+  moved.stream = std::move(stream);
+  movedStreams_.emplace(position, std::move(moved));
+  movedByNumber_.emplace(number, position);
+  return Object::NewReference(static_cast<std::int64_t>(number), 0);
+}
+
+void Document::WriteMovedStreams() {
+  for (const auto& [position, moved] : movedStreams_) {
+    const std::int64_t index = FindEntry(moved.number);
+    if (index < 0) continue;
+    const XRefEntry& entry = table_[static_cast<std::size_t>(index)];
+    if (!entry.IsInUse() || entry.generation != moved.generation || entry.container != 0 || entry.position != 0)
+      continue;
+    ObjectPtr copy = moved.stream->Clone();
+    if (encrypt_ && securityHandler_) DecryptObjectData(*copy, moved.from, moved.fromGeneration);
+    WriteIndirectObjectInternal(moved.number, moved.generation, *copy);
+  }
 }
 
 bool Document::HasIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) const {

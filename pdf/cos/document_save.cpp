@@ -85,6 +85,7 @@ bool Document::Finalize() {
     RewriteHeader();
     headerRewrite_ = false;
   }
+  WriteMovedStreams();
   FlushObjectStream();
   CRTSave();
   String end = "\r\nstartxref ";
@@ -314,11 +315,12 @@ void Document::SwitchStream(IO::InputStreamPtr stream) {
     throw Error(ERR_WRONG_PARAM, kSwitchStream, __LINE__);
   }
   const std::int64_t size = stream_->GetSize();
-  char block[512];
+  constexpr std::int64_t kBlock = 256 * 1024;
+  String block(static_cast<std::size_t>(std::min(size, kBlock)), '\0');
   for (std::int64_t at = 0; at < size;) {
-    const auto count = static_cast<std::uint64_t>(std::min<std::int64_t>(sizeof block, size - at));
-    stream_->GetChars(at, count, block);
-    stream->PutChars(at, block, count);
+    const auto count = static_cast<std::uint64_t>(std::min<std::int64_t>(kBlock, size - at));
+    stream_->GetChars(at, count, block.data());
+    stream->PutChars(at, block.data(), count);
     at += static_cast<std::int64_t>(count);
   }
   stream_ = std::move(stream);

@@ -17,8 +17,11 @@ constexpr const char* kWrite = "Velmora::Mosk::COS::Document::WriteIndirectObjec
 constexpr const char* kWriteInternal = "Velmora::Mosk::COS::Document::WriteIndirectObjectInternal";
 constexpr const char* kWriteContainer = "Velmora::Mosk::COS::Document::WriteCRTOrObjectStream";
 
-// Room reserved for the text of one object-stream member.
-constexpr std::size_t kMemberReserve = 100'000;
+// Room reserved for the text of one object-stream member: most are a line or two.
+constexpr std::size_t kMemberReserve = 1024;
+// Stream data below this size is serialized with its object's text and written in one go;
+// larger data goes to the stream directly rather than being copied first.
+constexpr std::size_t kWholeObjectLimit = 64 * 1024;
 
 void AppendDecimal(String& text, std::uint64_t value) {
   char buffer[24];
@@ -40,14 +43,21 @@ constexpr std::string_view kObjectEnd = "\r\nendobj\r\n";
 
 }  // namespace
 
-void Document::Append(std::string_view bytes) { stream_->PutChars(stream_->GetSize(), bytes); }
+void Document::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  stream_->PutChars(stream_->GetSize(), bytes);
+  appendedEnd_ = stream_->GetSize();
+  appendedLast_ = bytes.back();
+}
 
 void Document::StartLine() {
   // A file that ends in the middle of a line ("%%EOF" without a line end) would otherwise
   // have the next object's header line joined to its last line.
   const std::int64_t size = stream_->GetSize();
   if (size == 0) return;
-  const char last = stream_->GetChar(size - 1);
+  char last = appendedLast_;
+  // One byte read, not a single-byte read that would fill a file's whole read cache.
+  if (size != appendedEnd_) stream_->GetChars(size - 1, 1, &last);
   if (last != '\n' && last != '\r') Append("\r\n");
 }
 
@@ -110,17 +120,23 @@ void Document::WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint
       writer.WriteObject(object);
     }
     const std::size_t offset = current.stream->GetStreamData().size();
-    String offsets = current.offsets;
-    AppendDecimal(offsets, objectNumber);
-    offsets += ' ';
-    AppendDecimal(offsets, offset);
-    offsets += ' ';
-    // The stream is this document's own object: its data grows in place rather than
-    // being copied for every member. The entry was found above, so setting it cannot fail
-    // once the text is in.
-    const_cast<String&>(current.stream->GetStreamData()).append(text);
+    const std::size_t offsetsSize = current.offsets.size();
+    // The stream is this document's own object: its data and offsets grow in place rather
+    // than being copied for every member, and shrink back if anything fails. The entry was
+    // found above, so setting it cannot fail once the text is in.
+    String& data = const_cast<String&>(current.stream->GetStreamData());
+    try {
+      AppendDecimal(current.offsets, objectNumber);
+      current.offsets += ' ';
+      AppendDecimal(current.offsets, offset);
+      current.offsets += ' ';
+      data.append(text);
+    } catch (...) {
+      current.offsets.resize(offsetsSize);
+      data.resize(offset);
+      throw;
+    }
     CRTSetObjContainer(objectNumber, generation, current.number, current.count);
-    current.offsets = std::move(offsets);
     ++current.count;
     modified_ = true;
     if ((format_.smallObjectStreams && current.count >= options_.smallObjectStreamLimit) ||
@@ -132,17 +148,29 @@ void Document::WriteIndirectObjectInternal(std::uint64_t objectNumber, std::uint
 
   StartLine();
   const std::int64_t position = stream_->GetSize();
-  Append(ObjectHeader(objectNumber, generation));
-  ReaderWriter writer(stream_, this, format_.version, strict_);
-  writer.SetWritePos(stream_->GetSize());
+  ObjectPtr enciphered;
   if (encrypt_ && securityHandler_) {
-    ObjectPtr enciphered = object.Clone();
+    enciphered = object.Clone();
     EncryptObjectData(*enciphered, objectNumber, generation);
-    writer.WriteObject(*enciphered);
-  } else {
-    writer.WriteObject(object);
   }
-  Append(kObjectEnd);
+  const Object& written = enciphered ? *enciphered : object;
+  if (!written.IsStream() || written.GetStreamData().size() < kWholeObjectLimit) {
+    // Small objects, most of a file, reach the stream in one write.
+    String text = ObjectHeader(objectNumber, generation);
+    {
+      ReaderWriter writer(std::make_shared<IO::StringBuffer>(&text), this, format_.version, strict_);
+      writer.SetWritePos(static_cast<std::int64_t>(text.size()));
+      writer.WriteObject(written);
+    }
+    text += kObjectEnd;
+    Append(text);
+  } else {
+    Append(ObjectHeader(objectNumber, generation));
+    ReaderWriter writer(stream_, this, format_.version, strict_);
+    writer.SetWritePos(stream_->GetSize());
+    writer.WriteObject(written);
+    Append(kObjectEnd);
+  }
   CRTSetObjPos(objectNumber, generation, static_cast<std::uint64_t>(position));
   modified_ = true;
 }

@@ -19,6 +19,8 @@ bool ObjectResolver::IsBeingRead(std::int64_t objectNumber) const {
   return std::find(reading_.begin(), reading_.end(), objectNumber) != reading_.end();
 }
 
+ObjectPtr ObjectResolver::MoveDirectStream(std::int64_t, ObjectPtr) { return nullptr; }
+
 ObjectPtr ObjectResolver::ReadIndirectObjectOrDefault(std::int64_t objectNumber, std::uint16_t generation) {
   if (IsBeingRead(objectNumber)) {
     throw Error(ERR_PDF_STRUCTURE, kReadFunction, __LINE__, 0,

@@ -29,6 +29,11 @@ class ObjectResolver {
   // True while `objectNumber` is being read through ReadIndirectObjectOrDefault.
   bool IsBeingRead(std::int64_t objectNumber) const;
 
+  // A lenient parser met `stream` written inside a dictionary, as the value that starts at
+  // byte `position` of the file: the reference to put in its place, or null to drop the
+  // entry (what this default does). A stream can only stand as an indirect object.
+  virtual ObjectPtr MoveDirectStream(std::int64_t position, ObjectPtr stream);
+
  protected:
   // Reads the object; may call ReadIndirectObjectOrDefault again (for an object stream, or
   // through a parser resolving a /Length).

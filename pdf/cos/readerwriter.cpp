@@ -77,8 +77,9 @@ void ReaderWriter::SetReadPos(std::int64_t position) {
 
 unsigned char ReaderWriter::Refill(std::int64_t position) {
   if (position < 0 || position >= size_) return static_cast<unsigned char>(stream_->GetChar(position));
-  const std::int64_t count = std::min(kWindowSize, size_ - position);
+  const std::int64_t count = std::min(windowSize_, size_ - position);
   stream_->GetChars(position, static_cast<std::uint64_t>(count), window_);
+  windowSize_ = std::min(windowSize_ * 2, kWindowSize);
   windowStart_ = position;
   windowEnd_ = position + count;
   return static_cast<unsigned char>(window_[0]);
@@ -408,12 +409,23 @@ ObjectPtr ReaderWriter::DictonaryOrStreamContext(bool skip, int depth) {
         if (!entries.Contains(entry.GetKey())) entries.Set(entry.GetKey(), entry.GetValue());
       continue;
     }
+    // Lenient: anything else where a key belongs is a stray token ("/FontName /Arial,Unicode
+    // (MS) /ItalicAngle 0"), skipped alone, so that the entries after it are kept.
+    if (!strict_ && !key->IsName()) continue;
+    const std::int64_t valueStart = readPos_;
     ObjectPtr value = ReadObjectRecurse(skip, true, depth);
     if (!value) throw Error(ERR_PDF_SYNTAX, kDictionaryContext, __LINE__);
+    // Lenient: a stream written inside the dictionary (drawn by other readers) becomes an
+    // indirect object of the document when the file's own bytes are read, and is dropped
+    // elsewhere; the dictionary keeps its other entries.
+    if (!strict_ && value->IsStream()) {
+      value = moveDirectStreams_ && !skip && document_ != nullptr && key->IsName()
+                  ? document_->MoveDirectStream(valueStart, std::move(value))
+                  : nullptr;
+      if (!value) continue;
+    }
     // Only a name is a key; any other key is dropped together with its value, and so is
-    // a null value. Lenient: so is a stream written inside the dictionary, which can only
-    // stand on its own as an indirect object; the dictionary keeps its other entries.
-    if (!strict_ && value->IsStream()) continue;
+    // a null value.
     if (key->IsName() && !value->IsNull()) entries.Set(key->GetName(), std::move(value));
   }
 

@@ -54,6 +54,10 @@ class ReaderWriter : public Memory::MemCountable {
   // and taken from it as they search; a search that runs out finds nothing. Null (the
   // default) leaves them unbounded.
   void SetStreamSearchBudget(std::int64_t* budget) { searchBudget_ = budget; }
+  // Lenient reading of the file's own bytes: a stream written inside a dictionary is handed
+  // to the document's MoveDirectStream rather than dropped. Off by default (positions in
+  // other data, such as an object stream's, are no file positions).
+  void SetMoveDirectStreams(bool move) { moveDirectStreams_ = move; }
 
   const IO::InputStreamPtr& GetStream() const { return stream_; }
   ObjectResolver* GetDocument() const { return document_; }
@@ -131,14 +135,18 @@ class ReaderWriter : public Memory::MemCountable {
   // The end of the lenient "endstream" search; negative for the end of the data.
   std::int64_t searchLimit_ = -1;
   std::int64_t* searchBudget_ = nullptr;
+  bool moveDirectStreams_ = false;
   // Bytes for a token or a string while they are gathered; reused from value to value.
   String scratch_;
   // Serialized bytes not yet handed to the stream.
   String pending_;
   // A copy of the stream's bytes [windowStart_, windowEnd_), so that the lexer's byte
   // reads are not each a call into the stream. Dropped when this object writes or the
-  // stream's size changes.
+  // stream's size changes. The first copy is small, as most objects are; each further one
+  // doubles up to kWindowSize.
   static constexpr std::int64_t kWindowSize = 4096;
+  static constexpr std::int64_t kFirstWindowSize = 256;
+  std::int64_t windowSize_ = kFirstWindowSize;
   std::int64_t windowStart_ = 0;
   std::int64_t windowEnd_ = 0;
   char window_[kWindowSize];

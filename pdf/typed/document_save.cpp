@@ -13,6 +13,7 @@
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
 #include "pdf/io/tempfile.h"
+#include "pdf/limits.h"
 #include "pdf/typed/document.h"
 #include "platform/random.h"
 
@@ -37,6 +38,46 @@ fs::path BesidePath(const fs::path& path) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Platform::RandomU64()));
   return path.parent_path() / ("." + path.filename().string() + "." + hex + ".tmp");
+}
+
+// Gives the streams that reading `value` moved out of its dictionaries (current numbers the
+// new file has not claimed) numbers of the new file, writes them there and points `value`'s
+// references at them.
+void WriteMovedStreams(COS::Document& current, COS::Document& rewritten, COS::Object& value, int depth) {
+  if (depth > Limits::kMaxNestingDepth) return;
+  const auto visit = [&](COS::ObjectPtr& element) {
+    if (!element) return;
+    if (element->IsReference()) {
+      const auto number = static_cast<std::uint64_t>(element->GetObjectNumber());
+      if (!current.IsMovedStream(number) || rewritten.HasIndirectObject(number, element->GetGeneration())) return;
+      COS::ObjectPtr stream = current.ReadIndirectObjectOrDefault(element->GetObjectNumber(), element->GetGeneration());
+      if (!stream->IsStream()) return;
+      std::uint64_t newNumber = 0;
+      std::uint16_t newGeneration = 0;
+      rewritten.CRTGetFreeEntry(newNumber, newGeneration, false, false);
+      current.EncodeIndirectObject(*stream);
+      rewritten.WriteIndirectObject(newNumber, newGeneration, *stream);
+      element = COS::Object::NewReference(static_cast<std::int64_t>(newNumber), newGeneration);
+    } else if (element->IsArray() || element->IsDictionary() || element->IsStream()) {
+      WriteMovedStreams(current, rewritten, *element, depth + 1);
+    }
+  };
+  if (value.IsArray()) {
+    COS::Array& elements = value.GetArray();
+    for (std::uint32_t i = 0; i < elements.GetCount(); ++i) {
+      COS::ObjectPtr element = elements.Get(i);
+      const COS::ObjectPtr before = element;
+      visit(element);
+      if (element != before) elements.Set(i, element);
+    }
+  } else if (value.IsDictionary() || value.IsStream()) {
+    for (COS::Dictionary::Entry& entry : value.GetDictionary()) {
+      COS::ObjectPtr element = entry.GetValue();
+      const COS::ObjectPtr before = element;
+      visit(element);
+      if (element != before) entry.SetValue(element);
+    }
+  }
 }
 
 }  // namespace
@@ -223,9 +264,14 @@ void Document::RewriteTo(IO::InputStreamPtr target) {
   // is encoded. Such images are encoded by the new file, where every number of the current
   // one is claimed, so that the mask takes a number of its own.
   std::vector<std::tuple<std::uint64_t, std::uint16_t, COS::ObjectPtr>> withOpacity;
+  std::size_t moved = current.GetMovedStreamCount();
   for (auto [number, generation] : objects) {
     // An object that cannot be read comes back as null in lenient mode and is written so.
     COS::ObjectPtr value = current.ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+    if (current.GetMovedStreamCount() != moved) {
+      moved = current.GetMovedStreamCount();
+      WriteMovedStreams(current, *rewritten, *value, 0);
+    }
     if (value->IsStream() && current.ColourComponentsWithOpacity(*value) != 0) {
       withOpacity.emplace_back(number, generation, std::move(value));
       continue;

@@ -21,7 +21,9 @@
 // what the source holds: qpdf's plain copy of the source (its own reading of sections,
 // updates, damaged objects and encryption) draws like the output in poppler, or Ghostscript
 // draws source and output alike and draws something (a blank page agrees with anything), or
-// qpdf finds no page in either (poppler counts pages no page tree holds). Those files are
+// qpdf finds no page in either (poppler counts pages no page tree holds), or poppler refuses
+// to build the source's page 1 at all (a /Contents stream written inside the page, which a
+// save gives an object of its own) but builds the output's. Those files are
 // listed as "ORACLE" with the reason; they do not fail.
 //
 // One line per file: "OK path", "ORACLE path: reasons", "FAIL path: reasons", or
@@ -366,6 +368,16 @@ struct Source {
   std::string copyPixels;
 };
 
+// Whether poppler refuses to build page 1 itself (a page object of a kind it does not take,
+// such as a /Contents stream written inside the page dictionary) and so draws nothing of it.
+bool PopplerRefusesPage(const fs::path& pdf, const std::string& password) {
+  const std::string pw = password.empty() ? "" : " -upw " + ShellQuote(password);
+  const std::string said = RunCommand(std::string(kLimit) + "pdftoppm -r 1 -f 1 -l 1" + pw + " " + ShellQuote(pdf) +
+                                          " 2>&1 >/dev/null",
+                                      nullptr, Velmora::Testing::StdErr::Keep);
+  return said.find("Failed to create page") != std::string::npos;
+}
+
 // Poppler's page 1 of the source as qpdf reads it: qpdf writes its own reading of the
 // source's sections, updates and encryption to a plain file. Empty when qpdf cannot.
 std::string RenderQpdfCopy(const Source& source, const fs::path& work) {
@@ -462,6 +474,11 @@ void CheckOutput(const char* what, Source& source, const fs::path& output, const
       RenderSecond(output, outputPassword, work / (std::string(what) + "-second.pgm")) == source.secondPixels) {
     oracle.push_back(std::string(what) +
                      ": page 1 drawn by poppler differs from the source's, Ghostscript draws both alike");
+    return;
+  }
+  if (PopplerRefusesPage(source.path, source.password) && !PopplerRefusesPage(output, outputPassword)) {
+    oracle.push_back(std::string(what) +
+                     ": poppler refuses to build the source's page 1 and draws none of it; it builds the output's");
     return;
   }
   failures.push_back(std::string(what) + ": page 1 renders differently");

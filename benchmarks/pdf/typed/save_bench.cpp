@@ -1,12 +1,25 @@
 // Saving the typed-object store on a large file: an incremental update after changing a
 // tenth of its objects, and a full rewrite (the path a change of security handler takes).
+// A file of 100,000 one-line dictionaries (in a classic table, /0, or in object streams, /1)
+// is rewritten with every object loaded and changed (an update saved, then the whole file
+// rewritten) and untouched, beside qpdf rewriting it; each run is a child process, so that
+// its peak memory is its own ("peak_MiB", which counts what the benchmark program held when
+// it forked: run these alone, --benchmark_filter=SmallObjects, for figures to compare).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "pdf/cos/document.h"
+#include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
@@ -78,5 +91,169 @@ void BM_FullRewrite(benchmark::State& state) {
   Sarn::UnInitialize();
 }
 BENCHMARK(BM_FullRewrite)->Unit(benchmark::kMillisecond);
+
+// Catalog, one page and `count` small dictionaries chained to each other.
+std::string SmallObjectsFile(int count) {
+  std::string out = "%PDF-1.4\n";
+  std::string table = "xref\n0 " + std::to_string(count + 4) + "\n0000000000 65535 f \n";
+  int next = 1;
+  const auto add = [&](const std::string& body) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
+    table += line;
+    out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  // The chain hangs from the catalog, so that a peer that writes only what the catalog
+  // reaches writes every object.
+  add("<< /Type /Catalog /Pages 2 0 R /Items 4 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  for (int i = 0; i < count; ++i) {
+    const int self = i + 4;
+    add("<< /Type /Item /Index " + std::to_string(i) + " /Next " + std::to_string(i + 1 < count ? self + 1 : 1) +
+        " 0 R /Weight 0.5 >>");
+  }
+  const std::size_t xref = out.size();
+  out += table + "trailer\n<< /Size " + std::to_string(count + 4) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+constexpr int kSmallObjects = 100'000;
+
+// The input files, written once into the temporary folder: the objects in a classic table
+// (argument 0), or packed into object streams by qpdf (argument 1).
+struct SmallObjectsFiles {
+  std::filesystem::path classic;
+  std::filesystem::path packed;
+  bool packedMade = false;
+  ~SmallObjectsFiles() {
+    std::error_code ec;
+    if (!classic.empty()) std::filesystem::remove(classic, ec);
+    if (!packed.empty()) std::filesystem::remove(packed, ec);
+  }
+};
+
+const SmallObjectsFiles& SmallObjectsInputs() {
+  static SmallObjectsFiles files;
+  static const bool made = [] {
+    const std::filesystem::path stem =
+        std::filesystem::temp_directory_path() / ("quarlin-save-small-" + std::to_string(::getpid()));
+    files.classic = stem.string() + ".pdf";
+    files.packed = stem.string() + "-packed.pdf";
+    const std::string text = SmallObjectsFile(kSmallObjects);
+    if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+    const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
+                                files.packed.string() + "' >/dev/null 2>&1";
+    files.packedMade = std::system(command.c_str()) == 0;
+    return true;
+  }();
+  (void)made;
+  return files;
+}
+
+const std::filesystem::path& SmallObjectsPath(const benchmark::State& state) {
+  return state.range(0) == 0 ? SmallObjectsInputs().classic : SmallObjectsInputs().packed;
+}
+
+// Runs `work` in a child process; the child's peak resident memory goes into `peakKiB`.
+bool RunInChild(const std::function<int()>& work, long& peakKiB) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) ::_exit(work());
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return false;
+  peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) {
+  if (state.range(0) != 0 && !SmallObjectsInputs().packedMade) {
+    state.SkipWithError("qpdf could not pack the input into object streams");
+    return;
+  }
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (!RunInChild(work, peakKiB)) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.SetItemsProcessed(state.iterations() * kSmallObjects);
+}
+
+// An output file beside the inputs.
+std::string SmallObjectsOutput(const char* name) {
+  std::filesystem::path path = SmallObjectsInputs().classic;
+  path.replace_extension();
+  return path.string() + "-" + name + ".pdf";
+}
+
+// What corpusrewrite does: every object loaded and changed, an update saved into a copy,
+// then the whole file rewritten.
+void BM_RewriteSmallObjectsChanged(benchmark::State& state) {
+  const std::string input = SmallObjectsPath(state).string();
+  RunSmallObjects(state, [&input] {
+    try {
+      Sarn::Initialize();
+      {
+        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
+        for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
+          Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
+          handle.MakeWritable();
+        }
+        const std::string copy = SmallObjectsOutput("copy");
+        const std::string rewritten = SmallObjectsOutput("rewritten");
+        doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
+        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+        std::filesystem::remove(copy);
+        std::filesystem::remove(rewritten);
+      }
+      Sarn::UnInitialize();
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  });
+}
+BENCHMARK(BM_RewriteSmallObjectsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RewriteSmallObjectsUntouched(benchmark::State& state) {
+  const std::string input = SmallObjectsPath(state).string();
+  RunSmallObjects(state, [&input] {
+    try {
+      Sarn::Initialize();
+      {
+        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
+        const std::string rewritten = SmallObjectsOutput("untouched");
+        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+        std::filesystem::remove(rewritten);
+      }
+      Sarn::UnInitialize();
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  });
+}
+BENCHMARK(BM_RewriteSmallObjectsUntouched)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PeerQpdfRewriteSmallObjects(benchmark::State& state) {
+  const std::string input = SmallObjectsPath(state).string();
+  const std::string output = SmallObjectsOutput("qpdf");
+  RunSmallObjects(state, [&] {
+    ::execlp("qpdf", "qpdf", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  std::error_code ec;
+  std::filesystem::remove(output, ec);
+}
+BENCHMARK(BM_PeerQpdfRewriteSmallObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

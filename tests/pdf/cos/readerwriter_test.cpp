@@ -167,7 +167,8 @@ TEST(ReaderWriterRead, ArraysAndDictionaries) {
       {"<< /A 1 >>streams\nxx", "{A=num:1}", 10},
       // Lenient: a dictionary where a key belongs (the opening written twice) lends its
       // entries, never over ones already read; a stream written inside a dictionary is
-      // dropped and the other entries stay. Strict reading refuses both.
+      // dropped where no document takes it, and the other entries stay. Strict reading
+      // refuses both.
       {"<< << /Type /Page /A 1 >> >>", "{Type=name:Page A=num:1}", -1, "L"},
       {"<< /A 2 << /A 1 /B 3 >> /C 4 >>", "{A=num:2 B=num:3 C=num:4}", -1, "L"},
       {"<< << /Type /Page /A 1 >> >>", "E20"},
@@ -175,6 +176,14 @@ TEST(ReaderWriterRead, ArraysAndDictionaries) {
       {"<< << /Type /Page >>\nendobj", "{Type=name:Page}", 20, "L"},
       {"<< /A 1 endobj", "{A=num:1}", 7, "L"},
       {"<< /A 1 endobj", "E20"},
+      // Lenient: a stray token where a key belongs is skipped alone, so the entries after it
+      // stay; strict reading drops it with the value after it.
+      {"<< /FontName /Arial,Unicode (MS) /ItalicAngle 0 /Flags 32 >>",
+       "{FontName=name:Arial,Unicode ItalicAngle=num:0 Flags=num:32}", -1, "L"},
+      {"<< 3 /X (k) 4 /B 2 >>", "{X=str:k B=num:2}", -1, "L"},
+      {"<< /A 1 0  R >>", "{A=num:1}", -1, "L"},
+      {"<< /A [1] [2] /B 2 true /C 3 >>", "{A=[num:1] B=num:2 C=num:3}", -1, "L"},
+      {"<< /FontName /Arial,Unicode (MS) /ItalicAngle 0 /Flags 32 >>", "E20"},
       {"<< /Contents << /Length 1 >> stream\nx\nendstream /B 2 >>", "{B=num:2}", -1, "L"},
       {"<< /Contents << /Length 1 >> stream\nx\nendstream /B 2 >>", "E8"},
   });
