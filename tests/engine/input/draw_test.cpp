@@ -28,7 +28,9 @@ class PassDrawer : public Draw {
   };
 
   PassDrawer(Document* document, std::map<std::uint32_t, Content> pages)
-      : Draw(document), pages_(std::move(pages)) {}
+      : Draw(document), pages_(std::move(pages)) {
+    Tokenizer::recordFedGlyphs = true;
+  }
 
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
                                               bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
