@@ -42,20 +42,35 @@ bool BreaksAllOf(const std::u16string& text, char16_t c) {
 
 }  // namespace
 
+// The counts of the characters appended since the last question are added to those already
+// seen, so a long token is not read again for every glyph; a text with a character no number
+// holds, without a digit, or with two decimal points is answered without reading it.
 bool Tokenizer::CurrentTextIsNumber(bool commaIsDecimal) {
   const Token* c = currentToken;
   const std::u16string& text = c->text;
-  const char16_t ends[2] = {text.empty() ? char16_t(0) : text.front(), text.empty() ? char16_t(0) : text.back()};
-  if (c != numberToken || text.size() != numberLength || ends[0] != numberEnds[0] || ends[1] != numberEnds[1] ||
-      commaIsDecimal != numberComma) {
+  if (c != numberToken || text.size() < numberLength || commaIsDecimal != numberComma ||
+      (numberLength > 0 && text[numberLength - 1] != numberLast)) {
     numberToken = c;
-    numberLength = text.size();
-    numberEnds[0] = ends[0];
-    numberEnds[1] = ends[1];
     numberComma = commaIsDecimal;
-    numberAnswer = ClassifyNumericText(text, false, 0, commaIsDecimal) == 1;
+    numberLength = 0;
+    numberDigits = numberDots = 0;
+    numberForeign = false;
   }
-  return numberAnswer;
+  for (std::size_t i = numberLength; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (BreaksIsDigit(ch)) {
+      ++numberDigits;
+    } else if (ch == u'.') {
+      ++numberDots;
+    } else if (!(ch == u' ' || ch == u',' || ch == u'(' || ch == u')' || ch == u'%' || ch == u'-' || ch == 0x00AD ||
+                 GetCurrencySymbolKind(ch) > 0)) {
+      numberForeign = true;
+    }
+  }
+  numberLength = text.size();
+  numberLast = text.empty() ? char16_t(0) : text.back();
+  if (numberForeign || numberDigits == 0 || (!commaIsDecimal && numberDots >= 2)) return false;
+  return ClassifyNumericText(text, false, 0, commaIsDecimal) == 1;
 }
 
 double Tokenizer::SpaceUnit(double size) const {
@@ -174,6 +189,13 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     if (dots > 3) {
       if (!options.GetDotsAfterToken() || !unrotated) return false;
       // The leader leaves the token's text; the token remembers where it ends.
+      // A token of dots alone stays as it is; it is read once, and then only what it gains.
+      if (c != dotRunToken || dotRunLength > k) {
+        dotRunToken = c;
+        dotRunLength = 0;
+      }
+      while (dotRunLength < k && (c->text[dotRunLength] == u'.' || c->text[dotRunLength] == u' ')) ++dotRunLength;
+      if (dotRunLength == k) k = 0;
       while (k > 0 && (c->text[k - 1] == u'.' || c->text[k - 1] == u' ')) --k;
       if (c->leaderEnd < 0 && k > 0) {
         const float runX = c->charX[k];

@@ -244,6 +244,7 @@ bool Tokenizer::HiddenByLaterObject(const GlyphParameters& glyph) const {
 
 void Tokenizer::StartNewToken(const GlyphParameters& glyph) {
   numberToken = nullptr;
+  dotRunToken = nullptr;
   const Options& options = document->GetOptions();
   Token* current = currentToken;
   if (current && (!current->isBlank || current->isApart)) {

@@ -28,6 +28,7 @@ void Tokenizer::DeleteTokens() {
   tokensDone = false;
   fedGlyphs.clear();
   numberToken = nullptr;
+  dotRunToken = nullptr;
   latestObjectOrder = 0;
   while (token) {
     Token* next = token->next;

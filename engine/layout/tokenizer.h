@@ -166,14 +166,20 @@ class Tokenizer {
   void FinishAndLink(Token* token, const GlyphParameters& glyph);
   void StartNewToken(const GlyphParameters& glyph);
   bool HiddenByLaterObject(const GlyphParameters& glyph) const;
-  // Whether the current token's text is a number, kept while the token does not change: long
-  // tokens are asked once per glyph.
+  // Whether the current token's text is a number (ClassifyNumericText), with what is known of
+  // the characters seen so far in it.
   bool CurrentTextIsNumber(bool commaIsDecimal);
   const Token* numberToken = nullptr;
   std::size_t numberLength = 0;
-  char16_t numberEnds[2] = {0, 0};
+  char16_t numberLast = 0;
   bool numberComma = false;
-  bool numberAnswer = false;
+  std::size_t numberDigits = 0;
+  std::size_t numberDots = 0;
+  // A character no number holds.
+  bool numberForeign = false;
+  // The first dotRunLength characters of dotRunToken are dots and spaces.
+  const Token* dotRunToken = nullptr;
+  std::size_t dotRunLength = 0;
   // The latest drawing order of an object token; 0 when none hides text.
   std::int32_t latestObjectOrder = 0;
 };
