@@ -308,7 +308,7 @@ void Token::DetectHyperLink() {
     const std::u16string lowerAddress = ToLower(link.address);
     const std::size_t schemeEnd = lowerAddress.find(u"://");
     const std::size_t hostStart = schemeEnd == std::u16string::npos ? 0 : schemeEnd + 3;
-    if (!continued && lowerAddress.find(u'/', hostStart) == std::u16string::npos) link.address += u'/';
+    if (!continued && lowerAddress.find_first_of(u"/?#", hostStart) == std::u16string::npos) link.address += u'/';
     ++linkCount;
     if (linkCount == 1 && !open) {
       from = static_cast<std::size_t>(e) + 1;

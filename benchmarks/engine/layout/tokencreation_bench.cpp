@@ -122,7 +122,7 @@ void BM_CreateTokensTextPages(benchmark::State& state) {
   }
   CreationBenchRate(state, sample.GlyphCount());
 }
-BENCHMARK(BM_CreateTokensTextPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTokensTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WcWordsTextPages(benchmark::State& state) {
   const CreationBenchSample& sample = TheCreationSample();
@@ -131,6 +131,6 @@ void BM_WcWordsTextPages(benchmark::State& state) {
   }
   CreationBenchRate(state, sample.GlyphCount());
 }
-BENCHMARK(BM_WcWordsTextPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WcWordsTextPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

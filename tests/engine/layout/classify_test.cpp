@@ -174,6 +174,7 @@ TEST(TokenClassifyTest, WebAddresses) {
       {"kept as written", u"HTTP://Example.COM/Docs/Report.PDF", {u"HTTP://Example.COM/Docs/Report.PDF"}},
       {"a query", u"https://example.com/a.php?id=3", {u"https://example.com/a.php?id=3"}},
       {"a scheme and host", u"see:http://host", {u"http://host/"}},
+      {"a host and a query", u"http://host?q=1", {u"http://host?q=1"}},
       {"none", u"example.com", {}},
   };
   for (const Case& c : cases) {

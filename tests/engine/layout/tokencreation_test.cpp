@@ -2,6 +2,7 @@
 // without spaces before them) or start a new one, and what finishing a token does to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,6 +225,44 @@ TEST(TokenCreationTest, GlyphsAndTokens) {
         {CreationRun(u"ab", 100), CreationRun(u"  ", 110, 2), CreationRun(u"34", 114), {{u'x', 300}}}));
     page.Finish();
     EXPECT_EQ(page.List(), u"ab  34|x");
+  }
+}
+
+TEST(TokenCreationTest, MissingSpacesAndLinks) {
+  Options options;
+  options.SetDX1Basic(50);
+  {
+    SCOPED_TRACE("a gap the advances show is put back as a space");
+    CreationPage page(options);
+    page.Feed(CreationJoin({CreationRun(u"ab", 100), {{u'c', 113}, {u'x', 300}}}));
+    page.Finish();
+    EXPECT_EQ(page.List(), u"ab c|x");
+    EXPECT_FLOAT_EQ(page.Nth(0)->charX[2], 110);
+  }
+  {
+    SCOPED_TRACE("near the length limit");
+    CreationPage page(options);
+    // 990 letters side by side, then eight 3 apart.
+    std::vector<CreationGlyph> glyphs = CreationRun(std::u16string(990, u'a'), 10);
+    for (int i = 0; i < 8; ++i) glyphs.push_back({u'b', 4963 + 8.0f * i});
+    glyphs.push_back({u'x', 600, 5, 10, 200});
+    page.Feed(glyphs);
+    EXPECT_EQ(page.Nth(0)->text.size(), 1006u);
+    EXPECT_EQ(std::count(page.Nth(0)->text.begin(), page.Nth(0)->text.end(), u' '), 8);
+  }
+  {
+    SCOPED_TRACE("glyphs inside a web link's area");
+    CreationPage page;
+    page.document.GetPage(1)->linkAreas.push_back({95, 130, 85, 105, "http://a.org/"});
+    page.Feed(CreationJoin({CreationRun(u"ab", 100), {{u'x', 300}}}));
+    const Token* token = page.Nth(0);
+    EXPECT_EQ(token->linkCount, 1);
+    EXPECT_EQ(token->linkIndex, 0);
+    EXPECT_EQ(token->links[0].address, u"http://a.org/");
+    EXPECT_EQ(token->links[0].firstChar, 1);
+    EXPECT_EQ(token->links[0].lastChar, 2);
+    EXPECT_EQ(page.Nth(1)->linkCount, 0);
+    EXPECT_EQ(page.Nth(1)->linkIndex, -1);
   }
 }
 
