@@ -17,8 +17,8 @@ Draw::Draw(Document* document_) : Velmora::Tolk::Draw(document_), textDocument(d
 
 Draw::~Draw() = default;
 
-std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool, bool, bool,
-                                                  std::int32_t, ProgressMonitor* progress) {
+std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool, bool,
+                                                  bool, std::int32_t, ProgressMonitor* progress) {
   const std::shared_ptr<Velmora::Tolk::Page> target = textDocument->GetPage(pageNumber);
   if (target->tokenizer && target->tokenizer->tokensDone) return {};
   StartDrawing(pageNumber);
@@ -49,12 +49,13 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
     } else {
       // A NUL carries no text: it goes in as the other codes without text do, a space wide.
       const std::uint16_t read = ch == 0 ? std::uint16_t(u' ') : std::uint16_t(ch);
-      const std::uint16_t code = ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
+      const std::uint16_t code =
+          ReplaceInvalidUnicodeChar(ch == 0 ? 0 : font->GetUnicodeValue(read), options);
       // The advance is that of the character as read, whatever it is shown as.
       const double advance = font->GetCharWidth_(read) * size;
       const auto y = static_cast<float>(top + (double(size) + gap) * double(line));
-      analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000, font, 0,
-                             nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
+      analyser->CreateTokens(code, static_cast<float>(x), y, static_cast<float>(advance), size, 0xff000000,
+                             font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0, nullptr, -1, 0, 0, 0);
       x += advance;
     }
     wrapper.SetProgress(static_cast<std::int32_t>(std::min<std::size_t>(i, std::size_t(length))));

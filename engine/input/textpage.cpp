@@ -45,9 +45,10 @@ std::uint32_t Page::DetectRotation(ProgressMonitor*) {
   return 0;
 }
 
-std::unique_ptr<std::uint8_t[]> Page::Render(double x0, double y0, double x1, double y1, std::uint16_t rotation_,
-                                             std::uint16_t resolution, bool colour, std::uint32_t& pixelWidth,
-                                             std::uint32_t& pixelHeight, std::uint32_t& bytesPerRow) {
+std::unique_ptr<std::uint8_t[]> Page::Render(double x0, double y0, double x1, double y1,
+                                             std::uint16_t rotation_, std::uint16_t resolution, bool colour,
+                                             std::uint32_t& pixelWidth, std::uint32_t& pixelHeight,
+                                             std::uint32_t& bytesPerRow) {
   static constexpr const char* kFunction = "Velmora::Tolk::Text::Page::Render";
   if (!(x1 >= x0) || !(y1 >= y0)) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
   const std::int32_t turn = rotation_ % 360;
@@ -61,7 +62,8 @@ std::unique_ptr<std::uint8_t[]> Page::Render(double x0, double y0, double x1, do
   std::int64_t width = static_cast<std::int64_t>(w), heightPx = static_cast<std::int64_t>(h);
   if (turn == 90 || turn == 270) std::swap(width, heightPx);
   const std::int64_t stride = width * bytesPerPixel;
-  auto buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max<std::int64_t>(stride * heightPx, 1)));
+  auto buffer = std::make_unique<std::uint8_t[]>(
+      static_cast<std::size_t>(std::max<std::int64_t>(stride * heightPx, 1)));
   pixelWidth = static_cast<std::uint32_t>(width);
   pixelHeight = static_cast<std::uint32_t>(heightPx);
   bytesPerRow = static_cast<std::uint32_t>(stride);
@@ -69,7 +71,8 @@ std::unique_ptr<std::uint8_t[]> Page::Render(double x0, double y0, double x1, do
     std::fill_n(buffer.get(), stride * heightPx, std::uint8_t(255));
     return buffer;
   }
-  const Fenn::PixArray pixels(buffer.get(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(heightPx),
+  const Fenn::PixArray pixels(buffer.get(), static_cast<std::int32_t>(width),
+                              static_cast<std::int32_t>(heightPx),
                               colour ? Fenn::PixArray::kRgb : Fenn::PixArray::kGray,
                               colour ? std::vector<double>{1.0, 1.0, 1.0} : std::vector<double>{1.0}, nullptr,
                               nullptr, -static_cast<std::int32_t>(stride));

@@ -188,7 +188,8 @@ void Token::Classify(DotLeader& dotLeader, Document* document) {
     const auto index = static_cast<std::int32_t>(i);
     if (index > 0 && firstRun && index >= firstRun->first && index <= firstRun->last) continue;
     if (document) {
-      if (const FontDataPtr record = document->GetFontTracker().GetFont(static_cast<std::uint32_t>(charFonts[i])))
+      if (const FontDataPtr record =
+              document->GetFontTracker().GetFont(static_cast<std::uint32_t>(charFonts[i])))
         sum += record->size;
     }
     ++counted;
@@ -246,8 +247,8 @@ void Token::DetectHyperLink() {
     } else {
       scheme = false;
     }
-    const bool angle = ClassifyFind(lower, u"<http:", from) >= 0 || ClassifyFind(lower, u"<https:", from) >= 0 ||
-                       ClassifyFind(lower, u"<www.", from) >= 0;
+    const bool angle = ClassifyFind(lower, u"<http:", from) >= 0 ||
+                       ClassifyFind(lower, u"<https:", from) >= 0 || ClassifyFind(lower, u"<www.", from) >= 0;
     const auto at = static_cast<std::size_t>(s);
     const std::ptrdiff_t comma = ClassifyFind(lower, u",", at), paren = ClassifyFind(lower, u")", at),
                          bracket = ClassifyFind(lower, u"]", at), greater = ClassifyFind(lower, u">", at),
@@ -308,7 +309,8 @@ void Token::DetectHyperLink() {
     const std::u16string lowerAddress = ToLower(link.address);
     const std::size_t schemeEnd = lowerAddress.find(u"://");
     const std::size_t hostStart = schemeEnd == std::u16string::npos ? 0 : schemeEnd + 3;
-    if (!continued && lowerAddress.find_first_of(u"/?#", hostStart) == std::u16string::npos) link.address += u'/';
+    if (!continued && lowerAddress.find_first_of(u"/?#", hostStart) == std::u16string::npos)
+      link.address += u'/';
     ++linkCount;
     if (linkCount == 1 && !open) {
       from = static_cast<std::size_t>(e) + 1;

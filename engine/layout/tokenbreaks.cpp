@@ -2,12 +2,12 @@
 // when it continues it, the spaces before it, the superscript and subscript runs, and how the
 // token's box, gaps and average character width move. Gaps are measured in units of the
 // token's average character width times the conversion factors of the options.
-#include <clocale>
-#include <cmath>
-#include <cwctype>
 #include <locale.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cwctype>
 #include <numbers>
 
 #include "engine/base/geometry.h"
@@ -62,8 +62,8 @@ bool Tokenizer::CurrentTextIsNumber(bool commaIsDecimal) {
       ++numberDigits;
     } else if (ch == u'.') {
       ++numberDots;
-    } else if (!(ch == u' ' || ch == u',' || ch == u'(' || ch == u')' || ch == u'%' || ch == u'-' || ch == 0x00AD ||
-                 GetCurrencySymbolKind(ch) > 0)) {
+    } else if (!(ch == u' ' || ch == u',' || ch == u'(' || ch == u')' || ch == u'%' || ch == u'-' ||
+                 ch == 0x00AD || GetCurrencySymbolKind(ch) > 0)) {
       numberForeign = true;
     }
   }
@@ -90,7 +90,9 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
   const Options& options = document->GetOptions();
   const bool keepAll = options.GetKeepAllSpaces();
   const bool european = options.GetEuropNumbers();
-  const auto isNumber = [european](const std::u16string& t) { return ClassifyNumericText(t, false, 0, european) == 1; };
+  const auto isNumber = [european](const std::u16string& t) {
+    return ClassifyNumericText(t, false, 0, european) == 1;
+  };
   Token* const c = currentToken;
   lastGlyphWidth = glyph.width;
   const double x = glyph.x, y = glyph.y, w = glyph.width, h = glyph.height;
@@ -154,10 +156,12 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     g = std::min(x, std::min(double(c->gapRight), double(c->textRight) + c->charWidth)) + c->charWidth * f;
 
   // Break rules.
-  if (isPlainText && !keepAll && n > 1 && last == u' ' && BreaksIsDigit(c->text[n - 2]) && BreaksIsDigit(code))
+  if (isPlainText && !keepAll && n > 1 && last == u' ' && BreaksIsDigit(c->text[n - 2]) &&
+      BreaksIsDigit(code))
     return false;
   bool parenBreak = false;
-  if (!isPlainText && !keepAll && code == u'(' && n > 0 && BreaksIsDigitOrParen(last) && CurrentTextIsNumber(european)) {
+  if (!isPlainText && !keepAll && code == u'(' && n > 0 && BreaksIsDigitOrParen(last) &&
+      CurrentTextIsNumber(european)) {
     if (!unrotated) return false;
     parenBreak = true;
   }
@@ -194,7 +198,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
         dotRunToken = c;
         dotRunLength = 0;
       }
-      while (dotRunLength < k && (c->text[dotRunLength] == u'.' || c->text[dotRunLength] == u' ')) ++dotRunLength;
+      while (dotRunLength < k && (c->text[dotRunLength] == u'.' || c->text[dotRunLength] == u' '))
+        ++dotRunLength;
       if (dotRunLength == k) k = 0;
       while (k > 0 && (c->text[k - 1] == u'.' || c->text[k - 1] == u' ')) --k;
       if (c->leaderEnd < 0 && k > 0) {
@@ -206,7 +211,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     }
   }
   if (c->leaderEnd > 0 && code != u'.' && code != u' ') return false;
-  if (n > 0 && code == u'*' && options.GetEliminateRepeatedChars() && !options.GetEliminateRepeatedForExcelOnly()) {
+  if (n > 0 && code == u'*' && options.GetEliminateRepeatedChars() &&
+      !options.GetEliminateRepeatedForExcelOnly()) {
     std::size_t k = n, stars = 1;
     while (k > 0 && (c->text[k - 1] == u'*' || c->text[k - 1] == u' ') && stars <= 3) {
       if (c->text[k - 1] == u'*') ++stars;
@@ -215,7 +221,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     if (stars > 3) return false;
   }
   const std::size_t length = c->text.size();
-  if (options.GetDotsAfterToken() && unrotated && (code == u'.' || code == u' ') && c->textRight < c->leaderEnd) {
+  if (options.GetDotsAfterToken() && unrotated && (code == u'.' || code == u' ') &&
+      c->textRight < c->leaderEnd) {
     const double m = y - 0.25 * h;
     const double reach = c->leaderEnd + f * (code == u'.' ? 2.0 * c->charWidth : c->charWidth);
     if (!(lo < x && x < reach && c->top < m && m < c->baseline)) return false;
@@ -241,15 +248,17 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
   if (code == u'*' && 1.5 * hr < h) r = false;
   const char16_t lastNow = length ? c->text.back() : 0;
   if (unrotated && !r && glyph.gridValue != 0) {
-    const bool inWord = c->charWidth > 0 && std::fabs(y - c->baseline) < 1 && x - c->textRight < 0.99999 * c->charWidth &&
-                        length > 0 && !BreaksIsDigit(lastNow) && !BreaksIsDigit(code);
+    const bool inWord = c->charWidth > 0 && std::fabs(y - c->baseline) < 1 &&
+                        x - c->textRight < 0.99999 * c->charWidth && length > 0 && !BreaksIsDigit(lastNow) &&
+                        !BreaksIsDigit(code);
     const bool ocrDecimal = glyph.fromOcr && code == u'.' && length > 0 && BreaksIsDigit(lastNow) &&
                             x - c->textRight <= 0.99999 * c->charWidth && CurrentTextIsNumber(european);
     if (!inWord && !ocrDecimal) return false;
   }
   if (!keepAll && unrotated && page && length > 0) {
     for (const Page::ColumnLine& line : page->columnLines) {
-      if (IsBetween(y - h / 2, double(line.top), double(line.bottom)) && line.x <= x && line.x >= c->textRight)
+      if (IsBetween(y - h / 2, double(line.top), double(line.bottom)) && line.x <= x &&
+          line.x >= c->textRight)
         return false;
     }
   }
@@ -258,7 +267,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
   if (lo < x && x < g && c->top < middle && middle < c->baseline) {
     accept = true;
   } else if (options.GetProcessSubSupers() && c->textRight - 0.5 * w < x && x < c->textRight + 1.3 * w &&
-             ((c->baseline < y && y < c->baseline + 0.44 * hr && 0.5 * hr < h && h < 0.93 * hr) || (r && unrotated))) {
+             ((c->baseline < y && y < c->baseline + 0.44 * hr && 0.5 * hr < h && h < 0.93 * hr) ||
+              (r && unrotated))) {
     accept = true;
   } else if (r && unrotated) {
     if (!(x > lo && 1.2 * std::fabs(hr) < h && h < 1.5 * std::fabs(hr) &&
@@ -306,7 +316,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     // Across the text direction, from the token's centre line to the glyph's.
     const double across = dx * std::sin(angle) + dy * std::cos(angle);
     const double tokenHalf = tokenHeight / 2;
-    if (!(distance > lo - c->left && distance < g - c->left && std::fabs(across + tokenHalf - h / 2) < tokenHalf))
+    if (!(distance > lo - c->left && distance < g - c->left &&
+          std::fabs(across + tokenHalf - h / 2) < tokenHalf))
       return false;
   }
 
@@ -319,7 +330,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
   std::uint8_t raised = 1;
   const bool runsApply =
       unrotated && (length > 1 || (length == 1 && BreaksIsDigit(code)) || r ||
-                    (x > c->textRight - 0.05 && x < c->textRight + std::max(0.3 * (double(c->textRight) - c->left), 0.5 * w)));
+                    (x > c->textRight - 0.05 &&
+                     x < c->textRight + std::max(0.3 * (double(c->textRight) - c->left), 0.5 * w)));
   bool runExtended = false;
   if (runsApply && !c->isBlank && sg > 0) {
     if (length == 1 && c->text[0] == u'*' && 1.3 * sg < c->lastHeight) {
@@ -329,7 +341,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
     } else {
       hr = c->lastHeight;
       const double reachGap = std::fabs(x - c->gapRight);
-      if (IsBetween(sg, 0.93 * hr, 1.01 * hr) && reachGap >= 0.5 * w && double(c->baseline) - y > 0.25 * sL && !r)
+      if (IsBetween(sg, 0.93 * hr, 1.01 * hr) && reachGap >= 0.5 * w && double(c->baseline) - y > 0.25 * sL &&
+          !r)
         return false;
       if ((sg < 0.93 * hr || (sg < 1.01 * hr && reachGap < 0.5 * w)) &&
           (y - c->baseline > 1 || double(c->baseline) - y > 0.25 * sL) && !r) {
@@ -394,8 +407,8 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
         limit = (std::max(3 * unit, singleCharGap) * 0.33 + unit) * dd / 12.5 + c->gapRight;
       bool inserted = false;
       if (!c->text.empty() && x > std::max(c->gapRight + 0.15 * unit, limit) &&
-          (!CurrentTextIsNumber(european) || !isNumber(std::u16string(1, code)) || x > c->gapRight + 0.8 * unit ||
-           options.GetForceSpacesForNumbers() || glyph.rotation > 0)) {
+          (!CurrentTextIsNumber(european) || !isNumber(std::u16string(1, code)) ||
+           x > c->gapRight + 0.8 * unit || options.GetForceSpacesForNumbers() || glyph.rotation > 0)) {
         double count = c->text.back() == u' ' && x < std::max(c->gapRight + 0.6 * unit, limit) ? 0 : 1;
         if (unit > 1) {
           const bool console = facts.fontName.find(u"Console") != std::u16string::npos || courier;

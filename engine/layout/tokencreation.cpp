@@ -89,11 +89,13 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   GlyphFacts facts;
   if (glyph.font) {
     facts.fontIndex = FontIndexOf(glyph);
-    if (const FontDataPtr record = document->GetFontTracker().GetFont(static_cast<std::uint32_t>(facts.fontIndex))) {
+    if (const FontDataPtr record =
+            document->GetFontTracker().GetFont(static_cast<std::uint32_t>(facts.fontIndex))) {
       facts.wholeSize = std::trunc(record->size + 0.07);
       facts.fontName = record->name;
     }
-    if ((glyph.code == 0x201C || glyph.code == 0x201D) && facts.fontName == u"Arial Unicode MS") glyph.code = u'"';
+    if ((glyph.code == 0x201C || glyph.code == 0x201D) && facts.fontName == u"Arial Unicode MS")
+      glyph.code = u'"';
     if (glyph.code == 0xFFFD && facts.fontName == u"Arial") glyph.code = u'.';
   }
 
@@ -101,19 +103,31 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   previousChar = glyph.code;
   underlineAbsorbed = false;
 
-  if ((glyph.code == u'%' || glyph.code == u')') && glyph.width < 0.1f * glyph.height) glyph.width = 0.3f * glyph.height;
+  if ((glyph.code == u'%' || glyph.code == u')') && glyph.width < 0.1f * glyph.height)
+    glyph.width = 0.3f * glyph.height;
   if (glyph.code == 0x00B7 && glyph.width > 0.9f * glyph.height) glyph.width = 0.4f * glyph.height;
   if (keepAllSpaces) glyph.gridValue = 0;
 
   if (glyph.rotation == 0 && !glyph.isObject) {
     const char16_t* letters = nullptr;
     switch (glyph.code) {
-      case 0xFB00: letters = u"ff"; break;
-      case 0xFB01: letters = u"fi"; break;
-      case 0xFB02: letters = u"fl"; break;
-      case 0xFB03: letters = u"ffi"; break;
-      case 0xFB04: letters = u"ffl"; break;
-      default: break;
+      case 0xFB00:
+        letters = u"ff";
+        break;
+      case 0xFB01:
+        letters = u"fi";
+        break;
+      case 0xFB02:
+        letters = u"fl";
+        break;
+      case 0xFB03:
+        letters = u"ffi";
+        break;
+      case 0xFB04:
+        letters = u"ffl";
+        break;
+      default:
+        break;
     }
     if (letters) {
       const std::u16string parts(letters);
@@ -158,7 +172,8 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   }
 
   if (glyph.isObject) {
-    auto* token = new Token(Token::kObject, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, false);
+    auto* token =
+        new Token(Token::kObject, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, false);
     token->textRight = token->right = glyph.x + glyph.width;
     token->previousKept = lastKeptToken;
     token->drawOrder = glyph.drawOrder;
@@ -201,7 +216,8 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
 
   bool startNew = true;
   if (currentToken && currentToken->kind == Token::kObject) {
-    auto* blank = new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, false);
+    auto* blank =
+        new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, false);
     blank->drawOrder = glyph.drawOrder;
     blank->previousKept = lastKeptToken;
     blank->previous = currentToken;
@@ -232,8 +248,9 @@ bool Tokenizer::HiddenByLaterObject(const GlyphParameters& glyph) const {
   const double cx = double(glyph.x) + glyph.width / 2.0;
   const double cy = double(glyph.y) - glyph.height / 2.0;
   for (const Token* t = firstToken; t; t = t->next) {
-    if (t->kind == Token::kObject && (t->colour >> 24) != 0 && !t->isFromImage && t->drawOrder > glyph.drawOrder &&
-        cx >= std::min(t->left, t->right) && cx <= std::max(t->left, t->right) && cy >= std::min(t->top, t->baseline) &&
+    if (t->kind == Token::kObject && (t->colour >> 24) != 0 && !t->isFromImage &&
+        t->drawOrder > glyph.drawOrder && cx >= std::min(t->left, t->right) &&
+        cx <= std::max(t->left, t->right) && cy >= std::min(t->top, t->baseline) &&
         cy <= std::max(t->top, t->baseline)) {
       return true;
     }
@@ -262,7 +279,8 @@ void Tokenizer::StartNewToken(const GlyphParameters& glyph) {
           FixOcrSeparators(current);
       }
     }
-    auto* token = new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, isPlainText);
+    auto* token =
+        new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, isPlainText);
     token->drawOrder = glyph.drawOrder;
     token->rotation = glyph.rotation;
     FinishAndLink(token, glyph);
@@ -275,7 +293,8 @@ void Tokenizer::StartNewToken(const GlyphParameters& glyph) {
       current->gapRight = std::max(current->gapRight, current->textRight);
     }
   } else {
-    auto* token = new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, isPlainText);
+    auto* token =
+        new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, isPlainText);
     token->drawOrder = glyph.drawOrder;
     token->rotation = glyph.rotation;
     token->previousKept = lastKeptToken;
@@ -361,8 +380,8 @@ void Tokenizer::AppendGlyph(Token* token, const GlyphParameters& glyph) {
   if (token->isBlank) {
     Token* const keptNext = token->next;
     Token* const keptPrevious = token->previous;
-    token->Initialize(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, isPlainText,
-                      glyph.drawOrder, glyph.sourceIndex, glyph.rotation);
+    token->Initialize(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height,
+                      isPlainText, glyph.drawOrder, glyph.sourceIndex, glyph.rotation);
     token->next = keptNext;
     token->previous = keptPrevious;
     token->previousKept = lastKeptToken;
@@ -385,10 +404,12 @@ void Tokenizer::AppendGlyph(Token* token, const GlyphParameters& glyph) {
 
 void Tokenizer::InsertMissingSpaces(Token* token) {
   const std::size_t n = token->text.size();
-  if (n <= 1 || n >= kRecordedChars || !(largestGap > 0.2 * token->averageHeight) || !(smallestGap < 0.1)) return;
-  for (std::size_t i = 0; i + 1 < token->text.size() && i + 1 < charXRecord.size() && i + 1 < charWidthRecord.size();
-       ++i) {
-    if (std::fabs(charXRecord[i] - token->charX[i]) > 0.01f || std::fabs(charXRecord[i + 1] - token->charX[i + 1]) > 0.01f)
+  if (n <= 1 || n >= kRecordedChars || !(largestGap > 0.2 * token->averageHeight) || !(smallestGap < 0.1))
+    return;
+  for (std::size_t i = 0;
+       i + 1 < token->text.size() && i + 1 < charXRecord.size() && i + 1 < charWidthRecord.size(); ++i) {
+    if (std::fabs(charXRecord[i] - token->charX[i]) > 0.01f ||
+        std::fabs(charXRecord[i + 1] - token->charX[i + 1]) > 0.01f)
       continue;
     const double gap = double(token->charX[i + 1]) - token->charX[i] - charWidthRecord[i];
     if (gap < 0.2 * token->averageHeight || gap > 0.5 * token->averageHeight) continue;
@@ -396,7 +417,8 @@ void Tokenizer::InsertMissingSpaces(Token* token) {
     token->InsertChar(i + 1, u' ', token->charFonts[i], x);
     // The records grow with the token: the space reaches to the next character.
     charXRecord.insert(charXRecord.begin() + static_cast<std::ptrdiff_t>(i + 1), x);
-    charWidthRecord.insert(charWidthRecord.begin() + static_cast<std::ptrdiff_t>(i + 1), token->charX[i + 2] - x);
+    charWidthRecord.insert(charWidthRecord.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                           token->charX[i + 2] - x);
     ++i;
   }
 }
@@ -407,7 +429,8 @@ void Tokenizer::MarkHyperlinkAnnotation(double x, double y) {
   const auto& areas = page->linkAreas;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const Page::LinkArea& area = areas[i];
-    if (x < area.left || x > area.right || !(y > std::min(area.y1, area.y2) && y < std::max(area.y1, area.y2)))
+    if (x < area.left || x > area.right ||
+        !(y > std::min(area.y1, area.y2) && y < std::max(area.y1, area.y2)))
       continue;
     const auto length = static_cast<std::int32_t>(token->text.size());
     if (token->linkIndex >= 0) {
@@ -433,7 +456,8 @@ void Tokenizer::FixOcrSemicolon(std::u16string& text) const {
   if (at == std::u16string::npos || at >= n - 3) return;
   text[at] = u',';
   const Options& options = document->GetOptions();
-  if (ClassifyNumericText(text, options.GetTrailMinusesExcel(), 0, options.GetEuropNumbers()) != 1) text[at] = u';';
+  if (ClassifyNumericText(text, options.GetTrailMinusesExcel(), 0, options.GetEuropNumbers()) != 1)
+    text[at] = u';';
 }
 
 void Tokenizer::FixOcrSeparators(Token* token) const {

@@ -45,13 +45,13 @@ class CreationBenchSample {
       std::ofstream out(path_, std::ios::binary);
       char line[128];
       for (int i = 0; i < kCreationPages * kCreationLines; ++i) {
-        const int length = std::snprintf(line, sizeof line,
-                                         "%06d  Invoice total ....... 1,234.50 EUR   www.example.com/a%d\n", i, i % 97);
+        const int length = std::snprintf(
+            line, sizeof line, "%06d  Invoice total ....... 1,234.50 EUR   www.example.com/a%d\n", i, i % 97);
         out.write(line, length);
       }
     }
-    text_ = std::make_shared<Velmora::Fenn::Document>(Tolk::U8ToU16(path_.string()), "Courier New", 4, 612, 792,
-                                                      false, false, 36, 36, 36, 36, 0, 10);
+    text_ = std::make_shared<Velmora::Fenn::Document>(Tolk::U8ToU16(path_.string()), "Courier New", 4, 612,
+                                                      792, false, false, 36, 36, 36, 36, 0, 10);
     document_ = std::make_unique<Tolk::Text::Document>(Tolk::Options(), text_, 0, nullptr);
     const Tolk::Text::Font& font = *document_->GetTextFont();
     const float size = static_cast<float>(text_->GetFontSize());
@@ -97,9 +97,8 @@ const CreationBenchSample& TheCreationSample() {
 
 void CreationBenchRate(benchmark::State& state, std::size_t glyphs) {
   state.counters["glyphs"] = static_cast<double>(glyphs);
-  state.counters["glyphs_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(glyphs),
-                         benchmark::Counter::kIsRate);
+  state.counters["glyphs_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(glyphs), benchmark::Counter::kIsRate);
 }
 
 void BM_CreateTokensTextPages(benchmark::State& state) {
@@ -112,8 +111,8 @@ void BM_CreateTokensTextPages(benchmark::State& state) {
     for (std::size_t p = 0; p < sample.Pages().size(); ++p) {
       Tolk::Tokenizer analyser(&document, static_cast<std::uint32_t>(p + 1));
       for (const CreationBenchGlyph& g : sample.Pages()[p]) {
-        analyser.CreateTokens(g.code, g.x, g.y, g.width, 10, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0,
-                              0, nullptr, -1, 0, 0, 0);
+        analyser.CreateTokens(g.code, g.x, g.y, g.width, 10, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0,
+                              0, 0, 0, 0, nullptr, -1, 0, 0, 0);
       }
       if (analyser.currentToken) analyser.currentToken->Classify(analyser.dotLeader, &document);
       for (const Tolk::Token* t = analyser.firstToken; t; t = t->next) ++tokens;

@@ -29,16 +29,18 @@ namespace {
 
 constexpr double kTextLeft = 36, kTextTop = 30, kTextGap = 2, kTextSize = 10;
 
-std::shared_ptr<Fenn::Document> TextInputOpen(const std::filesystem::path& path, const char* font = "Courier New") {
-  return std::make_shared<Fenn::Document>(U8ToU16(path.string()), font, 4, 612, 792, false, false, kTextLeft, 36,
-                                          kTextTop, 36, kTextGap, kTextSize);
+std::shared_ptr<Fenn::Document> TextInputOpen(const std::filesystem::path& path,
+                                              const char* font = "Courier New") {
+  return std::make_shared<Fenn::Document>(U8ToU16(path.string()), font, 4, 612, 792, false, false, kTextLeft,
+                                          36, kTextTop, 36, kTextGap, kTextSize);
 }
 
 // Seeded words of letters (some outside ASCII) and digits, runs of spaces, tabs, empty lines
 // and a line longer than the page.
 std::string TextInputSample(unsigned seed, int lines) {
   std::mt19937 random(seed);
-  static const char* const pieces[] = {"alpha", "Istanbul", "ıi", "Straße", "äöü", "4711", "12", "x", "IJ", "şey"};
+  static const char* const pieces[] = {"alpha", "Istanbul", "ıi", "Straße", "äöü",
+                                       "4711",  "12",       "x",  "IJ",     "şey"};
   std::string text;
   for (int line = 0; line < lines; ++line) {
     const unsigned kind = random() % 10;
@@ -75,7 +77,8 @@ std::vector<std::u16string> TextInputWords(const std::u16string& line) {
 }
 
 // Per line of a drawn page, the words of its tokens left to right.
-std::map<std::int64_t, std::vector<std::u16string>> TextInputTokenLines(Text::Document& document, std::uint32_t n) {
+std::map<std::int64_t, std::vector<std::u16string>> TextInputTokenLines(Text::Document& document,
+                                                                        std::uint32_t n) {
   std::map<std::int64_t, std::vector<const Token*>> lines;
   for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next) {
     if (t->isBlank) continue;
@@ -85,7 +88,8 @@ std::map<std::int64_t, std::vector<std::u16string>> TextInputTokenLines(Text::Do
   }
   std::map<std::int64_t, std::vector<std::u16string>> words;
   for (auto& [line, tokens] : lines) {
-    std::stable_sort(tokens.begin(), tokens.end(), [](const Token* a, const Token* b) { return a->left < b->left; });
+    std::stable_sort(tokens.begin(), tokens.end(),
+                     [](const Token* a, const Token* b) { return a->left < b->left; });
     for (const Token* t : tokens) {
       for (std::u16string& w : TextInputWords(t->text)) words[line].push_back(std::move(w));
     }
@@ -147,7 +151,9 @@ TEST(TextInputTest, EveryEncodingGivesTheLinesWords) {
 TEST(TextInputTest, GlyphPlacesAndTheCachedAnalysis) {
   Velmora::Testing::ScratchFolder folder;
   // A line, an empty line, and a line of a bell between two letters, in a proportional font.
-  Velmora::Testing::WriteFile(folder / "places.txt", "ab cd\n\na\x07" "b\n");
+  Velmora::Testing::WriteFile(folder / "places.txt",
+                              "ab cd\n\na\x07"
+                              "b\n");
   const auto text = TextInputOpen(folder / "places.txt", "DejaVu Sans");
   Options options;
   options.SetShowInvalidUnicodeChars(true);
@@ -160,7 +166,8 @@ TEST(TextInputTest, GlyphPlacesAndTheCachedAnalysis) {
   const std::vector<GlyphParameters>& fed = analyser.fedGlyphs;
   ASSERT_EQ(fed.size(), 8u);
   const Fenn::Font& font = *text->GetFont();
-  const float first = float(kTextTop + kTextSize + kTextGap), third = float(kTextTop + 3 * (kTextSize + kTextGap));
+  const float first = float(kTextTop + kTextSize + kTextGap),
+              third = float(kTextTop + 3 * (kTextSize + kTextGap));
   EXPECT_FLOAT_EQ(fed[0].x, float(kTextLeft));
   EXPECT_FLOAT_EQ(fed[0].y, first);
   EXPECT_FLOAT_EQ(fed[0].height, float(kTextSize));
@@ -195,7 +202,8 @@ TEST(TextInputTest, LocalesChangeNoToken) {
     std::vector<std::u16string> tokens;
     for (std::uint32_t n = 1; n <= document.GetNumberOfPages(); ++n) {
       document.GetDrawer()->DrawThePage(n, 1, false, false, false, 1, nullptr);
-      for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next) tokens.push_back(t->text);
+      for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next)
+        tokens.push_back(t->text);
     }
     std::setlocale(LC_ALL, saved.c_str());
     return tokens;
@@ -219,7 +227,8 @@ TEST(TextInputTest, HostileLinesEnd) {
   while (line.size() < 1000000) line += "word 12 ";
   std::string text = line + "\n" + std::string(100000, 'q') + "\n" + std::string(100000, '.') + "\n";
   Velmora::Testing::WriteFile(folder / "long.txt", text);
-  const auto document = std::make_shared<Text::Document>(Options(), TextInputOpen(folder / "long.txt"), 0, nullptr);
+  const auto document =
+      std::make_shared<Text::Document>(Options(), TextInputOpen(folder / "long.txt"), 0, nullptr);
   for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n)
     document->GetDrawer()->DrawThePage(n, 1, false, false, false, 1, nullptr);
   std::size_t qs = 0;

@@ -23,11 +23,11 @@ TEST(TokenClassifyTest, Dates) {
     std::int32_t serial;
   } const cases[] = {
       {u"12/31/2020", false, 44196}, {u"12/31/2020", true, -1},   {u"29/02/1900", true, 60},
-      {u"29/02/1901", true, -1},     {u"1/1/1900", false, 1},      {u"1/1/1901", false, 367},
-      {u"1/2/99", false, 36162},     {u"1/2/15", false, 42006},    {u"1/2/29", false, 47120},
-      {u"1/2/30", false, 10960},     {u"1/2/123", false, -1},      {u"2/30/2020", false, -1},
-      {u"4/31/2020", false, -1},     {u"12/31/2100", false, -1},   {u"1/2/3/4", false, -1},
-      {u"1a/2/2020", false, -1},     {u"12/31/20201", false, -1},  {u"1/1/1", false, -1},
+      {u"29/02/1901", true, -1},     {u"1/1/1900", false, 1},     {u"1/1/1901", false, 367},
+      {u"1/2/99", false, 36162},     {u"1/2/15", false, 42006},   {u"1/2/29", false, 47120},
+      {u"1/2/30", false, 10960},     {u"1/2/123", false, -1},     {u"2/30/2020", false, -1},
+      {u"4/31/2020", false, -1},     {u"12/31/2100", false, -1},  {u"1/2/3/4", false, -1},
+      {u"1a/2/2020", false, -1},     {u"12/31/20201", false, -1}, {u"1/1/1", false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -60,8 +60,8 @@ TEST(TokenClassifyTest, Table) {
     o.SetEliminateRepeatedForExcelOnly(false);
   };
   const std::vector<ClassifyCase> cases = {
-      {"six dots, whatever the options", u"......", 100, 160, [](Options& o) { o.SetEliminateRepeatedChars(false); },
-       offPage},
+      {"six dots, whatever the options", u"......", 100, 160,
+       [](Options& o) { o.SetEliminateRepeatedChars(false); }, offPage},
       {"a lone dot", u".", 100, 105, nullptr, offPage},
       {"six '=' for spreadsheets", u"======", 100, 160, bothRepeatOptions,
        [](const Token& t) {
@@ -78,7 +78,8 @@ TEST(TokenClassifyTest, Table) {
        }},
       {"seven '-' removed", u"-------", 100, 160, repeatsEverywhere, offPage},
       {"six '*' a star run", u"******", 100, 160, repeatsEverywhere, offPage},
-      {"six 'a' no run", u"aaaaaa", 100, 160, repeatsEverywhere, [](const Token& t) { EXPECT_FALSE(t.isBlank); }},
+      {"six 'a' no run", u"aaaaaa", 100, 160, repeatsEverywhere,
+       [](const Token& t) { EXPECT_FALSE(t.isBlank); }},
       {"two trailing spaces", u"word  ", 100, 160, nullptr,
        [](const Token& t) {
          EXPECT_EQ(t.text, u"word");
@@ -121,7 +122,8 @@ TEST(TokenClassifyTest, Table) {
 TEST(TokenClassifyTest, DateOrderOfTheDocument) {
   FixtureDocument document({{612, 792}});
   EXPECT_EQ(document.dateOrder, Document::kMonthFirst);
-  for (const auto& [order, serial] : {std::pair{Document::kMonthFirst, 44196}, std::pair{Document::kDayFirst, -1}}) {
+  for (const auto& [order, serial] :
+       {std::pair{Document::kMonthFirst, 44196}, std::pair{Document::kDayFirst, -1}}) {
     document.dateOrder = order;
     Token* token = MakeTextToken({u"12/31/2020", 100, 100, 160, 90});
     DotLeader leader;

@@ -57,8 +57,9 @@ class CreationPage {
   void Feed(const std::vector<CreationGlyph>& glyphs) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       const CreationGlyph& g = glyphs[i];
-      analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0, 0,
-                            g.grid, g.ocr, g.order, nullptr, -1, 0, 0, i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
+      analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0,
+                            0, 0, g.grid, g.ocr, g.order, nullptr, -1, 0, 0,
+                            i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
     }
   }
   void Finish() {
@@ -92,8 +93,8 @@ TEST(TokenDecisionTest, BreaksAndSpaces) {
     std::function<void(CreationPage&)> prepare = nullptr;
   } const cases[] = {
       {"letters continue two widths on", CreationJoin({CreationRun(u"ab", 100), {{u'c', 115}}}), u"abc"},
-      {"with ForceSpaces a space past the limit", CreationJoin({CreationRun(u"ab", 100), {{u'c', 115}}}), u"ab c",
-       [](Options& o) { o.SetForceSpaces(true); }},
+      {"with ForceSpaces a space past the limit", CreationJoin({CreationRun(u"ab", 100), {{u'c', 115}}}),
+       u"ab c", [](Options& o) { o.SetForceSpaces(true); }},
       {"digits at the same gap break", CreationJoin({CreationRun(u"12", 100), {{u'3', 115}}}), u"12|3"},
       {"a dollar after a number", CreationRun(u"100$", 100), u"100|$"},
       {"a dollar after a number and a space", CreationRun(u"100 $", 100), u"100|$"},
@@ -105,16 +106,22 @@ TEST(TokenDecisionTest, BreaksAndSpaces) {
       {"a grid gap half a width after a letter", {{u'a', 100}, {u'b', 107.5f, 5, 10, 100, 1}}, u"ab"},
       {"a grid gap between digits", {{u'1', 100}, {u'2', 107.5f, 5, 10, 100, 1}}, u"1|2"},
       {"a size jump", {{u'a', 100, 15, 30}, {u'b', 115, 5, 10}}, u"a|b"},
-      {"a column line between two glyphs", {{u'a', 100}, {u'b', 107.5f}}, u"a|b", nullptr,
-       [](CreationPage& p) { p.document.GetPage(1)->columnLines.push_back({0, 200, 106}); }},
+      {"a column line between two glyphs",
+       {{u'a', 100}, {u'b', 107.5f}},
+       u"a|b",
+       nullptr,
+       [](CreationPage& p) {
+         p.document.GetPage(1)->columnLines.push_back({0, 200, 106});
+       }},
       {"out-of-order text", CreationJoin({CreationRun(u"xy", 112), CreationRun(u"abcd", 100)}), u"xy|abc|d"},
       {"the same without the earlier token", CreationRun(u"abcd", 100), u"abcd"},
       {"a dot leader taken into the token before it",
-       CreationJoin({CreationRun(u"ab", 100), CreationRun(u"......", 110, 2.5f), {{u' ', 125, 2.5f}, {u'5', 140}}}),
+       CreationJoin(
+           {CreationRun(u"ab", 100), CreationRun(u"......", 110, 2.5f), {{u' ', 125, 2.5f}, {u'5', 140}}}),
        u"ab|5"},
       {"the dots stay without DotsAfterToken",
-       CreationJoin({CreationRun(u"ab", 100), CreationRun(u"......", 110, 2.5f), {{u'5', 140}}}), u"ab...|[...]|5",
-       [](Options& o) { o.SetDotsAfterToken(false); }},
+       CreationJoin({CreationRun(u"ab", 100), CreationRun(u"......", 110, 2.5f), {{u'5', 140}}}),
+       u"ab...|[...]|5", [](Options& o) { o.SetDotsAfterToken(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,8 +163,8 @@ TEST(TokenCreationTest, GlyphsAndTokens) {
     CreationPage page;
     page.Feed({{u'a', 100, 5, 0.5f}});
     EXPECT_EQ(page.analyser.firstToken, nullptr);
-    page.analyser.CreateTokens(u'P', 50, 60, 0.1f, 0.2f, 0xff000000, nullptr, 1, nullptr, 0xff000000, 0, 0, 0, 0, 0,
-                               1, nullptr, -1, 0, 0, 0);
+    page.analyser.CreateTokens(u'P', 50, 60, 0.1f, 0.2f, 0xff000000, nullptr, 1, nullptr, 0xff000000, 0, 0, 0,
+                               0, 0, 1, nullptr, -1, 0, 0, 0);
     ASSERT_TRUE(page.analyser.firstToken);
     EXPECT_EQ(page.analyser.firstToken->kind, Token::kObject);
     EXPECT_FALSE(page.analyser.firstToken->isBlank);
@@ -291,8 +298,8 @@ TEST(TokenCreationTest, StackingOrder) {
     options.SetUseZOrder(useZOrder);
     CreationPage page(options);
     // An opaque picture drawn tenth over text drawn third.
-    page.analyser.CreateTokens(u'P', 90, 110, 50, 30, 0xff000000, nullptr, 1, nullptr, 0xff000000, 0, 0, 0, 0, 0, 10,
-                               nullptr, -1, 0, 0, 0);
+    page.analyser.CreateTokens(u'P', 90, 110, 50, 30, 0xff000000, nullptr, 1, nullptr, 0xff000000, 0, 0, 0, 0,
+                               0, 10, nullptr, -1, 0, 0, 0);
     page.Feed({{u'a', 100, 5, 10, 100, 0, 0, 3}, {u'b', 105, 5, 10, 100, 0, 0, 3}});
     // Text drawn after the picture stays.
     page.Feed({{u'c', 200, 5, 10, 100, 0, 0, 12}});
@@ -332,7 +339,8 @@ TEST(TokenCreationTest, HostileInputEnds) {
     SCOPED_TRACE("a token of 100,000 characters without spaces");
     CreationPage page;
     std::vector<CreationGlyph> glyphs;
-    for (int i = 0; i < 100000; ++i) glyphs.push_back({char16_t(i % 3 == 0 ? u'1' : u'a'), 10 + 0.005f * i, 0.005f * 2, 10});
+    for (int i = 0; i < 100000; ++i)
+      glyphs.push_back({char16_t(i % 3 == 0 ? u'1' : u'a'), 10 + 0.005f * i, 0.005f * 2, 10});
     page.Feed(glyphs);
     page.Finish();
     ASSERT_TRUE(page.analyser.firstToken);
