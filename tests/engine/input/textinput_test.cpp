@@ -279,6 +279,9 @@ TEST(TextInputTest, FontAndPagePicture) {
             "Velmora::Tolk::Text::Page::Render");
   failsWith([&] { page.Render(0, 0, 612, 792, 45, 72, true, width, height, stride); },
             "Velmora::Tolk::Text::Page::Render");
+  // Beyond the engine's pixel cap: refused before anything is allocated.
+  failsWith([&] { page.Render(0, 0, 612, 792, 0, 65535, true, width, height, stride); },
+            "Velmora::Tolk::Text::Page::Render");
 }
 
 }  // namespace
