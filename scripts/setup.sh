@@ -34,9 +34,9 @@ install_packages() {
     as_root locale-gen >/dev/null
   fi
   # The default page size follows the user's currency: tested under US, Canadian and German
-  # locales.
+  # locales. Token building is tested under a Turkish locale (its dotted and dotless i).
   local want=()
-  for l in en_US en_CA; do
+  for l in en_US en_CA tr_TR; do
     locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || want+=("$l")
   done
   if [ "${#want[@]}" -gt 0 ]; then

@@ -111,6 +111,31 @@ int ClassifyNumericText(const std::u16string& text, bool allowTrailingMinus, std
   return groupEnd - lastComma == 4 ? result : 2;
 }
 
+bool IsSignedDecimalText(const std::u16string& text, bool allowTrailingMinus, std::size_t start,
+                         bool commaIsDecimal) {
+  const char16_t decimal = commaIsDecimal ? u',' : u'.';
+  std::size_t begin = start;
+  while (begin < text.size() && text[begin] == u' ') ++begin;
+  std::size_t end = text.size();
+  while (end > begin && text[end - 1] == u' ') --end;
+  if (begin >= end) return false;
+  bool digit = false, separator = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char16_t c = text[i];
+    if (IsMinus(c)) {
+      const bool leading = i == begin;
+      const bool trailing = allowTrailingMinus && i + 1 == end && i > begin;
+      if (!leading && !trailing) return false;
+    } else if (c == decimal) {
+      if (separator) return false;
+      separator = true;
+    } else if (IsDigit(c)) {
+      digit = true;
+    }
+  }
+  return digit;
+}
+
 bool IsNumberText(const std::u16string& text, bool allowTrailingMinus, std::size_t start,
                   bool commaIsDecimal) {
   return ClassifyNumericText(text, allowTrailingMinus, start, commaIsDecimal) == 1;

@@ -15,6 +15,12 @@ int GetCurrencySymbolKind(char16_t c);
 // 0 not a number, 1 a number, 2 a number whose separators stand irregularly.
 int ClassifyNumericText(const std::u16string& text, bool allowTrailingMinus, std::size_t start,
                         bool commaIsDecimal);
+// The places of the sign and the decimal separator in a number read from `start`: a minus or
+// soft hyphen only in front (or, with allowTrailingMinus, at the end), at most one decimal
+// separator ("," with commaIsDecimal, else "."), no separator after a trailing minus, and a
+// digit somewhere. Other characters are left to ClassifyNumericText.
+bool IsSignedDecimalText(const std::u16string& text, bool allowTrailingMinus, std::size_t start,
+                         bool commaIsDecimal);
 bool IsNumberText(const std::u16string& text, bool allowTrailingMinus, std::size_t start,
                   bool commaIsDecimal);
 // Like ClassifyNumericText for numbers grouped by spaces ("1 234 567"); 0 when there is no space.

@@ -54,6 +54,13 @@ class Document {
   FontTracker& GetFontTracker() { return fontTracker; }
   const std::shared_ptr<Draw>& GetDrawer() const { return drawer; }
   bool MayNeedOCR() const { return mayNeedOCR; }
+  // How dates are read: kDayFirst reads 1/2/2020 as the first of February, anything else
+  // month first.
+  enum DateOrder : std::int32_t { kMonthFirst = 2, kDayFirst = 3 };
+  std::int32_t dateOrder = kMonthFirst;
+  // Texts known to be page headers and footers.
+  std::vector<std::u16string> knownHeaderTexts;
+  std::vector<std::u16string> knownFooterTexts;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:

@@ -5,6 +5,7 @@
 // origin at the top-left corner, y downwards.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,20 @@ class Page {
   std::vector<std::int32_t> horLinesAuto;
   bool horLinesAutoComputed = false;
   std::vector<std::int32_t> horLinesCustom;
+  // A column line drawn down the page between two heights: token creation breaks a token
+  // that would cross it.
+  struct ColumnLine {
+    float top = 0;
+    float bottom = 0;
+    float x = 0;
+  };
+  std::vector<ColumnLine> columnLines;
+  // A web link's area on the page (top-down) and its target, for the tokens drawn inside it.
+  struct LinkArea {
+    double left = 0, right = 0, y1 = 0, y2 = 0;
+    std::string address;
+  };
+  std::vector<LinkArea> linkAreas;
 
  protected:
   // Not owned: the document owns the page.

@@ -23,4 +23,14 @@ Font::Font(std::shared_ptr<Fenn::Font> textFont_) : textFont(std::move(textFont_
 
 Font::~Font() = default;
 
+double Font::GetCharWidth_(std::uint16_t code) const {
+  if (code == 0) throw Error("Velmora::Tolk::Text::Font::GetCharWidth_", ERR_WRONG_PARAM, __LINE__);
+  return textFont->GetCharWidth(static_cast<char16_t>(code));
+}
+
+std::uint16_t Font::GetUnicodeValue(std::uint16_t code) const {
+  if (code == 0) throw Error("Velmora::Tolk::Text::Font::GetUnicodeValue", ERR_WRONG_PARAM, __LINE__);
+  return code;
+}
+
 }  // namespace Velmora::Tolk::Text

@@ -18,6 +18,11 @@ class Font : public Velmora::Tolk::Font {
   explicit Font(std::shared_ptr<Fenn::Font> textFont);
   ~Font() override;
 
+  // The advance of a character in ems. Code 0: ERR_WRONG_PARAM.
+  double GetCharWidth_(std::uint16_t code) const;
+  // A plain-text character is its own Unicode value. Code 0: ERR_WRONG_PARAM.
+  std::uint16_t GetUnicodeValue(std::uint16_t code) const;
+
   const std::shared_ptr<Fenn::Font>& GetTextFont() const { return textFont; }
 
  private:

@@ -277,9 +277,6 @@ double Token::GetGapToNextToken(Page& page) const {
   return double(page.GetWidth(true)) - right;
 }
 
-// Classification comes with the token classes; until then a finished token stays as made.
-void Token::Classify(DotLeader&, Document*) {}
-
 bool Token::Split(Token* token, float x, bool force) {
   if (!token || token->isBlank || !(x > token->left && x < token->right)) return false;
   const std::size_t count = token->text.size();

@@ -82,6 +82,11 @@ class Token {
   double GetGapToNextToken(Page& page) const;
   // Numbers, dates, leaders and web addresses of a finished token.
   void Classify(DotLeader& dotLeader, Document* document);
+  // Up to two web addresses in the token's text, into links and linkCount.
+  void DetectHyperLink();
+  // The day number of a date written d/m/yyyy or m/d/yyyy (one- or two-digit day and month,
+  // two- to four-digit year), 1 for 1 January 1900; -1 when the text is no date.
+  static std::int32_t DateSerial(const std::u16string& text, bool dayFirst);
 
   // Cuts `token` at x into itself and a copy linked after it, which takes the characters from
   // the cut on. Refused (false) for a blank or one-character token, a cut outside its box, a

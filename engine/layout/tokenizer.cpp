@@ -27,47 +27,14 @@ void Tokenizer::DeleteTokens() {
   hasControlTokens = false;
   tokensDone = false;
   fedGlyphs.clear();
+  numberToken = nullptr;
+  dotRunToken = nullptr;
+  latestObjectOrder = 0;
   while (token) {
     Token* next = token->next;
     delete token;
     token = next;
   }
-}
-
-void Tokenizer::CreateTokens(std::uint16_t code, float x, float y, float width, float height,
-                             std::uint32_t colour, std::shared_ptr<Font> font, std::uint8_t isObject,
-                             std::shared_ptr<Image> object, std::uint32_t objectColour,
-                             std::uint32_t objectBackColour, std::uint8_t objectHasBackColour,
-                             std::uint8_t noSpaceInsertion, std::int32_t gridValue, std::uint8_t fromOcr,
-                             std::int32_t drawOrder, const double* crop, std::int32_t sourceIndex,
-                             std::int32_t rotation, std::uint8_t isFromImage, std::uint16_t nextCode) {
-  GlyphParameters glyph;
-  glyph.code = code;
-  glyph.x = x;
-  glyph.y = y;
-  glyph.width = width;
-  glyph.height = height;
-  glyph.colour = colour;
-  glyph.font = std::move(font);
-  glyph.isObject = isObject;
-  glyph.object = std::move(object);
-  glyph.objectColour = objectColour;
-  glyph.objectBackColour = objectBackColour;
-  glyph.objectHasBackColour = objectHasBackColour;
-  glyph.noSpaceInsertion = noSpaceInsertion;
-  glyph.gridValue = gridValue;
-  glyph.fromOcr = fromOcr;
-  glyph.drawOrder = drawOrder;
-  if (crop) {
-    glyph.hasCrop = true;
-    std::copy(crop, crop + 4, glyph.crop);
-  }
-  glyph.sourceIndex = sourceIndex;
-  glyph.rotation = rotation;
-  glyph.isFromImage = isFromImage;
-  glyph.nextCode = nextCode;
-  fedGlyphs.push_back(std::move(glyph));
-  previousChar = code;
 }
 
 void Tokenizer::AddControlToken(Token* token) {

@@ -4,6 +4,7 @@
 // glyph; the writers ask it for the page structure and the paragraphs.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/layout/token.h"
@@ -58,8 +59,8 @@ class Tokenizer {
   // page without tokens is analysed again.
   void DeleteTokens();
 
-  // Adds one glyph to the page's tokens. Token creation is not in place yet: the analyser
-  // keeps every glyph it is given, in order, in `fedGlyphs`.
+  // Adds one glyph to the page's tokens: drops it, appends it to the current token (with the
+  // spaces its distance asks for) or starts a new token with it, finishing the current one.
   void CreateTokens(std::uint16_t code, float x, float y, float width, float height, std::uint32_t colour,
                     std::shared_ptr<Font> font, std::uint8_t isObject, std::shared_ptr<Image> object,
                     std::uint32_t objectColour, std::uint32_t objectBackColour,
@@ -67,6 +68,17 @@ class Tokenizer {
                     std::uint8_t fromOcr, std::int32_t drawOrder, const double* crop,
                     std::int32_t sourceIndex, std::int32_t rotation, std::uint8_t isFromImage,
                     std::uint16_t nextCode);
+  void CreateTokens(GlyphParameters glyph);
+  // The glyph becomes the next character of `token`; a blank token starts anew with it.
+  void AppendGlyph(Token* token, const GlyphParameters& glyph);
+  // Puts back the spaces a finished token's character advances show to be missing.
+  void InsertMissingSpaces(Token* token);
+  // Ties the current token to the page's web link whose area holds (x, y).
+  void MarkHyperlinkAnnotation(double x, double y);
+  // Repairs of recognised text: a ';' read for a ',' inside a number, and thousands and decimal
+  // separators read one for the other.
+  void FixOcrSemicolon(std::u16string& text) const;
+  void FixOcrSeparators(Token* token) const;
   // Appends a control token (a form field) after the current token. A null token:
   // ERR_WRONG_PARAM.
   void AddControlToken(Token* token);
@@ -132,8 +144,44 @@ class Tokenizer {
   // How form fields were taken at the page's last drawing.
   std::int32_t formMode = 2;
   DotLeader dotLeader;
-  // Every glyph CreateTokens was given, in order, until token creation takes them.
+  // With recordFedGlyphs set (tests of page input), every glyph CreateTokens was given, in
+  // order.
+  static inline bool recordFedGlyphs = false;
   std::vector<GlyphParameters> fedGlyphs;
+
+ private:
+  // What token creation works out once for a glyph.
+  struct GlyphFacts {
+    std::int32_t fontIndex = 0;
+    // The font data entry's size, whole.
+    double wholeSize = 0;
+    std::u16string fontName;
+  };
+  // The token decision for a glyph that may continue the current token: true when it was
+  // appended to it or absorbed by its dot leader, false when it starts a new token.
+  bool ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, Token* overlaid);
+  double SpaceUnit(double size) const;
+  std::int32_t FontIndexOf(const GlyphParameters& glyph);
+  // Finishes the current token and links `token` after it.
+  void FinishAndLink(Token* token, const GlyphParameters& glyph);
+  void StartNewToken(const GlyphParameters& glyph);
+  bool HiddenByLaterObject(const GlyphParameters& glyph) const;
+  // Whether the current token's text is a number (ClassifyNumericText), with what is known of
+  // the characters seen so far in it.
+  bool CurrentTextIsNumber(bool commaIsDecimal);
+  const Token* numberToken = nullptr;
+  std::size_t numberLength = 0;
+  char16_t numberLast = 0;
+  bool numberComma = false;
+  std::size_t numberDigits = 0;
+  std::size_t numberDots = 0;
+  // A character no number holds.
+  bool numberForeign = false;
+  // The first dotRunLength characters of dotRunToken are dots and spaces.
+  const Token* dotRunToken = nullptr;
+  std::size_t dotRunLength = 0;
+  // The latest drawing order of an object token; 0 when none hides text.
+  std::int32_t latestObjectOrder = 0;
 };
 
 }  // namespace Velmora::Tolk

@@ -127,5 +127,22 @@ TEST(NumberText, PageNumbers) {
   EXPECT_EQ(RomanNumeralValue(u"Iv"), -1);
 }
 
+TEST(NumberText, SignedDecimalPlaces) {
+  struct Case {
+    std::u16string text;
+    bool trailingMinus, european, expected;
+  } const cases[] = {
+      {u"-12.5", false, false, true},  {u"\u00AD12", false, false, true}, {u"12-", false, false, false},
+      {u"12-", true, false, true},     {u"1-2", true, false, false},      {u"1.2.3", false, false, false},
+      {u"1,5", false, true, true},     {u"1,2,3", false, true, false},     {u"  34", false, false, true},
+      {u"12.-", true, false, true},    {u"-", false, false, false},       {u"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(IsSignedDecimalText(c.text, c.trailingMinus, 0, c.european), c.expected);
+  }
+  EXPECT_TRUE(IsSignedDecimalText(u"ab-12", false, 2, false));
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk

@@ -89,16 +89,10 @@ TEST(TextDocumentTest, RefusalsCancellationAndEmptyFiles) {
   EXPECT_TRUE(empty.GetSelection().empty());
 }
 
-// Page input fills these in place later; until then they say what is missing.
-TEST(TextDocumentTest, PageInputStillToComeIsNotImplemented) {
+TEST(TextDocumentTest, RefusedParts) {
   Velmora::Testing::ScratchFolder folder;
   Velmora::Testing::WriteFile(folder / "lines.txt", "one\ntwo\n");
   Text::Document document(Options(), OpenText(folder / "lines.txt"), 0, nullptr);
-  std::uint32_t w = 0, h = 0, stride = 0;
-  EXPECT_EQ(CodeOf([&] { document.GetPage(1)->Render(0, 0, 10, 10, 0, 72, false, w, h, stride); }),
-            ERR_NOT_IMPLEMENTED);
-  EXPECT_EQ(CodeOf([&] { document.GetDrawer()->DrawThePage(1, 1, false, false, false, 1, nullptr); }),
-            ERR_NOT_IMPLEMENTED);
   EXPECT_EQ(CodeOf([&] { Text::Font(nullptr); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { Text::Page(&document, nullptr); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([&] { Text::Page(nullptr, document.GetTextDocument()->GetPage(1)); }), ERR_WRONG_PARAM);

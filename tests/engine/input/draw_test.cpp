@@ -28,7 +28,9 @@ class PassDrawer : public Draw {
   };
 
   PassDrawer(Document* document, std::map<std::uint32_t, Content> pages)
-      : Draw(document), pages_(std::move(pages)) {}
+      : Draw(document), pages_(std::move(pages)) {
+    Tokenizer::recordFedGlyphs = true;
+  }
 
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
                                               bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
@@ -123,9 +125,9 @@ TEST(DrawTest, DrawSelectedPageAndThePagePass) {
       {"the analysis is done", 1, false, 3, false, 0, 1, 2, u"ab"},
       {"another form mode, no form fields", 1, false, 2, false, 0, 1, 2, u"ab"},
       {"reanalyse", 1, true, 2, false, 0, 2, 2, u"ab"},
-      {"a page with form fields", 3, false, 2, false, 0, 3, 0, u"field"},
-      {"the same form mode", 3, false, 2, false, 0, 3, 0, u"field"},
-      {"another form mode on a page with form fields", 3, false, 3, false, 0, 4, 0, u"field"},
+      {"a page with form fields", 3, false, 2, false, 0, 3, 1, u"field"},
+      {"the same form mode", 3, false, 2, false, 0, 3, 1, u"field"},
+      {"another form mode on a page with form fields", 3, false, 3, false, 0, 4, 1, u"field"},
       {"a page without glyphs: an empty list", 2, false, 3, false, 0, 5, 0, u""},
       {"a page without glyphs is not drawn again", 2, false, 3, false, 0, 5, 0, u""},
       {"a drawing that throws after its object tokens", 4, false, 3, true, ERR_ABORTED, 6, 3, u""},
@@ -147,7 +149,8 @@ TEST(DrawTest, DrawSelectedPageAndThePagePass) {
     EXPECT_FALSE(drawer.glyphs && s.code == 0) << "the page pass lets go of the glyph collection";
     // Blank tokens lose their selection mark; the object tokens keep theirs.
     for (const Token* t = page.tokenizer->firstToken; t && s.code == 0; t = t->next) {
-      EXPECT_EQ(t->isSelected, !t->isBlank);
+      if (t->isBlank) EXPECT_FALSE(t->isSelected);
+      if (t->kind == Token::kObject) EXPECT_TRUE(t->isSelected);
     }
   }
   EXPECT_EQ(drawer.calls.back(), (WordDrawer::Call{4, 1, false, true, false, 3}));

@@ -51,7 +51,9 @@ std::vector<GridGlyph> GridGlyphsOf(const std::vector<Word>& words) {
 class GridDrawer : public Draw {
  public:
   GridDrawer(Document* document, std::map<std::uint32_t, std::vector<GridGlyph>> pages)
-      : Draw(document), pages_(std::move(pages)) {}
+      : Draw(document), pages_(std::move(pages)) {
+    Tokenizer::recordFedGlyphs = true;
+  }
 
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool, bool, bool,
                                               std::int32_t, ProgressMonitor*) override {

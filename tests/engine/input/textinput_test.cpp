@@ -1,0 +1,288 @@
+// Plain-text page input: the text library's pages laid out as glyphs and analysed, whatever
+// the file's encoding and the process locale; the conversion font and the page picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/encoding.h"
+#include "engine/base/error.h"
+#include "engine/document/textdocument.h"
+#include "engine/input/textdraw.h"
+#include "engine/input/textfont.h"
+#include "engine/input/textpage.h"
+#include "engine/layout/tokenizer.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+#include "textlib/document.h"
+#include "textlib/font.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+constexpr double kTextLeft = 36, kTextTop = 30, kTextGap = 2, kTextSize = 10;
+
+std::shared_ptr<Fenn::Document> TextInputOpen(const std::filesystem::path& path,
+                                              const char* font = "Courier New") {
+  return std::make_shared<Fenn::Document>(U8ToU16(path.string()), font, 4, 612, 792, false, false, kTextLeft,
+                                          36, kTextTop, 36, kTextGap, kTextSize);
+}
+
+// Seeded words of letters (some outside ASCII) and digits, runs of spaces, tabs, empty lines
+// and a line longer than the page.
+std::string TextInputSample(unsigned seed, int lines) {
+  std::mt19937 random(seed);
+  static const char* const pieces[] = {"alpha", "Istanbul", "ıi", "Straße", "äöü",
+                                       "4711",  "12",       "x",  "IJ",     "şey"};
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    const unsigned kind = random() % 10;
+    if (kind == 0) {
+      text += "\n";
+      continue;
+    }
+    const int words = kind == 1 ? 80 : 1 + static_cast<int>(random() % 8);
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) {
+        const unsigned gap = random() % 6;
+        text += gap == 0 ? "\t" : std::string(1 + gap % 3, ' ');
+      }
+      text += pieces[random() % std::size(pieces)];
+    }
+    if (random() % 4 == 0) text += "  ";
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::u16string> TextInputWords(const std::u16string& line) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (const char16_t c : line + u' ') {
+    if (c == u' ' || c == u'\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+// Per line of a drawn page, the words of its tokens left to right.
+std::map<std::int64_t, std::vector<std::u16string>> TextInputTokenLines(Text::Document& document,
+                                                                        std::uint32_t n) {
+  std::map<std::int64_t, std::vector<const Token*>> lines;
+  for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next) {
+    if (t->isBlank) continue;
+    const double line = (t->baseline - kTextTop) / (kTextSize + kTextGap);
+    EXPECT_NEAR(line, std::round(line), 1e-3) << "a baseline between lines";
+    lines[std::llround(line)].push_back(t);
+  }
+  std::map<std::int64_t, std::vector<std::u16string>> words;
+  for (auto& [line, tokens] : lines) {
+    std::stable_sort(tokens.begin(), tokens.end(),
+                     [](const Token* a, const Token* b) { return a->left < b->left; });
+    for (const Token* t : tokens) {
+      for (std::u16string& w : TextInputWords(t->text)) words[line].push_back(std::move(w));
+    }
+  }
+  return words;
+}
+
+std::map<std::int64_t, std::vector<std::u16string>> TextInputExpected(const std::u16string& page) {
+  std::map<std::int64_t, std::vector<std::u16string>> words;
+  std::int64_t line = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (page[i] != u'\n') continue;
+    std::vector<std::u16string> w = TextInputWords(page.substr(start, i - start));
+    if (!w.empty()) words[line] = std::move(w);
+    ++line;
+    start = i + 1;
+  }
+  return words;
+}
+
+struct TextInputDrawn {
+  std::vector<std::map<std::int64_t, std::vector<std::u16string>>> pages;
+};
+
+TextInputDrawn TextInputDraw(const std::filesystem::path& file) {
+  const auto text = TextInputOpen(file);
+  Text::Document document(Options(), text, 0, nullptr);
+  TextInputDrawn drawn;
+  for (std::uint32_t n = 1; n <= document.GetNumberOfPages(); ++n) {
+    document.GetDrawer()->DrawThePage(n, 1, false, false, false, 1, nullptr);
+    drawn.pages.push_back(TextInputTokenLines(document, n));
+    EXPECT_EQ(drawn.pages.back(), TextInputExpected(text->GetContentOfPage(static_cast<std::int32_t>(n))))
+        << "page " << n;
+  }
+  return drawn;
+}
+
+TEST(TextInputTest, EveryEncodingGivesTheLinesWords) {
+  Velmora::Testing::ScratchFolder folder;
+  const std::string sample = TextInputSample(67, 150);
+  Velmora::Testing::WriteFile(folder / "utf8.txt", sample);
+  Velmora::Testing::WriteFile(folder / "bom.txt", "\xEF\xBB\xBF" + sample);
+  for (const auto& [name, encoding, mark] :
+       {std::tuple{"le.txt", "UTF-16LE", "\xFF\xFE"}, std::tuple{"be.txt", "UTF-16BE", "\xFE\xFF"}}) {
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("iconv -f UTF-8 -t " + std::string(encoding) + " " +
+                                            Velmora::Testing::ShellQuote(folder / "utf8.txt") + " > " +
+                                            Velmora::Testing::ShellQuote(folder / name)));
+    Velmora::Testing::WriteFile(folder / name, mark + Velmora::Testing::ReadFile(folder / name));
+  }
+  const TextInputDrawn first = TextInputDraw(folder / "utf8.txt");
+  ASSERT_GT(first.pages.size(), 1u);
+  for (const char* name : {"bom.txt", "le.txt", "be.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TextInputDraw(folder / name).pages, first.pages);
+  }
+}
+
+TEST(TextInputTest, GlyphPlacesAndTheCachedAnalysis) {
+  Velmora::Testing::ScratchFolder folder;
+  // A line, an empty line, and a line of a bell between two letters, in a proportional font.
+  Velmora::Testing::WriteFile(folder / "places.txt",
+                              "ab cd\n\na\x07"
+                              "b\n");
+  const auto text = TextInputOpen(folder / "places.txt", "DejaVu Sans");
+  Options options;
+  options.SetShowInvalidUnicodeChars(true);
+  options.SetForceSpaces(false);
+  Text::Document document(options, text, 0, nullptr);
+  Tokenizer::recordFedGlyphs = true;
+  document.GetDrawer()->DrawThePage(1, 1, false, false, false, 1, nullptr);
+  Tokenizer::recordFedGlyphs = false;
+  Tokenizer& analyser = *document.GetPage(1)->tokenizer;
+  const std::vector<GlyphParameters>& fed = analyser.fedGlyphs;
+  ASSERT_EQ(fed.size(), 8u);
+  const Fenn::Font& font = *text->GetFont();
+  const float first = float(kTextTop + kTextSize + kTextGap),
+              third = float(kTextTop + 3 * (kTextSize + kTextGap));
+  EXPECT_FLOAT_EQ(fed[0].x, float(kTextLeft));
+  EXPECT_FLOAT_EQ(fed[0].y, first);
+  EXPECT_FLOAT_EQ(fed[0].height, float(kTextSize));
+  EXPECT_FLOAT_EQ(fed[1].x, float(kTextLeft + font.GetCharWidth(u'a') * kTextSize));
+  EXPECT_FLOAT_EQ(fed[5].x, float(kTextLeft));
+  EXPECT_FLOAT_EQ(fed[5].y, third);
+  // The bell is shown as the currency sign and keeps the bell's width.
+  EXPECT_EQ(fed[6].code, 0x00A4);
+  EXPECT_FLOAT_EQ(fed[6].width, float(font.GetCharWidth(0x07) * kTextSize));
+  EXPECT_NE(font.GetCharWidth(0x07), font.GetCharWidth(0xA4));
+  EXPECT_FLOAT_EQ(fed[7].x - fed[6].x, fed[6].width);
+  EXPECT_TRUE(analyser.tokensDone);
+
+  // Drawn again, in either mode: the analysis stays as it is.
+  Token* const tokens = analyser.firstToken;
+  ASSERT_TRUE(tokens);
+  for (const std::int32_t mode : {1, 2}) {
+    EXPECT_EQ(document.GetDrawer()->DrawThePage(1, mode, false, false, false, 1, nullptr), nullptr);
+    EXPECT_EQ(analyser.firstToken, tokens);
+  }
+  EXPECT_EQ(document.GetPage(1)->tokenizer.get(), &analyser);
+}
+
+TEST(TextInputTest, LocalesChangeNoToken) {
+  Velmora::Testing::ScratchFolder folder;
+  Velmora::Testing::WriteFile(folder / "words.txt", TextInputSample(8, 60));
+  const auto tokensUnder = [&](const char* locale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, locale)) return std::vector<std::u16string>{u"-"};
+    const auto text = TextInputOpen(folder / "words.txt");
+    Text::Document document(Options(), text, 0, nullptr);
+    std::vector<std::u16string> tokens;
+    for (std::uint32_t n = 1; n <= document.GetNumberOfPages(); ++n) {
+      document.GetDrawer()->DrawThePage(n, 1, false, false, false, 1, nullptr);
+      for (const Token* t = document.GetPage(n)->tokenizer->firstToken; t; t = t->next)
+        tokens.push_back(t->text);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    return tokens;
+  };
+  const std::vector<std::u16string> reference = tokensUnder("C");
+  ASSERT_GT(reference.size(), 50u);
+  for (const char* locale : {"de_DE.UTF-8", "tr_TR.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const std::vector<std::u16string> tokens = tokensUnder(locale);
+    if (tokens == std::vector<std::u16string>{u"-"}) {
+      std::cout << "[   NOTE   ] the locale " << locale << " is not installed: its row is skipped\n";
+      continue;
+    }
+    EXPECT_EQ(tokens, reference);
+  }
+}
+
+TEST(TextInputTest, HostileLinesEnd) {
+  Velmora::Testing::ScratchFolder folder;
+  std::string line;
+  while (line.size() < 1000000) line += "word 12 ";
+  std::string text = line + "\n" + std::string(100000, 'q') + "\n" + std::string(100000, '.') + "\n";
+  Velmora::Testing::WriteFile(folder / "long.txt", text);
+  const auto document =
+      std::make_shared<Text::Document>(Options(), TextInputOpen(folder / "long.txt"), 0, nullptr);
+  for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n)
+    document->GetDrawer()->DrawThePage(n, 1, false, false, false, 1, nullptr);
+  std::size_t qs = 0;
+  for (const Token* t = document->GetPage(1)->tokenizer->firstToken; t; t = t->next)
+    qs += static_cast<std::size_t>(std::count(t->text.begin(), t->text.end(), u'q'));
+  EXPECT_EQ(qs, 100000u);
+}
+
+TEST(TextInputTest, FontAndPagePicture) {
+  Velmora::Testing::ScratchFolder folder;
+  Velmora::Testing::WriteFile(folder / "a.txt", "Hello\n");
+  const auto text = TextInputOpen(folder / "a.txt");
+  Text::Document document(Options(), text, 0, nullptr);
+  const Text::Font& font = *document.GetTextFont();
+  EXPECT_EQ(font.GetUnicodeValue(u'Q'), u'Q');
+  EXPECT_DOUBLE_EQ(font.GetCharWidth_(u'Q'), text->GetFont()->GetCharWidth(u'Q'));
+  const auto failsWith = [](auto call, const char* function) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.GetCode(), ERR_WRONG_PARAM);
+      EXPECT_STREQ(e.GetFunction(), function);
+    }
+  };
+  failsWith([&] { font.GetUnicodeValue(0); }, "Velmora::Tolk::Text::Font::GetUnicodeValue");
+  failsWith([&] { font.GetCharWidth_(0); }, "Velmora::Tolk::Text::Font::GetCharWidth_");
+
+  auto& page = static_cast<Text::Page&>(*document.GetPage(1));
+  std::uint32_t width = 0, height = 0, stride = 0;
+  const auto pixels = page.Render(0, 0, 612, 792, 0, 72, true, width, height, stride);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(width, 612u);
+  EXPECT_EQ(height, 792u);
+  EXPECT_EQ(stride, 1836u);
+  // Some ink near the first line, white far below it.
+  std::size_t dark = 0;
+  for (std::uint32_t y = 30; y < 50; ++y) {
+    for (std::uint32_t x = 30; x < 100; ++x) dark += pixels[y * stride + x * 3] < 128;
+  }
+  EXPECT_GT(dark, 10u);
+  EXPECT_EQ(pixels[700 * stride + 300 * 3], 255);
+  const auto turned = page.Render(0, 0, 612, 792, 90, 36, false, width, height, stride);
+  EXPECT_EQ(width, 396u);
+  EXPECT_EQ(height, 306u);
+  EXPECT_EQ(stride, 396u);
+  failsWith([&] { page.Render(10, 0, 5, 792, 0, 72, true, width, height, stride); },
+            "Velmora::Tolk::Text::Page::Render");
+  failsWith([&] { page.Render(0, 0, 612, 792, 45, 72, true, width, height, stride); },
+            "Velmora::Tolk::Text::Page::Render");
+  // Beyond the engine's pixel cap: refused before anything is allocated.
+  failsWith([&] { page.Render(0, 0, 612, 792, 0, 65535, true, width, height, stride); },
+            "Velmora::Tolk::Text::Page::Render");
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
