@@ -65,7 +65,8 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, int viewKind, ModeManager* mo
     connect(renderer_, qOverload<Fenn::Error>(&Renderer::Exception), this,
             qOverload<Fenn::Error>(&BasicDocView::RendererException));
   }
-  connect(graphicsView_->verticalScrollBar(), &QScrollBar::valueChanged, this, &BasicDocView::UpdateVisiblePages);
+  connect(graphicsView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &BasicDocView::UpdateVisiblePages);
   connect(graphicsView_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &BasicDocView::UpdateVisiblePages);
   setObjectName(QStringLiteral("BasicDocView"));

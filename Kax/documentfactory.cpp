@@ -55,9 +55,12 @@ DocumentFactory::DocumentFactory(const QString& path, const QString& password, Q
   const auto runProgressHook = [this](int value) {
     if (const auto hooks = FactoryHooks(); hooks && hooks->progress) hooks->progress(this, value);
   };
-  connect(progressMonitor_, &ProgressMonitor::Started, progressMonitor_,
-          [runProgressHook](int, int, int value, const QString&) { runProgressHook(value); }, Qt::DirectConnection);
-  connect(progressMonitor_, &ProgressMonitor::Progress, progressMonitor_, runProgressHook, Qt::DirectConnection);
+  connect(
+      progressMonitor_, &ProgressMonitor::Started, progressMonitor_,
+      [runProgressHook](int, int, int value, const QString&) { runProgressHook(value); },
+      Qt::DirectConnection);
+  connect(progressMonitor_, &ProgressMonitor::Progress, progressMonitor_, runProgressHook,
+          Qt::DirectConnection);
 }
 
 DocumentFactory::~DocumentFactory() {
@@ -107,9 +110,13 @@ IReadOnlyDoc* DocumentFactory::OpenDocument() {
   return nullptr;
 }
 
-IReadOnlyDoc* DocumentFactory::OpenPdfDocument(bool handOverDocument) { return Open(Kind::Pdf, handOverDocument); }
+IReadOnlyDoc* DocumentFactory::OpenPdfDocument(bool handOverDocument) {
+  return Open(Kind::Pdf, handOverDocument);
+}
 
-IReadOnlyDoc* DocumentFactory::OpenTextDocument(bool handOverDocument) { return Open(Kind::Text, handOverDocument); }
+IReadOnlyDoc* DocumentFactory::OpenTextDocument(bool handOverDocument) {
+  return Open(Kind::Text, handOverDocument);
+}
 
 IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
   const char* const function = kind == Kind::Pdf ? "Velmora::Kax::DocumentFactory::OpenPdfDocument"

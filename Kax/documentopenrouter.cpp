@@ -9,15 +9,18 @@ namespace Velmora::Kax {
 
 DocumentOpenRouter::DocumentOpenRouter(MainTabWidget* tabWidget, ModeManager* modeManager, QObject* parent)
     : QObject(parent), tabWidget_(tabWidget), dispatcher_(new MainDocumentDispatcher(modeManager, this)) {
-  connect(tabWidget, &MainTabWidget::DocumentPasswordChanged, this, &DocumentOpenRouter::OnDocOpenPasswordChanged);
+  connect(tabWidget, &MainTabWidget::DocumentPasswordChanged, this,
+          &DocumentOpenRouter::OnDocOpenPasswordChanged);
   connect(tabWidget, &MainTabWidget::DocumentPasswordCancelled, this,
           &DocumentOpenRouter::OnDocOpenPasswordCancelled);
-  connect(tabWidget, &MainTabWidget::DocumentOpenCancelled, this, &DocumentOpenRouter::OnDocumentOpenCancelled);
+  connect(tabWidget, &MainTabWidget::DocumentOpenCancelled, this,
+          &DocumentOpenRouter::OnDocumentOpenCancelled);
 }
 
 void DocumentOpenRouter::OnOpenFilesRequested(QStringList paths) {
   for (int i = 0; i < tabWidget_->count(); ++i) {
-    if (MainDocView* view = tabWidget_->GetDocView(i)) paths.removeAll(view->GetReadOnlyDocument()->GetFilePathName());
+    if (MainDocView* view = tabWidget_->GetDocView(i))
+      paths.removeAll(view->GetReadOnlyDocument()->GetFilePathName());
   }
   if (paths.isEmpty()) return;
   dispatcher_->CreateFactories(paths);

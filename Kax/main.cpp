@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> moskFolders = {QString::fromStdU16String(dataRoot).toStdString(),
                                                   QString::fromStdU16String(userData).toStdString()};
     KAX_MAIN_LOG() << "Mosk Initialization is started!";
-    if (const Velmora::Mosk::Error error = Velmora::Mosk::DAL::Initialize(moskFolders, "", nullptr, 1, 3, 6, true);
+    if (const Velmora::Mosk::Error error =
+            Velmora::Mosk::DAL::Initialize(moskFolders, "", nullptr, 1, 3, 6, true);
         error.GetCode() != 0) {
       KAX_MAIN_LOG() << "Mosk Initialization error: " << Kax::MoskErrorToText(error, true);
       MainStopLibraries(false, false, true);

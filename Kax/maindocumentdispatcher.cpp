@@ -8,7 +8,8 @@ namespace Velmora::Kax {
 
 namespace {
 
-#define KAX_DISPATCHER_LOG(function) LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::MainDocumentDispatcher::" function))
+#define KAX_DISPATCHER_LOG(function) \
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::MainDocumentDispatcher::" function))
 
 }  // namespace
 
@@ -21,8 +22,10 @@ void MainDocumentDispatcher::CreateFactories(const QStringList& paths) {
     auto* factory = new DocumentFactory(path, QString(), nullptr, thread());
     connect(factory, &DocumentFactory::DocumentSuccessfullyOpened, this,
             &MainDocumentDispatcher::OnDocumentSuccessfullyOpened);
-    connect(factory, &DocumentFactory::DocumentOpenCancelled, this, &MainDocumentDispatcher::OnDocumentOpenCancelled);
-    connect(factory, &DocumentFactory::DocumentOpenFailed, this, &MainDocumentDispatcher::OnDocumentOpenFailed);
+    connect(factory, &DocumentFactory::DocumentOpenCancelled, this,
+            &MainDocumentDispatcher::OnDocumentOpenCancelled);
+    connect(factory, &DocumentFactory::DocumentOpenFailed, this,
+            &MainDocumentDispatcher::OnDocumentOpenFailed);
     connect(factory, &DocumentFactory::UnsupportedDocumentFormat, this,
             &MainDocumentDispatcher::OnUnsupportedDocumentFormat);
     connect(factory, &DocumentFactory::WrongPasswordForDocument, this,
@@ -39,13 +42,15 @@ void MainDocumentDispatcher::CreateFactories(const QStringList& paths) {
   }
 }
 
-void MainDocumentDispatcher::AddListener(DocumentFactory* factory, AbstractDocumentFactoryListener* listener) {
+void MainDocumentDispatcher::AddListener(DocumentFactory* factory,
+                                         AbstractDocumentFactoryListener* listener) {
   auto entry = listeners_.find(factory);
   if (entry == listeners_.end() || entry->contains(listener)) return;
   entry->append(listener);
 }
 
-void MainDocumentDispatcher::RemoveListener(DocumentFactory* factory, AbstractDocumentFactoryListener* listener) {
+void MainDocumentDispatcher::RemoveListener(DocumentFactory* factory,
+                                            AbstractDocumentFactoryListener* listener) {
   auto entry = listeners_.find(factory);
   if (entry != listeners_.end()) entry->removeAll(listener);
 }
@@ -118,7 +123,8 @@ void MainDocumentDispatcher::OnStarted(int minimum, int maximum, int value, QStr
 
 void MainDocumentDispatcher::OnMessageChanged(QString message) {
   if (DocumentFactory* factory = SenderFactory()) {
-    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory)) listener->OnMessageChanged(message);
+    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
+      listener->OnMessageChanged(message);
   }
 }
 
@@ -197,7 +203,8 @@ void MainDocumentDispatcher::EndFactory(DocumentFactory* factory, const char* en
   if (!listeners_.contains(factory)) return;
   listeners_.remove(factory);
   QThread* worker = threads_.take(factory);
-  KAX_DISPATCHER_LOG("EndFactory") << "Opening of \"" << QFileInfo(factory->GetFilePath()).fileName() << endingText;
+  KAX_DISPATCHER_LOG("EndFactory") << "Opening of \"" << QFileInfo(factory->GetFilePath()).fileName()
+                                   << endingText;
   factory->deleteLater();
   if (worker) RetireThread(worker);
 }

@@ -16,7 +16,8 @@ class MainDocView : public BasicDocView {
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const { return PageItem(pageNumber); }
 
  signals:
-  void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view, Velmora::Kax::DocumentInteractionMode mode,
+  void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
+                                      Velmora::Kax::DocumentInteractionMode mode,
                                       Velmora::Kax::DocumentInteractionSubMode subMode);
   void ConversionSelectionChanged(Velmora::Kax::MainDocView* view);
   void ErrorOccured(Velmora::Kax::Error error);

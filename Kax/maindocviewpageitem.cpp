@@ -16,7 +16,8 @@ int PageItemPixels(double length) { return std::max(1, static_cast<int>(std::cei
 MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGraphicsItem* parent)
     : QGraphicsObject(parent), page_(page) {
   const QRectF crop = page->GetCropBox();
-  imageSize_ = QSize(PageItemPixels(crop.width() * pixelsPerUnit), PageItemPixels(crop.height() * pixelsPerUnit));
+  imageSize_ =
+      QSize(PageItemPixels(crop.width() * pixelsPerUnit), PageItemPixels(crop.height() * pixelsPerUnit));
   const int w = imageSize_.width();
   const int h = imageSize_.height();
   // The page's rotation turns clockwise; the item's axes are y downwards, as QPainter's.

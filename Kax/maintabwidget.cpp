@@ -16,7 +16,8 @@ namespace Velmora::Kax {
 
 namespace {
 
-#define KAX_TABS_LOG(function) LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::MainTabWidget::" function))
+#define KAX_TABS_LOG(function) \
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::MainTabWidget::" function))
 
 }  // namespace
 
@@ -81,7 +82,8 @@ void MainTabWidget::OnPasswordDialogAccepted() {
 }
 
 void MainTabWidget::OnPasswordDialogCancelled() {
-  if (auto* dialog = qobject_cast<PasswordDialog*>(sender())) emit DocumentPasswordCancelled(dialog->GetFilePath());
+  if (auto* dialog = qobject_cast<PasswordDialog*>(sender()))
+    emit DocumentPasswordCancelled(dialog->GetFilePath());
 }
 
 void MainTabWidget::OnProgressDialogCancelled() {
@@ -140,7 +142,8 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   KAX_TABS_LOG("OnDocumentOpenFailed") << "end";
 }
 
-void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) {
+void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatcher,
+                                                DocumentFactory* factory) {
   KAX_TABS_LOG("OnUnsupportedDocumentFormat") << "start";
   const bool hadPlaceholder = placeholders_.contains(factory);
   RemovePlaceholder(dispatcher, factory);

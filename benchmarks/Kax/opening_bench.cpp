@@ -61,10 +61,11 @@ void BM_KaxOpenToSuccessAndFirstPage(benchmark::State& state) {
     Velmora::Kax::MainDocView* view = nullptr;
     QElapsedTimer clock;
     qint64 success = 0;
-    QObject::connect(tabs, &Velmora::Kax::MainTabWidget::DocumentOpened, [&](Velmora::Kax::MainDocView* opened) {
-      success = clock.nsecsElapsed();
-      view = opened;
-    });
+    QObject::connect(tabs, &Velmora::Kax::MainTabWidget::DocumentOpened,
+                     [&](Velmora::Kax::MainDocView* opened) {
+                       success = clock.nsecsElapsed();
+                       view = opened;
+                     });
     clock.start();
     router.OnOpenFilesRequested({path});
     OpenBenchSpin([&] { return view && view->GetPageItem(1)->HasImage(); });
@@ -86,8 +87,8 @@ void BM_PdfRenderToolFirstPage(benchmark::State& state) {
 #else
   if (OpenBenchFile().empty()) return state.SkipWithError("qpdf failed");
   const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-open-pdfrender").string();
-  const std::string command = std::string("'") + QUARLIN_PDFRENDER + "' -cropbox -r 96 -f 1 -l 1 '" + OpenBenchFile() +
-                              "' '" + out + "' >/dev/null";
+  const std::string command = std::string("'") + QUARLIN_PDFRENDER + "' -cropbox -r 96 -f 1 -l 1 '" +
+                              OpenBenchFile() + "' '" + out + "' >/dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("pdfrender failed");
   }

@@ -1,6 +1,8 @@
 // Opening files through the main document dispatcher, on real files: every outcome of the
 // document factory as a listener meets it, on the GUI thread and once per attempt, with every
 // factory and worker thread gone afterwards, and the dispatcher's log lines.
+#include "Kax/documentfactory.h"
+
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include <mutex>
 #include <string>
 
-#include "Kax/documentfactory.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/messageslogger.h"
 #include "tests/Kax/documentkit.h"
@@ -103,7 +104,8 @@ class KaxOpenTest : public ::testing::Test {
     fs::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "x.PDF");
     fs::copy_file(KaxOpenFixture("sample.txt"), scratch_ / "notes.Txt");
     fs::copy_file(KaxOpenFixture("encrypted.pdf"), scratch_ / "locked.pdf");
-    for (const char* name : {"table.csv", "x.pdf.bak", "nodot"}) fs::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / name);
+    for (const char* name : {"table.csv", "x.pdf.bak", "nodot"})
+      fs::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / name);
     // The first 2 KiB of a PDF whose page tree does not fit in them.
     KaxOpenWriteManyPagePdf(scratch_ / "many.pdf", 3000);
     Velmora::Testing::WriteFile(scratch_ / "truncated.pdf",
@@ -137,8 +139,9 @@ TEST_F(KaxOpenTest, OutcomesOfOneAttempt) {
     KaxOpenSession session;
     session.Start({Path(c.name)});
     ASSERT_TRUE(session.WaitForOutcomes(1));
-    EXPECT_EQ(session.recorder.calls, QStringList({QStringLiteral("requested ") + c.name,
-                                                   QString::fromLatin1(c.outcome) + QLatin1Char(' ') + c.name}));
+    EXPECT_EQ(session.recorder.calls,
+              QStringList({QStringLiteral("requested ") + c.name,
+                           QString::fromLatin1(c.outcome) + QLatin1Char(' ') + c.name}));
     EXPECT_FALSE(session.recorder.wrongThread);
     if (!c.flags.empty()) {
       EXPECT_EQ(session.recorder.flags[c.name], c.flags);
@@ -189,8 +192,8 @@ TEST_F(KaxOpenTest, APasswordIsAskedForUntilItFits) {
   session.dispatcher.RetryOpenWithPassword(path, QStringLiteral("user"));
   ASSERT_TRUE(session.WaitForOutcomes(3));
   EXPECT_EQ(session.recorder.calls,
-            QStringList({"requested locked.pdf", "password locked.pdf", "requested locked.pdf", "password locked.pdf",
-                         "requested locked.pdf", "opened locked.pdf"}));
+            QStringList({"requested locked.pdf", "password locked.pdf", "requested locked.pdf",
+                         "password locked.pdf", "requested locked.pdf", "opened locked.pdf"}));
   EXPECT_EQ(session.recorder.flags["locked.pdf"], std::vector<bool>({false, false, false, false}));
   ASSERT_EQ(session.recorder.documents.size(), 1u);
   EXPECT_EQ(session.recorder.documents[0]->GetPageCount(), 5);
@@ -292,7 +295,8 @@ TEST_F(KaxOpenTest, TheSamePathTwiceMakesOneFactoryAndTellsTwice) {
   session.Start({path, path});
   ASSERT_TRUE(session.WaitForOutcomes(1));
   EXPECT_TRUE(session.WaitUntilAllGone());
-  EXPECT_EQ(session.recorder.calls, QStringList({"requested notes.Txt", "requested notes.Txt", "opened notes.Txt"}));
+  EXPECT_EQ(session.recorder.calls,
+            QStringList({"requested notes.Txt", "requested notes.Txt", "opened notes.Txt"}));
   EXPECT_GT(session.recorder.progressReports, 0);
 }
 

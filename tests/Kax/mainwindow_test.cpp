@@ -1,6 +1,8 @@
 // The window as its users meet it, driven with QTest on the virtual X server: files opened
 // into tabs, their pages on the screen against the library's own renderer, the progress of a
 // long opening and its Cancel button, the password entry, and the messages of failures.
+#include "Kax/mainwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,7 +28,6 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
-#include "Kax/mainwindow.h"
 #include "Kax/passworddialog.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/openingkit.h"
@@ -43,10 +44,11 @@ QImage KaxWinPdfRender(const std::filesystem::path& file, int page, const std::f
   const std::string tool = Velmora::Testing::Paths::PdfRender();
   if (tool.empty() || !std::filesystem::exists(tool)) return QImage();
   const std::string root = (folder / ("render" + std::to_string(page))).string();
-  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(tool) + " -cropbox -r 96 -f " + std::to_string(page) +
-                               " -l " + std::to_string(page) + " " + Velmora::Testing::ShellQuote(file) + " " +
-                               Velmora::Testing::ShellQuote(root));
-  return QImage(QString::fromStdString(root + "-" + std::to_string(page) + ".png")).convertToFormat(QImage::Format_RGB888);
+  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(tool) + " -cropbox -r 96 -f " +
+                               std::to_string(page) + " -l " + std::to_string(page) + " " +
+                               Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(root));
+  return QImage(QString::fromStdString(root + "-" + std::to_string(page) + ".png"))
+      .convertToFormat(QImage::Format_RGB888);
 }
 
 double KaxWinPsnr(const QImage& a, const QImage& b) {
@@ -200,8 +202,9 @@ TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
 
 TEST_F(KaxWinTest, ATurnedPageShowsTurned) {
   const std::filesystem::path file = scratch_ / "turned.pdf";
-  Velmora::Testing::RunCommand("qpdf --rotate=+90:2 " + Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) +
-                               " " + Velmora::Testing::ShellQuote(file));
+  Velmora::Testing::RunCommand("qpdf --rotate=+90:2 " +
+                               Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
+                               Velmora::Testing::ShellQuote(file));
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "qpdf is not installed";
   const QImage expected = KaxWinPdfRender(file, 2, scratch_.Path());
   if (expected.isNull()) GTEST_SKIP() << "pdfrender is not built";
@@ -254,7 +257,8 @@ TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
   ASSERT_TRUE(held);
   EXPECT_EQ(progress->GetProgressBar()->maximum(), 3000);
   ASSERT_GE(values.count(), 2);
-  for (int i = 1; i < values.count(); ++i) EXPECT_GT(values.at(i).at(0).toInt(), values.at(i - 1).at(0).toInt());
+  for (int i = 1; i < values.count(); ++i)
+    EXPECT_GT(values.at(i).at(0).toInt(), values.at(i - 1).at(0).toInt());
 
   QSignalSpy cancelled(Tabs(), &MainTabWidget::DocumentOpenCancelled);
   QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
@@ -262,7 +266,8 @@ TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
   release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->count() == 0; }, 60000));
   EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return router_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return router_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
 }
 
 TEST_F(KaxWinTest, ThePasswordTypedOpensTheFile) {
@@ -295,7 +300,8 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
                               Velmora::Testing::ReadFile(scratch_ / "many.pdf").substr(0, 2048));
   std::filesystem::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "table.csv");
   KaxWinMessageCatcher catcher;
-  emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / "truncated.pdf"), KaxOpenQPath(scratch_ / "table.csv")});
+  emit window_->OpenFilesRequest(
+      {KaxOpenQPath(scratch_ / "truncated.pdf"), KaxOpenQPath(scratch_ / "table.csv")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.texts.size() == 2 && Tabs()->count() == 0; }, 60000));
   const QString unsupported = QStringLiteral("Unsupported format csv for document table.csv");
   EXPECT_TRUE(catcher.texts.contains(unsupported));

@@ -35,7 +35,9 @@ inline std::filesystem::path KaxOpenFixture(const char* name) {
   return std::filesystem::path(Velmora::Testing::Paths::TestData()) / "kax" / name;
 }
 
-inline QString KaxOpenQPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+inline QString KaxOpenQPath(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 
 // A PDF of `pages` pages of 306 × 198 points, each with one blue bar; one content stream serves
 // every page.
@@ -52,7 +54,8 @@ inline void KaxOpenWriteManyPagePdf(const std::filesystem::path& path, int pages
   for (int n = 0; n < pages; ++n) kids += std::to_string(4 + n) + " 0 R ";
   object("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
   object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  for (int n = 0; n < pages; ++n) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 306 198] /Contents 3 0 R >>");
+  for (int n = 0; n < pages; ++n)
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 306 198] /Contents 3 0 R >>");
   const std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (const std::size_t at : offsets) {

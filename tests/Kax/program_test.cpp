@@ -17,7 +17,8 @@ namespace Velmora::Kax::Testing {
 
 namespace {
 
-// Starts the program on the file, waits (at most 60 s) for the log line of page 1, takes a
+// Starts the program on the file, waits (at most 60 s) for the log line of page 1 (the log
+// puts a space before each of its items, so the number stands between two), takes a
 // screenshot of the root window, sends SIGTERM and waits (at most 30 s) for the exit.
 constexpr const char* kProgramRunScript = R"(
 log="$1"; program="$2"; file="$3"; shot="$4"
@@ -26,7 +27,7 @@ pid=$!
 echo "pid=$pid"
 exec 3< <(exec timeout 60 tail -F -n +1 "$log" 2>/dev/null)
 tailer=$!
-if grep -q -m1 "Emit that rendering of page 1 is finished" <&3; then echo "drawn=1"; fi
+if grep -q -m1 -E "Emit that rendering of page +1 +is finished" <&3; then echo "drawn=1"; fi
 kill "$tailer" 2>/dev/null
 import -window root "$shot"
 kill -TERM "$pid"
@@ -74,7 +75,8 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   const std::string render = Velmora::Testing::Paths::PdfRender();
   if (program.empty() || !std::filesystem::exists(program)) GTEST_SKIP() << "quarlin is not built";
   if (render.empty() || !std::filesystem::exists(render)) GTEST_SKIP() << "pdfrender is not built";
-  if (Velmora::Testing::RunCommand("command -v xvfb-run import").empty()) GTEST_SKIP() << "xvfb-run or import missing";
+  if (Velmora::Testing::RunCommand("command -v xvfb-run import").empty())
+    GTEST_SKIP() << "xvfb-run or import missing";
   namespace fs = std::filesystem;
   Velmora::Testing::ScratchFolder scratch;
   fs::create_directories(scratch / "data");
@@ -83,8 +85,10 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   const fs::path file = scratch / "page.pdf";
   KaxOpenWriteManyPagePdf(file, 1);
   Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(render) + " -cropbox -r 96 -f 1 -l 1 " +
-                               Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(scratch / "page"));
-  const QImage page = QImage(QString::fromStdString((scratch / "page-1.png").string())).convertToFormat(QImage::Format_RGB888);
+                               Velmora::Testing::ShellQuote(file) + " " +
+                               Velmora::Testing::ShellQuote(scratch / "page"));
+  const QImage page = QImage(QString::fromStdString((scratch / "page-1.png").string()))
+                          .convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(page.size(), QSize(408, 264));
 
   const fs::path log = scratch / "data" / "Velmora Inc" / "Qelt" / "7.0" / "Qelt.log";
@@ -94,8 +98,8 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
       "XDG_DATA_HOME=" + Velmora::Testing::ShellQuote(scratch / "data") +
       " TMPDIR=" + Velmora::Testing::ShellQuote(scratch / "tmp") +
       " QUARLIN_DATA_DIR=" + Velmora::Testing::ShellQuote(std::string(Velmora::Testing::Paths::Data())) +
-      " xvfb-run -a -s '-screen 0 1280x1024x24' bash " + Velmora::Testing::ShellQuote(scratch / "run.sh") + " " +
-      Velmora::Testing::ShellQuote(log) + " " + Velmora::Testing::ShellQuote(program) + " " +
+      " xvfb-run -a -s '-screen 0 1280x1024x24' bash " + Velmora::Testing::ShellQuote(scratch / "run.sh") +
+      " " + Velmora::Testing::ShellQuote(log) + " " + Velmora::Testing::ShellQuote(program) + " " +
       Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(shot);
   const std::string output = Velmora::Testing::RunCommand(command);
   EXPECT_EQ(ProgramValue(output, "drawn"), "1") << output;
@@ -111,19 +115,20 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   double best = 0;
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
-      best = std::max(best, ProgramPsnr(screen, onScreen.topLeft() - onPage.topLeft() + QPoint(dx, dy), page));
+      best =
+          std::max(best, ProgramPsnr(screen, onScreen.topLeft() - onPage.topLeft() + QPoint(dx, dy), page));
   EXPECT_GE(best, 40.0);
 
   // The start-up pairs, then the shut-down pairs, in order.
   const std::string text = Velmora::Testing::ReadFile(log);
   std::size_t at = 0;
-  for (const char* line :
-       {"Fenn Initialization is started!", "Fenn Initialization is finished!", "Mosk Initialization is started!",
-        "Mosk Initialization is finished!", "Tolk Initialization is started!", "Tolk Initialization is finished!",
-        "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!", "Mosk Uninitialization is started!",
-        "Mosk Uninitialization is finished!", "Fenn Uninitialization is started!",
-        "Fenn Uninitialization is finished!", "Kax::UnInitFileSystem is started!",
-        "Kax::UnInitFileSystem is finished!"}) {
+  for (const char* line : {"Fenn Initialization is started!", "Fenn Initialization is finished!",
+                           "Mosk Initialization is started!", "Mosk Initialization is finished!",
+                           "Tolk Initialization is started!", "Tolk Initialization is finished!",
+                           "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!",
+                           "Mosk Uninitialization is started!", "Mosk Uninitialization is finished!",
+                           "Fenn Uninitialization is started!", "Fenn Uninitialization is finished!",
+                           "Kax::UnInitFileSystem is started!", "Kax::UnInitFileSystem is finished!"}) {
     const std::size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line;
     if (found != std::string::npos) at = found;
