@@ -30,6 +30,15 @@ std::shared_ptr<const DocumentFactory::TestHooks> FactoryHooks() {
   return FactoryHooksSlot();
 }
 
+// A document made but not handed out goes through the GUI thread's event loop, where its
+// render thread is stopped like any other's.
+void DiscardDocument(IReadOnlyDoc*& document) {
+  if (!document) return;
+  document->moveToThread(QCoreApplication::instance()->thread());
+  document->deleteLater();
+  document = nullptr;
+}
+
 constexpr std::int32_t kWrongPasswordCode = 28;  // the PDF library's ERR_PDF_WRONG_PASSWORD
 constexpr std::int32_t kAbortedCode = 21;        // the engine's ERR_ABORTED
 
@@ -135,9 +144,7 @@ IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
     if (hooks && hooks->afterBuild) hooks->afterBuild(this, document);
     // The text library gives the engine no chance to see a cancel that comes at the very end.
     if (kind == Kind::Text && progressMonitor_->IsCancelRequested()) {
-      document->moveToThread(QCoreApplication::instance()->thread());
-      document->deleteLater();
-      document = nullptr;
+      DiscardDocument(document);
       HandOver();
       emit DocumentOpenCancelled();
     } else {
@@ -178,11 +185,7 @@ IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
   } catch (const Tolk::Error& e) {
     if (e.GetCode() == kAbortedCode) {
       // A document that was already made goes too.
-      if (document) {
-        document->moveToThread(QCoreApplication::instance()->thread());
-        document->deleteLater();
-        document = nullptr;
-      }
+      DiscardDocument(document);
       HandOver();
       emit DocumentOpenCancelled();
     } else {
@@ -193,11 +196,7 @@ IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
       emit DocumentOpenFailed();
     }
   } catch (...) {
-    if (document) {
-      document->moveToThread(QCoreApplication::instance()->thread());
-      document->deleteLater();
-      document = nullptr;
-    }
+    DiscardDocument(document);
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
     kaxErrorMet_ = true;
     lastKaxError_ = Kax::Error(ERR_UNKNOWN, function, line);
