@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -310,6 +311,32 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   // The library's record, in several lines.
   EXPECT_TRUE(catcher.texts.at(0).contains(QLatin1Char('\n'))) << catcher.texts.at(0).toStdString();
   EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
+}
+
+TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {
+  const QString file = KaxOpenQPath(KaxOpenFixture("sample.txt"));
+  QSignalSpy requested(window_.get(), &MainWindow::OpenFilesRequest);
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialog->selectFile(file);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  });
+  chooser.start(20);
+  window_->ShowFileOpenDialog();
+  chooser.stop();
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_EQ(requested.at(0).at(0).toStringList(), QStringList({file}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->GetCurrentDocView() != nullptr; }, 60000));
+  EXPECT_EQ(Tabs()->GetCurrentDocView()->GetReadOnlyDocument()->GetDocumentType(), 1);
+  // The same file again opens no second tab.
+  emit window_->OpenFilesRequest({file});
+  EXPECT_EQ(Tabs()->count(), 1);
+  QSignalSpy closed(Tabs(), &MainTabWidget::DocumentClosed);
+  Tabs()->CloseCurrentTab();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(Tabs()->count(), 0);
 }
 
 }  // namespace
