@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -339,6 +340,32 @@ TEST_F(KaxOpenTest, AListenerRemovingItselfWhileToldDisturbsNoOther) {
   EXPECT_TRUE(session.WaitUntilAllGone());
   EXPECT_EQ(leaver.calls, QStringList({"requested truncated.pdf", "failed truncated.pdf"}));
   EXPECT_EQ(session.recorder.calls, QStringList({"requested truncated.pdf", "failed truncated.pdf"}));
+}
+
+// The batch converter's form: on the calling thread, no hand-over.
+TEST_F(KaxOpenTest, OpenDocumentOnTheCallingThread) {
+  KaxOpenStartLibraries();
+  struct Case {
+    const char* name;
+    bool opens;
+    int outcomeSignals;
+  };
+  for (const Case& c : {Case{"x.PDF", true, 1}, Case{"notes.Txt", true, 1}, Case{"table.csv", false, 0},
+                        Case{"truncated.pdf", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    DocumentFactory factory(Path(c.name), QString(), nullptr, nullptr);
+    int outcomes = 0;
+    for (auto signal :
+         {&DocumentFactory::DocumentOpenFailed, &DocumentFactory::DocumentOpenCancelled,
+          &DocumentFactory::UnsupportedDocumentFormat, &DocumentFactory::WrongPasswordForDocument})
+      QObject::connect(&factory, signal, [&] { ++outcomes; });
+    QObject::connect(&factory, &DocumentFactory::DocumentSuccessfullyOpened,
+                     [&](IReadOnlyDoc*) { ++outcomes; });
+    std::unique_ptr<IReadOnlyDoc> document(factory.OpenDocument());
+    EXPECT_EQ(document != nullptr, c.opens);
+    EXPECT_EQ(outcomes, c.outcomeSignals);
+    EXPECT_EQ(factory.thread(), QThread::currentThread());
+  }
 }
 
 }  // namespace
