@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quarlin and builds it.
-#   scripts/setup.sh run    install packages, build, start the program
+#   scripts/setup.sh run [FILE...]   install packages, build, start the program on the files
 #   scripts/setup.sh test   install packages, build with ASan/UBSan, run every test through CTest
 # Run as root or through sudo. Installing is skipped when every package is present.
 set -euo pipefail
@@ -66,10 +66,13 @@ bash "$root/scripts/make_data.sh" "$root/data"
 case "$mode" in
   run)
     configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLIN_TESTS=OFF
-    if [ -x "$root/build/Kax/quarlin" ]; then
-      exec "$root/build/Kax/quarlin"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "Quarlin is a desktop program that needs a display (DISPLAY or WAYLAND_DISPLAY); neither is set."
+      echo "Without one, a virtual display starts it: xvfb-run -a build/Kax/quarlin FILE.pdf"
+      exit 1
     fi
-    echo "Quarlin's libraries are built in $root/build; the desktop program itself is not there yet."
+    # The files named after "run" are opened, as a desktop's "Open with" passes them.
+    exec "$root/build/Kax/quarlin" "${@:2}"
     ;;
   test)
     configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Sanitize -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON

@@ -4,7 +4,7 @@
 // (pdfrender) over the same pages.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QString>
 #include <chrono>
 #include <condition_variable>
@@ -24,12 +24,13 @@ constexpr int kBenchPages = 50;  // pages drawn per pass in the throughput cases
 
 const std::string& BenchFile() {
   static const std::string file = [] {
-    // The pages' actions need a GUI application; no screen is used.
+    // The pages' actions need a GUI application, and the opening benchmark's window a widget
+    // one; no screen is used.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "kax_bench";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
     Velmora::Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
     const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/pages.pdf";
     const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-500.pdf").string();

@@ -17,5 +17,6 @@ const char* PdfFontMap();
 const char* PdfRender();
 const char* TolkDoc();
 const char* PdfFields();
+const char* Quarlin();       // the application program
 
 }  // namespace Velmora::Testing::Paths

@@ -1,0 +1,344 @@
+// The window as its users meet it, driven with QTest on the virtual X server: files opened
+// into tabs, their pages on the screen against the library's own renderer, the progress of a
+// long opening and its Cancel button, the password entry, and the messages of failures.
+#include "Kax/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Kax/documentopenrouter.h"
+#include "Kax/listeningprogressdialog.h"
+#include "Kax/maindocumentdispatcher.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewoverlay.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/maintabwidget.h"
+#include "Kax/passworddialog.h"
+#include "tests/Kax/documentkit.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing {
+
+namespace {
+
+// The page as pdfrender draws it at the screen's resolution, or a null image without pdfrender.
+QImage KaxWinPdfRender(const std::filesystem::path& file, int page, const std::filesystem::path& folder) {
+  const std::string tool = Velmora::Testing::Paths::PdfRender();
+  if (tool.empty() || !std::filesystem::exists(tool)) return QImage();
+  const std::string root = (folder / ("render" + std::to_string(page))).string();
+  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(tool) + " -cropbox -r 96 -f " +
+                               std::to_string(page) + " -l " + std::to_string(page) + " " +
+                               Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(root));
+  return QImage(QString::fromStdString(root + "-" + std::to_string(page) + ".png"))
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+double KaxWinPsnr(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 0;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar* p = a.constScanLine(y);
+    const uchar* q = b.constScanLine(y);
+    for (int x = 0; x < a.width() * 3; ++x) sum += double(p[x] - q[x]) * double(p[x] - q[x]);
+  }
+  const double mse = sum / (double(a.width()) * a.height() * 3);
+  return mse == 0 ? 1e9 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// What the screen shows of the page's item, and where that part lies in the item.
+QImage KaxWinGrabItem(MainDocView* view, MainDocViewPageItem* item, QRect* partInItem) {
+  QGraphicsView* graphics = view->GetGraphicsView();
+  const QPoint topLeft = graphics->mapFromScene(item->scenePos());
+  const QRect itemRect(topLeft, item->boundingRect().size().toSize());
+  const QRect visible = itemRect.intersected(graphics->viewport()->rect());
+  *partInItem = visible.translated(-topLeft);
+  if (visible.isEmpty()) return QImage();
+  const QPoint global = graphics->viewport()->mapToGlobal(visible.topLeft());
+  return graphics->screen()
+      ->grabWindow(0, global.x(), global.y(), visible.width(), visible.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+// Waits until the screen shows the page as `expected` within `decibels`; answers the best match.
+double KaxWinWaitForPage(MainDocView* view, quint32 page, const QImage& expected, double decibels) {
+  double best = 0;
+  (void)QTest::qWaitFor(
+      [&] {
+        MainDocViewPageItem* item = view->GetPageItem(page);
+        if (!item || !item->HasImage()) return false;
+        QRect part;
+        const QImage shown = KaxWinGrabItem(view, item, &part);
+        if (shown.isNull()) return false;
+        best = std::max(best, KaxWinPsnr(shown, expected.copy(part)));
+        return best >= decibels;
+      },
+      60000);
+  return best;
+}
+
+// Closes the next message box that shows, keeping its text.
+class KaxWinMessageCatcher {
+ public:
+  KaxWinMessageCatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.append(box->text());
+        box->accept();
+      }
+    });
+    timer_.start(20);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+class KaxWinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KaxUseScratchDataHome();
+    KaxOpenStartLibraries();
+    window_ = std::make_unique<MainWindow>(nullptr);
+    router_ = std::make_unique<DocumentOpenRouter>(window_->GetMainTabWidget(), nullptr);
+    QObject::connect(window_.get(), &MainWindow::OpenFilesRequest, router_.get(),
+                     &DocumentOpenRouter::OnOpenFilesRequested);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    DocumentFactory::SetTestHooks({});
+    window_->close();
+    router_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_.reset();
+  }
+
+  MainTabWidget* Tabs() const { return window_->GetMainTabWidget(); }
+  // Opens the file as the window's Open... does and waits until its tab shows a view.
+  MainDocView* OpenAndWait(const std::filesystem::path& file) {
+    emit window_->OpenFilesRequest({KaxOpenQPath(file)});
+    MainDocView* view = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (int i = 0; i < Tabs()->count(); ++i) {
+            MainDocView* candidate = Tabs()->GetDocView(i);
+            if (candidate && candidate->GetReadOnlyDocument()->GetFilePathName() == KaxOpenQPath(file))
+              view = candidate;
+          }
+          return view != nullptr;
+        },
+        60000);
+    return view;
+  }
+
+  Velmora::Testing::ScratchFolder scratch_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<DocumentOpenRouter> router_;
+};
+
+TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
+  const std::filesystem::path file = KaxOpenFixture("pages.pdf");
+  const QImage page1 = KaxWinPdfRender(file, 1, scratch_.Path());
+  if (page1.isNull()) GTEST_SKIP() << "pdfrender is not built";
+  QSignalSpy opened(Tabs(), &MainTabWidget::DocumentOpened);
+  emit window_->OpenFilesRequest({KaxOpenQPath(file)});
+  // The placeholder comes first, current, at the index the view then takes.
+  ASSERT_EQ(Tabs()->count(), 1);
+  EXPECT_NE(qobject_cast<MainDocViewOverlay*>(Tabs()->widget(0)), nullptr);
+  ASSERT_TRUE(opened.wait(60000));
+  ASSERT_EQ(Tabs()->count(), 1);
+  MainDocView* view = Tabs()->GetCurrentDocView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(opened.at(0).at(0).value<MainDocView*>(), view);
+  EXPECT_EQ(view->GetPageCount(), 5u);
+  EXPECT_GE(KaxWinWaitForPage(view, 1, page1, 40.0), 40.0);
+
+  const QImage page3 = KaxWinPdfRender(file, 3, scratch_.Path());
+  view->GoToPage(3);
+  EXPECT_EQ(view->GetCurrentPageNo(), 3u);
+  EXPECT_TRUE(view->GetVisiblePages().contains(3));
+  EXPECT_GE(KaxWinWaitForPage(view, 3, page3, 40.0), 40.0);
+  // Page 1 left the view; the view asks nothing more for it.
+  EXPECT_FALSE(view->GetVisiblePages().contains(1));
+
+  // Mapping between page units and item pixels: the crop box's corner is the item's origin.
+  MainDocViewPageItem* item = view->GetPageItem(2);
+  const QRectF crop = item->GetPage()->GetCropBox();
+  EXPECT_EQ(item->MapRectFromPage(crop).topLeft(), QPointF(0, 0));
+  EXPECT_NEAR(item->MapRectFromPage(crop).width(), crop.width() * 96 / 72, 1e-6);
+  const QPointF inside = crop.center();
+  const QPointF back = item->MapPointToPage(item->MapRectFromPage(QRectF(inside, QSizeF(0, 0))).topLeft());
+  EXPECT_NEAR(back.x(), inside.x(), 1e-6);
+  EXPECT_NEAR(back.y(), inside.y(), 1e-6);
+
+  // Closing the window closes the tab and lets the document go.
+  QSignalSpy closed(Tabs(), &MainTabWidget::DocumentClosed);
+  QPointer<QObject> document(view->GetReadOnlyDocument());
+  window_->close();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(Tabs()->count(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return document.isNull(); }, 60000));
+}
+
+TEST_F(KaxWinTest, ATurnedPageShowsTurned) {
+  const std::filesystem::path file = scratch_ / "turned.pdf";
+  Velmora::Testing::RunCommand("qpdf --rotate=+90:2 " +
+                               Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
+                               Velmora::Testing::ShellQuote(file));
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "qpdf is not installed";
+  const QImage expected = KaxWinPdfRender(file, 2, scratch_.Path());
+  if (expected.isNull()) GTEST_SKIP() << "pdfrender is not built";
+  MainDocView* view = OpenAndWait(file);
+  ASSERT_NE(view, nullptr);
+  MainDocViewPageItem* item = view->GetPageItem(2);
+  ASSERT_EQ(item->boundingRect().size().toSize(), expected.size());
+  view->GoToPage(2);
+  EXPECT_GE(KaxWinWaitForPage(view, 2, expected, 30.0), 30.0);
+}
+
+TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
+  const std::filesystem::path file = scratch_ / "long.pdf";
+  KaxOpenWriteManyPagePdf(file, 3000);
+  // The worker waits at the 1,000th page until the test has pressed Cancel.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  DocumentFactory::TestHooks hooks;
+  hooks.progress = [gate](DocumentFactory*, int value) {
+    if (value != 1000) return;
+    std::unique_lock<std::mutex> hold(gate->mutex);
+    gate->reached = true;
+    gate->changed.wait(hold, [&] { return gate->released; });
+  };
+  DocumentFactory::SetTestHooks(hooks);
+  const auto release = [gate] {
+    std::lock_guard<std::mutex> hold(gate->mutex);
+    gate->released = true;
+    gate->changed.notify_all();
+  };
+  emit window_->OpenFilesRequest({KaxOpenQPath(file)});
+  ASSERT_EQ(Tabs()->count(), 1);
+  auto* overlay = qobject_cast<MainDocViewOverlay*>(Tabs()->widget(0));
+  ASSERT_NE(overlay, nullptr);
+  auto* progress = qobject_cast<ListeningProgressDialog*>(overlay->GetShownDialog());
+  ASSERT_NE(progress, nullptr);
+  QSignalSpy values(progress->GetProgressBar(), &QProgressBar::valueChanged);
+  const bool held = QTest::qWaitFor(
+      [&] {
+        std::lock_guard<std::mutex> hold(gate->mutex);
+        return gate->reached && progress->GetProgressBar()->value() >= 999;
+      },
+      60000);
+  if (!held) release();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(progress->GetProgressBar()->maximum(), 3000);
+  ASSERT_GE(values.count(), 2);
+  for (int i = 1; i < values.count(); ++i)
+    EXPECT_GT(values.at(i).at(0).toInt(), values.at(i - 1).at(0).toInt());
+
+  QSignalSpy cancelled(Tabs(), &MainTabWidget::DocumentOpenCancelled);
+  QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
+  EXPECT_EQ(cancelled.count(), 1);
+  release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->count() == 0; }, 60000));
+  EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return router_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
+}
+
+TEST_F(KaxWinTest, ThePasswordTypedOpensTheFile) {
+  const std::filesystem::path file = KaxOpenFixture("encrypted.pdf");
+  emit window_->OpenFilesRequest({KaxOpenQPath(file)});
+  PasswordDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* overlay = qobject_cast<MainDocViewOverlay*>(Tabs()->widget(0));
+        dialog = overlay ? qobject_cast<PasswordDialog*>(overlay->GetShownDialog()) : nullptr;
+        return dialog != nullptr;
+      },
+      60000));
+  QSignalSpy entered(Tabs(), &MainTabWidget::DocumentPasswordChanged);
+  QSignalSpy opened(Tabs(), &MainTabWidget::DocumentOpened);
+  QTest::keyClicks(dialog->GetPasswordEdit(), QStringLiteral("user"));
+  QTest::keyClick(dialog->GetPasswordEdit(), Qt::Key_Return);
+  ASSERT_EQ(entered.count(), 1);
+  EXPECT_EQ(entered.at(0).at(0).toString(), KaxOpenQPath(file));
+  EXPECT_EQ(entered.at(0).at(1).toString(), QStringLiteral("user"));
+  ASSERT_TRUE(opened.count() > 0 || opened.wait(60000));
+  EXPECT_EQ(Tabs()->count(), 1);
+  ASSERT_NE(Tabs()->GetCurrentDocView(), nullptr);
+  EXPECT_EQ(Tabs()->GetCurrentDocView()->GetPageCount(), 5u);
+}
+
+TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
+  KaxOpenWriteManyPagePdf(scratch_ / "many.pdf", 3000);
+  Velmora::Testing::WriteFile(scratch_ / "truncated.pdf",
+                              Velmora::Testing::ReadFile(scratch_ / "many.pdf").substr(0, 2048));
+  std::filesystem::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "table.csv");
+  KaxWinMessageCatcher catcher;
+  emit window_->OpenFilesRequest(
+      {KaxOpenQPath(scratch_ / "truncated.pdf"), KaxOpenQPath(scratch_ / "table.csv")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.texts.size() == 2 && Tabs()->count() == 0; }, 60000));
+  const QString unsupported = QStringLiteral("Unsupported format csv for document table.csv");
+  EXPECT_TRUE(catcher.texts.contains(unsupported));
+  catcher.texts.removeAll(unsupported);
+  ASSERT_EQ(catcher.texts.size(), 1);
+  // The library's record, in several lines.
+  EXPECT_TRUE(catcher.texts.at(0).contains(QLatin1Char('\n'))) << catcher.texts.at(0).toStdString();
+  EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
+}
+
+TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {
+  const QString file = KaxOpenQPath(KaxOpenFixture("sample.txt"));
+  QSignalSpy requested(window_.get(), &MainWindow::OpenFilesRequest);
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialog->selectFile(file);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  });
+  chooser.start(20);
+  window_->ShowFileOpenDialog();
+  chooser.stop();
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_EQ(requested.at(0).at(0).toStringList(), QStringList({file}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->GetCurrentDocView() != nullptr; }, 60000));
+  EXPECT_EQ(Tabs()->GetCurrentDocView()->GetReadOnlyDocument()->GetDocumentType(), 1);
+  // The same file again opens no second tab.
+  emit window_->OpenFilesRequest({file});
+  EXPECT_EQ(Tabs()->count(), 1);
+  QSignalSpy closed(Tabs(), &MainTabWidget::DocumentClosed);
+  Tabs()->CloseCurrentTab();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(Tabs()->count(), 0);
+}
+
+}  // namespace
+
+}  // namespace Velmora::Kax::Testing
