@@ -49,6 +49,9 @@ void Page::ResetAnalysis(bool dropContent, bool dropAnalyser) {
     VertGraphicSegments.clear();
     HorGraphicLineCount = VertGraphicLineCount = HorGraphicSegmentCount = VertGraphicSegmentCount = 0;
     GraphicLineTables.clear();
+    zOrderMasks = std::make_shared<std::list<Shape>>();
+    zOrderOutlines.clear();
+    firstMaskOrder = lastMaskOrder = 0;
     drawn = false;
   }
   if (dropAnalyser) {

@@ -4,6 +4,7 @@
 // writers use. Page coordinates are whole points of the page as shown (its rotation applied),
 // origin at the top-left corner, y downwards.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/document/graphicline.h"
 #include "engine/document/pagerange.h"
 #include "engine/document/section.h"
+#include "engine/document/shape.h"
 #include "engine/document/selection.h"
 
 namespace Velmora::Tolk {
@@ -298,6 +300,14 @@ class Page {
   std::int32_t HorGraphicSegmentCount = 0;
   std::int32_t VertGraphicSegmentCount = 0;
   std::vector<GraphicLineTable> GraphicLineTables;
+  // Opaque black fills drawn with UseZOrder on, newest first: each mask's extent in page units
+  // (x0 left, x1 right, y0 top, y1 bottom) and, under the same order, the fill's outline.
+  // Token creation drops a glyph drawn before a mask that covers its centre. The smallest and
+  // largest order of a mask, 0 while there is none.
+  std::shared_ptr<std::list<Shape>> zOrderMasks = std::make_shared<std::list<Shape>>();
+  std::list<ZOrderOutline> zOrderOutlines;
+  std::int32_t firstMaskOrder = 0;
+  std::int32_t lastMaskOrder = 0;
   std::shared_ptr<Tokenizer> tokenizer;
   std::uint32_t pageNumber;
   // The rotation the page has in its file.

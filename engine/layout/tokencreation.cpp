@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/geometry.h"
 #include "engine/base/numbertext.h"
 #include "engine/base/texthelpers.h"
 #include "engine/document/document.h"
@@ -212,7 +213,9 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
     return;
   }
 
-  if (options.GetUseZOrder() && glyph.drawOrder > 0 && HiddenByLaterObject(glyph)) return;
+  if (options.GetUseZOrder() && glyph.drawOrder > 0 &&
+      (HiddenByLaterShape(glyph) || HiddenByLaterObject(glyph)))
+    return;
 
   bool startNew = true;
   if (currentToken && currentToken->kind == Token::kObject) {
@@ -241,9 +244,23 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   token->textRight = white ? glyph.x : token->gapRight;
 }
 
+bool Tokenizer::HiddenByLaterShape(const GlyphParameters& glyph) const {
+  if (!page || !page->zOrderMasks || page->lastMaskOrder <= glyph.drawOrder) return false;
+  const Point centre{double(glyph.x) + glyph.width / 2.0, double(glyph.y) - glyph.height / 2.0};
+  for (const Shape& mask : *page->zOrderMasks) {
+    if (mask.order <= glyph.drawOrder || !IsBetween(centre.x, double(mask.x0), double(mask.x1)) ||
+        !IsBetween(centre.y, double(mask.y0), double(mask.y1)))
+      continue;
+    for (const ZOrderOutline& outline : page->zOrderOutlines) {
+      if (outline.order == mask.order &&
+          PointInPolygon(centre, outline.points.data(), std::int32_t(outline.points.size()), 2.0, true) != 0)
+        return true;
+    }
+  }
+  return false;
+}
+
 bool Tokenizer::HiddenByLaterObject(const GlyphParameters& glyph) const {
-  // Filled shapes drawn over text come with the PDF page drawer's shape list; object tokens
-  // hide what was drawn before them.
   if (latestObjectOrder <= glyph.drawOrder) return false;
   const double cx = double(glyph.x) + glyph.width / 2.0;
   const double cy = double(glyph.y) - glyph.height / 2.0;

@@ -165,6 +165,9 @@ class Tokenizer {
   // Finishes the current token and links `token` after it.
   void FinishAndLink(Token* token, const GlyphParameters& glyph);
   void StartNewToken(const GlyphParameters& glyph);
+  // Whether an opaque fill (a z-order mask of the page) or an object token drawn after the
+  // glyph covers its centre.
+  bool HiddenByLaterShape(const GlyphParameters& glyph) const;
   bool HiddenByLaterObject(const GlyphParameters& glyph) const;
   // Whether the current token's text is a number (ClassifyNumericText), with what is known of
   // the characters seen so far in it.

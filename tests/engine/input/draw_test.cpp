@@ -254,16 +254,24 @@ TEST(DrawTest, AnalyserAndDrawerConstruction) {
   page.HorGraphicLines.push_back({});
   page.HorGraphicLineCount = 1;
   page.GraphicLineTables.emplace_back();
+  page.zOrderMasks->push_front({10, 40, 10, 40, 0, Shape::kSegment, 0, 7});
+  page.zOrderOutlines.push_front({7, {{10, 10}, {40, 10}, {40, 40}, {10, 40}}});
+  page.firstMaskOrder = page.lastMaskOrder = 7;
   page.drawn = true;
   page.ResetAnalysis(false, false);
   EXPECT_EQ(page.tokenizer.get(), kept);
   EXPECT_EQ(page.tokenizer->firstToken, nullptr);
   EXPECT_EQ(page.HorGraphicLineCount, 1);
+  EXPECT_EQ(page.zOrderMasks->size(), 1u);
   page.ResetAnalysis(true, true);
   EXPECT_FALSE(page.tokenizer);
   EXPECT_TRUE(page.HorGraphicLines.empty());
   EXPECT_EQ(page.HorGraphicLineCount, 0);
   EXPECT_TRUE(page.GraphicLineTables.empty());
+  ASSERT_TRUE(page.zOrderMasks);
+  EXPECT_TRUE(page.zOrderMasks->empty());
+  EXPECT_TRUE(page.zOrderOutlines.empty());
+  EXPECT_EQ(page.lastMaskOrder, 0);
   EXPECT_FALSE(page.drawn);
 }
 

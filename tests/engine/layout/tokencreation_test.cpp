@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/document/document.h"
+#include "engine/document/page.h"
 #include "engine/input/font.h"
 #include "engine/layout/tokenizer.h"
 #include "tests/engine/document/documentkit.h"
@@ -307,6 +309,80 @@ TEST(TokenCreationTest, StackingOrder) {
     std::u16string text;
     for (const Token* t = page.analyser.firstToken; t; t = t->next) text += t->text;
     EXPECT_EQ(text, useZOrder ? u"c" : u"abc");
+  }
+}
+
+// An opaque fill as the PDF drawer records it with UseZOrder on: the extent of its outlines
+// (page units, truncated) goes in at the front of the masks, each outline at the front of the
+// outlines under the same order.
+struct CreationMask {
+  std::int32_t order;
+  std::vector<std::vector<Point>> outlines;
+};
+
+void CreationAddMask(Page& page, const CreationMask& mask) {
+  Shape extent{0, 0, 0, 0, 12700, Shape::kSegment, 0, mask.order};
+  bool first = true;
+  for (const auto& outline : mask.outlines) {
+    for (const Point& p : outline) {
+      const auto x = std::int32_t(p.x), y = std::int32_t(p.y);
+      extent.x0 = first ? x : std::min(extent.x0, x);
+      extent.x1 = first ? x : std::max(extent.x1, x);
+      extent.y0 = first ? y : std::min(extent.y0, y);
+      extent.y1 = first ? y : std::max(extent.y1, y);
+      first = false;
+    }
+    page.zOrderOutlines.push_front({mask.order, outline});
+  }
+  page.zOrderMasks->push_front(extent);
+  page.lastMaskOrder = std::max(page.lastMaskOrder, mask.order);
+  if (page.firstMaskOrder == 0 || page.firstMaskOrder > mask.order) page.firstMaskOrder = mask.order;
+}
+
+TEST(TokenCreationTest, HiddenUnderLaterFills) {
+  const std::vector<Point> square{{100, 80}, {140, 80}, {140, 120}, {100, 120}};
+  // Its long side runs along x + y = 220.
+  const std::vector<Point> triangle{{100, 80}, {140, 80}, {100, 120}};
+  const std::vector<Point> farSquare{{160, 80}, {200, 80}, {200, 120}, {160, 120}};
+  struct Case {
+    const char* what;
+    // In drawing order.
+    std::vector<CreationMask> masks;
+    // The glyph's centre and drawing order.
+    Point centre;
+    std::int32_t order;
+    bool dropped;
+    bool useZOrder = true;
+  } const cases[] = {
+      {"centre inside a fill drawn later", {{10, {square}}}, {120, 100}, 3, true},
+      {"centre outside the fill", {{10, {square}}}, {150, 100}, 3, false},
+      {"centre on the extent's edge", {{10, {square}}}, {140, 100}, 3, true},
+      {"centre within the tolerance but off the extent", {{10, {square}}}, {141, 100}, 3, false},
+      {"inside the extent, outside the outline", {{10, {triangle}}}, {125, 105}, 3, false},
+      {"inside the extent, just off the outline's long side", {{10, {triangle}}}, {120.25, 100}, 3, true},
+      {"inside the extent, near a corner outside the outline", {{10, {triangle}}}, {139.5, 81.5}, 3, true},
+      {"glyph drawn after the fill", {{10, {square}}}, {120, 100}, 12, false},
+      {"glyph drawn by the fill's operator", {{10, {square}}}, {120, 100}, 10, false},
+      {"UseZOrder off", {{10, {square}}}, {120, 100}, 3, false, false},
+      {"no drawing order", {{10, {square}}}, {120, 100}, 0, false},
+      {"second outline of the fill", {{10, {square, farSquare}}}, {180, 100}, 3, true},
+      {"between the outlines of the fill", {{10, {square, farSquare}}}, {150, 100}, 3, false},
+      {"only an earlier fill covers it", {{2, {square}}, {10, {farSquare}}}, {120, 100}, 5, false},
+      {"a later fill among earlier ones", {{2, {farSquare}}, {10, {square}}, {12, {farSquare}}},
+       {120, 100}, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options options;
+    options.SetUseZOrder(c.useZOrder);
+    CreationPage page(options);
+    for (const CreationMask& mask : c.masks) CreationAddMask(*page.document.GetPage(1), mask);
+    const float x = float(c.centre.x) - 2, y = float(c.centre.y) + 5;
+    page.Feed({{u'a', x, 4, 10, y, 0, 0, c.order}, {u'b', 300, 4, 10, y, 0, 0, c.order}});
+    page.Finish();
+    std::u16string text;
+    for (const Token* t = page.analyser.firstToken; t; t = t->next) text += t->text;
+    EXPECT_EQ(text, c.dropped ? u"b" : u"ab");
   }
 }
 
