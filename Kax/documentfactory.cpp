@@ -161,27 +161,19 @@ IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
       LogLine(BeginLogLine(__FILE__, __LINE__, function)) << e;
       moskErrorMet_ = true;
       lastMoskError_ = e;
-      HandOver();
-      emit DocumentOpenFailed();
+      Fail(document);
     } else {
-      LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
-      kaxErrorMet_ = true;
-      lastKaxError_ = Kax::Error(ERR_UNKNOWN, function, line);
-      HandOver();
-      emit DocumentOpenFailed();
+      FailUnknown(document, function, line);
     }
   } catch (const Fenn::Error& e) {
     if (kind == Kind::Text) {
       LogLine(BeginLogLine(__FILE__, __LINE__, function)) << e;
       fennErrorMet_ = true;
       lastFennError_ = e;
+      Fail(document);
     } else {
-      LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
-      kaxErrorMet_ = true;
-      lastKaxError_ = Kax::Error(ERR_UNKNOWN, function, line);
+      FailUnknown(document, function, line);
     }
-    HandOver();
-    emit DocumentOpenFailed();
   } catch (const Tolk::Error& e) {
     if (e.GetCode() == kAbortedCode) {
       // A document that was already made goes too.
@@ -192,19 +184,27 @@ IReadOnlyDoc* DocumentFactory::Open(Kind kind, bool handOverDocument) {
       LogLine(BeginLogLine(__FILE__, __LINE__, function)) << e;
       tolkErrorMet_ = true;
       lastTolkError_ = e;
-      HandOver();
-      emit DocumentOpenFailed();
+      Fail(document);
     }
   } catch (...) {
-    DiscardDocument(document);
-    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
-    kaxErrorMet_ = true;
-    lastKaxError_ = Kax::Error(ERR_UNKNOWN, function, line);
-    HandOver();
-    emit DocumentOpenFailed();
+    FailUnknown(document, function, line);
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "end";
   return document;
+}
+
+void DocumentFactory::Fail(IReadOnlyDoc*& document) {
+  // A document made before the failure is not handed to anybody.
+  DiscardDocument(document);
+  HandOver();
+  emit DocumentOpenFailed();
+}
+
+void DocumentFactory::FailUnknown(IReadOnlyDoc*& document, const char* function, int line) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
+  kaxErrorMet_ = true;
+  lastKaxError_ = Kax::Error(ERR_UNKNOWN, function, line);
+  Fail(document);
 }
 
 void DocumentFactory::HandOver() {

@@ -99,6 +99,8 @@ class DocumentFactory : public QObject {
   // Builds the document of `kind` and reports the outcome; the caller has checked the kind.
   IReadOnlyDoc* Open(Kind kind, bool handOverDocument);
   void HandOver();
+  void Fail(IReadOnlyDoc*& document);
+  void FailUnknown(IReadOnlyDoc*& document, const char* function, int line);
 
   QString path_;
   QString password_;

@@ -149,8 +149,12 @@ TEST(DrawTest, DrawSelectedPageAndThePagePass) {
     EXPECT_FALSE(drawer.glyphs && s.code == 0) << "the page pass lets go of the glyph collection";
     // Blank tokens lose their selection mark; the object tokens keep theirs.
     for (const Token* t = page.tokenizer->firstToken; t && s.code == 0; t = t->next) {
-      if (t->isBlank) EXPECT_FALSE(t->isSelected);
-      if (t->kind == Token::kObject) EXPECT_TRUE(t->isSelected);
+      if (t->isBlank) {
+        EXPECT_FALSE(t->isSelected);
+      }
+      if (t->kind == Token::kObject) {
+        EXPECT_TRUE(t->isSelected);
+      }
     }
   }
   EXPECT_EQ(drawer.calls.back(), (WordDrawer::Call{4, 1, false, true, false, 3}));
