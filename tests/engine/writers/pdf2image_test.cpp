@@ -261,7 +261,7 @@ TEST_F(PDF2ImageTest, OneFileKindsRemoveTheirFileWhenAPageFailsOrTheUserCancels)
   }
 }
 
-// The real renderer over the Kax fixture's pages 1 to 3 (page 2 has a smaller crop box).
+// The real renderer over LibreOffice's three pages of different sizes.
 class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
  protected:
   void SetUp() override {
@@ -271,7 +271,7 @@ class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     const std::shared_ptr<Mosk::DAL::Document> pdf(
-        Open(fs::path(QUARLIN_TEST_DATA_DIR) / "kax" / "pages.pdf", false, "").release());
+        Open(PdfPath(), false, "").release());
     document_ = std::make_unique<PDF::Document>(Options{}, pdf, 0, nullptr);
     for (std::uint32_t p = 1; p <= 3; ++p) document_->SelectPage(p);
   }
@@ -281,6 +281,7 @@ class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
     DalTest::TearDown();
   }
 
+  static fs::path PdfPath() { return fs::path(QUARLIN_TEST_DATA_DIR) / "kax" / "pagesizes.pdf"; }
   fs::path Out(const std::string& sub) {
     const fs::path path = folder_ / sub;
     fs::create_directories(path);
@@ -308,8 +309,7 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
   Write(png, u"p", 6);
   EXPECT_EQ(ImageFolderNames(png), (std::set<std::string>{"p_1.png", "p_2.png", "p_3.png"}));
   if (std::string(QUARLIN_PDFRENDER)[0] != '\0') {
-    Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r 72 -f 1 -l 3 " +
-                                 Q(fs::path(QUARLIN_TEST_DATA_DIR) / "kax" / "pages.pdf") + " " +
+    Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r 72 " + Q(PdfPath()) + " " +
                                  Q(folder_ / "peer"));
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
@@ -322,16 +322,17 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
     }
   }
   EXPECT_EQ(Check("size " + Q(png / "p_1.png")), "612 792 RGB\n");
-  EXPECT_EQ(Check("size " + Q(png / "p_2.png")), "540 720 RGB\n");
+  EXPECT_EQ(Check("size " + Q(png / "p_2.png")), "576 360 RGB\n");
+  EXPECT_EQ(Check("size " + Q(png / "p_3.png")), "432 432 RGB\n");
 
   const fs::path grey = Out("grey");
   Write(grey, u"p", 6, true);
-  EXPECT_EQ(Check("size " + Q(grey / "p_2.png")), "540 720 L\n");
+  EXPECT_EQ(Check("size " + Q(grey / "p_2.png")), "576 360 L\n");
   const fs::path tall = Out("tall");
   Write(tall, u"p", 6, false, false, 0, 800);
-  // The height becomes a whole resolution: 800 × 72 ÷ 720 is 80 dpi exactly, 800 × 72 ÷ 792
-  // truncates to 72 dpi.
-  const int heights[] = {792, 800, 792};
+  // The height becomes a whole resolution, truncated: 800 × 72 ÷ 792 gives 72 dpi and 792 rows,
+  // 800 × 72 ÷ 360 gives 160 dpi and 800, 800 × 72 ÷ 432 gives 133 dpi and 798.
+  const int heights[] = {792, 800, 798};
   for (int p = 1; p <= 3; ++p) {
     std::istringstream size(Check("size " + Q(tall / ("p_" + std::to_string(p) + ".png"))));
     int w = 0, h = 0;
