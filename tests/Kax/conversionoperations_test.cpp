@@ -12,15 +12,23 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
+#include <filesystem>
+
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/errortexts.h"
 #include "Kax/progressmonitor.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/document/section.h"
 #include "engine/document/writerentries.h"
+#include "pdf/dal/startup.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
 
 namespace {
@@ -400,6 +408,41 @@ TEST_F(KaxConversionOpsTest, OptionsAndTheSpreadsheetExtension) {
 
   EXPECT_EQ(KaxTestDocument::GetMSExcelAutoDefDocExtension(&err), QStringLiteral("xlsx"));
   EXPECT_EQ(recorder.calls, std::vector<std::string>{"excel extension []"});
+}
+
+// The whole road over a real PDF: the selection reaches the engine and the pictures of the
+// selected page are written where the path says, named after its base name.
+TEST(KaxConversionOpsPdfTest, SelectedPageBecomesPictures) {
+  static const bool started = [] {
+    Velmora::Mosk::DAL::Initialize({Velmora::Testing::Paths::Data()}, "", nullptr, 1, 3, 6, false);
+    return true;
+  }();
+  (void)started;
+  Kax::Testing::KaxUseScratchDataHome();
+  const Velmora::Testing::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.Path();
+  Kax::PdfDocument document(
+      QString::fromStdString((std::filesystem::path(Velmora::Testing::Paths::TestData()) / "kax" / "pagesizes.pdf").string()),
+      QString(), nullptr);
+  document.SelectPage(2);
+  Kax::Error err;
+  document.ApplyConversionSelection(&err);
+  ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
+  Kax::ProgressMonitor monitor(1);
+  document.ConvertToPNG(QString::fromStdString((folder / "shot.png").string()), &monitor, false, true, 72, 0, 0, &err);
+  ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
+  EXPECT_EQ(QImage(QString::fromStdString((folder / "shot_2.png").string())).size(), QSize(576, 360));
+  EXPECT_TRUE(std::filesystem::exists(folder / "shot.htm"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "shot_1.png"));
+  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false, 0, 100,
+                         0, &err);
+  ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
+  const std::string info = Velmora::Testing::RunCommand("tiffinfo " + Velmora::Testing::ShellQuote(folder / "all.tif"));
+  EXPECT_NE(info.find("Image Length: 100"), std::string::npos) << info;
+  // The same file again: the engine's refusal comes back as the application's error.
+  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false, 0, 100,
+                         0, &err);
+  EXPECT_EQ(err.GetCode(), Kax::ERR_FILE_SAVE);
 }
 
 }  // namespace
