@@ -1,9 +1,8 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 
-#include <vector>
-
 #include <QDir>
 #include <QFileInfo>
+#include <vector>
 
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -23,7 +22,9 @@ namespace Velmora::Kax {
 namespace {
 
 // A path as the engine takes it: wide, with the system's separators.
-std::u16string EnginePath(const QString& path) { return QStringToTolkWString(QDir::toNativeSeparators(path)); }
+std::u16string EnginePath(const QString& path) {
+  return QStringToTolkWString(QDir::toNativeSeparators(path));
+}
 
 Tolk::ProgressMonitor* EngineMonitor(ProgressMonitor* monitor) {
   return monitor ? monitor->GetTolkProgressMonitor() : nullptr;
@@ -189,8 +190,8 @@ QString BasicConversionDocument::GetMSExcelAutoDefDocExtension(Kax::Error* err) 
 // The previews: the monitor is asked before and after the engine's run, and a cancelled run
 // leaves the caller's result as it was.
 
-void BasicConversionDocument::ConvertToCsvPreview(QString& text, CEC::PageRange range, ProgressMonitor* monitor,
-                                                  Kax::Error* err) {
+void BasicConversionDocument::ConvertToCsvPreview(QString& text, CEC::PageRange range,
+                                                  ProgressMonitor* monitor, Kax::Error* err) {
   if (err) err->Clear();
   if (!m_conversionDocument || (monitor && monitor->IsCancelRequested())) return;
   try {
@@ -238,12 +239,14 @@ void BasicConversionDocument::ConvertToTablePreview(QVector<QVector<QString>>& t
 
 // Conversions into files and text.
 
-void BasicConversionDocument::ConvertToMSExcelAuto(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+void BasicConversionDocument::ConvertToMSExcelAuto(const QString& path, ProgressMonitor* monitor,
+                                                   Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToMSExcelAuto"), err, [&](Tolk::Document& document) {
     document.ConvertToMSExcelAuto(EnginePath(path), EngineMonitor(monitor), 0);
   });
 }
-void BasicConversionDocument::ConvertToMSExcel2007(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+void BasicConversionDocument::ConvertToMSExcel2007(const QString& path, ProgressMonitor* monitor,
+                                                   Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToMSExcel2007"), err, [&](Tolk::Document& document) {
     document.ConvertToMSExcel2007(EnginePath(path), EngineMonitor(monitor));
   });
@@ -299,14 +302,14 @@ void BasicConversionDocument::ConvertToImages(const EngineCallSite& at, const QS
 void BasicConversionDocument::ConvertToBMP(const QString& path, ProgressMonitor* monitor, bool greyscale,
                                            bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
                                            Kax::Error* err) {
-  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToBMP"), path, monitor, 0, greyscale, htmlIndex, resolution, height,
-                  width, 1, 1, err);
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToBMP"), path, monitor, 0, greyscale, htmlIndex, resolution,
+                  height, width, 1, 1, err);
 }
 void BasicConversionDocument::ConvertToJPEG(const QString& path, ProgressMonitor* monitor, bool greyscale,
                                             bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
                                             quint8 quality, Kax::Error* err) {
-  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToJPEG"), path, monitor, 1, greyscale, htmlIndex, resolution, height,
-                  width, quality, 1, err);
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToJPEG"), path, monitor, 1, greyscale, htmlIndex, resolution,
+                  height, width, quality, 1, err);
 }
 void BasicConversionDocument::ConvertToGIF(const QString& path, ProgressMonitor* monitor, bool oneFile,
                                            bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
@@ -323,16 +326,18 @@ void BasicConversionDocument::ConvertToTIFF(const QString& path, ProgressMonitor
 void BasicConversionDocument::ConvertToPNG(const QString& path, ProgressMonitor* monitor, bool greyscale,
                                            bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
                                            Kax::Error* err) {
-  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToPNG"), path, monitor, 6, greyscale, htmlIndex, resolution, height,
-                  width, 1, 1, err);
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToPNG"), path, monitor, 6, greyscale, htmlIndex, resolution,
+                  height, width, 1, 1, err);
 }
 
-void BasicConversionDocument::ConvertToOOoImpress(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+void BasicConversionDocument::ConvertToOOoImpress(const QString& path, ProgressMonitor* monitor,
+                                                  Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoImpress"), err, [&](Tolk::Document& document) {
     document.ConvertToOOoImpress(EnginePath(path), EngineMonitor(monitor));
   });
 }
-void BasicConversionDocument::ConvertToOOoCalc(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+void BasicConversionDocument::ConvertToOOoCalc(const QString& path, ProgressMonitor* monitor,
+                                               Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoCalc"), err, [&](Tolk::Document& document) {
     document.ConvertToOOoCalc(EnginePath(path), EngineMonitor(monitor));
   });
@@ -349,8 +354,8 @@ void BasicConversionDocument::ConvertToMSPowerPoint2007(const QString& path, Pro
     document.ConvertToMSPowerPoint2007(EnginePath(path), EngineMonitor(monitor));
   });
 }
-void BasicConversionDocument::ConvertToMSPublisherAuto(const QString& path, ProgressMonitor* monitor, qint32 mode,
-                                                       Kax::Error* err) {
+void BasicConversionDocument::ConvertToMSPublisherAuto(const QString& path, ProgressMonitor* monitor,
+                                                       qint32 mode, Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToMSPublisherAuto"), err, [&](Tolk::Document& document) {
     document.ConvertToMSPublisherAuto(EnginePath(path), EngineMonitor(monitor), mode);
   });
@@ -373,7 +378,8 @@ void BasicConversionDocument::ConvertToMSWordRTF(const QString& path, ProgressMo
     document.ConvertToRTF(EnginePath(path), EngineMonitor(monitor), mode);
   });
 }
-void BasicConversionDocument::ConvertToOOoWriter(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+void BasicConversionDocument::ConvertToOOoWriter(const QString& path, ProgressMonitor* monitor,
+                                                 Kax::Error* err) {
   CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoWriter"), err, [&](Tolk::Document& document) {
     document.ConvertToOOoWriter(EnginePath(path), EngineMonitor(monitor));
   });

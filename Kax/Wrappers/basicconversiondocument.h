@@ -191,9 +191,9 @@ class BasicConversionDocument : public BasicDocument {
   }
   // The picture conversions: the folder and complete base name of `path` and picture kind
   // `kind` (0 BMP, 1 JPEG, 2 GIF, 3 one GIF, 4 TIFF, 5 one TIFF, 6 PNG).
-  void ConvertToImages(const EngineCallSite& at, const QString& path, ProgressMonitor* monitor, std::int32_t kind,
-                       bool greyscale, bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
-                       quint8 quality, qint32 frameDelay, Kax::Error* err);
+  void ConvertToImages(const EngineCallSite& at, const QString& path, ProgressMonitor* monitor,
+                       std::int32_t kind, bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
+                       qint32 width, quint8 quality, qint32 frameDelay, Kax::Error* err);
   // An operation whose engine side is not there yet: its error, its log line, its default.
   void NotYetAvailable(const EngineCallSite& at, Kax::Error* err);
 

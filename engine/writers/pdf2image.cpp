@@ -45,8 +45,9 @@ std::u16string PictureSuffix(std::uint32_t page, std::uint32_t pageCount) {
   return suffix;
 }
 
-std::u16string GetPictureFilePath(std::uint32_t page, const std::u16string& folder, const std::u16string& baseName,
-                                  std::uint32_t pageCount, const std::u16string& extension) {
+std::u16string GetPictureFilePath(std::uint32_t page, const std::u16string& folder,
+                                  const std::u16string& baseName, std::uint32_t pageCount,
+                                  const std::u16string& extension) {
   if (folder.empty() || extension.empty()) {
     throw Error("Velmora::Tolk::GetPictureFilePath", ERR_WRONG_PARAM, __LINE__);
   }
@@ -54,8 +55,8 @@ std::u16string GetPictureFilePath(std::uint32_t page, const std::u16string& fold
 }
 
 // The picture's name without the folder, in UTF-8.
-std::string GetPictureLink(const std::u16string& extension, const std::u16string& baseName, std::uint32_t page,
-                           std::uint32_t pageCount) {
+std::string GetPictureLink(const std::u16string& extension, const std::u16string& baseName,
+                           std::uint32_t page, std::uint32_t pageCount) {
   if (extension.empty()) throw Error("Velmora::Tolk::GetPictureLink", ERR_WRONG_PARAM, __LINE__);
   return U16ToU8(baseName + PictureSuffix(page, pageCount) + u"." + extension);
 }
@@ -65,12 +66,23 @@ std::string EscapeHTML(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -124,20 +136,30 @@ void AddToOneFile(OneFileOutput& output, const ImageConverter& image, std::int32
 void SavePerPageFile(const ImageConverter& image, std::int32_t kind, const std::u16string& path,
                      std::uint8_t quality) {
   switch (kind) {
-    case 0: image.SaveBMP(path); break;
-    case 1: image.SaveJPEG(path, quality); break;
-    case 2: image.SaveGIF(path); break;
-    case 4: image.SaveTIFF(path); break;
-    default: image.SavePNG(path); break;
+    case 0:
+      image.SaveBMP(path);
+      break;
+    case 1:
+      image.SaveJPEG(path, quality);
+      break;
+    case 2:
+      image.SaveGIF(path);
+      break;
+    case 4:
+      image.SaveTIFF(path);
+      break;
+    default:
+      image.SavePNG(path);
+      break;
   }
 }
 
 }  // namespace
 
 PDF2Image::PDF2Image(Document* document, const std::u16string& folder, const std::u16string& baseName,
-                     std::int32_t kind, std::uint8_t greyscale, std::uint8_t htmlIndex, std::uint16_t resolution,
-                     std::int32_t height, std::int32_t width, std::uint8_t quality, std::int32_t frameDelay,
-                     ProgressMonitor* monitor) {
+                     std::int32_t kind, std::uint8_t greyscale, std::uint8_t htmlIndex,
+                     std::uint16_t resolution, std::int32_t height, std::int32_t width, std::uint8_t quality,
+                     std::int32_t frameDelay, ProgressMonitor* monitor) {
   if (!document) throw Error(kWriterFunction, ERR_WRONG_PARAM, __LINE__);
   if (document->GetSelection().empty()) throw Error(kWriterFunction, ERR_NO_SELECTION, __LINE__);
   if (folder.empty() || !FileDirExists(folder)) throw Error(kWriterFunction, ERR_WRONG_PARAM, __LINE__);
@@ -181,7 +203,8 @@ PDF2Image::PDF2Image(Document* document, const std::u16string& folder, const std
     if (FileDirExists(oneFilePath)) throw Error(kWriterFunction, ERR_FILE_SAVE, __LINE__);
     if (kind == 3) {
       std::uint32_t selected = 0;
-      for (std::uint32_t p = 1; p <= pageCount && selected < 2; ++p) selected += document->IsAnythingSelectedOnPage(p);
+      for (std::uint32_t p = 1; p <= pageCount && selected < 2; ++p)
+        selected += document->IsAnythingSelectedOnPage(p);
       oneFile.gif = GIFStart(oneFilePath, 1, 1, selected > 1);
     } else {
       oneFile.tiff = TIFFStart(oneFilePath);
@@ -202,9 +225,9 @@ PDF2Image::PDF2Image(Document* document, const std::u16string& folder, const std
         const std::unique_ptr<std::uint8_t[]> pixels =
             page->RenderForImgConversion(static_cast<std::uint16_t>(page->GetPageRotation()), resolution,
                                          greyscale == 0, pixelWidth, pixelHeight, stride);
-        image->Load(pixels.get(), static_cast<std::int32_t>(pixelWidth), static_cast<std::int32_t>(pixelHeight),
-                    static_cast<std::int32_t>(stride * 8 / pixelWidth), static_cast<std::int32_t>(stride), false,
-                    0);
+        image->Load(
+            pixels.get(), static_cast<std::int32_t>(pixelWidth), static_cast<std::int32_t>(pixelHeight),
+            static_cast<std::int32_t>(stride * 8 / pixelWidth), static_cast<std::int32_t>(stride), false, 0);
       }
       if (IsOneFileKind(kind)) {
         AddToOneFile(oneFile, *image, frameDelay);

@@ -26,12 +26,14 @@ class PDF2Image {
   // arguments in neither form, kind 1 with quality 0 or above 100 (the quality as secondary
   // code); ERR_NO_SELECTION when nothing is selected. An existing per-page file stops the
   // conversion at its page with ERR_FILE_CREATE, the pages before it written; an existing
-  // one-file picture stops it with ERR_FILE_SAVE before any page is drawn, and so does an
-  // existing index before any picture is written. The one-file kinds add each page to the file
-  // as it is rendered; a failure removes their partial file. ERR_ABORTED when the user cancels.
-  PDF2Image(Document* document, const std::u16string& folder, const std::u16string& baseName, std::int32_t kind,
-            std::uint8_t greyscale, std::uint8_t htmlIndex, std::uint16_t resolution, std::int32_t height,
-            std::int32_t width, std::uint8_t quality, std::int32_t frameDelay, ProgressMonitor* monitor);
+  // one-file picture stops it with ERR_FILE_SAVE before any page is drawn, and an existing
+  // index with ERR_FILE_SAVE after the pictures (which stay). The one-file kinds add each page
+  // to the file as it is rendered; a failure removes their partial file. ERR_ABORTED when the
+  // user cancels.
+  PDF2Image(Document* document, const std::u16string& folder, const std::u16string& baseName,
+            std::int32_t kind, std::uint8_t greyscale, std::uint8_t htmlIndex, std::uint16_t resolution,
+            std::int32_t height, std::int32_t width, std::uint8_t quality, std::int32_t frameDelay,
+            ProgressMonitor* monitor);
   virtual ~PDF2Image() = default;
 
   PDF2Image(const PDF2Image&) = delete;

@@ -3,17 +3,16 @@
 // cancellation and lock, the option hand-over and the failures.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QVector>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QImage>
-#include <filesystem>
 
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
@@ -57,17 +56,17 @@ class ConvOpsRecorder {
       Record("text", path, progress);
       text = u"converted text";
     };
-    entries.impressWriter = [this](const std::u16string& path, Tolk::Document&, Tolk::ProgressMonitor* progress) {
-      Record("impress", path, progress);
-    };
+    entries.impressWriter = [this](const std::u16string& path, Tolk::Document&,
+                                   Tolk::ProgressMonitor* progress) { Record("impress", path, progress); };
     entries.htmlWriter = [this](const std::u16string& path, std::string&, Tolk::Document&,
                                 Tolk::ProgressMonitor* progress) { Record("html", path, progress); };
-    entries.imageWriter = [this](const std::u16string& folder, Tolk::Document&, const std::u16string& fileName,
-                                 std::int32_t kind, const Tolk::ImageNumbers& n, Tolk::ProgressMonitor* progress) {
+    entries.imageWriter = [this](const std::u16string& folder, Tolk::Document&,
+                                 const std::u16string& fileName, std::int32_t kind,
+                                 const Tolk::ImageNumbers& n, Tolk::ProgressMonitor* progress) {
       std::ostringstream what;
-      what << "images " << kind << " " << Tolk::U16ToU8(fileName) << " " << int(n.greyscale) << int(n.htmlIndex)
-           << " " << n.resolution << " " << n.height << " " << n.width << " " << int(n.quality) << " "
-           << n.frameDelay;
+      what << "images " << kind << " " << Tolk::U16ToU8(fileName) << " " << int(n.greyscale)
+           << int(n.htmlIndex) << " " << n.resolution << " " << n.height << " " << n.width << " "
+           << int(n.quality) << " " << n.frameDelay;
       Record(what.str(), folder, progress);
     };
     entries.spreadsheetWriter = [this](Tolk::Document&) -> std::unique_ptr<Tolk::SpreadsheetWriter> {
@@ -95,9 +94,9 @@ class ConvOpsRecorder {
   class Sheet : public Tolk::SpreadsheetWriter {
    public:
     explicit Sheet(ConvOpsRecorder& owner) : owner_(owner) {}
-    void Conversion_Excel_Auto21(Tolk::ProgressMonitor* progress, const std::u16string& path, std::u16string& text,
-                                 Tolk::PreviewTable& table, std::int32_t kind, Tolk::PageInterval interval, bool,
-                                 Tolk::SectionSet&) override {
+    void Conversion_Excel_Auto21(Tolk::ProgressMonitor* progress, const std::u16string& path,
+                                 std::u16string& text, Tolk::PreviewTable& table, std::int32_t kind,
+                                 Tolk::PageInterval interval, bool, Tolk::SectionSet&) override {
       owner_.Record("sheet " + std::to_string(kind) + " " + std::to_string(interval.first) + "-" +
                         std::to_string(interval.last),
                     path, progress);
@@ -179,23 +178,29 @@ TEST_F(KaxConversionOpsTest, OperationsPassTheirRequestToTheEngine) {
        [&](auto& d, auto* m) { d.ConvertToOOoImpress(wide, m); }},
       {"ConvertToOOoCalc", [&](auto& d, auto* m, auto* e) { d.ConvertToOOoCalc(path, m, e); },
        [&](auto& d, auto* m) { d.ConvertToOOoCalc(wide, m); }},
-      {"ConvertToMSPowerPointAuto", [&](auto& d, auto* m, auto* e) { d.ConvertToMSPowerPointAuto(path, m, e); },
+      {"ConvertToMSPowerPointAuto",
+       [&](auto& d, auto* m, auto* e) { d.ConvertToMSPowerPointAuto(path, m, e); },
        [&](auto& d, auto* m) { d.ConvertToMSPowerPointAuto(wide, m); }},
-      {"ConvertToMSPowerPoint2007", [&](auto& d, auto* m, auto* e) { d.ConvertToMSPowerPoint2007(path, m, e); },
+      {"ConvertToMSPowerPoint2007",
+       [&](auto& d, auto* m, auto* e) { d.ConvertToMSPowerPoint2007(path, m, e); },
        [&](auto& d, auto* m) { d.ConvertToMSPowerPoint2007(wide, m); }},
       {"ConvertToOOoWriter", [&](auto& d, auto* m, auto* e) { d.ConvertToOOoWriter(path, m, e); },
        [&](auto& d, auto* m) { d.ConvertToOOoWriter(wide, m); }},
       {"ConvertToText", [&](auto& d, auto* m, auto* e) { d.ConvertToText(path, m, e); },
        [&](auto& d, auto* m) { d.ConvertToText(wide, m); }},
-      {"ConvertToACAD DXF", [&](auto& d, auto* m, auto* e) { d.ConvertToACAD(path, 1, 1, 0, 1, 0, 0, false, 1, m, e); },
+      {"ConvertToACAD DXF",
+       [&](auto& d, auto* m, auto* e) { d.ConvertToACAD(path, 1, 1, 0, 1, 0, 0, false, 1, m, e); },
        [&](auto& d, auto* m) { d.ConvertToACAD(wide, false, true, m); }},
-      {"ConvertToACAD DWG", [&](auto& d, auto* m, auto* e) { d.ConvertToACAD(path, 0, 0, 0, 1, 0, 0, false, 1, m, e); },
+      {"ConvertToACAD DWG",
+       [&](auto& d, auto* m, auto* e) { d.ConvertToACAD(path, 0, 0, 0, 1, 0, 0, false, 1, m, e); },
        [&](auto& d, auto* m) { d.ConvertToACAD(wide, true, false, m); }},
   };
   for (const std::int32_t mode : {0, 1, 2}) {
-    cases.push_back({"ConvertToMSWordAuto", [&, mode](auto& d, auto* m, auto* e) { d.ConvertToMSWordAuto(path, m, mode, e); },
+    cases.push_back({"ConvertToMSWordAuto",
+                     [&, mode](auto& d, auto* m, auto* e) { d.ConvertToMSWordAuto(path, m, mode, e); },
                      [&, mode](auto& d, auto* m) { d.ConvertToMSWordAuto(wide, m, mode); }});
-    cases.push_back({"ConvertToMSWordRTF", [&, mode](auto& d, auto* m, auto* e) { d.ConvertToMSWordRTF(path, m, mode, e); },
+    cases.push_back({"ConvertToMSWordRTF",
+                     [&, mode](auto& d, auto* m, auto* e) { d.ConvertToMSWordRTF(path, m, mode, e); },
                      [&, mode](auto& d, auto* m) { d.ConvertToRTF(wide, m, mode); }});
     cases.push_back({"ConvertToMSPublisherAuto",
                      [&, mode](auto& d, auto* m, auto* e) { d.ConvertToMSPublisherAuto(path, m, mode, e); },
@@ -228,8 +233,10 @@ TEST_F(KaxConversionOpsTest, OperationsPassTheirRequestToTheEngine) {
     EXPECT_EQ(kaxCalls, recorder.calls);
     // The writers the plain outputs reach, as the path arrives there.
     const std::string name = c.name;
-    if (name == "ConvertToText") EXPECT_EQ(kaxCalls, std::vector<std::string>{"text [" + Tolk::U16ToU8(wide) + "]"});
-    if (name == "ConvertToHTML") EXPECT_EQ(kaxCalls, std::vector<std::string>{"html [" + Tolk::U16ToU8(wide) + "]"});
+    if (name == "ConvertToText")
+      EXPECT_EQ(kaxCalls, std::vector<std::string>{"text [" + Tolk::U16ToU8(wide) + "]"});
+    if (name == "ConvertToHTML")
+      EXPECT_EQ(kaxCalls, std::vector<std::string>{"html [" + Tolk::U16ToU8(wide) + "]"});
     if (name == "ConvertToOOoImpress") {
       EXPECT_EQ(kaxCalls, std::vector<std::string>{"impress [" + Tolk::U16ToU8(wide) + "]"});
     }
@@ -317,7 +324,8 @@ TEST_F(KaxConversionOpsTest, FailuresFillTheErrorAndOneLogLine) {
     std::int32_t code;
   };
   const Thrower throwers[] = {
-      {"engine", [] { throw Tolk::Error("Velmora::Tolk::Writer", Tolk::ERR_FILE_CREATE, 12); }, Kax::ERR_FILE_CREATE},
+      {"engine", [] { throw Tolk::Error("Velmora::Tolk::Writer", Tolk::ERR_FILE_CREATE, 12); },
+       Kax::ERR_FILE_CREATE},
       {"int", [] { throw 5; }, Kax::ERR_UNKNOWN},
   };
   for (const Thrower& t : throwers) {
@@ -362,7 +370,8 @@ TEST_F(KaxConversionOpsTest, PreviewsHoldTheLockAndKeepResultsWhenCancelled) {
   QVector<QVector<QString>> table{{QStringLiteral("old")}};
   document_.ConvertToTablePreview(table, {1, 1}, &monitor, &err);
   EXPECT_TRUE(err.IsEmpty()) << err.GetCode();
-  EXPECT_EQ(table, (QVector<QVector<QString>>{{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}));
+  EXPECT_EQ(table,
+            (QVector<QVector<QString>>{{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}));
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"sheet 1 1-1 []", "sheet 6 1-1 []"}));
   EXPECT_TRUE(lockedDuring);
   for (Tolk::ProgressMonitor* m : recorder.monitors) EXPECT_EQ(m, monitor.GetTolkProgressMonitor());
@@ -422,26 +431,29 @@ TEST(KaxConversionOpsPdfTest, SelectedPageBecomesPictures) {
   const Velmora::Testing::ScratchFolder scratch;
   const std::filesystem::path folder = scratch.Path();
   Kax::PdfDocument document(
-      QString::fromStdString((std::filesystem::path(Velmora::Testing::Paths::TestData()) / "kax" / "pagesizes.pdf").string()),
+      QString::fromStdString(
+          (std::filesystem::path(Velmora::Testing::Paths::TestData()) / "kax" / "pagesizes.pdf").string()),
       QString(), nullptr);
   document.SelectPage(2);
   Kax::Error err;
   document.ApplyConversionSelection(&err);
   ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
   Kax::ProgressMonitor monitor(1);
-  document.ConvertToPNG(QString::fromStdString((folder / "shot.png").string()), &monitor, false, true, 72, 0, 0, &err);
+  document.ConvertToPNG(QString::fromStdString((folder / "shot.png").string()), &monitor, false, true, 72, 0,
+                        0, &err);
   ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
   EXPECT_EQ(QImage(QString::fromStdString((folder / "shot_2.png").string())).size(), QSize(576, 360));
   EXPECT_TRUE(std::filesystem::exists(folder / "shot.htm"));
   EXPECT_FALSE(std::filesystem::exists(folder / "shot_1.png"));
-  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false, 0, 100,
-                         0, &err);
+  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false,
+                         0, 100, 0, &err);
   ASSERT_TRUE(err.IsEmpty()) << err.GetCode();
-  const std::string info = Velmora::Testing::RunCommand("tiffinfo " + Velmora::Testing::ShellQuote(folder / "all.tif"));
+  const std::string info =
+      Velmora::Testing::RunCommand("tiffinfo " + Velmora::Testing::ShellQuote(folder / "all.tif"));
   EXPECT_NE(info.find("Image Length: 100"), std::string::npos) << info;
   // The same file again: the engine's refusal comes back as the application's error.
-  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false, 0, 100,
-                         0, &err);
+  document.ConvertToTIFF(QString::fromStdString((folder / "all.tif").string()), &monitor, true, true, false,
+                         0, 100, 0, &err);
   EXPECT_EQ(err.GetCode(), Kax::ERR_FILE_SAVE);
 }
 

@@ -35,13 +35,16 @@ std::string GeneratedPages(int count) {
     content += "q 0.2 0.4 0.8 RG 3 w 300 600 m 540 720 l S Q ";
     content += "BT /F1 20 Tf 60 740 Td (Generated page " + std::to_string(p) + ") Tj ET ";
     content += "BT /F1 10 Tf 60 560 Td 12 TL ";
-    for (int line = 0; line < 40; ++line) content += "(The quick brown fox jumps over the lazy dog, line " +
-                                                     std::to_string(line) + ".) ' ";
+    for (int line = 0; line < 40; ++line)
+      content += "(The quick brown fox jumps over the lazy dog, line " + std::to_string(line) + ".) ' ";
     content += "ET";
     const int contents = static_cast<int>(objects.size()) + 2;
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents " + std::to_string(contents) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(contents) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
     kids += std::to_string(contents - 1) + " 0 R ";
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
@@ -80,7 +83,9 @@ class ImageWriterSample {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
-  std::string Path(int pages) const { return (folder_ / ("pages" + std::to_string(pages) + ".pdf")).string(); }
+  std::string Path(int pages) const {
+    return (folder_ / ("pages" + std::to_string(pages) + ".pdf")).string();
+  }
   // An empty output folder.
   std::filesystem::path Output() const {
     const std::filesystem::path out = folder_ / "out";
@@ -99,8 +104,8 @@ ImageWriterSample& Sample() {
 }
 
 std::unique_ptr<Velmora::Tolk::PDF::Document> BuildSelected(const std::string& path) {
-  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true), nullptr,
-                                                   Mosk::DAL::DocumentOptions{});
+  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true),
+                                                   nullptr, Mosk::DAL::DocumentOptions{});
   auto document = std::make_unique<Velmora::Tolk::PDF::Document>(Velmora::Tolk::Options(), pdf, 0, nullptr);
   for (std::uint32_t p = 1; p <= document->GetNumberOfPages(); ++p) document->SelectPage(p);
   return document;
@@ -135,8 +140,8 @@ BENCHMARK(BM_PagesToPNG150)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_Peer_pdftoppmPNG150(benchmark::State& state) {
   for (auto _ : state) {
-    const std::string command = "pdftoppm -png -r 150 '" + Sample().Path(100) + "' '" +
-                                (Sample().Output() / "page").string() + "'";
+    const std::string command =
+        "pdftoppm -png -r 150 '" + Sample().Path(100) + "' '" + (Sample().Output() / "page").string() + "'";
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftoppm failed");
   }
   state.counters["pages_per_second"] =
@@ -154,8 +159,8 @@ void BM_OneFile150(benchmark::State& state) {
     const std::u16string out = std::filesystem::path(Sample().Output()).u16string();
     ResetPeakResident();
     const long before = PeakResidentKB();
-    Velmora::Tolk::PDF2Image(document.get(), out, u"all", static_cast<std::int32_t>(state.range(0)), 0, 0, 150, 0,
-                             0, 1, 10, nullptr);
+    Velmora::Tolk::PDF2Image(document.get(), out, u"all", static_cast<std::int32_t>(state.range(0)), 0, 0,
+                             150, 0, 0, 1, 10, nullptr);
     peak = std::max(peak, PeakResidentKB());
     added = std::max(added, peak - before);
   }

@@ -42,7 +42,8 @@ class PaintedImagePage : public FixturePage {
     auto pixels = std::make_unique<std::uint8_t[]>(std::size_t(bytesPerRow) * pixelHeight);
     for (std::uint32_t y = 0; y < pixelHeight; ++y) {
       const bool band = y % 10 == pageNumber % 10;
-      for (std::uint32_t x = 0; x < bytesPerRow; ++x) pixels[std::size_t(y) * bytesPerRow + x] = band ? 40 : 200;
+      for (std::uint32_t x = 0; x < bytesPerRow; ++x)
+        pixels[std::size_t(y) * bytesPerRow + x] = band ? 40 : 200;
     }
     return pixels;
   }
@@ -52,7 +53,8 @@ class PaintedImagePage : public FixturePage {
 
 class PaintedImageDocument : public Document {
  public:
-  explicit PaintedImageDocument(std::uint32_t count, std::uint32_t widthPoints = 72) : Document(kPdfDocument, {}) {
+  explicit PaintedImageDocument(std::uint32_t count, std::uint32_t widthPoints = 72)
+      : Document(kPdfDocument, {}) {
     for (std::uint32_t n = 1; n <= count; ++n) {
       pages.push_back(std::make_shared<PaintedImagePage>(this, n, PageSpec{widthPoints + n, 72, 0, 0}));
     }
@@ -88,9 +90,8 @@ std::int32_t ImageErrorCode(const std::function<void()>& run) {
 class PDF2ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pdf2image-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("pdf2image-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -100,7 +101,8 @@ class PDF2ImageTest : public ::testing::Test {
   void Write(Document& document, const std::u16string& base, std::int32_t kind, bool index = false,
              std::uint16_t resolution = 10, std::int32_t height = 0, std::int32_t width = 0,
              std::uint8_t quality = 80, ProgressMonitor* monitor = nullptr) {
-    PDF2Image(&document, WidePath(folder_), base, kind, 0, index, resolution, height, width, quality, 7, monitor);
+    PDF2Image(&document, WidePath(folder_), base, kind, 0, index, resolution, height, width, quality, 7,
+              monitor);
   }
 
   fs::path folder_;
@@ -113,7 +115,8 @@ TEST_F(PDF2ImageTest, NamesFollowThePageCountAndOnlySelectedPagesAreWritten) {
     std::set<std::string> names;
   };
   const Case cases[] = {
-      {10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+      {10,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
        {"n_01.png", "n_02.png", "n_03.png", "n_04.png", "n_05.png", "n_06.png", "n_07.png", "n_08.png",
         "n_09.png", "n_10.png"}},
       {9, {1, 9}, {"n_1.png", "n_9.png"}},
@@ -182,9 +185,8 @@ TEST_F(PDF2ImageTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
     fs::create_directories(folder_);
     PaintedImageDocument document(2);
     document.SelectPage(1);
-    EXPECT_EQ(ImageErrorCode([&] {
-                Write(document, c.base, c.kind, true, c.resolution, c.height, c.width, c.quality);
-              }),
+    EXPECT_EQ(ImageErrorCode(
+                  [&] { Write(document, c.base, c.kind, true, c.resolution, c.height, c.width, c.quality); }),
               c.code);
     if (c.code != 0) {
       EXPECT_TRUE(ImageFolderNames(folder_).empty());
@@ -199,8 +201,9 @@ TEST_F(PDF2ImageTest, BadArgumentsAreRefusedBeforeAnythingIsTouched) {
               PDF2Image(&document, WidePath(folder_ / "missing"), u"n", 6, 0, 0, 10, 0, 0, 1, 1, nullptr);
             }),
             ERR_WRONG_PARAM);
-  EXPECT_EQ(ImageErrorCode([&] { PDF2Image(nullptr, WidePath(folder_), u"n", 6, 0, 0, 10, 0, 0, 1, 1, nullptr); }),
-            ERR_WRONG_PARAM);
+  EXPECT_EQ(
+      ImageErrorCode([&] { PDF2Image(nullptr, WidePath(folder_), u"n", 6, 0, 0, 10, 0, 0, 1, 1, nullptr); }),
+      ERR_WRONG_PARAM);
 }
 
 TEST_F(PDF2ImageTest, ExistingOutputsStopTheConversion) {
@@ -270,8 +273,7 @@ class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    const std::shared_ptr<Mosk::DAL::Document> pdf(
-        Open(PdfPath(), false, "").release());
+    const std::shared_ptr<Mosk::DAL::Document> pdf(Open(PdfPath(), false, "").release());
     document_ = std::make_unique<PDF::Document>(Options{}, pdf, 0, nullptr);
     for (std::uint32_t p = 1; p <= 3; ++p) document_->SelectPage(p);
   }
@@ -293,10 +295,11 @@ class PDF2ImagePdfTest : public Mosk::DAL::Testing::DalTest {
               nullptr);
   }
   static std::string Check(const std::string& args) {
-    return Velmora::Testing::RunCommand(std::string(kDebianPython) + " " +
-                                        Velmora::Testing::ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests" /
-                                                                     "engine" / "writers" / "pdf2image_check.py") +
-                                        " " + args);
+    return Velmora::Testing::RunCommand(
+        std::string(kDebianPython) + " " +
+        Velmora::Testing::ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests" / "engine" / "writers" /
+                                     "pdf2image_check.py") +
+        " " + args);
   }
   static std::string Q(const fs::path& path) { return Velmora::Testing::ShellQuote(path); }
 
@@ -309,8 +312,8 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
   Write(png, u"p", 6);
   EXPECT_EQ(ImageFolderNames(png), (std::set<std::string>{"p_1.png", "p_2.png", "p_3.png"}));
   if (std::string(QUARLIN_PDFRENDER)[0] != '\0') {
-    Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r 72 " + Q(PdfPath()) + " " +
-                                 Q(folder_ / "peer"));
+    Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r 72 " +
+                                 Q(PdfPath()) + " " + Q(folder_ / "peer"));
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
       const fs::path ours = png / ("p_" + std::to_string(p) + ".png");
@@ -367,7 +370,8 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
   EXPECT_EQ(ImageFolderNames(tiff), (std::set<std::string>{"p.htm", "p.tif"}));
   const std::string info = Velmora::Testing::RunCommand("tiffinfo " + Q(tiff / "p.tif"));
   std::size_t directories = 0;
-  for (std::size_t at = info.find("TIFF Directory"); at != std::string::npos; at = info.find("TIFF Directory", at + 1))
+  for (std::size_t at = info.find("TIFF Directory"); at != std::string::npos;
+       at = info.find("TIFF Directory", at + 1))
     ++directories;
   EXPECT_EQ(directories, 3u) << info;
   for (int p = 0; p < 3; ++p) {
@@ -383,7 +387,8 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
   EXPECT_NE(gifInfo.find("3 images"), std::string::npos) << gifInfo;
   EXPECT_NE(gifInfo.find("logical screen 612x792"), std::string::npos) << gifInfo;
   std::size_t delays = 0;
-  for (std::size_t at = gifInfo.find("delay 0.25s"); at != std::string::npos; at = gifInfo.find("delay 0.25s", at + 1))
+  for (std::size_t at = gifInfo.find("delay 0.25s"); at != std::string::npos;
+       at = gifInfo.find("delay 0.25s", at + 1))
     ++delays;
   EXPECT_EQ(delays, 3u) << gifInfo;
   EXPECT_EQ(Check("index " + Q(gif / "p.htm")), "title p\nlink p.gif\nframe p.gif\n");
@@ -395,8 +400,9 @@ TEST_F(PDF2ImagePdfTest, IndexEscapesAndEncodesAnUnusualBaseName) {
   const std::string page = Velmora::Testing::ReadFile(out / "a&b<c d.htm");
   EXPECT_NE(page.find("<title>a&amp;b&lt;c d</title>"), std::string::npos) << page;
   EXPECT_NE(page.find("href=\"a%26b%3Cc%20d_1.png\""), std::string::npos) << page;
-  EXPECT_EQ(Check("index " + Q(out / "a&b<c d.htm")),
-            "title a&b<c d\nlink a&b<c d_1.png\nlink a&b<c d_2.png\nlink a&b<c d_3.png\nframe a&b<c d_1.png\n");
+  EXPECT_EQ(
+      Check("index " + Q(out / "a&b<c d.htm")),
+      "title a&b<c d\nlink a&b<c d_1.png\nlink a&b<c d_2.png\nlink a&b<c d_3.png\nframe a&b<c d_1.png\n");
   for (int p = 1; p <= 3; ++p) EXPECT_TRUE(fs::exists(out / ("a&b<c d_" + std::to_string(p) + ".png")));
 }
 
