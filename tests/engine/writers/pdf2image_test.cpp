@@ -392,6 +392,10 @@ TEST_F(PDF2ImagePdfTest, PicturesMatchTheRendererAndEachOther) {
     ++delays;
   EXPECT_EQ(delays, 3u) << gifInfo;
   EXPECT_EQ(Check("index " + Q(gif / "p.htm")), "title p\nlink p.gif\nframe p.gif\n");
+  for (const fs::path& index : {gif / "p.htm", tiff / "p.htm"}) {
+    EXPECT_NE(Velmora::Testing::ReadFile(index).find("target=pic>All pages</a><br>"), std::string::npos)
+        << index;
+  }
 }
 
 TEST_F(PDF2ImagePdfTest, IndexEscapesAndEncodesAnUnusualBaseName) {
