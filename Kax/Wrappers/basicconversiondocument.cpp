@@ -1,11 +1,16 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <vector>
 
+#include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecconverters.h"
+#include "Kax/conversions.h"
 #include "Kax/documentconverter.h"
 #include "Kax/messageslogger.h"
+#include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
 
 // The location of the operation `name` of this class, for its log lines and errors.
@@ -13,6 +18,19 @@
   ::Velmora::Kax::EngineCallSite { __FILE__, __LINE__, "Velmora::Kax::BasicConversionDocument::" name }
 
 namespace Velmora::Kax {
+
+namespace {
+
+// A path as the engine takes it: wide, with the system's separators.
+std::u16string EnginePath(const QString& path) {
+  return QStringToTolkWString(QDir::toNativeSeparators(path));
+}
+
+Tolk::ProgressMonitor* EngineMonitor(ProgressMonitor* monitor) {
+  return monitor ? monitor->GetTolkProgressMonitor() : nullptr;
+}
+
+}  // namespace
 
 BasicConversionDocument::BasicConversionDocument(QObject* parent) : BasicDocument(parent) {
   m_documentConverter = new DocumentConverter(this);
@@ -153,85 +171,233 @@ void BasicConversionDocument::SetConversionOptions(Tolk::Options& options) {
   m_conversionDocument->SetOptions(options);
 }
 
-// Operations whose engine side comes later: each answers its default with ERR_NOT_IMPLEMENTED.
-
 void BasicConversionDocument::LoadConversionOptions(Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("LoadConversionOptions"), err);
+  CallEngine(KAX_DOCUMENT_SITE("LoadConversionOptions"), err, true, [](Tolk::Document& document) {
+    document.SetOptions(TolkOptions::Instance());
+    return true;
+  });
 }
-void BasicConversionDocument::ConvertToCsvPreview(QString&, CEC::PageRange, ProgressMonitor*,
+
+QString BasicConversionDocument::GetMSExcelAutoDefDocExtension(Kax::Error* err) {
+  try {
+    return QStringFromWString(Tolk::Document::GetMSExcelAutoDefDocExtension());
+  } catch (...) {
+    ReportEngineFailure(KAX_DOCUMENT_SITE("GetMSExcelAutoDefDocExtension"), err, EngineCallForm::Query);
+    return {};
+  }
+}
+
+// The previews: the monitor is asked before and after the engine's run, and a cancelled run
+// leaves the caller's result as it was.
+
+void BasicConversionDocument::ConvertToCsvPreview(QString& text, CEC::PageRange range,
+                                                  ProgressMonitor* monitor, Kax::Error* err) {
+  if (err) err->Clear();
+  if (!m_conversionDocument || (monitor && monitor->IsCancelRequested())) return;
+  try {
+    std::u16string preview;
+    {
+      LockableGuard guard(this);
+      m_conversionDocument->ConvertToCSVPreview(preview, EngineMonitor(monitor),
+                                                Tolk::PageInterval{range.first, range.last});
+    }
+    if (!(monitor && monitor->IsCancelRequested())) text = QStringFromWString(preview);
+  } catch (...) {
+    ReportEngineFailure(KAX_DOCUMENT_SITE("ConvertToCsvPreview"), err, EngineCallForm::Query);
+  }
+}
+
+void BasicConversionDocument::ConvertToTablePreview(QVector<QVector<QString>>& table, CEC::PageRange range,
+                                                    ProgressMonitor* monitor, Kax::Error* err) {
+  if (err) err->Clear();
+  if (!m_conversionDocument || (monitor && monitor->IsCancelRequested())) return;
+  try {
+    Tolk::PreviewTable preview;
+    {
+      LockableGuard guard(this);
+      for (std::uint32_t n = range.first; n <= range.last && n != 0; ++n) {
+        if (m_conversionDocument->GetPage(n)->IsSkipped()) continue;
+        m_conversionDocument->ConvertToTablePreview(preview, EngineMonitor(monitor),
+                                                    Tolk::PageInterval{range.first, range.last});
+        break;
+      }
+    }
+    if (monitor && monitor->IsCancelRequested()) return;
+    QVector<QVector<QString>> converted;
+    converted.reserve(static_cast<qsizetype>(preview.size()));
+    for (const std::vector<std::u16string>& row : preview) {
+      QVector<QString> cells;
+      cells.reserve(static_cast<qsizetype>(row.size()));
+      for (const std::u16string& cell : row) cells.append(QStringFromWString(cell));
+      converted.append(std::move(cells));
+    }
+    table = std::move(converted);
+  } catch (...) {
+    ReportEngineFailure(KAX_DOCUMENT_SITE("ConvertToTablePreview"), err, EngineCallForm::Query);
+  }
+}
+
+// Conversions into files and text.
+
+void BasicConversionDocument::ConvertToMSExcelAuto(const QString& path, ProgressMonitor* monitor,
+                                                   Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSExcelAuto"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSExcelAuto(EnginePath(path), EngineMonitor(monitor), 0);
+  });
+}
+void BasicConversionDocument::ConvertToMSExcel2007(const QString& path, ProgressMonitor* monitor,
+                                                   Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSExcel2007"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSExcel2007(EnginePath(path), EngineMonitor(monitor));
+  });
+}
+
+void BasicConversionDocument::ConvertToACAD(const QString& path, int drawingKind, int palette, int units,
+                                            int polylineWidth, double insertionX, double insertionY,
+                                            bool mergeSegments, double scale, ProgressMonitor* monitor,
+                                            Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToACAD"), err, [&](Tolk::Document& document) {
+    // The options are written in this order and stay set; a value a setter refuses ends the
+    // operation with those before it in force.
+    Tolk::Options options = document.GetOptions();
+    try {
+      options.SetACADUnitsMM(units == 0);
+      options.SetZeroWidthForACADLines(polylineWidth == 1);
+      options.SetTransitionX(insertionX);
+      options.SetTransitionY(insertionY);
+      options.SetMergeConsecLinesToPolyLine(mergeSegments);
+      options.SetACADScale(scale);
+    } catch (...) {
+      document.SetOptions(options);
+      throw;
+    }
+    document.SetOptions(options);
+    document.ConvertToACAD(EnginePath(path), drawingKind == 0, palette == 1, EngineMonitor(monitor));
+  });
+}
+
+void BasicConversionDocument::ConvertToCSV(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToCSV"), err, [&](Tolk::Document& document) {
+    document.ConvertToCSV(EnginePath(path), EngineMonitor(monitor));
+  });
+}
+void BasicConversionDocument::ConvertToHTML(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToHTML"), err, [&](Tolk::Document& document) {
+    document.ConvertToHTML(EnginePath(path), EngineMonitor(monitor));
+  });
+}
+
+void BasicConversionDocument::ConvertToImages(const EngineCallSite& at, const QString& path,
+                                              ProgressMonitor* monitor, std::int32_t kind, bool greyscale,
+                                              bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                                              quint8 quality, qint32 frameDelay, Kax::Error* err) {
+  CallConversion(at, err, [&](Tolk::Document& document) {
+    const QFileInfo file(path);
+    document.ConvertToImages(EnginePath(file.path()), QStringToTolkWString(file.completeBaseName()),
+                             EngineMonitor(monitor), kind, greyscale, htmlIndex, resolution, height, width,
+                             quality, frameDelay);
+  });
+}
+
+void BasicConversionDocument::ConvertToBMP(const QString& path, ProgressMonitor* monitor, bool greyscale,
+                                           bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                                           Kax::Error* err) {
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToBMP"), path, monitor, 0, greyscale, htmlIndex, resolution,
+                  height, width, 1, 1, err);
+}
+void BasicConversionDocument::ConvertToJPEG(const QString& path, ProgressMonitor* monitor, bool greyscale,
+                                            bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                                            quint8 quality, Kax::Error* err) {
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToJPEG"), path, monitor, 1, greyscale, htmlIndex, resolution,
+                  height, width, quality, 1, err);
+}
+void BasicConversionDocument::ConvertToGIF(const QString& path, ProgressMonitor* monitor, bool oneFile,
+                                           bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
+                                           qint32 width, qint32 frameDelay, Kax::Error* err) {
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToGIF"), path, monitor, oneFile ? 3 : 2, greyscale, htmlIndex,
+                  resolution, height, width, 1, frameDelay, err);
+}
+void BasicConversionDocument::ConvertToTIFF(const QString& path, ProgressMonitor* monitor, bool oneFile,
+                                            bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
+                                            qint32 width, Kax::Error* err) {
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToTIFF"), path, monitor, oneFile ? 5 : 4, greyscale, htmlIndex,
+                  resolution, height, width, 1, 1, err);
+}
+void BasicConversionDocument::ConvertToPNG(const QString& path, ProgressMonitor* monitor, bool greyscale,
+                                           bool htmlIndex, quint16 resolution, qint32 height, qint32 width,
+                                           Kax::Error* err) {
+  ConvertToImages(KAX_DOCUMENT_SITE("ConvertToPNG"), path, monitor, 6, greyscale, htmlIndex, resolution,
+                  height, width, 1, 1, err);
+}
+
+void BasicConversionDocument::ConvertToOOoImpress(const QString& path, ProgressMonitor* monitor,
                                                   Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToCsvPreview"), err);
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoImpress"), err, [&](Tolk::Document& document) {
+    document.ConvertToOOoImpress(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToMSExcelAuto(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSExcelAuto"), err);
+void BasicConversionDocument::ConvertToOOoCalc(const QString& path, ProgressMonitor* monitor,
+                                               Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoCalc"), err, [&](Tolk::Document& document) {
+    document.ConvertToOOoCalc(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToMSExcel2007(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSExcel2007"), err);
+void BasicConversionDocument::ConvertToMSPowerPointAuto(const QString& path, ProgressMonitor* monitor,
+                                                        Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSPowerPointAuto"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSPowerPointAuto(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToACAD(const QString&, int, int, int, int, double, double, bool, double,
-                                            ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToACAD"), err);
+void BasicConversionDocument::ConvertToMSPowerPoint2007(const QString& path, ProgressMonitor* monitor,
+                                                        Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSPowerPoint2007"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSPowerPoint2007(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToCSV(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToCSV"), err);
+void BasicConversionDocument::ConvertToMSPublisherAuto(const QString& path, ProgressMonitor* monitor,
+                                                       qint32 mode, Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSPublisherAuto"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSPublisherAuto(EnginePath(path), EngineMonitor(monitor), mode);
+  });
 }
-void BasicConversionDocument::ConvertToHTML(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToHTML"), err);
+void BasicConversionDocument::ConvertToMSWordAuto(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                                  Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSWordAuto"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSWordAuto(EnginePath(path), EngineMonitor(monitor), mode);
+  });
 }
-void BasicConversionDocument::ConvertToBMP(const QString&, ProgressMonitor*, bool, bool, quint16, qint32,
-                                           qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToBMP"), err);
+void BasicConversionDocument::ConvertToMSWord2007(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                                  Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSWord2007"), err, [&](Tolk::Document& document) {
+    document.ConvertToMSWord2007(EnginePath(path), EngineMonitor(monitor), mode);
+  });
 }
-void BasicConversionDocument::ConvertToJPEG(const QString&, ProgressMonitor*, bool, bool, quint16, qint32,
-                                            qint32, quint8, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToJPEG"), err);
+void BasicConversionDocument::ConvertToMSWordRTF(const QString& path, ProgressMonitor* monitor, qint32 mode,
+                                                 Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToMSWordRTF"), err, [&](Tolk::Document& document) {
+    document.ConvertToRTF(EnginePath(path), EngineMonitor(monitor), mode);
+  });
 }
-void BasicConversionDocument::ConvertToGIF(const QString&, ProgressMonitor*, bool, bool, bool, quint16,
-                                           qint32, qint32, qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToGIF"), err);
+void BasicConversionDocument::ConvertToOOoWriter(const QString& path, ProgressMonitor* monitor,
+                                                 Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToOOoWriter"), err, [&](Tolk::Document& document) {
+    document.ConvertToOOoWriter(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToTIFF(const QString&, ProgressMonitor*, bool, bool, bool, quint16,
-                                            qint32, qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToTIFF"), err);
+void BasicConversionDocument::ConvertToText(const QString& path, ProgressMonitor* monitor, Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToText"), err, [&](Tolk::Document& document) {
+    document.ConvertToText(EnginePath(path), EngineMonitor(monitor));
+  });
 }
-void BasicConversionDocument::ConvertToPNG(const QString&, ProgressMonitor*, bool, bool, quint16, qint32,
-                                           qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToPNG"), err);
+void BasicConversionDocument::ConvertToTextBuffer(QString& text, ProgressMonitor* monitor, Kax::Error* err) {
+  CallConversion(KAX_DOCUMENT_SITE("ConvertToTextBuffer"), err, [&](Tolk::Document& document) {
+    std::u16string result;
+    document.ConvertToText(result, EngineMonitor(monitor), 0);
+    text = QStringFromWString(result);
+  });
 }
-void BasicConversionDocument::ConvertToOOoImpress(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToOOoImpress"), err);
-}
-void BasicConversionDocument::ConvertToOOoCalc(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToOOoCalc"), err);
-}
-void BasicConversionDocument::ConvertToMSPowerPointAuto(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSPowerPointAuto"), err);
-}
-void BasicConversionDocument::ConvertToMSPowerPoint2007(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSPowerPoint2007"), err);
-}
-void BasicConversionDocument::ConvertToMSPublisherAuto(const QString&, ProgressMonitor*, qint32,
-                                                       Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSPublisherAuto"), err);
-}
-void BasicConversionDocument::ConvertToMSWordAuto(const QString&, ProgressMonitor*, qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSWordAuto"), err);
-}
-void BasicConversionDocument::ConvertToMSWord2007(const QString&, ProgressMonitor*, qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSWord2007"), err);
-}
-void BasicConversionDocument::ConvertToMSWordRTF(const QString&, ProgressMonitor*, qint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToMSWordRTF"), err);
-}
-void BasicConversionDocument::ConvertToOOoWriter(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToOOoWriter"), err);
-}
-void BasicConversionDocument::ConvertToText(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToText"), err);
-}
-void BasicConversionDocument::ConvertToTextBuffer(QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ConvertToTextBuffer"), err);
-}
+
+// Operations whose engine side comes later: each answers its default with ERR_NOT_IMPLEMENTED.
 
 void BasicConversionDocument::ResetSearch(Kax::Error* err) {
   NotYetAvailable(KAX_DOCUMENT_SITE("ResetSearch"), err);

@@ -124,8 +124,16 @@ class BasicConversionDocument : public BasicDocument {
   virtual void ActivateCustomSpreadsheetMode(int mode, ProgressMonitor* monitor, Kax::Error* err = nullptr);
   virtual void ApplySpreadsheetSelection(Kax::Error* err = nullptr);
   virtual void CopyPageStructure(quint32 sourcePage, CEC::PageRange target, Kax::Error* err = nullptr);
+  // The CSV text and the table of a page range, taken when the monitor has not been cancelled
+  // before or during the engine's run; otherwise the caller's result stays as it was. The table
+  // preview leaves the engine uncalled (and the table empty) when every page of the range is
+  // skipped.
   virtual void ConvertToCsvPreview(QString& text, CEC::PageRange range, ProgressMonitor* monitor,
                                    Kax::Error* err = nullptr);
+  void ConvertToTablePreview(QVector<QVector<QString>>& table, CEC::PageRange range, ProgressMonitor* monitor,
+                             Kax::Error* err = nullptr);
+  // The file extension the spreadsheet automation writes; empty when it cannot be had.
+  static QString GetMSExcelAutoDefDocExtension(Kax::Error* err = nullptr);
   // The scene rectangles of the page's selected tokens that meet `area`. An engine error
   // reaches the caller.
   virtual QList<QRectF> GetSelectedConversionTokens(quint32 pageNumber, const QRectF& area);
@@ -169,7 +177,7 @@ class BasicConversionDocument : public BasicDocument {
       return fallback;
     }
   }
-  // One conversion under the lock: a foreign exception is only logged.
+  // One conversion under the lock.
   template <class F>
   void CallConversion(const EngineCallSite& at, Kax::Error* err, F&& call) {
     if (err) err->Clear();
@@ -181,6 +189,11 @@ class BasicConversionDocument : public BasicDocument {
       ReportEngineFailure(at, err, EngineCallForm::Conversion);
     }
   }
+  // The picture conversions: the folder and complete base name of `path` and picture kind
+  // `kind` (0 BMP, 1 JPEG, 2 GIF, 3 one GIF, 4 TIFF, 5 one TIFF, 6 PNG).
+  void ConvertToImages(const EngineCallSite& at, const QString& path, ProgressMonitor* monitor,
+                       std::int32_t kind, bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
+                       qint32 width, quint8 quality, qint32 frameDelay, Kax::Error* err);
   // An operation whose engine side is not there yet: its error, its log line, its default.
   void NotYetAvailable(const EngineCallSite& at, Kax::Error* err);
 

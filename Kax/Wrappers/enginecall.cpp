@@ -21,12 +21,9 @@ void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallFo
     LogLine(BeginLogLine(at.file, at.line, at.function)) << e;
     if (err) *err = Kax::Error(e);
   } catch (...) {
-    if (form == EngineCallForm::Conversion) {
-      LogLine(BeginLogLine(at.file, at.line, at.function)) << "Unknown error type";
-    } else {
-      LogLine(BeginLogLine(at.file, at.line, at.function)) << "Some unknown exception is caught";
-      if (err) *err = Kax::Error(ERR_UNKNOWN, at.function, at.line);
-    }
+    LogLine(BeginLogLine(at.file, at.line, at.function))
+        << (form == EngineCallForm::Conversion ? "Unknown error type" : "Some unknown exception is caught");
+    if (err) *err = Kax::Error(ERR_UNKNOWN, at.function, at.line);
   }
 }
 

@@ -14,13 +14,14 @@ struct EngineCallSite {
 };
 
 enum class EngineCallForm {
-  // Conversions: a foreign exception is logged as such and reports nothing.
+  // Conversions: a foreign exception is logged as "Unknown error type".
   Conversion,
-  // Everything else: a foreign exception reports ERR_UNKNOWN naming the operation.
+  // Everything else: a foreign exception is logged as "Some unknown exception is caught".
   Query,
 };
 
-// Handles the exception in flight.
+// Handles the exception in flight. A foreign exception reports ERR_UNKNOWN naming the operation
+// in either form, so that a conversion that failed never reads as a success.
 void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallForm form);
 // For an operation that is not there yet: one log line and ERR_NOT_IMPLEMENTED.
 void ReportNotImplemented(const EngineCallSite& at, Kax::Error* err);

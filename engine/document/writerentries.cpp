@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/base/error.h"
+#include "engine/writers/pdf2image.h"
 
 namespace Velmora::Tolk {
 
@@ -38,9 +39,11 @@ WriterEntries DefaultWriterEntries() {
   entries.htmlWriter = [](const std::u16string&, std::string&, Document&, ProgressMonitor*) {
     NotPartOfTheEngine("Velmora::Tolk::PDF2HTML::PDF2HTML", "the HTML writer");
   };
-  entries.imageWriter = [](const std::u16string&, Document&, const std::u16string&, std::int32_t,
-                           const ImageNumbers&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Image::PDF2Image", "the page-image writer");
+  entries.imageWriter = [](const std::u16string& folder, Document& document, const std::u16string& fileName,
+                           std::int32_t imageKind, const ImageNumbers& numbers, ProgressMonitor* progress) {
+    PDF2Image writer(&document, folder, fileName, imageKind, numbers.greyscale, numbers.htmlIndex,
+                     numbers.resolution, numbers.height, numbers.width, numbers.quality, numbers.frameDelay,
+                     progress);
   };
   entries.spreadsheetWriter = [](Document&) -> std::unique_ptr<SpreadsheetWriter> {
     NotPartOfTheEngine("Velmora::Tolk::PDF2Spreadsheet::PDF2Spreadsheet", "the spreadsheet writer");

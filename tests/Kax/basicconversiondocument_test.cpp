@@ -160,16 +160,15 @@ TEST_F(KaxEngineCallTest, FailuresBecomeErrorsAndOneLogLine) {
         ASSERT_EQ(err.GetCount(), 1);
         EXPECT_EQ(err.GetSource(), Kax::ErrorSource::TextLibrary);
         EXPECT_EQ(err.GetCode(), Kax::ERR_TEXT_UNSUPPORTED_ENCODING);
-      } else if (conversion) {
-        EXPECT_TRUE(err.IsEmpty());
-        EXPECT_NE(text.find("Unknown error type"), std::string::npos);
       } else {
+        // A foreign exception fails a conversion as it fails a query.
         ASSERT_EQ(err.GetCount(), 1);
         EXPECT_EQ(err.GetCode(), Kax::ERR_UNKNOWN);
         EXPECT_EQ(err.GetSource(), Kax::ErrorSource::Application);
         EXPECT_STREQ(err.GetFunction(), function);
         EXPECT_EQ(err.GetLine(), line);
-        EXPECT_NE(text.find("Some unknown exception is caught"), std::string::npos);
+        EXPECT_NE(text.find(conversion ? "Unknown error type" : "Some unknown exception is caught"),
+                  std::string::npos);
       }
       // No error object wanted: the same failure is only logged.
       if (conversion) {
@@ -209,12 +208,8 @@ TEST_F(KaxEngineCallTest, OperationsStillToComeAnswerNotImplemented) {
   document.SetConversionDocument(
       new Velmora::Tolk::Testing::FixtureDocument(std::vector<Velmora::Tolk::Testing::PageSpec>(1)));
   Kax::Error err;
-  document.ConvertToCSV(QStringLiteral("/tmp/x.csv"), nullptr, &err);
+  document.ResetSearch(&err);
   EXPECT_EQ(err.GetCode(), Kax::ERR_NOT_IMPLEMENTED);
-  QString text = QStringLiteral("kept");
-  document.ConvertToTextBuffer(text, nullptr, &err);
-  EXPECT_EQ(err.GetCode(), Kax::ERR_NOT_IMPLEMENTED);
-  EXPECT_EQ(text, QStringLiteral("kept"));
 
   // The page's structure operations: without an engine page only the default, with one also
   // the error.
