@@ -168,6 +168,8 @@ QList<QRectF> BasicConversionDocument::GetSelectedConversionTokens(quint32 pageN
 }
 
 void BasicConversionDocument::SetConversionOptions(Tolk::Options& options) {
+  // A document without an engine document has no options to set.
+  if (!m_conversionDocument) return;
   m_conversionDocument->SetOptions(options);
 }
 

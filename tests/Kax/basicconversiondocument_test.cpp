@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "engine/base/options.h"
 #include "Kax/actionmanager.h"
 #include "Kax/errortexts.h"
 #include "Kax/lockableguard.h"
@@ -190,6 +191,8 @@ TEST_F(KaxEngineCallTest, WithoutEngineDocumentNothingIsLoggedOrLocked) {
   EXPECT_FALSE(document.QueryThrough([&] { called = true; }, &err));
   document.ConvertThrough([&] { called = true; }, &err);
   document.ApplyConversionSelection(&err);
+  Velmora::Tolk::Options options;
+  document.SetConversionOptions(options);  // nothing to set, and no crash
   EXPECT_FALSE(called);
   EXPECT_TRUE(err.IsEmpty());
   EXPECT_EQ(spies.about.count() + spies.locked.count() + spies.unlocked.count(), 0);
