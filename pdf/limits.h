@@ -39,6 +39,10 @@ inline constexpr int kMaxColorSpaceDepth = 8;
 // Components of one colour: DeviceN colorants, ICC profile channels.
 inline constexpr int kMaxColorComponents = 32;
 
+// Embedded ICC profiles one document keeps open with their transforms; profiles met after
+// these are opened for each conversion.
+inline constexpr int kMaxCachedIccProfiles = 16;
+
 // Inputs and outputs of one function.
 inline constexpr int kMaxFunctionInputs = 32;
 inline constexpr int kMaxFunctionOutputs = 32;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "pdf/dal/startup.h"
@@ -36,6 +37,11 @@ struct ProfileCloser {
   }
 };
 using OwnedProfile = std::unique_ptr<void, ProfileCloser>;
+
+// Transforms on 8-bit samples: no one-pixel cache (threads share them), and the profiles'
+// own pipeline evaluated for every pixel: Little CMS's precalculated device-link tables
+// would be faster but move CMYK colours by up to a dozen steps from the double path.
+constexpr cmsUInt32Number kEightBitFlags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
 
 // ERR_PDF_STRUCTURE for a space the validator refuses, its reason kept behind.
 [[noreturn]] void ThrowUnusable(int line, const Error& reason) {
@@ -157,25 +163,23 @@ Colors::Colors(Sarn::ObjectStore* document, const Functions* functions)
   grayChoice_ = GetDefaultGrayProfile();
   rgbChoice_ = GetDefaultRGBProfile();
   cmykChoice_ = GetDefaultCMYKProfile();
+  // The working profiles are the target profiles of the same choices, each made once.
   try {
-    workingGray_ = grayChoice_ == 1 ? CreateProfile_GrayGamma18() : grayChoice_ == 2 ? CreateProfile_GrayGamma22() : nullptr;
     gray18_ = CreateProfile_GrayGamma18();
     gray22_ = CreateProfile_GrayGamma22();
+    workingGray_ = grayChoice_ == 1 ? gray18_ : grayChoice_ == 2 ? gray22_ : nullptr;
     if (!workingGray_ || !gray18_ || !gray22_) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "gray profiles");
-    workingRgb_ = rgbChoice_ == 3   ? cmsCreate_sRGBProfile()
-                  : rgbChoice_ == 4 ? CreateProfile_AdobeRGB1998()
-                  : rgbChoice_ == 5 ? CreateProfile_AppleRGB()
-                                    : nullptr;
     srgb_ = cmsCreate_sRGBProfile();
     adobeRgb_ = CreateProfile_AdobeRGB1998();
     appleRgb_ = CreateProfile_AppleRGB();
+    workingRgb_ = rgbChoice_ == 3 ? srgb_ : rgbChoice_ == 4 ? adobeRgb_ : rgbChoice_ == 5 ? appleRgb_ : nullptr;
     if (!workingRgb_ || !srgb_ || !adobeRgb_ || !appleRgb_)
       throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "RGB profiles");
-    workingCmyk_ = cmykChoice_ == 6 ? CreateProfile_CMYKISOcoated_v2_bas() : nullptr;
     isoCoated_ = CreateProfile_CMYKISOcoated_v2_bas();
+    workingCmyk_ = cmykChoice_ == 6 ? isoCoated_ : nullptr;
     if (!workingCmyk_ || !isoCoated_) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "CMYK profiles");
   } catch (...) {
-    for (Profile p : {isoCoated_, workingCmyk_, appleRgb_, adobeRgb_, srgb_, workingRgb_, gray22_, gray18_, workingGray_})
+    for (Profile p : {isoCoated_, appleRgb_, adobeRgb_, srgb_, gray22_, gray18_})
       if (p) cmsCloseProfile(p);
     throw;
   }
@@ -183,7 +187,9 @@ Colors::Colors(Sarn::ObjectStore* document, const Functions* functions)
 
 Colors::~Colors() {
   for (auto& entry : transforms_) cmsDeleteTransform(entry.second);
-  for (Profile p : {isoCoated_, workingCmyk_, appleRgb_, adobeRgb_, srgb_, workingRgb_, gray22_, gray18_, workingGray_})
+  for (auto& entry : embedded_)
+    if (entry.second.profile) cmsCloseProfile(entry.second.profile);
+  for (Profile p : {isoCoated_, appleRgb_, adobeRgb_, srgb_, gray22_, gray18_})
     if (p) cmsCloseProfile(p);
 }
 
@@ -193,14 +199,52 @@ cmsHTRANSFORM Colors::Get(Profile source, cmsUInt32Number sourceFormat, Profile 
     return p == workingGray_ || p == gray18_ || p == gray22_ || p == workingRgb_ || p == srgb_ || p == adobeRgb_ ||
            p == appleRgb_ || p == workingCmyk_ || p == isoCoated_;
   };
-  if (!own(source) || !own(target)) return nullptr;
+  const auto kept = [&](Profile p) {
+    std::lock_guard<std::mutex> lock(embeddedLock_);
+    for (const auto& entry : embedded_)
+      if (entry.second.profile == p) return true;
+    return false;
+  };
+  if ((!own(source) && !kept(source)) || (!own(target) && !kept(target))) return nullptr;
   const auto key = std::make_tuple(source, sourceFormat, target, targetFormat);
   std::lock_guard<std::mutex> lock(cacheLock_);
   if (auto it = transforms_.find(key); it != transforms_.end()) return it->second;
   cmsHTRANSFORM transform =
-      cmsCreateTransform(source, sourceFormat, target, targetFormat, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+      cmsCreateTransform(source, sourceFormat, target, targetFormat, INTENT_RELATIVE_COLORIMETRIC,
+                         T_FLOAT(sourceFormat) ? cmsFLAGS_NOCACHE : kEightBitFlags);
   if (transform) transforms_.emplace(key, transform);
   return transform;
+}
+
+std::shared_ptr<void> Colors::Embedded(const ColorSpace& space, std::uint32_t components) const {
+  const auto fresh = [&]() -> std::shared_ptr<void> {
+    OwnedProfile profile = OpenEmbedded(space, components);
+    if (!profile) return nullptr;
+    return std::shared_ptr<void>(profile.release(), ProfileCloser());
+  };
+  if (!cacheOn_ || space.ICCProfile.IsNull()) return fresh();
+  const Sarn::SwapablePtr<Sarn::Stream_ICC_Profile> stream = space.ICCProfile;
+  Sarn::Memory::AutoLockPtr pin(stream);
+  const bool indirect = stream.IsIndirect();
+  const auto key = indirect ? std::make_tuple(stream.GetObjNum(), stream.GetGenNum(), static_cast<const void*>(nullptr))
+                            : std::make_tuple(std::int64_t{0}, std::uint16_t{0}, static_cast<const void*>(&*stream));
+  const Mosk::String& data = stream->Data;
+  const std::size_t size = data.size();
+  const std::size_t hash = std::hash<std::string_view>()(std::string_view(data.data(), data.size()));
+  std::lock_guard<std::mutex> lock(embeddedLock_);
+  auto it = embedded_.find(key);
+  if (it != embedded_.end() && it->second.size == size && it->second.hash == hash &&
+      it->second.components == components)
+    return it->second.profile ? std::shared_ptr<void>(it->second.profile, [](void*) {}) : nullptr;
+  // A changed stream or another use of it: opened for this call only, the kept entry stays
+  // (transforms made from it may be in use on other threads).
+  if (it != embedded_.end() || embedded_.size() >= static_cast<std::size_t>(Limits::kMaxCachedIccProfiles))
+    return fresh();
+  OwnedProfile profile = OpenEmbedded(space, components);
+  embedded_.emplace(key, EmbeddedProfile{indirect ? Sarn::SwapablePtr<Sarn::Stream_ICC_Profile>() : stream, size,
+                                         hash, components, profile.get()});
+  Profile kept = profile.release();
+  return kept ? std::shared_ptr<void>(kept, [](void*) {}) : nullptr;
 }
 
 Profile Colors::TargetProfile(std::int32_t choice) const {
@@ -371,7 +415,7 @@ void Colors::Forward(const SpacePtr& space, const double* input, std::int32_t fo
     case ColorSpace::kICCBased: {
       const std::uint32_t n = check.components;
       if (check.profile.source == ICCProfileCheck::kProfile) {
-        if (OwnedProfile profile = OpenEmbedded(s, n)) {
+        if (const std::shared_ptr<void> profile = Embedded(s, n)) {
           double values[4];
           for (std::uint32_t i = 0; i < n; ++i) {
             double lo = 0, hi = 1;
@@ -525,7 +569,7 @@ void Colors::ForwardArray(const SpacePtr& space, const double* input, std::uint3
         clamped[v] = Clamp(clamped[v], lo, hi);
       }
       if (check.profile.source == ICCProfileCheck::kProfile) {
-        if (OwnedProfile profile = OpenEmbedded(s, n)) {
+        if (const std::shared_ptr<void> profile = Embedded(s, n)) {
           if (n == 4)
             for (double& v : clamped) v *= 100.0;
           convert(profile.get(), clamped.data());
@@ -669,8 +713,8 @@ void Colors::Reverse(std::int32_t format, std::int32_t choice, const double* inp
     case ColorSpace::kICCBased: {
       const std::uint32_t n = check.components;
       if (check.profile.source == ICCProfileCheck::kProfile) {
-        if (OwnedProfile profile = OpenEmbedded(s, n)) {
-          GetIccColor(n, result, source, values, profile.get());
+        if (const std::shared_ptr<void> profile = Embedded(s, n)) {
+          GetIccColor(n, result, source, values, profile.get(), Cache());
           // Gray, RGB and CMYK results run 0..1 and are spread over the Range; Lab results
           // are in L*a*b* units already and are kept inside it.
           const bool lab = GetFormat(profile.get()) == TYPE_Lab_DBL;
@@ -795,6 +839,15 @@ struct TransformDeleter {
 };
 using OwnedTransform = std::unique_ptr<void, TransformDeleter>;
 
+std::atomic<bool> eightBitTransforms{true};
+
+// Ranges empty or each pair 0..high.
+bool IsDefaultRange(const std::vector<double>& ranges, double high) {
+  for (std::size_t i = 0; i + 1 < ranges.size(); i += 2)
+    if (ranges[i] != 0.0 || ranges[i + 1] != high) return false;
+  return true;
+}
+
 }  // namespace
 
 // Every argument of one conversion, as checked.
@@ -850,6 +903,8 @@ int Colors::GetImageThreads() {
   return configured > 0 ? configured : omp_get_num_procs();
 }
 void Colors::SetRowHook(RowHook hook) { rowHook.store(hook); }
+
+void Colors::SetEightBitTransforms(bool on) { eightBitTransforms.store(on); }
 
 bool Colors::ConvertImage(std::uint32_t width, std::uint32_t height, std::uint32_t firstColumn,
                           std::uint32_t columns, std::uint32_t firstRow, std::uint32_t rows, SpacePtr space,
@@ -951,6 +1006,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
   const std::vector<double> own = IsDefaultDecode(call.decode) ? std::vector<double>{} : call.decode;
   std::vector<double> decode, ranges;
   OwnedProfile profile;
+  std::shared_ptr<void> keptAlive;
   Profile source = nullptr;
   bool copy = false;
   switch (s.FamilyCode) {
@@ -985,8 +1041,9 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
       decode = call.decode.empty() ? ranges : call.decode;
       break;
     case ColorSpace::kICCBased: {
-      if (check.profile.source == ICCProfileCheck::kProfile) profile = OpenEmbedded(s, n);
-      if (!profile) {
+      std::shared_ptr<void> embedded;
+      if (check.profile.source == ICCProfileCheck::kProfile) embedded = Embedded(s, n);
+      if (!embedded) {
         // No usable profile: the Alternate space, else the device space of N, with the
         // image's own Decode.
         ImageCall again = call;
@@ -1002,7 +1059,8 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
         Image(again, depth + 1);
         return;
       }
-      source = profile.get();
+      keptAlive = embedded;
+      source = embedded.get();
       // The samples are decoded into the Range (the image's Decode, or the Range itself)
       // and kept inside it; CMYK profiles take 0..100.
       const double scale = GetFormat(source) == TYPE_CMYK_DBL ? 100.0 : 1.0;
@@ -1044,6 +1102,28 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
       byTable(call.width, call.height, call.x0, call.columns, call.y0 + r, 1, decode, ranges, call.bits,
               call.inputStride, call.input, call.format, call.OutRow(r), call.outRowBytes, source, target,
               outRanges, table);
+    return;
+  }
+
+  // Whole 8-bit samples over the full default range (gray, RGB or CMYK): Little CMS works on
+  // the bytes themselves, no double in between.
+  const bool bytes = eightBitTransforms.load() && call.bits == 8 && call.depth == 8 && call.decode.empty() &&
+                     (sourceFormat == TYPE_GRAY_DBL || sourceFormat == TYPE_RGB_DBL || sourceFormat == TYPE_CMYK_DBL) &&
+                     IsDefaultRange(ranges, sourceFormat == TYPE_CMYK_DBL ? 100.0 : 1.0);
+  if (bytes) {
+    const cmsUInt32Number in8 = sourceFormat == TYPE_GRAY_DBL ? TYPE_GRAY_8 : sourceFormat == TYPE_RGB_DBL ? TYPE_RGB_8 : TYPE_CMYK_8;
+    const cmsUInt32Number out8 = call.format == kFormatGray ? TYPE_GRAY_8 : call.format == kFormatRGB ? TYPE_RGB_8 : TYPE_CMYK_8;
+    cmsHTRANSFORM transform = Cache() ? Cache()->Get(source, in8, target, out8) : nullptr;
+    OwnedTransform owned;
+    if (!transform) {
+      owned.reset(cmsCreateTransform(source, in8, target, out8, INTENT_RELATIVE_COLORIMETRIC, kEightBitFlags));
+      transform = owned.get();
+    }
+    if (!transform) throw Error(ERR_WRONG_PARAM, kImage, __LINE__, 0, "Little CMS made no transform");
+    std::mutex lock;
+    RunRows(call.rows, lock, [&](std::uint32_t r) {
+      cmsDoTransform(transform, call.InRow(r) + std::uint64_t{call.x0} * n, call.OutRow(r), call.columns);
+    });
     return;
   }
 

@@ -10,9 +10,11 @@
 // used. Nested spaces are followed at most Limits::kMaxColorSpaceDepth deep. Transforms
 // between the manager's own profiles are made once and kept (without Little CMS's
 // one-pixel cache, so that threads may share them); the results are those of a transform
-// made for the call.
+// made for the call. Embedded ICC profiles are kept open the same way, one per profile
+// stream (at most Limits::kMaxCachedIccProfiles), with the transforms made from them.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -38,8 +40,9 @@ class Colors : public Memory::MemCountable, private TransformSource {
   using SpacePtr = Sarn::SwapablePtr<Sarn::ColorSpace>;
   using FunctionPtr = Functions::FunctionPtr;
 
-  // Builds the nine profiles from the profile choices of the library's start-up. A profile
-  // Little CMS cannot make is ERR_UNKNOWN; errors of the CMYK profile file pass through.
+  // Builds the six target profiles; the working profiles are those of the start-up's
+  // profile choices among them. A profile Little CMS cannot make is ERR_UNKNOWN; errors of
+  // the CMYK profile file pass through.
   Colors(Sarn::ObjectStore* document, const Functions* functions);
   virtual ~Colors();
   Colors(const Colors&) = delete;
@@ -101,6 +104,10 @@ class Colors : public Memory::MemCountable, private TransformSource {
   // (the default) calls nothing. For tests.
   using RowHook = void (*)(std::uint32_t row);
   static void SetRowHook(RowHook hook);
+  // 8-bit gray, RGB and CMYK images of the default Decode into 8-bit output are converted by
+  // Little CMS on the bytes (on by default); off, through doubles like every other image
+  // (for comparisons and benchmarks).
+  static void SetEightBitTransforms(bool on);
 
   // Keeping transforms between the manager's own profiles is on by default; off, every
   // conversion makes its transforms (for comparisons and benchmarks).
@@ -115,6 +122,10 @@ class Colors : public Memory::MemCountable, private TransformSource {
                     cmsUInt32Number targetFormat) override;
   TransformSource* Cache() const { return cacheOn_ ? const_cast<Colors*>(this) : nullptr; }
   Profile TargetProfile(std::int32_t choice) const;
+  // The embedded profile of an ICCBased space of `components` components when it opens as
+  // one: the kept one (its handle closes nothing), else a fresh one the handle closes
+  // (caching off or the cache full); null when the stream holds no usable profile.
+  std::shared_ptr<void> Embedded(const Sarn::ColorSpace& space, std::uint32_t components) const;
 
   void Forward(const SpacePtr& space, const double* input, std::int32_t format, std::int32_t choice,
                std::vector<double>& result, int depth) const;
@@ -152,6 +163,19 @@ class Colors : public Memory::MemCountable, private TransformSource {
   bool cacheOn_ = true;
   std::mutex cacheLock_;
   std::map<std::tuple<Profile, cmsUInt32Number, Profile, cmsUInt32Number>, cmsHTRANSFORM> transforms_;
+  // Embedded profiles by stream: indirect streams by object and generation number, direct
+  // ones by address (their handle kept so that the address stays theirs); the data's size
+  // and hash guard against a stream changed since. A null profile records a stream that
+  // holds none.
+  struct EmbeddedProfile {
+    Sarn::SwapablePtr<Sarn::Stream_ICC_Profile> stream;
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    std::uint32_t components = 0;
+    Profile profile = nullptr;
+  };
+  mutable std::mutex embeddedLock_;
+  mutable std::map<std::tuple<std::int64_t, std::uint16_t, const void*>, EmbeddedProfile> embedded_;
 };
 
 // One row of `pixels` pixels at the start of `input` (inputSize bytes) into `output`

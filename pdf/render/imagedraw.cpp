@@ -29,22 +29,47 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
   const std::uint64_t rowBytes = rowBits / 8 + (rowBits % 8 != 0);
   const std::uint32_t outWidth = width / factorX + (width % factorX != 0);
   const std::uint32_t outHeight = height / factorY + (height % factorY != 0);
-  std::vector<std::uint64_t> sums(components);
+  // Row by row: each source row adds its samples to the sums of its band's output pixels,
+  // so that the data is read once in order.
+  std::vector<std::uint64_t> sums(std::uint64_t{outWidth} * components);
   unsigned char* out = target;
   for (std::uint32_t by = 0; by < outHeight; ++by) {
     const std::uint32_t y0 = by * factorY, y1 = std::min(y0 + factorY, height);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::uint64_t rowStart = std::uint64_t{y} * rowBytes;
+      if (rowStart >= sourceSize) break;  // rows past the data add zeros
+      const unsigned char* row = source + rowStart;
+      const std::uint64_t held = std::min(rowBytes, sourceSize - rowStart);  // bytes of this row in the data
+      std::uint64_t* sum = sums.data();
+      if (bits == 8 && held == rowBytes) {
+        const unsigned char* sample = row;
+        for (std::uint32_t x0 = 0; x0 < width; x0 += factorX, sum += components) {
+          const std::uint32_t x1 = std::min(x0 + factorX, width);
+          for (std::uint32_t x = x0; x < x1; ++x, sample += components)
+            for (std::uint32_t j = 0; j < components; ++j) sum[j] += sample[j];
+        }
+      } else if (bits == 8) {
+        std::uint64_t i = 0;
+        for (std::uint32_t x0 = 0; x0 < width && i < held; x0 += factorX, sum += components) {
+          const std::uint32_t x1 = std::min(x0 + factorX, width);
+          for (std::uint32_t x = x0; x < x1 && i < held; ++x)
+            for (std::uint32_t j = 0; j < components && i < held; ++j, ++i) sum[j] += row[i];
+        }
+      } else {
+        for (std::uint32_t x0 = 0; x0 < width; x0 += factorX, sum += components) {
+          const std::uint32_t x1 = std::min(x0 + factorX, width);
+          for (std::uint32_t x = x0; x < x1; ++x)
+            for (std::uint32_t j = 0; j < components; ++j)
+              sum[j] += scale * FieldAt(row, held, (std::uint64_t{x} * components + j) * bits, bits);
+        }
+      }
+    }
     for (std::uint32_t bx = 0; bx < outWidth; ++bx) {
       const std::uint32_t x0 = bx * factorX, x1 = std::min(x0 + factorX, width);
-      std::fill(sums.begin(), sums.end(), 0);
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint64_t rowStart = std::uint64_t{y} * rowBytes * 8;
-        if (rowStart / 8 >= sourceSize) break;  // rows past the data add zeros
-        for (std::uint32_t x = x0; x < x1; ++x)
-          for (std::uint32_t j = 0; j < components; ++j)
-            sums[j] += scale * FieldAt(source, sourceSize, rowStart + (std::uint64_t{x} * components + j) * bits, bits);
-      }
       const std::uint64_t count = std::uint64_t{y1 - y0} * (x1 - x0);
-      for (std::uint32_t j = 0; j < components; ++j) *out++ = static_cast<unsigned char>(sums[j] / count);
+      for (std::uint32_t j = 0; j < components; ++j)
+        *out++ = static_cast<unsigned char>(sums[std::uint64_t{bx} * components + j] / count);
     }
   }
 }

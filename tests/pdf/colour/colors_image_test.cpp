@@ -450,6 +450,45 @@ TEST_F(ColorsImageSpacesTest, OneThreadAndEightGiveTheSameBytes) {
   }
 }
 
+// 8-bit images of the default Decode go through Little CMS on the bytes; every output byte
+// stays within one step of the conversion through doubles, for each output profile.
+TEST_F(ColorsImageSpacesTest, EightBitBytesStayWithinAStepOfTheDoublePath) {
+  const Colors colors(nullptr, &functions_);
+  Profile adobe = CreateProfile_AdobeRGB1998();
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(adobe, nullptr, &size));
+  std::string bytes(size, '\0');
+  ASSERT_TRUE(cmsSaveProfileToMem(adobe, bytes.data(), &size));
+  cmsCloseProfile(adobe);
+  store_.Put(20, StreamOf("<< /N 3 >>", bytes));
+  std::string cmykBytes;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen((fs::path(QUARLIN_DATA_DIR) / "ICCs" / "ISOcoated_v2_bas.ICC").c_str(), "rb"), &std::fclose);
+    ASSERT_TRUE(file);
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) cmykBytes.append(chunk, got);
+  }
+  store_.Put(21, StreamOf("<< /N 4 >>", cmykBytes));
+  const Job jobs[] = {{"/DeviceCMYK", 4, 8, {}}, {"/DeviceRGB", 3, 8, {}}, {"[ /ICCBased 20 0 R ]", 3, 8, {}},
+                      {"[ /ICCBased 21 0 R ]", 4, 8, {}}};
+  const std::uint32_t width = 257, height = 9;
+  for (const Job& job : jobs)
+    for (const Output& out : kOutputs) {
+      if (out.depth != 8) continue;
+      SCOPED_TRACE(job.space + " into choice " + std::to_string(out.choice));
+      const std::vector<unsigned char> input = Pattern(std::size_t{width} * job.components * height, 5);
+      const std::uint32_t stride = GetBytesPerLine(Colors::GetNumberOfComponents(out.format), 8, width);
+      Colors::SetEightBitTransforms(false);
+      const auto doubles = Rect(colors, job, width, height, input, 0, width, 0, height, out, stride);
+      Colors::SetEightBitTransforms(true);
+      const auto bytes8 = Rect(colors, job, width, height, input, 0, width, 0, height, out, stride);
+      int worst = 0;
+      for (std::size_t i = 0; i < doubles.size(); ++i) worst = std::max(worst, std::abs(doubles[i] - bytes8[i]));
+      EXPECT_LE(worst, 1);
+    }
+}
+
 // ---- The row loop's errors ----
 
 std::set<std::uint32_t> failingRows;

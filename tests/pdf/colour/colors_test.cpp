@@ -508,4 +508,69 @@ TEST(ColorHelpersTest, MissingCMYKProfileNamesTheFile) {
 }
 
 }  // namespace
+
+// The bytes of a built-in profile (closed afterwards).
+std::string ColorsProfileBytes(Profile profile) {
+  cmsUInt32Number size = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Embedded profiles kept per stream give the values of profiles opened per call, follow a
+// stream whose data changed, and still convert once more streams than are kept are met.
+TEST_F(ColorsTest, KeptEmbeddedProfilesMatchProfilesOpenedPerCall) {
+  Colors colors(nullptr, &functions_);
+  Colors fresh(nullptr, &functions_);
+  fresh.SetTransformCache(false);
+  const std::string adobe = ColorsProfileBytes(CreateProfile_AdobeRGB1998());
+  const std::string apple = ColorsProfileBytes(CreateProfile_AppleRGB());
+  const std::string gray = ColorsProfileBytes(CreateProfile_GrayGamma22());
+  const auto grid = Grid(3);
+  const auto same = [&](const Colors::SpacePtr& space, const std::vector<std::vector<double>>& colours) {
+    for (const auto& colour : colours) {
+      std::vector<double> kept, made, keptBack, madeBack;
+      colors.ConvertColor(space, colour, kFormatRGB, 3, kept, none_, none_);
+      fresh.ConvertColor(space, colour, kFormatRGB, 3, made, none_, none_);
+      EXPECT_EQ(kept, made);
+      colors.ConvertColor(kFormatRGB, 3, kept, space, keptBack, none_, none_);
+      fresh.ConvertColor(kFormatRGB, 3, made, space, madeBack, none_, none_);
+      EXPECT_EQ(keptBack, madeBack);
+    }
+  };
+  {
+    FakeStore store;
+    store.Put(1, StreamOf("<< /N 3 >>", adobe));
+    store.Put(2, StreamOf("<< /N 1 >>", gray));
+    const Colors::SpacePtr rgb = Space(store, "[ /ICCBased 1 0 R ]");
+    same(rgb, grid);
+    same(rgb, grid);  // the second time from the kept profile and transforms
+    same(Space(store, "[ /ICCBased 2 0 R ]"), Grid(1));
+  }
+  {
+    // Object 1 of another store, now with another profile of the same N.
+    FakeStore store;
+    store.Put(1, StreamOf("<< /N 3 >>", apple));
+    const Colors::SpacePtr rgb = Space(store, "[ /ICCBased 1 0 R ]");
+    same(rgb, grid);
+    std::vector<double> fromApple, fromAdobe;
+    colors.ConvertColor(rgb, {0.2, 0.6, 0.3}, kFormatRGB, 3, fromApple, none_, none_);
+    FakeStore other;
+    other.Put(1, StreamOf("<< /N 3 >>", adobe));
+    colors.ConvertColor(Space(other, "[ /ICCBased 1 0 R ]"), {0.2, 0.6, 0.3}, kFormatRGB, 3, fromAdobe, none_,
+                        none_);
+    EXPECT_NE(fromApple, fromAdobe);
+  }
+  {
+    // More streams than are kept.
+    FakeStore store;
+    const int streams = Limits::kMaxCachedIccProfiles + 4;
+    for (int i = 0; i < streams; ++i) store.Put(100 + i, StreamOf("<< /N 3 >>", i % 2 ? adobe : apple));
+    for (int i = 0; i < streams; ++i)
+      same(Space(store, "[ /ICCBased " + std::to_string(100 + i) + " 0 R ]"), {{0.1, 0.5, 0.9}, {1, 0, 0.25}});
+  }
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -2,9 +2,11 @@
 // images to whole pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "pdf/render/imagedraw.h"
@@ -39,6 +41,50 @@ TEST(DownsampleImage, ShortDataReadsAsZero) {
   // 4 x 2 samples of 8 bits with only the first row there.
   EXPECT_EQ(Reduce({200, 200, 100, 100}, 4, 2, 1, 8, 2, 2), (std::vector<unsigned char>{100, 50}));
   EXPECT_EQ(Reduce({}, 4, 2, 1, 8, 2, 2), (std::vector<unsigned char>{0, 0}));
+}
+
+// Block averages computed pixel by pixel, each sample read on its own.
+std::vector<unsigned char> ReduceByPixels(const std::vector<unsigned char>& data, std::uint32_t width,
+                                          std::uint32_t height, std::uint32_t components, std::uint32_t bits,
+                                          std::uint32_t fx, std::uint32_t fy) {
+  const std::uint64_t rowBytes = (std::uint64_t{width} * components * bits + 7) / 8;
+  const std::uint32_t scale = bits >= 8 ? 1 : 255 / ((1u << bits) - 1);
+  const auto sample = [&](std::uint32_t x, std::uint32_t y, std::uint32_t j) -> std::uint32_t {
+    const std::uint64_t bit = y * rowBytes * 8 + (std::uint64_t{x} * components + j) * bits;
+    if (bit / 8 >= data.size()) return 0;
+    if (bits >= 8) return data[bit / 8];
+    return (data[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+  };
+  std::vector<unsigned char> out;
+  for (std::uint32_t y0 = 0; y0 < height; y0 += fy)
+    for (std::uint32_t x0 = 0; x0 < width; x0 += fx)
+      for (std::uint32_t j = 0; j < components; ++j) {
+        std::uint64_t sum = 0, count = 0;
+        for (std::uint32_t y = y0; y < std::min(y0 + fy, height); ++y)
+          for (std::uint32_t x = x0; x < std::min(x0 + fx, width); ++x, ++count) sum += scale * sample(x, y, j);
+        out.push_back(static_cast<unsigned char>(sum / count));
+      }
+  return out;
+}
+
+TEST(DownsampleImage, RowByRowSumsEqualPixelByPixelAverages) {
+  struct Case {
+    std::uint32_t width, height, components, bits, fx, fy;
+    double kept;  // share of the data given
+  };
+  const Case cases[] = {{37, 21, 3, 8, 4, 3, 1.0}, {37, 21, 4, 8, 8, 8, 0.6}, {50, 9, 1, 1, 3, 2, 1.0},
+                        {50, 9, 1, 1, 7, 5, 0.5}, {13, 11, 2, 4, 2, 4, 1.0}, {13, 11, 3, 16, 5, 2, 0.7},
+                        {9, 6, 3, 2, 9, 6, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.components) + " x " + std::to_string(c.bits) + " bits, factors " +
+                 std::to_string(c.fx) + " " + std::to_string(c.fy));
+    const std::uint64_t bytes = (std::uint64_t{c.width} * c.components * c.bits + 7) / 8 * c.height;
+    std::vector<unsigned char> data(static_cast<std::size_t>(bytes * c.kept));
+    std::uint32_t state = 7;
+    for (unsigned char& b : data) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+    EXPECT_EQ(Reduce(data, c.width, c.height, c.components, c.bits, c.fx, c.fy),
+              ReduceByPixels(data, c.width, c.height, c.components, c.bits, c.fx, c.fy));
+  }
 }
 
 TEST(ExpandMask, PolarityPaddingAndShortRows) {
