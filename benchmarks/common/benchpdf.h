@@ -37,7 +37,7 @@ class PdfWriter {
   }
 
   // The whole file: the objects, their table and a trailer naming object `root` the catalog.
-  // The writer is left empty.
+  // Called once: the text moves out of the writer.
   std::string Finish(int root = 1) {
     const std::size_t xref = out_.size();
     const std::string size = std::to_string(offsets_.size() + 1);
@@ -49,7 +49,6 @@ class PdfWriter {
     }
     out_ += "trailer\n<< /Size " + size + " /Root " + std::to_string(root) + " 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n";
-    offsets_.clear();
     return std::move(out_);
   }
 
