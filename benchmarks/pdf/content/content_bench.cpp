@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/content/content.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/dictionarypage.h"
@@ -32,22 +33,12 @@ std::string PageFile(std::int64_t paths) {
     const std::string x = std::to_string(i % 500), y = std::to_string(i % 700);
     content += x + " " + y + " m " + y + " " + x + " l 0.5 w S\n";
   }
-  std::string out = "%PDF-1.4\n";
-  std::string offsets;
-  auto add = [&](int n, const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-    offsets += line;
-    out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-  add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  const std::size_t xref = out.size();
-  out += "xref\n0 5\n0000000000 65535 f \n" + offsets;
-  out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  Velmora::Benchmarks::PdfWriter pdf("1.4");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  return pdf.Finish();
 }
 
 void BM_ChangeEveryOperatorUndoRedo(benchmark::State& state) {

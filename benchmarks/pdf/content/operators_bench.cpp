@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/content/operators.h"
 #include "pdf/cos/operators.h"
 #include "pdf/cos/startup.h"
@@ -120,23 +121,13 @@ BENCHMARK(BM_UntypedPathHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 struct PageFile {
   explicit PageFile(const String& content, const char* name)
       : path(fs::temp_directory_path() / ("quarlin-content-bench-" + std::to_string(::getpid()) + name)) {
-    std::string out = "%PDF-1.4\n";
-    std::string offsets[4];
-    auto add = [&](int n, const std::string& body) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-      offsets[n - 1] = line;
-      out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + ToStdString(content) +
-               "\nendstream");
-    const std::size_t xref = out.size();
-    out += "xref\n0 5\n0000000000 65535 f \n" + offsets[0] + offsets[1] + offsets[2] + offsets[3];
-    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << out;
+    Velmora::Benchmarks::PdfWriter pdf("1.4");
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + ToStdString(content) +
+            "\nendstream");
+    std::ofstream(path, std::ios::binary) << pdf.Finish();
   }
   ~PageFile() {
     std::error_code ignored;

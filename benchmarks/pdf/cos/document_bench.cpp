@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/cos/document.h"
 #include "pdf/cos/startup.h"
 #include "pdf/io/file.h"
@@ -36,25 +37,15 @@ const fs::path& LargeFile() {
     static const WorkFolder folder;
     const fs::path& dir = folder.path;
     fs::create_directories(dir);
-    std::string out = "%PDF-1.5\n";
-    std::string table = "xref\n0 " + std::to_string(kObjects + 3) + "\n0000000000 65535 f \n";
-    int next = 1;
-    auto add = [&](const std::string& body) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-      table += line;
-      out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    add("<< /Type /Catalog /Pages 2 0 R /Items 3 0 R >>");
-    add("<< /Type /Pages /Kids [] /Count 0 >>");
+    Velmora::Benchmarks::PdfWriter pdf("1.5");
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R /Items 3 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [] /Count 0 >>");
     std::string items = "[";
     for (int i = 0; i < kObjects; ++i) items += std::to_string(i + 4) + " 0 R ";
-    add(items + "]");
+    pdf.Add(items + "]");
     for (int i = 0; i < kObjects; ++i)
-      add("<< /Index " + std::to_string(i) + " /Name /Item /Text (text of the item) >>");
-    const std::size_t xref = out.size();
-    out += table + "trailer\n<< /Size " + std::to_string(kObjects + 3) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+      pdf.Add("<< /Index " + std::to_string(i) + " /Name /Item /Text (text of the item) >>");
+    const std::string out = pdf.Finish();
     const fs::path plain = dir / "plain.pdf";
     std::ofstream(plain, std::ios::binary) << out;
     const fs::path packed = dir / "objstm.pdf";

@@ -6,15 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/startup.h"
@@ -27,42 +26,31 @@ namespace {
 constexpr int kPagesPerNode = 50;
 
 std::string MakeFile(int pages) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets{0};
-  const auto add = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size() - 1) + " 0 obj\n" + body + "\nendobj\n";
-  };
+  Velmora::Benchmarks::PdfWriter pdf;
   const int nodes = (pages + kPagesPerNode - 1) / kPagesPerNode;
   // 1 catalog, 2 root, 3 .. 2+nodes the nodes, then the pages, then one shared content.
   const int firstNode = 3, firstPage = firstNode + nodes, content = firstPage + pages;
-  add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (int n = 0; n < nodes; ++n) kids += std::to_string(firstNode + n) + " 0 R ";
-  add("<< /Type /Pages /Count " + std::to_string(pages) + " /MediaBox [0 0 595 842] /Kids [" + kids + "] >>");
+  pdf.Add("<< /Type /Pages /Count " + std::to_string(pages) + " /MediaBox [0 0 595 842] /Kids [" + kids +
+          "] >>");
   for (int n = 0; n < nodes; ++n) {
     std::string pageKids;
     const int first = n * kPagesPerNode, last = std::min(pages, first + kPagesPerNode);
     for (int p = first; p < last; ++p) pageKids += std::to_string(firstPage + p) + " 0 R ";
-    add("<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(last - first) + " /Rotate " +
-        std::to_string((n % 4) * 90) + (n % 2 ? " /MediaBox [0 0 612 792]" : "") + " /Kids [" + pageKids + "] >>");
+    pdf.Add("<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(last - first) + " /Rotate " +
+            std::to_string((n % 4) * 90) + (n % 2 ? " /MediaBox [0 0 612 792]" : "") + " /Kids [" + pageKids +
+            "] >>");
   }
   for (int p = 0; p < pages; ++p) {
     const int node = firstNode + p / kPagesPerNode;
-    add("<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents " + std::to_string(content) + " 0 R" +
-        (p % 7 == 0 ? " /CropBox [10 10 500 700]" : "") + (p % 11 == 0 ? " /Rotate 180" : "") + " >>");
+    pdf.Add("<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents " + std::to_string(content) +
+            " 0 R" + (p % 7 == 0 ? " /CropBox [10 10 500 700]" : "") + (p % 11 == 0 ? " /Rotate 180" : "") +
+            " >>");
   }
-  add("<< /Length 8 >>\nstream\n0 0 m S\n\nendstream");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t i = 1; i < offsets.size(); ++i) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  pdf.Add("<< /Length 8 >>\nstream\n0 0 m S\n\nendstream");
+  return pdf.Finish();
 }
 
 // The file of `pages` pages, made once per size in the temporary folder through qpdf.
@@ -81,20 +69,14 @@ std::filesystem::path FileOf(int pages) {
   const auto found = made.find(pages);
   if (found != made.end()) return found->second;
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::filesystem::path raw = folder / ("quarlin-pages-" + std::to_string(pages) + "-raw.pdf");
   const std::filesystem::path path = folder / ("quarlin-pages-" + std::to_string(pages) + ".pdf");
   {
-    const std::string text = MakeFile(pages);
-    std::FILE* out = std::fopen(raw.c_str(), "wb");
-    if (!out) return {};
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    const Velmora::Benchmarks::TempFile raw("quarlin-pages-" + std::to_string(pages) + "-raw.pdf",
+                                            MakeFile(pages));
+    const std::string command = "qpdf --object-streams=generate '" + raw.Path().string() + "' '" +
+                                path.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
   }
-  const std::string command =
-      "qpdf --object-streams=generate '" + raw.string() + "' '" + path.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  std::filesystem::remove(raw);
-  if (status != 0) return {};
   made.emplace(pages, path);
   return path;
 }

@@ -6,13 +6,13 @@
 // every button and V.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "benchmarks/pdf/content/peerscript.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
@@ -52,22 +52,7 @@ std::filesystem::path RadioGroupFile() {
                      "] /AP << /N << /b" + std::to_string(i) + " 5 0 R /Off 6 0 R >> >> /AS /" +
                      (i == 0 ? "b0" : "Off") + " >>");
   }
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out;
+  std::ofstream(path, std::ios::binary) << Velmora::Benchmarks::PdfOf(bodies);
   return path;
 }
 

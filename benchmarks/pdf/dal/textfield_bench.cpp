@@ -3,13 +3,13 @@
 // application paints a field while the user types.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/startup.h"
@@ -24,23 +24,9 @@ namespace {
 // One blank US Letter page.
 std::filesystem::path BlankFile() {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "quarlin-textfield-bench.pdf";
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  const char* bodies[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 4\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out;
+  std::ofstream(path, std::ios::binary) << Velmora::Benchmarks::PdfOf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
   return path;
 }
 

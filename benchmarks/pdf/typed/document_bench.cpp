@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/startup.h"
@@ -20,22 +21,12 @@ namespace {
 
 // Catalog, pages and `count` small dictionaries, with a classic cross-reference table.
 String MakeFile(int count) {
-  std::string out = "%PDF-1.4\n";
-  std::string table = "xref\n0 " + std::to_string(count + 3) + "\n0000000000 65535 f \n";
-  int next = 1;
-  const auto add = [&](const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-    table += line;
-    out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  Velmora::Benchmarks::PdfWriter pdf("1.4");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [] /Count 0 >>");
   for (int i = 0; i < count; ++i)
-    add("<< /Index " + std::to_string(i) + " /Name /Item /Text (text of the item) >>");
-  const std::size_t xref = out.size();
-  out += table + "trailer\n<< /Size " + std::to_string(count + 3) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+    pdf.Add("<< /Index " + std::to_string(i) + " /Name /Item /Text (text of the item) >>");
+  const std::string out = pdf.Finish();
   return String(out.data(), out.size());
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/limits.h"
@@ -33,28 +34,22 @@ constexpr int kEntries = kLeaves * kPairsPerLeaf;
 // One page and a tree under the name dictionary's `key`: attachments are indirect /Filespec
 // dictionaries with a small embedded file each; destinations direct arrays to the page.
 std::string MakeFile(bool files) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets{0};
-  const auto add = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size() - 1) + " 0 obj\n" + body + "\nendobj\n";
-    return static_cast<int>(offsets.size() - 1);
-  };
+  Velmora::Benchmarks::PdfWriter pdf;
   const auto key = [](int i) {
     char text[16];
     std::snprintf(text, sizeof text, "n%06d", i);
     return std::string(text);
   };
-  add("<< /Type /Catalog /Pages 2 0 R /Names 4 0 R >>");
-  add("<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
-  add("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /Names 4 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>");
   // 4: the name dictionary, 5: the root, 6 .. 5+kMiddles: middles, then the leaves.
   const int root = 5, firstMiddle = 6, firstLeaf = firstMiddle + kMiddles;
   const int firstValue = firstLeaf + kLeaves;
-  add(std::string("<< /") + (files ? "EmbeddedFiles" : "Dests") + " 5 0 R >>");
+  pdf.Add(std::string("<< /") + (files ? "EmbeddedFiles" : "Dests") + " 5 0 R >>");
   std::string kids;
   for (int m = 0; m < kMiddles; ++m) kids += std::to_string(firstMiddle + m) + " 0 R ";
-  add("<< /Kids [ " + kids + "] >>");
+  pdf.Add("<< /Kids [ " + kids + "] >>");
   const int leavesPerMiddle = kLeaves / kMiddles;
   for (int m = 0; m < kMiddles; ++m) {
     std::string children;
@@ -62,7 +57,7 @@ std::string MakeFile(bool files) {
       children += std::to_string(firstLeaf + m * leavesPerMiddle + l) + " 0 R ";
     const int first = m * leavesPerMiddle * kPairsPerLeaf,
               last = (m + 1) * leavesPerMiddle * kPairsPerLeaf - 1;
-    add("<< /Kids [ " + children + "] /Limits [ (" + key(first) + ") (" + key(last) + ") ] >>");
+    pdf.Add("<< /Kids [ " + children + "] /Limits [ (" + key(first) + ") (" + key(last) + ") ] >>");
   }
   for (int l = 0; l < kLeaves; ++l) {
     std::string pairs;
@@ -72,26 +67,17 @@ std::string MakeFile(bool files) {
       pairs += files ? std::to_string(firstValue + 2 * i) + " 0 R "
                      : "[ 3 0 R /XYZ 0 " + std::to_string(i % 792) + " 0 ] ";
     }
-    add("<< /Names [ " + pairs + "] /Limits [ (" + key(l * kPairsPerLeaf) + ") (" +
-        key(l * kPairsPerLeaf + kPairsPerLeaf - 1) + ") ] >>");
+    pdf.Add("<< /Names [ " + pairs + "] /Limits [ (" + key(l * kPairsPerLeaf) + ") (" +
+            key(l * kPairsPerLeaf + kPairsPerLeaf - 1) + ") ] >>");
   }
   if (files) {
     for (int i = 0; i < kEntries; ++i) {
-      add("<< /Type /Filespec /F (" + key(i) + ".txt) /EF << /F " + std::to_string(firstValue + 2 * i + 1) +
-          " 0 R >> >>");
-      add("<< /Type /EmbeddedFile /Length 2 >>\nstream\nx\n\nendstream");
+      pdf.Add("<< /Type /Filespec /F (" + key(i) + ".txt) /EF << /F " +
+              std::to_string(firstValue + 2 * i + 1) + " 0 R >> >>");
+      pdf.Add("<< /Type /EmbeddedFile /Length 2 >>\nstream\nx\n\nendstream");
     }
   }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t i = 1; i < offsets.size(); ++i) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdf.Finish();
 }
 
 // Visits every pair below `root` once: no recursion, each indirect node once, bounded depth.
@@ -148,27 +134,11 @@ BENCHMARK(BM_NameTreeDests)->Unit(benchmark::kMillisecond);
 
 // The peer tools on the same files: qpdf listing the attachments, pdfinfo the destinations.
 void RunPeer(benchmark::State& state, bool files, const char* command) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     (files ? "quarlin-nametree-files.pdf" : "quarlin-nametree-dests.pdf");
-  {
-    const std::string text = MakeFile(files);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-      state.SkipWithError("cannot write the input file");
-      return;
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-  }
-  const std::string line = std::string(command) + " '" + path.string() + "' >/dev/null 2>&1";
-  for (auto _ : state) {
-    if (std::system(line.c_str()) != 0) {
-      state.SkipWithError(("failed: " + line).c_str());
-      break;
-    }
-  }
+  const Velmora::Benchmarks::TempFile file(
+      files ? "quarlin-nametree-files.pdf" : "quarlin-nametree-dests.pdf", MakeFile(files));
+  Velmora::Benchmarks::RunCommand(state,
+                                  std::string(command) + " '" + file.Path().string() + "' >/dev/null 2>&1");
   state.SetItemsProcessed(state.iterations() * kEntries);
-  std::filesystem::remove(path);
 }
 
 void BM_PeerQpdfListAttachments(benchmark::State& state) { RunPeer(state, true, "qpdf --list-attachments"); }

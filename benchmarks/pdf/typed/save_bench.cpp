@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
@@ -31,23 +32,12 @@ namespace {
 
 // Catalog, pages and `count` dictionaries with some text, in a classic table.
 std::string LargeFile(int count) {
-  std::string out = "%PDF-1.4\n";
-  std::string table = "xref\n0 " + std::to_string(count + 3) + "\n0000000000 65535 f \n";
-  int next = 1;
-  const auto add = [&](const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-    table += line;
-    out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  Velmora::Benchmarks::PdfWriter pdf("1.4");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [] /Count 0 >>");
   for (int i = 0; i < count; ++i)
-    add("<< /Index " + std::to_string(i) + " /Name /Item /Text (" + std::string(200, 'x') + ") >>");
-  const std::size_t xref = out.size();
-  out += table + "trailer\n<< /Size " + std::to_string(count + 3) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+    pdf.Add("<< /Index " + std::to_string(i) + " /Name /Item /Text (" + std::string(200, 'x') + ") >>");
+  return pdf.Finish();
 }
 
 struct Owned {
@@ -94,29 +84,18 @@ BENCHMARK(BM_FullRewrite)->Unit(benchmark::kMillisecond);
 
 // Catalog, one page and `count` small dictionaries chained to each other.
 std::string SmallObjectsFile(int count) {
-  std::string out = "%PDF-1.4\n";
-  std::string table = "xref\n0 " + std::to_string(count + 4) + "\n0000000000 65535 f \n";
-  int next = 1;
-  const auto add = [&](const std::string& body) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-    table += line;
-    out += std::to_string(next++) + " 0 obj\n" + body + "\nendobj\n";
-  };
+  Velmora::Benchmarks::PdfWriter pdf("1.4");
   // The chain hangs from the catalog, so that a peer that writes only what the catalog
   // reaches writes every object.
-  add("<< /Type /Catalog /Pages 2 0 R /Items 4 0 R >>");
-  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /Items 4 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
   for (int i = 0; i < count; ++i) {
     const int self = i + 4;
-    add("<< /Type /Item /Index " + std::to_string(i) + " /Next " + std::to_string(i + 1 < count ? self + 1 : 1) +
-        " 0 R /Weight 0.5 >>");
+    pdf.Add("<< /Type /Item /Index " + std::to_string(i) + " /Next " +
+            std::to_string(i + 1 < count ? self + 1 : 1) + " 0 R /Weight 0.5 >>");
   }
-  const std::size_t xref = out.size();
-  out += table + "trailer\n<< /Size " + std::to_string(count + 4) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdf.Finish();
 }
 
 constexpr int kSmallObjects = 100'000;

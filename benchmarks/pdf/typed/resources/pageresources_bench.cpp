@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/io/file.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/document.h"
@@ -76,22 +77,7 @@ std::string MakeFile(int pages) {
   objects[catalog - 1] = "<< /Type /Catalog /Pages " + std::to_string(root) + " 0 R >>";
   objects[root - 1] = "<< /Type /Pages /Kids [ " + rootKids + "] /Count " + std::to_string(pages) +
                       " /MediaBox [ 0 0 612 792 ] >>";
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return Velmora::Benchmarks::PdfOf(objects, "1.4");
 }
 
 COS::ObjectPtr Fetch(Sarn::Document& doc, const COS::ObjectPtr& value) {

@@ -1,0 +1,121 @@
+#pragma once
+// Small PDF files written by hand for the benchmarks: the objects numbered from 1 in the order
+// they are added, then a classic cross-reference table and the trailer. Beside them, a file
+// kept in the temporary folder while its holder lives, a command run once per iteration, and
+// the first page of a file opened through the document layer.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "pdf/dal/document.h"
+#include "pdf/dal/page.h"
+#include "pdf/dal/startup.h"
+#include "pdf/io/file.h"
+
+namespace Velmora::Benchmarks {
+
+class PdfWriter {
+ public:
+  // `version` goes into the header line, as in "%PDF-1.7".
+  explicit PdfWriter(const char* version = "1.7") : out_(std::string("%PDF-") + version + "\n") {}
+
+  // Appends `body` as the next object; its number.
+  int Add(const std::string& body) {
+    offsets_.push_back(out_.size());
+    const int number = static_cast<int>(offsets_.size());
+    out_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    return number;
+  }
+
+  // The whole file: the objects, their table and a trailer naming object `root` the catalog.
+  // Called once: the text moves out of the writer.
+  std::string Finish(int root = 1) {
+    const std::size_t xref = out_.size();
+    const std::string size = std::to_string(offsets_.size() + 1);
+    out_ += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    char line[32];
+    for (const std::size_t offset : offsets_) {
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      out_ += line;
+    }
+    out_ += "trailer\n<< /Size " + size + " /Root " + std::to_string(root) + " 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::vector<std::size_t> offsets_;
+};
+
+// The file of `objects`, numbered from 1, with object 1 the catalog.
+inline std::string PdfOf(const std::vector<std::string>& objects, const char* version = "1.7") {
+  PdfWriter writer(version);
+  for (const std::string& body : objects) writer.Add(body);
+  return writer.Finish();
+}
+
+// `text` written to `name` in the temporary folder, removed when the holder goes.
+class TempFile {
+ public:
+  TempFile(const std::string& name, const std::string& text)
+      : path_(std::filesystem::temp_directory_path() / name) {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the shell `command` once per iteration; the first failure ends the benchmark with an error.
+inline void RunCommand(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+  }
+}
+
+// Starts the document layer, opens `path` and runs `body(state, page)` over its first page once
+// per iteration; a library error ends the benchmark with its text.
+template <class Body>
+void OverFirstPage(benchmark::State& state, const std::filesystem::path& path, Body body) {
+  namespace DAL = Mosk::DAL;
+  const std::string temp = std::filesystem::temp_directory_path().string() + "/";
+  if (!DAL::Initialize({QUARLIN_DATA_DIR}, temp, nullptr, 1, 3, 6, false).IsEmpty()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  {
+    DAL::Document document(std::make_shared<Mosk::IO::File>(path.string(), false, true), nullptr,
+                           DAL::DocumentOptions{});
+    const DAL::PageHandle page = document.GetPages().at(0);
+    for (auto _ : state) try {
+        body(state, *page);
+      } catch (const Mosk::Error& e) {
+        state.SkipWithError(e.ToString().c_str());
+        break;
+      }
+  }
+  DAL::UnInitialize();
+}
+
+}  // namespace Velmora::Benchmarks
