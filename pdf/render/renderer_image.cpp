@@ -483,39 +483,28 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   std::uint32_t reducedX = 1, reducedY = 1;
   const bool indexed = check.colorSpace.family == Sarn::ColorSpace::kIndexed;
   if (reduce) {
-    const Matrix toDevice = SampleToDevice(check.width, check.height, ImageMatrix(renderer));
-    double sx = 0, sy = 0;
-    if (toDevice.IsFinite() && !toDevice.IsSingular()) {
-      try {
-        ScaleFactors(toDevice.Inverted(), sx, sy);
-      } catch (const Error&) {
-        sx = sy = 0;
-      }
-    }
-    if (sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
-      const auto fx = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sx), 4294967295.0));
-      const auto fy = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sy), 4294967295.0));
-      if (fx > 1 && fy > 1) {
-        const std::uint32_t w = check.width / fx + (check.width % fx != 0);
-        const std::uint32_t h = check.height / fy + (check.height % fy != 0);
-        // w x h is below the image's own pixel count, which the check bounds.
-        reduced.resize(std::size_t{w} * h * check.components);
-        DownsampleImage(draw.samples, draw.size, reduced.data(), check.width, check.height, check.components,
-                        check.bitsPerComponent, fx, fy, indexed);
-        draw.width = w;
-        draw.height = h;
-        draw.bitsPerComponent = 8;
-        draw.samples = reduced.data();
-        draw.size = reduced.size();
-        // The reduced samples are 8-bit values of the original scale, so the Decode still
-        // applies to them as values of the same range.
-        ++statistics.reductions;
-        reducedX = fx;
-        reducedY = fy;
-        statistics.lastFactorX = fx;
-        statistics.lastFactorY = fy;
-        draw.identity = nullptr;  // the reduced copy is not the object's pixels
-      }
+    std::uint32_t fx = 1, fy = 1;
+    ReductionOf(renderer, check.width, check.height, fx, fy);
+    if (fx > 1 && fy > 1) {
+      const std::uint32_t w = check.width / fx + (check.width % fx != 0);
+      const std::uint32_t h = check.height / fy + (check.height % fy != 0);
+      // w x h is below the image's own pixel count, which the check bounds.
+      reduced.resize(std::size_t{w} * h * check.components);
+      DownsampleImage(draw.samples, draw.size, reduced.data(), check.width, check.height, check.components,
+                      check.bitsPerComponent, fx, fy, indexed);
+      draw.width = w;
+      draw.height = h;
+      draw.bitsPerComponent = 8;
+      draw.samples = reduced.data();
+      draw.size = reduced.size();
+      // The reduced samples are 8-bit values of the original scale, so the Decode still
+      // applies to them as values of the same range.
+      ++statistics.reductions;
+      reducedX = fx;
+      reducedY = fy;
+      statistics.lastFactorX = fx;
+      statistics.lastFactorY = fy;
+      draw.identity = nullptr;  // the reduced copy is not the object's pixels
     }
   }
 
@@ -543,27 +532,16 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
                       maskCheck.height, polarity);
     std::uint32_t mw = maskCheck.width, mh = maskCheck.height;
     if (reduce) {
-      const Matrix toDevice = SampleToDevice(mw, mh, ImageMatrix(renderer));
-      double sx = 0, sy = 0;
-      if (toDevice.IsFinite() && !toDevice.IsSingular()) {
-        try {
-          ScaleFactors(toDevice.Inverted(), sx, sy);
-        } catch (const Error&) {
-          sx = sy = 0;
-        }
-      }
-      if (sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
-        const auto fx = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sx), 4294967295.0));
-        const auto fy = static_cast<std::uint32_t>(std::min(std::floor(0.75 * sy), 4294967295.0));
-        if (fx > 1 && fy > 1) {
-          const std::uint32_t w = mw / fx + (mw % fx != 0);
-          const std::uint32_t h = mh / fy + (mh % fy != 0);
-          ImageBytes small(std::size_t{w} * h);
-          DownsampleImage(mask.data(), mask.size(), small.data(), mw, mh, 1, 8, fx, fy, false);
-          mask.swap(small);
-          mw = w;
-          mh = h;
-        }
+      std::uint32_t fx = 1, fy = 1;
+      ReductionOf(renderer, mw, mh, fx, fy);
+      if (fx > 1 && fy > 1) {
+        const std::uint32_t w = mw / fx + (mw % fx != 0);
+        const std::uint32_t h = mh / fy + (mh % fy != 0);
+        ImageBytes small(std::size_t{w} * h);
+        DownsampleImage(mask.data(), mask.size(), small.data(), mw, mh, 1, 8, fx, fy, false);
+        mask.swap(small);
+        mw = w;
+        mh = h;
       }
     }
     draw.mask = mask.data();

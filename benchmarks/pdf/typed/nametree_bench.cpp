@@ -44,7 +44,7 @@ std::string MakeFile(bool files) {
   pdf.Add("<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
   pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>");
   // 4: the name dictionary, 5: the root, 6 .. 5+kMiddles: middles, then the leaves.
-  const int root = 5, firstMiddle = 6, firstLeaf = firstMiddle + kMiddles;
+  const int firstMiddle = 6, firstLeaf = firstMiddle + kMiddles;
   const int firstValue = firstLeaf + kLeaves;
   pdf.Add(std::string("<< /") + (files ? "EmbeddedFiles" : "Dests") + " 5 0 R >>");
   std::string kids;

@@ -507,8 +507,6 @@ TEST(ColorHelpersTest, MissingCMYKProfileNamesTheFile) {
   }
 }
 
-}  // namespace
-
 // The bytes of a built-in profile (closed afterwards).
 std::string ColorsProfileBytes(Profile profile) {
   cmsUInt32Number size = 0;
@@ -573,4 +571,5 @@ TEST_F(ColorsTest, KeptEmbeddedProfilesMatchProfilesOpenedPerCall) {
   }
 }
 
+}  // namespace
 }  // namespace Velmora::Mosk::DAL
