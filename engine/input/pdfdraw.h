@@ -90,6 +90,8 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // The named-resource table in force.
   const std::shared_ptr<Resource>& GetResourceTable() const { return resourceTable; }
   const std::shared_ptr<Page>& GetPDFPage() const { return pdfPage; }
+  // Whether the last CS or cs left a Pattern space on either side.
+  bool IsPatternColourInUse() const { return patternColourInUse; }
 
  protected:
   // Hands one operator to its handler; the answer is whether a picture drawing paints it.

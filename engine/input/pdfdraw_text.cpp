@@ -258,8 +258,9 @@ bool Draw::DrawOperator_TJ(const TextElement* elements, std::size_t count) {
                  boxHeight = std::fabs(height);
           if (rotation > 0) {
             const double r = rotation * kPi / 180;
+            // Page space runs downwards: a turn of r degrees goes up the page.
             x = x0 + std::cos(r) * dj;
-            y = y0 + std::sin(r) * dj;
+            y = y0 - std::sin(r) * dj;
             const double x2 = x + cw * std::cos(r) - height * std::sin(r);
             const double y2 = y - (cw * std::sin(r) + height * std::cos(r));
             centreX = (x + x2) / 2;
