@@ -367,6 +367,77 @@ TEST_F(PdfDrawTextTest, HostileTextEndsInGlyphsOrNothing) {
   }
 }
 
+struct TextWord {
+  double x0, top, x1, baseline;
+  std::string text;
+};
+
+// pdflayout -bbox: the PAGE line and the words.
+std::vector<TextWord> TextLayoutWords(const std::string& file, std::string& pageLine) {
+  const std::string out = Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout()) +
+                                                       " -bbox " + Velmora::Testing::ShellQuote(file));
+  std::istringstream lines(out);
+  std::string line;
+  std::vector<TextWord> words;
+  while (std::getline(lines, line)) {
+    if (line.rfind("PAGE ", 0) == 0) pageLine = line;
+    if (line.rfind("WORD ", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    TextWord word;
+    fields >> word.x0 >> word.top >> word.x1 >> word.baseline;
+    std::getline(fields, word.text);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// A Writer page: its kind, failing operators put in front of its content, and the page turned
+// on its side, which the automatic rotation turns back.
+TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
+  using Velmora::Testing::ShellQuote;
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("fix-qdf") ||
+      std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
+    GTEST_SKIP() << "qpdf, fix-qdf or pdflayout missing";
+  }
+  const std::string original = (fs::path(QUARLIN_TEST_DATA_DIR) / "layout/single-column-1.pdf").string();
+  std::string page;
+  const std::vector<TextWord> upright = TextLayoutWords(original, page);
+  ASSERT_GT(upright.size(), 100u);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=0");
+
+  // A gs of a missing ExtGState and a TJ before any Tf in front of the content.
+  const fs::path qdf = WriteScratch("writer-qdf.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --qdf --object-streams=disable " + ShellQuote(original) + " " +
+                                          ShellQuote(qdf)));
+  std::string bytes = Velmora::Testing::ReadFile(qdf);
+  const std::size_t contents = bytes.find("%% Contents for page 1");
+  ASSERT_NE(contents, std::string::npos);
+  const std::size_t stream = bytes.find("stream\n", contents) + 7;
+  bytes.insert(stream, "/GSMissing gs BT [(x)] TJ ET\n");
+  const fs::path edited = WriteScratch("writer-edited.pdf", bytes);
+  const fs::path fixed = WriteScratch("writer-fixed.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("fix-qdf " + ShellQuote(edited) + " > " + ShellQuote(fixed)));
+  const std::vector<TextWord> failing = TextLayoutWords(fixed.string(), page);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=2");
+  ASSERT_EQ(failing.size(), upright.size());
+  for (std::size_t i = 0; i < failing.size(); ++i) EXPECT_EQ(failing[i].text, upright[i].text);
+
+  // Turned by 90 degrees and flattened: the content itself runs sideways.
+  const fs::path turned = WriteScratch("writer-turned.pdf", "");
+  const fs::path flat = WriteScratch("writer-flat.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --rotate=+90 " + ShellQuote(original) + " " + ShellQuote(turned)));
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --flatten-rotation " + ShellQuote(turned) + " " + ShellQuote(flat)));
+  const std::vector<TextWord> back = TextLayoutWords(flat.string(), page);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=270 kind=1 skipped=0");
+  ASSERT_EQ(back.size(), upright.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].text, upright[i].text);
+    EXPECT_NEAR(back[i].x0, upright[i].x0, 1);
+    EXPECT_NEAR(back[i].x1, upright[i].x1, 1);
+    EXPECT_NEAR(back[i].baseline, upright[i].baseline, 1);
+  }
+}
+
 // layoutcompare over the committed fixtures: our words against the truth and pdftotext's.
 TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
   if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
