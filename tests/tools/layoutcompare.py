@@ -8,7 +8,8 @@ and the default reading-order mode) in one run, and prints per page
 
     PAGE <file> <n> recall_ours=<r> recall_poppler=<r> precision_ours=<p> precision_poppler=<p> boxes_1pt=<share>
 
-then SUMMARY with the same columns over all pages (words summed over the pages). Recall and
+then SUMMARY with the same columns over all files, each file's words compared as one multiset
+(so that a truth whose pages are cut differently still counts). Recall and
 precision compare words as multisets with the truth's words: a JSON file's "words" list (one
 list for a one-page file, or a list of lists per page), a text file's words (pages cut at form
 feeds), or without --truth pdftotext -bbox's own words. boxes_1pt is the share of our words that
@@ -158,8 +159,19 @@ def main(argv):
             c['hit_ours'] = matched([w[4] for w in our_words], truth_words)
             c['hit_poppler'] = matched([w[4] for w in poppler_words], truth_words)
             c['boxed'] = sum(1 for w in our_words if box_matches(w, poppler_words))
-            total.update(c)
             print(row('PAGE %s %d' % (path, n), c))
+        all_ours = [w[4] for n in ours for w in ours[n]]
+        all_poppler = [w[4] for page in poppler for w in page]
+        all_truth = [w for page in truth for w in page]
+        c = collections.Counter()
+        c['truth'] = len(all_truth)
+        c['ours'] = len(all_ours)
+        c['poppler'] = len(all_poppler)
+        c['hit_ours'] = matched(all_ours, all_truth)
+        c['hit_poppler'] = matched(all_poppler, all_truth)
+        c['boxed'] = sum(1 for n in ours for w in ours[n]
+                         if box_matches(w, poppler[n - 1] if n - 1 < len(poppler) else []))
+        total.update(c)
     print(row('SUMMARY', total))
     return 1 if failed else 0
 
