@@ -48,12 +48,12 @@ void BM_TextAnalysisDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_TextAnalysisDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Peer_pdftotextBbox(benchmark::State& state) {
+void BM_Peer_pdftotextBboxWriterPage(benchmark::State& state) {
   const std::string command = "pdftotext -bbox '" + TextShowWriterPage() + "' /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext failed");
   }
 }
-BENCHMARK(BM_Peer_pdftotextBbox)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Peer_pdftotextBboxWriterPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
