@@ -45,11 +45,14 @@ struct TextGlyph {
 
 class PdfDrawTextTest : public Mosk::DAL::Testing::DalTest {
  protected:
+  // `objects` are numbered from 3.
   std::unique_ptr<PDF::Document> BuildText(const std::string& content, const Options& options = {},
-                                           const std::string& resources = kTextHelvetica) {
+                                           const std::string& resources = kTextHelvetica,
+                                           const std::vector<std::string>& objects = {}) {
     Mosk::DAL::Testing::MiniPdf file;
     const int catalog = file.Reserve();
     const int root = file.Reserve();
+    for (const std::string& object : objects) file.Add(object);
     const int stream =
         file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) +
@@ -199,6 +202,27 @@ TEST_F(PdfDrawTextTest, GlyphsMostlyOutsideTheClipAreDropped) {
   };
   drawer.DrawThePage(1, 1, false, false, false, 1, nullptr);
   EXPECT_EQ(codes, "X");
+}
+
+// Word spacing belongs to the one-byte code 32 only: the two-byte code 0x0020 of an Identity-H
+// font moves by its width alone.
+TEST_F(PdfDrawTextTest, TwoByteSpaceGetsNoWordSpacing) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def 1 begincodespacerange "
+      "<0000> <FFFF> endcodespacerange 2 beginbfchar <0020> <0020> <0041> <0041> endbfchar endcmap CMapName "
+      "currentdict /CMap defineresource pop end end";
+  const std::string resources =
+      "<< /Font << /F4 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>] /ToUnicode 3 0 R >> >> >>";
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("BT /F4 10 Tf 5 Tw 100 700 Td <004100200041> Tj ET", TextNoTurnOptions(), resources,
+                {"<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"});
+  const std::vector<TextGlyph> glyphs = Glyphs(*document);
+  ASSERT_EQ(TextCodes(glyphs), "A A");
+  EXPECT_NEAR(glyphs[0].x, 100, 0.01);
+  EXPECT_NEAR(glyphs[1].x, 105, 0.01);
+  EXPECT_NEAR(glyphs[2].x, 110, 0.01);
 }
 
 TEST_F(PdfDrawTextTest, AShowBeforeAnyFontIsLeftOutWithAnInconsistency) {
