@@ -225,6 +225,24 @@ TEST_F(PdfDrawTextTest, TwoByteSpaceGetsNoWordSpacing) {
   EXPECT_NEAR(glyphs[2].x, 110, 0.01);
 }
 
+// A Type 3 font's size means nothing on its own: its glyphs are as high as they are wide
+// (Th × A).
+TEST_F(PdfDrawTextTest, TypeThreeGlyphsAreAsHighAsTheirAdvance) {
+  const std::string procedure = "500 0 d0";
+  const std::string resources =
+      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 3 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 /LastChar 65 "
+      "/Widths [500] /Resources << >> >> >> >>";
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("BT /F3 20 Tf 50 Tz 100 700 Td (A) Tj ET", TextNoTurnOptions(), resources,
+                {"<< /Length " + std::to_string(procedure.size()) + " >>\nstream\n" + procedure + "\nendstream"});
+  const std::vector<TextGlyph> glyphs = Glyphs(*document);
+  ASSERT_EQ(glyphs.size(), 1u);
+  // A = 0.5 × 20 × 0.5 = 5; the height is Th × A.
+  EXPECT_NEAR(glyphs[0].width, 5, 0.01);
+  EXPECT_NEAR(glyphs[0].height, 2.5, 0.01);
+}
+
 TEST_F(PdfDrawTextTest, AShowBeforeAnyFontIsLeftOutWithAnInconsistency) {
   const std::unique_ptr<PDF::Document> document =
       BuildText("BT [(X)] TJ /F1 10 Tf 100 700 Td (Y) Tj ET", TextNoTurnOptions());
