@@ -61,6 +61,9 @@ class Document {
   // Texts known to be page headers and footers.
   std::vector<std::u16string> knownHeaderTexts;
   std::vector<std::u16string> knownFooterTexts;
+  // Content the writers must take from the page picture: rotated text that a drawing left to
+  // the background.
+  bool backgroundContentPresent = false;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:

@@ -108,6 +108,7 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
     if (useGrid) grid = std::make_unique<OccupancyGrid>(page->GetHeight(true), page->GetWidth(true));
     SortGlyphsInsideEachRow();
     ChangeGlyphsOrder();
+    if (glyphsSorted) glyphsSorted(*glyphs->glyphs);
     if (grid) {
       // Upright glyphs mark four rows from their baseline down.
       for (const Glyph& glyph : *glyphs->glyphs) {

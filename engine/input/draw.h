@@ -4,6 +4,7 @@
 // CropPageImage asks for a page picture, and the page pass puts the collected glyphs in reading
 // order and feeds them one by one to the analyser.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/layout/glyphsorter.h"
@@ -56,6 +57,10 @@ class Draw {
   // ERR_INCONSISTENCY.
   void SortGlyphsInsideEachRow();
   void ChangeGlyphsOrder();
+
+  // Told the page's glyphs in reading order before the page pass feeds them to the analyser
+  // (tools that trace the glyphs of a page).
+  std::function<void(const GlyphList&)> glyphsSorted;
 
   // The glyph collection of the page being drawn; empty between pages.
   std::unique_ptr<GlyphSorter> glyphs;

@@ -78,6 +78,10 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       leaveOutImages = leaveOutImages_;
       leaveOutPaths = leaveOutPaths_;
       patternColourInUse = false;
+      actualText.clear();
+      actualTextNext = 0;
+      actualTextActive = false;
+      pictureContent = false;
       formFillSeen = false;
       path.remove_all();
       clipPending = false;
@@ -575,14 +579,6 @@ void Draw::SetFont(const Operator& op) {
                               : nullptr;
   state->fontSize = tf.fontSize;
 }
-
-void Draw::PositionText(const Operator&) {}
-
-bool Draw::ShowText(const Operator&) { return true; }
-
-void Draw::MarkContent(const Operator&) {}
-
-void Draw::SetColour(const Operator&) {}
 
 bool Draw::PaintPath(const Operator&) {
   path.remove_all();

@@ -6,17 +6,22 @@
 // stack, follow the nesting of forms and Type 3 glyphs, and turn a page whose text runs mostly
 // sideways.
 //
-// The handlers of text showing and positioning, of colours, of painting and clipping and of
-// images and form XObjects are the seams where those stages plug in; until then text showing,
-// painting and pictures are answered "paint" and leave nothing in the analysis, and a painting
-// operator only ends the current path.
+// Text showing turns every character code into glyphs of the page's glyph collection
+// (pdfdraw_text.cpp); the colour operators keep the state's stroking and filling colours as
+// ARGB (pdfdraw_colour.cpp). The handlers of painting and clipping and of images and form
+// XObjects are the seams where those stages plug in; until then painting and pictures are
+// answered "paint" and leave nothing in the analysis, and a painting operator only ends the
+// current path.
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <agg_path_storage.h>
+#include <polyclipping/clipper.hpp>
 
 #include "engine/input/draw.h"
 #include "pdf/render/monitor.h"
@@ -85,6 +90,8 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // The named-resource table in force.
   const std::shared_ptr<Resource>& GetResourceTable() const { return resourceTable; }
   const std::shared_ptr<Page>& GetPDFPage() const { return pdfPage; }
+  // Whether the last CS or cs left a Pattern space on either side.
+  bool IsPatternColourInUse() const { return patternColourInUse; }
 
  protected:
   // Hands one operator to its handler; the answer is whether a picture drawing paints it.
@@ -124,6 +131,30 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   bool ShowText(const Operator& op);
   void MarkContent(const Operator& op);
   void SetColour(const Operator& op);
+
+  // Text showing. One element of a text-showing array: a position adjustment in thousandths
+  // of text space, or character codes.
+  struct TextElement {
+    bool isNumber = false;
+    double number = 0;
+    std::string_view codes;
+  };
+  // Tj, ' and " show one string, TJ an array; the answer is whether a picture drawing paints
+  // the operator. No font: ERR_INCONSISTENCY; no glyph collection when a glyph is made:
+  // ERR_NOT_INITIALIZED.
+  bool DrawOperator_TJ(const TextElement* elements, std::size_t count);
+  // Td with (tx, ty): the line matrix moves, the text matrix starts the new line.
+  void MoveTextLine(double tx, double ty);
+  // The actual text of an inline ActualText entry of BDC's properties.
+  void DrawOperator_BDC(const Operator& op);
+  // Whether a glyph's test box (centre and size, page space) is visible through the clip.
+  bool GlyphVisible(double centreX, double centreY, double width, double height);
+
+  // Colours: the state's colour of one side from values in a space, with the side's alpha.
+  // A colour the colour management refuses: ERR_WRONG_PARAM, the colour as it was.
+  void SetColourFromValues(bool stroke, const std::vector<double>& values);
+  void SetColourSpace(bool stroke, const std::string& name);
+  void SetDeviceColour(bool stroke, std::uint32_t family, std::vector<double> values);
   bool PaintPath(const Operator& op);
   bool PlacePicture(const Operator& op);
 
@@ -158,7 +189,16 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   std::shared_ptr<Resource> resourceTable;
   double pageWidth = 0;
   double pageHeight = 0;
+  // Replacement text of marked content, handed out one character per character code from
+  // actualTextNext on; active from a BDC that carries it to the next EMC.
   std::u16string actualText;
+  std::size_t actualTextNext = 0;
+  bool actualTextActive = false;
+  // The clipping path of the text-showing operator being handled, as polygons, or the one
+  // rectangle it is.
+  bool clipIsRectangle = false;
+  double clipRectangle[4] = {0, 0, 0, 0};
+  ClipperLib::Paths clipPolygons;
   bool patternColourInUse = false;
   bool formFillSeen = false;
   std::uint32_t skippedOperators = 0;

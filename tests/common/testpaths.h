@@ -16,6 +16,8 @@ const char* CorpusRewrite();
 const char* PdfFontMap();
 const char* PdfRender();
 const char* TolkDoc();
+// pdflayout (tests/tools/pdflayout.cpp).
+const char* PdfLayout();
 const char* PdfFields();
 const char* Quarlin();       // the application program
 

@@ -47,7 +47,7 @@ QUARLIN_CORPUS_CHECK_F(PageDrawerCorpusTest, AnalysisWalkEndsOnEveryPage, "sampl
       draw.DrawThePage(n, 1, false, true, false, 1, nullptr);
       EXPECT_EQ(draw.GetStateStackSize(), 0u) << "page " << n;
       Velmora::Testing::CorpusTally("walked");
-      if (draw.GetSkippedOperators() > 0) Velmora::Testing::CorpusTally("with operators left out");
+      if (draw.GetSkippedOperators() > 0) Velmora::Testing::CorpusTally("withOperatorsLeftOut");
     } catch (const Velmora::Tolk::Error& error) {
       EXPECT_NE(error.GetCode(), Velmora::Tolk::ERR_UNKNOWN) << "page " << n << ": " << error.ToString();
       Velmora::Testing::CorpusTally("engine-errors");

@@ -1,0 +1,526 @@
+// Text showing and colours of the PDF page drawer: glyphs of hand-written content streams
+// (positions, widths, spacing, ligatures, render modes, replacement text, clipping,
+// orientation), the colour operators, hostile text, and the words of whole files measured with
+// layoutcompare against pdftotext.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/error.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/input/graphicsstate.h"
+#include "engine/input/pdfdraw.h"
+#include "engine/input/pdfpage.h"
+#include "engine/layout/glyph.h"
+#include "engine/layout/tokenizer.h"
+#include "pdf/content/operator.h"
+#include "pdf/dal/document.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
+#include "tests/pdf/dal/dal_testsupport.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTextHelvetica =
+    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+    "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+    "/Differences [65 /fi] >> >> >> "
+    "/ColorSpace << /P0 [/Pattern] >> /ExtGState << /GS1 << /ca 0.5 /CA 0.25 >> >> >>";
+
+struct TextGlyph {
+  char16_t code;
+  double x, y, width, height;
+  std::int32_t rotation;
+  std::uint32_t colour;
+};
+
+class PdfDrawTextTest : public Mosk::DAL::Testing::DalTest {
+ protected:
+  // `objects` are numbered from 3.
+  std::unique_ptr<PDF::Document> BuildText(const std::string& content, const Options& options = {},
+                                           const std::string& resources = kTextHelvetica,
+                                           const std::vector<std::string>& objects = {}) {
+    Mosk::DAL::Testing::MiniPdf file;
+    const int catalog = file.Reserve();
+    const int root = file.Reserve();
+    for (const std::string& object : objects) file.Add(object);
+    const int stream =
+        file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) +
+                              " /MediaBox [0 0 612 792] /Resources " + resources + " /Contents " +
+                              file.Ref(stream) + " >>");
+    file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
+    file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
+    const fs::path path = WriteScratch("text" + std::to_string(++files_) + ".pdf", file.Bytes(catalog, "1.7"));
+    const std::shared_ptr<Mosk::DAL::Document> pdf(Open(path, false, "").release());
+    return std::make_unique<PDF::Document>(options, pdf, 0, nullptr);
+  }
+
+  // Draws page 1 for analysis and answers its glyphs in reading order.
+  std::vector<TextGlyph> Glyphs(PDF::Document& document, bool leaveOutText = false) {
+    PDF::Draw& drawer = *document.GetPDFDrawer();
+    std::vector<TextGlyph> out;
+    drawer.glyphsSorted = [&out](const GlyphList& list) {
+      for (const Glyph& g : list) {
+        out.push_back({static_cast<char16_t>(g.code), g.x, g.y, g.width, g.height, g.rotation, g.colour});
+      }
+    };
+    drawer.DrawThePage(1, 1, leaveOutText, false, false, 1, nullptr);
+    drawer.glyphsSorted = nullptr;
+    return out;
+  }
+
+  int files_ = 0;
+};
+
+Options TextNoTurnOptions() {
+  Options options;
+  options.SetUseAutoRotation(false);
+  return options;
+}
+
+std::string TextCodes(const std::vector<TextGlyph>& glyphs) {
+  std::string out;
+  for (const TextGlyph& g : glyphs) out += static_cast<char>(g.code);
+  return out;
+}
+
+struct TextCase {
+  const char* name;
+  const char* content;
+  const char* codes;
+  // The x of each glyph, its width, and the baseline of all.
+  std::vector<double> x;
+  std::vector<double> width;
+  double y;
+  double height = 10;
+};
+
+// Helvetica: X and Y 667, Z 611, A 667, B 667, space 278, the ligature fi 500 thousandths.
+TEST_F(PdfDrawTextTest, ShownCodesGiveTheirGlyphs) {
+  const std::vector<TextCase> cases = {
+      {"adjustment merged into the code before it", "BT /F1 10 Tf 1 Tc 100 700 Td [(XY) -250 (Z)] TJ ET", "XYZ",
+       {100, 107.67, 117.84}, {6.67, 6.67, 6.11}, 92},
+      {"leading adjustment moves once", "BT /F1 10 Tf 100 700 Td [-500 (X)] TJ ET", "X", {105}, {6.67}, 92},
+      {"an empty string consumes nothing", "BT /F1 10 Tf 100 700 Td [() 100 (X)] TJ ET", "X", {99}, {6.67}, 92},
+      {"word spacing on the one-byte space", "BT /F1 10 Tf 5 Tw 100 700 Td (X Y) Tj ET", "X Y",
+       {100, 106.67, 114.45}, {6.67, 2.78, 6.67}, 92},
+      {"a ligature is two letters at half width", "BT /F2 10 Tf 100 700 Td (A) Tj ET", "fi", {100, 102.5},
+       {2.5, 2.5}, 92},
+      {"horizontal scaling counted once", "BT /F1 10 Tf 50 Tz 100 700 Td (XY) Tj ET", "XY", {100, 103.335},
+       {3.335, 3.335}, 92, 5},
+      {"invisible text moves without glyphs", "BT /F1 10 Tf 100 700 Td 3 Tr (X) Tj 0 Tr (Y) Tj ET", "Y",
+       {106.67}, {6.67}, 92},
+      {"single quote starts the next line", "BT /F1 10 Tf 12 TL 100 700 Td (X) ' ET", "X", {100}, {6.67}, 104},
+      {"double quote sets both spacings", "BT /F1 10 Tf 12 TL 100 700 Td 5 1 (X Y) \" ET", "X Y",
+       {100, 107.67, 116.45}, {6.67, 2.78, 6.67}, 104},
+      {"TD sets the leading for T*", "BT /F1 10 Tf 100 700 Td 0 -20 TD T* (X) Tj ET", "X", {100}, {6.67}, 132},
+      {"actual text, big-endian", "BT /F1 10 Tf 100 700 Td /Span << /ActualText <FEFF00660069> >> BDC (XY) Tj "
+       "EMC (Z) Tj ET", "fiZ", {100, 106.67, 113.34}, {6.67, 6.67, 6.11}, 92},
+      {"actual text, little-endian", "BT /F1 10 Tf 100 700 Td /Span << /ActualText <FFFE66006900> >> BDC (XY) Tj "
+       "EMC ET", "fi", {100, 106.67}, {6.67, 6.67}, 92},
+      {"actual text with a control character is ignored",
+       "BT /F1 10 Tf 100 700 Td /Span << /ActualText <FEFF0066000A> >> BDC (XY) Tj EMC ET", "XY", {100, 106.67},
+       {6.67, 6.67}, 92},
+      {"EMC discards what is left", "BT /F1 10 Tf 100 700 Td /Span << /ActualText <FEFF006600690067> >> BDC (X) Tj "
+       "EMC (Y) Tj ET", "fY", {100, 106.67}, {6.67, 6.67}, 92},
+      {"a show before any Tf is left out, the text after it kept",
+       "BT [(X)] TJ /F1 10 Tf 100 700 Td (Y) Tj ET", "Y", {100}, {6.67}, 92},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<PDF::Document> document = BuildText(c.content, TextNoTurnOptions());
+    const std::vector<TextGlyph> glyphs = Glyphs(*document);
+    ASSERT_EQ(TextCodes(glyphs), c.codes);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_NEAR(glyphs[i].x, c.x[i], 0.01) << i;
+      EXPECT_NEAR(glyphs[i].width, c.width[i], 0.01) << i;
+      EXPECT_NEAR(glyphs[i].y, c.y, 0.01) << i;
+      EXPECT_NEAR(glyphs[i].height, c.height, 0.01) << i;
+      EXPECT_EQ(glyphs[i].rotation, 0);
+    }
+  }
+}
+
+// Clipping comes with the painting operators: this drawer makes the path that n ends the
+// clipping path, in page space, so that the glyph clip test can be seen.
+class TextClippingDraw : public PDF::Draw {
+ public:
+  using PDF::Draw::Draw;
+
+ protected:
+  bool HandleOperator(const Operator& op, bool listed) override {
+    if (op.GetId() == Mosk::Sarn::Content::kOperator_n) {
+      agg::path_storage clip = GetPath();
+      clip.transform(GetState()->ctm);
+      GetState()->clipPath = clip;
+    }
+    return PDF::Draw::HandleOperator(op, listed);
+  }
+};
+
+TEST_F(PdfDrawTextTest, GlyphsMostlyOutsideTheClipAreDropped) {
+  const std::vector<TextCase> cases = {
+      {"a clip covering 29 percent drops the glyph", "104.74 0 200 792 re W n BT /F1 10 Tf 100 700 Td (X) Tj ET",
+       "", {}, {}, 92},
+      {"a clip covering 31 percent keeps it", "104.6 0 200 792 re W n BT /F1 10 Tf 100 700 Td (X) Tj ET", "X",
+       {100}, {6.67}, 92},
+      {"the same through the polygon intersection",
+       "104.74 0 200 792 re 400 0 10 10 re W n BT /F1 10 Tf 100 700 Td (X) Tj ET", "", {}, {}, 92},
+      {"the same through the polygon intersection, kept",
+       "104.6 0 200 792 re 400 0 10 10 re W n BT /F1 10 Tf 100 700 Td (X) Tj ET", "X", {100}, {6.67}, 92},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<PDF::Document> document = BuildText(c.content, TextNoTurnOptions());
+    TextClippingDraw drawer(document.get());
+    std::string codes;
+    drawer.glyphsSorted = [&codes](const GlyphList& list) {
+      for (const Glyph& g : list) codes += static_cast<char>(g.code);
+    };
+    drawer.DrawThePage(1, 1, false, false, false, 1, nullptr);
+    EXPECT_EQ(codes, c.codes);
+  }
+  // The option off keeps every glyph.
+  Options options = TextNoTurnOptions();
+  options.SetUseClippingPath(false);
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("104.74 0 200 792 re W n BT /F1 10 Tf 100 700 Td (X) Tj ET", options);
+  TextClippingDraw drawer(document.get());
+  std::string codes;
+  drawer.glyphsSorted = [&codes](const GlyphList& list) {
+    for (const Glyph& g : list) codes += static_cast<char>(g.code);
+  };
+  drawer.DrawThePage(1, 1, false, false, false, 1, nullptr);
+  EXPECT_EQ(codes, "X");
+}
+
+// Word spacing belongs to the one-byte code 32 only: the two-byte code 0x0020 of an Identity-H
+// font moves by its width alone.
+TEST_F(PdfDrawTextTest, TwoByteSpaceGetsNoWordSpacing) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def 1 begincodespacerange "
+      "<0000> <FFFF> endcodespacerange 2 beginbfchar <0020> <0020> <0041> <0041> endbfchar endcmap CMapName "
+      "currentdict /CMap defineresource pop end end";
+  const std::string resources =
+      "<< /Font << /F4 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>] /ToUnicode 3 0 R >> >> >>";
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("BT /F4 10 Tf 5 Tw 100 700 Td <004100200041> Tj ET", TextNoTurnOptions(), resources,
+                {"<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream"});
+  const std::vector<TextGlyph> glyphs = Glyphs(*document);
+  ASSERT_EQ(TextCodes(glyphs), "A A");
+  EXPECT_NEAR(glyphs[0].x, 100, 0.01);
+  EXPECT_NEAR(glyphs[1].x, 105, 0.01);
+  EXPECT_NEAR(glyphs[2].x, 110, 0.01);
+}
+
+// A Type 3 font's size means nothing on its own: its glyphs are as high as they are wide
+// (Th × A).
+TEST_F(PdfDrawTextTest, TypeThreeGlyphsAreAsHighAsTheirAdvance) {
+  const std::string procedure = "500 0 d0";
+  const std::string resources =
+      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 3 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 /LastChar 65 "
+      "/Widths [500] /Resources << >> >> >> >>";
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("BT /F3 20 Tf 50 Tz 100 700 Td (A) Tj ET", TextNoTurnOptions(), resources,
+                {"<< /Length " + std::to_string(procedure.size()) + " >>\nstream\n" + procedure + "\nendstream"});
+  const std::vector<TextGlyph> glyphs = Glyphs(*document);
+  ASSERT_EQ(glyphs.size(), 1u);
+  // A = 0.5 × 20 × 0.5 = 5; the height is Th × A.
+  EXPECT_NEAR(glyphs[0].width, 5, 0.01);
+  EXPECT_NEAR(glyphs[0].height, 2.5, 0.01);
+}
+
+TEST_F(PdfDrawTextTest, AShowBeforeAnyFontIsLeftOutWithAnInconsistency) {
+  const std::unique_ptr<PDF::Document> document =
+      BuildText("BT [(X)] TJ /F1 10 Tf 100 700 Td (Y) Tj ET", TextNoTurnOptions());
+  Glyphs(*document);
+  const PDF::Draw& drawer = *document->GetPDFDrawer();
+  EXPECT_EQ(drawer.GetSkippedOperators(), 1u);
+  try {
+    std::rethrow_exception(drawer.GetFirstSkippedError());
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(), ERR_INCONSISTENCY);
+  }
+}
+
+TEST_F(PdfDrawTextTest, RenderModesColourGlyphsWithTheFillColour) {
+  for (const char* mode : {"1", "2", "7"}) {
+    SCOPED_TRACE(mode);
+    const std::unique_ptr<PDF::Document> document = BuildText(
+        std::string("0 0 1 RG 1 0 0 rg BT /F1 10 Tf 100 700 Td ") + mode + " Tr (X) Tj ET", TextNoTurnOptions());
+    const std::vector<TextGlyph> glyphs = Glyphs(*document);
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs[0].colour, 0xffff0000u);
+  }
+  const std::unique_ptr<PDF::Document> document = BuildText(
+      "BT /F1 10 Tf 100 700 Td 0 0 1 rg (X) Tj /GS1 gs 1 0 0 rg (Y) Tj 1 g (Z) Tj ET", TextNoTurnOptions());
+  const std::vector<TextGlyph> glyphs = Glyphs(*document);
+  ASSERT_EQ(glyphs.size(), 3u);
+  EXPECT_EQ(glyphs[0].colour, 0xff0000ffu);
+  EXPECT_EQ(glyphs[1].colour, 0x7fff0000u);
+  // White text is text like any other.
+  EXPECT_EQ(glyphs[2].colour, 0x7fffffffu);
+}
+
+struct TextTurnCase {
+  const char* name;
+  const char* matrix;
+  bool toBackground;
+  // -1: no glyph.
+  std::int32_t rotation;
+  std::int32_t upright, r90, rotated;
+};
+
+TEST_F(PdfDrawTextTest, OrientationDecidesRotationAndCounts) {
+  const std::vector<TextTurnCase> cases = {
+      {"upright", "1 0 0 1 100 100", false, 0, 2, 0, 0},
+      {"plus one degree", "0.99985 0.017452 -0.017452 0.99985 100 100", false, 0, 2, 0, 0},
+      {"minus one degree", "0.99985 -0.017452 0.017452 0.99985 100 100", false, 0, 2, 0, 0},
+      {"a mild shear", "1 0 0.5 1 100 100", false, 0, 2, 0, 0},
+      {"minus ten degrees", "0.98481 -0.17365 0.17365 0.98481 100 100", false, 350, 0, 0, 2},
+      {"minus ten degrees to the background", "0.98481 -0.17365 0.17365 0.98481 100 100", true, -1, 0, 0, 0},
+      {"a quarter turn", "0 1 -1 0 100 100", false, 90, 0, 2, 2},
+      {"a quarter turn to the background", "0 1 -1 0 100 100", true, -1, 0, 0, 0},
+  };
+  for (const TextTurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options = TextNoTurnOptions();
+    options.SetRotatedCharsToBkgrnd(c.toBackground);
+    const std::unique_ptr<PDF::Document> document =
+        BuildText(std::string("BT /F1 10 Tf ") + c.matrix + " Tm (X Y) Tj ET", options);
+    const std::vector<TextGlyph> glyphs = Glyphs(*document);
+    if (c.rotation < 0) {
+      EXPECT_TRUE(glyphs.empty());
+    } else {
+      ASSERT_EQ(glyphs.size(), 3u);
+      EXPECT_EQ(glyphs[0].rotation, c.rotation);
+    }
+    const PDF::Page& page = *document->GetPDFDrawer()->GetPDFPage();
+    EXPECT_EQ(page.glyphsUpright, c.upright);
+    EXPECT_EQ(page.glyphs90, c.r90);
+    EXPECT_EQ(page.glyphsRotated, c.rotated);
+  }
+}
+
+TEST_F(PdfDrawTextTest, PictureDrawingsPaintOnlyRotatedTextWhenItGoesToTheBackground) {
+  Options options = TextNoTurnOptions();
+  options.SetRotatedCharsToBkgrnd(true);
+  const std::unique_ptr<PDF::Document> document = BuildText(
+      "BT /F1 10 Tf 0 1 -1 0 100 100 Tm (X) Tj ET BT /F1 10 Tf 100 700 Td (Y) Tj ET", options);
+  // The analysis keeps the upright text only; with text left out, the rotated text is the
+  // background's, and the document learns that its pictures carry content.
+  EXPECT_EQ(TextCodes(Glyphs(*document)), "Y");
+  EXPECT_FALSE(document->backgroundContentPresent);
+  Glyphs(*document, true);
+  EXPECT_TRUE(document->backgroundContentPresent);
+}
+
+struct TextColourCase {
+  const char* name;
+  const char* content;
+  bool shadingTiling;
+  std::uint32_t fill;
+  bool pattern;
+  bool pageFlags;
+  std::uint32_t skipped;
+};
+
+TEST_F(PdfDrawTextTest, ColourOperatorCases) {
+  const std::vector<TextColourCase> cases = {
+      {"pattern fill", "/P0 cs", true, 0xff808080, true, true, 0},
+      {"pattern fill without shading tiling", "/P0 cs", false, 0xff808080, true, false, 0},
+      {"scn keeps the pattern grey", "/P0 cs /P1 scn", true, 0xff808080, true, true, 0},
+      {"a stroking space leaves the flag", "/P0 cs /DeviceGray CS", true, 0xff808080, true, true, 0},
+      {"cs clears it", "/P0 cs /DeviceGray CS /DeviceGray cs", true, 0xff000000, false, true, 0},
+      {"g leaves it", "/P0 cs 0 g", true, 0xff000000, true, true, 0},
+      {"a count that does not fit is left out", "1 0 0 rg 1 0 scn", true, 0xffff0000, false, false, 1},
+      {"gray through the colour management", "0.5 g", true, 0xff919191, false, false, 0},
+      {"alpha applies at the next colour", "/GS1 gs 0 0 1 rg", true, 0x7f0000ff, false, false, 0},
+      {"a copy applies both alphas again", "0 0 1 rg /GS1 gs q", true, 0x7f0000ff, false, false, 0},
+      {"an unknown space is gray", "/Nope cs 0.5 sc", true, 0xff919191, false, false, 0},
+  };
+  for (const TextColourCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options = TextNoTurnOptions();
+    options.SetShadingTilingOn(c.shadingTiling);
+    const std::unique_ptr<PDF::Document> document = BuildText(c.content, options);
+    Glyphs(*document);
+    const PDF::Draw& drawer = *document->GetPDFDrawer();
+    EXPECT_EQ(drawer.GetState()->fillColour, c.fill);
+    EXPECT_EQ(drawer.IsPatternColourInUse(), c.pattern);
+    EXPECT_EQ(drawer.GetPDFPage()->hasBackgroundGraphics, c.pageFlags);
+    EXPECT_EQ(drawer.GetPDFPage()->hasShading, c.pageFlags);
+    EXPECT_EQ(drawer.GetSkippedOperators(), c.skipped);
+  }
+  // The default of DeviceCMYK is its black, not the grey 0.
+  std::uint32_t black[2] = {0, 0};
+  const char* contents[2] = {"/DeviceCMYK cs", "0 0 0 1 k"};
+  for (int i = 0; i < 2; ++i) {
+    const std::unique_ptr<PDF::Document> document = BuildText(contents[i], TextNoTurnOptions());
+    Glyphs(*document);
+    black[i] = document->GetPDFDrawer()->GetState()->fillColour;
+  }
+  EXPECT_EQ(black[0], black[1]);
+  // A form without resources still sets its device colours.
+  const std::unique_ptr<PDF::Document> bare = BuildText("1 0 0 rg", TextNoTurnOptions(), "<< >>");
+  Glyphs(*bare);
+  EXPECT_EQ(bare->GetPDFDrawer()->GetState()->fillColour, 0xffff0000u);
+}
+
+TEST_F(PdfDrawTextTest, HostileTextEndsInGlyphsOrNothing) {
+  std::string numbers = "BT /F1 10 Tf 100 700 Td [";
+  for (int i = 0; i < 1000000; ++i) numbers += "1 ";
+  numbers += "(X)] TJ ET";
+  std::string codes = "BT /F1 10 Tf 100 700 Td (";
+  codes += std::string(1000000, 'x');
+  codes += ") Tj ET";
+  // PDF numbers have no exponents.
+  const std::string huge = "1" + std::string(300, '0');
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"BT /F1 " + huge + " Tf 100 700 Td (XYZ) Tj ET", 0},
+      {"BT /F1 10 Tf 0 0 0 0 0 0 Tm (XYZ) Tj ET", 3},
+      {huge + " 0 0 " + huge + " 0 0 cm BT /F1 " + huge + " Tf " + huge + " 0 0 " + huge + " 0 0 Tm (XYZ) Tj ET",
+       0},
+      {numbers, 1},
+      {codes, 1000000},
+  };
+  for (const auto& [content, count] : cases) {
+    SCOPED_TRACE(content.substr(0, 60));
+    const std::unique_ptr<PDF::Document> document = BuildText(content, TextNoTurnOptions());
+    // Off-page glyphs of a huge string are kept too: the count says only that nothing broke.
+    const std::vector<TextGlyph> glyphs = Glyphs(*document);
+    if (count != 1000000) {
+      EXPECT_LE(glyphs.size(), count);
+    }
+    EXPECT_EQ(document->GetPDFDrawer()->GetSkippedOperators(), 0u);
+  }
+}
+
+struct TextWord {
+  double x0, top, x1, baseline;
+  std::string text;
+};
+
+// pdflayout -bbox: the PAGE line and the words.
+std::vector<TextWord> TextLayoutWords(const std::string& file, std::string& pageLine) {
+  const std::string out = Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout()) +
+                                                       " -bbox " + Velmora::Testing::ShellQuote(file));
+  std::istringstream lines(out);
+  std::string line;
+  std::vector<TextWord> words;
+  while (std::getline(lines, line)) {
+    if (line.rfind("PAGE ", 0) == 0) pageLine = line;
+    if (line.rfind("WORD ", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    TextWord word;
+    fields >> word.x0 >> word.top >> word.x1 >> word.baseline;
+    std::getline(fields, word.text);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// A Writer page: its kind, failing operators put in front of its content, and the page turned
+// on its side, which the automatic rotation turns back.
+TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
+  using Velmora::Testing::ShellQuote;
+  if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("fix-qdf") ||
+      std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
+    GTEST_SKIP() << "qpdf, fix-qdf or pdflayout missing";
+  }
+  const std::string original = (fs::path(QUARLIN_TEST_DATA_DIR) / "layout/single-column-1.pdf").string();
+  std::string page;
+  const std::vector<TextWord> upright = TextLayoutWords(original, page);
+  ASSERT_GT(upright.size(), 100u);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=0");
+
+  // A gs of a missing ExtGState and a TJ before any Tf in front of the content.
+  const fs::path qdf = WriteScratch("writer-qdf.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --qdf --object-streams=disable " + ShellQuote(original) + " " +
+                                          ShellQuote(qdf)));
+  std::string bytes = Velmora::Testing::ReadFile(qdf);
+  const std::size_t contents = bytes.find("%% Contents for page 1");
+  ASSERT_NE(contents, std::string::npos);
+  const std::size_t stream = bytes.find("stream\n", contents) + 7;
+  bytes.insert(stream, "/GSMissing gs BT [(x)] TJ ET\n");
+  const fs::path edited = WriteScratch("writer-edited.pdf", bytes);
+  const fs::path fixed = WriteScratch("writer-fixed.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("fix-qdf " + ShellQuote(edited) + " > " + ShellQuote(fixed)));
+  const std::vector<TextWord> failing = TextLayoutWords(fixed.string(), page);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=2");
+  ASSERT_EQ(failing.size(), upright.size());
+  for (std::size_t i = 0; i < failing.size(); ++i) EXPECT_EQ(failing[i].text, upright[i].text);
+
+  // Turned by 90 degrees and flattened: the content itself runs sideways.
+  const fs::path turned = WriteScratch("writer-turned.pdf", "");
+  const fs::path flat = WriteScratch("writer-flat.pdf", "");
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --rotate=+90 " + ShellQuote(original) + " " + ShellQuote(turned)));
+  ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --flatten-rotation " + ShellQuote(turned) + " " + ShellQuote(flat)));
+  const std::vector<TextWord> back = TextLayoutWords(flat.string(), page);
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=270 kind=1 skipped=0");
+  ASSERT_EQ(back.size(), upright.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].text, upright[i].text);
+    EXPECT_NEAR(back[i].x0, upright[i].x0, 1);
+    EXPECT_NEAR(back[i].x1, upright[i].x1, 1);
+    EXPECT_NEAR(back[i].baseline, upright[i].baseline, 1);
+  }
+}
+
+// layoutcompare over the committed fixtures: our words against the truth and pdftotext's.
+TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
+  if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
+    GTEST_SKIP() << "pdftotext or pdflayout missing";
+  }
+  const fs::path data = QUARLIN_TEST_DATA_DIR;
+  const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"layout/single-column-1.pdf", "layout/single-column-1.json"},
+      {"layout/single-column-2.pdf", "layout/single-column-2.json"},
+      {"layout/single-column-3.pdf", "layout/single-column-3.json"},
+      {"layout/two-columns.pdf", "layout/two-columns.json"},
+      {"render/text/standard.pdf", ""},
+      {"render/text/writer-dense.pdf", ""},
+      {"render/text/writer-cjk.pdf", ""},
+  };
+  for (const auto& [file, truth] : files) {
+    SCOPED_TRACE(file);
+    std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(compare) + " --pdflayout " +
+                          Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout());
+    if (!truth.empty()) command += " --truth " + Velmora::Testing::ShellQuote(data / truth);
+    command += " " + Velmora::Testing::ShellQuote(data / file);
+    int status = 0;
+    const std::string out = Velmora::Testing::RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::size_t summary = out.find("SUMMARY");
+    ASSERT_NE(summary, std::string::npos) << out;
+    std::istringstream line(out.substr(summary + 8));
+    double values[5] = {};
+    std::string field;
+    for (double& value : values) {
+      line >> field;
+      value = std::stod(field.substr(field.find('=') + 1));
+    }
+    EXPECT_GE(values[0], 0.99) << out;
+    EXPECT_GE(values[0], values[1] - 0.005) << out;
+    EXPECT_GE(values[2], 0.99) << out;
+    EXPECT_GE(values[2], values[3] - 0.005) << out;
+    EXPECT_GE(values[4], 0.98) << out;
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing

@@ -1,0 +1,259 @@
+// pdflayout: analyses the pages of a PDF as a conversion document and prints what the page
+// input made of them, for golden tests and for comparisons with other text extractors.
+//
+//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... [-glyphs | -bbox | -tokens] FILE
+//
+// The document is opened with the default options (each -opt sets one by its key), every page
+// is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
+//   PAGE <n> <width> <height> rot=<r> kind=<k> skipped=<operators left out>
+// then, with -glyphs, one line per glyph in reading order:
+//   GLYPH <order> <x> <y> <w> <h> rot=<r> colour=<AARRGGBB> "<c>"
+// with -bbox one line per word of the selected, non-blank text tokens (a token's text cut at its
+// spaces), its box from its characters' x positions and its token's top and baseline:
+//   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
+// and with -tokens the tokens themselves the same way, with TOKEN in front. Coordinates are
+// points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
+// and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
+//   ERROR <file> page=<n> error="<the error's one-line text>"
+// The exit status is 0 when every page was analysed, 1 otherwise, 2 for a wrong command line.
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/encoding.h"
+#include "engine/base/error.h"
+#include "engine/document/page.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/input/draw.h"
+#include "engine/input/pdfdraw.h"
+#include "engine/layout/token.h"
+#include "engine/layout/tokenizer.h"
+#include "pdf/cos/security/standardsecurityhandler.h"
+#include "pdf/dal/document.h"
+#include "pdf/dal/startup.h"
+#include "pdf/error.h"
+#include "pdf/io/file.h"
+
+namespace {
+
+namespace Tolk = Velmora::Tolk;
+namespace Mosk = Velmora::Mosk;
+
+enum class LayoutMode { kPages, kGlyphs, kWords, kTokens };
+
+std::string LayoutQuote(const std::u16string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+      out += escaped;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      // A lone surrogate is written as the replacement character.
+      if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void LayoutPrintWords(const Tolk::Token& token) {
+  const std::u16string& text = token.text;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == u' ') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && text[end] != u' ') ++end;
+    const double xMin = i < token.charX.size() ? token.charX[i] : token.left;
+    const double xMax = end < text.size() && end < token.charX.size() ? token.charX[end] : token.textRight;
+    std::printf("WORD %.2f %.2f %.2f %.2f %s\n", xMin, static_cast<double>(token.top), xMax,
+                static_cast<double>(token.baseline), LayoutQuote(text.substr(i, end - i)).c_str());
+    i = end;
+  }
+}
+
+std::string LayoutErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Tolk::Error& e) {
+    return e.ToString();
+  } catch (const Mosk::Error& e) {
+    return e.ToString();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+std::string LayoutEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct LayoutRequest {
+  std::uint32_t first = 1;
+  std::uint32_t last = 0;
+  bool havePassword = false;
+  std::string password;
+  std::vector<std::pair<std::string, std::string>> options;
+  LayoutMode mode = LayoutMode::kPages;
+  std::string file;
+};
+
+int LayoutRun(const LayoutRequest& request) {
+  std::unique_ptr<Tolk::PDF::Document> document;
+  try {
+    Tolk::Options options;
+    for (const auto& [key, value] : request.options) options.Load(Tolk::U8ToU16(key), Tolk::U8ToU16(value));
+    std::shared_ptr<Mosk::COS::SecurityHandler> handler;
+    if (request.havePassword)
+      handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(request.password.c_str()));
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(request.file, false, true),
+                                                     handler, Mosk::DAL::DocumentOptions{});
+    document = std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), 0, nullptr);
+    document->SelectAllPages();
+  } catch (...) {
+    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(),
+                LayoutEscape(LayoutErrorText(std::current_exception())).c_str());
+    return 1;
+  }
+  const std::shared_ptr<Tolk::Draw>& drawer = document->GetDrawer();
+  const std::shared_ptr<Tolk::PDF::Draw> pdfDrawer = std::dynamic_pointer_cast<Tolk::PDF::Draw>(drawer);
+  std::vector<std::string> glyphLines;
+  if (request.mode == LayoutMode::kGlyphs) {
+    drawer->glyphsSorted = [&glyphLines](const Tolk::GlyphList& list) {
+      glyphLines.clear();
+      for (const Tolk::Glyph& glyph : list) {
+        char line[160];
+        std::snprintf(line, sizeof line, "GLYPH %d %.2f %.2f %.2f %.2f rot=%d colour=%08X ", glyph.order,
+                      static_cast<double>(glyph.x), static_cast<double>(glyph.y), static_cast<double>(glyph.width),
+                      static_cast<double>(glyph.height), glyph.rotation, static_cast<unsigned>(glyph.colour));
+        glyphLines.push_back(line + LayoutQuote(std::u16string(1, static_cast<char16_t>(glyph.code))));
+      }
+    };
+  }
+  int status = 0;
+  const std::uint32_t count = document->GetNumberOfPages();
+  const std::uint32_t last = request.last == 0 || request.last > count ? count : request.last;
+  for (std::uint32_t n = request.first; n <= last; ++n) {
+    glyphLines.clear();
+    try {
+      drawer->DrawSelectedPage(n, false, false, nullptr, 1);
+      document->MarkAllSelectedTokens(n);
+      const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
+      std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
+                  page->GetPageRotation(), page->pageType, pdfDrawer ? pdfDrawer->GetSkippedOperators() : 0u);
+      for (const std::string& line : glyphLines) std::printf("%s\n", line.c_str());
+      if (request.mode == LayoutMode::kWords || request.mode == LayoutMode::kTokens) {
+        for (const Tolk::Token* token = page->tokenizer ? page->tokenizer->firstToken : nullptr; token;
+             token = token->next) {
+          if (token->kind != Tolk::Token::kText || token->isBlank || !token->isSelected) continue;
+          if (request.mode == LayoutMode::kWords) {
+            LayoutPrintWords(*token);
+          } else {
+            std::printf("TOKEN %.2f %.2f %.2f %.2f %s\n", static_cast<double>(token->left),
+                        static_cast<double>(token->top), static_cast<double>(token->textRight),
+                        static_cast<double>(token->baseline), LayoutQuote(token->text).c_str());
+          }
+        }
+      }
+    } catch (...) {
+      std::printf("ERROR %s page=%u error=\"%s\"\n", request.file.c_str(), n,
+                  LayoutEscape(LayoutErrorText(std::current_exception())).c_str());
+      status = 1;
+    }
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+bool LayoutReadNumber(const char* text, std::uint32_t& value) {
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  return error == std::errc() && rest == end && value != 0;
+}
+
+int LayoutUsage() {
+  std::fprintf(stderr,
+               "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
+               "[-glyphs | -bbox | -tokens] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LayoutRequest request;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool more = i + 1 < argc;
+    if (arg == "-f" && more) {
+      if (!LayoutReadNumber(argv[++i], request.first)) return LayoutUsage();
+    } else if (arg == "-l" && more) {
+      if (!LayoutReadNumber(argv[++i], request.last)) return LayoutUsage();
+    } else if (arg == "-upw" && more) {
+      request.havePassword = true;
+      request.password = argv[++i];
+    } else if (arg == "-opt" && more) {
+      const std::string setting = argv[++i];
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos || equals == 0) return LayoutUsage();
+      request.options.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    } else if (arg == "-glyphs") {
+      request.mode = LayoutMode::kGlyphs;
+    } else if (arg == "-bbox") {
+      request.mode = LayoutMode::kWords;
+    } else if (arg == "-tokens") {
+      request.mode = LayoutMode::kTokens;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return LayoutUsage();
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() != 1) return LayoutUsage();
+  request.file = names[0];
+  const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
+  if (!started.IsEmpty()) {
+    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(), LayoutEscape(started.ToString()).c_str());
+    return 1;
+  }
+  const int status = LayoutRun(request);
+  Mosk::DAL::UnInitialize();
+  return status;
+}
