@@ -97,6 +97,9 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // Hands one operator to its handler; the answer is whether a picture drawing paints it.
   // What it throws is left out and counted by the caller, unless it ends the drawing.
   virtual bool HandleOperator(const Operator& op, bool listed);
+  // Step 20: the turn a page whose text runs mostly sideways gets after an analysis drawing; 0
+  // for none. Each turn draws the page again, at most Limits::kMaxAutoRotations times.
+  virtual std::uint32_t AutomaticTurn();
 
  private:
   // Counting, the leave-out rules, the handler and the failure rule of both dispatches.
@@ -111,8 +114,6 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // The page as shown at `resolution` dots per inch.
   std::shared_ptr<ImageConverter> DrawPicture(double resolution);
   void DrawListedOperators();
-  // Step 20: the turn a page whose text runs mostly sideways gets; 0 for none.
-  std::uint32_t AutomaticTurn();
   void DecidePageType();
 
   // The state operators.

@@ -19,6 +19,7 @@
 #include "engine/input/pdfpage.h"
 #include "engine/layout/glyph.h"
 #include "engine/layout/tokenizer.h"
+#include "engine/limits.h"
 #include "pdf/content/operator.h"
 #include "pdf/dal/document.h"
 #include "tests/common/testpaths.h"
@@ -243,6 +244,36 @@ TEST_F(PdfDrawTextTest, TypeThreeGlyphsAreAsHighAsTheirAdvance) {
   EXPECT_NEAR(glyphs[0].height, 2.5, 0.01);
 }
 
+// Text shown inside a Type 3 glyph procedure draws the glyph's picture; it makes no glyph of
+// its own, in an analysis or a picture drawing.
+TEST_F(PdfDrawTextTest, TextInsideATypeThreeGlyphAddsNoGlyph) {
+  const std::string procedure = "500 0 d0 BT /F1 10 Tf 0 0 Td (Z) Tj ET";
+  const std::string resources =
+      "<< /Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 3 0 R >> /Encoding << /Type /Encoding /Differences [65 /a] >> /FirstChar 65 /LastChar 65 "
+      "/Widths [500] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> "
+      ">> >>";
+  const std::string content = "BT /F3 20 Tf 100 700 Td (AA) Tj ET";
+  const std::vector<std::string> objects = {"<< /Length " + std::to_string(procedure.size()) + " >>\nstream\n" +
+                                            procedure + "\nendstream"};
+  const std::unique_ptr<PDF::Document> analysed = BuildText(content, TextNoTurnOptions(), resources, objects);
+  EXPECT_EQ(TextCodes(Glyphs(*analysed)), "aa");
+
+  // A picture drawing runs the procedures; the analysis after it still sees the two glyphs of
+  // the Type 3 font only (its glyph name a gives the character a).
+  const std::unique_ptr<PDF::Document> pictured = BuildText(content, TextNoTurnOptions(), resources, objects);
+  PDF::Draw& drawer = *pictured->GetPDFDrawer();
+  std::string codes;
+  drawer.glyphsSorted = [&codes](const GlyphList& list) {
+    for (const Glyph& g : list) codes += static_cast<char>(g.code);
+  };
+  EXPECT_NE(drawer.DrawThePage(1, 2, false, false, false, 1, nullptr), nullptr);
+  EXPECT_EQ(drawer.GetSkippedOperators(), 0u);
+  drawer.DrawThePage(1, 1, false, false, false, 1, nullptr);
+  drawer.glyphsSorted = nullptr;
+  EXPECT_EQ(codes, "aa");
+}
+
 TEST_F(PdfDrawTextTest, AShowBeforeAnyFontIsLeftOutWithAnInconsistency) {
   const std::unique_ptr<PDF::Document> document =
       BuildText("BT [(X)] TJ /F1 10 Tf 100 700 Td (Y) Tj ET", TextNoTurnOptions());
@@ -431,6 +462,85 @@ std::vector<TextWord> TextLayoutWords(const std::string& file, std::string& page
     words.push_back(word);
   }
   return words;
+}
+
+struct TextDetectCase {
+  const char* name;
+  const char* content;
+  std::uint32_t turn;
+};
+
+// The turn DetectRotation settles on: the largest of the sideways counters wins, a tie of the
+// 90 and 270 counters only gives way to a larger 180 counter, and mostly upright text stays.
+TEST_F(PdfDrawTextTest, DetectRotationTurnsByTheLargestSidewaysCount) {
+  const std::vector<TextDetectCase> cases = {
+      {"upright", "BT /F1 10 Tf 100 700 Td (XXXX) Tj ET", 0},
+      {"upright with a little sideways text",
+       "BT /F1 10 Tf 100 700 Td (XXXXXXXXXXXXXXXXXXXXXXXXX) Tj 0 1 -1 0 300 300 Tm (X) Tj ET", 0},
+      {"equal quarter turns",
+       "BT /F1 10 Tf 0 1 -1 0 100 100 Tm (XX) Tj 0 -1 1 0 300 500 Tm (XX) Tj ET", 0},
+      {"equal quarter turns and fewer upside down",
+       "BT /F1 10 Tf 0 1 -1 0 100 100 Tm (XX) Tj 0 -1 1 0 300 500 Tm (XX) Tj -1 0 0 -1 400 400 Tm (X) Tj ET", 0},
+      {"equal quarter turns and more upside down",
+       "BT /F1 10 Tf 0 1 -1 0 100 100 Tm (XX) Tj 0 -1 1 0 300 500 Tm (XX) Tj -1 0 0 -1 400 400 Tm (XXX) Tj ET",
+       180},
+      {"upside down", "BT /F1 10 Tf -1 0 0 -1 400 400 Tm (XXXX) Tj ET", 180},
+      {"a quarter turn", "BT /F1 10 Tf 0 1 -1 0 100 100 Tm (XXXX) Tj ET", 90},
+      {"three quarters", "BT /F1 10 Tf 0 -1 1 0 100 500 Tm (XXXX) Tj ET", 270},
+  };
+  for (const TextDetectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<PDF::Document> document = BuildText(c.content);
+    const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+    EXPECT_EQ(page->DetectRotation(nullptr), c.turn);
+    EXPECT_EQ(page->GetPageRotation(), c.turn);
+    EXPECT_EQ(page->GetWidth(true), c.turn % 180 == 0 ? 612u : 792u);
+  }
+}
+
+// Once a turn settled the page's rotation, DetectRotation answers 0 without drawing again.
+TEST_F(PdfDrawTextTest, DetectRotationOfASettledPageDrawsNothing) {
+  const std::unique_ptr<PDF::Document> document = BuildText("BT /F1 10 Tf -1 0 0 -1 400 400 Tm (XXXX) Tj ET");
+  const std::shared_ptr<PDF::Page> page = document->GetPDFPage(1);
+  PDF::Draw& drawer = *document->GetPDFDrawer();
+  int drawings = 0;
+  drawer.glyphsSorted = [&drawings](const GlyphList&) { ++drawings; };
+  EXPECT_EQ(page->DetectRotation(nullptr), 180u);
+  const int first = drawings;
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(page->DetectRotation(nullptr), 0u);
+  EXPECT_EQ(drawings, first);
+  EXPECT_EQ(page->GetPageRotation(), 180u);
+  drawer.glyphsSorted = nullptr;
+}
+
+// A drawer that asks for a quarter turn after every drawing: the page is drawn again after
+// each turn, up to the restart limit, and then kept as it stands.
+class TextAlwaysTurningDraw : public PDF::Draw {
+ public:
+  using PDF::Draw::Draw;
+  int turnsAsked = 0;
+  int operatorsHandled = 0;
+
+ protected:
+  bool HandleOperator(const Operator& op, bool listed) override {
+    ++operatorsHandled;
+    return PDF::Draw::HandleOperator(op, listed);
+  }
+  std::uint32_t AutomaticTurn() override {
+    ++turnsAsked;
+    return 90;
+  }
+};
+
+TEST_F(PdfDrawTextTest, TurnsAtEveryDrawingStopAtTheRestartLimit) {
+  const std::unique_ptr<PDF::Document> document = BuildText("BT /F1 10 Tf 100 700 Td (XY) Tj ET");
+  TextAlwaysTurningDraw drawer(document.get());
+  drawer.DrawThePage(1, 1, false, false, false, 1, nullptr);
+  EXPECT_EQ(drawer.turnsAsked, Limits::kMaxAutoRotations);
+  // Five operators, drawn once and again after every turn.
+  EXPECT_EQ(drawer.operatorsHandled, 5 * (Limits::kMaxAutoRotations + 1));
+  EXPECT_EQ(document->GetPDFPage(1)->GetPageRotation(), (90u * Limits::kMaxAutoRotations) % 360);
 }
 
 // A Writer page: its kind, failing operators put in front of its content, and the page turned
