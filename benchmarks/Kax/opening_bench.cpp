@@ -17,30 +17,13 @@
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
+#include "benchmarks/Kax/kaxbench.h"
 #include "pdf/dal/startup.h"
 #include "textlib/library.h"
 
 namespace {
 
-const std::string& OpenBenchFile() {
-  static const std::string file = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "kax_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    Velmora::Fenn::Initialize();
-    Velmora::Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
-    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/pages.pdf";
-    const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-open-500.pdf").string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < 100; ++i) command += " '" + source + "'";
-    command += " -- '" + out + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return out;
-  }();
-  return file;
-}
+const std::string& OpenBenchFile() { return Velmora::Benchmarks::KaxBench500Pages(); }
 
 // Runs the event loop until `done` holds.
 template <typename Done>

@@ -16,32 +16,14 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/geometry.h"
 #include "Kax/renderer.h"
+#include "benchmarks/Kax/kaxbench.h"
 #include "pdf/dal/startup.h"
 
 namespace {
 
 constexpr int kBenchPages = 50;  // pages drawn per pass in the throughput cases
 
-const std::string& BenchFile() {
-  static const std::string file = [] {
-    // The pages' actions need a GUI application, and the opening benchmark's window a widget
-    // one; no screen is used.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "kax_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    Velmora::Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
-    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/pages.pdf";
-    const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-500.pdf").string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < 100; ++i) command += " '" + source + "'";
-    command += " -- '" + out + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return out;
-  }();
-  return file;
-}
+const std::string& BenchFile() { return Velmora::Benchmarks::KaxBench500Pages(); }
 
 class BenchWaiter {
  public:
