@@ -9,7 +9,9 @@
 // then, with -glyphs, one line per glyph in reading order:
 //   GLYPH <order> <x> <y> <w> <h> rot=<r> colour=<AARRGGBB> "<c>"
 // with -bbox one line per word of the selected, non-blank text tokens (a token's text cut at its
-// spaces), its box from its characters' x positions and its token's top and baseline:
+// spaces and where a superscript or subscript run starts or ends, as a raised or lowered run is
+// a word of its own to other extractors), its box from its characters' x positions and its
+// token's top and baseline:
 //   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
 // and with -tokens the tokens themselves the same way, with TOKEN in front. Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
@@ -93,6 +95,11 @@ void LayoutPrintWords(const Tolk::Token& token) {
     }
     std::size_t end = i;
     while (end < text.size() && text[end] != u' ') ++end;
+    for (const Tolk::ScriptRun& run : token.scriptRuns) {
+      const auto first = static_cast<std::size_t>(run.first), after = static_cast<std::size_t>(run.last) + 1;
+      if (first > i && first < end) end = first;
+      if (after > i && after < end) end = after;
+    }
     const double xMin = i < token.charX.size() ? token.charX[i] : token.left;
     const double xMax = end < text.size() && end < token.charX.size() ? token.charX[end] : token.textRight;
     std::printf("WORD %.2f %.2f %.2f %.2f %s\n", xMin, static_cast<double>(token.top), xMax,

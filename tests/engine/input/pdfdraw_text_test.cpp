@@ -597,16 +597,23 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
   }
   const fs::path data = QUARLIN_TEST_DATA_DIR;
   const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
-  const std::vector<std::pair<std::string, std::string>> files = {
+  // The least share of our words whose box matches pdftotext's. A superscript's word carries
+  // its token's baseline, below the raised box pdftotext gives it, so its box never matches.
+  struct Fixture {
+    std::string file, truth;
+    double boxes = 0.98;
+  };
+  const std::vector<Fixture> files = {
       {"layout/single-column-1.pdf", "layout/single-column-1.json"},
       {"layout/single-column-2.pdf", "layout/single-column-2.json"},
       {"layout/single-column-3.pdf", "layout/single-column-3.json"},
       {"layout/two-columns.pdf", "layout/two-columns.json"},
+      {"layout/superscripts.pdf", "layout/superscripts.json", 0.89},
       {"render/text/standard.pdf", ""},
       {"render/text/writer-dense.pdf", ""},
       {"render/text/writer-cjk.pdf", ""},
   };
-  for (const auto& [file, truth] : files) {
+  for (const auto& [file, truth, boxes] : files) {
     SCOPED_TRACE(file);
     std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(compare) + " --pdflayout " +
                           Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout());
@@ -628,7 +635,7 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
     EXPECT_GE(values[0], values[1] - 0.005) << out;
     EXPECT_GE(values[2], 0.99) << out;
     EXPECT_GE(values[2], values[3] - 0.005) << out;
-    EXPECT_GE(values[4], 0.98) << out;
+    EXPECT_GE(values[4], boxes) << out;
   }
 }
 
