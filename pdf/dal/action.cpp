@@ -10,7 +10,7 @@
 #include "pdf/typed/boolean.h"
 #include "pdf/typed/dictionaryannotation.h"
 #include "pdf/typed/integer.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"
 #include "pdf/typed/navigation/dictionarywindowslaunchparameter.h"
 #include "pdf/typed/string.h"

@@ -18,7 +18,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/string.h"
 #include "pdf/typed/textstring.h"

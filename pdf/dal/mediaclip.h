@@ -11,7 +11,7 @@
 #include "pdf/dal/core.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionarymediaclip.h"
 #include "pdf/typed/swapableptr.h"
 

@@ -7,7 +7,7 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/streamfile.h"
 #include "pdf/util.h"
 

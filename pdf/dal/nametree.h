@@ -21,7 +21,7 @@
 
 #include "pdf/string.h"
 #include "pdf/typed/dictionarycatalog.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/swapableptr.h"
 

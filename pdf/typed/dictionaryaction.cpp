@@ -10,7 +10,7 @@
 #include "pdf/typed/navigation/destination.h"
 #include "pdf/typed/navigation/dictionary3dview.h"
 #include "pdf/typed/navigation/dictionarybead.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"
 #include "pdf/typed/navigation/dictionarytarget.h"
 #include "pdf/typed/navigation/dictionarythread.h"

@@ -34,7 +34,7 @@
 #include "pdf/typed/navigation/dictionaryadditionalactions.h"
 #include "pdf/typed/navigation/dictionarybordereffect.h"
 #include "pdf/typed/navigation/dictionaryborderstyle.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryfixedprint.h"
 #include "pdf/typed/navigation/dictionarymovie.h"
 #include "pdf/typed/navigation/dictionarymovieactivation.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The EF dictionary of a filespec dictionary: the embedded file stream for each of the
-// specification's file names.
+// file dictionary's file names.
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/streamfile.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A media clip: either a media clip data (S /MCD), which names the media itself (a file
-// specification, its short form included, or a form XObject) with its content type,
+// reference, its short form included, or a form XObject) with its content type,
 // permissions and players, or a media clip section (S /MCS), a part of another clip (D,
 // which must be present) between a begin and an end offset. Each kind reads only its own
 // keys; the other kind's keys are carried unmodelled. The clip a section cuts from is
@@ -9,7 +9,7 @@
 
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionarymediaclipdatamhbe.h"
 #include "pdf/typed/navigation/dictionarymediaclipsectionmhbe.h"
 #include "pdf/typed/navigation/dictionarymediapermissions.h"

@@ -7,7 +7,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/stream.h"
 #include "pdf/typed/swapableptr.h"
 

@@ -14,7 +14,7 @@
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/navigation/destination.h"
 #include "pdf/typed/navigation/dictionarydestination.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"
 #include "pdf/typed/navigation/dictionaryslideshow.h"
 #include "pdf/typed/resources/streamxobjectform.h"

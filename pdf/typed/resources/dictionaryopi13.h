@@ -7,7 +7,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/name.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/number.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/string.h"

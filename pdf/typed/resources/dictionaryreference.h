@@ -6,7 +6,7 @@
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/integer.h"
 #include "pdf/typed/keytable.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/textstring.h"
 
 namespace Velmora::Mosk::Sarn {

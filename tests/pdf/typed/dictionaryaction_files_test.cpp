@@ -332,7 +332,7 @@ class ActionFilesTest : public ::testing::Test {
 };
 
 // A rendition and its media clip are written with their /Type, and the clip's file
-// specification with its /V default, so the rendition action's R gains those keys.
+// file dictionary with its /V default, so the rendition action's R gains those keys.
 void ExpectRenditionsNormalised(QpdfActions& actions) {
   for (auto& [where, keys] : actions) {
     const auto s = keys.find("/S");

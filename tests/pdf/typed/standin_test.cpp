@@ -21,7 +21,7 @@
 #include "pdf/typed/navigation/dictionaryborderstyle.h"
 #include "pdf/typed/navigation/dictionarycollection.h"
 #include "pdf/typed/navigation/dictionarydestination.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryfixedprint.h"
 #include "pdf/typed/navigation/dictionaryiconfit.h"
 #include "pdf/typed/navigation/dictionarymovie.h"

@@ -88,7 +88,7 @@ TEST(NameTreeTest, NodesReadAndWriteBackOrFail) {
       // Neither order nor repetition of keys is checked; Kids and Names may stand together.
       {"<< /X 1 /Names [ (b) 4 0 R (a) 4 0 R (a) 4 0 R ] /Kids [ 5 0 R ] >>",
        "<< /Kids [ 5 0 R ] /Names [ (b) 4 0 R (a) 4 0 R (a) 4 0 R ] /X 1 >>"},
-      // A kid that is no node and a value that is no specification are kept as read.
+      // A kid that is no node and a value that is no file dictionary are kept as read.
       {"<< /Kids [ 5 0 R 7 ] >>", "<< /Kids [ 5 0 R 7 ] >>"},
       {"<< /Names [ (n) 42 (m) << /Type /Foo >> ] >>", "<< /Names [ (n) 42 (m) << /Type /Foo >> ] >>"},
       // Keys, Names and Limits through references.

@@ -4,7 +4,7 @@
 // Corpus checks, one file at a time.
 #include <gtest/gtest.h>
 
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
 #include "pdf/typed/streamfile.h"
@@ -26,9 +26,9 @@ QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, OutlineItems, "samples", "data:typ
 }
 
 // Both classes in one check over pdfium's attachment files, sound and damaged; each object
-// built counts in "specifications" or "embeddedfiles".
+// built counts in "filedicts" or "embeddedfiles".
 QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FilespecsAndEmbeddedFiles, "pdfium", "data:typed") {
-  const auto isSpecification = [](ObjectStore* document, const COS::ObjectPtr& value) {
+  const auto isFileDictionary = [](ObjectStore* document, const COS::ObjectPtr& value) {
     return value->IsDictionary() && CheckDictionaryType(document, value, "Filespec", false, false);
   };
   const auto isFile = [](ObjectStore* document, const COS::ObjectPtr& value) {
@@ -37,14 +37,14 @@ QUARLIN_CORPUS_CHECK(NavigationRoundTripTest, FilespecsAndEmbeddedFiles, "pdfium
   Testing::RunCorpusFileWith(
       file, {},
       [&](ObjectStore* document, const COS::ObjectPtr& value) {
-        return isSpecification(document, value) || isFile(document, value);
+        return isFileDictionary(document, value) || isFile(document, value);
       },
       [&](ObjectStore* document, const COS::ObjectPtr& value) {
         if (value->IsStream()) {
           Velmora::Testing::CorpusTally("embeddedfiles");
           return Stream_File(document, value).SaveSerialize();
         }
-        Velmora::Testing::CorpusTally("specifications");
+        Velmora::Testing::CorpusTally("filedicts");
         return Dictionary_Filespec(document, value).SaveSerialize();
       });
 }
@@ -54,7 +54,7 @@ QUARLIN_CORPUS_TOTALS(NavigationRoundTrip) {
     EXPECT_GT(totals.Get("NavigationRoundTripTest.OutlineItems", "objects"), 20);
   }
   const char* const check = "NavigationRoundTripTest.FilespecsAndEmbeddedFiles";
-  EXPECT_GT(totals.Get(check, "specifications"), 3 * 2);  // each built twice
+  EXPECT_GT(totals.Get(check, "filedicts"), 3 * 2);  // each built twice
   EXPECT_GT(totals.Get(check, "embeddedfiles"), 3 * 2);
 }
 

@@ -22,7 +22,7 @@
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/navigation/destination.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionaryname.h"
 #include "pdf/typed/navigation/dictionaryoutline.h"
 #include "pdf/typed/readers.h"
@@ -390,7 +390,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ANewAttachmentIsSavedAndExtractsIdentically
   ASSERT_TRUE(detached.count("added.bin"));
   EXPECT_EQ(detached.at("added.bin"), bytes);
   EXPECT_EQ(detached.size(), 3u);
-  // Read back typed, the new specification is what was written.
+  // Read back typed, the new file dictionary is what was written.
   std::unique_ptr<Document> doc = OpenStore(path);
   int found = 0;
   for (const FileSpecPtr& spec : EmbeddedFiles(*doc)) {
@@ -449,7 +449,7 @@ TEST_F(OutlinesAttachmentsFilesTest, ShortFormFilespecsSurviveTheirHoldersBeingS
           if (!check) names.push_back(ToStdString(spec->F->Value));
         }
         if (entry->IsReference()) {
-          // The indirect specification is rewritten itself, and stays a string.
+          // The indirect file dictionary is rewritten itself, and stays a string.
           FileSpecPtr spec = GetSwapablePtr<Dictionary_Filespec>(doc.get(), entry, false);
           spec.MakeWritable();
         }

@@ -28,7 +28,7 @@ class Dictionary_Filespec : public DictionaryBase {
  public:
   Dictionary_Filespec() = default;
 
-  // True when the specification was read from a string and is still written as one.
+  // True when the file reference was read from a string and is still written as one.
   bool IsWrittenShort() const;
 
   SwapablePtr<Name> FS;

@@ -5,7 +5,7 @@
 #include "pdf/typed/dictionaryembeddedfileparameter.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/navigation/dictionaryembeddedfilestreams.h"
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/navigation/dictionarymacosfileinformation.h"
 #include "pdf/typed/navigation/dictionaryrelatedfiles.h"
 #include "pdf/typed/navigation/dictionarywindowslaunchparameter.h"
@@ -46,7 +46,7 @@ using Testing::TableCase;
 
 using FileSpecPtr = SwapablePtr<Dictionary_Filespec>;
 
-TEST(FilespecTest, SpecificationsReadAndWriteBackInKeyOrder) {
+TEST(FilespecTest, FileDictionariesReadAndWriteBackInKeyOrder) {
   const TableCase cases[] = {
       {"<< /Desc (d) /CI 5 0 R /EF << /F 9 0 R >> /V true /ID [ (i1) (i2) ] /Unix (u) /Mac (m) /DOS (d) "
        "/UF (u) /F (f) /FS /URL /Type /Filespec >>",
@@ -131,7 +131,7 @@ TEST(FilespecTest, HoldersWriteTheShortFormBackUntilAnotherMemberIsSet) {
   EXPECT_EQ(Show(holder.FS->SaveSerialize()), "<< /Type /Filespec /F (remote.pdf) /V false >>");
 }
 
-TEST(FilespecTest, ANewSpecificationWithAnEmbeddedFile) {
+TEST(FilespecTest, ANewFileDictionaryWithAnEmbeddedFile) {
   FakeStore store;
   FileSpecPtr spec(new Dictionary_Filespec());
   EXPECT_EQ(Show(spec->SaveSerialize()), "<< /Type /Filespec /V false >>");

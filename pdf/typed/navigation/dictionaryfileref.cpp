@@ -1,4 +1,4 @@
-#include "pdf/typed/navigation/dictionaryfilespec.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 
 #include "pdf/typed/customkey.h"
 #include "pdf/typed/writers.h"
