@@ -40,12 +40,7 @@ ComboBox::ComboBox(const WString& partialName, double x1, double y1, double x2, 
   field->FT = FieldDictionary::kChoice;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kComboFlags));
   field->T = NewTextString(partialName);
-  FormPtr normal(new Sarn::Stream_XObject_Form());
-  field->AP->N_Form = normal;
-  Sarn::Document& document = core_->GetDocument();
-  document.AddNewObject(normal);
-  document.AddNewObject(field);
-  AdoptNewField(field, field);
+  AdoptNewFieldWithEmptyLook(field);
   AllocateAP();
   RegenerateAP();
   SetDA();

@@ -319,6 +319,9 @@ class FormField : public Memory::MemCountable {
   // registers the field with the form, appends the widget to the page, validates, and starts
   // the DA at automatic size in black with a font of the form's default resources.
   void AdoptNewField(const FieldPtr& field, const FieldPtr& widget);
+  // Gives a new one-widget field an empty normal appearance form, adds both to the document
+  // and adopts the field as its own widget.
+  void AdoptNewFieldWithEmptyLook(const FieldPtr& field);
 
   // ---- the frame of Render ----
   // The form's DR, an empty handle when the form has none; a document without an

@@ -321,6 +321,15 @@ FieldPtr FormField::NewWidgetDictionary(double x1, double y1, double x2, double 
   return widget;
 }
 
+void FormField::AdoptNewFieldWithEmptyLook(const FieldPtr& field) {
+  FormPtr normal(new Sarn::Stream_XObject_Form());
+  field->AP->N_Form = normal;
+  Sarn::Document& document = core_->GetDocument();
+  document.AddNewObject(normal);
+  document.AddNewObject(field);
+  AdoptNewField(field, field);
+}
+
 void FormField::AdoptNewField(const FieldPtr& field, const FieldPtr& widget) {
   fieldDict_ = field;
   widgetDict_ = widget;

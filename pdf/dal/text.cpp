@@ -38,12 +38,7 @@ Text::Text(const WString& partialName, double x1, double y1, double x2, double y
   field->Q = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
   field->H = nullptr;
   field->F = 4;
-  FormPtr normal(new Sarn::Stream_XObject_Form());
-  field->AP->N_Form = normal;
-  Sarn::Document& document = core_->GetDocument();
-  document.AddNewObject(normal);
-  document.AddNewObject(field);
-  AdoptNewField(field, field);
+  AdoptNewFieldWithEmptyLook(field);
   SetDA();
   AllocateAP();
   RegenerateAP();
