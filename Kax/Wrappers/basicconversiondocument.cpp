@@ -52,12 +52,6 @@ void BasicConversionDocument::SetConversionDocument(Tolk::Document* document) {
 
 void BasicConversionDocument::EmitConversionSelection() { emit ConversionSelectionChanged(this); }
 
-void BasicConversionDocument::NotYetAvailable(const EngineCallSite& at, Kax::Error* err) {
-  if (err) err->Clear();
-  if (!m_conversionDocument) return;
-  ReportNotImplemented(at, err);
-}
-
 // The selection.
 
 void BasicConversionDocument::SelectAreas(const QList<SelectionArea>& areas) {
@@ -95,6 +89,10 @@ bool BasicConversionDocument::HasConversionSelection() {
 }
 
 void BasicConversionDocument::ApplyConversionSelection(Kax::Error* err) {
+  ApplySelection(KAX_DOCUMENT_SITE("ApplyConversionSelection"), err);
+}
+
+void BasicConversionDocument::ApplySelection(const EngineCallSite& at, Kax::Error* err) {
   if (err) err->Clear();
   if (!m_conversionDocument) return;
   try {
@@ -119,7 +117,7 @@ void BasicConversionDocument::ApplyConversionSelection(Kax::Error* err) {
       }
     }
   } catch (...) {
-    ReportEngineFailure(KAX_DOCUMENT_SITE("ApplyConversionSelection"), err, EngineCallForm::Query);
+    ReportEngineFailure(at, err, EngineCallForm::Query);
   }
 }
 
@@ -397,55 +395,6 @@ void BasicConversionDocument::ConvertToTextBuffer(QString& text, ProgressMonitor
     document.ConvertToText(result, EngineMonitor(monitor), 0);
     text = QStringFromWString(result);
   });
-}
-
-// Operations whose engine side comes later: each answers its default with ERR_NOT_IMPLEMENTED.
-
-void BasicConversionDocument::ResetSearch(Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ResetSearch"), err);
-}
-bool BasicConversionDocument::Search(quint32&, const QString&, bool, bool, Tolk::ProgressMonitor*, QRectF&,
-                                     Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("Search"), err);
-  return false;
-}
-void BasicConversionDocument::ActivateCustomSpreadsheetMode(int, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ActivateCustomSpreadsheetMode"), err);
-}
-void BasicConversionDocument::ApplySpreadsheetSelection(Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ApplySpreadsheetSelection"), err);
-}
-void BasicConversionDocument::CopyPageStructure(quint32, CEC::PageRange, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("CopyPageStructure"), err);
-}
-void BasicConversionDocument::DeactivateCustomSpreadsheetMode(Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("DeactivateCustomSpreadsheetMode"), err);
-}
-bool BasicConversionDocument::ExcludePagesFromTheRange(CEC::PageRange, bool, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("ExcludePagesFromTheRange"), err);
-  return false;
-}
-CEC::PageRange BasicConversionDocument::GetPageRange(quint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("GetPageRange"), err);
-  return {};
-}
-bool BasicConversionDocument::IsInCustomSpreadsheetMode(Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("IsInCustomSpreadsheetMode"), err);
-  return false;
-}
-bool BasicConversionDocument::IsPageFirstInRange(quint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("IsPageFirstInRange"), err);
-  return false;
-}
-bool BasicConversionDocument::IsPageLastInRange(quint32, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("IsPageLastInRange"), err);
-  return false;
-}
-void BasicConversionDocument::LoadCustomExcelTemplate(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("LoadCustomExcelTemplate"), err);
-}
-void BasicConversionDocument::SaveCustomExcelTemplate(const QString&, ProgressMonitor*, Kax::Error* err) {
-  NotYetAvailable(KAX_DOCUMENT_SITE("SaveCustomExcelTemplate"), err);
 }
 
 }  // namespace Velmora::Kax

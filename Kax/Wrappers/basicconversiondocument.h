@@ -120,7 +120,8 @@ class BasicConversionDocument : public BasicDocument {
   virtual void ResetSearch(Kax::Error* err = nullptr);
   virtual bool Search(quint32& pageNumber, const QString& text, bool wholeWords, bool caseSensitive,
                       Tolk::ProgressMonitor* progress, QRectF& rect, Kax::Error* err = nullptr);
-  // Custom spreadsheet mode.
+  // Custom spreadsheet mode. The mode 0, 1 or 2 groups the selected pages into page ranges as
+  // the engine's groupings 1, 2 and 3 do; any other mode gives every page a skipped range.
   virtual void ActivateCustomSpreadsheetMode(int mode, ProgressMonitor* monitor, Kax::Error* err = nullptr);
   virtual void ApplySpreadsheetSelection(Kax::Error* err = nullptr);
   virtual void CopyPageStructure(quint32 sourcePage, CEC::PageRange target, Kax::Error* err = nullptr);
@@ -150,6 +151,14 @@ class BasicConversionDocument : public BasicDocument {
                                        Kax::Error* err = nullptr);
   virtual void SaveCustomExcelTemplate(const QString& path, ProgressMonitor* monitor,
                                        Kax::Error* err = nullptr);
+  // Loads the pages' table previews into the preview model (made on first use): the current
+  // page's alone when the view state limits the preview to it, otherwise every page's that is
+  // not empty; then TablePreviewChanged.
+  virtual void RefreshTablePreview();
+  // Brings the engine's structure into the shape the editor draws: on the first page of every
+  // page range, sections alternating skipped, table, skipped, and every table section framed
+  // by skip columns. Holds the document lock for the whole run.
+  void NormalizeCSStructuresForKax(ProgressMonitor* monitor, Kax::Error* err = nullptr);
 
  signals:
   void CanDeselectLastChanged(bool canDeselectLast);
@@ -194,8 +203,8 @@ class BasicConversionDocument : public BasicDocument {
   void ConvertToImages(const EngineCallSite& at, const QString& path, ProgressMonitor* monitor,
                        std::int32_t kind, bool greyscale, bool htmlIndex, quint16 resolution, qint32 height,
                        qint32 width, quint8 quality, qint32 frameDelay, Kax::Error* err);
-  // An operation whose engine side is not there yet: its error, its log line, its default.
-  void NotYetAvailable(const EngineCallSite& at, Kax::Error* err);
+  // Clears the engine selection and hands it every page's selection, one lock hold per page.
+  void ApplySelection(const EngineCallSite& at, Kax::Error* err);
 
   std::shared_ptr<Tolk::Document> m_conversionDocument;
   CustomExcelDocWorker* m_customExcelDocWorker = nullptr;

@@ -70,8 +70,9 @@ class BasicConversionPage : public IPage {
   virtual bool SelectWholePage();
 
   // The custom spreadsheet structure of the page (sections, column lines, row lines, header
-  // and footer bands, split mode, page ranges): scene positions, engine indexes. Until the
-  // engine's side is there each answers its default and ERR_NOT_IMPLEMENTED.
+  // and footer bands, split mode, page ranges): scene positions, engine indexes. Each answers
+  // its default without an engine page and after a failure (basicconversionpage_sections.cpp,
+  // basicconversionpage_rowlines.cpp).
   virtual quint64 AddSection(qint32 position, Kax::Error* err = nullptr);
   virtual void DeleteSection(quint64 section, Kax::Error* err = nullptr);
   virtual quint64 GetNumberOfSections(Kax::Error* err = nullptr);
@@ -196,9 +197,17 @@ class BasicConversionPage : public IPage {
   void ConversionSelectionChanged();
 
  protected:
-  // An operation whose engine side is not there yet: with an engine page, ERR_NOT_IMPLEMENTED
-  // and one log line.
-  void StructureNotYetAvailable(const EngineCallSite& at, Kax::Error* err);
+  // A scene position of a feature that runs across the engine page (section edges, row lines,
+  // bands, table top and bottom) and of one that runs down it (column lines, table sides), to
+  // the engine's page coordinate and back. Only while the page has an engine page.
+  std::int32_t SceneToTolkAcross(qint32 position);
+  qint32 TolkToSceneAcross(std::int32_t position);
+  std::int32_t SceneToTolkDown(qint32 position);
+  qint32 TolkToSceneDown(std::int32_t position);
+  int CurrentTolkRotation();
+  // The header (or footer) band's scene position; the crop box's lower edge when it cannot be
+  // read.
+  qint32 BandScenePos(bool header, Kax::Error* err);
   // The owning document's lock, or none.
   Lockable* PageLock();
   // One engine-page call under the document's lock: the error is reset, no engine page answers

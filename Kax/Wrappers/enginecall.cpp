@@ -27,10 +27,4 @@ void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallFo
   }
 }
 
-void ReportNotImplemented(const EngineCallSite& at, Kax::Error* err) {
-  const Kax::Error error(ERR_NOT_IMPLEMENTED, at.function, at.line);
-  LogLine(BeginLogLine(at.file, at.line, at.function)) << error;
-  if (err) *err = error;
-}
-
 }  // namespace Velmora::Kax

@@ -23,7 +23,5 @@ enum class EngineCallForm {
 // Handles the exception in flight. A foreign exception reports ERR_UNKNOWN naming the operation
 // in either form, so that a conversion that failed never reads as a success.
 void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallForm form);
-// For an operation that is not there yet: one log line and ERR_NOT_IMPLEMENTED.
-void ReportNotImplemented(const EngineCallSite& at, Kax::Error* err);
 
 }  // namespace Velmora::Kax

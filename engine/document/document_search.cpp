@@ -156,7 +156,12 @@ void Document::FindTextOnPage(std::uint32_t pageNumber, const std::u16string& te
     throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, pageNumber, "the drawing made no layout analysis");
   restore.analyser = page->tokenizer;
   restore.head = page->tokenizer->firstToken;
-  SelectPage(pageNumber);
+  // The whole page is selected for the analysis directly: SelectPage refuses in custom
+  // spreadsheet mode, and the selection goes back when the page is done either way.
+  SelectionRect whole;
+  whole.bottom = page->GetHeight(true);
+  whole.right = page->GetWidth(true);
+  selection[pageNumber] = {whole};
   Tokenizer& analyser = *page->tokenizer;
   analyser.BuildPageStructure(false, false);
   const Token* list = analyser.BuildParagraphs(false, page);

@@ -206,26 +206,6 @@ TEST_F(KaxEngineCallTest, WithoutEngineDocumentNothingIsLoggedOrLocked) {
   EXPECT_EQ(spies.locked.count(), 0);
 }
 
-TEST_F(KaxEngineCallTest, OperationsStillToComeAnswerNotImplemented) {
-  KaxTestDocument document;
-  document.SetConversionDocument(
-      new Velmora::Tolk::Testing::FixtureDocument(std::vector<Velmora::Tolk::Testing::PageSpec>(1)));
-  Kax::Error err;
-  document.ResetSearch(&err);
-  EXPECT_EQ(err.GetCode(), Kax::ERR_NOT_IMPLEMENTED);
-
-  // The page's structure operations: without an engine page only the default, with one also
-  // the error.
-  KaxTestPage* page = document.AddPage(QRectF(0, -792, 612, 792));
-  EXPECT_TRUE(page->IsSkipped(&err));
-  EXPECT_TRUE(err.IsEmpty());
-  page->SetTolkPage(document.GetConversionDocument()->GetPage(1));
-  EXPECT_EQ(page->GetVerticalLinePos(0, 0, &err), -1);
-  EXPECT_EQ(err.GetCode(), Kax::ERR_NOT_IMPLEMENTED);
-  EXPECT_STREQ(err.GetFunction(), "Velmora::Kax::BasicConversionPage::GetVerticalLinePos");
-  EXPECT_EQ(page->AddHorizontalLine(0, 10, nullptr), ~quint64(0));
-}
-
 TEST(KaxPageSelectionTest, AreasAndWholePage) {
   KaxTestDocument document;
   KaxTestPage* first = document.AddPage(QRectF(0, -792, 612, 792));

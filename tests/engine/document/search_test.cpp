@@ -212,6 +212,17 @@ TEST_F(SearchTest, APageOutOfRangeLeavesTheSearch) {
   EXPECT_EQ(FindNext(*document_, 3, u"Gamma").page, 5u);
 }
 
+// The search selects each page it analyses for a moment; in custom spreadsheet mode, where
+// selection changes are refused, it still finds its hits and leaves the derived selection.
+TEST_F(SearchTest, FindsInCustomSpreadsheetMode) {
+  document_->CreateCSStructs(0);
+  const Document::Selection selection = document_->GetSelection();
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma", false, true).page, 3u);
+  EXPECT_EQ(FindNext(*document_, 3, u"Gamma", false, true).page, 5u);
+  EXPECT_EQ(document_->GetSelection(), selection);
+  EXPECT_TRUE(document_->IsCustSpreadsheetModeEnabled());
+}
+
 // Cancels through the monitor once page 4 is drawn, and records the options it was drawn
 // with.
 class SearchCancellingDrawer : public WordDrawer {
