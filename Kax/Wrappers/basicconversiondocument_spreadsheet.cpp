@@ -54,6 +54,11 @@ void SheetInsertSkippedSection(Tolk::Page& page, std::uint32_t index) {
   if (index < count) {
     const std::int32_t top = page.GetSectTopPos(index) + 1;
     page.AddSection(top);
+    // A section one unit high has a neighbour at that top already: it becomes the strip itself.
+    if (page.GetNumberOfSections() == count) {
+      page.SetVertLines(index, {{0, kSkipColumn}});
+      return;
+    }
     page.SetVertLines(index + 1, page.GetVertLines(index));
     if (!page.IsCustHorLinesEnabled()) {
       std::int32_t mode = 0, key = 0, shift = 0;

@@ -217,6 +217,7 @@ TEST(KaxCustomSpreadsheetTest, NormalisationOfBuiltStructures) {
       {"last line at the page width", {{0, skip}, {100, {{0, 0}, {612, 1}}}, {500, skip}},
        {{0, skip}, {100, {{0, 2}, {1, 0}, {612, 1}, {613, 2}}}, {500, skip}}},
       {"already in shape", {{0, skip}, {100, table}, {500, skip}}, {{0, skip}, {100, table}, {500, skip}}},
+      {"a table one unit high on top", {{0, table}, {1, table}}, {{0, skip}, {1, table}, {792, skip}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
