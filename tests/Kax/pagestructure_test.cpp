@@ -54,8 +54,8 @@ std::vector<std::pair<std::int32_t, bool>> StructShape(const Tolk::Page& page) {
 struct StructSetup {
   explicit StructSetup(std::uint32_t rotation = 0, std::size_t pages = 1) {
     Kax::Testing::KaxUseScratchDataHome();
-    std::vector<Tolk::Testing::PageSpec> specs(pages, Tolk::Testing::PageSpec{612, 792, rotation, 0});
-    engine = new Tolk::Testing::FixtureDocument(specs);
+    std::vector<Tolk::Testing::PageSpec> shapes(pages, Tolk::Testing::PageSpec{612, 792, rotation, 0});
+    engine = new Tolk::Testing::FixtureDocument(shapes);
     engine->SetDrawer(std::make_shared<Tolk::Testing::WordDrawer>(
         engine, std::map<std::uint32_t, std::vector<Tolk::Testing::Word>>{}));
     document.SetConversionDocument(engine);
@@ -120,6 +120,7 @@ TEST(KaxPageStructureTest, SectionEdgesKeepClearOfTables) {
     for (const auto& [top, skipped] : StructShape(setup.Engine())) all.push_back(top);
     return all;
   };
+  QSignalSpy deleted(setup.page, &Kax::BasicConversionPage::CECLineDeleted);
   Kax::Error err;
   // The first section's top and the last section's bottom are the page's edges.
   setup.page->SetSectionTopPos(0, setup.Across(50), &err);
@@ -140,6 +141,7 @@ TEST(KaxPageStructureTest, SectionEdgesKeepClearOfTables) {
   EXPECT_TRUE(err.IsEmpty()) << err.GetCode();
   EXPECT_EQ(setup.page->GetSectionTopPos(2), setup.Across(300));
   EXPECT_EQ(setup.page->GetSectionBottomPos(3), setup.Across(792));
+  EXPECT_EQ(deleted.count(), 0);
 }
 
 TEST(KaxPageStructureTest, ColumnsDeletedAndTyped) {
