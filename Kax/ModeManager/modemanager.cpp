@@ -7,7 +7,9 @@ namespace Velmora::Kax {
 
 ModeManager::ModeManager(QObject* parent) : QObject(parent) {}
 
-ModeManager::~ModeManager() = default;
+ModeManager::~ModeManager() {
+  for (ModeObjectItem* item : items_) item->modeManager_ = nullptr;
+}
 
 bool ModeManager::RegisterItem(ModeObjectItem* item) {
   if (!item || items_.contains(item)) return false;

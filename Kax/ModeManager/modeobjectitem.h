@@ -49,6 +49,10 @@ class ModeObjectItem {
  protected:
   ModeManager* modeManager_;
   ModeRuleTable rules_;
+
+ private:
+  // A manager that goes first leaves its items without one.
+  friend class ModeManager;
 };
 
 // Sets each property of `properties` on `object`, in name order, from its text: Qt's property

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/conversionselectioncontroller.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -133,7 +134,8 @@ TEST_F(InteractionHandlersTest, SnapshotSelectsOnOnePageAndCopiesWhatTheScreenSh
     SetMode(DocumentModeConversion, DocumentSubModeSnapshot);
     ASSERT_EQ(view_->GetMouseHandler(), view_->GetSnapshotMouseHandler());
     const QPoint start = OnPage(2, QPointF(40, 150));
-    const QPoint end = OnPage(3, QPointF(300, 120));
+    // Both pages hold a blue bar between 157 and 237 pixels from their tops.
+    const QPoint end = OnPage(3, QPointF(300, 200));
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, start);
     if (c.stopOnPage2First) QTest::mouseMove(Viewport(), OnPage(2, QPointF(200, 200)));
     QTest::mouseMove(Viewport(), end);
@@ -157,6 +159,10 @@ TEST_F(InteractionHandlersTest, SnapshotSelectsOnOnePageAndCopiesWhatTheScreenSh
 
     const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(copied.size(), expected.size().toSize());
+    bool blue = false;
+    for (int y = 0; y < copied.height() && !blue; ++y)
+      blue = copied.pixelColor(copied.width() / 2, y) == QColor(0, 0, 255);
+    EXPECT_TRUE(blue) << "the copied area holds part of the page's bar";
     // Once the message is gone and the outline repainted away, the screen shows the same.
     QImage shown;
     EXPECT_TRUE(QTest::qWaitFor(

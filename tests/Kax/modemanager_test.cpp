@@ -206,6 +206,7 @@ TEST(ModeObjectItem, SetRulesAppliesTheCurrentModeOnlyWithAManager) {
   ModeRuleTable table;
   ModeObjectItem::AddRule(table, 8, 4096, "enabled", "false");
 
+  ModeManager manager;
   // Without a manager the table is kept and nothing is applied.
   QWidget window;
   auto* loose = new ModeTestButton(nullptr, &window);
@@ -216,7 +217,6 @@ TEST(ModeObjectItem, SetRulesAppliesTheCurrentModeOnlyWithAManager) {
 
   // With one, at once for the current mode (read-only from the start), and again when the
   // same table comes back.
-  ModeManager manager;
   auto* held = new ModeTestButton(&manager, &window);
   held->SetRules(table);
   EXPECT_EQ(held->told, 1);

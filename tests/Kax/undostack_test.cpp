@@ -89,9 +89,9 @@ class UndoStackTest : public ::testing::Test {
 
 // Records the stack's signals as "redo:true", "undo:false", "clean:true" ...
 QStringList* UndoTestTrace(UndoStack* stack, QStringList* trace) {
-  QObject::connect(stack, &UndoStack::CanRedoChanged, [trace](bool b) { trace->append(QString("redo:%1").arg(b)); });
-  QObject::connect(stack, &UndoStack::CanUndoChanged, [trace](bool b) { trace->append(QString("undo:%1").arg(b)); });
-  QObject::connect(stack, &UndoStack::CleanChanged, [trace](bool b) { trace->append(QString("clean:%1").arg(b)); });
+  QObject::connect(stack, &UndoStack::CanRedoChanged, [trace](bool b) { trace->append(b ? "redo:true" : "redo:false"); });
+  QObject::connect(stack, &UndoStack::CanUndoChanged, [trace](bool b) { trace->append(b ? "undo:true" : "undo:false"); });
+  QObject::connect(stack, &UndoStack::CleanChanged, [trace](bool b) { trace->append(b ? "clean:true" : "clean:false"); });
   return trace;
 }
 
@@ -220,16 +220,20 @@ std::string UndoTestQdfPages(const std::filesystem::path& file, const std::files
 TEST_F(UndoStackTest, SavedCopiesAfterUndoAndRedo) {
   if (!Velmora::Testing::HaveTool("qpdf") || !Velmora::Testing::HaveTool("pdfinfo"))
     GTEST_SKIP() << "qpdf and pdfinfo are needed";
-  std::unique_ptr<PdfDocument> document = Open();
-  for (quint32 page = 1; page <= 3; ++page)
-    ASSERT_TRUE(document->PushUndoCommand(
-        new UndoTestRotateCommand(document.get(), page, static_cast<std::uint16_t>(90 * page))));
-  const std::filesystem::path edited = SaveCopy(*document, "edited.pdf");
-  UndoStack& stack = *document->GetUndoStack();
-  for (int i = 0; i < 3; ++i) stack.Undo();
-  const std::filesystem::path undone = SaveCopy(*document, "undone.pdf");
-  for (int i = 0; i < 3; ++i) stack.Redo();
-  const std::filesystem::path redone = SaveCopy(*document, "redone.pdf");
+  // A save drops the library's journal (the stack is marked clean after it), so each copy
+  // comes from a document of its own, edited the same way.
+  const auto editAndSave = [&](int undos, int redos, const std::string& name) {
+    std::unique_ptr<PdfDocument> document = Open();
+    for (quint32 page = 1; page <= 3; ++page)
+      EXPECT_TRUE(document->PushUndoCommand(
+          new UndoTestRotateCommand(document.get(), page, static_cast<std::uint16_t>(90 * page))));
+    for (int i = 0; i < undos; ++i) document->GetUndoStack()->Undo();
+    for (int i = 0; i < redos; ++i) document->GetUndoStack()->Redo();
+    return SaveCopy(*document, name);
+  };
+  const std::filesystem::path edited = editAndSave(0, 0, "edited.pdf");
+  const std::filesystem::path undone = editAndSave(3, 0, "undone.pdf");
+  const std::filesystem::path redone = editAndSave(3, 3, "redone.pdf");
 
   for (const auto& file : {edited, undone, redone})
     EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --check " + Velmora::Testing::ShellQuote(file) + " >/dev/null"))
