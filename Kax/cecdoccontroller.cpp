@@ -6,6 +6,8 @@ namespace Velmora::Kax {
 
 CECDocController::CECDocController(MainDocView* view) : QObject(view), view_(view) {}
 
-void CECDocController::RestoreDefaultCursor() { view_->GetGraphicsView()->viewport()->setCursor(Qt::ArrowCursor); }
+void CECDocController::RestoreDefaultCursor() {
+  view_->GetGraphicsView()->viewport()->setCursor(Qt::ArrowCursor);
+}
 
 }  // namespace Velmora::Kax

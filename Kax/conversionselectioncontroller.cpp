@@ -6,7 +6,8 @@
 
 namespace Velmora::Kax {
 
-ConversionSelectionController::ConversionSelectionController(MainDocView* view) : QObject(view), view_(view) {}
+ConversionSelectionController::ConversionSelectionController(MainDocView* view)
+    : QObject(view), view_(view) {}
 
 void ConversionSelectionController::OnMousePressed(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -19,7 +19,9 @@ void ConversionDocViewMouseHandler::OnMousePress(QMouseEvent* event) { controlle
 
 void ConversionDocViewMouseHandler::OnMouseMove(QMouseEvent* event) { controller_->OnMouseMoved(event); }
 
-void ConversionDocViewMouseHandler::OnMouseRelease(QMouseEvent* event) { controller_->OnMouseReleased(event); }
+void ConversionDocViewMouseHandler::OnMouseRelease(QMouseEvent* event) {
+  controller_->OnMouseReleased(event);
+}
 
 void CECDocViewMouseHandler::OnDeactivate() { controller_->RestoreDefaultCursor(); }
 

@@ -4,7 +4,8 @@
 
 namespace Velmora::Kax {
 
-FormFieldsControler::FormFieldsControler(MainDocViewPageItem* pageItem) : QObject(pageItem), pageItem_(pageItem) {}
+FormFieldsControler::FormFieldsControler(MainDocViewPageItem* pageItem)
+    : QObject(pageItem), pageItem_(pageItem) {}
 
 void FormFieldsControler::ClearSelection() {
   if (selection_.isEmpty()) return;

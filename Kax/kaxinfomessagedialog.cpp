@@ -5,7 +5,8 @@
 namespace Velmora::Kax {
 
 KaxInfoMessageDialog::KaxInfoMessageDialog(const QString& text, QWidget* parent)
-    : QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent) {
+    : QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                  parent) {
   setObjectName(QStringLiteral("KaxInfoMessageDialog"));
 }
 

@@ -79,7 +79,8 @@ void MainDocViewPageItem::SetSnapshotSelection(const QRectF& rect) {
   update();
 }
 
-void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
+                                             DocumentInteractionSubMode subMode) {
   NoOpPageItemMouseHandler* handler = noOpHandler_;
   if (mode == DocumentModePdfEditing) {
     switch (subMode) {

@@ -56,7 +56,9 @@ class MainDocViewPageItem : public QGraphicsObject {
   // The page's form-field controller, and the view's, which the view hands over.
   FormFieldsControler* GetFormFieldsControler() const { return formFieldsControler_; }
   MainFormFieldsControler* GetMainFormFieldsControler() const { return mainFormFieldsControler_; }
-  void SetMainFormFieldsControler(MainFormFieldsControler* controler) { mainFormFieldsControler_ = controler; }
+  void SetMainFormFieldsControler(MainFormFieldsControler* controler) {
+    mainFormFieldsControler_ = controler;
+  }
 
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -104,7 +104,8 @@ void ToolPageItemMouseHandler::SetTool(QGraphicsItem* tool) {
       // A plain item has no deferred delete of its own: it goes on the next turn of the
       // event loop all the same, as it may be the one handling the current event.
       QGraphicsItem* old = tool_;
-      QMetaObject::invokeMethod(this, [old] { delete old; }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [old] { delete old; }, Qt::QueuedConnection);
     }
   }
   tool_ = tool;

@@ -121,8 +121,8 @@ std::string ConversionsQtPathText(const QPainterPath& path) {
   QStringList parts;
   for (int i = 0; i < path.elementCount(); ++i) {
     const QPainterPath::Element e = path.elementAt(i);
-    const char* kind = e.type == QPainterPath::MoveToElement   ? "m"
-                       : e.type == QPainterPath::LineToElement ? "l"
+    const char* kind = e.type == QPainterPath::MoveToElement    ? "m"
+                       : e.type == QPainterPath::LineToElement  ? "l"
                        : e.type == QPainterPath::CurveToElement ? "c"
                                                                 : "d";
     parts << QString("%1 %2 %3").arg(kind).arg(e.x).arg(e.y);

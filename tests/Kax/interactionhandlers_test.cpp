@@ -1,8 +1,6 @@
 // The interaction handlers as users meet them: a three-page PDF in a document view on the
 // virtual X server, the mouse driven with QTest on the view's viewport, in snapshot, form-field
 // editing and content-editing modes; the tool handlers also directly with scene events.
-#include "Kax/docviewmousehandler.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +17,7 @@
 
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/conversionselectioncontroller.h"
+#include "Kax/docviewmousehandler.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -104,7 +103,8 @@ class InteractionHandlersTest : public ::testing::Test {
   }
   // What the screen shows of a scene rectangle.
   QImage Grab(const QRectF& sceneRect) const {
-    const QPoint global = Viewport()->mapToGlobal(view_->GetGraphicsView()->mapFromScene(sceneRect.topLeft()));
+    const QPoint global =
+        Viewport()->mapToGlobal(view_->GetGraphicsView()->mapFromScene(sceneRect.topLeft()));
     return view_->screen()
         ->grabWindow(0, global.x(), global.y(), int(sceneRect.width()), int(sceneRect.height()))
         .toImage()

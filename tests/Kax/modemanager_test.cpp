@@ -26,7 +26,8 @@ DocumentInteractionSubMode ModeTestSub(int value) { return static_cast<DocumentI
 // Writes "name mode/subMode" for every mode change it is told of.
 class ModeTestItem : public ModeObjectItem {
  public:
-  ModeTestItem(ModeManager* manager, QString name, QStringList* log) : ModeObjectItem(manager), name_(name), log_(log) {}
+  ModeTestItem(ModeManager* manager, QString name, QStringList* log)
+      : ModeObjectItem(manager), name_(name), log_(log) {}
   void OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) override {
     log_->append(QStringLiteral("%1 %2/%3").arg(name_).arg(int(mode)).arg(int(subMode)));
     if (onTold) onTold();
@@ -62,11 +63,9 @@ TEST(ModeManager, SetModeTellsTheItemsOnlyWhenTheSubModeRuleAllows) {
       {4, 2, 2, 2, true},           // ... and back
       {2, 2, 16, 16384, false},     // printing: no rule
       {16, 16384, 16, 8192, true},  // busy
-      {2, 2, 1, 2048, true},
-      {2, 2, 8, 4096, true},
+      {2, 2, 1, 2048, true},       {2, 2, 8, 4096, true},
       {2, 2, 8, 2048, true},  // the no-document sub-mode rule always allows
-      {2, 2, 2, 1, true},
-      {2, 2, 4, 32, true},
+      {2, 2, 2, 1, true},          {2, 2, 4, 32, true},
       {2, 2, 2, 32, false},
   };
   for (const auto& c : cases) {
@@ -81,8 +80,7 @@ TEST(ModeManager, SetModeTellsTheItemsOnlyWhenTheSubModeRuleAllows) {
     EXPECT_EQ(manager.GetSubMode(), c.sub);
     const QString pair = QStringLiteral("%1/%2").arg(c.mode).arg(c.sub);
     // Told in registration order.
-    const QStringList expected =
-        c.told ? QStringList{"a " + pair, "b " + pair, "c " + pair} : QStringList{};
+    const QStringList expected = c.told ? QStringList{"a " + pair, "b " + pair, "c " + pair} : QStringList{};
     EXPECT_EQ(log, expected);
   }
 }

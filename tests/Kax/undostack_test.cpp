@@ -39,8 +39,8 @@ class UndoTestRotateCommand : public UndoCommand {
  public:
   enum class Failure { None, LibraryErrorFirst, ForeignErrorAfterChange };
 
-  UndoTestRotateCommand(PdfDocument* document, quint32 page, std::uint16_t angle, Failure failure = Failure::None,
-                        const bool* failRedo = nullptr)
+  UndoTestRotateCommand(PdfDocument* document, quint32 page, std::uint16_t angle,
+                        Failure failure = Failure::None, const bool* failRedo = nullptr)
       : UndoCommand(document), page_(page), angle_(angle), failure_(failure), failRedo_(failRedo) {}
 
  protected:
@@ -88,69 +88,82 @@ class UndoStackTest : public ::testing::Test {
 };
 
 // Records the stack's signals as "redo:true", "undo:false", "clean:true" ...
-QStringList* UndoTestTrace(UndoStack* stack, QStringList* trace) {
-  QObject::connect(stack, &UndoStack::CanRedoChanged, [trace](bool b) { trace->append(b ? "redo:true" : "redo:false"); });
-  QObject::connect(stack, &UndoStack::CanUndoChanged, [trace](bool b) { trace->append(b ? "undo:true" : "undo:false"); });
-  QObject::connect(stack, &UndoStack::CleanChanged, [trace](bool b) { trace->append(b ? "clean:true" : "clean:false"); });
-  return trace;
+void UndoTestTrace(UndoStack* stack, QStringList* trace) {
+  QObject::connect(stack, &UndoStack::CanRedoChanged,
+                   [trace](bool b) { trace->append(b ? "redo:true" : "redo:false"); });
+  QObject::connect(stack, &UndoStack::CanUndoChanged,
+                   [trace](bool b) { trace->append(b ? "undo:true" : "undo:false"); });
+  QObject::connect(stack, &UndoStack::CleanChanged,
+                   [trace](bool b) { trace->append(b ? "clean:true" : "clean:false"); });
+}
+
+// The stack's state as "index count" followed by the flags that hold among undo, redo, clean.
+std::string UndoTestState(const UndoStack& stack) {
+  std::string state = std::to_string(stack.GetIndex()) + " " + std::to_string(stack.GetCount());
+  if (stack.CanUndo()) state += " undo";
+  if (stack.CanRedo()) state += " redo";
+  if (stack.IsClean()) state += " clean";
+  return state;
 }
 
 TEST_F(UndoStackTest, SignalTraces) {
+  using Step = std::function<void(PdfDocument&, UndoStack&)>;
   struct Case {
     const char* name;
-    // Runs before the trace is cleared.
-    std::function<void(PdfDocument&, UndoStack&)> before;
-    std::function<void(PdfDocument&, UndoStack&)> traced;
+    Step before;  // runs before the trace starts
+    Step traced;
     QStringList trace;
-    int index, count;
-    bool canUndo, canRedo, clean;
+    const char* state;
   };
   bool failRedo = false;
-  const auto push = [](PdfDocument& d, UndoStack& s, int times) {
-    for (int i = 0; i < times; ++i)
-      ASSERT_TRUE(s.Push(new UndoTestRotateCommand(&d, 1 + i % 3, static_cast<std::uint16_t>(90 * (1 + i % 3)))));
+  const auto push = [](int times) {
+    return [times](PdfDocument& d, UndoStack& s) {
+      for (int i = 0; i < times; ++i)
+        ASSERT_TRUE(s.Push(new UndoTestRotateCommand(&d, 1 + i % 3, std::uint16_t(90 * (1 + i % 3)))));
+    };
   };
-  const auto undo = [](UndoStack& s, int times) {
-    for (int i = 0; i < times; ++i) s.Undo();
+  const auto undo = [](int times) {
+    return [times](PdfDocument&, UndoStack& s) {
+      for (int i = 0; i < times; ++i) s.Undo();
+    };
   };
+  const auto redo = [](int times) {
+    return [times](PdfDocument&, UndoStack& s) {
+      for (int i = 0; i < times; ++i) s.Redo();
+    };
+  };
+  const auto then = [](Step first, Step second) {
+    return [first, second](PdfDocument& d, UndoStack& s) {
+      first(d, s);
+      second(d, s);
+    };
+  };
+  // clang-format off
   const Case cases[] = {
-      {"a new stack", nullptr,
-       [&](PdfDocument&, UndoStack& s) {
-         s.Undo();
-         s.Redo();
-       },
-       {}, -1, 0, false, false, true},
-      {"the first push", nullptr, [&](PdfDocument& d, UndoStack& s) { push(d, s, 1); }, {"clean:false", "undo:true"},
-       0, 1, true, false, false},
-      {"a push after two undos", [&](PdfDocument& d, UndoStack& s) { push(d, s, 3), undo(s, 2); },
-       [&](PdfDocument& d, UndoStack& s) { push(d, s, 1); }, {"redo:false"}, 1, 2, true, false, false},
-      {"eleven pushes with limit 10, all undone", [&](PdfDocument& d, UndoStack& s) { push(d, s, 11); },
-       [&](PdfDocument&, UndoStack& s) { undo(s, 10); }, {"redo:true", "undo:false"}, -1, 10, false, true, false},
-      {"undo from the top", [&](PdfDocument& d, UndoStack& s) { push(d, s, 2); },
-       [&](PdfDocument&, UndoStack& s) { undo(s, 2); }, {"redo:true", "undo:false", "clean:true"}, -1, 2, false, true,
-       true},
-      {"redo back to index 0 and on", [&](PdfDocument& d, UndoStack& s) { push(d, s, 2), undo(s, 2); },
-       [&](PdfDocument&, UndoStack& s) {
-         s.Redo();
-         s.Redo();
-       },
-       {"undo:true", "clean:false", "redo:false"}, 1, 2, true, false, false},
-      {"SetClean", [&](PdfDocument& d, UndoStack& s) { push(d, s, 2), undo(s, 1); },
-       [&](PdfDocument&, UndoStack& s) { s.SetClean(); }, {"clean:true", "undo:false", "redo:false"}, -1, 0, false,
-       false, true},
+      {"a new stack", nullptr, then(undo(1), redo(1)), {}, "-1 0 clean"},
+      {"the first push", nullptr, push(1), {"clean:false", "undo:true"}, "0 1 undo"},
+      {"a push after two undos", then(push(3), undo(2)), push(1), {"redo:false"}, "1 2 undo"},
+      {"eleven pushes with limit 10, all undone", push(11), undo(10), {"redo:true", "undo:false"}, "-1 10 redo"},
+      {"undo from the top", push(2), undo(2), {"redo:true", "undo:false", "clean:true"}, "-1 2 redo clean"},
+      {"redo back to index 0 and on", then(push(2), undo(2)), redo(2), {"undo:true", "clean:false", "redo:false"},
+       "1 2 undo"},
+      {"SetClean", then(push(2), undo(1)), [](PdfDocument&, UndoStack& s) { s.SetClean(); },
+       {"clean:true", "undo:false", "redo:false"}, "-1 0 clean"},
       {"a first execution that throws", nullptr,
-       [&](PdfDocument& d, UndoStack& s) {
+       [](PdfDocument& d, UndoStack& s) {
          EXPECT_FALSE(s.Push(new UndoTestRotateCommand(&d, 1, 90, UndoTestRotateCommand::Failure::LibraryErrorFirst)));
        },
-       {}, -1, 0, false, false, true},
+       {}, "-1 0 clean"},
+      // A redo that fails counts as not redone: the index and the can-redo flag stay.
       {"a failing redo",
        [&](PdfDocument& d, UndoStack& s) {
          ASSERT_TRUE(s.Push(new UndoTestRotateCommand(&d, 1, 90, UndoTestRotateCommand::Failure::None, &failRedo)));
          s.Undo();
          failRedo = true;
        },
-       [&](PdfDocument&, UndoStack& s) { s.Redo(); }, {}, -1, 1, false, true, true},
+       redo(1), {}, "-1 1 redo clean"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     failRedo = false;
@@ -158,16 +171,11 @@ TEST_F(UndoStackTest, SignalTraces) {
     UndoStack stack(10);
     QStringList trace;
     UndoTestTrace(&stack, &trace);
-    EXPECT_TRUE(stack.IsClean());
     if (c.before) c.before(*document, stack);
     trace.clear();
     c.traced(*document, stack);
     EXPECT_EQ(trace, c.trace);
-    EXPECT_EQ(stack.GetIndex(), c.index);
-    EXPECT_EQ(stack.GetCount(), c.count);
-    EXPECT_EQ(stack.CanUndo(), c.canUndo);
-    EXPECT_EQ(stack.CanRedo(), c.canRedo);
-    EXPECT_EQ(stack.IsClean(), c.clean);
+    EXPECT_EQ(UndoTestState(stack), c.state);
   }
 }
 
@@ -180,8 +188,8 @@ TEST_F(UndoStackTest, FailedStepsLeaveTheDocumentAndTheStackInAgreement) {
   EXPECT_EQ(UndoTestRotation(*document, 1), 90);
 
   // A first execution that fails after changing the page leaves no trace of the change.
-  EXPECT_FALSE(document->PushUndoCommand(
-      new UndoTestRotateCommand(document.get(), 2, 180, UndoTestRotateCommand::Failure::ForeignErrorAfterChange)));
+  EXPECT_FALSE(document->PushUndoCommand(new UndoTestRotateCommand(
+      document.get(), 2, 180, UndoTestRotateCommand::Failure::ForeignErrorAfterChange)));
   EXPECT_EQ(UndoTestRotation(*document, 2), 0);
   EXPECT_EQ(stack.GetCount(), 1);
   // ... and the next undo still undoes the first command.
@@ -205,7 +213,8 @@ TEST_F(UndoStackTest, FailedStepsLeaveTheDocumentAndTheStackInAgreement) {
 // The file's objects as qpdf writes them in QDF form, without the file identifiers.
 std::string UndoTestQdfPages(const std::filesystem::path& file, const std::filesystem::path& folder) {
   const std::filesystem::path qdf = folder / (file.filename().string() + ".qdf");
-  if (!Velmora::Testing::ExitsWith("qpdf --qdf --object-streams=disable " + Velmora::Testing::ShellQuote(file) + " " +
+  if (!Velmora::Testing::ExitsWith("qpdf --qdf --object-streams=disable " +
+                                       Velmora::Testing::ShellQuote(file) + " " +
                                        Velmora::Testing::ShellQuote(qdf),
                                    {0, 3}))
     return std::string();
@@ -236,7 +245,8 @@ TEST_F(UndoStackTest, SavedCopiesAfterUndoAndRedo) {
   const std::filesystem::path redone = editAndSave(3, 3, "redone.pdf");
 
   for (const auto& file : {edited, undone, redone})
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("qpdf --check " + Velmora::Testing::ShellQuote(file) + " >/dev/null"))
+    EXPECT_TRUE(
+        Velmora::Testing::ExitsWith("qpdf --check " + Velmora::Testing::ShellQuote(file) + " >/dev/null"))
         << file;
   const std::string editedPages = UndoTestQdfPages(edited, scratch_.Path());
   ASSERT_FALSE(editedPages.empty());
@@ -244,7 +254,8 @@ TEST_F(UndoStackTest, SavedCopiesAfterUndoAndRedo) {
 
   const auto rotations = [](const std::filesystem::path& file) {
     std::string list;
-    const std::string info = Velmora::Testing::RunCommand("pdfinfo -f 1 -l 3 " + Velmora::Testing::ShellQuote(file));
+    const std::string info =
+        Velmora::Testing::RunCommand("pdfinfo -f 1 -l 3 " + Velmora::Testing::ShellQuote(file));
     for (const QString& line : QString::fromStdString(info).split('\n')) {
       if (line.contains("rot:")) list += line.section("rot:", 1).trimmed().toStdString() + " ";
     }
