@@ -4,14 +4,32 @@
 #include <QMap>
 #include <QObject>
 
+#include "Kax/ModeManager/modeobjectitem.h"
+
 namespace Velmora::Kax {
 
-class Action : public QAction {
+// A command of the application that follows the interaction mode: on every mode change it
+// sets the properties its rule table holds for the new mode, and a rule "enabled" = "false"
+// of the current mode keeps it disabled whatever SetEnabled asks.
+class Action : public QAction, public ModeObjectItem {
   Q_OBJECT
 
  public:
-  explicit Action(QObject* parent = nullptr);
-  void SetEnabled(bool enabled) { setEnabled(enabled); }
+  explicit Action(ModeManager* manager = nullptr, QObject* parent = nullptr);
+
+  void OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) override;
+
+ public slots:
+  void SetEnabled(bool enabled);
+
+ signals:
+  void Enabled(bool enabled);
+  void InteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
+                              Velmora::Kax::DocumentInteractionSubMode subMode);
+
+ private:
+  // The current mode's rule holds "enabled" = "false".
+  bool RuleDisables() const;
 };
 
 class ActionManager : public QObject {

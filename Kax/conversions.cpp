@@ -110,4 +110,79 @@ void ParsePageRanges(PageRangeList& ranges, const QString& text, quint32 minimum
   ranges = std::move(parsed);
 }
 
+QPainterPath PathToQPainterPath(const Mosk::DAL::Path& path) {
+  QPainterPath out;
+  for (std::uint32_t i = 0; i < path.GetNumberOfElements(); ++i) {
+    const Mosk::DAL::PathElementPtr element = path.GetElement(i);
+    switch (element->GetType()) {
+      case Mosk::DAL::PathElement::MOVE_TO: {
+        const auto& move = static_cast<const Mosk::DAL::ElementMoveTo&>(*element);
+        out.moveTo(move.x, -move.y);
+        break;
+      }
+      case Mosk::DAL::PathElement::LINE_TO: {
+        const auto& line = static_cast<const Mosk::DAL::ElementLineTo&>(*element);
+        out.lineTo(line.x, -line.y);
+        break;
+      }
+      case Mosk::DAL::PathElement::CUBIC_TO: {
+        const auto& cubic = static_cast<const Mosk::DAL::ElementCubicTo&>(*element);
+        out.cubicTo(cubic.x1, -cubic.y1, cubic.x2, -cubic.y2, cubic.x3, -cubic.y3);
+        break;
+      }
+      case Mosk::DAL::PathElement::CLOSE_SUB_PATH:
+        out.closeSubpath();
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+Mosk::DAL::Path QPainterPathToPath(const QPainterPath& path) {
+  Mosk::DAL::Path out;
+  const int count = path.elementCount();
+  for (int i = 0; i < count; ++i) {
+    const QPainterPath::Element element = path.elementAt(i);
+    switch (element.type) {
+      case QPainterPath::MoveToElement:
+        out.MoveTo(element.x, -element.y);
+        break;
+      case QPainterPath::LineToElement: {
+        const QPainterPath::Element first = path.elementAt(0);
+        if (i > 0 && element.x == first.x && element.y == first.y)
+          out.CloseSubPath();
+        else
+          out.LineTo(element.x, -element.y);
+        break;
+      }
+      case QPainterPath::CurveToElement:
+        if (i + 2 < count && path.elementAt(i + 2).type == QPainterPath::CurveToDataElement) {
+          const QPainterPath::Element c2 = path.elementAt(i + 1);
+          const QPainterPath::Element end = path.elementAt(i + 2);
+          out.CubicTo({element.x, -element.y}, {c2.x, -c2.y}, {end.x, -end.y});
+          i += 2;
+        } else if (i + 1 < count) {
+          // Only one data element: the first control point serves as the second as well.
+          const QPainterPath::Element end = path.elementAt(i + 1);
+          out.CubicTo({element.x, -element.y}, {element.x, -element.y}, {end.x, -end.y});
+          i += 1;
+        }
+        break;
+      default:
+        // A data element met on its own.
+        break;
+    }
+  }
+  return out;
+}
+
+std::vector<double> MakeDashPatternEven(const std::vector<double>& pattern) {
+  if (pattern.size() % 2 == 0) return pattern;
+  std::vector<double> even(pattern);
+  even.insert(even.end(), pattern.begin(), pattern.end());
+  return even;
+}
+
 }  // namespace Velmora::Kax

@@ -1,19 +1,39 @@
 #include "Kax/maindocview.h"
 
+#include <QMouseEvent>
+
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/cecdoccontroller.h"
+#include "Kax/conversionselectioncontroller.h"
+#include "Kax/docviewmousehandler.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 
 MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent)
-    : BasicDocView(document, 0, modeManager, parent) {
+    : BasicDocView(document, 0, modeManager, parent),
+      selectionController_(new ConversionSelectionController(this)),
+      cecController_(new CECDocController(this)),
+      formFieldsControler_(new MainFormFieldsControler(this)),
+      noOpHandler_(new NoOpDocViewMouseHandler(this)),
+      conversionHandler_(new ConversionDocViewMouseHandler(selectionController_, this)),
+      cecHandler_(new CECDocViewMouseHandler(cecController_, this)),
+      snapshotHandler_(new SnapshotDocViewMouseHandler(this, this)),
+      mouseHandler_(noOpHandler_) {
+  for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
   if (BasicConversionDocument* conversionDocument = GetDocument()) {
     connect(conversionDocument, &BasicDocument::DocumentInteractionModeChanged, this,
             [this](DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+              OnInteractionModeChanged(mode, subMode);
               emit DocumentInteractionModeChanged(this, mode, subMode);
             });
     connect(conversionDocument, &BasicConversionDocument::ConversionSelectionChanged, this,
             [this](IReadOnlyDoc*) { emit ConversionSelectionChanged(this); });
+    OnInteractionModeChanged(conversionDocument->GetDocumentInteractionMode(),
+                             conversionDocument->GetDocumentInteractionSubMode());
   }
+  GetGraphicsView()->viewport()->installEventFilter(this);
   // A page the render thread could not draw is an error to show.
   connect(this, qOverload<Kax::Error>(&BasicDocView::RendererException), this, &MainDocView::ErrorOccured);
   connect(this, qOverload<Mosk::Error>(&BasicDocView::RendererException), this,
@@ -21,6 +41,71 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
   connect(this, qOverload<Fenn::Error>(&BasicDocView::RendererException), this,
           [this](const Fenn::Error& error) { emit ErrorOccured(Kax::Error(error)); });
   setObjectName(QStringLiteral("MainDocView"));
+}
+
+QPointF MainDocView::MapToScene(const QPointF& viewportPosition) const {
+  return GetGraphicsView()->mapToScene(viewportPosition.toPoint());
+}
+
+void MainDocView::SetMouseHandler(NoOpDocViewMouseHandler* handler) {
+  if (handler == mouseHandler_) return;
+  NoOpDocViewMouseHandler* old = mouseHandler_;
+  mouseHandler_ = handler;
+  old->OnDeactivate();
+}
+
+void MainDocView::OnInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+  if (mode == DocumentModeConversion) {
+    if (subMode == DocumentSubModeConversion)
+      SetMouseHandler(conversionHandler_);
+    else if (subMode == DocumentSubModeSnapshot)
+      SetMouseHandler(snapshotHandler_);
+    else if (subMode == DocumentSubModeCustomSpreadsheet)
+      SetMouseHandler(cecHandler_);
+  } else if (mode == DocumentModeReadOnly) {
+    SetMouseHandler(noOpHandler_);
+  } else if (mode == DocumentModePdfEditing) {
+    switch (subMode) {
+      case DocumentSubModePdfEditing:
+      case DocumentSubModeFormFields:
+      case DocumentSubModeAnnotations:
+      case DocumentSubModePageContent:
+      case DocumentSubModePageManipulation:
+      case DocumentSubModeDocumentProperties:
+      case DocumentSubModeDocumentSecurity:
+        SetMouseHandler(noOpHandler_);
+        break;
+      default:
+        break;
+    }
+  }
+  for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetInteractionMode(mode, subMode);
+}
+
+bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == GetGraphicsView()->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressPosition_ = MapToScene(mouse->position());
+        mouseHandler_->OnMousePress(mouse);
+        break;
+      }
+      case QEvent::MouseMove:
+        mouseHandler_->OnMouseMove(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::MouseButtonRelease:
+        mouseHandler_->OnMouseRelease(static_cast<QMouseEvent*>(event));
+        break;
+      case QEvent::MouseButtonDblClick:
+        mouseHandler_->OnMouseDoubleClick(static_cast<QMouseEvent*>(event));
+        break;
+      default:
+        break;
+    }
+  }
+  // The scene gets every event as well, for the page items' own handlers.
+  return BasicDocView::eventFilter(watched, event);
 }
 
 }  // namespace Velmora::Kax

@@ -1,11 +1,20 @@
 #pragma once
-// The document view of one tab.
+// The document view of one tab. Mouse input on its pages goes to the handler of the document's
+// interaction mode: the conversion selection, a snapshot, the custom spreadsheet editor, or
+// nothing; the page items pick their own handlers for the same mode.
 #include "Kax/basicdocview.h"
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
 
+class CECDocController;
+class CECDocViewMouseHandler;
+class ConversionDocViewMouseHandler;
+class ConversionSelectionController;
 class MainDocViewPageItem;
+class MainFormFieldsControler;
+class NoOpDocViewMouseHandler;
+class SnapshotDocViewMouseHandler;
 
 class MainDocView : public BasicDocView {
   Q_OBJECT
@@ -15,12 +24,40 @@ class MainDocView : public BasicDocView {
 
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const { return PageItem(pageNumber); }
 
+  // Where the last button press was, in scene coordinates.
+  QPointF GetPressPosition() const { return pressPosition_; }
+  // A position in the pages' viewport to scene coordinates.
+  QPointF MapToScene(const QPointF& viewportPosition) const;
+
+  NoOpDocViewMouseHandler* GetMouseHandler() const { return mouseHandler_; }
+  SnapshotDocViewMouseHandler* GetSnapshotMouseHandler() const { return snapshotHandler_; }
+  ConversionSelectionController* GetConversionSelectionController() const { return selectionController_; }
+  CECDocController* GetCECDocController() const { return cecController_; }
+  MainFormFieldsControler* GetMainFormFieldsControler() const { return formFieldsControler_; }
+
  signals:
   void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
                                       Velmora::Kax::DocumentInteractionMode mode,
                                       Velmora::Kax::DocumentInteractionSubMode subMode);
   void ConversionSelectionChanged(Velmora::Kax::MainDocView* view);
   void ErrorOccured(Velmora::Kax::Error error);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  void SetMouseHandler(NoOpDocViewMouseHandler* handler);
+
+  ConversionSelectionController* selectionController_;
+  CECDocController* cecController_;
+  MainFormFieldsControler* formFieldsControler_;
+  NoOpDocViewMouseHandler* noOpHandler_;
+  ConversionDocViewMouseHandler* conversionHandler_;
+  CECDocViewMouseHandler* cecHandler_;
+  SnapshotDocViewMouseHandler* snapshotHandler_;
+  NoOpDocViewMouseHandler* mouseHandler_;
+  QPointF pressPosition_;
 };
 
 }  // namespace Velmora::Kax

@@ -1,9 +1,14 @@
 #include "Kax/maindocviewpageitem.h"
 
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <cmath>
 
+#include "Kax/formfieldscontroler.h"
 #include "Kax/ipage.h"
+#include "Kax/pageitemmousehandler.h"
 
 namespace Velmora::Kax {
 
@@ -14,7 +19,19 @@ int PageItemPixels(double length) { return std::max(1, static_cast<int>(std::cei
 }  // namespace
 
 MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGraphicsItem* parent)
-    : QGraphicsObject(parent), page_(page) {
+    : QGraphicsObject(parent),
+      page_(page),
+      noOpHandler_(new NoOpPageItemMouseHandler(this)),
+      acroFormHandler_(new AcroFormPageItemMouseHandler(this)),
+      annotationHandler_(new AnnotationPageItemMouseHandler(this)),
+      cecHandler_(new CECPageItemMouseHandler(this)),
+      tokenEditHandler_(new TokenEditMouseHandler(this)),
+      noOpKeyHandler_(new NoOpPageItemKeyHandler(this)),
+      mouseHandler_(noOpHandler_),
+      keyHandler_(noOpKeyHandler_),
+      formFieldsControler_(new FormFieldsControler(this)) {
+  // The tools of the editing modes follow the pointer.
+  setAcceptHoverEvents(true);
   const QRectF crop = page->GetCropBox();
   imageSize_ =
       QSize(PageItemPixels(crop.width() * pixelsPerUnit), PageItemPixels(crop.height() * pixelsPerUnit));
@@ -57,15 +74,102 @@ QPointF MainDocViewPageItem::MapPointToPage(const QPointF& point) const {
 
 QRectF MainDocViewPageItem::boundingRect() const { return bounds_; }
 
+void MainDocViewPageItem::SetSnapshotSelection(const QRectF& rect) {
+  snapshotSelection_ = rect;
+  update();
+}
+
+void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
+                                             DocumentInteractionSubMode subMode) {
+  NoOpPageItemMouseHandler* handler = noOpHandler_;
+  if (mode == DocumentModePdfEditing) {
+    switch (subMode) {
+      case DocumentSubModeFormFields:
+        handler = acroFormHandler_;
+        break;
+      case DocumentSubModeAnnotations:
+        handler = annotationHandler_;
+        break;
+      case DocumentSubModePageContent:
+        handler = tokenEditHandler_;
+        break;
+      default:
+        break;
+    }
+  } else if (mode == DocumentModeConversion && subMode == DocumentSubModeCustomSpreadsheet) {
+    handler = cecHandler_;
+  }
+  mouseHandler_ = handler;
+  // Form-field editing has a key handler of its own, which does nothing as well.
+  keyHandler_ = noOpKeyHandler_;
+}
+
+void MainDocViewPageItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
+  QGraphicsObject::hoverEnterEvent(event);
+  mouseHandler_->OnHoverEnter(event);
+}
+
+void MainDocViewPageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+  QGraphicsObject::hoverMoveEvent(event);
+  mouseHandler_->OnHoverMove(event);
+}
+
+void MainDocViewPageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
+  QGraphicsObject::hoverLeaveEvent(event);
+  mouseHandler_->OnHoverLeave(event);
+}
+
+void MainDocViewPageItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsObject::mousePressEvent(event);
+  mouseHandler_->OnMousePress(event);
+}
+
+void MainDocViewPageItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsObject::mouseMoveEvent(event);
+  mouseHandler_->OnMouseMove(event);
+}
+
+void MainDocViewPageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsObject::mouseReleaseEvent(event);
+  mouseHandler_->OnMouseRelease(event);
+}
+
+void MainDocViewPageItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsObject::mouseDoubleClickEvent(event);
+  mouseHandler_->OnMouseDoubleClick(event);
+}
+
+void MainDocViewPageItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
+  mouseHandler_->OnContextMenu(event);
+  QGraphicsObject::contextMenuEvent(event);
+}
+
+void MainDocViewPageItem::keyPressEvent(QKeyEvent* event) {
+  keyHandler_->OnKeyPress(this, event);
+  QGraphicsObject::keyPressEvent(event);
+}
+
+void MainDocViewPageItem::keyReleaseEvent(QKeyEvent* event) {
+  keyHandler_->OnKeyRelease(this, event);
+  QGraphicsObject::keyReleaseEvent(event);
+}
+
 void MainDocViewPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   if (image_.isNull()) {
     painter->fillRect(bounds_, Qt::white);
-    return;
+  } else {
+    painter->save();
+    painter->setTransform(imageToItem_, true);
+    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(imageSize_)), image_);
+    painter->restore();
   }
-  painter->save();
-  painter->setTransform(imageToItem_, true);
-  painter->drawImage(QRectF(QPointF(0, 0), QSizeF(imageSize_)), image_);
-  painter->restore();
+  if (snapshotSelection_.width() > 0 && snapshotSelection_.height() > 0) {
+    painter->save();
+    painter->setPen(QPen(Qt::black, 0, Qt::DashLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(snapshotSelection_);
+    painter->restore();
+  }
 }
 
 }  // namespace Velmora::Kax

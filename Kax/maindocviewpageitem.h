@@ -1,13 +1,26 @@
 #pragma once
 // The graphics item of one page in the main document view: it shows the page image the render
 // thread drew, turned by the page's rotation, and maps between page units and its own pixels.
+// Its mouse and key input goes to the handlers of the document's interaction mode; it owns
+// one handler of each kind and switches among them.
 #include <QGraphicsObject>
 #include <QImage>
 #include <QTransform>
 
+#include "Kax/documentinteraction.h"
+
 namespace Velmora::Kax {
 
+class AbstractPageItemKeyHandler;
+class AcroFormPageItemMouseHandler;
+class AnnotationPageItemMouseHandler;
+class CECPageItemMouseHandler;
+class FormFieldsControler;
 class IPage;
+class MainFormFieldsControler;
+class NoOpPageItemKeyHandler;
+class NoOpPageItemMouseHandler;
+class TokenEditMouseHandler;
 
 class MainDocViewPageItem : public QGraphicsObject {
   Q_OBJECT
@@ -26,8 +39,41 @@ class MainDocViewPageItem : public QGraphicsObject {
   QRectF MapRectFromPage(const QRectF& rect) const;
   QPointF MapPointToPage(const QPointF& point) const;
 
+  // The snapshot rectangle in item coordinates, outlined on the page; a zero rectangle hides it.
+  void SetSnapshotSelection(const QRectF& rect);
+  QRectF GetSnapshotSelection() const { return snapshotSelection_; }
+
+  // Picks the handlers of the mode: form fields, annotations or content editing in PDF
+  // editing, the custom spreadsheet's in that sub-mode, the do-nothing ones otherwise.
+  void SetInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  NoOpPageItemMouseHandler* GetMouseHandler() const { return mouseHandler_; }
+  AbstractPageItemKeyHandler* GetKeyHandler() const { return keyHandler_; }
+  AcroFormPageItemMouseHandler* GetAcroFormMouseHandler() const { return acroFormHandler_; }
+  AnnotationPageItemMouseHandler* GetAnnotationMouseHandler() const { return annotationHandler_; }
+  CECPageItemMouseHandler* GetCECMouseHandler() const { return cecHandler_; }
+  TokenEditMouseHandler* GetTokenEditMouseHandler() const { return tokenEditHandler_; }
+
+  // The page's form-field controller, and the view's, which the view hands over.
+  FormFieldsControler* GetFormFieldsControler() const { return formFieldsControler_; }
+  MainFormFieldsControler* GetMainFormFieldsControler() const { return mainFormFieldsControler_; }
+  void SetMainFormFieldsControler(MainFormFieldsControler* controler) {
+    mainFormFieldsControler_ = controler;
+  }
+
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ protected:
+  void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   IPage* page_;
@@ -38,6 +84,18 @@ class MainDocViewPageItem : public QGraphicsObject {
   // Page units to item pixels.
   QTransform pageToItem_;
   QImage image_;
+  QRectF snapshotSelection_;
+
+  NoOpPageItemMouseHandler* noOpHandler_;
+  AcroFormPageItemMouseHandler* acroFormHandler_;
+  AnnotationPageItemMouseHandler* annotationHandler_;
+  CECPageItemMouseHandler* cecHandler_;
+  TokenEditMouseHandler* tokenEditHandler_;
+  NoOpPageItemKeyHandler* noOpKeyHandler_;
+  NoOpPageItemMouseHandler* mouseHandler_;
+  AbstractPageItemKeyHandler* keyHandler_;
+  FormFieldsControler* formFieldsControler_;
+  MainFormFieldsControler* mainFormFieldsControler_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

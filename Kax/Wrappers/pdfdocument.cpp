@@ -5,6 +5,7 @@
 #include "Kax/messageslogger.h"
 #include "Kax/progressmonitor.h"
 #include "Kax/renderer.h"
+#include "Kax/undostack.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
@@ -79,6 +80,8 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::PdfDocument"))
       << "All PdfPages object created!";
+  // As deep as the library's journal.
+  undoStack_ = new UndoStack(10, this);
   renderer_ = new Renderer(this);
   LockableGuard guard(this);
   defaultViewMode_ = PdfViewModeOfLayout(libraryDocument_->GetPageLayout());
@@ -104,5 +107,22 @@ void PdfDocument::Unlock() {
 }
 
 IPage* PdfDocument::GetPage(quint32 pageNumber) { return pages_.value(pageNumber, nullptr); }
+
+bool PdfDocument::PushUndoCommand(UndoCommand* command) { return undoStack_->Push(command); }
+
+void PdfDocument::CommitChanges() {
+  LockableGuard guard(this);
+  libraryDocument_->TakeSnapshot();
+}
+
+void PdfDocument::UndoChanges(bool keepRedo) {
+  LockableGuard guard(this);
+  libraryDocument_->Undo(keepRedo);
+}
+
+void PdfDocument::RedoChanges() {
+  LockableGuard guard(this);
+  libraryDocument_->Redo();
+}
 
 }  // namespace Velmora::Kax

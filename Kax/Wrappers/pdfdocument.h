@@ -17,6 +17,8 @@ namespace Velmora::Kax {
 
 class PdfPage;
 class ProgressMonitor;
+class UndoCommand;
+class UndoStack;
 
 class PdfDocument : public BasicConversionDocument {
   Q_OBJECT
@@ -41,6 +43,18 @@ class PdfDocument : public BasicConversionDocument {
 
   const std::shared_ptr<Mosk::DAL::Document>& GetLibraryDocument() const { return libraryDocument_; }
 
+  // Every edit of the document goes through here: the stack executes the command and keeps
+  // it. False when its first execution failed; the stack has deleted it then.
+  bool PushUndoCommand(UndoCommand* command);
+  UndoStack* GetUndoStack() const { return undoStack_; }
+  // The bridge to the library's change journal, each under the document lock; library errors
+  // pass to the caller. CommitChanges opens a new step (dropping the redo steps), UndoChanges
+  // returns to the state before the newest step (kept for redo with `keepRedo`), RedoChanges
+  // applies the newest undone step again.
+  void CommitChanges();
+  void UndoChanges(bool keepRedo);
+  void RedoChanges();
+
  signals:
   void PageContentChanged(quint32 pageNumber, QList<QRectF> regions);
   void AboutToGetLocked();
@@ -53,6 +67,7 @@ class PdfDocument : public BasicConversionDocument {
   int pageCount_ = 0;
   QMap<quint32, PdfPage*> pages_;
   Renderer* renderer_ = nullptr;
+  UndoStack* undoStack_ = nullptr;
   int defaultViewMode_ = 1;
   QString path_;
 };
