@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/errortexts.h"
 #include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
