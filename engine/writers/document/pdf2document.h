@@ -19,6 +19,7 @@
 #include "engine/base/file.h"
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
+#include "engine/writers/document/automation/automation.h"
 #include "engine/writers/document/writerbody.h"
 
 namespace Velmora::Tolk {
@@ -43,6 +44,20 @@ struct OdtTextState {
   std::int32_t styleCounter = 0;
   std::int32_t textScale = 100;
   std::int32_t letterSpacing = 0;
+};
+
+// The automation objects of the Publisher page or PowerPoint slide being written: its shapes
+// collection, the current shape, its text frame and text range, and one more; a paragraph count
+// and two more counters.
+struct OfficeTextBox {
+  DispatchDriver shapes;
+  DispatchDriver shape;
+  DispatchDriver textFrame;
+  DispatchDriver textRange;
+  DispatchDriver extra;
+  std::int32_t paragraphCount = 0;
+  std::int32_t counter1 = 0;
+  std::int32_t counter2 = 0;
 };
 
 class PDF2Document {
@@ -150,6 +165,8 @@ class PDF2Document {
   std::int32_t odtTextStyleCounter = 0;
   std::int32_t odtFrameCounter = 0;
   OdtTextState odtTextState;
+  OfficeTextBox publisherShapes;
+  OfficeTextBox powerPointShapes;
   std::string odtBackgroundFrame;
 
   // The RTF body (also the DXF entities of a drawing page).
