@@ -40,9 +40,9 @@ struct RtfPages {
 };
 
 // The text a stand-in wrote into the RTF body while a one-page conversion ran.
-class RunCapture {
+class RtfRunCapture {
  public:
-  explicit RunCapture(Options options) : document({PageSpec{}}, options) {
+  explicit RtfRunCapture(Options options) : document({PageSpec{}}, options) {
     document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenSpec>>{}));
     document.SelectAllPages();
   }
@@ -65,7 +65,7 @@ class RunCapture {
   FixtureDocument document;
 };
 
-std::unique_ptr<Token> RunToken(const std::u16string& text, std::int32_t font, double size = 10) {
+std::unique_ptr<Token> RtfRunToken(const std::u16string& text, std::int32_t font, double size = 10) {
   WriterTokenSpec spec;
   spec.text = text;
   spec.font = font;
@@ -186,7 +186,7 @@ TEST_F(RtfFrameTest, Runs) {
   Options options;
   options.SetFontRoundUpValueRTF(0);
   options.SetBoldInRTF(false);
-  RunCapture capture(options);
+  RtfRunCapture capture(options);
   FixtureDocument& doc = capture.document;
   const std::int32_t plain = AddFixtureFont(doc, {u"Liberation Serif", 10});
   const std::int32_t italicUnderlined = AddFixtureFont(doc, {u"Liberation Serif", 12, 0, false, true, true});
@@ -194,21 +194,21 @@ TEST_F(RtfFrameTest, Runs) {
   const std::int32_t small = AddFixtureFont(doc, {u"Liberation Serif", 6});
   ASSERT_EQ((std::vector<std::int32_t>{plain, italicUnderlined, struck, small}), (std::vector<std::int32_t>{2, 3, 4, 5}));
 
-  auto link = RunToken(u"see www.ab.cd", plain);
-  auto underlined = RunToken(u"ab", italicUnderlined);
-  auto strike = RunToken(u"x", struck);
-  auto script = RunToken(u"x2", plain);
+  auto link = RtfRunToken(u"see www.ab.cd", plain);
+  auto underlined = RtfRunToken(u"ab", italicUnderlined);
+  auto strike = RtfRunToken(u"x", struck);
+  auto script = RtfRunToken(u"x2", plain);
   script->charFonts[1] = small;
   script->scriptRuns.push_back({1, 1, 1});
-  auto hyphen = RunToken(u"co-", plain);
-  auto hyphenCell = RunToken(u"co-", plain);
-  auto escapes = RunToken(u"{a}\\", plain);
-  auto characters = RunToken(u"\u00e9\u00ff\u20ac\ufb01\u0085\t\u0003", plain);
-  auto empty = RunToken(u"", plain);
-  auto first = RunToken(u"one", plain);
-  auto second = RunToken(u"two", plain);
-  auto unknown = RunToken(u"z", 57, 12);
-  auto hostile = RunToken(u"click", plain);
+  auto hyphen = RtfRunToken(u"co-", plain);
+  auto hyphenCell = RtfRunToken(u"co-", plain);
+  auto escapes = RtfRunToken(u"{a}\\", plain);
+  auto characters = RtfRunToken(u"\u00e9\u00ff\u20ac\ufb01\u0085\t\u0003", plain);
+  auto empty = RtfRunToken(u"", plain);
+  auto first = RtfRunToken(u"one", plain);
+  auto second = RtfRunToken(u"two", plain);
+  auto unknown = RtfRunToken(u"z", 57, 12);
+  auto hostile = RtfRunToken(u"click", plain);
   hostile->linkCount = 2;
   hostile->links[0] = {1, 2, u"http://x/\"}}{\\object\\objupdate \u00e9"};
   hostile->links[1] = {4, 5, u"javascript:alert(1)"};
@@ -267,10 +267,10 @@ TEST_F(RtfFrameTest, Formulas) {
         << c.scale;
   }
   Options options;
-  RunCapture capture(options);
-  auto narrow = RunToken(u"ab", 2);
+  RtfRunCapture capture(options);
+  auto narrow = RtfRunToken(u"ab", 2);
   narrow->right = narrow->left + 0.05f;
-  auto token = RunToken(u"abcd", 2);
+  auto token = RtfRunToken(u"abcd", 2);
   token->right = token->left + 20;
   std::vector<double> values;
   capture.Run(Wide("formulas.rtf"), {[&](PDF2Document& w) {
@@ -303,12 +303,12 @@ TEST_F(RtfFrameTest, WidthMatchesFontAdvances) {
                                                   " " + Velmora::Testing::ShellQuote(file) + " " +
                                                   Velmora::Testing::ShellQuote(text)));
   };
-  RunCapture capture(Options{});
+  RtfRunCapture capture(Options{});
   FixtureDocument& doc = capture.document;
   const std::int32_t serifFont = AddFixtureFont(doc, {u"Liberation Serif", 11.3});
   const std::int32_t sansBold = AddFixtureFont(doc, {u"Liberation Sans", 9, 0, true});
-  auto a = RunToken(u"Hello World", serifFont, 11.3);
-  auto b = RunToken(u"Quick fox ", sansBold, 9);
+  auto a = RtfRunToken(u"Hello World", serifFont, 11.3);
+  auto b = RtfRunToken(u"Quick fox ", sansBold, 9);
   std::vector<double> widths;
   capture.Run(Wide("width.rtf"), {[&](PDF2Document& w) {
                 widths = {w.GetTokenTextWidth(*a), w.GetTokenTextWidth(*b)};
