@@ -25,7 +25,7 @@ struct DriverFixture {
   explicit DriverFixture(std::uint32_t pages, const Options& options = {})
       : document(std::vector<PageSpec>(pages, PageSpec{}), options) {
     font = AddFixtureFont(document, {});
-    std::map<std::uint32_t, std::vector<WriterTokenSpec>> tokens;
+    std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens;
     for (std::uint32_t p = 1; p <= pages; ++p) {
       tokens[p] = {{u"Page", font, 72, 90, 0, 100, 1}, {u"P" + std::u16string(1, char16_t(u'0' + p)), font, 110}};
     }

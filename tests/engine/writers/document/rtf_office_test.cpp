@@ -36,9 +36,9 @@ std::vector<std::string> OfficeLines(const std::string& text) {
 }
 
 // One token per line, in font `font`, on one page.
-std::map<std::uint32_t, std::vector<WriterTokenSpec>> OfficeLinesPage(const std::vector<std::u16string>& texts,
+std::map<std::uint32_t, std::vector<WriterTokenDef>> OfficeLinesPage(const std::vector<std::u16string>& texts,
                                                                       std::int32_t font) {
-  std::vector<WriterTokenSpec> tokens;
+  std::vector<WriterTokenDef> tokens;
   float y = 100;
   std::int32_t line = 1;
   for (const std::u16string& text : texts) {
@@ -101,7 +101,7 @@ TEST_F(RtfOfficeTest, LibreOfficeReadsTheRtf) {
   FixtureDocument sizes({PageSpec{612, 792}, PageSpec{800, 600}}, sizeOptions);
   const std::int32_t sizeFont = AddFixtureFont(sizes, {});
   sizes.SetDrawer(std::make_shared<TokenDrawer>(
-      &sizes, std::map<std::uint32_t, std::vector<WriterTokenSpec>>{{1, {{u"first", sizeFont}}},
+      &sizes, std::map<std::uint32_t, std::vector<WriterTokenDef>>{{1, {{u"first", sizeFont}}},
                                                                    {2, {{u"second", sizeFont}}}}));
   sizes.SelectAllPages();
   PDF2Document(&sizes, 0, Wide("sizes.rtf"), nullptr);

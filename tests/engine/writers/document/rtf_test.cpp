@@ -27,7 +27,7 @@ struct RtfPages {
       : document(pages, options) {
     serif = AddFixtureFont(document, {u"Liberation Serif", 12, 0x112233});
     sans = AddFixtureFont(document, {u"Liberation Sans", 10, 0x00FF00, true});
-    std::map<std::uint32_t, std::vector<WriterTokenSpec>> tokens;
+    std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens;
     for (std::uint32_t p = 1; p <= pages.size(); ++p) {
       tokens[p] = {{u"Page", serif, 72, 90, 0, 100, 1}, {u"P" + std::u16string(1, char16_t(u'0' + p)), serif, 110}};
     }
@@ -43,7 +43,7 @@ struct RtfPages {
 class RtfRunCapture {
  public:
   explicit RtfRunCapture(Options options) : document({PageSpec{}}, options) {
-    document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenSpec>>{}));
+    document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
     document.SelectAllPages();
   }
   // Runs `write` on a fresh run state and answers what it wrote.
@@ -66,11 +66,11 @@ class RtfRunCapture {
 };
 
 std::unique_ptr<Token> RtfRunToken(const std::u16string& text, std::int32_t font, double size = 10) {
-  WriterTokenSpec spec;
-  spec.text = text;
-  spec.font = font;
-  spec.size = size;
-  return std::unique_ptr<Token>(MakeFixtureToken(spec));
+  WriterTokenDef def;
+  def.text = text;
+  def.font = font;
+  def.size = size;
+  return std::unique_ptr<Token>(MakeFixtureToken(def));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class WriterEngineTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-struct WriterFontSpec {
+struct WriterFontDef {
   std::u16string name = u"Liberation Serif";
   double size = 12;
   std::uint32_t colour = 0;
@@ -68,19 +68,19 @@ struct WriterFontSpec {
 };
 
 // Adds the font to the document's font data; answers its index.
-inline std::int32_t AddFixtureFont(Document& document, const WriterFontSpec& spec) {
+inline std::int32_t AddFixtureFont(Document& document, const WriterFontDef& def) {
   auto font = std::make_shared<Font>();
-  font->systemFontName = spec.name;
-  font->isBold = spec.bold;
-  font->isItalic = spec.italic;
-  font->isUnderlined = spec.underline;
-  std::int32_t index = document.GetFontTracker().GetFontIndex(font, spec.size, spec.colour, false);
-  if (spec.strike) index = document.GetFontTracker().GetStrikeOutFontIndex(index);
+  font->systemFontName = def.name;
+  font->isBold = def.bold;
+  font->isItalic = def.italic;
+  font->isUnderlined = def.underline;
+  std::int32_t index = document.GetFontTracker().GetFontIndex(font, def.size, def.colour, false);
+  if (def.strike) index = document.GetFontTracker().GetStrikeOutFontIndex(index);
   return index;
 }
 
 // One token of a fixture page: its text in one font, its box and its place in the layout.
-struct WriterTokenSpec {
+struct WriterTokenDef {
   std::u16string text;
   std::int32_t font = 2;
   float left = 72;
@@ -92,25 +92,25 @@ struct WriterTokenSpec {
   double size = 12;
 };
 
-inline Token* MakeFixtureToken(const WriterTokenSpec& spec) {
+inline Token* MakeFixtureToken(const WriterTokenDef& def) {
   auto* token = new Token;
-  token->text = spec.text;
-  token->isBlank = spec.text.empty();
-  token->left = spec.left;
-  token->top = spec.top;
-  token->baseline = spec.baseline;
-  const float right = spec.right != 0 ? spec.right : spec.left + 6.0f * static_cast<float>(spec.text.size());
+  token->text = def.text;
+  token->isBlank = def.text.empty();
+  token->left = def.left;
+  token->top = def.top;
+  token->baseline = def.baseline;
+  const float right = def.right != 0 ? def.right : def.left + 6.0f * static_cast<float>(def.text.size());
   token->right = token->textRight = token->gapRight = right;
-  token->lineIndex = spec.line;
-  token->linePosition = static_cast<std::int32_t>(spec.baseline);
-  token->blockIndex = spec.block;
+  token->lineIndex = def.line;
+  token->linePosition = static_cast<std::int32_t>(def.baseline);
+  token->blockIndex = def.block;
   token->isParagraphLine = true;
-  token->averageHeight = spec.size;
-  token->fontIndex = spec.font;
-  const std::size_t count = spec.text.size();
+  token->averageHeight = def.size;
+  token->fontIndex = def.font;
+  const std::size_t count = def.text.size();
   for (std::size_t i = 0; i < count; ++i) {
-    token->charFonts.push_back(spec.font);
-    token->charX.push_back(spec.left + (right - spec.left) * static_cast<float>(i) / static_cast<float>(count));
+    token->charFonts.push_back(def.font);
+    token->charX.push_back(def.left + (right - def.left) * static_cast<float>(i) / static_cast<float>(count));
   }
   return token;
 }
@@ -125,7 +125,7 @@ class TokenDrawer : public Draw {
     bool operator==(const Call&) const = default;
   };
 
-  TokenDrawer(Document* document, std::map<std::uint32_t, std::vector<WriterTokenSpec>> tokens)
+  TokenDrawer(Document* document, std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens)
       : Draw(document), tokens_(std::move(tokens)) {}
 
   std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t, bool, bool,
@@ -136,7 +136,7 @@ class TokenDrawer : public Draw {
     page->CreateTokenizer();
     Tokenizer& analyser = *page->tokenizer;
     if (analyser.tokensDone) return nullptr;
-    for (const WriterTokenSpec& spec : tokens_[pageNumber]) AppendToken(analyser, MakeFixtureToken(spec));
+    for (const WriterTokenDef& def : tokens_[pageNumber]) AppendToken(analyser, MakeFixtureToken(def));
     analyser.formMode = formMode;
     analyser.tokensDone = true;
     page->drawn = true;
@@ -146,7 +146,7 @@ class TokenDrawer : public Draw {
   std::vector<Call> calls;
 
  private:
-  std::map<std::uint32_t, std::vector<WriterTokenSpec>> tokens_;
+  std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens_;
 };
 
 // What a recording step saw of the writer.
