@@ -11,6 +11,7 @@
 #include "engine/base/error.h"
 #include "engine/writers/document/automation/automation.h"
 #include "pdf/error.h"
+#include "tests/engine/writers/document/recordingserver.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
 #include "textlib/error.h"
@@ -322,6 +323,28 @@ TEST_F(PDF2DocumentTest, NoOfficeNoDrawingKit) {
   RecordingSteps steps({{"writePageText", WriteTokensAsLines}});
   PDF2Document(&fixture.document, 4, Wide("word.rtf"), nullptr);
   EXPECT_EQ(Velmora::Testing::ReadFile(Path("word.rtf")).rfind("{\\rtf1", 0), 0u);
+}
+
+TEST_F(PDF2DocumentTest, WordReadsTheRtfFromATemporaryFile) {
+  auto server = std::make_shared<RecordingAutomationServer>(std::vector<std::string>{"create Word.Application -> object 1"});
+  std::shared_ptr<AutomationServer> previous = SetAutomationServer(server);
+  DriverFixture fixture(2);
+  std::string input;
+  std::u16string inputPath;
+  RecordingSteps steps({{"writePageText", WriteTokensAsLines}, {"runWord", [&](PDF2Document& w) {
+                           inputPath = w.wordInputPath;
+                           input = Velmora::Testing::ReadFile(std::filesystem::path(inputPath));
+                         }}});
+  PDF2Document(&fixture.document, 4, Wide("word.doc"), nullptr);
+  SetAutomationServer(previous);
+  EXPECT_EQ(server->Remaining(), 0u);
+  EXPECT_EQ(input.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(input.find("{\\bkmkstart Pg2}"), std::string::npos);
+  EXPECT_TRUE(input.ends_with("\\sect\\sectd\\fs24}\r\n"));
+  // The input is gone once Word is done; the output is Word's to write.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(inputPath)));
+  EXPECT_TRUE(TempEntries().empty());
+  EXPECT_FALSE(std::filesystem::exists(Path("word.doc")));
 }
 
 }  // namespace Velmora::Tolk::Testing
