@@ -20,7 +20,7 @@ struct WriterTextCase {
 
 }  // namespace
 
-TEST(WriterTextTest, EncodersTable) {
+TEST(TextEncodersTest, EncodersTable) {
   const WriterTextCase cases[] = {
       {u"a\u0003b", "ab", std::string("a\x03" "b")},
       {u"\t\n\r", "\t\n\r", "\t\n\r"},
