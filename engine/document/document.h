@@ -64,6 +64,9 @@ class Document {
   // Content the writers must take from the page picture: rotated text that a drawing left to
   // the background.
   bool backgroundContentPresent = false;
+  // Set for the length of one document-writer conversion: a drawing output, or any other.
+  bool drawingOutput = false;
+  bool flowingTextOutput = false;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:
@@ -222,6 +225,9 @@ class Document {
                       ProgressMonitor* progress);
 
  protected:
+  // The document writer switches options of the copy for the rest of its conversion.
+  friend class PDF2Document;
+
   Document(std::int32_t kind, const Options& options);
 
   // Counts the pages among the first ten that `isTextPage` accepts, reporting progress per

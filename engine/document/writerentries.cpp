@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/base/error.h"
+#include "engine/writers/document/pdf2document.h"
 #include "engine/writers/pdf2image.h"
 
 namespace Velmora::Tolk {
@@ -23,9 +24,8 @@ WriterEntries& Table() {
 
 WriterEntries DefaultWriterEntries() {
   WriterEntries entries;
-  entries.documentWriter = [](Document&, std::int32_t, const std::u16string&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::PDF2Document", "the document writer");
-  };
+  entries.documentWriter = [](Document& document, std::int32_t outputKind, const std::u16string& path,
+                              ProgressMonitor* progress) { PDF2Document writer(&document, outputKind, path, progress); };
   entries.frameWriter = [](Document&, std::int32_t, const std::u16string&, ProgressMonitor*) {
     NotPartOfTheEngine("Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple",
                        "the positioned-frame writer");

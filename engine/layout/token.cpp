@@ -92,6 +92,7 @@ Token& Token::operator=(const Token& other) {
   cropHeight = other.cropHeight;
   sourceIndex = other.sourceIndex;
   isFromImage = other.isFromImage;
+  measuredWidth = other.measuredWidth;
   next = keptNext;
   previous = keptPrevious;
   previousKept = keptPreviousKept;

@@ -178,6 +178,8 @@ class Token {
   double cropHeight = 1;
   std::int32_t sourceIndex = -1;
   bool isFromImage = false;
+  // The natural width of the text in the writers' fonts, in points; 0 until measured.
+  double measuredWidth = 0;
 
  private:
   void CheckLists(const char* function, int line) const;

@@ -445,11 +445,11 @@ TEST(DispatchTest, WritersNotYetInTheEngineSayWhich) {
   FixtureDocument document({{612, 792}});
   document.SelectPage(1);
   try {
-    document.ConvertToRTF(kDispatchPath, nullptr, 1);
+    document.ConvertToRTF(kDispatchPath, nullptr, 0);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.GetCode(), ERR_NOT_IMPLEMENTED);
-    EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2Document::PDF2Document");
+    EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple");
   }
   EXPECT_EQ(CodeOf([&] { document.ConvertToCSV(kDispatchPath, nullptr); }), ERR_NOT_IMPLEMENTED);
 }

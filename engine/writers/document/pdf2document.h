@@ -1,0 +1,227 @@
+#pragma once
+// The writer of editable documents and drawings: RTF, Word through automation, DOCX, ODT,
+// PPTX, PowerPoint and Publisher through automation, and DXF or DWG drawings. The whole
+// conversion runs in the constructor; when it returns the output exists, when it throws there
+// is none (complete drawing pages excepted).
+//
+// Writer modes: 0 RTF, 1 RTF layout variant; 4 Word, 5 Word layout variant; 6 DOCX, 7 DOCX
+// layout variant; 8 DXF, 9 DXF true colours, 10 DWG, 11 DWG true colours; 12, 13, 14
+// Publisher layouts 1, 2, 3; 17 PowerPoint; 18 PPTX; 19 ODT.
+//
+// The writer's state is open to the page steps (pagesteps.h) and the paragraph and run
+// writers, which read and write it directly; nothing else reads the object.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/file.h"
+#include "engine/base/namedmutexlock.h"
+#include "engine/layout/fonttracker.h"
+#include "engine/writers/document/automation/automation.h"
+#include "engine/writers/document/writerbody.h"
+
+namespace Velmora::Tolk {
+
+class Document;
+class Page;
+class ProgressMonitor;
+class ProgressMonitorWrapper;
+class Token;
+
+// The font state the ODT run writer tracks for its automatic text styles.
+struct OdtTextState {
+  double size = 10.0;
+  std::u16string fontName = u"Times New Roman";
+  std::u16string familyName = u"Times New Roman";
+  std::uint8_t italic = 0;
+  std::uint8_t bold = 0;
+  // Matches no real 0x00RRGGBB colour, so that the first run opens a style.
+  std::uint32_t colour = 0xFF000000;
+  bool styleChanged = false;
+  std::int32_t pageNumber = 0;
+  std::int32_t styleCounter = 0;
+  std::int32_t textScale = 100;
+  std::int32_t letterSpacing = 0;
+};
+
+// The automation objects of the Publisher page or PowerPoint slide being written: its shapes
+// collection, the current shape, its text frame and text range, and one more; a paragraph count
+// and two more counters.
+struct OfficeTextBox {
+  DispatchDriver shapes;
+  DispatchDriver shape;
+  DispatchDriver textFrame;
+  DispatchDriver textRange;
+  DispatchDriver extra;
+  std::int32_t paragraphCount = 0;
+  std::int32_t counter1 = 0;
+  std::int32_t counter2 = 0;
+};
+
+class PDF2Document {
+ public:
+  // The RTF font of characters whose font index has no record.
+  static constexpr std::int32_t kFallbackFont = 1000000;
+
+  // Runs the conversion into `path`. A null document or an empty path: ERR_WRONG_PARAM; no
+  // selected page: ERR_NO_SELECTION; Word, Publisher or PowerPoint not installed:
+  // ERR_MS_OFFICE_MISSING; DWG without the drawing kit: ERR_FEATURE_NOT_AVAILABLE; a cancel:
+  // ERR_ABORTED. Errors of the engine and of the PDF and text libraries pass unchanged, an
+  // allocation failure becomes ERR_NOT_ENOUGH_MEMORY and any other failure ERR_UNKNOWN (both
+  // with the page being converted), a bad cast ERR_INCONSISTENCY.
+  PDF2Document(Document* document, std::int32_t mode, const std::u16string& path, ProgressMonitor* monitor);
+  ~PDF2Document();
+  PDF2Document(const PDF2Document&) = delete;
+  PDF2Document& operator=(const PDF2Document&) = delete;
+
+  // RTF character runs. Writes the token's characters with the format switches they need;
+  // `group` wraps them in braces after forgetting the current font, `keepTrailingHyphen` keeps
+  // a final "-", `forceFormat` states the format at the first character even when unchanged.
+  void WriteTokenRtf(Token& token, bool group, bool keepTrailingHyphen, bool forceFormat);
+  // Switches to font `fontIndex` at `position` (+1 superscript, -1 subscript, 0 normal);
+  // answers whether underline went on. `fallbackSize` sizes a font index without a record.
+  bool SwitchRtfFormat(std::int32_t fontIndex, std::int32_t position, double fallbackSize = 12.0);
+  // The natural width of the token's text in points, in the fonts and sizes the RTF states;
+  // kept in the token.
+  double GetTokenTextWidth(Token& token);
+
+  // The RTF frame of a page, for the page text writer.
+  void WriteRtfPageBookmark();
+  void WriteRtfFirstParagraphMark();
+  void WriteRtfEmptyParagraphMark();
+  void WriteRtfSectionBreak();
+
+  // Output kinds decoded from the mode.
+  std::int32_t mode = 0;
+  bool variant = false;
+  bool wordAutomationMode = false;
+  bool docx = false;
+  bool odt = false;
+  // 0 none, 1 DXF, 2 DXF true colours, 3 DWG, 4 DWG true colours.
+  std::int32_t drawingKind = 0;
+  // 0 none, 1 a box per token, 2 per paragraph, 3 one box per page.
+  std::int32_t publisherLayout = 0;
+  // 0 none, 1 PPTX, 2 PowerPoint through automation.
+  std::int32_t presentationKind = 0;
+
+  // Switches derived for the whole conversion.
+  bool useWordAutomation = false;
+  bool wordFormControls = false;
+  std::int32_t formFieldMode = 1;
+  bool flowingDocument = false;
+  bool pageAtATime = false;
+  bool useDiskBuffer = false;
+  bool discardOld = false;
+
+  // Output kinds in words.
+  bool IsRtfOutput() const { return (mode >= 0 && mode <= 1) || (wordAutomationMode && !useWordAutomation); }
+  bool WritesRtf() const { return mode == 0 || mode == 1 || wordAutomationMode; }
+  bool IsDrawing() const { return drawingKind != 0; }
+
+  Document* document = nullptr;
+  std::u16string outputPath;
+  ProgressMonitor* monitor = nullptr;
+  // Selected page numbers in selection order.
+  std::vector<std::uint32_t> pages;
+  std::int32_t pageNumber = 0;
+  std::shared_ptr<Page> page;
+  // Page size in whole points, as shown.
+  std::int32_t pageWidth = 0;
+  std::int32_t pageHeight = 0;
+  // The conversion's progress, 0 to 4 per page.
+  ProgressMonitorWrapper* progress = nullptr;
+
+  // Per-page state of the page and paragraph writers.
+  bool frameMode = false;
+  Token* firstTokenWritten = nullptr;
+  Token* copiedTokens = nullptr;
+  std::int32_t targetY = 0;
+  std::int32_t currentY = 0;
+  std::int32_t lastLineY = 0;
+  double carriedDescent = 0;
+  double savedDescent = 0;
+  double marginLeft = 0;
+  double marginRight = 0;
+  double marginTop = 0;
+  double marginBottom = 0;
+  double pageTopOffset = 0;
+  bool tokenOrderChanged = false;
+  bool suppressNextPar = false;
+  std::int32_t positionedTokenCount = 0;
+  std::int32_t currentTableNumber = -1;
+  std::int32_t currentParagraphGroup = -1;
+  // The page's graphics step ran (background and shapes considered).
+  bool graphicsStepRan = false;
+
+  // Package and shape counters.
+  std::int32_t docxImageCount = 0;
+  std::int32_t relationshipCounter = 8;
+  bool docxSectionPending = false;
+  std::int32_t shapeIdCounter = 0;
+  std::int32_t pptxShapeId = 0;
+  std::int32_t odtParagraphStyleCounter = 0;
+  std::int32_t odtTextStyleCounter = 0;
+  std::int32_t odtFrameCounter = 0;
+  OdtTextState odtTextState;
+  OfficeTextBox publisherShapes;
+  OfficeTextBox powerPointShapes;
+  std::string odtBackgroundFrame;
+
+  // The RTF body (also the DXF entities of a drawing page).
+  WriterBody rtfBody;
+  // Guards an output being written until its last close succeeded.
+  FileAutoRemove outputGuard;
+  // The complete RTF that Word opens.
+  std::u16string wordInputPath;
+
+  // Run writer state.
+  std::int32_t currentFont = 0;
+  bool strikeOpen = false;
+  bool inHyperlinkField = false;
+  std::int32_t fontCacheIndex = 0;
+  FontDataPtr fontCacheFont;
+  FontDataPtr fontCacheWidthFont;
+
+ private:
+  void Convert();
+  void CheckRequest();
+  void CheckAutomationAndKits();
+  void DecodeMode();
+  void DrawAllPages();
+  void ResetPageState();
+  void ConvertPage(std::size_t ordinal);
+  void FinishOutput();
+  void WriteRtfDocumentSettings();
+  void WriteRtfPageProperties();
+  void AssembleRtf(const std::u16string& path);
+  // Undoes what the conversion left on the document; never throws.
+  void CleanUpDocument() noexcept;
+  // The record of a font index, or one standing in for an index without a record.
+  FontDataPtr RunFont(std::int32_t fontIndex, double fallbackSize) const;
+  void WriteHyperlinkStart(const std::u16string& address);
+
+  std::optional<NamedMutexLock> automationLock_;
+  bool flagsSet_ = false;
+};
+
+// The RTF head: "{\rtf1", the font table of the document's fonts from index 2 on and the
+// fallback font, and the colour table with one entry per font.
+void WriteRtfDocumentHead(std::string& out, Document& document);
+// Each byte as two lower-case hexadecimal digits. Null data: ERR_WRONG_FORMAT.
+void HexadecimalEncoding(const unsigned char* data, std::string& out, std::size_t length);
+void WriteSpaces(std::size_t count, std::string& out);
+// A font name as the RTF font table holds it: Windows-1252 bytes, "\", "{", "}" escaped, ";"
+// and controls as blanks, bytes above 127 as "\'hh".
+std::string RtfFontName(const std::u16string& name);
+
+// The character scale in per cent and the extra spacing in twips that make up for a token's
+// measured horizontal scale (per cent); `size` in half points, `width` in points, `gap` a
+// per-character allowance in points, `upLimit` option ScalingForFontExpandUpLimit.
+std::int32_t CharScaleFormula(std::int32_t size, std::int32_t count, bool numeric, std::int32_t upLimit,
+                              double scale, double width, double gap);
+double ExpandTwipsFormula(const PDF2Document& writer, std::int32_t size, std::int32_t count, double scale,
+                          double gap, const Token& token);
+
+}  // namespace Velmora::Tolk
