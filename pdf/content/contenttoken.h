@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "pdf/content/content.h"
-#include "pdf/content/matrix.h"
-#include "pdf/content/transformation.h"
 #include "pdf/dal/page.h"
+#include "pdf/geometry/matrix.h"
+#include "pdf/geometry/transformation.h"
 #include "pdf/memory.h"
 
 namespace Velmora::Mosk::DAL {

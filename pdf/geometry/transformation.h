@@ -9,7 +9,7 @@
 //   T  translation                        1, 0, 0, 1, translateX, translateY
 // Painting operators cache the transformation in force in this form; the page-editing
 // tokens move, scale, rotate and skew through the components.
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 
 namespace Velmora::Mosk::Sarn {
 

@@ -1,4 +1,4 @@
-#include "pdf/content/transformation.h"
+#include "pdf/geometry/transformation.h"
 
 #include <gtest/gtest.h>
 

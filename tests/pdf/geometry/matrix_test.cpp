@@ -1,4 +1,4 @@
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 
 #include <gtest/gtest.h>
 
