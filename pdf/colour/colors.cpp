@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "pdf/limits.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/validators.h"

@@ -11,8 +11,8 @@
 #include "pdf/cos/classify.h"
 #include "pdf/dal/core.h"
 #include "pdf/dal/pagetree.h"
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 

@@ -21,8 +21,8 @@
 #include "pdf/content/texttoken.h"
 #include "pdf/dal/core.h"
 #include "pdf/dal/pagetree.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
 
 using namespace Velmora::Mosk;

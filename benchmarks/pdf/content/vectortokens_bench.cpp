@@ -16,8 +16,8 @@
 #include "pdf/content/vectortoken.h"
 #include "pdf/dal/core.h"
 #include "pdf/dal/pagetree.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
 
 using namespace Velmora::Mosk;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
-#include "tests/common/scratchfolder.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
+#include "tests/common/scratchfolder.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 
 #include <gtest/gtest.h>
 
