@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/memory.h"
 #include "pdf/render/event.h"
 #include "pdf/render/pixarray.h"

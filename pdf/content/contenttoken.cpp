@@ -9,8 +9,8 @@
 
 #include "pdf/content/graphicsstatewalk.h"
 #include "pdf/content/operator_graphics.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/error.h"
 
 namespace Velmora::Mosk::DAL {

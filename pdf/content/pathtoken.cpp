@@ -8,9 +8,9 @@
 
 #include "pdf/content/graphicsstatewalk.h"
 #include "pdf/content/operator_colour.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/cos/classify.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/library/startup.h"
 #include "pdf/typed/autolockptr.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/geometry/rect.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/fonts/fontcollector.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"

@@ -16,8 +16,8 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"

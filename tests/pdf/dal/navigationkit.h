@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "pdf/string.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/library/startup.h"

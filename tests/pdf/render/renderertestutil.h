@@ -12,7 +12,7 @@
 
 #include "pdf/content/operator.h"
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/library/startup.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"

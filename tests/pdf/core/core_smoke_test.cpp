@@ -1,4 +1,4 @@
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "pdf/content/content.h"
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/dal/outline.h"
 #include "pdf/dal/page.h"
 #include "pdf/io/stringbuffer.h"

@@ -1,10 +1,10 @@
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
 
 #include <memory>
 #include <utility>
 
-#include "pdf/dal/handles.h"
-#include "pdf/dal/walkguard.h"
+#include "pdf/core/handles.h"
+#include "pdf/core/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryannotation.h"

@@ -1,9 +1,9 @@
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 
 #include <unordered_map>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"

@@ -1,7 +1,7 @@
 // The core's cache of editable contents: one per page or form XObject, found by object
 // identity, written back on saving and trimmed under memory pressure.
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/error.h"
 #include "pdf/memory.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/string.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/swapableptr.h"
