@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "pdf/content/content.h"
-#include "pdf/content/contenteditor.h"
 #include "pdf/content/operator.h"
-#include "pdf/content/texttoken.h"
 #include "pdf/core/core.h"
 #include "pdf/core/pagetree.h"
+#include "pdf/edit/contenteditor.h"
+#include "pdf/edit/texttoken.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"

@@ -1,4 +1,4 @@
-#include "pdf/content/vectortoken.h"
+#include "pdf/edit/vectortoken.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
-#include "pdf/content/contenttoken.h"
+#include "pdf/edit/contenttoken.h"
 
 namespace Velmora::Mosk::DAL {
 

@@ -1,4 +1,4 @@
-#include "pdf/content/pathtoken.h"
+#include "pdf/edit/pathtoken.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/vectortoken.h"
+#include "pdf/edit/vectortoken.h"
 #include "pdf/error.h"
-#include "tests/pdf/content/painttokentestutil.h"
+#include "tests/pdf/edit/painttokentestutil.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {

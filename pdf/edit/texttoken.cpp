@@ -1,4 +1,4 @@
-#include "pdf/content/texttoken.h"
+#include "pdf/edit/texttoken.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "pdf/content/contenteditor.h"
+#include "pdf/edit/contenteditor.h"
 
 #include <functional>
 #include <string_view>
 
-#include "pdf/content/imagetoken.h"
 #include "pdf/content/operator_image.h"
-#include "pdf/content/texttoken.h"
-#include "pdf/content/vectortoken.h"
+#include "pdf/edit/imagetoken.h"
+#include "pdf/edit/texttoken.h"
+#include "pdf/edit/vectortoken.h"
 #include "pdf/error.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/autolockptr.h"

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "benchmarks/pdf/content/peerscript.h"
-#include "pdf/content/contenteditor.h"
-#include "pdf/content/vectortoken.h"
 #include "pdf/core/core.h"
 #include "pdf/core/pagetree.h"
+#include "pdf/edit/contenteditor.h"
+#include "pdf/edit/vectortoken.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"

@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/page.h"
 #include "pdf/geometry/matrix.h"
+#include "pdf/geometry/rect.h"
 #include "pdf/geometry/transformation.h"
 #include "pdf/memory.h"
 

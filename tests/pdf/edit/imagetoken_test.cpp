@@ -1,4 +1,4 @@
-#include "pdf/content/imagetoken.h"
+#include "pdf/edit/imagetoken.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/stream.h"
-#include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/edit/tokentestutil.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/content/pathtoken.h"
+#include "pdf/edit/pathtoken.h"
 
 namespace Velmora::Mosk::DAL {
 

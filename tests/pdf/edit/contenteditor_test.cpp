@@ -1,4 +1,4 @@
-#include "pdf/content/contenteditor.h"
+#include "pdf/edit/contenteditor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/imagetoken.h"
-#include "pdf/content/texttoken.h"
-#include "pdf/content/vectortoken.h"
 #include "pdf/dal/page.h"
+#include "pdf/edit/imagetoken.h"
+#include "pdf/edit/texttoken.h"
+#include "pdf/edit/vectortoken.h"
 #include "pdf/error.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/rectangle.h"
-#include "tests/pdf/content/painttokentestutil.h"
-#include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/edit/painttokentestutil.h"
+#include "tests/pdf/edit/tokentestutil.h"
 #include "tests/pdf/render/rendertestkit.h"
 
 namespace Velmora::Mosk::DAL {

@@ -1,4 +1,4 @@
-#include "pdf/content/contenttoken.h"
+#include "pdf/edit/contenttoken.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 
 #include "pdf/content/graphicsstatewalk.h"
-#include "pdf/content/imagetoken.h"
 #include "pdf/content/operator_graphics.h"
 #include "pdf/content/operator_image.h"
+#include "pdf/edit/imagetoken.h"
 #include "pdf/error.h"
-#include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/edit/tokentestutil.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {

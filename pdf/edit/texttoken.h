@@ -32,7 +32,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pdf/content/pathtoken.h"
+#include "pdf/edit/pathtoken.h"
 #include "pdf/fonts/basicfont.h"
 
 namespace Velmora::Mosk::DAL {

@@ -5,7 +5,7 @@
 // geometry (hit test, bounding box, editing frame) to the base's transformations.
 #include <memory>
 
-#include "pdf/content/contenttoken.h"
+#include "pdf/edit/contenttoken.h"
 
 namespace Velmora::Mosk::DAL {
 

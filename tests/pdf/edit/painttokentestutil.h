@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/content/contenteditor.h"
-#include "pdf/content/vectortoken.h"
+#include "pdf/edit/contenteditor.h"
+#include "pdf/edit/vectortoken.h"
 #include "tests/pdf/content/contentcoretestutil.h"
 #include "tests/pdf/errorof.h"
 

@@ -1,4 +1,4 @@
-#include "pdf/content/contenttoken.h"
+#include "pdf/edit/contenttoken.h"
 
 #include <cmath>
 #include <deque>

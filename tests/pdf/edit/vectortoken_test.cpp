@@ -1,4 +1,4 @@
-#include "pdf/content/vectortoken.h"
+#include "pdf/edit/vectortoken.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pdf/error.h"
-#include "tests/pdf/content/painttokentestutil.h"
-#include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/edit/painttokentestutil.h"
+#include "tests/pdf/edit/tokentestutil.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/content/imagetoken.h"
+#include "pdf/edit/imagetoken.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "pdf/content/pathtoken.h"
+#include "pdf/edit/pathtoken.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pdf/content/texttoken.h"
+#include "pdf/edit/texttoken.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "pdf/error.h"
 #include "pdf/typed/resources/dictionarycidfont.h"
 #include "pdf/typed/resources/dictionaryfont.h"
-#include "tests/pdf/content/tokentestutil.h"
+#include "tests/pdf/edit/tokentestutil.h"
 #include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::DAL {

@@ -15,9 +15,9 @@
 
 #include "benchmarks/pdf/content/peerscript.h"
 #include "pdf/content/content.h"
-#include "pdf/content/imagetoken.h"
 #include "pdf/core/core.h"
 #include "pdf/core/pagetree.h"
+#include "pdf/edit/imagetoken.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
