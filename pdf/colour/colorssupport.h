@@ -40,7 +40,8 @@ inline double Clamp(double v, double lo, double hi) {
 }
 
 // The Range pair of component i of an ICCBased space, 0..1 when it has none.
-void IccRange(const Sarn::ColorSpace& space, std::uint32_t components, std::uint32_t i, double& lo, double& hi);
+void IccRange(const Sarn::ColorSpace& space, std::uint32_t components, std::uint32_t i, double& lo,
+              double& hi);
 
 // The fresh device space of 1, 3 or 4 components.
 Colors::SpacePtr DeviceSpace(std::uint32_t components);
