@@ -23,8 +23,8 @@
 #include "Kax/messageslogger.h"
 #include "engine/base/error.h"
 #include "engine/base/startup.h"
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "textlib/error.h"
 #include "textlib/library.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "textlib/library.h"
 
 namespace Velmora::Benchmarks {

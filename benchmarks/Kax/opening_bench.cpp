@@ -18,7 +18,7 @@
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "benchmarks/Kax/kaxbench.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "textlib/library.h"
 
 namespace {

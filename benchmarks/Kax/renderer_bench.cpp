@@ -17,7 +17,7 @@
 #include "Kax/geometry.h"
 #include "Kax/renderer.h"
 #include "benchmarks/Kax/kaxbench.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace Velmora::Benchmarks {
 

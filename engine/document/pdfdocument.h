@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/document/document.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/fonts/basicfont.h"
 
 namespace Velmora::Mosk::DAL {

@@ -4,8 +4,8 @@
 // the document looks scanned.
 #include <memory>
 
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 
 namespace Velmora::Mosk::DAL {
 class Document;

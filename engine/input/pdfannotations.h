@@ -1,7 +1,7 @@
 #pragma once
 // The hyperlink and form-field annotations of one PDF page, as page input turns them into
 // control tokens. The page makes a new list for every analysis.
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
 
 namespace Velmora::Tolk::PDF {
 

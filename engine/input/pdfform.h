@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 
 namespace Velmora::Tolk::PDF {
 

@@ -6,8 +6,8 @@
 
 #include "engine/document/page.h"
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 
 namespace Velmora::Mosk::Sarn {
 class Integer;

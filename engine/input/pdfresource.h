@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 
 namespace Velmora::Mosk::Sarn {
 class ColorSpace;

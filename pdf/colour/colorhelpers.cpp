@@ -4,9 +4,9 @@
 #include <mutex>
 #include <string>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/autolockptr.h"
 
 namespace Velmora::Mosk::DAL {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "pdf/limits.h"
 
 namespace Velmora::Mosk::DAL {

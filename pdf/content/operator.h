@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pdf/content/transformation.h"
 #include "pdf/cos/object.h"
 #include "pdf/cos/operator.h"
+#include "pdf/geometry/transformation.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
 

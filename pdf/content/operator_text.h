@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/content/matrix.h"
 #include "pdf/content/operator.h"
+#include "pdf/geometry/matrix.h"
 
 namespace Velmora::Mosk::Sarn::Content {
 

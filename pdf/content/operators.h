@@ -15,10 +15,10 @@
 #include <list>
 #include <vector>
 
-#include "pdf/content/matrix.h"
 #include "pdf/content/operator.h"
 #include "pdf/cos/encodingsettings.h"
 #include "pdf/cos/operators.h"
+#include "pdf/geometry/matrix.h"
 
 namespace Velmora::Mosk::Sarn::Content {
 

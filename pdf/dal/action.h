@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/dal/destination.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"

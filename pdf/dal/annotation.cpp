@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "pdf/content/operators.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/limits.h"

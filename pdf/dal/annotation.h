@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
 #include "pdf/typed/dictionaryannotation.h"

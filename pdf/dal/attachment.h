@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
 #include "pdf/typed/streamfile.h"

@@ -1,6 +1,6 @@
 #include "pdf/dal/buttonstate.h"
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/dal/core.h"
-#include "pdf/dal/handles.h"
+#include "pdf/core/core.h"
+#include "pdf/core/handles.h"
 #include "pdf/string.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryinteractiveformfield.h"

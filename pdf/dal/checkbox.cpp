@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
 

@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/dal/page.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"

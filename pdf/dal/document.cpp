@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/fieldvaluewriter.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/dal/page.h"
 #include "pdf/memory.h"
 

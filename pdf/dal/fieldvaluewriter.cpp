@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/cos/document.h"
 #include "pdf/dal/buttonstate.h"
 #include "pdf/dal/checkbox.h"
 #include "pdf/dal/combobox.h"
 #include "pdf/dal/listbox.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/dal/radiobutton.h"
 #include "pdf/dal/text.h"
 #include "pdf/error.h"

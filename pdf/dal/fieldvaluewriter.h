@@ -14,7 +14,7 @@
 // (a damaged kind or widget) is kept. No record stops the save. A foreign field whose DA font
 // is an embedded subset is rebuilt with that font: characters outside the subset show no
 // glyph, while V holds the whole value.
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 
 namespace Velmora::Mosk::DAL {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "pdf/dal/handles.h"
-#include "pdf/dal/walkguard.h"
+#include "pdf/core/handles.h"
+#include "pdf/core/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryannotation.h"

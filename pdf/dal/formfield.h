@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "pdf/colorrgb.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/fonts/basicfont.h"
 #include "pdf/memory.h"
 #include "pdf/render/pixarray.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "pdf/content/contenteditor.h"
 #include "pdf/dal/formfield.h"
+#include "pdf/edit/contenteditor.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

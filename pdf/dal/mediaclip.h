@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
 #include "pdf/typed/navigation/dictionaryfileref.h"

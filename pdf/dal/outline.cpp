@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/action.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/document.h"

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "pdf/content/contenteditor.h"
+#include "pdf/edit/contenteditor.h"
 #include "pdf/error.h"
 #include "pdf/limits.h"
 #include "pdf/typed/dictionarycatalog.h"

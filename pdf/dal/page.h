@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
+#include "pdf/geometry/rect.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
 #include "pdf/typed/swapableptr.h"
@@ -30,14 +31,6 @@ class RadioButton;
 class Text;
 class ComboBox;
 class ListBox;
-
-// A box in default user-space units: lower-left x, y and upper-right x, y.
-struct Rect {
-  double x1 = 0;
-  double y1 = 0;
-  double x2 = 0;
-  double y2 = 0;
-};
 
 class Page : public Memory::MemCountable {
  public:

@@ -2,7 +2,8 @@
 #include <new>
 #include <utility>
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/caret.h"
 #include "pdf/dal/circle.h"
@@ -15,7 +16,6 @@
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/movie.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/dal/polygon.h"
 #include "pdf/dal/polyline.h"
 #include "pdf/dal/popup.h"

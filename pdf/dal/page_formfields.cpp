@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/core/handles.h"
+#include "pdf/core/pagetree.h"
+#include "pdf/core/walkguard.h"
 #include "pdf/dal/checkbox.h"
 #include "pdf/dal/combobox.h"
-#include "pdf/dal/handles.h"
 #include "pdf/dal/listbox.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/dal/pushbutton.h"
 #include "pdf/dal/radiobutton.h"
 #include "pdf/dal/text.h"
-#include "pdf/dal/walkguard.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionarycatalog.h"

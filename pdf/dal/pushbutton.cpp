@@ -1,6 +1,6 @@
 #include "pdf/dal/pushbutton.h"
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

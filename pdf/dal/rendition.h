@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/dal/mediaclip.h"
 #include "pdf/memory.h"
 #include "pdf/typed/navigation/dictionaryrendition.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/typed/list.h"
 #include "pdf/typed/navigation/dictionaryborderstyle.h"
 

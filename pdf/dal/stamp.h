@@ -3,8 +3,8 @@
 // matrix that place its normal appearance in Rect. It changes nothing.
 #include <array>
 
-#include "pdf/content/matrix.h"
 #include "pdf/dal/markupannotation.h"
+#include "pdf/geometry/matrix.h"
 
 namespace Velmora::Mosk::DAL {
 

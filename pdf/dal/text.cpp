@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "pdf/dal/handles.h"
+#include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"

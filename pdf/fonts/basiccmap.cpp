@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {

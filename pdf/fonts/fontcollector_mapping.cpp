@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/fonts/fontcollector.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryfontdescriptor.h"

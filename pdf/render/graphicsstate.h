@@ -11,7 +11,7 @@
 
 #include <agg_path_storage.h>
 
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/memory.h"
 #include "pdf/typed/swapableptr.h"
 

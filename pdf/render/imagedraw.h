@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/memory.h"
 #include "pdf/render/imagecache.h"
 #include "pdf/typed/refptr.h"

@@ -12,7 +12,7 @@
 #include <agg_basics.h>
 #include <agg_path_storage.h>
 
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/limits.h"
 
 namespace Velmora::Mosk::DAL::Rendering {

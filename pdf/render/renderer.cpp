@@ -15,7 +15,7 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/content/operator_text.h"
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/limits.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryresource.h"

@@ -34,8 +34,8 @@
 #include <agg_scanline_storage_aa.h>
 #include <agg_scanline_u.h>
 
-#include "pdf/content/matrix.h"
 #include "pdf/error.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/memory.h"
 #include "pdf/render/event.h"
 #include "pdf/render/graphicsstate.h"

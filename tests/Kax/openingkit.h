@@ -15,7 +15,7 @@
 
 #include "Kax/documentfactory.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "textlib/library.h"

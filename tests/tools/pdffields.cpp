@@ -25,19 +25,19 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/buttonstate.h"
 #include "pdf/dal/checkbox.h"
 #include "pdf/dal/combobox.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/listbox.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/dal/pushbutton.h"
 #include "pdf/dal/radiobutton.h"
-#include "pdf/dal/startup.h"
 #include "pdf/dal/text.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"

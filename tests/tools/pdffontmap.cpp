@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "pdffontmaplist.h"
 
 using namespace Velmora::Mosk;

@@ -37,9 +37,9 @@
 #include "engine/layout/tokenizer.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

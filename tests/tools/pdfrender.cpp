@@ -29,15 +29,15 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/operator.h"
 #include "pdf/content/content.h"
+#include "pdf/content/operator.h"
 #include "pdf/content/operators.h"
+#include "pdf/core/core.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 #include "pdf/limits.h"
 #include "pdf/render/monitor.h"
 #include "pdf/render/pixarray.h"

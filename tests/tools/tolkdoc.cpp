@@ -44,9 +44,9 @@
 #include "engine/document/textdocument.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "textlib/document.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "engine/input/pdfpage.h"
 #include "engine/writers/imageconverter.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

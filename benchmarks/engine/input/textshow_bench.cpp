@@ -12,8 +12,8 @@
 #include "engine/input/pdfpage.h"
 #include "engine/layout/tokenizer.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "engine/document/pdfdocument.h"
 #include "engine/writers/pdf2image.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 namespace {
 

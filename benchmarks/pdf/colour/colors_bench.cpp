@@ -15,7 +15,7 @@
 
 #include "pdf/colour/colors.h"
 #include "pdf/cos/object.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 
 using namespace Velmora::Mosk;
 

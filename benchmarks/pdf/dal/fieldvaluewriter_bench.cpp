@@ -11,9 +11,9 @@
 #include "benchmarks/common/benchpdf.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/startup.h"
 #include "pdf/dal/text.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
 

@@ -17,8 +17,8 @@
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/radiobutton.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionaryinteractiveform.h"
 

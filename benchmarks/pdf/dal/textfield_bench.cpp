@@ -12,10 +12,10 @@
 #include "benchmarks/common/benchpdf.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
-#include "pdf/dal/startup.h"
 #include "pdf/dal/text.h"
 #include "pdf/dal/typesetter.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 
 using namespace Velmora::Mosk;
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/cidtounicodecmap.h"
 #include "pdf/fonts/encodingcmap.h"
+#include "pdf/library/startup.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::DAL::Helpers;

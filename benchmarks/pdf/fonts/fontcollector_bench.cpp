@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/fontcollector.h"
+#include "pdf/library/startup.h"
 
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::DAL::Helpers;

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/fonttruetype.h"
 #include "pdf/fonts/fonttype0.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/document.h"
 
 using namespace Velmora::Mosk;

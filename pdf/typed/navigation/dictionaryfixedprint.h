@@ -1,7 +1,7 @@
 #pragma once
 // How a watermark annotation is printed whatever the page size (/FixedPrint): a matrix and
 // a horizontal and vertical translation, as fractions of the page.
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 

@@ -2,7 +2,7 @@
 // A shading pattern (PatternType 2): a shading placed under a matrix, with an optional
 // graphics state applied while it paints. Its loader binds a reference unread and builds a
 // direct dictionary whose Type is absent or Pattern.
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/typed/dictionarybase.h"
 #include "pdf/typed/keytable.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pdf/content/matrix.h"
 #include "pdf/error.h"
+#include "pdf/geometry/matrix.h"
 
 namespace Velmora::Mosk::Sarn::PatternSupport {
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/string.h"
 #include "pdf/typed/array.h"
 #include "pdf/typed/commonproperties.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pdf/content/matrix.h"
+#include "pdf/geometry/matrix.h"
 #include "pdf/typed/keytable.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/streambase.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
-#include "pdf/dal/startup.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/resources/streamxobjectimage.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pdf/colour/colorhelpers.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "pdf/limits.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "tests/pdf/content/contentcoretestutil.h"
 #include "tests/pdf/errorof.h"

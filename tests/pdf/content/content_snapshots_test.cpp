@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
+#include "pdf/core/core.h"
 #include "tests/pdf/content/contentcoretestutil.h"
 #include "tests/pdf/errorof.h"
 

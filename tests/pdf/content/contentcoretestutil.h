@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "pdf/content/content.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/startup.h"
+#include "pdf/core/core.h"
 #include "pdf/fonts/fontcollector.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/dictionarypagetreenode.h"

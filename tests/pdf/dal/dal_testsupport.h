@@ -14,9 +14,9 @@
 
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/fontcollector.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 

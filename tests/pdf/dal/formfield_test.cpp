@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "pdf/content/content.h"
-#include "pdf/content/contenteditor.h"
-#include "pdf/content/texttoken.h"
 #include "pdf/dal/document.h"
+#include "pdf/edit/contenteditor.h"
+#include "pdf/edit/texttoken.h"
 #include "pdf/io/file.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryresource.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/action.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/dal/rendition.h"
 #include "pdf/typed/dictionaryannotation.h"
 #include "pdf/typed/dictionarycatalog.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "pdf/dal/core.h"
-#include "pdf/dal/startup.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/string.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"

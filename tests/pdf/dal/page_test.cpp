@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content/contenteditor.h"
-#include "pdf/dal/pagetree.h"
+#include "pdf/core/pagetree.h"
+#include "pdf/edit/contenteditor.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "tests/pdf/dal/dal_testsupport.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/pagetree.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/pagetree.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypagetreenode.h"
 #include "tests/pdf/dal/dal_testsupport.h"

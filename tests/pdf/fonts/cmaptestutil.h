@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/cmaps.h"
+#include "pdf/library/startup.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 

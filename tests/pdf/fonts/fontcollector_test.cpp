@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/pdf/errorof.h"

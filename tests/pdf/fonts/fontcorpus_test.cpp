@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/fonttruetype.h"
 #include "pdf/fonts/fonttype1.h"
 #include "pdf/fonts/fonttype3.h"
 #include "pdf/fonts/tounicodecmap.h"
 #include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/scratchfolder.h"

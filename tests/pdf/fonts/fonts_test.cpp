@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "pdf/dal/startup.h"
 #include "pdf/fonts/fontcollector.h"
 #include "pdf/fonts/fonttruetype.h"
 #include "pdf/fonts/fonttype1.h"
 #include "pdf/fonts/fonttype3.h"
+#include "pdf/library/startup.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/pdf/errorof.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/fonts/fonttestutil.h"

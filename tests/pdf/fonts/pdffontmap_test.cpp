@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/dal/startup.h"
 #include "pdf/error.h"
+#include "pdf/library/startup.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/fonts/pdffontsoracle.h"

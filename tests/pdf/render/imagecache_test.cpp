@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pdf/colour/colors.h"
-#include "pdf/dal/startup.h"
 #include "pdf/functions/functions.h"
+#include "pdf/library/startup.h"
 #include "pdf/limits.h"
 #include "pdf/memory.h"
 #include "pdf/render/imagecache.h"

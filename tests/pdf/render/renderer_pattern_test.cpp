@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/pagetree.h"
-#include "pdf/dal/startup.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/dictionarycatalog.h"

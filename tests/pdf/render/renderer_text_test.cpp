@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/startup.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 #include "pdf/render/textdrawing.h"
 #include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypage.h"

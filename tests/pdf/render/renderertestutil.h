@@ -12,10 +12,10 @@
 
 #include "pdf/content/operator.h"
 #include "pdf/content/operators.h"
-#include "pdf/dal/core.h"
-#include "pdf/dal/startup.h"
+#include "pdf/core/core.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
+#include "pdf/library/startup.h"
 #include "pdf/render/monitor.h"
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderer.h"

@@ -1,0 +1,464 @@
+#include "pdf/edit/contenttoken.h"
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include "pdf/content/graphicsstatewalk.h"
+#include "pdf/content/operator_graphics.h"
+#include "pdf/core/core.h"
+#include "pdf/core/pagetree.h"
+#include "pdf/error.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace Ops = Sarn::Content;
+namespace Walk = GraphicsStateWalk;
+
+namespace {
+
+constexpr const char* kResetPropertiesToDefaults = "Velmora::Mosk::DAL::Token::ResetPropertiesToDefaults";
+constexpr const char* kGetTransformationMatrix = "Velmora::Mosk::DAL::Token::GetTransformationMatrix";
+constexpr const char* kSetTransformationMatrix = "Velmora::Mosk::DAL::Token::SetTransformationMatrix";
+constexpr const char* kGetTranslateX = "Velmora::Mosk::DAL::Token::GetTranslateX";
+constexpr const char* kTranslateX = "Velmora::Mosk::DAL::Token::TranslateX";
+constexpr const char* kGetTranslateY = "Velmora::Mosk::DAL::Token::GetTranslateY";
+constexpr const char* kTranslateY = "Velmora::Mosk::DAL::Token::TranslateY";
+constexpr const char* kGetTranslate = "Velmora::Mosk::DAL::Token::GetTranslate";
+constexpr const char* kTranslate = "Velmora::Mosk::DAL::Token::Translate";
+constexpr const char* kGetRotate = "Velmora::Mosk::DAL::Token::GetRotate";
+constexpr const char* kRotate = "Velmora::Mosk::DAL::Token::Rotate";
+constexpr const char* kGetScaleX = "Velmora::Mosk::DAL::Token::GetScaleX";
+constexpr const char* kScaleX = "Velmora::Mosk::DAL::Token::ScaleX";
+constexpr const char* kGetScaleY = "Velmora::Mosk::DAL::Token::GetScaleY";
+constexpr const char* kScaleY = "Velmora::Mosk::DAL::Token::ScaleY";
+constexpr const char* kGetScale = "Velmora::Mosk::DAL::Token::GetScale";
+constexpr const char* kScale = "Velmora::Mosk::DAL::Token::Scale";
+constexpr const char* kGetSkewX = "Velmora::Mosk::DAL::Token::GetSkewX";
+constexpr const char* kSkewX = "Velmora::Mosk::DAL::Token::SkewX";
+constexpr const char* kGetSkewY = "Velmora::Mosk::DAL::Token::GetSkewY";
+constexpr const char* kSkewY = "Velmora::Mosk::DAL::Token::SkewY";
+constexpr const char* kGetSkew = "Velmora::Mosk::DAL::Token::GetSkew";
+constexpr const char* kSkew = "Velmora::Mosk::DAL::Token::Skew";
+constexpr const char* kShearX = "Velmora::Mosk::DAL::Token::ShearX";
+constexpr const char* kShearY = "Velmora::Mosk::DAL::Token::ShearY";
+constexpr const char* kShear = "Velmora::Mosk::DAL::Token::Shear";
+constexpr const char* kFlattenTransformation = "Velmora::Mosk::DAL::Token::FlattenTransformation";
+constexpr const char* kGetCTMCacheRef = "Velmora::Mosk::DAL::Token::GetCTMCacheRef";
+constexpr const char* kUpdateCTMOps = "Velmora::Mosk::DAL::Token::UpdateCTMOps";
+constexpr const char* kGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
+constexpr const char* kIsGSParmSafeToChange = "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
+constexpr const char* kInsertQPair = "Velmora::Mosk::DAL::Token::InsertQPair";
+constexpr const char* kGetTokenFirstOp = "Velmora::Mosk::DAL::Token::GetTokenFirstOp";
+constexpr const char* kIsNull = "Velmora::Mosk::DAL::Token::IsNull";
+
+// ERR_WRONG_PARAM unless every value is finite: nothing infinite or undefined may reach a
+// cached transformation or a content stream.
+void CheckFinite(std::initializer_list<double> values, const char* function) {
+  for (const double value : values) {
+    if (!std::isfinite(value)) {
+      throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a NaN or infinite argument");
+    }
+  }
+}
+
+void CheckFinite(const Matrix& m, const char* function, const char* what) {
+  if (!m.IsFinite()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, what);
+}
+
+bool IsPathConstructionOrClip(std::int32_t id) {
+  return (id >= Ops::kOperator_m && id <= Ops::kOperator_re) || id == Ops::kOperator_W ||
+         id == Ops::kOperator_W_star;
+}
+
+}  // namespace
+
+Token::Token(std::shared_ptr<Core> core, std::shared_ptr<Content> content, Position position, std::int32_t kind)
+    : kind_(kind), core_(std::move(core)), content_(std::move(content)), position_(position) {}
+
+Token::~Token() {
+  content_.reset();
+  if (core_) {
+    try {
+      core_->TrimContentCache();
+    } catch (...) {
+      // Trimming only frees memory early; the cache is trimmed again later.
+    }
+  }
+  core_.reset();
+}
+
+// ---- checks and plumbing ----
+
+bool Token::IsNull() const {
+  if (!content_ || position_ == content_->GetOperators().operators.end() || *position_ == nullptr) {
+    throw Error(ERR_INCONSISTENCY, kIsNull, __LINE__, 0, "the token's operator is missing");
+  }
+  return (*position_)->GetId() == Ops::kOperatorNull;
+}
+
+void Token::CheckNotNull(const char* function) const {
+  if (IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__, 0, "the token's operator was removed");
+}
+
+Sarn::Transformation& Token::GetCTMCacheRef() {
+  CheckNotNull(kGetCTMCacheRef);
+  Sarn::Transformation* cache = (*position_)->GetCTMCache();
+  if (!cache) {
+    throw Error(ERR_INCONSISTENCY, kGetCTMCacheRef, __LINE__, (*position_)->GetId(),
+                "the token's operator keeps no transformation");
+  }
+  return *cache;
+}
+
+const Sarn::Transformation& Token::GetCTMCacheRef() const {
+  CheckNotNull(kGetCTMCacheRef);
+  const Sarn::Transformation* cache = static_cast<const Ops::Operator*>(*position_)->GetCTMCache();
+  if (!cache) {
+    throw Error(ERR_INCONSISTENCY, kGetCTMCacheRef, __LINE__, (*position_)->GetId(),
+                "the token's operator keeps no transformation");
+  }
+  return *cache;
+}
+
+Token::Position Token::GetTokenFirstOp() const {
+  CheckNotNull(kGetTokenFirstOp);
+  if (kind_ != kVector) return position_;
+  if (!(*position_)->IsPathPainting()) {
+    throw Error(ERR_INCONSISTENCY, kGetTokenFirstOp, __LINE__, (*position_)->GetId(),
+                "a path token must end on a painting operator");
+  }
+  const auto begin = content_->GetOperators().operators.begin();
+  Position first = position_;
+  while (first != begin) {
+    const Position previous = std::prev(first);
+    if (*previous == nullptr || !IsPathConstructionOrClip((*previous)->GetId())) break;
+    first = previous;
+  }
+  return first;
+}
+
+Token::Position Token::GetParamChangingOp(Position start, std::uint64_t parameter) {
+  if (!content_) throw Error(ERR_INCONSISTENCY, kGetParamChangingOp, __LINE__, 0, "the token has no content");
+  const auto resources = [this]() { return content_->GetResources(); };
+  return Walk::FindParamChangingOp(content_->GetOperators().operators, start, parameter, resources,
+                                   &MapGSNameToGS);
+}
+
+bool Token::IsGSParmSafeToChange(Position start, const Token& token, std::uint64_t mask, bool stopAtToken) {
+  CheckNotNull(kIsGSParmSafeToChange);
+  token.CheckNotNull(kIsGSParmSafeToChange);
+  if (token.content_ != content_) {
+    throw Error(ERR_WRONG_PARAM, kIsGSParmSafeToChange, __LINE__, 0, "the token belongs to another content");
+  }
+  const auto resources = [this]() { return content_->GetResources(); };
+  return Walk::IsParamSafeToChange(content_->GetOperators().operators, start, token.position_, mask, stopAtToken,
+                                   resources);
+}
+
+void Token::InsertQPair() {
+  CheckNotNull(kInsertQPair);
+  if (kind_ == kText) {
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kInsertQPair, __LINE__, 0, "text tokens keep their q/Q");
+  }
+  const Position first = GetTokenFirstOp();
+  const Position after = std::next(position_);
+  content_->InsertOperator(first, new Ops::Operator_q());
+  content_->InsertOperator(after, new Ops::Operator_Q());
+}
+
+// ---- the rewrite of the content ----
+
+Token::Rewrite Token::PlanCTMUpdate(const Matrix& oldMatrix, const Matrix& newMatrix, const char* function) {
+  CheckNotNull(function);
+  if (kind_ == kText) {
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, function, __LINE__, 0, "text tokens rewrite their own matrices");
+  }
+  if (!oldMatrix.IsFinite() || oldMatrix.IsSingular()) {
+    throw Error(ERR_PDF_SYNTAX, function, __LINE__, 0, "the object is placed by a singular matrix");
+  }
+  CheckFinite(newMatrix, function, "the new matrix is not finite");
+  if (newMatrix.IsSingular()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the new matrix is singular");
+
+  Rewrite rewrite;
+  if (newMatrix == oldMatrix) {
+    rewrite.nothing = true;
+    return rewrite;
+  }
+  auto& list = content_->GetOperators().operators;
+  const auto resources = [this]() { return content_->GetResources(); };
+  const Position end = list.end();
+
+  const Position found = Walk::FindParamChangingOp(list, position_, Walk::kParamCTM, resources, &MapGSNameToGS);
+  if (found != end &&
+      Walk::IsParamSafeToChange(list, std::next(found), position_, Walk::kParamCTM, false, resources)) {
+    // Every cm in force before the one found, in content order: the found cm must turn
+    // their product into the new matrix.
+    std::deque<Matrix> earlier;
+    for (Position it = found; it != list.begin();) {
+      it = Walk::FindParamChangingOp(list, std::prev(it), Walk::kParamCTM, resources, &MapGSNameToGS);
+      if (it == end) break;
+      earlier.push_front(static_cast<const Ops::Operator_cm*>(*it)->matrix);
+    }
+    Matrix m = newMatrix;
+    for (const Matrix& cm : earlier) m = m * cm.Inverted();
+    CheckFinite(m, function, "the rewritten cm would not be finite");
+    rewrite.replace = true;
+    rewrite.found = found;
+    rewrite.matrix = m;
+    return rewrite;
+  }
+  rewrite.insertQPair =
+      !Walk::IsParamSafeToChange(list, std::next(position_), position_, Walk::kParamCTM, false, resources);
+  rewrite.matrix = newMatrix * oldMatrix.Inverted();
+  CheckFinite(rewrite.matrix, function, "the inserted cm would not be finite");
+  return rewrite;
+}
+
+void Token::ApplyCTMUpdate(const Rewrite& rewrite) {
+  if (rewrite.nothing) return;
+  if (rewrite.replace) {
+    content_->ReplaceOperator(rewrite.found, new Ops::Operator_cm(rewrite.matrix));
+    return;
+  }
+  if (rewrite.insertQPair) InsertQPair();
+  content_->InsertOperator(GetTokenFirstOp(), new Ops::Operator_cm(rewrite.matrix));
+}
+
+void Token::UpdateCTMOps(const Matrix& oldMatrix, const Matrix& newMatrix) {
+  ApplyCTMUpdate(PlanCTMUpdate(oldMatrix, newMatrix, kUpdateCTMOps));
+}
+
+void Token::CommitTransformation(const Sarn::Transformation& next, const Matrix& newMatrix, const char* function) {
+  Sarn::Transformation& cache = GetCTMCacheRef();
+  const Matrix oldMatrix = cache.GetMatrix();
+  // Everything that can fail is decided here, before the first change.
+  const Rewrite rewrite = PlanCTMUpdate(oldMatrix, newMatrix, function);
+  content_->BackupOperator(position_, Content::kChanged);
+  cache = next;
+  ApplyCTMUpdate(rewrite);
+}
+
+void Token::PivotInObjectSpace(const Matrix& matrix, double px, double py, double& ux, double& uy,
+                               const char* function) {
+  if (matrix.IsSingular()) {
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "the object is placed by a singular matrix");
+  }
+  matrix.Inverted().Apply(px, py, ux, uy);
+}
+
+void Token::KeepPivot(Sarn::Transformation& next, double px, double py, double ux, double uy) {
+  double x = 0;
+  double y = 0;
+  next.GetMatrix().Apply(ux, uy, x, y);
+  next.translateX += px - x;
+  next.translateY += py - y;
+}
+
+void Token::EditAboutPivot(double px, double py, const std::function<void(Sarn::Transformation&)>& change,
+                           const char* function) {
+  Sarn::Transformation next = GetCTMCacheRef();
+  double ux = 0;
+  double uy = 0;
+  PivotInObjectSpace(next.GetMatrix(), px, py, ux, uy, function);
+  change(next);
+  KeepPivot(next, px, py, ux, uy);
+  CommitTransformation(next, next.GetMatrix(), function);
+}
+
+// ---- getters ----
+
+void Token::GetTransformationMatrix(Matrix& matrix) const {
+  CheckNotNull(kGetTransformationMatrix);
+  matrix = GetCTMCacheRef().GetMatrix();
+}
+
+double Token::GetTranslateX() const {
+  CheckNotNull(kGetTranslateX);
+  return GetCTMCacheRef().translateX;
+}
+
+double Token::GetTranslateY() const {
+  CheckNotNull(kGetTranslateY);
+  return GetCTMCacheRef().translateY;
+}
+
+void Token::GetTranslate(double& x, double& y) const {
+  CheckNotNull(kGetTranslate);
+  const Sarn::Transformation& t = GetCTMCacheRef();
+  x = t.translateX;
+  y = t.translateY;
+}
+
+double Token::GetRotate() const {
+  CheckNotNull(kGetRotate);
+  return GetCTMCacheRef().rotation;
+}
+
+double Token::GetScaleX() const {
+  CheckNotNull(kGetScaleX);
+  return GetCTMCacheRef().scaleX;
+}
+
+double Token::GetScaleY() const {
+  CheckNotNull(kGetScaleY);
+  return GetCTMCacheRef().scaleY;
+}
+
+void Token::GetScale(double& x, double& y) const {
+  CheckNotNull(kGetScale);
+  const Sarn::Transformation& t = GetCTMCacheRef();
+  x = t.scaleX;
+  y = t.scaleY;
+}
+
+double Token::GetSkewX() const {
+  CheckNotNull(kGetSkewX);
+  return GetCTMCacheRef().skewX;
+}
+
+double Token::GetSkewY() const {
+  CheckNotNull(kGetSkewY);
+  return GetCTMCacheRef().skewY;
+}
+
+void Token::GetSkew(double& angleX, double& angleY) const {
+  CheckNotNull(kGetSkew);
+  const Sarn::Transformation& t = GetCTMCacheRef();
+  angleX = t.skewX;
+  angleY = t.skewY;
+}
+
+// ---- transformations ----
+
+void Token::ResetPropertiesToDefaults() {
+  CheckNotNull(kResetPropertiesToDefaults);
+  Matrix current;
+  GetTransformationMatrix(current);
+  if (current.IsIdentity()) return;
+  SetTransformationMatrix(Matrix());
+}
+
+void Token::SetTransformationMatrix(const Matrix& matrix) {
+  CheckNotNull(kSetTransformationMatrix);
+  CheckFinite(matrix, kSetTransformationMatrix, "a NaN or infinite matrix value");
+  if (matrix.IsSingular()) {
+    throw Error(ERR_WRONG_PARAM, kSetTransformationMatrix, __LINE__, 0, "the matrix is singular");
+  }
+  const Sarn::Transformation& cache = GetCTMCacheRef();
+  if (matrix == cache.GetMatrix()) return;
+  Sarn::Transformation next = cache;
+  next.SetMatrix(matrix);
+  CommitTransformation(next, matrix, kSetTransformationMatrix);
+}
+
+void Token::TranslateX(double dx) {
+  CheckNotNull(kTranslateX);
+  Translate(dx, 0);
+}
+
+void Token::TranslateY(double dy) {
+  CheckNotNull(kTranslateY);
+  Translate(0, dy);
+}
+
+void Token::Translate(double dx, double dy) {
+  CheckNotNull(kTranslate);
+  CheckFinite({dx, dy}, kTranslate);
+  if (dx == 0 && dy == 0) return;
+  Sarn::Transformation next = GetCTMCacheRef();
+  next.translateX += dx;
+  next.translateY += dy;
+  CommitTransformation(next, next.GetMatrix(), kTranslate);
+}
+
+void Token::Rotate(double px, double py, double angle) {
+  CheckNotNull(kRotate);
+  CheckFinite({px, py, angle}, kRotate);
+  if (angle == 0) return;
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.rotation += angle;
+      },
+      kRotate);
+}
+
+void Token::ScaleX(double px, double py, double factor) {
+  CheckNotNull(kScaleX);
+  Scale(px, py, factor, 1);
+}
+
+void Token::ScaleY(double px, double py, double factor) {
+  CheckNotNull(kScaleY);
+  Scale(px, py, 1, factor);
+}
+
+void Token::Scale(double px, double py, double factorX, double factorY) {
+  CheckNotNull(kScale);
+  CheckFinite({px, py, factorX, factorY}, kScale);
+  if (factorX == 1 && factorY == 1) return;
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.scaleX *= factorX;
+        t.scaleY *= factorY;
+      },
+      kScale);
+}
+
+void Token::SkewX(double px, double py, double angle) {
+  CheckNotNull(kSkewX);
+  Skew(px, py, angle, 0);
+}
+
+void Token::SkewY(double px, double py, double angle) {
+  CheckNotNull(kSkewY);
+  Skew(px, py, 0, angle);
+}
+
+void Token::Skew(double px, double py, double angleX, double angleY) {
+  CheckNotNull(kSkew);
+  CheckFinite({px, py, angleX, angleY}, kSkew);
+  if (angleX == 0 && angleY == 0) return;
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.skewX += angleX;
+        t.skewY += angleY;
+      },
+      kSkew);
+}
+
+void Token::ShearX(double px, double py, double factor) {
+  CheckNotNull(kShearX);
+  Shear(px, py, factor, 0);
+}
+
+void Token::ShearY(double px, double py, double factor) {
+  CheckNotNull(kShearY);
+  Shear(px, py, 0, factor);
+}
+
+void Token::Shear(double px, double py, double factorX, double factorY) {
+  CheckNotNull(kShear);
+  CheckFinite({px, py, factorX, factorY}, kShear);
+  if (factorX == 0 && factorY == 0) return;
+  EditAboutPivot(
+      px, py,
+      [&](Sarn::Transformation& t) {
+        t.skewX += std::atan(factorY);
+        t.skewY += std::atan(factorX);
+      },
+      kShear);
+}
+
+void Token::FlattenTransformation() {
+  CheckNotNull(kFlattenTransformation);
+  GetCTMCacheRef().Compose();
+}
+
+}  // namespace Velmora::Mosk::DAL
