@@ -23,7 +23,7 @@
 #include "engine/document/page.h"
 #include "engine/document/section.h"
 #include "engine/document/writerentries.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
