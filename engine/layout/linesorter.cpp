@@ -41,8 +41,9 @@ void LineSorter::Insert(LineList::iterator before, const Line& line) {
   indexStale_ = true;
 }
 
-void LineSorter::AddLine(std::int32_t position, std::int32_t count, std::int32_t coveredLength, std::int32_t start,
-                         std::int32_t end, bool isMarked, std::int32_t fontIndex, double fontSize) {
+void LineSorter::AddLine(std::int32_t position, std::int32_t count, std::int32_t coveredLength,
+                         std::int32_t start, std::int32_t end, bool isMarked, std::int32_t fontIndex,
+                         double fontSize) {
   Line fresh;
   fresh.position = position;
   fresh.count = count;
@@ -132,7 +133,8 @@ LineIterator LineSorter::GetLineWithValue(std::int32_t value) const {
   if (at == byPosition_.end()) return LineIterator(lines, std::prev(lines->end()));
   if (at->first == value || at == byPosition_.begin()) return LineIterator(lines, at->second);
   const auto before = std::prev(at);
-  if (Distance(before->first, value) <= Distance(at->first, value)) return LineIterator(lines, before->second);
+  if (Distance(before->first, value) <= Distance(at->first, value))
+    return LineIterator(lines, before->second);
   return LineIterator(lines, at->second);
 }
 
@@ -182,7 +184,8 @@ std::int32_t LineSorter::GetClosestLineIndex(std::int32_t value, std::int32_t mo
 std::int32_t LineSorter::GetLinePosition(std::int32_t index) const {
   if (index < 0) return -1;
   if (!indexStale_) {
-    return static_cast<std::size_t>(index) < index_.size() ? index_[static_cast<std::size_t>(index)].position : -1;
+    return static_cast<std::size_t>(index) < index_.size() ? index_[static_cast<std::size_t>(index)].position
+                                                           : -1;
   }
   for (const Line& line : *lines) {
     if (index-- == 0) return line.position;
@@ -203,8 +206,8 @@ void LineSorter::Merge(const LineSorter* source) {
   // A sorter merged into itself adds each of its lines once.
   const LineList copy = *source->lines;
   for (const Line& line : copy) {
-    AddLine(line.position, line.count, line.coveredLength, line.start, line.end, line.isMarked, line.fontIndex,
-            line.fontSize);
+    AddLine(line.position, line.count, line.coveredLength, line.start, line.end, line.isMarked,
+            line.fontIndex, line.fontSize);
   }
 }
 

@@ -81,7 +81,8 @@ void Tokenizer::PopulateAndClusterHorizontalLines(bool isSpreadsheetMode) {
     const std::int32_t left = LayoutCoordinate(span.left);
     const std::int32_t covered = LayoutCoordinate(span.projected ? span.height : span.right - span.left);
     const std::int32_t right = LayoutCoordinate(span.projected ? span.left + span.height : span.right);
-    rows->AddLine(LayoutCoordinate(t->baseline), 1, covered, left, right, false, t->fontIndex, t->averageHeight);
+    rows->AddLine(LayoutCoordinate(t->baseline), 1, covered, left, right, false, t->fontIndex,
+                  t->averageHeight);
   }
   // Rows of recognised text stand less exactly on one line.
   bool loose = document && document->GetOptions().GetOCRMode() == 2;
@@ -132,7 +133,8 @@ void Tokenizer::AssignTableColumnAlignment(bool isSpreadsheetMode) {
     const std::int32_t top = LayoutCoordinate(t->top), baseline = LayoutCoordinate(t->baseline);
     set.left->AddLine(LayoutCoordinate(span.left), 1, 0, top, baseline, t->isNumber, 0, 0);
     set.right->AddLine(LayoutCoordinate(span.right), 1, 0, top, baseline, t->isNumber, 0, 0);
-    set.centre->AddLine(LayoutCoordinate((span.left + span.right) * 0.5), 1, 0, top, baseline, t->isNumber, 0, 0);
+    set.centre->AddLine(LayoutCoordinate((span.left + span.right) * 0.5), 1, 0, top, baseline, t->isNumber, 0,
+                        0);
   }
   for (const auto& set : tableColumns) {
     if (!set) break;
@@ -149,7 +151,8 @@ void Tokenizer::AssignTableColumnAlignment(bool isSpreadsheetMode) {
     const StructureSpan span = SpanOf(*t, handleRotation, true);
     const std::int32_t l = set.left->GetLineWithValue(LayoutCoordinate(span.left))->count;
     const std::int32_t r = set.right->GetLineWithValue(LayoutCoordinate(span.right))->count;
-    const std::int32_t c = set.centre->GetLineWithValue(LayoutCoordinate((span.left + span.right) * 0.5))->count;
+    const std::int32_t c =
+        set.centre->GetLineWithValue(LayoutCoordinate((span.left + span.right) * 0.5))->count;
     if (l > 3 && c < l && r < l) {
       t->columnAlignment = 1;
     } else if (c > 3 && l < c && r < c) {

@@ -49,8 +49,8 @@ bool CellConflict(LineSorter& columnLines, const std::vector<CellProbe>& probes)
 std::int32_t SpreadTolerance(std::int64_t spread, double factor, std::int32_t cells) {
   const double scaled = std::trunc(static_cast<double>(spread) / factor);
   const auto whole = static_cast<std::int64_t>(std::min(scaled, 9.0e18));
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(whole / cells, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      whole / cells, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int64_t Spread(const LineSorter& sorter) {

@@ -88,7 +88,10 @@ TEST(LineSorterTest, MergeCloseLines) {
       {"3 apart stay: the test is strict", {{100}, {103}}, false, 3, {100, 103}},
       {"a chain collapses although its ends are 3 apart", {{100}, {102}, {103}}, false, 3, {101}},
       {"sizes 4 and 12 two apart: the ladder lowers the tolerance to 2",
-       {{100, 1, 4}, {102, 1, 12}}, true, 3, {100, 102}},
+       {{100, 1, 4}, {102, 1, 12}},
+       true,
+       3,
+       {100, 102}},
       {"sizes 0.4 and 4: the ladder needs both above 0.5", {{100, 1, 0.4}, {102, 1, 4}}, true, 3, {101}},
       {"a size below 2 lowers it to 1", {{100, 1, 1.5}, {101, 1, 12}}, true, 3, {100, 101}},
       {"outside spreadsheet mode no ladder", {{100, 1, 4}, {102, 1, 12}}, false, 3, {101}},
@@ -132,13 +135,14 @@ TEST(LineSorterTest, Lookups) {
   ExpectSorterError([&] { empty.GetLineWithValue(5); }, ERR_INCONSISTENCY,
                     "Velmora::Tolk::LineSorter::GetLineWithValue");
   ExpectSorterError([&] { empty.Merge(nullptr); }, ERR_WRONG_PARAM, "Velmora::Tolk::LineSorter::Merge");
-  ExpectSorterError([&] { empty.Delete(empty.Begin()); }, ERR_WRONG_PARAM, "Velmora::Tolk::LineSorter::Delete");
+  ExpectSorterError([&] { empty.Delete(empty.Begin()); }, ERR_WRONG_PARAM,
+                    "Velmora::Tolk::LineSorter::Delete");
 
   LineSorter marked = SorterOf({{10, 1, 0, true}, {20}, {30, 1, 0, true}, {40}});
   const struct {
     std::int32_t value, mode, index;
   } closest[] = {{24, 0, 1}, {25, 0, 1}, {26, 0, 2}, {100, 0, 3}, {-100, 0, 0},
-                 {21, 1, 2}, {20, 1, 0}, {19, 1, 0}, {39, 1, 2}, {39, 2, 0}};
+                 {21, 1, 2}, {20, 1, 0}, {19, 1, 0}, {39, 1, 2},  {39, 2, 0}};
   for (const auto& [value, mode, index] : closest) {
     EXPECT_EQ(marked.GetClosestLineIndex(value, mode), index) << value << " mode " << mode;
   }

@@ -25,7 +25,8 @@ using Velmora::Testing::RunCommand;
 using Velmora::Testing::ShellQuote;
 
 bool StructureToolsPresent() {
-  return Velmora::Testing::HaveTool("pdftotext") && !std::string(Velmora::Testing::Paths::PdfLayout()).empty();
+  return Velmora::Testing::HaveTool("pdftotext") &&
+         !std::string(Velmora::Testing::Paths::PdfLayout()).empty();
 }
 
 std::string StructureFixture(const std::string& name) {
@@ -113,7 +114,8 @@ TEST(PageStructureFilesTest, SpreadsheetCellsMatchTheirTruth) {
 // cell, and its numbers are right-aligned.
 TEST(PageStructureFilesTest, NumericGridIsOneRightAlignedTable) {
   if (!StructureToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
-  const std::string out = StructureLayout("-spreadsheet -tables -tokens", StructureFixture("sheet-numeric-grid.pdf"));
+  const std::string out =
+      StructureLayout("-spreadsheet -tables -tokens", StructureFixture("sheet-numeric-grid.pdf"));
   static const std::regex cell(R"re(^CELL (\d+) (\d+) (\d+) align=(\d) "(.*)"$)re");
   int tokens = 0, cellCount = 0;
   std::vector<std::string> tables;
@@ -186,7 +188,8 @@ TEST(PageStructureFilesTest, WriterRowsMatchPoppler) {
     }
     const std::string bbox = RunCommand("pdftotext -bbox-layout " + ShellQuote(file) + " -");
     std::size_t bboxLines = 0;
-    for (std::size_t at = bbox.find("<line"); at != std::string::npos; at = bbox.find("<line", at + 1)) ++bboxLines;
+    for (std::size_t at = bbox.find("<line"); at != std::string::npos; at = bbox.find("<line", at + 1))
+      ++bboxLines;
     EXPECT_EQ(rows.size(), bboxLines);
     for (std::size_t i = 0; i < poppler.size(); ++i) {
       ++lines;

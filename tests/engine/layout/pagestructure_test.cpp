@@ -149,7 +149,10 @@ TEST(PageStructureTest, NumberColumnAlignment) {
     std::vector<std::pair<float, float>> numbers;
     std::int32_t alignment;
   } const cases[] = {
-      {"right edges shared by more than three", 5, {{260, 300}, {280, 300}, {240, 300}, {270, 300}, {250, 300}}, 3},
+      {"right edges shared by more than three",
+       5,
+       {{260, 300}, {280, 300}, {240, 300}, {270, 300}, {250, 300}},
+       3},
       {"left edges shared", 5, {{250, 300}, {250, 270}, {250, 290}, {250, 260}, {250, 280}}, 1},
       {"centres shared", 5, {{250, 300}, {260, 290}, {240, 310}, {255, 295}, {230, 320}}, 2},
       {"fewer than four at every edge", 3, {{260, 300}, {280, 300}, {240, 300}}, 2},
@@ -199,7 +202,8 @@ TEST(PageStructureTest, RotatedTokensAreProjected) {
 // A table of the given rows, each a list of token spans, put in table 0 by hand, so that the
 // clustering alone is tested.
 struct ClusterTable {
-  explicit ClusterTable(const std::vector<std::vector<std::pair<float, float>>>& rows, std::int32_t rowBlock = 0)
+  explicit ClusterTable(const std::vector<std::vector<std::pair<float, float>>>& rows,
+                        std::int32_t rowBlock = 0)
       : document({{612, 792}}), analyser(&document, 1) {
     std::vector<Token*> tokens;
     float y = 100;

@@ -63,14 +63,23 @@ TEST(RowClassifyTest, JoinTableRows) {
   } const cases[] = {
       {"one dense row", {kTableRow, kDenseRow, kTableRow}, true, "TTT"},
       {"three dense rows", {kTableRow, kDenseRow, kDenseRow, kDenseRow, kTableRow}, true, "TTTTT"},
-      {"four dense rows stay", {kTableRow, kDenseRow, kDenseRow, kDenseRow, kDenseRow, kTableRow}, true, "TPPPPT"},
+      {"four dense rows stay",
+       {kTableRow, kDenseRow, kDenseRow, kDenseRow, kDenseRow, kTableRow},
+       true,
+       "TPPPPT"},
       {"a sparse row stops the join", {kTableRow, kDenseRow, kSparseRow, kTableRow}, true, "TPPT"},
       {"no closing table row", {kTableRow, kDenseRow, kDenseRow}, true, "TPP"},
       {"outside spreadsheet mode a paragraph row after the closing row stops it",
-       {kTableRow, kDenseRow, kTableRow, kDenseRow}, false, "TPTP"},
+       {kTableRow, kDenseRow, kTableRow, kDenseRow},
+       false,
+       "TPTP"},
       {"outside spreadsheet mode a table row after it lets it join",
-       {kTableRow, kDenseRow, kTableRow, kTableRow}, false, "TTTT"},
-      {"in spreadsheet mode the row after it does not matter", {kTableRow, kDenseRow, kTableRow, kDenseRow}, true,
+       {kTableRow, kDenseRow, kTableRow, kTableRow},
+       false,
+       "TTTT"},
+      {"in spreadsheet mode the row after it does not matter",
+       {kTableRow, kDenseRow, kTableRow, kDenseRow},
+       true,
        "TTTP"},
   };
   for (const Case& c : cases) {
@@ -108,14 +117,18 @@ TEST(RowClassifyTest, RenumberBlocks) {
     std::vector<RowSpec> rows;
     std::vector<std::int32_t> blocks;
   } const cases[] = {
-      {"kinds numbered apart", {kDenseRow, kDenseRow, kTableRow, kTableRow, kDenseRow, kTableRow},
+      {"kinds numbered apart",
+       {kDenseRow, kDenseRow, kTableRow, kTableRow, kDenseRow, kTableRow},
        {0, 0, 0, 0, 1, 1}},
-      {"a smaller font below cuts the block", {{'P', 1, true, 100, 400, 14}, kDenseRow, kDenseRow}, {0, 1, 1}},
+      {"a smaller font below cuts the block",
+       {{'P', 1, true, 100, 400, 14}, kDenseRow, kDenseRow},
+       {0, 1, 1}},
       {"a larger font below does not", {kDenseRow, {'P', 1, true, 100, 400, 11.4}}, {0, 0}},
       {"different font indices cut", {kDenseRow, {'P', 1, true, 100, 400, 10, 6}}, {0, 1}},
       {"no font index does not", {kDenseRow, {'P', 1, true, 100, 400, 10, 0}}, {0, 0}},
       {"a short row ends its block", {kDenseRow, {'P', 1, true, 100, 200}, kDenseRow}, {0, 0, 1}},
-      {"a wide gap cuts paragraphs", {kDenseRow, {'P', 1, true, 100, 400, 10, 5, 40}, kDenseRow, kDenseRow},
+      {"a wide gap cuts paragraphs",
+       {kDenseRow, {'P', 1, true, 100, 400, 10, 5, 40}, kDenseRow, kDenseRow},
        {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -171,7 +184,8 @@ TEST(RowClassifyTest, DetectParagraphRows) {
   }
 
   // A marked row's next row takes its block number, and every row after it moves as much.
-  LineSorter rows = RowsOf({kTableRow, kDenseRow, kTableRow, {'T', 3, false, 100, 400, 10, 5, 40}, kTableRow}, false);
+  LineSorter rows =
+      RowsOf({kTableRow, kDenseRow, kTableRow, {'T', 3, false, 100, 400, 10, 5, 40}, kTableRow}, false);
   rows.RenumberBlocks();
   ASSERT_EQ(RowBlocks(rows), (std::vector<std::int32_t>{0, 0, 1, 1, 2}));
   auto it = rows.lines->begin();
