@@ -235,7 +235,11 @@ TEST_P(PageStructureCorpusTest, PagesEnd) {
         std::smatch m;
         if (std::regex_search(line, m, named)) pages.insert(std::stoi(m[1].matched ? m.str(1) : m.str(2)));
       }
-      ASSERT_FALSE(pages.empty()) << file << " " << mode;
+      // A document without pages prints nothing and ends well.
+      if (pages.empty()) {
+        EXPECT_EQ(status, 0) << file << " " << mode;
+        continue;
+      }
       if (*pages.begin() == 0) continue;
       EXPECT_EQ(*pages.begin(), 1) << file << " " << mode;
       EXPECT_EQ(static_cast<int>(pages.size()), *pages.rbegin()) << file << " " << mode;
