@@ -57,6 +57,11 @@ std::int32_t LayoutCoordinate(double value);
 class LineSorter {
  public:
   explicit LineSorter(bool isSpreadsheetMode);
+  // A copy would share the line list but not the lookups kept beside it; Merge copies lines.
+  LineSorter(const LineSorter&) = delete;
+  LineSorter& operator=(const LineSorter&) = delete;
+  LineSorter(LineSorter&&) = default;
+  LineSorter& operator=(LineSorter&&) = default;
 
   // Inserts one item, or folds it into the line of equal position.
   void AddLine(std::int32_t position, std::int32_t count, std::int32_t coveredLength, std::int32_t start,

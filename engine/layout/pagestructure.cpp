@@ -3,6 +3,7 @@
 // per table the edges of its tokens collected for the column clustering. Every writer, the text
 // search and the row-line calculation ask for it before they read a page's layout.
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/base/options.h"
 #include "engine/document/document.h"
@@ -28,7 +29,7 @@ StructureSpan SpanOf(const Token& token, bool handleRotation, bool textRight) {
   if (!handleRotation || token.rotation == 0) {
     return {token.left, textRight ? token.textRight : token.right};
   }
-  const double angle = std::abs(token.rotation) >= 500 ? 0.0 : token.rotation * 3.14159265359 / 180;
+  const double angle = std::llabs(token.rotation) >= 500 ? 0.0 : token.rotation * 3.14159265359 / 180;
   const double height = double(token.baseline) - token.top;
   const float shift = static_cast<float>(std::sin(angle) * height);
   const double left = double(token.left) - shift;
