@@ -15,7 +15,7 @@ namespace {
 
 // 'P' a paragraph row, 'T' a table row; a dense row covers its whole extent, a sparse one a
 // third of it. Rows stand 12 apart at font size 10 unless given.
-struct RowSpec {
+struct RowPlan {
   char kind;
   std::int32_t count = 1;
   bool dense = true;
@@ -26,14 +26,14 @@ struct RowSpec {
   std::int32_t gap = 12;
 };
 
-LineSorter RowsOf(const std::vector<RowSpec>& specs, bool spreadsheet) {
+LineSorter RowsOf(const std::vector<RowPlan>& wanted, bool spreadsheet) {
   LineSorter rows(spreadsheet);
   std::int32_t y = 100;
-  for (const RowSpec& spec : specs) {
-    const std::int32_t covered = spec.dense ? spec.end - spec.start : (spec.end - spec.start) / 3;
-    rows.AddLine(y, spec.count, covered, spec.start, spec.end, false, spec.fontIndex, spec.fontSize);
-    rows.lines->back().isParagraphRow = spec.kind == 'P';
-    y += spec.gap;
+  for (const RowPlan& row : wanted) {
+    const std::int32_t covered = row.dense ? row.end - row.start : (row.end - row.start) / 3;
+    rows.AddLine(y, row.count, covered, row.start, row.end, false, row.fontIndex, row.fontSize);
+    rows.lines->back().isParagraphRow = row.kind == 'P';
+    y += row.gap;
   }
   return rows;
 }
@@ -50,14 +50,14 @@ std::vector<std::int32_t> RowBlocks(const LineSorter& rows) {
   return out;
 }
 
-const RowSpec kTableRow{'T', 3, false};
-const RowSpec kDenseRow{'P'};
-const RowSpec kSparseRow{'P', 2, false};
+const RowPlan kTableRow{'T', 3, false};
+const RowPlan kDenseRow{'P'};
+const RowPlan kSparseRow{'P', 2, false};
 
 TEST(RowClassifyTest, JoinTableRows) {
   struct Case {
     const char* what;
-    std::vector<RowSpec> rows;
+    std::vector<RowPlan> rows;
     bool spreadsheet;
     std::string after;
   } const cases[] = {
@@ -114,7 +114,7 @@ TEST(RowClassifyTest, JoinTableRows) {
 TEST(RowClassifyTest, RenumberBlocks) {
   struct Case {
     const char* what;
-    std::vector<RowSpec> rows;
+    std::vector<RowPlan> rows;
     std::vector<std::int32_t> blocks;
   } const cases[] = {
       {"kinds numbered apart",
@@ -141,10 +141,10 @@ TEST(RowClassifyTest, RenumberBlocks) {
 }
 
 TEST(RowClassifyTest, DemoteLoneDenseRows) {
-  const RowSpec denseTable{'T', 2, true};
+  const RowPlan denseTable{'T', 2, true};
   struct Case {
     const char* what;
-    std::vector<RowSpec> rows;
+    std::vector<RowPlan> rows;
     std::string after;
   } const cases[] = {
       {"after a paragraph, followed by a paragraph", {kDenseRow, denseTable, kDenseRow}, "PPP"},
@@ -164,7 +164,7 @@ TEST(RowClassifyTest, DemoteLoneDenseRows) {
 TEST(RowClassifyTest, DetectParagraphRows) {
   struct Case {
     const char* what;
-    std::vector<RowSpec> rows;
+    std::vector<RowPlan> rows;
     std::string after;
   } const cases[] = {
       {"a first table row over a paragraph row of the same right end", {kTableRow, kDenseRow}, "PP"},
