@@ -139,10 +139,6 @@ bool Tokenizer::MergeTokens(Token* first, Token* second) {
   return true;
 }
 
-// The structure passes come with layout analysis; until then the tokens stay as page input
-// left them.
-void Tokenizer::BuildPageStructure(bool, bool) {}
-
 Token* Tokenizer::BuildParagraphs(bool, const std::shared_ptr<Page>&) { return firstToken; }
 
 }  // namespace Velmora::Tolk

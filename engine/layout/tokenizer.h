@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/layout/linesorter.h"
+#include "engine/layout/tablecolumns.h"
 #include "engine/layout/token.h"
 
 namespace Velmora::Tolk {
@@ -94,8 +96,25 @@ class Tokenizer {
   void EliminateOverlappedTokens();
   void MergeAdjacentTokens();
 
-  // Lines, paragraphs, tables and sections of the page.
-  void BuildPageStructure(bool first, bool second);
+  // Rows, paragraph blocks and tables of the page, from its live text tokens (selected text
+  // tokens): the rows and their kinds go onto the tokens, and each table gets its column lines.
+  // The spreadsheet writers ask for spreadsheet mode; only the word-processor writer checks
+  // two-token rows against the rows that span their gap.
+  void BuildPageStructure(bool isSpreadsheetMode, bool checkTwoTokenRows);
+  // The passes of the build, in the order it runs them (pagestructure.cpp).
+  void AssignLinesTablesAndSections(bool isSpreadsheetMode, bool checkTwoTokenRows);
+  void PopulateAndClusterHorizontalLines(bool isSpreadsheetMode);
+  void InitialParagraphAndTokenLineAssignment();
+  void AssignParagraphTableAndSection();
+  void AssignTableColumnAlignment(bool isSpreadsheetMode);
+  void PopulateVerticalLines(bool isSpreadsheetMode);
+  // Clusters each table's edges as coarsely as leaves no two of its tokens in one cell
+  // (tablecolumns.cpp).
+  void ClusterTablesToMaximumWithoutConflicts(bool isSpreadsheetMode);
+  // Whether two tokens of the table fall into one row and one of `columnLines`.
+  bool HasCellConflict(LineSorter& columnLines, std::int32_t tableIndex);
+  // Drops the table column sets and the row sorter.
+  void DeleteTableColumns();
   // Puts the tokens in reading order and answers the head of the ordered list.
   Token* BuildParagraphs(bool flag, const std::shared_ptr<Page>& page);
 
@@ -118,6 +137,11 @@ class Tokenizer {
   std::int32_t columnCount = 0;
   std::int32_t lineCount = 0;
   std::int32_t maxTableIndex = 0;
+  // The column sets of the page's tables, by table number, grown to the highest number; null
+  // where a table has none.
+  std::vector<std::unique_ptr<TableColumns>> tableColumns;
+  // The page's text rows, one line per row, top to bottom.
+  std::unique_ptr<LineSorter> rows;
   std::shared_ptr<Page> page;
   // The page pass has finished building the tokens; the page is not drawn again while set.
   bool tokensDone = false;

@@ -2,6 +2,7 @@
 """layoutcompare: measures pdflayout's words against a truth and against poppler's pdftotext.
 
     layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...
+    layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE
 
 For each file it runs pdflayout -bbox and pdftotext in its modes (-bbox, -bbox-layout, -layout
 and the default reading-order mode) in one run, and prints per page
@@ -16,6 +17,19 @@ feeds), or without --truth pdftotext -bbox's own words. boxes_1pt is the share o
 have a pdftotext -bbox word of the same text whose left and right edges lie within 1 pt of ours
 and whose box holds our baseline. A file pdflayout fails on prints its ERROR line; the exit
 status is 1 when any page failed.
+
+With --cells the tables are measured instead: TRUTH is a JSON file whose "cells" list holds per
+page the non-empty cells as [row, column, text]. pdflayout -lines -tables (with -spreadsheet
+when asked) and pdftotext -layout run in one run, and per page
+
+    CELLS <file> <n> cells_ours=<s> cells_poppler=<s>
+
+gives the share of the truth's cells found at the same row and column with exactly the same
+text, after the first cell of each side (the one of the smallest row, then column) is aligned
+with the truth's first cell. Rows are counted over those that hold a cell on each side, so
+empty rows of the sheet count for nothing. Our cells are pdflayout's CELL lines, a table's rows
+placed among the page's rows; poppler's are the runs of a -layout line split at two or more
+spaces, numbered by their place in the line.
 """
 import collections
 import html
@@ -98,6 +112,97 @@ def read_truth(path):
     return [page.split() for page in text.split('\f')]
 
 
+ROW_RE = re.compile(r'^ROW (\d+) y=\S+ x=\S+ ([PT])(-?\d+) ')
+CELL_RE = re.compile(r'^CELL (\d+) (-?\d+) (-?\d+) align=\d+ "(.*)"$')
+
+
+def run_pdflayout_cells(program, path, spreadsheet):
+    """Pages as {n: {(row, column): text}} over the page's rows, and the ERROR lines."""
+    command = [program, '-lines', '-tables'] + (['-spreadsheet'] if spreadsheet else []) + [path]
+    result = subprocess.run(command, capture_output=True, timeout=600)
+    pages = collections.OrderedDict()
+    errors = []
+    current = None
+    table_rows = {}
+    for line in result.stdout.decode('utf-8', 'replace').splitlines():
+        if line.startswith('PAGE '):
+            current = int(line.split()[1])
+            pages[current] = {}
+            table_rows = collections.defaultdict(list)
+        elif line.startswith('ROW ') and current is not None:
+            m = ROW_RE.match(line)
+            if m and m.group(2) == 'T':
+                table_rows[int(m.group(3))].append(int(m.group(1)))
+        elif line.startswith('CELL ') and current is not None:
+            m = CELL_RE.match(line)
+            if not m:
+                continue
+            rows = table_rows.get(int(m.group(1)), [])
+            k = int(m.group(2))
+            # A row outside the table's rows (never made by the lookups) is kept apart.
+            row = rows[k - 1] if 1 <= k <= len(rows) else -k
+            pages[current][(row, int(m.group(3)))] = unescape(m.group(4))
+        elif line.startswith('ERROR '):
+            errors.append(line)
+    if result.returncode not in (0, 1):
+        errors.append('ERROR %s page=0 error="pdflayout ended with status %d"' % (path, result.returncode))
+    return pages, errors
+
+
+def run_poppler_cells(path):
+    """pdftotext -layout's cells per page: each line's runs split at two or more spaces."""
+    result = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, timeout=600)
+    pages = []
+    for text in result.stdout.decode('utf-8', 'replace').split('\f'):
+        cells = {}
+        row = 0
+        for line in text.splitlines():
+            runs = [run for run in re.split(r' {2,}', line.strip()) if run]
+            if not runs:
+                continue
+            row += 1
+            for column, run in enumerate(runs, 1):
+                cells[(row, column)] = run
+        pages.append(cells)
+    return pages
+
+
+def compress_rows(cells):
+    """The cells with their rows renumbered over the rows that hold a cell."""
+    rank = {row: i for i, row in enumerate(sorted({row for row, _ in cells}), 1)}
+    return {(rank[row], column): text for (row, column), text in cells.items()}
+
+
+def cell_score(found, truth):
+    truth = compress_rows(truth)
+    if not truth:
+        return 1.0
+    found = compress_rows(found)
+    if not found:
+        return 0.0
+    first_truth = min(truth)
+    first_found = min(found)
+    dr = first_found[0] - first_truth[0]
+    dc = first_found[1] - first_truth[1]
+    hits = sum(1 for (row, column), text in truth.items() if found.get((row + dr, column + dc)) == text)
+    return hits / len(truth)
+
+
+def compare_cells(program, truth_path, spreadsheet, path):
+    with open(truth_path, encoding='utf-8') as f:
+        truth_pages = [{(row, column): text for row, column, text in page} for page in json.load(f)['cells']]
+    ours, errors = run_pdflayout_cells(program, path, spreadsheet)
+    for line in errors:
+        print(line)
+    poppler = run_poppler_cells(path)
+    for n in range(1, len(truth_pages) + 1):
+        truth = truth_pages[n - 1]
+        print('CELLS %s %d cells_ours=%.4f cells_poppler=%.4f' %
+              (path, n, cell_score(ours.get(n, {}), truth),
+               cell_score(poppler[n - 1] if n - 1 < len(poppler) else {}, truth)))
+    return 1 if errors else 0
+
+
 def matched(ours, truth):
     return sum((collections.Counter(ours) & collections.Counter(truth)).values())
 
@@ -124,12 +229,20 @@ def row(label, c):
 def main(argv):
     program = os.environ.get('PDFLAYOUT', 'pdflayout')
     truth_path = None
+    cells_path = None
+    spreadsheet = False
     files = []
     i = 0
     while i < len(argv):
         if argv[i] == '--truth' and i + 1 < len(argv):
             truth_path = argv[i + 1]
             i += 2
+        elif argv[i] == '--cells' and i + 1 < len(argv):
+            cells_path = argv[i + 1]
+            i += 2
+        elif argv[i] == '--spreadsheet':
+            spreadsheet = True
+            i += 1
         elif argv[i] == '--pdflayout' and i + 1 < len(argv):
             program = argv[i + 1]
             i += 2
@@ -137,8 +250,14 @@ def main(argv):
             files.append(argv[i])
             i += 1
     if not files:
-        sys.stderr.write('usage: layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...\n')
+        sys.stderr.write('usage: layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...\n'
+                         '       layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE\n')
         return 2
+    if cells_path:
+        if len(files) != 1:
+            sys.stderr.write('--cells compares one file\n')
+            return 2
+        return compare_cells(program, cells_path, spreadsheet, files[0])
     total = collections.Counter()
     failed = False
     for path in files:

@@ -1,7 +1,8 @@
 // pdflayout: analyses the pages of a PDF as a conversion document and prints what the page
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
-//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... [-glyphs | -bbox | -tokens] FILE
+//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... [-glyphs | -bbox | -tokens]
+//             [-lines] [-tables] [-spreadsheet] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -13,16 +14,27 @@
 // a word of its own to other extractors), its box from its characters' x positions and its
 // token's top and baseline:
 //   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
-// and with -tokens the tokens themselves the same way, with TOKEN in front. Coordinates are
+// and with -tokens the tokens themselves the same way, with TOKEN in front. -lines and -tables
+// build the page structure (as the spreadsheet writers do with -spreadsheet) and print, -lines
+// per row, top to bottom, its baseline, extent, kind and block (P paragraph, T table) and its
+// tokens in x order joined by one space:
+//   ROW <i> y=<baseline> x=<start>..<end> <P|T><block> fill=<f> "<text>"
+// and -tables per table and per cell, rows and columns numbered from 1 inside the table as the
+// column clustering looks them up (rows from the row sorter, columns from the clustered column
+// lines), a cell's tokens joined in x order and its alignment that of its first token:
+//   TABLE <t> rows=<r> cols=<c>
+//   CELL <t> <row> <col> align=<0-3> "<text>" Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
 //   ERROR <file> page=<n> error="<the error's one-line text>"
 // The exit status is 0 when every page was analysed, 1 otherwise, 2 for a wrong command line.
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +120,64 @@ void LayoutPrintWords(const Tolk::Token& token) {
   }
 }
 
+// The tokens in x order, their texts joined by one space.
+std::string LayoutJoined(std::vector<const Tolk::Token*> tokens) {
+  std::stable_sort(tokens.begin(), tokens.end(),
+                   [](const Tolk::Token* a, const Tolk::Token* b) { return a->left < b->left; });
+  std::u16string text;
+  for (const Tolk::Token* t : tokens) {
+    if (!text.empty()) text += u' ';
+    text += t->text;
+  }
+  return LayoutQuote(text);
+}
+
+bool LayoutLive(const Tolk::Token& t) { return t.kind == Tolk::Token::kText && t.isSelected; }
+
+void LayoutPrintStructure(Tolk::Tokenizer& analyser, bool lines, bool tables) {
+  Tolk::LineSorter& rows = *analyser.rows;
+  if (lines) {
+    std::map<const Tolk::Line*, std::vector<const Tolk::Token*>> rowTokens;
+    for (const Tolk::Token* t = analyser.firstToken; t; t = t->next) {
+      if (LayoutLive(*t)) rowTokens[&*rows.GetLineWithValue(Tolk::LayoutCoordinate(t->baseline))].push_back(t);
+    }
+    int i = 0;
+    for (const Tolk::Line& row : *rows.lines) {
+      std::printf("ROW %d y=%d x=%d..%d %c%d fill=%.2f %s\n", ++i, row.position, row.start, row.end,
+                  row.isParagraphRow ? 'P' : 'T', row.blockIndex, row.fill, LayoutJoined(rowTokens[&row]).c_str());
+    }
+  }
+  if (!tables) return;
+  for (std::size_t t = 0; t < analyser.tableColumns.size() && analyser.tableColumns[t]; ++t) {
+    const auto table = static_cast<std::int32_t>(t);
+    Tolk::LineSorter& columns = *analyser.tableColumns[t]->left;
+    std::int32_t first = -1, count = 0, index = 0;
+    for (const Tolk::Line& row : *rows.lines) {
+      if (!row.isParagraphRow && row.blockIndex == table) {
+        if (first < 0) first = index;
+        ++count;
+      }
+      ++index;
+    }
+    std::printf("TABLE %d rows=%d cols=%u\n", table, count, columns.lineCount);
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<const Tolk::Token*>> cells;
+    for (const Tolk::Token* token = analyser.firstToken; token; token = token->next) {
+      if (!LayoutLive(*token) || token->isParagraphLine || token->blockIndex != table) continue;
+      const std::int32_t row = rows.GetClosestLineIndex(Tolk::LayoutCoordinate(token->baseline), 0) - first + 1;
+      const std::int32_t column =
+          columns.GetClosestLineIndex(Tolk::LayoutCoordinate((double(token->textRight) + token->left) * 0.5),
+                                      token->isNumber ? 1 : 0) + 1;
+      cells[{row, column}].push_back(token);
+    }
+    for (auto& [cell, tokens] : cells) {
+      const Tolk::Token* leftmost = *std::min_element(
+          tokens.begin(), tokens.end(), [](const Tolk::Token* a, const Tolk::Token* b) { return a->left < b->left; });
+      std::printf("CELL %d %d %d align=%d %s\n", table, cell.first, cell.second, leftmost->columnAlignment,
+                  LayoutJoined(tokens).c_str());
+    }
+  }
+}
+
 std::string LayoutErrorText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -138,6 +208,9 @@ struct LayoutRequest {
   std::string password;
   std::vector<std::pair<std::string, std::string>> options;
   LayoutMode mode = LayoutMode::kPages;
+  bool lines = false;
+  bool tables = false;
+  bool spreadsheet = false;
   std::string file;
 };
 
@@ -185,6 +258,10 @@ int LayoutRun(const LayoutRequest& request) {
       std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
                   page->GetPageRotation(), page->pageType, pdfDrawer ? pdfDrawer->GetSkippedOperators() : 0u);
       for (const std::string& line : glyphLines) std::printf("%s\n", line.c_str());
+      if ((request.lines || request.tables) && page->tokenizer) {
+        page->tokenizer->BuildPageStructure(request.spreadsheet, false);
+        LayoutPrintStructure(*page->tokenizer, request.lines, request.tables);
+      }
       if (request.mode == LayoutMode::kWords || request.mode == LayoutMode::kTokens) {
         for (const Tolk::Token* token = page->tokenizer ? page->tokenizer->firstToken : nullptr; token;
              token = token->next) {
@@ -217,7 +294,7 @@ bool LayoutReadNumber(const char* text, std::uint32_t& value) {
 int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
-               "[-glyphs | -bbox | -tokens] FILE\n");
+               "[-glyphs | -bbox | -tokens] [-lines] [-tables] [-spreadsheet] FILE\n");
   return 2;
 }
 
@@ -247,6 +324,12 @@ int main(int argc, char** argv) {
       request.mode = LayoutMode::kWords;
     } else if (arg == "-tokens") {
       request.mode = LayoutMode::kTokens;
+    } else if (arg == "-lines") {
+      request.lines = true;
+    } else if (arg == "-tables") {
+      request.tables = true;
+    } else if (arg == "-spreadsheet") {
+      request.spreadsheet = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return LayoutUsage();
     } else {
