@@ -64,6 +64,11 @@ class Document {
   // Content the writers must take from the page picture: rotated text that a drawing left to
   // the background.
   bool backgroundContentPresent = false;
+  // Set by a writer for the page it is about to draw when it writes that page's vector
+  // graphics as shapes; the page drawing then turns painted paths into the page's shapes.
+  bool vectorGraphicsAsShapes = false;
+  // Thin filled bars keep their own width instead of being widened to one point.
+  bool keepThinPolygons = false;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:
