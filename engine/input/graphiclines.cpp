@@ -23,6 +23,9 @@ constexpr std::int32_t kLinesFull = 999;
 constexpr std::size_t kLinesInitial = 1000;
 constexpr double kRemoved = -99.0;
 
+// Single precision, held inside its range (a path may reach far beyond it).
+float LinesFloat(double value) { return static_cast<float>(std::clamp(value, -3.0e38, 3.0e38)); }
+
 void LinesPrepare(std::vector<GraphicLine>& lines, std::int32_t& count) {
   if (lines.empty()) {
     lines.assign(kLinesInitial, GraphicLine{});
@@ -176,8 +179,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
   for (PathPoint& p : points) {
     if (vertical) {
       std::swap(p.x, p.y);
-      p.x = static_cast<float>(p.x);
-      p.y = static_cast<float>(p.y);
+      p.x = LinesFloat(p.x);
+      p.y = LinesFloat(p.y);
     }
   }
   if (n == 2) {
@@ -222,13 +225,13 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
         break;
       }
     }
-    float minX = static_cast<float>(points[s].x), maxX = minX;
-    float minY = static_cast<float>(points[s].y), maxY = minY;
+    float minX = LinesFloat(points[s].x), maxX = minX;
+    float minY = LinesFloat(points[s].y), maxY = minY;
     for (std::size_t i = s; i < e; ++i) {
-      minX = std::min(minX, static_cast<float>(points[i].x));
-      maxX = std::max(maxX, static_cast<float>(points[i].x));
-      minY = std::min(minY, static_cast<float>(points[i].y));
-      maxY = std::max(maxY, static_cast<float>(points[i].y));
+      minX = std::min(minX, LinesFloat(points[i].x));
+      maxX = std::max(maxX, LinesFloat(points[i].x));
+      minY = std::min(minY, LinesFloat(points[i].y));
+      maxY = std::max(maxY, LinesFloat(points[i].y));
     }
     // In these axes: "wide" runs along the lines, "high" across them.
     const float high = std::fabs(maxY - minY);
@@ -327,7 +330,7 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
         Point a{points[k - 1].x, points[k - 1].y};
         Point b = k == e ? Point{points[s].x, points[s].y} : Point{points[k].x, points[k].y};
         if (!vertical && !ClipSegmentToBox(box, accuracy, a, b)) continue;
-        if (!(std::fabs(static_cast<float>(b.y) - static_cast<float>(a.y)) < 3)) continue;
+        if (!(std::fabs(LinesFloat(b.y) - LinesFloat(a.y)) < 3)) continue;
         const double segLeft = std::min(a.x, b.x), segRight = std::max(a.x, b.x);
         double left = segLeft, right = segRight;
         const double y = (a.y + b.y) / 2;

@@ -139,7 +139,8 @@ void Draw::ClippedFillPoints(std::vector<PathPoint>& points) const {
 
 std::int32_t Draw::SegmentWidth(const Point& p0, const Point& p1, const Point& q0, const Point& q1) const {
   const double lw = state->lineWidth;
-  const float d = std::hypot(static_cast<float>(p1.x - p0.x), static_cast<float>(p1.y - p0.y));
+  const auto single = [](double v) { return static_cast<float>(std::clamp(v, -3.0e38, 3.0e38)); };
+  const float d = std::hypot(single(p1.x - p0.x), single(p1.y - p0.y));
   if (!(d >= 1e-10f)) return -1;
   const double dy = p1.y - p0.y;
   double x = p0.x + std::fabs(dy) * lw / d;
@@ -493,6 +494,8 @@ void Draw::StrokeShapes(const std::vector<PathPoint>& points, const std::vector<
         if (SegmentsIntersect(a, b, polygon[k], polygon[(k + 1) % m], 0.05, c)) crossings.push_back(c);
       }
       if (crossings.size() == 2) {
+        // In path order.
+        if (ShapeDistance(a, crossings[0]) > ShapeDistance(a, crossings[1])) std::swap(crossings[0], crossings[1]);
         emit(crossings[0], crossings[1], width);
       } else if (crossings.size() == 1) {
         if (inA) emit(a, crossings[0], width);
