@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,9 @@
 #include "engine/layout/tokenizer.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
+#include "engine/layout/fonttracker.h"
+#include "engine/writers/imageconverter.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
@@ -451,9 +457,197 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       EXPECT_LE(page.HorGraphicSegmentCount, 999);
       EXPECT_LE(page.VertGraphicLineCount, 999);
       EXPECT_LE(page.VertGraphicSegmentCount, 999);
-      if (content == strokes) EXPECT_EQ(page.HorGraphicSegmentCount, 999);
+      if (content == strokes) {
+        EXPECT_EQ(page.HorGraphicSegmentCount, 999);
+      }
     }
   }
+}
+
+
+// The words of a page's text tokens whose characters are all drawn underlined (struck out).
+std::vector<std::string> UnderlineMarkedWords(Document& document, const Page& page, bool struck) {
+  std::vector<std::string> words;
+  FontTracker& fonts = document.GetFontTracker();
+  for (const Token* token = page.tokenizer ? page.tokenizer->firstToken : nullptr; token; token = token->next) {
+    if (token->kind != Token::kText || token->isBlank) continue;
+    std::string word;
+    bool marked = true;
+    const auto flush = [&] {
+      if (!word.empty() && marked) words.push_back(word);
+      word.clear();
+      marked = true;
+    };
+    for (std::size_t k = 0; k < token->text.size(); ++k) {
+      if (token->text[k] == u' ') {
+        flush();
+        continue;
+      }
+      const FontDataPtr font = fonts.GetFont(static_cast<std::uint32_t>(std::max(token->charFonts[k], 0)));
+      marked = marked && font && (struck ? font->isStrikeOut : font->isUnderlined);
+      word += static_cast<char>(token->text[k] < 0x80 ? token->text[k] : '?');
+    }
+    flush();
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// Dark pixels of a page picture.
+std::size_t UnderlineDarkPixels(const ImageConverter& picture) {
+  std::size_t dark = 0;
+  const std::uint8_t* pixels = picture.GetPixels();
+  for (std::int32_t y = 0; y < picture.GetHeight(); ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.GetRowBytes());
+    for (std::int32_t x = 0; x < picture.GetWidth(); ++x) dark += row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2] < 300;
+  }
+  return dark;
+}
+
+// Writer pages whose truth lists their underlined and struck-out words (the link is underlined
+// too, as its character style draws it).
+TEST_F(PaintDrawTest, UnderlinesOfWriterTextAreTheTruthsWords) {
+  for (const char* name : {"single-column-1", "single-column-2", "single-column-3"}) {
+    SCOPED_TRACE(name);
+    const fs::path base = fs::path(Velmora::Testing::Paths::TestData()) / "layout" / name;
+    std::ifstream truthFile(base.string() + ".json");
+    std::stringstream truthText;
+    truthText << truthFile.rdbuf();
+    const std::string truth = truthText.str();
+    // The word list and the index lists of the truth file, read with patterns.
+    std::vector<std::string> words;
+    const std::string wordsPart = truth.substr(truth.find("\"words\""), truth.find("\"paragraphs\"") - truth.find("\"words\""));
+    const std::regex quoted("\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(wordsPart.begin(), wordsPart.end(), quoted); it != std::sregex_iterator(); ++it) {
+      if ((*it)[1] != "words") words.push_back((*it)[1]);
+    }
+    const auto indices = [&](const std::string& key) {
+      std::vector<std::string> out;
+      std::smatch m;
+      if (!std::regex_search(truth, m, std::regex("\"" + key + "\": \\[([^\\]]*)\\]"))) return out;
+      std::stringstream list(m[1].str());
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        if (item.find_first_of("0123456789") == std::string::npos) continue;
+        out.push_back(words.at(std::stoul(item.substr(item.find_first_of("0123456789")))));
+      }
+      return out;
+    };
+    std::vector<std::string> underlined = indices("underlined");
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(truth, link, std::regex("\"word\": (\\d+)")));
+    underlined.push_back(words.at(std::stoul(link[1].str())));
+    std::sort(underlined.begin(), underlined.end());
+    const std::vector<std::string> struck = indices("struck");
+
+    for (const bool strikeInRtf : {true, false}) {
+      SCOPED_TRACE(strikeInRtf);
+      Options options;
+      options.SetStrikeInRTF(strikeInRtf);
+      const std::shared_ptr<DAL::Document> pdf(Open(base.string() + ".pdf", false, "").release());
+      PDF::Document document(options, pdf, 0, nullptr);
+      document.SelectPage(1);
+      document.GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+      const std::shared_ptr<Page> page = document.GetPage(1);
+      const std::size_t before = UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
+      page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
+      EXPECT_EQ(UnderlineMarkedWords(document, *page, false), underlined);
+      EXPECT_EQ(UnderlineMarkedWords(document, *page, true), strikeInRtf ? struck : std::vector<std::string>{});
+      EXPECT_EQ(page->lineSuppressions.size(), underlined.size() + (strikeInRtf ? struck.size() : 0));
+      // The lines that became underlines are no longer painted into the page picture.
+      const std::size_t after = UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
+      EXPECT_LT(after + 100, before);
+    }
+  }
+}
+
+TEST_F(PaintDrawTest, UnderlineCases) {
+  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  struct Case {
+    std::string content;
+    std::vector<std::string> underlined;
+  };
+  const std::vector<Case> cases = {
+      {"BT /F1 10 Tf 100 692 Td (Hello) Tj ET 0 0 0 RG 100 691 m 122 691 l S", {"Hello"}},
+      // A red line under black text underlines nothing.
+      {"BT /F1 10 Tf 100 692 Td (Hello) Tj ET 1 0 0 RG 100 691 m 122 691 l S", {}},
+      // The bottom of a box drawn round the word.
+      {"BT /F1 10 Tf 100 692 Td (Hello) Tj ET 0 0 0 RG 98 689 26 14 re S", {}},
+      // A word 150 high is measured as one of 10: a line 5 below its baseline is too far.
+      {"BT /F1 150 Tf 50 392 Td (Big) Tj ET 0 0 0 RG 50 387 m 262 387 l S", {}},
+      {"BT /F1 150 Tf 50 392 Td (Big) Tj ET 0 0 0 RG 50 390 m 262 390 l S", {"Big"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    const auto document = PaintPage(c.content, {}, font);
+    document->SelectPage(1);
+    document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+    const std::shared_ptr<Page> page = document->GetPage(1);
+    page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
+    EXPECT_EQ(UnderlineMarkedWords(*document, *page, false), c.underlined);
+    EXPECT_EQ(page->lineSuppressions.size(), c.underlined.size());
+  }
+}
+
+TEST_F(PaintDrawTest, TextUnderALaterOpaqueFillIsDropped) {
+  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const auto document =
+      PaintPage("BT /F1 10 Tf 100 692 Td (Hidden) Tj 200 0 Td (Shown) Tj ET 0 g 95 680 40 30 re f", {}, font);
+  document->SelectPage(1);
+  document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+  const std::shared_ptr<Page> page = document->GetPage(1);
+  std::vector<std::u16string> words;
+  for (const Token* token = page->tokenizer->firstToken; token; token = token->next) {
+    if (token->kind == Token::kText && !token->isBlank) words.push_back(token->text);
+  }
+  EXPECT_EQ(words, std::vector<std::u16string>{u"Shown"});
+  EXPECT_EQ(page->pageType, 3);
+  // The fill's four corners, counted by its own count and by the statistics.
+  EXPECT_EQ(document->GetPDFPage(1)->pathPointCount, 8);
+}
+
+// A Writer table with 0.5 pt borders: one graphic line per border, where and as long as the
+// stroke mutool traces for it.
+TEST_F(PaintDrawTest, WriterTableLinesAreTheTracedStrokes) {
+  if (!Velmora::Testing::HaveTool("mutool")) GTEST_SKIP() << "mutool missing";
+  const fs::path file = fs::path(Velmora::Testing::Paths::TestData()) / "document" / "table-ruled.pdf";
+  const std::string trace =
+      Velmora::Testing::RunCommand("mutool draw -F trace -o - " + Velmora::Testing::ShellQuote(file) + " 2>/dev/null");
+  struct Stroke {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Stroke> strokes;
+  const std::regex path("<stroke_path[^>]*transform=\"([^\"]*)\">\\s*<moveto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*"
+                        "<lineto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*</stroke_path>");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), path); it != std::sregex_iterator(); ++it) {
+    std::istringstream m((*it)[1].str());
+    double a, b, c, d, e, f;
+    m >> a >> b >> c >> d >> e >> f;
+    const double x0 = std::stod((*it)[2]), y0 = std::stod((*it)[3]), x1 = std::stod((*it)[4]), y1 = std::stod((*it)[5]);
+    strokes.push_back({a * x0 + c * y0 + e, b * x0 + d * y0 + f, a * x1 + c * y1 + e, b * x1 + d * y1 + f});
+  }
+  ASSERT_EQ(strokes.size(), 12u);
+  const std::shared_ptr<DAL::Document> pdf(Open(file, false, "").release());
+  PDF::Document document(Options(), pdf, 0, nullptr);
+  document.GetPDFDrawer()->DrawThePage(1, 1, false, true, false, 1, nullptr);
+  const Page& page = *document.GetPage(1);
+  std::size_t horizontal = 0, vertical = 0;
+  for (const Stroke& s : strokes) {
+    const bool across = std::fabs(s.y0 - s.y1) < 0.01;
+    const std::vector<GraphicLine> lines = across ? Lines(page.HorGraphicLines, page.HorGraphicLineCount)
+                                                  : Lines(page.VertGraphicLines, page.VertGraphicLineCount);
+    const double position = across ? s.y0 : s.x0;
+    const double start = across ? std::min(s.x0, s.x1) : std::min(s.y0, s.y1);
+    const double end = across ? std::max(s.x0, s.x1) : std::max(s.y0, s.y1);
+    (across ? horizontal : vertical) += 1;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const GraphicLine& l) {
+                return std::fabs(l.position - position) <= 0.5 && std::fabs(l.start - start) <= 0.5 &&
+                       std::fabs(l.end - end) <= 0.5;
+              }), 1)
+        << position;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(page.HorGraphicLineCount), horizontal);
+  EXPECT_EQ(static_cast<std::size_t>(page.VertGraphicLineCount), vertical);
 }
 
 }  // namespace
