@@ -552,7 +552,9 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return contours[a].left < contours[b].left; });
-  if (!std::is_sorted(order.begin(), order.end())) {
+  // Beyond the point limit in contours the pairs of contours would cost too much: they stay
+  // in the order they came.
+  if (contours.size() <= Limits::kMaxPathPoints && !std::is_sorted(order.begin(), order.end())) {
     std::vector<ShapeContour> sorted;
     sorted.reserve(contours.size());
     for (std::size_t k : order) sorted.push_back(std::move(contours[k]));
@@ -565,8 +567,8 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
       return PointInPolygon(ShapeAt(j.points.front()), v.data(), static_cast<std::int32_t>(v.size()), accuracy,
                             true) == 1;
     };
-    for (std::size_t j = 1; j < contours.size(); ++j) {
-      for (std::size_t i = 0; i + 1 < j; ++i) {
+    for (std::size_t j = 1; j < contours.size() && budget > 0; ++j) {
+      for (std::size_t i = 0; i + 1 < j && spend(1); ++i) {
         if (!lies(contours[j], contours[i])) continue;
         // Behind i, in front of whatever followed it.
         ShapeContour moved = std::move(contours[j]);

@@ -430,6 +430,12 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
                     std::to_string(y) + ".5 l S " + std::to_string(x) + " " + std::to_string(y) + " m " +
                     std::to_string(x) + " " + std::to_string(y + 9) + " l S ";
   }
+  std::string triangles;
+  for (int k = 0; k < 100000; ++k) {
+    const int x = (k % 200) * 3, y = (k / 200) * 3 / 2;
+    triangles += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 1) + " " +
+                 std::to_string(y) + " l " + std::to_string(x) + " " + std::to_string(y + 1) + " l h ";
+  }
   std::string clips;
   for (int k = 0; k < 10000; ++k) clips += std::to_string(k % 50) + " 0 500 500 re W n ";
   // The path of a million subpaths is drawn once filled for the statistics and once stroked
@@ -439,6 +445,7 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       {subpaths + "f", {false}},
       {subpaths + "S", {true}},
       {strokes, {false, true}},
+      {triangles + "f", {true}},
       {strokesApart, {false, true}},
       {clips + "0 10 m 100 10 l S 0 0 100 100 re f", {false, true}},
       {"0 0 m 1e300 0 l 1e300 1e300 l h f 0 0 m -1e300 5 l S 1e300 0 0 1e300 0 0 cm 0 0 m 1 0 l 1 1 l h B",
