@@ -128,7 +128,7 @@ void BM_PaintPicture150(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPicture150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Peer_pdftoppm150(benchmark::State& state) {
+void BM_Peer_pdftoppmPaths150(benchmark::State& state) {
   std::string command;
   for (const char* name : kPaintFiles) {
     command += std::string(command.empty() ? "" : " && ") + "pdftoppm -r 150 -f 1 -l 1 '" + PaintFile(name) + "' > /dev/null";
@@ -139,6 +139,6 @@ void BM_Peer_pdftoppm150(benchmark::State& state) {
   state.counters["paths_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Peer_pdftoppm150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Peer_pdftoppmPaths150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
