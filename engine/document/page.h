@@ -15,8 +15,8 @@
 #include "engine/document/graphicline.h"
 #include "engine/document/pagerange.h"
 #include "engine/document/section.h"
-#include "engine/input/shape.h"
 #include "engine/document/selection.h"
+#include "engine/input/shape.h"
 
 namespace Velmora::Tolk {
 

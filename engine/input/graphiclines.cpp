@@ -34,8 +34,8 @@ void LinesPrepare(std::vector<GraphicLine>& lines, std::int32_t& count) {
   count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(lines.size()));
 }
 
-void LinesAppend(std::vector<GraphicLine>& lines, std::int32_t& count, double start, double end, double position,
-                 std::uint32_t colour, std::int32_t index) {
+void LinesAppend(std::vector<GraphicLine>& lines, std::int32_t& count, double start, double end,
+                 double position, std::uint32_t colour, std::int32_t index) {
   GraphicLine line;
   line.start = start;
   line.end = end;
@@ -70,7 +70,8 @@ void LinesMerge(std::vector<GraphicLine>& lines, std::int32_t& count) {
       for (std::int32_t j = i + 1; j < count && !again; ++j) {
         GraphicLine& a = lines[static_cast<std::size_t>(i)];
         GraphicLine& b = lines[static_cast<std::size_t>(j)];
-        if (!(std::fabs(a.position - b.position) < 0.5 && std::min(a.end, b.end) > std::max(a.start, b.start) - 1)) {
+        if (!(std::fabs(a.position - b.position) < 0.5 &&
+              std::min(a.end, b.end) > std::max(a.start, b.start) - 1)) {
           continue;
         }
         const bool keepA = a.end - a.start >= b.end - b.start;
@@ -92,7 +93,8 @@ void Draw::ClipExtent(double (&box)[4]) const {
   double minX = -1, minY = -1, maxX = 0, maxY = 0;
   for (unsigned i = 0; i < state->clipPath.total_vertices(); ++i) {
     double x = 0, y = 0;
-    if (!agg::is_vertex(state->clipPath.vertex(i, &x, &y)) || !std::isfinite(x) || !std::isfinite(y)) continue;
+    if (!agg::is_vertex(state->clipPath.vertex(i, &x, &y)) || !std::isfinite(x) || !std::isfinite(y))
+      continue;
     const double cx = std::max(x, 0.0), cy = std::max(y, 0.0);
     if (minX < 0 || cx < minX) minX = cx;
     if (minY < 0 || cy < minY) minY = cy;
@@ -105,8 +107,8 @@ void Draw::ClipExtent(double (&box)[4]) const {
   box[3] = maxY;
 }
 
-bool Draw::SegmentsIntersect(const Point& p0, const Point& p1, const Point& q0, const Point& q1, double tolerance,
-                             Point& crossing) {
+bool Draw::SegmentsIntersect(const Point& p0, const Point& p1, const Point& q0, const Point& q1,
+                             double tolerance, Point& crossing) {
   const double dx1 = p1.x - p0.x, dy1 = p0.y - p1.y, c1 = p0.y * dx1 + dy1 * p0.x;
   const double dx2 = q1.x - q0.x, dy2 = q0.y - q1.y, c2 = q0.y * dx2 + dy2 * q0.x;
   const double det = dy1 * dx2 - dx1 * dy2;
@@ -201,7 +203,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
   const double accuracy = options.GetVectGrAccuracy();
   double extent[4];
   ClipExtent(extent);
-  const Point box[4] = {{extent[0], extent[3]}, {extent[2], extent[3]}, {extent[2], extent[1]}, {extent[0], extent[1]}};
+  const Point box[4] = {
+      {extent[0], extent[3]}, {extent[2], extent[3]}, {extent[2], extent[1]}, {extent[0], extent[1]}};
   const bool filledRect = options.GetUseFilledRect();
 
   bool closeSeen = false;
@@ -220,7 +223,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
           e = i + 1;
           break;
         }
-      } else if ((i > s + 1 && i + 2 < n && moved && back) || (i + 2 < n && points[i + 1].flag == kSubpathStart)) {
+      } else if ((i > s + 1 && i + 2 < n && moved && back) ||
+                 (i + 2 < n && points[i + 1].flag == kSubpathStart)) {
         e = i + 1;
         break;
       }
@@ -253,7 +257,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
           const std::int32_t before = lineCount;
           for (std::int32_t k = 0; k < before && lineCount < 998; ++k) {
             GraphicLine& r = lines[static_cast<std::size_t>(k)];
-            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end)) continue;
+            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end))
+              continue;
             if (r.start >= minX - 5 && r.end <= maxX + 5) {
               r.position = kRemoved;
               continue;
@@ -297,7 +302,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
           const std::int32_t before = lineCount;
           for (std::int32_t k = 0; k < before && lineCount < 998; ++k) {
             GraphicLine& r = lines[static_cast<std::size_t>(k)];
-            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end)) continue;
+            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end))
+              continue;
             if (r.start >= minX - 5 && r.end <= maxX + 5) {
               r.position = kRemoved;
               continue;
@@ -340,7 +346,8 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
           bool found = false;
           for (std::int32_t j = 0; j < segmentCount; ++j) {
             GraphicLine& r = segments[static_cast<std::size_t>(j)];
-            if (std::fabs(r.position - y) < 3 && left < r.end + 2 && r.start - 2 < right && r.index == operatorCount) {
+            if (std::fabs(r.position - y) < 3 && left < r.end + 2 && r.start - 2 < right &&
+                r.index == operatorCount) {
               r.start = std::min(r.start, left);
               r.end = std::max(r.end, right);
               left = r.start;

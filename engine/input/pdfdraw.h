@@ -118,8 +118,8 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // points, complex fills), `zOrderMask` records an opaque fill as a mask over the text drawn
   // before it, and neither makes the page's shapes; `countPoints` adds the path's points to
   // the page's count.
-  void PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::int32_t operatorIndex, bool countPoints,
-                 bool collecting);
+  void PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::int32_t operatorIndex,
+                 bool countPoints, bool collecting);
   // The graphic-line collectors of the page's first drawing: the nearly horizontal (vertical)
   // straight pieces of the current path join the page's lines; a filled box erases the lines
   // it covers. `colour` is 0x00BBGGRR.

@@ -123,8 +123,9 @@ bool Draw::FillPath(bool clearPath) {
       if (options.GetUseVertGraphicLines()) CollectVerticalLines(colour, true);
     }
     const bool listed =
-        pdfPage && std::any_of(pdfPage->lineSuppressions.begin(), pdfPage->lineSuppressions.end(),
-                               [&](const LineSuppression& entry) { return entry.operatorIndex == operatorCount; });
+        pdfPage &&
+        std::any_of(pdfPage->lineSuppressions.begin(), pdfPage->lineSuppressions.end(),
+                    [&](const LineSuppression& entry) { return entry.operatorIndex == operatorCount; });
     if (leaveOutPaths || listed || IsSuppressedLine()) {
       answer = false;
     } else if (pdfDocument->vectorGraphicsAsShapes && pdfPage) {
@@ -159,7 +160,8 @@ void Draw::ApplyPendingClip() {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
     clipper.AddPaths(clip, ClipperLib::ptClip, true);
-    clipper.Execute(ClipperLib::ctIntersection, result, fillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd,
+    clipper.Execute(ClipperLib::ctIntersection, result,
+                    fillRule == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd,
                     state->clipSet == 1 ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd);
   }
   state->clipPath.remove_all();
@@ -182,14 +184,17 @@ bool Draw::IsSuppressedLine() {
   if (moves >= 2 || points.size() < 2) return false;
 
   const std::vector<GraphicLine>& segments = pdfPage->HorGraphicSegments;
-  const std::size_t count = std::min<std::size_t>(std::max(pdfPage->HorGraphicSegmentCount, 0), segments.size());
+  const std::size_t count =
+      std::min<std::size_t>(std::max(pdfPage->HorGraphicSegmentCount, 0), segments.size());
   const auto qualifies = [&](const GraphicLine& h) {
-    return std::any_of(pdfPage->lineSuppressions.begin(), pdfPage->lineSuppressions.end(),
-                       [&](const LineSuppression& e) { return e.operatorIndex >= 0 && h.index == e.operatorIndex; });
+    return std::any_of(
+        pdfPage->lineSuppressions.begin(), pdfPage->lineSuppressions.end(),
+        [&](const LineSuppression& e) { return e.operatorIndex >= 0 && h.index == e.operatorIndex; });
   };
   const auto onLine = [](const GraphicLine& h, double left, double top, double right, double bottom) {
-    return IsBetween(top, h.position - 3, h.position + 3) && IsBetween(bottom, h.position - 3, h.position + 3) &&
-           IsBetween(left, h.start - 3, h.end + 3) && IsBetween(right, h.start - 3, h.end + 3);
+    return IsBetween(top, h.position - 3, h.position + 3) &&
+           IsBetween(bottom, h.position - 3, h.position + 3) && IsBetween(left, h.start - 3, h.end + 3) &&
+           IsBetween(right, h.start - 3, h.end + 3);
   };
   if (!pdfDocument->GetOptions().GetUseFilledRect()) {
     double left = points[0].x, right = left, top = points[0].y, bottom = top;
@@ -232,7 +237,8 @@ void Draw::AddBackgroundRegion(std::int32_t left, std::int32_t top, std::int32_t
   while (restart) {
     restart = false;
     for (auto r = regions.begin(); r != regions.end(); ++r) {
-      if (r == grown || !RectsIntersect(top, bottom, left, right, r->top, r->left, r->bottom, r->right)) continue;
+      if (r == grown || !RectsIntersect(top, bottom, left, right, r->top, r->left, r->bottom, r->right))
+        continue;
       r->left = std::min(r->left, left);
       r->top = std::min(r->top, top);
       r->right = std::max(r->right, right);

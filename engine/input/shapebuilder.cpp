@@ -260,8 +260,8 @@ void Draw::PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::in
   const std::size_t n = points.size();
   if (n < 2) return;
   if (countPoints) {
-    target.pathPointCount = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{target.pathPointCount} + static_cast<std::int64_t>(n), INT32_MAX));
+    target.pathPointCount = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{target.pathPointCount} + static_cast<std::int64_t>(n), INT32_MAX));
   }
   if (zOrderMask && (n < 4 || n > 35)) return;
   if (leaveOutPaths && !isFill && !collecting) return;
@@ -269,7 +269,8 @@ void Draw::PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::in
   double clip[4];
   ClipExtent(clip);
   const double clipMinX = clip[0], clipMinY = clip[1], clipMaxX = clip[2], clipMaxY = clip[3];
-  const Point clipCorners[4] = {{clipMinX, clipMaxY}, {clipMaxX, clipMaxY}, {clipMaxX, clipMinY}, {clipMinX, clipMinY}};
+  const Point clipCorners[4] = {
+      {clipMinX, clipMaxY}, {clipMaxX, clipMaxY}, {clipMaxX, clipMinY}, {clipMinX, clipMinY}};
   if (pathMaxX < 1 && pathMaxY < 1) return;
   if (!RectsIntersect(pathMinY, pathMaxY, pathMinX, pathMaxX, ShapeTrunc(clipMinY), ShapeTrunc(clipMinX),
                       ShapeTrunc(clipMaxY), ShapeTrunc(clipMaxX))) {
@@ -294,8 +295,8 @@ void Draw::PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::in
     }
     if (pathMinX == x1 && pathMinY == y1) target.hasBackgroundGraphics = true;
     if (countPathPoints) {
-      target.pathPointCount = static_cast<std::int32_t>(
-          std::min<std::int64_t>(std::int64_t{target.pathPointCount} + static_cast<std::int64_t>(n), INT32_MAX));
+      target.pathPointCount = static_cast<std::int32_t>(std::min<std::int64_t>(
+          std::int64_t{target.pathPointCount} + static_cast<std::int64_t>(n), INT32_MAX));
     }
     if (isFill && !target.hasBackgroundGraphics) FillStatistics(points);
     return;
@@ -307,8 +308,8 @@ void Draw::PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::in
   }
 }
 
-void Draw::ZOrderMask(const std::vector<PathPoint>& points, const Point (&clipCorners)[4], std::int32_t widthEMU,
-                      std::uint32_t colour, std::int32_t operatorIndex) {
+void Draw::ZOrderMask(const std::vector<PathPoint>& points, const Point (&clipCorners)[4],
+                      std::int32_t widthEMU, std::uint32_t colour, std::int32_t operatorIndex) {
   const std::size_t n = points.size();
   std::int32_t left = ShapeTrunc(points[0].x), right = left, top = ShapeTrunc(points[0].y), bottom = top;
   for (const PathPoint& p : points) {
@@ -335,7 +336,8 @@ void Draw::ZOrderMask(const std::vector<PathPoint>& points, const Point (&clipCo
   if (inside < 65) return;
   Page& target = *pdfPage;
   if (operatorIndex > target.lastMaskOrder) target.lastMaskOrder = operatorIndex;
-  if (target.firstMaskOrder == 0 || target.firstMaskOrder > operatorIndex) target.firstMaskOrder = operatorIndex;
+  if (target.firstMaskOrder == 0 || target.firstMaskOrder > operatorIndex)
+    target.firstMaskOrder = operatorIndex;
   Shape mask;
   mask.x0 = left;
   mask.x1 = right;
@@ -399,7 +401,8 @@ void Draw::FillStatistics(const std::vector<PathPoint>& points) {
       std::vector<Point> reference;
       reference.reserve(referenceEnd);
       for (std::size_t i = 0; i < referenceEnd; ++i) reference.push_back(ShapeAt(points[i]));
-      if (PointInPolygon(v[1], reference.data(), static_cast<std::int32_t>(reference.size()), accuracy, true) != 0) {
+      if (PointInPolygon(v[1], reference.data(), static_cast<std::int32_t>(reference.size()), accuracy,
+                         true) != 0) {
         if (++nested >= 3) {
           target.hasBackgroundGraphics = true;
           return;
@@ -442,11 +445,13 @@ void Draw::StrokeShapes(const std::vector<PathPoint>& points, const std::vector<
       convex = m > 2;
       for (std::size_t k = 0; k < m && convex; ++k) {
         if (ShapeDistance(polygon[k], polygon[(k + 1) % m]) <= 0.1) continue;
-        const Point middle{(polygon[k].x + polygon[(k + 2) % m].x) / 2, (polygon[k].y + polygon[(k + 2) % m].y) / 2};
+        const Point middle{(polygon[k].x + polygon[(k + 2) % m].x) / 2,
+                           (polygon[k].y + polygon[(k + 2) % m].y) / 2};
         convex = PointInPolygon(middle, polygon.data(), static_cast<std::int32_t>(m), accuracy, true) != 0;
       }
     } else {
-      polygon = {{extent[0], extent[3]}, {extent[2], extent[3]}, {extent[2], extent[1]}, {extent[0], extent[1]}};
+      polygon = {
+          {extent[0], extent[3]}, {extent[2], extent[3]}, {extent[2], extent[1]}, {extent[0], extent[1]}};
       convex = false;
     }
   }
@@ -495,7 +500,8 @@ void Draw::StrokeShapes(const std::vector<PathPoint>& points, const std::vector<
       }
       if (crossings.size() == 2) {
         // In path order.
-        if (ShapeDistance(a, crossings[0]) > ShapeDistance(a, crossings[1])) std::swap(crossings[0], crossings[1]);
+        if (ShapeDistance(a, crossings[0]) > ShapeDistance(a, crossings[1]))
+          std::swap(crossings[0], crossings[1]);
         emit(crossings[0], crossings[1], width);
       } else if (crossings.size() == 1) {
         if (inA) emit(a, crossings[0], width);
@@ -526,8 +532,9 @@ void Draw::StrokeShapes(const std::vector<PathPoint>& points, const std::vector<
       if (!crossings.empty() && ShapeDistance(c, crossings.back()) < 0.05) continue;
       crossings.push_back(c);
     }
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [&](const Point& u, const Point& t) { return ShapeDistance(a, u) < ShapeDistance(a, t); });
+    std::stable_sort(crossings.begin(), crossings.end(), [&](const Point& u, const Point& t) {
+      return ShapeDistance(a, u) < ShapeDistance(a, t);
+    });
     cuts.insert(cuts.end(), crossings.begin(), crossings.end());
     cuts.push_back(b);
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -561,11 +568,12 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     contours = std::move(sorted);
     const auto lies = [&](const ShapeContour& j, const ShapeContour& i) {
       const double cx = (j.left + j.right) / 2, cy = (j.top + j.bottom) / 2;
-      if (!(i.right > j.left && IsBetween(cx, i.left, i.right) && IsBetween(cy, i.top, i.bottom))) return false;
+      if (!(i.right > j.left && IsBetween(cx, i.left, i.right) && IsBetween(cy, i.top, i.bottom)))
+        return false;
       if (!spend(i.points.size())) return false;
       const std::vector<Point> v = i.Vertices();
-      return PointInPolygon(ShapeAt(j.points.front()), v.data(), static_cast<std::int32_t>(v.size()), accuracy,
-                            true) == 1;
+      return PointInPolygon(ShapeAt(j.points.front()), v.data(), static_cast<std::int32_t>(v.size()),
+                            accuracy, true) == 1;
     };
     for (std::size_t j = 1; j < contours.size() && budget > 0; ++j) {
       for (std::size_t i = 0; i + 1 < j && spend(1); ++i) {
@@ -596,7 +604,8 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
         if (!spend(contours[end].points.size() * ov.size())) break;
         int inside = 0;
         for (const PathPoint& p : contours[end].points) {
-          if (PointInPolygon(ShapeAt(p), ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) != 0) {
+          if (PointInPolygon(ShapeAt(p), ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) !=
+              0) {
             ++inside;
           }
         }
@@ -721,8 +730,8 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
   }
 }
 
-void Draw::EmitPolygon(const Point* points, std::size_t n, std::int32_t width, std::uint32_t colour, bool closed,
-                       const std::uint8_t* flags) {
+void Draw::EmitPolygon(const Point* points, std::size_t n, std::int32_t width, std::uint32_t colour,
+                       bool closed, const std::uint8_t* flags) {
   if (n == 0) return;
   std::vector<Point> twips(points, points + n);
   std::vector<std::uint8_t> marks;
@@ -741,7 +750,9 @@ void Draw::EmitPolygon(const Point* points, std::size_t n, std::int32_t width, s
   if (pdfPage->shapesTop == -1 || pdfPage->shapesTop > top) pdfPage->shapesTop = top;
   const std::int64_t high = std::int64_t{bottom} - top, wide = std::int64_t{right} - left;
   const auto corners = [&] {
-    twips = {{double(left), double(bottom)}, {double(right), double(bottom)}, {double(right), double(top)},
+    twips = {{double(left), double(bottom)},
+             {double(right), double(bottom)},
+             {double(right), double(top)},
              {double(left), double(top)}};
     n = 4;
     if (!marks.empty()) marks = {kSubpathStart, kFurtherPoint, kFurtherPoint, kContourEnd};

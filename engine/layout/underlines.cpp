@@ -55,7 +55,8 @@ void Tokenizer::DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Pa
           token->charX.size() != token->text.size()) {
         continue;
       }
-      const double size = token->averageHeight > 2 && token->averageHeight < 100 ? token->averageHeight : 10.0;
+      const double size =
+          token->averageHeight > 2 && token->averageHeight < 100 ? token->averageHeight : 10.0;
       const double baseline = token->baseline;
       bool isStrike = false, isUnderline = false;
       if (strikeOuts) {
@@ -69,7 +70,8 @@ void Tokenizer::DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Pa
       if (!isStrike && !isUnderline) continue;
       const std::size_t n = token->text.size();
       const auto middle = [&](std::size_t k) {
-        return (double(token->charX[k]) + (k + 1 < n ? double(token->charX[k + 1]) : double(token->right))) / 2;
+        return (double(token->charX[k]) + (k + 1 < n ? double(token->charX[k + 1]) : double(token->right))) /
+               2;
       };
       std::size_t k = 0;
       while (k < n && !(middle(k) > line.start)) ++k;
@@ -78,7 +80,8 @@ void Tokenizer::DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Pa
       for (std::size_t j = k + 1; j < n; ++j) {
         if (middle(j) < line.end) lastChar = j;
       }
-      const FontDataPtr font = tracker.GetFont(static_cast<std::uint32_t>(std::max(token->charFonts[firstChar], 0)));
+      const FontDataPtr font =
+          tracker.GetFont(static_cast<std::uint32_t>(std::max(token->charFonts[firstChar], 0)));
       // A line of another colour than the text is not its underline, and no other token's.
       if (font && !UnderlineColoursAgree(font->colour, line.colour)) break;
       found = token;
@@ -109,15 +112,15 @@ void Tokenizer::DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Pa
       for (std::size_t h = 0; h < horizontalCount && !boxed; ++h) {
         if (h == l) continue;
         const double y = horizontal[h].position;
-        boxed = IsBetween(y, leftSide->start, leftSide->end) && IsBetween(y, rightSide->start, rightSide->end) &&
-                line.position - y > halfSize;
+        boxed = IsBetween(y, leftSide->start, leftSide->end) &&
+                IsBetween(y, rightSide->start, rightSide->end) && line.position - y > halfSize;
       }
       if (boxed) continue;
     }
 
     for (std::size_t k = firstChar; k <= lastChar; ++k) {
-      found->charFonts[k] =
-          strike ? tracker.GetStrikeOutFontIndex(found->charFonts[k]) : tracker.GetUnderlinedFontIndex(found->charFonts[k]);
+      found->charFonts[k] = strike ? tracker.GetStrikeOutFontIndex(found->charFonts[k])
+                                   : tracker.GetUnderlinedFontIndex(found->charFonts[k]);
     }
     found->fontIndex = 0;
     std::vector<LineSuppression>& suppressions = target->lineSuppressions;
@@ -125,8 +128,8 @@ void Tokenizer::DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Pa
     if (strike) continue;
     for (std::size_t g = 0; g < segmentCount; ++g) {
       const GraphicLine& segment = segments[g];
-      if (std::fabs(line.position - segment.position) < 2.0 && segment.index > 0 && segment.index != line.index &&
-          line.start - 1 < segment.start && line.end + 1 > segment.end) {
+      if (std::fabs(line.position - segment.position) < 2.0 && segment.index > 0 &&
+          segment.index != line.index && line.start - 1 < segment.start && line.end + 1 > segment.end) {
         suppressions.insert(suppressions.begin(), LineSuppression{segment.index, -1, -1});
       }
     }

@@ -1,8 +1,8 @@
 // pdflayout: analyses the pages of a PDF as a conversion document and prints what the page
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
-//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... [-glyphs | -bbox | -tokens | -graphics]
-//             FILE
+//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
+//             [-glyphs | -bbox | -tokens | -graphics] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -133,7 +133,8 @@ void LayoutPrintLineRuns(const Tolk::Token& token, Tolk::FontTracker& fonts) {
     const int kind = !font ? 0 : font->isUnderlined ? 1 : font->isStrikeOut ? 2 : 0;
     std::size_t end = i + 1;
     while (end < n) {
-      const Tolk::FontDataPtr next = fonts.GetFont(static_cast<std::uint32_t>(std::max(token.charFonts[end], 0)));
+      const Tolk::FontDataPtr next =
+          fonts.GetFont(static_cast<std::uint32_t>(std::max(token.charFonts[end], 0)));
       const int nextKind = !next ? 0 : next->isUnderlined ? 1 : next->isStrikeOut ? 2 : 0;
       if (nextKind != kind) break;
       ++end;
@@ -158,13 +159,15 @@ void LayoutPrintGraphics(Tolk::Page& page) {
                         std::int32_t count) {
     for (std::int32_t k = 0; k < count && static_cast<std::size_t>(k) < list.size(); ++k) {
       const Tolk::GraphicLine& line = list[static_cast<std::size_t>(k)];
-      std::printf("%s %.2f %.2f %s=%.2f op=%d\n", name, line.start, line.end, axis, line.position, line.index);
+      std::printf("%s %.2f %.2f %s=%.2f op=%d\n", name, line.start, line.end, axis, line.position,
+                  line.index);
     }
   };
   lines("HLINE", "y", page.HorGraphicLines, page.HorGraphicLineCount);
   lines("VLINE", "x", page.VertGraphicLines, page.VertGraphicLineCount);
   for (const Tolk::BackgroundRegion& region : page.backgroundRegions) {
-    std::printf("REGION %d %d %d %d order=%d\n", region.left, region.top, region.right, region.bottom, region.order);
+    std::printf("REGION %d %d %d %d order=%d\n", region.left, region.top, region.right, region.bottom,
+                region.order);
   }
   for (const Tolk::LineSuppression& entry : page.lineSuppressions) {
     std::printf("SUPPRESS op=%d x=%d y=%d\n", entry.operatorIndex, entry.x, entry.y);

@@ -28,10 +28,12 @@ namespace {
 
 namespace Mosk = Velmora::Mosk;
 
-const char* const kPaintFiles[] = {"stars.pdf",   "curves.pdf", "clips.pdf",    "thin.pdf",
-                                   "dashes.pdf",  "miter.pdf",  "capsjoins.pdf", "libreoffice-shapes.pdf"};
+const char* const kPaintFiles[] = {"stars.pdf",  "curves.pdf", "clips.pdf",     "thin.pdf",
+                                   "dashes.pdf", "miter.pdf",  "capsjoins.pdf", "libreoffice-shapes.pdf"};
 
-std::string PaintFile(const char* name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/render/vectors/" + name; }
+std::string PaintFile(const char* name) {
+  return std::string(QUARLIN_TEST_DATA_DIR) + "/render/vectors/" + name;
+}
 
 class PaintSample {
  public:
@@ -60,8 +62,8 @@ PaintSample& Sample() {
 
 std::unique_ptr<Velmora::Tolk::PDF::Document> PaintBuild(const std::string& path) {
   Sample();
-  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true), nullptr,
-                                                   Mosk::DAL::DocumentOptions{});
+  auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true),
+                                                   nullptr, Mosk::DAL::DocumentOptions{});
   return std::make_unique<Velmora::Tolk::PDF::Document>(Velmora::Tolk::Options(), pdf, 0, nullptr);
 }
 
@@ -97,8 +99,8 @@ void BM_PaintAnalysis(benchmark::State& state) {
       benchmark::DoNotOptimize(page->shapes->size());
     }
   }
-  state.counters["paths_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
+  state.counters["paths_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -109,8 +111,8 @@ void BM_Peer_mutoolTrace(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("mutool failed");
   }
-  state.counters["paths_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
+  state.counters["paths_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Peer_mutoolTrace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -123,21 +125,22 @@ void BM_PaintPicture150(benchmark::State& state) {
       if (!picture || picture->GetWidth() <= 0) state.SkipWithError("no picture");
     }
   }
-  state.counters["paths_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
+  state.counters["paths_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintPicture150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Peer_pdftoppmPaths150(benchmark::State& state) {
   std::string command;
   for (const char* name : kPaintFiles) {
-    command += std::string(command.empty() ? "" : " && ") + "pdftoppm -r 150 -f 1 -l 1 '" + PaintFile(name) + "' > /dev/null";
+    command += std::string(command.empty() ? "" : " && ") + "pdftoppm -r 150 -f 1 -l 1 '" + PaintFile(name) +
+               "' > /dev/null";
   }
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftoppm failed");
   }
-  state.counters["paths_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
+  state.counters["paths_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * PaintedPaths()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Peer_pdftoppmPaths150)->Unit(benchmark::kMillisecond)->UseRealTime();
 

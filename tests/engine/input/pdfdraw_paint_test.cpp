@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,11 @@
 #include "engine/input/graphicsstate.h"
 #include "engine/input/pdfdraw.h"
 #include "engine/input/pdfpage.h"
+#include "engine/layout/fonttracker.h"
 #include "engine/layout/tokenizer.h"
+#include "engine/writers/imageconverter.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
-#include "engine/layout/fonttracker.h"
-#include "engine/writers/imageconverter.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
@@ -59,10 +59,11 @@ class PaintDrawTest : public Mosk::DAL::Testing::DalTest {
     Mosk::DAL::Testing::MiniPdf file;
     const int catalog = file.Reserve();
     const int root = file.Reserve();
-    const int stream = file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                "\nendstream");
-    const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 612 792] /Resources " +
-                              resources + " /Contents " + file.Ref(stream) + " >>");
+    const int stream =
+        file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const int page =
+        file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 612 792] /Resources " +
+                 resources + " /Contents " + file.Ref(stream) + " >>");
     file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
     file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
     const fs::path path = WriteScratch("paint" + std::to_string(++files_) + ".pdf", file.Bytes(catalog));
@@ -203,7 +204,8 @@ TEST_F(PaintDrawTest, ShapeCases) {
 }
 
 TEST_F(PaintDrawTest, ThinBarsAreWidenedBelowEighteenTwips) {
-  for (const auto& [width, expected] : std::vector<std::pair<std::string, std::int32_t>>{{"0.8", 20}, {"0.95", 19}}) {
+  for (const auto& [width, expected] :
+       std::vector<std::pair<std::string, std::int32_t>>{{"0.8", 20}, {"0.95", 19}}) {
     SCOPED_TRACE(width);
     const auto document = PaintPage(kPaintTopDown + "0 0 " + width + " 100 re f");
     document->vectorGraphicsAsShapes = true;
@@ -265,12 +267,11 @@ TEST_F(PaintDrawTest, HolesAreBridgedIntoTheirOuterContour) {
 }
 
 TEST_F(PaintDrawTest, ShapesStandNewestFirstAndAreWalkedFromTheFirst) {
-  const auto document =
-      PaintPage(kPaintTopDown + "0 0 m 100 0 l S 0 10 m 100 10 l S 0 20 m 100 20 l S", [] {
-        Options options;
-        options.SetUseClippingPath(false);
-        return options;
-      }());
+  const auto document = PaintPage(kPaintTopDown + "0 0 m 100 0 l S 0 10 m 100 10 l S 0 20 m 100 20 l S", [] {
+    Options options;
+    options.SetUseClippingPath(false);
+    return options;
+  }());
   document->vectorGraphicsAsShapes = true;
   Analyse(*document);
   const Page& page = *document->GetPage(1);
@@ -324,8 +325,8 @@ TEST_F(PaintDrawTest, AnswersSuppressionsPatternsAndAlpha) {
     EXPECT_EQ(document->GetPage(1)->HorGraphicLineCount, 0);
   }
   {
-    const auto document = PaintPage(kPaintTopDown + "/A gs 0 0 100 100 re f", {},
-                                    "<< /ExtGState << /A << /ca 0.59 >> >> >>");
+    const auto document =
+        PaintPage(kPaintTopDown + "/A gs 0 0 100 100 re f", {}, "<< /ExtGState << /A << /ca 0.59 >> >> >>");
     Analyse(*document);
     EXPECT_TRUE(document->GetPDFPage(1)->hasBackgroundGraphics);
     const auto opaque = PaintPage(kPaintTopDown + "0 0 100 100 re f");
@@ -343,9 +344,11 @@ TEST_F(PaintDrawTest, ZOrderMasksAndStatistics) {
   std::string circle = "130 100 m";
   for (int k = 1; k < 25; ++k) {
     const double a = k * 2 * 3.14159265358979 / 25;
-    circle += " " + std::to_string(100 + 30 * std::cos(a)) + " " + std::to_string(100 + 30 * std::sin(a)) + " l";
+    circle +=
+        " " + std::to_string(100 + 30 * std::cos(a)) + " " + std::to_string(100 + 30 * std::sin(a)) + " l";
   }
-  for (const Case& c : std::vector<Case>{{"100 100 30 30 re f", 1}, {"100 100 30 10 re f", 0}, {circle + " h f", 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{"100 100 30 30 re f", 1}, {"100 100 30 10 re f", 0}, {circle + " h f", 0}}) {
     SCOPED_TRACE(c.content);
     const auto document = PaintPage(kPaintTopDown + c.content);
     Analyse(*document);
@@ -408,7 +411,8 @@ TEST_F(PaintDrawTest, BackgroundRegionsGrowAndJoin) {
   const auto painted = PaintPage(kPaintTopDown + "100 100 50 50 re f");
   Analyse(*painted);
   ASSERT_EQ(painted->GetPage(1)->backgroundRegions.size(), 1u);
-  EXPECT_EQ(box(painted->GetPage(1)->backgroundRegions.front()), (std::vector<std::int32_t>{96, 96, 154, 154, 3}));
+  EXPECT_EQ(box(painted->GetPage(1)->backgroundRegions.front()),
+            (std::vector<std::int32_t>{96, 96, 154, 154, 3}));
 }
 
 TEST_F(PaintDrawTest, HostilePathsEnd) {
@@ -421,7 +425,8 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
   subpaths.reserve(13000000);
   for (int k = 0; k < 1000000; ++k) subpaths += "0 0 m 1 0 l ";
   std::string strokes;
-  for (int k = 0; k < 2000; ++k) strokes += "0 " + std::to_string(k % 700) + " m 300 " + std::to_string(k % 700) + " l S ";
+  for (int k = 0; k < 2000; ++k)
+    strokes += "0 " + std::to_string(k % 700) + " m 300 " + std::to_string(k % 700) + " l S ";
   std::string strokesApart;
   for (int k = 0; k < 2000; ++k) {
     const int y = (k * 37) % 780;
@@ -471,12 +476,12 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
   }
 }
 
-
 // The words of a page's text tokens whose characters are all drawn underlined (struck out).
 std::vector<std::string> UnderlineMarkedWords(Document& document, const Page& page, bool struck) {
   std::vector<std::string> words;
   FontTracker& fonts = document.GetFontTracker();
-  for (const Token* token = page.tokenizer ? page.tokenizer->firstToken : nullptr; token; token = token->next) {
+  for (const Token* token = page.tokenizer ? page.tokenizer->firstToken : nullptr; token;
+       token = token->next) {
     if (token->kind != Token::kText || token->isBlank) continue;
     std::string word;
     bool marked = true;
@@ -505,8 +510,10 @@ std::size_t UnderlineDarkPixels(const ImageConverter& picture) {
   std::size_t dark = 0;
   const std::uint8_t* pixels = picture.GetPixels();
   for (std::int32_t y = 0; y < picture.GetHeight(); ++y) {
-    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.GetRowBytes());
-    for (std::int32_t x = 0; x < picture.GetWidth(); ++x) dark += row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2] < 300;
+    const std::uint8_t* row =
+        pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.GetRowBytes());
+    for (std::int32_t x = 0; x < picture.GetWidth(); ++x)
+      dark += row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2] < 300;
   }
   return dark;
 }
@@ -523,9 +530,11 @@ TEST_F(PaintDrawTest, UnderlinesOfWriterTextAreTheTruthsWords) {
     const std::string truth = truthText.str();
     // The word list and the index lists of the truth file, read with patterns.
     std::vector<std::string> words;
-    const std::string wordsPart = truth.substr(truth.find("\"words\""), truth.find("\"paragraphs\"") - truth.find("\"words\""));
+    const std::string wordsPart =
+        truth.substr(truth.find("\"words\""), truth.find("\"paragraphs\"") - truth.find("\"words\""));
     const std::regex quoted("\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(wordsPart.begin(), wordsPart.end(), quoted); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(wordsPart.begin(), wordsPart.end(), quoted);
+         it != std::sregex_iterator(); ++it) {
       if ((*it)[1] != "words") words.push_back((*it)[1]);
     }
     const auto indices = [&](const std::string& key) {
@@ -556,13 +565,16 @@ TEST_F(PaintDrawTest, UnderlinesOfWriterTextAreTheTruthsWords) {
       document.SelectPage(1);
       document.GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
       const std::shared_ptr<Page> page = document.GetPage(1);
-      const std::size_t before = UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
+      const std::size_t before =
+          UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
       page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
       EXPECT_EQ(UnderlineMarkedWords(document, *page, false), underlined);
-      EXPECT_EQ(UnderlineMarkedWords(document, *page, true), strikeInRtf ? struck : std::vector<std::string>{});
+      EXPECT_EQ(UnderlineMarkedWords(document, *page, true),
+                strikeInRtf ? struck : std::vector<std::string>{});
       EXPECT_EQ(page->lineSuppressions.size(), underlined.size() + (strikeInRtf ? struck.size() : 0));
       // The lines that became underlines are no longer painted into the page picture.
-      const std::size_t after = UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
+      const std::size_t after =
+          UnderlineDarkPixels(*document.GetDrawer()->CropPageImage(false, false, 0, 0, 0, 0, nullptr, page));
       EXPECT_LT(after + 100, before);
     }
   }
@@ -618,19 +630,21 @@ TEST_F(PaintDrawTest, TextUnderALaterOpaqueFillIsDropped) {
 TEST_F(PaintDrawTest, WriterTableLinesAreTheTracedStrokes) {
   if (!Velmora::Testing::HaveTool("mutool")) GTEST_SKIP() << "mutool missing";
   const fs::path file = fs::path(Velmora::Testing::Paths::TestData()) / "document" / "table-ruled.pdf";
-  const std::string trace =
-      Velmora::Testing::RunCommand("mutool draw -F trace -o - " + Velmora::Testing::ShellQuote(file) + " 2>/dev/null");
+  const std::string trace = Velmora::Testing::RunCommand("mutool draw -F trace -o - " +
+                                                         Velmora::Testing::ShellQuote(file) + " 2>/dev/null");
   struct Stroke {
     double x0, y0, x1, y1;
   };
   std::vector<Stroke> strokes;
-  const std::regex path("<stroke_path[^>]*transform=\"([^\"]*)\">\\s*<moveto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*"
-                        "<lineto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*</stroke_path>");
+  const std::regex path(
+      "<stroke_path[^>]*transform=\"([^\"]*)\">\\s*<moveto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*"
+      "<lineto x=\"([^\"]*)\" y=\"([^\"]*)\"/>\\s*</stroke_path>");
   for (auto it = std::sregex_iterator(trace.begin(), trace.end(), path); it != std::sregex_iterator(); ++it) {
     std::istringstream m((*it)[1].str());
     double a, b, c, d, e, f;
     m >> a >> b >> c >> d >> e >> f;
-    const double x0 = std::stod((*it)[2]), y0 = std::stod((*it)[3]), x1 = std::stod((*it)[4]), y1 = std::stod((*it)[5]);
+    const double x0 = std::stod((*it)[2]), y0 = std::stod((*it)[3]), x1 = std::stod((*it)[4]),
+                 y1 = std::stod((*it)[5]);
     strokes.push_back({a * x0 + c * y0 + e, b * x0 + d * y0 + f, a * x1 + c * y1 + e, b * x1 + d * y1 + f});
   }
   ASSERT_EQ(strokes.size(), 12u);
@@ -647,10 +661,12 @@ TEST_F(PaintDrawTest, WriterTableLinesAreTheTracedStrokes) {
     const double start = across ? std::min(s.x0, s.x1) : std::min(s.y0, s.y1);
     const double end = across ? std::max(s.x0, s.x1) : std::max(s.y0, s.y1);
     (across ? horizontal : vertical) += 1;
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const GraphicLine& l) {
-                return std::fabs(l.position - position) <= 0.5 && std::fabs(l.start - start) <= 0.5 &&
-                       std::fabs(l.end - end) <= 0.5;
-              }), 1)
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const GraphicLine& l) {
+                              return std::fabs(l.position - position) <= 0.5 &&
+                                     std::fabs(l.start - start) <= 0.5 && std::fabs(l.end - end) <= 0.5;
+                            }),
+              1)
         << position;
   }
   EXPECT_EQ(static_cast<std::size_t>(page.HorGraphicLineCount), horizontal);

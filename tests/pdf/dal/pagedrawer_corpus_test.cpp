@@ -10,8 +10,8 @@
 
 #include "engine/base/error.h"
 #include "engine/base/options.h"
-#include "engine/document/pdfdocument.h"
 #include "engine/document/page.h"
+#include "engine/document/pdfdocument.h"
 #include "engine/input/pdfdraw.h"
 #include "engine/layout/tokenizer.h"
 #include "pdf/dal/document.h"
@@ -54,7 +54,9 @@ QUARLIN_CORPUS_CHECK_F(PageDrawerCorpusTest, AnalysisWalkEndsOnEveryPage, "sampl
       Velmora::Testing::CorpusTally("walked");
       if (draw.GetSkippedOperators() > 0) Velmora::Testing::CorpusTally("withOperatorsLeftOut");
       const std::shared_ptr<Velmora::Tolk::Page> page = document->GetPage(n);
-      if (page->HorGraphicLineCount > 0 || page->VertGraphicLineCount > 0) Velmora::Testing::CorpusTally("withGraphicLines");
+      if (page->HorGraphicLineCount > 0 || page->VertGraphicLineCount > 0) {
+        Velmora::Testing::CorpusTally("withGraphicLines");
+      }
       if (!page->shapes->empty()) Velmora::Testing::CorpusTally("withShapes");
       if (page->tokenizer) page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
       if (!page->lineSuppressions.empty()) Velmora::Testing::CorpusTally("withUnderlines");
