@@ -141,6 +141,10 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       page->RotatePageClockwise(turn);
       if (turn != 180) std::swap(pageWidth, pageHeight);
       if (!page->drawn) page->ResetAnalysis(true, false);
+      // The shapes of the drawing before the turn stand the other way round.
+      pdfPage->shapes->clear();
+      pdfPage->firstShape = {};
+      pdfPage->shapesTop = -1;
     }
     // The form fields of the page (analysis drawings) come with the picture stage.
     CompletePageTokenizationProcess(mode);

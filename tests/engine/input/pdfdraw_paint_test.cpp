@@ -441,6 +441,8 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
     triangles += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 1) + " " +
                  std::to_string(y) + " l " + std::to_string(x) + " " + std::to_string(y + 1) + " l h ";
   }
+  std::string nestedClips;
+  for (int k = 0; k < 10000; ++k) nestedClips += "q " + std::to_string(k % 50) + " 0 500 500 re W n ";
   std::string clips;
   for (int k = 0; k < 10000; ++k) clips += std::to_string(k % 50) + " 0 500 500 re W n ";
   // The path of a million subpaths is drawn once filled for the statistics and once stroked
@@ -453,6 +455,7 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       {triangles + "f", {true}},
       {strokesApart, {false, true}},
       {clips + "0 10 m 100 10 l S 0 0 100 100 re f", {false, true}},
+      {nestedClips + "0 10 m 100 10 l S 0 0 100 100 re f", {false, true}},
       {"0 0 m 1e300 0 l 1e300 1e300 l h f 0 0 m -1e300 5 l S 1e300 0 0 1e300 0 0 cm 0 0 m 1 0 l 1 1 l h B",
        {false, true}},
   };
@@ -606,6 +609,21 @@ TEST_F(PaintDrawTest, UnderlineCases) {
     EXPECT_EQ(UnderlineMarkedWords(*document, *page, false), c.underlined);
     EXPECT_EQ(page->lineSuppressions.size(), c.underlined.size());
   }
+}
+
+TEST_F(PaintDrawTest, ATurnedPageKeepsOnlyTheShapesOfItsLastDrawing) {
+  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  const auto document =
+      PaintPage("BT /F1 12 Tf 0 1 -1 0 300 200 Tm (Text running up the page) Tj ET 100 100 m 200 100 l S", {}, font);
+  document->vectorGraphicsAsShapes = true;
+  document->SelectPage(1);
+  document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+  const Page& page = *document->GetPage(1);
+  ASSERT_NE(page.GetPageRotation(), 0u);
+  ASSERT_EQ(page.shapes->size(), 1u);
+  EXPECT_EQ(page.HorGraphicLineCount + page.VertGraphicLineCount, 1);
+  // Upright again, the stroke runs down the page.
+  EXPECT_EQ(page.shapes->front().x0, page.shapes->front().x1);
 }
 
 TEST_F(PaintDrawTest, TextUnderALaterOpaqueFillIsDropped) {
