@@ -613,8 +613,8 @@ TEST_F(PaintDrawTest, UnderlineCases) {
 
 TEST_F(PaintDrawTest, ATurnedPageKeepsOnlyTheShapesOfItsLastDrawing) {
   const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-  const auto document =
-      PaintPage("BT /F1 12 Tf 0 1 -1 0 300 200 Tm (Text running up the page) Tj ET 100 100 m 200 100 l S", {}, font);
+  const auto document = PaintPage(
+      "BT /F1 12 Tf 0 1 -1 0 300 200 Tm (Text running up the page) Tj ET 100 100 m 200 100 l S", {}, font);
   document->vectorGraphicsAsShapes = true;
   document->SelectPage(1);
   document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
