@@ -1,6 +1,7 @@
 #pragma once
 // Bounds against hostile input to the conversion engine, in one place. Every check that
 // enforces one names the constant in its error description, so that a test can find it.
+#include <cstddef>
 #include <cstdint>
 
 namespace Velmora::Tolk::Limits {
@@ -54,5 +55,14 @@ namespace Velmora::Tolk::Limits {
 // Turns the automatic rotation may give one page in one drawing: each turn draws the page
 // again, and a page whose glyph counts keep asking for a turn would otherwise never end.
 inline constexpr int kMaxAutoRotations = 3;
+
+}  // namespace Velmora::Tolk::Limits
+
+namespace Velmora::Tolk::Limits {
+
+// Points of one painted path the graphic-line collectors take, and beyond which the shape
+// statistics count a fill as complex without testing its edges pair by pair (that test costs
+// the square of the points).
+inline constexpr std::size_t kMaxPathPoints = 5000;
 
 }  // namespace Velmora::Tolk::Limits

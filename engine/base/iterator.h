@@ -54,6 +54,18 @@ class Iterator {
     return *this;
   }
 
+  // Towards the front; from the front element to the end, and at the end it stays there.
+  Iterator& operator--() {
+    std::shared_ptr<L> list = GetContainer();
+    if (position_ == list->end()) return *this;
+    if (position_ == list->begin()) {
+      position_ = list->end();
+    } else {
+      --position_;
+    }
+    return *this;
+  }
+
   // The current element; ERR_WRONG_PARAM at the end.
   value_type& operator*() const { return *Checked(); }
   value_type* operator->() const { return &*Checked(); }

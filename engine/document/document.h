@@ -67,6 +67,11 @@ class Document {
   // Set for the length of one document-writer conversion: a drawing output, or any other.
   bool drawingOutput = false;
   bool flowingTextOutput = false;
+  // Set by a writer for the page it is about to draw when it writes that page's vector
+  // graphics as shapes; the page drawing then turns painted paths into the page's shapes.
+  bool vectorGraphicsAsShapes = false;
+  // Thin filled bars keep their own width instead of being widened to one point.
+  bool keepThinPolygons = false;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/iterator.h"
 #include "engine/base/pagerangeprops.h"
 #include "engine/document/graphicline.h"
 #include "engine/document/pagerange.h"
 #include "engine/document/section.h"
-#include "engine/document/shape.h"
 #include "engine/document/selection.h"
+#include "engine/input/shape.h"
 
 namespace Velmora::Tolk {
 
@@ -305,6 +306,17 @@ class Page {
   // Token creation drops a glyph drawn before a mask that covers its centre. The smallest and
   // largest order of a mask, 0 while there is none.
   std::shared_ptr<std::list<Shape>> zOrderMasks = std::make_shared<std::list<Shape>>();
+  // The vector shapes of the page for the writers that redraw them, newest first: every
+  // record goes in at the front. firstShape marks the oldest; the writers step from it
+  // towards the front to meet the records in drawing order. shapesTop is the smallest y of a
+  // record (twips), -1 while there is none.
+  std::shared_ptr<std::list<Shape>> shapes = std::make_shared<std::list<Shape>>();
+  Iterator<std::list<Shape>> firstShape;
+  std::int32_t shapesTop = -1;
+  // Parts of the page the background picture is split into, newest first.
+  std::list<BackgroundRegion> backgroundRegions;
+  // Painting operators whose lines became underlines or strike-outs.
+  std::vector<LineSuppression> lineSuppressions;
   std::list<ZOrderOutline> zOrderOutlines;
   std::int32_t firstMaskOrder = 0;
   std::int32_t lastMaskOrder = 0;

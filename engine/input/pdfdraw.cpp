@@ -115,6 +115,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
         pdfPage->glyphsUpright = pdfPage->glyphs90 = pdfPage->glyphs180 = pdfPage->glyphs270 = 0;
         pdfPage->glyphsRotated = 0;
         pdfPage->imageLeft = pdfPage->imageTop = pdfPage->imageRight = pdfPage->imageBottom = -1;
+        pdfPage->backgroundRegions.clear();
         firstDrawing = true;
       } else {
         firstDrawing = false;
@@ -140,6 +141,10 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       page->RotatePageClockwise(turn);
       if (turn != 180) std::swap(pageWidth, pageHeight);
       if (!page->drawn) page->ResetAnalysis(true, false);
+      // The shapes of the drawing before the turn stand the other way round.
+      pdfPage->shapes->clear();
+      pdfPage->firstShape = {};
+      pdfPage->shapesTop = -1;
     }
     // The form fields of the page (analysis drawings) come with the picture stage.
     CompletePageTokenizationProcess(mode);
@@ -383,11 +388,7 @@ bool Draw::HandleOperator(const Operator& op, bool) {
       return true;
     }
     case Ops::kOperator_f:
-      fillRule = 1;
-      return PaintPath(op);
     case Ops::kOperator_f_star:
-      fillRule = 0;
-      return PaintPath(op);
     case Ops::kOperator_S:
     case Ops::kOperator_s:
     case Ops::kOperator_B:
@@ -395,15 +396,9 @@ bool Draw::HandleOperator(const Operator& op, bool) {
     case Ops::kOperator_b:
     case Ops::kOperator_b_star:
     case Ops::kOperator_n:
-      return PaintPath(op);
     case Ops::kOperator_W:
-      clipPending = true;
-      fillRule = 1;
-      return true;
     case Ops::kOperator_W_star:
-      clipPending = true;
-      fillRule = 0;
-      return true;
+      return PaintOperator(op);
     case Ops::kOperator_BT:
       std::fill(std::begin(textMatrix), std::end(textMatrix), 0.0);
       textMatrix[0] = textMatrix[3] = 1;
@@ -578,12 +573,6 @@ void Draw::SetFont(const Operator& op) {
   state->font = resourceTable ? resourceTable->GetObjectNamedFont(std::string(tf.fontName.data(), tf.fontName.size()))
                               : nullptr;
   state->fontSize = tf.fontSize;
-}
-
-bool Draw::PaintPath(const Operator&) {
-  path.remove_all();
-  clipPending = false;
-  return true;
 }
 
 bool Draw::PlacePicture(const Operator&) { return true; }

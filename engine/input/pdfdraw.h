@@ -8,10 +8,10 @@
 //
 // Text showing turns every character code into glyphs of the page's glyph collection
 // (pdfdraw_text.cpp); the colour operators keep the state's stroking and filling colours as
-// ARGB (pdfdraw_colour.cpp). The handlers of painting and clipping and of images and form
-// XObjects are the seams where those stages plug in; until then painting and pictures are
-// answered "paint" and leave nothing in the analysis, and a painting operator only ends the
-// current path.
+// ARGB (pdfdraw_colour.cpp). Painting and clipping (pdfdraw_paint.cpp) hand every painted path
+// to the shape builder (shapebuilder.cpp) and the graphic-line collectors (graphiclines.cpp).
+// The handlers of images and form XObjects are the seam where that stage plugs in; until then
+// pictures are answered "paint" and leave nothing in the analysis.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -23,7 +23,9 @@
 #include <agg_path_storage.h>
 #include <polyclipping/clipper.hpp>
 
+#include "engine/base/geometry.h"
 #include "engine/input/draw.h"
+#include "engine/input/shape.h"
 #include "pdf/render/monitor.h"
 
 namespace Velmora::Mosk::Sarn::Content {
@@ -93,6 +95,47 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   // Whether the last CS or cs left a Pattern space on either side.
   bool IsPatternColourInUse() const { return patternColourInUse; }
 
+  // Painted paths. One point of a path in page space with its flag: kSubpathStart for the
+  // first point of a subpath, kFurtherPoint, kContourEnd for the last point of a closed
+  // contour (flags above 128 end a contour).
+  static constexpr std::uint8_t kSubpathStart = 0, kFurtherPoint = 1, kContourEnd = 0x81;
+  struct PathPoint {
+    double x = 0;
+    double y = 0;
+    std::uint8_t flag = kFurtherPoint;
+  };
+
+  // Adds the rectangle (page units) to the page's background regions: a region it overlaps or
+  // touches grows over it, and regions that the growing joins become one, the oldest keeping
+  // its place and order. A rectangle without width or height is widened by 1 on both sides.
+  void AddBackgroundRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                           std::int32_t order);
+  // Whether the current path lies on a horizontal segment of an operator whose lines became
+  // underlines (the page's lineSuppressions).
+  bool IsSuppressedLine();
+  // The shape builder: the current path painted with `colour` (ARGB) by the painting operator
+  // `operatorIndex`. `collecting` gathers the page statistics (background extent and regions,
+  // points, complex fills), `zOrderMask` records an opaque fill as a mask over the text drawn
+  // before it, and neither makes the page's shapes; `countPoints` adds the path's points to
+  // the page's count.
+  void PaintPath(std::uint32_t colour, bool isFill, bool zOrderMask, std::int32_t operatorIndex,
+                 bool countPoints, bool collecting);
+  // The graphic-line collectors of the page's first drawing: the nearly horizontal (vertical)
+  // straight pieces of the current path join the page's lines; a filled box erases the lines
+  // it covers. `colour` is 0x00BBGGRR.
+  void CollectHorizontalLines(std::uint32_t colour, bool isFill);
+  void CollectVerticalLines(std::uint32_t colour, bool isFill);
+  // Whether the segments p0-p1 and q0-q1 cross, within `tolerance`; parallel ones do not.
+  static bool SegmentsIntersect(const Point& p0, const Point& p1, const Point& q0, const Point& q1,
+                                double tolerance, Point& crossing);
+  // Trims the segment a-b to the quadrilateral `box` (four corners); false when nothing of it
+  // lies inside.
+  static bool ClipSegmentToBox(const Point (&box)[4], double tolerance, Point& a, Point& b);
+  // 0x00BBGGRR of an ARGB colour.
+  static std::uint32_t ReorderColour(std::uint32_t argb) {
+    return (argb & 0xff) << 16 | (argb & 0xff00) | (argb >> 16 & 0xff);
+  }
+
  protected:
   // Hands one operator to its handler; the answer is whether a picture drawing paints it.
   // What it throws is left out and counted by the caller, unless it ends the drawing.
@@ -156,7 +199,39 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   void SetColourFromValues(bool stroke, const std::vector<double>& values);
   void SetColourSpace(bool stroke, const std::string& name);
   void SetDeviceColour(bool stroke, std::uint32_t family, std::vector<double> values);
-  bool PaintPath(const Operator& op);
+  // The painting and clipping operators; the answer is whether a picture drawing paints the
+  // path.
+  bool PaintOperator(const Operator& op);
+  bool StrokePath();
+  bool FillPath(bool clearPath);
+  bool FillAndStroke();
+  // Intersects the clipping path with the current path once a W or W* is pending.
+  void ApplyPendingClip();
+  // The current path's vertices in page space with their flags, for the line collectors.
+  void MappedPathPoints(std::vector<PathPoint>& points) const;
+  // The current path mapped to page space and intersected with the clipping path, as flagged
+  // points; each point extends the extent when it is given.
+  void ClippedFillPoints(std::vector<PathPoint>& points) const;
+  // The stroke width of the current state in page units.
+  double StrokeWidth() const;
+  // The extent of the clipping path: left, top, right, bottom, the left and top not below 0.
+  void ClipExtent(double (&box)[4]) const;
+  // One graphic-line collector; `vertical` exchanges the axes.
+  void CollectLines(bool vertical, std::uint32_t colour, bool isFill);
+  // The shape builder's parts: a polygon into the page's shapes (points in page units,
+  // `flags` optional), and the width in EMU of a stroked segment given in user space (p) and
+  // page space (q); -1 for a segment without length.
+  void EmitPolygon(const Point* points, std::size_t n, std::int32_t width, std::uint32_t colour, bool closed,
+                   const std::uint8_t* flags);
+  std::int32_t SegmentWidth(const Point& p0, const Point& p1, const Point& q0, const Point& q1) const;
+  // A shape record in at the front of the page's shapes.
+  void AddShape(const Shape& shape);
+  void StrokeShapes(const std::vector<PathPoint>& points, const std::vector<std::int32_t>& widths,
+                    std::int32_t widthEMU, std::uint32_t colour, std::int32_t operatorIndex);
+  void FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std::uint32_t colour);
+  void FillStatistics(const std::vector<PathPoint>& points);
+  void ZOrderMask(const std::vector<PathPoint>& points, const Point (&clipCorners)[4], std::int32_t widthEMU,
+                  std::uint32_t colour, std::int32_t operatorIndex);
   bool PlacePicture(const Operator& op);
 
   std::unique_ptr<ProgressMonitorWrapper> progressWrapper;

@@ -117,6 +117,12 @@ class Tokenizer {
   void DeleteTableColumns();
   // Puts the tokens in reading order and answers the head of the ordered list.
   Token* BuildParagraphs(bool flag, const std::shared_ptr<Page>& page);
+  // Horizontal graphic lines of `page` under (or through) the text tokens from `firstToken` on
+  // become underlines (strike-outs with the option StrikeInRTF): the characters they span take
+  // the underlined (struck-out) variant of their font, and the page's lineSuppressions, emptied
+  // first, name the painting operators whose lines are no longer to be painted or converted.
+  // A line of the text's colour only; the bottom of a box drawn round a word is no underline.
+  void DetectUnderlinesFromLines(Token* first, const std::shared_ptr<Page>& page);
 
   std::uint32_t pageNumber;
   // Not owned: a document outlives the analysers of its pages.

@@ -1,8 +1,8 @@
 // pdflayout: analyses the pages of a PDF as a conversion document and prints what the page
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
-//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... [-glyphs | -bbox | -tokens]
-//             [-lines] [-tables] [-spreadsheet] FILE
+//   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
+//             [-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -14,6 +14,9 @@
 // a word of its own to other extractors), its box from its characters' x positions and its
 // token's top and baseline:
 //   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
+// after the words of a token, one line per run of its characters that horizontal graphic lines
+// underline or strike out (found as the document writer finds them):
+//   UNDERLINE <xMin> <yMin> <xMax> <yMax> "<text>"    (or STRIKEOUT)
 // and with -tokens the tokens themselves the same way, with TOKEN in front. -lines and -tables
 // build the page structure (as the spreadsheet writers do with -spreadsheet) and print, -lines
 // per row, top to bottom, its baseline, extent, kind and block (P paragraph, T table) and its
@@ -23,7 +26,16 @@
 // column clustering looks them up (rows from the row sorter, columns from the clustered column
 // lines), a cell's tokens joined in x order and its alignment that of its first token:
 //   TABLE <t> rows=<r> cols=<c>
-//   CELL <t> <row> <col> align=<0-3> "<text>" Coordinates are
+//   CELL <t> <row> <col> align=<0-3> "<text>"
+// With -graphics the page is drawn with its vector graphics wanted as shapes, and the page's shape records are
+// printed in drawing order (coordinates in twips, widths in EMU, colours 0x00BBGGRR), then its
+// merged graphic lines (points), its background regions and the painting operators whose lines
+// became underlines or strike-outs:
+//   SHAPE <kind> <x0> <y0> <x1> <y1> w=<EMU> colour=<BBGGRR> order=<n>
+//   HLINE <start> <end> y=<position> op=<n>
+//   VLINE <start> <end> x=<position> op=<n>
+//   REGION <left> <top> <right> <bottom> order=<n>
+//   SUPPRESS op=<n> x=<x> y=<y> Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
 //   ERROR <file> page=<n> error="<the error's one-line text>"
@@ -34,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +58,7 @@
 #include "engine/document/pdfdocument.h"
 #include "engine/input/draw.h"
 #include "engine/input/pdfdraw.h"
+#include "engine/layout/fonttracker.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
@@ -58,7 +72,7 @@ namespace {
 namespace Tolk = Velmora::Tolk;
 namespace Mosk = Velmora::Mosk;
 
-enum class LayoutMode { kPages, kGlyphs, kWords, kTokens };
+enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics };
 
 std::string LayoutQuote(const std::u16string& text) {
   std::string out = "\"";
@@ -175,6 +189,53 @@ void LayoutPrintStructure(Tolk::Tokenizer& analyser, bool lines, bool tables) {
       std::printf("CELL %d %d %d align=%d %s\n", table, cell.first, cell.second, leftmost->columnAlignment,
                   LayoutJoined(tokens).c_str());
     }
+// The runs of a token's characters drawn with an underlined or struck-out font.
+void LayoutPrintLineRuns(const Tolk::Token& token, Tolk::FontTracker& fonts) {
+  const std::size_t n = std::min(token.text.size(), std::min(token.charFonts.size(), token.charX.size()));
+  std::size_t i = 0;
+  while (i < n) {
+    const Tolk::FontDataPtr font = fonts.GetFont(static_cast<std::uint32_t>(std::max(token.charFonts[i], 0)));
+    const int kind = !font ? 0 : font->isUnderlined ? 1 : font->isStrikeOut ? 2 : 0;
+    std::size_t end = i + 1;
+    while (end < n) {
+      const Tolk::FontDataPtr next =
+          fonts.GetFont(static_cast<std::uint32_t>(std::max(token.charFonts[end], 0)));
+      const int nextKind = !next ? 0 : next->isUnderlined ? 1 : next->isStrikeOut ? 2 : 0;
+      if (nextKind != kind) break;
+      ++end;
+    }
+    if (kind != 0) {
+      const double xMax = end < n ? token.charX[end] : token.textRight;
+      std::printf("%s %.2f %.2f %.2f %.2f %s\n", kind == 1 ? "UNDERLINE" : "STRIKEOUT",
+                  static_cast<double>(token.charX[i]), static_cast<double>(token.top), xMax,
+                  static_cast<double>(token.baseline), LayoutQuote(token.text.substr(i, end - i)).c_str());
+    }
+    i = end;
+  }
+}
+
+void LayoutPrintGraphics(Tolk::Page& page) {
+  for (Tolk::Iterator<std::list<Tolk::Shape>> it = page.firstShape; !it.IsEnd(); --it) {
+    const Tolk::Shape& shape = *it;
+    std::printf("SHAPE %d %d %d %d %d w=%d colour=%06X order=%d\n", shape.kind, shape.x0, shape.y0, shape.x1,
+                shape.y1, shape.width, static_cast<unsigned>(shape.colour), shape.order);
+  }
+  const auto lines = [](const char* name, const char* axis, const std::vector<Tolk::GraphicLine>& list,
+                        std::int32_t count) {
+    for (std::int32_t k = 0; k < count && static_cast<std::size_t>(k) < list.size(); ++k) {
+      const Tolk::GraphicLine& line = list[static_cast<std::size_t>(k)];
+      std::printf("%s %.2f %.2f %s=%.2f op=%d\n", name, line.start, line.end, axis, line.position,
+                  line.index);
+    }
+  };
+  lines("HLINE", "y", page.HorGraphicLines, page.HorGraphicLineCount);
+  lines("VLINE", "x", page.VertGraphicLines, page.VertGraphicLineCount);
+  for (const Tolk::BackgroundRegion& region : page.backgroundRegions) {
+    std::printf("REGION %d %d %d %d order=%d\n", region.left, region.top, region.right, region.bottom,
+                region.order);
+  }
+  for (const Tolk::LineSuppression& entry : page.lineSuppressions) {
+    std::printf("SUPPRESS op=%d x=%d y=%d\n", entry.operatorIndex, entry.x, entry.y);
   }
 }
 
@@ -226,6 +287,7 @@ int LayoutRun(const LayoutRequest& request) {
                                                      handler, Mosk::DAL::DocumentOptions{});
     document = std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), 0, nullptr);
     document->SelectAllPages();
+    if (request.mode == LayoutMode::kGraphics) document->vectorGraphicsAsShapes = true;
   } catch (...) {
     std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(),
                 LayoutEscape(LayoutErrorText(std::current_exception())).c_str());
@@ -258,6 +320,9 @@ int LayoutRun(const LayoutRequest& request) {
       std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
                   page->GetPageRotation(), page->pageType, pdfDrawer ? pdfDrawer->GetSkippedOperators() : 0u);
       for (const std::string& line : glyphLines) std::printf("%s\n", line.c_str());
+      const bool lineRuns = request.mode == LayoutMode::kWords || request.mode == LayoutMode::kGraphics;
+      if (lineRuns && page->tokenizer) page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
+      if (request.mode == LayoutMode::kGraphics) LayoutPrintGraphics(*page);
       if ((request.lines || request.tables) && page->tokenizer) {
         page->tokenizer->BuildPageStructure(request.spreadsheet, false);
         LayoutPrintStructure(*page->tokenizer, request.lines, request.tables);
@@ -268,6 +333,7 @@ int LayoutRun(const LayoutRequest& request) {
           if (token->kind != Tolk::Token::kText || token->isBlank || !token->isSelected) continue;
           if (request.mode == LayoutMode::kWords) {
             LayoutPrintWords(*token);
+            LayoutPrintLineRuns(*token, document->GetFontTracker());
           } else {
             std::printf("TOKEN %.2f %.2f %.2f %.2f %s\n", static_cast<double>(token->left),
                         static_cast<double>(token->top), static_cast<double>(token->textRight),
@@ -294,7 +360,7 @@ bool LayoutReadNumber(const char* text, std::uint32_t& value) {
 int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
-               "[-glyphs | -bbox | -tokens] [-lines] [-tables] [-spreadsheet] FILE\n");
+               "[-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE\n");
   return 2;
 }
 
@@ -330,6 +396,8 @@ int main(int argc, char** argv) {
       request.tables = true;
     } else if (arg == "-spreadsheet") {
       request.spreadsheet = true;
+    } else if (arg == "-graphics") {
+      request.mode = LayoutMode::kGraphics;
     } else if (!arg.empty() && arg[0] == '-') {
       return LayoutUsage();
     } else {

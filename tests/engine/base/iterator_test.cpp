@@ -106,3 +106,17 @@ TEST(TolkIterator, DifferentOrReleasedLists) {
   EXPECT_EQ(CodeOf([&] { It::MoveBefore(At(one, 'A'), gone); }), ERR_NOT_INITIALIZED);
   EXPECT_EQ(CodeOf([&] { It::MoveBefore(gone, At(one, 'A')); }), ERR_NOT_INITIALIZED);
 }
+
+TEST(TolkIterator, StepsTowardsTheFrontEndAtTheEnd) {
+  auto list = Make("abc");
+  It it = At(list, 'c');
+  std::string walked;
+  for (; !it.IsEnd(); --it) walked += *it;
+  EXPECT_EQ(walked, "cba");
+  // At the end the step stays there; a released list answers ERR_NOT_INITIALIZED.
+  --it;
+  EXPECT_TRUE(it.IsEnd());
+  It front = At(list, 'a');
+  list.reset();
+  EXPECT_EQ(CodeOf([&] { --front; }), ERR_NOT_INITIALIZED);
+}

@@ -342,8 +342,7 @@ TEST(GraphicLineTablesTest, HostileAmountsOfLinesEnd) {
 // Real pages, drawn through page input: the lines it collects make the tables.
 class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
  protected:
-  // The page's tables, or none when page input leaves the page without lines: the PDF page
-  // drawer walks the page, but painted paths become graphic lines only with the painting stage.
+  // The page's tables; haveLines tells whether page input left the page any lines.
   std::vector<GraphicLineTable> Tables(const std::string& name, bool& haveLines) {
     std::shared_ptr<Mosk::DAL::Document> pdf(Open(DocumentFixture(name)).release());
     document_ = std::make_unique<PDF::Document>(Options(), pdf, 0, nullptr);
@@ -374,7 +373,7 @@ class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
 TEST_F(GraphicLineTablesFileTest, StrokedTablesAtKnownCoordinates) {
   bool haveLines = false;
   const std::vector<GraphicLineTable> tables = Tables("ruled-gs.pdf", haveLines);
-  if (!haveLines) GTEST_SKIP() << "page input collects no graphic lines yet";
+  ASSERT_TRUE(haveLines);
   // The coordinates tests/fixtures/make_ruledtables.sh strokes.
   const std::vector<std::vector<double>> rows{{100, 130, 160, 190, 220}, {400, 440, 480, 520}};
   const std::vector<std::vector<double>> columns{{72, 200, 330, 460}, {100, 300, 500}};
@@ -393,12 +392,15 @@ TEST_F(GraphicLineTablesFileTest, BorderedWriterTableHoldsEveryWordInACell) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
   bool haveLines = false;
   const std::vector<GraphicLineTable> tables = Tables("table-ruled.pdf", haveLines);
-  if (!haveLines) GTEST_SKIP() << "page input collects no graphic lines yet";
+  ASSERT_TRUE(haveLines);
   ASSERT_EQ(tables.size(), 1u);
   const GraphicLineTable& table = tables[0];
   std::size_t inside = 0;
   for (const Word& w : PdftotextWords(DocumentFixture("table-ruled.pdf"), 1)) {
-    if (w.yMax < table.rowBounds.front() || w.yMin > table.rowBounds.back()) continue;  // the title
+    // The title above the table: pdftotext's boxes reach a font's full descent below the
+    // baseline, past the table's top border.
+    const double middle = (w.yMin + w.yMax) / 2;
+    if (middle < table.rowBounds.front() || middle > table.rowBounds.back()) continue;
     SCOPED_TRACE(w.text);
     const auto cell = [](const std::vector<std::int32_t>& bounds, double low, double high) {
       for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {

@@ -555,7 +555,8 @@ TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
   std::string page;
   const std::vector<TextWord> upright = TextLayoutWords(original, page);
   ASSERT_GT(upright.size(), 100u);
-  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=0");
+  // Kind 3: the page strokes its underline and strike-out besides its text.
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=3 skipped=0");
 
   // A gs of a missing ExtGState and a TJ before any Tf in front of the content.
   const fs::path qdf = WriteScratch("writer-qdf.pdf", "");
@@ -570,7 +571,7 @@ TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
   const fs::path fixed = WriteScratch("writer-fixed.pdf", "");
   ASSERT_TRUE(Velmora::Testing::ExitsWith("fix-qdf " + ShellQuote(edited) + " > " + ShellQuote(fixed)));
   const std::vector<TextWord> failing = TextLayoutWords(fixed.string(), page);
-  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=1 skipped=2");
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=0 kind=3 skipped=2");
   ASSERT_EQ(failing.size(), upright.size());
   for (std::size_t i = 0; i < failing.size(); ++i) EXPECT_EQ(failing[i].text, upright[i].text);
 
@@ -580,7 +581,7 @@ TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
   ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --rotate=+90 " + ShellQuote(original) + " " + ShellQuote(turned)));
   ASSERT_TRUE(Velmora::Testing::ExitsWith("qpdf --flatten-rotation " + ShellQuote(turned) + " " + ShellQuote(flat)));
   const std::vector<TextWord> back = TextLayoutWords(flat.string(), page);
-  EXPECT_EQ(page, "PAGE 1 419 595 rot=270 kind=1 skipped=0");
+  EXPECT_EQ(page, "PAGE 1 419 595 rot=270 kind=3 skipped=0");
   ASSERT_EQ(back.size(), upright.size());
   for (std::size_t i = 0; i < back.size(); ++i) {
     EXPECT_EQ(back[i].text, upright[i].text);

@@ -1,6 +1,8 @@
 // The conversion engine's PDF page drawer over every page of every file of the shared corpus the
 // library opens: the analysis walk of each page ends in a result or an error, with its drawing
-// state emptied, and nothing crashes or hangs. It runs file by file in the corpus slices.
+// state emptied, and nothing crashes or hangs. The walk makes the page's vector shapes too,
+// as for a writer that redraws them, and looks for underlines among the graphic lines. It runs
+// file by file in the corpus slices.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,8 +10,10 @@
 
 #include "engine/base/error.h"
 #include "engine/base/options.h"
+#include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/pdfdraw.h"
+#include "engine/layout/tokenizer.h"
 #include "pdf/dal/document.h"
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/dal/dal_testsupport.h"
@@ -41,6 +45,7 @@ QUARLIN_CORPUS_CHECK_F(PageDrawerCorpusTest, AnalysisWalkEndsOnEveryPage, "sampl
     return;
   }
   Velmora::Tolk::PDF::Draw& draw = *document->GetPDFDrawer();
+  document->vectorGraphicsAsShapes = true;
   for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
     Velmora::Testing::CorpusTally("pages");
     try {
@@ -48,6 +53,13 @@ QUARLIN_CORPUS_CHECK_F(PageDrawerCorpusTest, AnalysisWalkEndsOnEveryPage, "sampl
       EXPECT_EQ(draw.GetStateStackSize(), 0u) << "page " << n;
       Velmora::Testing::CorpusTally("walked");
       if (draw.GetSkippedOperators() > 0) Velmora::Testing::CorpusTally("withOperatorsLeftOut");
+      const std::shared_ptr<Velmora::Tolk::Page> page = document->GetPage(n);
+      if (page->HorGraphicLineCount > 0 || page->VertGraphicLineCount > 0) {
+        Velmora::Testing::CorpusTally("withGraphicLines");
+      }
+      if (!page->shapes->empty()) Velmora::Testing::CorpusTally("withShapes");
+      if (page->tokenizer) page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
+      if (!page->lineSuppressions.empty()) Velmora::Testing::CorpusTally("withUnderlines");
     } catch (const Velmora::Tolk::Error& error) {
       EXPECT_NE(error.GetCode(), Velmora::Tolk::ERR_UNKNOWN) << "page " << n << ": " << error.ToString();
       Velmora::Testing::CorpusTally("engine-errors");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/geometry.h"
+#include "engine/writers/bufferptr.h"
 
 namespace Velmora::Tolk {
 
@@ -37,6 +38,30 @@ struct Shape {
 struct ZOrderOutline {
   std::int32_t order = 0;
   std::vector<Point> points;
+};
+
+// A part of a page that goes into the background picture as a picture of its own: page units,
+// the drawing order of what made it, and, for the regions of recognised pages, the encoded
+// picture with its kind.
+struct BackgroundRegion {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  std::int32_t order = 0;
+  BufferPtr picture;
+  std::uint8_t flag1 = 0;
+  std::uint8_t flag2 = 0;
+  // 0 painted paths, 1 a picture zone of a recognised page.
+  std::int32_t kind = 0;
+};
+
+// A painting operator whose lines are neither painted nor converted: the vertical line at x,
+// the horizontal line at y (page units), or, with both negative, everything it paints.
+struct LineSuppression {
+  std::int32_t operatorIndex = -1;
+  std::int32_t x = -1;
+  std::int32_t y = -1;
 };
 
 }  // namespace Velmora::Tolk
