@@ -189,6 +189,9 @@ void LayoutPrintStructure(Tolk::Tokenizer& analyser, bool lines, bool tables) {
       std::printf("CELL %d %d %d align=%d %s\n", table, cell.first, cell.second, leftmost->columnAlignment,
                   LayoutJoined(tokens).c_str());
     }
+  }
+}
+
 // The runs of a token's characters drawn with an underlined or struck-out font.
 void LayoutPrintLineRuns(const Tolk::Token& token, Tolk::FontTracker& fonts) {
   const std::size_t n = std::min(token.text.size(), std::min(token.charFonts.size(), token.charX.size()));

@@ -21,7 +21,7 @@
 #include "pdf/content/content.h"
 #include "pdf/content/operator.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "pdf/io/file.h"
 
 namespace {

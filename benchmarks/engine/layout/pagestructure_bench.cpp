@@ -23,7 +23,7 @@
 #include "engine/input/draw.h"
 #include "engine/layout/tokenizer.h"
 #include "pdf/dal/document.h"
-#include "pdf/dal/startup.h"
+#include "pdf/library/startup.h"
 #include "pdf/io/file.h"
 
 namespace {
