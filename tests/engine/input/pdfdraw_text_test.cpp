@@ -597,8 +597,8 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
   }
   const fs::path data = QUARLIN_TEST_DATA_DIR;
   const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
-  // The least share of our words whose box matches pdftotext's. A superscript's word carries
-  // its token's baseline, below the raised box pdftotext gives it, so its box never matches.
+  // The least share of our words whose box matches pdftotext's. In textstate.pdf pdftotext
+  // joins the invisible (Tr 3) text to "shown" after it, one word of 47.
   struct Fixture {
     std::string file, truth;
     double boxes = 0.98;
@@ -608,7 +608,8 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
       {"layout/single-column-2.pdf", "layout/single-column-2.json"},
       {"layout/single-column-3.pdf", "layout/single-column-3.json"},
       {"layout/two-columns.pdf", "layout/two-columns.json"},
-      {"layout/superscripts.pdf", "layout/superscripts.json", 0.89},
+      {"layout/superscripts.pdf", "layout/superscripts.json"},
+      {"render/text/textstate.pdf", "render/text/textstate.json", 0.97},
       {"render/text/standard.pdf", ""},
       {"render/text/writer-dense.pdf", ""},
       {"render/text/writer-cjk.pdf", ""},
