@@ -205,8 +205,8 @@ int LayoutRun(const LayoutRequest& request) {
     std::shared_ptr<Mosk::COS::SecurityHandler> handler;
     if (request.havePassword)
       handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(request.password.c_str()));
-    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(request.file, false, true),
-                                                     handler, Mosk::DAL::DocumentOptions{});
+    auto pdf = std::make_shared<Mosk::DAL::Document>(
+        std::make_shared<Mosk::IO::File>(request.file, false, true), handler, Mosk::DAL::DocumentOptions{});
     document = std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), 0, nullptr);
     document->SelectAllPages();
   } catch (...) {
@@ -222,7 +222,8 @@ int LayoutRun(const LayoutRequest& request) {
     drawer->glyphsSorted = [&glyphPlaces](const Tolk::GlyphList& list) {
       glyphPlaces.clear();
       for (const Tolk::Glyph& glyph : list)
-        glyphPlaces[{glyph.x, static_cast<char16_t>(glyph.code)}].push_back({glyph.y, glyph.width, glyph.height});
+        glyphPlaces[{glyph.x, static_cast<char16_t>(glyph.code)}].push_back(
+            {glyph.y, glyph.width, glyph.height});
     };
   } else if (request.mode == LayoutMode::kGlyphs) {
     drawer->glyphsSorted = [&glyphLines](const Tolk::GlyphList& list) {
@@ -230,8 +231,9 @@ int LayoutRun(const LayoutRequest& request) {
       for (const Tolk::Glyph& glyph : list) {
         char line[160];
         std::snprintf(line, sizeof line, "GLYPH %d %.2f %.2f %.2f %.2f rot=%d colour=%08X ", glyph.order,
-                      static_cast<double>(glyph.x), static_cast<double>(glyph.y), static_cast<double>(glyph.width),
-                      static_cast<double>(glyph.height), glyph.rotation, static_cast<unsigned>(glyph.colour));
+                      static_cast<double>(glyph.x), static_cast<double>(glyph.y),
+                      static_cast<double>(glyph.width), static_cast<double>(glyph.height), glyph.rotation,
+                      static_cast<unsigned>(glyph.colour));
         glyphLines.push_back(line + LayoutQuote(std::u16string(1, static_cast<char16_t>(glyph.code))));
       }
     };
@@ -321,7 +323,8 @@ int main(int argc, char** argv) {
   request.file = names[0];
   const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
   if (!started.IsEmpty()) {
-    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(), LayoutEscape(started.ToString()).c_str());
+    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(),
+                LayoutEscape(started.ToString()).c_str());
     return 1;
   }
   const int status = LayoutRun(request);

@@ -613,6 +613,15 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
       {"render/text/standard.pdf", ""},
       {"render/text/writer-dense.pdf", ""},
       {"render/text/writer-cjk.pdf", ""},
+      {"render/text/writer-cjk-noto.pdf", ""},
+      // Type 1 and CFF programs, each with a line at 30 degrees that makes no words of ours and
+      // that layoutcompare leaves out of pdftotext's words.
+      {"render/text/ps-type1.pdf", ""},
+      {"render/text/ps-cff.pdf", ""},
+      {"render/text/ps-type3.pdf", ""},
+      // cjk-identity-h.pdf is not compared: its Identity-H font has neither ToUnicode nor a
+      // character collection, so its codes read as their CIDs, by pdftotext as by us, and
+      // those below 32 are control characters that pdftotext keeps inside its words and we drop.
   };
   for (const auto& [file, truth, boxes] : files) {
     SCOPED_TRACE(file);
