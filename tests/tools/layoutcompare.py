@@ -132,7 +132,7 @@ def read_truth(path):
         if words and isinstance(words[0], list):
             return words
         return [words]
-    with open(path, encoding='utf-8', errors='replace') as f:
+    with open(path, encoding='utf-8-sig', errors='replace') as f:
         text = f.read()
     return [page.split() for page in text.split('\f')]
 
