@@ -1,6 +1,8 @@
 #include "engine/layout/occupancygrid.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine/limits.h"
 
@@ -13,13 +15,13 @@ OccupancyGrid::OccupancyGrid(std::int32_t height_, std::int32_t width_)
   // inside the array.
   const std::int64_t count = (std::int64_t{width} + 5) * (std::int64_t{height} + 5);
   if (count > Limits::kMaxGridCells) return;
-  stride = width + 5;
+  stride = height + 5;
   cells.assign(static_cast<std::size_t>(count), kEmpty);
 }
 
 std::int32_t OccupancyGrid::GetCell(std::int32_t x, std::int32_t y) const {
-  if (cells.empty() || x < 0 || y < 0 || x >= stride || y >= height + 5) return 0;
-  return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+  if (cells.empty() || x < 0 || y < 0 || x >= width + 5 || y >= stride) return 0;
+  return cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(y)];
 }
 
 void OccupancyGrid::MarkCells(std::uint16_t code, std::int32_t lastRow, std::int32_t left,
@@ -32,21 +34,23 @@ void OccupancyGrid::MarkCells(std::uint16_t code, std::int32_t lastRow, std::int
   maxX = std::max(maxX, right + 1);
   minY = std::min(minY, firstRow);
   maxY = std::max(maxY, lastRow + 1);
-  const std::int32_t value = code == u' ' ? kSpace : kGlyph;
-  for (std::int32_t y = firstRow; y <= lastRow + 1; ++y)
-    for (std::int32_t x = left; x <= right + 1; ++x) At(x, y) = value;
+  const auto value = static_cast<std::uint8_t>(code == u' ' ? kSpace : kGlyph);
+  for (std::int32_t x = left; x <= right + 1; ++x)
+    for (std::int32_t y = firstRow; y <= lastRow + 1; ++y) At(x, y) = value;
 }
 
 void OccupancyGrid::MarkColumnGaps(std::int32_t minBands) {
   if (cells.empty() || minX > maxX || minY > maxY) return;
 
-  // Rows without a glyph cell are blank bands; space cells do not count as glyphs here.
-  for (std::int32_t y = minY; y <= maxY; ++y) {
-    bool glyph = false;
-    for (std::int32_t x = minX; x <= maxX && !glyph; ++x) glyph = At(x, y) == kGlyph;
-    if (!glyph)
-      for (std::int32_t x = minX; x <= maxX; ++x) At(x, y) = kBlankRow;
-  }
+  // Rows without a glyph cell are blank bands; space cells do not count as glyphs here. The
+  // cells are stored column by column, so every pass walks down the columns.
+  std::vector<std::uint8_t> rowHasGlyph(static_cast<std::size_t>(maxY - minY + 1), 0);
+  for (std::int32_t x = minX; x <= maxX; ++x)
+    for (std::int32_t y = minY; y <= maxY; ++y)
+      if (At(x, y) == kGlyph) rowHasGlyph[static_cast<std::size_t>(y - minY)] = 1;
+  for (std::int32_t x = minX; x <= maxX; ++x)
+    for (std::int32_t y = minY; y <= maxY; ++y)
+      if (!rowHasGlyph[static_cast<std::size_t>(y - minY)]) At(x, y) = kBlankRow;
 
   // Runs of space cells that reach across several blank bands are channels between columns
   // too: they are emptied, so the gap walk below can see through them.
@@ -71,7 +75,7 @@ void OccupancyGrid::MarkColumnGaps(std::int32_t minBands) {
         if (open && (cell == kGlyph || cell == kEmpty || y == maxY)) {
           if (y - start > height / 2 && bands > minBands) {
             for (std::int32_t r = start; r <= y; ++r) {
-              std::int32_t& c = At(x, r);
+              std::uint8_t& c = At(x, r);
               if (c != kBlankRow && c != kGlyph) c = kEmpty;
             }
           }
@@ -83,8 +87,8 @@ void OccupancyGrid::MarkColumnGaps(std::int32_t minBands) {
     }
   }
 
-  for (std::int32_t y = minY; y <= maxY; ++y)
-    for (std::int32_t x = minX; x <= maxX; ++x)
+  for (std::int32_t x = minX; x <= maxX; ++x)
+    for (std::int32_t y = minY; y <= maxY; ++y)
       if (At(x, y) == kSpace) At(x, y) = kGlyph;
 
   // Vertical runs of empty cells that are long and cross more than `minBands` blank bands

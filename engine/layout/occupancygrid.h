@@ -36,13 +36,15 @@ class OccupancyGrid {
   std::int32_t maxX = 0;
   std::int32_t minY = 0;
   std::int32_t maxY = 0;
+  // Cells per column: the cells are stored column by column, as the gap passes walk them.
   std::int32_t stride = 0;
-  std::vector<std::int32_t> cells;
+  // One byte a cell, a Cell value.
+  std::vector<std::uint8_t> cells;
 
  private:
-  std::int32_t& At(std::int32_t x, std::int32_t y) {
-    return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
-                 static_cast<std::size_t>(x)];
+  std::uint8_t& At(std::int32_t x, std::int32_t y) {
+    return cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(stride) +
+                 static_cast<std::size_t>(y)];
   }
 };
 

@@ -349,7 +349,11 @@ bool Tokenizer::ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, T
         const auto index = static_cast<std::int32_t>(length);
         raised = y - c->baseline > 1 ? 0 : 1;
         scriptGlyph = true;
-        if (c->scriptRuns.empty() || c->scriptRuns.back().last < index - 1) {
+        // A run holds glyphs on one side of the baseline only: a lowered glyph right after a
+        // raised run (or the other way round) opens a run of its own, else the writers would
+        // show it on the wrong side.
+        if (c->scriptRuns.empty() || c->scriptRuns.back().last < index - 1 ||
+            c->scriptRuns.back().raised != raised) {
           runChanged = true;
         } else if (std::fabs(sL - sg) <= 2) {
           runChanged = runExtended = true;

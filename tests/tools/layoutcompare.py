@@ -18,6 +18,11 @@ have a pdftotext -bbox word of the same text whose left and right edges lie with
 and whose box holds our baseline. A file pdflayout fails on prints its ERROR line; the exit
 status is 1 when any page failed.
 
+Turned text (any direction but upright) makes no words of ours, and pdftotext cuts text at an
+angle into upright pieces that are not words either: pdftotext's words whose centre lies on a
+turned glyph of ours (pdflayout -glyphs) are left out of its words and of the truth drawn from
+them.
+
 With --cells the tables are measured instead: TRUTH is a JSON file whose "cells" list holds per
 page the non-empty cells as [row, column, text]. pdflayout -lines -tables (with -spreadsheet
 when asked) and pdftotext -layout run in one run, and per page
@@ -34,6 +39,7 @@ spaces, numbered by their place in the line.
 import collections
 import html
 import json
+import math
 import os
 import re
 import subprocess
@@ -84,6 +90,39 @@ def run_pdflayout(program, path):
     return pages, errors
 
 
+GLYPH_RE = re.compile(r'^GLYPH \S+ (\S+) (\S+) (\S+) (\S+) rot=(-?\d+) ')
+
+
+def run_turned_glyphs(program, path):
+    """Our turned glyphs per page, {n: [(x, y, width, height, degrees)]}, in the page's top-down
+    space: (x, y) is the glyph's origin on its baseline, and it reaches width along its text
+    direction and height towards its top."""
+    result = subprocess.run([program, '-glyphs', path], capture_output=True, timeout=600)
+    pages = collections.defaultdict(list)
+    current = None
+    for line in result.stdout.decode('utf-8', 'replace').splitlines():
+        if line.startswith('PAGE '):
+            current = int(line.split()[1])
+        elif line.startswith('GLYPH ') and current is not None:
+            m = GLYPH_RE.match(line)
+            if m and int(m.group(5)) % 360 != 0:
+                pages[current].append(tuple(float(m.group(k)) for k in range(1, 6)))
+    return pages
+
+
+def on_turned_glyph(word, glyphs):
+    """Whether the centre of a pdftotext word lies on one of the turned glyphs."""
+    cx, cy = (word[0] + word[2]) / 2, (word[1] + word[3]) / 2
+    for x, y, width, height, degrees in glyphs:
+        r = math.radians(degrees)
+        # Along the text direction and towards the glyph's top; y grows downwards.
+        along = (cx - x) * math.cos(r) - (cy - y) * math.sin(r)
+        up = -(cx - x) * math.sin(r) - (cy - y) * math.cos(r)
+        if -0.5 <= along <= abs(width) + 0.5 and -0.3 * abs(height) <= up <= abs(height):
+            return True
+    return False
+
+
 def run_poppler(path):
     """pdftotext -bbox's words per page; the other modes run for their text."""
     result = subprocess.run(['pdftotext', '-bbox', path, '-'], capture_output=True, timeout=600)
@@ -107,7 +146,7 @@ def read_truth(path):
         if words and isinstance(words[0], list):
             return words
         return [words]
-    with open(path, encoding='utf-8', errors='replace') as f:
+    with open(path, encoding='utf-8-sig', errors='replace') as f:
         text = f.read()
     return [page.split() for page in text.split('\f')]
 
@@ -265,7 +304,9 @@ def main(argv):
         for line in errors:
             print(line)
             failed = True
-        poppler = run_poppler(path)
+        turned = run_turned_glyphs(program, path)
+        poppler = [[w for w in page if not on_turned_glyph(w, turned.get(n, []))]
+                   for n, page in enumerate(run_poppler(path), 1)]
         truth = read_truth(truth_path) if truth_path else [[w[4] for w in page] for page in poppler]
         for n in range(1, max(len(poppler), len(ours)) + 1):
             our_words = ours.get(n, [])

@@ -12,7 +12,8 @@
 // with -bbox one line per word of the selected, non-blank text tokens (a token's text cut at its
 // spaces and where a superscript or subscript run starts or ends, as a raised or lowered run is
 // a word of its own to other extractors), its box from its characters' x positions and its
-// token's top and baseline:
+// token's top and baseline (a word inside a token ends where its last glyph ends, and a raised
+// or lowered word takes its own glyphs' top and baseline):
 //   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
 // after the words of a token, one line per run of its characters that horizontal graphic lines
 // underline or strike out (found as the document writer finds them):
@@ -27,8 +28,8 @@
 // lines), a cell's tokens joined in x order and its alignment that of its first token:
 //   TABLE <t> rows=<r> cols=<c>
 //   CELL <t> <row> <col> align=<0-3> "<text>"
-// With -graphics the page is drawn with its vector graphics wanted as shapes, and the page's shape records are
-// printed in drawing order (coordinates in twips, widths in EMU, colours 0x00BBGGRR), then its
+// With -graphics the page is drawn with its vector graphics wanted as shapes, and the page's
+// shape records are printed in drawing order (coordinates in twips, widths in EMU, colours 0x00BBGGRR), then its
 // merged graphic lines (points), its background regions and the painting operators whose lines
 // became underlines or strike-outs:
 //   SHAPE <kind> <x0> <y0> <x1> <y1> w=<EMU> colour=<BBGGRR> order=<n>
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -111,7 +113,32 @@ std::string LayoutQuote(const std::u16string& text) {
   return out;
 }
 
-void LayoutPrintWords(const Tolk::Token& token) {
+// A page's glyphs by their left edge and character, to find the glyph behind a character of a
+// token: a word that ends inside its token ends where its last glyph ends, not where the next
+// character starts (which also holds the character spacing), and a raised or lowered word
+// stands on its own glyphs' baseline rather than on its token's.
+struct LayoutGlyphPlace {
+  float y, width, height;
+};
+using LayoutGlyphPlaces = std::map<std::pair<float, char16_t>, std::vector<LayoutGlyphPlace>>;
+
+// The glyph of character `index` of `token`: of the glyphs at its x with its character, the one
+// whose baseline is nearest to the token's, within the token's reach; null when there is none.
+const LayoutGlyphPlace* LayoutFindGlyph(const Tolk::Token& token, std::size_t index,
+                                        const LayoutGlyphPlaces& places) {
+  if (index >= token.charX.size() || index >= token.text.size()) return nullptr;
+  const auto found = places.find({token.charX[index], token.text[index]});
+  if (found == places.end()) return nullptr;
+  const double reach = static_cast<double>(token.baseline) - token.top;
+  const LayoutGlyphPlace* best = nullptr;
+  for (const LayoutGlyphPlace& place : found->second) {
+    if (place.y < token.top || place.y > token.baseline + reach) continue;
+    if (!best || std::fabs(place.y - token.baseline) < std::fabs(best->y - token.baseline)) best = &place;
+  }
+  return best;
+}
+
+void LayoutPrintWords(const Tolk::Token& token, const LayoutGlyphPlaces& places) {
   const std::u16string& text = token.text;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -121,15 +148,42 @@ void LayoutPrintWords(const Tolk::Token& token) {
     }
     std::size_t end = i;
     while (end < text.size() && text[end] != u' ') ++end;
+    bool inRun = false;
     for (const Tolk::ScriptRun& run : token.scriptRuns) {
       const auto first = static_cast<std::size_t>(run.first), after = static_cast<std::size_t>(run.last) + 1;
       if (first > i && first < end) end = first;
       if (after > i && after < end) end = after;
+      if (first <= i && i < after) inRun = true;
     }
     const double xMin = i < token.charX.size() ? token.charX[i] : token.left;
-    const double xMax = end < text.size() && end < token.charX.size() ? token.charX[end] : token.textRight;
-    std::printf("WORD %.2f %.2f %.2f %.2f %s\n", xMin, static_cast<double>(token.top), xMax,
-                static_cast<double>(token.baseline), LayoutQuote(text.substr(i, end - i)).c_str());
+    double xMax = token.textRight;
+    if (end < text.size() && end < token.charX.size()) {
+      const LayoutGlyphPlace* last = LayoutFindGlyph(token, end - 1, places);
+      xMax = last ? token.charX[end - 1] + last->width : token.charX[end];
+    }
+    double top = token.top, baseline = token.baseline;
+    if (inRun) {
+      double runTop = 0, runBaseline = 0;
+      bool all = true;
+      for (std::size_t k = i; k < end && all; ++k) {
+        const LayoutGlyphPlace* place = LayoutFindGlyph(token, k, places);
+        if (!place) {
+          all = false;
+        } else if (k == i) {
+          runTop = place->y - place->height;
+          runBaseline = place->y;
+        } else {
+          runTop = std::min(runTop, double(place->y) - place->height);
+          runBaseline = std::max(runBaseline, double(place->y));
+        }
+      }
+      if (all) {
+        top = runTop;
+        baseline = runBaseline;
+      }
+    }
+    std::printf("WORD %.2f %.2f %.2f %.2f %s\n", xMin, top, xMax, baseline,
+                LayoutQuote(text.substr(i, end - i)).c_str());
     i = end;
   }
 }
@@ -286,8 +340,8 @@ int LayoutRun(const LayoutRequest& request) {
     std::shared_ptr<Mosk::COS::SecurityHandler> handler;
     if (request.havePassword)
       handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(request.password.c_str()));
-    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(request.file, false, true),
-                                                     handler, Mosk::DAL::DocumentOptions{});
+    auto pdf = std::make_shared<Mosk::DAL::Document>(
+        std::make_shared<Mosk::IO::File>(request.file, false, true), handler, Mosk::DAL::DocumentOptions{});
     document = std::make_unique<Tolk::PDF::Document>(options, std::move(pdf), 0, nullptr);
     document->SelectAllPages();
     if (request.mode == LayoutMode::kGraphics) document->vectorGraphicsAsShapes = true;
@@ -299,14 +353,23 @@ int LayoutRun(const LayoutRequest& request) {
   const std::shared_ptr<Tolk::Draw>& drawer = document->GetDrawer();
   const std::shared_ptr<Tolk::PDF::Draw> pdfDrawer = std::dynamic_pointer_cast<Tolk::PDF::Draw>(drawer);
   std::vector<std::string> glyphLines;
-  if (request.mode == LayoutMode::kGlyphs) {
+  LayoutGlyphPlaces glyphPlaces;
+  if (request.mode == LayoutMode::kWords) {
+    drawer->glyphsSorted = [&glyphPlaces](const Tolk::GlyphList& list) {
+      glyphPlaces.clear();
+      for (const Tolk::Glyph& glyph : list)
+        glyphPlaces[{glyph.x, static_cast<char16_t>(glyph.code)}].push_back(
+            {glyph.y, glyph.width, glyph.height});
+    };
+  } else if (request.mode == LayoutMode::kGlyphs) {
     drawer->glyphsSorted = [&glyphLines](const Tolk::GlyphList& list) {
       glyphLines.clear();
       for (const Tolk::Glyph& glyph : list) {
         char line[160];
         std::snprintf(line, sizeof line, "GLYPH %d %.2f %.2f %.2f %.2f rot=%d colour=%08X ", glyph.order,
-                      static_cast<double>(glyph.x), static_cast<double>(glyph.y), static_cast<double>(glyph.width),
-                      static_cast<double>(glyph.height), glyph.rotation, static_cast<unsigned>(glyph.colour));
+                      static_cast<double>(glyph.x), static_cast<double>(glyph.y),
+                      static_cast<double>(glyph.width), static_cast<double>(glyph.height), glyph.rotation,
+                      static_cast<unsigned>(glyph.colour));
         glyphLines.push_back(line + LayoutQuote(std::u16string(1, static_cast<char16_t>(glyph.code))));
       }
     };
@@ -316,6 +379,7 @@ int LayoutRun(const LayoutRequest& request) {
   const std::uint32_t last = request.last == 0 || request.last > count ? count : request.last;
   for (std::uint32_t n = request.first; n <= last; ++n) {
     glyphLines.clear();
+    glyphPlaces.clear();
     try {
       drawer->DrawSelectedPage(n, false, false, nullptr, 1);
       document->MarkAllSelectedTokens(n);
@@ -335,7 +399,7 @@ int LayoutRun(const LayoutRequest& request) {
              token = token->next) {
           if (token->kind != Tolk::Token::kText || token->isBlank || !token->isSelected) continue;
           if (request.mode == LayoutMode::kWords) {
-            LayoutPrintWords(*token);
+            LayoutPrintWords(*token, glyphPlaces);
             LayoutPrintLineRuns(*token, document->GetFontTracker());
           } else {
             std::printf("TOKEN %.2f %.2f %.2f %.2f %s\n", static_cast<double>(token->left),
@@ -411,7 +475,8 @@ int main(int argc, char** argv) {
   request.file = names[0];
   const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
   if (!started.IsEmpty()) {
-    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(), LayoutEscape(started.ToString()).c_str());
+    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(),
+                LayoutEscape(started.ToString()).c_str());
     return 1;
   }
   const int status = LayoutRun(request);

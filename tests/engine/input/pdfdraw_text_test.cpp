@@ -4,9 +4,11 @@
 // layoutcompare against pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -591,15 +593,33 @@ TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
   }
 }
 
+// layoutcompare on one file: its SUMMARY's recall_ours, recall_poppler, precision_ours,
+// precision_poppler and boxes_1pt; `out` gets the whole output and `status` the exit status.
+std::vector<double> TextCompare(const std::string& file, const std::string& truth, std::string& out,
+                                int& status) {
+  const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
+  std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(compare) + " --pdflayout " +
+                        Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout());
+  if (!truth.empty()) command += " --truth " + Velmora::Testing::ShellQuote(truth);
+  command += " " + Velmora::Testing::ShellQuote(file);
+  out = Velmora::Testing::RunCommand(command, &status);
+  const std::size_t summary = out.find("SUMMARY");
+  if (summary == std::string::npos) return {};
+  std::istringstream line(out.substr(summary + 8));
+  std::vector<double> values;
+  std::string field;
+  while (values.size() < 5 && line >> field) values.push_back(std::stod(field.substr(field.find('=') + 1)));
+  return values;
+}
+
 // layoutcompare over the committed fixtures: our words against the truth and pdftotext's.
 TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
   if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
     GTEST_SKIP() << "pdftotext or pdflayout missing";
   }
   const fs::path data = QUARLIN_TEST_DATA_DIR;
-  const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
-  // The least share of our words whose box matches pdftotext's. A superscript's word carries
-  // its token's baseline, below the raised box pdftotext gives it, so its box never matches.
+  // The least share of our words whose box matches pdftotext's. In textstate.pdf pdftotext
+  // joins the invisible (Tr 3) text to "shown" after it, one word of 47.
   struct Fixture {
     std::string file, truth;
     double boxes = 0.98;
@@ -609,34 +629,75 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
       {"layout/single-column-2.pdf", "layout/single-column-2.json"},
       {"layout/single-column-3.pdf", "layout/single-column-3.json"},
       {"layout/two-columns.pdf", "layout/two-columns.json"},
-      {"layout/superscripts.pdf", "layout/superscripts.json", 0.89},
+      {"layout/superscripts.pdf", "layout/superscripts.json"},
+      {"render/text/textstate.pdf", "render/text/textstate.json", 0.97},
       {"render/text/standard.pdf", ""},
       {"render/text/writer-dense.pdf", ""},
       {"render/text/writer-cjk.pdf", ""},
+      {"render/text/writer-cjk-noto.pdf", ""},
+      // Type 1 and CFF programs, each with a line at 30 degrees that makes no words of ours and
+      // that layoutcompare leaves out of pdftotext's words.
+      {"render/text/ps-type1.pdf", ""},
+      {"render/text/ps-cff.pdf", ""},
+      {"render/text/ps-type3.pdf", ""},
+      // cjk-identity-h.pdf is not compared: its Identity-H font has neither ToUnicode nor a
+      // character collection, so its codes read as their CIDs, by pdftotext as by us, and
+      // those below 32 are control characters that pdftotext keeps inside its words and we drop.
   };
   for (const auto& [file, truth, boxes] : files) {
     SCOPED_TRACE(file);
-    std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(compare) + " --pdflayout " +
-                          Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout());
-    if (!truth.empty()) command += " --truth " + Velmora::Testing::ShellQuote(data / truth);
-    command += " " + Velmora::Testing::ShellQuote(data / file);
+    std::string out;
     int status = 0;
-    const std::string out = Velmora::Testing::RunCommand(command, &status);
+    const std::vector<double> values =
+        TextCompare((data / file).string(), truth.empty() ? "" : (data / truth).string(), out, status);
     ASSERT_EQ(status, 0) << out;
-    const std::size_t summary = out.find("SUMMARY");
-    ASSERT_NE(summary, std::string::npos) << out;
-    std::istringstream line(out.substr(summary + 8));
-    double values[5] = {};
-    std::string field;
-    for (double& value : values) {
-      line >> field;
-      value = std::stod(field.substr(field.find('=') + 1));
-    }
+    ASSERT_EQ(values.size(), 5u) << out;
     EXPECT_GE(values[0], 0.99) << out;
     EXPECT_GE(values[0], values[1] - 0.005) << out;
     EXPECT_GE(values[2], 0.99) << out;
     EXPECT_GE(values[2], values[3] - 0.005) << out;
     EXPECT_GE(values[4], boxes) << out;
+  }
+}
+
+// The real files of the corpus's text folder, each against its reference text: our word
+// recall is not more than 0.02 below pdftotext's, but for the files whose shortfall has a
+// known cause, which must still be analysed without errors.
+TEST_F(PdfDrawTextTest, CorpusTextWordsAgainstPdftotext) {
+  const fs::path folder = fs::path(Velmora::Testing::Paths::Corpus()) / "text";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "the shared corpus is absent";
+  if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty()) {
+    GTEST_SKIP() << "pdftotext or pdflayout missing";
+  }
+  const std::map<std::string, std::string> known = {
+      {"Liste732004001452_001_0.pdf_0_.pdf",
+       "its text is inside a form XObject, which the drawer does not walk yet"},
+      {"PDFBOX-3498-Y5TLCWTIAE3FYDVJTV2TXRZGXLEDUNSW.pdf", "its text is inside a form XObject, as above"},
+      {"PDFBOX-4322-Empty-ToUnicode-reduced.pdf", "its text is inside a form XObject, as above"},
+      {"PDFBOX-4531-bidi-ligature-2.pdf",
+       "ToUnicode gives two characters for one code (alef with dagesh, lam-alef), and a code keeps the "
+       "first"},
+      {"PDFBOX-3123-ADSFWTRB3HBZBZKEVESVTBRZC2MNKZF5_reduced.pdf", "token creation takes an en dash as '-'"},
+      {"sample_fonts_solidconvertor.pdf", "token creation takes an en dash as '-'"},
+      {"PDFBOX-3042-003177-p2.pdf", "justified words 0.16 em apart, below the space limit of token creation"},
+      {"PDFBOX-3062-005717-p1.pdf",
+       "a closing quote in a larger size on a lower baseline is a token of its own"},
+  };
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path path = entry.path();
+    if (path.extension() == ".pdf" && fs::exists(path.string() + ".txt")) files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    std::string out;
+    int status = 0;
+    const std::vector<double> values = TextCompare(path.string(), path.string() + ".txt", out, status);
+    EXPECT_EQ(status, 0) << out;
+    ASSERT_EQ(values.size(), 5u) << out;
+    if (known.count(path.filename().string()) == 0) EXPECT_GE(values[0], values[1] - 0.02) << out;
   }
 }
 

@@ -152,6 +152,21 @@ TEST(TokenDecisionTest, RaisedGlyphAndLeaderEnd) {
     EXPECT_FLOAT_EQ(token->baseline, 100);
   }
   {
+    SCOPED_TRACE("a raised run, then a lowered run of the same size, then the baseline again");
+    CreationPage page(CreationOptions());
+    page.Feed(CreationJoin(
+        {CreationRun(u"ab", 100), CreationRun(u"cd", 110, 5, 10, 95), CreationRun(u"ef", 120, 5, 10, 105)}));
+    const Token* token = page.analyser.firstToken;
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->text, u"abcdef");
+    ASSERT_EQ(token->scriptRuns.size(), 2u);
+    EXPECT_EQ(std::vector<std::int32_t>({token->scriptRuns[0].first, token->scriptRuns[0].last,
+                                         token->scriptRuns[0].raised, token->scriptRuns[1].first,
+                                         token->scriptRuns[1].last, token->scriptRuns[1].raised}),
+              std::vector<std::int32_t>({2, 3, 1, 4, 5, 0}));
+    EXPECT_FLOAT_EQ(token->baseline, 100);
+  }
+  {
     CreationPage page(CreationOptions());
     page.Feed(CreationJoin({CreationRun(u"ab", 100), CreationRun(u"......", 110, 2.5f), {{u'5', 140}}}));
     EXPECT_FLOAT_EQ(page.analyser.firstToken->leaderEnd, 125);
