@@ -61,6 +61,45 @@ void LinesCompact(std::vector<GraphicLine>& lines, std::int32_t& count) {
   count = kept;
 }
 
+// Erasing under a filled box: segments and lines lying inside it go, a line crossing one side
+// is cut back to the box's edge, and a line running through it is cut in two.
+void LinesEraseUnderBox(std::vector<GraphicLine>& segments, std::int32_t& segmentCount,
+                        std::vector<GraphicLine>& lines, std::int32_t& lineCount, float minX, float minY,
+                        float maxX, float maxY, std::uint32_t colour) {
+  for (std::int32_t k = 0; k < segmentCount && segmentCount < 998; ++k) {
+    GraphicLine& r = segments[static_cast<std::size_t>(k)];
+    if (minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end &&
+        r.start >= minX - 5 && r.end <= maxX + 5) {
+      r.position = kRemoved;
+    }
+  }
+  const std::int32_t before = lineCount;
+  for (std::int32_t k = 0; k < before && lineCount < 998; ++k) {
+    GraphicLine& r = lines[static_cast<std::size_t>(k)];
+    if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end))
+      continue;
+    if (r.start >= minX - 5 && r.end <= maxX + 5) {
+      r.position = kRemoved;
+      continue;
+    }
+    const double oldEnd = r.end;
+    const bool leftStays = r.start < minX - 5;
+    if (leftStays) r.end = minX;
+    if (oldEnd > maxX + 5) {
+      if (leftStays) {
+        if (lineCount < kLinesFull) {
+          const GraphicLine copy = r;
+          LinesAppend(lines, lineCount, maxX, oldEnd, copy.position, colour, -1);
+        }
+      } else {
+        r.start = maxX;
+      }
+    }
+  }
+  LinesCompact(segments, segmentCount);
+  LinesCompact(lines, lineCount);
+}
+
 // Joins lines on one position that overlap or nearly meet, the longer taking the other in.
 void LinesMerge(std::vector<GraphicLine>& lines, std::int32_t& count) {
   bool again = true;
@@ -246,39 +285,7 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
       flat = high <= 3;
       if (isFill && high > 3) {
         if (wide > 3) {
-          // Erasing under a filled box.
-          for (std::int32_t k = 0; k < segmentCount && segmentCount < 998; ++k) {
-            GraphicLine& r = segments[static_cast<std::size_t>(k)];
-            if (minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end &&
-                r.start >= minX - 5 && r.end <= maxX + 5) {
-              r.position = kRemoved;
-            }
-          }
-          const std::int32_t before = lineCount;
-          for (std::int32_t k = 0; k < before && lineCount < 998; ++k) {
-            GraphicLine& r = lines[static_cast<std::size_t>(k)];
-            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end))
-              continue;
-            if (r.start >= minX - 5 && r.end <= maxX + 5) {
-              r.position = kRemoved;
-              continue;
-            }
-            const double oldEnd = r.end;
-            const bool leftStays = r.start < minX - 5;
-            if (leftStays) r.end = minX;
-            if (oldEnd > maxX + 5) {
-              if (leftStays) {
-                if (lineCount < kLinesFull) {
-                  const GraphicLine copy = r;
-                  LinesAppend(lines, lineCount, maxX, oldEnd, copy.position, colour, -1);
-                }
-              } else {
-                r.start = maxX;
-              }
-            }
-          }
-          LinesCompact(segments, segmentCount);
-          LinesCompact(lines, lineCount);
+          LinesEraseUnderBox(segments, segmentCount, lines, lineCount, minX, minY, maxX, maxY, colour);
         }
       } else if (!(isFill && high == 3)) {
         takeSegments = true;
@@ -292,38 +299,7 @@ void Draw::CollectLines(bool vertical, std::uint32_t colour, bool isFill) {
         takeSegments = true;
       } else {
         if ((pieceWidth >= 3 || pieceHeight >= 8) && pieceWidth > 3 && pieceHeight > 3) {
-          for (std::int32_t k = 0; k < segmentCount && segmentCount < 998; ++k) {
-            GraphicLine& r = segments[static_cast<std::size_t>(k)];
-            if (minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end &&
-                r.start >= minX - 5 && r.end <= maxX + 5) {
-              r.position = kRemoved;
-            }
-          }
-          const std::int32_t before = lineCount;
-          for (std::int32_t k = 0; k < before && lineCount < 998; ++k) {
-            GraphicLine& r = lines[static_cast<std::size_t>(k)];
-            if (!(minY + 2 < r.position && r.position < maxY - 2 && r.start < maxX - 2 && minX + 2 < r.end))
-              continue;
-            if (r.start >= minX - 5 && r.end <= maxX + 5) {
-              r.position = kRemoved;
-              continue;
-            }
-            const double oldEnd = r.end;
-            const bool leftStays = r.start < minX - 5;
-            if (leftStays) r.end = minX;
-            if (oldEnd > maxX + 5) {
-              if (leftStays) {
-                if (lineCount < kLinesFull) {
-                  const GraphicLine copy = r;
-                  LinesAppend(lines, lineCount, maxX, oldEnd, copy.position, colour, -1);
-                }
-              } else {
-                r.start = maxX;
-              }
-            }
-          }
-          LinesCompact(segments, segmentCount);
-          LinesCompact(lines, lineCount);
+          LinesEraseUnderBox(segments, segmentCount, lines, lineCount, minX, minY, maxX, maxY, colour);
         }
         takeSegments = pieceWidth < 3 || (filledRect && pieceWidth > 2 * pieceHeight);
       }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "benchmarks/common/benchpage.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -21,23 +22,10 @@ namespace Tolk = Velmora::Tolk;
 
 constexpr int kLines = 999;
 
-class GridPage : public Tolk::Page {
- public:
-  GridPage(Tolk::Document* document) : Page(document, 1) {
-    width = 612;
-    height = 792;
-  }
-  std::uint32_t DetectRotation(Tolk::ProgressMonitor*) override { return 0; }
-  std::unique_ptr<std::uint8_t[]> Render(double, double, double, double, std::uint16_t, std::uint16_t, bool,
-                                         std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
-    return nullptr;
-  }
-};
-
 class GridDocument : public Tolk::Document {
  public:
   GridDocument() : Document(kPdfDocument, Tolk::Options()) {
-    pages.push_back(std::make_shared<GridPage>(this));
+    pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, 1));
   }
   void ClearCache() override {}
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarks/common/benchpage.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -33,19 +34,6 @@ std::string SearchBenchWord(int page, int i) {
                                       "(sales)", "value-added", "tax,"};
   return stems[(page + i) % 7] + std::to_string(i % 97);
 }
-
-class SearchBenchPage : public Tolk::Page {
- public:
-  SearchBenchPage(Tolk::Document* document, std::uint32_t number) : Page(document, number) {
-    width = 612;
-    height = 792;
-  }
-  std::uint32_t DetectRotation(Tolk::ProgressMonitor*) override { return 0; }
-  std::unique_ptr<std::uint8_t[]> Render(double, double, double, double, std::uint16_t, std::uint16_t, bool,
-                                         std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
-    return nullptr;
-  }
-};
 
 // Makes a page's tokens afresh at every drawing, and keeps the time it spent.
 class SearchBenchDrawer : public Tolk::Draw {
@@ -89,7 +77,8 @@ class SearchBenchDrawer : public Tolk::Draw {
 class SearchBenchDocument : public Tolk::Document {
  public:
   SearchBenchDocument() : Document(kPdfDocument, Tolk::Options()) {
-    for (std::uint32_t n = 1; n <= kPages; ++n) pages.push_back(std::make_shared<SearchBenchPage>(this, n));
+    for (std::uint32_t n = 1; n <= kPages; ++n)
+      pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, n));
     drawer = bench = std::make_shared<SearchBenchDrawer>(this);
   }
   void ClearCache() override {}

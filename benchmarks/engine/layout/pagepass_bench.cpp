@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpage.h"
 #include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/encoding.h"
 #include "engine/base/options.h"
@@ -121,23 +122,11 @@ const Sample& TheSample() {
   return sample;
 }
 
-class BenchPage : public Tolk::Page {
- public:
-  BenchPage(Tolk::Document* document, std::uint32_t number) : Page(document, number) {
-    width = 420;
-    height = 595;
-  }
-  std::uint32_t DetectRotation(Tolk::ProgressMonitor*) override { return 0; }
-  std::unique_ptr<std::uint8_t[]> Render(double, double, double, double, std::uint16_t, std::uint16_t, bool,
-                                         std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
-    return nullptr;
-  }
-};
-
 class BenchDocument : public Tolk::Document {
  public:
   BenchDocument() : Document(kPdfDocument, Tolk::Options()) {
-    for (std::uint32_t n = 1; n <= kPages; ++n) pages.push_back(std::make_shared<BenchPage>(this, n));
+    for (std::uint32_t n = 1; n <= kPages; ++n)
+      pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, n, 420, 595));
   }
   void ClearCache() override {}
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpage.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/document/document.h"
@@ -32,23 +33,10 @@ constexpr int kTokens = 20000;
 const char* const kWords[] = {"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,", "caf\xc3\xa9",
                               "na\xc3\xafve", "{braces}", "\xe2\x82\xac" "12.50", "r\xc3\xa9sum\xc3\xa9", "and", "so", "on."};
 
-class BenchPage : public Tolk::Page {
- public:
-  BenchPage(Tolk::Document* document, std::uint32_t number) : Page(document, number) {
-    width = 612;
-    height = 792;
-  }
-  std::uint32_t DetectRotation(Tolk::ProgressMonitor*) override { return 0; }
-  std::unique_ptr<std::uint8_t[]> Render(double, double, double, double, std::uint16_t, std::uint16_t, bool,
-                                         std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
-    return nullptr;
-  }
-};
-
 class BenchDocument : public Tolk::Document {
  public:
   BenchDocument() : Document(kPdfDocument, Tolk::Options{}) {
-    pages.push_back(std::make_shared<BenchPage>(this, 1));
+    pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, 1));
     auto font = std::make_shared<Tolk::Font>();
     font->systemFontName = u"Liberation Serif";
     fontIndex = GetFontTracker().GetFontIndex(font, 11, 0, false);
