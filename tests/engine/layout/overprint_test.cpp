@@ -1,0 +1,426 @@
+// Overprinting and overlays: hand-written pages that draw words twice, accents apart from their
+// letters, underscores and hyphens over words and text over text, checked on the tokens the
+// page pass leaves; the walk glyph by glyph where a page cannot show a step; PositionClass and
+// the underscore chains; and hostile pages that must end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/input/draw.h"
+#include "engine/input/font.h"
+#include "engine/layout/fonttracker.h"
+#include "engine/layout/tokenizer.h"
+#include "tests/engine/document/documentkit.h"
+#include "tests/engine/layout/layoutkit.h"
+#include "tests/pdf/dal/dal_testsupport.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// F1 Courier, F2 Courier-Bold (the same advances), F3 Helvetica with the Latin-1 accents and a
+// dot accent at code 200, F4 Helvetica.
+constexpr const char* kOverprintFonts =
+    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> "
+    "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold >> "
+    "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+    "/BaseEncoding /WinAnsiEncoding /Differences [200 /dotaccent] >> >> "
+    "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+// One token of the page as the checks read it.
+struct OverprintSeen {
+  std::u16string text;
+  bool blank, apart;
+  // Per character: its font entry is underlined; its font index as a digit ('+' above 9).
+  std::string underlined, fonts;
+};
+
+class OverprintPageTest : public Mosk::DAL::Testing::DalTest {
+ protected:
+  // The page's tokens after the page pass, in list order.
+  std::vector<OverprintSeen> Tokens(const std::string& content, const Options& options) {
+    Mosk::DAL::Testing::MiniPdf file;
+    const int catalog = file.Reserve();
+    const int root = file.Reserve();
+    const int stream =
+        file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) +
+                              " /MediaBox [0 0 612 792] /Resources " + kOverprintFonts + " /Contents " +
+                              file.Ref(stream) + " >>");
+    file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
+    file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
+    const fs::path path = WriteScratch("overprint" + std::to_string(++files_) + ".pdf", file.Bytes(catalog));
+    const std::shared_ptr<Mosk::DAL::Document> pdf(Open(path, false, "").release());
+    PDF::Document document(options, pdf, 0, nullptr);
+    document.SelectAllPages();
+    document.GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+    std::vector<OverprintSeen> out;
+    const std::shared_ptr<Page> shown = document.GetPage(1);
+    FontTracker& fonts = document.GetFontTracker();
+    for (const Token* t = shown->tokenizer ? shown->tokenizer->firstToken : nullptr; t; t = t->next) {
+      if (t->kind != Token::kText) continue;
+      OverprintSeen seen{t->text, t->isBlank, t->isApart, "", ""};
+      for (const std::int32_t f : t->charFonts) {
+        const FontDataPtr record = fonts.GetFont(static_cast<std::uint32_t>(f));
+        seen.underlined += record && record->isUnderlined ? 'u' : '-';
+        seen.fonts += f >= 0 && f <= 9 ? char('0' + f) : '+';
+      }
+      out.push_back(seen);
+      if (getenv("OVERPRINT_DUMP")) {
+        std::string t8;
+        for (char16_t ch : t->text) t8 += ch < 128 ? char(ch) : '?';
+        std::printf("TOK '%s' blank=%d apart=%d ov=%d left=%.2f base=%.2f fonts=", t8.c_str(), t->isBlank, t->isApart, t->isOverlay, t->left, t->baseline);
+        for (auto f : t->charFonts) std::printf("%d ", f);
+        std::printf("\n");
+      }
+    }
+    return out;
+  }
+  int files_ = 0;
+};
+
+// The texts of the tokens that are not blank, "|" between them.
+std::u16string OverprintVisible(const std::vector<OverprintSeen>& tokens) {
+  std::u16string out;
+  for (const OverprintSeen& t : tokens) {
+    if (t.blank) continue;
+    if (!out.empty()) out += u'|';
+    out += t.text;
+  }
+  return out;
+}
+
+const OverprintSeen* OverprintFind(const std::vector<OverprintSeen>& tokens, std::u16string_view text) {
+  for (const OverprintSeen& t : tokens) {
+    if (t.text == text) return &t;
+  }
+  return nullptr;
+}
+
+struct OverprintCase {
+  const char* name;
+  std::string content;
+  // The texts of the tokens left visible, with the step on and with EliminateOverlapped off.
+  std::u16string visible;
+  std::u16string visibleOff;
+  // A token and the per-character font marks it must carry ("" to skip).
+  std::u16string marked;
+  std::string underlined;
+  std::string fonts;
+};
+
+// Courier 10: every advance is 6. Helvetica 10: H 7.22, e 5.56, l 2.22, o 5.56, space 2.78,
+// '_' 5.56, '-' 3.33.
+TEST_F(OverprintPageTest, HandWrittenPagesGiveTheirTokens) {
+  // Two words 40 points apart, then what is drawn over the first.
+  const std::string words = "BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET ";
+  const std::vector<OverprintCase> cases = {
+      // Courier is entry 2 of the font data, Courier-Bold entry 3; the duplicate the step lets
+      // through is blanked by the clean-up pass that compares whole tokens.
+      {"word drawn twice in two fonts 0.2 apart",
+       "BT /F1 10 Tf 100 700 Td (Hello) Tj ET BT /F2 10 Tf 100.2 700 Td (Hello) Tj ET", u"Hello", u"Hello",
+       u"Hello", "-----", "33333"},
+      {"e and an acute accent over it",
+       "BT /F3 10 Tf 100 700 Td (e) Tj ET BT /F3 10 Tf 100.5 700 Td (\\264) Tj ET", u"\u00e9", u"e|\u00b4"},
+      {"N with a small tilde over it", "BT /F3 10 Tf 100 700 Td (N) Tj ET BT /F3 10 Tf 100.4 700 Td (\\230) Tj ET",
+       u"\u00d1", u"N|\u02dc"},
+      {"a small tilde with N drawn over it",
+       "BT /F3 10 Tf 100.4 700 Td (\\230) Tj ET BT /F3 10 Tf 100 700 Td (N) Tj ET", u"\u00d1", u"N|\u02dc"},
+      {"z with a dot above", "BT /F3 10 Tf 100 700 Td (z) Tj ET BT /F3 10 Tf 100.3 700 Td (\\310) Tj ET",
+       u"\u017c", u"z|\u02d9"},
+      {"a dot above with z drawn over it",
+       "BT /F3 10 Tf 100.3 700 Td (\\310) Tj ET BT /F3 10 Tf 100 700 Td (z) Tj ET", u"\u017c", u"z|\u02d9"},
+      {"underscores on the baseline of a word", words + "BT /F4 10 Tf 100 700 Td (____) Tj ET", u"Hello|world",
+       u"Hello|____|world", u"Hello", "uuuuu"},
+      {"an underscore after an absorbed one", words + "BT /F4 10 Tf 118 700 Td (_) Tj 63.5 0 Td (_) Tj ET",
+       u"Hello|world", u"Hello|_|world|_", u"Hello", "-----"},
+      {"hyphens inside the strike window", words + "BT /F4 10 Tf 100 697 Td (------) Tj ET", u"Hello|world",
+       u"Hello|world|------", u"Hello", "uuuuu"},
+      {"hyphens outside the strike window", words + "BT /F4 10 Tf 100 700 Td (------) Tj ET", u"Hello|world",
+       u"Hello|------|world", u"Hello", "-----"},
+  };
+  for (const OverprintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options on;
+    on.SetUseAutoRotation(false);
+    const std::vector<OverprintSeen> tokens = Tokens(c.content, on);
+    EXPECT_EQ(OverprintVisible(tokens), c.visible);
+    if (!c.marked.empty()) {
+      const OverprintSeen* t = OverprintFind(tokens, c.marked);
+      ASSERT_NE(t, nullptr);
+      if (!c.underlined.empty()) EXPECT_EQ(t->underlined, c.underlined);
+      if (!c.fonts.empty()) EXPECT_EQ(t->fonts, c.fonts);
+    }
+    Options off = on;
+    off.SetEliminateOverlapped(false);
+    EXPECT_EQ(OverprintVisible(Tokens(c.content, off)), c.visibleOff);
+  }
+}
+
+// The same text drawn again 3 points larger: the smaller token is blanked; without
+// ShowOverlappedSameSize the blank token takes the larger text, with it the blank token is set
+// apart and kept, and the larger text is a token of its own.
+TEST_F(OverprintPageTest, LargerTextOverAWordBlanksIt) {
+  const char* content = "BT /F4 10 Tf 100 700 Td (Hello) Tj ET BT /F4 13 Tf 100 700 Td (Hello) Tj ET";
+  for (const bool sameSize : {false, true}) {
+    SCOPED_TRACE(sameSize);
+    Options options;
+    options.SetUseAutoRotation(false);
+    options.SetShowOverlappedSameSize(sameSize);
+    const std::vector<OverprintSeen> tokens = Tokens(content, options);
+    ASSERT_EQ(tokens.size(), sameSize ? 2u : 1u);
+    if (sameSize) {
+      EXPECT_TRUE(tokens[0].blank);
+      EXPECT_TRUE(tokens[0].apart);
+      EXPECT_EQ(tokens[0].fonts, "22222");
+    }
+    EXPECT_FALSE(tokens.back().blank);
+    EXPECT_EQ(tokens.back().text, u"Hello");
+    EXPECT_EQ(tokens.back().fonts, "33333");
+  }
+}
+
+// Words over words: text standing above a token blanks it and its own characters are
+// underlined; a lone '.' over a word goes into it; large text under a smaller word drawn over
+// it is set apart.
+TEST_F(OverprintPageTest, TextOverText) {
+  Options options;
+  options.SetUseAutoRotation(false);
+  {
+    SCOPED_TRACE("text raised over a word");
+    const std::vector<OverprintSeen> tokens =
+        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 100 705 Td (Hi) Tj ET", options);
+    EXPECT_EQ(OverprintVisible(tokens), u"world");
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_TRUE(tokens[0].blank);
+    EXPECT_NE(tokens[0].text.find(u"Hi"), std::u16string::npos);
+    EXPECT_EQ(tokens[0].underlined.substr(0, 2), "uu");
+  }
+  {
+    SCOPED_TRACE("a dot over a word");
+    const std::vector<OverprintSeen> tokens =
+        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 110 700 Td (.) Tj ET", options);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_FALSE(tokens[0].blank);
+    EXPECT_NE(tokens[0].text.find(u'.'), std::u16string::npos);
+    EXPECT_EQ(tokens[1].text, u"world");
+  }
+  {
+    SCOPED_TRACE("large text under a smaller word");
+    const std::vector<OverprintSeen> tokens =
+        Tokens("BT /F4 80 Tf 100 600 Td (W) Tj ET BT /F4 10 Tf 105 640 Td (small) Tj ET", options);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, u"W");
+    EXPECT_TRUE(tokens[0].blank);
+    EXPECT_TRUE(tokens[0].apart);
+    EXPECT_EQ(OverprintVisible(tokens), u"small");
+  }
+}
+
+// Feeds glyphs to one page's analyser as page input does, without the reading-order sort.
+struct OverprintGlyph {
+  char16_t code;
+  float x;
+  float width = 5;
+  float height = 10;
+  float y = 100;
+};
+
+class OverprintFeed {
+ public:
+  explicit OverprintFeed(const Options& options = Options())
+      : document({{612, 792}}, options, Document::kPdfDocument),
+        analyser(&document, 1),
+        font(std::make_shared<Font>()) {
+    font->systemFontName = u"Qelvo";
+  }
+  void Feed(const std::vector<OverprintGlyph>& glyphs) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const OverprintGlyph& g = glyphs[i];
+      analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0,
+                            0, 0, 0, 0, nullptr, -1, 0, 0, i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
+    }
+  }
+  FixtureDocument document;
+  Tokenizer analyser;
+  std::shared_ptr<Font> font;
+};
+
+std::vector<OverprintGlyph> OverprintRun(std::u16string_view text, float x, float width = 5, float height = 10,
+                                         float y = 100) {
+  std::vector<OverprintGlyph> out;
+  for (const char16_t c : text) {
+    out.push_back({c, x, width, height, y});
+    x += width;
+  }
+  return out;
+}
+
+// Steps of the walk a page cannot show on its own: a space over the last character is
+// dropped; a small raised glyph after a final '.' goes on to the token decision; an
+// underscore right after an absorbed one is dropped.
+TEST(OverprintWalkTest, SpacesRaisedGlyphsAndAbsorbedUnderscores) {
+  {
+    OverprintFeed page;
+    page.Feed(OverprintRun(u"Hello", 100));
+    page.Feed({{u' ', 120.5f, 2.5f}});
+    EXPECT_EQ(page.analyser.currentToken->text, u"Hello");
+  }
+  {
+    OverprintFeed page;
+    page.Feed(OverprintRun(u"etc.", 100));
+    page.Feed({{u'1', 116, 3, 6, 95}});
+    EXPECT_EQ(page.analyser.currentToken->text, u"etc.1");
+    ASSERT_EQ(page.analyser.currentToken->scriptRuns.size(), 1u);
+  }
+  {
+    OverprintFeed page;
+    page.Feed(OverprintRun(u"Hello", 100));
+    // Over the middle of 'e': absorbed as an underline; the next one, past the word, is
+    // dropped as following it.
+    page.Feed({{u'_', 106.5f}, {u'_', 140}});
+    EXPECT_EQ(page.analyser.currentToken->text, u"Hello");
+    EXPECT_EQ(page.analyser.currentToken, page.analyser.firstToken);
+    EXPECT_TRUE(page.analyser.underlineAbsorbed);
+  }
+}
+
+// Overlays of a token resolved when they are finished: one that starts in the token's left
+// half, one that starts in its right half, and one whose right end splits it.
+TEST(OverprintWalkTest, OverlaysSplitOrJoinTheTokenUnder) {
+  struct ResolveCase {
+    const char* name;
+    float overlayX;
+    std::u16string overlay;
+    std::u16string result;
+  };
+  const std::vector<ResolveCase> cases = {
+      // "Abcdefgh" at 100..140; each overlay is drawn 1 point above the word's baseline.
+      {"left half, splits at both ends", 104, u"XY", u"AXYdefgh"},
+      {"right half", 126, u"XYZ", u"AbcdeXYZ"},
+      {"split at its right end", 100, u"XYZW", u"XYZWefgh"},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverprintFeed page;
+    page.Feed(OverprintRun(u"Abcdefgh", 100));
+    page.Feed(OverprintRun(u"next", 200));
+    page.Feed(OverprintRun(c.overlay, c.overlayX, 5, 10, 99));
+    Tokenizer& a = page.analyser;
+    Token* overlay = a.currentToken;
+    ASSERT_TRUE(overlay->isOverlay);
+    ASSERT_EQ(overlay->overlaidToken, a.firstToken);
+    overlay->Classify(a.dotLeader, &page.document);
+    EXPECT_TRUE(a.ResolveOverlay(overlay));
+    EXPECT_EQ(ListText(a), c.result + u"|next");
+    EXPECT_EQ(a.currentToken, a.firstToken->next);
+    EXPECT_TRUE(LinksAgree(a));
+  }
+}
+
+TEST(OverprintWalkTest, PositionClassCases) {
+  struct ClassCase {
+    const char* name;
+    std::u16string text;
+    char16_t code;
+    double y, height;
+    std::int32_t expected;
+  };
+  // The token's box: top 90, baseline 100.
+  const std::vector<ClassCase> cases = {
+      {"letter on the baseline", u"word", u'x', 100, 10, 1},
+      {"letter a line below", u"word", u'x', 112, 10, 0},
+      {"letter a line above", u"word", u'x', 88, 10, 0},
+      {"hyphen half a line below", u"word", u'-', 104, 10, 1},
+      {"hyphen a line below", u"word", u'-', 106, 10, 0},
+      {"hyphen over a hyphenated word", u"up-to", u'-', 97, 10, 1},
+      {"hyphen high over a hyphenated word", u"up-to", u'-', 92, 10, 0},
+      {"underscore on the baseline", u"word", u'_', 100, 10, 1},
+      {"underscore over underscores, raised", u"__", u'_', 97, 10, 1},
+      {"underscore over underscores, high", u"__", u'_', 93, 10, 0},
+      {"glyph well below a star", u"*", u'x', 130, 10, 2},
+      {"glyph beside a star", u"*", u'x', 100, 10, 1},
+      {"glyph just below a star", u"*", u'x', 103, 10, 0},
+  };
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Token* t = MakeTextToken({c.text, 100, 50, 80, 90});
+    EXPECT_EQ(Tokenizer::PositionClass(c.code, *t, c.y, c.height), c.expected);
+    delete t;
+  }
+  Token blank(Token::kText, 50, 100, 80, 90, false);
+  EXPECT_EQ(Tokenizer::PositionClass(u'x', blank, 100, 10), 0);
+  Token* empty = MakeTextToken({u"", 100, 50, 80, 90});
+  empty->isBlank = false;
+  EXPECT_EQ(Tokenizer::PositionClass(u'x', *empty, 100, 10), 0);
+  delete empty;
+}
+
+TEST(OverprintWalkTest, BlankUnderscoreChainMovesTheRunOffThePage) {
+  FixtureDocument document({{612, 792}}, Options(), Document::kPdfDocument);
+  Tokenizer analyser(&document, 1);
+  std::vector<Token*> tokens;
+  // Three runs of underscores end to end, a word before them.
+  tokens.push_back(MakeTextToken({u"word", 100, 10, 40, 90}));
+  for (int i = 0; i < 3; ++i) tokens.push_back(MakeTextToken({u"___", 100, 50.f + 20 * i, 70.f + 20 * i, 90}));
+  for (Token* t : tokens) t->textRight = t->right;
+  AppendTokens(analyser, tokens);
+  analyser.BlankUnderscoreChain(tokens.back(), u'_', 110, 100);
+  EXPECT_EQ(ListText(analyser), u"word|[___]|[___]|[___]");
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    EXPECT_EQ(tokens[i]->left, -100000.0f);
+    EXPECT_EQ(tokens[i]->baseline, -100000.0f);
+  }
+  EXPECT_EQ(tokens[0]->left, 10.0f);
+}
+
+// Hostile feeds end: one glyph repeated at one spot, a long line of words each drawn twice, a
+// 999-character token drawn again character by character.
+TEST(OverprintWalkTest, HostileFeedsEnd) {
+  {
+    OverprintFeed page;
+    const std::vector<OverprintGlyph> same(100000, OverprintGlyph{u'A', 100});
+    page.Feed(same);
+    EXPECT_EQ(ListText(page.analyser), u"A");
+  }
+  {
+    OverprintFeed page;
+    std::vector<OverprintGlyph> line;
+    for (int i = 0; i < 10000; ++i) {
+      const float x = 10.f + 30.f * static_cast<float>(i);
+      for (const OverprintGlyph& g : OverprintRun(u"word", x)) line.push_back(g);
+      for (const OverprintGlyph& g : OverprintRun(u"word", x + 0.3f)) line.push_back(g);
+    }
+    page.Feed(line);
+    std::size_t words = 0;
+    bool doubled = false;
+    for (const Token* t = page.analyser.firstToken; t; t = t->next) {
+      if (t->isBlank) continue;
+      ++words;
+      doubled = doubled || t->text != u"word";
+    }
+    EXPECT_EQ(words, 10000u);
+    EXPECT_FALSE(doubled);
+  }
+  {
+    OverprintFeed page;
+    std::u16string text;
+    for (int i = 0; i < 999; ++i) text += static_cast<char16_t>(u'a' + i % 26);
+    page.Feed(OverprintRun(text, 10, 1, 2));
+    page.Feed(OverprintRun(text, 10.1f, 1, 2));
+    EXPECT_EQ(page.analyser.currentToken->text, text);
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
