@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "engine/input/font.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/tokenizer.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
 #include "tests/engine/layout/layoutkit.h"
 #include "tests/pdf/dal/dal_testsupport.h"
@@ -215,6 +218,70 @@ TEST_F(OverprintPageTest, TextOverText) {
     EXPECT_TRUE(tokens[0].blank);
     EXPECT_TRUE(tokens[0].apart);
     EXPECT_EQ(OverprintVisible(tokens), u"small");
+  }
+}
+
+// A Writer page with shadowed and outlined words and a ps2pdf page that fakes bold by showing
+// every word twice: our words against the source's and pdftotext's (layoutcompare), none of
+// them doubled; with EliminateOverlapped off the same pages give doubled words.
+TEST(OverprintFilesTest, ShadowedAndFakeBoldPagesGiveEachWordOnce) {
+  using Velmora::Testing::ShellQuote;
+  const std::string layout = Velmora::Testing::Paths::PdfLayout();
+  if (!Velmora::Testing::HaveTool("pdftotext") || layout.empty()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  const fs::path data = fs::path(QUARLIN_TEST_DATA_DIR) / "layout";
+  const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
+  for (const char* name : {"shadowed", "fake-bold"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = data / (std::string(name) + ".pdf");
+    const fs::path truth = data / (std::string(name) + ".json");
+    int status = 0;
+    const std::string out = Velmora::Testing::RunCommand("/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " +
+                                                             ShellQuote(layout) + " --truth " + ShellQuote(truth) + " " +
+                                                             ShellQuote(file),
+                                                         &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::size_t summary = out.find("SUMMARY");
+    ASSERT_NE(summary, std::string::npos) << out;
+    std::istringstream line(out.substr(summary + 8));
+    double values[4] = {};
+    std::string field;
+    for (double& value : values) {
+      line >> field;
+      value = std::stod(field.substr(field.find('=') + 1));
+    }
+    // Recall and precision, ours then pdftotext's.
+    EXPECT_GE(values[0], 0.99) << out;
+    EXPECT_GE(values[0], values[1]) << out;
+    EXPECT_GE(values[2], 0.99) << out;
+    EXPECT_GE(values[2], values[3]) << out;
+
+    // Without the step, words come out twice: as two words, or run together.
+    const auto words = [&](const std::string& options) {
+      std::vector<std::string> found;
+      std::istringstream lines(
+          Velmora::Testing::RunCommand(ShellQuote(layout) + options + " -bbox " + ShellQuote(file)));
+      std::string text;
+      while (std::getline(lines, text)) {
+        if (text.rfind("WORD ", 0) == 0) found.push_back(text.substr(text.find('"')));
+      }
+      return found;
+    };
+    const std::vector<std::string> on = words("");
+    const std::vector<std::string> off = words(" -opt EliminateOverlapped=false");
+    const auto doubled = [](const std::vector<std::string>& list) {
+      std::size_t n = 0;
+      for (const std::string& w : list) {
+        const std::string inner = w.substr(1, w.size() - 2);
+        const std::size_t half = inner.size() / 2;
+        if (inner.size() > 2 && inner.size() % 2 == 0 && inner.substr(0, half) == inner.substr(half)) ++n;
+      }
+      for (std::size_t i = 1; i < list.size(); ++i) n += list[i] == list[i - 1] ? 1 : 0;
+      return n;
+    };
+    // The source repeats a word now and then; the step doubles none.
+    EXPECT_LE(doubled(on), 4u);
+    EXPECT_GT(doubled(off), doubled(on) + 20);
+    EXPECT_GT(off.size(), on.size());
   }
 }
 
