@@ -17,40 +17,57 @@
 namespace Velmora::Tolk {
 
 // The tokens the walk has left behind it, in the order of the previousKept chain (oldest
-// first), and per column of the page the positions of the tokens whose extent meets it. The
-// few newest tokens of the chain are walked directly: finishing a token may still move or
-// join them. A token whose box grows later is entered again under its new extent; entries
-// that no longer fit only cost a visit, since every visited token is tested in full.
+// first), and per cell of the page the positions of the tokens whose box meets it. Only a
+// token whose box meets the glyph's start (x to x + width / 2) and reaches from above the
+// glyph's baseline down to within half its height of it can stand under the glyph, and only a
+// lone '*' may lie further up; every other token is passed over by the walk's first steps. The
+// few newest tokens of the chain are walked directly: finishing a token may still move or join
+// them. A token whose box or text changes later is entered again as it now is; entries that no
+// longer fit only cost a visit, since every visited token is tested in full.
 struct OverprintIndex {
-  static constexpr double kColumn = 16;
-  // Tokens wider than this many columns, or without a finite extent, are visited always.
-  static constexpr std::int64_t kWideColumns = 64;
+  static constexpr double kCell = 16;
+  // Tokens over more cells than this, or without a finite box, are visited always.
+  static constexpr std::int64_t kWideCells = 256;
+  // Coordinates beyond this are not put in cells.
+  static constexpr double kFar = 1e7;
   // Chain tokens this close to the current token stay out of the index.
   static constexpr std::size_t kRecent = 4;
 
   std::vector<Token*> chain;
   std::unordered_map<const Token*, std::uint32_t> position;
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> columns;
-  std::vector<std::uint32_t> wide;
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
+  // Visited always: tokens too large or without a finite box, and lone '*' tokens.
+  std::vector<std::uint32_t> always;
   // Scratch of one query.
   std::vector<std::uint32_t> found;
   std::vector<Token*> recent;
 
+  static std::int64_t Key(std::int64_t column, std::int64_t row) {
+    return column * (std::int64_t(1) << 22) + row;
+  }
+  // The cells of [x0, x1] x [y0, y1]; false when there are too many or the span is not finite.
+  static bool Span(double x0, double x1, double y0, double y1, std::int64_t (&out)[4]) {
+    for (const double v : {x0, x1, y0, y1}) {
+      if (!std::isfinite(v) || std::fabs(v) > kFar) return false;
+    }
+    out[0] = static_cast<std::int64_t>(std::floor(std::min(x0, x1) / kCell));
+    out[1] = static_cast<std::int64_t>(std::floor(std::max(x0, x1) / kCell));
+    out[2] = static_cast<std::int64_t>(std::floor(std::min(y0, y1) / kCell));
+    out[3] = static_cast<std::int64_t>(std::floor(std::max(y0, y1) / kCell));
+    return (out[1] - out[0] + 1) * (out[3] - out[2] + 1) <= kWideCells;
+  }
+
   void Enter(std::uint32_t at) {
     const Token& t = *chain[at];
-    const double lo = std::min(double(t.left), double(t.gapRight));
-    const double hi = std::max(double(t.left), double(t.gapRight));
-    if (!std::isfinite(lo) || !std::isfinite(hi) || std::fabs(lo) > 1e7 || std::fabs(hi) > 1e7) {
-      wide.push_back(at);
+    if (t.text == u"*") always.push_back(at);
+    std::int64_t span[4];
+    if (!(t.top <= t.baseline) || !Span(t.left, t.gapRight, t.top, t.baseline, span)) {
+      always.push_back(at);
       return;
     }
-    const auto first = static_cast<std::int64_t>(std::floor(lo / kColumn));
-    const auto last = static_cast<std::int64_t>(std::floor(hi / kColumn));
-    if (last - first > kWideColumns) {
-      wide.push_back(at);
-      return;
+    for (std::int64_t c = span[0]; c <= span[1]; ++c) {
+      for (std::int64_t r = span[2]; r <= span[3]; ++r) cells[Key(c, r)].push_back(at);
     }
-    for (std::int64_t c = first; c <= last; ++c) columns[c].push_back(at);
   }
   void Append(Token* token) {
     const auto at = static_cast<std::uint32_t>(chain.size());
@@ -58,25 +75,25 @@ struct OverprintIndex {
     position[token] = at;
     Enter(at);
   }
-  // A token of the index whose box may have grown.
+  // A token of the index whose box or text may have changed.
   void Touch(const Token* token) {
     const auto it = position.find(token);
     if (it != position.end()) Enter(it->second);
   }
-  // The positions of the tokens that may meet [x, x + reach], newest first; false when the span
-  // is too wide to ask (every token is then visited).
-  bool Query(double x, double reach) {
+  // The positions of the tokens that may stand under a glyph at x, y of the given width and
+  // height, newest first; false when the glyph's span is too large to ask (every token is then
+  // visited).
+  bool Query(double x, double y, double width, double height) {
     found.clear();
-    const double hi = x + reach;
-    if (!std::isfinite(x) || !std::isfinite(hi) || std::fabs(x) > 1e7 || std::fabs(hi) > 1e7) return false;
-    const auto first = static_cast<std::int64_t>(std::floor(std::min(x, hi) / kColumn));
-    const auto last = static_cast<std::int64_t>(std::floor(std::max(x, hi) / kColumn));
-    if (last - first > kWideColumns) return false;
-    for (std::int64_t c = first; c <= last; ++c) {
-      const auto it = columns.find(c);
-      if (it != columns.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    std::int64_t span[4];
+    if (!Span(x, x + 0.5 * width, y - 0.51 * height, y, span)) return false;
+    for (std::int64_t c = span[0]; c <= span[1]; ++c) {
+      for (std::int64_t r = span[2]; r <= span[3]; ++r) {
+        const auto it = cells.find(Key(c, r));
+        if (it != cells.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+      }
     }
-    found.insert(found.end(), wide.begin(), wide.end());
+    found.insert(found.end(), always.begin(), always.end());
     std::sort(found.begin(), found.end(), std::greater<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return true;
@@ -133,13 +150,19 @@ std::int32_t Tokenizer::PositionClass(char16_t code, const Token& t, double y, d
   if (t.isBlank || t.text.empty()) return 0;
   const double h = OverprintHeight(t);
   const bool v = code == u'-' ? y - 0.51 * height < t.baseline : y - height / 2 < t.baseline - 0.15 * h;
-  const double k = code == u'_' ? std::min(0.4 * height, 7.0) : std::min(height / 2, 7.0);
-  const bool w = code == u'_' ? t.top + 0.1 * h < y - k : t.top + 0.15 * h < y - k;
-  const bool hasHyphen = OverprintHas(t.text, u'-');
-  if (v && ((hasHyphen && w) || (!hasHyphen && t.top + 0.1 * h < y - std::min(0.3 * height, 7.0)) ||
-            (!OverprintHas(t.text, u'_') && t.baseline - 0.6 * h < y - 0.15 * height)))
-    return 1;
-  if (t.text == u"*" && (double(t.top) + t.baseline) / 2 < y - 0.85 * height) return 2;
+  if (v) {
+    const double k = code == u'_' ? std::min(0.4 * height, 7.0) : std::min(height / 2, 7.0);
+    const bool w = code == u'_' ? t.top + 0.1 * h < y - k : t.top + 0.15 * h < y - k;
+    const bool clear = t.top + 0.1 * h < y - std::min(0.3 * height, 7.0);
+    const bool low = t.baseline - 0.6 * h < y - 0.15 * height;
+    // The text is read only when the answer depends on it.
+    if (w || clear || low) {
+      const bool hasHyphen = OverprintHas(t.text, u'-');
+      if ((hasHyphen && w) || (!hasHyphen && clear) || (low && !OverprintHas(t.text, u'_'))) return 1;
+    }
+  }
+  if (t.text.size() == 1 && t.text[0] == u'*' && (double(t.top) + t.baseline) / 2 < y - 0.85 * height)
+    return 2;
   return 0;
 }
 
@@ -192,7 +215,8 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
         !(options.GetEliminateOverlappedLater() && t == current->overlaidToken))
       return done = true, Overprint::kDrop;
     if (w > 100) return done = true, Overprint::kDrop;
-    return isCurrent ? OverprintCurrent(t, glyph, facts, done) : OverprintEarlier(t, glyph, facts, c, overlaid, done);
+    return isCurrent ? OverprintCurrent(t, glyph, facts, done)
+                     : OverprintEarlier(t, glyph, facts, c, overlaid, done);
   };
 
   bool done = false;
@@ -226,20 +250,19 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
     index.Append(index.recent.back());
     index.recent.pop_back();
   }
-  const std::vector<Token*> recent = index.recent;
-  for (Token* r : recent) {
+  // Visits change tokens, never the index's lists.
+  for (Token* r : index.recent) {
     result = visit(r, done);
     if (done) return result;
   }
-  if (!index.Query(x, 0.5 * w)) {
+  if (!index.Query(x, glyph.y, w, glyph.height)) {
     for (std::size_t i = index.chain.size(); i-- > 0;) {
       result = visit(index.chain[i], done);
       if (done) return result;
     }
     return Overprint::kDecide;
   }
-  const std::vector<std::uint32_t> found = index.found;
-  for (const std::uint32_t at : found) {
+  for (const std::uint32_t at : index.found) {
     result = visit(index.chain[at], done);
     if (done) return result;
   }
@@ -269,8 +292,9 @@ Tokenizer::Overprint Tokenizer::OverprintRotated(const GlyphParameters& glyph, c
   return Overprint::kDecide;
 }
 
-Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters& glyph, const GlyphFacts& facts,
-                                                 std::int32_t positionClass, Token*& overlaid, bool& done) {
+Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters& glyph,
+                                                 const GlyphFacts& facts, std::int32_t positionClass,
+                                                 Token*& overlaid, bool& done) {
   const Options& options = document->GetOptions();
   const double x = glyph.x, y = glyph.y, w = glyph.width, sg = facts.wholeSize;
   const char16_t code = glyph.code;
@@ -283,7 +307,8 @@ Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters
   }
   done = true;
   if (options.GetEliminateOverlappedLater() &&
-      (t->right - x > 1.2 * t->charWidth || (t == current->overlaidToken && t->right - x > 0.1 * t->charWidth))) {
+      (t->right - x > 1.2 * t->charWidth ||
+       (t == current->overlaidToken && t->right - x > 0.1 * t->charWidth))) {
     overlaid = t;
     if (current->overlaidToken && current->overlaidToken != t) return Overprint::kNewToken;
     if (current->overlaidToken == t) {
@@ -334,6 +359,7 @@ Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters
           while (!t->text.empty() && t->text.back() == u' ') t->RemoveLastChar();
           if (t->text.empty()) t->isBlank = true;
         }
+        if (overprintIndex) overprintIndex->Touch(t);
         return Overprint::kDrop;
       }
       t->InsertChar(g, code, facts.fontIndex, static_cast<float>(x));
@@ -347,8 +373,8 @@ Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters
   return Overprint::kDecide;
 }
 
-Tokenizer::Overprint Tokenizer::OverprintCurrent(Token* t, const GlyphParameters& glyph, const GlyphFacts& facts,
-                                                 bool& done) {
+Tokenizer::Overprint Tokenizer::OverprintCurrent(Token* t, const GlyphParameters& glyph,
+                                                 const GlyphFacts& facts, bool& done) {
   const Options& options = document->GetOptions();
   const double x = glyph.x, y = glyph.y, w = glyph.width, h = glyph.height, sg = facts.wholeSize;
   const char16_t code = glyph.code;
@@ -363,8 +389,8 @@ Tokenizer::Overprint Tokenizer::OverprintCurrent(Token* t, const GlyphParameters
     const double r = x - t->charX[g];
     const double left = g == 0 ? double(t->left) : double(t->charX[g - 1]);
     const double right = g + 1 == n ? double(t->textRight) : double(t->charX[g + 1]);
-    bool candidate = std::fabs(r) <= 0.5 * w &&
-                     !(code == u'.' && g + 1 == n && t->text[g] != u'.' && t->text[g] != u' ');
+    bool candidate =
+        std::fabs(r) <= 0.5 * w && !(code == u'.' && g + 1 == n && t->text[g] != u'.' && t->text[g] != u' ');
     if (!candidate) candidate = left <= x && x <= right && std::fabs(r) < std::fabs(x - right);
     if (!candidate) continue;
     if ((g + 1 < n && std::fabs(double(t->charX[g + 1]) - x) < u) ||
@@ -515,15 +541,15 @@ bool Tokenizer::ResolveOverlay(Token* o) {
     for (std::int32_t& font : o->charFonts) font = fonts.GetUnderlinedFontIndex(font);
   };
 
-  const bool underline = o->text.back() == u'_' && std::all_of(o->text.begin(), o->text.end(), [](char16_t c) {
-                           return c == u'_' || c == u' ';
-                         });
+  const bool underline =
+      o->text.back() == u'_' &&
+      std::all_of(o->text.begin(), o->text.end(), [](char16_t c) { return c == u'_' || c == u' '; });
   const bool strike = std::all_of(o->text.begin(), o->text.end(), [](char16_t c) { return c == u'-'; });
   if (underline || strike) {
     const double shift = strike ? 0.5 * t->averageHeight : 0;
     if (n >= 0 && std::fabs(shift + t->baseline - o->baseline) < 0.5 * t->averageHeight) {
-      for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(i - 1, 0); k <= n && k < std::ptrdiff_t(t->charFonts.size());
-           ++k) {
+      for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(i - 1, 0);
+           k <= n && k < std::ptrdiff_t(t->charFonts.size()); ++k) {
         t->charFonts[std::size_t(k)] = fonts.GetUnderlinedFontIndex(t->charFonts[std::size_t(k)]);
       }
     }
@@ -535,7 +561,8 @@ bool Tokenizer::ResolveOverlay(Token* o) {
     // Text standing above the token.
     underlineOverlay();
     t->isBlank = true;
-  } else if (o->text == u"." && IsBetween((double(o->left) + o->right) / 2, double(t->left), double(t->right)) &&
+  } else if (o->text == u"." &&
+             IsBetween((double(o->left) + o->right) / 2, double(t->left), double(t->right)) &&
              std::fabs(o->baseline - t->baseline) < 0.5 * t->lastHeight) {
     o->isBlank = false;
     if (SplitAndMerge(t, o)) return true;

@@ -116,7 +116,9 @@ class OverprintBenchSample {
     std::filesystem::remove_all(folder_, ec);
   }
   const std::string& Path() const { return path_; }
-  const std::vector<std::vector<OverprintBenchGlyph>>& Pages(bool doubled) const { return doubled ? twice_ : once_; }
+  const std::vector<std::vector<OverprintBenchGlyph>>& Pages(bool doubled) const {
+    return doubled ? twice_ : once_;
+  }
   std::size_t GlyphCount(bool doubled) const { return doubled ? 2 * glyphs_ : glyphs_; }
 
  private:
@@ -125,12 +127,14 @@ class OverprintBenchSample {
     bodies.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-    bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+    bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
+                     " >>");
     bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
     for (std::size_t i = 0; i < contents.size(); ++i) {
-      bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                       "/Contents " +
-                       std::to_string(5 + 2 * i) + " 0 R >>");
+      bodies.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+          "/Contents " +
+          std::to_string(5 + 2 * i) + " 0 R >>");
       bodies.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                        "\nendstream");
     }
@@ -185,8 +189,8 @@ void BM_CreateTokensOverprint(benchmark::State& state) {
     for (std::size_t p = 0; p < pages.size(); ++p) {
       Tolk::Tokenizer analyser(&document, static_cast<std::uint32_t>(p + 1));
       for (const OverprintBenchGlyph& g : pages[p]) {
-        analyser.CreateTokens(g.code, g.x, g.y, 5, 10, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0, 0, 0, 0, 0,
-                              nullptr, -1, 0, 0, 0);
+        analyser.CreateTokens(g.code, g.x, g.y, 5, 10, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0, 0, 0,
+                              0, 0, nullptr, -1, 0, 0, 0);
       }
       if (analyser.currentToken) analyser.currentToken->Classify(analyser.dotLeader, &document);
       for (const Tolk::Token* t = analyser.firstToken; t; t = t->next) visible += t->isBlank ? 0 : 1;

@@ -55,9 +55,9 @@ class OverprintPageTest : public Mosk::DAL::Testing::DalTest {
     const int root = file.Reserve();
     const int stream =
         file.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) +
-                              " /MediaBox [0 0 612 792] /Resources " + kOverprintFonts + " /Contents " +
-                              file.Ref(stream) + " >>");
+    const int page =
+        file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 612 792] /Resources " +
+                 kOverprintFonts + " /Contents " + file.Ref(stream) + " >>");
     file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
     file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
     const fs::path path = WriteScratch("overprint" + std::to_string(++files_) + ".pdf", file.Bytes(catalog));
@@ -126,16 +126,16 @@ TEST_F(OverprintPageTest, HandWrittenPagesGiveTheirTokens) {
        u"Hello", "-----", "33333"},
       {"e and an acute accent over it",
        "BT /F3 10 Tf 100 700 Td (e) Tj ET BT /F3 10 Tf 100.5 700 Td (\\264) Tj ET", u"\u00e9", u"e|\u00b4"},
-      {"N with a small tilde over it", "BT /F3 10 Tf 100 700 Td (N) Tj ET BT /F3 10 Tf 100.4 700 Td (\\230) Tj ET",
-       u"\u00d1", u"N|\u02dc"},
+      {"N with a small tilde over it",
+       "BT /F3 10 Tf 100 700 Td (N) Tj ET BT /F3 10 Tf 100.4 700 Td (\\230) Tj ET", u"\u00d1", u"N|\u02dc"},
       {"a small tilde with N drawn over it",
        "BT /F3 10 Tf 100.4 700 Td (\\230) Tj ET BT /F3 10 Tf 100 700 Td (N) Tj ET", u"\u00d1", u"N|\u02dc"},
       {"z with a dot above", "BT /F3 10 Tf 100 700 Td (z) Tj ET BT /F3 10 Tf 100.3 700 Td (\\310) Tj ET",
        u"\u017c", u"z|\u02d9"},
       {"a dot above with z drawn over it",
        "BT /F3 10 Tf 100.3 700 Td (\\310) Tj ET BT /F3 10 Tf 100 700 Td (z) Tj ET", u"\u017c", u"z|\u02d9"},
-      {"underscores on the baseline of a word", words + "BT /F4 10 Tf 100 700 Td (____) Tj ET", u"Hello|world",
-       u"Hello|____|world", u"Hello", "uuuuu"},
+      {"underscores on the baseline of a word", words + "BT /F4 10 Tf 100 700 Td (____) Tj ET",
+       u"Hello|world", u"Hello|____|world", u"Hello", "uuuuu"},
       {"an underscore after an absorbed one", words + "BT /F4 10 Tf 118 700 Td (_) Tj 63.5 0 Td (_) Tj ET",
        u"Hello|world", u"Hello|_|world|_", u"Hello", "-----"},
       {"hyphens inside the strike window", words + "BT /F4 10 Tf 100 697 Td (------) Tj ET", u"Hello|world",
@@ -193,7 +193,8 @@ TEST_F(OverprintPageTest, TextOverText) {
   {
     SCOPED_TRACE("text raised over a word");
     const std::vector<OverprintSeen> tokens =
-        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 100 705 Td (Hi) Tj ET", options);
+        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 100 705 Td (Hi) Tj ET",
+               options);
     EXPECT_EQ(OverprintVisible(tokens), u"world");
     ASSERT_FALSE(tokens.empty());
     EXPECT_TRUE(tokens[0].blank);
@@ -203,7 +204,8 @@ TEST_F(OverprintPageTest, TextOverText) {
   {
     SCOPED_TRACE("a dot over a word");
     const std::vector<OverprintSeen> tokens =
-        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 110 700 Td (.) Tj ET", options);
+        Tokens("BT /F4 10 Tf 100 700 Td (Hello) Tj 40 0 Td (world) Tj ET BT /F4 10 Tf 110 700 Td (.) Tj ET",
+               options);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_FALSE(tokens[0].blank);
     EXPECT_NE(tokens[0].text.find(u'.'), std::u16string::npos);
@@ -227,7 +229,8 @@ TEST_F(OverprintPageTest, TextOverText) {
 TEST(OverprintFilesTest, ShadowedAndFakeBoldPagesGiveEachWordOnce) {
   using Velmora::Testing::ShellQuote;
   const std::string layout = Velmora::Testing::Paths::PdfLayout();
-  if (!Velmora::Testing::HaveTool("pdftotext") || layout.empty()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  if (!Velmora::Testing::HaveTool("pdftotext") || layout.empty())
+    GTEST_SKIP() << "pdftotext or pdflayout missing";
   const fs::path data = fs::path(QUARLIN_TEST_DATA_DIR) / "layout";
   const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
   for (const char* name : {"shadowed", "fake-bold"}) {
@@ -235,10 +238,10 @@ TEST(OverprintFilesTest, ShadowedAndFakeBoldPagesGiveEachWordOnce) {
     const fs::path file = data / (std::string(name) + ".pdf");
     const fs::path truth = data / (std::string(name) + ".json");
     int status = 0;
-    const std::string out = Velmora::Testing::RunCommand("/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " +
-                                                             ShellQuote(layout) + " --truth " + ShellQuote(truth) + " " +
-                                                             ShellQuote(file),
-                                                         &status);
+    const std::string out = Velmora::Testing::RunCommand(
+        "/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " + ShellQuote(layout) + " --truth " +
+            ShellQuote(truth) + " " + ShellQuote(file),
+        &status);
     ASSERT_EQ(status, 0) << out;
     const std::size_t summary = out.find("SUMMARY");
     ASSERT_NE(summary, std::string::npos) << out;
@@ -305,8 +308,8 @@ class OverprintFeed {
   void Feed(const std::vector<OverprintGlyph>& glyphs) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       const OverprintGlyph& g = glyphs[i];
-      analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0, 0,
-                            0, 0, 0, 0, nullptr, -1, 0, 0, i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
+      analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0,
+                            0, 0, 0, 0, 0, nullptr, -1, 0, 0, i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
     }
   }
   FixtureDocument document;
@@ -314,8 +317,8 @@ class OverprintFeed {
   std::shared_ptr<Font> font;
 };
 
-std::vector<OverprintGlyph> OverprintRun(std::u16string_view text, float x, float width = 5, float height = 10,
-                                         float y = 100) {
+std::vector<OverprintGlyph> OverprintRun(std::u16string_view text, float x, float width = 5,
+                                         float height = 10, float y = 100) {
   std::vector<OverprintGlyph> out;
   for (const char16_t c : text) {
     out.push_back({c, x, width, height, y});
@@ -431,7 +434,8 @@ TEST(OverprintWalkTest, BlankUnderscoreChainMovesTheRunOffThePage) {
   std::vector<Token*> tokens;
   // Three runs of underscores end to end, a word before them.
   tokens.push_back(MakeTextToken({u"word", 100, 10, 40, 90}));
-  for (int i = 0; i < 3; ++i) tokens.push_back(MakeTextToken({u"___", 100, 50.f + 20 * i, 70.f + 20 * i, 90}));
+  for (int i = 0; i < 3; ++i)
+    tokens.push_back(MakeTextToken({u"___", 100, 50.f + 20 * i, 70.f + 20 * i, 90}));
   for (Token* t : tokens) t->textRight = t->right;
   AppendTokens(analyser, tokens);
   analyser.BlankUnderscoreChain(tokens.back(), u'_', 110, 100);
