@@ -228,6 +228,13 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
     return result;
   }
 
+  if (overprintWithoutIndex) {
+    for (Token* t = current->previousKept; t; t = t->previousKept) {
+      result = visit(t, done);
+      if (done) return result;
+    }
+    return Overprint::kDecide;
+  }
   // The chain behind the current token: its newest tokens directly, then those of the index
   // that may meet the glyph, newest first.
   if (!overprintIndex) overprintIndex = std::make_shared<OverprintIndex>();

@@ -158,6 +158,9 @@ class Tokenizer {
   // With recordFedGlyphs set (tests of page input), every glyph CreateTokens was given, in
   // order.
   static inline bool recordFedGlyphs = false;
+  // Tests set this to compare overprint detection walking every finished token with the same
+  // walk over its index.
+  static inline bool overprintWithoutIndex = false;
   std::vector<GlyphParameters> fedGlyphs;
 
  private:

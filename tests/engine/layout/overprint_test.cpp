@@ -485,5 +485,76 @@ TEST(OverprintWalkTest, HostileFeedsEnd) {
   }
 }
 
+// The index of finished tokens only spares the walk tokens it would pass over: pages of
+// random overprinting give the same tokens, characters and fonts with and without it.
+TEST(OverprintWalkTest, IndexKeepsTheWalksResults) {
+  const auto dump = [](const Tokenizer& a) {
+    std::u16string out;
+    for (const Token* t = a.firstToken; t; t = t->next) {
+      out += t->isBlank ? u"[" + t->text + u"]" : t->text;
+      for (const std::int32_t f : t->charFonts) out += static_cast<char16_t>(u'A' + f % 40);
+      out += t->isApart ? u"!" : u"|";
+    }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int page = 0; page < 12; ++page) {
+    SCOPED_TRACE(page);
+    std::vector<OverprintGlyph> glyphs;
+    for (int line = 0; line < 30; ++line) {
+      const float y = 40.f + 12.f * static_cast<float>(line);
+      float x = 20;
+      for (int w = 0; w < 10; ++w) {
+        const int length = 1 + static_cast<int>(next(7));
+        const float size = next(8) == 0 ? 16.f : 10.f;
+        const float width = size / 2;
+        std::u16string word;
+        for (int i = 0; i < length; ++i) word += u"ab_-.*e I"[next(9)];
+        for (const OverprintGlyph& g : OverprintRun(word, x, width, size, y)) glyphs.push_back(g);
+        switch (next(6)) {
+          case 0:  // drawn again a little to the right
+            for (const OverprintGlyph& g : OverprintRun(word, x + 0.3f, width, size, y)) glyphs.push_back(g);
+            break;
+          case 1:  // underscores or hyphens over it
+            for (const OverprintGlyph& g :
+                 OverprintRun(std::u16string(std::size_t(length), next(2) ? u'_' : u'-'), x, width, size,
+                              y + static_cast<float>(next(4))))
+              glyphs.push_back(g);
+            break;
+          case 2:  // an accent over its last letter
+            glyphs.push_back({next(2) ? char16_t(0xB4) : char16_t(0x2DC),
+                              x + width * float(length - 1) + 0.4f, width / 2, size, y});
+            break;
+          case 3:  // other text raised over it, or a glyph somewhere above
+            for (const OverprintGlyph& g : OverprintRun(u"xy", x + float(next(10)), width, size, y - 5))
+              glyphs.push_back(g);
+            glyphs.push_back({u'*', float(20 + next(300)), 5, 10, float(20 + next(360))});
+            break;
+          default:
+            break;
+        }
+        x += width * float(length) + 4 + float(next(12));
+      }
+    }
+    std::u16string results[2];
+    for (const bool plain : {false, true}) {
+      Tokenizer::overprintWithoutIndex = plain;
+      OverprintFeed feed;
+      feed.Feed(glyphs);
+      if (Token* last = feed.analyser.currentToken) {
+        last->Classify(feed.analyser.dotLeader, &feed.document);
+        if (last->isOverlay) feed.analyser.ResolveOverlay(last);
+      }
+      results[plain ? 1 : 0] = dump(feed.analyser);
+    }
+    Tokenizer::overprintWithoutIndex = false;
+    EXPECT_EQ(results[0], results[1]);
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
