@@ -25,6 +25,7 @@ namespace Velmora::Tolk {
 // them. A token whose box or text changes later is entered again as it now is; entries that no
 // longer fit only cost a visit, since every visited token is tested in full.
 struct OverprintIndex {
+  static constexpr double kTurnPi = 3.14159265359;
   static constexpr double kCell = 16;
   // Tokens over more cells than this, or without a finite box, are visited always.
   static constexpr std::int64_t kWideCells = 256;
@@ -38,6 +39,11 @@ struct OverprintIndex {
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
   // Visited always: tokens too large or without a finite box, and lone '*' tokens.
   std::vector<std::uint32_t> always;
+  // The same for rotated glyphs, which meet a token only at the place of one of its characters
+  // measured along the token's rotation (within a degree); the cells hold the box of those
+  // places.
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> turnedCells;
+  std::vector<std::uint32_t> turnedAlways;
   // Scratch of one query.
   std::vector<std::uint32_t> found;
   std::vector<Token*> recent;
@@ -57,16 +63,53 @@ struct OverprintIndex {
     return (out[1] - out[0] + 1) * (out[3] - out[2] + 1) <= kWideCells;
   }
 
+  static void Fill(std::unordered_map<std::int64_t, std::vector<std::uint32_t>>& map,
+                   const std::int64_t (&span)[4], std::uint32_t at) {
+    for (std::int64_t c = span[0]; c <= span[1]; ++c) {
+      for (std::int64_t r = span[2]; r <= span[3]; ++r) map[Key(c, r)].push_back(at);
+    }
+  }
   void Enter(std::uint32_t at) {
     const Token& t = *chain[at];
     if (t.text == u"*") always.push_back(at);
     std::int64_t span[4];
-    if (!(t.top <= t.baseline) || !Span(t.left, t.gapRight, t.top, t.baseline, span)) {
+    if (t.top <= t.baseline && Span(t.left, t.gapRight, t.top, t.baseline, span)) {
+      Fill(cells, span, at);
+    } else {
       always.push_back(at);
-      return;
     }
-    for (std::int64_t c = span[0]; c <= span[1]; ++c) {
-      for (std::int64_t r = span[2]; r <= span[3]; ++r) cells[Key(c, r)].push_back(at);
+    EnterTurned(at);
+  }
+  void EnterTurned(std::uint32_t at) {
+    const Token& t = *chain[at];
+    if (t.charX.empty()) return;
+    double s0 = 0, s1 = 0;
+    for (std::size_t i = 0; i < t.charX.size(); ++i) {
+      const double along = double(t.charX[i]) - t.left;
+      s0 = i == 0 ? along : std::min(s0, along);
+      s1 = i == 0 ? along : std::max(s1, along);
+    }
+    // A glyph's rotation differs from the token's by at most a degree, in whole degrees.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool first = true;
+    for (std::int64_t r = std::int64_t(t.rotation) - 1; r <= std::int64_t(t.rotation) + 1; ++r) {
+      const double a = double(r) * kTurnPi / 180;
+      for (const double along : {s0, s1}) {
+        const double px = t.left + std::cos(a) * along, py = t.baseline - std::sin(a) * along;
+        x0 = first ? px : std::min(x0, px);
+        x1 = first ? px : std::max(x1, px);
+        y0 = first ? py : std::min(y0, py);
+        y1 = first ? py : std::max(y1, py);
+        first = false;
+      }
+    }
+    // Rounding of the places between the two ends.
+    const double slack = 1e-3 * (1 + std::fabs(s0) + std::fabs(s1));
+    std::int64_t span[4];
+    if (Span(x0 - slack, x1 + slack, y0 - slack, y1 + slack, span)) {
+      Fill(turnedCells, span, at);
+    } else {
+      turnedAlways.push_back(at);
     }
   }
   void Append(Token* token) {
@@ -84,19 +127,49 @@ struct OverprintIndex {
   // height, newest first; false when the glyph's span is too large to ask (every token is then
   // visited).
   bool Query(double x, double y, double width, double height) {
-    found.clear();
     std::int64_t span[4];
-    if (!Span(x, x + 0.5 * width, y - 0.51 * height, y, span)) return false;
+    found.clear();
+    return Span(x, x + 0.5 * width, y - 0.51 * height, y, span) && Collect(cells, always, span);
+  }
+  // The same for a rotated glyph at x, y of the given height.
+  bool QueryTurned(double x, double y, double height) {
+    const double reach = 0.1 * (std::fabs(height) + 1) + 1e-3;
+    std::int64_t span[4];
+    found.clear();
+    return Span(x - reach, x + reach, y - reach, y + reach, span) && Collect(turnedCells, turnedAlways, span);
+  }
+  bool Collect(const std::unordered_map<std::int64_t, std::vector<std::uint32_t>>& map,
+               const std::vector<std::uint32_t>& extra, const std::int64_t (&span)[4]) {
     for (std::int64_t c = span[0]; c <= span[1]; ++c) {
       for (std::int64_t r = span[2]; r <= span[3]; ++r) {
-        const auto it = cells.find(Key(c, r));
-        if (it != cells.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+        const auto it = map.find(Key(c, r));
+        if (it != map.end()) found.insert(found.end(), it->second.begin(), it->second.end());
       }
     }
-    found.insert(found.end(), always.begin(), always.end());
+    found.insert(found.end(), extra.begin(), extra.end());
     std::sort(found.begin(), found.end(), std::greater<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return true;
+  }
+  // Brings the index up to the chain behind `current` and leaves in `recent` the newest
+  // tokens, which the walk visits directly.
+  void Follow(Token* current) {
+    recent.clear();
+    Token* anchor = chain.empty() ? nullptr : chain.back();
+    Token* t = current->previousKept;
+    while (t && t != anchor) {
+      recent.push_back(t);
+      t = t->previousKept;
+    }
+    if (t != anchor) {
+      // The chain no longer ends in the index's newest token: the index is built anew.
+      *this = OverprintIndex();
+      for (Token* k = current->previousKept; k; k = k->previousKept) recent.push_back(k);
+    }
+    while (recent.size() > kRecent) {
+      Append(recent.back());
+      recent.pop_back();
+    }
   }
 };
 
@@ -239,24 +312,7 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
   // that may meet the glyph, newest first.
   if (!overprintIndex) overprintIndex = std::make_shared<OverprintIndex>();
   OverprintIndex& index = *overprintIndex;
-  index.recent.clear();
-  Token* anchor = index.chain.empty() ? nullptr : index.chain.back();
-  Token* t = current->previousKept;
-  while (t && t != anchor) {
-    index.recent.push_back(t);
-    t = t->previousKept;
-  }
-  if (t != anchor) {
-    // The chain no longer ends in the index's newest token: build the index anew.
-    index = OverprintIndex();
-    index.recent.clear();
-    for (Token* k = current->previousKept; k; k = k->previousKept) index.recent.push_back(k);
-  }
-  // Settle all but the newest few of the tokens met on the way.
-  while (index.recent.size() > OverprintIndex::kRecent) {
-    index.Append(index.recent.back());
-    index.recent.pop_back();
-  }
+  index.Follow(current);
   // Visits change tokens, never the index's lists.
   for (Token* r : index.recent) {
     result = visit(r, done);
@@ -280,21 +336,45 @@ Tokenizer::Overprint Tokenizer::OverprintRotated(const GlyphParameters& glyph, c
   if (glyph.fromOcr) return Overprint::kDecide;
   const double a = glyph.rotation * kOverprintPi / 180;
   const double cosA = std::cos(a), sinA = std::sin(a);
-  for (Token* t = currentToken; t; t = t->previousKept) {
-    if (!(t == currentToken || (t->isBlank && t->isApart))) continue;
+  Token* const current = currentToken;
+  const auto visit = [&](Token* t) {
+    if (!(t == current || (t->isBlank && t->isApart))) return false;
     const double h = OverprintHeight(*t);
     if (std::abs(std::int64_t(t->rotation) - glyph.rotation) > 1 || !(std::fabs(h - glyph.height) < 1) ||
         t->text.empty() || t->text.size() > kOverprintMaxChars)
-      continue;
+      return false;
     for (std::size_t i = 0; i < t->text.size(); ++i) {
       if (t->text[i] != glyph.code) continue;
       const double along = double(t->charX[i]) - t->left;
       const double px = t->left + cosA * along, py = t->baseline - sinA * along;
       if (std::fabs(px - glyph.x) < 0.1 * h && std::fabs(py - glyph.y) < 0.1 * h) {
         t->charFonts[i] = facts.fontIndex;
-        return Overprint::kDrop;
+        return true;
       }
     }
+    return false;
+  };
+  if (visit(current)) return Overprint::kDrop;
+  if (overprintWithoutIndex) {
+    for (Token* t = current->previousKept; t; t = t->previousKept) {
+      if (visit(t)) return Overprint::kDrop;
+    }
+    return Overprint::kDecide;
+  }
+  if (!overprintIndex) overprintIndex = std::make_shared<OverprintIndex>();
+  OverprintIndex& index = *overprintIndex;
+  index.Follow(current);
+  for (Token* r : index.recent) {
+    if (visit(r)) return Overprint::kDrop;
+  }
+  if (!index.QueryTurned(glyph.x, glyph.y, glyph.height)) {
+    for (std::size_t i = index.chain.size(); i-- > 0;) {
+      if (visit(index.chain[i])) return Overprint::kDrop;
+    }
+    return Overprint::kDecide;
+  }
+  for (const std::uint32_t at : index.found) {
+    if (visit(index.chain[at])) return Overprint::kDrop;
   }
   return Overprint::kDecide;
 }
@@ -370,6 +450,7 @@ Tokenizer::Overprint Tokenizer::OverprintEarlier(Token* t, const GlyphParameters
         return Overprint::kDrop;
       }
       t->InsertChar(g, code, facts.fontIndex, static_cast<float>(x));
+      if (overprintIndex) overprintIndex->Touch(t);
       return Overprint::kDrop;
     }
     if (code == u'_') return absorbUnderscore();

@@ -108,9 +108,9 @@ struct OverprintCase {
   std::u16string visible;
   std::u16string visibleOff;
   // A token and the per-character font marks it must carry ("" to skip).
-  std::u16string marked;
-  std::string underlined;
-  std::string fonts;
+  std::u16string marked = u"";
+  std::string underlined = "";
+  std::string fonts = "";
 };
 
 // Courier 10: every advance is 6. Helvetica 10: H 7.22, e 5.56, l 2.22, o 5.56, space 2.78,
@@ -152,8 +152,12 @@ TEST_F(OverprintPageTest, HandWrittenPagesGiveTheirTokens) {
     if (!c.marked.empty()) {
       const OverprintSeen* t = OverprintFind(tokens, c.marked);
       ASSERT_NE(t, nullptr);
-      if (!c.underlined.empty()) EXPECT_EQ(t->underlined, c.underlined);
-      if (!c.fonts.empty()) EXPECT_EQ(t->fonts, c.fonts);
+      if (!c.underlined.empty()) {
+        EXPECT_EQ(t->underlined, c.underlined);
+      }
+      if (!c.fonts.empty()) {
+        EXPECT_EQ(t->fonts, c.fonts);
+      }
     }
     Options off = on;
     off.SetEliminateOverlapped(false);
@@ -295,6 +299,7 @@ struct OverprintGlyph {
   float width = 5;
   float height = 10;
   float y = 100;
+  std::int32_t rotation = 0;
 };
 
 class OverprintFeed {
@@ -309,7 +314,8 @@ class OverprintFeed {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       const OverprintGlyph& g = glyphs[i];
       analyser.CreateTokens(g.code, g.x, g.y, g.width, g.height, 0xff000000, font, 0, nullptr, 0xff000000, 0,
-                            0, 0, 0, 0, 0, nullptr, -1, 0, 0, i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
+                            0, 0, 0, 0, 0, nullptr, -1, g.rotation, 0,
+                            i + 1 < glyphs.size() ? glyphs[i + 1].code : 0);
     }
   }
   FixtureDocument document;
@@ -505,6 +511,7 @@ TEST(OverprintWalkTest, IndexKeepsTheWalksResults) {
   for (int page = 0; page < 12; ++page) {
     SCOPED_TRACE(page);
     std::vector<OverprintGlyph> glyphs;
+    std::vector<OverprintGlyph> turned;
     for (int line = 0; line < 30; ++line) {
       const float y = 40.f + 12.f * static_cast<float>(line);
       float x = 20;
@@ -515,7 +522,7 @@ TEST(OverprintWalkTest, IndexKeepsTheWalksResults) {
         std::u16string word;
         for (int i = 0; i < length; ++i) word += u"ab_-.*e I"[next(9)];
         for (const OverprintGlyph& g : OverprintRun(word, x, width, size, y)) glyphs.push_back(g);
-        switch (next(6)) {
+        switch (next(7)) {
           case 0:  // drawn again a little to the right
             for (const OverprintGlyph& g : OverprintRun(word, x + 0.3f, width, size, y)) glyphs.push_back(g);
             break;
@@ -529,6 +536,16 @@ TEST(OverprintWalkTest, IndexKeepsTheWalksResults) {
             glyphs.push_back({next(2) ? char16_t(0xB4) : char16_t(0x2DC),
                               x + width * float(length - 1) + 0.4f, width / 2, size, y});
             break;
+          case 4:  // a word turned upwards beside it, drawn once or twice
+            for (int pass = 0; pass < 1 + static_cast<int>(next(2)); ++pass) {
+              for (int i = 0; i < length; ++i) {
+                glyphs.push_back({word[std::size_t(i)], x + 0.2f * float(pass), width, size,
+                                  y - width * float(i) - 0.2f * float(pass), next(3) == 0 ? 89 : 90});
+                // Drawn again at the end of the page, over the finished token.
+                if (pass == 0) turned.push_back(glyphs.back());
+              }
+            }
+            break;
           case 3:  // other text raised over it, or a glyph somewhere above
             for (const OverprintGlyph& g : OverprintRun(u"xy", x + float(next(10)), width, size, y - 5))
               glyphs.push_back(g);
@@ -540,6 +557,7 @@ TEST(OverprintWalkTest, IndexKeepsTheWalksResults) {
         x += width * float(length) + 4 + float(next(12));
       }
     }
+    glyphs.insert(glyphs.end(), turned.begin(), turned.end());
     std::u16string results[2];
     for (const bool plain : {false, true}) {
       Tokenizer::overprintWithoutIndex = plain;
