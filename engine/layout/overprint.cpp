@@ -271,23 +271,31 @@ Tokenizer::Overprint Tokenizer::DetectOverprint(const GlyphParameters& glyph, co
     if (t->isBlank || t->text.size() > kOverprintMaxChars || x + 0.5 * w < t->left) return Overprint::kDecide;
     const bool isCurrent = t == current;
     const double m = std::min(double(t->charWidth), w);
+    // The token reaches well past the glyph's start, or it is the current token and its last
+    // character stands where the glyph does.
     const auto lastNear = [&](double share) {
       return isCurrent && !t->text.empty() && std::fabs(double(t->charX.back()) - x) < share * w;
     };
+    bool reaches;
     if (t->gapRight > x + 0.8 * m) {
+      reaches = true;
     } else if (t->gapRight > x + 0.6 * m) {
-      if (!lastNear(0.2)) return Overprint::kDecide;
-    } else if (!lastNear(0.1)) {
-      return Overprint::kDecide;
+      reaches = lastNear(0.2);
+    } else if (t->gapRight <= x + 0.6 * m) {
+      reaches = lastNear(0.1);
+    } else {
+      reaches = false;
     }
+    if (!reaches) return Overprint::kDecide;
     const std::int32_t c = PositionClass(glyph.code, *t, glyph.y, glyph.height);
     if (!(c == 1 || (c == 2 && !isCurrent))) return Overprint::kDecide;
     if (!isCurrent && !(t->averageHeight > 2 && t->averageHeight < 1000)) return Overprint::kDecide;
-    if (glyph.fromOcr) return done = true, Overprint::kDrop;
-    if (glyph.code == u' ' && (!isCurrent || x + w < t->gapRight - 0.2 * t->charWidth) &&
-        !(options.GetEliminateOverlappedLater() && t == current->overlaidToken))
-      return done = true, Overprint::kDrop;
-    if (w > 100) return done = true, Overprint::kDrop;
+    const bool spaceOver = glyph.code == u' ' && (!isCurrent || x + w < t->gapRight - 0.2 * t->charWidth) &&
+                           !(options.GetEliminateOverlappedLater() && t == current->overlaidToken);
+    if (glyph.fromOcr || spaceOver || w > 100) {
+      done = true;
+      return Overprint::kDrop;
+    }
     return isCurrent ? OverprintCurrent(t, glyph, facts, done)
                      : OverprintEarlier(t, glyph, facts, c, overlaid, done);
   };
@@ -484,10 +492,12 @@ Tokenizer::Overprint Tokenizer::OverprintCurrent(Token* t, const GlyphParameters
     if ((g + 1 < n && std::fabs(double(t->charX[g + 1]) - x) < u) ||
         (g + 2 < n && std::fabs(double(t->charX[g + 2]) - x) < u))
       continue;
-    if (options.GetShowInvalidUnicodeChars() && code == 0x00A4 && t->text[g] == 0x00A4)
-      return done = true, Overprint::kDrop;
-    if (options.GetInvalidUnicodeCharsFromOCR() && code == 0x9FFF && t->text[g] == 0x9FFF)
-      return done = true, Overprint::kDrop;
+    // A marker of an invalid character over the same marker.
+    if ((options.GetShowInvalidUnicodeChars() && code == 0x00A4 && t->text[g] == 0x00A4) ||
+        (options.GetInvalidUnicodeCharsFromOCR() && code == 0x9FFF && t->text[g] == 0x9FFF)) {
+      done = true;
+      return Overprint::kDrop;
+    }
     record = fonts.GetFont(static_cast<std::uint32_t>(t->charFonts[g]));
     if (record) {
       d = g;

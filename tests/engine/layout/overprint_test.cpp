@@ -454,7 +454,8 @@ TEST(OverprintWalkTest, BlankUnderscoreChainMovesTheRunOffThePage) {
 }
 
 // Hostile feeds end: one glyph repeated at one spot, a long line of words each drawn twice, a
-// 999-character token drawn again character by character.
+// 999-character token drawn again character by character, and a page of turned glyphs each a
+// token of its own, which every later turned glyph may stand on.
 TEST(OverprintWalkTest, HostileFeedsEnd) {
   {
     OverprintFeed page;
@@ -488,6 +489,18 @@ TEST(OverprintWalkTest, HostileFeedsEnd) {
     page.Feed(OverprintRun(text, 10, 1, 2));
     page.Feed(OverprintRun(text, 10.1f, 1, 2));
     EXPECT_EQ(page.analyser.currentToken->text, text);
+  }
+  {
+    OverprintFeed page;
+    std::vector<OverprintGlyph> turned;
+    for (int i = 0; i < 20000; ++i) {
+      turned.push_back({u'a', 10.f + 30.f * static_cast<float>(i % 200), 5, 10,
+                        20.f + 30.f * static_cast<float>(i / 200), 90});
+    }
+    page.Feed(turned);
+    std::size_t tokens = 0;
+    for (const Token* t = page.analyser.firstToken; t; t = t->next) tokens += t->text.empty() ? 0 : 1;
+    EXPECT_EQ(tokens, 20000u);
   }
 }
 
