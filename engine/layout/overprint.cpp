@@ -234,7 +234,10 @@ std::int32_t Tokenizer::PositionClass(char16_t code, const Token& t, double y, d
       if ((hasHyphen && w) || (!hasHyphen && clear) || (low && !OverprintHas(t.text, u'_'))) return 1;
     }
   }
-  if (t.text.size() == 1 && t.text[0] == u'*' && (double(t.top) + t.baseline) / 2 < y - 0.85 * height)
+  // Below the middle of a lone '*' that reaches down to the glyph: a large star under it. A
+  // glyph wholly below the star (the next line of a list of '*' bullets) is not on it.
+  if (t.text.size() == 1 && t.text[0] == u'*' && (double(t.top) + t.baseline) / 2 < y - 0.85 * height &&
+      y - height < t.baseline)
     return 2;
   return 0;
 }

@@ -362,6 +362,20 @@ TEST(OverprintWalkTest, SpacesRaisedGlyphsAndAbsorbedUnderscores) {
   }
 }
 
+// A column of '*' bullets standing apart from their items: each glyph of the next line lies
+// wholly below the star before it, which keeps its place.
+TEST(OverprintWalkTest, StarBulletsStay) {
+  OverprintFeed page;
+  std::vector<OverprintGlyph> glyphs;
+  for (int line = 0; line < 3; ++line) {
+    const float y = 100.f + 14.f * static_cast<float>(line);
+    glyphs.push_back({u'*', 50, 5, 10, y});
+    for (const OverprintGlyph& g : OverprintRun(u"item", 120, 5, 10, y)) glyphs.push_back(g);
+  }
+  page.Feed(glyphs);
+  EXPECT_EQ(ListText(page.analyser), u"*|item|*|item|*|item");
+}
+
 // Overlays of a token resolved when they are finished: one that starts in the token's left
 // half, one that starts in its right half, and one whose right end splits it.
 TEST(OverprintWalkTest, OverlaysSplitOrJoinTheTokenUnder) {
@@ -415,7 +429,8 @@ TEST(OverprintWalkTest, PositionClassCases) {
       {"underscore on the baseline", u"word", u'_', 100, 10, 1},
       {"underscore over underscores, raised", u"__", u'_', 97, 10, 1},
       {"underscore over underscores, high", u"__", u'_', 93, 10, 0},
-      {"glyph well below a star", u"*", u'x', 130, 10, 2},
+      {"glyph low on a star", u"*", u'x', 108, 10, 2},
+      {"glyph a line below a star", u"*", u'x', 114, 10, 0},
       {"glyph beside a star", u"*", u'x', 100, 10, 1},
       {"glyph just below a star", u"*", u'x', 106, 10, 2},
       {"glyph above a star", u"*", u'x', 80, 10, 0},
