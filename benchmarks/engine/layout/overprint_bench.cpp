@@ -2,7 +2,8 @@
 // with overprint detection on and off, for the page drawn once and for the page drawn as fake
 // bold (every word drawn a second time 0.3 points to the right). One iteration feeds every
 // glyph of every page to a fresh layout analyser per page and classifies the last token; the
-// difference between the runs with EliminateOverlapped on and off is the overhead of the step.
+// difference between the runs with EliminateOverlapped on and off is the overhead of the step,
+// and the runs without the walk's index show what the index saves.
 // The peer is pdftotext -bbox-layout reading the same pages, written as a PDF in Courier (its
 // own parsing and glyph collection included), timed with its start in the same run.
 #include <benchmark/benchmark.h>
@@ -174,11 +175,13 @@ void OverprintBenchRate(benchmark::State& state, std::size_t glyphs) {
       static_cast<double>(state.iterations()) * static_cast<double>(glyphs), benchmark::Counter::kIsRate);
 }
 
-// range(0): EliminateOverlapped; range(1): every word drawn twice.
+// range(0): EliminateOverlapped; range(1): every word drawn twice; range(2): the walk meets the
+// finished tokens through its index (0: it visits every one, as the tests compare).
 void BM_CreateTokensOverprint(benchmark::State& state) {
   const OverprintBenchSample& sample = TheOverprintSample();
   const bool eliminate = state.range(0) != 0;
   const bool doubled = state.range(1) != 0;
+  Tolk::Tokenizer::overprintWithoutIndex = state.range(2) == 0;
   OverprintBenchDocument document(eliminate);
   auto font = std::make_shared<Tolk::Font>();
   font->systemFontName = u"Courier";
@@ -197,15 +200,18 @@ void BM_CreateTokensOverprint(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(visible);
   }
+  Tolk::Tokenizer::overprintWithoutIndex = false;
   state.counters["tokens"] = static_cast<double>(visible);
   OverprintBenchRate(state, sample.GlyphCount(doubled));
 }
 BENCHMARK(BM_CreateTokensOverprint)
-    ->ArgNames({"eliminate", "doubled"})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->ArgNames({"eliminate", "doubled", "index"})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
