@@ -140,18 +140,9 @@ void Draw::CompletePageTokenizationProcess(std::int32_t mode) {
       DotLeader& leader = analyser->dotLeader;
       if (leader.count > 5 && leader.count < 1000) leader.isLeader = true;
       current->Classify(leader, document);
-      if (current->isOverlay && analyser->ResolveOverlay(current) && current->previousKept) {
-        // The overlay went into the tokens it was drawn over: it leaves the list, which it ends.
-        Token* before = current->previous;
-        if (before) {
-          before->next = current->next;
-        } else {
-          analyser->firstToken = current->next;
-        }
-        analyser->currentToken = before;
-        if (analyser->lastKeptToken == current) analyser->lastKeptToken = current->previousKept;
-        delete current;
-      }
+      // An overlay that goes into the tokens it was drawn over leaves the list, which the token
+      // before it then ends; ResolveOverlay unlinks and deletes it.
+      if (current->isOverlay) analyser->ResolveOverlay(current);
     }
     analyser->EliminateOverlappedTokens();
     analyser->MergeAdjacentTokens();

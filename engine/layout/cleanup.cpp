@@ -48,6 +48,8 @@ void Tokenizer::EliminateOverlappedTokens() {
 }
 
 void Tokenizer::MergeAdjacentTokens() {
+  // Tokens are joined and deleted here: the index of overprint detection no longer holds.
+  overprintIndex.reset();
   // Order pass: a token that stands left of the one before it on the same line moves in front
   // of it, and on back while the line goes on.
   Token* p = nullptr;

@@ -218,6 +218,7 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
     return;
 
   bool startNew = true;
+  Token* overlaid = nullptr;
   if (currentToken && currentToken->kind == Token::kObject) {
     auto* blank =
         new Token(Token::kText, glyph.x, glyph.y, glyph.x + glyph.width, glyph.y - glyph.height, false);
@@ -227,8 +228,10 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
     currentToken->next = blank;
     currentToken = blank;
   } else {
-    // Overprinting is not detected yet: every glyph goes straight to the token decision.
-    startNew = !ContinueToken(glyph, facts, nullptr);
+    // Overprinting (overprint.cpp) may drop the glyph or ask for a new token first.
+    const Overprint overprint = DetectOverprint(glyph, facts, overlaid);
+    if (overprint == Overprint::kDrop) return;
+    startNew = overprint == Overprint::kNewToken || !ContinueToken(glyph, facts, overlaid);
   }
   if (!startNew) return;
 
@@ -242,6 +245,10 @@ void Tokenizer::CreateTokens(GlyphParameters glyph) {
   }
   token->gapRight = glyph.x + glyph.width;
   token->textRight = white ? glyph.x : token->gapRight;
+  if (overlaid) {
+    token->isOverlay = true;
+    token->overlaidToken = overlaid;
+  }
 }
 
 bool Tokenizer::HiddenByLaterShape(const GlyphParameters& glyph) const {
@@ -330,6 +337,19 @@ void Tokenizer::FinishAndLink(Token* token, const GlyphParameters&) {
   if (overlaid && finished->averageHeight > 4 && 2 * finished->averageHeight < overlaid->averageHeight) {
     overlaid->isApart = true;
     overlaid->isBlank = true;
+  } else if (finished->isOverlay && ResolveOverlay(finished)) {
+    // The overlay went into the tokens under it and is gone: the new token follows the list's
+    // last token, after the last kept one.
+    Token* const tail = currentToken;
+    token->previous = tail;
+    token->previousKept = lastKeptToken;
+    if (tail) {
+      tail->next = token;
+    } else {
+      firstToken = token;
+    }
+    currentToken = token;
+    return;
   }
   finished->next = token;
   token->previous = finished;

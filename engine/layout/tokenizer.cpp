@@ -30,6 +30,7 @@ void Tokenizer::DeleteTokens() {
   numberToken = nullptr;
   dotRunToken = nullptr;
   latestObjectOrder = 0;
+  overprintIndex.reset();
   while (token) {
     Token* next = token->next;
     delete token;
@@ -60,9 +61,6 @@ void Tokenizer::AddControlToken(Token* token) {
   }
   hasControlTokens = true;
 }
-
-// Overlays are resolved with overprinting; until then an overlay stays a token of its own.
-bool Tokenizer::ResolveOverlay(Token*) { return false; }
 
 bool Tokenizer::MergeTokens(Token* first, Token* second) {
   if (!first || !second || first == second) return false;

@@ -16,6 +16,7 @@ namespace Velmora::Tolk {
 class Document;
 class Font;
 class Page;
+struct OverprintIndex;
 
 // The parameters of one glyph as token creation takes them.
 struct GlyphParameters {
@@ -84,8 +85,18 @@ class Tokenizer {
   // Appends a control token (a form field) after the current token. A null token:
   // ERR_WRONG_PARAM.
   void AddControlToken(Token* token);
-  // Whether the overlay `token` was taken into the tokens it was drawn over.
+  // Whether the overlay `token` was taken into the tokens it was drawn over; an absorbed overlay
+  // has left the list and been deleted.
   bool ResolveOverlay(Token* token);
+  // Where a glyph stands against token T: 1 over its text, 2 below a lone '*', else 0 (also for
+  // a blank or empty T).
+  static std::int32_t PositionClass(char16_t code, const Token& token, double y, double height);
+  // Puts the overlay O's text in place of the part of T under it; false when T cannot be split
+  // at O's left.
+  bool SplitAndMerge(Token* token, Token* overlay);
+  // Blanks the tokens made only of `code` that end where the next one starts, back from `start`,
+  // and moves them off the page.
+  void BlankUnderscoreChain(Token* start, char16_t code, double x, double y);
 
   // Joins `second` into `first`, in reading order, with a space between them when they stand
   // apart. True when the caller is to delete `second` (also when there was nothing to join);
@@ -177,6 +188,9 @@ class Tokenizer {
   // With recordFedGlyphs set (tests of page input), every glyph CreateTokens was given, in
   // order.
   static inline bool recordFedGlyphs = false;
+  // Tests set this to compare overprint detection walking every finished token with the same
+  // walk over its index.
+  static inline bool overprintWithoutIndex = false;
   std::vector<GlyphParameters> fedGlyphs;
 
  private:
@@ -187,6 +201,20 @@ class Tokenizer {
     double wholeSize = 0;
     std::u16string fontName;
   };
+  // What overprint detection makes of a glyph before the token decision.
+  enum class Overprint { kDecide, kDrop, kNewToken };
+  Overprint DetectOverprint(const GlyphParameters& glyph, const GlyphFacts& facts, Token*& overlaid);
+  Overprint OverprintRotated(const GlyphParameters& glyph, const GlyphFacts& facts);
+  // One earlier token, or the current one, against the glyph; kDecide goes on to the next token
+  // unless `overlaid` was set.
+  Overprint OverprintEarlier(Token* token, const GlyphParameters& glyph, const GlyphFacts& facts,
+                             std::int32_t positionClass, Token*& overlaid, bool& done);
+  Overprint OverprintCurrent(Token* token, const GlyphParameters& glyph, const GlyphFacts& facts, bool& done);
+  // Takes a token out of the list and deletes it.
+  void UnlinkAndDelete(Token* token);
+  // The finished tokens by position, so that a glyph meets only the tokens it may stand on.
+  std::shared_ptr<OverprintIndex> overprintIndex;
+
   // The token decision for a glyph that may continue the current token: true when it was
   // appended to it or absorbed by its dot leader, false when it starts a new token.
   bool ContinueToken(GlyphParameters& glyph, const GlyphFacts& facts, Token* overlaid);

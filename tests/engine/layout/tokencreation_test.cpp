@@ -115,7 +115,9 @@ TEST(TokenDecisionTest, BreaksAndSpaces) {
        [](CreationPage& p) {
          p.document.GetPage(1)->columnLines.push_back({0, 200, 106});
        }},
-      {"out-of-order text", CreationJoin({CreationRun(u"xy", 112), CreationRun(u"abcd", 100)}), u"xy|abc|d"},
+      // The d drawn over x is an overlay of "xy" to overprint detection, which is left out here.
+      {"out-of-order text", CreationJoin({CreationRun(u"xy", 112), CreationRun(u"abcd", 100)}), u"xy|abc|d",
+       [](Options& o) { o.SetEliminateOverlapped(false); }},
       {"the same without the earlier token", CreationRun(u"abcd", 100), u"abcd"},
       {"a dot leader taken into the token before it",
        CreationJoin(
