@@ -50,6 +50,7 @@ GraphicsState::GraphicsState(const GraphicsState& other)
       font(other.font),
       fontSize(other.fontSize),
       renderMode(other.renderMode),
+      textClip(other.textClip),
       rise(other.rise),
       lineWidth(other.lineWidth),
       strokeAlpha(other.strokeAlpha),

@@ -68,6 +68,8 @@ class GraphicsState {
   // -1 until the first Tf.
   double fontSize = -1;
   std::int32_t renderMode = 0;
+  // Text was shown in a clipping render mode since this state was saved: its glyphs clip.
+  bool textClip = false;
   double rise = 0;
   double lineWidth = 1;
   double strokeAlpha = 1;

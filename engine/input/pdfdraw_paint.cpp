@@ -112,7 +112,9 @@ bool Draw::FillPath(bool clearPath) {
   const Options& options = pdfDocument->GetOptions();
   bool answer = true;
   if (!(options.GetShadingTilingOn() && patternColourInUse)) {
-    if (options.GetUseZOrder()) PaintPath(0xff000000u, true, true, operatorCount, false, false);
+    // A fill clipped to text drawn before it shows that text's shapes: it hides no glyph.
+    if (options.GetUseZOrder() && !state->textClip)
+      PaintPath(0xff000000u, true, true, operatorCount, false, false);
     if (firstDrawing) {
       PaintPath(0xff000000u, true, false, operatorCount, countPathPoints, true);
       if (pdfPage && (state->fillColour >> 24) < 200) pdfPage->hasBackgroundGraphics = true;

@@ -146,6 +146,9 @@ bool Draw::DrawOperator_TJ(const TextElement* elements, std::size_t count) {
   if (!font) throw Error(kDrawTJ, ERR_INCONSISTENCY, __LINE__);
   const Options& options = pdfDocument->GetOptions();
   const bool toBackground = options.GetRotatedCharsToBkgrnd();
+  // Text shown in a clipping mode (4 to 7) becomes the clip of what is painted after it until
+  // the state is restored: such a fill paints the glyphs' shapes rather than covering them.
+  if (state->renderMode >= 4) state->textClip = true;
   const GraphicsState& gs = *state;
   const double th = gs.horizontalScale;
   const double fontSize = gs.fontSize;

@@ -362,6 +362,19 @@ TEST_F(PaintDrawTest, ZOrderMasksAndStatistics) {
     }
   }
   {
+    // A fill clipped to text in a clipping render mode paints the glyphs' shapes and hides no
+    // text; once the state is restored, a fill masks again.
+    const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    const std::string clipText = "q BT /F1 36 Tf 7 Tr 1 0 0 -1 100 130 Tm (Clip) Tj ET ";
+    for (const auto& [content, masks] : std::vector<std::pair<std::string, std::size_t>>{
+             {clipText + "100 100 30 30 re f Q", 0}, {clipText + "Q 100 100 30 30 re f", 1}}) {
+      SCOPED_TRACE(content);
+      const auto document = PaintPage(kPaintTopDown + content, {}, font);
+      Analyse(*document);
+      EXPECT_EQ(document->GetPage(1)->zOrderMasks->size(), masks);
+    }
+  }
+  {
     // Outer, hole, island: three contours nested make the fill complex; two do not.
     const auto nested = PaintPage(kPaintTopDown + "0 0 100 100 re 20 20 60 60 re 40 40 20 20 re f*");
     Analyse(*nested);
