@@ -233,15 +233,19 @@ TEST_F(KaxConversionOpsTest, OperationsPassTheirRequestToTheEngine) {
     EXPECT_EQ(kaxCalls, recorder.calls);
     // The writers the plain outputs reach, as the path arrives there.
     const std::string name = c.name;
-    if (name == "ConvertToText")
+    if (name == "ConvertToText") {
       EXPECT_EQ(kaxCalls, std::vector<std::string>{"text [" + Tolk::U16ToU8(wide) + "]"});
-    if (name == "ConvertToHTML")
+    }
+    if (name == "ConvertToHTML") {
       EXPECT_EQ(kaxCalls, std::vector<std::string>{"html [" + Tolk::U16ToU8(wide) + "]"});
+    }
     if (name == "ConvertToOOoImpress") {
       EXPECT_EQ(kaxCalls, std::vector<std::string>{"impress [" + Tolk::U16ToU8(wide) + "]"});
     }
     EXPECT_EQ(err.IsEmpty(), engineCode == 0) << err.GetCode();
-    if (engineCode != 0) EXPECT_EQ(err.GetCode(), Kax::MapTolkErrorCode(engineCode));
+    if (engineCode != 0) {
+      EXPECT_EQ(err.GetCode(), Kax::MapTolkErrorCode(engineCode));
+    }
   }
 }
 
