@@ -619,7 +619,8 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
         int inside = 0;
         for (std::size_t k = 0; k < follower.points.size(); ++k) {
           const Point p = ShapeAt(follower.points[k]);
-          if (PointInPolygon(p, ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) == 0) continue;
+          if (PointInPolygon(p, ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) == 0)
+            continue;
           ++inside;
           if (island || (end == g + 2 && k == 0)) {
             island = PointInPolygon(p, before.data(), static_cast<std::int32_t>(before.size()), accuracy,

@@ -589,6 +589,10 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       if (content == strokes) {
         EXPECT_EQ(page.HorGraphicSegmentCount, 999);
       }
+      if (shapes && content == nestedRings + "f*") {
+        // The whole chain within the pair budget: one polygon.
+        EXPECT_EQ(PaintPolygonCounts(Shapes(page)).size(), 1u);
+      }
     }
   }
 }
