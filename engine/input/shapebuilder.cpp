@@ -2,7 +2,8 @@
 // page's first drawing it gathers the statistics by which the writers choose between vector
 // shapes and a background picture; with UseZOrder it records opaque fills as masks over the
 // text drawn before them; for a writer that redraws vector graphics it turns strokes into
-// segments and fills into polygons, holes bridged into their outer contour.
+// segments and fills into polygons, holes bridged into their outer contour and islands inside
+// holes chained into the hole around them.
 #include <agg_conv_transform.h>
 
 #include <algorithm>
@@ -554,7 +555,9 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     return true;
   };
 
-  // Contours by their left edge; a contour that lies in an earlier one follows it directly.
+  // Contours by their left edge; a contour that lies in an earlier one follows it directly. The
+  // nearest such contour before it is taken, so that an island stays behind the hole around it
+  // rather than moving up to the ring's outer edge.
   std::vector<std::size_t> order(contours.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -576,8 +579,9 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
                             accuracy, true) == 1;
     };
     for (std::size_t j = 1; j < contours.size() && budget > 0; ++j) {
-      for (std::size_t i = 0; i + 1 < j && spend(1); ++i) {
+      for (std::size_t i = j; i-- > 0 && spend(1);) {
         if (!lies(contours[j], contours[i])) continue;
+        if (i + 1 == j) break;
         // Behind i, in front of whatever followed it.
         ShapeContour moved = std::move(contours[j]);
         contours.erase(contours.begin() + static_cast<std::ptrdiff_t>(j));
@@ -594,6 +598,10 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     EmitPolygon(v.data(), v.size(), widthEMU, colour, c.points.back().flag > 128, nullptr);
   };
 
+  // Islands: a contour inside the hole before it. The flag follows the latest test of a point
+  // against the contour before its own and carries over from one group to the next; a group
+  // found while it stands is chained, each hole bridged to the contour just before it.
+  bool island = false;
   std::size_t g = 0;
   while (g < contours.size()) {
     const ShapeContour& outer = contours[g];
@@ -601,12 +609,22 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     if (outer.points.size() > 2) {
       const std::vector<Point> ov = outer.Vertices();
       while (end < contours.size()) {
-        if (!spend(contours[end].points.size() * ov.size())) break;
+        const ShapeContour& follower = contours[end];
+        // Tested against the contour before it: the first point of the contour after the first
+        // hole, and every point while the flag stands.
+        const bool tests = island || end == g + 2;
+        const std::size_t beforeSize = tests ? contours[end - 1].points.size() : 0;
+        if (!spend(follower.points.size() * (ov.size() + beforeSize))) break;
+        const std::vector<Point> before = tests ? contours[end - 1].Vertices() : std::vector<Point>();
         int inside = 0;
-        for (const PathPoint& p : contours[end].points) {
-          if (PointInPolygon(ShapeAt(p), ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) !=
-              0) {
-            ++inside;
+        for (std::size_t k = 0; k < follower.points.size(); ++k) {
+          const Point p = ShapeAt(follower.points[k]);
+          if (PointInPolygon(p, ov.data(), static_cast<std::int32_t>(ov.size()), accuracy, true) == 0)
+            continue;
+          ++inside;
+          if (island || (end == g + 2 && k == 0)) {
+            island = PointInPolygon(p, before.data(), static_cast<std::int32_t>(before.size()), accuracy,
+                                    true) != 0;
           }
         }
         if (inside <= 1) break;
@@ -624,8 +642,9 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     std::vector<std::vector<Point>> holes;
     for (std::size_t k = g + 1; k < end; ++k) holes.push_back(contours[k].Vertices());
     bool merged = true;
+    const bool chained = island;
     const bool wholePath = g == 0 && end == contours.size();
-    if (wholePath && holes.size() > rim.size()) {
+    if (!chained && wholePath && holes.size() > rim.size()) {
       for (const std::vector<Point>& hole : holes) {
         if (!spend(hole.size() * rim.size())) {
           merged = false;
@@ -649,10 +668,37 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
         if (best >= 0) rim.insert(rim.begin() + static_cast<std::ptrdiff_t>(bestEdge + 1), bestFoot);
       }
     }
-    // bridge[h]: the rim vertex and the hole vertex joined.
+    // bridge[h]: the vertex it leaves (on the rim, or on the hole before when chained) and the
+    // hole vertex it reaches.
     std::vector<std::pair<std::size_t, std::size_t>> bridges;
     std::vector<bool> used(rim.size(), false);
-    for (std::size_t h = 0; h < holes.size() && merged; ++h) {
+    for (std::size_t h = 0; h < holes.size() && merged && chained; ++h) {
+      // The nearest pair between the contour before and this hole, away from the vertex at which
+      // the contour before was itself reached.
+      const std::vector<Point>& from = h == 0 ? rim : holes[h - 1];
+      if (!spend(holes[h].size() * from.size())) {
+        merged = false;
+        break;
+      }
+      double best = -1;
+      std::pair<std::size_t, std::size_t> pick{0, 0};
+      for (std::size_t r = 0; r < from.size(); ++r) {
+        if (h > 0 && r == bridges[h - 1].second) continue;
+        for (std::size_t k = 0; k < holes[h].size(); ++k) {
+          const double d = ShapeDistance(from[r], holes[h][k]);
+          if (best < 0 || d < best) {
+            best = d;
+            pick = {r, k};
+          }
+        }
+      }
+      if (best < 0) {
+        merged = false;
+        break;
+      }
+      bridges.push_back(pick);
+    }
+    for (std::size_t h = 0; h < holes.size() && merged && !chained; ++h) {
       if (!spend(holes[h].size() * rim.size())) {
         merged = false;
         break;
@@ -676,7 +722,7 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
       used[pick.first] = true;
       bridges.push_back(pick);
     }
-    if (merged) {
+    if (merged && !chained) {
       std::vector<const std::vector<Point>*> group{&rim};
       for (const std::vector<Point>& hole : holes) group.push_back(&hole);
       std::uint64_t edges = 0;
@@ -711,13 +757,40 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
       if (!sequence.empty() && ShapeDistance(sequence.back(), p) < 0.01) return;
       sequence.push_back(p);
     };
-    for (std::size_t r = 0; r < rim.size(); ++r) {
-      put(rim[r]);
-      for (std::size_t h = 0; h < bridges.size(); ++h) {
-        if (bridges[h].first != r) continue;
-        const std::vector<Point>& hole = holes[h];
-        for (std::size_t k = 0; k <= hole.size(); ++k) put(hole[(bridges[h].second + k) % hole.size()]);
+    if (chained) {
+      // Down the chain, each contour from the vertex its bridge reached to the vertex the next
+      // bridge leaves; once round the innermost; back up, each contour on from where the bridge
+      // left round to where it was reached (the rim on to its end).
+      const std::size_t last = holes.size();
+      const auto contour = [&](std::size_t c) -> const std::vector<Point>& {
+        return c == 0 ? rim : holes[c - 1];
+      };
+      const auto reached = [&](std::size_t c) { return c == 0 ? std::size_t{0} : bridges[c - 1].second; };
+      for (std::size_t c = 0; c < last; ++c) {
+        const std::vector<Point>& v = contour(c);
+        for (std::size_t k = reached(c);; k = (k + 1) % v.size()) {
+          put(v[k]);
+          if (k == bridges[c].first) break;
+        }
+      }
+      const std::vector<Point>& inner = holes[last - 1];
+      for (std::size_t k = 0; k <= inner.size(); ++k) put(inner[(reached(last) + k) % inner.size()]);
+      for (std::size_t c = last; c-- > 0;) {
+        const std::vector<Point>& v = contour(c);
+        const std::size_t left = bridges[c].first;
+        put(v[left]);
+        const std::size_t steps = c == 0 ? v.size() - 1 - left : (reached(c) + v.size() - left) % v.size();
+        for (std::size_t k = 1; k <= steps; ++k) put(v[(left + k) % v.size()]);
+      }
+    } else {
+      for (std::size_t r = 0; r < rim.size(); ++r) {
         put(rim[r]);
+        for (std::size_t h = 0; h < bridges.size(); ++h) {
+          if (bridges[h].first != r) continue;
+          const std::vector<Point>& hole = holes[h];
+          for (std::size_t k = 0; k <= hole.size(); ++k) put(hole[(bridges[h].second + k) % hole.size()]);
+          put(rim[r]);
+        }
       }
     }
     std::vector<std::uint8_t> flags(sequence.size(), kFurtherPoint);

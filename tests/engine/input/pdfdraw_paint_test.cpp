@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/error.h"
+#include "engine/base/geometry.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/graphicsstate.h"
 #include "engine/input/pdfdraw.h"
@@ -67,6 +68,7 @@ class PaintDrawTest : public Mosk::DAL::Testing::DalTest {
     file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
     file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
     const fs::path path = WriteScratch("paint" + std::to_string(++files_) + ".pdf", file.Bytes(catalog));
+    lastFile_ = path;
     const std::shared_ptr<DAL::Document> pdf(Open(path, false, "").release());
     return std::make_unique<PDF::Document>(options, pdf, 0, nullptr);
   }
@@ -84,6 +86,8 @@ class PaintDrawTest : public Mosk::DAL::Testing::DalTest {
   static std::vector<Shape> Shapes(const Page& page) { return {page.shapes->rbegin(), page.shapes->rend()}; }
 
   int files_ = 0;
+  // The file the last PaintPage wrote.
+  fs::path lastFile_;
 };
 
 struct PaintLineExpect {
@@ -256,6 +260,15 @@ TEST_F(PaintDrawTest, HolesAreBridgedIntoTheirOuterContour) {
       {"0 0 m 200 0 l 100 170 l h 50 20 4 4 re 100 20 4 4 re 150 20 4 4 re 100 100 4 4 re f*",
        {(3 + 4) + 4 * (4 + 1 + 1) + 1}},
       {"0 0 m 200 0 l 100 170 l h 50 20 4 4 re 100 20 4 4 re 150 20 4 4 re f*", {3 + 3 * (4 + 1 + 1) + 1}},
+      // An island in the hole of a ring is chained to the hole: the outer square and its
+      // bridge vertex again, the hole round both ways with both bridge vertices again, the
+      // island once round, and the closing record.
+      {"0 0 100 100 re 20 20 60 60 re 40 40 20 20 re f*", {(4 + 1) + (4 + 2) + (4 + 1) + 1}},
+      {"0 0 200 200 re 20 20 160 160 re 40 40 120 120 re 60 60 80 80 re 80 80 40 40 re f*",
+       {(4 + 1) + 3 * (4 + 2) + (4 + 1) + 1}},
+      // The island flag carries into the next group, whose single hole merges as before.
+      {"0 0 100 100 re 20 20 60 60 re 40 40 20 20 re 120 0 100 100 re 140 20 60 60 re f*",
+       {(4 + 1) + (4 + 2) + (4 + 1) + 1, 4 + 5 + 1 + 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -263,6 +276,93 @@ TEST_F(PaintDrawTest, HolesAreBridgedIntoTheirOuterContour) {
     document->vectorGraphicsAsShapes = true;
     Analyse(*document);
     EXPECT_EQ(PaintPolygonCounts(Shapes(*document->GetPage(1))), c.polygons);
+  }
+}
+
+// The polygons of a page's shapes, each its vertex records in order, in page units.
+std::vector<std::vector<Point>> IslandPolygons(const std::vector<Shape>& shapes) {
+  std::vector<std::vector<Point>> polygons;
+  for (std::size_t k = 0; k < shapes.size(); ++k) {
+    if (shapes[k].kind != Shape::kPolygon) continue;
+    std::vector<Point> polygon;
+    for (std::size_t v = 1; v <= shapes[k].colour && k + v < shapes.size(); ++v)
+      polygon.push_back({shapes[k + v].x0 / 20.0, shapes[k + v].y0 / 20.0});
+    polygons.push_back(std::move(polygon));
+  }
+  return polygons;
+}
+
+// Whether (x, y) is inside one of the polygons, each filled even-odd.
+bool IslandCovered(const std::vector<std::vector<Point>>& polygons, double x, double y) {
+  for (const std::vector<Point>& polygon : polygons) {
+    bool inside = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+      const Point& a = polygon[i];
+      const Point& b = polygon[j];
+      if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+// Fills whose contours nest, merged into polygons that cover what pdftoppm paints of the same
+// fill. Pixels along an edge are left out: the peer also paints those the edge only touches.
+TEST_F(PaintDrawTest, MergedHolesAndIslandsPaintAsThePeerPicture) {
+  if (!Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  std::string rings;
+  for (int k = 0; k < 40; ++k) {
+    const int at = 5 * k;
+    rings += std::to_string(at) + " " + std::to_string(at) + " " + std::to_string(400 - 2 * at) + " " +
+             std::to_string(400 - 2 * at) + " re ";
+  }
+  struct Case {
+    std::string content;
+    std::size_t polygons;
+  };
+  const std::vector<Case> cases = {
+      {"0 0 100 100 re 25 25 50 50 re f*", 1},
+      {"0 0 100 100 re 20 20 60 60 re 40 40 20 20 re f*", 1},
+      {"40 40 20 20 re 20 20 60 60 re 0 0 100 100 re f*", 1},
+      {"0 0 100 100 re 20 20 60 60 re 40 40 20 20 re 120 0 100 100 re 140 20 60 60 re 160 40 20 20 re f*", 2},
+      {rings + "f*", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 80));
+    const auto document = PaintPage(kPaintTopDown + c.content);
+    document->vectorGraphicsAsShapes = true;
+    Analyse(*document);
+    const std::vector<std::vector<Point>> polygons = IslandPolygons(Shapes(*document->GetPage(1)));
+    EXPECT_EQ(polygons.size(), c.polygons);
+    // The peer's picture: a grey map at one pixel per point, without smoothing.
+    const std::string pgm = Velmora::Testing::RunCommand(
+        "pdftoppm -gray -r 72 -aa no -aaVector no -f 1 -l 1 " + Velmora::Testing::ShellQuote(lastFile_));
+    const std::string header = "P5\n612 792\n255\n";
+    ASSERT_EQ(pgm.compare(0, header.size(), header), 0);
+    ASSERT_EQ(pgm.size(), header.size() + 612u * 792u);
+    constexpr int kSide = 420;
+    std::vector<bool> ours(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) ours[y * kSide + x] = IslandCovered(polygons, x + 0.5, y + 0.5);
+    }
+    std::size_t differ = 0, compared = 0, painted = 0;
+    for (int y = 1; y + 1 < kSide; ++y) {
+      for (int x = 1; x + 1 < kSide; ++x) {
+        const bool in = ours[y * kSide + x];
+        bool edge = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) edge = edge || ours[(y + dy) * kSide + x + dx] != in;
+        }
+        if (edge) continue;
+        const bool dark = static_cast<unsigned char>(pgm[header.size() + y * 612 + x]) < 128;
+        ++compared;
+        painted += dark;
+        differ += dark != in;
+      }
+    }
+    EXPECT_GT(painted, 1000u);
+    EXPECT_GT(compared, 100000u);
+    EXPECT_EQ(differ, 0u);
   }
 }
 
@@ -454,6 +554,18 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
     triangles += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 1) + " " +
                  std::to_string(y) + " l " + std::to_string(x) + " " + std::to_string(y + 1) + " l h ";
   }
+  // Rings within rings, each hole holding the next ring: one chain of islands; and a ring whose
+  // hole holds a grid of small islands, none in another.
+  std::string nestedRings;
+  for (int k = 0; k < 2000; ++k) {
+    const double at = 0.1 * k, side = 600 - 0.2 * k;
+    nestedRings += std::to_string(at) + " " + std::to_string(at) + " " + std::to_string(side) + " " +
+                   std::to_string(side) + " re ";
+  }
+  std::string islandGrid = "0 0 600 600 re 10 10 580 580 re ";
+  for (int k = 0; k < 3000; ++k) {
+    islandGrid += std::to_string(20 + (k % 60) * 9) + " " + std::to_string(20 + (k / 60) * 9) + " 4 4 re ";
+  }
   std::string nestedClips;
   for (int k = 0; k < 10000; ++k) nestedClips += "q " + std::to_string(k % 50) + " 0 500 500 re W n ";
   std::string clips;
@@ -469,6 +581,8 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       {strokesApart, {false, true}},
       {clips + "0 10 m 100 10 l S 0 0 100 100 re f", {false, true}},
       {nestedClips + "0 10 m 100 10 l S 0 0 100 100 re f", {false, true}},
+      {nestedRings + "f*", {false, true}},
+      {islandGrid + "f*", {false, true}},
       {"0 0 m 1e300 0 l 1e300 1e300 l h f 0 0 m -1e300 5 l S 1e300 0 0 1e300 0 0 cm 0 0 m 1 0 l 1 1 l h B",
        {false, true}},
   };
@@ -487,6 +601,10 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       EXPECT_LE(page.VertGraphicSegmentCount, 999);
       if (content == strokes) {
         EXPECT_EQ(page.HorGraphicSegmentCount, 999);
+      }
+      if (shapes && content == nestedRings + "f*") {
+        // The whole chain within the pair budget: one polygon.
+        EXPECT_EQ(PaintPolygonCounts(Shapes(page)).size(), 1u);
       }
     }
   }
