@@ -6,6 +6,7 @@
 #include "Kax/cecdoccontroller.h"
 #include "Kax/conversionselectioncontroller.h"
 #include "Kax/docviewmousehandler.h"
+#include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 
@@ -20,7 +21,9 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
       conversionHandler_(new ConversionDocViewMouseHandler(selectionController_, this)),
       cecHandler_(new CECDocViewMouseHandler(cecController_, this)),
       snapshotHandler_(new SnapshotDocViewMouseHandler(this, this)),
-      mouseHandler_(noOpHandler_) {
+      mouseHandler_(noOpHandler_),
+      overlay_(new MainDocViewOverlay(this)) {
+  overlay_->SetFloating(true);
   for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
   if (BasicConversionDocument* conversionDocument = GetDocument()) {
     connect(conversionDocument, &BasicDocument::DocumentInteractionModeChanged, this,
