@@ -15,6 +15,7 @@ class MainDocViewOverlay;
 class MainDocViewPageItem;
 class MainFormFieldsControler;
 class NoOpDocViewMouseHandler;
+class SearchTextController;
 class SnapshotDocViewMouseHandler;
 
 class MainDocView : public BasicDocView {
@@ -26,6 +27,7 @@ class MainDocView : public BasicDocView {
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const { return PageItem(pageNumber); }
   // Shows a progress panel or dialog centred over the view while it is there.
   MainDocViewOverlay* GetOverlay() const { return overlay_; }
+  SearchTextController* GetSearchTextController() const { return searchController_; }
 
   // Where the last button press was, in scene coordinates.
   QPointF GetPressPosition() const { return pressPosition_; }
@@ -62,6 +64,7 @@ class MainDocView : public BasicDocView {
   NoOpDocViewMouseHandler* mouseHandler_;
   QPointF pressPosition_;
   MainDocViewOverlay* overlay_;
+  SearchTextController* searchController_;
 };
 
 }  // namespace Velmora::Kax

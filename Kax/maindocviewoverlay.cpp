@@ -28,8 +28,11 @@ void MainDocViewOverlay::ShowDialog(QWidget* dialog) {
     static_cast<QGridLayout*>(layout())->addWidget(dialog, 1, 1);
     dialog->show();
     if (floating_) {
-      connect(dialog, &QObject::destroyed, this, [this] {
-        if (!shown_) hide();
+      connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        if (shown_.isNull() || shown_.data() == dialog) {
+          shown_ = nullptr;
+          hide();
+        }
       });
       FollowParent();
       show();

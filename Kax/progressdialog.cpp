@@ -25,9 +25,9 @@ int ProgressDialog::GetValue() const { return bar_->value(); }
 
 QString ProgressDialog::GetMessage() const { return message_->text(); }
 
-void ProgressDialog::Initialize(int start, int end, int /*unused*/, QString message) {
+void ProgressDialog::Initialize(int start, int end, int value, QString message) {
   bar_->setRange(start, end);
-  bar_->setValue(start);
+  bar_->setValue(value);
   message_->setText(message);
 }
 

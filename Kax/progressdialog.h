@@ -22,8 +22,8 @@ class ProgressDialog : public QWidget {
   QPushButton* GetCancelButton() const { return cancelButton_; }
 
  public slots:
-  // The bar's range and value, and the message; `unused` is kept for the callers' form.
-  void Initialize(int start, int end, int unused, QString message);
+  // The bar's range and value, and the message.
+  void Initialize(int start, int end, int value, QString message);
   void SetProgress(int value);
   void SetMessage(QString message);
   // Closes the panel; the overlay it is shown on lets it go.

@@ -33,6 +33,8 @@ PrintController::~PrintController() {
   delete rendererThread_;
 }
 
+ProgressDialog* PrintController::GetProgressDialog() const { return dialog_.data(); }
+
 void PrintController::PageSetup(BasicDocView* view) {
   QPrinter printer(QPrinter::HighResolution);
   OptionsFrontend& options = OptionsFrontend::Instance();

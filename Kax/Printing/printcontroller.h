@@ -38,7 +38,8 @@ class PrintController : public QObject {
   QThread* GetRendererThread() const { return rendererThread_; }
   PrintService* GetService() const { return service_; }
   PrintRenderer* GetRenderer() const { return renderer_; }
-  ProgressDialog* GetProgressDialog() const { return dialog_; }
+  // The progress panel of the running job, or null.
+  ProgressDialog* GetProgressDialog() const;
 
  public slots:
   void OnPrintRendererThreadFinished();
