@@ -1,6 +1,7 @@
 // Printing 50 pages of the generated 500-page PDF (the five pages of tests/data/kax/pages.pdf
 // a hundred times) into a PDF file at 300 dpi through the two print threads, in pages a
-// second, beside poppler's pdftoppm drawing the same pages at 300 dpi into PNG files.
+// second, beside poppler's pdftoppm drawing the same pages at 300 dpi into JPEG files (a
+// quick encoding, so that the drawing dominates, as it does in printing).
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -50,12 +51,15 @@ BENCHMARK(BM_KaxPrintPagesAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_PdftoppmPagesAt300Dpi(benchmark::State& state) {
   const std::string& file = Velmora::Benchmarks::KaxBench500Pages();
   if (file.empty()) return state.SkipWithError("qpdf failed");
-  const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-pdftoppm").string();
-  const std::string command = "pdftoppm -png -r 300 -f 1 -l " + std::to_string(kPrintBenchPages) + " '" + file +
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quarlin-bench-pdftoppm";
+  std::filesystem::create_directories(folder);
+  const std::string out = (folder / "page").string();
+  const std::string command = "pdftoppm -jpeg -r 300 -f 1 -l " + std::to_string(kPrintBenchPages) + " '" + file +
                               "' '" + out + "' >/dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("pdftoppm failed");
   }
+  std::filesystem::remove_all(folder);
   state.SetItemsProcessed(state.iterations() * kPrintBenchPages);
 }
 BENCHMARK(BM_PdftoppmPagesAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
