@@ -113,6 +113,13 @@ void BasicDocView::GoToPage(quint32 pageNumber, bool notify) {
   if (notify) emit CurrentPageNoChanged(pageNumber);
 }
 
+void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
+  MainDocViewPageItem* item = PageItem(pageNumber);
+  if (!item) return;
+  graphicsView_->centerOn(item->mapToScene(item->MapRectFromPage(QRectF(point, QSizeF())).topLeft()));
+  UpdateVisiblePages();
+}
+
 void BasicDocView::FitSceneToViewport() {
   const double content = columnWidth_ + 2 * kPageMargin;
   const double available = graphicsView_->viewport()->width();

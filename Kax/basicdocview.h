@@ -40,6 +40,9 @@ class BasicDocView : public QWidget {
  public slots:
   // Scrolls the page's top into sight and makes it current.
   void GoToPage(quint32 pageNumber, bool notify = true);
+  // Scrolls so that `point` (page units) of the page is in the middle of the view, as far as
+  // the scroll bars go; the current page is left as it is.
+  void ScrollToPagePoint(quint32 pageNumber, const QPointF& point);
 
  signals:
   void CurrentPageNoChanged(quint32 pageNumber);

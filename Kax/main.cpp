@@ -21,6 +21,7 @@
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
+#include "Kax/missingresourcehandler.h"
 #include "engine/base/error.h"
 #include "engine/base/startup.h"
 #include "pdf/error.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
                                                   QString::fromStdU16String(userData).toStdString()};
     KAX_MAIN_LOG() << "Mosk Initialization is started!";
     if (const Velmora::Mosk::Error error =
-            Velmora::Mosk::DAL::Initialize(moskFolders, "", nullptr, 1, 3, 6, true);
+            Velmora::Mosk::DAL::Initialize(moskFolders, "", &Kax::MissingResourceHandler::Instance(), 1, 3, 6, true);
         error.GetCode() != 0) {
       KAX_MAIN_LOG() << "Mosk Initialization error: " << Kax::MoskErrorToText(error, true);
       MainStopLibraries(false, false, true);
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
 
     KAX_MAIN_LOG() << "Tolk Initialization is started!";
     Velmora::Tolk::Error tolkError;
-    Velmora::Tolk::Initialize(tolkError, {dataRoot, userData}, std::u16string(), nullptr);
+    Velmora::Tolk::Initialize(tolkError, {dataRoot, userData}, std::u16string(),
+                             &Kax::MissingResourceHandler::Instance());
     if (tolkError.GetCode() != 0) {
       KAX_MAIN_LOG() << "Tolk Initialization error: " << Kax::TolkErrorToText(tolkError, true);
       MainStopLibraries(false, true, true);

@@ -6,7 +6,9 @@
 #include "Kax/cecdoccontroller.h"
 #include "Kax/conversionselectioncontroller.h"
 #include "Kax/docviewmousehandler.h"
+#include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
+#include "Kax/searchtextcontroller.h"
 #include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
@@ -20,7 +22,10 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
       conversionHandler_(new ConversionDocViewMouseHandler(selectionController_, this)),
       cecHandler_(new CECDocViewMouseHandler(cecController_, this)),
       snapshotHandler_(new SnapshotDocViewMouseHandler(this, this)),
-      mouseHandler_(noOpHandler_) {
+      mouseHandler_(noOpHandler_),
+      overlay_(new MainDocViewOverlay(this)),
+      searchController_(new SearchTextController(this)) {
+  overlay_->SetFloating(true);
   for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
   if (BasicConversionDocument* conversionDocument = GetDocument()) {
     connect(conversionDocument, &BasicDocument::DocumentInteractionModeChanged, this,
@@ -88,6 +93,9 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressPosition_ = MapToScene(mouse->position());
+        // A new conversion selection drops the search match's highlight.
+        if (mouseHandler_ == conversionHandler_ && mouse->button() == Qt::LeftButton)
+          searchController_->ClearHighlight();
         mouseHandler_->OnMousePress(mouse);
         break;
       }

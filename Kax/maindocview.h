@@ -11,9 +11,11 @@ class CECDocController;
 class CECDocViewMouseHandler;
 class ConversionDocViewMouseHandler;
 class ConversionSelectionController;
+class MainDocViewOverlay;
 class MainDocViewPageItem;
 class MainFormFieldsControler;
 class NoOpDocViewMouseHandler;
+class SearchTextController;
 class SnapshotDocViewMouseHandler;
 
 class MainDocView : public BasicDocView {
@@ -23,6 +25,9 @@ class MainDocView : public BasicDocView {
   MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent = nullptr);
 
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const { return PageItem(pageNumber); }
+  // Shows a progress panel or dialog centred over the view while it is there.
+  MainDocViewOverlay* GetOverlay() const { return overlay_; }
+  SearchTextController* GetSearchTextController() const { return searchController_; }
 
   // Where the last button press was, in scene coordinates.
   QPointF GetPressPosition() const { return pressPosition_; }
@@ -58,6 +63,8 @@ class MainDocView : public BasicDocView {
   SnapshotDocViewMouseHandler* snapshotHandler_;
   NoOpDocViewMouseHandler* mouseHandler_;
   QPointF pressPosition_;
+  MainDocViewOverlay* overlay_;
+  SearchTextController* searchController_;
 };
 
 }  // namespace Velmora::Kax

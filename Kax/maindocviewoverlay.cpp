@@ -1,5 +1,6 @@
 #include "Kax/maindocviewoverlay.h"
 
+#include <QEvent>
 #include <QGridLayout>
 
 namespace Velmora::Kax {
@@ -26,7 +27,37 @@ void MainDocViewOverlay::ShowDialog(QWidget* dialog) {
     dialog->setWindowFlags(Qt::Widget);
     static_cast<QGridLayout*>(layout())->addWidget(dialog, 1, 1);
     dialog->show();
+    if (floating_) {
+      connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        if (shown_.isNull() || shown_.data() == dialog) {
+          shown_ = nullptr;
+          hide();
+        }
+      });
+      FollowParent();
+      show();
+      raise();
+    }
+  } else if (floating_) {
+    hide();
   }
+}
+
+void MainDocViewOverlay::SetFloating(bool floating) {
+  floating_ = floating;
+  if (!floating_ || !parentWidget()) return;
+  parentWidget()->installEventFilter(this);
+  if (!shown_) hide();
+  FollowParent();
+}
+
+void MainDocViewOverlay::FollowParent() {
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+}
+
+bool MainDocViewOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (floating_ && watched == parentWidget() && event->type() == QEvent::Resize) FollowParent();
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace Velmora::Kax

@@ -17,8 +17,18 @@ class MainDocViewOverlay : public QWidget {
   void ShowDialog(QWidget* dialog);
   QWidget* GetShownDialog() const { return shown_; }
 
+  // Over a document view the overlay is shown only while it shows a widget: it then covers
+  // its parent and hides again when that widget goes.
+  void SetFloating(bool floating);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void FollowParent();
+
   QPointer<QWidget> shown_;
+  bool floating_ = false;
 };
 
 }  // namespace Velmora::Kax

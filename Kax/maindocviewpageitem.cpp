@@ -170,6 +170,7 @@ void MainDocViewPageItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->drawRect(snapshotSelection_);
     painter->restore();
   }
+  if (!searchHighlight_.isEmpty()) painter->fillRect(searchHighlight_, QColor(0, 120, 215, 90));
 }
 
 }  // namespace Velmora::Kax

@@ -43,6 +43,12 @@ class MainDocViewPageItem : public QGraphicsObject {
   void SetSnapshotSelection(const QRectF& rect);
   QRectF GetSnapshotSelection() const { return snapshotSelection_; }
 
+  // The search match in item pixels, filled over the page; an empty rectangle shows none.
+  // The caller repaints the item.
+  void SetSearchHighlight(const QRectF& rect) { searchHighlight_ = rect; }
+  void ClearSearchHighlight() { searchHighlight_ = QRectF(); }
+  QRectF GetSearchHighlight() const { return searchHighlight_; }
+
   // Picks the handlers of the mode: form fields, annotations or content editing in PDF
   // editing, the custom spreadsheet's in that sub-mode, the do-nothing ones otherwise.
   void SetInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
@@ -85,6 +91,7 @@ class MainDocViewPageItem : public QGraphicsObject {
   QTransform pageToItem_;
   QImage image_;
   QRectF snapshotSelection_;
+  QRectF searchHighlight_;
 
   NoOpPageItemMouseHandler* noOpHandler_;
   AcroFormPageItemMouseHandler* acroFormHandler_;
