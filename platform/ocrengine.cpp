@@ -5,6 +5,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -294,6 +295,7 @@ class TesseractEngine final : public OcrEngine {
       int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       bool lineStarted = false;
       OcrLetter previous;
+      int lineTop = 0;
       do {
         if (it->Empty(tesseract::RIL_SYMBOL)) continue;
         int l = 0, t = 0, r = 0, b = 0;
@@ -302,6 +304,8 @@ class TesseractEngine final : public OcrEngine {
         const bool lineStart = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || !lineStarted;
         if (lineStart) {
           if (!it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) x1 = x2 = 0, y1 = y2 = b;
+          int ll = 0, lr = 0, lb = 0;
+          if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &ll, &lineTop, &lr, &lb)) lineTop = t;
           lineStarted = true;
         }
         const double centre = (l + r) / 2.0;
@@ -321,9 +325,11 @@ class TesseractEngine final : public OcrEngine {
         if (!text) continue;
         OcrLetter letter;
         letter.left = Clamp16(l);
-        letter.top = Clamp16(t);
+        // Every letter of a line stands from the line's top to its baseline, as characters of
+        // one font do: the ink boxes of small letters would read as changes of size.
+        letter.top = Clamp16(std::min(lineTop, t));
         letter.width = Clamp16(r - l);
-        letter.height = Clamp16(b - t);
+        letter.height = Clamp16(std::max(1L, std::lround(baseline) - letter.top));
         letter.baseline = baseline;
         for (const char16_t unit : OcrUtf16(text.get())) {
           letter.code = unit;
