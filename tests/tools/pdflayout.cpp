@@ -64,6 +64,7 @@
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/draw.h"
+#include "engine/input/ocr.h"
 #include "engine/input/pdfdraw.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/token.h"
@@ -501,6 +502,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int status = LayoutRun(request);
+  // The OCR engine lets go of its data before the process ends.
+  Tolk::OCR::SetEngine(nullptr);
   Mosk::DAL::UnInitialize();
   return status;
 }

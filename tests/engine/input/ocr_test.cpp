@@ -508,9 +508,10 @@ class OcrScanTest : public Mosk::DAL::Testing::DalTest {
   }
 
   // The scan recognised in OCR mode yes: its words, with the page left in `document_`.
-  std::vector<OcrWord> Recognise(const std::string& scan, bool autoRotation = true) {
+  std::vector<OcrWord> Recognise(const std::string& scan, bool autoRotation = true, bool zoning = false) {
     Options options;
     options.SetOCRMode(2);
+    options.SetOCRZoning(zoning);
     options.SetUseAutoRotation(autoRotation);
     const std::shared_ptr<Mosk::DAL::Document> pdf(Open(scan, false, "").release());
     document_ = std::make_unique<PDF::Document>(options, pdf, 0, nullptr);
@@ -578,6 +579,31 @@ TEST_F(OcrScanTest, TurnedScansAreReadUpright) {
   EXPECT_EQ(document_->GetPage(1)->GetPageRotation(), 0u);
   ExpectRecognised(source, half, Recognise(half, false));
   EXPECT_EQ(document_->GetPage(1)->GetPageRotation(), 180u);
+}
+
+TEST_F(OcrScanTest, ZoningMakesThePictureARegion) {
+  if (!Velmora::Testing::HaveTool("djpeg")) GTEST_SKIP() << "djpeg missing";
+  EXPECT_FALSE(Recognise(OcrScan("photo.pdf"), true, true).empty());
+  const std::list<BackgroundRegion>& regions = document_->GetPage(1)->backgroundRegions;
+  ASSERT_EQ(regions.size(), 1u);
+  const BackgroundRegion& region = regions.front();
+  EXPECT_EQ(region.kind, 1);
+  // The picture stands at (96, 216) to (312, 384): 216 by 168 points.
+  EXPECT_NEAR(region.left, 96, 0.05 * 216);
+  EXPECT_NEAR(region.right, 312, 0.05 * 216);
+  EXPECT_NEAR(region.top, 216, 0.05 * 168);
+  EXPECT_NEAR(region.bottom, 384, 0.05 * 168);
+  ASSERT_GT(region.picture.size, 0u);
+  const fs::path jpeg = scratch_ / "zone.jpg";
+  Velmora::Testing::WriteFile(
+      jpeg, std::string(reinterpret_cast<const char*>(region.picture.bytes.get()), region.picture.size));
+  const std::string header =
+      Velmora::Testing::RunCommand("djpeg -pnm " + Velmora::Testing::ShellQuote(jpeg) + " | head -c 20");
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(header, size, std::regex(R"(P[56]\s+(\d+)\s+(\d+))"))) << header;
+  // The region's pixel size at 300 samples per inch, its edges truncated to whole points.
+  EXPECT_NEAR(std::stod(size[1]), (region.right - region.left) * 300 / 72.0, 300 / 72.0 + 1);
+  EXPECT_NEAR(std::stod(size[2]), (region.bottom - region.top) * 300 / 72.0, 300 / 72.0 + 1);
 }
 
 TEST_F(OcrScanTest, BlankScanHasNoTokens) {
