@@ -386,6 +386,22 @@ TEST_F(OcrScriptTest, OrientationTurnsThePageOrTheEngine) {
   EXPECT_EQ(engine_->Count(OcrOperation::kTurnImage), 1);
 }
 
+TEST_F(OcrScriptTest, PageStructureRecognisesOncePerSelection) {
+  document_ = std::make_unique<OcrScriptedDocument>(PageSpec{}, OcrScriptOptions());
+  document_->SelectPage(1);
+  Tokenizer analyser(document_.get(), 1);
+  analyser.BuildPageStructure(false, false);
+  analyser.BuildPageStructure(true, false);
+  EXPECT_EQ(engine_->Count(OcrOperation::kLoadImage), 1);
+  document_->SetSelection(1, {SelectionRect{0, 400, 0, 612}});
+  analyser.BuildPageStructure(false, false);
+  EXPECT_EQ(engine_->Count(OcrOperation::kLoadImage), 2);
+  // A reset analysis is recognised again.
+  analyser.DeleteTokens();
+  analyser.BuildPageStructure(false, false);
+  EXPECT_EQ(engine_->Count(OcrOperation::kLoadImage), 3);
+}
+
 TEST_F(OcrScriptTest, LastUnInitializeShutsTheEngineDown) {
   Error error;
   const fs::path temp = fs::temp_directory_path() / ("ocrtest-" + std::to_string(::getpid()));
