@@ -72,6 +72,9 @@ class Document {
   bool vectorGraphicsAsShapes = false;
   // Thin filled bars keep their own width instead of being widened to one point.
   bool keepThinPolygons = false;
+  // The writers' copy of the option ImagesToBkgrnd for the page they draw; a recognised page
+  // clears it, its pictures being regions of their own.
+  bool imagesToBkgrnd = false;
 
   // Selection. Every change is refused with ERR_OBJ_NOT_SUPPORTED_OPERATION in custom
   // spreadsheet mode; a page number out of range is ERR_WRONG_PARAM with the number (SelectPage:

@@ -132,8 +132,9 @@ std::uint32_t Page::DetectRotation(ProgressMonitor* progress) {
     ResetAnalysis(false, true);
     pdfDocument->GetPDFDrawer()->DrawThePage(pageNumber, 0, false, false, true,
                                              pdfDocument->GetOptions().GetFormConversionMethod1(), progress);
-    // A page that goes through OCR may be turned by the engine's orientation as well; that
-    // step comes with the OCR input.
+    // A page that goes through OCR may be turned by the engine's orientation as well; the
+    // recognised tokens go with the analyser.
+    if (IsOCRPage() && tokenizer) tokenizer->BuildPageStructure(false, false);
     ResetAnalysis(false, true);
   } catch (...) {
     pdfDocument->ExchangeSelection(std::move(saved));

@@ -8,6 +8,7 @@
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
+#include "engine/input/ocr.h"
 #include "engine/layout/tokenizer.h"
 
 namespace Velmora::Tolk {
@@ -49,10 +50,31 @@ void Tokenizer::DeleteTableColumns() {
 }
 
 void Tokenizer::BuildPageStructure(bool isSpreadsheetMode, bool checkTwoTokenRows) {
-  // A page that goes through OCR is built from its drawn tokens until recognition feeds them.
+  if (document && pageNumber != 0 && document->GetPage(pageNumber)->IsOCRPage()) InstallOcrTokens();
   DeleteTableColumns();
   AssignLinesTablesAndSections(isSpreadsheetMode, checkTwoTokenRows);
   ClusterTablesToMaximumWithoutConflicts(isSpreadsheetMode);
+}
+
+void Tokenizer::InstallOcrTokens() {
+  const Document::Selection& selection = document->GetSelection();
+  const auto rects = [&] {
+    const auto found = selection.find(pageNumber);
+    return found == selection.end() ? std::vector<SelectionRect>{} : found->second;
+  };
+  // Recognition runs once per analysis of the page and selection.
+  if (ocrTokens && ocrSelection == rects()) return;
+  Token* recognised = OCR::Do(*this);
+  // The drawn tokens make way; the page is not drawn again for them.
+  const bool done = tokensDone;
+  DeleteTokens();
+  tokensDone = done;
+  firstToken = recognised;
+  for (Token* t = firstToken; t; t = t->next) currentToken = t;
+  lastKeptToken = currentToken;
+  ocrTokens = true;
+  // Recognition may have turned the page, and its selection with it.
+  ocrSelection = rects();
 }
 
 void Tokenizer::AssignLinesTablesAndSections(bool isSpreadsheetMode, bool checkTwoTokenRows) {

@@ -26,6 +26,8 @@ void Tokenizer::DeleteTokens() {
   lastKeptToken = nullptr;
   hasControlTokens = false;
   tokensDone = false;
+  ocrTokens = false;
+  ocrSelection.clear();
   fedGlyphs.clear();
   numberToken = nullptr;
   dotRunToken = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/selection.h"
 #include "engine/layout/linesorter.h"
 #include "engine/layout/tablecolumns.h"
 #include "engine/layout/token.h"
@@ -58,8 +59,8 @@ class Tokenizer {
   Tokenizer(const Tokenizer&) = delete;
   Tokenizer& operator=(const Tokenizer&) = delete;
 
-  // Deletes every token of the list; the analyser's other state stays, but for tokensDone: a
-  // page without tokens is analysed again.
+  // Deletes every token of the list; the analyser's other state stays, but for tokensDone and
+  // the recognised-tokens mark: a page without tokens is analysed again.
   void DeleteTokens();
 
   // Adds one glyph to the page's tokens: drops it, appends it to the current token (with the
@@ -112,6 +113,9 @@ class Tokenizer {
   // The spreadsheet writers ask for spreadsheet mode; only the word-processor writer checks
   // two-token rows against the rows that span their gap.
   void BuildPageStructure(bool isSpreadsheetMode, bool checkTwoTokenRows);
+  // On a page that goes through OCR: the recognised tokens replace the list, unless they were
+  // recognised already for the page's present selection.
+  void InstallOcrTokens();
   // The passes of the build, in the order it runs them (pagestructure.cpp).
   void AssignLinesTablesAndSections(bool isSpreadsheetMode, bool checkTwoTokenRows);
   void PopulateAndClusterHorizontalLines(bool isSpreadsheetMode);
@@ -164,6 +168,10 @@ class Tokenizer {
   bool tokensDone = false;
   // Head of the token list, linked through next and previous; every token is owned here.
   Token* firstToken = nullptr;
+  // The tokens are those OCR recognised on the page for `ocrSelection`, the page's selection
+  // rectangles after the recognition; later page-structure builds reuse them.
+  bool ocrTokens = false;
+  std::vector<SelectionRect> ocrSelection;
   // The spreadsheet writer's rotated-text mode: rotated tokens are measured along their
   // rotation and may be joined.
   bool handleRotation = false;

@@ -9,7 +9,8 @@
 # quarlin_add_test_groups(TARGET [PER_PROCESS n] [SLOW regex]) lists the tests after each build
 # of TARGET and writes the CTest cases into the build folder. A test whose full name
 # ("Suite.Test") matches SLOW gets a case of its own, named so, with the label "slow" and a
-# high COST, so that CTest starts it first rather than leaving it to end the run alone.
+# high COST, so that CTest starts it first rather than leaving it to end the run alone; it runs
+# with one OpenMP thread (Tesseract's workers spin while they wait).
 
 set(QUARLIN_TEST_GROUPS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
@@ -97,7 +98,7 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
       string(APPEND out
              "add_test(\"${name}\" ${command} \"--gtest_filter=${name}\")\n"
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
-             " LABELS slow COST 1000)\n")
+             " LABELS slow COST 1000 ENVIRONMENT OMP_THREAD_LIMIT=1)\n")
       continue()
     endif()
     if(count GREATER_EQUAL QUARLIN_GROUP_SIZE)

@@ -2,7 +2,8 @@
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
 //   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
-//             [-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE
+//             [-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] [-ocr]
+//             [-objects] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -40,6 +41,10 @@
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
 //   ERROR <file> page=<n> error="<the error's one-line text>"
+// With -ocr the OCR mode is yes for the run: every page is recognised when its structure is
+// built, before any output. -objects prints the page's picture regions after its other lines,
+// with their kind (1 a picture zone of a recognised page) and the bytes of their JPEG picture:
+//   PICTURE <left> <top> <right> <bottom> kind=<k> jpeg=<bytes>
 // The exit status is 0 when every page was analysed, 1 otherwise, 2 for a wrong command line.
 #include <algorithm>
 #include <charconv>
@@ -59,6 +64,7 @@
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/draw.h"
+#include "engine/input/ocr.h"
 #include "engine/input/pdfdraw.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/token.h"
@@ -329,6 +335,8 @@ struct LayoutRequest {
   bool lines = false;
   bool tables = false;
   bool spreadsheet = false;
+  bool ocr = false;
+  bool objects = false;
   std::string file;
 };
 
@@ -337,6 +345,7 @@ int LayoutRun(const LayoutRequest& request) {
   try {
     Tolk::Options options;
     for (const auto& [key, value] : request.options) options.Load(Tolk::U8ToU16(key), Tolk::U8ToU16(value));
+    if (request.ocr) options.SetOCRMode(2);
     std::shared_ptr<Mosk::COS::SecurityHandler> handler;
     if (request.havePassword)
       handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(request.password.c_str()));
@@ -384,6 +393,8 @@ int LayoutRun(const LayoutRequest& request) {
       drawer->DrawSelectedPage(n, false, false, nullptr, 1);
       document->MarkAllSelectedTokens(n);
       const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
+      // Recognition may turn the page: it runs before the page line.
+      if (request.ocr && page->tokenizer) page->tokenizer->BuildPageStructure(request.spreadsheet, false);
       std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
                   page->GetPageRotation(), page->pageType, pdfDrawer ? pdfDrawer->GetSkippedOperators() : 0u);
       for (const std::string& line : glyphLines) std::printf("%s\n", line.c_str());
@@ -408,6 +419,13 @@ int LayoutRun(const LayoutRequest& request) {
           }
         }
       }
+      if (request.objects) {
+        for (const Tolk::BackgroundRegion& region : page->backgroundRegions) {
+          if (region.kind == 0) continue;
+          std::printf("PICTURE %d %d %d %d kind=%d jpeg=%" PRIu64 "\n", region.left, region.top, region.right,
+                      region.bottom, region.kind, region.picture.size);
+        }
+      }
     } catch (...) {
       std::printf("ERROR %s page=%u error=\"%s\"\n", request.file.c_str(), n,
                   LayoutEscape(LayoutErrorText(std::current_exception())).c_str());
@@ -427,7 +445,7 @@ bool LayoutReadNumber(const char* text, std::uint32_t& value) {
 int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
-               "[-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE\n");
+               "[-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] [-ocr] [-objects] FILE\n");
   return 2;
 }
 
@@ -463,6 +481,10 @@ int main(int argc, char** argv) {
       request.tables = true;
     } else if (arg == "-spreadsheet") {
       request.spreadsheet = true;
+    } else if (arg == "-ocr") {
+      request.ocr = true;
+    } else if (arg == "-objects") {
+      request.objects = true;
     } else if (arg == "-graphics") {
       request.mode = LayoutMode::kGraphics;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -480,6 +502,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int status = LayoutRun(request);
+  // The OCR engine lets go of its data before the process ends.
+  Tolk::OCR::SetEngine(nullptr);
   Mosk::DAL::UnInitialize();
   return status;
 }

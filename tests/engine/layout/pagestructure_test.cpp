@@ -88,6 +88,8 @@ TEST(PageStructureTest, RowsFromBaselines) {
     SCOPED_TRACE(what);
     Tokenizer analyser(doc, number);
     AppendTokens(analyser, {StructureToken(100, 50, 90), StructureToken(104, 150, 190)});
+    // In OCR mode the tokens stand as recognised ones, for the page's (empty) selection.
+    analyser.ocrTokens = doc == &ocrDocument;
     analyser.BuildPageStructure(false, false);
     EXPECT_EQ(StructureRowPositions(analyser).size(), count);
   }
