@@ -329,6 +329,21 @@ void ReductionOf(const Renderer& renderer, std::uint32_t width, std::uint32_t he
   if (x > 1 && y > 1) fx = x, fy = y;
 }
 
+// The fewer of the samples a device pixel spans along each axis of a width x height grid
+// drawn through the current CTM; 0 when the mapping is not usable.
+double SamplesPerPixel(const Renderer& renderer, std::uint32_t width, std::uint32_t height) {
+  const Matrix toDevice = SampleToDevice(width, height, ImageMatrix(renderer));
+  double sx = 0, sy = 0;
+  if (!toDevice.IsFinite() || toDevice.IsSingular()) return 0;
+  try {
+    ScaleFactors(toDevice.Inverted(), sx, sy);
+  } catch (const Error&) {
+    return 0;
+  }
+  const double f = std::min(sx, sy);
+  return std::isfinite(f) ? f * (1 + 1e-9) : 0;  // a scale of exactly 2 may come out a hair below
+}
+
 // What the alpha of one image draw holds on to.
 struct AlphaHold {
   std::optional<Sarn::Memory::AutoLockPtr> pin;
@@ -576,7 +591,8 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
 }
 
 // An image stored as one DCTDecode filter and not yet read is drawn from a decoding at
-// 1/2, 1/4 or 1/8 of its size when it is shown at that reduction or below: libjpeg-turbo
+// 1/2, 1/4 or 1/8 of its size when a device pixel spans at least that many samples each
+// way (so the decoded image still has a sample a pixel or more): libjpeg-turbo
 // skips most of the inverse DCT, and the full samples are never held. The image must be
 // plain (no mask, soft mask or opacity in its data, not a stencil), unchanged since it was
 // read, and drawn outside a tiling pattern's cells (those keep the object's own pixels).
@@ -606,9 +622,8 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
     if (!entries.Contains("ColorSpace")) return false;
     const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
     if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    std::uint32_t fx = 1, fy = 1;
-    ReductionOf(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), fx, fy);
-    const std::uint32_t f = std::min(fx, fy);
+    // The largest scale that still gives at least one sample a device pixel each way.
+    const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     denominator = f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
     if (denominator == 1) return false;
   }
