@@ -59,6 +59,23 @@ bool IsDefaultDecode(const std::vector<double>& decode) {
   return true;
 }
 
+// A Decode that gives each component either its default [0 1] or the reverse [1 0]: each
+// byte then maps exactly to a byte (v or 255 - v). Bit c of `inverted` tells component c.
+bool IsSwappingDecode(const std::vector<double>& decode, std::uint32_t components, std::uint32_t& inverted) {
+  inverted = 0;
+  if (decode.empty()) return true;
+  if (decode.size() != 2 * std::size_t{components} || components > 32) return false;
+  for (std::uint32_t c = 0; c < components; ++c) {
+    const double low = decode[2 * c], high = decode[2 * c + 1];
+    if (low == 1.0 && high == 0.0) {
+      inverted |= 1u << c;
+    } else if (low != 0.0 || high != 1.0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 #if defined(__SANITIZE_THREAD__)
 // Depth of the row loops running on this thread (see RunRows).
 thread_local int loopLevel = 0;
@@ -388,9 +405,12 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     return;
   }
 
-  // Whole 8-bit samples over the full default range (gray, RGB or CMYK): Little CMS works on
-  // the bytes themselves, no double in between.
-  const bool bytes = eightBitTransforms.load() && call.bits == 8 && call.depth == 8 && call.decode.empty() &&
+  // Whole 8-bit samples over the full default range (gray, RGB or CMYK), their Decode the
+  // default or reversed per component: Little CMS works on the bytes themselves, no double
+  // in between.
+  std::uint32_t inverted = 0;
+  const bool bytes = eightBitTransforms.load() && call.bits == 8 && call.depth == 8 &&
+                     IsSwappingDecode(call.decode, n, inverted) &&
                      (sourceFormat == TYPE_GRAY_DBL || sourceFormat == TYPE_RGB_DBL || sourceFormat == TYPE_CMYK_DBL) &&
                      IsDefaultRange(ranges, sourceFormat == TYPE_CMYK_DBL ? 100.0 : 1.0);
   if (bytes) {
@@ -405,7 +425,18 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     if (!transform) throw Error(ERR_WRONG_PARAM, kImage, __LINE__, 0, "Little CMS made no transform");
     std::mutex lock;
     RunRows(call.rows, lock, [&](std::uint32_t r) {
-      cmsDoTransform(transform, call.InRow(r) + std::uint64_t{call.x0} * n, call.OutRow(r), call.columns);
+      const unsigned char* in = call.InRow(r) + std::uint64_t{call.x0} * n;
+      if (inverted == 0) {
+        cmsDoTransform(transform, in, call.OutRow(r), call.columns);
+        return;
+      }
+      // The reversed components turned round first, in a row of their own.
+      std::vector<unsigned char> row = RowBuffer<unsigned char>(std::uint64_t{call.columns} * n);
+      unsigned char flip[32];
+      for (std::uint32_t c = 0; c < n; ++c) flip[c] = (inverted >> c & 1u) ? 0xFF : 0x00;
+      for (std::uint64_t i = 0, k = 0; i < call.columns; ++i)
+        for (std::uint32_t c = 0; c < n; ++c, ++k) row[k] = in[k] ^ flip[c];
+      cmsDoTransform(transform, row.data(), call.OutRow(r), call.columns);
     });
     return;
   }

@@ -104,6 +104,8 @@ struct ImageDrawStatistics {
   // Images painted through a soft mask or a colour-key mask.
   std::uint64_t softMasked = 0;
   std::uint64_t colorKeyed = 0;
+  // JPEG images decoded at a reduced size instead of whole.
+  std::uint64_t reducedDecodes = 0;
 };
 ImageDrawStatistics& GetImageDrawStatistics();
 

@@ -349,6 +349,9 @@ class Renderer : public Memory::MemCountable {
   bool DrawingPatternCells = false;
   bool PatternColorsFixed = false;
   std::shared_ptr<void> KeptImageCache;
+  // The last JPEG decoded at a reduced size for this page (renderer_image.cpp), so that an
+  // image drawn again at the same size is not decoded again.
+  std::shared_ptr<void> ReducedJpegCache;
   std::vector<double> PatternStrokeColor;
   std::vector<double> PatternFillColor;
   double DeviceBox[4] = {0, 0, 0, 0};  // x1, y1, x2, y2 in device pixels

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "pdf/content/operator_image.h"
+#include "pdf/cos/classify.h"
+#include "pdf/cos/document.h"
+#include "pdf/cos/filters/dct.h"
+#include "pdf/cos/filters/docptr.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
@@ -16,6 +20,7 @@
 #include "pdf/render/imagespans.h"
 #include "pdf/render/renderer.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/document.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectimage.h"
 #include "pdf/typed/resources/validators.h"
@@ -324,6 +329,21 @@ void ReductionOf(const Renderer& renderer, std::uint32_t width, std::uint32_t he
   if (x > 1 && y > 1) fx = x, fy = y;
 }
 
+// The fewer of the samples a device pixel spans along each axis of a width x height grid
+// drawn through the current CTM; 0 when the mapping is not usable.
+double SamplesPerPixel(const Renderer& renderer, std::uint32_t width, std::uint32_t height) {
+  const Matrix toDevice = SampleToDevice(width, height, ImageMatrix(renderer));
+  double sx = 0, sy = 0;
+  if (!toDevice.IsFinite() || toDevice.IsSingular()) return 0;
+  try {
+    ScaleFactors(toDevice.Inverted(), sx, sy);
+  } catch (const Error&) {
+    return 0;
+  }
+  const double f = std::min(sx, sy);
+  return std::isfinite(f) ? f * (1 + 1e-9) : 0;  // a scale of exactly 2 may come out a hair below
+}
+
 // What the alpha of one image draw holds on to.
 struct AlphaHold {
   std::optional<Sarn::Memory::AutoLockPtr> pin;
@@ -551,9 +571,105 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   RenderImage(renderer, draw);
 }
 
+// A JPEG image decoded at 1/denominator of its size, and the image object it came from
+// (held, so that its representation's address cannot come back for another image).
+struct ReducedJpeg {
+  Sarn::Memory::RefPtr source;
+  std::uint32_t denominator = 1;
+  Sarn::SwapablePtr<Sarn::Stream_XObject_Image> image;
+};
+
+// The number value of `key` in `entries`, or -1 when it is absent or not a direct number.
+std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key) {
+  const COS::ObjectPtr value = entries.Get(key);
+  if (!value || !value->IsNumber()) return -1;
+  try {
+    return value->ToInt();
+  } catch (const Error&) {
+    return -1;
+  }
+}
+
+// An image stored as one DCTDecode filter and not yet read is drawn from a decoding at
+// 1/2, 1/4 or 1/8 of its size when a device pixel spans at least that many samples each
+// way (so the decoded image still has a sample a pixel or more): libjpeg-turbo
+// skips most of the inverse DCT, and the full samples are never held. The image must be
+// plain (no mask, soft mask or opacity in its data, not a stencil), unchanged since it was
+// read, and drawn outside a tiling pattern's cells (those keep the object's own pixels).
+// False, with nothing drawn, whenever this path does not apply or the JPEG does not decode:
+// the caller then draws the image as usual, which reports any fault as before.
+bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
+  const Sarn::Memory::ObjRep* rep = handle.GetRep();
+  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
+      renderer.DrawingPatternCells || !renderer.Colors)
+    return false;
+  auto* store = dynamic_cast<Sarn::Document*>(rep->document);
+  if (store == nullptr || !store->GetFileStructure()) return false;
+
+  auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
+  COS::ObjectPtr raw;
+  std::uint32_t denominator = 1;
+  {
+    if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
+        !raw->IsStream())
+      return false;
+    const COS::Dictionary& entries = raw->GetDictionary();
+    COS::ObjectPtr filter = entries.Get("Filter");
+    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
+    if (!filter || !filter->IsName() || !COS::IsDCTDecode(filter->GetName())) return false;
+    for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
+      if (entries.Contains(key)) return false;
+    if (!entries.Contains("ColorSpace")) return false;
+    const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
+    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+    // The largest scale that still gives at least one sample a device pixel each way.
+    const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    denominator = f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
+    if (denominator == 1) return false;
+  }
+
+  if (!cache || cache->source.GetRep() != rep || cache->denominator != denominator) {
+    renderer.ReducedJpegCache.reset();  // the old pixels go before the new ones come
+    cache.reset();
+    try {
+      COS::ObjectPtr value = raw->Clone();
+      COS::Dictionary& entries = value->GetDictionary();
+      COS::ObjectPtr params = entries.Get("DecodeParms");
+      if (!params) params = entries.Get("DecodeParams");
+      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
+      if (params && params->IsNull()) params.reset();
+      Mosk::String data = value->GetStreamData();
+      const COS::Filter::DocPtr document(store->GetFileStructure().get());
+      std::uint32_t w = 0, h = 0;
+      COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
+      value->SetStreamData(std::move(data));
+      entries.Remove("Filter");
+      entries.Remove("DecodeParms");
+      entries.Remove("DecodeParams");
+      entries.Set("Width", COS::Object::NewInteger(w));
+      entries.Set("Height", COS::Object::NewInteger(h));
+      auto made = std::make_shared<ReducedJpeg>();
+      made->source = handle;
+      made->denominator = denominator;
+      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(new Sarn::Stream_XObject_Image(store, value));
+      cache = std::move(made);
+    } catch (const Error& error) {
+      if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+      return false;
+    }
+    renderer.ReducedJpegCache = cache;
+  }
+  const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
+  if (!check.usable) return false;
+  ++statistics.reducedDecodes;
+  PaintImageXObject(renderer, cache->image, check, true, kPrepare);
+  return true;
+}
+
 }  // namespace
 
 void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image) {
+  if (PaintReducedJpeg(renderer, image)) return;
   const Sarn::ImageCheck check = Sarn::ValidateImage(image);
   if (!check.usable) {
     CountSkippedImage(renderer);
@@ -566,6 +682,7 @@ void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::
                               bool noPaint) {
   if (PathOpen || ClipPending || InTextObject || noPaint) return;
   if (image.IsNull()) return;
+  if (!ColorOperatorsIgnored && Options.ImagePreReduction && PaintReducedJpeg(*this, image)) return;
   Sarn::Memory::AutoLockPtr pin(image);
   const Sarn::Stream_XObject_Image& x = *image;
   if (x.ColorSpace.IsNull()) {

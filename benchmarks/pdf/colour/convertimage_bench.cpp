@@ -1,7 +1,7 @@
 // Image colour conversion of a 4000 x 3000 image into 8-bit sRGB, in megapixels per
-// second with one thread and with one per processor: the DeviceRGB copy, DeviceCMYK, an
-// ICCBased RGB image, an 8-bit Indexed image and a Separation over a calculator tint
-// transform; beside tificc converting the same CMYK samples as a TIFF in one process.
+// second with one thread and with one per processor: the DeviceRGB copy, DeviceCMYK (also
+// with a reversed Decode), an ICCBased RGB image, an 8-bit Indexed image and a Separation
+// over a calculator tint transform; beside tificc converting the same CMYK samples as a TIFF in one process.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -95,15 +95,18 @@ std::vector<unsigned char> Samples(std::size_t bytes) {
   return data;
 }
 
-// Arg 0: 0 RGB copy, 1 DeviceCMYK, 2 ICCBased RGB, 3 Indexed, 4 Separation; arg 1: threads
-// (0: one per processor).
+// Arg 0: 0 RGB copy, 1 DeviceCMYK, 2 ICCBased RGB, 3 Indexed, 4 Separation, 5 DeviceCMYK
+// with the reversed Decode of inverted JPEGs; arg 1: threads (0: one per processor).
 void BM_ConvertImage(benchmark::State& state) {
   Setup* s = Get();
   if (!s) {
     state.SkipWithError("no data folder with the CMYK profile");
     return;
   }
-  const int which = static_cast<int>(state.range(0));
+  const int given = static_cast<int>(state.range(0));
+  const int which = given == 5 ? 1 : given;
+  const std::vector<double> decode =
+      given == 5 ? std::vector<double>{1, 0, 1, 0, 1, 0, 1, 0} : std::vector<double>{};
   DAL::Colors::SetImageThreads(static_cast<int>(state.range(1)));
   state.counters["threads"] = DAL::Colors::GetImageThreads();
   const std::uint32_t inStride = kWidth * s->components[which];
@@ -114,7 +117,7 @@ void BM_ConvertImage(benchmark::State& state) {
   for (auto _ : state) {
     DAL::SampleTable cache;
     try {
-      s->colors->ConvertImage(kWidth, kHeight, s->spaces[which], {}, 8, inStride, input.data(), input.size(),
+      s->colors->ConvertImage(kWidth, kHeight, s->spaces[which], decode, 8, inStride, input.data(), input.size(),
                               DAL::kFormatRGB, 3, 8, kWidth * 3, output.data(), output.size(), none, none, &cache);
     } catch (const Error& e) {
       state.SkipWithError(e.ToString().c_str());
@@ -128,7 +131,7 @@ void BM_ConvertImage(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertImage)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})
     ->ArgNames({"case", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

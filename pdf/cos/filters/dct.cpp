@@ -171,6 +171,14 @@ bool Compress(Compressor& c, const std::uint8_t* samples, std::uint32_t componen
 }  // namespace
 
 void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params) {
+  std::uint32_t width = 0, height = 0;
+  DCTDecodeScaled(data, image, document, params, 1, width, height);
+}
+
+void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                     std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height) {
+  if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
+    throw Error(ERR_WRONG_PARAM, kDecodeName, __LINE__, scaleDenom, "scale");
   const ImageEntryRules rules{ERR_PDF_OBJECT_DAMAGED,      ERR_PDF_SYNTAX,          ERR_PDF_OBJECT_DAMAGED, 8,
                               ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_STREAM_CORRUPTED};
   const ImageEntries entries = ReadImageEntries(kDecodeName, image, document, rules);
@@ -192,7 +200,13 @@ void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, con
   if (d.codec.image_width != entries.width || d.codec.image_height != entries.height) {
     throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
   }
+  // libjpeg-turbo scales in the inverse DCT: each output sample stands for a block of
+  // scaleDenom x scaleDenom source samples, and the size is rounded up.
+  d.codec.scale_num = 1;
+  d.codec.scale_denom = scaleDenom;
   if (!StartDecompress(d)) ThrowCodecError();
+  width = d.codec.output_width;
+  height = d.codec.output_height;
 
   const std::uint64_t rowLength = std::uint64_t{d.codec.output_width} * d.codec.output_components;
   const std::uint64_t total = rowLength * d.codec.output_height;

@@ -17,6 +17,13 @@ namespace Velmora::Mosk::COS::Filter {
 // ERR_PDF_STREAM_CORRUPTED; `data` is then unchanged.
 void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params);
 
+// As DCTDecode, decoded at 1/scaleDenom of the JPEG's size each way (scaleDenom 1, 2, 4
+// or 8; any other is ERR_WRONG_PARAM): `width` x `height` receive the size delivered,
+// ceil(Width / scaleDenom) x ceil(Height / scaleDenom). The checks against the image's
+// entries are those of the full size.
+void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                     std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height);
+
 // Replaces `data` (interleaved 8-bit samples of `colorSpace`: a grey, RGB or CMYK family
 // name) by a baseline JPEG at `quality` (0 to 100).
 void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, std::uint32_t height,

@@ -450,8 +450,9 @@ TEST_F(ColorsImageSpacesTest, OneThreadAndEightGiveTheSameBytes) {
   }
 }
 
-// 8-bit images of the default Decode go through Little CMS on the bytes; every output byte
-// stays within one step of the conversion through doubles, for each output profile.
+// 8-bit images of the default Decode, or of one reversed on some components, go through
+// Little CMS on the bytes; every output byte stays within one step of the conversion
+// through doubles, for each output profile. Any other Decode goes through doubles both ways.
 TEST_F(ColorsImageSpacesTest, EightBitBytesStayWithinAStepOfTheDoublePath) {
   const Colors colors(nullptr, &functions_);
   Profile adobe = CreateProfile_AdobeRGB1998();
@@ -470,8 +471,15 @@ TEST_F(ColorsImageSpacesTest, EightBitBytesStayWithinAStepOfTheDoublePath) {
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) cmykBytes.append(chunk, got);
   }
   store_.Put(21, StreamOf("<< /N 4 >>", cmykBytes));
-  const Job jobs[] = {{"/DeviceCMYK", 4, 8, {}}, {"/DeviceRGB", 3, 8, {}}, {"[ /ICCBased 20 0 R ]", 3, 8, {}},
-                      {"[ /ICCBased 21 0 R ]", 4, 8, {}}};
+  const Job jobs[] = {{"/DeviceCMYK", 4, 8, {}},
+                      {"/DeviceRGB", 3, 8, {}},
+                      {"[ /ICCBased 20 0 R ]", 3, 8, {}},
+                      {"[ /ICCBased 21 0 R ]", 4, 8, {}},
+                      {"/DeviceCMYK", 4, 8, {1, 0, 1, 0, 1, 0, 1, 0}},
+                      {"/DeviceRGB", 3, 8, {0, 1, 1, 0, 0, 1}},
+                      {"/DeviceGray", 1, 8, {1, 0}},
+                      {"[ /ICCBased 21 0 R ]", 4, 8, {1, 0, 0, 1, 1, 0, 0, 1}},
+                      {"/DeviceRGB", 3, 8, {0, 0.5, 1, 0, 0, 1}}};
   const std::uint32_t width = 257, height = 9;
   for (const Job& job : jobs)
     for (const Output& out : kOutputs) {

@@ -114,6 +114,50 @@ TEST_F(DCTTest, EncodeDecodeAtFullQualityKeepsTheImage) {
   }
 }
 
+TEST_F(DCTTest, ScaledDecodingAveragesBlocksOfTheFullImage) {
+  // An 83 x 41 RGB JPEG decoded at 1/2, 1/4 and 1/8: the size rounds up, and each sample is
+  // close to the mean of the full decoding's block it stands for. Other scales are refused,
+  // and the dictionary is checked against the full size.
+  const String jpeg = MakeJpeg(83, 41, "RGB", 3);
+  String whole = jpeg;
+  DCTDecode(whole, DctImage(83, 41), DocPtr(), nullptr);
+  for (const std::uint32_t denom : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE(denom);
+    String data = jpeg;
+    std::uint32_t w = 0, h = 0;
+    DCTDecodeScaled(data, DctImage(83, 41), DocPtr(), nullptr, denom, w, h);
+    EXPECT_EQ(w, (83 + denom - 1) / denom);
+    EXPECT_EQ(h, (41 + denom - 1) / denom);
+    ASSERT_EQ(data.size(), std::size_t{w} * h * 3);
+    std::string means;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) {
+          double sum = 0;
+          int n = 0;
+          for (std::uint32_t yy = y * denom; yy < std::min(83u, (y + 1) * denom) && yy < 41; ++yy)
+            for (std::uint32_t xx = x * denom; xx < std::min(83u, (x + 1) * denom); ++xx, ++n)
+              sum += static_cast<std::uint8_t>(whole[(std::size_t{yy} * 83 + xx) * 3 + c]);
+          means.push_back(static_cast<char>(static_cast<int>(std::lround(sum / n))));
+        }
+    EXPECT_GT(Psnr(means, Std(data)), 30.0);
+  }
+  for (const std::uint32_t denom : {0u, 3u, 16u}) {
+    String data = jpeg;
+    std::uint32_t w = 0, h = 0;
+    try {
+      DCTDecodeScaled(data, DctImage(83, 41), DocPtr(), nullptr, denom, w, h);
+      ADD_FAILURE() << "scale 1/" << denom << " accepted";
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.HasCode(ERR_WRONG_PARAM)) << e.ToString();
+    }
+    EXPECT_EQ(data, jpeg);
+  }
+  String data = jpeg;
+  std::uint32_t w = 0, h = 0;
+  EXPECT_THROW(DCTDecodeScaled(data, DctImage(42, 21), DocPtr(), nullptr, 2, w, h), Error);
+}
+
 TEST_F(DCTTest, DictionaryMustMatchTheJpeg) {
   const String jpeg = MakeJpeg(100, 50, "DeviceGray", 1);
   const std::string input = Std(jpeg);
