@@ -2,7 +2,7 @@
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
 //   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
-//             [-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE
+//             [-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -36,7 +36,16 @@
 //   HLINE <start> <end> y=<position> op=<n>
 //   VLINE <start> <end> x=<position> op=<n>
 //   REGION <left> <top> <right> <bottom> order=<n>
-//   SUPPRESS op=<n> x=<x> y=<y> Coordinates are
+//   SUPPRESS op=<n> x=<x> y=<y>
+// With -objects form fields are taken as control tokens, and the page's object tokens (their
+// picture's size in samples, its turn and flip, the shown part as fractions), control tokens
+// (type, style, option group, box and texts) and web links are printed in token order, after
+// the content analyser's answers for the page:
+//   CONTENT text=<0|1> images=<0|1>
+//   OBJECT <x0> <y0> <x1> <y1> <w>x<h> angle=<a> flip=<f> crop=<l>,<t>,<w>,<h>
+//   CONTROL <type> <style> group=<g> <x0> <y0> <x1> <y1> "<text>"...
+//   LINK <x0> <y0> <x1> <y1> "<address>"
+// Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
 //   ERROR <file> page=<n> error="<the error's one-line text>"
@@ -58,8 +67,12 @@
 #include "engine/base/error.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
+#include "engine/input/basiccontentanalyzer.h"
+#include "engine/input/controltoken.h"
 #include "engine/input/draw.h"
+#include "engine/input/image.h"
 #include "engine/input/pdfdraw.h"
+#include "engine/input/pdfpage.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
@@ -74,7 +87,7 @@ namespace {
 namespace Tolk = Velmora::Tolk;
 namespace Mosk = Velmora::Mosk;
 
-enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics };
+enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics, kObjects };
 
 std::string LayoutQuote(const std::u16string& text) {
   std::string out = "\"";
@@ -271,6 +284,41 @@ void LayoutPrintLineRuns(const Tolk::Token& token, Tolk::FontTracker& fonts) {
   }
 }
 
+void LayoutPrintObjects(Tolk::Page& page) {
+  for (const Tolk::Token* token = page.tokenizer ? page.tokenizer->firstToken : nullptr; token; token = token->next) {
+    if (token->isBlank) continue;
+    if (token->kind == Tolk::Token::kObject) {
+      const std::uint32_t w = token->object ? token->object->width : 0, h = token->object ? token->object->height : 0;
+      std::int32_t angle = 0;
+      bool flip = false;
+      if (const auto* pdfPage = dynamic_cast<const Tolk::PDF::Page*>(&page)) {
+        for (const auto& placed : pdfPage->picturePlacements) {
+          if (placed.order != token->drawOrder) continue;
+          angle = placed.angle;
+          flip = placed.flip;
+        }
+      }
+      std::printf("OBJECT %.2f %.2f %.2f %.2f %ux%u angle=%d flip=%d crop=%.4f,%.4f,%.4f,%.4f\n",
+                  static_cast<double>(token->left), static_cast<double>(token->top),
+                  static_cast<double>(token->right), static_cast<double>(token->baseline), w, h, angle, flip ? 1 : 0,
+                  token->cropLeft, token->cropTop, token->cropWidth, token->cropHeight);
+    } else if (const auto* control = dynamic_cast<const Tolk::ControlToken*>(token)) {
+      std::string texts;
+      for (const std::u16string& text : control->texts) texts += " " + LayoutQuote(text);
+      std::printf("CONTROL %d %u group=%d %.2f %.2f %.2f %.2f%s\n", control->controlType,
+                  static_cast<unsigned>(control->style), control->selection, static_cast<double>(control->left),
+                  static_cast<double>(control->top), static_cast<double>(control->right),
+                  static_cast<double>(control->baseline), texts.c_str());
+    }
+  }
+  for (const Tolk::Page::LinkArea& link : page.linkAreas) {
+    std::u16string address(link.address.begin(), link.address.end());
+    for (std::size_t i = 0; i < link.address.size(); ++i) address[i] = static_cast<unsigned char>(link.address[i]);
+    std::printf("LINK %.2f %.2f %.2f %.2f %s\n", link.left, std::min(link.y1, link.y2), link.right,
+                std::max(link.y1, link.y2), LayoutQuote(address).c_str());
+  }
+}
+
 void LayoutPrintGraphics(Tolk::Page& page) {
   for (Tolk::Iterator<std::list<Tolk::Shape>> it = page.firstShape; !it.IsEnd(); --it) {
     const Tolk::Shape& shape = *it;
@@ -381,7 +429,7 @@ int LayoutRun(const LayoutRequest& request) {
     glyphLines.clear();
     glyphPlaces.clear();
     try {
-      drawer->DrawSelectedPage(n, false, false, nullptr, 1);
+      drawer->DrawSelectedPage(n, false, false, nullptr, request.mode == LayoutMode::kObjects ? 2 : 1);
       document->MarkAllSelectedTokens(n);
       const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
       std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
@@ -390,6 +438,12 @@ int LayoutRun(const LayoutRequest& request) {
       const bool lineRuns = request.mode == LayoutMode::kWords || request.mode == LayoutMode::kGraphics;
       if (lineRuns && page->tokenizer) page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
       if (request.mode == LayoutMode::kGraphics) LayoutPrintGraphics(*page);
+      if (request.mode == LayoutMode::kObjects) {
+        Tolk::PDF::BasicContentAnalyzer analyzer(document->GetPdfDocument());
+        analyzer.Analyze(document->GetPDFPage(n)->GetPageDictionary());
+        std::printf("CONTENT text=%d images=%d\n", analyzer.hasText ? 1 : 0, analyzer.hasImages ? 1 : 0);
+        LayoutPrintObjects(*page);
+      }
       if ((request.lines || request.tables) && page->tokenizer) {
         page->tokenizer->BuildPageStructure(request.spreadsheet, false);
         LayoutPrintStructure(*page->tokenizer, request.lines, request.tables);
@@ -427,7 +481,7 @@ bool LayoutReadNumber(const char* text, std::uint32_t& value) {
 int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
-               "[-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] FILE\n");
+               "[-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet] FILE\n");
   return 2;
 }
 
@@ -463,6 +517,8 @@ int main(int argc, char** argv) {
       request.tables = true;
     } else if (arg == "-spreadsheet") {
       request.spreadsheet = true;
+    } else if (arg == "-objects") {
+      request.mode = LayoutMode::kObjects;
     } else if (arg == "-graphics") {
       request.mode = LayoutMode::kGraphics;
     } else if (!arg.empty() && arg[0] == '-') {
