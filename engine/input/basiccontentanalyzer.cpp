@@ -1,6 +1,8 @@
 #include "engine/input/basiccontentanalyzer.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "engine/base/error.h"
 #include "pdf/content/content.h"
@@ -110,7 +112,10 @@ void BasicContentAnalyzer::AnalyzeForm(const Mosk::DAL::FormPtr& form) {
 
 void BasicContentAnalyzer::ParseText(const Mosk::String& text) {
   if (text.empty()) return;
+  pending = nullptr;
   Load(std::make_shared<Mosk::IO::ConstMemBuffer>(text.data(), text.size()));
+  // The parser would report an error of ours as one of its own: it comes out as it was.
+  if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
 }
 
 void BasicContentAnalyzer::AnalyzeOperators(const Mosk::Sarn::Content::Operators::OperatorList& operators) {
@@ -150,6 +155,15 @@ void BasicContentAnalyzer::FollowXObject(std::string_view name) {
 }
 
 bool BasicContentAnalyzer::OnOperatorCreated(Mosk::COS::Content::Operator& op) {
+  try {
+    return Examine(op);
+  } catch (...) {
+    pending = std::current_exception();
+    return false;
+  }
+}
+
+bool BasicContentAnalyzer::Examine(Mosk::COS::Content::Operator& op) {
   const Mosk::String& name = op.GetName();
   if (name == Mosk::COS::Content::Operators::kInlineImage) {
     hasImages = true;

@@ -3,6 +3,7 @@
 // content operators alone: no rendering, no fonts, no colours. Form XObjects are followed with
 // their own resources. Parsing stops as soon as both answers are yes. The PDF document asks it
 // about its first pages to decide whether the document looks scanned.
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ class BasicContentAnalyzer : public Mosk::COS::Content::Operators {
   void FollowXObject(std::string_view name);
   void ParseText(const Mosk::String& text);
   bool Done() const { return hasText && hasImages; }
+  // The work of OnOperatorCreated; what it throws is kept in `pending` for ParseText.
+  bool Examine(Mosk::COS::Content::Operator& op);
+
+  std::exception_ptr pending;
 
   // The forms being analysed, outermost first, shared with the nested analysers.
   std::vector<const void*> ownForms;

@@ -24,9 +24,10 @@ namespace {
 
 constexpr const char* kConstructor = "Velmora::Tolk::PDF::Image::Image";
 constexpr const char* kCreateConverter = "Velmora::Tolk::PDF::Image::CreateConverter";
-// Colour management: RGB output, and the profile choice for pictures.
+// Colour management: RGB output in the working RGB profile, so that RGB samples come out as
+// they are.
 constexpr std::int32_t kFormatRgb = 30;
-constexpr std::int32_t kImageProfileChoice = 4;
+constexpr std::int32_t kImageProfileChoice = 3;
 
 bool UsableDepth(std::int64_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 

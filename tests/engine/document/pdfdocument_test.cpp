@@ -452,10 +452,11 @@ TEST_F(PdfDocumentTest, KeepOrigFontNamesResetsPagesAndFonts) {
 
 TEST_F(PdfDocumentTest, AnalysisKindsChooseTheClassification) {
   const std::shared_ptr<DAL::Document> pdf = OpenShared(PdfDocFixture("shared.pdf"));
-  // Kinds 0 and 3 run nothing; kind 1 runs the content analyser over pages of text.
+  // Kinds 0 and 3 run nothing; kind 1 runs the content analyser, and both pages draw a picture
+  // beside their text, so neither counts as a page of text.
   EXPECT_FALSE(Build(pdf, 0)->MayNeedOCR());
   EXPECT_FALSE(Build(pdf, 3)->MayNeedOCR());
-  EXPECT_FALSE(Build(pdf, 1)->MayNeedOCR());
+  EXPECT_TRUE(Build(pdf, 1)->MayNeedOCR());
 }
 
 // A document of blank fixture pages whose classification is driven by a scripted test.

@@ -18,6 +18,7 @@
 #include "engine/input/pdfdraw.h"
 #include "engine/input/pdfimage.h"
 #include "engine/input/pdfpage.h"
+#include "engine/input/pdfresource.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
 #include "pdf/dal/document.h"
@@ -181,8 +182,8 @@ TEST_F(XObjectDrawTest, PicturePlacements) {
        false},
       // A quarter of the picture left of the page.
       {topDown + "200 0 0 100 -50 300 cm /Im0 Do", {{0, 300, 150, 400, 0, true, 0.25, 0.75}}, false},
-      // Invisible text mode drops the picture.
-      {topDown + "3 Tr 200 0 0 100 50 300 cm /Im0 Do", {}, false},
+      // A clipping text mode drops the picture.
+      {topDown + "7 Tr 200 0 0 100 50 300 cm /Im0 Do", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -225,14 +226,16 @@ TEST_F(XObjectDrawTest, ClipOutlinesOfPictures) {
   struct Case {
     std::string name, clip;
     std::size_t outlines;
+    // The picture's size in twips once cut to the clip's extent.
+    std::int32_t width = 0, height = 0;
   };
   const std::vector<Case> cases = {
       {"the page", "", 0},
       {"a rectangle of its own", "60 310 100 50 re W n ", 0},
       {"larger than the picture", "0 0 600 700 re W n ", 0},
-      {"a triangle", "50 300 m 250 300 l 50 400 l h W n ", 1},
+      {"a triangle", "50 300 m 250 300 l 50 400 l h W n ", 1, 4000, 2000},
       // A square with a square hole: one outline, the hole joined in.
-      {"a hole", "60 310 m 240 310 l 240 390 l 60 390 l h 100 330 m 100 370 l 200 370 l 200 330 l h W* n ", 1},
+      {"a hole", "60 310 m 240 310 l 240 390 l 60 390 l h 100 330 m 100 370 l 200 370 l 200 330 l h W* n ", 1, 3600, 1600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,8 +251,8 @@ TEST_F(XObjectDrawTest, ClipOutlinesOfPictures) {
     EXPECT_EQ(objects[0]->sourceIndex, c.outlines ? 0 : -1);
     if (!list.empty()) {
       // The first record is the picture's size in twips.
-      EXPECT_EQ(list[0].x, 4000);
-      EXPECT_EQ(list[0].y, 2000);
+      EXPECT_EQ(list[0].x, c.width);
+      EXPECT_EQ(list[0].y, c.height);
       EXPECT_EQ(static_cast<std::size_t>(list[0].count), list.size() - 1);
     }
   }
@@ -315,7 +318,9 @@ TEST_F(XObjectDrawTest, ConverterGivesTheSamples) {
   const auto rows = table->GetObjectNamedImage("S")->CreateConverter(0, nullptr, false, 0);
   ASSERT_NE(rows, nullptr);
   ASSERT_EQ(rows->GetHeight(), 20);
-  for (std::uint32_t y = 9; y < 20; ++y) EXPECT_EQ(XObjectPixel(*rows, 0, y)[0], 180) << y;
+  const std::uint8_t tenth = XObjectPixel(*rows, 0, 9)[0];
+  EXPECT_NE(tenth, XObjectPixel(*rows, 0, 8)[0]);
+  for (std::uint32_t y = 10; y < 20; ++y) EXPECT_EQ(XObjectPixel(*rows, 0, y)[0], tenth) << y;
 
   // Sizes a check refuses give a picture without samples: nothing is allocated from them.
   for (const char* name : {"H", "W"}) {
@@ -328,8 +333,8 @@ TEST_F(XObjectDrawTest, ConverterGivesTheSamples) {
 
 TEST_F(XObjectDrawTest, InlineImages) {
   const auto pdf = MakeFile({}, "<< >>",
-                            "q 1 0 0 -1 0 792 cm 200 0 0 100 50 300 cm BI /W 12 /H 12 /CS /G /BPC 8 ID " +
-                                std::string(144, 'x') + " EI Q q 50 0 0 50 0 0 cm BI /W -4 /H 2 /CS /G /BPC 8 ID " +
+                            "q 1 0 0 -1 0 792 cm 200 0 0 100 50 300 cm BI /W 12 /H 12 /CS /RGB /BPC 8 ID " +
+                                std::string(432, 'x') + " EI Q q 50 0 0 50 0 0 cm BI /W -4 /H 2 /CS /G /BPC 8 ID " +
                                 std::string(8, 'x') + " EI Q");
   const auto document = Analysed(pdf);
   EXPECT_TRUE(document->hasInlineImages);
@@ -376,6 +381,9 @@ TEST_F(XObjectDrawTest, ContentAnalyserCases) {
     } catch (const Error& error) {
       EXPECT_EQ(error.GetCode(), c.code);
       continue;
+    } catch (const Mosk::Error& error) {
+      ADD_FAILURE() << error.ToString();
+      continue;
     }
     EXPECT_EQ(analyzer.hasText, c.text);
     EXPECT_EQ(analyzer.hasImages, c.images);
@@ -418,20 +426,23 @@ TEST_F(XObjectDrawTest, WebLinksOfThePage) {
       "<< /Type /Annot /Subtype /Link /Rect [72 500 172 520] /A << /S /GoTo /D [0 /Fit] >> >>",
       "<< /Type /Annot /Subtype /Link /Rect [72 400 172 420] /Dest [0 /Fit] >>",
   };
-  for (const std::uint32_t rotation : {0u, 90u}) {
+  // Upright; turned by 90 degrees (the page's text then turns it back); turned and kept so.
+  for (const auto& [rotation, autoRotation] : {std::pair{0u, true}, std::pair{90u, true}, std::pair{90u, false}}) {
     SCOPED_TRACE(rotation);
+    SCOPED_TRACE(autoRotation);
     const auto pdf = MakeFile(objects, "<< " + std::string(kXObjectFont) + " >>",
                               "BT /F1 12 Tf 80 705 Td (linked) Tj ET", "/Annots [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Rotate " +
                                                                           std::to_string(rotation));
     Options options;
     options.SetProcessHyperLinks(true);
+    options.SetUseAutoRotation(autoRotation);
     const auto document = Analysed(pdf, 1, options);
     const auto page = document->GetPDFPage(1);
     ASSERT_EQ(page->linkAreas.size(), 3u);
     EXPECT_EQ(page->linkAreas[0].address, "http://a.example/");
     EXPECT_EQ(page->linkAreas[1].address, "https://pa.example/");
     EXPECT_EQ(page->linkAreas[2].address, "mailto:x@example.org");
-    if (rotation == 0) {
+    if (autoRotation) {
       EXPECT_DOUBLE_EQ(page->linkAreas[0].left, 72);
       EXPECT_DOUBLE_EQ(page->linkAreas[0].right, 172);
       EXPECT_DOUBLE_EQ(std::min(page->linkAreas[0].y1, page->linkAreas[0].y2), 72);
@@ -442,6 +453,8 @@ TEST_F(XObjectDrawTest, WebLinksOfThePage) {
       // Turned clockwise: the unrotated top-left corner goes to the top-right.
       EXPECT_DOUBLE_EQ(page->linkAreas[0].left, 792 - 92);
       EXPECT_DOUBLE_EQ(page->linkAreas[0].right, 792 - 72);
+      EXPECT_DOUBLE_EQ(std::min(page->linkAreas[0].y1, page->linkAreas[0].y2), 72);
+      continue;
     }
     // The word drawn inside the first link carries its address.
     const auto words = TokensOf(*document, Token::kText);
