@@ -258,6 +258,16 @@ TEST_F(XObjectDrawTest, ClipOutlinesOfPictures) {
   }
 }
 
+TEST_F(XObjectDrawTest, ContentKindWithPictures) {
+  const std::string twenty = XObjectRgbImage(20, 20, std::string(20 * 20 * 3, '\x80'));
+  const std::string resources = "<< /XObject << /Im0 3 0 R >> " + std::string(kXObjectFont) + " >>";
+  const auto imageOnly = Analysed(MakeFile({twenty}, resources, "q 200 0 0 100 50 300 cm /Im0 Do Q"));
+  EXPECT_EQ(imageOnly->GetPage(1)->pageType, 2);
+  const auto mixed =
+      Analysed(MakeFile({twenty}, resources, "q 200 0 0 100 50 300 cm /Im0 Do Q BT /F1 12 Tf 72 72 Td (text) Tj ET"));
+  EXPECT_EQ(mixed->GetPage(1)->pageType, 3);
+}
+
 // One pixel of a converter's rows (top row first, as loaded).
 std::vector<std::uint8_t> XObjectPixel(const ImageConverter& converter, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = converter.GetPixels() + static_cast<std::int64_t>(y) * converter.GetRowBytes() + x * 3;
