@@ -56,8 +56,8 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
   options.WriteFieldValues = false;
   libraryDocument_ = std::make_shared<Mosk::DAL::Document>(file, handler, options);
 
-  // Analysis kind 0: the page classification waits for the engine's content analyser.
-  SetConversionDocument(new Tolk::PDF::Document(TolkOptions::Instance(), libraryDocument_, 0,
+  // Analysis kind 1: the content analyser looks at the first pages to tell a scan.
+  SetConversionDocument(new Tolk::PDF::Document(TolkOptions::Instance(), libraryDocument_, 1,
                                                 monitor ? monitor->GetTolkProgressMonitor() : nullptr));
   std::vector<Mosk::DAL::PageHandle> handles;
   {

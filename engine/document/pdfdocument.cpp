@@ -146,7 +146,16 @@ void Document::AnalyzePages(ProgressMonitor* progress) {
   ClassifyPages(
       [this](std::uint32_t pageNumber) {
         BasicContentAnalyzer analyzer(pdfDocument);
-        analyzer.Analyze(GetPDFPage(pageNumber)->GetPageDictionary());
+        try {
+          analyzer.Analyze(GetPDFPage(pageNumber)->GetPageDictionary());
+        } catch (const Mosk::Error& error) {
+          // A page whose content cannot be read is no text page; the document still opens.
+          if (error.GetCode() == Mosk::ERR_ABORTED || error.GetCode() == Mosk::ERR_NOT_ENOUGH_MEMORY) throw;
+          return false;
+        } catch (const Error& error) {
+          if (error.GetCode() == ERR_ABORTED || error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+          return false;
+        }
         return analyzer.hasText && !analyzer.hasImages;
       },
       progress);

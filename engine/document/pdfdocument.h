@@ -71,6 +71,12 @@ class Document : public Velmora::Tolk::Document {
   const std::shared_ptr<Font>& GetDefaultFont() const { return defaultFont; }
   const std::shared_ptr<PDF::Draw>& GetPDFDrawer() const { return pdfDrawer; }
 
+  // An inline image was drawn on one of the pages.
+  bool hasInlineImages = false;
+  // The writers' copy of ImagesToBkgrnd for the drawing they ask for: pictures go into the page
+  // picture as well.
+  bool graphicsToBackground = false;
+
   // The classification of the first pages by a content analyser per page: a page counts as
   // text when it shows text and draws no picture.
   void AnalyzePages(ProgressMonitor* progress);

@@ -90,6 +90,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       stackFloor = 0;
       ignoredSaves = 0;
       formResourceStack.clear();
+      formsInProgress.clear();
       type3Depth = 0;
       endingError = nullptr;
 
@@ -105,6 +106,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       if (!page->tokenizer->tokensDone) {
         // A drawing that failed or was cancelled may have left tokens behind.
         page->tokenizer->DeleteTokens();
+        pdfPage->picturePlacements.clear();
         glyphs = std::make_unique<GlyphSorter>();
       }
       countPathPoints = pdfPage->pathPointCount <= 0;
@@ -146,7 +148,7 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
       pdfPage->firstShape = {};
       pdfPage->shapesTop = -1;
     }
-    // The form fields of the page (analysis drawings) come with the picture stage.
+    if (mode != 2) DrawFormFields(formMode);
     CompletePageTokenizationProcess(mode);
     if (page->pageType == 0) DecidePageType();
     path.remove_all();
@@ -322,7 +324,7 @@ bool Draw::Dispatch(const Operator& op, bool listed) {
   }
 }
 
-bool Draw::HandleOperator(const Operator& op, bool) {
+bool Draw::HandleOperator(const Operator& op, bool listed) {
   switch (op.GetId()) {
     case Ops::kOperator_q:
       PushState();
@@ -441,8 +443,9 @@ bool Draw::HandleOperator(const Operator& op, bool) {
       pdfPage->hasShading = true;
       return true;
     case Ops::kOperator_BI_ID_EI:
+      return DrawInlineImage(op);
     case Ops::kOperator_Do:
-      return PlacePicture(op);
+      return DrawOperator_Do(op, listed);
     case Ops::kOperator_BDC:
     case Ops::kOperator_EMC:
       MarkContent(op);
@@ -574,7 +577,5 @@ void Draw::SetFont(const Operator& op) {
                               : nullptr;
   state->fontSize = tf.fontSize;
 }
-
-bool Draw::PlacePicture(const Operator&) { return true; }
 
 }  // namespace Velmora::Tolk::PDF

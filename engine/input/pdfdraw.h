@@ -10,8 +10,9 @@
 // (pdfdraw_text.cpp); the colour operators keep the state's stroking and filling colours as
 // ARGB (pdfdraw_colour.cpp). Painting and clipping (pdfdraw_paint.cpp) hand every painted path
 // to the shape builder (shapebuilder.cpp) and the graphic-line collectors (graphiclines.cpp).
-// The handlers of images and form XObjects are the seam where that stage plugs in; until then
-// pictures are answered "paint" and leave nothing in the analysis.
+// Pictures and form XObjects (pdfdraw_xobject.cpp): an analysis drawing walks a form's
+// operators itself under the form's Matrix and resources, and every image becomes one object
+// token at its place on the page.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -27,9 +28,14 @@
 #include "engine/input/draw.h"
 #include "engine/input/shape.h"
 #include "pdf/render/monitor.h"
+#include "pdf/typed/swapableptr.h"
 
 namespace Velmora::Mosk::Sarn::Content {
 class Operator;
+}
+
+namespace Velmora::Mosk::Sarn {
+class Dictionary_InteractiveForm_Field;
 }
 
 namespace Velmora::Tolk {
@@ -39,7 +45,9 @@ class ProgressMonitorWrapper;
 namespace Velmora::Tolk::PDF {
 
 class Document;
+class Form;
 class GraphicsState;
+class Image;
 class Page;
 class Resource;
 
@@ -232,7 +240,25 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   void FillStatistics(const std::vector<PathPoint>& points);
   void ZOrderMask(const std::vector<PathPoint>& points, const Point (&clipCorners)[4], std::int32_t widthEMU,
                   std::uint32_t colour, std::int32_t operatorIndex);
-  bool PlacePicture(const Operator& op);
+  // Do: an image is placed, a form walked (in an analysis drawing; the renderer walks it in a
+  // picture drawing). A form already being walked, or one nested beyond
+  // Mosk::Limits::kMaxResourceDepth, is skipped.
+  bool DrawOperator_Do(const Operator& op, bool listed);
+  bool DrawInlineImage(const Operator& op);
+  // Records the picture at the current transformation as an object token of the page; the
+  // answer is whether a picture drawing paints it.
+  bool DrawImage(const std::shared_ptr<Image>& picture);
+  // The page's widgets after an analysis drawing: control tokens in form mode 2
+  // (pdfdraw_fields.cpp); every widget with an area marks the analyser's hasFormFields.
+  void DrawFormFields(std::int32_t formMode);
+  // Form mode 3: the widget's normal appearance drawn into a picture over its box (page space),
+  // handed to the analyser as an object.
+  void DrawFieldAppearance(const Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_InteractiveForm_Field>& widget,
+                           float left, float top, float right, float bottom);
+  // The clipping path's outlines over the picture at (left, top, width, height) into the
+  // page's clip outlines; the id they got, or -1 when the clip is its own bounding box or
+  // leaves the picture whole.
+  std::int32_t RecordClipOutlines(double left, double top, double width, double height);
 
   std::unique_ptr<ProgressMonitorWrapper> progressWrapper;
   // The monitor of the current drawing, asked by IsAborted; not owned.
@@ -277,6 +303,8 @@ class Draw : public Velmora::Tolk::Draw, public Mosk::DAL::Rendering::Monitor {
   ClipperLib::Paths clipPolygons;
   bool patternColourInUse = false;
   bool formFillSeen = false;
+  // The forms being walked, outermost first.
+  std::vector<const Form*> formsInProgress;
   std::uint32_t skippedOperators = 0;
   std::exception_ptr firstSkipped;
   // The error that ends the current picture drawing, thrown once the renderer has stopped.

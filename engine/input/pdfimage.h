@@ -1,32 +1,69 @@
 #pragma once
-// The conversion image of one image XObject. The PDF document caches one per image object;
-// page input fills in the picture it makes of it.
+// A picture of a PDF page: an image XObject (one per object, cached by the PDF document), the
+// samples of an inline image, or raw RGB rows of a rendered picture. Its pixels are converted
+// to RGB through the library document's colour management each time a converter is asked for.
+#include <memory>
+#include <vector>
+
+#include "engine/input/image.h"
+#include "pdf/string.h"
 #include "pdf/typed/swapableptr.h"
 
 namespace Velmora::Mosk::Sarn {
+class ColorSpace;
 class Stream_XObject_Image;
+namespace Content {
+class Operator_BI_ID_EI;
+}
+}  // namespace Velmora::Mosk::Sarn
+
+namespace Velmora::Mosk::DAL {
+class Document;
 }
 
 namespace Velmora::Tolk::PDF {
 
 class Document;
+class Resource;
 
-class Image {
+class Image : public Velmora::Tolk::Image {
  public:
   using XObjectPtr = Mosk::Sarn::SwapablePtr<Mosk::Sarn::Stream_XObject_Image>;
+  using ColorSpacePtr = Mosk::Sarn::SwapablePtr<Mosk::Sarn::ColorSpace>;
 
-  // A null document or an empty handle: ERR_WRONG_PARAM.
+  // An image XObject. A null document or an empty handle: ERR_WRONG_PARAM. A picture the
+  // library's image check refuses (sizes, depth, colour space) keeps width and height 0 and
+  // gives no converter.
   Image(Document* document, XObjectPtr xobject);
-  virtual ~Image();
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
+  // An inline image with the named-resource table in force where it was drawn. A null document
+  // or table: ERR_WRONG_PARAM.
+  Image(Document* document, const Mosk::Sarn::Content::Operator_BI_ID_EI& op, std::shared_ptr<Resource> resources);
+  // Raw 24-bit RGB rows, copied. Null bytes or a zero length, width or height: ERR_WRONG_PARAM.
+  Image(const std::uint8_t* bytes, std::uint64_t length, std::uint32_t width, std::uint32_t height);
+  ~Image() override;
+
+  // Sizes are worked out in 64 bits; an output above Limits::kMaxPixels: ERR_NOT_ENOUGH_MEMORY.
+  // Rows beyond the data repeat the last complete row (white before the first); rows a failed
+  // colour conversion leaves stay white.
+  std::shared_ptr<ImageConverter> CreateConverter(std::uint32_t maskColour, const double* crop, bool flip,
+                                                  std::int32_t rotation) override;
 
   const XObjectPtr& GetXObject() const { return xobject; }
+  // Whether the picture has data to draw: the XObject's decoded data, or the samples.
+  bool HasData() const;
+
+  bool imageMask = false;
+  std::vector<double> decode;
 
  private:
-  // Not owned: the document owns its image cache.
-  Document* document;
+  std::shared_ptr<Mosk::DAL::Document> document;
   XObjectPtr xobject;
+  Mosk::String samples;
+  ColorSpacePtr colourSpace;
+  std::shared_ptr<Resource> resources;
+  // The number of colour components, from the colour management at construction; 3 for raw RGB.
+  std::uint32_t components = 3;
+  bool usable = true;
 };
 
 }  // namespace Velmora::Tolk::PDF

@@ -158,13 +158,24 @@ std::int32_t Page::GetPageType() {
 }
 
 void Page::CreateTokenizer() {
-  annotations = std::make_shared<Annotations>(pdfDocument, annots, static_cast<double>(GetHeight(false)), userUnit,
-                                              static_cast<double>(originX), static_cast<double>(originY));
+  PagePlacement placement;
+  placement.width = static_cast<double>(GetWidth(false));
+  placement.height = static_cast<double>(GetHeight(false));
+  placement.userUnit = userUnit;
+  placement.originX = static_cast<double>(originX);
+  placement.originY = static_cast<double>(originY);
+  placement.rotation = GetPageRotation();
+  annotations = std::make_shared<Annotations>(pdfDocument, annots, placement);
+  // Token creation reads the links from the page.
+  linkAreas.clear();
+  for (const auto& link : annotations->hyperlinks)
+    linkAreas.push_back(LinkArea{link->left, link->right, link->top, link->bottom, link->address});
   Velmora::Tolk::Page::CreateTokenizer();
   if (!content) content = core->GetContent(pageDictionary);
 }
 
 void Page::ResetAnalysis(bool dropContent, bool dropAnalyser) {
+  if (dropContent) clipOutlines.clear();
   content.reset();
   core->TrimContentCache();
   Velmora::Tolk::Page::ResetAnalysis(dropContent, dropAnalyser);

@@ -3,6 +3,7 @@
 // settled once, from the page dictionary and what the page tree passes down to it.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/document/page.h"
 #include "pdf/content/content.h"
@@ -102,6 +103,26 @@ class Page : public Velmora::Tolk::Page {
   std::int32_t imageTop = -1;
   std::int32_t imageRight = -1;
   std::int32_t imageBottom = -1;
+  // How each picture of the page's object tokens stands, by the token's drawing order: turned
+  // by `angle` degrees (0, 90, 180, 270), its rows upside down with `flip`.
+  struct PicturePlacement {
+    std::int32_t order = 0;
+    std::int32_t angle = 0;
+    bool flip = false;
+  };
+  std::vector<PicturePlacement> picturePlacements;
+  // The clip outlines of the page's pictures, each a first record (the picture's width and
+  // height in twips) and then its vertices (twips from the picture's top-left corner); the
+  // records of one picture share `id`, those of one outline `outline`.
+  struct ClipPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t id = 0;
+    std::int32_t outline = 0;
+    std::int32_t count = 0;
+    std::int32_t order = 0;
+  };
+  std::vector<ClipPoint> clipOutlines;
   // The content kind has been decided (kinds 1 and 3; kind 2 stays open to a later drawing).
   bool pageTypeDecided = false;
 

@@ -98,14 +98,16 @@ std::shared_ptr<Image> Resource::GetObjectNamedImage(const std::string& name) {
 
 std::shared_ptr<Form> Resource::GetObjectNamedForm(const std::string& name) {
   if (resources.IsNull()) return nullptr;
-  if (const auto known = forms.find(name); known != forms.end()) return known->second;
+  if (const auto known = forms.find(name); known != forms.end()) {
+    if (std::shared_ptr<Form> form = known->second.lock()) return form;
+  }
   Mosk::DAL::FormPtr xobject;
   {
     Mosk::Sarn::Memory::AutoLockPtr pin(resources);
     xobject = FindNamed(resources->XObject.Third, name);
   }
   std::shared_ptr<Form> form = document->GetForm(xobject);
-  if (form) forms.emplace(name, form);
+  if (form) forms[name] = form;
   return form;
 }
 

@@ -56,7 +56,8 @@ class Resource {
   Mosk::DAL::ResourcePtr resources;
   std::map<std::string, std::shared_ptr<Velmora::Tolk::Font>> fonts;
   std::map<std::string, std::shared_ptr<Image>> images;
-  std::map<std::string, std::shared_ptr<Form>> forms;
+  // Weak: a form's own table may name the form itself, and the document's cache holds them.
+  std::map<std::string, std::weak_ptr<Form>> forms;
 };
 
 }  // namespace Velmora::Tolk::PDF

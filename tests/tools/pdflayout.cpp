@@ -2,8 +2,8 @@
 // input made of them, for golden tests and for comparisons with other text extractors.
 //
 //   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
-//             [-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] [-ocr]
-//             [-objects] FILE
+//             [-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet]
+//             [-ocr] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -37,13 +37,22 @@
 //   HLINE <start> <end> y=<position> op=<n>
 //   VLINE <start> <end> x=<position> op=<n>
 //   REGION <left> <top> <right> <bottom> order=<n>
-//   SUPPRESS op=<n> x=<x> y=<y> Coordinates are
+//   SUPPRESS op=<n> x=<x> y=<y>
+// With -objects form fields are taken as control tokens, and the page's object tokens (their
+// picture's size in samples, its turn and flip, the shown part as fractions), control tokens
+// (type, style, option group, box and texts) and web links are printed in token order, after
+// the content analyser's answers for the page:
+//   CONTENT text=<0|1> images=<0|1>
+//   OBJECT <x0> <y0> <x1> <y1> <w>x<h> angle=<a> flip=<f> crop=<l>,<t>,<w>,<h>
+//   CONTROL <type> <style> group=<g> <x0> <y0> <x1> <y1> "<text>"...
+//   LINK <x0> <y0> <x1> <y1> "<address>"
+// Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
 //   ERROR <file> page=<n> error="<the error's one-line text>"
 // With -ocr the OCR mode is yes for the run: every page is recognised when its structure is
-// built, before any output. -objects prints the page's picture regions after its other lines,
-// with their kind (1 a picture zone of a recognised page) and the bytes of their JPEG picture:
+// built, before any output. -objects also prints the page's picture regions after its other
+// lines, with their kind (1 a picture zone of a recognised page) and the bytes of their JPEG picture:
 //   PICTURE <left> <top> <right> <bottom> kind=<k> jpeg=<bytes>
 // The exit status is 0 when every page was analysed, 1 otherwise, 2 for a wrong command line.
 #include <algorithm>
@@ -63,9 +72,13 @@
 #include "engine/base/error.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
+#include "engine/input/basiccontentanalyzer.h"
+#include "engine/input/controltoken.h"
 #include "engine/input/draw.h"
+#include "engine/input/image.h"
 #include "engine/input/ocr.h"
 #include "engine/input/pdfdraw.h"
+#include "engine/input/pdfpage.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
@@ -80,7 +93,7 @@ namespace {
 namespace Tolk = Velmora::Tolk;
 namespace Mosk = Velmora::Mosk;
 
-enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics };
+enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics, kObjects };
 
 std::string LayoutQuote(const std::u16string& text) {
   std::string out = "\"";
@@ -277,6 +290,41 @@ void LayoutPrintLineRuns(const Tolk::Token& token, Tolk::FontTracker& fonts) {
   }
 }
 
+void LayoutPrintObjects(Tolk::Page& page) {
+  for (const Tolk::Token* token = page.tokenizer ? page.tokenizer->firstToken : nullptr; token; token = token->next) {
+    if (token->isBlank) continue;
+    if (token->kind == Tolk::Token::kObject) {
+      const std::uint32_t w = token->object ? token->object->width : 0, h = token->object ? token->object->height : 0;
+      std::int32_t angle = 0;
+      bool flip = false;
+      if (const auto* pdfPage = dynamic_cast<const Tolk::PDF::Page*>(&page)) {
+        for (const auto& placed : pdfPage->picturePlacements) {
+          if (placed.order != token->drawOrder) continue;
+          angle = placed.angle;
+          flip = placed.flip;
+        }
+      }
+      std::printf("OBJECT %.2f %.2f %.2f %.2f %ux%u angle=%d flip=%d crop=%.4f,%.4f,%.4f,%.4f\n",
+                  static_cast<double>(token->left), static_cast<double>(token->top),
+                  static_cast<double>(token->right), static_cast<double>(token->baseline), w, h, angle, flip ? 1 : 0,
+                  token->cropLeft, token->cropTop, token->cropWidth, token->cropHeight);
+    } else if (const auto* control = dynamic_cast<const Tolk::ControlToken*>(token)) {
+      std::string texts;
+      for (const std::u16string& text : control->texts) texts += " " + LayoutQuote(text);
+      std::printf("CONTROL %d %u group=%d %.2f %.2f %.2f %.2f%s\n", control->controlType,
+                  static_cast<unsigned>(control->style), control->selection, static_cast<double>(control->left),
+                  static_cast<double>(control->top), static_cast<double>(control->right),
+                  static_cast<double>(control->baseline), texts.c_str());
+    }
+  }
+  for (const Tolk::Page::LinkArea& link : page.linkAreas) {
+    std::u16string address(link.address.begin(), link.address.end());
+    for (std::size_t i = 0; i < link.address.size(); ++i) address[i] = static_cast<unsigned char>(link.address[i]);
+    std::printf("LINK %.2f %.2f %.2f %.2f %s\n", link.left, std::min(link.y1, link.y2), link.right,
+                std::max(link.y1, link.y2), LayoutQuote(address).c_str());
+  }
+}
+
 void LayoutPrintGraphics(Tolk::Page& page) {
   for (Tolk::Iterator<std::list<Tolk::Shape>> it = page.firstShape; !it.IsEnd(); --it) {
     const Tolk::Shape& shape = *it;
@@ -336,7 +384,6 @@ struct LayoutRequest {
   bool tables = false;
   bool spreadsheet = false;
   bool ocr = false;
-  bool objects = false;
   std::string file;
 };
 
@@ -390,7 +437,7 @@ int LayoutRun(const LayoutRequest& request) {
     glyphLines.clear();
     glyphPlaces.clear();
     try {
-      drawer->DrawSelectedPage(n, false, false, nullptr, 1);
+      drawer->DrawSelectedPage(n, false, false, nullptr, request.mode == LayoutMode::kObjects ? 2 : 1);
       document->MarkAllSelectedTokens(n);
       const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
       // Recognition may turn the page: it runs before the page line.
@@ -401,6 +448,12 @@ int LayoutRun(const LayoutRequest& request) {
       const bool lineRuns = request.mode == LayoutMode::kWords || request.mode == LayoutMode::kGraphics;
       if (lineRuns && page->tokenizer) page->tokenizer->DetectUnderlinesFromLines(page->tokenizer->firstToken, page);
       if (request.mode == LayoutMode::kGraphics) LayoutPrintGraphics(*page);
+      if (request.mode == LayoutMode::kObjects) {
+        Tolk::PDF::BasicContentAnalyzer analyzer(document->GetPdfDocument());
+        analyzer.Analyze(document->GetPDFPage(n)->GetPageDictionary());
+        std::printf("CONTENT text=%d images=%d\n", analyzer.hasText ? 1 : 0, analyzer.hasImages ? 1 : 0);
+        LayoutPrintObjects(*page);
+      }
       if ((request.lines || request.tables) && page->tokenizer) {
         page->tokenizer->BuildPageStructure(request.spreadsheet, false);
         LayoutPrintStructure(*page->tokenizer, request.lines, request.tables);
@@ -419,7 +472,7 @@ int LayoutRun(const LayoutRequest& request) {
           }
         }
       }
-      if (request.objects) {
+      if (request.mode == LayoutMode::kObjects) {
         for (const Tolk::BackgroundRegion& region : page->backgroundRegions) {
           if (region.kind == 0) continue;
           std::printf("PICTURE %d %d %d %d kind=%d jpeg=%" PRIu64 "\n", region.left, region.top, region.right,
@@ -445,7 +498,8 @@ bool LayoutReadNumber(const char* text, std::uint32_t& value) {
 int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
-               "[-glyphs | -bbox | -tokens | -graphics] [-lines] [-tables] [-spreadsheet] [-ocr] [-objects] FILE\n");
+               "[-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet] "
+               "[-ocr] FILE\n");
   return 2;
 }
 
@@ -484,7 +538,7 @@ int main(int argc, char** argv) {
     } else if (arg == "-ocr") {
       request.ocr = true;
     } else if (arg == "-objects") {
-      request.objects = true;
+      request.mode = LayoutMode::kObjects;
     } else if (arg == "-graphics") {
       request.mode = LayoutMode::kGraphics;
     } else if (!arg.empty() && arg[0] == '-') {

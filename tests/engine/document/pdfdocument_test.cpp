@@ -452,15 +452,11 @@ TEST_F(PdfDocumentTest, KeepOrigFontNamesResetsPagesAndFonts) {
 
 TEST_F(PdfDocumentTest, AnalysisKindsChooseTheClassification) {
   const std::shared_ptr<DAL::Document> pdf = OpenShared(PdfDocFixture("shared.pdf"));
-  // Kinds 0 and 3 run nothing; the content analyser of kind 1 is still to come.
+  // Kinds 0 and 3 run nothing; kind 1 runs the content analyser, and both pages draw a picture
+  // beside their text, so neither counts as a page of text.
   EXPECT_FALSE(Build(pdf, 0)->MayNeedOCR());
   EXPECT_FALSE(Build(pdf, 3)->MayNeedOCR());
-  try {
-    Build(pdf, 1);
-    ADD_FAILURE() << "the analyser ran";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.GetCode(), ERR_NOT_IMPLEMENTED);
-  }
+  EXPECT_TRUE(Build(pdf, 1)->MayNeedOCR());
 }
 
 // A document of blank fixture pages whose classification is driven by a scripted test.

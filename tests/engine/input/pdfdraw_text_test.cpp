@@ -670,10 +670,6 @@ TEST_F(PdfDrawTextTest, CorpusTextWordsAgainstPdftotext) {
     GTEST_SKIP() << "pdftotext or pdflayout missing";
   }
   const std::map<std::string, std::string> known = {
-      {"Liste732004001452_001_0.pdf_0_.pdf",
-       "its text is inside a form XObject, which the drawer does not walk yet"},
-      {"PDFBOX-3498-Y5TLCWTIAE3FYDVJTV2TXRZGXLEDUNSW.pdf", "its text is inside a form XObject, as above"},
-      {"PDFBOX-4322-Empty-ToUnicode-reduced.pdf", "its text is inside a form XObject, as above"},
       {"PDFBOX-4531-bidi-ligature-2.pdf",
        "ToUnicode gives two characters for one code (alef with dagesh, lam-alef), and a code keeps the "
        "first"},
