@@ -73,9 +73,6 @@ class Document : public Velmora::Tolk::Document {
 
   // An inline image was drawn on one of the pages.
   bool hasInlineImages = false;
-  // The writers' copy of ImagesToBkgrnd for the drawing they ask for: pictures go into the page
-  // picture as well.
-  bool graphicsToBackground = false;
 
   // The classification of the first pages by a content analyser per page: a page counts as
   // text when it shows text and draws no picture.

@@ -399,7 +399,7 @@ bool Draw::DrawImage(const std::shared_ptr<Image>& picture) {
       }
     }
   }
-  return recorded && (!leaveOutImages || pdfDocument->graphicsToBackground || IsTinyPicture(*picture));
+  return recorded && (!leaveOutImages || pdfDocument->imagesToBkgrnd || IsTinyPicture(*picture));
 }
 
 }  // namespace Velmora::Tolk::PDF
