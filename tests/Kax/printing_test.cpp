@@ -181,7 +181,8 @@ TEST_F(PrintingTest, RangePrintsTheLibrarysPagesWithProgress) {
   const QString printer = controller_->GetPrinter()->printerName();
   EXPECT_EQ(statuses, QStringList({"Printing page 3 on " + printer + "...", "Printing page 4 on " + printer + "...",
                                    "Printing page 5 on " + printer + "..."}));
-  EXPECT_TRUE(dialog.isNull());
+  // The dialog closes on the event loop once the service thread has ended.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
   EXPECT_EQ(PrintPageCount(output), 3);
   ASSERT_EQ(sizes.size(), 3);
   // Letter pages fill letter paper; the turned page is fitted across it and stood upright.
@@ -246,7 +247,8 @@ TEST_F(PrintingTest, CancelDuringPageTwoStopsBothThreads) {
       if (value == 2) QMetaObject::invokeMethod(service, &PrintService::OnCancel, Qt::QueuedConnection);
     }, Qt::DirectConnection);
   });
-  EXPECT_TRUE(dialog.isNull());
+  // The dialog closes on the event loop once the service thread has ended.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
   const int pages = PrintPageCount(output);
   EXPECT_GE(pages, 1);
   EXPECT_LE(pages, 2);
