@@ -242,7 +242,11 @@ TEST(DrawTest, AnalyserAndDrawerConstruction) {
   Token* first = AppendToken(analyser, WordToken({"one", 1, 2, 3, 4, 1}));
   AppendToken(analyser, WordToken({"two", 5, 2, 7, 4, 1}));
   analyser.BuildPageStructure(true, false);
-  EXPECT_EQ(analyser.BuildParagraphs(false, analyser.page), first);
+  const Token* sequence = analyser.BuildParagraphs(false, analyser.page);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_NE(sequence, first) << "the sequence holds copies";
+  EXPECT_EQ(sequence, analyser.firstSequenceToken);
+  EXPECT_EQ(analyser.firstToken, first);
   analyser.hasControlTokens = true;
   analyser.tokensDone = true;
   analyser.DeleteTokens();
