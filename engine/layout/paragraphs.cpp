@@ -447,10 +447,12 @@ void Tokenizer::AssignParagraphAlignment() {
       alignment = 2;
     } else if (fullRight) {
       alignment = 3;
+    } else if (leftNoFirst && rightNoLast) {
+      // Justified lines with a short last line (and maybe an indented first one) share the
+      // left edge too: this comes before the plain left test.
+      alignment = 4;
     } else if (fullLeft) {
       alignment = 1;
-    } else if (leftNoFirst && rightNoLast) {
-      alignment = 4;
     } else if (centreNoFirst) {
       alignment = 2;
     } else if (rightNoLast) {

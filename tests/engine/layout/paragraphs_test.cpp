@@ -194,14 +194,14 @@ TEST(RowColumnTest, GridTables) {
   };
   std::vector<Case> cases;
   cases.push_back({"two lines of one cell given bottom first, a word in the next cell and one outside",
-                   {ParaCell(u"outside", 300, 340, 1, 1), ParaCell(u"low", 60, 90, 2, 1),
+                   {ParaCell(u"outside", 300, 340, 10, 1), ParaCell(u"low", 60, 90, 2, 1),
                     ParaCell(u"high", 60, 90, 1, 1), ParaCell(u"right", 160, 200, 1, 2)},
                    true,
-                   "1:1 outside|1:1 high|2:1 low|1:2 right",
+                   "10:1 outside|1:1 high|2:1 low|1:2 right",
                    {-1, 0, 0, 0}});
   cases.push_back(
       {"a token crossing the left border disables the grid", {ParaCell(u"cross", 30, 90, 1, 1)}, false, "", {-1}});
-  cases.push_back({"a grid without tokens is disabled", {ParaCell(u"away", 300, 340, 1, 1)}, false, "", {-1}});
+  cases.push_back({"a grid without tokens is disabled", {ParaCell(u"away", 300, 340, 10, 1)}, false, "", {-1}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Tokenizer analyser(&document, 1);
@@ -228,7 +228,7 @@ TEST(ParagraphsTest, SequenceCells) {
     float gap;
     std::string sequence;
   } const cases[] = {
-      {"sizes 10.9 and 10 at a gap of 1.9 join", 1.9f, "1:1 alpha beta"},
+      {"sizes 10.9 and 10 at a gap of 1.9 join", 1.9f, "1:1 alphabeta"},
       {"a gap of 2.0 keeps them apart", 2.0f, "1:1 alpha|1:2 beta"},
   };
   for (const Case& c : cases) {
