@@ -422,12 +422,16 @@ void Tokenizer::AssignParagraphAlignment() {
     const auto centreOf = [](const Token* e) { return (double(e->left) + e->textRight) / 2; };
     bool fullLeft = true, fullRight = true, fullCentre = true;
     bool leftNoFirst = true, centreNoFirst = true, rightNoLast = true;
+    // Justified lines end together to a fraction of a point; ragged ones seldom do.
+    constexpr double kFlush = 1.0;
+    bool flushNoLast = true;
     const Token* first = run[0];
     const Token* second = run[1];
     fullLeft = agree(leftOf(second), leftOf(first));
     fullRight = agree(rightOf(second), rightOf(first));
     fullCentre = agree(centreOf(second), centreOf(first));
     rightNoLast = fullRight;
+    flushNoLast = std::fabs(rightOf(second) - rightOf(first)) <= kFlush;
     for (std::size_t k = 2; k < n; ++k) {
       const Token* e = run[k];
       const bool left = agree(leftOf(e), leftOf(second));
@@ -438,7 +442,10 @@ void Tokenizer::AssignParagraphAlignment() {
       fullCentre = fullCentre && centre;
       leftNoFirst = leftNoFirst && left;
       centreNoFirst = centreNoFirst && centre;
-      if (k + 1 < n) rightNoLast = rightNoLast && right;
+      if (k + 1 < n) {
+        rightNoLast = rightNoLast && right;
+        flushNoLast = flushNoLast && std::fabs(rightOf(e) - rightOf(second)) <= kFlush;
+      }
     }
     std::int32_t alignment = 0;
     if (fullLeft && fullRight) {
@@ -447,12 +454,14 @@ void Tokenizer::AssignParagraphAlignment() {
       alignment = 2;
     } else if (fullRight) {
       alignment = 3;
-    } else if (leftNoFirst && rightNoLast) {
+    } else if (leftNoFirst && flushNoLast) {
       // Justified lines with a short last line (and maybe an indented first one) share the
-      // left edge too: this comes before the plain left test.
+      // left edge too: lines that end flush come before the plain left test.
       alignment = 4;
     } else if (fullLeft) {
       alignment = 1;
+    } else if (leftNoFirst && rightNoLast) {
+      alignment = 4;
     } else if (centreNoFirst) {
       alignment = 2;
     } else if (rightNoLast) {
