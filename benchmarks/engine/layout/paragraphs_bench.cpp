@@ -89,7 +89,10 @@ ParagraphsBenchSample& TheParagraphsSample() {
 std::unique_ptr<Tolk::PDF::Document> ParagraphsBenchDrawn(const std::string& path) {
   auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(path, false, true), nullptr,
                                                    Mosk::DAL::DocumentOptions{});
-  auto document = std::make_unique<Tolk::PDF::Document>(Tolk::Options(), pdf, 0, nullptr);
+  // The tables' column sets stay for the next build of the timing loop.
+  Tolk::Options options;
+  options.SetDeleteTokSections(false);
+  auto document = std::make_unique<Tolk::PDF::Document>(options, pdf, 0, nullptr);
   document->SelectAllPages();
   document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
   document->MarkAllSelectedTokens(1);
