@@ -291,6 +291,9 @@ class Page {
   std::int32_t originY = 0;
   // Page input has drawn the page's content.
   bool drawn = false;
+  // The document paragraph builder found header (footer) text on the page.
+  bool hasHeader = false;
+  bool hasFooter = false;
   // Graphic lines page input collected, and the segments they were joined from.
   std::vector<GraphicLine> HorGraphicLines;
   std::vector<GraphicLine> HorGraphicSegments;

@@ -13,6 +13,7 @@ namespace Velmora::Tolk {
 class Document;
 class Image;
 class Page;
+class Tokenizer;
 
 // The run of dots a page's tokens are being checked against while they are made.
 struct DotLeader {
@@ -93,6 +94,10 @@ class Token {
   // cut not between two characters and, unless `force`, a cut within 0.4 of the first
   // character's advance from the second character or right of the last character.
   static bool Split(Token* token, float x, bool force);
+  // Whether a user-drawn column line at x cuts this text token: x strictly inside its extent,
+  // the token outside the page's header and footer bands, and the token before it in its list
+  // (if any) in another line or column.
+  bool IsCutByColumnLine(const Tokenizer& analyser, std::int32_t x, const Page* page) const;
 
   std::int32_t kind = kText;
   Token* next = nullptr;

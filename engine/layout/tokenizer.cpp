@@ -17,7 +17,20 @@ Tokenizer::Tokenizer(Document* document_, std::uint32_t pageNumber_)
   if (pageNumber != 0 && pageNumber <= document->GetNumberOfPages()) page = document->GetPage(pageNumber);
 }
 
-Tokenizer::~Tokenizer() { DeleteTokens(); }
+Tokenizer::~Tokenizer() {
+  DeleteSequence();
+  DeleteTokens();
+}
+
+void Tokenizer::DeleteSequence() {
+  Token* token = firstSequenceToken;
+  firstSequenceToken = nullptr;
+  while (token) {
+    Token* next = token->next;
+    delete token;
+    token = next;
+  }
+}
 
 void Tokenizer::DeleteTokens() {
   Token* token = firstToken;
@@ -139,6 +152,5 @@ bool Tokenizer::MergeTokens(Token* first, Token* second) {
   return true;
 }
 
-Token* Tokenizer::BuildParagraphs(bool, const std::shared_ptr<Page>&) { return firstToken; }
 
 }  // namespace Velmora::Tolk

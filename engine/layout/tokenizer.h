@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/graphicline.h"
 #include "engine/document/selection.h"
 #include "engine/layout/linesorter.h"
 #include "engine/layout/tablecolumns.h"
@@ -130,8 +131,49 @@ class Tokenizer {
   bool HasCellConflict(LineSorter& columnLines, std::int32_t tableIndex);
   // Drops the table column sets and the row sorter.
   void DeleteTableColumns();
-  // Puts the tokens in reading order and answers the head of the ordered list.
-  Token* BuildParagraphs(bool flag, const std::shared_ptr<Page>& page);
+  // Row and column lookups after the page structure is built (rowcolumn.cpp).
+  // Line indices and line positions of the live text tokens from the row sorter.
+  void AssignRowNumbers();
+  // Column indices of the live text tokens: the user's column lines in custom spreadsheet
+  // mode (with a page), list order within a paragraph row, the table's column lines otherwise.
+  void AssignColumnIndices(const std::shared_ptr<Page>& page);
+  // Zero-based user-drawn column of a token whose row lies at `y`; -1 without a page or
+  // sections. No line fits: ERR_INCONSISTENCY.
+  std::int32_t GetClosestLineIndexExcel(Token& token, std::int32_t y, const std::shared_ptr<Page>& page);
+  // Whether a token running over the column line at `nextLineX` belongs to its column.
+  bool ShouldMoveToNextColumn(const Token& token, double lineX, double nextLineX) const;
+  // Within every row and block, column indices are exchanged to grow with left.
+  void OrderColumnIndicesByX();
+  // The largest text length of a live sequence entry per column index.
+  void CalcColumnTextWidths();
+  // Puts the selected text tokens of the sequence into the cells of the ruled grids; a grid
+  // crossed by text or that takes nothing is made inactive.
+  void AssignTokensToGridTables(std::vector<GraphicLineTable>& grids);
+
+  // The paragraph sequence the writers walk (paragraphs.cpp): copies of the tokens, one entry
+  // per cell in reading order, with dense line and column numbers and paragraph alignments.
+  // Answers firstSequenceToken; the token list stays as it is, but in custom spreadsheet mode
+  // where tokens are cut at the user's column lines.
+  Token* BuildParagraphs(bool releaseColumnSets, const std::shared_ptr<Page>& page);
+  // The cells of the ordinary mode, each one merged entry; answers the new sequence.
+  Token* BuildSequenceCells();
+  // The cells of custom spreadsheet mode, by the user's column lines.
+  Token* SortTokensForSequentialAccessVLines(const std::shared_ptr<Page>& page);
+  void CompactLineIndices();
+  void CompactColumnIndices();
+  void FoldDisjointColumns();
+  // One run of entries, `end` excluded (null: to the end).
+  void FoldDisjointColumnsInRange(Token* first, Token* end);
+  void AssignParagraphAlignment();
+  // The custom spreadsheet section of the page a token lies in. Past the last section:
+  // ERR_INCONSISTENCY.
+  std::uint32_t iSectForToken(const Token& token, const Page& page) const;
+  // Deletes the sequence entries.
+  void DeleteSequence();
+  // The document writer's sequence: headers and footers marked, grid tables and alignments
+  // (documentparagraphs.cpp).
+  Token* BuildParagraphsForDocument(bool detectHeaderFooter, const std::shared_ptr<Page>& page);
+  void MarkHeaderFooterTokens();
   // Horizontal graphic lines of `page` under (or through) the text tokens from `firstToken` on
   // become underlines (strike-outs with the option StrikeInRTF): the characters they span take
   // the underlined (struck-out) variant of their font, and the page's lineSuppressions, emptied
@@ -172,6 +214,8 @@ class Tokenizer {
   // rectangles after the recognition; later page-structure builds reuse them.
   bool ocrTokens = false;
   std::vector<SelectionRect> ocrSelection;
+  // Head of the paragraph sequence, copies owned here; replaced by every build.
+  Token* firstSequenceToken = nullptr;
   // The spreadsheet writer's rotated-text mode: rotated tokens are measured along their
   // rotation and may be joined.
   bool handleRotation = false;
@@ -186,7 +230,8 @@ class Tokenizer {
   // characters they hold.
   std::vector<float> charXRecord;
   std::vector<float> charWidthRecord;
-  std::vector<float> columnTextWidths;
+  // By column index; grows with the columns.
+  std::vector<std::int32_t> columnTextWidths = std::vector<std::int32_t>(1000, 0);
   // Page input saw form-field widgets on the page.
   bool hasFormFields = false;
   bool hasControlTokens = false;

@@ -3,6 +3,7 @@
 
     layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...
     layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE
+    layoutcompare [--pdflayout PROGRAM] --order TRUTH FILE
 
 For each file it runs pdflayout -bbox and pdftotext in its modes (-bbox, -bbox-layout, -layout
 and the default reading-order mode) in one run, and prints per page
@@ -34,7 +35,19 @@ text, after the first cell of each side (the one of the smallest row, then colum
 with the truth's first cell. Rows are counted over those that hold a cell on each side, so
 empty rows of the sheet count for nothing. Our cells are pdflayout's CELL lines, a table's rows
 placed among the page's rows; poppler's are the runs of a -layout line split at two or more
-spaces, numbered by their place in the line.
+spaces, numbered by their place in the line. In spreadsheet mode our cells are the entries of
+the paragraph sequence (pdflayout -seq -spreadsheet) at their line and column.
+
+With --order the reading order is measured: one line
+
+    ORDER <file> order_ours=<s> order_poppler=<s> para_f1_ours=<f> para_f1_poppler=<f>
+
+where order is the longest common subsequence of the truth's words and the produced words over
+the truth's word count (ours from pdflayout -text, poppler's from pdftotext's default mode), and
+para_f1 the F1 score of the paragraph starts, each start taken as the first three words of a
+paragraph (ours the blocks of pdflayout -doc, poppler's the blocks of pdftotext -bbox-layout,
+the truth's its "paragraphs" list of first word and count). TRUTH is a JSON file with "words"
+(and "paragraphs"), or a text file, whose words are taken in order (para_f1 is then -1).
 """
 import collections
 import html
@@ -188,6 +201,122 @@ def run_pdflayout_cells(program, path, spreadsheet):
     return pages, errors
 
 
+SEQ_RE = re.compile(r'^SEQ (-?\d+) (-?\d+) ([PT])(-?\d+) align=-?\d+ "(.*)"( HEADER| FOOTER)?$')
+
+
+def run_pdflayout_sequence(program, path, spreadsheet):
+    """Pages as {n: {(line, column): text}} from pdflayout -seq, and the ERROR lines."""
+    command = [program, '-seq'] + (['-spreadsheet'] if spreadsheet else []) + [path]
+    result = subprocess.run(command, capture_output=True, timeout=600)
+    pages = collections.OrderedDict()
+    errors = []
+    current = None
+    for line in result.stdout.decode('utf-8', 'replace').splitlines():
+        if line.startswith('PAGE '):
+            current = int(line.split()[1])
+            pages[current] = {}
+        elif line.startswith('SEQ ') and current is not None:
+            m = SEQ_RE.match(line)
+            if m:
+                pages[current][(int(m.group(1)), int(m.group(2)))] = unescape(m.group(5))
+        elif line.startswith('ERROR '):
+            errors.append(line)
+    if result.returncode not in (0, 1):
+        errors.append('ERROR %s page=0 error="pdflayout ended with status %d"' % (path, result.returncode))
+    return pages, errors
+
+
+def lcs_length(a, b):
+    """Length of the longest common subsequence of two word lists (bit-parallel)."""
+    if not a or not b:
+        return 0
+    masks = {}
+    for j, word in enumerate(b):
+        masks[word] = masks.get(word, 0) | (1 << j)
+    full = (1 << len(b)) - 1
+    v = full
+    for word in a:
+        u = v & masks.get(word, 0)
+        v = ((v + u) | (v - u)) & full
+    return len(b) - bin(v).count('1')
+
+
+def truth_order(path):
+    """The truth's words in order, and its paragraph starts (None when it has none)."""
+    if path.endswith('.json'):
+        with open(path, encoding='utf-8') as f:
+            data = json.load(f)
+        words = data['words']
+        if words and isinstance(words[0], list):
+            words = [w for page in words for w in page]
+        starts = None
+        if 'paragraphs' in data:
+            starts = [tuple(words[p['first']:p['first'] + 3]) for p in data['paragraphs']]
+        return words, starts
+    with open(path, encoding='utf-8-sig', errors='replace') as f:
+        return f.read().split(), None
+
+
+def ours_order(program, path):
+    text = subprocess.run([program, '-text', path], capture_output=True, timeout=600).stdout.decode('utf-8', 'replace')
+    doc = subprocess.run([program, '-doc', path], capture_output=True, timeout=600).stdout.decode('utf-8', 'replace')
+    starts = []
+    current = []
+    block = None
+    for line in doc.splitlines():
+        m = SEQ_RE.match(line)
+        if line.startswith('PAGE '):
+            block = None
+        if not m:
+            continue
+        key = (m.group(3), m.group(4))
+        words = unescape(m.group(5)).split()
+        if key != block:
+            if current:
+                starts.append(tuple(current[:3]))
+            current = []
+            block = key
+        current.extend(words)
+    if current:
+        starts.append(tuple(current[:3]))
+    return text.split(), starts
+
+
+def poppler_order(path):
+    text = subprocess.run(['pdftotext', path, '-'], capture_output=True, timeout=600).stdout.decode('utf-8', 'replace')
+    layout = subprocess.run(['pdftotext', '-bbox-layout', path, '-'], capture_output=True,
+                            timeout=600).stdout.decode('utf-8', 'replace')
+    starts = []
+    for block in re.findall(r'<block[^>]*>(.*?)</block>', layout, re.S):
+        words = [html.unescape(w[4]) for w in POPPLER_WORD_RE.findall(block)]
+        if words:
+            starts.append(tuple(words[:3]))
+    return text.split(), starts
+
+
+def f1(found, truth):
+    if not found and not truth:
+        return 1.0
+    hits = matched(found, truth)
+    if hits == 0:
+        return 0.0
+    precision = hits / len(found)
+    recall = hits / len(truth)
+    return 2 * precision * recall / (precision + recall)
+
+
+def compare_order(program, truth_path, path):
+    truth_words, truth_starts = truth_order(truth_path)
+    our_words, our_starts = ours_order(program, path)
+    poppler_words, poppler_starts = poppler_order(path)
+    total = max(len(truth_words), 1)
+    print('ORDER %s order_ours=%.4f order_poppler=%.4f para_f1_ours=%.4f para_f1_poppler=%.4f' %
+          (path, lcs_length(truth_words, our_words) / total, lcs_length(truth_words, poppler_words) / total,
+           f1(our_starts, truth_starts) if truth_starts is not None else -1,
+           f1(poppler_starts, truth_starts) if truth_starts is not None else -1))
+    return 0
+
+
 def run_poppler_cells(path):
     """pdftotext -layout's cells per page: each line's runs split at two or more spaces."""
     result = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, timeout=600)
@@ -230,7 +359,10 @@ def cell_score(found, truth):
 def compare_cells(program, truth_path, spreadsheet, path):
     with open(truth_path, encoding='utf-8') as f:
         truth_pages = [{(row, column): text for row, column, text in page} for page in json.load(f)['cells']]
-    ours, errors = run_pdflayout_cells(program, path, spreadsheet)
+    if spreadsheet:
+        ours, errors = run_pdflayout_sequence(program, path, True)
+    else:
+        ours, errors = run_pdflayout_cells(program, path, False)
     for line in errors:
         print(line)
     poppler = run_poppler_cells(path)
@@ -269,6 +401,7 @@ def main(argv):
     program = os.environ.get('PDFLAYOUT', 'pdflayout')
     truth_path = None
     cells_path = None
+    order_path = None
     spreadsheet = False
     files = []
     i = 0
@@ -278,6 +411,9 @@ def main(argv):
             i += 2
         elif argv[i] == '--cells' and i + 1 < len(argv):
             cells_path = argv[i + 1]
+            i += 2
+        elif argv[i] == '--order' and i + 1 < len(argv):
+            order_path = argv[i + 1]
             i += 2
         elif argv[i] == '--spreadsheet':
             spreadsheet = True
@@ -292,6 +428,11 @@ def main(argv):
         sys.stderr.write('usage: layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...\n'
                          '       layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE\n')
         return 2
+    if order_path:
+        if len(files) != 1:
+            sys.stderr.write('--order compares one file\n')
+            return 2
+        return compare_order(program, order_path, files[0])
     if cells_path:
         if len(files) != 1:
             sys.stderr.write('--cells compares one file\n')

@@ -3,7 +3,7 @@
 //
 //   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
 //             [-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet]
-//             [-ocr] FILE
+//             [-seq | -doc | -text] [-ocr] FILE
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
@@ -373,6 +373,52 @@ std::string LayoutEscape(const std::string& text) {
   return out;
 }
 
+// One line per text entry of a paragraph sequence: line, column, paragraph (P) or table (T)
+// with its block, the alignment and the text; header and footer entries marked.
+void LayoutPrintSequence(const Tolk::Token* head) {
+  for (const Tolk::Token* t = head; t; t = t->next) {
+    if (t->kind != Tolk::Token::kText) continue;
+    std::printf("SEQ %d %d %c%d align=%d %s%s\n", t->lineIndex, t->columnIndex, t->isParagraphLine ? 'P' : 'T',
+                t->blockIndex, t->alignment, LayoutQuote(t->text).c_str(),
+                t->headerFooterKind == 1 ? " HEADER" : t->headerFooterKind == 2 ? " FOOTER" : "");
+  }
+}
+
+// The sequence as plain text: the entries of a line joined by one space, a blank line between
+// paragraph blocks and tables, a form feed after the page.
+void LayoutPrintText(const Tolk::Token* head) {
+  std::string out;
+  bool any = false;
+  std::int32_t line = 0;
+  std::int32_t block = 0;
+  bool paragraph = false;
+  for (const Tolk::Token* t = head; t; t = t->next) {
+    if (t->kind != Tolk::Token::kText || t->text.empty()) continue;
+    if (any && (t->blockIndex != block || t->isParagraphLine != paragraph)) {
+      out += "\n\n";
+    } else if (any && t->lineIndex != line) {
+      out += '\n';
+    } else if (any) {
+      out += ' ';
+    }
+    std::string text = LayoutQuote(t->text);
+    // Unquoted and unescaped: the entry's characters as UTF-8.
+    std::string plain;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() - 1 && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+      plain += text[i];
+    }
+    out += plain;
+    any = true;
+    line = t->lineIndex;
+    block = t->blockIndex;
+    paragraph = t->isParagraphLine;
+  }
+  if (any) out += '\n';
+  out += '\f';
+  std::fputs(out.c_str(), stdout);
+}
+
 struct LayoutRequest {
   std::uint32_t first = 1;
   std::uint32_t last = 0;
@@ -384,6 +430,8 @@ struct LayoutRequest {
   bool tables = false;
   bool spreadsheet = false;
   bool ocr = false;
+  // 0 none, 1 -seq, 2 -doc, 3 -text.
+  int sequence = 0;
   std::string file;
 };
 
@@ -442,7 +490,8 @@ int LayoutRun(const LayoutRequest& request) {
       const std::shared_ptr<Tolk::Page> page = document->GetPage(n);
       // Recognition may turn the page: it runs before the page line.
       if (request.ocr && page->tokenizer) page->tokenizer->BuildPageStructure(request.spreadsheet, false);
-      std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
+      if (request.sequence != 3)
+        std::printf("PAGE %u %u %u rot=%u kind=%d skipped=%u\n", n, page->GetWidth(true), page->GetHeight(true),
                   page->GetPageRotation(), page->pageType, pdfDrawer ? pdfDrawer->GetSkippedOperators() : 0u);
       for (const std::string& line : glyphLines) std::printf("%s\n", line.c_str());
       const bool lineRuns = request.mode == LayoutMode::kWords || request.mode == LayoutMode::kGraphics;
@@ -457,6 +506,17 @@ int LayoutRun(const LayoutRequest& request) {
       if ((request.lines || request.tables) && page->tokenizer) {
         page->tokenizer->BuildPageStructure(request.spreadsheet, false);
         LayoutPrintStructure(*page->tokenizer, request.lines, request.tables);
+      }
+      if (request.sequence != 0 && page->tokenizer) {
+        Tolk::Tokenizer& analyser = *page->tokenizer;
+        analyser.BuildPageStructure(request.spreadsheet, request.sequence != 1);
+        const Tolk::Token* head = request.sequence == 1 ? analyser.BuildParagraphs(false, page)
+                                                        : analyser.BuildParagraphsForDocument(true, page);
+        if (request.sequence == 3) {
+          LayoutPrintText(head);
+        } else {
+          LayoutPrintSequence(head);
+        }
       }
       if (request.mode == LayoutMode::kWords || request.mode == LayoutMode::kTokens) {
         for (const Tolk::Token* token = page->tokenizer ? page->tokenizer->firstToken : nullptr; token;
@@ -499,7 +559,7 @@ int LayoutUsage() {
   std::fprintf(stderr,
                "usage: pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]... "
                "[-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet] "
-               "[-ocr] FILE\n");
+               "[-seq | -doc | -text] [-ocr] FILE\n");
   return 2;
 }
 
@@ -539,6 +599,12 @@ int main(int argc, char** argv) {
       request.ocr = true;
     } else if (arg == "-objects") {
       request.mode = LayoutMode::kObjects;
+    } else if (arg == "-seq") {
+      request.sequence = 1;
+    } else if (arg == "-doc") {
+      request.sequence = 2;
+    } else if (arg == "-text") {
+      request.sequence = 3;
     } else if (arg == "-graphics") {
       request.mode = LayoutMode::kGraphics;
     } else if (!arg.empty() && arg[0] == '-') {

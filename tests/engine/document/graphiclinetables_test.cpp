@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -366,6 +369,9 @@ class GraphicLineTablesFileTest : public Mosk::DAL::Testing::DalTest {
     DalTest::TearDown();
   }
 
+  // The page Tables drew.
+  std::shared_ptr<Page> DrawnPage() const { return document_->GetPage(1); }
+
  private:
   std::unique_ptr<PDF::Document> document_;
 };
@@ -413,6 +419,44 @@ TEST_F(GraphicLineTablesFileTest, BorderedWriterTableHoldsEveryWordInACell) {
     ++inside;
   }
   EXPECT_EQ(inside, 24u);
+}
+
+// The document paragraph builder puts into each cell of the ruled table exactly the words
+// pdftotext finds in it.
+TEST_F(GraphicLineTablesFileTest, GridTablesTakeTheWordsOfEachCell) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler-utils missing";
+  bool haveLines = false;
+  const std::vector<GraphicLineTable> tables = Tables("table-ruled.pdf", haveLines);
+  ASSERT_TRUE(haveLines);
+  ASSERT_EQ(tables.size(), 1u);
+  const GraphicLineTable& table = tables[0];
+  const auto index = [](const std::vector<std::int32_t>& bounds, double v) {
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+      if (bounds[k] < v && v < bounds[k + 1]) return static_cast<int>(k);
+    }
+    return -1;
+  };
+  using Cells = std::map<std::pair<int, int>, std::multiset<std::string>>;
+  Cells expected;
+  for (const Word& w : PdftotextWords(DocumentFixture("table-ruled.pdf"), 1)) {
+    const int row = index(table.rowBounds, (w.yMin + w.yMax) / 2);
+    const int column = index(table.colBounds, (w.xMin + w.xMax) / 2);
+    if (row >= 0 && column >= 0) expected[{row, column}].insert(w.text);
+  }
+  const std::shared_ptr<Page> page = DrawnPage();
+  page->tokenizer->BuildPageStructure(false, true);
+  const Token* head = page->tokenizer->BuildParagraphsForDocument(false, page);
+  ASSERT_TRUE(page->GraphicLineTables.at(0).active);
+  Cells found;
+  for (const Token* t = head; t; t = t->next) {
+    if (t->kind != Token::kText || t->gridTableIndex != 0) continue;
+    const int row = index(table.rowBounds, (double(t->top) + t->baseline) / 2);
+    const int column = index(table.colBounds, (double(t->left) + t->right) / 2);
+    std::string text(t->text.begin(), t->text.end());
+    std::istringstream words(text);
+    for (std::string word; words >> word;) found[{row, column}].insert(word);
+  }
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace

@@ -54,7 +54,12 @@ class HlDocument {
     document = std::make_unique<FixtureDocument>(std::vector<PageSpec>(pageCount));
     std::map<std::uint32_t, std::vector<Word>> drawn;
     for (const auto& [page, list] : words_) {
-      for (const HlWord& w : list) drawn[page].push_back({"w", 100, w.top, 150, w.bottom, w.line});
+      // Column 2 lies right of the table sections' line at 300, where the paragraph builder
+      // numbers it.
+      for (const HlWord& w : list) {
+        const double x = 100 + 210.0 * (w.column - 1);
+        drawn[page].push_back({"w", x, w.top, x + 50, w.bottom, w.line});
+      }
     }
     drawer = std::make_shared<WordDrawer>(document.get(), std::move(drawn));
     document->SetDrawer(drawer);
@@ -414,7 +419,7 @@ TEST(HorLinesTest, CalculationModes) {
       {"text lines shifted by 2", HlBand(90, 300, {0, 0, 2}), kHlThreeLines, {}, {113, 133}},
       {"the lowest token of a line sets its row line",
        HlBand(90, 300),
-       {{100, 110, 1}, {101, 112, 1}, {120, 130, 2}},
+       {{100, 110, 1}, {101, 112, 1, 2}, {120, 130, 2}},
        {},
        {116}},
       {"key column 1",

@@ -241,8 +241,13 @@ TEST(DrawTest, AnalyserAndDrawerConstruction) {
   EXPECT_EQ(analyser.BuildParagraphs(false, analyser.page), nullptr);
   Token* first = AppendToken(analyser, WordToken({"one", 1, 2, 3, 4, 1}));
   AppendToken(analyser, WordToken({"two", 5, 2, 7, 4, 1}));
+  for (Token* t = analyser.firstToken; t; t = t->next) t->isSelected = true;
   analyser.BuildPageStructure(true, false);
-  EXPECT_EQ(analyser.BuildParagraphs(false, analyser.page), first);
+  const Token* sequence = analyser.BuildParagraphs(false, analyser.page);
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_NE(sequence, first) << "the sequence holds copies";
+  EXPECT_EQ(sequence, analyser.firstSequenceToken);
+  EXPECT_EQ(analyser.firstToken, first);
   analyser.hasControlTokens = true;
   analyser.tokensDone = true;
   analyser.DeleteTokens();

@@ -1,0 +1,199 @@
+// The paragraph sequence of generated PDFs and of the shared corpus, through pdflayout -seq,
+// -doc and -text: reading order and paragraph starts of Writer pages against their truth and
+// against pdftotext in the same run, the alignments written in the source, headers and footers,
+// and every corpus page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ShellQuote;
+
+bool SequenceToolsPresent() {
+  return Velmora::Testing::HaveTool("pdftotext") && !std::string(Velmora::Testing::Paths::PdfLayout()).empty();
+}
+
+std::string SequenceFixture(const std::string& name) {
+  return (fs::path(QUARLIN_TEST_DATA_DIR) / "layout" / name).string();
+}
+
+std::string SequenceLayout(const std::string& options, const std::string& file, int* status = nullptr) {
+  return RunCommand(ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " " + options + " " + ShellQuote(file),
+                    status);
+}
+
+std::vector<std::string> SequenceLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+struct SequenceOrder {
+  double ours = -1, poppler = -1, f1Ours = -1, f1Poppler = -1;
+};
+
+SequenceOrder SequenceCompareOrder(const std::string& truth, const std::string& pdf) {
+  const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
+  int status = 0;
+  const std::string out =
+      RunCommand("/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " +
+                     ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " --order " + ShellQuote(truth) + " " +
+                     ShellQuote(pdf),
+                 &status);
+  static const std::regex order(
+      R"re(^ORDER .* order_ours=(\S+) order_poppler=(\S+) para_f1_ours=(\S+) para_f1_poppler=(\S+)$)re");
+  SequenceOrder result;
+  for (const std::string& line : SequenceLines(out)) {
+    std::smatch m;
+    if (std::regex_match(line, m, order))
+      result = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+  }
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_GE(result.ours, 0) << out;
+  return result;
+}
+
+TEST(ParagraphsFilesTest, RunningTextOrderAndParagraphs) {
+  if (!SequenceToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  for (const char* name : {"single-column-1", "single-column-2", "single-column-3", "alignments"}) {
+    SCOPED_TRACE(name);
+    const SequenceOrder r =
+        SequenceCompareOrder(SequenceFixture(std::string(name) + ".json"), SequenceFixture(std::string(name) + ".pdf"));
+    EXPECT_GE(r.ours, 0.99);
+    EXPECT_GE(r.ours, r.poppler - 0.005);
+    EXPECT_GE(r.f1Ours, 0.9);
+    EXPECT_GE(r.f1Ours, r.f1Poppler - 0.05);
+  }
+}
+
+// "SEQ <line> <col> <P|T><block> align=<a> "<text>"" with HEADER or FOOTER after.
+struct SequenceEntry {
+  int line, column;
+  std::string block;
+  int alignment;
+  std::string text;
+  std::string mark;
+};
+
+std::vector<std::vector<SequenceEntry>> SequencePages(const std::string& out) {
+  static const std::regex seq(R"re(^SEQ (-?\d+) (-?\d+) ([PT]-?\d+) align=(-?\d+) "(.*)"( HEADER| FOOTER)?$)re");
+  std::vector<std::vector<SequenceEntry>> pages;
+  for (const std::string& line : SequenceLines(out)) {
+    if (line.rfind("PAGE ", 0) == 0) pages.emplace_back();
+    std::smatch m;
+    if (!pages.empty() && std::regex_match(line, m, seq))
+      pages.back().push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], std::stoi(m[4]), m[5], m.str(6)});
+  }
+  return pages;
+}
+
+TEST(ParagraphsFilesTest, AlignmentsAsWritten) {
+  if (!SequenceToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  const auto pages = SequencePages(SequenceLayout("-doc", SequenceFixture("alignments.pdf")));
+  ASSERT_EQ(pages.size(), 1u);
+  // Per paragraph block in order: left, centred, right, justified, and the two-line one left.
+  std::vector<std::pair<std::string, int>> blocks;
+  std::map<std::string, int> lines;
+  for (const SequenceEntry& e : pages[0]) {
+    if (blocks.empty() || blocks.back().first != e.block) blocks.push_back({e.block, e.alignment});
+    EXPECT_EQ(e.alignment, blocks.back().second) << e.text;
+    ++lines[e.block];
+  }
+  const std::vector<int> expected = {1, 2, 3, 4, 1};
+  ASSERT_EQ(blocks.size(), expected.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    EXPECT_EQ(blocks[k].second, expected[k]) << blocks[k].first;
+    EXPECT_GE(lines[blocks[k].first], k + 1 < blocks.size() ? 3 : 2) << blocks[k].first;
+  }
+}
+
+TEST(ParagraphsFilesTest, HeaderAndFooterOnEveryPage) {
+  if (!SequenceToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  const std::string file = SequenceFixture("header-footer.pdf");
+  const std::string bands = "-opt AddHeader=true -opt AddFooter=true -opt HeaderSize=50 -opt FooterSize=50";
+  const auto pages = SequencePages(SequenceLayout("-doc " + bands, file));
+  ASSERT_EQ(pages.size(), 3u);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    std::vector<std::string> headers, footers;
+    for (const SequenceEntry& e : pages[p]) {
+      if (e.mark == " HEADER") headers.push_back(e.text);
+      if (e.mark == " FOOTER") footers.push_back(e.text);
+    }
+    EXPECT_EQ(headers, std::vector<std::string>{"ACME Report"});
+    EXPECT_EQ(footers, std::vector<std::string>{"Page " + std::to_string(p + 1)});
+  }
+  // Without the bands nothing is marked.
+  for (const auto& page : SequencePages(SequenceLayout("-doc", file))) {
+    for (const SequenceEntry& e : page) EXPECT_EQ(e.mark, "") << e.text;
+  }
+}
+
+std::vector<fs::path> SequenceCorpusFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The corpus's text files against the text extracted beside them: our order is not more than
+// 0.02 below pdftotext's on the same file. Not run yet: nine files fall short, five of them
+// because their pages give no text tokens at all (kind 2 pages), the others by 0.04 to 0.21.
+TEST(ParagraphsFilesTest, DISABLED_CorpusTextOrder) {
+  const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "text";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  if (!SequenceToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
+  int compared = 0;
+  for (const fs::path& pdf : SequenceCorpusFiles(folder)) {
+    const fs::path truth = pdf.string() + ".txt";
+    if (!fs::exists(truth)) continue;
+    SCOPED_TRACE(pdf.filename().string());
+    const SequenceOrder r = SequenceCompareOrder(truth.string(), pdf.string());
+    EXPECT_GE(r.ours, r.poppler - 0.02);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// Every page of the shared corpus ends in its sequence or an ERROR line, with -seq and -doc;
+// pdflayout ends with 0 or 1 (a sanitizer's report ends it otherwise). Slices run side by side.
+constexpr int kSequenceCorpusSlices = 8;
+
+class ParagraphsCorpusTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ParagraphsCorpusTest, PagesEnd) {
+  const fs::path corpus = QUARLIN_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (std::string(Velmora::Testing::Paths::PdfLayout()).empty()) GTEST_SKIP() << "pdflayout missing";
+  const std::vector<fs::path> files = SequenceCorpusFiles(corpus);
+  ASSERT_FALSE(files.empty());
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kSequenceCorpusSlices) {
+    for (const char* mode : {"-seq", "-doc"}) {
+      int status = -1;
+      SequenceLayout(mode, files[i].string(), &status);
+      EXPECT_TRUE(status == 0 || status == 1) << files[i] << " " << mode << " status " << status;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CorpusSlices, ParagraphsCorpusTest, ::testing::Range(0, kSequenceCorpusSlices));
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
