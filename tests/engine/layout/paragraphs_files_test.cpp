@@ -154,8 +154,9 @@ std::vector<fs::path> SequenceCorpusFiles(const fs::path& folder) {
 }
 
 // The corpus's text files against the text extracted beside them: our order is not more than
-// 0.02 below pdftotext's on the same file. Not run yet: nine files fall short, five of them
-// because their pages give no text tokens at all (kind 2 pages), the others by 0.04 to 0.21.
+// 0.02 below pdftotext's on the same file. Not run yet: six files fall short (PDFBOX-3042-p2,
+// both PDFBOX-3110 poems, PDFBOX-3123, PDFBOX-5002 and sample_fonts_solidconvertor), by 0.04 to
+// 0.2, and PDFBOX-3123 with no order at all.
 TEST(ParagraphsFilesTest, DISABLED_CorpusTextOrder) {
   const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "text";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
