@@ -583,6 +583,27 @@ TEST_F(OcrScanTest, ScannedPagesAreRead) {
   }
 }
 
+// The paragraph sequence and the document paragraphs are built from recognised pages as from
+// drawn ones.
+TEST_F(OcrScanTest, SequenceAndDocumentParagraphsOfScans) {
+  const std::string tool = Velmora::Testing::Paths::PdfLayout();
+  if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "pdflayout is not built";
+  for (const char* n : {"1", "2", "3"}) {
+    for (const char* mode : {"-seq", "-doc"}) {
+      const std::string scan = OcrScan(std::string("scan-") + n + ".pdf");
+      SCOPED_TRACE(scan + " " + mode);
+      int status = -1;
+      const std::string out = Velmora::Testing::RunCommand(
+          "OMP_THREAD_LIMIT=1 " + Velmora::Testing::ShellQuote(tool) + " -ocr " + mode + " " +
+              Velmora::Testing::ShellQuote(scan),
+          &status);
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_NE(out.find("\nSEQ "), std::string::npos) << out;
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+  }
+}
+
 TEST_F(OcrScanTest, TurnedScansAreReadUpright) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/single-column-1.pdf";
   const std::string quarter = OcrScan("scan-1-90.pdf");
