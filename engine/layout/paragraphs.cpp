@@ -65,7 +65,9 @@ void ParagraphsSortByLeft(std::vector<Token*>& cell) {
 
 // The entry for a cell of two or more tokens: a copy of the leftmost, with the others merged
 // into it left to right.
-Token* ParagraphsMergeCell(Tokenizer& analyser, std::vector<Token*>& cell, Token* entry) {
+// The cell sorted by left, with the copy of its leftmost token in the place of `entry` (which
+// is deleted when it was another token's copy); answers the entry now in the sequence.
+Token* ParagraphsLeftmostFirst(Tokenizer& analyser, std::vector<Token*>& cell, Token* entry) {
   ParagraphsSortByLeft(cell);
   if (cell.front() != cell.back() && entry->left != cell.front()->left) {
     Token* leftmost = ParagraphsCopy(*cell.front());
@@ -77,8 +79,35 @@ Token* ParagraphsMergeCell(Tokenizer& analyser, std::vector<Token*>& cell, Token
     delete entry;
     entry = leftmost;
   }
+  return entry;
+}
+
+Token* ParagraphsMergeCell(Tokenizer& analyser, std::vector<Token*>& cell, Token* entry) {
+  entry = ParagraphsLeftmostFirst(analyser, cell, entry);
   for (std::size_t k = 1; k < cell.size(); ++k) analyser.MergeTokens(entry, cell[k]);
   return entry;
+}
+
+// Whether the second token of a two-token cell (line, column) moves on to the next column: a
+// column line of its section (shifted by `shift`) crosses it well before its right end, and
+// neither the sequence nor the token list holds anything in the next cell.
+bool ParagraphsSecondMovesOn(const Tokenizer& analyser, const Page& page, std::int32_t shift, std::int32_t line,
+                             std::int32_t column, const Token& second) {
+  const std::uint32_t s = analyser.iSectForToken(second, page);
+  if (!page.csData || s >= page.csData->sections.size()) return false;
+  for (const VertLine& vertical : page.csData->sections[s]->VertLines) {
+    const std::int32_t x = vertical.Pos + shift;
+    if (!second.IsCutByColumnLine(analyser, x, &page)) continue;
+    if (!(double(second.right) - x > 0.3 * (double(second.right) - second.left))) continue;
+    for (const Token* t = analyser.firstSequenceToken; t; t = t->next) {
+      if (ParagraphsIsLive(*t) && t->lineIndex == line && t->columnIndex == column + 1) return false;
+    }
+    for (const Token* t = analyser.firstToken; t; t = t->next) {
+      if (ParagraphsIsLive(*t) && t->lineIndex == line && t->columnIndex == column + 1) return false;
+    }
+    return true;
+  }
+  return false;
 }
 
 // Marks the used numbers among `values` (1..count) and gives every value its rank among them.
@@ -233,6 +262,16 @@ Token* Tokenizer::SortTokensForSequentialAccessVLines(const std::shared_ptr<Page
       ParagraphsAppend(firstSequenceToken, tail, entry);
       if (cell.size() < 2) continue;
       ParagraphsSortByLeft(cell);
+      // Two tokens, the second running well into the next, empty column: it becomes an entry of
+      // that column instead of being merged.
+      if (cell.size() == 2 && page->csData->props.SplitMode == 0 &&
+          ParagraphsSecondMovesOn(*this, *page, S, key.first, key.second, *cell[1])) {
+        tail = ParagraphsLeftmostFirst(*this, cell, entry);
+        Token* moved = ParagraphsCopy(*cell[1]);
+        moved->columnIndex = key.second + 1;
+        ParagraphsAppend(firstSequenceToken, tail, moved);
+        continue;
+      }
       if (handleRotation && entry->rotation != 0 && !entry->text.empty()) {
         entry->PushBackChar(u'\n', entry->charFonts.empty() ? 0 : entry->charFonts.back(),
                             entry->charX.empty() ? entry->right : entry->charX.back(), false);

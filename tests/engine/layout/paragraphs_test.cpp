@@ -352,6 +352,27 @@ TEST(ParagraphsTest, CustomSpreadsheetCuts) {
   }
 }
 
+TEST(ParagraphsTest, CustomSpreadsheetSecondTokenMovesOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> lines;
+    std::string sequence;
+  } const cases[] = {
+      {"a line well inside the second token", {0, 115}, "1:1 Total|1:2 ab"},
+      {"a line near the second token's right end", {0, 150}, "1:1 Totalab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto document = ParaCustomDocument(c.lines, 0);
+    Tokenizer analyser(document.get(), 1);
+    // Drawn right to left: the line test only looks at a token that starts its cell in the list.
+    AppendTokens(analyser, {ParaToken(u"ab", 102, 160, 300), ParaToken(u"Total", 60, 100, 300)});
+    analyser.BuildPageStructure(true, false);
+    analyser.BuildParagraphs(false, analyser.page);
+    EXPECT_EQ(ParaSequenceText(analyser), c.sequence);
+  }
+}
+
 TEST(ParagraphsTest, CustomSpreadsheetColumnLookup) {
   auto document = ParaCustomDocument({0, 100}, 1);
   Page::CSData& data = *document->GetPage(1)->csData;
