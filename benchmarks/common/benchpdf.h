@@ -4,6 +4,7 @@
 // kept in the temporary folder while its holder lives, a command run once per iteration, and
 // the first page of a file opened through the document layer.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -82,6 +83,34 @@ class TempFile {
 
  private:
   std::filesystem::path path_;
+};
+
+// The document layer started on a private temporary folder, with `bytes` written there as
+// `name`; the layer stops and the folder goes with the holder. A failure aborts the benchmark.
+class LibraryWithFile {
+ public:
+  LibraryWithFile(const std::string& tag, const std::string& name, const std::string& bytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder_ = pattern;
+    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
+      std::abort();
+    file_ = (folder_ / name).string();
+    std::ofstream(file_, std::ios::binary) << bytes;
+  }
+  ~LibraryWithFile() {
+    Mosk::DAL::UnInitialize();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  LibraryWithFile(const LibraryWithFile&) = delete;
+  LibraryWithFile& operator=(const LibraryWithFile&) = delete;
+
+  const std::string& File() const { return file_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string file_;
 };
 
 // Runs the shell `command` once per iteration; the first failure ends the benchmark with an error.

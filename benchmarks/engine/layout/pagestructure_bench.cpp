@@ -77,29 +77,14 @@ std::string StructureBenchTablePage() {
 
 class StructureBenchSample {
  public:
-  StructureBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-structurebench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
-    if (!started.IsEmpty()) std::abort();
-    tablePage_ = (folder_ / "table.pdf").string();
-    std::ofstream(tablePage_, std::ios::binary) << StructureBenchTablePage();
-  }
-  ~StructureBenchSample() {
-    Mosk::DAL::UnInitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  const std::string& TablePage() const { return tablePage_; }
+  const std::string& TablePage() const { return library_.File(); }
   std::string DensePage() const {
     return std::string(QUARLIN_TEST_DATA_DIR) + "/render/text/writer-dense.pdf";
   }
 
  private:
-  std::filesystem::path folder_;
-  std::string tablePage_;
+  Velmora::Benchmarks::LibraryWithFile library_{"tolk-structurebench", "table.pdf",
+                                                StructureBenchTablePage()};
 };
 
 StructureBenchSample& TheStructureSample() {

@@ -57,28 +57,13 @@ std::string ParagraphsBenchTablePage() {
 
 class ParagraphsBenchSample {
  public:
-  ParagraphsBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-paragraphsbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
-    if (!started.IsEmpty()) std::abort();
-    tablePage_ = (folder_ / "table.pdf").string();
-    std::ofstream(tablePage_, std::ios::binary) << ParagraphsBenchTablePage();
-  }
-  ~ParagraphsBenchSample() {
-    Mosk::DAL::UnInitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
   std::string Page(bool table) const {
-    return table ? tablePage_ : std::string(QUARLIN_TEST_DATA_DIR) + "/render/text/writer-dense.pdf";
+    return table ? library_.File() : std::string(QUARLIN_TEST_DATA_DIR) + "/render/text/writer-dense.pdf";
   }
 
  private:
-  std::filesystem::path folder_;
-  std::string tablePage_;
+  Velmora::Benchmarks::LibraryWithFile library_{"tolk-paragraphsbench", "table.pdf",
+                                                ParagraphsBenchTablePage()};
 };
 
 ParagraphsBenchSample& TheParagraphsSample() {
