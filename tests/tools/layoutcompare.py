@@ -48,6 +48,9 @@ para_f1 the F1 score of the paragraph starts, each start taken as the first thre
 paragraph (ours the blocks of pdflayout -doc, poppler's the blocks of pdftotext -bbox-layout,
 the truth's its "paragraphs" list of first word and count). TRUTH is a JSON file with "words"
 (and "paragraphs"), or a text file, whose words are taken in order (para_f1 is then -1).
+The figure dash and the en dash (U+2012, U+2013) count as '-' in the words of the order and the
+paragraph starts, on every side: token creation stores them as '-', so a word holding one would
+otherwise never match.
 """
 import collections
 import html
@@ -305,10 +308,23 @@ def f1(found, truth):
     return 2 * precision * recall / (precision + recall)
 
 
+ORDER_DASHES = str.maketrans({'\u2012': '-', '\u2013': '-'})
+
+
+def order_words(words):
+    """Words with the figure and en dashes read as '-', as token creation stores them."""
+    return [w.translate(ORDER_DASHES) for w in words]
+
+
 def compare_order(program, truth_path, path):
     truth_words, truth_starts = truth_order(truth_path)
     our_words, our_starts = ours_order(program, path)
     poppler_words, poppler_starts = poppler_order(path)
+    truth_words, our_words, poppler_words = (order_words(w) for w in (truth_words, our_words, poppler_words))
+    if truth_starts is not None:
+        truth_starts = [tuple(order_words(s)) for s in truth_starts]
+    our_starts = [tuple(order_words(s)) for s in our_starts]
+    poppler_starts = [tuple(order_words(s)) for s in poppler_starts]
     total = max(len(truth_words), 1)
     print('ORDER %s order_ours=%.4f order_poppler=%.4f para_f1_ours=%.4f para_f1_poppler=%.4f' %
           (path, lcs_length(truth_words, our_words) / total, lcs_length(truth_words, poppler_words) / total,
