@@ -159,8 +159,9 @@ std::vector<fs::path> SequenceCorpusFiles(const fs::path& folder) {
 const std::map<std::string, std::string>& SequenceOrderExceptions() {
   static const std::map<std::string, std::string> exceptions = {
       {"PDFBOX-3042-003177-p2.pdf",
-       "justified lines set without space glyphs, many words 0.14 to 0.167 em apart: under the "
-       "space limit of token creation, so such words make one token"},
+       "justified lines set without space glyphs, many words 0.14 to 0.167 em apart: where a "
+       "word's first two letters do not touch, the space limit of token creation is 0.168 em, so "
+       "such words make one token"},
       {"PDFBOX-3110-poems-beads.pdf",
        "stanzas set in two columns side by side: the sequence runs line by line across them until "
        "column paragraphs relink it column by column"},
