@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/base/geometry.h"
@@ -74,6 +76,28 @@ std::vector<ShapeContour> ShapeContours(const std::vector<Draw::PathPoint>& poin
     }
   }
   return contours;
+}
+
+// The nearest pair of a vertex of `from` and a vertex of `to`, the vertices of `from` that
+// `leftOut` names passed over: their indices, or nothing when no pair is left.
+template <class LeftOut>
+std::optional<std::pair<std::size_t, std::size_t>> ShapeNearestVertexPair(const std::vector<Point>& from,
+                                                                          const std::vector<Point>& to,
+                                                                          LeftOut leftOut) {
+  double best = -1;
+  std::pair<std::size_t, std::size_t> pick{0, 0};
+  for (std::size_t r = 0; r < from.size(); ++r) {
+    if (leftOut(r)) continue;
+    for (std::size_t k = 0; k < to.size(); ++k) {
+      const double d = ShapeDistance(from[r], to[k]);
+      if (best < 0 || d < best) {
+        best = d;
+        pick = {r, k};
+      }
+    }
+  }
+  if (best < 0) return std::nullopt;
+  return pick;
 }
 
 // Pair tests a path may cost in the statistics and in the merging of holes: as many as one
@@ -672,55 +696,24 @@ void Draw::FillShapes(std::vector<PathPoint>& points, std::int32_t widthEMU, std
     // hole vertex it reaches.
     std::vector<std::pair<std::size_t, std::size_t>> bridges;
     std::vector<bool> used(rim.size(), false);
-    for (std::size_t h = 0; h < holes.size() && merged && chained; ++h) {
-      // The nearest pair between the contour before and this hole, away from the vertex at which
-      // the contour before was itself reached.
-      const std::vector<Point>& from = h == 0 ? rim : holes[h - 1];
+    for (std::size_t h = 0; h < holes.size() && merged; ++h) {
+      // Chained: the nearest pair between the contour before and this hole, away from the vertex
+      // at which the contour before was itself reached. Otherwise the nearest pair between the
+      // rim and this hole, from a rim vertex no other bridge leaves.
+      const std::vector<Point>& from = chained && h > 0 ? holes[h - 1] : rim;
       if (!spend(holes[h].size() * from.size())) {
         merged = false;
         break;
       }
-      double best = -1;
-      std::pair<std::size_t, std::size_t> pick{0, 0};
-      for (std::size_t r = 0; r < from.size(); ++r) {
-        if (h > 0 && r == bridges[h - 1].second) continue;
-        for (std::size_t k = 0; k < holes[h].size(); ++k) {
-          const double d = ShapeDistance(from[r], holes[h][k]);
-          if (best < 0 || d < best) {
-            best = d;
-            pick = {r, k};
-          }
-        }
-      }
-      if (best < 0) {
+      const auto pick = ShapeNearestVertexPair(from, holes[h], [&](std::size_t r) {
+        return chained ? h > 0 && r == bridges[h - 1].second : static_cast<bool>(used[r]);
+      });
+      if (!pick) {
         merged = false;
         break;
       }
-      bridges.push_back(pick);
-    }
-    for (std::size_t h = 0; h < holes.size() && merged && !chained; ++h) {
-      if (!spend(holes[h].size() * rim.size())) {
-        merged = false;
-        break;
-      }
-      double best = -1;
-      std::pair<std::size_t, std::size_t> pick{0, 0};
-      for (std::size_t r = 0; r < rim.size(); ++r) {
-        if (used[r]) continue;
-        for (std::size_t k = 0; k < holes[h].size(); ++k) {
-          const double d = ShapeDistance(rim[r], holes[h][k]);
-          if (best < 0 || d < best) {
-            best = d;
-            pick = {r, k};
-          }
-        }
-      }
-      if (best < 0) {
-        merged = false;
-        break;
-      }
-      used[pick.first] = true;
-      bridges.push_back(pick);
+      if (!chained) used[pick->first] = true;
+      bridges.push_back(*pick);
     }
     if (merged && !chained) {
       std::vector<const std::vector<Point>*> group{&rim};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "benchmarks/common/benchpdf.h"
+#include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
@@ -31,50 +32,6 @@ namespace {
 namespace Mosk = Velmora::Mosk;
 namespace Tolk = Velmora::Tolk;
 
-constexpr int kTableRows = 1000;
-
-// Helvetica's advance of a digit, and of ',' and '.', per unit of font size.
-double StructureBenchWidth(const std::string& text) {
-  double width = 0;
-  for (const char c : text) width += (c == ',' || c == '.') ? 0.278 : 0.556;
-  return width;
-}
-
-std::string StructureBenchNumber(unsigned& seed, int digits, bool decimals) {
-  seed = seed * 1103515245u + 12345u;
-  std::string whole = std::to_string(seed % 1000000u);
-  whole = whole.substr(0, static_cast<std::size_t>(1 + (seed >> 8) % static_cast<unsigned>(digits)));
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
-    whole.insert(static_cast<std::size_t>(at), ",");
-  return decimals ? whole + "." + std::to_string(10 + (seed >> 4) % 90) : whole;
-}
-
-// 1,000 rows of a word at the left and four right-aligned numbers on one tall page.
-std::string StructureBenchTablePage() {
-  const char* words[] = {"amber", "basin", "cedar", "delta", "ember", "fjord", "garnet", "harbor"};
-  const double rights[] = {200, 300, 400, 500};
-  const double height = 14200;
-  std::string content = "BT /F1 10 Tf\n";
-  unsigned seed = 7;
-  for (int row = 0; row < kTableRows; ++row) {
-    const double y = height - 40 - 14.0 * row;
-    content += "1 0 0 1 40 " + std::to_string(y) + " Tm (" + words[row % 8] + ") Tj\n";
-    for (int column = 0; column < 4; ++column) {
-      const std::string number = StructureBenchNumber(seed, 7, column % 2 == 1);
-      const double x = rights[column] - 10 * StructureBenchWidth(number);
-      content += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + number + ") Tj\n";
-    }
-  }
-  content += "ET\n";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 14200] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
-  return Velmora::Benchmarks::PdfOf(objects);
-}
-
 class StructureBenchSample {
  public:
   const std::string& TablePage() const { return library_.File(); }
@@ -84,7 +41,7 @@ class StructureBenchSample {
 
  private:
   Velmora::Benchmarks::LibraryWithFile library_{"tolk-structurebench", "table.pdf",
-                                                StructureBenchTablePage()};
+                                                Velmora::Tolk::Benchmarks::TallTablePage()};
 };
 
 StructureBenchSample& TheStructureSample() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "benchmarks/common/benchpdf.h"
+#include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
@@ -29,32 +30,6 @@ namespace {
 namespace Mosk = Velmora::Mosk;
 namespace Tolk = Velmora::Tolk;
 
-// 1,000 rows of a word at the left and four right-aligned numbers on one tall page.
-std::string ParagraphsBenchTablePage() {
-  const char* words[] = {"amber", "basin", "cedar", "delta", "ember", "fjord", "garnet", "harbor"};
-  const double height = 14200;
-  std::string content = "BT /F1 10 Tf\n";
-  unsigned seed = 11;
-  for (int row = 0; row < 1000; ++row) {
-    const double y = height - 40 - 14.0 * row;
-    content += "1 0 0 1 40 " + std::to_string(y) + " Tm (" + words[row % 8] + ") Tj\n";
-    for (int column = 0; column < 4; ++column) {
-      seed = seed * 1103515245u + 12345u;
-      const std::string number = std::to_string(seed % 100000u);
-      const double x = 200 + 100 * column - 5.56 * static_cast<double>(number.size());
-      content += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + number + ") Tj\n";
-    }
-  }
-  content += "ET\n";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 14200] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
-  return Velmora::Benchmarks::PdfOf(objects);
-}
-
 class ParagraphsBenchSample {
  public:
   std::string Page(bool table) const {
@@ -63,7 +38,7 @@ class ParagraphsBenchSample {
 
  private:
   Velmora::Benchmarks::LibraryWithFile library_{"tolk-paragraphsbench", "table.pdf",
-                                                ParagraphsBenchTablePage()};
+                                                Velmora::Tolk::Benchmarks::TallTablePage()};
 };
 
 ParagraphsBenchSample& TheParagraphsSample() {

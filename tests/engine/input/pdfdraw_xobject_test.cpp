@@ -24,7 +24,6 @@
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
 #include "tests/common/testpaths.h"
-#include "tests/common/toolrunner.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
@@ -560,31 +559,6 @@ TEST_F(XObjectDrawTest, FormModeThreeDrawsAppearances) {
                                              : nullptr;
   ASSERT_NE(converter, nullptr);
   EXPECT_EQ(XObjectPixel(*converter, 10, 5), (std::vector<std::uint8_t>{0, 0, 0}));
-}
-
-// ---- the corpus ----
-
-// Every page of the shared corpus through pdflayout -objects (pictures, forms, links, control
-// tokens and the content analyser): a result or an error, never a crash or a sanitizer report.
-TEST(XObjectCorpusTest, ObjectsOfEveryCorpusPageEndClean) {
-  const fs::path corpus = Velmora::Testing::Paths::Corpus();
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the shared corpus is absent";
-  if (std::string(Velmora::Testing::Paths::PdfLayout()).empty()) GTEST_SKIP() << "pdflayout missing";
-  std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(corpus))
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  for (const fs::path& file : files) {
-    int status = 0;
-    const std::string out = Velmora::Testing::RunCommand(
-        "timeout 300 " + Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " -objects " +
-            Velmora::Testing::ShellQuote(file),
-        &status, Velmora::Testing::StdErr::Merge);
-    EXPECT_TRUE(status == 0 || status == 1) << file << " exit " << status << "\n" << out.substr(0, 4000);
-    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << file;
-    EXPECT_EQ(out.find("runtime error"), std::string::npos) << file;
-  }
 }
 
 }  // namespace

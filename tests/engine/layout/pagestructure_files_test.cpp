@@ -1,15 +1,14 @@
 // The page structure of generated PDFs, through pdflayout -lines and -tables: the tables of
 // spreadsheets against the cells they are known to hold (and against pdftotext -layout on the
-// same files), the blocks of a Writer page, the rows of single-column Writer pages against
-// pdftotext, and every page of the shared corpus.
+// same files), the blocks of a Writer page and the rows of single-column Writer pages against
+// pdftotext. Every page of the shared corpus is built in the page walk of the corpus checks
+// (tests/pdf/dal/pagewalk_corpus_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,51 +202,6 @@ TEST(PageStructureFilesTest, WriterRowsMatchPoppler) {
   EXPECT_GT(lines, 40);
   EXPECT_GE(equal, 0.99 * lines);
 }
-
-// Every page of the shared corpus ends, plain and in spreadsheet mode, in its rows and tables or
-// in an ERROR line; pdflayout itself ends with 0 or 1 (a sanitizer's report ends it otherwise).
-// The corpus is cut into slices, each a test of its own, that run side by side.
-constexpr int kStructureCorpusSlices = 8;
-
-class PageStructureCorpusTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(PageStructureCorpusTest, PagesEnd) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  if (std::string(Velmora::Testing::Paths::PdfLayout()).empty()) GTEST_SKIP() << "pdflayout missing";
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  static const std::regex named(R"re(^(?:PAGE (\d+) |ERROR .* page=(\d+) error=))re");
-  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kStructureCorpusSlices) {
-    const fs::path& file = files[i];
-    for (const char* mode : {"-lines -tables", "-lines -tables -spreadsheet"}) {
-      int status = -1;
-      const std::string out = StructureLayout(mode, file.string(), &status);
-      ASSERT_TRUE(status == 0 || status == 1) << file << " " << mode << " status " << status;
-      // Pages 1 to the last one named, each with its PAGE line (the structure follows it) or
-      // an ERROR line; or one ERROR line for a file that does not open.
-      std::set<int> pages;
-      for (const std::string& line : StructureLines(out)) {
-        std::smatch m;
-        if (std::regex_search(line, m, named)) pages.insert(std::stoi(m[1].matched ? m.str(1) : m.str(2)));
-      }
-      // A document without pages prints nothing and ends well.
-      if (pages.empty()) {
-        EXPECT_EQ(status, 0) << file << " " << mode;
-        continue;
-      }
-      if (*pages.begin() == 0) continue;
-      EXPECT_EQ(*pages.begin(), 1) << file << " " << mode;
-      EXPECT_EQ(static_cast<int>(pages.size()), *pages.rbegin()) << file << " " << mode;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(CorpusSlices, PageStructureCorpusTest, ::testing::Range(0, kStructureCorpusSlices));
 
 }  // namespace
 }  // namespace Velmora::Tolk::Testing

@@ -1,7 +1,8 @@
 // The paragraph sequence of generated PDFs and of the shared corpus, through pdflayout -seq,
 // -doc and -text: reading order and paragraph starts of Writer pages against their truth and
-// against pdftotext in the same run, the alignments written in the source, headers and footers,
-// and every corpus page.
+// against pdftotext in the same run, the alignments written in the source, headers and footers.
+// Every corpus page is sequenced in the page walk of the corpus checks
+// (tests/pdf/dal/pagewalk_corpus_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,29 +197,6 @@ TEST(ParagraphsFilesTest, CorpusTextOrder) {
   }
   EXPECT_GT(compared, 0);
 }
-
-// Every page of the shared corpus ends in its sequence or an ERROR line, with -seq and -doc;
-// pdflayout ends with 0 or 1 (a sanitizer's report ends it otherwise). Slices run side by side.
-constexpr int kSequenceCorpusSlices = 8;
-
-class ParagraphsCorpusTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(ParagraphsCorpusTest, PagesEnd) {
-  const fs::path corpus = QUARLIN_CORPUS_DIR;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  if (std::string(Velmora::Testing::Paths::PdfLayout()).empty()) GTEST_SKIP() << "pdflayout missing";
-  const std::vector<fs::path> files = SequenceCorpusFiles(corpus);
-  ASSERT_FALSE(files.empty());
-  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < files.size(); i += kSequenceCorpusSlices) {
-    for (const char* mode : {"-seq", "-doc"}) {
-      int status = -1;
-      SequenceLayout(mode, files[i].string(), &status);
-      EXPECT_TRUE(status == 0 || status == 1) << files[i] << " " << mode << " status " << status;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(CorpusSlices, ParagraphsCorpusTest, ::testing::Range(0, kSequenceCorpusSlices));
 
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
