@@ -268,6 +268,21 @@ TEST_F(XObjectDrawTest, ClipOutlinesOfPictures) {
       EXPECT_EQ(list[0].y, c.height);
       EXPECT_EQ(static_cast<std::size_t>(list[0].count), list.size() - 1);
     }
+    // pdflayout -objects prints each outline: the picture's size, then the vertices.
+    const std::string out = Velmora::Testing::RunCommand(
+        Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " -objects " +
+        Velmora::Testing::ShellQuote(scratch_ / ("xobject" + std::to_string(files_) + ".pdf")));
+    std::vector<std::string> clips;
+    for (std::size_t at = out.find("\nCLIP "); at != std::string::npos; at = out.find("\nCLIP ", at + 1))
+      clips.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
+    ASSERT_EQ(clips.size(), c.outlines) << out;
+    if (!clips.empty()) {
+      EXPECT_EQ(clips[0].rfind("CLIP id=0 outline=0 ", 0), 0u) << clips[0];
+      EXPECT_NE(clips[0].find(" " + std::to_string(c.width) + "x" + std::to_string(c.height) + " "),
+                std::string::npos)
+          << clips[0];
+      EXPECT_EQ(static_cast<std::size_t>(std::count(clips[0].begin(), clips[0].end(), ',')), list.size() - 1);
+    }
   }
 }
 

@@ -214,7 +214,7 @@ for f in d["acroform"]["fields"]:
 )";
 
 // Copies of a form file changed by hand: with a flipping cm before its content, and with a
-// signature field and a text field turned by MK /R 90 added to its first page.
+// signature field and a push button turned by MK /R 90 added to its first page.
 constexpr const char* kPicturesFormCopiesScript = R"(import sys, pikepdf
 source, flipped, extra = sys.argv[1:4]
 pdf = pikepdf.open(source)
@@ -224,7 +224,7 @@ page.contents_add(pdf.make_stream(b"1 0 0 -1 0 %f cm" % height), prepend=True)
 pdf.save(flipped)
 pdf = pikepdf.open(source)
 page = pdf.pages[0]
-for kind, extra_keys in (("/Sig", {}), ("/Tx", {"/MK": pikepdf.Dictionary({"/R": 90})})):
+for kind, extra_keys in (("/Sig", {}), ("/Btn", {"/Ff": 65536, "/MK": pikepdf.Dictionary({"/R": 90})})):
     field = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Widget,
         FT=pikepdf.Name(kind), T=pikepdf.String("added" + kind[1:]), Rect=[300, 100, 400, 130], **{k[1:]: v for k, v in extra_keys.items()}))
     page.obj.Annots.append(field)
