@@ -61,7 +61,7 @@ import re
 import subprocess
 import sys
 
-WORD_RE = re.compile(r'^WORD (\S+) (\S+) (\S+) (\S+) "(.*)"$')
+WORD_RE = re.compile(r'^WORD (\S+) (\S+) (\S+) (\S+) "((?:[^"\\]|\\.)*)"(?: link="(?:[^"\\]|\\.)*")?$')
 POPPLER_WORD_RE = re.compile(
     r'<word xMin="([^"]+)" yMin="([^"]+)" xMax="([^"]+)" yMax="([^"]+)">(.*?)</word>')
 

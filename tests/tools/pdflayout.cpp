@@ -15,7 +15,9 @@
 // a word of its own to other extractors), its box from its characters' x positions and its
 // token's top and baseline (a word inside a token ends where its last glyph ends, and a raised
 // or lowered word takes its own glyphs' top and baseline):
-//   WORD <xMin> <yMin> <xMax> <yMax> "<text>"
+//   WORD <xMin> <yMin> <xMax> <yMax> "<text>" [link="<address>"]
+// (the address that of the token's link record holding a character of the word, a web link of
+// the page or an address written in the text);
 // after the words of a token, one line per run of its characters that horizontal graphic lines
 // underline or strike out (found as the document writer finds them):
 //   UNDERLINE <xMin> <yMin> <xMax> <yMax> "<text>"    (or STRIKEOUT)
@@ -46,6 +48,9 @@
 //   OBJECT <x0> <y0> <x1> <y1> <w>x<h> angle=<a> flip=<f> crop=<l>,<t>,<w>,<h>
 //   CONTROL <type> <style> group=<g> <x0> <y0> <x1> <y1> "<text>"...
 //   LINK <x0> <y0> <x1> <y1> "<address>"
+// then the clip outlines of its pictures, in twips: the picture's size, the vertices from its
+// top-left corner:
+//   CLIP id=<picture> outline=<o> order=<n> <w>x<h> <x>,<y>...
 // Coordinates are
 // points with two decimals, y down from the top of the page as shown. Text is UTF-8 with '"'
 // and '\' escaped and characters below U+0020 as \uXXXX. A page that fails prints
@@ -201,8 +206,15 @@ void LayoutPrintWords(const Tolk::Token& token, const LayoutGlyphPlaces& places)
         baseline = runBaseline;
       }
     }
-    std::printf("WORD %.2f %.2f %.2f %.2f %s\n", xMin, top, xMax, baseline,
-                LayoutQuote(text.substr(i, end - i)).c_str());
+    // Link records number the token's characters from 1, both ends included.
+    std::string link;
+    for (std::int32_t k = 0; k < std::clamp(token.linkCount, 0, 2) && link.empty(); ++k) {
+      const Tolk::TokenLink& record = token.links[k];
+      if (record.firstChar <= static_cast<std::int32_t>(end) && record.lastChar > static_cast<std::int32_t>(i))
+        link = " link=" + LayoutQuote(record.address);
+    }
+    std::printf("WORD %.2f %.2f %.2f %.2f %s%s\n", xMin, top, xMax, baseline,
+                LayoutQuote(text.substr(i, end - i)).c_str(), link.c_str());
     i = end;
   }
 }
@@ -322,6 +334,17 @@ void LayoutPrintObjects(Tolk::Page& page) {
     for (std::size_t i = 0; i < link.address.size(); ++i) address[i] = static_cast<unsigned char>(link.address[i]);
     std::printf("LINK %.2f %.2f %.2f %.2f %s\n", link.left, std::min(link.y1, link.y2), link.right,
                 std::max(link.y1, link.y2), LayoutQuote(address).c_str());
+  }
+  const auto* pdfPage = dynamic_cast<const Tolk::PDF::Page*>(&page);
+  if (!pdfPage) return;
+  // Each outline's records: its picture's size first, then its vertices.
+  const auto& points = pdfPage->clipOutlines;
+  for (std::size_t k = 0; k < points.size();) {
+    const Tolk::PDF::Page::ClipPoint& head = points[k];
+    std::printf("CLIP id=%d outline=%d order=%d %dx%d", head.id, head.outline, head.order, head.x, head.y);
+    for (++k; k < points.size() && points[k].id == head.id && points[k].outline == head.outline; ++k)
+      std::printf(" %d,%d", points[k].x, points[k].y);
+    std::printf("\n");
   }
 }
 

@@ -461,6 +461,8 @@ std::vector<TextWord> TextLayoutWords(const std::string& file, std::string& page
     TextWord word;
     fields >> word.x0 >> word.top >> word.x1 >> word.baseline;
     std::getline(fields, word.text);
+    // The address of a word inside a link follows its text.
+    if (const std::size_t link = word.text.find("\" link=\""); link != std::string::npos) word.text.resize(link + 1);
     words.push_back(word);
   }
   return words;

@@ -23,6 +23,8 @@
 #include "engine/writers/imageconverter.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
+#include "pdf/memory.h"
 #include "tests/common/testpaths.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
@@ -43,6 +45,15 @@ std::string XObjectRgbImage(int w, int h, const std::string& samples) {
   return XObjectStream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
                            std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
                        samples);
+}
+
+// How far the library allocator's peak rose above where it stood while `run` ran.
+template <class Run>
+std::uint64_t XObjectPeakGrowth(Run&& run) {
+  Mosk::Memory::ResetPeakAllocatedSize();
+  const std::uint64_t before = Mosk::Memory::GetPeakAllocatedSize();
+  run();
+  return Mosk::Memory::GetPeakAllocatedSize() - before;
 }
 
 class XObjectDrawTest : public Mosk::DAL::Testing::DalTest {
@@ -138,12 +149,14 @@ TEST_F(XObjectDrawTest, HostileFormNestingEndsCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto pdf = MakeFile(c.objects, "<< /XObject << /Fm0 3 0 R >> >>", "/Fm0 Do");
-    const auto document = Analysed(pdf);
+    std::unique_ptr<PDF::Document> document;
+    EXPECT_LT(XObjectPeakGrowth([&] { document = Analysed(pdf); }), Mosk::Limits::kMaxPixels);
     // The form's text is there (once per form walked), and the walk stopped.
     EXPECT_NE(TextOf(*document).find(u"deep"), std::u16string::npos);
     EXPECT_EQ(document->GetPDFDrawer()->GetFormResourceStackSize(), 0u);
     PDF::BasicContentAnalyzer analyzer(pdf);
-    analyzer.Analyze(document->GetPDFPage(1)->GetPageDictionary());
+    EXPECT_LT(XObjectPeakGrowth([&] { analyzer.Analyze(document->GetPDFPage(1)->GetPageDictionary()); }),
+              Mosk::Limits::kMaxPixels);
     EXPECT_TRUE(analyzer.hasText);
     EXPECT_FALSE(analyzer.hasImages);
   }
@@ -254,6 +267,21 @@ TEST_F(XObjectDrawTest, ClipOutlinesOfPictures) {
       EXPECT_EQ(list[0].y, c.height);
       EXPECT_EQ(static_cast<std::size_t>(list[0].count), list.size() - 1);
     }
+    // pdflayout -objects prints each outline: the picture's size, then the vertices.
+    const std::string out = Velmora::Testing::RunCommand(
+        Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " -objects " +
+        Velmora::Testing::ShellQuote(scratch_ / ("xobject" + std::to_string(files_) + ".pdf")));
+    std::vector<std::string> clips;
+    for (std::size_t at = out.find("\nCLIP "); at != std::string::npos; at = out.find("\nCLIP ", at + 1))
+      clips.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
+    ASSERT_EQ(clips.size(), c.outlines) << out;
+    if (!clips.empty()) {
+      EXPECT_EQ(clips[0].rfind("CLIP id=0 outline=0 ", 0), 0u) << clips[0];
+      EXPECT_NE(clips[0].find(" " + std::to_string(c.width) + "x" + std::to_string(c.height) + " "),
+                std::string::npos)
+          << clips[0];
+      EXPECT_EQ(static_cast<std::size_t>(std::count(clips[0].begin(), clips[0].end(), ',')), list.size() - 1);
+    }
   }
 }
 
@@ -337,6 +365,46 @@ TEST_F(XObjectDrawTest, ConverterGivesTheSamples) {
     ASSERT_NE(refused, nullptr) << name;
     EXPECT_EQ(refused->width, 0u);
     EXPECT_EQ(refused->CreateConverter(0, nullptr, false, 0), nullptr);
+  }
+}
+
+TEST_F(XObjectDrawTest, HostileImagesStayUnderTheCap) {
+  // Each page draws its picture, then a word: the drawing goes on past the picture, and
+  // neither the drawing, the analyser nor a converter of the picture makes the library's
+  // allocations peak at the pixel cap.
+  const std::string word = " BT /F1 12 Tf 72 72 Td (after) Tj ET";
+  struct Case {
+    const char* name;
+    std::vector<std::string> objects;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"100000 x 100000, 10 bytes",
+       {XObjectStream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      "0123456789")},
+       "q 200 0 0 200 50 300 cm /Im0 Do Q" + word},
+      {"Width 2^31",
+       {XObjectStream("/Type /XObject /Subtype /Image /Width 2147483648 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      "0123456789")},
+       "q 200 0 0 200 50 300 cm /Im0 Do Q" + word},
+      {"inline, negative width", {}, "q 50 0 0 50 0 0 cm BI /W -4 /H 2 /CS /G /BPC 8 ID xxxxxxxx EI Q" + word},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pdf = MakeFile(c.objects, "<< /XObject << /Im0 3 0 R >> " + std::string(kXObjectFont) + " >>",
+                              c.content);
+    std::unique_ptr<PDF::Document> document;
+    EXPECT_LT(XObjectPeakGrowth([&] {
+                document = Analysed(pdf);
+                for (const Token* t : TokensOf(*document, Token::kObject))
+                  if (t->object) std::static_pointer_cast<PDF::Image>(t->object)->CreateConverter(0, nullptr, false, 0);
+                PDF::BasicContentAnalyzer analyzer(pdf);
+                analyzer.Analyze(document->GetPDFPage(1)->GetPageDictionary());
+              }),
+              Mosk::Limits::kMaxPixels);
+    EXPECT_NE(TextOf(*document).find(u"after"), std::u16string::npos);
   }
 }
 
