@@ -695,7 +695,9 @@ TEST_F(PdfDrawTextTest, CorpusTextWordsAgainstPdftotext) {
     const std::vector<double> values = TextCompare(path.string(), path.string() + ".txt", out, status);
     EXPECT_EQ(status, 0) << out;
     ASSERT_EQ(values.size(), 5u) << out;
-    if (known.count(path.filename().string()) == 0) EXPECT_GE(values[0], values[1] - 0.02) << out;
+    if (known.count(path.filename().string()) == 0) {
+      EXPECT_GE(values[0], values[1] - 0.02) << out;
+    }
   }
 }
 

@@ -228,7 +228,9 @@ TEST_F(XObjectDrawTest, PicturePlacements) {
       EXPECT_NEAR(objects[k]->cropWidth, e.cropWidth, 1e-6);
       ASSERT_NE(objects[k]->object, nullptr);
     }
-    if (objects.size() == 2) EXPECT_NE(objects[0]->drawOrder, objects[1]->drawOrder);
+    if (objects.size() == 2) {
+      EXPECT_NE(objects[0]->drawOrder, objects[1]->drawOrder);
+    }
   }
 }
 

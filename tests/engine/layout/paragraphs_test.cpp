@@ -210,7 +210,9 @@ TEST(RowColumnTest, GridTables) {
     std::vector<GraphicLineTable> grids = {ParaGrid()};
     analyser.AssignTokensToGridTables(grids);
     EXPECT_EQ(grids[0].active, c.active);
-    if (!c.order.empty()) EXPECT_EQ(ParaSequenceText(analyser), c.order);
+    if (!c.order.empty()) {
+      EXPECT_EQ(ParaSequenceText(analyser), c.order);
+    }
     std::vector<int> taken;
     for (const Token* t = analyser.firstSequenceToken; t; t = t->next) taken.push_back(t->gridTableIndex);
     if (c.active) {
