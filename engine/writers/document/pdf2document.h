@@ -19,6 +19,7 @@
 #include "engine/base/file.h"
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
+#include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/automation/automation.h"
 #include "engine/writers/document/writerbody.h"
 
@@ -86,6 +87,27 @@ class PDF2Document {
   // The natural width of the token's text in points, in the fonts and sizes the RTF states;
   // kept in the token.
   double GetTokenTextWidth(Token& token);
+
+  // Flowing paragraphs (paragraphs/flowing.cpp): writes the paragraph of ordinary page text
+  // that starts at `first`, every line at its page height; answers the last token passed, null
+  // when the run reached the end of the list.
+  Token* WriteFlowingParagraph(Token* first, bool variant, std::int32_t publisherLayout,
+                               std::int32_t presentationKind, bool docxOutput);
+
+  // Tab stops, line and section breaks (paragraphs/tabstops.cpp). The position holders name
+  // where the current paragraph's properties end; below 1 nothing is written. An insertion
+  // moves the holder (and `second`, when it lies after the first) past itself.
+  void InsertTab(std::int32_t& holder, std::int32_t tabPosition, bool dotLeader, std::int32_t* second = nullptr);
+  void InsertDocxTab(std::int32_t& holder, Token& token, std::int32_t tabPosition, bool dotLeader);
+  void WriteDocxTabRun(Token& token);
+  void InsertPptxTabList(std::int32_t position, const std::vector<std::int32_t>& positions);
+  void BeginPptxTextBox(std::int32_t top, std::int32_t left, std::int32_t width, std::int32_t height);
+  void InsertSpaceAfter(std::int32_t& holder, std::int32_t value);
+  void InsertLineBreak(std::int32_t position);
+  // After the last token of a column section: a section break with the section margins.
+  bool BeginSingleColumnSection(Token& token);
+  // From x to the nearest vertical page line on the right beside the tokens; -1 when none.
+  double GetGapToVerticalLine(const Token& a, const Token& b, double x) const;
 
   // The RTF frame of a page, for the page text writer.
   void WriteRtfPageBookmark();
@@ -171,6 +193,13 @@ class PDF2Document {
 
   // The RTF body (also the DXF entities of a drawing page).
   WriterBody rtfBody;
+  // The DOCX body and the PPTX slide being written.
+  WriterBody docxBody;
+  WriterBody pptxSlide;
+  // Body position just after the properties of the latest DOCX paragraph.
+  std::int32_t docxParagraphMark = 0;
+  // The bounds of the paragraph being written, measured by the page text writer.
+  ParagraphBounds paragraphBounds;
   // Guards an output being written until its last close succeeded.
   FileAutoRemove outputGuard;
   // The complete RTF that Word opens.
