@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/base/file.h"
@@ -109,6 +111,35 @@ class PDF2Document {
   // From x to the nearest vertical page line on the right beside the tokens; -1 when none.
   double GetGapToVerticalLine(const Token& a, const Token& b, double x) const;
 
+  // Page preparation (pagepreparation.cpp).
+  static bool IsVariantMode(std::int32_t writerMode);
+  // 2 PowerPoint through automation, 1 PPTX, else 0.
+  static std::int32_t PowerPointKind(std::int32_t writerMode);
+  // Publisher layouts 1 to 3, else 0.
+  static std::int32_t PublisherKind(std::int32_t writerMode);
+  // Heights in points of the header and footer zones, 0 when there is none.
+  std::int32_t GetHeaderZoneHeight() const;
+  std::int32_t GetFooterZoneHeight() const;
+  // Before the first page of a flowing document: the header and footer sizes (options
+  // HeaderSize, FooterSize) from text that repeats over the first pages after page 1, and the
+  // document's known header and footer texts.
+  void CalcAutoHeaderFooterSizes();
+  // The margins of a flowing page from its content; the top also becomes `pageTopOffset`.
+  void CalcPageMargins(Token* chain);
+  // Presentation text: runs of like-sized lines set much narrower than they measure get a
+  // width factor (`widthFactors`).
+  void CalcWidthFactors(Token* chain);
+  // Characters without Unicode values take the characters OCR reads at their place.
+  void RepairUnmappedChars(Token* chain);
+  // Moves the positioned entries at the head of the chain before the first lower entry (later
+  // table rows passed over); answers the new head. The order before the first move is kept
+  // until RestoreParagraphOrder puts it back (both links) and answers the old head, null when
+  // nothing was moved.
+  Token* MergePositionedParagraphs(Token* head);
+  Token* RestoreParagraphOrder();
+  // Makes `chain` the page's paragraph chain, deleting the old one unless it is the same.
+  void ReplaceParagraphChain(Token* chain);
+
   // The RTF frame of a page, for the page text writer.
   void WriteRtfPageBookmark();
   void WriteRtfFirstParagraphMark();
@@ -198,6 +229,8 @@ class PDF2Document {
   WriterBody pptxSlide;
   // Body position just after the properties of the latest DOCX paragraph.
   std::int32_t docxParagraphMark = 0;
+  // Width factors of presentation text, by chain entry.
+  std::unordered_map<const Token*, double> widthFactors;
   // The bounds of the paragraph being written, measured by the page text writer.
   ParagraphBounds paragraphBounds;
   // Guards an output being written until its last close succeeded.
@@ -230,6 +263,15 @@ class PDF2Document {
   // The record of a font index, or one standing in for an index without a record.
   FontDataPtr RunFont(std::int32_t fontIndex, double fallbackSize) const;
   void WriteHyperlinkStart(const std::u16string& address);
+
+  struct ZonePages;
+  void MeasureHeaderFooterZone(const ZonePages& analysed, bool header, std::int32_t start, std::int32_t& boundary,
+                               std::int32_t& margin);
+  std::int32_t DetectHeaderFooterText(const ZonePages& analysed, bool header, std::int32_t start,
+                                      std::int32_t& boundary, std::int32_t margin);
+  // The chain's next links before the first merge of the page, and its head then.
+  std::vector<std::pair<Token*, Token*>> savedLinks_;
+  Token* savedHead_ = nullptr;
 
   std::optional<NamedMutexLock> automationLock_;
   bool flagsSet_ = false;
