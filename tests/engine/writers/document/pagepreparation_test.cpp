@@ -7,8 +7,12 @@
 #include <cstring>
 
 #include "engine/base/options.h"
+#include "engine/document/pdfdocument.h"
 #include "engine/input/ocr.h"
 #include "engine/writers/document/pdf2document.h"
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -374,6 +378,172 @@ TEST_F(PrepOcrTest, UnmappedCharactersRepaired) {
     EXPECT_EQ(U16ToU8(result), U16ToU8(c.expected)) << c.name;
     EXPECT_EQ(engine_->recognitions, c.recognitions) << c.name;
   }
+}
+
+namespace {
+
+// Pages of fixture tokens: a header line at y 40 to 50 (12 points), eight body lines of words
+// that differ from page to page, a footer line at y 740 to 750.
+std::map<std::uint32_t, std::vector<WriterTokenDef>> PrepZoneTokens(std::uint32_t count,
+                                                                     const std::function<std::u16string(std::uint32_t)>& header) {
+  static const char16_t* const kWords[] = {u"amber", u"birch", u"cedar", u"delta", u"ember", u"fjord", u"grove",
+                                           u"heron", u"inlet", u"juniper", u"kestrel", u"lagoon"};
+  std::map<std::uint32_t, std::vector<WriterTokenDef>> pages;
+  for (std::uint32_t p = 1; p <= count; ++p) {
+    std::vector<WriterTokenDef>& tokens = pages[p];
+    std::int32_t line = 1;
+    const std::u16string head = header(p);
+    if (!head.empty()) tokens.push_back({head, 2, 72, 40, 72 + 6.0f * head.size(), 50, line++});
+    for (std::int32_t l = 0; l < 8; ++l) {
+      float x = 72;
+      const float baseline = 110 + 16.0f * l;
+      for (std::int32_t w = 0; w < 5; ++w) {
+        const std::u16string word = kWords[(p * 7 + l * 3 + w * 5) % 12];
+        tokens.push_back({word, 2, x, baseline - 10, x + 6.0f * word.size(), baseline, line});
+        x += 6.0f * word.size() + 4;
+      }
+      ++line;
+    }
+    const std::u16string foot = u"Page " + U8ToU16(std::to_string(p));
+    tokens.push_back({foot, 2, 280, 740, 280 + 6.0f * foot.size(), 750, line});
+  }
+  return pages;
+}
+
+struct PrepZoneOutcome {
+  double headerSize = -1;
+  double footerSize = -1;
+  std::vector<std::string> headerTexts;
+  std::vector<std::string> footerTexts;
+};
+
+std::vector<std::string> PrepNarrow(const std::vector<std::u16string>& texts) {
+  std::vector<std::string> out;
+  for (const std::u16string& t : texts) out.push_back(U16ToU8(t));
+  return out;
+}
+
+// Runs the sizing as the driver does, before the first page, and reads the result when the
+// page text is due.
+PrepZoneOutcome PrepSizeZones(Document& document, const std::filesystem::path& out, std::int32_t mode = 0) {
+  PrepZoneOutcome outcome;
+  RecordingSteps steps({{"sizeHeaderFooter", [](PDF2Document& w) { w.CalcAutoHeaderFooterSizes(); }},
+                        {"writePageText", [&](PDF2Document& w) {
+                           if (outcome.headerSize >= 0) return;
+                           outcome.headerSize = w.document->GetOptions().GetHeaderSize();
+                           outcome.footerSize = w.document->GetOptions().GetFooterSize();
+                           outcome.headerTexts = PrepNarrow(w.document->knownHeaderTexts);
+                           outcome.footerTexts = PrepNarrow(w.document->knownFooterTexts);
+                         }}});
+  PDF2Document(&document, mode, U8ToU16(out.string()), nullptr);
+  return outcome;
+}
+
+Options PrepZoneOptions() {
+  Options options;
+  options.SetAddHeader(true);
+  options.SetAddFooter(true);
+  options.SetAutoHeader(true);
+  options.SetAutoFooter(true);
+  options.SetHeaderSize(20);
+  options.SetFooterSize(20);
+  return options;
+}
+
+}  // namespace
+
+TEST_F(PagePreparationTest, AutomaticHeaderAndFooterSizes) {
+  const auto acme = [](std::uint32_t) { return std::u16string(u"ACME Report"); };
+  {
+    // Header bottom 50, footer top 740 on a 792-point page, 12-point text (margin 3), line
+    // spacing 12: 50 - 12 + 3 and (792 - 740) - 12 + 3.
+    FixtureDocument document(std::vector<PageSpec>(5), PrepZoneOptions());
+    document.SetDrawer(std::make_shared<TokenDrawer>(&document, PrepZoneTokens(5, acme)));
+    document.SelectAllPages();
+    AddFixtureFont(document, {u"Liberation Serif", 12});
+    const PrepZoneOutcome o = PrepSizeZones(document, Path("a1.rtf"));
+    EXPECT_DOUBLE_EQ(o.headerSize, 41);
+    EXPECT_DOUBLE_EQ(o.footerSize, 43);
+    EXPECT_EQ(o.headerTexts, std::vector<std::string>{"ACME Report"});
+    EXPECT_EQ(o.footerTexts, std::vector<std::string>{"Page 2"});
+  }
+  {
+    // A header whose words change on every page is none.
+    static const char16_t* const kHeads[] = {u"", u"North Ledger", u"Quiet Harbour", u"Amber Field", u"Stone Bridge",
+                                             u"Violet Tide"};
+    FixtureDocument document(std::vector<PageSpec>(5), PrepZoneOptions());
+    document.SetDrawer(std::make_shared<TokenDrawer>(
+        &document, PrepZoneTokens(5, [](std::uint32_t p) { return std::u16string(kHeads[p]); })));
+    document.SelectAllPages();
+    AddFixtureFont(document, {u"Liberation Serif", 12});
+    const PrepZoneOutcome o = PrepSizeZones(document, Path("a2.rtf"));
+    EXPECT_DOUBLE_EQ(o.headerSize, 0);
+    EXPECT_DOUBLE_EQ(o.footerSize, 43);
+    EXPECT_TRUE(o.headerTexts.empty());
+  }
+  {
+    // One page besides page 1: nothing changes.
+    FixtureDocument document(std::vector<PageSpec>(5), PrepZoneOptions());
+    document.SetDrawer(std::make_shared<TokenDrawer>(&document, PrepZoneTokens(5, acme)));
+    document.SelectPage(1);
+    document.SelectPage(3);
+    AddFixtureFont(document, {u"Liberation Serif", 12});
+    const PrepZoneOutcome o = PrepSizeZones(document, Path("a3.rtf"));
+    EXPECT_DOUBLE_EQ(o.headerSize, 20);
+    EXPECT_DOUBLE_EQ(o.footerSize, 20);
+  }
+  {
+    // Outside flowing documents nothing runs.
+    FixtureDocument document(std::vector<PageSpec>(5), PrepZoneOptions());
+    auto drawer = std::make_shared<TokenDrawer>(&document, PrepZoneTokens(5, acme));
+    document.SetDrawer(drawer);
+    document.SelectAllPages();
+    AddFixtureFont(document, {u"Liberation Serif", 12});
+    double headerSize = -1;
+    std::size_t drawn = 0;
+    RecordingSteps steps({{"writePageText", [&](PDF2Document& w) {
+                             if (headerSize >= 0) return;
+                             drawn = drawer->calls.size();
+                             w.flowingDocument = false;
+                             w.CalcAutoHeaderFooterSizes();
+                             headerSize = w.document->GetOptions().GetHeaderSize();
+                             EXPECT_EQ(drawer->calls.size(), drawn);
+                           }}});
+    PDF2Document(&document, 0, Wide("a4.rtf"), nullptr);
+    EXPECT_DOUBLE_EQ(headerSize, 20);
+  }
+}
+
+TEST_F(PagePreparationTest, AutomaticSizesOfAWriterDocument) {
+  // Three Writer pages under the header "ACME Report" with "Page N" footers.
+  const std::string pdfPath = (std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout" / "header-footer.pdf").string();
+  // The PDF library, started over a folder of the test.
+  std::filesystem::create_directories(Path("pdf"));
+  const Mosk::Error started =
+      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  PrepZoneOutcome o;
+  try {
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(pdfPath, false, true), nullptr,
+                                                     Mosk::DAL::DocumentOptions{});
+    PDF::Document document(PrepZoneOptions(), pdf, 0, nullptr);
+    document.SelectAllPages();
+    o = PrepSizeZones(document, Path("w.rtf"));
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  } catch (const Mosk::Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+  EXPECT_EQ(o.headerTexts, std::vector<std::string>{"ACME Report"});
+  EXPECT_EQ(o.footerTexts, std::vector<std::string>{"Page 2"});
+  // pdftotext puts the header line's box from 42.4 to 56.7 and the footer's from 538.5 to
+  // 552.8 on the 595-point page: the header zone ends about 56, the footer's starts about 57
+  // points from the bottom.
+  EXPECT_GT(o.headerSize, 56 - 12 - 4);
+  EXPECT_LT(o.headerSize, 56 - 12 + 6);
+  EXPECT_GT(o.footerSize, 57 - 12 - 6);
+  EXPECT_LT(o.footerSize, 57 - 12 + 6);
 }
 
 }  // namespace Velmora::Tolk::Testing
