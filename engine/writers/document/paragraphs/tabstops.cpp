@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/base/encoding.h"
+#include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -44,6 +45,10 @@ std::string TabStopsXmlText(std::u16string_view text) {
 }  // namespace
 
 void PDF2Document::InsertTab(std::int32_t& holder, std::int32_t tabPosition, bool dotLeader, std::int32_t* second) {
+  if (odt) {
+    throw Error("Velmora::Tolk::PDF2Document::InsertTab", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                "ODT tab stops are not part of the engine yet");
+  }
   if (holder < 1) return;
   if (!dotLeader && !document->GetOptions().GetTabsInParNew()) return;
   const std::string stop = (dotLeader ? "\\tldot\\tx" : "\\tx") + std::to_string(tabPosition);

@@ -8,6 +8,7 @@
 
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
+#include "engine/layout/tokenizer.h"
 #include "engine/input/ocr.h"
 #include "engine/writers/document/pdf2document.h"
 #include "pdf/dal/document.h"
@@ -300,6 +301,19 @@ TEST_F(PagePreparationTest, PositionedParagraphsMergedAndPutBack) {
     auto plain = PrepChain({{u"a", 72, 100, 0, 110}, {u"P", 72, 50, 0, 60, 12, true}});
     EXPECT_EQ(w.MergePositionedParagraphs(plain.front().get()), plain.front().get());
     EXPECT_EQ(w.RestoreParagraphOrder(), nullptr);
+
+    // A chain given to the page replaces its sequence, which is deleted; the same chain stays.
+    Tokenizer& analyser = *w.page->tokenizer;
+    auto old = PrepChain({{u"old1"}, {u"old2"}});
+    analyser.firstSequenceToken = old[0].release();
+    old[1].release();
+    Token* kept = analyser.firstSequenceToken;
+    w.ReplaceParagraphChain(kept);
+    EXPECT_EQ(analyser.firstSequenceToken, kept);
+    auto fresh = PrepChain({{u"new"}});
+    w.ReplaceParagraphChain(fresh[0].get());
+    EXPECT_EQ(analyser.firstSequenceToken, fresh[0].get());
+    analyser.firstSequenceToken = fresh[0].release();
   });
 }
 
