@@ -528,36 +528,43 @@ TEST_F(PagePreparationTest, AutomaticHeaderAndFooterSizes) {
   }
 }
 
-TEST_F(PagePreparationTest, AutomaticSizesOfAWriterDocument) {
-  // Three Writer pages under the header "ACME Report" with "Page N" footers.
-  const std::string pdfPath = (std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout" / "header-footer.pdf").string();
-  // The PDF library, started over a folder of the test.
+TEST_F(PagePreparationTest, AutomaticSizesOfWriterDocuments) {
+  // Five Writer pages with "Page N" footers, under the header "ACME Report" or under a header
+  // of other words on every page. pdftotext puts the header line's box from 42.4 to 56.7 and
+  // the footer's from 538.5 to 552.8 on the 595-point page: the header zone ends about 56, the
+  // footer's starts about 57 points from the bottom.
   std::filesystem::create_directories(Path("pdf"));
   const Mosk::Error started =
       Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
   ASSERT_TRUE(started.IsEmpty()) << started.ToString();
-  PrepZoneOutcome o;
-  try {
-    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(pdfPath, false, true), nullptr,
-                                                     Mosk::DAL::DocumentOptions{});
-    PDF::Document document(PrepZoneOptions(), pdf, 0, nullptr);
-    document.SelectAllPages();
-    o = PrepSizeZones(document, Path("w.rtf"));
-  } catch (const Error& e) {
-    ADD_FAILURE() << e.ToString();
-  } catch (const Mosk::Error& e) {
-    ADD_FAILURE() << e.ToString();
+  for (const std::string name : {"header-footer-five", "changing-header"}) {
+    SCOPED_TRACE(name);
+    const bool repeats = name == "header-footer-five";
+    const std::string pdfPath = (std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout" / (name + ".pdf")).string();
+    PrepZoneOutcome o;
+    try {
+      auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(pdfPath, false, true),
+                                                       nullptr, Mosk::DAL::DocumentOptions{});
+      PDF::Document document(PrepZoneOptions(), pdf, 0, nullptr);
+      document.SelectAllPages();
+      o = PrepSizeZones(document, Path(name + ".rtf"));
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.ToString();
+    } catch (const Mosk::Error& e) {
+      ADD_FAILURE() << e.ToString();
+    }
+    EXPECT_EQ(o.headerTexts, repeats ? std::vector<std::string>{"ACME Report"} : std::vector<std::string>{});
+    EXPECT_EQ(o.footerTexts, std::vector<std::string>{"Page 2"});
+    if (repeats) {
+      EXPECT_GT(o.headerSize, 56 - 12 - 4);
+      EXPECT_LT(o.headerSize, 56 - 12 + 6);
+    } else {
+      EXPECT_DOUBLE_EQ(o.headerSize, 0);
+    }
+    EXPECT_GT(o.footerSize, 57 - 12 - 6);
+    EXPECT_LT(o.footerSize, 57 - 12 + 6);
   }
   EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
-  EXPECT_EQ(o.headerTexts, std::vector<std::string>{"ACME Report"});
-  EXPECT_EQ(o.footerTexts, std::vector<std::string>{"Page 2"});
-  // pdftotext puts the header line's box from 42.4 to 56.7 and the footer's from 538.5 to
-  // 552.8 on the 595-point page: the header zone ends about 56, the footer's starts about 57
-  // points from the bottom.
-  EXPECT_GT(o.headerSize, 56 - 12 - 4);
-  EXPECT_LT(o.headerSize, 56 - 12 + 6);
-  EXPECT_GT(o.footerSize, 57 - 12 - 6);
-  EXPECT_LT(o.footerSize, 57 - 12 + 6);
 }
 
 }  // namespace Velmora::Tolk::Testing
