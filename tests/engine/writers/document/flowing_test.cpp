@@ -204,6 +204,10 @@ TEST_F(FlowingTest, FramesAndShifts) {
        {"\\dn", "\\up1"}, false},
       {"shift of ten", {{u"Alpha", 72, 100, 1, 1, 0, 105}}, FlowingAfter(1496), false, {"\\up0 "}, {"\\up10"}, false},
       {"raised six", {{u"Alpha", 72, 100, 1, 1, 0, 103}}, FlowingAfter(0), false, {"\\up6 "}, {"\\up0"}, false},
+      // Characters whose font index has no record count with the token's own size (20 points).
+      {"no font record", {{u"Alpha", 72, 100, 1, 1, 0, 0, 99}},
+       [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) { tokens[0]->averageHeight = 20; }, false,
+       {"\\sl-460\\slmult0"}, {}, false},
       // A lowering by 8 half points is limited to a fifth of 24.
       {"lowered", {{u"Alpha", 72, 100, 1, 1, 0, 96}}, FlowingAfter(0), false, {"\\dn4 "}, {"\\dn8", "\\up"}, false},
   };
