@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/error.h"
+#include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
 
@@ -24,8 +25,7 @@ PageSteps& Table() {
 
 PageSteps DefaultPageSteps() {
   PageSteps steps;
-  steps.sizeHeaderFooter = Missing("Velmora::Tolk::PDF2Document::AutoSizeHeaderFooter",
-                                   "automatic header and footer sizing");
+  steps.sizeHeaderFooter = [](PDF2Document& writer) { writer.CalcAutoHeaderFooterSizes(); };
   steps.preparePage = Missing("Velmora::Tolk::PDF2Document::PreparePage", "page preparation");
   steps.buildParagraphs = Missing("Velmora::Tolk::PDF2Document::BuildPageParagraphs", "the paragraph chain");
   steps.placeBackground = Missing("Velmora::Tolk::PDF2Document::PlaceBackground", "background graphics");

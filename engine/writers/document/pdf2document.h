@@ -14,11 +14,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/base/file.h"
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
+#include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/automation/automation.h"
 #include "engine/writers/document/writerbody.h"
 
@@ -86,6 +89,56 @@ class PDF2Document {
   // The natural width of the token's text in points, in the fonts and sizes the RTF states;
   // kept in the token.
   double GetTokenTextWidth(Token& token);
+
+  // Flowing paragraphs (paragraphs/flowing.cpp): writes the paragraph of ordinary page text
+  // that starts at `first`, every line at its page height; answers the last token passed, null
+  // when the run reached the end of the list.
+  Token* WriteFlowingParagraph(Token* first, bool variant, std::int32_t publisherLayout,
+                               std::int32_t presentationKind, bool docxOutput);
+
+  // Tab stops, line and section breaks (paragraphs/tabstops.cpp). The position holders name
+  // where the current paragraph's properties end; below 1 nothing is written. An insertion
+  // moves the holder (and `second`, when it lies after the first) past itself.
+  void InsertTab(std::int32_t& holder, std::int32_t tabPosition, bool dotLeader, std::int32_t* second = nullptr);
+  void InsertDocxTab(std::int32_t& holder, Token& token, std::int32_t tabPosition, bool dotLeader);
+  void WriteDocxTabRun(Token& token);
+  void InsertPptxTabList(std::int32_t position, const std::vector<std::int32_t>& positions);
+  void BeginPptxTextBox(std::int32_t top, std::int32_t left, std::int32_t width, std::int32_t height);
+  void InsertSpaceAfter(std::int32_t& holder, std::int32_t value);
+  void InsertLineBreak(std::int32_t position);
+  // After the last token of a column section: a section break with the section margins.
+  bool BeginSingleColumnSection(Token& token);
+  // From x to the nearest vertical page line on the right beside the tokens; -1 when none.
+  double GetGapToVerticalLine(const Token& a, const Token& b, double x) const;
+
+  // Page preparation (pagepreparation.cpp).
+  static bool IsVariantMode(std::int32_t writerMode);
+  // 2 PowerPoint through automation, 1 PPTX, else 0.
+  static std::int32_t PowerPointKind(std::int32_t writerMode);
+  // Publisher layouts 1 to 3, else 0.
+  static std::int32_t PublisherKind(std::int32_t writerMode);
+  // Heights in points of the header and footer zones, 0 when there is none.
+  std::int32_t GetHeaderZoneHeight() const;
+  std::int32_t GetFooterZoneHeight() const;
+  // Before the first page of a flowing document: the header and footer sizes (options
+  // HeaderSize, FooterSize) from text that repeats over the first pages after page 1, and the
+  // document's known header and footer texts.
+  void CalcAutoHeaderFooterSizes();
+  // The margins of a flowing page from its content; the top also becomes `pageTopOffset`.
+  void CalcPageMargins(Token* chain);
+  // Presentation text: runs of like-sized lines set much narrower than they measure get a
+  // width factor (`widthFactors`).
+  void CalcWidthFactors(Token* chain);
+  // Characters without Unicode values take the characters OCR reads at their place.
+  void RepairUnmappedChars(Token* chain);
+  // Moves the positioned entries at the head of the chain before the first lower entry (later
+  // table rows passed over); answers the new head. The order before the first move is kept
+  // until RestoreParagraphOrder puts it back (both links) and answers the old head, null when
+  // nothing was moved.
+  Token* MergePositionedParagraphs(Token* head);
+  Token* RestoreParagraphOrder();
+  // Makes `chain` the page's paragraph chain, deleting the old one unless it is the same.
+  void ReplaceParagraphChain(Token* chain);
 
   // The RTF frame of a page, for the page text writer.
   void WriteRtfPageBookmark();
@@ -171,6 +224,15 @@ class PDF2Document {
 
   // The RTF body (also the DXF entities of a drawing page).
   WriterBody rtfBody;
+  // The DOCX body and the PPTX slide being written.
+  WriterBody docxBody;
+  WriterBody pptxSlide;
+  // Body position just after the properties of the latest DOCX paragraph.
+  std::int32_t docxParagraphMark = 0;
+  // Width factors of presentation text, by chain entry.
+  std::unordered_map<const Token*, double> widthFactors;
+  // The bounds of the paragraph being written, measured by the page text writer.
+  ParagraphBounds paragraphBounds;
   // Guards an output being written until its last close succeeded.
   FileAutoRemove outputGuard;
   // The complete RTF that Word opens.
@@ -201,6 +263,15 @@ class PDF2Document {
   // The record of a font index, or one standing in for an index without a record.
   FontDataPtr RunFont(std::int32_t fontIndex, double fallbackSize) const;
   void WriteHyperlinkStart(const std::u16string& address);
+
+  struct ZonePages;
+  void MeasureHeaderFooterZone(const ZonePages& analysed, bool header, std::int32_t start, std::int32_t& boundary,
+                               std::int32_t& margin);
+  std::int32_t DetectHeaderFooterText(const ZonePages& analysed, bool header, std::int32_t start,
+                                      std::int32_t& boundary, std::int32_t margin);
+  // The chain's next links before the first merge of the page, and its head then.
+  std::vector<std::pair<Token*, Token*>> savedLinks_;
+  Token* savedHead_ = nullptr;
 
   std::optional<NamedMutexLock> automationLock_;
   bool flagsSet_ = false;

@@ -1,0 +1,311 @@
+// The flowing paragraph writer: ordinary page text laid out line by line. Every text line
+// becomes an output paragraph of its own with an exact line height and a space before that
+// moves it down to where it stood on the page; gaps taller than a line become empty lines,
+// horizontal offsets inside a line become tab stops inserted into the line's properties once
+// the token that needs them is reached, and every token gets the character scale and spacing
+// that make it as wide as on the page. A line in the footer zone that does not share the
+// preceding line's baseline turns the rest of the page into positioned frames.
+//
+// Vertical positions are twips from the page's text top (`pageTopOffset`); font sizes are
+// half points. Every conversion of a real value to an integer truncates toward zero.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/base/error.h"
+#include "engine/base/numbertext.h"
+#include "engine/base/options.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/layout/token.h"
+#include "engine/writers/document/pdf2document.h"
+
+namespace Velmora::Tolk {
+
+namespace {
+
+// Frame positions and widths stop at 22 inches.
+constexpr std::int32_t kFlowingMaxFrameTwips = 31680;
+// Twips of positions far outside any page are held here, so that no conversion overflows and
+// the empty lines of a gap stay bounded.
+constexpr double kFlowingTwipsLimit = 4.0e6;
+
+std::int32_t FlowingTrunc(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<std::int32_t>(std::clamp(value, -kFlowingTwipsLimit, kFlowingTwipsLimit));
+}
+
+// The part of a line above its baseline.
+constexpr double kFlowingAscent = 19.0 / 23.0;
+
+bool FlowingIgnored(const Token& token) { return token.isBlank || !token.isSelected; }
+
+// The run of a flowing paragraph: paragraph text of the current group, in no table and no column
+// section.
+bool FlowingInRun(const Token& token, std::int32_t group) {
+  return token.isParagraphLine && token.kind == Token::kText && token.columnParagraphIndex <= 0 &&
+         token.gridTableIndex < 0 && token.blockIndex == group;
+}
+
+}  // namespace
+
+Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::int32_t publisher,
+                                           std::int32_t presentation, bool docxOutput) {
+  if (!first) return nullptr;
+  if (odt || presentation != 0 || publisher != 0 || docxOutput) {
+    throw Error("Velmora::Tolk::PDF2Document::WriteFlowingParagraph", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                "flowing paragraphs are written as RTF only so far");
+  }
+  const Options& options = document->GetOptions();
+  FontTracker& fonts = document->GetFontTracker();
+  const auto charSize = [&fonts](const Token& t, std::size_t i) {
+    if (i < t.charFonts.size() && t.charFonts[i] >= 2) {
+      if (const FontDataPtr font = fonts.GetFont(static_cast<std::uint32_t>(t.charFonts[i]))) return font->size;
+    }
+    // A character without a font record counts with the token's own size.
+    return t.averageHeight;
+  };
+  const std::int32_t group = currentParagraphGroup;
+
+  // The paragraph pre-pass: whether all tokens share a size, and the paragraph's scale.
+  if (first == firstTokenWritten) carriedDescent = 41.0;
+  float paragraphScale = 100.0f;
+  bool sameSize = true;
+  {
+    double widthSum = 0;
+    double naturalSum = 0;
+    const std::int32_t firstFont = first->charFonts.empty() ? 0 : first->charFonts[0];
+    const double firstSize = charSize(*first, 0);
+    for (Token* t = first; t && FlowingInRun(*t, group); t = t->next) {
+      if (!t->charFonts.empty() && t->charFonts[0] != firstFont && std::abs(charSize(*t, 0) - firstSize) > 0.9)
+        sameSize = false;
+      if (t->right - t->left > 5) {
+        widthSum += t->right - t->left;
+        naturalSum += t->text.empty() ? 0.0 : GetTokenTextWidth(*t);
+      }
+    }
+    if (naturalSum > 5) paragraphScale = static_cast<float>(widthSum * 100 / naturalSum);
+  }
+
+  std::int32_t lineStartY = -1;
+  std::int32_t rtfTab = -1;
+  Token* lineFirst = nullptr;
+  Token* previousHandled = nullptr;
+  Token* firstHandled = nullptr;
+  bool sectionChecked = false;
+  Token* last = nullptr;
+  Token* v = first;
+  for (; v && FlowingInRun(*v, group); last = v, v = v->next) {
+    Token& V = *v;
+    if (FlowingIgnored(V) || V.text.empty()) continue;
+
+    // A token running past the page's right edge moves left, unless it would then overlap its
+    // predecessor.
+    if (V.right > static_cast<float>(pageWidth)) {
+      const auto S = static_cast<float>(V.right - pageWidth - 0.1);
+      if (!V.previous || V.left - S > V.previous->right) {
+        V.left -= S;
+        V.right -= S;
+        V.textRight -= S;
+        V.gapRight -= S;
+        for (float& x : V.charX) x -= S;
+      }
+    }
+
+    // Line metrics.
+    const std::int32_t leftTw = FlowingTrunc((V.left - marginLeft) * 20);
+    const std::int32_t topTw = std::max(1, FlowingTrunc((V.top - pageTopOffset) * 20));
+    const std::int32_t absTopTw = std::max(1, FlowingTrunc(static_cast<double>(V.top) * 20));
+    targetY = std::max(topTw, FlowingTrunc((V.baseline - pageTopOffset) * 20));
+    const std::size_t count = V.text.size();
+    double sizeSum = 0;
+    double largest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double size = 2 * charSize(V, i);
+      sizeSum += size;
+      largest = std::max(largest, size);
+    }
+    const std::int32_t A = FlowingTrunc(sizeSum / static_cast<double>(count) + 0.49);
+    std::int32_t W = FlowingTrunc(std::max(largest, static_cast<double>(A - 1)) + 0.49);
+    Token* next = V.next;
+    const bool startsLine = !previousHandled || previousHandled->lineIndex < V.lineIndex;
+    if (startsLine && next && next->lineIndex == V.lineIndex && !FlowingIgnored(*next))
+      W = std::max(W, FlowingTrunc(2 * next->averageHeight));
+    std::int32_t X = FlowingTrunc(W * 11.5);
+    const std::int32_t H0 = X;
+    std::int32_t s = FlowingTrunc((static_cast<double>(V.linePosition) - V.baseline) * 2);
+    if (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - currentY > 4 && std::abs(s) > 2) {
+      targetY = std::max(topTw, FlowingTrunc((V.linePosition - pageTopOffset) * 20));
+      X = FlowingTrunc((std::abs(s) + W - 2) * 11.5);
+    }
+
+    // The character scale that makes the token as wide as on the page.
+    const double width = static_cast<double>(V.right) - V.left;
+    const double g = GetGapToVerticalLine(V, V, V.right);
+    const double natural = GetTokenTextWidth(V);
+    double c = 100;
+    if (width > 5 && natural > 5) {
+      c = width * 100 / natural;
+      if (g >= 0 && g < 6) c -= 2;
+    }
+    if (options.GetKeepFontScaleOnPage() && sameSize) {
+      const double p = paragraphScale;
+      const double e = V.left + width * p / c;
+      bool keep = true;
+      if (p - c > 0) {
+        if (next && next->lineIndex == V.lineIndex) {
+          if (e > next->left - 5) {
+            keep = false;
+            const double d = static_cast<double>(next->left) - V.right;
+            if (d < 5) c *= std::max(0.97, 1 - (5 - d) / std::max(width, 1.0));
+          }
+        } else if ((!next || next->lineIndex > V.lineIndex) && e > pageWidth - marginRight - 10) {
+          // The line's last token would run into the right margin.
+          keep = false;
+        }
+      }
+      if ((g < 0 || g > 6) && keep) c = p;
+    }
+
+    // Each line of the page is a paragraph; in frame mode and in the variant modes every token
+    // is one, since the line start is never set there.
+    const bool newLine = lineStartY == -1 || X + lineStartY - 30 < targetY ||
+                         (V.previous && V.lineIndex > first->lineIndex && V.previous->lineIndex < V.lineIndex);
+    if (newLine) {
+      X = std::max(X, W * 9);
+      lineFirst = &V;
+      if (options.GetNoColPars()) paragraphBounds.minLeft = V.left;
+      bool frame = frameMode;
+      if (!frame && pageHeight != 0 && V.baseline > pageHeight - options.GetFooterDistance()) {
+        // In the footer zone the line keeps flowing only when it shares the baseline of the
+        // line before it.
+        frame = true;
+        if (Token* before = V.previous) {
+          const std::int32_t line = before->lineIndex;
+          for (Token* t = before; t && t->isParagraphLine && t->kind == Token::kText && t->lineIndex >= line;
+               t = t->previous) {
+            if (A >= V.baseline - t->baseline) {
+              frame = false;
+              break;
+            }
+          }
+        }
+      }
+      if (frame) {
+        const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t r = std::min(FlowingTrunc((paragraphBounds.maxRight + 20.0) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t y = std::min(absTopTw, kFlowingMaxFrameTwips);
+        rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (r - x) << " ";
+        lastLineY = FlowingTrunc(absTopTw - (pageTopOffset + 3) * 20);
+        carriedDescent = 0;
+        frameMode = true;
+      } else if (variantMode) {
+        const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t y = std::min(topTw, kFlowingMaxFrameTwips);
+        carriedDescent = 0;
+        rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw0 ";
+      } else {
+        // A normal line: its paragraph, the empty lines above it and its properties.
+        if (&V != firstTokenWritten || topTw >= currentY || currentY >= 300) {
+          if (!suppressNextPar) rtfBody << "\\par";
+          suppressNextPar = false;
+          rtfBody << "\\pard";
+          lastLineY = currentY;
+        } else {
+          currentY = 0;
+        }
+        if (!sectionChecked) {
+          sectionChecked = true;
+          BeginSingleColumnSection(V);
+        }
+        if (lineStartY < 0) lineStartY = currentY;
+        const double L = std::min(static_cast<double>(paragraphBounds.minLeft) - marginLeft, 1584.0);
+        const std::int32_t li = FlowingTrunc(L * 20);
+        if (X > 0) {
+          while (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY > X) {
+            rtfBody << "\\li" << li << "\\sb0\\sl-" << X << "\\slmult0" << "\\par\\pard";
+            lastLineY = currentY;
+            currentY += X;
+            lineStartY = currentY;
+          }
+        }
+        std::int32_t P = targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY;
+        if (P < 0) {
+          if (X > W * 9) {
+            X = std::min(X, FlowingTrunc((targetY - lineStartY - carriedDescent) * 23 / 19));
+            X = std::max(X, W * 9);
+            P = targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - currentY;
+          }
+          // A small overlap pushes the line down; a deep one keeps its place.
+          if (P >= -299 && P <= -1) targetY -= P;
+        }
+        P = std::max(P, 0);
+        savedDescent = carriedDescent;
+        carriedDescent = X * 4.0 / 23.0;
+        const std::int32_t F = std::max(0, FlowingTrunc((static_cast<double>(V.left) - paragraphBounds.minLeft) * 20));
+        rtfBody << "\\li" << li << "\\sb" << P << "\\sl-" << X << "\\slmult0" << "\\fi" << F << " ";
+        rtfTab = static_cast<std::int32_t>(rtfBody.Size() - 1);
+        lineStartY = targetY;
+      }
+    } else {
+      // A further token of the current line: a tab stop at its left edge, or a blank when it
+      // starts just after its predecessor in a later column.
+      const std::int32_t pl = FlowingTrunc((static_cast<double>(paragraphBounds.minLeft) - marginLeft) * 20);
+      if (pl < leftTw) {
+        Token* before = V.previous;
+        if (V.columnIndex > 1 && before) {
+          const double previousEnd = std::max(before->right, before->leaderEnd);
+          const double gap = V.left - previousEnd;
+          if (gap < 2 && V.lineIndex == before->lineIndex) {
+            if (gap > 0 && gap > (static_cast<double>(V.baseline) - V.top) * 0.1) rtfBody << " ";
+          } else {
+            InsertTab(rtfTab, leftTw, V.followsLeader);
+          }
+        } else {
+          InsertTab(rtfTab, leftTw, false);
+        }
+      }
+    }
+
+    // After every token: the line bookkeeping, the baseline shift, scale and spacing, the text.
+    if (!firstHandled) firstHandled = &V;
+    if (&V == firstHandled || (V.lineIndex > firstHandled->lineIndex && &V == lineFirst)) {
+      lastLineY = currentY;
+      currentY = std::max(currentY, targetY);
+    }
+    if (s < -2 && std::abs(s) > 0.2 * W) s = FlowingTrunc(W * -0.2);
+    if (std::abs(s) < 2 || std::abs(s) > 9) {
+      rtfBody << "\\up0 ";
+    } else {
+      const std::int32_t k = (X < H0 ? 1 : 0) + (X < FlowingTrunc(W * 10.5) ? 1 : 0);
+      if (s > 0) {
+        s -= k;
+        rtfBody << "\\up" << std::abs(s) << " ";
+      } else {
+        s += k;
+        rtfBody << "\\dn" << std::abs(s) << " ";
+      }
+    }
+    const auto length = static_cast<std::int32_t>(count);
+    const bool numeric = ClassifyNumericText(V.text, false, 0, options.GetEuropNumbers()) == 1;
+    double f = 0.39;
+    if (count > 2 && V.fontIndex >= 2) {
+      const FontDataPtr font = fonts.GetFont(static_cast<std::uint32_t>(V.fontIndex));
+      if (font && font->name.find(u"Times") != std::u16string::npos) f = 0.44;
+    }
+    if (count == 1) f = 0;
+    const std::int32_t e = FlowingTrunc(ExpandTwipsFormula(*this, A, length, c, f, V));
+    const double g2 = page ? V.GetGapToNextToken(*page) : static_cast<double>(pageWidth) - V.right;
+    rtfBody << "\\expndtw" << ((g2 > 10 && e < -7) ? e + 1 : e);
+    if (f > 0.43 && g2 > 10) f = 0.51;
+    rtfBody << "\\charscalex"
+            << CharScaleFormula(A, length, numeric, options.GetScalingForFontExpandUpLimit(), c, width, f);
+    if (!rtfBody.EndsWith(" ")) rtfBody << " ";
+    WriteTokenRtf(V, false, true, false);
+    if (V.right < V.leaderEnd) InsertTab(rtfTab, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+    previousHandled = &V;
+  }
+  return v ? last : nullptr;
+}
+
+}  // namespace Velmora::Tolk
