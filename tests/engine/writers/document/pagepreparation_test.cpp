@@ -316,6 +316,8 @@ TEST_F(PagePreparationTest, PositionedParagraphsMergedAndPutBack) {
     analyser.firstSequenceToken = fresh[0].release();
   });
 }
+namespace {
+
 
 class PrepOcrTest : public PagePreparationTest {
  protected:
@@ -394,7 +396,6 @@ TEST_F(PrepOcrTest, UnmappedCharactersRepaired) {
   }
 }
 
-namespace {
 
 // Pages of fixture tokens: a header line at y 40 to 50 (12 points), eight body lines of words
 // that differ from page to page, a footer line at y 740 to 750.
