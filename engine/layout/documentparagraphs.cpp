@@ -26,9 +26,11 @@ Token* Tokenizer::BuildParagraphsForDocument(bool detectHeaderFooter, const std:
   AssignColumnIndices(nullptr);
   OrderColumnIndicesByX();
   BuildSequenceCells();
+  columnParagraphs.clear();
   if (firstSequenceToken) {
     if (detectHeaderFooter) MarkHeaderFooterTokens();
     if (document && document->GetOptions().GetMSWordTables() && page_) AssignTokensToGridTables(page_->GraphicLineTables);
+    if (!(document && document->GetOptions().GetNoColPars())) BuildColumnParagraphs(*this, page_);
     for (Token* t = firstSequenceToken; t; t = t->next) {
       if (DocumentParagraphsIsLive(*t)) t->isMarked = false;
     }
