@@ -75,7 +75,8 @@ void ColParRemoveEmptyColumns(ColumnCandidate& candidate) {
   const auto count = static_cast<std::int32_t>(candidate.columns.size());
   std::vector<bool> used(count + 1, false);
   for (const Token* t = candidate.first; t; t = t->next) {
-    if (ColParIsLive(*t) && t->paragraphColumn >= 1 && t->paragraphColumn <= count) used[t->paragraphColumn] = true;
+    if (ColParIsLive(*t) && t->paragraphColumn >= 1 && t->paragraphColumn <= count)
+      used[t->paragraphColumn] = true;
     if (t == candidate.last) break;
   }
   std::vector<std::int32_t> renumber(count + 1, 0);
@@ -87,7 +88,8 @@ void ColParRemoveEmptyColumns(ColumnCandidate& candidate) {
   }
   if (kept.size() == candidate.columns.size()) return;
   candidate.columns = std::move(kept);
-  ColParRenumber(candidate, [&renumber, count](std::int32_t c) { return c >= 1 && c <= count ? renumber[c] : c; });
+  ColParRenumber(candidate,
+                 [&renumber, count](std::int32_t c) { return c >= 1 && c <= count ? renumber[c] : c; });
 }
 
 // The text test of one column of CheckColumnLayout.
@@ -148,8 +150,9 @@ std::int32_t GetVerticalOverlapKind(const Token& token, const Token& other) {
                             (static_cast<double>(other.left) - token.right) * 20 <= 10;
     return sideBySide ? 2 : 1;
   };
-  if (token.lineIndex == other.lineIndex + 1 && static_cast<double>(token.left) - other.right < ts && os > 0.6 * ts &&
-      os < 0.8 * ts && oBase - tTop > 0.3 * os && tBase - oBase > 0.3 * ts && other.text.size() <= 3) {
+  if (token.lineIndex == other.lineIndex + 1 && static_cast<double>(token.left) - other.right < ts &&
+      os > 0.6 * ts && os < 0.8 * ts && oBase - tTop > 0.3 * os && tBase - oBase > 0.3 * ts &&
+      other.text.size() <= 3) {
     return os < 0.5 * ts && spansMeet ? answer() : 0;
   }
   if (other.lineIndex < token.lineIndex && oBase - tTop > tolerance) return answer();
@@ -171,17 +174,19 @@ std::int32_t SeparateTokenPair(Token* earlier, Token* token, Tokenizer& analyser
   const double qHeight = static_cast<double>(q->baseline) - q->top;
   const double pMiddle = (static_cast<double>(p->top) + p->baseline) / 2;
   const double qMiddle = (static_cast<double>(q->top) + q->baseline) / 2;
-  const bool middlesMeet = ColParWithin(pMiddle, q->top, q->baseline) || ColParWithin(qMiddle, p->top, p->baseline);
+  const bool middlesMeet =
+      ColParWithin(pMiddle, q->top, q->baseline) || ColParWithin(qMiddle, p->top, p->baseline);
   const double larger = std::max(p->averageHeight, q->averageHeight);
   const bool sizesDiffer = std::fabs(p->averageHeight - q->averageHeight) > 1.5;
   const double qWidth = static_cast<double>(q->right) - q->left;
   bool planned = false;
   double newLeft = 0, newRight = 0;
-  if (p->left < q->left && q->left < p->right + 0.5 && std::fabs(static_cast<double>(q->left) - p->right) < larger &&
-      middlesMeet && sizesDiffer) {
+  if (p->left < q->left && q->left < p->right + 0.5 &&
+      std::fabs(static_cast<double>(q->left) - p->right) < larger && middlesMeet && sizesDiffer) {
     const double close = 0.1 * std::max(pHeight, qHeight);
     if (std::fabs(static_cast<double>(q->baseline) - p->baseline) < close &&
-        std::fabs(static_cast<double>(q->top) - p->top) < close && std::fabs(static_cast<double>(q->left) - p->right) < close) {
+        std::fabs(static_cast<double>(q->top) - p->top) < close &&
+        std::fabs(static_cast<double>(q->left) - p->right) < close) {
       if (shifting) return 0;
       if (analyser.MergeTokens(p, q)) {
         p->next = q->next;
@@ -196,7 +201,8 @@ std::int32_t SeparateTokenPair(Token* earlier, Token* token, Tokenizer& analyser
     }
   }
   if (p->left - 0.5 < q->right && q->right < p->right &&
-      std::fabs(static_cast<double>(q->right) - p->left) < std::min(20.0, larger) && middlesMeet && sizesDiffer) {
+      std::fabs(static_cast<double>(q->right) - p->left) < std::min(20.0, larger) && middlesMeet &&
+      sizesDiffer) {
     planned = true;
     newRight = p->left - 5.0;
     newLeft = newRight - qWidth;
@@ -204,8 +210,11 @@ std::int32_t SeparateTokenPair(Token* earlier, Token* token, Tokenizer& analyser
   if (!planned) return 0;
   for (const Token* t = analyser.firstSequenceToken; t; t = t->next) {
     if (t == q || !ColParIsLive(*t)) continue;
-    const bool holds = (t->left < newLeft && newLeft < t->right + 0.5) || (t->left - 0.5 < newRight && newRight < t->right);
-    if (holds && (ColParWithin(t->baseline, q->top, q->baseline) || ColParWithin(q->baseline, t->top, t->baseline))) return 0;
+    const bool holds =
+        (t->left < newLeft && newLeft < t->right + 0.5) || (t->left - 0.5 < newRight && newRight < t->right);
+    if (holds &&
+        (ColParWithin(t->baseline, q->top, q->baseline) || ColParWithin(q->baseline, t->top, t->baseline)))
+      return 0;
   }
   const auto shift = static_cast<float>(newLeft - q->left);
   for (float& x : q->charX) x += shift;
@@ -238,13 +247,14 @@ void SeparateOverlappingTokens(Tokenizer& analyser) {
   }
 }
 
-std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column, const ColumnCandidate& candidate,
-                               const Token* last, std::int32_t startLine) {
+std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column,
+                               const ColumnCandidate& candidate, const Token* last, std::int32_t startLine) {
   const std::int32_t w = ColParMinWidthTwips(analyser);
   const auto count = static_cast<std::int32_t>(candidate.columns.size());
   if (!candidate.first || !last || count == 0) return -1;
   std::int32_t best = -1;
-  for (std::int32_t k = column < 0 ? 0 : column; k < (column < 0 ? count : std::min(column + 1, count)); ++k) {
+  for (std::int32_t k = column < 0 ? 0 : column; k < (column < 0 ? count : std::min(column + 1, count));
+       ++k) {
     const ColumnExtent& extent = candidate.columns[k];
     if (k < count - 1 ? candidate.columns[k + 1].left - extent.left <= 2 * (10 + w)
                       : extent.right - extent.left <= 2 * w) {
@@ -261,7 +271,8 @@ std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column, c
         if (!(ColParRight(head) < extent.right - w && entries.size() > 1)) return;
         subs.push_back({extent.left, ColParRight(head)});
         for (std::size_t i = 1; i < entries.size() && subs.size() < kMaxSubColumns; ++i) {
-          if (ColParLeft(*entries[i]) > subs.back().left + w) subs.push_back({ColParLeft(*entries[i]), ColParRight(*entries[i])});
+          if (ColParLeft(*entries[i]) > subs.back().left + w)
+            subs.push_back({ColParLeft(*entries[i]), ColParRight(*entries[i])});
         }
         if (subs.size() >= 2) {
           n = static_cast<std::int32_t>(subs.size());
@@ -292,8 +303,9 @@ std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column, c
         subs[fit].left = std::min(subs[fit].left, l);
         subs[fit].right = std::max(subs[fit].right, r);
         ++filled;
-        if (n > 1 && filled / n > 4 &&
-            std::all_of(subs.begin(), subs.end(), [w](const ColumnExtent& s) { return s.right - s.left >= w; })) {
+        if (n > 1 && filled / n > 4 && std::all_of(subs.begin(), subs.end(), [w](const ColumnExtent& s) {
+              return s.right - s.left >= w;
+            })) {
           answer = patternStart;
           return;
         }
@@ -301,7 +313,8 @@ std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column, c
     };
     for (const Token* t = candidate.first; t && !givenUp && answer < 0; t = t->next) {
       if (t->lineIndex > last->lineIndex) break;
-      if (!ColParIsLive(*t) || t->columnParagraphIndex != 0 || t->lineIndex <= startLine || t->paragraphColumn != k + 1)
+      if (!ColParIsLive(*t) || t->columnParagraphIndex != 0 || t->lineIndex <= startLine ||
+          t->paragraphColumn != k + 1)
         continue;
       if (!line.empty() && t->lineIndex != line.front()->lineIndex) {
         examine(line);
@@ -328,11 +341,13 @@ bool JoinNarrowColumns(const Tokenizer& analyser, ColumnCandidate& candidate, co
     const std::size_t inUse = ColParLinesInUse(page->VertGraphicLines, page->VertGraphicLineCount);
     const auto holdsBaseline = [&candidate](const GraphicLine& line) {
       const double low = std::min(line.start, line.end), high = std::max(line.start, line.end);
-      return ColParWithin(candidate.first->baseline, low, high) || ColParWithin(candidate.last->baseline, low, high);
+      return ColParWithin(candidate.first->baseline, low, high) ||
+             ColParWithin(candidate.last->baseline, low, high);
     };
     for (std::size_t i = 0; i < inUse; ++i) {
       const GraphicLine& line = page->VertGraphicLines[i];
-      if (static_cast<std::int64_t>(std::fabs(line.end - line.start)) <= minLength || !holdsBaseline(line)) continue;
+      if (static_cast<std::int64_t>(std::fabs(line.end - line.start)) <= minLength || !holdsBaseline(line))
+        continue;
       bool crowded = false;
       for (std::size_t j = 0; j < inUse && !crowded; ++j) {
         if (j == i || !holdsBaseline(page->VertGraphicLines[j])) continue;
@@ -347,7 +362,8 @@ bool JoinNarrowColumns(const Tokenizer& analyser, ColumnCandidate& candidate, co
            candidate.conflicts.end();
   };
   const auto ruled = [&rules](std::int32_t low, std::int32_t high) {
-    return std::any_of(rules.begin(), rules.end(), [low, high](std::int32_t x) { return x >= low && x <= high; });
+    return std::any_of(rules.begin(), rules.end(),
+                       [low, high](std::int32_t x) { return x >= low && x <= high; });
   };
   bool joined = false;
   std::int32_t b = 0;
@@ -425,7 +441,8 @@ bool CheckColumnLayout(const Tokenizer& analyser, ColumnCandidate& candidate, co
     }
     if (b < 0) break;
     if (count < 2) return false;
-    const bool toLeft = b > 0 && (b == count - 1 || cols[b - 1].right - cols[b - 1].left < cols[b + 1].right - cols[b + 1].left);
+    const bool toLeft = b > 0 && (b == count - 1 || cols[b - 1].right - cols[b - 1].left <
+                                                        cols[b + 1].right - cols[b + 1].left);
     if (toLeft) {
       JoinColumnRange(candidate, b - 1, b);
     } else {
@@ -529,7 +546,8 @@ class ColParScan {
 
   void TakeSnapshot() {
     snapshot_ = Snapshot{};
-    if (open_ && candidate_.last && candidate_.last->lineIndex < currentLine_) snapshot_.candidate = candidate_;
+    if (open_ && candidate_.last && candidate_.last->lineIndex < currentLine_)
+      snapshot_.candidate = candidate_;
   }
 
   void StartCandidate(Token* n) {
@@ -564,7 +582,8 @@ class ColParScan {
   void AddConflict(std::int32_t a, std::int32_t b) {
     std::pair<std::int32_t, std::int32_t> pair{std::min(a, b), std::max(a, b)};
     auto& pairs = candidate_.conflicts;
-    if (pairs.size() >= kMaxConflictPairs || std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) return;
+    if (pairs.size() >= kMaxConflictPairs || std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
+      return;
     pairs.push_back(pair);
   }
 
@@ -611,7 +630,8 @@ class ColParScan {
     std::int32_t overP = prev_ ? GetVerticalOverlapKind(*n, *prev_) : 0;
     Token* beforeP = EntryBeforePrevious();
     std::int32_t overBefore = beforeP ? GetVerticalOverlapKind(*n, *beforeP) : 0;
-    if (prev_ && !overP && n->lineIndex == prev_->lineIndex && prev_->averageHeight * 1.5 < n->averageHeight) {
+    if (prev_ && !overP && n->lineIndex == prev_->lineIndex &&
+        prev_->averageHeight * 1.5 < n->averageHeight) {
       std::int32_t tried = 0;
       for (Token* t = prev_->previous; t && tried < 4; t = t->previous, ++tried) {
         if (!ColParIsFree(*t)) break;
@@ -627,8 +647,9 @@ class ColParScan {
       if (startLine_ < pendingNested_) return EndCandidate(End::kNested, n, overP);
       pendingNested_ = -1;
     }
-    if (open_ && !newLine && n->lineIndex == startLine_ && lineFirst_ && n->averageHeight * 0.8 > lineFirst_->averageHeight &&
-        n->text.size() > 1 && n->text.front() != u'-' && prevAtLineStart_) {
+    if (open_ && !newLine && n->lineIndex == startLine_ && lineFirst_ &&
+        n->averageHeight * 0.8 > lineFirst_->averageHeight && n->text.size() > 1 && n->text.front() != u'-' &&
+        prevAtLineStart_) {
       overP = GetVerticalOverlapKind(*n, *prevAtLineStart_);
     }
     if (!candidate_.conflicts.empty() && prev_ && !overP && !overBefore &&
@@ -636,8 +657,8 @@ class ColParScan {
       skip_ = true;
     }
     bool start = !open_;
-    if (open_ && candidate_.columns.size() < 2 && prev_ && n->lineIndex > prev_->lineIndex && !overP && !overBefore &&
-        candidate_.conflicts.empty()) {
+    if (open_ && candidate_.columns.size() < 2 && prev_ && n->lineIndex > prev_->lineIndex && !overP &&
+        !overBefore && candidate_.conflicts.empty()) {
       start = true;
       std::int32_t looked = 0;
       for (Token* t = NextFree(n); t && looked < 4; t = NextFree(t), ++looked) {
@@ -679,7 +700,9 @@ class ColParScan {
       a = 0;
       b = static_cast<std::int32_t>(cols.size()) - 1;
     } else {
-      const auto holds = [](const ColumnExtent& c, std::int32_t x) { return x >= c.left - 10 && x <= c.right + 10; };
+      const auto holds = [](const ColumnExtent& c, std::int32_t x) {
+        return x >= c.left - 10 && x <= c.right + 10;
+      };
       for (std::size_t k = 0; k < cols.size() && a < 0; ++k) {
         if (holds(cols[k], x1) || holds(cols[k], x2)) a = static_cast<std::int32_t>(k);
       }
@@ -733,9 +756,10 @@ class ColParScan {
     if (a == b) {
       const std::int32_t number = a + 1;
       const Token* above = lastInColumn_[a];
-      const bool inside = (overP && inCandidate && prev_->paragraphColumn == number) ||
-                          (overBefore && inCandidate && beforeP && beforeP->paragraphColumn == number) ||
-                          (above && above != prev_ && above->lineIndex < n->lineIndex && GetVerticalOverlapKind(*n, *above));
+      const bool inside =
+          (overP && inCandidate && prev_->paragraphColumn == number) ||
+          (overBefore && inCandidate && beforeP && beforeP->paragraphColumn == number) ||
+          (above && above != prev_ && above->lineIndex < n->lineIndex && GetVerticalOverlapKind(*n, *above));
       if (inside) return EndCandidate(End::kInside, n, overP, a);
       cols[a].left = std::min(cols[a].left, x1);
       cols[a].right = std::max(cols[a].right, x2);
@@ -744,11 +768,14 @@ class ColParScan {
       for (std::int32_t k = a; k <= b; ++k) {
         if (cols[k].right - cols[k].left >= w_) ++wide;
       }
-      const bool pairInside = std::any_of(candidate_.conflicts.begin(), candidate_.conflicts.end(),
-                                          [a, b](const auto& p) { return p.first >= a + 1 && p.second <= b + 1; });
-      const bool overInside = overP && inCandidate && prev_->paragraphColumn >= a + 1 && prev_->paragraphColumn <= b + 1;
+      const bool pairInside =
+          std::any_of(candidate_.conflicts.begin(), candidate_.conflicts.end(),
+                      [a, b](const auto& p) { return p.first >= a + 1 && p.second <= b + 1; });
+      const bool overInside =
+          overP && inCandidate && prev_->paragraphColumn >= a + 1 && prev_->paragraphColumn <= b + 1;
       bool ends = wide > 1 || pairInside || overInside;
-      if (ends && candidate_.conflicts.empty() && !overP && !skip_ && n->lineIndex - startLine_ < 5) ends = false;
+      if (ends && candidate_.conflicts.empty() && !overP && !skip_ && n->lineIndex - startLine_ < 5)
+        ends = false;
       if (ends) return EndCandidate(End::kReach, n, overP, a);
       if (cols.size() >= 3 && !cut) {
         JoinRange(a, b);
@@ -760,7 +787,11 @@ class ColParScan {
       }
     }
     n->paragraphColumn = a + 1;
-    if (prev_ && inCandidate && (overP || std::abs(n->paragraphColumn - prev_->paragraphColumn) > 1)) {
+    // Columns skipped between two entries of one line may not be joined over them; a new line
+    // that starts left of where the line above ended is no conflict.
+    const bool skipsColumns = prev_ && prev_->lineIndex == n->lineIndex &&
+                              std::abs(n->paragraphColumn - prev_->paragraphColumn) > 1;
+    if (prev_ && inCandidate && (overP || skipsColumns)) {
       AddConflict(n->paragraphColumn, prev_->paragraphColumn);
     }
     if (prev_ && inCandidate) {
@@ -785,7 +816,8 @@ class ColParScan {
     if (nextEntry->gridTableIndex >= 0) {
       return EndCandidate(End::kAfter, n, overP, a);
     }
-    if (nextEntry->baseline > static_cast<double>(pageHeight_) - footerDistance_ && LineOutsideColumns(*nextEntry)) {
+    if (nextEntry->baseline > static_cast<double>(pageHeight_) - footerDistance_ &&
+        LineOutsideColumns(*nextEntry)) {
       EndCandidate(End::kAfter, n, overP, a);
       stop_ = true;
       return nullptr;
@@ -798,8 +830,9 @@ class ColParScan {
     for (const Token* t = &entry; t && t->lineIndex == entry.lineIndex; t = t->next) {
       if (!ColParIsFree(*t)) continue;
       const std::int32_t l = ColParLeft(*t), r = ColParTwips(t->right);
-      const bool fits = std::any_of(candidate_.columns.begin(), candidate_.columns.end(),
-                                    [l, r](const ColumnExtent& c) { return l > c.left - 10 && r < c.right + 10; });
+      const bool fits =
+          std::any_of(candidate_.columns.begin(), candidate_.columns.end(),
+                      [l, r](const ColumnExtent& c) { return l > c.left - 10 && r < c.right + 10; });
       if (!fits) return true;
     }
     return false;
@@ -820,12 +853,14 @@ class ColParScan {
     const std::int32_t lines = end == End::kAfter ? n->lineIndex - startLine_ + 1 : n->lineIndex - startLine_;
     // Where the scan goes on when the candidate is dropped: after N, or the first entry of N's
     // line (N itself when the candidate began on that line).
-    Token* resume = end == End::kAfter ? n->next : (lineFirst_ && lineFirst_->lineIndex > endedStart ? lineFirst_ : n);
+    Token* resume =
+        end == End::kAfter ? n->next : (lineFirst_ && lineFirst_->lineIndex > endedStart ? lineFirst_ : n);
     Drop();
     prev_ = nullptr;
     if (!stretch.first || !stretch.last || stretch.columns.empty()) return resume;
     if (!wasRegrown && n->lineIndex - endedStart > 5) {
-      const std::int32_t line = FindNestedColumns(analyser_, end == End::kInside ? column : -1, stretch, n, endedStart);
+      const std::int32_t line =
+          FindNestedColumns(analyser_, end == End::kInside ? column : -1, stretch, n, endedStart);
       if (line > endedStart) {
         pendingNested_ = line;
         regrown_ = true;
@@ -855,8 +890,8 @@ class ColParScan {
   Token* Store(ColumnCandidate& stretch) {
     auto& records = analyser_.columnParagraphs;
     const auto& cols = stretch.columns;
-    bool widen = lastRecordNext_ == stretch.first && !records.empty() && records.back().columns.size() == cols.size() &&
-                 lastRecordHead_;
+    bool widen = lastRecordNext_ == stretch.first && !records.empty() &&
+                 records.back().columns.size() == cols.size() && lastRecordHead_;
     if (widen) {
       const auto& stored = records.back().columns;
       for (std::size_t u = 1; u < cols.size() && widen; ++u) {

@@ -66,8 +66,8 @@ std::int32_t SeparateTokenPair(Token* earlier, Token* token, Tokenizer& analyser
 // Looks inside the candidate's columns (one, or all for -1) for a run of lines that splits into
 // sub-columns of its own, over the entries from `first` up to the line of `last` (that line
 // itself not examined) and after `startLine`. The first line of the run, or -1.
-std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column, const ColumnCandidate& candidate,
-                               const Token* last, std::int32_t startLine);
+std::int32_t FindNestedColumns(const Tokenizer& analyser, std::int32_t column,
+                               const ColumnCandidate& candidate, const Token* last, std::int32_t startLine);
 
 // Joins columns narrower than ColParMinWidth to a neighbour where conflict pairs and vertical
 // graphic lines allow it. Whether a join was made.
