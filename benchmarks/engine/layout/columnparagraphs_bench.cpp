@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
@@ -25,7 +26,9 @@ namespace Tolk = Velmora::Tolk;
 
 const char* const kColumnBenchFiles[] = {"columns-two.pdf", "columns-three.pdf", "columns-newsletter.pdf"};
 
-std::string ColumnBenchPath(const char* name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name; }
+std::string ColumnBenchPath(const char* name) {
+  return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name;
+}
 
 // Every page of the files drawn once, with its structure built.
 struct ColumnBenchPages {
@@ -34,10 +37,13 @@ struct ColumnBenchPages {
 };
 
 ColumnBenchPages ColumnBenchDrawn(bool noColPars) {
+  // The document layer, started once on a private folder for the process.
+  static Velmora::Benchmarks::LibraryWithFile library{"tolk-columnsbench", "unused.pdf", ""};
   ColumnBenchPages out;
   for (const char* name : kColumnBenchFiles) {
     auto pdf = std::make_shared<Mosk::DAL::Document>(
-        std::make_shared<Mosk::IO::File>(ColumnBenchPath(name), false, true), nullptr, Mosk::DAL::DocumentOptions{});
+        std::make_shared<Mosk::IO::File>(ColumnBenchPath(name), false, true), nullptr,
+        Mosk::DAL::DocumentOptions{});
     Tolk::Options options;
     options.SetDeleteTokSections(false);
     options.SetNoColPars(noColPars);
@@ -78,7 +84,8 @@ BENCHMARK_CAPTURE(BM_BuildParagraphsForDocumentColumns, noColPars, true)
 
 void BM_Peer_pdftotextColumns(benchmark::State& state) {
   std::string command = "true";
-  for (const char* name : kColumnBenchFiles) command += " && pdftotext '" + ColumnBenchPath(name) + "' /dev/null";
+  for (const char* name : kColumnBenchFiles)
+    command += " && pdftotext '" + ColumnBenchPath(name) + "' /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext failed");
   }
