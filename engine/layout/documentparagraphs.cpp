@@ -1,6 +1,7 @@
 // The document writer's paragraph sequence: the cells of the ordinary mode without column
-// folding, with the page's header and footer text marked and kept apart, and the tokens of
-// ruled grids placed into their cells.
+// folding, with the page's header and footer text marked and kept apart, the tokens of ruled
+// grids placed into their cells, and the stretches set in side-by-side columns relinked column
+// by column (columnparagraphs.cpp).
 #include <algorithm>
 
 #include "engine/base/options.h"
