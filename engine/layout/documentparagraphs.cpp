@@ -1,6 +1,7 @@
 // The document writer's paragraph sequence: the cells of the ordinary mode without column
-// folding, with the page's header and footer text marked and kept apart, and the tokens of
-// ruled grids placed into their cells.
+// folding, with the page's header and footer text marked and kept apart, the tokens of ruled
+// grids placed into their cells, and the stretches set in side-by-side columns relinked column
+// by column (columnparagraphs.cpp).
 #include <algorithm>
 
 #include "engine/base/options.h"
@@ -26,9 +27,11 @@ Token* Tokenizer::BuildParagraphsForDocument(bool detectHeaderFooter, const std:
   AssignColumnIndices(nullptr);
   OrderColumnIndicesByX();
   BuildSequenceCells();
+  columnParagraphs.clear();
   if (firstSequenceToken) {
     if (detectHeaderFooter) MarkHeaderFooterTokens();
     if (document && document->GetOptions().GetMSWordTables() && page_) AssignTokensToGridTables(page_->GraphicLineTables);
+    if (!(document && document->GetOptions().GetNoColPars())) BuildColumnParagraphs(*this, page_);
     for (Token* t = firstSequenceToken; t; t = t->next) {
       if (DocumentParagraphsIsLive(*t)) t->isMarked = false;
     }

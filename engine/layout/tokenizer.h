@@ -9,6 +9,7 @@
 
 #include "engine/document/graphicline.h"
 #include "engine/document/selection.h"
+#include "engine/layout/columnparagraphs.h"
 #include "engine/layout/linesorter.h"
 #include "engine/layout/tablecolumns.h"
 #include "engine/layout/token.h"
@@ -216,6 +217,9 @@ class Tokenizer {
   std::vector<SelectionRect> ocrSelection;
   // Head of the paragraph sequence, copies owned here; replaced by every build.
   Token* firstSequenceToken = nullptr;
+  // The column stretches the document sequence holds, in the order they were found; an entry
+  // names its record by its 1-based place here (columnparagraphs.cpp).
+  std::vector<ColumnParagraph> columnParagraphs;
   // The spreadsheet writer's rotated-text mode: rotated tokens are measured along their
   // rotation and may be joined.
   bool handleRotation = false;

@@ -397,13 +397,27 @@ std::string LayoutEscape(const std::string& text) {
 }
 
 // One line per text entry of a paragraph sequence: line, column, paragraph (P) or table (T)
-// with its block, the alignment and the text; header and footer entries marked.
-void LayoutPrintSequence(const Tolk::Token* head) {
+// with its block, the alignment and the text; header and footer entries marked. An entry of a
+// column paragraph is followed by its record's number, its column and its mark, and a record's
+// columns (left and width in twips) come before its first entry.
+void LayoutPrintSequence(const Tolk::Token* head, const std::vector<Tolk::ColumnParagraph>& records) {
+  std::vector<bool> shown(records.size(), false);
   for (const Tolk::Token* t = head; t; t = t->next) {
     if (t->kind != Tolk::Token::kText) continue;
+    const std::int32_t record = t->columnParagraphIndex;
+    if (record >= 1 && static_cast<std::size_t>(record) <= records.size() && !shown[record - 1]) {
+      shown[record - 1] = true;
+      std::string columns;
+      for (const Tolk::ColumnParagraphColumn& c : records[record - 1].columns) {
+        if (!columns.empty()) columns += ',';
+        columns += std::to_string(c.left) + ":" + std::to_string(c.width);
+      }
+      std::printf("COLPAR %d %s\n", record, columns.c_str());
+    }
     std::printf("SEQ %d %d %c%d align=%d %s%s\n", t->lineIndex, t->columnIndex, t->isParagraphLine ? 'P' : 'T',
                 t->blockIndex, t->alignment, LayoutQuote(t->text).c_str(),
                 t->headerFooterKind == 1 ? " HEADER" : t->headerFooterKind == 2 ? " FOOTER" : "");
+    if (record != 0) std::printf("COL %d %d %d\n", record, t->paragraphColumn, t->columnParagraphMark);
   }
 }
 
@@ -538,7 +552,7 @@ int LayoutRun(const LayoutRequest& request) {
         if (request.sequence == 3) {
           LayoutPrintText(head);
         } else {
-          LayoutPrintSequence(head);
+          LayoutPrintSequence(head, analyser.columnParagraphs);
         }
       }
       if (request.mode == LayoutMode::kWords || request.mode == LayoutMode::kTokens) {
