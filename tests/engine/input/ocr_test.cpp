@@ -296,7 +296,9 @@ TEST_F(OcrScriptTest, EachFailingStepGivesItsCode) {
                            c.op != OcrOperation::kLoadImage;
     EXPECT_EQ(engine_->Count(OcrOperation::kReleaseImage), imageHeld ? 1 : 0);
     EXPECT_EQ(engine_->Count(OcrOperation::kDropImage), imageHeld ? 1 : 0);
-    if (imageHeld) EXPECT_EQ(engine_->calls.back(), static_cast<int>(OcrOperation::kDropImage));
+    if (imageHeld) {
+      EXPECT_EQ(engine_->calls.back(), static_cast<int>(OcrOperation::kDropImage));
+    }
   }
 }
 
