@@ -12,9 +12,10 @@ Python's csv module and prints
 
 SCORE is the share of the truth's cells found at the same row and column (layoutcompare's
 measure, the pages joined one below the other), for our CSV and for the runs of pdftotext
--layout in the same run. NUMBERS counts number cells written in quotes or with a grouping
-comma. PREVIEW tells whether the table preview's rows equal the CSV's rows (trailing empty
-fields aside). The exit status is 1 when a conversion failed.
+-layout in the same run; a number's grouping commas count for nothing on either side, as the
+CSV drops them. NUMBERS counts number cells written in quotes or with a grouping comma.
+PREVIEW tells whether the table preview's rows, whose numbers keep their grouping, equal the
+CSV's rows (trailing empty fields aside). The exit status is 1 when a conversion failed.
 """
 import csv
 import json
@@ -27,6 +28,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layoutcompare  # noqa: E402
 
 NUMBER = re.compile(r'^[-+]?[$\u00a3\u20ac]?\d[\d,]*(\.\d+)?%?$')
+
+
+def plain(text):
+    """A number's text without its grouping commas; any other text as it is."""
+    return text.replace(',', '') if NUMBER.match(text) else text
+
+
+def ungrouped(cells):
+    return {key: plain(text) for key, text in cells.items()}
 
 
 def joined(pages):
@@ -66,8 +76,9 @@ def main(argv):
     with open(out, encoding='utf-8-sig', newline='') as f:
         rows = list(csv.reader(f))
     poppler = joined(layoutcompare.run_poppler_cells(pdf))
-    print('SCORE ours=%.4f poppler=%.4f' % (layoutcompare.cell_score(csv_cells(rows), truth),
-                                              layoutcompare.cell_score(poppler, truth)))
+    truth = ungrouped(truth)
+    print('SCORE ours=%.4f poppler=%.4f' % (layoutcompare.cell_score(ungrouped(csv_cells(rows)), truth),
+                                              layoutcompare.cell_score(ungrouped(poppler), truth)))
     with open(out, encoding='utf-8-sig', newline='') as f:
         raw = f.read()
     quoted = sum(1 for field in re.findall(r'"((?:[^"]|"")*)"', raw) if NUMBER.match(field))
@@ -79,7 +90,7 @@ def main(argv):
     def trimmed(grid):
         result = []
         for row in grid:
-            row = list(row)
+            row = [plain(text) for text in row]
             while row and not row[-1]:
                 row.pop()
             result.append(row)

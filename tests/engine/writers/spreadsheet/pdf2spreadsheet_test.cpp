@@ -106,7 +106,7 @@ TEST_F(SheetWriterTest, CellPlacement) {
     std::function<void(Options&)> set;
     std::string expected;
     std::int32_t lastRow;
-    std::u16string fontName;
+    std::u16string fontName = {};
   };
   const auto none = [](Options&) {};
   const auto trailing = [](Options& o) { o.SetTrailMinusesExcel(true); };
