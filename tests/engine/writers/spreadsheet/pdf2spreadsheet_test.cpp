@@ -345,3 +345,43 @@ TEST_F(SheetWriterTest, RowLimitBetweenPages) {
 
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+// Custom spreadsheet mode end to end: the sections, column types, header band and row lines
+// set here, the page drawn and analysed, the CSV preview of the document.
+TEST_F(SheetWriterTest, CustomSpreadsheetPreviewOfADrawnPage) {
+  FixtureDocument document(std::vector<PageSpec>{PageSpec{}}, SheetOptions());
+  const std::int32_t font = AddFixtureFont(document, {});
+  const std::vector<WriterTokenDef> tokens = {
+      {u"Header", font, 72, 50, 0, 60, 1},   {u"first", font, 72, 100, 0, 110, 2},
+      {u"gone", font, 160, 100, 0, 110, 2},  {u"12", font, 260, 100, 0, 110, 2},
+      {u"second", font, 72, 112, 0, 122, 3}, {u"third", font, 72, 140, 0, 150, 4},
+      {u"34", font, 260, 140, 0, 150, 4}};
+  document.SetDrawer(std::make_shared<TokenDrawer>(
+      &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{{1, tokens}}));
+  document.SelectAllPages();
+  document.CreateCSStructs(2);
+  const std::shared_ptr<Page> page = document.GetPage(1);
+  page->csData->sections.resize(1);
+  page->csData->sections[0]->VertLines = {
+      {0, kColumnText, 0}, {150, kColumnSkip, 0}, {250, kColumnDefault, 0}};
+  page->csData->props.UseHeader = true;
+  page->csData->props.ShowFirstHeader = false;
+  page->csData->props.HeaderPos = 90;
+  page->csData->custHorLinesEnabled = true;
+  for (const std::int32_t y : {95, 130}) page->AddHorLine(y);
+  document.UpdateSelectionAfterCSEdit(1);
+  std::u16string text;
+  document.ConvertToCSVPreview(text, nullptr, {});
+  EXPECT_EQ(U16ToU8(text), "\n\"first\nsecond\",\"12\"\n\"third\",\"34\"");
+  PreviewTable table;
+  document.ConvertToTablePreview(table, nullptr, {});
+  const PreviewTable rows = {{}, {u"first\nsecond", u"12"}, {u"third", u"34"}};
+  EXPECT_EQ(table, rows);
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
