@@ -421,9 +421,23 @@ void AlignLastTokenUnderColumn(Token* first) {
 }
 
 bool SplitTokensAtWideGaps(Token* first) {
+  const auto eligible = [](const Token& t) {
+    return t.isSelected && t.kind == Token::kText && t.text.size() > 7;
+  };
+  // The tokens that may stop a split, by whole left edge, each bucket in baseline order, so that
+  // a token meets only those near it.
+  std::map<std::int64_t, std::vector<Token*>> buckets;
+  const auto byBaseline = [](const Token* a, const Token* b) { return a->baseline < b->baseline; };
+  const auto add = [&](Token* t) {
+    std::vector<Token*>& bucket = buckets[static_cast<std::int64_t>(std::floor(t->left))];
+    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), t, byBaseline), t);
+  };
+  for (Token* t = first; t; t = t->next) {
+    if (eligible(*t)) add(t);
+  }
   bool split = false;
   for (Token* r = first; r; r = r->next) {
-    if (!r->isSelected || r->kind != Token::kText || r->text.size() <= 7) continue;
+    if (!eligible(*r)) continue;
     const std::u16string& text = r->text;
     std::size_t j = 0;
     std::int32_t blanks = 0;
@@ -438,17 +452,27 @@ bool SplitTokensAtWideGaps(Token* first) {
       }
     }
     if (j == 0) continue;
-    const double size = GridFontSize(*r);
+    const double reach = 3 * GridFontSize(*r);
     bool aligned = true;
-    for (Token* p = first; p && aligned; p = p->next) {
-      if (!p->isSelected || p->kind != Token::kText || p->text.size() <= 7) continue;
-      if (std::fabs(double(p->left) - r->left) < 5 && std::fabs(double(p->right) - r->right) < 5 &&
-          std::fabs(double(p->baseline) - r->baseline) < 3 * size && !GridHasWideGap(p->text))
-        aligned = false;
+    const auto from = buckets.lower_bound(static_cast<std::int64_t>(std::floor(r->left - 5.0)));
+    const auto to = buckets.upper_bound(static_cast<std::int64_t>(std::floor(r->left + 5.0)));
+    for (auto bucket = from; bucket != to && aligned; ++bucket) {
+      const std::vector<Token*>& near = bucket->second;
+      auto p = std::lower_bound(near.begin(), near.end(), r->baseline - reach,
+                                [](const Token* t, double y) { return t->baseline <= y; });
+      for (; p != near.end() && (*p)->baseline < r->baseline + reach; ++p) {
+        const Token& q = **p;
+        if (eligible(q) && std::fabs(double(q.left) - r->left) < 5 &&
+            std::fabs(double(q.right) - r->right) < 5 && !GridHasWideGap(q.text)) {
+          aligned = false;
+          break;
+        }
+      }
     }
     if (!aligned || j >= r->charX.size()) continue;
     if (!Token::Split(r, r->charX[j], false)) continue;
     while (r->text.size() > 1 && r->text.back() == u' ') r->RemoveLastChar();
+    if (r->next && eligible(*r->next)) add(r->next);
     split = true;
   }
   return split;

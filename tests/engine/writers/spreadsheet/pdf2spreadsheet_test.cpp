@@ -385,3 +385,84 @@ TEST_F(SheetWriterTest, CustomSpreadsheetPreviewOfADrawnPage) {
 
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+// A page whose analyser holds selected tokens spanning `left` to `right` at y 100, with one
+// section whose column lines stand at 0, 200 and 400.
+struct SheetEdgePage {
+  SheetEdgePage(float left, float right) : document(std::vector<PageSpec>{PageSpec{}}) {
+    document.SetCustomSpreadsheetMode(true);
+    page = document.GetPage(1);
+    page->CreateTokenizer();
+    for (const auto& [a, b] : {std::pair{left, left + 30}, std::pair{right - 30, right}}) {
+      WriterTokenDef def;
+      def.text = u"word";
+      def.left = a;
+      def.right = b;
+      AppendToken(*page->tokenizer, MakeFixtureToken(def))->isSelected = true;
+    }
+    page->csData = std::make_shared<Page::CSData>(PageRangeProps(false));
+    auto section = std::make_shared<Section>(0);
+    section->VertLines = {{0, kColumnDefault, 0}, {200, kColumnDefault, 0}, {400, kColumnDefault, 0}};
+    page->csData->sections.push_back(section);
+  }
+  std::string Lines() const {
+    std::string out;
+    for (const VertLine& line : page->csData->sections[0]->VertLines)
+      out += std::to_string(line.Pos) + (line.ColumnType == kColumnSkip ? "s " : " ");
+    return out;
+  }
+  FixtureDocument document;
+  std::shared_ptr<Page> page;
+};
+
+TEST_F(SheetWriterTest, SkippedEdgeColumns) {
+  struct Case {
+    const char* name;
+    float left, right;
+    bool given;
+    std::int32_t givenLeft, givenRight;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"margins on both sides", 72.6f, 540.2f, false, 0, 0, "0s 70 200 400 543s "},
+      {"content near both edges", 2.5f, 611, false, 0, 0, "0 200 400 "},
+      {"given edges", 72.6f, 540.2f, true, 50, 560, "0s 50 200 400 560s "},
+      {"given edges at the page's", 72.6f, 540.2f, true, 0, 612, "0 200 400 "},
+  };
+  for (const Case& c : cases) {
+    SheetEdgePage edge(c.left, c.right);
+    PDF2Spreadsheet writer(&edge.document);
+    writer.page = edge.page;
+    writer.AddSkippedEdgeColumns(0, c.given, c.givenLeft, c.givenRight);
+    EXPECT_EQ(edge.Lines(), c.expected) << c.name;
+  }
+}
+
+TEST_F(SheetWriterTest, RepeatedCharTokensHidden) {
+  for (const bool on : {true, false}) {
+    for (const bool keep : {true, false}) {
+      Options options;
+      options.SetEliminateRepeatedChars(on);
+      FixtureDocument document(std::vector<PageSpec>{PageSpec{}}, options);
+      const std::shared_ptr<Page> page = document.GetPage(1);
+      page->CreateTokenizer();
+      Token* equals = AppendToken(*page->tokenizer, MakeFixtureToken({u"====="}));
+      Token* dashes = AppendToken(*page->tokenizer, MakeFixtureToken({u"-----"}));
+      equals->leaderKind = 1;
+      dashes->leaderKind = 2;
+      equals->isSelected = dashes->isSelected = true;
+      PDF2Spreadsheet writer(&document);
+      writer.page = page;
+      writer.HideRepeatedCharTokens(keep);
+      EXPECT_EQ(equals->isSelected, !on || keep) << on << keep;
+      EXPECT_EQ(dashes->isSelected, !on) << on << keep;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
