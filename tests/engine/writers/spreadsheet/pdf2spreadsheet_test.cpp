@@ -166,7 +166,8 @@ TEST_F(SheetWriterTest, RowAccountingBetweenPages) {
 }
 
 // A custom spreadsheet page: one section whose column lines stand at 0 (text), 150 (skipped)
-// and 250, a header band above 90 and custom row lines at 95, 140 and 160.
+// and 250, a header band above 90, a footer band below 700 and custom row lines at 95, 140 and
+// 160.
 struct SheetCustomPage {
   SheetCustomPage() : document(std::vector<PageSpec>{PageSpec{}}, SheetOptions()) {
     document.SetCustomSpreadsheetMode(true);
@@ -178,6 +179,9 @@ struct SheetCustomPage {
     page->csData->props.UseHeader = true;
     page->csData->props.ShowFirstHeader = false;
     page->csData->props.HeaderPos = 90;
+    page->csData->props.UseFooter = true;
+    page->csData->props.ShowLastFooter = false;
+    page->csData->props.FooterPos = 700;
     page->csData->custHorLinesEnabled = true;
     for (const std::int32_t y : {95, 140, 160}) page->AddHorLine(y);
   }
@@ -194,11 +198,12 @@ TEST_F(SheetWriterTest, CustomRowsBandsAndSkippedColumns) {
                     {u"12", 260, 0, 110, 2, 3},
                     {u"second", 72, 0, 122, 3, 1},
                     {u"third", 72, 0, 150, 4, 1},
-                    {u"34", 260, 0, 150, 4, 3}});
+                    {u"34", 260, 0, 150, 4, 3},
+                    {u"Footer", 72, 0, 720, 5, 1}});
   PreviewTable table;
   writer->PlacePageCells(chain.first, table);
-  // The header's token and the skipped column are absent, the two lines of one cell are one
-  // quoted cell, and the next row follows right after it.
+  // The tokens of the header and footer bands and of the skipped column are absent, the two lines of one cell
+  // are one quoted cell, and the next row follows right after it.
   EXPECT_EQ(writer->csvPreview, "\n\"first\nsecond\",\"12\"\n\"third\",\"34\"");
 }
 
