@@ -5,6 +5,7 @@
 #include "engine/base/error.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/pdf2image.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 
 namespace Velmora::Tolk {
 
@@ -45,8 +46,8 @@ WriterEntries DefaultWriterEntries() {
                      numbers.resolution, numbers.height, numbers.width, numbers.quality, numbers.frameDelay,
                      progress);
   };
-  entries.spreadsheetWriter = [](Document&) -> std::unique_ptr<SpreadsheetWriter> {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Spreadsheet::PDF2Spreadsheet", "the spreadsheet writer");
+  entries.spreadsheetWriter = [](Document& document) -> std::unique_ptr<SpreadsheetWriter> {
+    return std::make_unique<PDF2Spreadsheet>(&document);
   };
   entries.wordExtension = []() -> std::u16string {
     NotPartOfTheEngine("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", "the document writer");

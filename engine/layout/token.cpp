@@ -93,6 +93,7 @@ Token& Token::operator=(const Token& other) {
   sourceIndex = other.sourceIndex;
   isFromImage = other.isFromImage;
   measuredWidth = other.measuredWidth;
+  currencyKind = other.currencyKind;
   next = keptNext;
   previous = keptPrevious;
   previousKept = keptPreviousKept;

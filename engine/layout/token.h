@@ -185,6 +185,9 @@ class Token {
   bool isFromImage = false;
   // The natural width of the text in the writers' fonts, in points; 0 until measured.
   double measuredWidth = 0;
+  // The currency whose symbol the spreadsheet writer took away in front of this amount:
+  // 0 none, 1 dollar, 2 pound, 3 yen, 4 euro.
+  std::int32_t currencyKind = 0;
 
  private:
   void CheckLists(const char* function, int line) const;

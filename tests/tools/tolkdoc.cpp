@@ -19,7 +19,9 @@
 // --to selects pages F to L (every page without --pages) and runs the conversion request
 // ConvertTo<REQUEST> into OUT (a folder for Images), then prints "CONVERTED"; K is the layout
 // kind of RTF, MSWordAuto, MSWord2007 and MSPublisherAuto, the kind of MSExcelAuto and Images,
-// and DWG × 2 + RGB for ACAD.
+// and DWG × 2 + RGB for ACAD. REQUEST TablePreview runs the spreadsheet writer's table preview
+// on the selected pages (outside custom spreadsheet mode too) and writes its rows into OUT, one
+// JSON array of cell texts per line.
 // Custom spreadsheet mode: the pages are selected as for --to, then --custom enters the mode
 // with that grouping, --template loads the template file T (entering the mode) and
 // --save-template writes the structure to the new file T, in this order, before any --to
@@ -39,6 +41,7 @@
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/xml.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/document/textdocument.h"
@@ -111,6 +114,43 @@ void Tokens(Tolk::Document& document, std::uint32_t page) {
   }
 }
 
+// The rows of the spreadsheet writer's table preview, one JSON array a line.
+void TablePreview(Tolk::Document& document, const std::string& out) {
+  Tolk::PreviewTable table;
+  std::u16string text;
+  Tolk::SectionSet sections;
+  {
+    Tolk::PDF2Spreadsheet writer(&document);
+    writer.Conversion_Excel_Auto21(nullptr, std::u16string(), text, table, 6, {}, false, sections);
+  }
+  document.UnmarkAllTokens();
+  std::string lines;
+  for (const std::vector<std::u16string>& row : table) {
+    lines += '[';
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) lines += ", ";
+      lines += '"';
+      for (const char c : Tolk::U16ToU8(row[i])) {
+        if (c == '"' || c == '\\') {
+          lines += '\\';
+          lines += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          lines += escaped;
+        } else {
+          lines += c;
+        }
+      }
+      lines += '"';
+    }
+    lines += "]\n";
+  }
+  std::FILE* file = std::fopen(out.c_str(), "wb");
+  if (!file || std::fwrite(lines.data(), 1, lines.size(), file) != lines.size() || std::fclose(file) != 0)
+    throw Tolk::Error("tolkdoc", Tolk::ERR_FILE_IO, __LINE__, 0, out);
+}
+
 // False for a request name tolkdoc does not know.
 bool Convert(Tolk::Document& document, const Request& request) {
   const std::u16string out = Tolk::U8ToU16(request.out);
@@ -132,6 +172,7 @@ bool Convert(Tolk::Document& document, const Request& request) {
       {"OOoImpress", [&] { document.ConvertToOOoImpress(out, nullptr); }},
       {"Images", [&] { document.ConvertToImages(out, u"page", nullptr, k, 0, 0, 72, 0, 0, 90, 0); }},
       {"HTML", [&] { document.ConvertToHTML(out, nullptr); }},
+      {"TablePreview", [&] { TablePreview(document, request.out); }},
   };
   const auto found = requests.find(request.conversion);
   if (found == requests.end()) return false;

@@ -451,7 +451,6 @@ TEST(DispatchTest, WritersNotYetInTheEngineSayWhich) {
     EXPECT_EQ(e.GetCode(), ERR_NOT_IMPLEMENTED);
     EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple");
   }
-  EXPECT_EQ(CodeOf([&] { document.ConvertToCSV(kDispatchPath, nullptr); }), ERR_NOT_IMPLEMENTED);
 }
 
 // Answers the Word query on cue, counting the calls.

@@ -1,0 +1,125 @@
+#pragma once
+// The spreadsheet writer: turns the tables of the selected pages into one cell grid. Per page
+// the driver draws and analyses the page, repairs the cell grid the analysis left on the tokens
+// (tokengrid.h) and places every token in a row and column of the output.
+//
+// Writer modes: 1 CSV (a file, or the CSV preview text when the path is empty), 2 ODS, 3 XLSX
+// re-saved by Excel, 4 XLSX, 5 Excel through automation, 6 the table preview; any other mode
+// a BIFF2 worksheet file. The CSV file and both previews are written here; the worksheet files
+// and Excel are not part of the engine yet.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/file.h"
+#include "engine/document/writerentries.h"
+
+namespace Velmora::Tolk {
+
+class Document;
+class Page;
+class ProgressMonitorWrapper;
+class Section;
+struct VertLine;
+class Token;
+
+class PDF2Spreadsheet : public SpreadsheetWriter {
+ public:
+  // A null document: ERR_WRONG_PARAM.
+  explicit PDF2Spreadsheet(Document* document);
+  ~PDF2Spreadsheet() override;
+  PDF2Spreadsheet(const PDF2Spreadsheet&) = delete;
+  PDF2Spreadsheet& operator=(const PDF2Spreadsheet&) = delete;
+
+  // Converts the selected pages from `pageWindow.first` (0: the first selected page) up to
+  // `pageWindow.last` (0: the last one). An existing output path: ERR_FILE_SAVE before anything
+  // is made; nothing selected: ERR_NO_SELECTION (outside custom spreadsheet mode, which then
+  // converts nothing); a CSV file that cannot be made: ERR_FILE_OPEN; a failed write or close:
+  // ERR_FILE_IO; a cancel: ERR_ABORTED. A failure leaves no output file.
+  void Conversion_Excel_Auto21(ProgressMonitor* progress, const std::u16string& outputPath,
+                               std::u16string& previewText, PreviewTable& previewTable, std::int32_t mode,
+                               PageInterval pageWindow, bool recalculate, SectionSet& sectionFilter) override;
+
+  // Makes page `number` current, drawn and analysed afresh with its selection marked.
+  void PreparePage(std::int32_t number);
+  // With options EliminateRepeatedChars and EliminateRepeatedForExcelOnly on, deselects the
+  // current page's tokens of repeated filler characters; runs of '=' stay with keepEqualSigns.
+  void HideRepeatedCharTokens(bool keepEqualSigns);
+  // Turns the margins of a section of the current page into skipped columns: the given edges,
+  // or those of the selected content in the section's band.
+  void AddSkippedEdgeColumns(std::uint32_t section, bool useGivenEdges, std::int32_t givenLeft,
+                             std::int32_t givenRight);
+
+  // One CSV cell into the file, or into the preview text when no file is open. A text with ',',
+  // '"', CR or LF is quoted, as is any with forceQuote; a number loses its grouping commas.
+  void WriteCsvCell(std::int32_t row, std::int32_t column, const std::u16string& text, bool forceQuote);
+  // One cell of the table preview; its first row stays empty.
+  void AddPreviewCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text);
+  // Places the cells of the current page's cell list (modes 1 and 6).
+  void PlacePageCells(Token* first, PreviewTable& table);
+
+  // Called with the bytes of every write into the CSV file before they go; a test makes a write
+  // fail by throwing from it.
+  static inline std::function<void(const std::string&)> csvWriteHookForTesting;
+
+  FileAutoRemove outputFile;
+  std::unique_ptr<File> csvStream;
+  std::string csvPreview;
+  bool excelNewVersion = false;
+  std::int32_t columnOffset = 0;
+  std::int32_t rowOffset = 0;
+  Document* document = nullptr;
+  std::shared_ptr<Page> page;
+  std::int32_t pageNumber = 0;
+  std::int32_t rowCount = 0;
+  std::u16string fontName;
+  bool decimalComma = false;
+  std::int32_t mode = 0;
+  bool inCustomRow = false;
+  std::int32_t previewRow = 0;
+  std::int32_t previewColumn = 0;
+  std::int32_t sheetRowOffset = 0;
+
+  // Selected page numbers in selection order, and the first and last of them.
+  std::vector<std::uint32_t> pages;
+  // Output row of the next custom row.
+  std::int32_t nextTableRow = 0;
+
+ private:
+  // A buffered cell of a custom row.
+  struct CustomCell {
+    std::u16string text;
+    std::int32_t font = 0;
+    std::string format = "D";
+  };
+  struct CustomRow {
+    std::array<CustomCell, 100> cells;
+    std::int32_t columns = 0;
+    std::int32_t section = -1;
+  };
+
+  void Convert(ProgressMonitor* progress, const std::u16string& outputPath, std::u16string& previewText,
+               PreviewTable& previewTable, PageInterval pageWindow, bool recalculate);
+  void OpenCsv(const std::u16string& path);
+  void CloseCsv(std::u16string& previewText);
+  void PutCsvBytes(const std::string& bytes);
+  void ClearCustomRow();
+  // Writes the buffered custom row at nextTableRow; `bySection` applies its section's column
+  // types.
+  void FlushCustomRow(PreviewTable& table, bool bySection);
+  void WriteCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text,
+                 bool quote);
+  // The column line of `section` at `index`; null past the section's list.
+  const VertLine* ColumnLine(std::int32_t section, std::int32_t index) const;
+  std::int32_t SectionOf(const Token& token) const;
+
+  CustomRow customRow_;
+};
+
+// The UTF-8 bytes of a cell text; an unpaired surrogate becomes U+FFFD.
+std::string CellTextToUtf8(const std::u16string& text);
+
+}  // namespace Velmora::Tolk

@@ -1,0 +1,85 @@
+#pragma once
+// What the spreadsheet writer's tests share: token chains built by hand, as the layout analysis
+// leaves them on a page (row and column indices set), and a short text of a chain's cells.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/encoding.h"
+#include "engine/layout/token.h"
+#include "tests/engine/writers/document/writerkit.h"
+
+namespace Velmora::Tolk::Testing {
+
+// One token of a chain: its text, left and right edge (0: 6 points a character), baseline, row
+// and column, and font size (its top lies that far above the baseline).
+struct SheetTok {
+  std::u16string text;
+  float left = 72;
+  float right = 0;
+  float baseline = 100;
+  std::int32_t row = 1;
+  std::int32_t column = 1;
+  double size = 10;
+  std::int32_t block = 0;
+};
+
+// A linked list of selected text tokens, deleted with the object.
+class SheetChain {
+ public:
+  explicit SheetChain(const std::vector<SheetTok>& defs) {
+    Token* tail = nullptr;
+    for (const SheetTok& def : defs) {
+      WriterTokenDef w;
+      w.text = def.text;
+      w.left = def.left;
+      w.right = def.right;
+      w.baseline = def.baseline;
+      w.top = def.baseline - static_cast<float>(def.size);
+      w.line = def.row;
+      w.block = def.block;
+      w.size = def.size;
+      Token* t = MakeFixtureToken(w);
+      t->isSelected = true;
+      t->columnIndex = def.column;
+      t->charWidth = def.text.empty() ? 6.0f : (t->right - t->left) / static_cast<float>(def.text.size());
+      t->previous = tail;
+      if (tail) {
+        tail->next = t;
+      } else {
+        first = t;
+      }
+      tail = t;
+    }
+  }
+  ~SheetChain() {
+    while (first) {
+      Token* next = first->next;
+      delete first;
+      first = next;
+    }
+  }
+  SheetChain(const SheetChain&) = delete;
+  SheetChain& operator=(const SheetChain&) = delete;
+
+  // "row.column:text" of every selected text token, joined by " | ".
+  std::string Cells() const {
+    std::string out;
+    for (const Token* t = first; t; t = t->next) {
+      if (!t->isSelected || t->isBlank) continue;
+      if (!out.empty()) out += " | ";
+      out += std::to_string(t->lineIndex) + "." + std::to_string(t->columnIndex) + ":" + U16ToU8(t->text);
+    }
+    return out;
+  }
+  Token* At(std::size_t index) const {
+    Token* t = first;
+    while (t && index-- > 0) t = t->next;
+    return t;
+  }
+
+  Token* first = nullptr;
+};
+
+}  // namespace Velmora::Tolk::Testing
