@@ -164,8 +164,8 @@ const std::map<std::string, std::string>& SequenceOrderExceptions() {
        "word's first two letters do not touch, the space limit of token creation is 0.168 em, so "
        "such words make one token"},
       {"PDFBOX-3110-poems-beads.pdf",
-       "stanzas set in two columns side by side: the sequence runs line by line across them until "
-       "column paragraphs relink it column by column"},
+       "stanzas set in two columns side by side, which the page structure reads as table rows: the "
+       "sequence runs line by line across them, and column paragraphs leave table rows alone"},
       {"PDFBOX-3110-poems-beads-cropbox.pdf", "the same poems as PDFBOX-3110-poems-beads.pdf"},
       {"PDFBOX-5002.pdf",
        "a 20 pt title whose baseline lies 4 pt below that of the 10 pt line beside it: rows cluster "
