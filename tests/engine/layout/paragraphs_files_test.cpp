@@ -165,7 +165,7 @@ const std::map<std::string, std::string>& SequenceOrderExceptions() {
        "such words make one token"},
       {"PDFBOX-3110-poems-beads.pdf",
        "stanzas set in two columns side by side, which the page structure reads as table rows: the "
-       "sequence runs line by line across them, and column paragraphs leave table rows alone"},
+       "sequence runs line by line across them and no column paragraph is found there"},
       {"PDFBOX-3110-poems-beads-cropbox.pdf", "the same poems as PDFBOX-3110-poems-beads.pdf"},
       {"PDFBOX-5002.pdf",
        "a 20 pt title whose baseline lies 4 pt below that of the 10 pt line beside it: rows cluster "
