@@ -91,6 +91,7 @@ TEST(KaxApplicationTest, StyleSheetPathIsFilledIn) {
 }
 
 TEST(KaxApplicationTest, AMissingStyleSheetKeepsTheOneInForce) {
+  KaxUseScratchDataHome();
   Velmora::Testing::ScratchFolder scratch;
   Application* application = Application::Instance();
   ASSERT_NE(application, nullptr);
@@ -118,6 +119,7 @@ TEST(KaxApplicationTest, ARefusedFontIsLoggedAndTheOtherAdded) {
   std::filesystem::path font = std::filesystem::path(Velmora::Testing::Paths::Data()) / "UI/Fonts/gill_sans_mt_bold.ttf";
   if (!std::filesystem::exists(font)) font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no font file to add";
+  KaxUseScratchDataHome();
   Velmora::Testing::ScratchFolder scratch;
   Velmora::Testing::WriteFile(scratch / "bad.ttf", "not a font");
   const QString bad = QString::fromStdString((scratch / "bad.ttf").string());

@@ -20,6 +20,8 @@ namespace {
 
 QString SettingsQPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+}  // namespace
+
 // Puts the process's settings and recent files back as a fresh run has them.
 class KaxSettingsTest : public ::testing::Test {
  protected:
@@ -30,8 +32,6 @@ class KaxSettingsTest : public ::testing::Test {
   }
   Velmora::Testing::ScratchFolder scratch_;
 };
-
-}  // namespace
 
 TEST_F(KaxSettingsTest, TypedValuesReadBackAsWritten) {
   const QString path = SettingsQPath(scratch_ / "typed.xml");
@@ -70,8 +70,9 @@ TEST_F(KaxSettingsTest, TypedValuesReadBackAsWritten) {
   EXPECT_NE(text.find("        <Width>\n            <_type_>2</_type_>\n            <_value_>800</_value_>"),
             std::string::npos)
       << text;
-  if (Velmora::Testing::HaveTool("xmllint"))
+  if (Velmora::Testing::HaveTool("xmllint")) {
     EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " + Velmora::Testing::ShellQuote(scratch_ / "typed.xml")));
+  }
 }
 
 TEST_F(KaxSettingsTest, ReaderTakesWhatItFindsAndNothingElse) {
@@ -91,8 +92,10 @@ TEST_F(KaxSettingsTest, ReaderTakesWhatItFindsAndNothingElse) {
       // not XML at all: no keys
       {"this is not xml", "A", QStringLiteral("default")},
   };
+  int number = 0;
   for (const auto& c : cases) {
-    const std::filesystem::path file = scratch_ / "read.xml";
+    // A file of its own each: Qt's settings keep what they read of a path for the process.
+    const std::filesystem::path file = scratch_ / ("read" + std::to_string(++number) + ".xml");
     Velmora::Testing::WriteFile(file, c.xml);
     XmlSettings settings(SettingsQPath(file));
     EXPECT_EQ(settings.GetValue(QString::fromLatin1(c.key), QStringLiteral("default")), c.expected) << c.xml;
@@ -123,9 +126,10 @@ TEST_F(KaxSettingsTest, TheProgramsSettingsSurviveAWriteAndALoad) {
   ASSERT_TRUE(QFile::exists(options.GetUserSettingsPath()));
   const std::string text = Velmora::Testing::ReadFile(options.GetUserSettingsPath().toStdString());
   EXPECT_NE(text.find("<RecentFiles>\n        <_number_1>"), std::string::npos) << text;
-  if (Velmora::Testing::HaveTool("xmllint"))
+  if (Velmora::Testing::HaveTool("xmllint")) {
     EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " +
                                             Velmora::Testing::ShellQuote(options.GetUserSettingsPath().toStdString())));
+  }
 
   options.SetRecentFileList({});
   options.SetConversionMSWordFormat(0);
