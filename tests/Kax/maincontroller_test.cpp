@@ -38,6 +38,8 @@ namespace {
 
 using KaxCtlMode = std::pair<int, int>;
 
+}  // namespace
+
 class KaxControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,8 +95,6 @@ class KaxControllerTest : public ::testing::Test {
   QPointer<MainWindow> window_;
   QStringList answer_;
 };
-
-}  // namespace
 
 TEST_F(KaxControllerTest, OpensEachFileOnceAndFollowsTheModes) {
   WritePdf("a.pdf", 2);
