@@ -1,6 +1,7 @@
 #include "Kax/Options/tolkoptions.h"
 
 #include <QFileInfo>
+#include <exception>
 #include <string>
 
 #include "Kax/conversions.h"
@@ -49,6 +50,10 @@ bool TolkOptions::LoadAtStartUp(ErrorHandler& handler) {
   } catch (const Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << ErrorToText(error, true);
     handler.ReportError(error);
+  } catch (const std::exception& error) {
+    // The XML parser's own exceptions: the file is no options file.
+    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "Unreadable options file: " << path << error.what();
+    handler.ReportError(Error(ERR_WRONG_FORMAT, kFunction, __LINE__, 0, path.toStdString()));
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "Unknown exception raised";
     handler.ReportError(Error(ERR_UNKNOWN, kFunction, __LINE__));

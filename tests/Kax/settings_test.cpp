@@ -8,8 +8,11 @@
 #include <string>
 
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Options/tolkoptions.h"
 #include "Kax/Options/xmlsettings.h"
+#include "Kax/errorhandler.h"
 #include "Kax/filesystem.h"
+#include "engine/base/xml.h"
 #include "Kax/recentfiles.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
@@ -161,6 +164,45 @@ TEST_F(KaxSettingsTest, RecentFilesKeepTheNewestFour) {
   }
   RecentFiles::Instance().Save();
   EXPECT_EQ(OptionsFrontend::Instance().GetRecentFileList(), QStringList({"/x/file.pdf", "/x/File.pdf"}));
+}
+
+TEST_F(KaxSettingsTest, EngineOptionsLoadFromTheUsersFileOrStayStandard) {
+  const std::filesystem::path folder = GetUserDataDirPath(false).toStdString();
+  const std::filesystem::path current = folder / TolkOptions::kCurrentFileName;
+  const std::filesystem::path older = folder / TolkOptions::kOlderFileName;
+  const auto writeOptions = [](const std::filesystem::path& path, std::int32_t ocrMode) {
+    Tolk::Options options;
+    options.SetOCRMode(ocrMode);
+    Tolk::XML::Doc document(u"Tolk");
+    document.GetRootNode().AddAttribute(u"Version", u"8.0");
+    options.Save(document.GetRootNode(), false);
+    Velmora::Testing::WriteFile(path, document.SaveToString());
+  };
+  const struct {
+    int currentFile;  // 0 none, -1 not an options file, else the OCR mode in it
+    int olderFile;
+    bool loaded;
+    std::int32_t ocrMode;
+  } cases[] = {
+      {0, 0, true, 1},   // no file: the standard set
+      {0, 2, true, 2},   // the older file
+      {3, 2, true, 3},   // the current file first
+      {-1, 2, false, 1},  // an unreadable file is reported and the standard set stays
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(current);
+    std::filesystem::remove(older);
+    if (c.currentFile > 0) writeOptions(current, c.currentFile);
+    if (c.currentFile < 0) Velmora::Testing::WriteFile(current, "<not options");
+    if (c.olderFile > 0) writeOptions(older, c.olderFile);
+    ErrorHandler handler;
+    EXPECT_EQ(TolkOptions::LoadAtStartUp(handler), c.loaded) << c.currentFile << " " << c.olderFile;
+    EXPECT_EQ(TolkOptions::Instance().GetOCRMode(), c.ocrMode) << c.currentFile << " " << c.olderFile;
+    EXPECT_EQ(handler.GetLastError().GetCode() != 0, !c.loaded);
+  }
+  std::filesystem::remove(current);
+  std::filesystem::remove(older);
+  TolkOptions::Instance().SetDefaults();
 }
 
 }  // namespace Velmora::Kax::Testing
