@@ -28,7 +28,8 @@ std::string FillStyleSheetPath(const std::string& sheet, const std::string& fold
   std::string filled;
   filled.reserve(sheet.size());
   std::size_t from = 0;
-  for (std::size_t at = sheet.find(kPlaceholder); at != std::string::npos; at = sheet.find(kPlaceholder, from)) {
+  for (std::size_t at = sheet.find(kPlaceholder); at != std::string::npos;
+       at = sheet.find(kPlaceholder, from)) {
     filled.append(sheet, from, at - from).append(folder);
     from = at + kPlaceholder.size();
   }
@@ -81,8 +82,8 @@ void Application::LoadStyle(const QString& path) {
 void Application::LoadFonts(const QStringList& paths) {
   for (const QString& path : paths) {
     if (QFontDatabase::addApplicationFont(path) < 0)
-      LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::Application::LoadFonts")) << "Error adding font: "
-                                                                                       << path;
+      LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::Application::LoadFonts"))
+          << "Error adding font: " << path;
   }
 }
 

@@ -73,8 +73,9 @@ QString MainMakeStyleSheet(Kax::ErrorHandler& errorHandler) {
   try {
     const QString resources = Kax::GetResDirPath(false);
     std::string bytes;
-    Velmora::Tolk::FileGetContent(QDir::toNativeSeparators(resources + QStringLiteral("/Stylesheets/main.qss")).toStdU16String(),
-                                  bytes);
+    Velmora::Tolk::FileGetContent(
+        QDir::toNativeSeparators(resources + QStringLiteral("/Stylesheets/main.qss")).toStdU16String(),
+        bytes);
     const std::string sheet = Kax::FillStyleSheetPath(bytes, resources.toStdString());
     path = Kax::GetTempFilePath(QStringLiteral("qss"), QStringLiteral("qss"));
     Velmora::Tolk::FileSetContent(path.toStdU16String(), sheet);
@@ -217,8 +218,8 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> moskFolders = {dataRoot.toStdString(), userData.toStdString()};
     KAX_MAIN_LOG() << "Mosk Initialization is started!";
-    if (const Velmora::Mosk::Error error =
-            Velmora::Mosk::DAL::Initialize(moskFolders, "", &Kax::MissingResourceHandler::Instance(), 1, 3, 6, true);
+    if (const Velmora::Mosk::Error error = Velmora::Mosk::DAL::Initialize(
+            moskFolders, "", &Kax::MissingResourceHandler::Instance(), 1, 3, 6, true);
         !error.IsEmpty() && error.GetCode() != 0) {
       KAX_MAIN_LOG() << "Mosk Initialization error: " << Kax::MoskErrorToText(error, true);
       MainShowStartFailure(QCoreApplication::translate("main", "The PDF library"),
@@ -230,8 +231,8 @@ int main(int argc, char** argv) {
 
     KAX_MAIN_LOG() << "Tolk Initialization is started!";
     Velmora::Tolk::Error tolkError;
-    Velmora::Tolk::Initialize(tolkError, {dataRoot.toStdU16String(), userData.toStdU16String()}, std::u16string(),
-                              &Kax::MissingResourceHandler::Instance());
+    Velmora::Tolk::Initialize(tolkError, {dataRoot.toStdU16String(), userData.toStdU16String()},
+                              std::u16string(), &Kax::MissingResourceHandler::Instance());
     if (!tolkError.IsEmpty() && tolkError.GetCode() != 0) {
       KAX_MAIN_LOG() << "Tolk Initialization error: " << Kax::TolkErrorToText(tolkError, true);
       MainShowStartFailure(QCoreApplication::translate("main", "The conversion engine"),
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
 
     // The files the program was started with, as a desktop's "Open with" passes them.
     QStringList paths;
-    for (const QString& argument : application.arguments().mid(1)) paths.append(QFileInfo(argument).absoluteFilePath());
+    for (const QString& argument : application.arguments().mid(1))
+      paths.append(QFileInfo(argument).absoluteFilePath());
     if (!paths.isEmpty())
       QTimer::singleShot(0, controller, [controller, paths] { controller->OnOpenFilesRequested(paths); });
     result = application.exec();

@@ -34,17 +34,18 @@
 
 namespace Velmora::Kax {
 
+#define KAX_CONTROLLER_LOG(function) LogLine(BeginLogLine(__FILE__, __LINE__, function))
+
 namespace {
 
 Action* ControllerAction(int id) { return ActionManager::Instance()->GetAction(id); }
-
-#define KAX_CONTROLLER_LOG(function) LogLine(BeginLogLine(__FILE__, __LINE__, function))
 
 }  // namespace
 
 QString MainController::TellAFriendAddress() {
   return QStringLiteral("mailto:?subject=") +
-         QString::fromLatin1(QUrl::toPercentEncoding(tr("Have a look at %1").arg(QCoreApplication::applicationName())));
+         QString::fromLatin1(
+             QUrl::toPercentEncoding(tr("Have a look at %1").arg(QCoreApplication::applicationName())));
 }
 
 MainController::MainController() {
@@ -67,12 +68,14 @@ MainController::MainController() {
   ZoomComboBox* zoom = mainWindow_->GetFooterToolBar()->GetZoomComboBox();
   connect(ControllerAction(1), &QAction::triggered, mainWindow_, &MainWindow::ShowFileOpenDialog);
   for (int id : {2, 3})
-    connect(ControllerAction(id), &Action::InteractionModeChanged, this, &MainController::UpdateActionAfterModeChange);
+    connect(ControllerAction(id), &Action::InteractionModeChanged, this,
+            &MainController::UpdateActionAfterModeChange);
   connect(ControllerAction(4), &QAction::triggered, tabs, &MainTabWidget::CloseCurrentTab);
   connect(ControllerAction(5), &QAction::triggered, this, &MainController::OnPrintAction);
   connect(ControllerAction(6), &QAction::triggered, this, &MainController::OnPageSetupAction);
   for (int id : {12, 13})
-    connect(ControllerAction(id), &Action::InteractionModeChanged, this, &MainController::UpdateActionAfterModeChange);
+    connect(ControllerAction(id), &Action::InteractionModeChanged, this,
+            &MainController::UpdateActionAfterModeChange);
   connect(mapper, &MenuBarSignalMapper::Mapped, this, &MainController::OnOCROptionChanged);
   if (OptionsFrontend::Exists())
     connect(ControllerAction(48), &QAction::toggled, &OptionsFrontend::Instance(),
@@ -80,7 +83,8 @@ MainController::MainController() {
   connect(ControllerAction(45), &QAction::toggled, mainWindow_, &MainWindow::SetMainToolbarVisible);
   connect(ControllerAction(33), &QAction::triggered, zoom, &ZoomComboBox::ZoomIn);
   connect(ControllerAction(34), &QAction::triggered, zoom, &ZoomComboBox::ZoomOut);
-  connect(ControllerAction(64), &QAction::triggered, smallDialogsController_, &SmallDialogsController::ShowAboutDialog);
+  connect(ControllerAction(64), &QAction::triggered, smallDialogsController_,
+          &SmallDialogsController::ShowAboutDialog);
   connect(ControllerAction(62), &QAction::triggered, smallDialogsController_,
           &SmallDialogsController::ShowQuickStartTipsDialog);
   connect(ControllerAction(28), &QAction::triggered, this, &MainController::GoToPageDialogSlot);
@@ -88,13 +92,17 @@ MainController::MainController() {
   connect(ControllerAction(63), &QAction::toggled, this, &MainController::ShowBallonsSlot);
   connect(ControllerAction(59), &QAction::triggered, this, &MainController::TellAFriendSlot);
   connect(ControllerAction(57), &QAction::triggered, this, &MainController::HelpOnlineSlot);
-  connect(ControllerAction(41), &QAction::triggered, optionsController_, &OptionsController::ShowOptionsDialog);
+  connect(ControllerAction(41), &QAction::triggered, optionsController_,
+          &OptionsController::ShowOptionsDialog);
   for (int id : {24, 25, 27, 26})
-    connect(ControllerAction(id), &Action::InteractionModeChanged, this, &MainController::UpdateActionAfterModeChange);
-  connect(this, &MainController::DocumentInteractionModeChanged, this, &MainController::UpdateRotateButtonActions);
+    connect(ControllerAction(id), &Action::InteractionModeChanged, this,
+            &MainController::UpdateActionAfterModeChange);
+  connect(this, &MainController::DocumentInteractionModeChanged, this,
+          &MainController::UpdateRotateButtonActions);
   connect(ControllerAction(14), &QAction::triggered, this, &MainController::OnTakeSnapshotActionTriggered);
   connect(ControllerAction(67), &QAction::toggled, this, &MainController::OnEditActionToggled);
-  connect(conversionController_, &ConversionController::ActivateBusyMode, this, &MainController::ActivateBusyMode);
+  connect(conversionController_, &ConversionController::ActivateBusyMode, this,
+          &MainController::ActivateBusyMode);
   connect(optionsController_, &OptionsController::OptionsChanged, this, &MainController::OnOptionsChanged);
   connect(mapper, &MenuBarSignalMapper::mapped, this, &MainController::OnOpenFileRequested);
   connect(tabs, &MainTabWidget::DocumentClosed, this, &MainController::OnMainTabWidgetDocumentClosed);
@@ -144,14 +152,17 @@ void MainController::SetGlobalMode(DocumentInteractionMode mode, DocumentInterac
 
 void MainController::CopyModeToCurrentDocument() {
   if (currentView_ && currentView_->GetDocument())
-    currentView_->GetDocument()->SetDocumentInteractionMode(modeManager_->GetMode(), modeManager_->GetSubMode());
+    currentView_->GetDocument()->SetDocumentInteractionMode(modeManager_->GetMode(),
+                                                            modeManager_->GetSubMode());
 }
 
 bool MainController::OpenUrl(const QUrl& url) {
   return urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
 }
 
-int MainController::RunDialog(QDialog* dialog) { return dialogRunner_ ? dialogRunner_(dialog) : dialog->exec(); }
+int MainController::RunDialog(QDialog* dialog) {
+  return dialogRunner_ ? dialogRunner_(dialog) : dialog->exec();
+}
 
 void MainController::OnOpenFileRequested(QString path) { OnOpenFilesRequested(QStringList{path}); }
 
@@ -159,7 +170,8 @@ void MainController::OnOpenFilesRequested(QStringList paths) {
   if (!mainWindow_ || !dispatcher_) return;
   MainTabWidget* tabs = mainWindow_->GetMainTabWidget();
   for (int i = 0; i < tabs->count(); ++i) {
-    if (MainDocView* view = tabs->GetDocView(i)) paths.removeAll(view->GetReadOnlyDocument()->GetFilePathName());
+    if (MainDocView* view = tabs->GetDocView(i))
+      paths.removeAll(view->GetReadOnlyDocument()->GetFilePathName());
   }
   if (paths.isEmpty()) return;
   dispatcher_->CreateFactories(paths);
@@ -184,7 +196,8 @@ void MainController::OnDocumentOpen(MainDocView* view) {
   SetGlobalMode(DocumentModeConversion, DocumentSubModeConversion);
   if (view && view->GetDocument())
     view->GetDocument()->SetDocumentInteractionMode(modeManager_->GetMode(), modeManager_->GetSubMode());
-  connect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox, Qt::UniqueConnection);
+  connect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox,
+          Qt::UniqueConnection);
   if (view && mainWindow_->GetMainTabWidget()->GetCurrentDocView() == view && currentView_ != view)
     OnMainTabWidgetTabChanged();
   else if (view && view == currentView_)
@@ -207,7 +220,8 @@ void MainController::OnMainTabWidgetTabChanged() {
       SetGlobalMode(document->GetDocumentInteractionMode(), document->GetDocumentInteractionSubMode());
     connect(currentView_, &MainDocView::DocumentInteractionModeChanged, this,
             &MainController::OnDocumentInteractionModeChanged);
-    connect(currentView_, &MainDocView::ConversionSelectionChanged, this, &MainController::OnDocumentSelectionChanged);
+    connect(currentView_, &MainDocView::ConversionSelectionChanged, this,
+            &MainController::OnDocumentSelectionChanged);
   }
   mainWindow_->SwapDocument(previous, currentView_);
   mainWindow_->GetMenuBar()->GetSignalMapper()->SwapDocument(previous, currentView_);
@@ -275,7 +289,8 @@ void MainController::OnPageSetupAction() { printController_->PageSetup(currentVi
 
 void MainController::UpdateRotateButtonActions(DocumentInteractionMode mode) {
   if (!mainWindow_) return;
-  mainWindow_->GetFooterToolBar()->BindRotateButton(ControllerAction(mode == DocumentModePdfEditing ? 69 : 39));
+  mainWindow_->GetFooterToolBar()->BindRotateButton(
+      ControllerAction(mode == DocumentModePdfEditing ? 69 : 39));
 }
 
 void MainController::UpdateActionAfterModeChange(DocumentInteractionMode, DocumentInteractionSubMode) {
@@ -296,7 +311,8 @@ void MainController::UpdateConversionActions(MainDocView* view) {
   if (!document) return;
   const bool selected = document->HasConversionSelection();
   for (int id : {71, 73, 76, 80}) ControllerAction(id)->SetEnabled(selected);
-  const int wordFormat = OptionsFrontend::Exists() ? OptionsFrontend::Instance().GetConversionMSWordFormat() : 0;
+  const int wordFormat =
+      OptionsFrontend::Exists() ? OptionsFrontend::Instance().GetConversionMSWordFormat() : 0;
   ControllerAction(72)->SetEnabled(selected && wordFormat != 2);
 }
 
@@ -309,7 +325,8 @@ void MainController::OnDocumentSelectionChanged(MainDocView* view) {
 void MainController::OnOptionsChanged() {
   try {
     const int mode = TolkOptions::Instance().GetOCRMode();
-    if (mode >= 1 && mode <= 3) ControllerAction(20 + mode)->setChecked(true);
+    if (mode >= 1 && mode <= 3)
+      ControllerAction(20 + mode)->setChecked(true);
     else
       for (int id : {21, 22, 23}) ControllerAction(id)->setChecked(false);
     if (currentView_) UpdateConversionActions(currentView_);
@@ -328,8 +345,8 @@ void MainController::OnOCROptionChanged(SelectionForcing forcing) {
     KAX_CONTROLLER_LOG("Velmora::Kax::MainController::OnOCROptionChanged") << TolkErrorToText(error, true);
   } catch (...) {
     KAX_CONTROLLER_LOG("Velmora::Kax::MainController::OnOCROptionChanged") << "Unknown exception raised";
-    KAX_CONTROLLER_LOG("Velmora::Kax::MainController::OnOCROptionChanged")
-        << ErrorToText(Error(ERR_UNKNOWN, "Velmora::Kax::MainController::OnOCROptionChanged", __LINE__), true);
+    KAX_CONTROLLER_LOG("Velmora::Kax::MainController::OnOCROptionChanged") << ErrorToText(
+        Error(ERR_UNKNOWN, "Velmora::Kax::MainController::OnOCROptionChanged", __LINE__), true);
   }
 }
 
@@ -390,7 +407,8 @@ void MainController::CreateShortcuts() {
 }
 
 bool MainController::eventFilter(QObject* watched, QEvent* event) {
-  if (mainWindow_ && mainWindow_->GetBubblesEnabledFlag() && mainWindow_->GetBubbleHintController()->IsBubbleShown()) {
+  if (mainWindow_ && mainWindow_->GetBubblesEnabledFlag() &&
+      mainWindow_->GetBubbleHintController()->IsBubbleShown()) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::KeyPress:

@@ -70,7 +70,8 @@ class MainController : public QObject {
   void OnDocumentOpen(Velmora::Kax::MainDocView* view);
   void OnDocumentOpenCancelled(QString path);
   void OnDocumentSelectionChanged(Velmora::Kax::MainDocView* view);
-  void OnDocumentInteractionModeChanged(Velmora::Kax::MainDocView* view, Velmora::Kax::DocumentInteractionMode mode,
+  void OnDocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
+                                        Velmora::Kax::DocumentInteractionMode mode,
                                         Velmora::Kax::DocumentInteractionSubMode subMode);
   void OnEditActionToggled(bool checked);
   void OnOpenFileRequested(QString path);

@@ -104,7 +104,9 @@ MainWindow::~MainWindow() {
   if (controller_) controller_->ForgetMainWindow();
 }
 
-BubbleHintDialog* MainWindow::GetBubble(int step) const { return step >= 0 && step < 3 ? bubbles_[step] : nullptr; }
+BubbleHintDialog* MainWindow::GetBubble(int step) const {
+  return step >= 0 && step < 3 ? bubbles_[step] : nullptr;
+}
 
 QPoint MainWindow::GetBubbleHintPosition(int step) const {
   const int menuHeight = menuBar_->height();
@@ -114,10 +116,12 @@ QPoint MainWindow::GetBubbleHintPosition(int step) const {
       return QPoint(0, WindowAction(45)->isChecked() ? menuHeight + 2 * toolHeight / 3 : menuHeight);
     case 1: {
       QWidget* page = tabWidget_->currentWidget();
-      QPoint centre = page ? QPoint(page->width() / 2, page->height() / 2) : QPoint(tabWidget_->width() / 2,
-                                                                                   tabWidget_->height() / 2);
-      if (page) centre = page->mapTo(this, centre);
-      else centre = tabWidget_->mapTo(this, centre);
+      QPoint centre = page ? QPoint(page->width() / 2, page->height() / 2)
+                           : QPoint(tabWidget_->width() / 2, tabWidget_->height() / 2);
+      if (page)
+        centre = page->mapTo(this, centre);
+      else
+        centre = tabWidget_->mapTo(this, centre);
       return centre + QPoint(0, 50);
     }
     case 2: {
@@ -143,8 +147,9 @@ void MainWindow::ShowFileOpenDialog() {
   if (fileOpenStep_) {
     paths = fileOpenStep_(this);
   } else {
-    paths = QFileDialog::getOpenFileNames(this, QCoreApplication::translate("QObject", "Open"), QString(),
-                                          QStringLiteral("All supported types (*.pdf *.txt);; All Files (*.*)"));
+    paths =
+        QFileDialog::getOpenFileNames(this, QCoreApplication::translate("QObject", "Open"), QString(),
+                                      QStringLiteral("All supported types (*.pdf *.txt);; All Files (*.*)"));
   }
   if (!paths.isEmpty()) emit OpenFilesRequest(paths);
 }

@@ -31,7 +31,8 @@ class MainWindow : public QMainWindow, public ModeObjectItem, public DocumentSwa
  public:
   // Without a controller the window is an ordinary widget its owner deletes; with one it
   // deletes itself when it closes.
-  explicit MainWindow(ModeManager* modeManager, MainController* controller = nullptr, QWidget* parent = nullptr);
+  explicit MainWindow(ModeManager* modeManager, MainController* controller = nullptr,
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   MainTabWidget* GetMainTabWidget() const { return tabWidget_; }

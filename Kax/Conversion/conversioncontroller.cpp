@@ -6,7 +6,8 @@
 
 namespace Velmora::Kax {
 
-ConversionController::ConversionController(MainTabWidget* tabWidget, ModeManager* modeManager, QObject* parent)
+ConversionController::ConversionController(MainTabWidget* tabWidget, ModeManager* modeManager,
+                                           QObject* parent)
     : QObject(parent), tabWidget_(tabWidget), modeManager_(modeManager) {
   for (int id : {71, 72, 73, 76})
     connect(ActionManager::Instance()->GetAction(id), &QAction::triggered, this,

@@ -35,7 +35,8 @@ GoToPageDialog::GoToPageDialog(QWidget* parent)
   setWindowTitle(tr("Go To Page"));
   countLabel_->setObjectName(QStringLiteral("GoToPageDialog_m_pageCountLabel"));
   pageField_->setObjectName(QStringLiteral("GoToPageDialog_m_pageNoLineEdit"));
-  pageField_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+  pageField_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(tr("Page:"), this));
   row->addWidget(pageField_);
@@ -62,8 +63,9 @@ ZoomToDialog::ZoomToDialog(QWidget* parent) : QDialog(parent), zoomBox_(new QCom
   setObjectName(QStringLiteral("ZoomToDialog"));
   setWindowTitle(tr("Zoom To"));
   zoomBox_->setEditable(true);
-  zoomBox_->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("125%"),
-                      QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("400%")});
+  zoomBox_->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                      QStringLiteral("125%"), QStringLiteral("150%"), QStringLiteral("200%"),
+                      QStringLiteral("400%")});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Zoom:"), this));
   layout->addWidget(zoomBox_);

@@ -15,8 +15,8 @@ namespace Velmora::Kax {
 
 namespace {
 
-QButtonGroup* OptionsChoice(QDialog* dialog, QVBoxLayout* layout, const QString& title, const QStringList& texts,
-                            int first, int checked) {
+QButtonGroup* OptionsChoice(QDialog* dialog, QVBoxLayout* layout, const QString& title,
+                            const QStringList& texts, int first, int checked) {
   auto* box = new QGroupBox(title, dialog);
   auto* boxLayout = new QVBoxLayout(box);
   auto* group = new QButtonGroup(dialog);
@@ -40,9 +40,9 @@ void OptionsController::ShowOptionsDialog() {
   dialog.setObjectName(QStringLiteral("OptionsDialog"));
   dialog.setWindowTitle(tr("Options"));
   auto* layout = new QVBoxLayout(&dialog);
-  QButtonGroup* word = OptionsChoice(&dialog, layout, tr("Word format"),
-                                     {tr("Default"), tr("R&TF"), tr("Word 2007")}, 0,
-                                     options.GetConversionMSWordFormat());
+  QButtonGroup* word =
+      OptionsChoice(&dialog, layout, tr("Word format"), {tr("Default"), tr("R&TF"), tr("Word 2007")}, 0,
+                    options.GetConversionMSWordFormat());
   QButtonGroup* ocr = OptionsChoice(&dialog, layout, tr("Image-based conversion (OCR)"),
                                     {tr("Default"), tr("Perform OCR"), tr("No OCR")}, 1,
                                     static_cast<int>(TolkOptions::Instance().GetOCRMode()));

@@ -95,7 +95,9 @@ bool OptionsFrontend::GetBalloonsVisible() const { return OptionsGet(mutex_, bal
 int OptionsFrontend::GetConversionMSWordFormat() const { return OptionsGet(mutex_, wordFormat_); }
 QStringList OptionsFrontend::GetRecentFileList() const { return OptionsGet(mutex_, recentFiles_); }
 QPageSize OptionsFrontend::GetPrintPaperSize() const { return OptionsGet(mutex_, paperSize_); }
-QPageLayout::Orientation OptionsFrontend::GetPrintPageOrientation() const { return OptionsGet(mutex_, orientation_); }
+QPageLayout::Orientation OptionsFrontend::GetPrintPageOrientation() const {
+  return OptionsGet(mutex_, orientation_);
+}
 QString OptionsFrontend::GetSearchText() const { return OptionsGet(mutex_, searchText_); }
 bool OptionsFrontend::GetSearchWholeWords() const { return OptionsGet(mutex_, wholeWords_); }
 bool OptionsFrontend::GetSearchCaseSensitive() const { return OptionsGet(mutex_, caseSensitive_); }

@@ -52,7 +52,8 @@ bool TolkOptions::LoadAtStartUp(ErrorHandler& handler) {
     handler.ReportError(error);
   } catch (const std::exception& error) {
     // The XML parser's own exceptions: the file is no options file.
-    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "Unreadable options file: " << path << error.what();
+    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction))
+        << "Unreadable options file: " << path << error.what();
     handler.ReportError(Error(ERR_WRONG_FORMAT, kFunction, __LINE__, 0, path.toStdString()));
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "Unknown exception raised";

@@ -73,7 +73,8 @@ void BasicScrollArea::SetScrollBarVisible(Qt::Orientation orientation, bool visi
   ScrollBar(orientation)->setVisible(visible);
 }
 
-void BasicScrollArea::TriggerScrollBarAction(Qt::Orientation orientation, QAbstractSlider::SliderAction action) {
+void BasicScrollArea::TriggerScrollBarAction(Qt::Orientation orientation,
+                                             QAbstractSlider::SliderAction action) {
   ScrollBar(orientation)->triggerAction(action);
 }
 

@@ -17,7 +17,8 @@ void BubbleHintController::SetBubblesEnabled(bool enabled) {
 
 void BubbleHintController::ShowBubble(int index) {
   if (!enabled_ || index < 0 || index >= bubbles_.size()) return;
-  if (IsBubbleShown() && bubbles_.value(current_) && bubbles_[current_]->isVisible()) bubbles_[current_]->hide();
+  if (IsBubbleShown() && bubbles_.value(current_) && bubbles_[current_]->isVisible())
+    bubbles_[current_]->hide();
   QWidget* bubble = bubbles_[index];
   if (!bubble) return;
   const int width = bubble->width();

@@ -48,8 +48,8 @@ ModeRuleTable MenuRules(int id) {
   bool converts = false;
   for (int conversionAction : kMenuConversionActions) converts |= conversionAction == id;
   if (needsDocument || converts)
-    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeBusy, kAllSubModes, QStringLiteral("enabled"),
-                            QStringLiteral("false"));
+    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeBusy, kAllSubModes,
+                            QStringLiteral("enabled"), QStringLiteral("false"));
   if (needsDocument) {
     ModeObjectItem::AddRule(rules, DocumentModeConversion | DocumentModePdfEditing | DocumentModeReadOnly,
                             kAllSubModes, QStringLiteral("enabled"), QStringLiteral("true"));
@@ -57,18 +57,20 @@ ModeRuleTable MenuRules(int id) {
   if (id == 67) {
     ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeConversion | DocumentModeReadOnly,
                             kAllSubModes, QStringLiteral("text"), MenuBar::tr("To Edit"));
-    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeConversion, kAllSubModes, QStringLiteral("checked"),
-                            QStringLiteral("false"));
+    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeConversion, kAllSubModes,
+                            QStringLiteral("checked"), QStringLiteral("false"));
     ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("text"),
                             MenuBar::tr("To Conversion"));
     ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("checked"),
                             QStringLiteral("true"));
   }
   // Rotating the view in conversion mode, the page in edit mode.
-  if (id == 39) ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("enabled"),
-                                        QStringLiteral("false"));
-  if (id == 69) ModeObjectItem::AddRule(rules, DocumentModeConversion, kAllSubModes, QStringLiteral("enabled"),
-                                        QStringLiteral("false"));
+  if (id == 39)
+    ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("enabled"),
+                            QStringLiteral("false"));
+  if (id == 69)
+    ModeObjectItem::AddRule(rules, DocumentModeConversion, kAllSubModes, QStringLiteral("enabled"),
+                            QStringLiteral("false"));
   return rules;
 }
 
@@ -78,8 +80,12 @@ MenuBar::MenuBar(ModeManager*, QWidget* parent) : QMenuBar(parent), mapper_(new 
   setObjectName(QStringLiteral("m_mainMenuBar"));
 
   QMenu* file = addMenu(tr("&File"));
-  MenuAdd(file, {{1, "&Open...", false}, {4, "&Close", false}, {0, "", false}, {5, "&Print...", false},
-                 {6, "Page Set&up...", false}, {0, "", false}});
+  MenuAdd(file, {{1, "&Open...", false},
+                 {4, "&Close", false},
+                 {0, "", false},
+                 {5, "&Print...", false},
+                 {6, "Page Set&up...", false},
+                 {0, "", false}});
   recentMenu_ = file->addMenu(tr("Recent &Files"));
   recentMenu_->setObjectName(QStringLiteral("MenuBar_m_recentFilesMenu"));
   connect(recentMenu_, &QMenu::aboutToShow, this, &MenuBar::RebuildRecentFiles);
@@ -154,7 +160,8 @@ void MenuBar::RebuildRecentFiles() {
   const QStringList paths = RecentFiles::Instance().GetList();
   for (int i = 0; i < paths.size(); ++i) {
     const QString path = paths.at(i);
-    QAction* entry = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
+    QAction* entry =
+        recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
     connect(entry, &QAction::triggered, mapper_, [this, path] { emit mapper_->mapped(path); });
   }
   recentMenu_->setEnabled(!paths.isEmpty());

@@ -104,7 +104,8 @@ TEST(KaxApplicationTest, AMissingStyleSheetKeepsTheOneInForce) {
   const QString missing = QString::fromStdString((scratch / "missing.qss").string());
   KaxLogWatch log;
   application->LoadStyle(missing);
-  EXPECT_NE(log.NewText().find("Could not find: " + missing.toStdString()), std::string::npos) << log.NewText();
+  EXPECT_NE(log.NewText().find("Could not find: " + missing.toStdString()), std::string::npos)
+      << log.NewText();
   EXPECT_EQ(application->styleSheet(), QStringLiteral("QLabel#KaxAppStyled { color: #123456; }"));
   EXPECT_EQ(application->GetStyleSheetPath(), good);
 
@@ -116,7 +117,8 @@ TEST(KaxApplicationTest, AMissingStyleSheetKeepsTheOneInForce) {
 }
 
 TEST(KaxApplicationTest, ARefusedFontIsLoggedAndTheOtherAdded) {
-  std::filesystem::path font = std::filesystem::path(Velmora::Testing::Paths::Data()) / "UI/Fonts/gill_sans_mt_bold.ttf";
+  std::filesystem::path font =
+      std::filesystem::path(Velmora::Testing::Paths::Data()) / "UI/Fonts/gill_sans_mt_bold.ttf";
   if (!std::filesystem::exists(font)) font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no font file to add";
   KaxUseScratchDataHome();
@@ -208,7 +210,8 @@ TEST(KaxApplicationTest, ShellClassesHoldTheirConstants) {
   GoToPageDialog dialog;
   dialog.SetPageCount(12);
   dialog.SetCurrentPageNo(3);
-  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("GoToPageDialog_m_pageCountLabel"))->text(), QStringLiteral("of 12"));
+  EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("GoToPageDialog_m_pageCountLabel"))->text(),
+            QStringLiteral("of 12"));
   EXPECT_EQ(dialog.GetPageField()->selectedText(), QStringLiteral("3"));
   EXPECT_EQ(dialog.GetPageNo(), 3u);
 }

@@ -86,7 +86,8 @@ class KaxControllerTest : public ::testing::Test {
   QStringList TabPaths() const {
     QStringList paths;
     for (int i = 0; i < Tabs()->count(); ++i)
-      paths << (Tabs()->GetDocView(i) ? Tabs()->GetDocView(i)->GetReadOnlyDocument()->GetFilePathName() : "?");
+      paths << (Tabs()->GetDocView(i) ? Tabs()->GetDocView(i)->GetReadOnlyDocument()->GetFilePathName()
+                                      : "?");
     return paths;
   }
 
@@ -234,8 +235,8 @@ TEST_F(KaxControllerTest, UserActivityHidesAShownBubble) {
       {"key press", [&] { QTest::keyPress(Tabs(), Qt::Key_Shift); }},
       {"wheel",
        [&] {
-         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                           Qt::NoScrollPhase, false);
+         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
          QApplication::sendEvent(Tabs(), &wheel);
        }},
       {"shortcut override",

@@ -22,8 +22,8 @@
 #include <mutex>
 #include <string>
 
-#include "Kax/maincontroller.h"
 #include "Kax/listeningprogressdialog.h"
+#include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
@@ -263,8 +263,8 @@ TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
   release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->count() == 0; }, 60000));
   EXPECT_TRUE(controller_->GetDispatcher()->GetFactories().isEmpty());
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return controller_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return controller_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
 }
 
 TEST_F(KaxWinTest, ThePasswordTypedOpensTheFile) {

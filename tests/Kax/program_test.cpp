@@ -147,8 +147,9 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   ASSERT_EQ(page.size(), QSize(408, 264));
 
   const std::filesystem::path shot = home.scratch / "shot.png";
-  const std::string output = home.Run(
-      kProgramRunScript, {home.Log().string(), Velmora::Testing::Paths::Quarlin(), file.string(), shot.string()});
+  const std::string output =
+      home.Run(kProgramRunScript,
+               {home.Log().string(), Velmora::Testing::Paths::Quarlin(), file.string(), shot.string()});
   EXPECT_EQ(ProgramValue(output, "drawn"), "1") << output;
   EXPECT_EQ(ProgramValue(output, "titled"), "1") << output;
   EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
@@ -170,13 +171,14 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   // The header, the start-up pairs, then the shut-down pairs, in order.
   const std::string text = Velmora::Testing::ReadFile(home.Log());
   std::size_t at = 0;
-  for (const char* line : {"Logging started on", "Fenn Initialization is started!", "Fenn Initialization is finished!",
-                           "Mosk Initialization is started!", "Mosk Initialization is finished!",
-                           "Tolk Initialization is started!", "Tolk Initialization is finished!",
-                           "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!",
-                           "Mosk Uninitialization is started!", "Mosk Uninitialization is finished!",
-                           "Fenn Uninitialization is started!", "Fenn Uninitialization is finished!",
-                           "Kax::UnInitFileSystem is started!", "Kax::UnInitFileSystem is finished!"}) {
+  for (const char* line :
+       {"Logging started on", "Fenn Initialization is started!", "Fenn Initialization is finished!",
+        "Mosk Initialization is started!", "Mosk Initialization is finished!",
+        "Tolk Initialization is started!", "Tolk Initialization is finished!",
+        "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!",
+        "Mosk Uninitialization is started!", "Mosk Uninitialization is finished!",
+        "Fenn Uninitialization is started!", "Fenn Uninitialization is finished!",
+        "Kax::UnInitFileSystem is started!", "Kax::UnInitFileSystem is finished!"}) {
     const std::size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line;
     if (found != std::string::npos) at = found;
@@ -190,7 +192,8 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
 TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
   if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
   ProgramHome home;
-  const std::string output = home.Run(kProgramFailScript, {home.Log().string(), Velmora::Testing::Paths::Quarlin()});
+  const std::string output =
+      home.Run(kProgramFailScript, {home.Log().string(), Velmora::Testing::Paths::Quarlin()});
   EXPECT_EQ(ProgramValue(output, "shown"), "1") << output;
   EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
   EXPECT_EQ(ProgramValue(output, "status"), "5") << output;

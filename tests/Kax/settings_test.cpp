@@ -12,8 +12,8 @@
 #include "Kax/Options/xmlsettings.h"
 #include "Kax/errorhandler.h"
 #include "Kax/filesystem.h"
-#include "engine/base/xml.h"
 #include "Kax/recentfiles.h"
+#include "engine/base/xml.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -74,7 +74,8 @@ TEST_F(KaxSettingsTest, TypedValuesReadBackAsWritten) {
             std::string::npos)
       << text;
   if (Velmora::Testing::HaveTool("xmllint")) {
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " + Velmora::Testing::ShellQuote(scratch_ / "typed.xml")));
+    EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " +
+                                            Velmora::Testing::ShellQuote(scratch_ / "typed.xml")));
   }
 }
 
@@ -89,7 +90,8 @@ TEST_F(KaxSettingsTest, ReaderTakesWhatItFindsAndNothingElse) {
       // a value without a type reads as no value, not as the default
       {"<KaxSettings><A><_value_>5</_value_></A></KaxSettings>", "A", QVariant()},
       // empty or blank text is no value: the default
-      {"<KaxSettings><A><_type_>10</_type_><_value_>   </_value_></A></KaxSettings>", "A", QStringLiteral("default")},
+      {"<KaxSettings><A><_type_>10</_type_><_value_>   </_value_></A></KaxSettings>", "A",
+       QStringLiteral("default")},
       // text that does not convert gives the type's zero
       {"<KaxSettings><A><_type_>2</_type_><_value_>many</_value_></A></KaxSettings>", "A", 0},
       // not XML at all: no keys
@@ -106,7 +108,8 @@ TEST_F(KaxSettingsTest, ReaderTakesWhatItFindsAndNothingElse) {
 
   QSettings::SettingsMap first;
   QSettings::SettingsMap second;
-  QByteArray bytes("<KaxSettings>text<_number_1><X>a</X></_number_1><!-- c --><Y><![CDATA[<b>]]></Y></KaxSettings>");
+  QByteArray bytes(
+      "<KaxSettings>text<_number_1><X>a</X></_number_1><!-- c --><Y><![CDATA[<b>]]></Y></KaxSettings>");
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   ReadSettingsXmlFile(buffer, first);
@@ -130,15 +133,16 @@ TEST_F(KaxSettingsTest, TheProgramsSettingsSurviveAWriteAndALoad) {
   const std::string text = Velmora::Testing::ReadFile(options.GetUserSettingsPath().toStdString());
   EXPECT_NE(text.find("<RecentFiles>\n        <_number_1>"), std::string::npos) << text;
   if (Velmora::Testing::HaveTool("xmllint")) {
-    EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " +
-                                            Velmora::Testing::ShellQuote(options.GetUserSettingsPath().toStdString())));
+    EXPECT_TRUE(Velmora::Testing::ExitsWith(
+        "xmllint --noout " + Velmora::Testing::ShellQuote(options.GetUserSettingsPath().toStdString())));
   }
 
   options.SetRecentFileList({});
   options.SetConversionMSWordFormat(0);
   options.Load(true);
   EXPECT_EQ(options.GetConversionMSWordFormat(), 2);
-  EXPECT_EQ(options.GetRecentFileList(), QStringList({SettingsQPath(kept), QStringLiteral("/no/such/file.pdf")}));
+  EXPECT_EQ(options.GetRecentFileList(),
+            QStringList({SettingsQPath(kept), QStringLiteral("/no/such/file.pdf")}));
   // The recent files keep only the files that still exist.
   RecentFiles::Instance().Load();
   EXPECT_EQ(RecentFiles::Instance().GetList(), QStringList({SettingsQPath(kept)}));
@@ -151,9 +155,9 @@ TEST_F(KaxSettingsTest, RecentFilesKeepTheNewestFour) {
     QStringList expected;
   } cases[] = {
       {{"a", "b", "c", "d"}, {"d", "c", "b", "a"}},
-      {{"a", "b", "c", "d", "e"}, {"e", "d", "c", "b"}},  // the oldest drops out
-      {{"a", "b", "c", "d", "b"}, {"b", "d", "c", "a"}},  // the third moves to the head
-      {{"a", "b", "b"}, {"b", "a"}},                      // the head again changes nothing
+      {{"a", "b", "c", "d", "e"}, {"e", "d", "c", "b"}},                 // the oldest drops out
+      {{"a", "b", "c", "d", "b"}, {"b", "d", "c", "a"}},                 // the third moves to the head
+      {{"a", "b", "b"}, {"b", "a"}},                                     // the head again changes nothing
       {{"/x/File.pdf", "/x/file.pdf"}, {"/x/file.pdf", "/x/File.pdf"}},  // letter case counts
   };
   for (const auto& c : cases) {
@@ -184,9 +188,9 @@ TEST_F(KaxSettingsTest, EngineOptionsLoadFromTheUsersFileOrStayStandard) {
     bool loaded;
     std::int32_t ocrMode;
   } cases[] = {
-      {0, 0, true, 1},   // no file: the standard set
-      {0, 2, true, 2},   // the older file
-      {3, 2, true, 3},   // the current file first
+      {0, 0, true, 1},    // no file: the standard set
+      {0, 2, true, 2},    // the older file
+      {3, 2, true, 3},    // the current file first
       {-1, 2, false, 1},  // an unreadable file is reported and the standard set stays
   };
   for (const auto& c : cases) {

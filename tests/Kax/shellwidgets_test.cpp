@@ -45,8 +45,8 @@ struct ShellScrollFixture {
   // ignored wheel of the user's on to the parent).
   bool Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers, bool horizontal = false) {
     const QPoint angle = horizontal ? QPoint(delta, 0) : QPoint(0, delta);
-    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), angle, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), angle, Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
     return !event.isAccepted();
   }
@@ -60,14 +60,15 @@ TEST(KaxScrollAreaTest, CtrlWithTheWheelOnABarZooms) {
   ShellScrollFixture fixture;
   BasicScrollBar* bar = fixture.area->ScrollBar(Qt::Vertical);
   QSignalSpy zoomIn(ActionManager::Instance()->GetAction(BasicScrollBar::kZoomInAction), &QAction::triggered);
-  QSignalSpy zoomOut(ActionManager::Instance()->GetAction(BasicScrollBar::kZoomOutAction), &QAction::triggered);
+  QSignalSpy zoomOut(ActionManager::Instance()->GetAction(BasicScrollBar::kZoomOutAction),
+                     &QAction::triggered);
   const struct {
     int delta;
     Qt::KeyboardModifiers modifiers;
     int zoomIns, zoomOuts, value;
   } cases[] = {
-      {120, Qt::ControlModifier, 1, 0, 500},                     // away from the user: in
-      {-120, Qt::ControlModifier, 1, 1, 500},                    // towards the user: out
+      {120, Qt::ControlModifier, 1, 0, 500},                      // away from the user: in
+      {-120, Qt::ControlModifier, 1, 1, 500},                     // towards the user: out
       {120, Qt::ControlModifier | Qt::ShiftModifier, 1, 1, 490},  // Ctrl and Shift scroll
       {-120, Qt::ControlModifier | Qt::ShiftModifier, 1, 1, 500},
       {-120, Qt::NoModifier, 1, 1, 510},
@@ -88,11 +89,10 @@ TEST(KaxScrollAreaTest, KeysAndWheelMoveTheBarsAndStillReachTheView) {
     bool horizontalShown;
     int vertical, horizontal;
   } cases[] = {
-      {Qt::Key_Down, true, 510, 500},     {Qt::Key_Up, true, 500, 500},
-      {Qt::Key_PageDown, true, 600, 500}, {Qt::Key_PageUp, true, 500, 500},
-      {Qt::Key_Right, true, 500, 510},    {Qt::Key_Left, true, 500, 500},
-      {Qt::Key_Right, false, 500, 500},   {Qt::Key_Left, false, 500, 500},  // the bar is hidden
-      {Qt::Key_Down, false, 510, 500},    {Qt::Key_A, true, 510, 500},
+      {Qt::Key_Down, true, 510, 500},   {Qt::Key_Up, true, 500, 500},    {Qt::Key_PageDown, true, 600, 500},
+      {Qt::Key_PageUp, true, 500, 500}, {Qt::Key_Right, true, 500, 510}, {Qt::Key_Left, true, 500, 500},
+      {Qt::Key_Right, false, 500, 500}, {Qt::Key_Left, false, 500, 500},  // the bar is hidden
+      {Qt::Key_Down, false, 510, 500},  {Qt::Key_A, true, 510, 500},
   };
   int keys = 0;
   for (const auto& c : cases) {
