@@ -11,6 +11,13 @@ void Action::OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubM
   emit InteractionModeChanged(mode, subMode);
 }
 
+void Action::SetModeManager(ModeManager* manager) {
+  if (manager == modeManager_) return;
+  if (modeManager_) modeManager_->UnregisterItem(this);
+  modeManager_ = manager;
+  if (modeManager_) modeManager_->RegisterItem(this);
+}
+
 bool Action::RuleDisables() const {
   if (!modeManager_) return false;
   return GetRules(modeManager_->GetMode(), modeManager_->GetSubMode()).value(QStringLiteral("enabled")) ==
@@ -33,10 +40,15 @@ ActionManager* ActionManager::Instance() {
 Action* ActionManager::GetAction(int id) {
   Action*& action = actions_[id];
   if (!action) {
-    action = new Action(nullptr, this);
+    action = new Action(modeManager_, this);
     action->setCheckable(true);
   }
   return action;
+}
+
+void ActionManager::SetModeManager(ModeManager* manager) {
+  modeManager_ = manager;
+  for (Action* action : std::as_const(actions_)) action->SetModeManager(manager);
 }
 
 void ActionManager::DeleteAllActions() {

@@ -18,6 +18,8 @@ class Action : public QAction, public ModeObjectItem {
   explicit Action(ModeManager* manager = nullptr, QObject* parent = nullptr);
 
   void OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) override;
+  // Moves the action's registration to `manager` (none when null).
+  void SetModeManager(ModeManager* manager);
 
  public slots:
   void SetEnabled(bool enabled);
@@ -41,10 +43,14 @@ class ActionManager : public QObject {
   // The action of `id`, made (checkable) on first use.
   Action* GetAction(int id);
   void DeleteAllActions();
+  // The mode manager the actions follow: those made later register with it, and the existing
+  // ones move to it. Null leaves them without one.
+  void SetModeManager(ModeManager* manager);
 
  private:
   ActionManager();
   QMap<int, Action*> actions_;
+  ModeManager* modeManager_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

@@ -1,28 +1,36 @@
-// The program: brings the folders, the log and the three libraries up, shows the window, runs
-// the event loop and takes everything down again in the reverse order.
+// The program: brings the folders, the log, the application object, the style sheet and fonts,
+// the settings and the three libraries up in order, runs the main controller's window, and
+// takes everything down again in the reverse order.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Kax/documentopenrouter.h"
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/Options/tolkoptions.h"
+#include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/application.h"
+#include "Kax/conversions.h"
 #include "Kax/error.h"
 #include "Kax/errorhandler.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
-#include "Kax/maintabwidget.h"
+#include "Kax/maincontroller.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/missingresourcehandler.h"
+#include "Kax/recentfiles.h"
 #include "engine/base/error.h"
+#include "engine/base/filesystem.h"
 #include "engine/base/startup.h"
 #include "pdf/error.h"
 #include "pdf/library/startup.h"
@@ -31,12 +39,16 @@
 
 namespace {
 
+namespace Kax = Velmora::Kax;
 using Velmora::Kax::BeginLogLine;
 using Velmora::Kax::LogLine;
 
 #define KAX_MAIN_LOG() LogLine(BeginLogLine(__FILE__, __LINE__, "main"))
 
-// SIGTERM and SIGINT close the window as the user does, so that the shut-down runs: the
+// A test hook: a non-zero code here makes the text library's start-up fail with that code.
+constexpr const char* kFennStartFailureHook = "QUARLIN_TEST_FENN_START_ERROR";
+
+// SIGTERM and SIGINT close the windows as the user does, so that the shut-down runs: the
 // handler only writes a byte to this pipe, which the event loop watches.
 int mainSignalPipe[2] = {-1, -1};
 
@@ -52,6 +64,43 @@ bool MainWatchSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Makes the temporary style sheet from the resource folder's "Stylesheets/main.qss", with
+// every "%PATH%" replaced by the resource folder; returns its path, empty when it was not named.
+QString MainMakeStyleSheet(Kax::ErrorHandler& errorHandler) {
+  QString path;
+  try {
+    const QString resources = Kax::GetResDirPath(false);
+    std::string bytes;
+    Velmora::Tolk::FileGetContent(
+        QDir::toNativeSeparators(resources + QStringLiteral("/Stylesheets/main.qss")).toStdU16String(),
+        bytes);
+    const std::string sheet = Kax::FillStyleSheetPath(bytes, resources.toStdString());
+    path = Kax::GetTempFilePath(QStringLiteral("qss"), QStringLiteral("qss"));
+    Velmora::Tolk::FileSetContent(path.toStdU16String(), sheet);
+  } catch (const Velmora::Tolk::Error& error) {
+    KAX_MAIN_LOG() << Kax::TolkErrorToText(error, true);
+    errorHandler.ReportError(Kax::ErrorFromTolk(error));
+  } catch (const Kax::Error& error) {
+    KAX_MAIN_LOG() << Kax::ErrorToText(error, true);
+    errorHandler.ReportError(error);
+  } catch (...) {
+    KAX_MAIN_LOG() << "Unknown exception raised";
+    errorHandler.ReportError(Kax::Error(Kax::ERR_UNKNOWN, "main", 0));
+  }
+  return path;
+}
+
+void MainRemoveStyleSheet(const QString& path) {
+  if (path.isEmpty()) return;
+  try {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(path.toStdString()), ec);
+    if (ec) KAX_MAIN_LOG() << "boost::filesystem exception raised";
+  } catch (...) {
+    KAX_MAIN_LOG() << "Some unknown exception is caught";
+  }
 }
 
 void MainStopLibraries(bool tolk, bool mosk, bool fenn) {
@@ -75,14 +124,26 @@ void MainStopLibraries(bool tolk, bool mosk, bool fenn) {
 
 void MainUnInitFileSystem() {
   KAX_MAIN_LOG() << "Kax::UnInitFileSystem is started!";
-  Velmora::Kax::UnInitFileSystem();
+  Kax::UnInitFileSystem();
   KAX_MAIN_LOG() << "Kax::UnInitFileSystem is finished!";
+}
+
+// The message of a library that did not start; the user (or a signal) closes it.
+void MainShowStartFailure(const QString& library, const QString& details) {
+  Kax::KaxMessageBox::ShowError(nullptr,
+                                QCoreApplication::translate("main", "%1 could not be started.").arg(library) +
+                                    QStringLiteral("\n\n") + details);
+}
+
+Velmora::Fenn::Error MainStartFenn() {
+  if (const char* hook = std::getenv(kFennStartFailureHook); hook && std::atoi(hook) != 0)
+    return Velmora::Fenn::Error(std::atoi(hook), "Velmora::Fenn::Initialize", __LINE__);
+  return Velmora::Fenn::Initialize();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace Kax = Velmora::Kax;
   try {
     Kax::InitFileSystem();
   } catch (const Kax::Error& error) {
@@ -91,94 +152,117 @@ int main(int argc, char** argv) {
     return error.GetCode();
   }
   Kax::MessagesLogger::Instance().Start(true);
-  Kax::ErrorHandler errorHandler;
   int result = 0;
+  Kax::ErrorHandler errorHandler;
   {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quarlin"));
+    Kax::Application application(argc, argv);
 
-    std::u16string dataRoot;
-    std::u16string userData;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (MainWatchSignals()) {
+      signalNotifier = std::make_unique<QSocketNotifier>(mainSignalPipe[0], QSocketNotifier::Read);
+      QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &application, [] {
+        char bytes[16];
+        while (::read(mainSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        KAX_MAIN_LOG() << "Closing on a signal";
+        QApplication::closeAllWindows();
+      });
+    }
+
+    const QString styleSheetPath = MainMakeStyleSheet(errorHandler);
+    QStringList fonts;
     try {
-      dataRoot = QDir::toNativeSeparators(Kax::GetDataDirPath(true)).toStdU16String();
-      userData = QDir::toNativeSeparators(Kax::GetUserDataDirPath(true)).toStdU16String();
+      const QString resources = Kax::GetResDirPath(false);
+      fonts << resources + QStringLiteral("/Fonts/gill_sans_mt.ttf")
+            << resources + QStringLiteral("/Fonts/gill_sans_mt_bold.ttf");
+    } catch (const Kax::Error& error) {
+      KAX_MAIN_LOG() << Kax::ErrorToText(error, true);
+    }
+    application.LoadStyle(styleSheetPath);
+    application.LoadFonts(fonts);
+
+    Kax::OptionsFrontend::Init();
+    Kax::OptionsFrontend::Instance().Load(true);
+    Kax::RecentFiles::Instance().Load();
+    Kax::TolkOptions::LoadAtStartUp(errorHandler);
+
+    QString dataRoot;
+    QString userData;
+    try {
+      dataRoot = QDir::toNativeSeparators(Kax::GetDataDirPath(true));
+      userData = QDir::toNativeSeparators(Kax::GetUserDataDirPath(true));
     } catch (const Kax::Error& error) {
       KAX_MAIN_LOG() << Kax::ErrorToText(error, true);
       errorHandler.ReportError(error);
     }
 
-    KAX_MAIN_LOG() << "Fenn Initialization is started!";
-    if (const Velmora::Fenn::Error error = Velmora::Fenn::Initialize(); error.GetCode() != 0) {
-      KAX_MAIN_LOG() << "Fenn Initialization error: " << Kax::FennErrorToText(error, true);
+    // A library that does not start ends the program: the message names it, the libraries
+    // started before it stop again and the temporary files go.
+    const auto endOnFailure = [&](bool mosk, bool fenn) {
+      Kax::RecentFiles::Destroy();
+      Kax::OptionsFrontend::Destroy();
+      MainStopLibraries(false, mosk, fenn);
+      MainRemoveStyleSheet(styleSheetPath);
       MainUnInitFileSystem();
+    };
+
+    KAX_MAIN_LOG() << "Fenn Initialization is started!";
+    if (const Velmora::Fenn::Error error = MainStartFenn(); !error.IsEmpty() && error.GetCode() != 0) {
+      KAX_MAIN_LOG() << "Fenn Initialization error: " << Kax::FennErrorToText(error, true);
+      MainShowStartFailure(QCoreApplication::translate("main", "The text library"),
+                           Kax::FennErrorToText(error, false));
+      endOnFailure(false, false);
       return error.GetCode();
     }
     KAX_MAIN_LOG() << "Fenn Initialization is finished!";
 
-    const std::vector<std::string> moskFolders = {QString::fromStdU16String(dataRoot).toStdString(),
-                                                  QString::fromStdU16String(userData).toStdString()};
+    const std::vector<std::string> moskFolders = {dataRoot.toStdString(), userData.toStdString()};
     KAX_MAIN_LOG() << "Mosk Initialization is started!";
-    if (const Velmora::Mosk::Error error =
-            Velmora::Mosk::DAL::Initialize(moskFolders, "", &Kax::MissingResourceHandler::Instance(), 1, 3, 6, true);
-        error.GetCode() != 0) {
+    if (const Velmora::Mosk::Error error = Velmora::Mosk::DAL::Initialize(
+            moskFolders, "", &Kax::MissingResourceHandler::Instance(), 1, 3, 6, true);
+        !error.IsEmpty() && error.GetCode() != 0) {
       KAX_MAIN_LOG() << "Mosk Initialization error: " << Kax::MoskErrorToText(error, true);
-      MainStopLibraries(false, false, true);
-      MainUnInitFileSystem();
+      MainShowStartFailure(QCoreApplication::translate("main", "The PDF library"),
+                           Kax::MoskErrorToText(error, false));
+      endOnFailure(false, true);
       return error.GetCode();
     }
     KAX_MAIN_LOG() << "Mosk Initialization is finished!";
 
     KAX_MAIN_LOG() << "Tolk Initialization is started!";
     Velmora::Tolk::Error tolkError;
-    Velmora::Tolk::Initialize(tolkError, {dataRoot, userData}, std::u16string(),
-                             &Kax::MissingResourceHandler::Instance());
-    if (tolkError.GetCode() != 0) {
+    Velmora::Tolk::Initialize(tolkError, {dataRoot.toStdU16String(), userData.toStdU16String()},
+                              std::u16string(), &Kax::MissingResourceHandler::Instance());
+    if (!tolkError.IsEmpty() && tolkError.GetCode() != 0) {
       KAX_MAIN_LOG() << "Tolk Initialization error: " << Kax::TolkErrorToText(tolkError, true);
-      MainStopLibraries(false, true, true);
-      MainUnInitFileSystem();
+      MainShowStartFailure(QCoreApplication::translate("main", "The conversion engine"),
+                           Kax::TolkErrorToText(tolkError, false));
+      endOnFailure(true, true);
       return tolkError.GetCode();
     }
     KAX_MAIN_LOG() << "Tolk Initialization is finished!";
 
-    {
-      Kax::MainWindow window(nullptr);
-      auto router = std::make_unique<Kax::DocumentOpenRouter>(window.GetMainTabWidget(), nullptr);
-      QObject::connect(&window, &Kax::MainWindow::OpenFilesRequest, router.get(),
-                       &Kax::DocumentOpenRouter::OnOpenFilesRequested);
+    auto* controller = new Kax::MainController();
+    application.installEventFilter(controller);
 
-      std::unique_ptr<QSocketNotifier> signalNotifier;
-      if (MainWatchSignals()) {
-        signalNotifier = std::make_unique<QSocketNotifier>(mainSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &window, [&window] {
-          char bytes[16];
-          while (::read(mainSignalPipe[0], bytes, sizeof bytes) > 0) {
-          }
-          KAX_MAIN_LOG() << "Closing on a signal";
-          window.close();
-        });
-      }
+    // The files the program was started with, as a desktop's "Open with" passes them.
+    QStringList paths;
+    for (const QString& argument : application.arguments().mid(1))
+      paths.append(QFileInfo(argument).absoluteFilePath());
+    if (!paths.isEmpty())
+      QTimer::singleShot(0, controller, [controller, paths] { controller->OnOpenFilesRequested(paths); });
+    result = application.exec();
 
-      // The files the program was started with, as a desktop's "Open with" passes them.
-      QStringList paths;
-      for (const QString& argument : application.arguments().mid(1))
-        paths.append(QFileInfo(argument).absoluteFilePath());
-      window.show();
-      if (!paths.isEmpty()) {
-        Kax::DocumentOpenRouter* opener = router.get();
-        QTimer::singleShot(0, opener, [opener, paths] { opener->OnOpenFilesRequested(paths); });
-      }
-      result = application.exec();
-
-      signalNotifier.reset();
-      // Openings still running are cancelled and waited for before the window and the
-      // libraries go; then the documents and views the closed tabs left for deletion go.
-      router.reset();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    signalNotifier.reset();
+    application.removeEventFilter(controller);
+    delete controller;
+    // The documents and views the closed tabs left for deletion go before the libraries.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
+    Kax::RecentFiles::Destroy();
+    Kax::OptionsFrontend::Destroy();
     MainStopLibraries(true, true, true);
+    MainRemoveStyleSheet(styleSheetPath);
+    MainUnInitFileSystem();
   }
-  MainUnInitFileSystem();
   return result;
 }

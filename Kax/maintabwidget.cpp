@@ -11,6 +11,7 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/messageslogger.h"
 #include "Kax/passworddialog.h"
+#include "Kax/recentfiles.h"
 
 namespace Velmora::Kax {
 
@@ -105,6 +106,7 @@ void MainTabWidget::OnDocumentSuccessfullyOpened(DocumentFactory* factory, IRead
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened")
       << QStringLiteral("%1 %2 ").arg(current).arg(index) << document->GetFilePathName();
   if (current == index) setCurrentIndex(index);
+  RecentFiles::Instance().Add(document->GetFilePathName());
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened") << "end";
 }
 

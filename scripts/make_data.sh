@@ -3,6 +3,12 @@
 #   CMaps/<name>                every predefined CMap listed in data/CMaps.txt (poppler-data)
 #   ICCs/ISOcoated_v2_bas.ICC   the default CMYK profile of libgs-common
 #   Fonts/ZAPFDING.TTF          the Dingbats font D050000L of fonts-urw-base35
+#   UI/Fonts/gill_sans_mt.ttf, UI/Fonts/gill_sans_mt_bold.ttf
+#                               the interface fonts: Gillius ADF regular and bold of
+#                               fonts-adf-gillius (skipped with a note when it is missing)
+#   UI/Stylesheets, UI/Images, Help
+#                               the program's own style sheet, images and help page, copied from
+#                               the repository's data/ when the folder is another one
 # Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
 # Files are copied, never linked. A stamp records the package versions and the CMap list the
 # folder was made from; while they are unchanged and every file is there, a run changes nothing
@@ -27,7 +33,25 @@ put() {
 [ -f "$cmyk_source" ] || fail "libgs-common is not installed ($cmyk_source is missing)"
 [ -f "$dingbats_source" ] || fail "fonts-urw-base35 is not installed ($dingbats_source is missing)"
 
-mkdir -p "$dest/CMaps" "$dest/ICCs" "$dest/Fonts"
+mkdir -p "$dest/CMaps" "$dest/ICCs" "$dest/Fonts" "$dest/UI/Fonts"
+
+# The interface: cheap, so brought up to date on every run.
+gillius=/usr/share/fonts/truetype/adf
+for face in "Regular gill_sans_mt" "Bold gill_sans_mt_bold"; do
+  set -- $face
+  if [ -f "$gillius/GilliusADF-$1.otf" ]; then
+    cmp -s "$gillius/GilliusADF-$1.otf" "$dest/UI/Fonts/$2.ttf" || put "$gillius/GilliusADF-$1.otf" "$dest/UI/Fonts/$2.ttf"
+  else
+    echo "make_data.sh: fonts-adf-gillius is not installed; the program uses the system font" >&2
+  fi
+done
+if [ "$(cd "$dest" && pwd -P)" != "$(cd "$root/data" && pwd -P)" ]; then
+  for folder in UI/Stylesheets UI/Images Help; do
+    rm -rf "$dest/$folder"
+    mkdir -p "$(dirname "$dest/$folder")"
+    cp -R "$root/data/$folder" "$dest/$folder"
+  done
+fi
 
 stamp="$dest/.made-from"
 want="$(dpkg-query -W -f='${Package} ${Version}\n' poppler-data libgs-common fonts-urw-base35 2>/dev/null || true)

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/application.h"
 #include "pdf/library/startup.h"
 #include "textlib/library.h"
 
@@ -21,7 +23,8 @@ inline const std::string& KaxBench500Pages() {
     static int argc = 1;
     static char name[] = "kax_bench";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    if (!QCoreApplication::instance()) new Velmora::Kax::Application(argc, argv);
+    if (!Velmora::Kax::OptionsFrontend::Exists()) Velmora::Kax::OptionsFrontend::Init();
     Velmora::Fenn::Initialize();
     Velmora::Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
     const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/pages.pdf";

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Kax/documentopenrouter.h"
+#include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -37,9 +37,8 @@ void BM_KaxOpenToSuccessAndFirstPage(benchmark::State& state) {
   double toSuccess = 0;
   double toPage = 0;
   for (auto _ : state) {
-    Velmora::Kax::MainWindow window(nullptr);
-    Velmora::Kax::DocumentOpenRouter router(window.GetMainTabWidget(), nullptr);
-    window.show();
+    auto* controller = new Velmora::Kax::MainController();
+    Velmora::Kax::MainWindow& window = *controller->GetMainWindow();
     Velmora::Kax::MainTabWidget* tabs = window.GetMainTabWidget();
     Velmora::Kax::MainDocView* view = nullptr;
     QElapsedTimer clock;
@@ -50,13 +49,14 @@ void BM_KaxOpenToSuccessAndFirstPage(benchmark::State& state) {
                        view = opened;
                      });
     clock.start();
-    router.OnOpenFilesRequested({path});
+    controller->OnOpenFilesRequested({path});
     OpenBenchSpin([&] { return view && view->GetPageItem(1)->HasImage(); });
     const qint64 shown = clock.nsecsElapsed();
     toSuccess += success / 1e6;
     toPage += shown / 1e6;
     state.SetIterationTime(shown / 1e9);
     window.close();
+    delete controller;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["to_success_ms"] = benchmark::Counter(toSuccess, benchmark::Counter::kAvgIterations);

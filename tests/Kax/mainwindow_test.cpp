@@ -22,8 +22,8 @@
 #include <mutex>
 #include <string>
 
-#include "Kax/documentopenrouter.h"
 #include "Kax/listeningprogressdialog.h"
+#include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
@@ -119,19 +119,15 @@ class KaxWinTest : public ::testing::Test {
   void SetUp() override {
     KaxUseScratchDataHome();
     KaxOpenStartLibraries();
-    window_ = std::make_unique<MainWindow>(nullptr);
-    router_ = std::make_unique<DocumentOpenRouter>(window_->GetMainTabWidget(), nullptr);
-    QObject::connect(window_.get(), &MainWindow::OpenFilesRequest, router_.get(),
-                     &DocumentOpenRouter::OnOpenFilesRequested);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    controller_ = new MainController();
+    window_ = controller_->GetMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
   }
   void TearDown() override {
     DocumentFactory::SetTestHooks({});
-    window_->close();
-    router_.reset();
+    if (window_) window_->close();
+    delete controller_;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window_.reset();
   }
 
   MainTabWidget* Tabs() const { return window_->GetMainTabWidget(); }
@@ -153,8 +149,8 @@ class KaxWinTest : public ::testing::Test {
   }
 
   Velmora::Testing::ScratchFolder scratch_;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<DocumentOpenRouter> router_;
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
 };
 
 TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
@@ -266,9 +262,9 @@ TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
   EXPECT_EQ(cancelled.count(), 1);
   release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->count() == 0; }, 60000));
-  EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return router_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
+  EXPECT_TRUE(controller_->GetDispatcher()->GetFactories().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return controller_->GetDispatcher()->findChildren<QThread*>().isEmpty(); }, 60000));
 }
 
 TEST_F(KaxWinTest, ThePasswordTypedOpensTheFile) {
@@ -310,12 +306,12 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   ASSERT_EQ(catcher.texts.size(), 1);
   // The library's record, in several lines.
   EXPECT_TRUE(catcher.texts.at(0).contains(QLatin1Char('\n'))) << catcher.texts.at(0).toStdString();
-  EXPECT_TRUE(router_->GetDispatcher()->GetFactories().isEmpty());
+  EXPECT_TRUE(controller_->GetDispatcher()->GetFactories().isEmpty());
 }
 
 TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {
   const QString file = KaxOpenQPath(KaxOpenFixture("sample.txt"));
-  QSignalSpy requested(window_.get(), &MainWindow::OpenFilesRequest);
+  QSignalSpy requested(window_.data(), &MainWindow::OpenFilesRequest);
   QTimer chooser;
   QObject::connect(&chooser, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
@@ -25,11 +26,26 @@ log="$1"; program="$2"; file="$3"; shot="$4"
 "$program" "$file" &
 pid=$!
 echo "pid=$pid"
-exec 3< <(exec timeout 60 tail -F -n +1 "$log" 2>/dev/null)
-tailer=$!
-if grep -q -m1 -E "Emit that rendering of page +1 +is finished" <&3; then echo "drawn=1"; fi
-kill "$tailer" 2>/dev/null
+# The log begins each line with its line break, so the last line stays open until the next:
+# the file is searched as it grows rather than read line by line.
+if timeout 60 sh -c 'until grep -q -E "Emit that rendering of page +1 +is finished" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log"; then echo "drawn=1"; fi
+if xwininfo -root -tree | grep -q '"Quarlin Vavivavizozo"'; then echo "titled=1"; fi
 import -window root "$shot"
+kill -TERM "$pid"
+timeout 30 tail --pid="$pid" -f /dev/null
+if kill -0 "$pid" 2>/dev/null; then echo "hung=1"; kill -KILL "$pid"; fi
+wait "$pid"
+echo "status=$?"
+)";
+
+// Starts the program with its text library made to fail, waits (at most 60 s) for the message
+// window, closes it with SIGTERM and waits (at most 30 s) for the exit.
+constexpr const char* kProgramFailScript = R"(
+log="$1"; program="$2"
+QUARLIN_TEST_FENN_START_ERROR=5 "$program" &
+pid=$!
+echo "pid=$pid"
+if timeout 60 sh -c 'until xwininfo -root -tree | grep -q "\"Error\""; do sleep 0.1; done'; then echo "shown=1"; fi
 kill -TERM "$pid"
 timeout 30 tail --pid="$pid" -f /dev/null
 if kill -0 "$pid" 2>/dev/null; then echo "hung=1"; kill -KILL "$pid"; fi
@@ -68,41 +84,74 @@ std::string ProgramValue(const std::string& output, const std::string& key) {
   return output.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
+// A scratch home of the program: its data, runtime and private temporary folders.
+struct ProgramHome {
+  ProgramHome() {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"data", "tmp", "home", "runtime"}) {
+      fs::create_directories(scratch / folder);
+      fs::permissions(scratch / folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+  }
+  std::filesystem::path Log() const { return scratch / "data" / "Velmora Inc" / "Qelt" / "7.0" / "Qelt.log"; }
+  // Runs the script with its arguments on a display of its own and returns what it printed.
+  std::string Run(const char* script, const std::vector<std::string>& arguments) const {
+    Velmora::Testing::WriteFile(scratch / "run.sh", script);
+    std::string command = "XDG_DATA_HOME=" + Velmora::Testing::ShellQuote(scratch / "data") +
+                          " TMPDIR=" + Velmora::Testing::ShellQuote(scratch / "tmp") +
+                          " HOME=" + Velmora::Testing::ShellQuote(scratch / "home") +
+                          " XDG_RUNTIME_DIR=" + Velmora::Testing::ShellQuote(scratch / "runtime") +
+                          " QT_FONT_DPI=96 QUARLIN_DATA_DIR=" +
+                          Velmora::Testing::ShellQuote(std::string(Velmora::Testing::Paths::Data())) +
+                          " xvfb-run -a -s '-screen 0 1280x1024x24' bash " +
+                          Velmora::Testing::ShellQuote(scratch / "run.sh");
+    for (const std::string& argument : arguments) command += " " + Velmora::Testing::ShellQuote(argument);
+    return Velmora::Testing::RunCommand(command);
+  }
+  // The entries of the process's temporary folder left behind.
+  std::vector<std::string> LeftBehind(const std::string& pid) const {
+    std::vector<std::string> left;
+    if (pid.empty()) return {"no process id"};
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "kax%08lx_", std::stoul(pid));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch / "tmp"))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path().string());
+    return left;
+  }
+  Velmora::Testing::ScratchFolder scratch;
+};
+
+std::string ProgramSkipReason(bool needRender) {
+  const std::string program = Velmora::Testing::Paths::Quarlin();
+  const std::string render = Velmora::Testing::Paths::PdfRender();
+  if (program.empty() || !std::filesystem::exists(program)) return "quarlin is not built";
+  if (needRender && (render.empty() || !std::filesystem::exists(render))) return "pdfrender is not built";
+  if (!Velmora::Testing::HaveTool("xvfb-run") || !Velmora::Testing::HaveTool("import") ||
+      !Velmora::Testing::HaveTool("xwininfo"))
+    return "xvfb-run, import or xwininfo missing";
+  return {};
+}
+
 }  // namespace
 
 TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
-  const std::string program = Velmora::Testing::Paths::Quarlin();
-  const std::string render = Velmora::Testing::Paths::PdfRender();
-  if (program.empty() || !std::filesystem::exists(program)) GTEST_SKIP() << "quarlin is not built";
-  if (render.empty() || !std::filesystem::exists(render)) GTEST_SKIP() << "pdfrender is not built";
-  if (Velmora::Testing::RunCommand("command -v xvfb-run import").empty())
-    GTEST_SKIP() << "xvfb-run or import missing";
-  namespace fs = std::filesystem;
-  Velmora::Testing::ScratchFolder scratch;
-  fs::create_directories(scratch / "data");
-  fs::create_directories(scratch / "tmp");
-  fs::permissions(scratch / "tmp", fs::perms::owner_all, fs::perm_options::replace);
-  const fs::path file = scratch / "page.pdf";
+  if (const std::string reason = ProgramSkipReason(true); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  const std::filesystem::path file = home.scratch / "page.pdf";
   KaxOpenWriteManyPagePdf(file, 1);
-  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(render) + " -cropbox -r 96 -f 1 -l 1 " +
-                               Velmora::Testing::ShellQuote(file) + " " +
-                               Velmora::Testing::ShellQuote(scratch / "page"));
-  const QImage page = QImage(QString::fromStdString((scratch / "page-1.png").string()))
+  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfRender()) +
+                               " -cropbox -r 96 -f 1 -l 1 " + Velmora::Testing::ShellQuote(file) + " " +
+                               Velmora::Testing::ShellQuote(home.scratch / "page"));
+  const QImage page = QImage(QString::fromStdString((home.scratch / "page-1.png").string()))
                           .convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(page.size(), QSize(408, 264));
 
-  const fs::path log = scratch / "data" / "Velmora Inc" / "Qelt" / "7.0" / "Qelt.log";
-  const fs::path shot = scratch / "shot.png";
-  Velmora::Testing::WriteFile(scratch / "run.sh", kProgramRunScript);
-  const std::string command =
-      "XDG_DATA_HOME=" + Velmora::Testing::ShellQuote(scratch / "data") +
-      " TMPDIR=" + Velmora::Testing::ShellQuote(scratch / "tmp") +
-      " QUARLIN_DATA_DIR=" + Velmora::Testing::ShellQuote(std::string(Velmora::Testing::Paths::Data())) +
-      " xvfb-run -a -s '-screen 0 1280x1024x24' bash " + Velmora::Testing::ShellQuote(scratch / "run.sh") +
-      " " + Velmora::Testing::ShellQuote(log) + " " + Velmora::Testing::ShellQuote(program) + " " +
-      Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(shot);
-  const std::string output = Velmora::Testing::RunCommand(command);
+  const std::filesystem::path shot = home.scratch / "shot.png";
+  const std::string output =
+      home.Run(kProgramRunScript,
+               {home.Log().string(), Velmora::Testing::Paths::Quarlin(), file.string(), shot.string()});
   EXPECT_EQ(ProgramValue(output, "drawn"), "1") << output;
+  EXPECT_EQ(ProgramValue(output, "titled"), "1") << output;
   EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
   EXPECT_EQ(ProgramValue(output, "status"), "0") << output;
 
@@ -119,28 +168,41 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
           std::max(best, ProgramPsnr(screen, onScreen.topLeft() - onPage.topLeft() + QPoint(dx, dy), page));
   EXPECT_GE(best, 40.0);
 
-  // The start-up pairs, then the shut-down pairs, in order.
-  const std::string text = Velmora::Testing::ReadFile(log);
+  // The header, the start-up pairs, then the shut-down pairs, in order.
+  const std::string text = Velmora::Testing::ReadFile(home.Log());
   std::size_t at = 0;
-  for (const char* line : {"Fenn Initialization is started!", "Fenn Initialization is finished!",
-                           "Mosk Initialization is started!", "Mosk Initialization is finished!",
-                           "Tolk Initialization is started!", "Tolk Initialization is finished!",
-                           "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!",
-                           "Mosk Uninitialization is started!", "Mosk Uninitialization is finished!",
-                           "Fenn Uninitialization is started!", "Fenn Uninitialization is finished!",
-                           "Kax::UnInitFileSystem is started!", "Kax::UnInitFileSystem is finished!"}) {
+  for (const char* line :
+       {"Logging started on", "Fenn Initialization is started!", "Fenn Initialization is finished!",
+        "Mosk Initialization is started!", "Mosk Initialization is finished!",
+        "Tolk Initialization is started!", "Tolk Initialization is finished!",
+        "Tolk Uninitialization is started!", "Tolk Uninitialization is finished!",
+        "Mosk Uninitialization is started!", "Mosk Uninitialization is finished!",
+        "Fenn Uninitialization is started!", "Fenn Uninitialization is finished!",
+        "Kax::UnInitFileSystem is started!", "Kax::UnInitFileSystem is finished!"}) {
     const std::size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line;
     if (found != std::string::npos) at = found;
   }
+  // No temporary entry of the process is left, the style sheet among them.
+  EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
+  // The settings were written on the way out.
+  EXPECT_TRUE(std::filesystem::exists(home.Log().parent_path() / "Qelt.Options.xml"));
+}
 
-  // No temporary entry of the process is left.
-  const std::string pid = ProgramValue(output, "pid");
-  ASSERT_FALSE(pid.empty());
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "kax%08lx_", std::stoul(pid));
-  for (const auto& entry : fs::recursive_directory_iterator(scratch / "tmp"))
-    EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
+  if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  const std::string output =
+      home.Run(kProgramFailScript, {home.Log().string(), Velmora::Testing::Paths::Quarlin()});
+  EXPECT_EQ(ProgramValue(output, "shown"), "1") << output;
+  EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
+  EXPECT_EQ(ProgramValue(output, "status"), "5") << output;
+  const std::string text = Velmora::Testing::ReadFile(home.Log());
+  EXPECT_NE(text.find("Fenn Initialization error: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Mosk Initialization is started!"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tolk Initialization is started!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Kax::UnInitFileSystem is finished!"), std::string::npos) << text;
+  EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
 }
 
 }  // namespace Velmora::Kax::Testing

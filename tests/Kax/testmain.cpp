@@ -2,12 +2,18 @@
 // cases drive real widgets on the X server CTest starts for them (tests/cmake/xvfbrun.sh).
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/application.h"
+#include "tests/Kax/documentkit.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the cases (done after each build, without an X server) needs no application.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  QApplication application(argc, argv);
+  // The log and the settings of the whole run go to one scratch folder, whatever test logs first.
+  Velmora::Kax::Testing::KaxUseScratchDataHome();
+  Velmora::Kax::Application application(argc, argv);
+  // The settings every part of the program reads exist for the whole run.
+  Velmora::Kax::OptionsFrontend::Init();
   return RUN_ALL_TESTS();
 }

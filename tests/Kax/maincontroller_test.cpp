@@ -1,0 +1,266 @@
+// The main controller as the program runs it, driven through the window's menus, keys and
+// footer widgets: opening files into tabs, the modes, printing, the page and zoom fields, the
+// page and conversion actions, and the hint bubbles that user activity hides.
+#include "Kax/maincontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/Printing/printcontroller.h"
+#include "Kax/Widgets/bubblehintcontroller.h"
+#include "Kax/Widgets/footertoolbar.h"
+#include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/actionmanager.h"
+#include "Kax/maindocview.h"
+#include "Kax/maintabwidget.h"
+#include "Kax/mainwindow.h"
+#include "tests/Kax/documentkit.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/common/scratchfolder.h"
+
+namespace Velmora::Kax::Testing {
+
+namespace {
+
+using KaxCtlMode = std::pair<int, int>;
+
+}  // namespace
+
+class KaxControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KaxUseScratchDataHome();
+    KaxOpenStartLibraries();
+    controller_ = new MainController();
+    window_ = controller_->GetMainWindow();
+    window_->SetFileOpenStep([this](QWidget*) { return answer_; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    // The menus' shortcuts work in the active window.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    QApplication::instance()->installEventFilter(controller_);
+  }
+  void TearDown() override {
+    QApplication::instance()->removeEventFilter(controller_);
+    OptionsFrontend::Instance().SetConversionMSWordFormat(0);
+    if (window_) window_->close();
+    delete controller_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  KaxCtlMode Mode() const {
+    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
+  }
+  MainTabWidget* Tabs() const { return window_->GetMainTabWidget(); }
+  FooterToolBar* Footer() const { return window_->GetFooterToolBar(); }
+  Action* A(int id) const { return ActionManager::Instance()->GetAction(id); }
+  QString Path(const char* name) const { return KaxOpenQPath(scratch_ / name); }
+  void WritePdf(const char* name, int pages) const { KaxOpenWriteManyPagePdf(scratch_ / name, pages); }
+
+  // Asks for the files through File, Open... (its shortcut) and waits until no opening runs.
+  void OpenThroughMenu(QStringList paths) {
+    answer_ = std::move(paths);
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    (void)QTest::qWaitFor(
+        [&] {
+          for (int i = 0; i < Tabs()->count(); ++i)
+            if (!Tabs()->GetDocView(i)) return false;
+          return true;
+        },
+        60000);
+  }
+  QStringList TabPaths() const {
+    QStringList paths;
+    for (int i = 0; i < Tabs()->count(); ++i)
+      paths << (Tabs()->GetDocView(i) ? Tabs()->GetDocView(i)->GetReadOnlyDocument()->GetFilePathName()
+                                      : "?");
+    return paths;
+  }
+
+  Velmora::Testing::ScratchFolder scratch_;
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
+  QStringList answer_;
+};
+
+TEST_F(KaxControllerTest, OpensEachFileOnceAndFollowsTheModes) {
+  WritePdf("a.pdf", 2);
+  WritePdf("b.pdf", 3);
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Quarlin Vavivavizozo"));
+  EXPECT_EQ(Mode(), KaxCtlMode(1, 2048));
+
+  OpenThroughMenu({Path("a.pdf")});
+  ASSERT_EQ(TabPaths(), QStringList({Path("a.pdf")}));
+  EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
+  EXPECT_EQ(controller_->GetCurrentView(), Tabs()->GetDocView(0));
+  EXPECT_EQ(Footer()->GetPageCountLabel()->text(), QStringLiteral("of 2"));
+
+  // A file already open: nothing; with another file: only the other.
+  OpenThroughMenu({Path("a.pdf")});
+  EXPECT_EQ(Tabs()->count(), 1);
+  OpenThroughMenu({Path("a.pdf"), Path("b.pdf")});
+  EXPECT_EQ(TabPaths(), QStringList({Path("a.pdf"), Path("b.pdf")}));
+
+  // The edit toggle, through the Edit menu's action.
+  A(67)->trigger();
+  EXPECT_EQ(Mode(), KaxCtlMode(4, 128));
+  EXPECT_EQ(A(67)->text(), QStringLiteral("To Conversion"));
+  EXPECT_EQ(controller_->GetCurrentView()->GetDocument()->GetDocumentInteractionMode(), 4);
+  A(67)->trigger();
+  EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
+  EXPECT_EQ(A(67)->text(), QStringLiteral("To Edit"));
+
+  // Closing every tab (File, Close) leaves no document.
+  while (Tabs()->count() > 0) QTest::keyClick(window_, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(Mode(), KaxCtlMode(1, 2048));
+  EXPECT_EQ(controller_->GetCurrentView(), nullptr);
+  EXPECT_TRUE(Footer()->GetPageNoLineEdit()->text().isEmpty());
+  EXPECT_TRUE(Footer()->GetPageCountLabel()->text().isEmpty());
+  EXPECT_FALSE(A(5)->isEnabled());
+}
+
+TEST_F(KaxControllerTest, PrintsOnlyInConversionModeAndRestoresTheMode) {
+  WritePdf("p.pdf", 1);
+  std::vector<KaxCtlMode> asked;
+  controller_->GetPrintController()->SetPrintDialogStep([&](QPrinter*, BasicDocView*, quint32*, quint32*) {
+    asked.push_back(Mode());
+    return false;  // the user cancels the print dialog
+  });
+  A(5)->trigger();  // no document: nothing
+  EXPECT_TRUE(asked.empty());
+  OpenThroughMenu({Path("p.pdf")});
+  ASSERT_EQ(Tabs()->count(), 1);
+  QTest::keyClick(window_, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], KaxCtlMode(16, 16384));
+  EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
+  EXPECT_EQ(controller_->GetCurrentView()->GetDocument()->GetDocumentInteractionMode(), 2);
+
+  A(67)->trigger();
+  ASSERT_EQ(Mode(), KaxCtlMode(4, 128));
+  controller_->OnPrintAction();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Mode(), KaxCtlMode(4, 128));
+}
+
+TEST_F(KaxControllerTest, PageAndConversionActionsFollowThePageAndTheSelection) {
+  WritePdf("one.pdf", 1);
+  OpenThroughMenu({Path("one.pdf")});
+  ASSERT_EQ(Tabs()->count(), 1);
+  A(67)->trigger();
+  A(67)->trigger();
+  for (int id : {24, 25, 26, 27}) EXPECT_FALSE(A(id)->isEnabled()) << id;
+  EXPECT_TRUE(A(28)->isEnabled());
+
+  OptionsFrontend::Instance().SetConversionMSWordFormat(2);
+  BasicConversionDocument* document = controller_->GetCurrentView()->GetDocument();
+  for (bool selected : {true, false, true}) {
+    if (selected)
+      document->SelectAll();
+    else
+      document->DeselectAll();
+    ASSERT_EQ(document->HasConversionSelection(), selected);
+    for (int id : {71, 73, 76, 80}) EXPECT_EQ(A(id)->isEnabled(), selected) << id;
+    EXPECT_FALSE(A(72)->isEnabled());
+  }
+  OptionsFrontend::Instance().SetConversionMSWordFormat(0);
+  document->DeselectAll();
+  document->SelectAll();
+  EXPECT_TRUE(A(72)->isEnabled());
+}
+
+TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {
+  WritePdf("five.pdf", 5);
+  OpenThroughMenu({Path("five.pdf")});
+  ASSERT_EQ(Tabs()->count(), 1);
+  MainDocView* view = controller_->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+
+  PageNoLineEdit* field = Footer()->GetPageNoLineEdit();
+  field->selectAll();
+  QTest::keyClicks(field, "3");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(view->GetCurrentPageNo(), 3u);
+  EXPECT_EQ(field->text(), QStringLiteral("3"));
+
+  // Go To Page through its dialog, answered with page 5.
+  controller_->SetDialogRunner([](QDialog* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("GoToPageDialog_m_pageNoLineEdit"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("3"));
+    edit->setText(QStringLiteral("5"));
+    return int(QDialog::Accepted);
+  });
+  A(28)->trigger();
+  EXPECT_EQ(view->GetCurrentPageNo(), 5u);
+
+  ZoomComboBox* zoom = Footer()->GetZoomComboBox();
+  const QString before = zoom->currentText();
+  QStringList requested;
+  QObject::connect(zoom, &ZoomComboBox::ZoomRequested, zoom, [&](QString text) { requested << text; });
+  controller_->SetDialogRunner([](QDialog* dialog) {
+    dialog->findChild<QComboBox*>()->setEditText(QStringLiteral("150%"));
+    return int(QDialog::Rejected);
+  });
+  A(35)->trigger();
+  EXPECT_EQ(zoom->currentText(), before);
+  EXPECT_TRUE(requested.isEmpty());
+  controller_->SetDialogRunner([](QDialog* dialog) {
+    dialog->findChild<QComboBox*>()->setEditText(QStringLiteral("150%"));
+    return int(QDialog::Accepted);
+  });
+  A(35)->trigger();
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
+  EXPECT_EQ(requested, QStringList({"150%"}));
+}
+
+TEST_F(KaxControllerTest, UserActivityHidesAShownBubble) {
+  BubbleHintController* bubbles = window_->GetBubbleHintController();
+  QWidget* child = Footer();
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"mouse press", [&] { QTest::mousePress(Tabs(), Qt::LeftButton); }},
+      {"key press", [&] { QTest::keyPress(Tabs(), Qt::Key_Shift); }},
+      {"wheel",
+       [&] {
+         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+         QApplication::sendEvent(Tabs(), &wheel);
+       }},
+      {"shortcut override",
+       [&] {
+         QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_X, Qt::NoModifier);
+         QApplication::sendEvent(Tabs(), &override);
+       }},
+      {"window resize", [&] { window_->resize(window_->width() + 10, window_->height()); }},
+  };
+  for (const auto& [name, act] : cases) {
+    A(63)->setChecked(false);
+    A(63)->setChecked(true);  // Show Tip Balloons: no document, so step 1's bubble shows
+    ASSERT_TRUE(bubbles->IsBubbleShown()) << name;
+    ASSERT_TRUE(bubbles->GetBubble(0)->isVisible()) << name;
+    // A child's resize leaves it.
+    QResizeEvent resize(QSize(child->width() + 1, child->height()), child->size());
+    QApplication::sendEvent(child, &resize);
+    EXPECT_TRUE(bubbles->IsBubbleShown()) << name;
+    act();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bubbles->IsBubbleShown()) << name;
+    EXPECT_FALSE(bubbles->GetBubble(0)->isVisible()) << name;
+  }
+  EXPECT_TRUE(OptionsFrontend::Instance().GetBalloonsVisible());
+}
+
+}  // namespace Velmora::Kax::Testing
