@@ -103,7 +103,7 @@ struct ProgramHome {
                           " XDG_RUNTIME_DIR=" + Velmora::Testing::ShellQuote(scratch / "runtime") +
                           " QT_FONT_DPI=96 QUARLIN_DATA_DIR=" +
                           Velmora::Testing::ShellQuote(std::string(Velmora::Testing::Paths::Data())) +
-                          " xvfb-run -a -s '-screen 0 1280x1024x24' bash " +
+                          " xvfb-run -a -n \"$((100 + $$ % 20000))\" -s '-screen 0 1280x1024x24' bash " +
                           Velmora::Testing::ShellQuote(scratch / "run.sh");
     for (const std::string& argument : arguments) command += " " + Velmora::Testing::ShellQuote(argument);
     return Velmora::Testing::RunCommand(command);

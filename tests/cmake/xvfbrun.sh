@@ -19,5 +19,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/kax-lsan.supp"
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" "$@" || status=$?
+# -a takes the first free display from -n on; test programs start side by side, and two that
+# start their search at the same number can both pick one display and one of them fails, so each
+# starts its search at a number of its own.
+xvfb-run -a -n "$((100 + $$ % 20000))" -s "-screen 0 1280x1024x24" "$@" || status=$?
 exit "$status"
