@@ -204,15 +204,18 @@ TEST_F(OdpFixtureTest, StylesAndFramesOfFixturePages) {
   const std::int32_t black = AddFixtureFont(document, {u"Liberation Serif", 10, 0});
   const std::int32_t grey = AddFixtureFont(document, {u"Liberation Serif", 10, 0x404040});
   const std::int32_t bold = AddFixtureFont(document, {u"Liberation Sans Bold", 10, 0});
-  // Page 1: a paragraph of three lines, the middle one short, then two lone words far apart.
-  // Page 2: a paragraph of two lines.
+  // Page 1: a paragraph of two lines as long as their text and a last line of one short word,
+  // then two lone words; the second lone word, in the black font again, is far too wide for
+  // its text. Page 2: a paragraph whose first line is much wider than its text.
+  const std::u16string line = u"alpha beta gamma delta epsilon zeta eta";
   const std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens = {
       {1,
-       {{u"alpha beta gamma delta epsilon zeta eta", black, 72, 90, 300, 100, 1, 0, 10},
-        {u"theta iota", black, 72, 102, 130, 112, 2, 0, 10},
-        {u"kappa lambda mu nu xi omicron pi rho", black, 72, 114, 300, 124, 3, 0, 10},
+       {{line, black, 72, 90, 232, 100, 1, 0, 10},
+        {line, black, 72, 102, 232, 112, 2, 0, 10},
+        {u"xi", black, 72, 114, 80, 124, 3, 0, 10},
         {u"Lone", grey, 400, 400, 424, 410, 4, 1, 10},
-        {u"Word", bold, 72, 600, 96, 610, 5, 2, 10}}},
+        {u"Wide", black, 72, 500, 300, 510, 5, 2, 10},
+        {u"Word", bold, 72, 600, 96, 610, 6, 3, 10}}},
       {2,
        {{u"sigma tau upsilon phi chi psi omega", black, 72, 90, 300, 100, 1, 0, 10},
         {u"one two", black, 72, 102, 110, 112, 2, 0, 10}}}};
@@ -233,9 +236,26 @@ TEST_F(OdpFixtureTest, StylesAndFramesOfFixturePages) {
   EXPECT_EQ(OdpEntry(odp, "META-INF/manifest.xml").find("Pictures/"), std::string::npos);
   EXPECT_NE(content.find("style:name=\"P0000000\""), std::string::npos);
   EXPECT_NE(content.find("style:name=\"P0000001\""), std::string::npos);
-  EXPECT_NE(content.find("draw:text-style-name=\"P1\""), std::string::npos);
+  // Line breaks: none after lines that fill 90 % of the frame, one after a last line below
+  // 10 % of it, and one after a first line much shorter than its frame.
+  const std::string full = "alpha beta gamma delta epsilon zeta eta";
+  EXPECT_NE(content.find(">" + full + " </text:span>\n<text:span text:style-name=\"T" + std::to_string(black) +
+                         "\">" + full + " </text:span>\n<text:span text:style-name=\"T" + std::to_string(black) +
+                         "\">xi<text:line-break /></text:span>"),
+            std::string::npos);
+  EXPECT_NE(content.find(">sigma tau upsilon phi chi psi omega<text:line-break /></text:span>\n"
+                         "<text:span text:style-name=\"T" + std::to_string(black) + "\">one two</text:span>"),
+            std::string::npos);
+  // A lone word: style P1, 10 % wider than on the page (24 pt) and a quarter of its height lower.
+  EXPECT_NE(content.find("draw:text-style-name=\"P1\"\ndraw:layer=\"layout\"\nsvg:width=\"0.931333cm\"\n"
+                         "svg:height=\"0.352778cm\"\nsvg:x=\"14.111111cm\"\nsvg:y=\"14.199306cm\""),
+            std::string::npos);
   // One text style per font; the dark grey one alone has a colour, the bold one its weight.
+  // The black font's style is the first paragraph's (lines that fit: scale 100 %), not that of
+  // the wide lone word.
   EXPECT_EQ(OdpCount(content, "style:name=\"T" + std::to_string(black) + "\""), 1u);
+  const std::size_t blackStyle = content.find("style:name=\"T" + std::to_string(black) + "\"");
+  EXPECT_EQ(content.find("style:text-scale=", blackStyle), content.find("style:text-scale=\"100.00%\"", blackStyle));
   EXPECT_EQ(OdpCount(content, "fo:color="), 1u);
   EXPECT_NE(content.find("fo:color=\"#404040\""), std::string::npos);
   EXPECT_NE(content.find("fo:font-family=\"Liberation Sans\"\n"), std::string::npos);
