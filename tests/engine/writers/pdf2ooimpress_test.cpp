@@ -304,6 +304,8 @@ TEST_F(OdpFixtureTest, FailuresLeaveNoFile) {
     EXPECT_EQ(OdpCode([&] { PDF2OOoImpress writer(Wide("none.odp"), &fixture->document, nullptr); }),
               ERR_NO_SELECTION);
     EXPECT_EQ(OdpCode([&] { PDF2OOoImpress writer(Wide("none.odp"), nullptr, nullptr); }), ERR_WRONG_PARAM);
+    fixture->document.SelectAllPages();
+    EXPECT_EQ(OdpCode([&] { PDF2OOoImpress writer(u"", &fixture->document, nullptr); }), ERR_WRONG_PARAM);
   }
 }
 
