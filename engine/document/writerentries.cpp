@@ -5,6 +5,7 @@
 #include "engine/base/error.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/pdf2image.h"
+#include "engine/writers/pdf2ooimpress.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 
 namespace Velmora::Tolk {
@@ -34,8 +35,8 @@ WriterEntries DefaultWriterEntries() {
   entries.textWriter = [](const std::u16string&, std::u16string&, Document&, ProgressMonitor*) {
     NotPartOfTheEngine("Velmora::Tolk::PDF2Text::PDF2Text", "the plain-text writer");
   };
-  entries.impressWriter = [](const std::u16string&, Document&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2OOoImpress::PDF2OOoImpress", "the presentation writer");
+  entries.impressWriter = [](const std::u16string& path, Document& document, ProgressMonitor* progress) {
+    PDF2OOoImpress writer(path, &document, progress);
   };
   entries.htmlWriter = [](const std::u16string&, std::string&, Document&, ProgressMonitor*) {
     NotPartOfTheEngine("Velmora::Tolk::PDF2HTML::PDF2HTML", "the HTML writer");
