@@ -13,6 +13,7 @@
 #include "pdf/cos/document.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/filters/jpx.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
@@ -571,7 +572,7 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   RenderImage(renderer, draw);
 }
 
-// A JPEG image decoded at 1/denominator of its size, and the image object it came from
+// A JPEG or JPEG 2000 image decoded at 1/denominator of its size, and the image object it came from
 // (held, so that its representation's address cannot come back for another image).
 struct ReducedJpeg {
   Sarn::Memory::RefPtr source;
@@ -590,10 +591,11 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
   }
 }
 
-// An image stored as one DCTDecode filter and not yet read is drawn from a decoding at
-// 1/2, 1/4 or 1/8 of its size when a device pixel spans at least that many samples each
-// way (so the decoded image still has a sample a pixel or more): libjpeg-turbo
-// skips most of the inverse DCT, and the full samples are never held. The image must be
+// An image stored as one DCTDecode or JPXDecode filter and not yet read is drawn from a
+// decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
+// size when a device pixel spans at least that many samples each way (so the decoded image
+// still has a sample a pixel or more): libjpeg-turbo skips most of the inverse DCT,
+// openjpeg the finer levels, and the full samples are never held. The image must be
 // plain (no mask, soft mask or opacity in its data, not a stencil), unchanged since it was
 // read, and drawn outside a tiling pattern's cells (those keep the object's own pixels).
 // False, with nothing drawn, whenever this path does not apply or the JPEG does not decode:
@@ -609,6 +611,7 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
   COS::ObjectPtr raw;
   std::uint32_t denominator = 1;
+  bool jpx = false;
   {
     if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
         !raw->IsStream())
@@ -616,15 +619,20 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
     const COS::Dictionary& entries = raw->GetDictionary();
     COS::ObjectPtr filter = entries.Get("Filter");
     if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
-    if (!filter || !filter->IsName() || !COS::IsDCTDecode(filter->GetName())) return false;
+    if (!filter || !filter->IsName()) return false;
+    jpx = filter->GetName() == "JPXDecode";
+    if (!jpx && !COS::IsDCTDecode(filter->GetName())) return false;
     for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
       if (entries.Contains(key)) return false;
-    if (!entries.Contains("ColorSpace")) return false;
+    // A JPEG 2000 image without one takes the colour space its decoding names.
+    if (!jpx && !entries.Contains("ColorSpace")) return false;
     const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
     if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    // The largest scale that still gives at least one sample a device pixel each way.
+    // The largest scale that still gives at least one sample a device pixel each way:
+    // libjpeg-turbo offers 1/2 to 1/8, JPEG 2000 any power of two its levels hold.
     const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    denominator = f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
+    const std::uint32_t most = jpx ? 1u << 15 : 8;
+    while (denominator < most && f >= 2.0 * denominator) denominator *= 2;
     if (denominator == 1) return false;
   }
 
@@ -641,8 +649,16 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       Mosk::String data = value->GetStreamData();
       const COS::Filter::DocPtr document(store->GetFileStructure().get());
       std::uint32_t w = 0, h = 0;
-      COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
-      value->SetStreamData(std::move(data));
+      if (jpx) {
+        std::uint32_t levels = 0;
+        while ((1u << (levels + 1)) <= denominator) ++levels;
+        COS::Filter::JPXDecodeReduced(document, value, data, levels, w, h);
+        if (levels == 0) return false;  // the code stream has no smaller level
+      } else {
+        COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
+      }
+      // The samples go to the image object without a copy: the stream keeps none.
+      value->SetStreamData(Mosk::String());
       entries.Remove("Filter");
       entries.Remove("DecodeParms");
       entries.Remove("DecodeParams");
@@ -651,7 +667,9 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       auto made = std::make_shared<ReducedJpeg>();
       made->source = handle;
       made->denominator = denominator;
-      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(new Sarn::Stream_XObject_Image(store, value));
+      auto decoded = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
+      decoded->Data = std::move(data);
+      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(decoded.release());
       cache = std::move(made);
     } catch (const Error& error) {
       if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
