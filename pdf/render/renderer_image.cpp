@@ -3,6 +3,7 @@
 // renderer_mask.cpp, forms in renderer_xobject.cpp.
 #include <agg_image_filters.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -154,7 +155,8 @@ template <class Pipeline, class Cache>
 void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, const ImageToDraw& image,
                 ImageBandCache::Params params, const Matrix& deviceToImage, bool imageMinified) {
   using Color = typename Pipeline::ColorType;
-  constexpr unsigned B = SpanColor<Color>::kBytes;
+  // A one-byte cache of a neutral image drawn in colour: its byte stands for every channel.
+  constexpr unsigned B = Cache::kBytesPerPixel;
   Cache cache(std::move(params));
   ImageCacheAccessor<Cache> accessor(cache);
   CacheFetch<Cache> fetch{&accessor};
@@ -202,6 +204,52 @@ void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, 
   } else {
     paint(nearest);
   }
+}
+
+// For an image of one component of 1 to 8 bits drawn in RGB: every sample value converted
+// as the image's cache would convert it. When each comes out neutral (red, green and blue
+// alike), `params` gets a converter that looks the samples up into one byte a pixel, and
+// true: the image is then resampled on one channel instead of three, to the same pixels.
+bool PrepareNeutralConversion(std::uint32_t components, ImageBandCache::Params& params) {
+  const std::uint32_t bits = params.bitsPerComponent;
+  if (components != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || params.keepWhole || !params.colors)
+    return false;
+  const std::uint32_t values = 1u << bits;
+  std::vector<unsigned char> samples((values * bits + 7) / 8, 0);
+  for (std::uint32_t v = 0; v < values; ++v)
+    samples[v * bits / 8] |= static_cast<unsigned char>(v << (8 - bits - v * bits % 8));
+  std::vector<unsigned char> rgb(std::size_t{values} * 3);
+  SampleTable state;
+  params.colors->ConvertImage(values, 1, 0, values, 0, 1, params.colorSpace, params.decode,
+                              static_cast<std::uint8_t>(bits), static_cast<std::uint32_t>(samples.size()),
+                              samples.data(), samples.size(), kFormatRgb, params.outputProfile, 8, values * 3,
+                              rgb.data(), rgb.size(), {}, {}, &state);
+  auto table = std::make_shared<std::array<unsigned char, 256>>();
+  for (std::uint32_t v = 0; v < values; ++v) {
+    const unsigned char* c = &rgb[std::size_t{v} * 3];
+    if (c[0] != c[1] || c[0] != c[2]) return false;
+    (*table)[v] = c[0];
+  }
+  const ImagePixelFormat source = params.source;
+  params.outputFormat = kFormatGray;  // the cache's shape: one byte a pixel
+  // Samples past the data read as zero samples, as the cache's own conversion has them.
+  params.convert = [table, source, bits](std::uint32_t x0, std::uint32_t columns, std::uint32_t y0,
+                                         std::uint32_t rows, unsigned char* out) {
+    const std::uint64_t size = source.start ? source.size : 0;
+    const unsigned mask = (1u << bits) - 1;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::uint64_t rowStart = (std::uint64_t{y0} + r) * source.stride;
+      const std::uint64_t held = rowStart < size ? size - rowStart : 0;
+      const unsigned char* row = source.start + (held ? rowStart : 0);
+      for (std::uint32_t i = 0; i < columns; ++i) {
+        const std::uint64_t bit = (std::uint64_t{x0} + i) * bits;
+        const std::uint64_t byte = bit >> 3;
+        const unsigned v = byte < held ? (row[byte] >> (8 - bits - (bit & 7))) & mask : 0;
+        *out++ = (*table)[v];
+      }
+    }
+  };
+  return true;
 }
 
 // A typed handle on a copy of an inline image's own colour space: a device space, or
@@ -298,8 +346,14 @@ void RenderImage(Renderer& renderer, const ImageToDraw& image) {
       PaintImage<Pipeline, ImageCacheGray>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
                                            minified);
     } else if constexpr (std::is_same_v<Pipeline, PipelineRgb>) {
-      PaintImage<Pipeline, ImageCacheRGB>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
-                                          minified);
+      if (!image.alphaConvert && renderer.Options.NeutralImageShortcut && PrepareNeutralConversion(n, params)) {
+        ++statistics.neutralImages;
+        PaintImage<Pipeline, ImageCacheGray>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
+                                             minified);
+      } else {
+        PaintImage<Pipeline, ImageCacheRGB>(renderer, pipeline, rasterizer, image, std::move(params),
+                                            deviceToImage, minified);
+      }
     } else {
       PaintImage<Pipeline, ImageCacheCMYK>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
                                            minified);

@@ -260,6 +260,34 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   }
 }
 
+TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
+  // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
+  // through one channel equal the three-channel drawing; a palette image has colours and
+  // keeps its three channels.
+  struct Case {
+    const char* file;
+    bool neutral;
+  };
+  for (const Case c : {Case{"tiff2pdf-g4.pdf", true}, Case{"img2pdf-gray1.pdf", true}, Case{"img2pdf-gray2.pdf", true},
+                       Case{"img2pdf-gray4.pdf", true}, Case{"img2pdf-gray8.pdf", true},
+                       Case{"img2pdf-palette.pdf", false}}) {
+    Open(c.file);
+    for (int page = 1; page <= static_cast<int>(pages_.size()); ++page) {
+      SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(page));
+      GetImageDrawStatistics() = {};
+      const Raster one = Render(page, 72, RasterKind::Rgb);
+      EXPECT_EQ(GetImageDrawStatistics().neutralImages, c.neutral ? 1u : 0u);
+      RenderOptions off;
+      off.NeutralImageShortcut = false;
+      GetImageDrawStatistics() = {};
+      const Raster three = Render(page, 72, RasterKind::Rgb, off);
+      EXPECT_EQ(GetImageDrawStatistics().neutralImages, 0u);
+      EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+      EXPECT_TRUE(one.Pixels == three.Pixels);
+    }
+  }
+}
+
 TEST_F(RendererImageTest, RotatedWideImagesEqualTheUprightOneTurned) {
   for (const char* file : {"wide2999.pdf", "wide3001.pdf", "wide5001.pdf"}) {
     SCOPED_TRACE(file);
