@@ -93,6 +93,8 @@ template <class Cache>
 struct CacheFetch {
   ImageCacheAccessor<Cache>* accessor;
   const agg::int8u* operator()(int x, int y) const { return accessor->Pixel(x, y); }
+  static constexpr unsigned kRunStep = Cache::kBytesPerPixel;
+  const agg::int8u* Run(int x, int y, unsigned count) const { return accessor->Run(x, y, count); }
 };
 
 // An image whose alpha comes from a soft mask or a colour-key mask: the alpha bytes come
