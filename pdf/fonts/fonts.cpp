@@ -26,13 +26,17 @@ BasicFontPtr MakeHelper(const CMapsPtr& cmaps, const String& name, const String&
 
 Fonts::Fonts()
     : library_(std::allocate_shared<FreeType::Library>(Memory::Allocator<FreeType::Library>())),
-      collector_(FontCollector::GetInstance()),
       cmaps_(std::allocate_shared<CMaps>(Memory::Allocator<CMaps>())),
       useCounter_(std::allocate_shared<std::uint64_t>(Memory::Allocator<std::uint64_t>(), 0)) {
   helpers_.reserve(kReservedHelpers);
 }
 
 Fonts::~Fonts() = default;
+
+const std::shared_ptr<Fonts::FontCollector>& Fonts::GetCollector() const {
+  if (!collector_) collector_ = FontCollector::GetInstance();
+  return collector_;
+}
 
 BasicFontPtr Fonts::CacheFont(const FontDictionaryPtr& font) {
   if (font.IsNull()) throw Error(ERR_WRONG_PARAM, kCacheFont, __LINE__);
@@ -43,7 +47,7 @@ BasicFontPtr Fonts::CacheFont(const FontDictionaryPtr& font) {
   Trim();
 
   String name, path;
-  collector_->GetFontMapping(font, name, path);
+  GetCollector()->GetFontMapping(font, name, path);
   std::int32_t kind = 0;
   {
     Sarn::Memory::AutoLockPtr lock(font);

@@ -29,8 +29,9 @@ class Fonts : public Memory::MemCountable {
   // A cache holding fewer helpers than this never trims.
   static constexpr std::size_t kMinHelpersBeforeTrim = 3;
 
-  // An empty cache with its own library, CMap cache and use counter, holding the process's
-  // collection (FontCollector::GetInstance, whose errors pass through).
+  // An empty cache with its own library, CMap cache and use counter. The process's
+  // collection (FontCollector::GetInstance) is taken on the first request that needs it, so
+  // that drawing pages without text never starts fontconfig; its errors pass through there.
   Fonts();
   virtual ~Fonts();
   Fonts(const Fonts&) = delete;
@@ -44,7 +45,8 @@ class Fonts : public Memory::MemCountable {
   BasicFontPtr CacheFont(const FontDictionaryPtr& font);
 
   const std::vector<BasicFontPtr>& GetHelpers() const { return helpers_; }
-  const std::shared_ptr<FontCollector>& GetCollector() const { return collector_; }
+  // The process's collection, taken now if no request has taken it yet.
+  const std::shared_ptr<FontCollector>& GetCollector() const;
 
   // For tests: the allocator byte count the trimming decision reads instead of the real one
   // (nullopt: the real one again).
@@ -57,7 +59,7 @@ class Fonts : public Memory::MemCountable {
   // the collection, the helpers, and the library last.
   FreeType::LibraryPtr library_;
   std::vector<BasicFontPtr> helpers_;
-  std::shared_ptr<FontCollector> collector_;
+  mutable std::shared_ptr<FontCollector> collector_;  // taken on first use
   CMapsPtr cmaps_;
   UseCounterPtr useCounter_;
   std::optional<std::uint64_t> allocatedForTesting_;

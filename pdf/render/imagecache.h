@@ -231,6 +231,19 @@ class ImageCacheAccessor {
   }
   Cache& GetCache() { return cache_; }
 
+  // Pixel (column, row) when it and the `count` - 1 pixels right of it lie inside the image
+  // one after another in a held band of rows (each kBytes on from the one before); null
+  // otherwise, or before the first request.
+  const unsigned char* Run(std::int64_t column, std::int64_t row, std::int64_t count) const {
+    if (!known_ || !rows_ || column < 0 || row < 0 || row >= cache_.Height ||
+        column + count > std::int64_t{cache_.Width})
+      return nullptr;
+    for (const Held& band : held_)
+      if (row >= band.first && row <= band.last)
+        return band.base + (std::uint64_t(row - band.first) * width_ + std::uint64_t(column)) * kBytes;
+    return nullptr;
+  }
+
  private:
   static constexpr std::uint32_t kBytes = Cache::kBytesPerPixel;
   // A held band: its first and last row (or column), its buffer, its width in pixels.

@@ -2,6 +2,7 @@
 #include "pdf/render/imagedraw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -15,6 +16,23 @@ inline std::uint32_t FieldAt(const unsigned char* data, std::uint64_t size, std:
   if (bits == 8) return data[byte];
   const std::uint32_t shift = 8 - bits - static_cast<std::uint32_t>(bit & 7);
   return (data[byte] >> shift) & ((1u << bits) - 1);
+}
+
+// The set bits among bits [begin, end) of `data` (most significant first), a byte at a
+// time; bytes past `size` hold none.
+inline std::uint32_t OnesBetween(const unsigned char* data, std::uint64_t size, std::uint64_t begin,
+                                 std::uint64_t end) {
+  std::uint32_t ones = 0;
+  while (begin < end) {
+    const std::uint64_t byte = begin >> 3;
+    if (byte >= size) break;
+    const std::uint32_t first = static_cast<std::uint32_t>(begin & 7);
+    const std::uint32_t last = static_cast<std::uint32_t>(std::min<std::uint64_t>(8, first + (end - begin)));
+    const unsigned mask = (0xFFu >> first) & (0xFFu << (8 - last));
+    ones += static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(data[byte] & mask)));
+    begin += last - first;
+  }
+  return ones;
 }
 }  // namespace
 
@@ -56,6 +74,10 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
           for (std::uint32_t x = x0; x < x1 && i < held; ++x)
             for (std::uint32_t j = 0; j < components && i < held; ++j, ++i) sum[j] += row[i];
         }
+      } else if (bits == 1 && components == 1) {
+        // One sample a bit (fax and JBIG2 pages): each block's set bits counted by the byte.
+        for (std::uint32_t x0 = 0; x0 < width; x0 += factorX, ++sum)
+          *sum += scale * OnesBetween(row, held, x0, std::min(x0 + factorX, width));
       } else {
         for (std::uint32_t x0 = 0; x0 < width; x0 += factorX, sum += components) {
           const std::uint32_t x1 = std::min(x0 + factorX, width);

@@ -104,8 +104,10 @@ struct ImageDrawStatistics {
   // Images painted through a soft mask or a colour-key mask.
   std::uint64_t softMasked = 0;
   std::uint64_t colorKeyed = 0;
-  // JPEG images decoded at a reduced size instead of whole.
+  // JPEG and JPEG 2000 images decoded at a reduced size instead of whole.
   std::uint64_t reducedDecodes = 0;
+  // One-component images drawn in RGB on one channel, their colours all neutral.
+  std::uint64_t neutralImages = 0;
 };
 ImageDrawStatistics& GetImageDrawStatistics();
 

@@ -60,24 +60,54 @@ struct SpanColor<agg::cmyka8> {
 
 // The source of the generators: pixel (x, y) through `Fetch` (which clamps to the image),
 // walked like AGG's image accessors (span, next_x, next_y).
+// When `Fetch` can hand out a run of pixels lying one after another (a `Run(x, y, count)`
+// that gives the first, or null, and their distance in bytes `kRunStep`), a span's row of
+// `len` pixels is walked by stepping a pointer; past the run, or without one, every pixel
+// is fetched on its own.
 template <class Fetch>
 class PixelWalker {
  public:
   explicit PixelWalker(Fetch& fetch) : fetch_(fetch) {}
-  const agg::int8u* span(int x, int y, unsigned) {
+  const agg::int8u* span(int x, int y, unsigned len) {
     x_ = x0_ = x;
     y_ = y;
+    len_ = len;
+    return Start();
+  }
+  const agg::int8u* next_x() {
+    ++x_;
+    if (run_ && x_ < runEnd_) return run_ += StepOf();
     return fetch_(x_, y_);
   }
-  const agg::int8u* next_x() { return fetch_(++x_, y_); }
   const agg::int8u* next_y() {
     x_ = x0_;
-    return fetch_(x_, ++y_);
+    ++y_;
+    return Start();
   }
 
  private:
+  static constexpr unsigned StepOf() {
+    if constexpr (requires { Fetch::kRunStep; }) {
+      return Fetch::kRunStep;
+    } else {
+      return 1;
+    }
+  }
+  const agg::int8u* Start() {
+    if constexpr (requires { fetch_.Run(x_, y_, 1u); }) {
+      run_ = len_ > 1 ? fetch_.Run(x_, y_, len_) : nullptr;
+      if (run_) {
+        runEnd_ = x_ + static_cast<int>(len_);
+        return run_;
+      }
+    }
+    return fetch_(x_, y_);
+  }
   Fetch& fetch_;
   int x_ = 0, x0_ = 0, y_ = 0;
+  unsigned len_ = 1;
+  const agg::int8u* run_ = nullptr;
+  int runEnd_ = 0;
 };
 
 // The sample at floor(x), floor(y) of each pixel centre.

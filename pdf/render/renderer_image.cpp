@@ -3,6 +3,7 @@
 // renderer_mask.cpp, forms in renderer_xobject.cpp.
 #include <agg_image_filters.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "pdf/cos/document.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/filters/jpx.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
@@ -91,6 +93,8 @@ template <class Cache>
 struct CacheFetch {
   ImageCacheAccessor<Cache>* accessor;
   const agg::int8u* operator()(int x, int y) const { return accessor->Pixel(x, y); }
+  static constexpr unsigned kRunStep = Cache::kBytesPerPixel;
+  const agg::int8u* Run(int x, int y, unsigned count) const { return accessor->Run(x, y, count); }
 };
 
 // An image whose alpha comes from a soft mask or a colour-key mask: the alpha bytes come
@@ -153,7 +157,8 @@ template <class Pipeline, class Cache>
 void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, const ImageToDraw& image,
                 ImageBandCache::Params params, const Matrix& deviceToImage, bool imageMinified) {
   using Color = typename Pipeline::ColorType;
-  constexpr unsigned B = SpanColor<Color>::kBytes;
+  // A one-byte cache of a neutral image drawn in colour: its byte stands for every channel.
+  constexpr unsigned B = Cache::kBytesPerPixel;
   Cache cache(std::move(params));
   ImageCacheAccessor<Cache> accessor(cache);
   CacheFetch<Cache> fetch{&accessor};
@@ -201,6 +206,52 @@ void PaintImage(Renderer& renderer, Pipeline& pipeline, Rasterizer& rasterizer, 
   } else {
     paint(nearest);
   }
+}
+
+// For an image of one component of 1 to 8 bits drawn in RGB: every sample value converted
+// as the image's cache would convert it. When each comes out neutral (red, green and blue
+// alike), `params` gets a converter that looks the samples up into one byte a pixel, and
+// true: the image is then resampled on one channel instead of three, to the same pixels.
+bool PrepareNeutralConversion(std::uint32_t components, ImageBandCache::Params& params) {
+  const std::uint32_t bits = params.bitsPerComponent;
+  if (components != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) || params.keepWhole || !params.colors)
+    return false;
+  const std::uint32_t values = 1u << bits;
+  std::vector<unsigned char> samples((values * bits + 7) / 8, 0);
+  for (std::uint32_t v = 0; v < values; ++v)
+    samples[v * bits / 8] |= static_cast<unsigned char>(v << (8 - bits - v * bits % 8));
+  std::vector<unsigned char> rgb(std::size_t{values} * 3);
+  SampleTable state;
+  params.colors->ConvertImage(values, 1, 0, values, 0, 1, params.colorSpace, params.decode,
+                              static_cast<std::uint8_t>(bits), static_cast<std::uint32_t>(samples.size()),
+                              samples.data(), samples.size(), kFormatRgb, params.outputProfile, 8, values * 3,
+                              rgb.data(), rgb.size(), {}, {}, &state);
+  auto table = std::make_shared<std::array<unsigned char, 256>>();
+  for (std::uint32_t v = 0; v < values; ++v) {
+    const unsigned char* c = &rgb[std::size_t{v} * 3];
+    if (c[0] != c[1] || c[0] != c[2]) return false;
+    (*table)[v] = c[0];
+  }
+  const ImagePixelFormat source = params.source;
+  params.outputFormat = kFormatGray;  // the cache's shape: one byte a pixel
+  // Samples past the data read as zero samples, as the cache's own conversion has them.
+  params.convert = [table, source, bits](std::uint32_t x0, std::uint32_t columns, std::uint32_t y0,
+                                         std::uint32_t rows, unsigned char* out) {
+    const std::uint64_t size = source.start ? source.size : 0;
+    const unsigned mask = (1u << bits) - 1;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::uint64_t rowStart = (std::uint64_t{y0} + r) * source.stride;
+      const std::uint64_t held = rowStart < size ? size - rowStart : 0;
+      const unsigned char* row = source.start + (held ? rowStart : 0);
+      for (std::uint32_t i = 0; i < columns; ++i) {
+        const std::uint64_t bit = (std::uint64_t{x0} + i) * bits;
+        const std::uint64_t byte = bit >> 3;
+        const unsigned v = byte < held ? (row[byte] >> (8 - bits - (bit & 7))) & mask : 0;
+        *out++ = (*table)[v];
+      }
+    }
+  };
+  return true;
 }
 
 // A typed handle on a copy of an inline image's own colour space: a device space, or
@@ -297,8 +348,14 @@ void RenderImage(Renderer& renderer, const ImageToDraw& image) {
       PaintImage<Pipeline, ImageCacheGray>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
                                            minified);
     } else if constexpr (std::is_same_v<Pipeline, PipelineRgb>) {
-      PaintImage<Pipeline, ImageCacheRGB>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
-                                          minified);
+      if (!image.alphaConvert && renderer.Options.NeutralImageShortcut && PrepareNeutralConversion(n, params)) {
+        ++statistics.neutralImages;
+        PaintImage<Pipeline, ImageCacheGray>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
+                                             minified);
+      } else {
+        PaintImage<Pipeline, ImageCacheRGB>(renderer, pipeline, rasterizer, image, std::move(params),
+                                            deviceToImage, minified);
+      }
     } else {
       PaintImage<Pipeline, ImageCacheCMYK>(renderer, pipeline, rasterizer, image, std::move(params), deviceToImage,
                                            minified);
@@ -571,7 +628,7 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   RenderImage(renderer, draw);
 }
 
-// A JPEG image decoded at 1/denominator of its size, and the image object it came from
+// A JPEG or JPEG 2000 image decoded at 1/denominator of its size, and the image object it came from
 // (held, so that its representation's address cannot come back for another image).
 struct ReducedJpeg {
   Sarn::Memory::RefPtr source;
@@ -590,10 +647,11 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
   }
 }
 
-// An image stored as one DCTDecode filter and not yet read is drawn from a decoding at
-// 1/2, 1/4 or 1/8 of its size when a device pixel spans at least that many samples each
-// way (so the decoded image still has a sample a pixel or more): libjpeg-turbo
-// skips most of the inverse DCT, and the full samples are never held. The image must be
+// An image stored as one DCTDecode or JPXDecode filter and not yet read is drawn from a
+// decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
+// size when a device pixel spans at least that many samples each way (so the decoded image
+// still has a sample a pixel or more): libjpeg-turbo skips most of the inverse DCT,
+// openjpeg the finer levels, and the full samples are never held. The image must be
 // plain (no mask, soft mask or opacity in its data, not a stencil), unchanged since it was
 // read, and drawn outside a tiling pattern's cells (those keep the object's own pixels).
 // False, with nothing drawn, whenever this path does not apply or the JPEG does not decode:
@@ -609,6 +667,7 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
   COS::ObjectPtr raw;
   std::uint32_t denominator = 1;
+  bool jpx = false;
   {
     if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
         !raw->IsStream())
@@ -616,15 +675,20 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
     const COS::Dictionary& entries = raw->GetDictionary();
     COS::ObjectPtr filter = entries.Get("Filter");
     if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
-    if (!filter || !filter->IsName() || !COS::IsDCTDecode(filter->GetName())) return false;
+    if (!filter || !filter->IsName()) return false;
+    jpx = filter->GetName() == "JPXDecode";
+    if (!jpx && !COS::IsDCTDecode(filter->GetName())) return false;
     for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
       if (entries.Contains(key)) return false;
-    if (!entries.Contains("ColorSpace")) return false;
+    // A JPEG 2000 image without one takes the colour space its decoding names.
+    if (!jpx && !entries.Contains("ColorSpace")) return false;
     const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
     if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    // The largest scale that still gives at least one sample a device pixel each way.
+    // The largest scale that still gives at least one sample a device pixel each way:
+    // libjpeg-turbo offers 1/2 to 1/8, JPEG 2000 any power of two its levels hold.
     const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    denominator = f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
+    const std::uint32_t most = jpx ? 1u << 15 : 8;
+    while (denominator < most && f >= 2.0 * denominator) denominator *= 2;
     if (denominator == 1) return false;
   }
 
@@ -641,8 +705,16 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       Mosk::String data = value->GetStreamData();
       const COS::Filter::DocPtr document(store->GetFileStructure().get());
       std::uint32_t w = 0, h = 0;
-      COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
-      value->SetStreamData(std::move(data));
+      if (jpx) {
+        std::uint32_t levels = 0;
+        while ((1u << (levels + 1)) <= denominator) ++levels;
+        COS::Filter::JPXDecodeReduced(document, value, data, levels, w, h);
+        if (levels == 0) return false;  // the code stream has no smaller level
+      } else {
+        COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
+      }
+      // The samples go to the image object without a copy: the stream keeps none.
+      value->SetStreamData(Mosk::String());
       entries.Remove("Filter");
       entries.Remove("DecodeParms");
       entries.Remove("DecodeParams");
@@ -651,7 +723,9 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       auto made = std::make_shared<ReducedJpeg>();
       made->source = handle;
       made->denominator = denominator;
-      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(new Sarn::Stream_XObject_Image(store, value));
+      auto decoded = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
+      decoded->Data = std::move(data);
+      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(decoded.release());
       cache = std::move(made);
     } catch (const Error& error) {
       if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;

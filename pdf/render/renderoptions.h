@@ -17,6 +17,7 @@ struct RenderOptions {
   bool ThinLineWidening = true;    // stroke widths are raised to MinimumLineWidth
   bool GlyphBitmaps = true;        // small glyphs may be drawn as glyph bitmaps
   bool ImagePreReduction = true;   // large image XObjects are reduced before drawing
+  bool NeutralImageShortcut = true;  // neutral one-component images drawn in RGB go on one channel
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -1,4 +1,5 @@
-// Full-page scans drawn by the renderer: an RGB JPEG page and a 1-bit Group 4 page, both
+// Full-page scans drawn by the renderer: an RGB JPEG page, the same picture as JPEG 2000
+// and a 1-bit Group 4 page, all
 // of 2550 x 3300 samples (300 dpi letter), rendered in-process at 72 and 150 dpi. The
 // same pages are drawn by pdftoppm and `mutool draw` in the same run; their wall times
 // are the counters pdftoppm_s and mutool_s beside the renderer's time per iteration.
@@ -45,10 +46,13 @@ const fs::path& Folder() {
         "y, x = np.mgrid[0:3300, 0:2550]\n"
         "rgb = np.stack([(x * 255 // 2549), (y * 255 // 3299), ((x // 7 + y // 5) * 37) % 256], axis=2)\n"
         "Image.fromarray(rgb.astype(np.uint8), 'RGB').save('" + d + "/scan.jpg', quality=85, dpi=(300, 300))\n"
+        "Image.fromarray(rgb.astype(np.uint8), 'RGB').save('" + d +
+        "/scan.jp2', quality_mode='rates', quality_layers=[20], num_resolutions=6)\n"
         "bw = (((x // 3) ^ (y // 4)) % 3 == 0) | ((y % 60) < 2)\n"
         "Image.fromarray((bw * 255).astype(np.uint8), 'L').convert('1').save('" + d +
         "/scan.tif', compression='group4', dpi=(300, 300))\n\" && img2pdf " + d + "/scan.jpg -o " + d +
-        "/rgb.pdf && tiff2pdf -o " + d + "/g4.pdf " + d + "/scan.tif";
+        "/rgb.pdf && img2pdf --imgsize 300dpi " + d + "/scan.jp2 -o " + d + "/jpx.pdf && tiff2pdf -o " + d +
+        "/g4.pdf " + d + "/scan.tif";
     if (std::system((script + " >/dev/null 2>&1").c_str()) != 0) return fs::path();
     return dir;
   }();
@@ -111,8 +115,10 @@ void RenderScan(benchmark::State& state, const char* file) {
 
 void BM_RenderRgbJpegScan(benchmark::State& state) { RenderScan(state, "rgb.pdf"); }
 void BM_RenderGroup4Scan(benchmark::State& state) { RenderScan(state, "g4.pdf"); }
+void BM_RenderJpxScan(benchmark::State& state) { RenderScan(state, "jpx.pdf"); }
 
 BENCHMARK(BM_RenderRgbJpegScan)->Arg(72)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGroup4Scan)->Arg(72)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderJpxScan)->Arg(72)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

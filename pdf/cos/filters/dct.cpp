@@ -210,7 +210,7 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
 
   const std::uint64_t rowLength = std::uint64_t{d.codec.output_width} * d.codec.output_components;
   const std::uint64_t total = rowLength * d.codec.output_height;
-  RunFilter(kDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
+  RunSizedFilter(kDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
     out.Reserve(total);
     if (!ReadScanLines(d, out.Tail(), rowLength)) ThrowCodecError();
     out.Commit(total);

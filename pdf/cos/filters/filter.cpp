@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "pdf/cos/decodebuffer.h"
+#include "pdf/error.h"
 #include "pdf/limits.h"
 
 namespace Velmora::Mosk::COS::Filter {
@@ -32,6 +34,20 @@ void RunFilter(const char* function, String& data, std::uint64_t bufferSize, con
       limit);
   transform(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), out);
   out.CopyTo(data);
+}
+
+void RunSizedFilter(const char* function, String& data, std::uint64_t size, const Transform& transform) {
+  const std::uint64_t limit = MaxOutputSize();
+  if (size > limit) {
+    throw Error(ERR_NOT_ENOUGH_RESOURCES, function, __LINE__, 0,
+                "output exceeds Limits::kMaxDecodedStreamSize (" + std::to_string(limit) + " bytes)");
+  }
+  String result;
+  result.resize(static_cast<std::size_t>(size));
+  OutputBuffer out(function, reinterpret_cast<std::uint8_t*>(result.data()), size, nullptr, limit);
+  transform(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), out);
+  result.resize(static_cast<std::size_t>(out.Size()));
+  data.swap(result);
 }
 
 }  // namespace Velmora::Mosk::COS::Filter

@@ -19,6 +19,12 @@ using Transform = std::function<void(const std::uint8_t* input, std::uint64_t le
 // unchanged. `function` names the filter in error records.
 void RunFilter(const char* function, String& data, std::uint64_t bufferSize, const Transform& transform);
 
+// As RunFilter for a filter that knows the size of its output before it starts: the output
+// is built in a string of `size` bytes that then takes the place of `data`, so it is never
+// copied. The output cannot grow past `size` (ERR_INCONSISTENCY); a `size` past the output
+// limit fails as RunFilter's output would. On failure `data` is unchanged.
+void RunSizedFilter(const char* function, String& data, std::uint64_t size, const Transform& transform);
+
 // The largest output one filter run may produce: Limits::kMaxDecodedStreamSize, unless a
 // test lowered it.
 std::uint64_t MaxOutputSize();

@@ -204,9 +204,11 @@ std::uint32_t Sample(const opj_image_comp_t& c, std::uint64_t x, std::uint64_t y
   return static_cast<std::uint32_t>((v * outMax + inMax / 2) / inMax);
 }
 
-}  // namespace
-
-void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha) {
+// JPXDecode, decoding at 1/2^`reduce` of the size (openjpeg's resolution levels): `reduce`
+// comes down to what the code stream's main header offers, `width` and `height` receive
+// the size of the samples.
+void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha,
+               std::uint32_t& reduce, std::uint32_t& outWidth, std::uint32_t& outHeight) {
   const ImageEntryRules rules{ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_SYNTAX, ERR_IMG_UNRECOGNIZED_FORMAT};
   const ImageEntries entries = ReadImageEntries(kDecodeName, stream, document, rules);
   Dictionary& dict = stream->GetDictionary();
@@ -255,6 +257,8 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
         h.image == nullptr || h.image->numcomps == 0) {
       throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kHeaderFailed);
     }
+    // openjpeg refuses a level that some component's default coding does not have.
+    while (reduce > 0 && !opj_set_decoded_resolution_factor(h.codec, reduce)) --reduce;
     const opj_image_t& header = *h.image;
     if (header.x1 <= header.x0 || header.y1 <= header.y0 || header.x1 - header.x0 != entries.width ||
         header.y1 - header.y0 != entries.height) {
@@ -330,7 +334,15 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
     const bool alphaInSamples = haveAlpha && smaskInData != 0 && alpha == nullptr;
     const int sampleComponents = colourComponents + (alphaInSamples ? 1 : 0);
 
-    const std::uint64_t width = entries.width, height = entries.height;
+    // Each level halves the reference grid, rounding its corners up.
+    const auto reduced = [&](std::uint32_t low, std::uint32_t high) {
+      return ((std::uint64_t{high} + (std::uint64_t{1} << reduce) - 1) >> reduce) -
+             ((std::uint64_t{low} + (std::uint64_t{1} << reduce) - 1) >> reduce);
+    };
+    const std::uint64_t width = reduced(image.x0, image.x1), height = reduced(image.y0, image.y1);
+    if (width == 0 || height == 0) throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kDecodeFailed);
+    outWidth = static_cast<std::uint32_t>(width);
+    outHeight = static_cast<std::uint32_t>(height);
     const std::uint64_t rowBytes = (width * sampleComponents * bits + 7) / 8;
     out.Reserve(rowBytes * height);
     const bool sycc = image.color_space == OPJ_CLRSPC_SYCC;
@@ -377,6 +389,19 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
     }
     dict.Set("BitsPerComponent", Object::NewInteger(bits));
   }
+}
+
+}  // namespace
+
+void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha) {
+  std::uint32_t reduce = 0, width = 0, height = 0;
+  DecodeJpx(document, stream, data, alpha, reduce, width, height);
+}
+
+void JPXDecodeReduced(const DocPtr& document, const ObjectPtr& stream, String& data, std::uint32_t& reduce,
+                      std::uint32_t& width, std::uint32_t& height) {
+  if (reduce > 31) throw Error(ERR_WRONG_PARAM, kDecodeName, __LINE__, reduce, "reduce");
+  DecodeJpx(document, stream, data, nullptr, reduce, width, height);
 }
 
 void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width, std::uint32_t height,

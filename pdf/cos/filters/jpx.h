@@ -20,6 +20,13 @@ namespace Velmora::Mosk::COS::Filter {
 // embedded ICC profile) and its "BitsPerComponent". Palette images are refused (ERR_UNKNOWN).
 void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha = nullptr);
 
+// As JPXDecode without `alpha` (an opacity component is dropped), at 1/2^`reduce` of the
+// image's size: openjpeg decodes only the resolution levels up to that one. `reduce` (at
+// most 31) is lowered to the number of levels the code stream offers; `width` and `height`
+// receive the size of the samples. The dictionary's checks are those of the full size.
+void JPXDecodeReduced(const DocPtr& document, const ObjectPtr& stream, String& data, std::uint32_t& reduce,
+                      std::uint32_t& width, std::uint32_t& height);
+
 // Replaces `data`, packed samples of a grey, RGB or CMYK family colour space with 1 to 16
 // bits each, by a JPEG 2000 code stream; quality 100 is lossless, 1 to 99 lossy. With
 // `withAlpha` each pixel holds one more sample after its colour, its opacity, and the result

@@ -58,8 +58,10 @@ class FontsTest : public ::testing::Test {
 };
 
 TEST_F(FontsTest, OneHelperPerFontObjectAndTrimming) {
+  // The collection is built on the first font asked for, not with the cache.
+  const std::uint64_t builds = Collector::GetBuildCount();
   Fonts cache;
-  EXPECT_EQ(cache.GetCollector(), Collector::GetInstance());
+  EXPECT_EQ(Collector::GetBuildCount(), builds);
   FontKit kit;
   const std::string text = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>";
   const FontDictionaryPtr f1 = kit.Font(text, 1), f2 = kit.Font(text, 2), f3 = kit.Font(text, 3),
@@ -67,6 +69,8 @@ TEST_F(FontsTest, OneHelperPerFontObjectAndTrimming) {
 
   // The same object through another handle gets the same helper; equal content does not.
   BasicFontPtr first = cache.CacheFont(f1);
+  EXPECT_EQ(Collector::GetBuildCount(), builds + 1);
+  EXPECT_EQ(cache.GetCollector(), Collector::GetInstance());
   EXPECT_EQ(cache.CacheFont(kit.store.Get<Sarn::Dictionary_Font>(1)), first);
   EXPECT_NE(cache.CacheFont(f2), first);
   String name, path;

@@ -74,7 +74,8 @@ TEST(DownsampleImage, RowByRowSumsEqualPixelByPixelAverages) {
   };
   const Case cases[] = {{37, 21, 3, 8, 4, 3, 1.0}, {37, 21, 4, 8, 8, 8, 0.6}, {50, 9, 1, 1, 3, 2, 1.0},
                         {50, 9, 1, 1, 7, 5, 0.5}, {13, 11, 2, 4, 2, 4, 1.0}, {13, 11, 3, 16, 5, 2, 0.7},
-                        {9, 6, 3, 2, 9, 6, 1.0}};
+                        {9, 6, 3, 2, 9, 6, 1.0},  {2550, 7, 1, 1, 4, 4, 1.0}, {61, 5, 1, 1, 8, 2, 1.0},
+                        {61, 5, 1, 1, 13, 3, 0.37}, {61, 5, 1, 1, 2, 2, 0.9},  {70, 3, 1, 1, 70, 3, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.components) + " x " + std::to_string(c.bits) + " bits, factors " +
                  std::to_string(c.fx) + " " + std::to_string(c.fy));

@@ -1,7 +1,7 @@
 // Images, masks and forms drawn by the renderer from the fixtures of
 // tests/fixtures/make_images_render.sh: img2pdf and tiff2pdf images placed at 100%, 37% and
 // 25% against pdftoppm (with mutool as the yardstick), exact pixels at one sample a pixel,
-// the reduction of strongly minified images, JPEG images decoded at a reduced size, rotated wide images against the upright one
+// the reduction of strongly minified images, JPEG and JPEG 2000 images decoded at a reduced size, rotated wide images against the upright one
 // turned, stencil and explicit masks, upright images fitted to whole pixels, hostile images
 // and nested forms.
 #include <gtest/gtest.h>
@@ -216,41 +216,76 @@ TEST_F(RendererImageTest, StronglyMinifiedImagesAreReducedFirst) {
 
 TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   // jpegscale.pdf draws a 960 x 640 JPEG at 1/3, 1/6 and 1/12 (decoded at 1/2, 1/4, 1/8)
-  // and an inverted CMYK JPEG with Decode at 1/12. Each page is drawn twice: from a fresh
-  // document, where the image is decoded at the reduced size, and with the image read
-  // first, so that its samples are decoded whole and reduced as before. The two must agree
-  // closely, and stand as near to pdftoppm as the whole decoding does.
+  // and an inverted CMYK JPEG with Decode at 1/12; jpxscale.pdf the same picture as
+  // JPEG 2000 at the same sizes, and a grey JP2 with only two levels and no colour space at
+  // 1/12 (decoded at 1/2). Each page is drawn twice: from a fresh document, where the
+  // image is decoded at the reduced size, and with the image read first, so that its
+  // samples are decoded whole and reduced as before. The two must agree closely, and stand
+  // as near to pdftoppm as the whole decoding does.
   const bool peers = Velmora::Testing::HaveTool("pdftoppm");
-  for (int page = 1; page <= 4; ++page) {
-    SCOPED_TRACE(page);
-    Open("jpegscale.pdf");
-    ASSERT_EQ(pages_.size(), 4u);
-    GetImageDrawStatistics() = {};
-    const Raster reduced = Render(page, 72, RasterKind::Rgb);
-    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
-    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+  for (const char* file : {"jpegscale.pdf", "jpxscale.pdf"}) {
+    const bool jpx = std::string_view(file) == "jpxscale.pdf";
+    for (int page = 1; page <= 4; ++page) {
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(page));
+      Open(file);
+      ASSERT_EQ(pages_.size(), 4u);
+      GetImageDrawStatistics() = {};
+      const Raster reduced = Render(page, 72, RasterKind::Rgb);
+      EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
+      EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
 
-    Open("jpegscale.pdf");
-    const auto& images = pages_.at(static_cast<std::size_t>(page - 1))->Resources->XObject.First;
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_GT(images.begin()->second->Data.size(), 960u * 640u);
+      Open(file);
+      const auto& images = pages_.at(static_cast<std::size_t>(page - 1))->Resources->XObject.First;
+      ASSERT_EQ(images.size(), 1u);
+      const auto& image = images.begin()->second;
+      EXPECT_GE(image->Data.size(), std::size_t{image->Width} * image->Height);
+      GetImageDrawStatistics() = {};
+      const Raster whole = Render(page, 72, RasterKind::Rgb);
+      EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
+
+      // A JPEG 2000 level is the wavelet's low band rather than a mean of blocks, so the
+      // smallest pictures differ a little more (while standing nearer pdftoppm's).
+      EXPECT_GE(Psnr(reduced, whole), jpx ? 27.0 : 30.0);
+      if (peers) {
+        const Raster poppler = Velmora::Testing::RenderWithPoppler(kImages / file, page, 72, RasterKind::Rgb);
+        ASSERT_FALSE(poppler.Empty());
+        EXPECT_GE(Psnr(reduced, poppler), Psnr(whole, poppler) - 1.0);
+      }
+    }
+    // Drawn at its own size the image is decoded whole.
+    Open(file);
     GetImageDrawStatistics() = {};
-    const Raster whole = Render(page, 72, RasterKind::Rgb);
+    Render(1, 216, RasterKind::Rgb);
     EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
+  }
+}
 
-    EXPECT_GE(Psnr(reduced, whole), 30.0);
-    if (peers) {
-      const Raster poppler =
-          Velmora::Testing::RenderWithPoppler(kImages / "jpegscale.pdf", page, 72, RasterKind::Rgb);
-      ASSERT_FALSE(poppler.Empty());
-      EXPECT_GE(Psnr(reduced, poppler), Psnr(whole, poppler) - 1.0);
+TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
+  // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
+  // through one channel equal the three-channel drawing; a palette image has colours and
+  // keeps its three channels.
+  struct Case {
+    const char* file;
+    bool neutral;
+  };
+  for (const Case c : {Case{"tiff2pdf-g4.pdf", true}, Case{"img2pdf-gray1.pdf", true}, Case{"img2pdf-gray2.pdf", true},
+                       Case{"img2pdf-gray4.pdf", true}, Case{"img2pdf-gray8.pdf", true},
+                       Case{"img2pdf-palette.pdf", false}}) {
+    Open(c.file);
+    for (int page = 1; page <= static_cast<int>(pages_.size()); ++page) {
+      SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(page));
+      GetImageDrawStatistics() = {};
+      const Raster one = Render(page, 72, RasterKind::Rgb);
+      EXPECT_EQ(GetImageDrawStatistics().neutralImages, c.neutral ? 1u : 0u);
+      RenderOptions off;
+      off.NeutralImageShortcut = false;
+      GetImageDrawStatistics() = {};
+      const Raster three = Render(page, 72, RasterKind::Rgb, off);
+      EXPECT_EQ(GetImageDrawStatistics().neutralImages, 0u);
+      EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+      EXPECT_TRUE(one.Pixels == three.Pixels);
     }
   }
-  // Drawn at its own size the image is decoded whole.
-  Open("jpegscale.pdf");
-  GetImageDrawStatistics() = {};
-  Render(1, 216, RasterKind::Rgb);
-  EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
 }
 
 TEST_F(RendererImageTest, RotatedWideImagesEqualTheUprightOneTurned) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pdf/cos/filters/filter.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
 #include "tests/pdf/cos/filters/imagetestsupport.h"
 
@@ -156,6 +157,27 @@ TEST_F(DCTTest, ScaledDecodingAveragesBlocksOfTheFullImage) {
   String data = jpeg;
   std::uint32_t w = 0, h = 0;
   EXPECT_THROW(DCTDecodeScaled(data, DctImage(42, 21), DocPtr(), nullptr, 2, w, h), Error);
+}
+
+// The samples are decoded straight into their string; the output limit still holds.
+TEST_F(DCTTest, OutputLimitHolds) {
+  struct LimitReset {
+    ~LimitReset() { SetMaxOutputSizeForTesting(0); }
+  } reset;
+  const String jpeg = MakeJpeg(100, 50, "DeviceGray", 1);
+  SetMaxOutputSizeForTesting(100 * 50 - 1);
+  String data = jpeg;
+  try {
+    DCTDecode(data, DctImage(100, 50), DocPtr(), nullptr);
+    ADD_FAILURE() << "decoded past the limit";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.GetCode(0), ERR_NOT_ENOUGH_RESOURCES);
+    EXPECT_NE(e.GetDescription(0).find("kMaxDecodedStreamSize"), std::string::npos) << e.ToString();
+  }
+  EXPECT_EQ(data, jpeg);
+  SetMaxOutputSizeForTesting(100 * 50);
+  DCTDecode(data, DctImage(100, 50), DocPtr(), nullptr);
+  EXPECT_EQ(data.size(), 100u * 50u);
 }
 
 TEST_F(DCTTest, DictionaryMustMatchTheJpeg) {

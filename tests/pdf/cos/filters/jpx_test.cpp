@@ -90,6 +90,53 @@ TEST_F(JPXTest, EncodeDecodeRoundTrips) {
 
 // The opacity stays in the samples when the dictionary says to use it (SMaskInData 1 or 2),
 // is dropped otherwise, and goes to the caller's plane when asked for.
+// A reduced decoding holds the lower resolution levels: for a linear ramp the source's
+// samples at every 2^level places, its size rounded up, its level lowered to those there are.
+TEST_F(JPXTest, ReducedDecodingTakesALowerLevel) {
+  const std::uint32_t w = 23, h = 9;  // the encoder gives it four levels
+  std::string samples(std::size_t{w} * h * 3, '\0');
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c)
+        samples[(y * w + x) * 3 + c] = static_cast<char>(20 + 4 * x + 6 * y + 30 * c);
+  String code = Bytes(samples);
+  JPXEncode(8, code, w, h, "DeviceRGB", 100);
+  struct Case {
+    std::uint32_t asked, got, width, height;
+  } cases[] = {{0, 0, 23, 9}, {1, 1, 12, 5}, {2, 2, 6, 3}, {3, 3, 3, 2}, {7, 3, 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    ObjectPtr stream = ImageStream(code, w, h);
+    String data = code;
+    std::uint32_t reduce = c.asked, rw = 0, rh = 0;
+    JPXDecodeReduced(DocPtr(), stream, data, reduce, rw, rh);
+    EXPECT_EQ(reduce, c.got);
+    EXPECT_EQ(rw, c.width);
+    EXPECT_EQ(rh, c.height);
+    ASSERT_EQ(data.size(), std::size_t{rw} * rh * 3);
+    EXPECT_TRUE(stream->GetDictionary().Get("ColorSpace")->IsName("DeviceRGB"));
+    // The reversible wavelet's low band keeps a linear ramp's samples at the even places,
+    // within what its rounding and the edges of so small a picture add at each level.
+    const std::uint32_t step = 1u << reduce;
+    for (std::uint32_t y = 0; y < rh; ++y)
+      for (std::uint32_t x = 0; x < rw; ++x)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+          const std::uint8_t source = static_cast<std::uint8_t>(samples[((y * step) * w + x * step) * 3 + i]);
+          EXPECT_NEAR(static_cast<std::uint8_t>(data[(y * rw + x) * 3 + i]), source, 1 + 2 * reduce)
+              << x << "," << y;
+        }
+  }
+  ObjectPtr stream = ImageStream(code, w, h);
+  String data = code;
+  std::uint32_t reduce = 32, rw = 0, rh = 0;
+  EXPECT_THROW(JPXDecodeReduced(DocPtr(), stream, data, reduce, rw, rh), Error);
+  EXPECT_EQ(data, code);
+  // The dictionary is checked against the full size.
+  stream = ImageStream(code, 12, 5);
+  reduce = 1;
+  EXPECT_THROW(JPXDecodeReduced(DocPtr(), stream, data, reduce, rw, rh), Error);
+}
+
 TEST_F(JPXTest, OpacityInTheDataFollowsSMaskInData) {
   const std::string jp2 = Velmora::Testing::ReadFile(Testing::ImageData("rgba.jp2"));
   for (const int smaskInData : {0, 1, 2}) {
