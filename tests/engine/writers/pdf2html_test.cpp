@@ -406,6 +406,38 @@ TEST_F(PDF2HTMLPdf, BackgroundMatchesThePageWithoutText) {
   EXPECT_EQ(Velmora::Testing::ReadFile(out).find("image1.jpg"), std::string::npos);
 }
 
+// Page 1 as a browser shows it beside pdftoppm: the text where the words are, the script's
+// figures over the pixels pdftoppm paints for them.
+TEST_F(PDF2HTMLPdf, BrowserShowsTextAndFigures) {
+  if (!Velmora::Testing::HaveTool("chromium") || !Velmora::Testing::HaveTool("pdftoppm") || !HavePillow())
+    GTEST_SKIP() << "needs chromium, pdftoppm and Pillow";
+  HtmlResources resources(HtmlDataFolder());
+  Options options;
+  options.SetLinesToRTF(true);
+  const fs::path out = folder_ / "shown.htm";
+  Convert("page.pdf", out, options);
+  using Velmora::Testing::ShellQuote;
+  // The box is 612 wide, centred in an 800-pixel window, behind a 3-pixel outset border.
+  Velmora::Testing::RunCommand("cd " + ShellQuote(folder_) +
+                               " && chromium --headless --no-sandbox --hide-scrollbars --disable-gpu "
+                               "--window-size=800,900 --screenshot=" +
+                               ShellQuote(folder_ / "shot.png") + " " + ShellQuote("file://" + out.string()));
+  ASSERT_TRUE(fs::exists(folder_ / "shot.png"));
+  Velmora::Testing::RunCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile -png " + ShellQuote(Fixture("page.pdf")) +
+                               " " + ShellQuote(folder_ / "peer"));
+  Velmora::Testing::RunCommand("pdftotext -bbox -f 1 -l 1 " + ShellQuote(Fixture("page.pdf")) + " " +
+                               ShellQuote(folder_ / "bbox.html"));
+  int status = -1;
+  const std::string faults = Velmora::Testing::RunCommand(
+      std::string(kDebianPython) + " " +
+          ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests" / "engine" / "writers" / "pdf2html_render.py") + " " +
+          ShellQuote(folder_ / "shot.png") + " 97 3 " + ShellQuote(folder_ / "peer.png") + " " +
+          ShellQuote(folder_ / "bbox.html") + " " + ShellQuote(Fixture("page.json")),
+      &status);
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(PDF2HTMLPdf, HostileNamesTextsAndLinksStayText) {
   HtmlResources resources(HtmlDataFolder());
   Options options;
