@@ -3,6 +3,8 @@
 #   CMaps/<name>                every predefined CMap listed in data/CMaps.txt (poppler-data)
 #   ICCs/ISOcoated_v2_bas.ICC   the default CMYK profile of libgs-common
 #   Fonts/ZAPFDING.TTF          the Dingbats font D050000L of fonts-urw-base35
+# and, into any other folder than data/ itself, the project's own resources kept in data/:
+#   HTML/wz_jsgraphics.js       the drawing script the HTML writer copies beside its pages
 # Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
 # Files are copied, never linked. A stamp records the package versions and the CMap list the
 # folder was made from; while they are unchanged and every file is there, a run changes nothing
@@ -28,6 +30,12 @@ put() {
 [ -f "$dingbats_source" ] || fail "fonts-urw-base35 is not installed ($dingbats_source is missing)"
 
 mkdir -p "$dest/CMaps" "$dest/ICCs" "$dest/Fonts"
+
+# The project's own resources are refreshed on every run.
+if [ "$(cd "$dest" && pwd)" != "$root/data" ]; then
+  mkdir -p "$dest/HTML"
+  put "$root/data/HTML/wz_jsgraphics.js" "$dest/HTML/wz_jsgraphics.js"
+fi
 
 stamp="$dest/.made-from"
 want="$(dpkg-query -W -f='${Package} ${Version}\n' poppler-data libgs-common fonts-urw-base35 2>/dev/null || true)

@@ -567,6 +567,8 @@ void PDF2HTML::WriteMultiFontText(const Token& token) {
       std::string body;
       std::int32_t at = s0;
       for (const TokenLink* link : links) {
+        // An address overlapping the one before it is left as text.
+        if (link->lastChar <= at) continue;
         const std::int32_t first = std::max(at, link->firstChar - 1);
         body += piece(at, first);
         const std::string shown = piece(first, link->lastChar);

@@ -247,6 +247,41 @@ TEST_F(PDF2HTMLBoxes, PageBoxesFollowEachOther) {
   }
 }
 
+TEST_F(PDF2HTMLBoxes, FontRunsLinksAndScripts) {
+  HtmlResources resources(HtmlDataFolder());
+  FixtureDocument document({{612, 792}});
+  document.SetDrawer(std::make_shared<HtmlWordDrawer>(
+      &document, std::map<std::uint32_t, std::vector<Word>>{{1,
+                                                              {{"javascript:alert(1)", 72, 90, 200, 102, 1},
+                                                               {"see http://e.org/x now", 72, 120, 250, 132, 2},
+                                                               {"H2O", 72, 150, 100, 162, 3}}}}));
+  document.SelectPage(1);
+  document.GetDrawer()->DrawSelectedPage(1, true, false, nullptr, 1);
+  Token* script = document.GetPage(1)->tokenizer->firstToken;
+  script->links[0] = {1, 19, u"javascript:alert(1)"};
+  script->linkCount = 1;
+  Token* fonts = script->next;
+  for (std::size_t k = 0; k < 4; ++k) fonts->charFonts[k] = 3;
+  fonts->fontIndex = 0;
+  Token* water = fonts->next;
+  water->charFonts[1] = 3;
+  water->fontIndex = 0;
+  water->scriptRuns.push_back({1, 1, 0});
+  std::string text;
+  PDF2HTML(u"", text, &document, nullptr);
+  EXPECT_NE(text.find("top:90.00px\" class=\"cls_002\"><span class=\"cls_002\">javascript:alert(1)</span></div>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("top:120.00px\" class=\"cls_003\"><span class=\"cls_003\">see </span>"
+                      "<span class=\"cls_002\"><A HREF=\"http://e.org/x\">http://e.org/x</A> now</span></div>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<span class=\"cls_002\">H</span><span class=\"cls_003\"><sub>2</sub></span>"
+                      "<span class=\"cls_002\">O</span></div>"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(PDF2HTMLBoxes, FilesOutputAndFailures) {
   const fs::path out = folder_ / "two words#1.htm";
   {
