@@ -192,10 +192,20 @@ class HtmlWordDrawer : public WordDrawer {
                                               ProgressMonitor* progress) override {
     WordDrawer::DrawThePage(pageNumber, mode, leaveOutText, leaveOutImages, leaveOutPaths, formMode, progress);
     for (Token* t = document->GetPage(pageNumber)->tokenizer->firstToken; t; t = t->next) {
+      if (!t->charFonts.empty()) continue;
       t->charFonts.assign(t->text.size(), 2);
       t->fontIndex = 2;
     }
-    return nullptr;
+    if (mode != 2) return nullptr;
+    // A grey page picture at the background resolution.
+    const Page& page = *document->GetPage(pageNumber);
+    const double scale = document->GetOptions().GetBackgroundImageSPI() / 72.0;
+    const auto width = static_cast<std::int32_t>(page.width * scale);
+    const auto height = static_cast<std::int32_t>(page.height * scale);
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3, 200);
+    auto picture = std::make_shared<ImageConverter>();
+    picture->Load(pixels.data(), width, height, 24, width * 3, false, 0);
+    return picture;
   }
 };
 
@@ -245,6 +255,23 @@ TEST_F(PDF2HTMLBoxes, PageBoxesFollowEachOther) {
     EXPECT_EQ(document_->GetPage(p)->tokenizer->firstSequenceToken, nullptr);
     for (Token* t = document_->GetPage(p)->tokenizer->firstToken; t; t = t->next) EXPECT_FALSE(t->isSelected);
   }
+}
+
+TEST_F(PDF2HTMLBoxes, BackgroundsExceptOnRecognisedPages) {
+  HtmlResources resources(HtmlDataFolder());
+  std::string text;
+  PDF2HTML(WidePath(folder_ / "plain.htm"), text, document_.get(), nullptr);
+  const std::string plain = Velmora::Testing::ReadFile(folder_ / "plain.htm");
+  EXPECT_NE(plain.find("<img src=\"plain_files/background1.jpg\" width=612 height=792></div>"), std::string::npos);
+  EXPECT_NE(plain.find("<img src=\"plain_files/background3.jpg\" width=300 height=400></div>"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ / "plain_files" / "background4.jpg"));
+
+  Options options = document_->GetOptions();
+  options.SetOCRMode(2);
+  document_->SetOptions(options);
+  PDF2HTML(WidePath(folder_ / "recognised.htm"), text, document_.get(), nullptr);
+  EXPECT_EQ(Velmora::Testing::ReadFile(folder_ / "recognised.htm").find("<img"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ / "recognised_files" / "background1.jpg"));
 }
 
 TEST_F(PDF2HTMLBoxes, FontRunsLinksAndScripts) {
