@@ -6,9 +6,10 @@
 #   UI/Fonts/gill_sans_mt.ttf, UI/Fonts/gill_sans_mt_bold.ttf
 #                               the interface fonts: Gillius ADF regular and bold of
 #                               fonts-adf-gillius (skipped with a note when it is missing)
+# and, into any other folder than data/ itself, the project's own resources kept in data/:
 #   UI/Stylesheets, UI/Images, Help
-#                               the program's own style sheet, images and help page, copied from
-#                               the repository's data/ when the folder is another one
+#                               the program's own style sheet, images and help page
+#   HTML/wz_jsgraphics.js       the drawing script the HTML writer copies beside its pages
 # Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
 # Files are copied, never linked. A stamp records the package versions and the CMap list the
 # folder was made from; while they are unchanged and every file is there, a run changes nothing
@@ -45,8 +46,9 @@ for face in "Regular gill_sans_mt" "Bold gill_sans_mt_bold"; do
     echo "make_data.sh: fonts-adf-gillius is not installed; the program uses the system font" >&2
   fi
 done
+# The project's own resources kept in data/ are refreshed on every run.
 if [ "$(cd "$dest" && pwd -P)" != "$(cd "$root/data" && pwd -P)" ]; then
-  for folder in UI/Stylesheets UI/Images Help; do
+  for folder in UI/Stylesheets UI/Images Help HTML; do
     rm -rf "$dest/$folder"
     mkdir -p "$(dirname "$dest/$folder")"
     cp -R "$root/data/$folder" "$dest/$folder"

@@ -4,6 +4,7 @@
 
 #include "engine/base/error.h"
 #include "engine/writers/document/pdf2document.h"
+#include "engine/writers/pdf2html.h"
 #include "engine/writers/pdf2image.h"
 #include "engine/writers/pdf2ooimpress.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
@@ -38,9 +39,8 @@ WriterEntries DefaultWriterEntries() {
   entries.impressWriter = [](const std::u16string& path, Document& document, ProgressMonitor* progress) {
     PDF2OOoImpress writer(path, &document, progress);
   };
-  entries.htmlWriter = [](const std::u16string&, std::string&, Document&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2HTML::PDF2HTML", "the HTML writer");
-  };
+  entries.htmlWriter = [](const std::u16string& path, std::string& text, Document& document,
+                          ProgressMonitor* progress) { PDF2HTML writer(path, text, &document, progress); };
   entries.imageWriter = [](const std::u16string& folder, Document& document, const std::u16string& fileName,
                            std::int32_t imageKind, const ImageNumbers& numbers, ProgressMonitor* progress) {
     PDF2Image writer(&document, folder, fileName, imageKind, numbers.greyscale, numbers.htmlIndex,
