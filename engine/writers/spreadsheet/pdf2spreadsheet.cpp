@@ -16,6 +16,7 @@
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/document/automation/automation.h"
+#include "engine/writers/spreadsheet/cminiexcel.h"
 #include "engine/writers/spreadsheet/tokengrid.h"
 
 namespace Velmora::Tolk {
@@ -120,7 +121,7 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0,
                 "the column-line recalculation is not part of the engine yet");
   }
-  if (mode != 1 && mode != 5 && mode != 6) {
+  if (mode != 1 && mode != 4 && mode != 5 && mode != 6) {
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, mode,
                 "the worksheet files (XLSX, ODS, BIFF2) are not part of the engine yet");
   }
@@ -165,6 +166,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0, "the Excel output is not part of the engine yet");
   }
   if (mode == 1 && !outputPath.empty()) OpenCsv(outputPath);
+  if (mode == 4) StartWorksheet();
   if (custom) document->ClearVertLinesHitCounts();
 
   ProgressMonitorWrapper reporter(progress, 0, static_cast<std::int32_t>(pages.size()), 0,
@@ -242,6 +244,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     document->MarkAllSelectedTokens(pages[at]);
   }
   if (mode == 1) CloseCsv(previewText);
+  if (mode == 4) FinishWorksheet(outputPath);
 }
 
 }  // namespace Velmora::Tolk

@@ -19,6 +19,7 @@
 
 namespace Velmora::Tolk {
 
+class CMiniExcel;
 class Document;
 class Page;
 class ProgressMonitorWrapper;
@@ -87,6 +88,21 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   std::vector<std::uint32_t> pages;
   // Output row of the next custom row.
   std::int32_t nextTableRow = 0;
+
+  // The worksheet outputs (pdf2spreadsheet_worksheet.cpp): the model, the column widths in
+  // units of `widthUnit` per character, the widest column used and the token of the cell
+  // being written (null for buffered custom rows).
+  std::unique_ptr<CMiniExcel> sheet;
+  std::array<std::int32_t, 256> columnWidthTable{};
+  std::int32_t maxColumn = 0;
+  std::int32_t widthUnit = 20;
+  bool wrapText = false;
+  const Token* cellToken = nullptr;
+  void StartWorksheet();
+  // One cell of the page into the model, its format decided from its text.
+  void PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text, const Token* token);
+  // The placeholder cell of an empty result, the column widths, and the package at `path`.
+  void FinishWorksheet(const std::u16string& path);
 
  private:
   // A buffered cell of a custom row.

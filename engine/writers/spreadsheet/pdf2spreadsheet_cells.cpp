@@ -148,6 +148,8 @@ void PDF2Spreadsheet::WriteCell(PreviewTable& table, std::int32_t row, std::int3
     WriteCsvCell(row, column, text, quote);
   } else if (mode == 6) {
     AddPreviewCell(table, row, column, text);
+  } else if (mode == 4) {
+    PutWorksheetCell(row, column, text, cellToken);
   }
 }
 
@@ -181,6 +183,7 @@ std::int32_t PDF2Spreadsheet::SectionOf(const Token& token) const {
 }
 
 void PDF2Spreadsheet::FlushCustomRow(PreviewTable& table, bool bySection) {
+  cellToken = nullptr;
   std::int32_t next = 0;
   for (std::int32_t v = 0; v < customRow_.columns && next < 100; ++v) {
     std::int32_t type = kColumnDefault;
@@ -222,6 +225,7 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
   };
 
   for (Token* t = first; t; t = t->next) {
+    cellToken = t;
     decimalComma = options.GetEuropNumbers();
     const std::int32_t section = custom ? SectionOf(*t) : -1;
     bool skipped = t->kind != Token::kText || t->object || !t->isSelected || t->isBlank || t->text.empty();

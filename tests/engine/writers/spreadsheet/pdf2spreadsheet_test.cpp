@@ -300,8 +300,8 @@ TEST_F(SheetWriterTest, RequestChecks) {
   EXPECT_EQ(secondary, 219);
   EXPECT_EQ(SheetCode([&] { fixture.Run(5, {}, Wide("book.xls")); }), ERR_MS_OFFICE_MISSING);
   EXPECT_FALSE(std::filesystem::exists(Path("book.xls")));
-  EXPECT_EQ(SheetCode([&] { fixture.Run(4, {}, Wide("book.xlsx")); }), ERR_NOT_IMPLEMENTED);
-  EXPECT_FALSE(std::filesystem::exists(Path("book.xlsx")));
+  EXPECT_EQ(SheetCode([&] { fixture.Run(2, {}, Wide("book.ods")); }), ERR_NOT_IMPLEMENTED);
+  EXPECT_FALSE(std::filesystem::exists(Path("book.ods")));
 
   fixture.document.ClearAllSelections();
   EXPECT_EQ(SheetCode([&] { fixture.Run(1); }), ERR_NO_SELECTION);

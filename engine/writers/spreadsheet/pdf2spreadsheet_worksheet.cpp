@@ -1,0 +1,103 @@
+// The worksheet branch of the spreadsheet writer: cells of the pages go into the worksheet
+// model with their formats, fonts and column widths, and the model becomes the XLSX package.
+#include <algorithm>
+
+#include "engine/base/encoding.h"
+#include "engine/base/options.h"
+#include "engine/document/document.h"
+#include "engine/layout/fonttracker.h"
+#include "engine/layout/token.h"
+#include "engine/writers/spreadsheet/cellreference.h"
+#include "engine/writers/spreadsheet/cminiexcel.h"
+#include "engine/writers/spreadsheet/files/oocalchelper.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
+#include "engine/writers/spreadsheet/tokengrid.h"
+#include "engine/writers/spreadsheet/worksheetcells.h"
+
+namespace Velmora::Tolk {
+
+void PDF2Spreadsheet::StartWorksheet() {
+  excelNewVersion = false;
+  columnOffset = rowOffset = 0;
+  sheet = std::make_unique<CMiniExcel>(true);
+  sheet->tableLimit = 5000;
+  columnWidthTable.fill(160);
+  maxColumn = 0;
+}
+
+void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text,
+                                       const Token* token) {
+  if (!sheet || text.empty()) return;
+  const Options& options = document->GetOptions();
+  WorksheetCellInput input;
+  input.mode = mode;
+  input.decimalComma = decimalComma;
+  input.dataAsTxt = options.GetDataAsTxt();
+  input.rotateTokens = options.GetRotTokensToExcel();
+  std::int32_t style = 0;
+  std::string columnFormat;
+  std::int32_t dateSerial = -1;
+  if (token != nullptr) {
+    const double s = GridFontSize(*token);
+    if (s > 5 && s < 40) {
+      widthUnit = static_cast<std::int32_t>(2 * s + 0.5);
+    } else if (s >= 40) {
+      widthUnit = 80;
+    }
+    input.hasToken = true;
+    input.tokenFontSize = s;
+    input.dateSerial = dateSerial = token->dateSerial;
+    input.rotation = token->rotation;
+    if (!token->charFonts.empty() && token->charFonts.front() >= 0) {
+      const FontDataPtr font =
+          document->GetFontTracker().GetFont(static_cast<std::uint32_t>(token->charFonts.front()));
+      if (font) {
+        input.font.name = U16ToU8(font->name);
+        input.font.colour = font->colour & 0xFFFFFF;
+        const std::size_t bold = font->name.find(u"Bold");
+        if (bold != std::u16string::npos && bold > 0) style = 1;
+      }
+    }
+    if (document->IsCustSpreadsheetModeEnabled()) {
+      const std::int32_t section = SectionOf(*token);
+      const VertLine* line = section >= 0 ? ColumnLine(section, token->columnIndex - 1) : nullptr;
+      columnFormat = line ? ColumnTypeEnumToStr(line->ColumnType) : "D";
+    }
+  }
+  maxColumn = std::max(maxColumn, std::min(column, 256));
+  if (column >= 1 && column <= 256) {
+    std::int32_t& width = columnWidthTable[static_cast<std::size_t>(column - 1)];
+    width = std::max(width, std::min(30 * widthUnit, widthUnit * (static_cast<std::int32_t>(text.size()) + 1)));
+  }
+  CellFormatContext context;
+  context.mode = mode;
+  context.decimalComma = decimalComma;
+  context.dataAsTxt = input.dataAsTxt;
+  context.dateOrder = document->dateOrder;
+  std::u16string copy = text;
+  const std::string format = DecideFileCellFormat(copy, dateSerial, columnFormat, context);
+  std::u16string cellText = text;
+  if (format.find('%', 1) != std::string::npos) PercentTextToValueText(cellText, text, format);
+  AddCellToWorksheet(*sheet, row, column, cellText, format, widthUnit, style, input);
+}
+
+void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
+  if (!sheet) return;
+  if (sheet->rows.empty()) {
+    WorksheetCellInput input;
+    input.mode = mode;
+    AddCellToWorksheet(*sheet, sheetRowOffset + 2, 1, u"No conversion content found in the original document.", "@",
+                       30, 0, input);
+  }
+  for (std::int32_t& width : columnWidthTable) width *= 13;
+  if (maxColumn >= 1) {
+    sheet->columnCount = maxColumn;
+    sheet->columnWidths = columnWidthTable.data();
+  }
+  OOoCalcHelper helper(sheet.get());
+  helper.wrapText = wrapText;
+  helper.WriteToExcel2007(path);
+  sheet.reset();
+}
+
+}  // namespace Velmora::Tolk
