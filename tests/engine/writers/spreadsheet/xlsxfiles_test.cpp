@@ -1,0 +1,51 @@
+// The generated spreadsheet PDFs converted to XLSX by tolkdoc and read back by openpyxl, against
+// each workbook's cells, pdftotext -layout in the same run, and LibreOffice's CSV of the XLSX
+// against our CSV of the same pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Tolk::Testing {
+namespace {
+
+TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
+  if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext") ||
+      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+    GTEST_SKIP() << "tolkdoc, pdftotext or openpyxl missing";
+  const std::string script = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/tools/xlsxcells.py").string();
+  static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
+  static const std::regex office(R"re(SOFFICE same=(\S+))re");
+  Velmora::Testing::ScratchFolder folder;
+  for (const char* name :
+       {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-pages", "sheet-two-tables"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path data = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
+    int status = 0;
+    const std::string out = Velmora::Testing::RunCommand(
+        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " +
+            Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " " +
+            Velmora::Testing::ShellQuote(data / (std::string(name) + ".json")) + " " +
+            Velmora::Testing::ShellQuote(data / (std::string(name) + ".pdf")) + " " +
+            Velmora::Testing::ShellQuote(folder.Path()),
+        &status);
+    ASSERT_EQ(status, 0) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, score)) << out;
+    EXPECT_EQ(std::stod(m[1]), 1.0) << out;
+    EXPECT_GE(std::stod(m[1]), std::stod(m[2])) << out;
+    EXPECT_NE(out.find("NUMBERS astext=0"), std::string::npos) << out;
+    ASSERT_TRUE(std::regex_search(out, m, office)) << out;
+    if (std::stod(m[1]) >= 0) {
+      EXPECT_EQ(std::stod(m[1]), 1.0) << out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
