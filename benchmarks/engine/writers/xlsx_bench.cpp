@@ -1,0 +1,107 @@
+// XLSX output: the spreadsheet conversion over 100 pages of the generated spreadsheet fixtures
+// (repeated by qpdf), in pages per second, and the package writer alone on a worksheet model of
+// 100,000 cells. No peer turns a PDF into a spreadsheet, so there is no peer figure.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/base/options.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/writers/spreadsheet/cminiexcel.h"
+#include "engine/writers/spreadsheet/files/oocalchelper.h"
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/library/startup.h"
+
+namespace {
+
+namespace Mosk = Velmora::Mosk;
+
+constexpr int kXlsxBenchPages = 100;
+
+class XlsxBenchSample {
+ public:
+  XlsxBenchSample() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-xlsxbench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder_ = pattern;
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
+    if (!started.IsEmpty()) std::abort();
+    const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
+    const char* sheets[] = {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-tables"};
+    std::string command = "qpdf --empty --pages";
+    for (int i = 0; i < kXlsxBenchPages; ++i) command += " '" + data + sheets[i % 4] + ".pdf' 1";
+    command += " -- '" + Path() + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  ~XlsxBenchSample() {
+    Mosk::DAL::UnInitialize();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string Path() const { return (folder_ / "sheets.pdf").string(); }
+  std::string Output(const char* name) const {
+    const std::filesystem::path out = folder_ / name;
+    std::filesystem::remove(out);
+    return out.string();
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+XlsxBenchSample& XlsxSample() {
+  static XlsxBenchSample sample;
+  return sample;
+}
+
+void BM_XlsxPages(benchmark::State& state) {
+  for (auto _ : state) {
+    auto pdf =
+        std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(XlsxSample().Path(), false, true),
+                                              nullptr, Mosk::DAL::DocumentOptions{});
+    Velmora::Tolk::PDF::Document document(Velmora::Tolk::Options(), pdf, 0, nullptr);
+    document.SelectAllPages();
+    document.ConvertToMSExcel2007(std::filesystem::path(XlsxSample().Output("out.xlsx")).u16string(), nullptr);
+  }
+  state.counters["pages_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kXlsxBenchPages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_XlsxPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 10,000 rows of 10 cells: texts, numbers in a few formats, fonts in a few sizes and colours.
+void BM_WriteToExcel2007_100kCells(benchmark::State& state) {
+  using Velmora::Tolk::CMiniExcel;
+  CMiniExcel model(true);
+  model.tableLimit = 5000;
+  const char* formats[] = {"0", "0.00", "#,##0", "$#,##0.00", "0.0%"};
+  for (std::uint32_t r = 0; r < 10000; ++r) {
+    for (std::uint32_t c = 0; c < 10; ++c) {
+      CMiniExcel::Cell& cell = model.GetCell(r, c);
+      if (c % 3 == 0) {
+        cell.type = CMiniExcel::kText;
+        cell.text = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + r % 26));
+      } else {
+        cell.type = CMiniExcel::kNumber;
+        cell.value = r * 10.0 + c + 0.25;
+        model.SetCellFormat(r, c, formats[(r + c) % 5]);
+      }
+      model.SetCellFont(r, c, c % 2 ? "Arial" : "Times New Roman", 180 + 20 * static_cast<std::int32_t>(r % 7), 0,
+                        (r % 4) * 0x3F0000u);
+    }
+  }
+  for (auto _ : state) {
+    Velmora::Tolk::OOoCalcHelper helper(&model);
+    helper.WriteToExcel2007(std::filesystem::path(XlsxSample().Output("model.xlsx")).u16string());
+  }
+  state.counters["cells_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 100000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriteToExcel2007_100kCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
