@@ -123,7 +123,7 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
   }
   if (mode != 1 && mode != 4 && mode != 5 && mode != 6) {
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, mode,
-                "the worksheet files (XLSX, ODS, BIFF2) are not part of the engine yet");
+                "the worksheet files (ODS, BIFF2) are not part of the engine yet");
   }
   // Excel is never started on this platform, so no Excel process can be left behind: the
   // handlers only translate what reaches them.

@@ -5,8 +5,8 @@
 //
 // Writer modes: 1 CSV (a file, or the CSV preview text when the path is empty), 2 ODS, 3 XLSX
 // re-saved by Excel, 4 XLSX, 5 Excel through automation, 6 the table preview; any other mode
-// a BIFF2 worksheet file. The CSV file and both previews are written here; the worksheet files
-// and Excel are not part of the engine yet.
+// a BIFF2 worksheet file. The CSV file, both previews and the XLSX package are written here; ODS,
+// BIFF2 and Excel are not part of the engine yet.
 #include <array>
 #include <cstdint>
 #include <functional>
