@@ -238,7 +238,7 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
       const auto& images = pages_.at(static_cast<std::size_t>(page - 1))->Resources->XObject.First;
       ASSERT_EQ(images.size(), 1u);
       const auto& image = images.begin()->second;
-      EXPECT_GE(image->Data.size(), std::size_t{image->Width} * image->Height);
+      EXPECT_GE(image->Data.size(), static_cast<std::size_t>(image->Width) * static_cast<std::size_t>(image->Height));
       GetImageDrawStatistics() = {};
       const Raster whole = Render(page, 72, RasterKind::Rgb);
       EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
