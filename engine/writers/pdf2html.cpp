@@ -21,6 +21,7 @@
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/writertext.h"
 
 namespace Velmora::Tolk {
 
@@ -89,11 +90,6 @@ void HtmlWriteFigure(std::string& out, std::vector<std::int32_t> xs, std::vector
            std::to_string(ys[1]) + ");\n";
   }
   out += "jg.paint();\n";
-}
-
-bool HtmlIsUnreserved(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
 // A picture name this writer gives: "background" or "image", decimal digits, ".jpg".
@@ -170,30 +166,7 @@ std::string PDF2HTML::EscapeText(std::u16string_view text) {
   } catch (const Error&) {
     throw Error("Velmora::Tolk::PDF2HTML::EscapeText", ERR_WRONG_PARAM, __LINE__);
   }
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return EscapeHTML(bytes);
 }
 
 bool PDF2HTML::IsLinkAllowed(std::u16string_view address) {
@@ -212,21 +185,7 @@ bool PDF2HTML::IsLinkAllowed(std::u16string_view address) {
   return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
 }
 
-std::string PDF2HTML::EncodeLinkPath(std::u16string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : U16ToU8(path)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || HtmlIsUnreserved(byte)) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
-}
+std::string PDF2HTML::EncodeLinkPath(std::u16string_view path) { return PercentEncode(U16ToU8(path), "/"); }
 
 bool PDF2HTML::IsRectangle(std::vector<std::int32_t>& xs, std::vector<std::int32_t>& ys) {
   if (xs.empty() || xs.size() != ys.size()) return false;

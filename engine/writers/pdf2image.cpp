@@ -16,6 +16,7 @@
 #include "engine/writers/gifencoder.h"
 #include "engine/writers/imageconverter.h"
 #include "engine/writers/tiffencoder.h"
+#include "engine/writers/writertext.h"
 
 namespace Velmora::Tolk {
 
@@ -61,56 +62,9 @@ std::string GetPictureLink(const std::u16string& extension, const std::u16string
   return U16ToU8(baseName + PictureSuffix(page, pageCount) + u"." + extension);
 }
 
-// `text` with the characters that mean something in HTML written as references.
-std::string EscapeHTML(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// A file name as a relative URL: every byte but the unreserved ones percent-encoded.
-std::string EncodeLink(std::string_view link) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : link) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                            byte == '~';
-    if (unreserved) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
-}
-
 // The index entry linking `link` (a UTF-8 file name) under the text `label`.
 std::string IndexEntry(const std::string& link, const std::string& label) {
-  return "\n<a href=\"" + EncodeLink(link) + "\" target=pic>" + label + "</a><br>";
+  return "\n<a href=\"" + PercentEncode(link) + "\" target=pic>" + label + "</a><br>";
 }
 
 // The one-file kinds' open output: exactly one of the two handles is set.
@@ -256,7 +210,7 @@ PDF2Image::PDF2Image(Document* document, const std::u16string& folder, const std
 
   if (index) {
     text << "</td><td width=\"95%\" height=\"100%\">\n"
-         << "<iframe name=pic width=\"100%\" height=\"100%\" src=\"" << EncodeLink(firstLink) << "\">\n"
+         << "<iframe name=pic width=\"100%\" height=\"100%\" src=\"" << PercentEncode(firstLink) << "\">\n"
          << "</iframe></td></tr></table>\n</body>\n</html>\n";
     const std::u16string indexPath = outFolder + baseName + u".htm";
     if (FileDirExists(indexPath)) throw Error(kWriterFunction, ERR_FILE_SAVE, __LINE__);

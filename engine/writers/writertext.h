@@ -1,7 +1,7 @@
 #pragma once
-// The two text encoders every writer of editable documents shares: the narrowing of a wide
-// text to Windows-1252, the code page RTF readers assume when a file names none, and the text
-// of XML package parts.
+// The text encoders the writers share: the narrowing of a wide text to Windows-1252, the code
+// page RTF readers assume when a file names none, the text of XML package parts, and the text
+// and link addresses of HTML pages.
 #include <string>
 #include <string_view>
 
@@ -18,5 +18,12 @@ std::string NarrowToWindows1252(std::u16string_view text);
 // U+FFFE, U+FFFF) left out; an unpaired surrogate as U+FFFD. Never fails.
 void AppendXmlText(std::u16string_view text, std::string& out);
 std::string XmlText(std::u16string_view text);
+
+// UTF-8 `text` with "&", "<", ">", "\"" and "'" written as character references for HTML.
+std::string EscapeHTML(std::string_view text);
+
+// The bytes of `text` as a URL: every byte but the unreserved ones (letters, digits, "-", ".",
+// "_", "~") and those in `kept` percent-encoded with upper-case hexadecimal digits.
+std::string PercentEncode(std::string_view text, std::string_view kept = {});
 
 }  // namespace Velmora::Tolk

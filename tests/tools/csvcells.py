@@ -55,6 +55,7 @@ def csv_cells(rows):
 
 
 def run(tolkdoc, request, out, pdf):
+    """Runs `tolkdoc --to REQUEST OUT PDF`; False, with an ERROR line printed, when it fails."""
     result = subprocess.run([tolkdoc, '--to', request, out, pdf], capture_output=True, timeout=600)
     if result.returncode != 0:
         print('ERROR %s %s' % (request, result.stdout.decode('utf-8', 'replace').strip()))
@@ -62,10 +63,15 @@ def run(tolkdoc, request, out, pdf):
     return True
 
 
+def truth_cells(path):
+    """The cells of a workbook's truth file, its pages joined one below the other."""
+    with open(path, encoding='utf-8') as f:
+        return joined([{(row, column): text for row, column, text in page} for page in json.load(f)['cells']])
+
+
 def main(argv):
     tolkdoc, truth_path, pdf, folder = argv[1:5]
-    with open(truth_path, encoding='utf-8') as f:
-        truth = joined([{(row, column): text for row, column, text in page} for page in json.load(f)['cells']])
+    truth = truth_cells(truth_path)
     out = os.path.join(folder, 'out.csv')
     preview = os.path.join(folder, 'preview.json')
     for path in (out, preview):

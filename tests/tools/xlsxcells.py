@@ -17,7 +17,6 @@ cells that LibreOffice's CSV export of the XLSX (cells as shown) holds at the sa
 The exit status is 1 when a conversion failed.
 """
 import csv
-import json
 import os
 import re
 import shutil
@@ -28,6 +27,7 @@ import openpyxl
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layoutcompare  # noqa: E402
+from csvcells import joined, run, truth_cells  # noqa: E402
 
 NUMBER = re.compile(r'^\(?[-+]?[$\u00a3\u20ac]?\d[\d,]*(\.\d+)?%?\)?$')
 
@@ -44,32 +44,14 @@ def value_of(text):
     return -value if negative else value
 
 
-def joined(pages):
-    cells = {}
-    offset = 0
-    for page in pages:
-        for (row, column), text in page.items():
-            cells[(row + offset, column)] = text
-        offset += max((row for row, _ in page), default=0) + 1
-    return cells
-
-
 def plain(text):
+    """A number's text, negatives in parentheses too, without its grouping commas; any other text as it is."""
     return text.replace(',', '') if NUMBER.match(text) else text
-
-
-def run(tolkdoc, request, out, pdf):
-    result = subprocess.run([tolkdoc, '--to', request, out, pdf], capture_output=True, timeout=600)
-    if result.returncode != 0:
-        print('ERROR %s %s' % (request, result.stdout.decode('utf-8', 'replace').strip()))
-        return False
-    return True
 
 
 def main(argv):
     tolkdoc, truth_path, pdf, folder = argv[1:5]
-    with open(truth_path, encoding='utf-8') as f:
-        truth = joined([{(row, column): text for row, column, text in page} for page in json.load(f)['cells']])
+    truth = truth_cells(truth_path)
     book = os.path.join(folder, 'out.xlsx')
     out = os.path.join(folder, 'out.csv')
     for path in (book, out):

@@ -3,13 +3,13 @@
 // with pdftotext -layout writing the same pages as text in the same run for scale. No peer
 // turns a PDF into a spreadsheet, so there is no peer figure.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/dal/document.h"
@@ -22,40 +22,8 @@ namespace Mosk = Velmora::Mosk;
 
 constexpr int kCsvBenchPages = 100;
 
-class CsvBenchSample {
- public:
-  CsvBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-csvbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
-    if (!started.IsEmpty()) std::abort();
-    const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
-    const char* sheets[] = {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-tables"};
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < kCsvBenchPages; ++i) command += " '" + data + sheets[i % 4] + ".pdf' 1";
-    command += " -- '" + Path() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
-  ~CsvBenchSample() {
-    Mosk::DAL::UnInitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::string Path() const { return (folder_ / "sheets.pdf").string(); }
-  std::string Output(const char* name) const {
-    const std::filesystem::path out = folder_ / name;
-    std::filesystem::remove(out);
-    return out.string();
-  }
-
- private:
-  std::filesystem::path folder_;
-};
-
-CsvBenchSample& Sample() {
-  static CsvBenchSample sample;
+Velmora::Benchmarks::SheetPagesSample& Sample() {
+  static Velmora::Benchmarks::SheetPagesSample sample("tolk-csvbench", kCsvBenchPages);
   return sample;
 }
 

@@ -2,13 +2,13 @@
 // (repeated by qpdf), in pages per second, and the package writer alone on a worksheet model of
 // 100,000 cells. No peer turns a PDF into a spreadsheet, so there is no peer figure.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/writers/spreadsheet/cminiexcel.h"
@@ -23,40 +23,8 @@ namespace Mosk = Velmora::Mosk;
 
 constexpr int kXlsxBenchPages = 100;
 
-class XlsxBenchSample {
- public:
-  XlsxBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-xlsxbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
-    if (!started.IsEmpty()) std::abort();
-    const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
-    const char* sheets[] = {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-tables"};
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < kXlsxBenchPages; ++i) command += " '" + data + sheets[i % 4] + ".pdf' 1";
-    command += " -- '" + Path() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
-  ~XlsxBenchSample() {
-    Mosk::DAL::UnInitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::string Path() const { return (folder_ / "sheets.pdf").string(); }
-  std::string Output(const char* name) const {
-    const std::filesystem::path out = folder_ / name;
-    std::filesystem::remove(out);
-    return out.string();
-  }
-
- private:
-  std::filesystem::path folder_;
-};
-
-XlsxBenchSample& XlsxSample() {
-  static XlsxBenchSample sample;
+Velmora::Benchmarks::SheetPagesSample& XlsxSample() {
+  static Velmora::Benchmarks::SheetPagesSample sample("tolk-xlsxbench", kXlsxBenchPages);
   return sample;
 }
 

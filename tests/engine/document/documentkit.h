@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the conversion document and of the engine stages over it share: a page of
-// given size, rotation and kind that records what it is asked to render; a document of such
+// given size, rotation and kind that records what it is asked to render, and one that renders
+// white (for the recognition, say); a document of such
 // pages, also laid out as pdfinfo reports a PDF's pages; a drawer that fills a page's layout
 // analyser with one token per word pdftotext finds on the page (or per word it is given) and
 // counts its drawings.
@@ -78,6 +79,20 @@ class FixturePage : public Page {
 
   std::uint32_t detectedAngle = 0;
   std::vector<RenderCall> renders;
+};
+
+// A fixture page whose renders, still recorded, are white pictures of the reported size.
+class WhitePage : public FixturePage {
+ public:
+  using FixturePage::FixturePage;
+  std::unique_ptr<std::uint8_t[]> Render(double x0, double y0, double x1, double y1, std::uint16_t rotation_,
+                                         std::uint16_t resolution, bool colour, std::uint32_t& w, std::uint32_t& h,
+                                         std::uint32_t& stride) override {
+    FixturePage::Render(x0, y0, x1, y1, rotation_, resolution, colour, w, h, stride);
+    auto bytes = std::make_unique<std::uint8_t[]>(std::size_t{stride} * h);
+    std::memset(bytes.get(), 255, std::size_t{stride} * h);
+    return bytes;
+  }
 };
 
 // The pages, sizes truncated to whole points, and rotations pdfinfo reports for a PDF.

@@ -144,24 +144,10 @@ class ScriptedOcrEngine : public Platform::OcrEngine {
   int shutDowns = 0;
 };
 
-// A page that renders white and records its renders.
-class OcrWhitePage : public FixturePage {
- public:
-  using FixturePage::FixturePage;
-  std::unique_ptr<std::uint8_t[]> Render(double x0, double y0, double x1, double y1, std::uint16_t rotation_,
-                                         std::uint16_t resolution, bool colour, std::uint32_t& w, std::uint32_t& h,
-                                         std::uint32_t& stride) override {
-    FixturePage::Render(x0, y0, x1, y1, rotation_, resolution, colour, w, h, stride);
-    auto bytes = std::make_unique<std::uint8_t[]>(std::size_t{stride} * h);
-    std::memset(bytes.get(), 255, std::size_t{stride} * h);
-    return bytes;
-  }
-};
-
 class OcrScriptedDocument : public FixtureDocument {
  public:
   OcrScriptedDocument(PageSpec spec, const Options& options) : FixtureDocument({}, options) {
-    pages.push_back(std::make_shared<OcrWhitePage>(this, 1, spec));
+    pages.push_back(std::make_shared<WhitePage>(this, 1, spec));
   }
 };
 

@@ -20,24 +20,10 @@ namespace Velmora::Tolk::Testing {
 
 namespace {
 
-// A page that renders white, for the recognition.
-class PrepWhitePage : public FixturePage {
- public:
-  using FixturePage::FixturePage;
-  std::unique_ptr<std::uint8_t[]> Render(double x0, double y0, double x1, double y1, std::uint16_t rotation_,
-                                         std::uint16_t resolution, bool colour, std::uint32_t& w, std::uint32_t& h,
-                                         std::uint32_t& stride) override {
-    FixturePage::Render(x0, y0, x1, y1, rotation_, resolution, colour, w, h, stride);
-    auto bytes = std::make_unique<std::uint8_t[]>(std::size_t{stride} * h);
-    std::memset(bytes.get(), 255, std::size_t{stride} * h);
-    return bytes;
-  }
-};
-
 class PrepDocument : public FixtureDocument {
  public:
   PrepDocument(const Options& options, std::int32_t pageType) : FixtureDocument({}, options) {
-    pages.push_back(std::make_shared<PrepWhitePage>(this, 1, PageSpec{612, 792, 0, pageType}));
+    pages.push_back(std::make_shared<WhitePage>(this, 1, PageSpec{612, 792, 0, pageType}));
     SetDrawer(std::make_shared<TokenDrawer>(this, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
     SelectAllPages();
     AddFixtureFont(*this, {u"Liberation Serif", 12});

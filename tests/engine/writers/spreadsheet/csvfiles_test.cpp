@@ -9,17 +9,15 @@
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/writers/spreadsheet/sheetkit.h"
 
 namespace Velmora::Tolk::Testing {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(CsvFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext"))
     GTEST_SKIP() << "tolkdoc or pdftotext missing";
-  const std::string script = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/csvcells.py").string();
   const struct {
     const char* name;
     double least;
@@ -32,15 +30,8 @@ TEST(CsvFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   Velmora::Testing::ScratchFolder folder;
   for (const auto& [name, least] : sheets) {
     SCOPED_TRACE(name);
-    const fs::path data = fs::path(QUARLIN_TEST_DATA_DIR) / "layout";
     int status = 0;
-    const std::string out = Velmora::Testing::RunCommand(
-        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " +
-            Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " " +
-            Velmora::Testing::ShellQuote(data / (std::string(name) + ".json")) + " " +
-            Velmora::Testing::ShellQuote(data / (std::string(name) + ".pdf")) + " " +
-            Velmora::Testing::ShellQuote(folder.Path()),
-        &status);
+    const std::string out = RunSheetCellsScript("csvcells.py", name, folder.Path(), status);
     ASSERT_EQ(status, 0) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, score)) << out;

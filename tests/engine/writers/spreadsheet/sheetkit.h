@@ -1,13 +1,16 @@
 #pragma once
 // What the spreadsheet writer's tests share: token chains built by hand, as the layout analysis
-// leaves them on a page (row and column indices set), and a short text of a chain's cells.
+// leaves them on a page (row and column indices set), a short text of a chain's cells, and the
+// run of a cell-scoring script of tests/tools over a generated spreadsheet fixture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/encoding.h"
 #include "engine/layout/token.h"
+#include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -81,5 +84,20 @@ class SheetChain {
 
   Token* first = nullptr;
 };
+
+// The output of tests/tools/`script` run with tolkdoc over the fixture `name` of
+// tests/data/layout (its ".json" truth and its ".pdf"), writing into `folder`; its exit status
+// in `status`.
+inline std::string RunSheetCellsScript(const char* script, const std::string& name,
+                                       const std::filesystem::path& folder, int& status) {
+  const std::filesystem::path data = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
+  return Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " +
+          Velmora::Testing::ShellQuote(std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/tools" / script) +
+          " " + Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " " +
+          Velmora::Testing::ShellQuote(data / (name + ".json")) + " " +
+          Velmora::Testing::ShellQuote(data / (name + ".pdf")) + " " + Velmora::Testing::ShellQuote(folder),
+      &status);
+}
 
 }  // namespace Velmora::Tolk::Testing

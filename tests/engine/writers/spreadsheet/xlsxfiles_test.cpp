@@ -10,6 +10,7 @@
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/writers/spreadsheet/sheetkit.h"
 
 namespace Velmora::Tolk::Testing {
 namespace {
@@ -18,22 +19,14 @@ TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext") ||
       !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
     GTEST_SKIP() << "tolkdoc, pdftotext or openpyxl missing";
-  const std::string script = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/tools/xlsxcells.py").string();
   static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
   static const std::regex office(R"re(SOFFICE same=(\S+))re");
   Velmora::Testing::ScratchFolder folder;
   for (const char* name :
        {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-pages", "sheet-two-tables"}) {
     SCOPED_TRACE(name);
-    const std::filesystem::path data = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
     int status = 0;
-    const std::string out = Velmora::Testing::RunCommand(
-        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " +
-            Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " " +
-            Velmora::Testing::ShellQuote(data / (std::string(name) + ".json")) + " " +
-            Velmora::Testing::ShellQuote(data / (std::string(name) + ".pdf")) + " " +
-            Velmora::Testing::ShellQuote(folder.Path()),
-        &status);
+    const std::string out = RunSheetCellsScript("xlsxcells.py", name, folder.Path(), status);
     ASSERT_EQ(status, 0) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, score)) << out;
