@@ -20,12 +20,14 @@
 namespace Velmora::Tolk {
 
 class CMiniExcel;
+struct CellFormatContext;
 class Document;
 class Page;
 class ProgressMonitorWrapper;
 class Section;
 struct VertLine;
 class Token;
+struct WorksheetCellInput;
 
 class PDF2Spreadsheet : public SpreadsheetWriter {
  public:
@@ -59,6 +61,20 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   void WriteCsvCell(std::int32_t row, std::int32_t column, const std::u16string& text, bool forceQuote);
   // One cell of the table preview; its first row stays empty.
   void AddPreviewCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text);
+  // The number format of a cell for the worksheet files: "@", a number, percent, currency or
+  // (XLSX only) date format, or "" when none is decided. A number text loses its blanks and its
+  // "$", pound, yen and euro signs, and a soft hyphen becomes "-". `columnFormat` is "D", "@",
+  // "-" or "" outside custom mode.
+  static std::string ApplyCellFormat(std::u16string& text, std::int32_t dateSerial, const std::string& columnFormat,
+                                     const CellFormatContext& context);
+  // Puts one cell at model row `row`, column `column` − 1: a number when the text is one (and
+  // the format is not "@"), a date serial in the XLSX modes, else text. `size` in half points,
+  // `style` bit 0 bold, bit 1 italic. A number the cleaned text does not read as becomes a text
+  // cell.
+  static void AddCellToWorkbook(CMiniExcel& sheet, std::int32_t row, std::int32_t column, const std::u16string& text,
+                                const std::string& format, std::int32_t size, std::int32_t style,
+                                const WorksheetCellInput& input);
+
   // Places the cells of the current page's cell list (modes 1 and 6).
   void PlacePageCells(Token* first, PreviewTable& table);
 

@@ -75,10 +75,10 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
   context.dataAsTxt = input.dataAsTxt;
   context.dateOrder = document->dateOrder;
   std::u16string copy = text;
-  const std::string format = DecideFileCellFormat(copy, dateSerial, columnFormat, context);
+  const std::string format = ApplyCellFormat(copy, dateSerial, columnFormat, context);
   std::u16string cellText = text;
   if (format.find('%', 1) != std::string::npos) PercentTextToValueText(cellText, text, format);
-  AddCellToWorksheet(*sheet, row, column, cellText, format, widthUnit, style, input);
+  AddCellToWorkbook(*sheet, row, column, cellText, format, widthUnit, style, input);
 }
 
 void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
@@ -86,8 +86,8 @@ void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
   if (sheet->rows.empty()) {
     WorksheetCellInput input;
     input.mode = mode;
-    AddCellToWorksheet(*sheet, sheetRowOffset + 2, 1, u"No conversion content found in the original document.", "@",
-                       30, 0, input);
+    AddCellToWorkbook(*sheet, sheetRowOffset + 2, 1, u"No conversion content found in the original document.", "@", 30,
+                      0, input);
   }
   for (std::int32_t& width : columnWidthTable) width *= 13;
   if (maxColumn >= 1) {
