@@ -106,8 +106,8 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   std::int32_t nextTableRow = 0;
 
   // The worksheet outputs (pdf2spreadsheet_worksheet.cpp): the model, the column widths in
-  // units of `widthUnit` per character, the widest column used and the token of the cell
-  // being written (null for buffered custom rows).
+  // units of `widthUnit` per character, the widest column used, whether custom rows asked the
+  // package for wrapped cells, and the token of the cell being written.
   std::unique_ptr<CMiniExcel> sheet;
   std::array<std::int32_t, 256> columnWidthTable{};
   std::int32_t maxColumn = 0;
@@ -115,8 +115,15 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   bool wrapText = false;
   const Token* cellToken = nullptr;
   void StartWorksheet();
-  // One cell of the page into the model, its format decided from its text.
-  void PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text, const Token* token);
+  // Widens output column `column` for the token's text, in the unit of its font size.
+  void NoteWorksheetColumn(const Token& token, std::int32_t column);
+  // The number format the worksheet gives `text` of `token` (null: none), under the column
+  // type of the token's section in custom spreadsheet mode.
+  std::string WorksheetCellFormat(const std::u16string& text, const Token* token) const;
+  // One cell into the model with `format`, in the font of the token's first character (the
+  // default face without a token); `styled` makes a bold font's cell bold.
+  void PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text,
+                        const std::string& format, const Token* token, bool styled);
   // The placeholder cell of an empty result, the column widths, and the package at `path`.
   void FinishWorksheet(const std::u16string& path);
 
@@ -126,6 +133,7 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
     std::u16string text;
     std::int32_t font = 0;
     std::string format = "D";
+    const Token* token = nullptr;  // the first token of the cell
   };
   struct CustomRow {
     std::array<CustomCell, 100> cells;
@@ -142,8 +150,9 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // Writes the buffered custom row at nextTableRow; `bySection` applies its section's column
   // types.
   void FlushCustomRow(PreviewTable& table, bool bySection);
+  // One cell into the mode's output; `buffered` is the custom-row cell it comes from.
   void WriteCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text,
-                 bool quote);
+                 bool quote, const CustomCell* buffered = nullptr);
   // The column line of `section` at `index`; null past the section's list.
   const VertLine* ColumnLine(std::int32_t section, std::int32_t index) const;
   std::int32_t SectionOf(const Token& token) const;
