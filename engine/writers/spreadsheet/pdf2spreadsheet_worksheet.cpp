@@ -65,6 +65,7 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
   input.decimalComma = decimalComma;
   input.dataAsTxt = options.GetDataAsTxt();
   input.rotateTokens = options.GetRotTokensToExcel();
+  input.reverseRightToLeft = options.GetReverseArabicInExcel();
   std::int32_t style = 0;
   if (token != nullptr) {
     input.hasToken = true;

@@ -130,6 +130,7 @@ void PDF2Spreadsheet::AddCellToWorkbook(CMiniExcel& sheet, std::int32_t row, std
     } else {
       cell.type = CMiniExcel::kText;
       cell.text = text;
+      if (input.reverseRightToLeft) ReverseRightToLeftRuns(cell.text);
       cell.value = 0;
     }
     sheet.SetCellFont(r, c, fontFound ? input.font.name : "Times New Roman", height, style, colour);

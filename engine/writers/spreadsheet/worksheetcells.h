@@ -29,6 +29,7 @@ struct WorksheetCellInput {
   bool decimalComma = false;
   bool dataAsTxt = false;           // option DataAsTxt
   bool rotateTokens = false;        // option RotTokensToExcel
+  bool reverseRightToLeft = false;  // option ReverseArabicInExcel
   bool hasToken = false;
   double tokenFontSize = 0;         // points
   std::int32_t dateSerial = -1;     // the token's

@@ -114,6 +114,14 @@ TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   PDF2Spreadsheet::AddCellToWorkbook(sheet, 1, 3, u"03/04/2011", "@", 20, 0, date);
   EXPECT_EQ(sheet.rows[1][2].type, CMiniExcel::kText);
   EXPECT_EQ(sheet.fonts[sheet.rows[1][2].fontIndex].height, 199);
+
+  // Right-to-left runs of a text cell are turned into display order only with the option.
+  WorksheetCellInput reversing;
+  reversing.reverseRightToLeft = true;
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 1, u"Nr \u05D0\u05D1 7", "@", 20, 0, reversing);
+  EXPECT_EQ(sheet.rows[2][0].text, u"Nr \u05D1\u05D0 7");
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 2, u"Nr \u05D0\u05D1 7", "@", 20, 0, plain);
+  EXPECT_EQ(sheet.rows[2][1].text, u"Nr \u05D0\u05D1 7");
 }
 
 }  // namespace
