@@ -75,7 +75,7 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
                                 const std::string& format, std::int32_t size, std::int32_t style,
                                 const WorksheetCellInput& input);
 
-  // Places the cells of the current page's cell list (modes 1 and 6).
+  // Places the cells of the current page's cell list (modes 1, 4 and 6).
   void PlacePageCells(Token* first, PreviewTable& table);
 
   // Called with the bytes of every write into the CSV file before they go; a test makes a write
