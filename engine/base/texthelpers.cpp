@@ -17,6 +17,14 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<ch
 
 bool IsRightToLeft(char16_t c) { return c >= 0x0591 && c <= 0x06FF; }
 
+// The combining marks (points, cantillation, harakat) of the Hebrew and Arabic blocks.
+bool IsRightToLeftMark(char16_t c) {
+  return (c >= 0x0591 && c <= 0x05BD) || c == 0x05BF || c == 0x05C1 || c == 0x05C2 || c == 0x05C4 ||
+         c == 0x05C5 || c == 0x05C7 || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) ||
+         c == 0x0670 || (c >= 0x06D6 && c <= 0x06DC) || (c >= 0x06DF && c <= 0x06E4) || c == 0x06E7 ||
+         c == 0x06E8 || (c >= 0x06EA && c <= 0x06ED);
+}
+
 // The white space the C conversions skip in the "C" locale.
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -162,6 +170,33 @@ void ReverseRightToLeftText(std::u16string& text) {
   }
   CopyRun(view.substr(0, runEnd), out);
   text = std::move(out);
+}
+
+void ReverseRightToLeftRuns(std::u16string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!IsRightToLeft(text[i])) {
+      ++i;
+      continue;
+    }
+    // The run ends after its last right-to-left character: blanks count only between two.
+    std::size_t last = i + 1;
+    for (std::size_t k = i + 1; k < text.size() && (IsRightToLeft(text[k]) || text[k] == u' '); ++k) {
+      if (IsRightToLeft(text[k])) last = k + 1;
+    }
+    // Clusters from the end: a character with the marks that follow it.
+    std::u16string run;
+    run.reserve(last - i);
+    std::size_t clusterEnd = last;
+    for (std::size_t k = last; k > i; --k) {
+      const std::size_t at = k - 1;
+      if (at > i && IsRightToLeftMark(text[at])) continue;
+      run.append(text, at, clusterEnd - at);
+      clusterEnd = at;
+    }
+    text.replace(i, last - i, run);
+    i = last;
+  }
 }
 
 void StreamReadAt(std::size_t count, std::ostream& stream, std::string& result, std::int64_t offset) {

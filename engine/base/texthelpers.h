@@ -34,6 +34,11 @@ std::int32_t FindUrlStart(std::u16string_view text, std::int32_t start);
 // used when it is placed left to right. The length never changes.
 void ReverseRightToLeftText(std::u16string& text);
 
+// Reverses, in place, each run of Hebrew or Arabic characters (U+0591 to U+06FF) with the
+// blanks between them, so that the run reads in display order when shown left to right; a
+// combining mark stays after the letter it belongs to. Other text keeps its order and place.
+void ReverseRightToLeftRuns(std::u16string& text);
+
 // Tail editing of a text stream being filled. The stream's buffer must be a std::stringbuf
 // (std::ostringstream, std::stringstream); its write position is the length written so far.
 

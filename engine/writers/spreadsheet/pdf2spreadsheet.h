@@ -20,12 +20,14 @@
 namespace Velmora::Tolk {
 
 class CMiniExcel;
+struct CellFormatContext;
 class Document;
 class Page;
 class ProgressMonitorWrapper;
 class Section;
 struct VertLine;
 class Token;
+struct WorksheetCellInput;
 
 class PDF2Spreadsheet : public SpreadsheetWriter {
  public:
@@ -59,7 +61,21 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   void WriteCsvCell(std::int32_t row, std::int32_t column, const std::u16string& text, bool forceQuote);
   // One cell of the table preview; its first row stays empty.
   void AddPreviewCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text);
-  // Places the cells of the current page's cell list (modes 1 and 6).
+  // The number format of a cell for the worksheet files: "@", a number, percent, currency or
+  // (XLSX only) date format, or "" when none is decided. A number text loses its blanks and its
+  // "$", pound, yen and euro signs, and a soft hyphen becomes "-". `columnFormat` is "D", "@",
+  // "-" or "" outside custom mode.
+  static std::string ApplyCellFormat(std::u16string& text, std::int32_t dateSerial, const std::string& columnFormat,
+                                     const CellFormatContext& context);
+  // Puts one cell at model row `row`, column `column` − 1: a number when the text is one (and
+  // the format is not "@"), a date serial in the XLSX modes, else text. `size` in half points,
+  // `style` bit 0 bold, bit 1 italic. A number the cleaned text does not read as becomes a text
+  // cell.
+  static void AddCellToWorkbook(CMiniExcel& sheet, std::int32_t row, std::int32_t column, const std::u16string& text,
+                                const std::string& format, std::int32_t size, std::int32_t style,
+                                const WorksheetCellInput& input);
+
+  // Places the cells of the current page's cell list (modes 1, 4 and 6).
   void PlacePageCells(Token* first, PreviewTable& table);
 
   // Called with the bytes of every write into the CSV file before they go; a test makes a write
@@ -90,8 +106,8 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   std::int32_t nextTableRow = 0;
 
   // The worksheet outputs (pdf2spreadsheet_worksheet.cpp): the model, the column widths in
-  // units of `widthUnit` per character, the widest column used and the token of the cell
-  // being written (null for buffered custom rows).
+  // units of `widthUnit` per character, the widest column used, whether custom rows asked the
+  // package for wrapped cells, and the token of the cell being written.
   std::unique_ptr<CMiniExcel> sheet;
   std::array<std::int32_t, 256> columnWidthTable{};
   std::int32_t maxColumn = 0;
@@ -99,8 +115,15 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   bool wrapText = false;
   const Token* cellToken = nullptr;
   void StartWorksheet();
-  // One cell of the page into the model, its format decided from its text.
-  void PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text, const Token* token);
+  // Widens output column `column` for the token's text, in the unit of its font size.
+  void NoteWorksheetColumn(const Token& token, std::int32_t column);
+  // The number format the worksheet gives `text` of `token` (null: none), under the column
+  // type of the token's section in custom spreadsheet mode.
+  std::string WorksheetCellFormat(const std::u16string& text, const Token* token) const;
+  // One cell into the model with `format`, in the font of the token's first character (the
+  // default face without a token); `styled` makes a bold font's cell bold.
+  void PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text,
+                        const std::string& format, const Token* token, bool styled);
   // The placeholder cell of an empty result, the column widths, and the package at `path`.
   void FinishWorksheet(const std::u16string& path);
 
@@ -110,6 +133,7 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
     std::u16string text;
     std::int32_t font = 0;
     std::string format = "D";
+    const Token* token = nullptr;  // the first token of the cell
   };
   struct CustomRow {
     std::array<CustomCell, 100> cells;
@@ -126,8 +150,9 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // Writes the buffered custom row at nextTableRow; `bySection` applies its section's column
   // types.
   void FlushCustomRow(PreviewTable& table, bool bySection);
+  // One cell into the mode's output; `buffered` is the custom-row cell it comes from.
   void WriteCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text,
-                 bool quote);
+                 bool quote, const CustomCell* buffered = nullptr);
   // The column line of `section` at `index`; null past the section's list.
   const VertLine* ColumnLine(std::int32_t section, std::int32_t index) const;
   std::int32_t SectionOf(const Token& token) const;

@@ -143,13 +143,18 @@ void PDF2Spreadsheet::AddPreviewCell(PreviewTable& table, std::int32_t row, std:
 }
 
 void PDF2Spreadsheet::WriteCell(PreviewTable& table, std::int32_t row, std::int32_t column,
-                                const std::u16string& text, bool quote) {
+                                const std::u16string& text, bool quote, const CustomCell* buffered) {
   if (mode == 1) {
     WriteCsvCell(row, column, text, quote);
   } else if (mode == 6) {
     AddPreviewCell(table, row, column, text);
   } else if (mode == 4) {
-    PutWorksheetCell(row, column, text, cellToken);
+    if (buffered) {
+      PutWorksheetCell(row, column, text, buffered->format == "D" ? std::string() : buffered->format,
+                       buffered->token, false);
+    } else {
+      PutWorksheetCell(row, column, text, WorksheetCellFormat(text, cellToken), cellToken, true);
+    }
   }
 }
 
@@ -158,6 +163,7 @@ void PDF2Spreadsheet::ClearCustomRow() {
     cell.text.clear();
     cell.font = 0;
     cell.format = "D";
+    cell.token = nullptr;
   }
   customRow_.columns = 0;
 }
@@ -196,7 +202,7 @@ void PDF2Spreadsheet::FlushCustomRow(PreviewTable& table, bool bySection) {
     CustomCell& cell = customRow_.cells[static_cast<std::size_t>(l)];
     if (cell.text.empty()) continue;
     if (type == kColumnText) cell.format = "@";
-    WriteCell(table, nextTableRow, l + 1, cell.text, true);
+    WriteCell(table, nextTableRow, l + 1, cell.text, true, &cell);
   }
   if (customRow_.columns > 0) ++nextTableRow;
 }
@@ -260,6 +266,8 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
         if (byRows) {
           customRowToken = true;
           inCustomRow = true;
+          // Multi-line cells of custom rows are shown wrapped.
+          if (mode == 3 || mode == 4) wrapText = true;
           if (bufferedRow >= t->lineIndex) {
             rowDone = false;
           } else {
@@ -305,6 +313,7 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
         prevOutRow = x;
         prevOutColumn = outColumn;
       }
+      if (sheet) NoteWorksheetColumn(*t, outColumn);
       if (options.GetTrailMinusesExcel())
         CellsMoveTrailingMinus(t->text, fontName == u"Courier New", options.GetEuropNumbers());
       if (options.GetEuropNumbers() && IsEuropeanGroupedNumber(t->text) != 0) {
@@ -336,8 +345,11 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
             ++extraRows;
             lastMergedRow = t->lineIndex;
           }
+        } else if (sheet) {
+          cell.format = WorksheetCellFormat(text, t);
         }
         if (cell.font == 0 && !t->charFonts.empty()) cell.font = t->charFonts.front();
+        if (!cell.token) cell.token = t;
         cell.text += text;
         customRow_.columns = std::max(customRow_.columns, t->columnIndex);
         customRow_.section = section;

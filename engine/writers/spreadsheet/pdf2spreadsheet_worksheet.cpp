@@ -25,8 +25,39 @@ void PDF2Spreadsheet::StartWorksheet() {
   maxColumn = 0;
 }
 
+void PDF2Spreadsheet::NoteWorksheetColumn(const Token& token, std::int32_t column) {
+  const double s = GridFontSize(token);
+  if (s > 5 && s < 40) {
+    widthUnit = static_cast<std::int32_t>(2 * s + 0.5);
+  } else if (s >= 40) {
+    widthUnit = 80;
+  }
+  maxColumn = std::max(maxColumn, std::min(column, 256));
+  if (column >= 1 && column <= 256) {
+    std::int32_t& width = columnWidthTable[static_cast<std::size_t>(column - 1)];
+    width = std::max(width,
+                     std::min(30 * widthUnit, widthUnit * (static_cast<std::int32_t>(token.text.size()) + 1)));
+  }
+}
+
+std::string PDF2Spreadsheet::WorksheetCellFormat(const std::u16string& text, const Token* token) const {
+  std::string columnFormat;
+  if (token != nullptr && document->IsCustSpreadsheetModeEnabled()) {
+    const std::int32_t section = SectionOf(*token);
+    const VertLine* line = section >= 0 ? ColumnLine(section, token->columnIndex - 1) : nullptr;
+    columnFormat = line ? ColumnTypeEnumToStr(line->ColumnType) : "D";
+  }
+  CellFormatContext context;
+  context.mode = mode;
+  context.decimalComma = decimalComma;
+  context.dataAsTxt = document->GetOptions().GetDataAsTxt();
+  context.dateOrder = document->dateOrder;
+  std::u16string copy = text;
+  return ApplyCellFormat(copy, token ? token->dateSerial : -1, columnFormat, context);
+}
+
 void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, const std::u16string& text,
-                                       const Token* token) {
+                                       const std::string& format, const Token* token, bool styled) {
   if (!sheet || text.empty()) return;
   const Options& options = document->GetOptions();
   WorksheetCellInput input;
@@ -34,19 +65,12 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
   input.decimalComma = decimalComma;
   input.dataAsTxt = options.GetDataAsTxt();
   input.rotateTokens = options.GetRotTokensToExcel();
+  input.reverseRightToLeft = options.GetReverseArabicInExcel();
   std::int32_t style = 0;
-  std::string columnFormat;
-  std::int32_t dateSerial = -1;
   if (token != nullptr) {
-    const double s = GridFontSize(*token);
-    if (s > 5 && s < 40) {
-      widthUnit = static_cast<std::int32_t>(2 * s + 0.5);
-    } else if (s >= 40) {
-      widthUnit = 80;
-    }
     input.hasToken = true;
-    input.tokenFontSize = s;
-    input.dateSerial = dateSerial = token->dateSerial;
+    input.tokenFontSize = GridFontSize(*token);
+    input.dateSerial = token->dateSerial;
     input.rotation = token->rotation;
     if (!token->charFonts.empty() && token->charFonts.front() >= 0) {
       const FontDataPtr font =
@@ -55,30 +79,13 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
         input.font.name = U16ToU8(font->name);
         input.font.colour = font->colour & 0xFFFFFF;
         const std::size_t bold = font->name.find(u"Bold");
-        if (bold != std::u16string::npos && bold > 0) style = 1;
+        if (styled && bold != std::u16string::npos && bold > 0) style = 1;
       }
     }
-    if (document->IsCustSpreadsheetModeEnabled()) {
-      const std::int32_t section = SectionOf(*token);
-      const VertLine* line = section >= 0 ? ColumnLine(section, token->columnIndex - 1) : nullptr;
-      columnFormat = line ? ColumnTypeEnumToStr(line->ColumnType) : "D";
-    }
   }
-  maxColumn = std::max(maxColumn, std::min(column, 256));
-  if (column >= 1 && column <= 256) {
-    std::int32_t& width = columnWidthTable[static_cast<std::size_t>(column - 1)];
-    width = std::max(width, std::min(30 * widthUnit, widthUnit * (static_cast<std::int32_t>(text.size()) + 1)));
-  }
-  CellFormatContext context;
-  context.mode = mode;
-  context.decimalComma = decimalComma;
-  context.dataAsTxt = input.dataAsTxt;
-  context.dateOrder = document->dateOrder;
-  std::u16string copy = text;
-  const std::string format = DecideFileCellFormat(copy, dateSerial, columnFormat, context);
   std::u16string cellText = text;
   if (format.find('%', 1) != std::string::npos) PercentTextToValueText(cellText, text, format);
-  AddCellToWorksheet(*sheet, row, column, cellText, format, widthUnit, style, input);
+  AddCellToWorkbook(*sheet, row, column, cellText, format, widthUnit, style, input);
 }
 
 void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
@@ -86,8 +93,8 @@ void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
   if (sheet->rows.empty()) {
     WorksheetCellInput input;
     input.mode = mode;
-    AddCellToWorksheet(*sheet, sheetRowOffset + 2, 1, u"No conversion content found in the original document.", "@",
-                       30, 0, input);
+    AddCellToWorkbook(*sheet, sheetRowOffset + 2, 1, u"No conversion content found in the original document.", "@", 30,
+                      0, input);
   }
   for (std::int32_t& width : columnWidthTable) width *= 13;
   if (maxColumn >= 1) {

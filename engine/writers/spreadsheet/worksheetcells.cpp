@@ -8,6 +8,7 @@
 #include "engine/base/texthelpers.h"
 #include "engine/writers/spreadsheet/cellreference.h"
 #include "engine/writers/spreadsheet/cminiexcel.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 
 namespace Velmora::Tolk {
 namespace {
@@ -38,8 +39,8 @@ bool HasDecimalComma(const std::u16string& text) {
   return commas % 2 == 1 && lastDigit >= 0 && lastDigit != lastComma + 3;
 }
 
-std::string DecideFileCellFormat(std::u16string& text, std::int32_t dateSerial, const std::string& columnFormat,
-                                 const CellFormatContext& context) {
+std::string PDF2Spreadsheet::ApplyCellFormat(std::u16string& text, std::int32_t dateSerial,
+                                             const std::string& columnFormat, const CellFormatContext& context) {
   if (text.empty()) return {};
   if (!columnFormat.empty() && columnFormat != "D") return "@";
   if (ClassifyNumericText(text, false, 0, context.decimalComma) != 1) {
@@ -90,9 +91,9 @@ std::string DecideFileCellFormat(std::u16string& text, std::int32_t dateSerial, 
   return {};
 }
 
-void AddCellToWorksheet(CMiniExcel& sheet, std::int32_t row, std::int32_t column, const std::u16string& text,
-                        const std::string& format, std::int32_t size, std::int32_t style,
-                        const WorksheetCellInput& input) {
+void PDF2Spreadsheet::AddCellToWorkbook(CMiniExcel& sheet, std::int32_t row, std::int32_t column,
+                                        const std::u16string& text, const std::string& format, std::int32_t size,
+                                        std::int32_t style, const WorksheetCellInput& input) {
   std::int32_t height = WorksheetFontHeight(size);
   if (input.mode == 2) height = OdsFontHeight(input.hasToken ? &input.tokenFontSize : nullptr);
   const auto r = static_cast<std::uint32_t>(std::max(row, 0));
@@ -129,6 +130,7 @@ void AddCellToWorksheet(CMiniExcel& sheet, std::int32_t row, std::int32_t column
     } else {
       cell.type = CMiniExcel::kText;
       cell.text = text;
+      if (input.reverseRightToLeft) ReverseRightToLeftRuns(cell.text);
       cell.value = 0;
     }
     sheet.SetCellFont(r, c, fontFound ? input.font.name : "Times New Roman", height, style, colour);

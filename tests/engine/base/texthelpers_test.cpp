@@ -74,6 +74,30 @@ TEST(TolkText, ReverseRightToLeftTable) {
   }
 }
 
+TEST(TolkText, ReverseRightToLeftRunsTable) {
+  // Hebrew alef, bet, gimel, the point dagesh; Arabic sin, lam, alef, mim.
+  const std::u16string a = u"\u05D0", b = u"\u05D1", g = u"\u05D2", dagesh = u"\u05BC";
+  const std::u16string salam = u"\u0633\u0644\u0627\u0645", malas = u"\u0645\u0627\u0644\u0633";
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {a + b + g, g + b + a},
+      {u"x " + a + b + u" y", u"x " + b + a + u" y"},  // the text around keeps its order and place
+      {a + u" " + b + u"  " + g, g + u"  " + b + u" " + a},  // blanks between letters are part of the run
+      {u"  " + a + b + u"  ", u"  " + b + a + u"  "},  // blanks around it are not
+      {a + b + u"12" + g + a, b + a + u"12" + a + g},  // digits end a run
+      {a + b + u" total " + salam, b + a + u" total " + malas},
+      {b + dagesh + a, a + b + dagesh},  // the point stays after its letter
+      {u"12:30 ok", u"12:30 ok"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.in;
+    ReverseRightToLeftRuns(text);
+    EXPECT_EQ(text, c.out) << U16ToU8(c.in);
+  }
+}
+
 TEST(TolkText, StreamTails) {
   std::ostringstream s;
   EXPECT_FALSE(StreamIsNotEmpty(s));

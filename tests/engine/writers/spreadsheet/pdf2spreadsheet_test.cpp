@@ -388,6 +388,47 @@ TEST_F(SheetWriterTest, CustomSpreadsheetPreviewOfADrawnPage) {
   EXPECT_EQ(table, rows);
 }
 
+// The same kind of page as XLSX: a custom cell keeps the format its column or its lines gave it
+// in the buffer ("@" in a text column, so 56 stays a text cell; "0.00" for 12.50), is written in
+// its token's font, and the package shows the cells of custom rows wrapped.
+TEST_F(SheetWriterTest, CustomSpreadsheetRowsAsXlsx) {
+  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+    GTEST_SKIP() << "openpyxl missing";
+  FixtureDocument document(std::vector<PageSpec>{PageSpec{}}, SheetOptions());
+  WriterFontDef face;
+  face.name = u"DejaVu Sans";
+  const std::int32_t font = AddFixtureFont(document, face);
+  const std::vector<WriterTokenDef> tokens = {
+      {u"first", font, 72, 100, 0, 110, 2},  {u"gone", font, 160, 100, 0, 110, 2},
+      {u"12.50", font, 260, 100, 0, 110, 2}, {u"second", font, 72, 112, 0, 122, 3},
+      {u"56", font, 72, 140, 0, 150, 4},     {u"34", font, 260, 140, 0, 150, 4}};
+  document.SetDrawer(std::make_shared<TokenDrawer>(
+      &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{{1, tokens}}));
+  document.SelectAllPages();
+  document.CreateCSStructs(2);
+  const std::shared_ptr<Page> page = document.GetPage(1);
+  page->csData->sections.resize(1);
+  page->csData->sections[0]->VertLines = {
+      {0, kColumnText, 0}, {150, kColumnSkip, 0}, {250, kColumnDefault, 0}};
+  page->csData->custHorLinesEnabled = true;
+  for (const std::int32_t y : {95, 130}) page->AddHorLine(y);
+  document.UpdateSelectionAfterCSEdit(1);
+  document.ConvertToMSExcel2007(Wide("custom.xlsx"), nullptr);
+  const std::string out = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 -c 'import openpyxl,sys\n"
+      "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+      "for row in ws.iter_rows():\n"
+      "  for c in row:\n"
+      "    if c.value is not None: print(c.column, repr(c.value), repr(c.number_format), c.font.name, "
+      "c.alignment.wrap_text)' " +
+      Velmora::Testing::ShellQuote(Path("custom.xlsx")));
+  EXPECT_EQ(out,
+            "1 'first\\nsecond' 'General' DejaVu Sans True\n"
+            "2 12.5 '0.00' DejaVu Sans True\n"
+            "1 '56' 'General' DejaVu Sans True\n"
+            "2 34 '0' DejaVu Sans True\n");
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
 

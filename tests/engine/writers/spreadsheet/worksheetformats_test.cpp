@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/writers/spreadsheet/cminiexcel.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "engine/writers/spreadsheet/tokengrid.h"
 #include "engine/writers/spreadsheet/worksheetcells.h"
 
@@ -50,7 +51,7 @@ TEST(WorksheetFormatTest, FileWriterDecisions) {
     context.mode = c.mode;
     context.dateOrder = c.dateOrder;
     context.dataAsTxt = c.dataAsTxt;
-    EXPECT_EQ(DecideFileCellFormat(text, c.dateSerial, c.column, context), c.format)
+    EXPECT_EQ(PDF2Spreadsheet::ApplyCellFormat(text, c.dateSerial, c.column, context), c.format)
         << std::string(c.format) << " mode " << c.mode;
     EXPECT_EQ(text, c.after) << std::string(c.format);
   }
@@ -74,7 +75,7 @@ TEST(WorksheetFormatTest, DecimalCommaAndEuropeanGrouping) {
 TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   CMiniExcel sheet(true);
   WorksheetCellInput plain;
-  AddCellToWorksheet(sheet, 0, 1, u"(1,234.50)", "#,##0.00", 24, 1, plain);
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 0, 1, u"(1,234.50)", "#,##0.00", 24, 1, plain);
   const CMiniExcel::Cell& number = sheet.rows[0][0];
   EXPECT_EQ(number.type, CMiniExcel::kNumber);
   EXPECT_EQ(number.value, -1234.5);
@@ -84,7 +85,7 @@ TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   EXPECT_EQ(sheet.fonts[number.fontIndex].style, 1);
 
   // The soft hyphen makes a number the number reader refuses: the cell is text, no failure.
-  AddCellToWorksheet(sheet, 0, 2, u"\u00AD12", "0", 20, 0, plain);
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 0, 2, u"\u00AD12", "0", 20, 0, plain);
   EXPECT_EQ(sheet.rows[0][1].type, CMiniExcel::kText);
   EXPECT_EQ(sheet.rows[0][1].text, u"\u00AD12");
   EXPECT_EQ(sheet.fonts[sheet.rows[0][1].fontIndex].name, "Times New Roman");
@@ -95,7 +96,7 @@ TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   date.rotateTokens = true;
   date.rotation = 90;
   date.font = {"Gr\xC3\xBC\xC3\x9F" "e", 0x00FF00};
-  AddCellToWorksheet(sheet, 1, 1, u"03/04/2011", "mm/dd/yyyy", 20, 0, date);
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 1, 1, u"03/04/2011", "mm/dd/yyyy", 20, 0, date);
   const CMiniExcel::Cell& dated = sheet.rows[1][0];
   EXPECT_EQ(dated.type, CMiniExcel::kNumber);
   EXPECT_EQ(dated.value, 40636);
@@ -105,14 +106,22 @@ TEST(WorksheetFormatTest, CellsGoIntoTheModel) {
   EXPECT_EQ(sheet.fonts[dated.fontIndex].colour, 0x00FF00u);
 
   date.dataAsTxt = true;
-  AddCellToWorksheet(sheet, 1, 2, u"03/04/2011", "@", 20, 0, date);
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 1, 2, u"03/04/2011", "@", 20, 0, date);
   EXPECT_EQ(sheet.rows[1][1].type, CMiniExcel::kText);
   date.dataAsTxt = false;
   date.mode = 2;
   date.tokenFontSize = 12;
-  AddCellToWorksheet(sheet, 1, 3, u"03/04/2011", "@", 20, 0, date);
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 1, 3, u"03/04/2011", "@", 20, 0, date);
   EXPECT_EQ(sheet.rows[1][2].type, CMiniExcel::kText);
   EXPECT_EQ(sheet.fonts[sheet.rows[1][2].fontIndex].height, 199);
+
+  // Right-to-left runs of a text cell are turned into display order only with the option.
+  WorksheetCellInput reversing;
+  reversing.reverseRightToLeft = true;
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 1, u"Nr \u05D0\u05D1 7", "@", 20, 0, reversing);
+  EXPECT_EQ(sheet.rows[2][0].text, u"Nr \u05D1\u05D0 7");
+  PDF2Spreadsheet::AddCellToWorkbook(sheet, 2, 2, u"Nr \u05D0\u05D1 7", "@", 20, 0, plain);
+  EXPECT_EQ(sheet.rows[2][1].text, u"Nr \u05D0\u05D1 7");
 }
 
 }  // namespace
