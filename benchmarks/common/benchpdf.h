@@ -65,6 +65,23 @@ inline std::string PdfOf(const std::vector<std::string>& objects, const char* ve
   return writer.Finish();
 }
 
+// A file of US letter pages, one a content stream, whose text shows in the standard Type 1 font
+// `baseFont` as /F1.
+inline std::string PdfOfLetterPages(const std::vector<std::string>& contents, const std::string& baseFont) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseFont + " >>"};
+  std::string kids;
+  for (const std::string& content : contents) {
+    const int page = static_cast<int>(objects.size()) + 1;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  return PdfOf(objects);
+}
+
 // `text` written to `name` in the temporary folder, removed when the holder goes.
 class TempFile {
  public:

@@ -27,9 +27,7 @@ namespace Mosk = Velmora::Mosk;
 
 // A file of `count` letter pages, each with a title, a paragraph and a few filled shapes.
 std::string GeneratedPages(int count) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
+  std::vector<std::string> contents;
   for (int p = 1; p <= count; ++p) {
     std::string content = "q 0.9 0.3 0.2 rg 60 600 " + std::to_string(100 + p % 80) + " 90 re f Q ";
     content += "q 0.2 0.4 0.8 RG 3 w 300 600 m 540 720 l S Q ";
@@ -38,17 +36,9 @@ std::string GeneratedPages(int count) {
     for (int line = 0; line < 40; ++line)
       content += "(The quick brown fox jumps over the lazy dog, line " + std::to_string(line) + ".) ' ";
     content += "ET";
-    const int contents = static_cast<int>(objects.size()) + 2;
-    objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents " +
-        std::to_string(contents) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
-    kids += std::to_string(contents - 1) + " 0 R ";
+    contents.push_back(content);
   }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
-  return Velmora::Benchmarks::PdfOf(objects);
+  return Velmora::Benchmarks::PdfOfLetterPages(contents, "Helvetica");
 }
 
 class ImageWriterSample {

@@ -25,9 +25,7 @@ constexpr int kOdpBenchPages = 50;
 
 // A file of `count` letter pages, each with a title, two paragraphs and a filled shape.
 std::string OdpBenchPages(int count) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"};
-  std::string kids;
+  std::vector<std::string> contents;
   for (int p = 1; p <= count; ++p) {
     std::string content = "q 0.2 0.5 0.3 rg 380 610 " + std::to_string(120 + p % 60) + " 100 re f Q ";
     content += "BT /F1 22 Tf 60 730 Td (Slide source page " + std::to_string(p) + ") Tj ET ";
@@ -37,17 +35,9 @@ std::string OdpBenchPages(int count) {
         content += "(Harbor meadow lantern quarry, timber valley orchard line " + std::to_string(line) + ".) ' ";
       content += "ET ";
     }
-    const int contents = static_cast<int>(objects.size()) + 2;
-    objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents " +
-        std::to_string(contents) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
-    kids += std::to_string(contents - 1) + " 0 R ";
+    contents.push_back(content);
   }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
-  return Velmora::Benchmarks::PdfOf(objects);
+  return Velmora::Benchmarks::PdfOfLetterPages(contents, "Times-Roman");
 }
 
 class OdpBenchSample {
