@@ -96,7 +96,8 @@ class Colors : public Memory::MemCountable, private TransformSource {
                     FunctionPtr blackGeneration, FunctionPtr undercolorRemoval, SampleTable* paletteCache) const;
 
   // Threads of the image row loop: 0 (the default) one per processor (OMP_THREAD_LIMIT
-  // caps it); another count for comparisons and benchmarks.
+  // caps it); another count for comparisons and benchmarks. Images of fewer than 65,536
+  // pixels are converted on the calling thread whatever the count.
   static void SetImageThreads(int threads);
   static int GetImageThreads();
   // Called at the start of every row of an image row loop (not of the loops of nested

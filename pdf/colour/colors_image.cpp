@@ -81,13 +81,19 @@ bool IsSwappingDecode(const std::vector<double>& decode, std::uint32_t component
 thread_local int loopLevel = 0;
 #endif
 
-// Runs job(r) for rows 0..rows-1 spread statically over the loop's threads. No exception
-// leaves a row: every failure is collected into one record, thrown once all rows are done.
+// Pixels below which a row loop stays on the calling thread: waking the other threads costs
+// more than converting a small picture.
+constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 16;
+
+// Runs job(r) for rows 0..rows-1 of `columns` pixels each, spread statically over the loop's
+// threads when there are enough pixels. No exception leaves a row: every failure is collected
+// into one record, thrown once all rows are done.
 template <class Job>
-void RunRows(std::uint32_t rows, std::mutex& lock, const Job& job) {
+void RunRows(std::uint32_t rows, std::uint32_t columns, std::mutex& lock, const Job& job) {
   Error record;
   const int configured = imageThreads.load();
-  const int threads = configured > 0 ? configured : omp_get_num_procs();
+  const bool enough = std::uint64_t{rows} * columns >= kThreadedPixels;
+  const int threads = !enough ? 1 : configured > 0 ? configured : omp_get_num_procs();
   const Colors::RowHook hook = rowHook.load();
   const std::int64_t count = rows;
   auto row = [&](std::int64_t r, int level) {
@@ -424,7 +430,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     }
     if (!transform) throw Error(ERR_WRONG_PARAM, kImage, __LINE__, 0, "Little CMS made no transform");
     std::mutex lock;
-    RunRows(call.rows, lock, [&](std::uint32_t r) {
+    RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
       const unsigned char* in = call.InRow(r) + std::uint64_t{call.x0} * n;
       if (inverted == 0) {
         cmsDoTransform(transform, in, call.OutRow(r), call.columns);
@@ -452,7 +458,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
   }
   if (!transform) throw Error(ERR_WRONG_PARAM, kImage, __LINE__, 0, "Little CMS made no transform");
   std::mutex lock;
-  RunRows(call.rows, lock, [&](std::uint32_t r) {
+  RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
     std::vector<double> in = RowBuffer<double>(std::uint64_t{call.columns} * n);
     std::vector<double> out = RowBuffer<double>(std::uint64_t{call.columns} * call.outComponents);
     SamplesIntToDouble(call.width, call.InRow(r), call.x0, call.columns, n, decode, ranges, call.bits,
@@ -535,7 +541,7 @@ void Colors::ImageSeparation(const ImageCall& call, const ColorSpaceCheck& check
     pack(r, values);
   };
   if (separation && s.ColorantName == "All") {
-    RunRows(call.rows, lock, [&](std::uint32_t r) {
+    RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
       const std::vector<double> tints = unpack(r);
       std::vector<double> values = RowBuffer<double>(std::uint64_t{call.columns} * call.outComponents);
       FillAllSeparationArray(tints.data(), call.columns, call.format, values.data());
@@ -544,7 +550,7 @@ void Colors::ImageSeparation(const ImageCall& call, const ColorSpaceCheck& check
     return;
   }
   if (separation && s.ColorantName == "None") {
-    RunRows(call.rows, lock, none);
+    RunRows(call.rows, call.columns, lock, none);
     return;
   }
 
@@ -584,7 +590,7 @@ void Colors::ImageSeparation(const ImageCall& call, const ColorSpaceCheck& check
   if (!separation) {
     std::vector<std::uint32_t> indices;
     if (under.family == ColorSpace::kDeviceCMYK && GetProcessColorantIndices(s.ColorantNames, indices)) {
-      RunRows(call.rows, lock, [&](std::uint32_t r) {
+      RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
         const std::vector<double> tints = unpack(r);
         std::vector<double> cmyk = RowBuffer<double>(std::uint64_t{call.columns} * 4);
         SpreadProcessColorantsArray(static_cast<std::uint32_t>(cmyk.size()), cmyk.data(), tints.data(), indices);
@@ -593,7 +599,7 @@ void Colors::ImageSeparation(const ImageCall& call, const ColorSpaceCheck& check
       return;
     }
     if (AreAllColorantsNone(s.ColorantNames)) {
-      RunRows(call.rows, lock, none);
+      RunRows(call.rows, call.columns, lock, none);
       return;
     }
   }
@@ -603,7 +609,7 @@ void Colors::ImageSeparation(const ImageCall& call, const ColorSpaceCheck& check
   const std::uint32_t tintOutputs = GetFuncN(tint);
   if (GetFuncM(tint) != check.components || tintOutputs < na)
     throw Error(ERR_PDF_STRUCTURE, kImage, __LINE__, 0, "tint transform does not fit the spaces");
-  RunRows(call.rows, lock, [&](std::uint32_t r) {
+  RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
     const std::vector<double> tints = unpack(r);
     std::vector<double> evaluated = RowBuffer<double>(std::uint64_t{call.columns} * tintOutputs);
     {

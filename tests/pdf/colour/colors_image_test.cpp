@@ -1,7 +1,8 @@
 // The image colour conversion: images of real files (img2pdf copies of PNG and JPEG
 // sources, ghostscript's Separation and DeviceN images) against their sources read with
 // libpng and libjpeg on the copy paths and against one-colour-at-a-time conversions
-// elsewhere; the same output on one thread and on eight; the row loop's error transport;
+// elsewhere; the same output on one thread and on eight; small pictures kept on one thread;
+// the row loop's error transport;
 // and the checks that refuse a call before any row runs.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -14,9 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf/colour/colors.h"
@@ -513,7 +516,8 @@ void CountRows(std::uint32_t) { ++rowsRun; }
 
 TEST_F(ColorsImageSpacesTest, FailedRowsComeBackAsOneRecord) {
   const Colors colors(nullptr, &functions_);
-  const std::uint32_t width = 7, height = 40;
+  // Wide enough for the rows to be spread over the threads.
+  const std::uint32_t width = 1640, height = 40;
   const Output out{kFormatRGB, 3, 8};
   const std::uint32_t stride = width * 3;
   for (const Job& job : {Job{"/DeviceCMYK", 4, 8, {}}, Job{"[ /Separation /Spot /DeviceCMYK 1 0 R ]", 1, 8, {}}}) {
@@ -566,6 +570,39 @@ TEST_F(ColorsImageSpacesTest, FailedRowsComeBackAsOneRecord) {
   const Error error = ErrorOf([&] { Rect(colors, cmyk, width, height, input, 0, width, 0, height, out, stride); });
   EXPECT_EQ(error.GetCode(), ERR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(std::string(error.GetFunction()), "Velmora::Mosk::DAL::Colors::ConvertImage");
+}
+
+std::mutex rowThreadsLock;
+std::set<std::thread::id> rowThreads;
+void NoteRowThread(std::uint32_t) {
+  const std::lock_guard<std::mutex> guard(rowThreadsLock);
+  rowThreads.insert(std::this_thread::get_id());
+}
+
+// A small picture is converted on the calling thread whatever the thread count; a large one
+// is spread over the threads asked for.
+TEST_F(ColorsImageSpacesTest, SmallPicturesStayOnTheCallingThread) {
+  const Colors colors(nullptr, &functions_);
+  const Job cmyk{"/DeviceCMYK", 4, 8, {}};
+  const Output out{kFormatRGB, 3, 8};
+  struct Case {
+    std::uint32_t width, height;
+    bool spread;
+  };
+  for (const Case& c : {Case{7, 40, false}, Case{255, 256, false}, Case{2000, 40, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::vector<unsigned char> input = Pattern(std::size_t{c.width} * 4 * c.height, 3);
+    rowThreads.clear();
+    Colors::SetImageThreads(8);
+    Colors::SetRowHook(&NoteRowThread);
+    Rect(colors, cmyk, c.width, c.height, input, 0, c.width, 0, c.height, out, c.width * 3);
+    Colors::SetRowHook(nullptr);
+    if (c.spread) {
+      EXPECT_GT(rowThreads.size(), 1u);
+    } else {
+      EXPECT_EQ(rowThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
 }
 
 TEST_F(ColorsImageSpacesTest, RefusedBeforeAnyRowRuns) {
