@@ -1,5 +1,8 @@
 #include "pdf/colour/colorhelpers.h"
 
+#include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -147,15 +150,51 @@ Profile CreateProfile_AppleRGB() {
   return RGBProfile(1.8, primaries);
 }
 
+namespace {
+
+// The bytes of the profile files read so far, by full path, kept for the whole process: every
+// document opens its own profiles from them without reading the file again. Only files that
+// held a profile are kept, outside the library's counted memory since they outlive it.
+struct ProfileFiles {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> bytes;
+  std::atomic<std::uint64_t> reads{0};
+};
+ProfileFiles& ProfileFileCache() {
+  static ProfileFiles files;
+  return files;
+}
+
+}  // namespace
+
 Profile OpenProfileFromDataFolder(std::string_view fileName) {
   SilenceLittleCMS();
   const String path = GetResourceFullPath("ICCs/" + std::string(fileName), false);
-  IO::File file(std::string_view(path.data(), path.size()), false, true);
-  String bytes;
-  file.GetChars(0, static_cast<std::uint64_t>(file.GetSize()), bytes);
-  if (bytes.size() > UINT32_MAX) return nullptr;
-  return cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+  const std::string key(path.data(), path.size());
+  ProfileFiles& files = ProfileFileCache();
+  std::shared_ptr<const std::string> bytes;
+  {
+    const std::lock_guard<std::mutex> guard(files.lock);
+    if (auto it = files.bytes.find(key); it != files.bytes.end()) bytes = it->second;
+  }
+  if (!bytes) {
+    IO::File file(key, false, true);
+    String chars;
+    file.GetChars(0, static_cast<std::uint64_t>(file.GetSize()), chars);
+    ++files.reads;
+    if (chars.size() > UINT32_MAX) return nullptr;
+    auto read = std::make_shared<const std::string>(chars.data(), chars.size());
+    Profile profile = cmsOpenProfileFromMem(read->data(), static_cast<cmsUInt32Number>(read->size()));
+    if (profile) {
+      const std::lock_guard<std::mutex> guard(files.lock);
+      files.bytes.emplace(key, std::move(read));
+    }
+    return profile;
+  }
+  return cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
 }
+
+std::uint64_t GetProfileFileReads() { return ProfileFileCache().reads.load(); }
 
 Profile CreateProfile_CMYKISOcoated_v2_bas() {
   Profile profile = nullptr;

@@ -489,6 +489,30 @@ TEST(ColorHelpersTest, RulesOfTheHelpers) {
   }
 }
 
+// The CMYK profile file is read once per process: documents opened after the first open
+// their profile from the bytes kept, each with a handle of its own.
+TEST(ColorHelpersTest, DocumentsShareOneReadOfTheCMYKProfile) {
+  ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
+  Functions functions;
+  { const Colors first(nullptr, &functions); }
+  const std::uint64_t reads = GetProfileFileReads();
+  {
+    const Colors second(nullptr, &functions);
+    const Colors third(nullptr, &functions);
+  }
+  Profile a = CreateProfile_CMYKISOcoated_v2_bas(), b = CreateProfile_CMYKISOcoated_v2_bas();
+  EXPECT_NE(a, b);
+  const double half[4] = {50, 0, 0, 0};
+  std::vector<double> result;
+  GetCMYKColor(result, a, b, half);
+  EXPECT_NEAR(result[0], 0.5, 0.01);
+  cmsCloseProfile(a);
+  cmsCloseProfile(b);
+  EXPECT_EQ(GetProfileFileReads(), reads);
+  while (UnInitialize().IsEmpty()) {
+  }
+}
+
 TEST(ColorHelpersTest, MissingCMYKProfileNamesTheFile) {
   const std::string empty = Velmora::Testing::SharedScratch() + "no-profiles";
   fs::create_directories(fs::path(empty) / "ICCs");
