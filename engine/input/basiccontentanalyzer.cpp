@@ -26,6 +26,22 @@ constexpr const char* kOnOperatorCreated = "Velmora::Tolk::PDF::BasicContentAnal
 
 bool IsTextShowing(std::int32_t id) { return id >= Ops::kOperator_Tj && id <= Ops::kOperator_TJ; }
 
+
+// Hands the operators of `owner`'s parsed content to `analyse` when the library holds one, and
+// trims the library's content cache afterwards, whatever happens; answers whether it did.
+template <class Owner, class Analyse>
+bool AnalyzerWithParsedContent(const Mosk::DAL::CorePtr& core, const Owner& owner, Analyse&& analyse) {
+  if (!core->ContentExists(owner)) return false;
+  try {
+    analyse(core->GetContent(owner)->GetOperators().operators);
+  } catch (...) {
+    core->TrimContentCache();
+    throw;
+  }
+  core->TrimContentCache();
+  return true;
+}
+
 }  // namespace
 
 BasicContentAnalyzer::BasicContentAnalyzer(std::shared_ptr<Mosk::DAL::Document> document_)
@@ -49,15 +65,7 @@ void BasicContentAnalyzer::Analyze(const Mosk::DAL::PagePtr& page) {
     single = page->Contents_Stream;
     several = page->Contents_Array;
   }
-  if (core->ContentExists(page)) {
-    try {
-      std::shared_ptr<Mosk::DAL::Content> content = core->GetContent(page);
-      AnalyzeOperators(content->GetOperators().operators);
-    } catch (...) {
-      core->TrimContentCache();
-      throw;
-    }
-    core->TrimContentCache();
+  if (AnalyzerWithParsedContent(core, page, [this](const auto& operators) { AnalyzeOperators(operators); })) {
     return;
   }
   if (single.IsNotNull()) {
@@ -95,15 +103,7 @@ void BasicContentAnalyzer::AnalyzeForm(const Mosk::DAL::FormPtr& form) {
     Mosk::Sarn::Memory::AutoLockPtr pin(form);
     resources = form->Resources;
   }
-  if (core->ContentExists(form)) {
-    try {
-      std::shared_ptr<Mosk::DAL::Content> content = core->GetContent(form);
-      AnalyzeOperators(content->GetOperators().operators);
-    } catch (...) {
-      core->TrimContentCache();
-      throw;
-    }
-    core->TrimContentCache();
+  if (AnalyzerWithParsedContent(core, form, [this](const auto& operators) { AnalyzeOperators(operators); })) {
     return;
   }
   Mosk::Sarn::Memory::AutoLockPtr pin(form);
