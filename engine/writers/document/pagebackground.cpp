@@ -47,6 +47,7 @@ std::int32_t BackgroundPixel(double points, double scale, double offset, std::in
 BufferPtr BackgroundEncodeBox(const ImageConverter& picture, double scale, double offsetX, double offsetY,
                               double left, double top, double right, double bottom, int quality) {
   BufferPtr jpeg;
+  if (!picture.IsLoaded()) return jpeg;
   const std::int32_t x0 = BackgroundPixel(left, scale, offsetX, picture.GetWidth());
   const std::int32_t x1 = BackgroundPixel(right, scale, offsetX, picture.GetWidth());
   const std::int32_t y0 = BackgroundPixel(top, scale, offsetY, picture.GetHeight());
@@ -187,7 +188,7 @@ void PDF2Document::EncodeBackground(const ImageConverter& picture, double scale,
   const double width = pageWidth;
   const double height = pageHeight;
   if (statistics.wholePageBackground || wholePictureWanted_) {
-    picture.EncodeJPEG(quality, backgroundJpeg);
+    if (picture.IsLoaded()) picture.EncodeJPEG(quality, backgroundJpeg);
     return;
   }
   if (options.GetSplitBkgrImage()) {
@@ -215,6 +216,7 @@ void PDF2Document::EncodeBackground(const ImageConverter& picture, double scale,
   const double left = std::max(statistics.left, 0), top = std::max(statistics.top, 0);
   const double right = std::min<double>(statistics.right, width), bottom = std::min<double>(statistics.bottom, height);
   const bool coversPage = statistics.left < 1 && statistics.top < 1 && right >= width - 1 && bottom >= height - 1;
+  if (!picture.IsLoaded()) return;
   if (noBox || coversPage) {
     picture.EncodeJPEG(quality, backgroundJpeg);
   } else {
@@ -313,13 +315,15 @@ void PDF2Document::PlaceBackground() {
   statistics.bottom = std::min(statistics.bottom, pageHeight);
 
   // The picture is only drawn when something can come of it: rotated text diverted into it
-  // is the one content the drawing itself reports.
+  // is the one content the drawing itself reports, and a page whose paths become shapes gets
+  // them from this drawing.
   const bool anyGraphics = statistics.images > 0 || statistics.vectorSegments > 0 || statistics.rotatedGlyphs > 0 ||
                            statistics.unconvertibleGraphics || statistics.wholePageBackground;
   const bool mayPlace = (statistics.vectorSegments > 0 && !route.asShapes) || statistics.rotatedGlyphs > 0 ||
                         (route.toBackground && (statistics.images > 0 || statistics.wholePageBackground));
   const bool backgroundKind = odt || publisherLayout != 0 || presentationKind != 0;
-  bool render = backgroundKind ? anyGraphics : (documentOutput && mayPlace);
+  bool render = backgroundKind ? anyGraphics
+                               : documentOutput && (mayPlace || (route.asShapes && statistics.vectorSegments > 0));
   if (ocrPage && !ocrRetried) render = false;
   if (!render || IsDrawing()) {
     ++shapeIdCounter;
@@ -350,17 +354,20 @@ void PDF2Document::PlaceBackground() {
     }
     options.SetBackgroundImageSPI(static_cast<std::uint32_t>(requested));
   }
-  if (picture && picture->IsLoaded()) {
+  const bool loaded = picture && picture->IsLoaded();
+  if (loaded) {
     backgroundPixels = static_cast<std::uint64_t>(picture->GetWidth()) * static_cast<std::uint64_t>(picture->GetHeight());
   }
 
   if (backgroundKind) {
     PlacePackageBackground(picture);
-  } else if (picture && picture->IsLoaded() &&
+  } else if ((loaded || (ocrPage && !ocrRetried && !page->backgroundRegions.empty())) &&
              (route.toBackground || document->backgroundContentPresent || !route.asShapes)) {
-    // Rotated text the drawing left to the picture shows on the whole page, split or not.
+    // Rotated text the drawing left to the picture shows on the whole page, split or not. The
+    // picture zones of a recognised page bring their own pictures.
     wholePictureWanted_ = pictureContent;
-    EncodeBackground(*picture, resolution / 72.0, statistics);
+    const ImageConverter none;
+    EncodeBackground(loaded ? *picture : none, resolution / 72.0, statistics);
     picture.reset();
     if (docx) {
       PlaceDocxBackground(statistics, pictureContent);

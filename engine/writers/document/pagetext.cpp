@@ -56,7 +56,11 @@ void PDF2Document::GuardPage() {
   pageTextDropped = false;
   if (!page || !page->tokenizer) return;
   Tokenizer& analyser = *page->tokenizer;
-  if (CountOverlappingNeighbours(analyser.firstSequenceToken) >= kTextOverlapLimit) pageTextDropped = true;
+  if (CountOverlappingNeighbours(analyser.firstSequenceToken) >= kTextOverlapLimit) {
+    // None of the page's paragraphs is written.
+    pageTextDropped = true;
+    return;
+  }
   if (!analyser.columnParagraphs.empty()) MarkColumnParagraphBreaks();
 }
 
