@@ -163,22 +163,47 @@ TEST_F(PageTextTest, GraphicsRouting) {
 }
 
 TEST_F(PageTextTest, PageStepsRouteTokensAndCountTheZOrder) {
-  // The real step on a page of text: shapes switch the shading fills off, and the step moves the
-  // z counter and the shape ids on by one.
+  // Positioned tokens are counted for every output and left out of the flow where the output has
+  // no positioned boxes; on a page of text the real background step switches the shading fills
+  // off for shapes and moves the z counter and the shape ids on by one.
+  struct Kind {
+    const char* name;
+    std::function<void(PDF2Document&)> set;
+    std::int32_t angle;
+    bool hidden;
+  };
+  const std::vector<Kind> kinds = {
+      {"RTF", [](PDF2Document&) {}, 90, false},
+      {"PPTX", [](PDF2Document& w) { w.presentationKind = 1; }, 0, true},
+      {"PowerPoint", [](PDF2Document& w) { w.presentationKind = 2; }, 0, true},
+      {"Publisher", [](PDF2Document& w) { w.publisherLayout = 3; }, 0, true},
+      {"ODT upright", [](PDF2Document& w) { w.odt = true; }, 0, false},
+      {"ODT turned", [](PDF2Document& w) { w.odt = true; }, 90, true},
+  };
   Options options;
   options.SetShadingTilingOn(true);
-  std::int32_t z = 0, ids = -1, positioned = -1;
-  bool shading = true, hidden = true;
+  std::int32_t z = 0, ids = -1;
+  bool shading = true;
   PageTextConvert(Path("steps.rtf"), options, 1,
                   {{"preparePage",
                     [&](PDF2Document& w) {
                       Tokenizer& analyser = *w.page->tokenizer;
-                      analyser.firstToken->isApart = true;
-                      w.presentationKind = 1;
-                      w.RoutePositionedTokens();
-                      positioned = w.positionedTokenCount;
-                      hidden = !analyser.firstToken->isSelected;
-                      w.presentationKind = 0;
+                      for (const Kind& kind : kinds) {
+                        SCOPED_TRACE(kind.name);
+                        for (Token* t = analyser.firstToken; t; t = t->next) t->isSelected = true;
+                        analyser.firstToken->isApart = true;
+                        analyser.firstToken->rotation = kind.angle;
+                        kind.set(w);
+                        w.positionedTokenCount = 0;
+                        w.RoutePositionedTokens();
+                        EXPECT_EQ(w.positionedTokenCount, 1);
+                        EXPECT_EQ(!analyser.firstToken->isSelected, kind.hidden);
+                        EXPECT_TRUE(analyser.firstToken->next->isSelected);
+                        w.presentationKind = w.publisherLayout = 0;
+                        w.odt = false;
+                      }
+                      analyser.firstToken->isApart = false;
+                      analyser.firstToken->rotation = 0;
                     }},
                    {"placeBackground",
                     [&](PDF2Document& w) {
@@ -189,8 +214,6 @@ TEST_F(PageTextTest, PageStepsRouteTokensAndCountTheZOrder) {
                       shading = w.document->GetOptions().GetShadingTilingOn();
                     }}},
                   {{1, {{u"one"}, {u"two", 2, 120}}}});
-  EXPECT_EQ(positioned, 1);
-  EXPECT_TRUE(hidden);
   EXPECT_EQ(z, -9999);
   EXPECT_EQ(ids, 1);
   EXPECT_FALSE(shading);
