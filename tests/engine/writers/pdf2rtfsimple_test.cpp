@@ -428,5 +428,160 @@ TEST_F(SimpleRtfTest, ColumnParagraphBlocks) {
             ERR_WRONG_PARAM);
 }
 
+
+// A letter page of two lines drawn from fixture tokens, selected.
+struct SimpleRtfDocument {
+  explicit SimpleRtfDocument(const Options& options = {}) : document({PageSpec{}}, options) {
+    font = AddFixtureFont(document, {});
+    drawer = std::make_shared<TokenDrawer>(
+        &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{
+                       {1, {{u"Hello", font, 72, 90, 0, 100}, {u"world", font, 72, 104, 0, 114}}}});
+    document.SetDrawer(drawer);
+    document.SelectAllPages();
+  }
+  bool AnyTokenMarked() {
+    const auto page = document.GetPage(1);
+    if (!page->tokenizer) return false;
+    for (Token* t = page->tokenizer->firstToken; t; t = t->next)
+      if (t->isSelected) return true;
+    return false;
+  }
+  FixtureDocument document;
+  std::int32_t font = 0;
+  std::shared_ptr<TokenDrawer> drawer;
+};
+
+// Installs an automation server for the length of a test.
+class SimpleRtfServer {
+ public:
+  explicit SimpleRtfServer(std::shared_ptr<AutomationServer> server) : previous_(SetAutomationServer(std::move(server))) {}
+  ~SimpleRtfServer() { SetAutomationServer(previous_); }
+  SimpleRtfServer(const SimpleRtfServer&) = delete;
+  SimpleRtfServer& operator=(const SimpleRtfServer&) = delete;
+
+ private:
+  std::shared_ptr<AutomationServer> previous_;
+};
+
+TEST_F(SimpleRtfTest, OutputFilesAndTheWordHandOff) {
+  // An RTF file of the page; a second conversion to the same path is refused and leaves it.
+  {
+    SimpleRtfDocument fixture;
+    fixture.document.ConvertToRTF(Wide("page.rtf"), nullptr, 0);
+    const std::string rtf = Velmora::Testing::ReadFile(Path("page.rtf"));
+    EXPECT_EQ(rtf.substr(0, 6), "{\\rtf1");
+    EXPECT_NE(rtf.find("\\paperw12240\\paperh15840"), std::string::npos);
+    EXPECT_NE(rtf.find("Hello world "), std::string::npos);
+    EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
+    EXPECT_EQ(SimpleRtfCount(rtf, "\n"), SimpleRtfCount(rtf, "\r\n"));
+    EXPECT_FALSE(fixture.AnyTokenMarked());
+    EXPECT_EQ(SimpleRtfCode([&] { fixture.document.ConvertToRTF(Wide("page.rtf"), nullptr, 0); }), ERR_FILE_CREATE);
+    EXPECT_EQ(Velmora::Testing::ReadFile(Path("page.rtf")), rtf);
+    EXPECT_FALSE(fixture.AnyTokenMarked());
+  }
+  // Without Word: 49 naming it, before any page is drawn, and nothing written.
+  {
+    SimpleRtfDocument fixture;
+    std::int32_t code = 0;
+    std::string text;
+    try {
+      fixture.document.ConvertToMSWordAuto(Wide("word.doc"), nullptr, 0);
+    } catch (const Platform::ErrorChain& e) {
+      code = e.GetCode();
+      text = e.GetDescription();
+    }
+    EXPECT_EQ(code, ERR_MS_OFFICE_MISSING);
+    EXPECT_NE(text.find("Microsoft Word"), std::string::npos) << text;
+    EXPECT_TRUE(fixture.drawer->calls.empty());
+    EXPECT_FALSE(fs::exists(Path("word.doc")));
+    EXPECT_TRUE(TempEntries().empty());
+  }
+  // NoWordAuto: the RTF itself at the path.
+  {
+    Options options;
+    options.SetNoWordAuto(true);
+    SimpleRtfDocument fixture(options);
+    fixture.document.ConvertToMSWordAuto(Wide("plain.doc"), nullptr, 0);
+    EXPECT_NE(Velmora::Testing::ReadFile(Path("plain.doc")).find("Hello world "), std::string::npos);
+    EXPECT_TRUE(TempEntries().empty());
+  }
+}
+
+TEST_F(SimpleRtfTest, WordVersionsScripted) {
+  const std::string out = Path("out.doc").string();
+  auto missing = [](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += " missing";
+    return s;
+  };
+  struct SimpleRtfWord {
+    const char* version;
+    // The script after the version answer, with TMP standing for the temporary RTF.
+    std::vector<std::string> rest;
+    std::int32_t code;
+  };
+  const std::string quit = " method i2:0 missing missing";
+  const std::vector<SimpleRtfWord> cases = {
+      {"11.0",
+       {"invoke 1 6 get -> object 2",
+        "invoke 2 12 method bstr:TMP i2:0 i2:0 i2:0 missing missing i2:0 missing missing missing -> object 3",
+        "invoke 3 376 method bstr:" + out + " i4:0 i2:0" + missing(13), "invoke 3 1105" + quit, "invoke 1 1105" + quit},
+       0},
+      {"12.0",
+       {"invoke 1 1105 method missing missing missing", "create Word.Application -> object 4",
+        "invoke 4 6 get -> object 2",
+        "invoke 2 19 method bstr:TMP i2:0 i2:0 i2:0 missing missing i2:0" + missing(9) + " -> object 3",
+        "invoke 3 376 method bstr:" + out + " i4:12 i2:0" + missing(13), "invoke 4 1105" + quit},
+       0},
+      {"9.0",
+       {"invoke 1 6 get -> object 2",
+        "invoke 2 12 method bstr:TMP i2:0 i2:0 i2:0 missing missing i2:0 missing missing missing -> object 3",
+        "invoke 3 102 method bstr:" + out + " i4:0 i2:0" + missing(8), "invoke 3 1105" + quit, "invoke 1 1105" + quit},
+       0},
+      {"7.0", {"invoke 1 1105" + quit}, ERR_MS_OFFICE_OLD},
+      // A save that fails: Word is quit and the conversion fails with 1.
+      {"11.0",
+       {"invoke 1 6 get -> object 2",
+        "invoke 2 12 method bstr:TMP i2:0 i2:0 i2:0 missing missing i2:0 missing missing missing -> object 3",
+        "invoke 3 376 method refused", "invoke 1 1105" + quit},
+       ERR_UNKNOWN},
+  };
+  for (const SimpleRtfWord& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.code));
+    SimpleRtfDocument fixture;
+    // The temporary name the writer will take: the one after this probe's.
+    std::string probe = U16ToU8(GetTempFilePath(u"tmp", u"rtf"));
+    const std::size_t dot = probe.rfind('.');
+    const std::uint32_t counter = static_cast<std::uint32_t>(std::stoul(probe.substr(dot - 8, 8), nullptr, 16)) + 1;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", counter);
+    const bool upper = probe.substr(dot - 8, 8).find_first_of("ABCDEF") != std::string::npos;
+    std::string digits = hex;
+    if (upper)
+      for (char& ch : digits) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string temp = probe.substr(0, dot - 8) + digits + probe.substr(dot);
+    std::vector<std::string> script = {"create Word.Application -> object 1", "invoke 1 23 put bool:0",
+                                       std::string("invoke 1 47 get -> bstr:") + c.version};
+    for (std::string line : c.rest) {
+      const std::size_t at = line.find("TMP");
+      if (at != std::string::npos) line.replace(at, 3, temp);
+      script.push_back(line);
+    }
+    auto server = std::make_shared<RecordingAutomationServer>(script);
+    SimpleRtfServer installed(server);
+    const std::int32_t code = SimpleRtfCode([&] { fixture.document.ConvertToMSWordAuto(U8ToU16(out), nullptr, 0); });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(server->Remaining(), 0u);
+    std::vector<std::string> played;
+    for (const std::string& line : script) played.push_back(line.substr(0, line.find(" -> ")));
+    if (c.code != ERR_UNKNOWN) EXPECT_EQ(server->log, played);
+    ASSERT_FALSE(server->log.empty());
+    // Word is quit last, also after a failure.
+    EXPECT_EQ(server->log.back(), c.rest.back());
+    EXPECT_TRUE(TempEntries().empty());
+    EXPECT_FALSE(fixture.AnyTokenMarked());
+  }
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
