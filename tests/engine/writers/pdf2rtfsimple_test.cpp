@@ -583,5 +583,104 @@ TEST_F(SimpleRtfTest, WordVersionsScripted) {
   }
 }
 
+
+// The two-page layout fixture (and a hostile copy of it) as RTF, read back by LibreOffice.
+class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
+ protected:
+  static std::string Layout(const std::string& name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name; }
+  static fs::path Check() { return fs::path(QUARLIN_SOURCE_DIR) / "tests/engine/writers/simplewriters_check.py"; }
+
+  void SetUp() override {
+    DalTest::SetUp();
+    folder_ = fs::temp_directory_path() / ("pdf2rtfsimple-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    DalTest::TearDown();
+  }
+
+  fs::path Convert(const std::string& pdf, const Options& options, const std::string& name) {
+    const std::shared_ptr<Mosk::DAL::Document> opened(Open(pdf, false, "").release());
+    PDF::Document document(options, opened, 0, nullptr);
+    document.SelectAllPages();
+    const fs::path out = folder_ / name;
+    document.ConvertToRTF(U8ToU16(out.string()), nullptr, 0);
+    return out;
+  }
+  // LibreOffice's export of `rtf` in `filter` into the folder `kind`.
+  fs::path Export(const fs::path& rtf, const std::string& filter, const std::string& kind) {
+    const std::string profile = "-env:UserInstallation=file://" + (folder_ / "profile").string();
+    Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(folder_) + " && soffice --headless " + profile +
+                                 " --convert-to " + Velmora::Testing::ShellQuote(filter) + " --outdir " + kind + " " +
+                                 Velmora::Testing::ShellQuote(rtf) + " 2>&1");
+    return folder_ / kind / (rtf.stem().string() + "." + filter.substr(0, filter.find(':')));
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SimpleRtfFiles, LibreOfficeReadsTheFixture) {
+  if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";
+  const fs::path rtf = Convert(Layout("simple-writers.pdf"), Options{}, "fixture.rtf");
+  const fs::path txt = Export(rtf, "txt:Text (encoded):UTF8", "txt");
+  ASSERT_TRUE(fs::exists(txt));
+  const std::string text = Velmora::Testing::RunCommand(std::string(kDebianPython) + " " +
+                                                        Velmora::Testing::ShellQuote(Check()) + " rtf-text " +
+                                                        Velmora::Testing::ShellQuote(Layout("simple-writers.json")) + " " +
+                                                        Velmora::Testing::ShellQuote(txt));
+  double article = 0;
+  int missing = -1, joined = -1;
+  ASSERT_EQ(std::sscanf(text.c_str(), "missing=%d joined=%d article=%lf", &missing, &joined, &article), 3) << text;
+  std::printf("NOTE %s", text.c_str());
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(joined, 1);
+  EXPECT_GE(article, 0.97);
+
+  const fs::path page = Export(rtf, "html", "html");
+  ASSERT_TRUE(fs::exists(page));
+  const std::string tables = Velmora::Testing::RunCommand(std::string(kDebianPython) + " " +
+                                                          Velmora::Testing::ShellQuote(Check()) + " html-tables " +
+                                                          Velmora::Testing::ShellQuote(page));
+  EXPECT_EQ(tables, "glacier,north,willow|bramble,harbor,upland|beacon,inlet,zephyr\n");
+}
+
+TEST_F(SimpleRtfFiles, HostileFontNameStaysAName) {
+  if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("qpdf") ||
+      !Velmora::Testing::HaveTool("fix-qdf"))
+    GTEST_SKIP() << "LibreOffice or qpdf missing";
+  // The body font's BaseFont closes the font table and opens a field showing INJECTED.
+  const fs::path qdf = folder_ / "qdf.pdf";
+  const fs::path hostile = folder_ / "hostile.pdf";
+  Velmora::Testing::RunCommand("qpdf --qdf --object-streams=disable " +
+                               Velmora::Testing::ShellQuote(Layout("simple-writers.pdf")) + " " +
+                               Velmora::Testing::ShellQuote(qdf));
+  Velmora::Testing::RunCommand(
+      std::string(kDebianPython) + " -c " +
+      Velmora::Testing::ShellQuote(
+          "import sys\n"
+          "name = 'X;}}{\\\\field{\\\\*\\\\fldinst HYPERLINK \"http://a\"}{\\\\fldrslt INJECTED}}'\n"
+          "hexed = ''.join(c if c.isalnum() else '#%02X' % ord(c) for c in name)\n"
+          "data = open(sys.argv[1], 'rb').read().replace(b'/CAAAAA+LiberationSerif', b'/' + hexed.encode())\n"
+          "open(sys.argv[2], 'wb').write(data)\n") +
+      " " + Velmora::Testing::ShellQuote(qdf) + " " + Velmora::Testing::ShellQuote(folder_ / "edited.pdf"));
+  Velmora::Testing::RunCommand("fix-qdf " + Velmora::Testing::ShellQuote(folder_ / "edited.pdf") + " > " +
+                               Velmora::Testing::ShellQuote(hostile));
+  ASSERT_TRUE(fs::exists(hostile));
+  Options options;
+  options.SetKeepOrigFontNames(true);
+  const fs::path rtf = Convert(hostile.string(), options, "hostile.rtf");
+  const std::string bytes = Velmora::Testing::ReadFile(rtf);
+  EXPECT_NE(bytes.find("{\\f3 X \\}\\}\\{\\\\field\\{\\\\*\\\\fldinst HYPERLINK \"http://a\"\\}\\{\\\\fldrslt INJECTED\\}\\};}"),
+            std::string::npos)
+      << bytes.substr(0, 400);
+  const fs::path txt = Export(rtf, "txt:Text (encoded):UTF8", "txt");
+  ASSERT_TRUE(fs::exists(txt)) << "LibreOffice opens the RTF";
+  const std::string text = Velmora::Testing::ReadFile(txt);
+  EXPECT_EQ(text.find("INJECTED"), std::string::npos);
+  EXPECT_NE(text.find("garnetwood"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
