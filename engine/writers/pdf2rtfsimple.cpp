@@ -266,7 +266,8 @@ Token* PDF2RTFOrMSWordAutoSimple::WriteColumnParagraphs(Output& writer, Token* f
 
   // A column holding more than half the lines of the fullest one starts a group; the columns
   // up to the next start belong to it. Columns before the first start join the first group, so
-  // that their text is not lost.
+  // that their text is not lost; paragraph ends and indentation are still read from the column
+  // that starts the group.
   std::vector<std::int32_t> starts;
   for (std::int32_t c = 1; c <= columns; ++c) {
     if (2 * counts[static_cast<std::size_t>(c)] > most) starts.push_back(c);
