@@ -352,7 +352,9 @@ TEST_F(SimpleRtfTest, TableBlocks) {
       last = Simple::WriteTableBlock(list.First(), out);
     });
     EXPECT_EQ(last, nullptr);
-    if (!c.rtf.empty()) EXPECT_EQ(rtf, c.rtf);
+    if (!c.rtf.empty()) {
+      EXPECT_EQ(rtf, c.rtf);
+    }
     if (c.tokens.size() == 7) {
       EXPECT_NE(rtf.find(rowEnd({1234, 2468, 3702, 4937, 6171, 7405, 8640})), std::string::npos);
     }
@@ -574,7 +576,9 @@ TEST_F(SimpleRtfTest, WordVersionsScripted) {
     EXPECT_EQ(server->Remaining(), 0u);
     std::vector<std::string> played;
     for (const std::string& line : script) played.push_back(line.substr(0, line.find(" -> ")));
-    if (c.code != ERR_UNKNOWN) EXPECT_EQ(server->log, played);
+    if (c.code != ERR_UNKNOWN) {
+      EXPECT_EQ(server->log, played);
+    }
     ASSERT_FALSE(server->log.empty());
     // Word is quit last, also after a failure.
     EXPECT_EQ(server->log.back(), c.rest.back());
