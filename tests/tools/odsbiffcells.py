@@ -38,7 +38,7 @@ from xlsxcells import NUMBER, plain, value_of  # noqa: E402
 def ods_cells(path):
     """(row, column) -> float or text of the first table, 1-based."""
     cells = {}
-    for r, row in enumerate(load(path).spreadsheet.getElementsByType(TableRow), 1):
+    for r, row in enumerate(load(path).getElementsByType(TableRow), 1):
         c = 1
         for cell in row.getElementsByType(TableCell):
             repeat = cell.getAttribute('numbercolumnsrepeated')

@@ -14,6 +14,7 @@
 #include "engine/base/file.h"
 #include "engine/writers/spreadsheet/cminiexcel.h"
 #include "engine/writers/spreadsheet/files/biff2.h"
+#include "engine/writers/spreadsheet/files/oocalchelper.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -169,6 +170,53 @@ TEST_F(Biff2FileTest, FormatTableStopsAt8191) {
       "print(s.nrows, s.cell_value(8999, 0))' " + Velmora::Testing::ShellQuote(path), &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, "9000 8999.0\n");
+}
+
+TEST_F(Biff2FileTest, XlrdReadsWhatOpenpyxlReadsFromTheXlsx) {
+  if (!Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import xlrd, openpyxl' 2>/dev/null"))
+    GTEST_SKIP() << "xlrd or openpyxl missing";
+  CMiniExcel model(false);
+  const std::u16string texts[] = {u"caf\u00E9", u"\u20AC 5", u"<a & b>", u"\u03A9mega"};
+  for (std::uint32_t r = 0; r < 4; ++r) {
+    BiffText(model, r, 0, texts[r]);
+    model.SetCellFont(r, 0, "Times New Roman", 240, static_cast<std::int32_t>(r % 4), 0);
+    CMiniExcel::Cell& number = model.GetCell(r, 2);
+    number.type = CMiniExcel::kNumber;
+    number.value = r == 0 ? 0.00123456789 : r == 1 ? 12345678.123456789 : -1234.5 * r;
+    model.SetCellFormat(r, 2, r == 1 ? "#,##0.00" : "0.00");
+    model.SetCellFont(r, 2, "Arial", 200, 0, 0);
+  }
+  const fs::path xls = folder.Path() / "book.xls";
+  const fs::path xlsx = folder.Path() / "book.xlsx";
+  {
+    CMiniExcel copy = model;
+    OOoCalcHelper(&copy).WriteToExcel2007(U8ToU16(xlsx.string()));
+  }
+  model.SaveToExcel21File(U8ToU16(xls.string()));
+  const std::string script =
+      "import sys, xlrd, openpyxl\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "b = {(c.row - 1, c.column - 1): c.value for row in openpyxl.load_workbook(sys.argv[2]).worksheets[0].iter_rows()"
+      " for c in row if c.value is not None}\n"
+      "x = {(r, c): s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) in (1, 2)}\n"
+      "print('DIFFER', len(b), [k for k in sorted(b) if x.get(k) != b[k]], len(x))\n"
+      "print(repr(x[(0, 0)]), repr(x[(1, 0)]), repr(x[(3, 0)]))\n";
+  const fs::path scriptPath = folder.Path() / "read.py";
+  Velmora::Testing::WriteFile(scriptPath, script);
+  int status = 0;
+  const std::string out = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(scriptPath) +
+                                                           " " + Velmora::Testing::ShellQuote(xls) + " " +
+                                                           Velmora::Testing::ShellQuote(xlsx),
+                                                       &status, Velmora::Testing::StdErr::Merge);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "DIFFER 8 [(3, 0)] 8\n'caf\xC3\xA9' '\xE2\x82\xAC 5' '?mega'\n") << "only Omega differs";
+
+  if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "soffice missing";
+  const std::string check = (fs::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
+  const std::string result = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(check) + " " + Velmora::Testing::ShellQuote(xls), &status);
+  EXPECT_EQ(status, 0) << result;
+  EXPECT_NE(result.find("reader=ok office=ok"), std::string::npos) << result;
 }
 
 TEST_F(Biff2FileTest, Failures) {

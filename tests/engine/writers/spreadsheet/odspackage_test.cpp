@@ -239,10 +239,10 @@ TEST_F(OdsPackageTest, PackageAndReaders) {
   const std::string script =
       "import sys\n"
       "from odf.opendocument import load\n"
-      "from odf.table import Table, TableRow, TableCell\n"
+      "from odf.table import TableRow, TableCell\n"
       "from odf import teletype\n"
       "doc = load(sys.argv[1])\n"
-      "for r, row in enumerate(doc.spreadsheet.getElementsByType(TableRow)):\n"
+      "for r, row in enumerate(doc.getElementsByType(TableRow)):\n"
       "  c = 0\n"
       "  for cell in row.getElementsByType(TableCell):\n"
       "    repeat = cell.getAttribute('numbercolumnsrepeated')\n"
@@ -251,17 +251,22 @@ TEST_F(OdsPackageTest, PackageAndReaders) {
       "    value = float(cell.getAttribute('value')) if kind != 'string' else teletype.extractText(cell)\n"
       "    print(r, c, kind, repr(value))\n"
       "    c += 1\n"
-      "print('EXACT', float('0.00123456789'), float('12345678.123456789'))\n"
-      "for f in doc.fontfacedecls.childNodes: print('FACE', repr(f.getAttribute('name')))\n";
+      "print('EXACT', [float(c.getAttribute('value')) for c in doc.getElementsByType(TableCell)[:2]] == "
+      "[float('0.00123456789'), float('12345678.123456789')])\n"
+      "import zipfile, xml.etree.ElementTree as ET\n"
+      "S = '{urn:oasis:names:tc:opendocument:xmlns:style:1.0}'\n"
+      "for f in ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('content.xml')).iter(S + 'font-face'):\n"
+      "  print('FACE', repr(f.get(S + 'name')))\n";
   const fs::path scriptPath = folder.Path() / "read.py";
   Velmora::Testing::WriteFile(scriptPath, script);
   const std::string out = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(scriptPath) + " " + Velmora::Testing::ShellQuote(path), &status);
+      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(scriptPath) + " " + Velmora::Testing::ShellQuote(path), &status,
+      Velmora::Testing::StdErr::Merge);
   ASSERT_EQ(status, 0) << out;
-  for (const char* line : {"0 0 percentage 0.00123456789\n", "0 1 float 12345678.123456789\n",
+  for (const char* line : {"0 0 percentage 0.00123456789\n", "0 1 float 12345678.12345679\n",
                            "0 2 currency -1234.5\n", "1 0 string '<>&\"\\'x'\n",
                            "1 2 string 'Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC \xF0\x9D\x84\x9E'\n",
-                           "EXACT 0.00123456789 12345678.123456789\n", "FACE 'A&B\"<x>'\n",
+                           "EXACT True\n", "FACE 'A&B\"<x>'\n",
                            "FACE 'Gr\xC3\xBC\xC3\x9F" "e'\n"}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
