@@ -18,6 +18,7 @@
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/odfpackage.h"
 #include "engine/writers/pdf2ooimpress_text.h"
 
 namespace Velmora::Tolk {
@@ -133,9 +134,7 @@ void PDF2OOoImpress::CreateODP(const std::u16string& path, ProgressMonitor* moni
   archive = ArchiveOpen(path);
   try {
     // The media type comes first and uncompressed, so that it can be read at a fixed offset.
-    ArchiveCurrentFileOpen(archive, u"mimetype", ArchiveCompression::Store);
-    ArchiveWrite(kMimeType, archive);
-    ArchiveCurrentFileClose(archive);
+    OdfWriteMimeType(archive, kMimeType);
     progressPosition = 0;
     CreatePictures(monitor);
     CreateStylesXML();
@@ -272,19 +271,7 @@ void PDF2OOoImpress::CreateStylesXML() {
   WriteEntry(u"styles.xml", out);
 }
 
-void PDF2OOoImpress::CreateManifest() {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">\n";
-  auto line = [&out](const std::string& type, const std::string& path) {
-    out += "\t<manifest:file-entry manifest:media-type=\"" + type + "\" manifest:full-path=\"" + path + "\"/>\n";
-  };
-  line(kMimeType, "/");
-  for (const auto& [path, type] : entries) line(type, path);
-  out += "</manifest:manifest>\n";
-  ArchiveCurrentFileOpen(archive, u"META-INF/manifest.xml");
-  ArchiveWrite(out, archive);
-  ArchiveCurrentFileClose(archive);
-}
+void PDF2OOoImpress::CreateManifest() { OdfWriteManifest(archive, kMimeType, entries); }
 
 void PDF2OOoImpress::CreateContentXML() {
   std::string out;

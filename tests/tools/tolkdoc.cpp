@@ -21,7 +21,8 @@
 // kind of RTF, MSWordAuto, MSWord2007 and MSPublisherAuto, the kind of MSExcelAuto and Images,
 // and DWG × 2 + RGB for ACAD. REQUEST TablePreview runs the spreadsheet writer's table preview
 // on the selected pages (outside custom spreadsheet mode too) and writes its rows into OUT, one
-// JSON array of cell texts per line.
+// JSON array of cell texts per line. REQUEST BIFF2 runs the spreadsheet writer in its mode 0,
+// which writes a BIFF2 worksheet file to OUT (no conversion request of the document selects it).
 // Custom spreadsheet mode: the pages are selected as for --to, then --custom enters the mode
 // with that grouping, --template loads the template file T (entering the mode) and
 // --save-template writes the structure to the new file T, in this order, before any --to
@@ -151,6 +152,20 @@ void TablePreview(Tolk::Document& document, const std::string& out) {
     throw Tolk::Error("tolkdoc", Tolk::ERR_FILE_IO, __LINE__, 0, out);
 }
 
+void Biff2Worksheet(Tolk::Document& document, const std::u16string& out) {
+  Tolk::PreviewTable table;
+  std::u16string text;
+  Tolk::SectionSet sections;
+  try {
+    Tolk::PDF2Spreadsheet writer(&document);
+    writer.Conversion_Excel_Auto21(nullptr, out, text, table, 0, {}, false, sections);
+  } catch (...) {
+    document.UnmarkAllTokens();
+    throw;
+  }
+  document.UnmarkAllTokens();
+}
+
 // False for a request name tolkdoc does not know.
 bool Convert(Tolk::Document& document, const Request& request) {
   const std::u16string out = Tolk::U8ToU16(request.out);
@@ -173,6 +188,7 @@ bool Convert(Tolk::Document& document, const Request& request) {
       {"Images", [&] { document.ConvertToImages(out, u"page", nullptr, k, 0, 0, 72, 0, 0, 90, 0); }},
       {"HTML", [&] { document.ConvertToHTML(out, nullptr); }},
       {"TablePreview", [&] { TablePreview(document, request.out); }},
+      {"BIFF2", [&] { Biff2Worksheet(document, out); }},
   };
   const auto found = requests.find(request.conversion);
   if (found == requests.end()) return false;

@@ -50,6 +50,14 @@ class CMiniExcel {
                    std::int32_t style, std::uint32_t colour);
   void SetCellRotation(std::uint32_t row, std::uint32_t column, std::int32_t degrees);
 
+  // Writes the model as a single-sheet BIFF2 (Excel 2.1) file (files/biff2.cpp). An empty path:
+  // ERR_WRONG_PARAM; something at the path or a file that cannot be made: ERR_FILE_CREATE; a
+  // failed write: ERR_FILE_IO, and nothing stays at the path. Font names and labels are
+  // written in Windows-1252 ("?" for what it lacks), labels cut to 255 bytes. Stamps every
+  // written cell's row, column and style index, and marks a cell with an extended format in
+  // its first attribute byte.
+  void SaveToExcel21File(const std::u16string& path);
+
   std::vector<std::vector<Cell>> rows;
   bool colourFonts = false;
   std::int32_t columnCount = 0;
@@ -58,6 +66,8 @@ class CMiniExcel {
   std::vector<std::string> formats;
   std::vector<Font> fonts;
   std::int32_t tableLimit = 255;
+  // Set once the message about rows beyond the BIFF2 limit has been put in the sheet.
+  bool rowLimitNoted = false;
 
  private:
   Cell& ExistingCell(std::uint32_t row, std::uint32_t column);

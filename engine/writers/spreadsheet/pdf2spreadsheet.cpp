@@ -121,9 +121,9 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0,
                 "the column-line recalculation is not part of the engine yet");
   }
-  if (mode != 1 && mode != 4 && mode != 5 && mode != 6) {
+  if (mode == 3) {
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, mode,
-                "the worksheet files (ODS, BIFF2) are not part of the engine yet");
+                "the Excel re-save of XLSX workbooks is not part of the engine yet");
   }
   // Excel is never started on this platform, so no Excel process can be left behind: the
   // handlers only translate what reaches them.
@@ -166,7 +166,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0, "the Excel output is not part of the engine yet");
   }
   if (mode == 1 && !outputPath.empty()) OpenCsv(outputPath);
-  if (mode == 4) StartWorksheet();
+  if (mode != 1 && mode != 5 && mode != 6) StartWorksheet();
   if (custom) document->ClearVertLinesHitCounts();
 
   ProgressMonitorWrapper reporter(progress, 0, static_cast<std::int32_t>(pages.size()), 0,
@@ -244,7 +244,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     document->MarkAllSelectedTokens(pages[at]);
   }
   if (mode == 1) CloseCsv(previewText);
-  if (mode == 4) FinishWorksheet(outputPath);
+  if (sheet) FinishWorksheet(outputPath);
 }
 
 }  // namespace Velmora::Tolk

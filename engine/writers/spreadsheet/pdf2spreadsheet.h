@@ -5,8 +5,8 @@
 //
 // Writer modes: 1 CSV (a file, or the CSV preview text when the path is empty), 2 ODS, 3 XLSX
 // re-saved by Excel, 4 XLSX, 5 Excel through automation, 6 the table preview; any other mode
-// a BIFF2 worksheet file. The CSV file, both previews and the XLSX package are written here; ODS,
-// BIFF2 and Excel are not part of the engine yet.
+// a BIFF2 worksheet file. The CSV file, both previews, the XLSX and ODS packages and the BIFF2
+// file are written here; the Excel outputs (modes 3 and 5) are not part of the engine yet.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -75,7 +75,7 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
                                 const std::string& format, std::int32_t size, std::int32_t style,
                                 const WorksheetCellInput& input);
 
-  // Places the cells of the current page's cell list (modes 1, 4 and 6).
+  // Places the cells of the current page's cell list.
   void PlacePageCells(Token* first, PreviewTable& table);
 
   // Called with the bytes of every write into the CSV file before they go; a test makes a write

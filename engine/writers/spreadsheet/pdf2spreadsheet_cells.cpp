@@ -8,8 +8,10 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
+#include "engine/writers/spreadsheet/cminiexcel.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "engine/writers/spreadsheet/tokengrid.h"
+#include "engine/writers/spreadsheet/worksheetcells.h"
 
 namespace Velmora::Tolk {
 
@@ -148,7 +150,7 @@ void PDF2Spreadsheet::WriteCell(PreviewTable& table, std::int32_t row, std::int3
     WriteCsvCell(row, column, text, quote);
   } else if (mode == 6) {
     AddPreviewCell(table, row, column, text);
-  } else if (mode == 4) {
+  } else if (sheet) {
     if (buffered) {
       PutWorksheetCell(row, column, text, buffered->format == "D" ? std::string() : buffered->format,
                        buffered->token, false);
@@ -253,6 +255,19 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
       maxRowIndex = std::max(maxRowIndex, t->lineIndex);
       if (firstRow == 0) firstRow = t->lineIndex;
       if (t->columnIndex > 255) continue;
+      // BIFF2 addresses rows with 16 bits: past the limit one message stands for the rest.
+      if (mode != 1 && mode != 2 && mode != 3 && mode != 4 && mode != 5 && mode != 6 &&
+          sheetRowOffset + t->lineIndex > 65530) {
+        if (sheet && !sheet->rowLimitNoted) {
+          WorksheetCellInput input;
+          input.mode = mode;
+          AddCellToWorkbook(*sheet, 65533, 1,
+                            u"Amount of rows exceeds the limit (page " + U8ToU16(std::to_string(pageNumber)) + u")",
+                            "@", 40, 0, input);
+          sheet->rowLimitNoted = true;
+        }
+        break;
+      }
       std::int32_t outColumn = t->columnIndex;
       std::int32_t outRow = sheetRowOffset + t->lineIndex - firstRow + 1 - (extraRows >= 1 ? extraRows : 0);
 
@@ -350,7 +365,7 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
         }
         if (cell.font == 0 && !t->charFonts.empty()) cell.font = t->charFonts.front();
         if (!cell.token) cell.token = t;
-        cell.text += text;
+        if (mode != 0 || cell.text.size() + text.size() <= 253) cell.text += text;
         customRow_.columns = std::max(customRow_.columns, t->columnIndex);
         customRow_.section = section;
       }

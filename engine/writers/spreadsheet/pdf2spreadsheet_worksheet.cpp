@@ -1,5 +1,6 @@
 // The worksheet branch of the spreadsheet writer: cells of the pages go into the worksheet
-// model with their formats, fonts and column widths, and the model becomes the XLSX package.
+// model with their formats, fonts and column widths, and the model becomes the XLSX package,
+// the ODS package or the BIFF2 file.
 #include <algorithm>
 
 #include "engine/base/encoding.h"
@@ -19,8 +20,10 @@ namespace Velmora::Tolk {
 void PDF2Spreadsheet::StartWorksheet() {
   excelNewVersion = false;
   columnOffset = rowOffset = 0;
-  sheet = std::make_unique<CMiniExcel>(true);
-  sheet->tableLimit = 5000;
+  // The package formats tell fonts apart by colour too and hold more of them than BIFF2.
+  const bool package = mode >= 2 && mode <= 4;
+  sheet = std::make_unique<CMiniExcel>(package);
+  if (package) sheet->tableLimit = 5000;
   columnWidthTable.fill(160);
   maxColumn = 0;
 }
@@ -79,7 +82,11 @@ void PDF2Spreadsheet::PutWorksheetCell(std::int32_t row, std::int32_t column, co
         input.font.name = U16ToU8(font->name);
         input.font.colour = font->colour & 0xFFFFFF;
         const std::size_t bold = font->name.find(u"Bold");
-        if (styled && bold != std::u16string::npos && bold > 0) style = 1;
+        const bool isBold = bold != std::u16string::npos && bold > 0;
+        if (styled && isBold) style = 1;
+        // Only the ODS cell styles carry italics.
+        const std::size_t italic = font->name.find(u"Italic");
+        if (styled && mode == 2 && italic != std::u16string::npos && italic > 0) style = isBold ? 3 : 2;
       }
     }
   }
@@ -101,9 +108,15 @@ void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
     sheet->columnCount = maxColumn;
     sheet->columnWidths = columnWidthTable.data();
   }
-  OOoCalcHelper helper(sheet.get());
-  helper.wrapText = wrapText;
-  helper.WriteToExcel2007(path);
+  if (mode == 2) {
+    OOoCalcHelper(sheet.get()).WriteODS(path);
+  } else if (mode == 4) {
+    OOoCalcHelper helper(sheet.get());
+    helper.wrapText = wrapText;
+    helper.WriteToExcel2007(path);
+  } else {
+    sheet->SaveToExcel21File(path);
+  }
   sheet.reset();
 }
 

@@ -300,8 +300,8 @@ TEST_F(SheetWriterTest, RequestChecks) {
   EXPECT_EQ(secondary, 219);
   EXPECT_EQ(SheetCode([&] { fixture.Run(5, {}, Wide("book.xls")); }), ERR_MS_OFFICE_MISSING);
   EXPECT_FALSE(std::filesystem::exists(Path("book.xls")));
-  EXPECT_EQ(SheetCode([&] { fixture.Run(2, {}, Wide("book.ods")); }), ERR_NOT_IMPLEMENTED);
-  EXPECT_FALSE(std::filesystem::exists(Path("book.ods")));
+  EXPECT_EQ(SheetCode([&] { fixture.Run(3, {}, Wide("book.xlsx")); }), ERR_NOT_IMPLEMENTED);
+  EXPECT_FALSE(std::filesystem::exists(Path("book.xlsx")));
 
   fixture.document.ClearAllSelections();
   EXPECT_EQ(SheetCode([&] { fixture.Run(1); }), ERR_NO_SELECTION);
@@ -310,6 +310,24 @@ TEST_F(SheetWriterTest, RequestChecks) {
   fixture.document.SetCustomSpreadsheetMode(false);
 
   EXPECT_EQ(SheetCode([] { PDF2Spreadsheet writer(nullptr); }), ERR_WRONG_PARAM);
+}
+
+TEST_F(SheetWriterTest, OdsAndBiff2FilesOfTwoPages) {
+  SheetDriverFixture fixture(2);
+  fixture.Run(2, {}, Wide("book.ods"));
+  const std::string content = Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(Path("book.ods")) +
+                                                           " content.xml");
+  for (const char* cell : {"office:value-type=\"string\"><text:p>Page2</text:p>",
+                           "office:value-type=\"float\" office:value=\"12\"><text:p>12</text:p>"}) {
+    EXPECT_NE(content.find(cell), std::string::npos) << cell << "\n" << content;
+  }
+  fixture.Run(0, {}, Wide("book.xls"));
+  const std::string biff = SheetReadFile(Path("book.xls"));
+  EXPECT_EQ(biff.substr(0, 14), std::string("\x09\x00\x04\x00\x02\x00\x10\x00\x42\x00\x02\x00\xE4\x04", 14));
+  EXPECT_NE(biff.find("\x05Page2"), std::string::npos);
+  // 12 as a number record: row, column, attributes, then the double.
+  EXPECT_NE(biff.find(std::string("\x00\x00\x00\x00\x00\x00\x28\x40", 8)), std::string::npos);
+  EXPECT_EQ(SheetCode([&] { fixture.Run(0, {}, Wide("book.xls")); }), ERR_FILE_SAVE);
 }
 
 // Cancels at the first progress it is asked to show.
