@@ -145,6 +145,22 @@ std::int32_t CountNumbersAcross(const SectionColumnsContext& context, Token* fir
 void PlaceColumnBoundaries(ColumnList& columns, std::size_t from, std::size_t to, std::int32_t firstRow,
                            std::int32_t lastRow, Token* first);
 
+// What the section steps of the recalculation found: the working columns, the detected columns
+// the lines are placed against, the table's rows, and the lowest token bottom once the table's
+// last row was known.
+struct SectionColumnsResult {
+  ColumnList working;
+  ColumnList detected;
+  std::int32_t firstRow = -1;
+  std::int32_t lastRow = -1;
+  std::int32_t lowestBottom = -1;
+};
+
+// The column steps of one section's band, from the detection to the per-column pass; false when
+// no table is found or the refinement declines. Tokens may be joined, so `first` may change.
+bool ComputeSectionColumns(const SectionColumnsContext& context, Token*& first, SectionBand band,
+                           std::int32_t sectionTop, SectionColumnsResult& result);
+
 // A token the detection looks at: live text with a row, inside the band when there is one.
 bool IsSectionToken(const Token& token, SectionBand band);
 

@@ -25,6 +25,49 @@ constexpr const char* kRecalculation = "Velmora::Tolk::PDF2Spreadsheet::Conversi
 
 }  // namespace
 
+bool ComputeSectionColumns(const SectionColumnsContext& context, Token*& cells, SectionBand band,
+                           std::int32_t sectionTop, SectionColumnsResult& result) {
+  result = SectionColumnsResult{};
+  DetectedColumns detected;
+  if (!DetectSectionColumns(context, cells, detected, band)) return false;
+  MarkColumnSpanningTokens(cells, detected.columns, detected.bestRow, detected.maxIntervals, band);
+  const std::int32_t lastRow = LastTableRow(context, cells, band);
+  result.lowestBottom = LowestTokenBottom(cells);
+  const std::int32_t firstRow = FirstTableRow(cells, band);
+  const bool fromFirstRow = detected.bestRow < firstRow;
+  ColumnList& working = result.working;
+  if (fromFirstRow) {
+    BuildColumnIntervals(working, detected.columns, firstRow - 1, lastRow, cells, 0, 10000);
+    MergeTotalAndEmptyColumns(context, working, detected.columns, firstRow - 1, detected.kind, lastRow, cells);
+  } else {
+    BuildColumnIntervals(working, detected.columns, detected.bestRow, lastRow, cells, 0, 10000);
+    MergeTotalAndEmptyColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow, cells);
+    ColumnList segments;
+    double segmentY = -1;
+    if (FindRuleSegmentColumns(context, segments, segmentY, detected.bestRow, detected.kind, lastRow, cells))
+      MergeColumnsUnderOneSegment(working, segments, segmentY, lastRow, cells);
+  }
+  std::int32_t tableTop = RowTop(cells, detected.bestRow);
+  if (tableTop == -1) tableTop = sectionTop;
+  std::int32_t tableBottom = RowBottom(cells, lastRow);
+  if (tableBottom == -1) tableBottom = static_cast<std::int32_t>(band.bottom);
+  SplitColumnsAtVerticalLines(context, working, detected.columns, tableTop, tableBottom);
+  MergeTotalAndEmptyColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow, cells);
+  result.firstRow = firstRow;
+  result.lastRow = lastRow;
+  if (fromFirstRow) {
+    ColumnList none;
+    if (!RefineSectionColumns(context, working, none, firstRow - 1, 0, lastRow, cells, detected.tieCounts))
+      return false;
+  } else {
+    if (!RefineSectionColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow, cells,
+                              detected.tieCounts))
+      return false;
+    result.detected = detected.columns;
+  }
+  return true;
+}
+
 void PDF2Spreadsheet::RecalculateColumnLines(ProgressMonitor* progress, PageInterval pageWindow,
                                              const SectionSet& sectionFilter) {
   const Options& options = document->GetOptions();
@@ -162,46 +205,19 @@ bool PDF2Spreadsheet::RecalculatePageSections(ColumnRecalculation& state, const 
       givenLeft = lines[1].Pos;
       givenRight = lines.back().Pos;
     }
-    DetectedColumns detected;
-    if (!DetectSectionColumns(context, cells, detected, band)) continue;
-    MarkColumnSpanningTokens(cells, detected.columns, detected.bestRow, detected.maxIntervals, band);
-    const std::int32_t lastRow = LastTableRow(context, cells, band);
-    if (page->GetFooterPos() < 13 &&
-        double(page->GetHeight(true)) - page->GetFooterPos() < double(LowestTokenBottom(cells))) {
+    SectionColumnsResult found;
+    const bool ok = ComputeSectionColumns(context, cells, band, section.PosTop, found);
+    analyser.firstSequenceToken = cells;
+    if (found.lowestBottom >= 0 && page->GetFooterPos() < 13 &&
+        double(page->GetHeight(true)) - page->GetFooterPos() < double(found.lowestBottom)) {
       // Text below the footer edge: neither band may take it.
       record.props.HeaderPos = 3;
       record.props.FooterPos = 3;
     }
-    const std::int32_t firstRow = FirstTableRow(cells, band);
-    const bool fromFirstRow = detected.bestRow < firstRow;
-    ColumnList working;
-    if (fromFirstRow) {
-      BuildColumnIntervals(working, detected.columns, firstRow - 1, lastRow, cells, 0, 10000);
-      MergeTotalAndEmptyColumns(context, working, detected.columns, firstRow - 1, detected.kind, lastRow, cells);
-    } else {
-      BuildColumnIntervals(working, detected.columns, detected.bestRow, lastRow, cells, 0, 10000);
-      MergeTotalAndEmptyColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow, cells);
-      ColumnList segments;
-      double segmentY = -1;
-      if (FindRuleSegmentColumns(context, segments, segmentY, detected.bestRow, detected.kind, lastRow, cells))
-        MergeColumnsUnderOneSegment(working, segments, segmentY, lastRow, cells);
-    }
-    analyser.firstSequenceToken = cells;
-    std::int32_t tableTop = RowTop(cells, detected.bestRow);
-    if (tableTop == -1) tableTop = section.PosTop;
-    std::int32_t tableBottom = RowBottom(cells, lastRow);
-    if (tableBottom == -1) tableBottom = static_cast<std::int32_t>(band.bottom);
-    SplitColumnsAtVerticalLines(context, working, detected.columns, tableTop, tableBottom);
-    MergeTotalAndEmptyColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow, cells);
-    analyser.firstSequenceToken = cells;
-    ColumnList none;
-    ColumnList& given = fromFirstRow ? none : detected.columns;
-    const bool refined =
-        fromFirstRow
-            ? RefineSectionColumns(context, working, none, firstRow - 1, 0, lastRow, cells, detected.tieCounts)
-            : RefineSectionColumns(context, working, detected.columns, detected.bestRow, detected.kind, lastRow,
-                                   cells, detected.tieCounts);
-    if (!refined) continue;
+    if (!ok) continue;
+    const ColumnList& working = found.working;
+    const ColumnList& given = found.detected;
+    const std::int32_t firstRow = found.firstRow, lastRow = found.lastRow;
     for (std::size_t i = 1; i < lines.size();) {
       if (lines[i].Pos < lines[i - 1].Pos + 2) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));

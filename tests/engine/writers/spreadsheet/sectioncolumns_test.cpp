@@ -1,0 +1,354 @@
+// The column detection of custom spreadsheet sections over fixture chains and pages: candidate
+// columns from one or two rows, their refinement against the table and the page's rules, the
+// table rows and the placed column lines, the per-column pass, and the driver's recalculation
+// path over a fixture document.
+#include "engine/writers/spreadsheet/sectioncolumns.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <tuple>
+#include <sstream>
+
+#include "engine/base/options.h"
+#include "engine/document/section.h"
+#include "engine/writers/spreadsheet/pdf2spreadsheet.h"
+#include "tests/engine/writers/spreadsheet/sheetkit.h"
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+// "start-end" of each column, in whole points.
+std::string ColsText(const ColumnList& columns) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < columns.Count(); ++i) {
+    if (i) out << ' ';
+    out << std::lround(columns.starts[i]) << '-' << std::lround(columns.ends[i]);
+  }
+  return out.str();
+}
+
+ColumnList ColsOf(const std::vector<std::pair<float, float>>& extents) {
+  ColumnList list;
+  for (const auto& [a, b] : extents) list.Add(a, b);
+  return list;
+}
+
+// A row of tokens at `baseline`: (text, left, right) each.
+std::vector<SheetTok> ColsRow(std::int32_t row, float baseline,
+                              const std::vector<std::tuple<std::u16string, float, float>>& words) {
+  std::vector<SheetTok> out;
+  for (const auto& [text, left, right] : words) out.push_back({text, left, right, baseline, row, 1, 10});
+  return out;
+}
+
+std::vector<SheetTok> ColsJoin(std::initializer_list<std::vector<SheetTok>> rows) {
+  std::vector<SheetTok> out;
+  for (const auto& r : rows) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+GraphicLine ColsLine(double start, double end, double position) {
+  GraphicLine line;
+  line.start = start;
+  line.end = end;
+  line.position = position;
+  return line;
+}
+
+// A page of a fixture document whose graphic lines the test sets.
+struct ColsPage {
+  ColsPage() : document(std::vector<PageSpec>{PageSpec{}}) { page = document.GetPage(1); }
+  void Horizontal(std::vector<GraphicLine> lines) {
+    page->HorGraphicLines = std::move(lines);
+    page->HorGraphicLineCount = static_cast<std::int32_t>(page->HorGraphicLines.size());
+  }
+  void Vertical(std::vector<GraphicLine> lines) {
+    page->VertGraphicLines = std::move(lines);
+    page->VertGraphicLineCount = static_cast<std::int32_t>(page->VertGraphicLines.size());
+  }
+  SectionColumnsContext Context() {
+    SectionColumnsContext context;
+    context.options = &options;
+    context.page = page.get();
+    return context;
+  }
+  Options options;
+  FixtureDocument document;
+  std::shared_ptr<Page> page;
+};
+
+class SectionColumnsTest : public WriterEngineTest {};
+
+// Six words in a row from x 72, 70 points apart.
+std::vector<SheetTok> ColsWide(std::int32_t row, float baseline, std::int32_t count, float from = 72,
+                               float pitch = 70) {
+  std::vector<SheetTok> out;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float left = from + pitch * static_cast<float>(i);
+    out.push_back({u"word", left, left + 30, baseline, row, 1, 10});
+  }
+  return out;
+}
+
+TEST_F(SectionColumnsTest, DetectionOfCandidateColumns) {
+  struct Case {
+    const char* name;
+    std::vector<SheetTok> tokens;
+    bool result;
+    std::string columns;  // "" to leave unchecked
+    std::int32_t count, bestRow, kind, maxIntervals;
+  };
+  const auto manyTokens = [](std::int32_t count, float gap) {
+    std::vector<SheetTok> out;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const float left = 1 + static_cast<float>(i) * (1 + gap);
+      out.push_back({u"x", left, left + 1, 100, 1, 1, 1});
+    }
+    auto second = ColsRow(2, 114, {{u"a", 10, 20}, {u"b", 40, 50}});
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"rows of single tokens give no columns",
+       ColsJoin({ColsRow(1, 100, {{u"alpha", 72, 102}}), ColsRow(2, 114, {{u"beta", 200, 224}}),
+                 ColsRow(3, 128, {{u"gamma", 300, 330}})}),
+       true, "", 0, -1, 0, 0},
+      {"Name Qty Price over Apples 3 1.20",
+       ColsJoin({ColsRow(1, 100, {{u"Name", 72, 110}, {u"Qty", 200, 220}, {u"Price", 300, 330}}),
+                 ColsRow(2, 114, {{u"Apples", 72, 108}, {u"3", 206, 212}, {u"1.20", 300, 324}})}),
+       true, "72-110 200-220 300-330", 3, 1, 1, 3},
+      // The title ends before a third of the table: the next rows start without a template.
+      {"a short title restarts the detection",
+       ColsJoin({ColsWide(1, 100, 6), ColsRow(2, 114, {{u"Quarterly", 72, 106}, {u"report", 106, 140}}),
+                 ColsWide(3, 128, 7, 72, 60), ColsWide(4, 142, 7, 72, 60)}),
+       true, "", 7, 3, 1, 7},
+      {"rows close together merge",
+       ColsJoin({ColsWide(1, 100, 3, 72, 114), ColsWide(2, 114, 3, 72, 114), ColsWide(3, 128, 4, 72, 78),
+                 ColsWide(4, 142, 4, 72, 78)}),
+       true, "72-102 150-180 186-216 228-258 300-336", 5, 3, 2, 4},
+      {"a gap above max(15, 2.2 x size) starts a new table",
+       ColsJoin({ColsWide(1, 100, 3, 72, 114), ColsWide(2, 114, 3, 72, 114), ColsWide(3, 200, 4, 72, 78),
+                 ColsWide(4, 214, 4, 72, 78)}),
+       true, "", 4, 3, 1, 4},
+      {"12 touching % is one interval",
+       ColsJoin({ColsRow(1, 100, {{u"Item", 72, 96}, {u"12", 200, 212}, {u"%", 212, 218}}),
+                 ColsRow(2, 114, {{u"Bolt", 72, 96}, {u"34", 200, 212}, {u"%", 212, 218}})}),
+       true, "72-96 200-218", 2, 1, 1, 2},
+      {"a row of 250 intervals", manyTokens(250, 1), false, "", -1, -1, -1, -1},
+      {"a row of 249 intervals", manyTokens(249, 1), true, "", -1, -1, -1, 249},
+      {"300 touching tokens are one interval", manyTokens(300, 0), true, "", -1, -1, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SheetChain chain(c.tokens);
+    ColsPage page;
+    SectionColumnsContext context = page.Context();
+    context.page = nullptr;
+    DetectedColumns found;
+    EXPECT_EQ(DetectSectionColumns(context, chain.first, found, {}), c.result) << c.name;
+    if (!c.columns.empty()) {
+      EXPECT_EQ(ColsText(found.columns), c.columns) << c.name;
+    }
+    if (c.count >= 0) {
+      EXPECT_EQ(static_cast<std::int32_t>(found.columns.Count()), c.count) << c.name;
+    }
+    if (c.bestRow >= 0 || c.count == 0) {
+      EXPECT_EQ(found.bestRow, c.bestRow) << c.name;
+    }
+    if (c.kind >= 0) {
+      EXPECT_EQ(found.kind, c.kind) << c.name;
+    }
+    if (c.maxIntervals >= 0) {
+      EXPECT_EQ(found.maxIntervals, c.maxIntervals) << c.name;
+    }
+  }
+}
+
+
+// Each case builds its chain (and page), runs one operation and answers what it changed.
+struct ColsCase {
+  const char* name;
+  std::function<std::string()> run;
+  std::string expected;
+};
+
+TEST_F(SectionColumnsTest, RefinementRowsAndLines) {
+  const std::vector<ColsCase> cases = {
+      {"a TOTAL column and an empty column merge into their left neighbours",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"Item", 72, 96}, {u"Qty", 200, 218}}),
+                                    ColsRow(2, 114, {{u"Bolts", 72, 102}, {u"12", 200, 212}}),
+                                    ColsRow(3, 128, {{u"Nuts", 72, 96}, {u"7", 200, 206}}),
+                                    ColsRow(4, 142, {{u"Sum", 72, 90}, {u"Totals", 300, 336}})}));
+         ColsPage page;
+         ColumnList columns = ColsOf({{72, 110}, {200, 230}, {300, 340}, {400, 430}});
+         MergeTotalAndEmptyColumns(page.Context(), columns, ColumnList{}, 1, 1, 4, chain.first);
+         return ColsText(columns);
+       },
+       "72-110 200-430"},
+      {"a column of words that are not all TOTAL stays",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(2, 114, {{u"Bolts", 72, 102}, {u"Totals", 300, 336}}),
+                                    ColsRow(3, 128, {{u"Nuts", 72, 96}, {u"Tote", 300, 324}})}));
+         ColsPage page;
+         ColumnList columns = ColsOf({{72, 110}, {300, 340}});
+         MergeTotalAndEmptyColumns(page.Context(), columns, ColumnList{}, 1, 1, 3, chain.first);
+         return ColsText(columns);
+       },
+       "72-110 300-340"},
+      {"two columns under one underline segment merge",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(2, 114, {{u"Bolts", 72, 102}, {u"12", 200, 212}}),
+                                    ColsRow(3, 128, {{u"Nuts", 72, 96}, {u"7", 240, 246}})}));
+         ColumnList columns = ColsOf({{72, 102}, {200, 212}, {240, 246}});
+         MergeColumnsUnderOneSegment(columns, ColsOf({{70, 110}, {195, 250}}), 105, 3, chain.first);
+         return ColsText(columns);
+       },
+       "72-102 200-246"},
+      {"but not when a row puts two tokens under it",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(2, 114, {{u"Bolts", 72, 102}, {u"12", 200, 212}, {u"9", 240, 246}}),
+                                    ColsRow(3, 128, {{u"Nuts", 72, 96}, {u"7", 240, 246}})}));
+         ColumnList columns = ColsOf({{72, 102}, {200, 212}, {240, 246}});
+         MergeColumnsUnderOneSegment(columns, ColsOf({{70, 110}, {195, 250}}), 105, 3, chain.first);
+         return ColsText(columns);
+       },
+       "72-102 200-212 240-246"},
+      {"rule segments under each heading are found at their height",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"Item", 72, 96}, {u"Qty", 200, 218}}),
+                                    ColsRow(2, 120, {{u"Bolts", 72, 102}, {u"12", 200, 212}}),
+                                    ColsRow(3, 134, {{u"Nuts", 72, 96}, {u"7", 200, 206}})}));
+         ColsPage page;
+         page.Horizontal({ColsLine(70, 110, 104), ColsLine(195, 250, 104.5), ColsLine(70, 250, 300)});
+         ColumnList segments;
+         double y = 0;
+         const bool found = FindRuleSegmentColumns(page.Context(), segments, y, 1, 1, 3, chain.first);
+         return std::to_string(found) + " " + ColsText(segments) + " " + std::to_string(std::lround(y));
+       },
+       "1 70-110 195-250 104"},
+      {"a long vertical rule splits a wide column",
+       [] {
+         ColsPage page;
+         page.Vertical({ColsLine(50, 600, 200)});
+         ColumnList columns = ColsOf({{72, 400}});
+         SplitColumnsAtVerticalLines(page.Context(), columns, ColumnList{}, 60, 500);
+         return ColsText(columns);
+       },
+       "72-199 200-400"},
+      {"a short vertical rule does not",
+       [] {
+         ColsPage page;
+         page.Vertical({ColsLine(50, 150, 200)});
+         ColumnList columns = ColsOf({{72, 400}});
+         SplitColumnsAtVerticalLines(page.Context(), columns, ColumnList{}, 60, 500);
+         return ColsText(columns);
+       },
+       "72-400"},
+      {"a title across three columns is excluded and does not join them",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"A", 72, 80}, {u"B", 200, 208}, {u"C", 300, 308}}),
+                                    ColsRow(2, 114, {{u"Quarterly results", 74, 306}}),
+                                    ColsRow(3, 128, {{u"x", 72, 80}, {u"y", 200, 208}, {u"z", 300, 308}})}));
+         const ColumnList detected = ColsOf({{72, 80}, {200, 208}, {300, 308}});
+         MarkColumnSpanningTokens(chain.first, detected, 0, 3, {});
+         ColumnList working;
+         BuildColumnIntervals(working, detected, 0, 3, chain.first, 0, 10000);
+         return std::to_string(chain.At(3)->isExcluded) + " " + ColsText(working);
+       },
+       "1 72-80 200-208 300-308"},
+      {"the last row leaves out a page line when the band reaches the page bottom",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"a", 72, 80}}), ColsRow(2, 114, {{u"b", 72, 80}}),
+                                    ColsRow(3, 770, {{u"Page 3 of 7", 72, 130}}), ColsRow(4, 785, {{u"end", 72, 90}})}));
+         ColsPage page;
+         return std::to_string(LastTableRow(page.Context(), chain.first, {0, 792})) + " " +
+                std::to_string(LastTableRow(page.Context(), chain.first, {0, 790}));
+       },
+       "2 3"},
+      {"rows, tops and bottoms",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(2, 100, {{u"a", 72, 80}}), ColsRow(3, 114, {{u"b", 72, 80}})}));
+         return std::to_string(FirstTableRow(chain.first, {105, 200})) + " " + std::to_string(FirstTableRow(chain.first, {})) +
+                " " + std::to_string(LowestTokenBottom(chain.first)) + " " + std::to_string(RowTop(chain.first, 3)) + " " +
+                std::to_string(RowBottom(chain.first, 2)) + " " + std::to_string(RowTop(chain.first, 9));
+       },
+       "3 2 114 104 100 -1"},
+      {"two rules 1 point apart snap to the later, 5 apart not at all",
+       [] {
+         std::string out;
+         for (const double second : {201.0, 205.0}) {
+           ColsPage page;
+           page.Vertical({ColsLine(50, 600, 200), ColsLine(50, 600, second)});
+           std::int32_t x = 190;
+           SnapToVerticalLine(page.Context(), 180, 220, x);
+           out += std::to_string(x) + " ";
+         }
+         return out;
+       },
+       "201 190 "},
+      {"a first guess cutting a word moves right until it no longer cuts it",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"wordy", 140, 165}, {u"x", 190, 200}}),
+                                    ColsRow(2, 114, {{u"a", 72, 80}, {u"y", 190, 200}})}));
+         Section section;
+         ColsPage page;
+         PlaceColumnLines(page.Context(), ColsOf({{72, 150}, {170, 250}}), ColsOf({{72, 140}, {180, 250}}), 1, 2,
+                          chain.first, false, &section);
+         std::string out;
+         for (const VertLine& line : section.VertLines) out += std::to_string(line.Pos) + " ";
+         return out;
+       },
+       "0 165 "},
+  };
+  for (const ColsCase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+}
+
+TEST_F(SectionColumnsTest, PerColumnRefinement) {
+  const std::vector<ColsCase> cases = {
+      {"debit and credit amounts under one heading split into two columns",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"Name", 72, 96}, {u"Amount", 300, 340}}),
+                                    ColsRow(2, 114, {{u"rent", 72, 96}, {u"1200.00", 300, 336}}),
+                                    ColsRow(3, 128, {{u"fee", 72, 90}, {u"75.50", 364, 394}}),
+                                    ColsRow(4, 142, {{u"tax", 72, 90}, {u"310.00", 303, 336}}),
+                                    ColsRow(5, 156, {{u"refund", 72, 108}, {u"980.25", 360, 394}})}));
+         ColsPage page;
+         ColumnList columns = ColsOf({{72, 108}, {300, 394}});
+         ColumnList detected = ColsOf({{72, 96}, {300, 394}});
+         RefineSectionColumns(page.Context(), columns, detected, 1, 1, 5, chain.first, {0, 2});
+         return ColsText(columns);
+       },
+       "72-108 300-340 360-394"},
+      {"two detected columns under one heading whose tokens run across them join",
+       [] {
+         SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"Name", 72, 96}, {u"Description", 205, 300}}),
+                                    ColsRow(2, 114, {{u"a", 72, 80}, {u"first long text", 205, 310}}),
+                                    ColsRow(3, 128, {{u"b", 72, 80}, {u"second long text", 210, 318}})}));
+         ColsPage page;
+         ColumnList columns = ColsOf({{72, 96}, {200, 320}});
+         ColumnList detected = ColsOf({{72, 96}, {200, 250}, {270, 320}});
+         RefineSectionColumns(page.Context(), columns, detected, 1, 1, 3, chain.first, {0, 2});
+         return ColsText(columns) + " / " + ColsText(detected);
+       },
+       "72-96 200-320 / 72-96 200-320"},
+  };
+  for (const ColsCase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+  // A lone word continuing its neighbour's text in the same row and font joins it, unless a
+  // vertical rule stands between them.
+  for (const bool ruled : {false, true}) {
+    SheetChain chain(ColsJoin({ColsRow(1, 100, {{u"Name", 72, 96}}), ColsRow(2, 114, {{u"Long", 72, 140}, {u"word", 145, 175}}),
+                               ColsRow(3, 128, {{u"short", 72, 102}})}));
+    ColsPage page;
+    if (ruled) page.Vertical({ColsLine(50, 600, 142)});
+    ColumnList columns = ColsOf({{72, 140}, {145, 220}});
+    ColumnList detected = ColsOf({{72, 140}, {145, 220}});
+    RefineSectionColumns(page.Context(), columns, detected, 1, 1, 3, chain.first, {0, 1});
+    EXPECT_EQ(ColsText(columns), ruled ? "72-140 145-220" : "72-220") << ruled;
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Tolk::Testing
