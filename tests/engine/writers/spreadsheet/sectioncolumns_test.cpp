@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/base/options.h"
+#include "engine/document/document.h"
 #include "engine/document/section.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "tests/engine/writers/spreadsheet/sheetkit.h"
@@ -348,6 +349,157 @@ TEST_F(SectionColumnsTest, PerColumnRefinement) {
     RefineSectionColumns(page.Context(), columns, detected, 1, 1, 3, chain.first, {0, 1});
     EXPECT_EQ(ColsText(columns), ruled ? "72-140 145-220" : "72-220") << ruled;
   }
+}
+
+
+// A document of `pages` equal pages, all selected, each drawing a table of three columns (a text
+// column at 72, numbers at 200 and 330) under a header row, in custom spreadsheet mode with the
+// pages grouped by `grouping`; every range has the one section at 0 without column lines.
+struct ColsDriverDoc {
+  ColsDriverDoc(std::uint32_t pages, std::int32_t grouping, const Options& options = Options{},
+                std::vector<WriterTokenDef> extra = {})
+      : document(std::vector<PageSpec>(pages, PageSpec{}), options) {
+    const std::int32_t font = AddFixtureFont(document, {});
+    std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens;
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      std::vector<WriterTokenDef>& page = tokens[p];
+      page.push_back({u"Item", font, 72, 90, 96, 100, 1});
+      page.push_back({u"Count", font, 200, 90, 230, 100, 1});
+      page.push_back({u"Price", font, 330, 90, 360, 100, 1});
+      for (std::int32_t r = 0; r < 8; ++r) {
+        const float base = 116 + 16 * static_cast<float>(r);
+        const std::u16string n = std::u16string(1, char16_t(u'1' + r));
+        page.push_back({u"thing" + n, font, 72, base - 10, 108, base, r + 2});
+        page.push_back({n + u"0", font, 200, base - 10, 212, base, r + 2});
+        page.push_back({n + u".25", font, 330, base - 10, 354, base, r + 2});
+      }
+      for (const WriterTokenDef& def : extra) page.push_back(def);
+    }
+    drawer = std::make_shared<TokenDrawer>(&document, tokens);
+    document.SetDrawer(drawer);
+    document.SelectAllPages();
+    document.CreateCSStructs(grouping);
+  }
+  std::vector<VertLine>& Lines(std::uint32_t page, std::size_t section = 0) {
+    return document.GetPage(page)->csData->sections[section]->VertLines;
+  }
+  std::string LinesText(std::uint32_t page, std::size_t section = 0) {
+    std::string out;
+    for (const VertLine& line : Lines(page, section))
+      out += std::to_string(line.Pos) + (line.ColumnType == kColumnSkip ? "s " : " ");
+    return out;
+  }
+  std::vector<std::uint32_t> DrawnPages() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& call : drawer->calls) out.push_back(call.pageNumber);
+    return out;
+  }
+  void Recalculate(PageInterval window, SectionSet filter = {}) {
+    std::u16string text;
+    PreviewTable table;
+    PDF2Spreadsheet writer(&document);
+    writer.Conversion_Excel_Auto21(nullptr, {}, text, table, 4, window, true, filter);
+  }
+  FixtureDocument document;
+  std::shared_ptr<TokenDrawer> drawer;
+};
+
+TEST_F(SectionColumnsTest, RecalculationPath) {
+  {
+    SCOPED_TRACE("a range of three pages analyses only its first page");
+    ColsDriverDoc doc(3, 2);
+    doc.document.RecalculateVertLines({1, 3}, 0, false, nullptr);
+    EXPECT_EQ(doc.DrawnPages(), std::vector<std::uint32_t>{1});
+    const std::vector<VertLine>& lines = doc.Lines(1);
+    ASSERT_EQ(lines.size(), 5u) << doc.LinesText(1);
+    EXPECT_EQ(lines[0].Pos, 0);
+    EXPECT_EQ(lines[0].ColumnType, kColumnSkip);
+    EXPECT_EQ(lines[1].Pos, 70);
+    EXPECT_GT(lines[2].Pos, 108);
+    EXPECT_LT(lines[2].Pos, 200);
+    EXPECT_GT(lines[3].Pos, 230);
+    EXPECT_LT(lines[3].Pos, 330);
+    EXPECT_EQ(lines[4].ColumnType, kColumnSkip);
+    EXPECT_GE(lines[4].Pos, 360);
+    // The range shares one record: the other pages show the same lines.
+    EXPECT_EQ(doc.LinesText(3), doc.LinesText(1));
+  }
+  {
+    SCOPED_TRACE("an OCR page without CalcVertLinesForOCR ends the call");
+    Options options;
+    options.SetOCRMode(2);
+    options.SetCalcVertLinesForOCR(false);
+    ColsDriverDoc doc(2, 3, options);
+    doc.Lines(1) = {};
+    doc.Recalculate({});
+    EXPECT_EQ(doc.LinesText(1), "0s ");
+    EXPECT_EQ(doc.LinesText(2), "");
+    EXPECT_EQ(doc.DrawnPages(), std::vector<std::uint32_t>{1});
+  }
+  for (const bool flag : {false, true}) {
+    SCOPED_TRACE("a section framed by skipped edge columns keeps its edges unless the flag is set");
+    ColsDriverDoc doc(1, 2);
+    doc.Lines(1) = {{0, kColumnSkip, 0}, {60, kColumnDefault, 0}, {500, kColumnSkip, 0}};
+    doc.document.RecalculateVertLines({1, 1}, 0, flag, nullptr);
+    const std::vector<VertLine>& lines = doc.Lines(1);
+    ASSERT_EQ(lines.size(), 5u) << doc.LinesText(1);
+    EXPECT_EQ(lines[1].Pos, flag ? 70 : 60);
+    EXPECT_EQ(lines.back().Pos, flag ? 362 : 500);
+    EXPECT_EQ(lines.back().ColumnType, kColumnSkip);
+  }
+  {
+    SCOPED_TRACE("text below a footer edge of 12 sets both band edges to 3");
+    ColsDriverDoc doc(1, 2, Options{}, {{u"footnote", 2, 72, 775, 120, 785, 30}});
+    doc.document.GetPage(1)->csData->props.FooterPos = 12;
+    doc.document.RecalculateVertLines({1, 1}, 0, false, nullptr);
+    EXPECT_EQ(doc.document.GetPage(1)->csData->props.HeaderPos, 3);
+    EXPECT_EQ(doc.document.GetPage(1)->csData->props.FooterPos, 3);
+  }
+  {
+    SCOPED_TRACE("a page whose tokens hold no text clears the lines of the section asked for only");
+    ColsDriverDoc doc(1, 2);
+    doc.drawer = std::make_shared<TokenDrawer>(
+        &doc.document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{{1, {WriterTokenDef{u""}}}});
+    doc.document.SetDrawer(doc.drawer);
+    Page::CSData& record = *doc.document.GetPage(1)->csData;
+    record.sections = {Section::MakeSkippedSection(0), std::make_shared<Section>(100)};
+    record.sections[1]->VertLines = {{0, kColumnDefault, 0}, {200, kColumnDefault, 0}};
+    doc.document.RecalculateVertLines({1, 1}, 1, true, nullptr);
+    EXPECT_EQ(doc.LinesText(1, 0), "0s ");
+    EXPECT_EQ(doc.LinesText(1, 1), "0 ");
+  }
+}
+
+TEST_F(SectionColumnsTest, OddAndEvenPagesAligned) {
+  struct Case {
+    const char* name;
+    std::int32_t page, u, p;
+    std::string lines;
+    std::int32_t shift;
+  };
+  const Case cases[] = {
+      {"odd page: the lines move by U - P", 3, 120, 100, "0 120 220 ", -20},
+      {"even page: the lines stay", 2, 120, 100, "0 100 200 ", 20},
+      {"201 apart: nothing moves", 3, 301, 100, "0 100 200 ", 0},
+      {"200 apart: aligned", 3, 300, 100, "0 300 400 ", -200},
+  };
+  for (const Case& c : cases) {
+    ColsDriverDoc doc(3, 2);
+    doc.Lines(1) = {{0, kColumnDefault, 0}, {100, kColumnDefault, 0}, {200, kColumnDefault, 0}};
+    PDF2Spreadsheet writer(&doc.document);
+    writer.page = doc.document.GetPage(static_cast<std::uint32_t>(c.page));
+    writer.pageNumber = c.page;
+    writer.AlignRangePages(c.u, c.p);
+    EXPECT_EQ(doc.LinesText(1), c.lines) << c.name;
+    EXPECT_EQ(writer.page->csData->props.ShiftEvenPages, c.shift) << c.name;
+  }
+  // A page asking for deferred alignment leaves the range open: the page after it places its
+  // first line only and compares it with the range's lines, and the range then counts as done.
+  ColsDriverDoc doc(3, 2);
+  doc.document.GetPage(1)->csData->deferredAlignment = true;
+  doc.document.RecalculateVertLines({1, 3}, 0, false, nullptr);
+  EXPECT_EQ(doc.DrawnPages(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_NE(doc.document.GetPage(1)->csData->props.ShiftEvenPages, 0);
 }
 
 }  // namespace
