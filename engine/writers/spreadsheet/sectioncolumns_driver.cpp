@@ -230,8 +230,15 @@ bool PDF2Spreadsheet::RecalculatePageSections(ColumnRecalculation& state, const 
         std::int32_t u = PlaceColumnLines(context, working, given, firstRow, lastRow, cells, true, &section);
         if (page->VertGraphicLineCount > 2 && working.Count() >= 2)
           SnapToVerticalLine(context, working.ends[0], working.starts[1], u);
+        // The line to compare with is the first line between two columns of the first section:
+        // its second line, or its third when the second is the left edge of a table framed by
+        // a skipped margin column.
         const std::vector<VertLine>& firstLines = sections[0]->VertLines;
-        if (firstLines.size() >= 2) AlignRangePages(u, firstLines[1].Pos);
+        const bool framed = firstLines.size() >= 3 && firstLines[0].ColumnType == kColumnSkip &&
+                            firstLines[1].ColumnType != kColumnSkip;
+        const std::size_t compared = framed ? 2 : 1;
+        if (firstLines.size() > compared && firstLines[compared].ColumnType != kColumnSkip)
+          AlignRangePages(u, firstLines[compared].Pos);
         state.deferredPage = -1;
         state.lastRangePage = document->GetPageRange(number).last;
         return true;

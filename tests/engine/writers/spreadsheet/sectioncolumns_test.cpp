@@ -357,7 +357,7 @@ TEST_F(SectionColumnsTest, PerColumnRefinement) {
 // pages grouped by `grouping`; every range has the one section at 0 without column lines.
 struct ColsDriverDoc {
   ColsDriverDoc(std::uint32_t pages, std::int32_t grouping, const Options& options = Options{},
-                std::vector<WriterTokenDef> extra = {})
+                std::vector<WriterTokenDef> extra = {}, float evenShift = 0)
       : document(std::vector<PageSpec>(pages, PageSpec{}), options) {
     const std::int32_t font = AddFixtureFont(document, {});
     std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens;
@@ -374,6 +374,12 @@ struct ColsDriverDoc {
         page.push_back({n + u".25", font, 330, base - 10, 354, base, r + 2});
       }
       for (const WriterTokenDef& def : extra) page.push_back(def);
+      if (p % 2 == 0) {
+        for (WriterTokenDef& def : page) {
+          def.left += evenShift;
+          def.right += evenShift;
+        }
+      }
     }
     drawer = std::make_shared<TokenDrawer>(&document, tokens);
     document.SetDrawer(drawer);
@@ -493,13 +499,20 @@ TEST_F(SectionColumnsTest, OddAndEvenPagesAligned) {
     EXPECT_EQ(doc.LinesText(1), c.lines) << c.name;
     EXPECT_EQ(writer.page->csData->props.ShiftEvenPages, c.shift) << c.name;
   }
-  // A page asking for deferred alignment leaves the range open: the page after it places its
-  // first line only and compares it with the range's lines, and the range then counts as done.
-  ColsDriverDoc doc(3, 2);
+  // A page asking for deferred alignment leaves the range open: the page after it (its table 20
+  // points right) places its first line only and compares it with the range's first line between
+  // two columns; the range then counts as done.
+  ColsDriverDoc doc(3, 2, Options{}, {}, 20);
   doc.document.GetPage(1)->csData->deferredAlignment = true;
+  const std::string before = [&] {
+    ColsDriverDoc plain(1, 2);
+    plain.document.RecalculateVertLines({1, 1}, 0, false, nullptr);
+    return plain.LinesText(1);
+  }();
   doc.document.RecalculateVertLines({1, 3}, 0, false, nullptr);
   EXPECT_EQ(doc.DrawnPages(), (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_NE(doc.document.GetPage(1)->csData->props.ShiftEvenPages, 0);
+  EXPECT_EQ(doc.document.GetPage(1)->csData->props.ShiftEvenPages, 20);
+  EXPECT_EQ(doc.LinesText(1), before);
 }
 
 }  // namespace
