@@ -514,10 +514,10 @@ bool DetectSectionColumns(const SectionColumnsContext& context, Token* first, De
     anyToken = true;
     if (row.index < 0 || t.lineIndex > row.index) {
       if (!finishRow()) return false;
-      // The next token the detection looks at.
+      // The next token of the section, a lone leader character too.
       const Token* next = nullptr;
       for (std::size_t n = k + 1; n < tokens.size(); ++n) {
-        if (IsSectionToken(*tokens[n], band) && !IsSkippedSectionText(*tokens[n])) {
+        if (IsSectionToken(*tokens[n], band)) {
           next = tokens[n];
           break;
         }

@@ -101,7 +101,11 @@ TEST_F(SectionColumnsTest, DetectionOfCandidateColumns) {
     bool result;
     std::string columns;  // "" to leave unchecked
     std::int32_t count, bestRow, kind, maxIntervals;
+    // Horizontal rules of a page given to the detection; none: no page.
+    std::vector<GraphicLine> rules = {};
   };
+  // Two short rules far below: a page whose rules box nothing.
+  const std::vector<GraphicLine> farRules = {ColsLine(72, 82, 600), ColsLine(72, 82, 700)};
   const auto manyTokens = [](std::int32_t count, float gap) {
     std::vector<SheetTok> out;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -141,12 +145,41 @@ TEST_F(SectionColumnsTest, DetectionOfCandidateColumns) {
       {"a row of 250 intervals", manyTokens(250, 1), false, "", -1, -1, -1, -1},
       {"a row of 249 intervals", manyTokens(249, 1), true, "", -1, -1, -1, 249},
       {"300 touching tokens are one interval", manyTokens(300, 0), true, "", -1, -1, -1, 2},
+      // The checks of the best result, made only on a page with rules.
+      {"the boxed header row gives its own intervals",
+       ColsJoin({ColsRow(1, 100, {{u"Report", 72, 120}, {u"2026", 400, 430}}),
+                 ColsRow(2, 120, {{u"Name", 72, 100}, {u"Qty", 200, 220}, {u"Unit", 300, 330}, {u"Sum", 400, 430}}),
+                 ColsRow(3, 140, {{u"bolt", 72, 96}, {u"12", 200, 212}, {u"3.5", 300, 318}, {u"42", 400, 412}})}),
+       true, "72-100 200-220 300-330 400-430", 4, 2, 1, 4, {ColsLine(70, 440, 105), ColsLine(70, 440, 125)}},
+      {"not boxed: the merged columns stay",
+       ColsJoin({ColsRow(1, 100, {{u"Report", 72, 120}, {u"2026", 400, 430}}),
+                 ColsRow(2, 120, {{u"Name", 72, 100}, {u"Qty", 200, 220}, {u"Unit", 300, 330}, {u"Sum", 400, 430}}),
+                 ColsRow(3, 140, {{u"bolt", 72, 96}, {u"12", 200, 212}, {u"3.5", 300, 318}, {u"42", 400, 412}})}),
+       true, "72-120 200-220 300-330 400-430", 4, 2, 2, 4, farRules},
+      {"a single-token best row joins its column to the one before",
+       ColsJoin({ColsRow(1, 100, {{u"Name", 72, 100}, {u"Note", 150, 170}}),
+                 ColsRow(2, 114, {{u"x", 200, 215}, {u".", 400, 402}})}),
+       true, "72-100 150-215", 2, 1, 1, 2, farRules},
+      {"a number of the row below across a boundary joins the two columns",
+       ColsJoin({ColsRow(1, 100, {{u"Item", 72, 100}, {u"Amount", 200, 290}}),
+                 ColsRow(2, 114, {{u"bolt", 72, 100}, {u"1,234.00", 200, 240}, {u"x", 250, 290}}),
+                 ColsRow(3, 128, {{u"nut", 72, 100}, {u"12,345.00", 210, 290}})}),
+       true, "72-100 200-290", 2, 2, 2, 3, farRules},
+      {"without a page the columns stay",
+       ColsJoin({ColsRow(1, 100, {{u"Item", 72, 100}, {u"Amount", 200, 290}}),
+                 ColsRow(2, 114, {{u"bolt", 72, 100}, {u"1,234.00", 200, 240}, {u"x", 250, 290}}),
+                 ColsRow(3, 128, {{u"nut", 72, 100}, {u"12,345.00", 210, 290}})}),
+       true, "72-100 200-240 250-290", 3, 2, 2, 3},
   };
   for (const Case& c : cases) {
     SheetChain chain(c.tokens);
     ColsPage page;
     SectionColumnsContext context = page.Context();
     context.page = nullptr;
+    if (!c.rules.empty()) {
+      page.Horizontal(c.rules);
+      context.page = page.page.get();
+    }
     DetectedColumns found;
     EXPECT_EQ(DetectSectionColumns(context, chain.first, found, {}), c.result) << c.name;
     if (!c.columns.empty()) {
