@@ -113,7 +113,7 @@ void BM_SectionColumnLines(benchmark::State& state) {
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * rows, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SectionColumnLines)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SectionColumnLines)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::string SectionBenchTable() {
   return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/table-ruled.pdf";
