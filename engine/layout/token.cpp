@@ -94,6 +94,7 @@ Token& Token::operator=(const Token& other) {
   isFromImage = other.isFromImage;
   measuredWidth = other.measuredWidth;
   currencyKind = other.currencyKind;
+  isExcluded = other.isExcluded;
   next = keptNext;
   previous = keptPrevious;
   previousKept = keptPreviousKept;

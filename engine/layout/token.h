@@ -188,6 +188,9 @@ class Token {
   // The currency whose symbol the spreadsheet writer took away in front of this amount:
   // 0 none, 1 dollar, 2 pound, 3 yen, 4 euro.
   std::int32_t currencyKind = 0;
+  // Set by the spreadsheet writer's column detection on a token that spans three columns of a
+  // custom spreadsheet section (a title over them); such tokens do not shape the columns.
+  bool isExcluded = false;
 
  private:
   void CheckLists(const char* function, int line) const;

@@ -107,7 +107,7 @@ void PDF2Spreadsheet::AddSkippedEdgeColumns(std::uint32_t section, bool useGiven
 void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const std::u16string& outputPath,
                                               std::u16string& previewText, PreviewTable& previewTable,
                                               std::int32_t mode_, PageInterval pageWindow, bool recalculate,
-                                              SectionSet&) {
+                                              SectionSet& sectionFilter) {
   if (!outputPath.empty() && FileDirExists(outputPath)) throw Error(kDriver, ERR_FILE_SAVE, __LINE__);
   if (mode_ == 5) {
     if (outputPath.find_first_of(u"[]") != std::u16string::npos)
@@ -118,8 +118,16 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
   }
   mode = mode_;
   if (recalculate) {
-    throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "the column-line recalculation is not part of the engine yet");
+    try {
+      RecalculateColumnLines(progress, pageWindow, sectionFilter);
+    } catch (const Platform::ErrorChain&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw Error(kDriver, ERR_NOT_ENOUGH_MEMORY, __LINE__);
+    } catch (...) {
+      throw Error(kDriver, ERR_UNKNOWN, __LINE__);
+    }
+    return;
   }
   if (mode == 3) {
     throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, mode,

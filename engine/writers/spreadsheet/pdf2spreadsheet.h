@@ -75,6 +75,22 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
                                 const std::string& format, std::int32_t size, std::int32_t style,
                                 const WorksheetCellInput& input);
 
+  // The recalculation state kept across the pages of one call: the last page of the range whose
+  // lines are done, and the page that asked for deferred alignment (-1 for none).
+  struct ColumnRecalculation {
+    std::uint32_t lastRangePage = 0;
+    std::int64_t deferredPage = -1;
+  };
+  // The driver with the recalculation flag (sectioncolumns_driver.cpp): the column lines of the
+  // sections in `sectionFilter` (all when empty) of the first page of each page range.
+  void RecalculateColumnLines(ProgressMonitor* progress, PageInterval pageWindow, const SectionSet& sectionFilter);
+  // The current page's sections; false when the call is to end (an OCR page whose lines are not
+  // to be calculated).
+  bool RecalculatePageSections(ColumnRecalculation& state, const SectionSet& sectionFilter);
+  // Lines the current page's first line `u` up with `p`, the second line of its first section,
+  // through the range's even-pages shift; nothing when they lie 201 or more apart.
+  void AlignRangePages(std::int32_t u, std::int32_t p);
+
   // Places the cells of the current page's cell list.
   void PlacePageCells(Token* first, PreviewTable& table);
 

@@ -793,12 +793,14 @@ TEST(CustSpreadsheetTest, EnteringTheModeWithGivenWords) {
   CsExpectInvariants(document, "a click");
   document.DisableCustSpreadsheetMode();
 
-  // Until the spreadsheet writer is part of the engine, its entry refuses.
+  // The engine's own spreadsheet writer recalculates the table section's column lines.
   WriterEntries entries = GetWriterEntries();
   entries.spreadsheetWriter = DefaultWriterEntries().spreadsheetWriter;
   const WriterEntries saved = SetWriterEntries(entries);
-  ExpectCode([&] { document.EnableCustSpreadsheetMode(1, nullptr); }, ERR_NOT_IMPLEMENTED, "default writer");
-  EXPECT_FALSE(document.IsCustSpreadsheetModeEnabled());
+  document.EnableCustSpreadsheetMode(1, nullptr);
+  EXPECT_TRUE(document.IsCustSpreadsheetModeEnabled());
+  CsExpectInvariants(document, "default writer");
+  document.DisableCustSpreadsheetMode();
   SetWriterEntries(saved);
   // Grouping 0 needs no writer: every page is skipped and nothing selected.
   document.EnableCustSpreadsheetMode(0, nullptr);

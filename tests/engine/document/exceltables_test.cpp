@@ -177,11 +177,15 @@ TEST_F(ExcelAutoTablesTest, AFailingRunLeavesNoModeAndNoMarks) {
   }
 }
 
-// With the engine's own writer table: Excel automation is missing on Linux (49), or the
-// spreadsheet writer itself is not built yet; either way the document is left clean.
+// With the engine's own writer table: the first run finds the tables' column lines, and Excel
+// automation is missing on Linux (49); the document is left clean.
 TEST(ExcelAutoTablesEngineTest, TheEnginesWriterLeavesTheDocumentClean) {
   const WriterEntries saved = SetWriterEntries(DefaultWriterEntries());
   FixtureDocument document({{612, 792}, {612, 792}});
+  document.SetDrawer(std::make_shared<WordDrawer>(
+      &document, std::map<std::uint32_t, std::vector<Word>>{
+                     {1, {{"Name", 72, 90, 100, 100, 1}, {"Value", 300, 90, 330, 100, 1}}},
+                     {2, {{"Name", 72, 90, 100, 100, 1}, {"Value", 300, 90, 330, 100, 1}}}}));
   document.SelectAllPages();
   const Document::Selection before = document.GetSelection();
   const std::int32_t code = CodeOf([&] { document.ConvertToMSExcelAuto(kAutoTablesPath, nullptr, 1); });

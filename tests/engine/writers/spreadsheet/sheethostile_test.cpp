@@ -1,14 +1,19 @@
-// Hostile pages for the spreadsheet writer: a row far wider than a worksheet, and pages of more
-// rows than a worksheet holds.
+// Hostile pages for the spreadsheet writer: a row far wider than a worksheet, pages of more rows
+// than a worksheet holds, and the column-line recalculation of a page of 80,000 tokens and of a
+// row of 250 intervals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "engine/document/document.h"
+#include "engine/document/section.h"
+#include "engine/base/options.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "engine/writers/spreadsheet/sectioncolumns.h"
 #include "tests/engine/writers/spreadsheet/sheetkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -125,6 +130,87 @@ TEST_F(SheetHostileTest, WorksheetFilesPastTheRowLimits) {
   EXPECT_EQ(SheetHostileRun(document, 1, folder.Path() / "all.csv"), 0);
   const std::string csv = Velmora::Testing::ReadFile(folder.Path() / "all.csv");
   EXPECT_NE(csv.find("next"), std::string::npos);
+
+// Draws many tokens into page 1 in one pass, linking each after the last.
+class SheetHostileDrawer : public Draw {
+ public:
+  SheetHostileDrawer(Document* document, std::vector<WriterTokenDef> tokens)
+      : Draw(document), tokens_(std::move(tokens)) {}
+  std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t, bool, bool, bool,
+                                              std::int32_t formMode, ProgressMonitor*) override {
+    page = document->GetPage(pageNumber);
+    page->CreateTokenizer();
+    Tokenizer& analyser = *page->tokenizer;
+    if (analyser.tokensDone) return nullptr;
+    Token* tail = nullptr;
+    for (const WriterTokenDef& def : tokens_) {
+      Token* token = MakeFixtureToken(def);
+      if (tail) {
+        tail->next = token;
+        token->previous = tail;
+      } else {
+        analyser.firstToken = token;
+      }
+      tail = token;
+    }
+    analyser.currentToken = tail;
+    analyser.formMode = formMode;
+    analyser.tokensDone = true;
+    page->drawn = true;
+    return nullptr;
+  }
+
+ private:
+  std::vector<WriterTokenDef> tokens_;
+};
+
+// The column-line recalculation of a custom spreadsheet page of `rows` rows of tokens at
+// `lefts`, with one section at 0 of the lines given; answers the section's lines after the call.
+std::vector<VertLine> SheetHostileRecalculate(std::int32_t rows, const std::vector<float>& lefts, float width,
+                                              const std::vector<VertLine>& lines) {
+  FixtureDocument document(std::vector<PageSpec>{PageSpec{612, static_cast<std::uint32_t>(14 * rows + 200)}});
+  const std::int32_t font = AddFixtureFont(document, {});
+  std::vector<WriterTokenDef> tokens;
+  tokens.reserve(static_cast<std::size_t>(rows) * lefts.size());
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const float baseline = 100.0f + 14.0f * static_cast<float>(r);
+    for (const float left : lefts) tokens.push_back({u"7", font, left, baseline - 10, left + width, baseline, r + 1});
+  }
+  document.SetDrawer(std::make_shared<SheetHostileDrawer>(&document, std::move(tokens)));
+  document.SelectAllPages();
+  document.CreateCSStructs(2);
+  document.GetPage(1)->csData->sections[0]->VertLines = lines;
+  document.RecalculateVertLines({1, 1}, 0, false, nullptr);
+  return document.GetPage(1)->csData->sections[0]->VertLines;
+}
+
+TEST_F(SheetHostileTest, ColumnRecalculationOfTwoThousandRows) {
+  std::vector<float> lefts;
+  for (int i = 0; i < 40; ++i) lefts.push_back(20.0f + 14.0f * static_cast<float>(i));
+  const std::vector<VertLine> lines = SheetHostileRecalculate(2000, lefts, 8, {});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].Pos, 0);
+  EXPECT_LE(lines.size(), 252u);
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].Pos, lines[i - 1].Pos) << i;
+}
+
+TEST_F(SheetHostileTest, RowOfThreeHundredTouchingAndSeparateTokens) {
+  // Pairs of touching tokens and lone ones: 250 intervals in one row. The section steps find no
+  // table, so the driver leaves the section as it was.
+  std::vector<SheetTok> tokens;
+  float x = 1;
+  for (int i = 0; i < 300; ++i) {
+    tokens.push_back({u"7", x, x + 1, 100, 1, 1, 1});
+    x += i < 100 && i % 2 == 0 ? 1.0f : 1.5f;
+  }
+  tokens.push_back({u"a", 10, 20, 114, 2, 1, 10});
+  tokens.push_back({u"b", 40, 50, 114, 2, 1, 10});
+  SheetChain chain(tokens);
+  Options options;
+  SectionColumnsContext context;
+  context.options = &options;
+  SectionColumnsResult result;
+  EXPECT_FALSE(ComputeSectionColumns(context, chain.first, {}, 0, result));
 }
 
 }  // namespace
