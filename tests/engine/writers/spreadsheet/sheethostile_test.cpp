@@ -130,6 +130,7 @@ TEST_F(SheetHostileTest, WorksheetFilesPastTheRowLimits) {
   EXPECT_EQ(SheetHostileRun(document, 1, folder.Path() / "all.csv"), 0);
   const std::string csv = Velmora::Testing::ReadFile(folder.Path() / "all.csv");
   EXPECT_NE(csv.find("next"), std::string::npos);
+}
 
 // Draws many tokens into page 1 in one pass, linking each after the last.
 class SheetHostileDrawer : public Draw {
