@@ -407,7 +407,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     for (std::uint32_t r = 0; r < call.rows; ++r)
       byTable(call.width, call.height, call.x0, call.columns, call.y0 + r, 1, decode, ranges, call.bits,
               call.inputStride, call.input, call.format, call.OutRow(r), call.outRowBytes, source, target,
-              outRanges, table);
+              outRanges, table, Cache());
     return;
   }
 
