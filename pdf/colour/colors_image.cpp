@@ -138,6 +138,32 @@ std::vector<T> RowBuffer(std::uint64_t count) {
   return std::vector<T>(static_cast<std::size_t>(count));
 }
 
+// Converts `count` pixels of `n` bytes through an 8-bit transform into `out` (`outBytes` a
+// pixel), a run of equal pixels once: the transform evaluates its whole pipeline for every
+// pixel it is given, so the flat areas of drawings and scans cost one pixel a run. Each
+// pixel gets what converting it alone gives. Rows with few repeats go through whole.
+void TransformByRuns(cmsHTRANSFORM transform, const unsigned char* in, std::uint32_t n, unsigned char* out,
+                     std::uint32_t outBytes, std::uint32_t count) {
+  std::uint32_t runs = count > 0 ? 1 : 0;
+  for (std::uint32_t i = 1; i < count; ++i)
+    runs += std::memcmp(in + std::size_t{i} * n, in + std::size_t{i - 1} * n, n) != 0;
+  if (runs * 2 > count) {
+    cmsDoTransform(transform, in, out, count);
+    return;
+  }
+  std::vector<unsigned char> firsts = RowBuffer<unsigned char>(std::uint64_t{runs} * n);
+  std::vector<unsigned char> converted = RowBuffer<unsigned char>(std::uint64_t{runs} * outBytes);
+  for (std::uint32_t i = 0, k = 0; i < count; ++i)
+    if (i == 0 || std::memcmp(in + std::size_t{i} * n, in + std::size_t{i - 1} * n, n) != 0)
+      std::memcpy(firsts.data() + std::size_t{k++} * n, in + std::size_t{i} * n, n);
+  cmsDoTransform(transform, firsts.data(), converted.data(), runs);
+  std::size_t k = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (i > 0 && std::memcmp(in + std::size_t{i} * n, in + std::size_t{i - 1} * n, n) != 0) ++k;
+    std::memcpy(out + std::size_t{i} * outBytes, converted.data() + k * outBytes, outBytes);
+  }
+}
+
 struct TransformDeleter {
   void operator()(void* transform) const {
     if (transform) cmsDeleteTransform(transform);
@@ -407,7 +433,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     for (std::uint32_t r = 0; r < call.rows; ++r)
       byTable(call.width, call.height, call.x0, call.columns, call.y0 + r, 1, decode, ranges, call.bits,
               call.inputStride, call.input, call.format, call.OutRow(r), call.outRowBytes, source, target,
-              outRanges, table);
+              outRanges, table, Cache());
     return;
   }
 
@@ -433,7 +459,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
     RunRows(call.rows, call.columns, lock, [&](std::uint32_t r) {
       const unsigned char* in = call.InRow(r) + std::uint64_t{call.x0} * n;
       if (inverted == 0) {
-        cmsDoTransform(transform, in, call.OutRow(r), call.columns);
+        TransformByRuns(transform, in, n, call.OutRow(r), call.outComponents, call.columns);
         return;
       }
       // The reversed components turned round first, in a row of their own.
@@ -442,7 +468,7 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
       for (std::uint32_t c = 0; c < n; ++c) flip[c] = (inverted >> c & 1u) ? 0xFF : 0x00;
       for (std::uint64_t i = 0, k = 0; i < call.columns; ++i)
         for (std::uint32_t c = 0; c < n; ++c, ++k) row[k] = in[k] ^ flip[c];
-      cmsDoTransform(transform, row.data(), call.OutRow(r), call.columns);
+      TransformByRuns(transform, row.data(), n, call.OutRow(r), call.outComponents, call.columns);
     });
     return;
   }

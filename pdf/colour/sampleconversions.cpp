@@ -82,7 +82,7 @@ void ConvertByTable(std::uint32_t n, std::uint32_t width, std::uint32_t height, 
                     const std::vector<double>& ranges, std::uint32_t bits, std::uint32_t sourceStride,
                     const unsigned char* source, std::int32_t outputFormat, unsigned char* output,
                     std::uint64_t outputCapacity, Profile sourceProfile, Profile targetProfile,
-                    const std::vector<double>& outputRanges, SampleTable& table) {
+                    const std::vector<double>& outputRanges, SampleTable& table, TransformSource* transforms) {
   const std::uint32_t outComponents =
       outputFormat == kFormatGray ? 1 : outputFormat == kFormatRGB ? 3 : outputFormat == kFormatCMYK ? 4 : 0;
   if (outComponents == 0) Fail(ERR_WRONG_PARAM, kByTable, __LINE__, outputFormat, "output format");
@@ -101,7 +101,7 @@ void ConvertByTable(std::uint32_t n, std::uint32_t width, std::uint32_t height, 
     std::vector<double> in(std::size_t{combinations} * n);
     SamplesIntToDouble(combinations, bytes.data(), 0, combinations, n, decode, ranges, 8, 0, in.data(), in.size());
     std::vector<double> out(std::size_t{combinations} * outComponents);
-    GetColors(sourceProfile, targetProfile, combinations, in.data(), out.data());
+    GetColors(sourceProfile, targetProfile, combinations, in.data(), out.data(), transforms);
     SampleTable filled(new unsigned char[std::size_t{combinations} * outComponents]);
     SamplesDoubleToInt(combinations, outComponents, outputRanges, out.data(), 8, 0, filled.get(),
                        std::uint64_t{combinations} * outComponents);
@@ -286,9 +286,11 @@ void ConvertSamplesByTable1(std::uint32_t width, std::uint32_t height, std::uint
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table) {
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms) {
   ConvertByTable(1, width, height, x0, w, y0, h, decode, ranges, bitsPerComponent, sourceStride, source,
-                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table);
+                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table,
+                 transforms);
 }
 
 void ConvertSamplesByTable3(std::uint32_t width, std::uint32_t height, std::uint32_t x0, std::uint32_t w,
@@ -296,9 +298,11 @@ void ConvertSamplesByTable3(std::uint32_t width, std::uint32_t height, std::uint
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table) {
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms) {
   ConvertByTable(3, width, height, x0, w, y0, h, decode, ranges, bitsPerComponent, sourceStride, source,
-                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table);
+                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table,
+                 transforms);
 }
 
 void ConvertSamplesByTable4(std::uint32_t width, std::uint32_t height, std::uint32_t x0, std::uint32_t w,
@@ -306,9 +310,11 @@ void ConvertSamplesByTable4(std::uint32_t width, std::uint32_t height, std::uint
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table) {
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms) {
   ConvertByTable(4, width, height, x0, w, y0, h, decode, ranges, bitsPerComponent, sourceStride, source,
-                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table);
+                 outputFormat, output, outputCapacity, sourceProfile, targetProfile, outputRanges, table,
+                 transforms);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -59,24 +59,27 @@ using SampleTable = std::shared_ptr<unsigned char[]>;
 
 // Converts the rectangle of 1-, 3- or 4-component samples (2^(n x bits) at most 256
 // combinations) through the table into 8-bit samples of `outputFormat`, pixel after pixel
-// with no gap between rows.
+// with no gap between rows. The table's transform comes from `transforms` when it holds one.
 void ConvertSamplesByTable1(std::uint32_t width, std::uint32_t height, std::uint32_t x0, std::uint32_t w,
                             std::uint32_t y0, std::uint32_t h, const std::vector<double>& decode,
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table);
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms = nullptr);
 void ConvertSamplesByTable3(std::uint32_t width, std::uint32_t height, std::uint32_t x0, std::uint32_t w,
                             std::uint32_t y0, std::uint32_t h, const std::vector<double>& decode,
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table);
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms = nullptr);
 void ConvertSamplesByTable4(std::uint32_t width, std::uint32_t height, std::uint32_t x0, std::uint32_t w,
                             std::uint32_t y0, std::uint32_t h, const std::vector<double>& decode,
                             const std::vector<double>& ranges, std::uint32_t bitsPerComponent,
                             std::uint32_t sourceStride, const unsigned char* source, std::int32_t outputFormat,
                             unsigned char* output, std::uint64_t outputCapacity, Profile sourceProfile,
-                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table);
+                            Profile targetProfile, const std::vector<double>& outputRanges, SampleTable& table,
+                            TransformSource* transforms = nullptr);
 
 }  // namespace Velmora::Mosk::DAL

@@ -222,6 +222,13 @@ const String& Object::GetStreamData() const {
   return text_;
 }
 
+String Object::TakeStreamData() {
+  if (kind_ != ObjectKind::Stream) {
+    ThrowWrongKind("Velmora::Mosk::COS::Object::TakeStreamData", __LINE__, ObjectKind::Stream);
+  }
+  return std::move(text_);
+}
+
 void Object::SetStreamData(String data) {
   if (kind_ != ObjectKind::Stream) {
     ThrowWrongKind("Velmora::Mosk::COS::Object::SetStreamData", __LINE__, ObjectKind::Stream);

@@ -107,6 +107,9 @@ class Object : public Memory::MemCountable {
   const String& GetName() const;
   const String& GetStreamData() const;
   void SetStreamData(String data);
+  // Moves the stream's data out, leaving the stream empty: for a caller that holds the
+  // only pointer to the object and drops it afterwards.
+  String TakeStreamData();
   Array& GetArray();
   const Array& GetArray() const;
   Dictionary& GetDictionary();

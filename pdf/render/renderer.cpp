@@ -380,6 +380,9 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   ClipRasterizer.filling_rule(agg::fill_non_zero);
   CurrentPath.remove_all();
   TextClipPath.remove_all();
+  GlyphClipCoverage.prepare();
+  GlyphClipPath.reset();
+  GlyphClipReady = false;
   TextClipping = false;
 
   // 12. The page transform and the device rectangle of the draw area.

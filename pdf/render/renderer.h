@@ -329,6 +329,12 @@ class Renderer : public Memory::MemCountable {
   Rasterizer ClipRasterizer;
   agg::scanline_storage_aa8 ScanlineStorage;
   std::int32_t ClipFillRule = 0;  // 0 nonzero (W), 1 even-odd (W*)
+  // The clip's coverage as glyphs under a clip last rasterized it, reused while the clip
+  // path (held, so that its address stays its own) is the same: each glyph then no longer
+  // rasterizes the whole clip again. Emptied when a rendering starts.
+  agg::scanline_storage_aa8 GlyphClipCoverage;
+  ClipPathPtr GlyphClipPath;
+  bool GlyphClipReady = false;
 
   EventPtr CancelEvent;
   std::uint32_t CancelInterval = 0;

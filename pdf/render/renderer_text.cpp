@@ -148,17 +148,29 @@ void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const
   agg::span_allocator<ColorT> allocator;
   Scanline scanline;
   if (r.State.ClipActive && !r.ColorOperatorsIgnored) {
-    r.ClipRasterizer.reset();
-    r.ClipRasterizer.filling_rule(agg::fill_non_zero);
-    if (r.State.ClipPath) {
-      ClipPolygons polygons(*r.State.ClipPath);
-      r.ClipRasterizer.add_path(polygons);
+    // The clip's scanlines, kept for the following glyphs under the same clip (the device
+    // box that clips the rasterizer is fixed for the whole rendering).
+    if (!r.GlyphClipReady || r.GlyphClipPath != r.State.ClipPath) {
+      r.ClipRasterizer.reset();
+      r.ClipRasterizer.filling_rule(agg::fill_non_zero);
+      if (r.State.ClipPath) {
+        ClipPolygons polygons(*r.State.ClipPath);
+        r.ClipRasterizer.add_path(polygons);
+      }
+      r.GlyphClipCoverage.prepare();
+      if (r.ClipRasterizer.rewind_scanlines()) {
+        Scanline line;
+        line.reset(r.ClipRasterizer.min_x(), r.ClipRasterizer.max_x());
+        while (r.ClipRasterizer.sweep_scanline(line)) r.GlyphClipCoverage.render(line);
+      }
+      r.GlyphClipPath = r.State.ClipPath;
+      r.GlyphClipReady = true;
     }
     Scanline first;
     Scanline second;
     Scanline result;
     r.ScanlineStorage.prepare();
-    agg::sbool_intersect_shapes_aa(rasterizer, r.ClipRasterizer, first, second, result, r.ScanlineStorage);
+    agg::sbool_intersect_shapes_aa(rasterizer, r.GlyphClipCoverage, first, second, result, r.ScanlineStorage);
     agg::render_scanlines_aa(r.ScanlineStorage, scanline, pipeline.Base, allocator, spans);
   } else {
     agg::render_scanlines_aa(rasterizer, scanline, pipeline.Base, allocator, spans);

@@ -8,7 +8,11 @@ namespace Velmora::Mosk::Sarn {
 StreamBase::StreamBase(ObjectStore*, const COS::ObjectPtr& value) : CommonProperties(kSwapEarly, value) {
   if (!value->IsStream())
     throw Error(ERR_PDF_SYNTAX, "Velmora::Mosk::Sarn::StreamBase::StreamBase", __LINE__);
-  Data = value->GetStreamData();
+  // A value read only to build this object gives its data up; any other is copied.
+  if (Memory::SwapablePtrBase::IsDisposableValue(value.get()))
+    Data = value->TakeStreamData();
+  else
+    Data = value->GetStreamData();
 }
 
 bool StreamBase::Accepts(ObjectStore*, const COS::ObjectPtr& value) { return value && value->IsStream(); }

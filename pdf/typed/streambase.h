@@ -13,7 +13,8 @@ struct KeyTable;
 class StreamBase : public CommonProperties {
  public:
   StreamBase() noexcept : CommonProperties(kSwapEarly) {}
-  // A value that is not a stream is ERR_PDF_SYNTAX; the data bytes are copied.
+  // A value that is not a stream is ERR_PDF_SYNTAX; the data bytes are copied, or moved out of
+  // a value read only to build this object (SwapablePtrBase::IsDisposableValue).
   StreamBase(ObjectStore* document, const COS::ObjectPtr& value);
 
   static bool Accepts(ObjectStore* document, const COS::ObjectPtr& value);

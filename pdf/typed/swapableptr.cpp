@@ -28,6 +28,15 @@ bool SwapablePtrBase::IsIndirect() const {
   return rep_->objNum != 0;
 }
 
+namespace {
+// The value LoadObject is building from on this thread, when nothing else holds it.
+thread_local const COS::Object* disposableValue = nullptr;
+}  // namespace
+
+bool SwapablePtrBase::IsDisposableValue(const COS::Object* value) noexcept {
+  return value != nullptr && value == disposableValue;
+}
+
 void SwapablePtrBase::LoadObject(Factory factory) {
   if (rep_ == nullptr || rep_->objNum == 0 || rep_->object != nullptr || rep_->document == nullptr) {
     throw Error(ERR_MM_INCONSISTENCY, "Velmora::Mosk::Sarn::Memory::SwapablePtrBase::LoadObject", __LINE__);
@@ -35,6 +44,11 @@ void SwapablePtrBase::LoadObject(Factory factory) {
   // Keep the representation alive even if loading makes the store drop other handles.
   RefPtr keep(*this);
   COS::ObjectPtr value = rep_->document->LoadCOSObject(rep_->objNum, rep_->genNum, rep_->modified);
+  struct Disposable {
+    const COS::Object* saved;
+    explicit Disposable(const COS::Object* value) : saved(disposableValue) { disposableValue = value; }
+    ~Disposable() { disposableValue = saved; }
+  } disposable(value.use_count() == 1 ? value.get() : nullptr);
   Swapable* object = factory(rep_->document, value);
   if (rep_->object != nullptr) {
     // Building the object loaded it again through another handle (a reference cycle

@@ -65,6 +65,10 @@ class SwapablePtrBase : public RefPtr {
   // empty handle, a direct object or one already loaded is ERR_MM_INCONSISTENCY. Errors of
   // the store and of the factory pass through; the object then stays unloaded.
   void LoadObject(Factory factory);
+  // True while LoadObject builds an object, on this thread, from `value` read for it alone
+  // (no other pointer to it is held, and it is dropped once built): a stream's data may
+  // then be moved into the typed object instead of copied.
+  static bool IsDisposableValue(const COS::Object* value) noexcept;
   // Asks the store to back the object up before it changes. An empty handle, a direct
   // object or one without a store is ERR_MM_INCONSISTENCY.
   void OnSetNew();

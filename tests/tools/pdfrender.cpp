@@ -169,6 +169,9 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, 
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Rows are stored unfiltered: libpng's adaptive filter choice tries every filter on every
+  // row, which took a quarter of a small page's whole run. The pixels are the same.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   const std::size_t row = std::size_t(width) * std::size_t(channels);
   for (int y = 0; y < height; ++y) png_write_row(png, pixels.data() + std::size_t(y) * row);

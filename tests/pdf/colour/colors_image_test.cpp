@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -497,6 +498,38 @@ TEST_F(ColorsImageSpacesTest, EightBitBytesStayWithinAStepOfTheDoublePath) {
       int worst = 0;
       for (std::size_t i = 0; i < doubles.size(); ++i) worst = std::max(worst, std::abs(doubles[i] - bytes8[i]));
       EXPECT_LE(worst, 1);
+    }
+}
+
+// Rows of repeated pixels (flat areas) are converted a run at a time: every pixel still gets
+// exactly the bytes its colour gets on its own, among neighbours that all differ.
+TEST_F(ColorsImageSpacesTest, RepeatedPixelsConvertAsTheirColourAlone) {
+  const Colors colors(nullptr, &functions_);
+  const Job jobs[] = {{"/DeviceCMYK", 4, 8, {}},
+                      {"/DeviceRGB", 3, 8, {}},
+                      {"/DeviceCMYK", 4, 8, {1, 0, 1, 0, 1, 0, 1, 0}}};
+  const std::uint32_t colours = 40, width = 257, height = 9;
+  for (const Job& job : jobs)
+    for (const Output& out : kOutputs) {
+      if (out.depth != 8) continue;
+      SCOPED_TRACE(job.space + " into choice " + std::to_string(out.choice));
+      const std::uint32_t n = job.components;
+      const std::uint32_t outBytes = Colors::GetNumberOfComponents(out.format);
+      const std::vector<unsigned char> palette = Pattern(std::size_t{colours} * n, 11);
+      const auto alone = Rect(colors, job, colours, 1, palette, 0, colours, 0, 1, out, colours * outBytes);
+      // Runs of five, each row starting elsewhere in the palette.
+      std::vector<unsigned char> input(std::size_t{width} * height * n);
+      const auto colourAt = [&](std::uint32_t x, std::uint32_t y) { return (x / 5 + 3 * y) % colours; };
+      for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+          std::memcpy(&input[(std::size_t{y} * width + x) * n], &palette[std::size_t{colourAt(x, y)} * n], n);
+      const auto runs = Rect(colors, job, width, height, input, 0, width, 0, height, out, width * outBytes);
+      int differing = 0;
+      for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+          differing += std::memcmp(&runs[(std::size_t{y} * width + x) * outBytes],
+                                   &alone[std::size_t{colourAt(x, y)} * outBytes], outBytes) != 0;
+      EXPECT_EQ(differing, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -380,6 +381,32 @@ TEST(TextPixelsTest, InvisibleTextClipsALaterFill) {
   const Raster unclipped =
       DrawOver(document, "BT /F1 60 Tf 40 400 Td (CLIP) Tj ET 1 0 0 rg 0 0 612 792 re f");
   EXPECT_EQ(CountNear(unclipped, 0, 0, 612, 792, kRed), 612 * 792);
+}
+
+// Glyphs under one clip and then another, as bitmaps and as outlines: each half of the page
+// is what that clip alone gives, so that what is kept of the first clip never serves the second.
+TEST(TextPixelsTest, GlyphsUnderSuccessiveClipsTakeTheClipInForce) {
+  RenderDocument document(kText + "textstate.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  const std::string text = "BT /F1 12 Tf 150 400 Td (CLIP CLIP CLIP CLIP) Tj ET";
+  const std::string left = "q 0 0 200 792 re W n " + text + " Q ";
+  const std::string right = "q 200 0 412 792 re W n " + text + " Q ";
+  for (const bool bitmaps : {true, false}) {
+    SCOPED_TRACE(bitmaps ? "bitmaps" : "outlines");
+    const Raster both = DrawOver(document, left + right, bitmaps);
+    const Raster leftOnly = DrawOver(document, left, bitmaps);
+    const Raster rightOnly = DrawOver(document, right, bitmaps);
+    ASSERT_FALSE(both.Empty() || leftOnly.Empty() || rightOnly.Empty()) << document.Problem();
+    EXPECT_GT(CountNear(leftOnly, 0, 0, 200, 792, kBlack), 20);
+    EXPECT_GT(CountNear(rightOnly, 200, 0, 612, 792, kBlack), 20);
+    int differing = 0;
+    for (int y = 0; y < both.Height; ++y)
+      for (int x = 0; x < both.Width; ++x) {
+        const Raster& alone = x < 200 ? leftOnly : rightOnly;
+        differing += std::memcmp(both.Pixel(x, y), alone.Pixel(x, y), 3) != 0;
+      }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 // type3-features.pdf's font T: A starts with d0 and paints red itself; B starts with d1 and

@@ -9,6 +9,7 @@
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/loaders.h"
 #include "pdf/typed/objrepptr.h"
+#include "pdf/typed/stream.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/typed/fakestore.h"
 #include "tests/pdf/typed/testtypes.h"
@@ -77,6 +78,37 @@ TEST(SwapablePtrTest, IndirectHandleIsStampedAndLoadsOnceOnFirstAccess) {
   EXPECT_EQ(store.loads, 1);
   EXPECT_EQ(page.GetRep()->useStamp, stamp + 1);
   page.GetRep()->Unload();
+}
+
+// A stream's decoded data is moved into the typed object only out of a value read for the
+// load alone; a value the store still holds (as a cache would) is copied and keeps its bytes.
+TEST(SwapablePtrTest, StreamDataIsMovedOnlyOutOfAValueNothingElseHolds) {
+  struct KeepingStore : FakeStore {
+    COS::ObjectPtr kept;
+    COS::ObjectPtr LoadCOSObject(std::int64_t objNum, std::uint16_t genNum, bool fromSwapStore) override {
+      if (!kept) return FakeStore::LoadCOSObject(objNum, genNum, fromSwapStore);
+      ++loads;
+      return kept;
+    }
+  };
+  const std::string bytes(5000, 'q');
+  KeepingStore store;
+  store.Put(7, COS::Object::NewStream(Mosk::String(bytes)));
+  store.kept = COS::Object::NewStream(Mosk::String(bytes));
+  SwapablePtr<Stream> shared(&store, 7, 0);
+  EXPECT_EQ(std::string(shared->Data.data(), shared->Data.size()), bytes);
+  EXPECT_EQ(store.kept->GetStreamData().size(), bytes.size());
+  shared.GetRep()->Unload();
+
+  store.kept = nullptr;
+  SwapablePtr<Stream> fresh(&store, 8, 0);
+  store.Put(8, COS::Object::NewStream(Mosk::String(bytes)));
+  EXPECT_EQ(std::string(fresh->Data.data(), fresh->Data.size()), bytes);
+  fresh.GetRep()->Unload();
+  // Loaded again, the object reads the file's bytes once more.
+  EXPECT_EQ(std::string(fresh->Data.data(), fresh->Data.size()), bytes);
+  EXPECT_EQ(store.loads, 3);
+  fresh.GetRep()->Unload();
 }
 
 TEST(SwapablePtrTest, ErrorsOfTheHandleOperations) {
