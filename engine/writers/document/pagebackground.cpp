@@ -302,6 +302,17 @@ void PDF2Document::PlaceBackground() {
   document->vectorGraphicsAsShapes = route.asShapes;
   if (route.stopSplitting) options.SetSplitBkgrImage(false);
   if (route.stopShadingTiling) options.SetShadingTilingOn(false);
+  if (options.GetAnchorGraphicsToPar() && flowingDocument && !wordFormControls && !route.toBackground &&
+      page->tokenizer) {
+    // Positioned entries at the head of the chain go where their height puts them, until the
+    // page is written.
+    Tokenizer& analyser = *page->tokenizer;
+    Token* head = MergePositionedParagraphs(analyser.firstSequenceToken);
+    if (head != analyser.firstSequenceToken) {
+      analyser.firstSequenceToken = head;
+      tokenOrderChanged = true;
+    }
+  }
   if (options.GetAnchorGraphicsToPar() && flowingDocument && !wordFormControls && options.GetSplitBkgrImage()) {
     page->backgroundRegions.sort([](const BackgroundRegion& a, const BackgroundRegion& b) {
       // Newest first in the list: the sorted order is read from the back.

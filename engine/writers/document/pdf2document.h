@@ -226,6 +226,8 @@ class PDF2Document {
   static double BackgroundResolution(double requested, double widthPoints, double heightPoints);
   // Consecutive chain pairs of which either token's centre lies strictly inside the other.
   static std::int32_t CountOverlappingNeighbours(const Token* chain);
+  // The chain's order as it was before positioned entries were moved into it.
+  void RestorePageOrder();
   // Header and footer groups of an RTF page, pictures and text boxes.
   void WriteRtfHeaderFooter(Token* chain);
   // Image parts kept for anchoring that lie above `limit` (all without one), placed next to
