@@ -89,7 +89,9 @@ class PageTextFilesTest : public WriterEngineTest {
     started_ = true;
   }
   void TearDown() override {
-    if (started_) EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    if (started_) {
+      EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    }
     WriterEngineTest::TearDown();
   }
   bool skip_ = false;
