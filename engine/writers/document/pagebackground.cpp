@@ -330,7 +330,10 @@ void PDF2Document::PlaceBackground() {
   // them from this drawing.
   const bool anyGraphics = statistics.images > 0 || statistics.vectorSegments > 0 || statistics.rotatedGlyphs > 0 ||
                            statistics.unconvertibleGraphics || statistics.wholePageBackground;
+  // Rotated text sent to the background makes no glyphs, so no statistic counts it: with the
+  // option on only the drawing can tell.
   const bool mayPlace = (statistics.vectorSegments > 0 && !route.asShapes) || statistics.rotatedGlyphs > 0 ||
+                        options.GetRotatedCharsToBkgrnd() ||
                         (route.toBackground && (statistics.images > 0 || statistics.wholePageBackground));
   const bool backgroundKind = odt || publisherLayout != 0 || presentationKind != 0;
   bool render = backgroundKind ? anyGraphics
