@@ -302,6 +302,17 @@ void PDF2Document::PlaceBackground() {
   document->vectorGraphicsAsShapes = route.asShapes;
   if (route.stopSplitting) options.SetSplitBkgrImage(false);
   if (route.stopShadingTiling) options.SetShadingTilingOn(false);
+  if (options.GetAnchorGraphicsToPar() && flowingDocument && !wordFormControls && !route.toBackground &&
+      page->tokenizer) {
+    // Positioned entries at the head of the chain go where their height puts them, until the
+    // page is written.
+    Tokenizer& analyser = *page->tokenizer;
+    Token* head = MergePositionedParagraphs(analyser.firstSequenceToken);
+    if (head != analyser.firstSequenceToken) {
+      analyser.firstSequenceToken = head;
+      tokenOrderChanged = true;
+    }
+  }
   if (options.GetAnchorGraphicsToPar() && flowingDocument && !wordFormControls && options.GetSplitBkgrImage()) {
     page->backgroundRegions.sort([](const BackgroundRegion& a, const BackgroundRegion& b) {
       // Newest first in the list: the sorted order is read from the back.
@@ -319,7 +330,10 @@ void PDF2Document::PlaceBackground() {
   // them from this drawing.
   const bool anyGraphics = statistics.images > 0 || statistics.vectorSegments > 0 || statistics.rotatedGlyphs > 0 ||
                            statistics.unconvertibleGraphics || statistics.wholePageBackground;
+  // Rotated text sent to the background makes no glyphs, so no statistic counts it: with the
+  // option on only the drawing can tell.
   const bool mayPlace = (statistics.vectorSegments > 0 && !route.asShapes) || statistics.rotatedGlyphs > 0 ||
+                        options.GetRotatedCharsToBkgrnd() ||
                         (route.toBackground && (statistics.images > 0 || statistics.wholePageBackground));
   const bool backgroundKind = odt || publisherLayout != 0 || presentationKind != 0;
   bool render = backgroundKind ? anyGraphics

@@ -195,6 +195,12 @@ void PDF2Document::PlaceAnchoredParts(const Token* limit) {
 
 // ---- The walk ----
 
+void PDF2Document::RestorePageOrder() {
+  Token* head = RestoreParagraphOrder();
+  if (head && page && page->tokenizer) page->tokenizer->firstSequenceToken = head;
+  tokenOrderChanged = false;
+}
+
 void PDF2Document::WritePageText() {
   const Options& options = document->GetOptions();
   const bool rtf = WritesRtf();
@@ -204,6 +210,7 @@ void PDF2Document::WritePageText() {
     backgroundParts.clear();
     backgroundJpeg = {};
     headerPicturePending = false;
+    RestorePageOrder();
     return;
   }
   Token* chain = page && page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr;
@@ -315,7 +322,7 @@ void PDF2Document::WritePageText() {
 
   if (documentOutput && (positionedTokenCount >= 1 || (flowingDocument && zones))) WritePositionedBoxes();
 
-  RestoreParagraphOrder();
+  RestorePageOrder();
   if (publisherLayout == 0 && presentationKind != 2 && rtf) {
     if (graphicsStepRan && !textWritten) WriteRtfEmptyParagraphMark();
     WriteRtfSectionBreak();

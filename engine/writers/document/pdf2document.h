@@ -226,6 +226,8 @@ class PDF2Document {
   static double BackgroundResolution(double requested, double widthPoints, double heightPoints);
   // Consecutive chain pairs of which either token's centre lies strictly inside the other.
   static std::int32_t CountOverlappingNeighbours(const Token* chain);
+  // The chain's order as it was before positioned entries were moved into it.
+  void RestorePageOrder();
   // Header and footer groups of an RTF page, pictures and text boxes.
   void WriteRtfHeaderFooter(Token* chain);
   // Image parts kept for anchoring that lie above `limit` (all without one), placed next to
@@ -241,7 +243,10 @@ class PDF2Document {
                                      std::int32_t presentation, bool docxOutput);
   Token* WriteTableTextBlock(Token* first, bool variantMode, std::int32_t publisher, std::int32_t presentation,
                              bool docxOutput);
-  // The page's vector shapes before drawing order `stopOrder` (all with a negative one).
+  // The page's vector shapes before drawing order `stopOrder` (all with a negative one) of
+  // `zone`: -1 every shape, 0 the body's, 1 the header's, 2 the footer's. The walk asks for the
+  // body's after each paragraph (the bands above it), the zones' in the header and footer
+  // groups, and the rest after the last paragraph.
   void WritePageShapes(std::int32_t stopOrder, std::int32_t zone);
   void WriteImageToken(Token& token);
 

@@ -221,6 +221,20 @@ TEST_F(PageTextFilesTest, TurnedWords) {
   EXPECT_NE(out.find("WORD Slanted45 1"), std::string::npos) << out;
 }
 
+TEST_F(PageTextFilesTest, TurnedWordsInTheBackgroundPicture) {
+  // With rotated characters sent to the background the drawing puts the turned words into the
+  // picture, which then covers the whole page although image parts are split.
+  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetRotatedCharsToBkgrnd(true);
+  options.SetSplitBkgrImage(true);
+  const std::string written = PageTextFilesConvert("rotated-words", Path("turned-background.rtf"), options);
+  EXPECT_EQ(PageTextFilesCount(written, "\\pict\\jpegblip"), 1u) << written.substr(0, 2000);
+  EXPECT_NE(written.find("\\shpleft0\\shptop0\\shpright8400\\shpbottom11900"), std::string::npos);
+  EXPECT_EQ(written.find("gtextUNICODE"), std::string::npos);
+  EXPECT_EQ(written.find("Upright90"), std::string::npos);
+}
+
 TEST_F(PageTextFilesTest, HugePageWithinThePixelCap) {
   if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
   Options options;

@@ -393,6 +393,35 @@ TEST_F(PageTextTest, WalkOverFixtureChains) {
   }
 }
 
+TEST_F(PageTextTest, PositionedHeadMovedForAnchoringAndRestored) {
+  Options options;
+  options.SetAnchorGraphicsToPar(true);
+  std::vector<std::u16string> during, after;
+  const auto texts = [](PDF2Document& w, std::vector<std::u16string>& out) {
+    for (Token* t = w.page->tokenizer->firstSequenceToken; t; t = t->next) out.push_back(t->text);
+  };
+  PageTextConvert(Path("anchor.rtf"), options, 1,
+                  {{"buildParagraphs",
+                    [](PDF2Document& w) {
+                      Token* chain = PageTextChain({{u"apart", 2, 72, 300, 0, 310},
+                                                    {u"first", 2, 72, 100, 0, 110, 2},
+                                                    {u"last", 2, 72, 400, 0, 410, 3}});
+                      chain->isApart = true;
+                      w.ReplaceParagraphChain(chain);
+                    }},
+                   {"placeBackground",
+                    [&](PDF2Document& w) {
+                      w.PlaceBackground();
+                      texts(w, during);
+                    }},
+                   {"writePageText", [&](PDF2Document& w) {
+                      w.WritePageText();
+                      texts(w, after);
+                    }}});
+  EXPECT_EQ(during, (std::vector<std::u16string>{u"first", u"apart", u"last"}));
+  EXPECT_EQ(after, (std::vector<std::u16string>{u"apart", u"first", u"last"}));
+}
+
 TEST_F(PageTextTest, CopiesInDrawingOrder) {
   std::vector<std::u16string> order;
   PageTextConvert(Path("copies.rtf"), Options{}, 1,
