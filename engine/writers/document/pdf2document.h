@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -140,6 +141,96 @@ class PDF2Document {
   // Makes `chain` the page's paragraph chain, deleting the old one unless it is the same.
   void ReplaceParagraphChain(Token* chain);
 
+  // Package archive (packages/archive.cpp). The output path is guarded from the opening until
+  // the archive's close succeeds: a failed conversion leaves no package behind.
+  void OpenArchive(const std::u16string& path);
+  // Forgets the handle, then closes; does nothing when no archive is open.
+  void CloseArchive();
+  void WritePackagePart(const std::u16string& name, std::string_view bytes);
+  // The whole staged body as one part, copied in blocks.
+  void WriteBodyPart(const std::u16string& name, WriterBody& body);
+  void CopyFileToPackage(const std::u16string& name, const std::u16string& path);
+  // The template part `name` of the resource folder `folder` ("DOCX", "PPTX"), copied under
+  // its own name.
+  void CopyTemplatePart(const std::u16string& folder, const std::u16string& name);
+  // The active stream of each body.
+  WriterBody& GetRtfStream() { return rtfBody; }
+  WriterBody& GetDocxStream() { return docxBody; }
+  WriterBody& GetOdtStream() { return odtBody; }
+
+  // DOCX and PPTX character runs (packages/runs.cpp). `shift` in half points; `spaceMode` -1 a
+  // blank before the first run's text, above 0 one after the last run's, 0 none.
+  void WriteTokenDocxBody(Token& token, std::int32_t shift, std::int32_t spaceMode, bool columnBreak,
+                          double scalePercent);
+  void WriteTokenDocx(WriterBody& stream, const std::string& prefix, std::int32_t shift, std::int32_t spaceMode,
+                      bool columnBreak, double scalePercent, Token& token);
+  void WriteTokenPptx(Token& token, bool leadingTab, double scalePercent);
+
+  // DOCX package (packages/docx.cpp).
+  struct DocxColumn {
+    std::int32_t width = 10;
+    std::int32_t gap = 10;
+  };
+  void WriteDocxDocumentStart(bool diskBuffer, const std::u16string& path);
+  static void WriteDocxPartRoot(std::string& out, std::string_view root);
+  static void StartDocxHeaderFooter(std::string_view root, std::string& out);
+  // Stores header<N> and footer<N> (and their relationship parts when they hold pictures),
+  // keeping their relationship ids for the page's section.
+  void WriteDocxHeaderFooterParts(std::string& header, std::int32_t n, std::string& footer,
+                                  std::int32_t headerPictures, std::int32_t footerPictures, std::string& headerRels,
+                                  std::string& footerRels);
+  // Stores word/media/image<K>.jpeg; answers K.
+  std::int32_t StoreDocxImagePart(std::string_view jpeg);
+  static void AddDocxImageRelationship(std::int32_t& counter, std::string& relationships, std::int32_t image);
+  // A picture of the body: its part and relationship; answers the relationship id.
+  std::int32_t AddDocxBodyImage(std::string_view jpeg);
+  // The section of the page (index -1) or of a column section with `columns`.
+  void WriteDocxSectionProperties(std::int32_t sectionIndex, bool wrap,
+                                  const std::vector<DocxColumn>& columns = {});
+  void WriteDocxEmptyParagraph(std::int32_t leftIndent, std::int32_t lineHeight, bool columnBreak);
+  void FlushPendingDrawings();
+  void FinishDocx();
+
+  // PPTX package (packages/pptx.cpp).
+  void WritePptxAppProperties();
+  void WritePptxCoreProperties();
+  void WritePptxPackageRelationships();
+  void WritePptxContentTypes(std::int32_t slides);
+  void WritePptxPresentation(std::int32_t slides, std::int32_t width, std::int32_t height);
+  static void WritePptxTextLevel(std::string& out, std::int32_t level, std::int64_t margin);
+  void WritePptxPresentationRelationships(std::int32_t slides);
+  void WritePptxSlideRelationships(std::int32_t slide);
+  void StartPptxSlide();
+  // The page's picture, stored as ppt/media/image<N>.jpeg and stretched over the slide.
+  void WritePptxPagePicture(std::string_view jpeg);
+  void EndPptxSlide();
+  void FinishPptx();
+
+  // ODT package (packages/odt.cpp).
+  void WriteOdtManifest();
+  void WriteOdtPageLayout();
+  // The page's picture (a PNG file), stored as Pictures/<page>.png, framed before the next
+  // paragraph.
+  void WriteOdtPagePicture(const std::u16string& pngPath);
+  void WriteOdtGraphicStyle();
+  void WriteOdtParagraphStyle(std::string_view properties);
+  void InsertOOStyleProperties(std::string_view properties, bool rememberPosition);
+  void InsertOOStyleProperties_Tab(bool dotLeader, double position);
+  void WriteOdtTextStyle();
+  void WriteOdtParagraph(std::string_view text);
+  void AppendToOdtParagraph(std::string_view text);
+  bool InsertOOCharText();
+  bool InsertOOCharTextSpan(char byte);
+  void WriteOdtStyles();
+  void WriteOdtContent();
+  void FinishOdt();
+
+  // The package steps of the page loop (packages/packagesteps.cpp).
+  void OpenPackage();
+  void StartPackagePage();
+  void ClosePackagePage();
+  void FinishPackage();
+
   // The RTF frame of a page, for the page text writer.
   void WriteRtfPageBookmark();
   void WriteRtfFirstParagraphMark();
@@ -237,6 +328,43 @@ class PDF2Document {
   FileAutoRemove outputGuard;
   // The complete RTF that Word opens.
   std::u16string wordInputPath;
+
+  // Packages.
+  void* archive = nullptr;
+  WriterBody odtBody;
+  // 1-based ordinal of the page being converted among the selected pages.
+  std::int32_t pageOrdinal = 0;
+  // DOCX: the document's relationships and content types without their closing lines, the
+  // drawings waiting for their paragraph, the latest section-break paragraph's end, and the
+  // current page's header and footer relationship ids (-1 none).
+  std::string docxDocumentRels;
+  std::string docxContentTypes;
+  std::string pendingDrawing;
+  std::int32_t docxSectionMark = 0;
+  std::int32_t docxHeaderId = -1;
+  std::int32_t docxFooterId = -1;
+  // Stream position after the latest DOCX run (option AnchorVGrToPar).
+  std::int64_t anchorPosition = 0;
+  // The page's header and footer parts and their relationships, for the page text writer.
+  std::string docxHeader;
+  std::string docxFooter;
+  std::string docxHeaderRels;
+  std::string docxFooterRels;
+  std::int32_t docxHeaderRelCounter = 0;
+  std::int32_t docxFooterRelCounter = 0;
+  std::int32_t docxHeaderPictures = 0;
+  std::int32_t docxFooterPictures = 0;
+  // PPTX: slides stored, and which of them have their page picture.
+  std::int32_t pptxSlideCount = 0;
+  std::vector<bool> pptxSlidePictures;
+  // ODT style streams and the position InsertOOStyleProperties remembers.
+  std::string odtPageLayouts;
+  std::string odtParagraphStyles;
+  std::string odtTextStyles;
+  std::string odtSectionStyles;
+  // Pages whose pictures the ODT package holds.
+  std::vector<std::int32_t> odtPictures;
+  std::int32_t odtStyleMark = 0;
 
   // Run writer state.
   std::int32_t currentFont = 0;
