@@ -96,6 +96,8 @@ class PDF2Document {
   // when the run reached the end of the list.
   Token* WriteFlowingParagraph(Token* first, bool variant, std::int32_t publisherLayout,
                                std::int32_t presentationKind, bool docxOutput);
+  // The text box of one token of a PPTX slide, its line `X` twips high, at scale `c`.
+  void FlowingWritePptxBox(Token& token, std::int32_t X, double c);
 
   // Tab stops, line and section breaks (paragraphs/tabstops.cpp). The position holders name
   // where the current paragraph's properties end; below 1 nothing is written. An insertion
@@ -365,6 +367,8 @@ class PDF2Document {
   // Pages whose pictures the ODT package holds.
   std::vector<std::int32_t> odtPictures;
   std::int32_t odtStyleMark = 0;
+  // Left indent in points of the latest ODT line style.
+  double odtLeftIndent = 0;
 
   // Run writer state.
   std::int32_t currentFont = 0;
@@ -391,6 +395,9 @@ class PDF2Document {
   // The record of a font index, or one standing in for an index without a record.
   FontDataPtr RunFont(std::int32_t fontIndex, double fallbackSize) const;
   void WriteHyperlinkStart(const std::u16string& address);
+  // One character of an ODT run into the open text span, opening a span (and a text style)
+  // where the run's format asks for one.
+  void HandOffOdtChar(const Token& token, std::size_t at);
 
   struct ZonePages;
   void MeasureHeaderFooterZone(const ZonePages& analysed, bool header, std::int32_t start, std::int32_t& boundary,
