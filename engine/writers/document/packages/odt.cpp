@@ -23,26 +23,26 @@ constexpr std::string_view kOdtParagraphEnd = "</text:p>\n";
 constexpr std::string_view kOdtSpanEnd = "</text:span></text:p>\n";
 
 constexpr const char* kOdtNamespaces =
-    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"\n"
-    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"\n"
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"\n"
-    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"\n"
-    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"\n"
-    "xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
-    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
-    "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"\n"
-    "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"\n";
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"\n"
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"\n"
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"\n"
+    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"\n"
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"\n"
+    " xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"\n"
+    " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"\n";
 constexpr const char* kOdtNamespacesMiddle =
-    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"\n"
-    "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\"\n"
-    "xmlns:dr3d=\"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0\"\n"
-    "xmlns:math=\"http://www.w3.org/1998/Math/MathML\"\n"
-    "xmlns:form=\"urn:oasis:names:tc:opendocument:xmlns:form:1.0\"\n"
-    "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\"\n"
-    "xmlns:ooo=\"http://openoffice.org/2004/office\"\n"
-    "xmlns:ooow=\"http://openoffice.org/2004/writer\"\n"
-    "xmlns:oooc=\"http://openoffice.org/2004/calc\"\n"
-    "xmlns:dom=\"http://www.w3.org/2001/xml-events\"\n";
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"\n"
+    " xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\"\n"
+    " xmlns:dr3d=\"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0\"\n"
+    " xmlns:math=\"http://www.w3.org/1998/Math/MathML\"\n"
+    " xmlns:form=\"urn:oasis:names:tc:opendocument:xmlns:form:1.0\"\n"
+    " xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\"\n"
+    " xmlns:ooo=\"http://openoffice.org/2004/office\"\n"
+    " xmlns:ooow=\"http://openoffice.org/2004/writer\"\n"
+    " xmlns:oooc=\"http://openoffice.org/2004/calc\"\n"
+    " xmlns:dom=\"http://www.w3.org/2001/xml-events\"\n";
 
 std::string OdtTwoDecimals(double value) {
   char text[48];
@@ -258,12 +258,12 @@ void PDF2Document::WriteOdtStyles() {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?> \n"
       "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"\n";
   out += kOdtNamespaces;
-  out += "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\"\n";
+  out += " xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\"\n";
   out += kOdtNamespacesMiddle;
   out +=
-      "xmlns:smil=\"urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0\"\n"
-      "xmlns:anim=\"urn:oasis:names:tc:opendocument:xmlns:animation:1.0\"\n"
-      "office:version=\"1.1\"> \n"
+      " xmlns:smil=\"urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0\"\n"
+      " xmlns:anim=\"urn:oasis:names:tc:opendocument:xmlns:animation:1.0\"\n"
+      " office:version=\"1.1\"> \n"
       "<office:automatic-styles> \n";
   out += odtPageLayouts;
   out += "</office:automatic-styles><office:master-styles> \n";
@@ -282,10 +282,10 @@ void PDF2Document::WriteOdtContent() {
   head += kOdtNamespaces;
   head += kOdtNamespacesMiddle;
   head +=
-      "xmlns:xforms=\"http://www.w3.org/2002/xforms\"\n"
-      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\n"
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
-      "office:version=\"1.1\"> \n"
+      " xmlns:xforms=\"http://www.w3.org/2002/xforms\"\n"
+      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\n"
+      " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+      " office:version=\"1.1\"> \n"
       "<office:scripts /> \n"
       "<office:font-face-decls> \n"
       " <style:font-face style:name=\"Times New Roman\" svg:font-family=\"&apos;Times New Roman&apos;\" "

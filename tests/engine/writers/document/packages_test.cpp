@@ -11,6 +11,7 @@
 
 #include "engine/base/error.h"
 #include "engine/base/options.h"
+#include "engine/layout/rowcolumn.h"
 #include "engine/writers/writertext.h"
 #include "platform/errorchain.h"
 #include "tests/common/testpaths.h"
@@ -293,8 +294,10 @@ TEST_F(PackagesTest, DocxAndPptxRuns) {
        },
        {"sz=\"950\" spc=\"-30\" smtClean=\"0\">\n", "<a:t>ab</a:t>"}, {}},
   };
+  std::int32_t number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ++number;
     std::string got;
     PackagesJob job;
     job.mode = 0;
@@ -303,7 +306,7 @@ TEST_F(PackagesTest, DocxAndPptxRuns) {
       got = c.run(w);
       w.WriteRtfEmptyParagraphMark();
     };
-    ASSERT_EQ(Convert(Path("runs.rtf"), job), 0);
+    ASSERT_EQ(Convert(Path("runs" + std::to_string(number) + ".rtf"), job), 0);
     for (const std::string& p : c.present) EXPECT_NE(got.find(p), std::string::npos) << p << "\n" << got;
     for (const std::string& a : c.absent) EXPECT_EQ(got.find(a), std::string::npos) << a << "\n" << got;
   }
@@ -638,6 +641,86 @@ TEST_F(PackagesTest, HostileTextOpensEverywhere) {
     }
     if (mode == 19 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import odf'")) {
       EXPECT_EQ(PackagesCheck("odttext", out), "ok\xEF\xBF\xBD<&>\n");
+    }
+  }
+}
+
+
+// The flowing writer's DOCX, ODT and PPTX paths through whole packages: a line with a tab stop,
+// a gap filled with empty lines, and a footer-zone line in a frame.
+TEST_F(PackagesTest, FlowingParagraphsInEveryPackage) {
+  if (!PackagesHaveTools()) GTEST_SKIP() << "unzip is not installed";
+  struct Def {
+    std::u16string text;
+    float left;
+    float baseline;
+    std::int32_t line;
+    std::int32_t column;
+  };
+  const std::vector<Def> defs = {{u"Hello", 72, 100, 1, 1},
+                                 {u"World&", 300, 100, 1, 2},
+                                 {u"Second", 72, 160, 2, 1},
+                                 {u"Footer", 72, 780, 3, 1}};
+  for (const std::int32_t mode : {6, 19, 18}) {
+    SCOPED_TRACE(mode);
+    const fs::path out = Path("flowing" + std::to_string(mode) + (mode == 6 ? ".docx" : mode == 19 ? ".odt" : ".pptx"));
+    std::vector<std::unique_ptr<Token>> tokens;
+    PackagesJob job;
+    job.mode = mode;
+    job.options = [](Options& o) { o.SetFooterDistance(36); };
+    job.pageText = [&](PDF2Document& w) {
+      for (const Def& d : defs) {
+        WriterTokenDef def;
+        def.text = d.text;
+        def.left = d.left;
+        def.top = d.baseline - 10;
+        def.baseline = d.baseline;
+        def.line = d.line;
+        tokens.emplace_back(MakeFixtureToken(def));
+        Token& t = *tokens.back();
+        t.isSelected = true;
+        t.columnIndex = d.column;
+        if (tokens.size() > 1) {
+          t.previous = tokens[tokens.size() - 2].get();
+          t.previous->next = &t;
+        }
+      }
+      w.marginLeft = w.marginRight = w.marginTop = w.pageTopOffset = 0;
+      w.targetY = w.currentY = w.lastLineY = 0;
+      w.currentParagraphGroup = 0;
+      w.firstTokenWritten = tokens.front().get();
+      CalcParagraphBounds(w.paragraphBounds, tokens.front().get());
+      EXPECT_EQ(w.WriteFlowingParagraph(tokens.front().get(), false, 0, w.presentationKind, w.docx), nullptr);
+      w.firstTokenWritten = nullptr;
+    };
+    ASSERT_EQ(Convert(out, job), 0);
+    EXPECT_EQ(PackagesCheck("package", out), "ok\n");
+    if (mode == 6) {
+      const std::string body = PackagesEntry(out, "word/document.xml");
+      EXPECT_NE(body.find("<w:tabs>"), std::string::npos) << body;
+      EXPECT_NE(body.find("<w:ind w:left=\"1440\" w:firstLine=\"0\"/>"), std::string::npos) << body;
+      EXPECT_NE(body.find("<w:framePr "), std::string::npos);
+      EXPECT_GE(PackagesCount(body, "w:before=\"0\" w:after=\"0\" w:line=\"276\" w:lineRule=\"exact\" />\n"
+                                    "      <w:ind w:left=\"1440\" />"),
+                1u);
+      if (Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
+        const std::string runs = PackagesCheck("docxfonts", out);
+        for (const char* word : {"|Hello\n", "|World&\n", "|Second\n", "|Footer\n"})
+          EXPECT_NE(runs.find(word), std::string::npos) << word << runs;
+      }
+    } else if (mode == 19) {
+      const std::string content = PackagesEntry(out, "content.xml");
+      EXPECT_NE(content.find("<style:tab-stop style:position=\""), std::string::npos) << content;
+      EXPECT_NE(content.find("<draw:frame draw:style-name=\"fr1\" draw:name=\"Frame1\""), std::string::npos);
+      const std::string text = PackagesCheck("odttext", out);
+      EXPECT_NE(text.find("Hello\tWorld&\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("Second"), std::string::npos) << text;
+      EXPECT_NE(text.find("Footer"), std::string::npos) << text;
+    } else {
+      const std::string slide = PackagesEntry(out, "ppt/slides/slide1.xml");
+      EXPECT_EQ(PackagesCount(slide, "<p:sp>"), 4u);
+      EXPECT_NE(slide.find("<a:t>World&amp;</a:t>"), std::string::npos) << slide;
+      EXPECT_NE(slide.find("<a:spcPts val=\""), std::string::npos);
     }
   }
 }
