@@ -725,4 +725,67 @@ TEST_F(PackagesTest, FlowingParagraphsInEveryPackage) {
   }
 }
 
+
+// LibreOffice opens each package: one page (or slide) per source page, every word there.
+TEST_F(PackagesTest, LibreOfficeOpensEveryPackage) {
+  if (!PackagesHaveTools() || !Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext") ||
+      !Velmora::Testing::HaveTool("pdfinfo"))
+    GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  for (const std::int32_t mode : {6, 19, 18}) {
+    const std::string name = mode == 6 ? "office.docx" : mode == 19 ? "office.odt" : "office.pptx";
+    std::vector<std::unique_ptr<Token>> tokens;
+    PackagesJob job;
+    job.mode = mode;
+    job.pages = {PageSpec{}, PageSpec{}, PageSpec{}};
+    job.options = [](Options& o) { o.SetProcessHyperLinks(true); };
+    job.pageText = [&](PDF2Document& w) {
+      const std::u16string page = u"Page" + std::u16string(1, static_cast<char16_t>(u'0' + w.pageOrdinal));
+      const std::vector<std::pair<std::u16string, float>> words = {
+          {page, 100}, {u"alpha", 130}, {u"https://example.org/x", 160}};
+      const std::size_t start = tokens.size();
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        WriterTokenDef def;
+        def.text = words[i].first;
+        def.left = 72;
+        def.top = words[i].second - 10;
+        def.baseline = words[i].second;
+        def.line = static_cast<std::int32_t>(i + 1);
+        tokens.emplace_back(MakeFixtureToken(def));
+        Token& t = *tokens.back();
+        t.isSelected = true;
+        t.columnIndex = 1;
+        if (i > 0) {
+          t.previous = tokens[tokens.size() - 2].get();
+          t.previous->next = &t;
+        }
+      }
+      Token* head = tokens[start].get();
+      w.currentParagraphGroup = 0;
+      w.firstTokenWritten = head;
+      w.paragraphBounds = {};
+      CalcParagraphBounds(w.paragraphBounds, head);
+      w.WriteFlowingParagraph(head, false, 0, w.presentationKind, w.docx);
+      w.firstTokenWritten = nullptr;
+    };
+    ASSERT_EQ(Convert(Path(name), job), 0);
+    EXPECT_EQ(PackagesCheck("package", Path(name)), "ok\n") << name;
+  }
+  const std::string profile = "-env:UserInstallation=file://" + Path("profile").string();
+  // The outputs would share one name: each format converts into a folder of its own.
+  for (const std::string ext : {"docx", "odt", "pptx"}) {
+    SCOPED_TRACE(ext);
+    Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(dir_) + " && soffice --headless " + profile +
+                                 " --convert-to pdf --outdir pdf-" + ext + " office." + ext + " 2>&1");
+    const fs::path pdf = Path("pdf-" + ext + "/office.pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string info = Velmora::Testing::RunCommand("pdfinfo " + Velmora::Testing::ShellQuote(pdf));
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 3) << info;
+    const std::string text = Velmora::Testing::RunCommand("pdftotext " + Velmora::Testing::ShellQuote(pdf) + " -");
+    for (const char* word : {"Page1", "Page2", "Page3", "alpha", "https://example.org/x"})
+      EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  }
+}
+
 }  // namespace Velmora::Tolk::Testing
