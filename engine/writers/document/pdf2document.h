@@ -192,6 +192,21 @@ class PDF2Document {
   void WriteDocxEmptyParagraph(std::int32_t leftIndent, std::int32_t lineHeight, bool columnBreak);
   void FlushPendingDrawings();
   void FinishDocx();
+  // VML shapes (packages/docxshapes.cpp), each a run of its own. Positions of pictures and
+  // rotated text in twips, of text boxes in points; `z` the object's z order.
+  static std::int32_t DocxZIndex(std::int32_t base, std::int32_t z);
+  static void WriteDocxPicture(std::string& out, std::int32_t left, std::int32_t top, std::int32_t right,
+                               std::int32_t bottom, std::int32_t id, std::int32_t z, bool anchored);
+  // The last stored picture part: its document relationship and its run in the pending
+  // drawings.
+  void AddDocxPicture(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t z,
+                      bool anchored);
+  // `zone`: the box goes into a header or footer part, where its links stay text.
+  void WriteDocxTextBox(std::string& out, double left, double top, double right, double bottom,
+                        std::int32_t lineSpacing, Token& token, double scale, bool zone);
+  // Rotated text as WordArt into the pending drawings.
+  void WriteDocxRotatedText(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                            Token& token);
 
   // PPTX package (packages/pptx.cpp).
   void WritePptxAppProperties();
@@ -345,6 +360,8 @@ class PDF2Document {
   std::int32_t docxSectionMark = 0;
   std::int32_t docxHeaderId = -1;
   std::int32_t docxFooterId = -1;
+  // Runs written while set make no hyperlinks (text boxes of header and footer parts).
+  bool docxLinksOff = false;
   // Stream position after the latest DOCX run (option AnchorVGrToPar).
   std::int64_t anchorPosition = 0;
   // The page's header and footer parts and their relationships, for the page text writer.

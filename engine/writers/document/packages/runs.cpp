@@ -52,7 +52,8 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
   const std::size_t n = token.text.size();
   if (n == 0) return;
   const Options& options = document->GetOptions();
-  if (options.GetProcessHyperLinks()) token.DetectHyperLink();
+  const bool processLinks = options.GetProcessHyperLinks() && !docxLinksOff;
+  if (processLinks) token.DetectHyperLink();
   // The links that become hyperlinks, as character index ranges.
   struct Range {
     std::int32_t first = -1;
@@ -60,7 +61,7 @@ void PDF2Document::WriteTokenDocx(WriterBody& stream, const std::string& prefix,
     const std::u16string* address = nullptr;
   };
   std::vector<Range> links;
-  if (options.GetProcessHyperLinks()) {
+  if (processLinks) {
     for (std::int32_t l = 0; l < std::min(token.linkCount, 2); ++l) {
       const TokenLink& link = token.links[l];
       if (RunsMakesHyperlink(link)) links.push_back({link.firstChar - 1, link.lastChar - 1, &link.address});

@@ -788,4 +788,63 @@ TEST_F(PackagesTest, LibreOfficeOpensEveryPackage) {
   }
 }
 
+
+// The VML shapes: z-index limits, WordArt rotations, text boxes whose links stay text in a
+// header part; a package holding all of them passes the checks.
+TEST_F(PackagesTest, DocxShapes) {
+  if (!PackagesHaveTools()) GTEST_SKIP() << "unzip is not installed";
+  EXPECT_EQ(PDF2Document::DocxZIndex(100000, 100000), 1);
+  EXPECT_EQ(PDF2Document::DocxZIndex(100000, 250000), 1);
+  EXPECT_EQ(PDF2Document::DocxZIndex(10000, 5), 9995);
+  const fs::path out = Path("shapes.docx");
+  std::string rotated;
+  std::string header;
+  PackagesJob job;
+  job.options = [](Options& o) { o.SetProcessHyperLinks(true); };
+  job.pageText = [&](PDF2Document& w) {
+    w.GetDocxStream() << "   <w:p>\n    <w:pPr>\n    </w:pPr>\n";
+    w.docxParagraphMark = static_cast<std::int32_t>(w.GetDocxStream().Size());
+    w.StoreDocxImagePart(std::string_view("\xFF\xD8\xFF\xD9", 4));
+    w.AddDocxPicture(1440, 2880, 4320, 5760, 100000, false);
+    for (const std::int32_t rotation : {90, -90, 0}) {
+      WriterTokenDef def{u"Tilt\"&", 2};
+      std::unique_ptr<Token> t(MakeFixtureToken(def));
+      t->rotation = rotation;
+      w.WriteDocxRotatedText(200, 400, 1200, 800, *t);
+    }
+    rotated = w.pendingDrawing;
+    w.FlushPendingDrawings();
+    w.GetDocxStream() << "   </w:p>\n";
+  };
+  job.beforeClose = [&](PDF2Document& w) {
+    std::string footer, hr, fr;
+    PDF2Document::StartDocxHeaderFooter("hdr", header);
+    PDF2Document::StartDocxHeaderFooter("ftr", footer);
+    WriterTokenDef def{u"https://example.org/h", 2};
+    std::unique_ptr<Token> t(MakeFixtureToken(def));
+    t->drawOrder = 3;
+    w.WriteDocxTextBox(header, 36, 20, 300, 40, 240, *t, 100, true);
+    std::int32_t counter = 0;
+    PDF2Document::WriteDocxPicture(header, 0, 0, 2000, 1000, 1, 0, false);
+    PDF2Document::AddDocxImageRelationship(counter, hr, w.StoreDocxImagePart(std::string_view("\xFF\xD8\xFF\xD9", 4)));
+    w.WriteDocxHeaderFooterParts(header, 1, footer, 1, 0, hr, fr);
+  };
+  ASSERT_EQ(Convert(out, job), 0);
+  EXPECT_EQ(PackagesCount(rotated, "rotation:270;"), 2u) << rotated;
+  EXPECT_EQ(PackagesCount(rotated, "rotation:360;"), 1u);
+  EXPECT_NE(rotated.find("string=\"Tilt&quot;&amp;\""), std::string::npos);
+  const std::string body = PackagesEntry(out, "word/document.xml");
+  EXPECT_NE(body.find("<v:shape type=\"#_x0000_t75\" style=\"position:absolute;margin-left:72.0pt;margin-top:144.0pt;"
+                      "width:144.0pt;height:144.0pt; z-index:-1; mso-position-horizontal-relative:page;"
+                      "mso-position-vertical-relative:page\" o:allowincell=\"f\">\n"
+                      "         <v:imagedata r:id=\"rId9\" o:title=\"\" />\n"),
+            std::string::npos)
+      << body;
+  const std::string part = PackagesEntry(out, "word/header1.xml");
+  EXPECT_NE(part.find("z-index:-9997;"), std::string::npos);
+  EXPECT_EQ(part.find("w:hyperlink"), std::string::npos) << part;
+  EXPECT_NE(part.find("https://example.org/h</w:t>"), std::string::npos);
+  EXPECT_EQ(PackagesCheck("package", out), "ok\n");
+}
+
 }  // namespace Velmora::Tolk::Testing
