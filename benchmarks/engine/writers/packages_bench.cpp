@@ -15,6 +15,7 @@
 #include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/error.h"
 #include "engine/base/options.h"
+#include "engine/base/startup.h"
 #include "engine/document/page.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/layout/rowcolumn.h"
@@ -38,8 +39,16 @@ class PackagesBenchSample {
     folder_ = std::filesystem::path(pages_.Path()).parent_path();
     if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
       std::abort();
+    // The engine's resource folder holds the package templates.
+    Tolk::Error error;
+    Tolk::Initialize(error, {std::filesystem::path(QUARLIN_DATA_DIR).u16string()}, folder_.u16string(), nullptr);
+    if (!error.IsEmpty()) std::abort();
   }
-  ~PackagesBenchSample() { Mosk::DAL::UnInitialize(); }
+  ~PackagesBenchSample() {
+    Tolk::Error error;
+    Tolk::UnInitialize(error);
+    Mosk::DAL::UnInitialize();
+  }
   const std::string& Path() const { return pages_.Path(); }
   std::filesystem::path Folder() const { return folder_; }
 
