@@ -191,6 +191,13 @@ class PDF2Document {
                                   const std::vector<DocxColumn>& columns = {});
   void WriteDocxEmptyParagraph(std::int32_t leftIndent, std::int32_t lineHeight, bool columnBreak);
   void FlushPendingDrawings();
+  // The page's header and footer parts with nothing in them.
+  void WriteDocxEmptyHeaderFooter();
+  // Drawings still pending after the page's text: a paragraph of their own whose end later
+  // drawings go before; or, at the page's end, into the last paragraph when the body ends with
+  // one.
+  void CloseDocxPendingParagraph();
+  void MoveDocxPendingDrawings();
   void FinishDocx();
   // VML shapes (packages/docxshapes.cpp), each a run of its own. Positions of pictures and
   // rotated text in twips, of text boxes in points; `z` the object's z order.
@@ -238,6 +245,10 @@ class PDF2Document {
   void AppendToOdtParagraph(std::string_view text);
   bool InsertOOCharText();
   bool InsertOOCharTextSpan(char byte);
+  // The empty paragraph before a page's first text after its graphics, and the one of a page
+  // without text.
+  void WriteOdtSpacerParagraph();
+  void WriteOdtEmptyPageParagraph();
   void WriteOdtStyles();
   void WriteOdtContent();
   void FinishOdt();

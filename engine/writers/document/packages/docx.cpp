@@ -228,6 +228,36 @@ void PDF2Document::FlushPendingDrawings() {
   body << std::exchange(pendingDrawing, std::string()) << tail;
 }
 
+void PDF2Document::WriteDocxEmptyHeaderFooter() {
+  std::string header;
+  std::string footer;
+  std::string headerRels;
+  std::string footerRels;
+  StartDocxHeaderFooter("hdr", header);
+  StartDocxHeaderFooter("ftr", footer);
+  WriteDocxHeaderFooterParts(header, pageOrdinal, footer, 0, 0, headerRels, footerRels);
+}
+
+void PDF2Document::CloseDocxPendingParagraph() {
+  if (pendingDrawing.empty()) return;
+  WriterBody& body = GetDocxStream();
+  body << "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
+          "    <w:rPr>\n      <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+          "w:cs=\"Times New Roman\" />\n      <w:sz w:val=\"24\" />\n      <w:szCs w:val=\"24\" />\n"
+          "    </w:rPr>\n    </w:pPr>\n"
+       << std::exchange(pendingDrawing, std::string());
+  // Later drawings of the page go before this paragraph's end.
+  docxParagraphMark = static_cast<std::int32_t>(body.Size());
+  body << "   </w:p>\n";
+}
+
+void PDF2Document::MoveDocxPendingDrawings() {
+  if (pendingDrawing.empty()) return;
+  WriterBody& body = GetDocxStream();
+  if (!body.ReplaceTail("   </w:p>\n", "")) body << "   <w:p>\n";
+  body << std::exchange(pendingDrawing, std::string()) << "   </w:p>\n";
+}
+
 void PDF2Document::FinishDocx() {
   WriterBody& body = GetDocxStream();
   body << "  </w:body>\n</w:document>";

@@ -253,6 +253,16 @@ bool PDF2Document::InsertOOCharTextSpan(char byte) {
   return true;
 }
 
+void PDF2Document::WriteOdtSpacerParagraph() {
+  WriteOdtParagraphStyle("fo:margin-top=\"0.00pt\" fo:line-height=\"10.00pt\"");
+  WriteOdtParagraph("");
+}
+
+void PDF2Document::WriteOdtEmptyPageParagraph() {
+  if (odtParagraphStyleCounter == 0) WriteOdtParagraphStyle("");
+  WriteOdtParagraph("");
+}
+
 void PDF2Document::WriteOdtStyles() {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?> \n"

@@ -847,4 +847,56 @@ TEST_F(PackagesTest, DocxShapes) {
   EXPECT_EQ(PackagesCheck("package", out), "ok\n");
 }
 
+
+// Drawings left after the page's text: a paragraph of their own, or the body's last paragraph;
+// empty header and footer parts; the empty ODT paragraphs of a page.
+TEST_F(PackagesTest, LeftoverDrawingsAndEmptyParts) {
+  if (!PackagesHaveTools()) GTEST_SKIP() << "unzip is not installed";
+  std::vector<std::string> seen;
+  PackagesJob job;
+  job.pageText = [&](PDF2Document& w) {
+    WriterBody& body = w.GetDocxStream();
+    const std::int64_t start = body.Size();
+    w.pendingDrawing = "<A/>\n";
+    w.CloseDocxPendingParagraph();
+    w.pendingDrawing = "<B/>\n";
+    w.FlushPendingDrawings();
+    w.pendingDrawing = "<C/>\n";
+    w.MoveDocxPendingDrawings();
+    w.CloseDocxPendingParagraph();
+    seen.push_back(body.ReadAt(static_cast<std::size_t>(body.Size() - start), start));
+    w.WriteDocxEmptyHeaderFooter();
+  };
+  const fs::path docx = Path("leftover.docx");
+  ASSERT_EQ(Convert(docx, job), 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0],
+            "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
+            "    <w:rPr>\n      <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+            "w:cs=\"Times New Roman\" />\n      <w:sz w:val=\"24\" />\n      <w:szCs w:val=\"24\" />\n"
+            "    </w:rPr>\n    </w:pPr>\n<A/>\n<B/>\n<C/>\n   </w:p>\n");
+  EXPECT_NE(PackagesEntry(docx, "word/document.xml").find("r:id=\"rId9\""), std::string::npos);
+  EXPECT_NE(PackagesNames(docx).find("word/header1.xml\nword/footer1.xml\n"), std::string::npos);
+  EXPECT_EQ(PackagesCheck("package", docx), "ok\n");
+
+  PackagesJob odt;
+  odt.mode = 19;
+  odt.pages = {PageSpec{}, PageSpec{}};
+  odt.pageText = [](PDF2Document& w) {
+    if (w.pageOrdinal == 1) w.WriteOdtSpacerParagraph();
+    w.WriteOdtEmptyPageParagraph();
+  };
+  const fs::path out = Path("empty.odt");
+  ASSERT_EQ(Convert(out, odt), 0);
+  const std::string content = PackagesEntry(out, "content.xml");
+  EXPECT_NE(content.find("  <text:p text:style-name=\"P1_1\"></text:p>\n  <text:p text:style-name=\"P1_1\"></text:p>\n"
+                         "  <text:p text:style-name=\"P2_1\"></text:p>\n"),
+            std::string::npos)
+      << content;
+  EXPECT_NE(content.find("style:name=\"P2_1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+                         "style:master-page-name=\"master2\""),
+            std::string::npos);
+  EXPECT_EQ(PackagesCheck("package", out), "ok\n");
+}
+
 }  // namespace Velmora::Tolk::Testing
