@@ -257,6 +257,14 @@ class PDF2Document {
   // `zone`: the box goes into a header or footer part, where its links stay text.
   void WriteDocxTextBox(std::string& out, double left, double top, double right, double bottom,
                         std::int32_t lineSpacing, Token& token, double scale, bool zone);
+  // A background picture of a DOCX page: its part and its page-anchored run.
+  void PlaceDocxPicture(const BufferPtr& jpeg, std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom, std::int32_t z);
+  // The page's header and footer parts: zone pictures and text boxes (DOCX).
+  void WriteDocxHeaderFooter(Token* chain);
+  // A picture of the header (or footer) part of the page, with its part and relationship.
+  void WriteDocxZonePicture(bool header, const BufferPtr& jpeg, std::int32_t left, std::int32_t top,
+                            std::int32_t right, std::int32_t bottom, std::int32_t z);
   // Rotated text as WordArt into the pending drawings.
   void WriteDocxRotatedText(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                             Token& token);

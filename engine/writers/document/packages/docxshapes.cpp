@@ -48,6 +48,17 @@ void PDF2Document::AddDocxPicture(std::int32_t left, std::int32_t top, std::int3
   WriteDocxPicture(pendingDrawing, left, top, right, bottom, relationshipCounter, z, anchored);
 }
 
+void PDF2Document::WriteDocxZonePicture(bool header, const BufferPtr& jpeg, std::int32_t left, std::int32_t top,
+                                        std::int32_t right, std::int32_t bottom, std::int32_t z) {
+  if (!jpeg.bytes || jpeg.size == 0) return;
+  const std::int32_t image =
+      StoreDocxImagePart(std::string_view(reinterpret_cast<const char*>(jpeg.bytes.get()), jpeg.size));
+  std::int32_t& counter = header ? docxHeaderRelCounter : docxFooterRelCounter;
+  AddDocxImageRelationship(counter, header ? docxHeaderRels : docxFooterRels, image);
+  WriteDocxPicture(header ? docxHeader : docxFooter, left, top, right, bottom, counter, z, false);
+  ++(header ? docxHeaderPictures : docxFooterPictures);
+}
+
 void PDF2Document::WriteDocxTextBox(std::string& out, double left, double top, double right, double bottom,
                                     std::int32_t lineSpacing, Token& token, double scale, bool zone) {
   out += kDocxShapeRunStart;
