@@ -1,6 +1,6 @@
 // The DOCX, ODT and PPTX packages over 100 Writer pages (the layout benchmarks' generated text
-// document): pages per second of the whole conversion (pages drawn and analysed, each page's
-// lines through the flowing writer, the package written and closed). The peer is LibreOffice
+// document): pages per second of the whole conversion (pages drawn, analysed and prepared, the
+// page walk, the package written and closed). The peer is LibreOffice
 // converting the same PDF to each format in the same run (its PDF import opens the file in its
 // drawing program, each line a text box: a speed reference, not a layout peer).
 #include <benchmark/benchmark.h>
@@ -62,10 +62,6 @@ PackagesBenchSample& ThePackagesSample() {
   return sample;
 }
 
-bool PackagesBenchFlows(const Tolk::Token& t) {
-  return t.isParagraphLine && t.kind == Tolk::Token::kText && t.columnParagraphIndex <= 0 && t.gridTableIndex < 0;
-}
-
 // One conversion into `mode`; answers its seconds.
 double PackagesBenchConvert(std::int32_t mode) {
   PackagesBenchSample& sample = ThePackagesSample();
@@ -75,32 +71,8 @@ double PackagesBenchConvert(std::int32_t mode) {
   Tolk::Options options;
   Tolk::PDF::Document document(options, pdf, 0, nullptr);
   document.SelectAllPages();
-  Tolk::PageSteps steps = Tolk::DefaultPageSteps();
-  const auto nothing = [](Tolk::PDF2Document&) {};
-  steps.preparePage = steps.buildParagraphs = steps.placeBackground = steps.guardPage = nothing;
-  steps.writePageText = [](Tolk::PDF2Document& w) {
-    Tolk::Tokenizer& analyser = *w.page->tokenizer;
-    analyser.BuildPageStructure(false, true);
-    Tolk::Token* head = analyser.BuildParagraphsForDocument(true, w.page);
-    for (Tolk::Token* t = head; t; t = t->next) {
-      if (PackagesBenchFlows(*t) && !t->isBlank && t->isSelected) {
-        w.firstTokenWritten = t;
-        break;
-      }
-    }
-    for (Tolk::Token* t = head; t;) {
-      if (!PackagesBenchFlows(*t)) {
-        t = t->next;
-        continue;
-      }
-      w.currentParagraphGroup = t->blockIndex;
-      w.paragraphBounds = {};
-      Tolk::CalcParagraphBounds(w.paragraphBounds, t);
-      Tolk::Token* last = w.WriteFlowingParagraph(t, false, 0, w.presentationKind, w.docx);
-      t = last ? last->next : nullptr;
-    }
-  };
-  Tolk::PageSteps previous = Tolk::SetPageSteps(steps);
+  // The engine's own steps: page preparation, the page walk, the packages.
+  Tolk::PageSteps previous = Tolk::SetPageSteps(Tolk::DefaultPageSteps());
   const std::filesystem::path out = sample.Folder() / ("out." + std::to_string(mode));
   std::filesystem::remove(out);
   try {
