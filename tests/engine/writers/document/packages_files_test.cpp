@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/options.h"
+#include "engine/base/startup.h"
+#include "engine/document/pdfdocument.h"
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/library/startup.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
@@ -139,6 +146,135 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
     EXPECT_NE(std::find(targets.begin(), targets.end(), uri), targets.end()) << uri << "\n" << rels;
   }
   EXPECT_GE(sourceLinks, 1u) << pdfLinks;
+}
+
+
+namespace {
+
+// A one-page PDF of one paragraph whose font is named A&B"<x> and whose ToUnicode gives "A"
+// U+0003, "B" U+FFFE and "C" an unpaired surrogate, written as QDF and fixed by fix-qdf.
+constexpr const char* kPackagesHostilePdf = R"(%PDF-1.4
+%QDF-1.0
+
+1 0 obj
+<< /Type /Catalog /Pages 2 0 R >>
+endobj
+
+2 0 obj
+<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>
+endobj
+
+3 0 obj
+<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>
+endobj
+
+4 0 obj
+<< /Type /Font /Subtype /Type1 /BaseFont /A#26B#22#3Cx#3E /FirstChar 32 /LastChar 126 /ToUnicode 7 0 R >>
+endobj
+
+5 0 obj
+<< /Length 6 0 R >>
+stream
+BT /F1 12 Tf 72 700 Td (Plain words ABC here and more words follow on this line) Tj 0 -16 Td (a second line of ordinary words runs along the page) Tj 0 -16 Td (a third line of ordinary words runs along the page) Tj 0 -16 Td (and a last one ends the paragraph) Tj ET
+endstream
+endobj
+
+6 0 obj
+0
+endobj
+
+7 0 obj
+<< /Length 8 0 R >>
+stream
+/CIDInit /ProcSet findresource begin 12 dict begin begincmap
+/CMapName /Hostile def /CMapType 2 def
+1 begincodespacerange <00> <FF> endcodespacerange
+1 beginbfrange <20> <7E> <0020> endbfrange
+3 beginbfchar <41> <0003> <42> <FFFE> <43> <D800> endbfchar
+endcmap CMapName currentdict /CMap defineresource pop end end
+endstream
+endobj
+
+8 0 obj
+0
+endobj
+
+xref
+0 9
+0000000000 65535 f 
+trailer <<
+  /Root 1 0 R
+  /Size 9
+>>
+startxref
+0
+%%EOF
+)";
+
+}  // namespace
+
+class PackagesHostileTest : public WriterEngineTest {
+ protected:
+  void SetUp() override {
+    WriterEngineTest::SetUp();
+    Error error;
+    UnInitialize(error);
+    Initialize(error, {U8ToU16((std::filesystem::path(QUARLIN_SOURCE_DIR) / "data").string())},
+               U8ToU16((dir_ / "temp").string()), nullptr);
+    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
+    std::filesystem::create_directories(Path("pdf"));
+    ASSERT_TRUE(Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false).IsEmpty());
+  }
+  void TearDown() override {
+    EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    WriterEngineTest::TearDown();
+  }
+};
+
+TEST_F(PackagesHostileTest, FontNameAndControlsStayText) {
+  if (!Velmora::Testing::HaveTool("fix-qdf") || !Velmora::Testing::HaveTool("soffice") ||
+      !Velmora::Testing::HaveTool("xmllint") || !Velmora::Testing::HaveTool("unzip"))
+    GTEST_SKIP() << "qpdf, LibreOffice, xmllint or unzip missing";
+  Velmora::Testing::WriteFile(Path("hostile.qdf"), kPackagesHostilePdf);
+  Velmora::Testing::RunCommand("fix-qdf " + Velmora::Testing::ShellQuote(Path("hostile.qdf")) + " > " +
+                               Velmora::Testing::ShellQuote(Path("hostile.pdf")));
+  const std::string checker =
+      (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "engine" / "writers" / "document" / "packages_check.py")
+          .string();
+  for (const auto& [mode, extension] : std::vector<std::pair<std::int32_t, std::string>>{
+           {6, ".docx"}, {19, ".odt"}, {18, ".pptx"}}) {
+    SCOPED_TRACE(extension);
+    const std::filesystem::path out = Path("hostile" + extension);
+    try {
+      auto pdf = std::make_shared<Mosk::DAL::Document>(
+          std::make_shared<Mosk::IO::File>(Path("hostile.pdf").string(), false, true), nullptr,
+          Mosk::DAL::DocumentOptions{});
+      Options options;
+      options.SetKeepOrigFontNames(true);
+      PDF::Document document(options, pdf, 0, nullptr);
+      document.SelectAllPages();
+      PDF2Document(&document, mode, U8ToU16(out.string()), nullptr);
+    } catch (const Error& e) {
+      FAIL() << e.ToString();
+    } catch (const Mosk::Error& e) {
+      FAIL() << e.ToString();
+    }
+    EXPECT_EQ(Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) + " package " +
+                                           Velmora::Testing::ShellQuote(out)),
+              "ok\n");
+    const std::string folder = Path("lo" + extension).string();
+    Velmora::Testing::RunCommand("soffice --headless -env:UserInstallation=file://" + Path("profile").string() +
+                                 " --convert-to pdf --outdir " + Velmora::Testing::ShellQuote(folder) + " " +
+                                 Velmora::Testing::ShellQuote(out) + " 2>&1");
+    const std::string text = Velmora::Testing::RunCommand(
+        "pdftotext " + Velmora::Testing::ShellQuote(folder + "/hostile.pdf") + " -");
+    EXPECT_NE(text.find("Plain"), std::string::npos) << text;
+    if (mode == 6 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
+      const std::string runs = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) +
+                                                            " docxfonts " + Velmora::Testing::ShellQuote(out));
+      EXPECT_NE(runs.find("A&B\"<x>|"), std::string::npos) << runs;
+    }
+  }
 }
 
 }  // namespace Velmora::Tolk::Testing
