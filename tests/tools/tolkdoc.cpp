@@ -41,6 +41,7 @@
 
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
+#include "engine/base/startup.h"
 #include "engine/base/xml.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "engine/document/page.h"
@@ -358,7 +359,17 @@ int main(int argc, char** argv) {
     std::printf("ERROR %s\n", started.ToString().c_str());
     return 1;
   }
+  // The engine's resource folder holds the package templates; its temporary folder the
+  // conversions' buffers and pictures.
+  Velmora::Tolk::Error engineError;
+  Velmora::Tolk::Initialize(engineError, {Velmora::Tolk::U8ToU16(QUARLIN_DATA_DIR)}, u"", nullptr);
+  if (!engineError.IsEmpty()) {
+    std::printf("ERROR %s\n", engineError.ToString().c_str());
+    Mosk::DAL::UnInitialize();
+    return 1;
+  }
   const int status = Run(file, havePassword ? &password : nullptr, request);
+  Velmora::Tolk::UnInitialize(engineError);
   Mosk::DAL::UnInitialize();
   return status;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/base/error.h"
+#include "engine/base/filesystem.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -237,6 +238,7 @@ void PDF2Document::PlaceRtfBackground(const PageGraphicsStatistics& statistics, 
   const bool zonesTake = options.GetImagesToHeaderFooter() && flowingDocument &&
                          (pageNumber != 1 || options.GetDrawHeadFootOn1stPage()) &&
                          (options.GetDrawHeadFootIfNoTokInside() || page->hasHeader || page->hasFooter);
+  bool wholePage = true;
   const auto placeWhole = [&](std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     if (backgroundJpeg.size == 0) return;
     if (zonesTake && (headerZone != 0 || footerZone != 0)) {
@@ -247,7 +249,12 @@ void PDF2Document::PlaceRtfBackground(const PageGraphicsStatistics& statistics, 
       headerPictureRect[3] = bottom - top;
       return;
     }
-    WriteRtfPicture(zCounter, backgroundJpeg, left, top, right, bottom, false);
+    // DOCX: behind everything when the picture covers the page, just above that when cropped.
+    if (docx) {
+      PlaceDocxPicture(backgroundJpeg, left, top, right, bottom, wholePage ? -1 : -100000);
+    } else {
+      WriteRtfPicture(zCounter, backgroundJpeg, left, top, right, bottom, false);
+    }
   };
   if (statistics.wholePageBackground || pictureContent) {
     placeWhole(0, 0, BackgroundTwips(pageWidth), BackgroundTwips(pageHeight));
@@ -266,8 +273,13 @@ void PDF2Document::PlaceRtfBackground(const PageGraphicsStatistics& statistics, 
         partsKeptForAnchoring = true;
         continue;
       }
-      WriteRtfPicture(part.zOrder, part.jpeg, BackgroundTwips(part.left), BackgroundTwips(part.top),
-                      BackgroundTwips(part.right), BackgroundTwips(part.bottom), false);
+      if (docx) {
+        PlaceDocxPicture(part.jpeg, BackgroundTwips(part.left), BackgroundTwips(part.top), BackgroundTwips(part.right),
+                         BackgroundTwips(part.bottom), part.zOrder);
+      } else {
+        WriteRtfPicture(part.zOrder, part.jpeg, BackgroundTwips(part.left), BackgroundTwips(part.top),
+                        BackgroundTwips(part.right), BackgroundTwips(part.bottom), false);
+      }
       part.placed = true;
       part.jpeg = {};
     }
@@ -283,6 +295,7 @@ void PDF2Document::PlaceRtfBackground(const PageGraphicsStatistics& statistics, 
   if (coversPage) {
     placeWhole(0, 0, BackgroundTwips(pageWidth), BackgroundTwips(pageHeight));
   } else {
+    wholePage = false;
     placeWhole(BackgroundTwips(left), BackgroundTwips(top), BackgroundTwips(right), BackgroundTwips(bottom));
   }
 }
@@ -397,13 +410,36 @@ void PDF2Document::PlaceBackground() {
   ++zCounter;
 }
 
-void PDF2Document::PlaceDocxBackground(const PageGraphicsStatistics&, bool) {
-  throw Error("Velmora::Tolk::PDF2Document::PlaceDocxBackground", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-              "DOCX background pictures are not part of the engine yet");
+void PDF2Document::PlaceDocxBackground(const PageGraphicsStatistics& statistics, bool pictureContent) {
+  // The same placement as for RTF; the pictures become package images.
+  PlaceRtfBackground(statistics, pictureContent);
+}
+
+void PDF2Document::PlaceDocxPicture(const BufferPtr& jpeg, std::int32_t left, std::int32_t top, std::int32_t right,
+                                    std::int32_t bottom, std::int32_t z) {
+  if (!jpeg.bytes || jpeg.size == 0) return;
+  StoreDocxImagePart(std::string_view(reinterpret_cast<const char*>(jpeg.bytes.get()), jpeg.size));
+  AddDocxPicture(left, top, right, bottom, z, false);
 }
 
 void PDF2Document::PlacePackageBackground(const std::shared_ptr<ImageConverter>& picture) {
   if (!picture || !picture->IsLoaded()) return;
+  if (presentationKind == 1) {
+    BufferPtr jpeg;
+    picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
+    if (jpeg.size != 0)
+      WritePptxPagePicture(std::string_view(reinterpret_cast<const char*>(jpeg.bytes.get()), jpeg.size));
+    return;
+  }
+  if (odt) {
+    // The PNG lives only until it is copied into the package.
+    const std::u16string path = GetTempFilePath(u"bgr", u"png");
+    picture->SavePNG(path);
+    FileAutoRemove remover;
+    remover.Attach(path);
+    WriteOdtPagePicture(path);
+    return;
+  }
   throw Error("Velmora::Tolk::PDF2Document::PlacePackageBackground", ERR_NOT_IMPLEMENTED, __LINE__, 0,
               "background pictures of ODT, PPTX, Publisher and PowerPoint pages are not part of the engine yet");
 }

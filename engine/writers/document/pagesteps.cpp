@@ -34,10 +34,10 @@ PageSteps DefaultPageSteps() {
   steps.copyPageTokens = [](PDF2Document& writer) { writer.CopyPageTokens(); };
   steps.writeDrawingPage = Missing("Velmora::Tolk::PDF2Document::WriteDrawingPage", "the drawing writer");
   steps.finishDrawings = Missing("Velmora::Tolk::PDF2Document::FinishDrawings", "the drawing writer");
-  steps.openPackage = Missing("Velmora::Tolk::PDF2Document::OpenPackage", "the package writer");
-  steps.startPackagePage = Missing("Velmora::Tolk::PDF2Document::StartPackagePage", "the package writer");
-  steps.closePackagePage = Missing("Velmora::Tolk::PDF2Document::ClosePackagePage", "the package writer");
-  steps.finishPackage = Missing("Velmora::Tolk::PDF2Document::FinishPackage", "the package writer");
+  steps.openPackage = [](PDF2Document& writer) { writer.OpenPackage(); };
+  steps.startPackagePage = [](PDF2Document& writer) { writer.StartPackagePage(); };
+  steps.closePackagePage = [](PDF2Document& writer) { writer.ClosePackagePage(); };
+  steps.finishPackage = [](PDF2Document& writer) { writer.FinishPackage(); };
   steps.runWord = Missing("Velmora::Tolk::PDF2Document::RunWord", "the Word automation flow");
   steps.startApplication = Missing("Velmora::Tolk::PDF2Document::StartApplication", "the automation flows");
   steps.startApplicationPage =

@@ -125,6 +125,57 @@ void PDF2Document::WriteImageToken(Token&) {
 
 // ---- Header, footer and anchored parts ----
 
+void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
+  const Options& options = document->GetOptions();
+  const std::int32_t headerZone = GetHeaderZoneHeight();
+  const std::int32_t footerZone = GetFooterZoneHeight();
+  const bool graphics = !options.GetColParToPlainText() && !options.GetNoGraphicsInRTF();
+  const bool pictures = graphics && !document->imagesToBkgrnd;
+  docxHeader.clear();
+  docxFooter.clear();
+  docxHeaderRels.clear();
+  docxFooterRels.clear();
+  docxHeaderRelCounter = docxFooterRelCounter = 0;
+  docxHeaderPictures = docxFooterPictures = 0;
+  StartDocxHeaderFooter("hdr", docxHeader);
+  StartDocxHeaderFooter("ftr", docxFooter);
+  std::vector<const Token*> inHeader;
+  const auto pendingPicture = [&](bool header) {
+    if (!headerPicturePending) return false;
+    const std::int32_t* r = headerPictureRect;
+    WriteDocxZonePicture(header, backgroundJpeg, r[0], r[1], r[0] + r[2], r[1] + r[3], zCounter);
+    backgroundJpeg = {};
+    headerPicturePending = false;
+    return true;
+  };
+  if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
+    if (graphics && !pendingPicture(true)) WriteZonePictures(true);
+    if (pictures) {
+      for (Token* t = chain; t; t = t->next) {
+        if (PageTextMarked(*t) && t->kind == Token::kObject && t->object && headerZone > t->top) {
+          WriteImageToken(*t);
+          inHeader.push_back(t);
+        }
+      }
+    }
+    WriteZoneTextBoxes(chain, true, true);
+  }
+  if (options.GetAddFooter()) {
+    if (graphics && !pendingPicture(false)) WriteZonePictures(false);
+    if (pictures) {
+      for (Token* t = chain; t; t = t->next) {
+        const bool written = std::find(inHeader.begin(), inHeader.end(), t) != inHeader.end();
+        if (PageTextMarked(*t) && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
+            t->baseline > pageHeight - footerZone)
+          WriteImageToken(*t);
+      }
+    }
+    WriteZoneTextBoxes(chain, false, true);
+  }
+  WriteDocxHeaderFooterParts(docxHeader, pageOrdinal, docxFooter, docxHeaderPictures, docxFooterPictures,
+                             docxHeaderRels, docxFooterRels);
+}
+
 void PDF2Document::WriteRtfHeaderFooter(Token* chain) {
   const Options& options = document->GetOptions();
   const std::int32_t headerZone = GetHeaderZoneHeight();
@@ -183,8 +234,14 @@ void PDF2Document::PlaceAnchoredParts(const Token* limit) {
     if (part.placed || part.headerFooter || part.jpeg.size == 0) continue;
     if (limit && !(part.top < limit->top)) continue;
     if (docx) {
-      throw Error("Velmora::Tolk::PDF2Document::PlaceAnchoredParts", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                  "DOCX anchored pictures are not part of the engine yet");
+      // A picture of the paragraph, moved into the latest paragraph when the page has one.
+      StoreDocxImagePart(std::string_view(reinterpret_cast<const char*>(part.jpeg.bytes.get()), part.jpeg.size));
+      AddDocxPicture(part.left * 20, part.top * 20 - offset, part.right * 20, part.bottom * 20 - offset, part.zOrder,
+                     true);
+      if (!pendingDrawing.empty() && firstTokenWritten && docxParagraphMark > 0) FlushPendingDrawings();
+      part.jpeg = {};
+      part.placed = true;
+      continue;
     }
     WriteRtfPicture(part.zOrder, part.jpeg, part.left * 20, part.top * 20 - offset, part.right * 20,
                     part.bottom * 20 - offset, true);
@@ -230,10 +287,7 @@ void PDF2Document::WritePageText() {
   const bool headerFooterContent =
       options.GetDrawHeadFootIfNoTokInside() || (page && (page->hasHeader || page->hasFooter));
   if (headerFooterWanted && !headerFooterContent) {
-    if (docx) {
-      throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                  "DOCX header and footer parts are not part of the engine yet");
-    }
+    if (docx) WriteDocxEmptyHeaderFooter();
     if (rtf) rtfBody << "\n{\\header }\n{\\footer }";
   }
   const bool zoneSkip = flowingDocument && headerFooterContent &&
@@ -249,10 +303,10 @@ void PDF2Document::WritePageText() {
       zonesDone = true;
       if (headerFooterWanted && headerFooterContent && documentOutput) {
         if (docx) {
-          throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                      "DOCX header and footer parts are not part of the engine yet");
+          WriteDocxHeaderFooter(chain);
+        } else {
+          WriteRtfHeaderFooter(chain);
         }
-        WriteRtfHeaderFooter(chain);
       }
     }
     if (anchoring) {
@@ -282,7 +336,8 @@ void PDF2Document::WritePageText() {
     }
     if (!textWritten && graphicsStepRan) {
       if (rtf) WriteRtfFirstParagraphMark();
-      if (odt || publisherLayout == 3) {
+      if (odt) WriteOdtSpacerParagraph();
+      if (publisherLayout == 3) {
         throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
                     "the first paragraph of ODT and Publisher pages is not part of the engine yet");
       }
@@ -316,13 +371,18 @@ void PDF2Document::WritePageText() {
     if (docx) lastLineY = currentY;
     WritePageShapes(-1, -1);
   }
+  // Drawings still pending become a paragraph of their own.
+  if (docx) CloseDocxPendingParagraph();
   if (partsKeptForAnchoring) PlaceAnchoredParts(nullptr);
   backgroundParts.clear();
   partsKeptForAnchoring = partsToHeaderFooter = false;
 
   if (documentOutput && (positionedTokenCount >= 1 || (flowingDocument && zones))) WritePositionedBoxes();
 
+  if (docx) MoveDocxPendingDrawings();
   RestorePageOrder();
+  // An ODT page needs a paragraph to carry its master page, also when it has no text.
+  if (odt && ((graphicsStepRan && !textWritten) || odtParagraphStyleCounter == 0)) WriteOdtEmptyPageParagraph();
   if (publisherLayout == 0 && presentationKind != 2 && rtf) {
     if (graphicsStepRan && !textWritten) WriteRtfEmptyParagraphMark();
     WriteRtfSectionBreak();

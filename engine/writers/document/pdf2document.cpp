@@ -221,6 +221,7 @@ void PDF2Document::ResetPageState() {
 void PDF2Document::ConvertPage(std::size_t ordinal) {
   const PageSteps& steps = GetPageSteps();
   const auto k = static_cast<std::int32_t>(ordinal);
+  pageOrdinal = k;
   ResetPageState();
   progress->SetProgress(4 * k - 4);
   if (page->IsOCRPage()) progress->SetMessage();
@@ -311,6 +312,11 @@ void PDF2Document::AssembleRtf(const std::u16string& path) {
 }
 
 void PDF2Document::CleanUpDocument() noexcept {
+  // A package left open by a failure is closed; its guard removes the incomplete file.
+  try {
+    CloseArchive();
+  } catch (...) {
+  }
   try {
     document->UnmarkAllTokens();
   } catch (...) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -141,6 +142,8 @@ class PDF2Document {
   // when the run reached the end of the list.
   Token* WriteFlowingParagraph(Token* first, bool variant, std::int32_t publisherLayout,
                                std::int32_t presentationKind, bool docxOutput);
+  // The text box of one token of a PPTX slide, its line `X` twips high, at scale `c`.
+  void FlowingWritePptxBox(Token& token, std::int32_t X, double c);
 
   // Tab stops, line and section breaks (paragraphs/tabstops.cpp). The position holders name
   // where the current paragraph's properties end; below 1 nothing is written. An insertion
@@ -185,6 +188,130 @@ class PDF2Document {
   Token* RestoreParagraphOrder();
   // Makes `chain` the page's paragraph chain, deleting the old one unless it is the same.
   void ReplaceParagraphChain(Token* chain);
+
+  // Package archive (packages/archive.cpp). The output path is guarded from the opening until
+  // the archive's close succeeds: a failed conversion leaves no package behind.
+  void OpenArchive(const std::u16string& path);
+  // Forgets the handle, then closes; does nothing when no archive is open.
+  void CloseArchive();
+  void WritePackagePart(const std::u16string& name, std::string_view bytes);
+  // The whole staged body as one part, copied in blocks.
+  void WriteBodyPart(const std::u16string& name, WriterBody& body);
+  void CopyFileToPackage(const std::u16string& name, const std::u16string& path);
+  // The template part `name` of the resource folder `folder` ("DOCX", "PPTX"), copied under
+  // its own name.
+  void CopyTemplatePart(const std::u16string& folder, const std::u16string& name);
+  // The active stream of each body.
+  WriterBody& GetRtfStream() { return rtfBody; }
+  WriterBody& GetDocxStream() { return docxBody; }
+  WriterBody& GetOdtStream() { return odtBody; }
+
+  // DOCX and PPTX character runs (packages/runs.cpp). `shift` in half points; `spaceMode` -1 a
+  // blank before the first run's text, above 0 one after the last run's, 0 none.
+  void WriteTokenDocxBody(Token& token, std::int32_t shift, std::int32_t spaceMode, bool columnBreak,
+                          double scalePercent);
+  void WriteTokenDocx(WriterBody& stream, const std::string& prefix, std::int32_t shift, std::int32_t spaceMode,
+                      bool columnBreak, double scalePercent, Token& token);
+  void WriteTokenPptx(Token& token, bool leadingTab, double scalePercent);
+
+  // DOCX package (packages/docx.cpp).
+  struct DocxColumn {
+    std::int32_t width = 10;
+    std::int32_t gap = 10;
+  };
+  void WriteDocxDocumentStart(bool diskBuffer, const std::u16string& path);
+  static void WriteDocxPartRoot(std::string& out, std::string_view root);
+  static void StartDocxHeaderFooter(std::string_view root, std::string& out);
+  // Stores header<N> and footer<N> (and their relationship parts when they hold pictures),
+  // keeping their relationship ids for the page's section.
+  void WriteDocxHeaderFooterParts(std::string& header, std::int32_t n, std::string& footer,
+                                  std::int32_t headerPictures, std::int32_t footerPictures, std::string& headerRels,
+                                  std::string& footerRels);
+  // Stores word/media/image<K>.jpeg; answers K.
+  std::int32_t StoreDocxImagePart(std::string_view jpeg);
+  static void AddDocxImageRelationship(std::int32_t& counter, std::string& relationships, std::int32_t image);
+  // A picture of the body: its part and relationship; answers the relationship id.
+  std::int32_t AddDocxBodyImage(std::string_view jpeg);
+  // The section of the page (index -1) or of a column section with `columns`.
+  void WriteDocxSectionProperties(std::int32_t sectionIndex, bool wrap,
+                                  const std::vector<DocxColumn>& columns = {});
+  void WriteDocxEmptyParagraph(std::int32_t leftIndent, std::int32_t lineHeight, bool columnBreak);
+  void FlushPendingDrawings();
+  // The page's header and footer parts with nothing in them.
+  void WriteDocxEmptyHeaderFooter();
+  // Drawings still pending after the page's text: a paragraph of their own whose end later
+  // drawings go before; or, at the page's end, into the last paragraph when the body ends with
+  // one.
+  void CloseDocxPendingParagraph();
+  void MoveDocxPendingDrawings();
+  void FinishDocx();
+  // VML shapes (packages/docxshapes.cpp), each a run of its own. Positions of pictures and
+  // rotated text in twips, of text boxes in points; `z` the object's z order.
+  static std::int32_t DocxZIndex(std::int32_t base, std::int32_t z);
+  static void WriteDocxPicture(std::string& out, std::int32_t left, std::int32_t top, std::int32_t right,
+                               std::int32_t bottom, std::int32_t id, std::int32_t z, bool anchored);
+  // The last stored picture part: its document relationship and its run in the pending
+  // drawings.
+  void AddDocxPicture(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t z,
+                      bool anchored);
+  // `zone`: the box goes into a header or footer part, where its links stay text.
+  void WriteDocxTextBox(std::string& out, double left, double top, double right, double bottom,
+                        std::int32_t lineSpacing, Token& token, double scale, bool zone);
+  // A background picture of a DOCX page: its part and its page-anchored run.
+  void PlaceDocxPicture(const BufferPtr& jpeg, std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom, std::int32_t z);
+  // The page's header and footer parts: zone pictures and text boxes (DOCX).
+  void WriteDocxHeaderFooter(Token* chain);
+  // A picture of the header (or footer) part of the page, with its part and relationship.
+  void WriteDocxZonePicture(bool header, const BufferPtr& jpeg, std::int32_t left, std::int32_t top,
+                            std::int32_t right, std::int32_t bottom, std::int32_t z);
+  // Rotated text as WordArt into the pending drawings.
+  void WriteDocxRotatedText(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                            Token& token);
+
+  // PPTX package (packages/pptx.cpp).
+  void WritePptxAppProperties();
+  void WritePptxCoreProperties();
+  void WritePptxPackageRelationships();
+  void WritePptxContentTypes(std::int32_t slides);
+  void WritePptxPresentation(std::int32_t slides, std::int32_t width, std::int32_t height);
+  static void WritePptxTextLevel(std::string& out, std::int32_t level, std::int64_t margin);
+  void WritePptxPresentationRelationships(std::int32_t slides);
+  void WritePptxSlideRelationships(std::int32_t slide);
+  void StartPptxSlide();
+  // The page's picture, stored as ppt/media/image<N>.jpeg and stretched over the slide.
+  void WritePptxPagePicture(std::string_view jpeg);
+  void EndPptxSlide();
+  void FinishPptx();
+
+  // ODT package (packages/odt.cpp).
+  void WriteOdtManifest();
+  void WriteOdtPageLayout();
+  // The page's picture (a PNG file), stored as Pictures/<page>.png, framed before the next
+  // paragraph.
+  void WriteOdtPagePicture(const std::u16string& pngPath);
+  void WriteOdtGraphicStyle();
+  void WriteOdtParagraphStyle(std::string_view properties);
+  void InsertOOStyleProperties(std::string_view properties, bool rememberPosition);
+  void InsertOOStyleProperties_Tab(bool dotLeader, double position);
+  void WriteOdtTextStyle();
+  void WriteOdtParagraph(std::string_view text);
+  void AppendToOdtParagraph(std::string_view text);
+  bool InsertOOCharText();
+  bool InsertOOCharTextSpan(char byte);
+  // The empty paragraph before a page's first text after its graphics, and the one of a page
+  // without text.
+  void WriteOdtSpacerParagraph();
+  void WriteOdtEmptyPageParagraph();
+  void WriteOdtStyles();
+  void WriteOdtContent();
+  void FinishOdt();
+
+  // The package steps of the page loop (packages/packagesteps.cpp).
+  void OpenPackage();
+  void StartPackagePage();
+  void ClosePackagePage();
+  void FinishPackage();
 
   // The RTF frame of a page, for the page text writer.
   void WriteRtfPageBookmark();
@@ -376,6 +503,47 @@ class PDF2Document {
   // The complete RTF that Word opens.
   std::u16string wordInputPath;
 
+  // Packages.
+  void* archive = nullptr;
+  WriterBody odtBody;
+  // 1-based ordinal of the page being converted among the selected pages.
+  std::int32_t pageOrdinal = 0;
+  // DOCX: the document's relationships and content types without their closing lines, the
+  // drawings waiting for their paragraph, the latest section-break paragraph's end, and the
+  // current page's header and footer relationship ids (-1 none).
+  std::string docxDocumentRels;
+  std::string docxContentTypes;
+  std::string pendingDrawing;
+  std::int32_t docxSectionMark = 0;
+  std::int32_t docxHeaderId = -1;
+  std::int32_t docxFooterId = -1;
+  // Runs written while set make no hyperlinks (text boxes of header and footer parts).
+  bool docxLinksOff = false;
+  // Stream position after the latest DOCX run (option AnchorVGrToPar).
+  std::int64_t anchorPosition = 0;
+  // The page's header and footer parts and their relationships, for the page text writer.
+  std::string docxHeader;
+  std::string docxFooter;
+  std::string docxHeaderRels;
+  std::string docxFooterRels;
+  std::int32_t docxHeaderRelCounter = 0;
+  std::int32_t docxFooterRelCounter = 0;
+  std::int32_t docxHeaderPictures = 0;
+  std::int32_t docxFooterPictures = 0;
+  // PPTX: slides stored, and which of them have their page picture.
+  std::int32_t pptxSlideCount = 0;
+  std::vector<bool> pptxSlidePictures;
+  // ODT style streams and the position InsertOOStyleProperties remembers.
+  std::string odtPageLayouts;
+  std::string odtParagraphStyles;
+  std::string odtTextStyles;
+  std::string odtSectionStyles;
+  // Pages whose pictures the ODT package holds.
+  std::vector<std::int32_t> odtPictures;
+  std::int32_t odtStyleMark = 0;
+  // Left indent in points of the latest ODT line style.
+  double odtLeftIndent = 0;
+
   // Run writer state.
   std::int32_t currentFont = 0;
   bool strikeOpen = false;
@@ -401,6 +569,9 @@ class PDF2Document {
   // The record of a font index, or one standing in for an index without a record.
   FontDataPtr RunFont(std::int32_t fontIndex, double fallbackSize) const;
   void WriteHyperlinkStart(const std::u16string& address);
+  // One character of an ODT run into the open text span, opening a span (and a text style)
+  // where the run's format asks for one.
+  void HandOffOdtChar(const Token& token, std::size_t at);
 
   struct ZonePages;
   void MeasureHeaderFooterZone(const ZonePages& analysed, bool header, std::int32_t start, std::int32_t& boundary,

@@ -245,7 +245,10 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
         underlineOn = false;
       }
     }
-    if (odt) continue;
+    if (odt) {
+      HandOffOdtChar(token, at);
+      continue;
+    }
     WriteRtfChar(rtfBody, token.text[at]);
     if (linkIndex >= 0 && token.links[linkIndex].lastChar != 0 && i + 1 == token.links[linkIndex].lastChar) {
       rtfBody << "}}}";
@@ -260,6 +263,46 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
     currentFont = 0;
   }
   if (!odt && group) rtfBody << "}";
+}
+
+void PDF2Document::HandOffOdtChar(const Token& token, std::size_t at) {
+  const char16_t c = token.text[at];
+  if (at == 0 || odtTextState.styleChanged) {
+    // A character beyond Latin-1 at the token's start reuses the page's last style.
+    if (c < 255 || odtTextState.styleChanged || odtTextStyleCounter == 0) WriteOdtTextStyle();
+    AppendToOdtParagraph("<text:span text:style-name=\"T" + std::to_string(pageNumber) + "_" +
+                         std::to_string(odtTextStyleCounter) + "\"></text:span>");
+  }
+  // The character's UTF-8 bytes; what XML does not allow is left out, a surrogate pair is
+  // written at its first half and an unpaired surrogate as U+FFFD.
+  char32_t code = c;
+  if (c >= 0xD800 && c <= 0xDBFF && at + 1 < token.text.size() && token.text[at + 1] >= 0xDC00 &&
+      token.text[at + 1] <= 0xDFFF) {
+    code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(token.text[at + 1]) - 0xDC00);
+  } else if (c >= 0xDC00 && c <= 0xDFFF && at > 0 && token.text[at - 1] >= 0xD800 && token.text[at - 1] <= 0xDBFF) {
+    return;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    code = 0xFFFD;
+  }
+  if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE || code == 0xFFFF) return;
+  char bytes[4];
+  int count = 0;
+  if (code < 0x80) {
+    bytes[count++] = static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes[count++] = static_cast<char>(0xC0 | (code >> 6));
+    bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes[count++] = static_cast<char>(0xE0 | (code >> 12));
+    bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes[count++] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[count++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  for (int b = 0; b < count; ++b) InsertOOCharTextSpan(bytes[b]);
 }
 
 double PDF2Document::GetTokenTextWidth(Token& token) {

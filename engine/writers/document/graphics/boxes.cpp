@@ -121,8 +121,8 @@ void PDF2Document::WriteRotatedText(std::int32_t left, std::int32_t top, std::in
                                     bool docxOutput, Token& token) {
   if (token.text.empty()) return;
   if (docxOutput) {
-    throw Error("Velmora::Tolk::PDF2Document::WriteRotatedText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "DOCX rotated text is not part of the engine yet");
+    WriteDocxRotatedText(left, top, right, bottom, token);
+    return;
   }
   std::uint32_t colour = token.colour;
   if (!token.charFonts.empty() && token.charFonts[0] >= 0) {
@@ -153,10 +153,6 @@ bool PDF2Document::WriteZoneTextBoxes(Token* chain, bool header, bool docxOutput
     // Zone text set apart on its own (rotated, overprinted) is a positioned box instead.
     if (t->headerFooterKind != (header ? 1 : 2) || t->isBlank || t->text.empty() || t->kind != Token::kText)
       continue;
-    if (docxOutput) {
-      throw Error("Velmora::Tolk::PDF2Document::WriteZoneTextBoxes", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                  "DOCX header and footer text boxes are not part of the engine yet");
-    }
     const double natural = GetTokenTextWidth(*t);
     const double c = natural > 5 ? BoxWidth(*t) * 100 / natural : 100;
     const double f = std::max(10.0, BoxHeight(*t) * 0.1);
@@ -165,7 +161,12 @@ bool PDF2Document::WriteZoneTextBoxes(Token* chain, bool header, bool docxOutput
     const std::int32_t top = BoxTwips((y1 - 0.2 * f) * 20);
     const std::int32_t right = BoxTwips(((x2 - x1) * c / 100 + x1) * 20 + t->averageHeight * 100);
     const std::int32_t bottom = std::max(1, BoxTwips((0.8 * f + y2) * 20));
-    WriteRtfTextBox(left, top, right, bottom, BoxTwips(t->averageHeight * 20), true, c, kBoxZoneId, *t);
+    if (docxOutput) {
+      WriteDocxTextBox(header ? docxHeader : docxFooter, left / 20.0, top / 20.0, right / 20.0, bottom / 20.0,
+                       BoxTwips(t->averageHeight * 20), *t, c, true);
+    } else {
+      WriteRtfTextBox(left, top, right, bottom, BoxTwips(t->averageHeight * 20), true, c, kBoxZoneId, *t);
+    }
     written = true;
   }
   return written;
@@ -179,8 +180,11 @@ void PDF2Document::WriteZonePictures(bool header) {
     const bool inZone = header ? part.top < headerZone : footerZone > 0 && part.bottom > pageHeight - footerZone;
     if (!inZone) continue;
     if (docx) {
-      throw Error("Velmora::Tolk::PDF2Document::WriteZonePictures", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                  "DOCX header and footer pictures are not part of the engine yet");
+      WriteDocxZonePicture(header, part.jpeg, BoxTwips(part.left * 20.0), BoxTwips(part.top * 20.0),
+                           BoxTwips(part.right * 20.0), BoxTwips(part.bottom * 20.0), part.zOrder);
+      part.jpeg = {};
+      part.placed = true;
+      continue;
     }
     WriteRtfPicture(part.zOrder, part.jpeg, BoxTwips(part.left * 20.0), BoxTwips(part.top * 20.0),
                     BoxTwips(part.right * 20.0), BoxTwips(part.bottom * 20.0), false);
@@ -201,16 +205,28 @@ void PDF2Document::WritePositionedBoxes() {
 }
 
 void PDF2Document::WritePositionedBox(Token& token, bool docxOutput) {
-  if (docxOutput) {
-    throw Error("Velmora::Tolk::PDF2Document::WritePositionedBox", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "DOCX text boxes are not part of the engine yet");
-  }
   const double natural = GetTokenTextWidth(token);
   const double w = BoxWidth(token);
   const double h = BoxHeight(token);
   const double s = natural > 5 ? 100 * w / natural : 100;
   const double f = token.averageHeight;
   const double left = token.left, top = token.top, bottom = token.baseline;
+  // DOCX boxes in points, capped at 22 inches.
+  const auto points = [](std::int32_t twips) { return std::min(twips / 20.0, 1584.0); };
+  if (token.rotation == 0 && docxOutput) {
+    WriteDocxTextBox(pendingDrawing, points(BoxTwips(left * 20 - 140)), points(BoxTwips((top + 0.1 * h) * 20)),
+                     points(BoxTwips((left + w * s / 100) * 20 + 100 * f)),
+                     points(std::max(1, BoxTwips((bottom + std::max(0.2 * h, 10.0)) * 20))),
+                     static_cast<std::int32_t>(std::clamp(14.8 * f, 0.0, 1.0e6)), token, s, false);
+    return;
+  }
+  if (token.rotation == 90 && docxOutput) {
+    WriteDocxTextBox(pendingDrawing, points(BoxTwips((left - h) * 20)),
+                     points(BoxTwips((bottom - w * s / 100 - 5 * f) * 20)),
+                     points(BoxTwips((left + std::max(0.1 * h, 10.0)) * 20)), points(BoxTwips(bottom * 20)),
+                     static_cast<std::int32_t>(std::clamp(20 * f, 0.0, 1.0e6)), token, s, false);
+    return;
+  }
   if (token.rotation == 0) {
     WriteRtfTextBox(BoxTwips(left * 20 - 140), BoxTwips((top + 0.1 * h) * 20), BoxTwips((left + w * s / 100) * 20 + 100 * f),
                     std::max(1, BoxTwips((bottom + std::max(0.2 * h, 10.0)) * 20)),

@@ -10,7 +10,9 @@
 // half points. Every conversion of a real value to an integer truncates toward zero.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "engine/base/error.h"
 #include "engine/base/numbertext.h"
@@ -29,6 +31,12 @@ constexpr std::int32_t kFlowingMaxFrameTwips = 31680;
 // Twips of positions far outside any page are held here, so that no conversion overflows and
 // the empty lines of a gap stay bounded.
 constexpr double kFlowingTwipsLimit = 4.0e6;
+
+std::string FlowingFixed2(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
 
 std::int32_t FlowingTrunc(double value) {
   if (!(value == value)) return 0;
@@ -52,10 +60,18 @@ bool FlowingInRun(const Token& token, std::int32_t group) {
 Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::int32_t publisher,
                                            std::int32_t presentation, bool docxOutput) {
   if (!first) return nullptr;
-  if (odt || presentation != 0 || publisher != 0 || docxOutput) {
+  // The output kind: ODT, else a presentation, else Publisher, else DOCX, else RTF.
+  const bool isOdt = odt;
+  const bool isPptx = !isOdt && presentation == 1;
+  const bool isDocx = !isOdt && presentation == 0 && publisher == 0 && docxOutput;
+  const bool isRtf = !isOdt && !isPptx && !isDocx;
+  if (!isOdt && (presentation == 2 || (presentation == 0 && publisher != 0))) {
     throw Error("Velmora::Tolk::PDF2Document::WriteFlowingParagraph", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "flowing paragraphs are written as RTF only so far");
+                "flowing paragraphs through automation are not part of the engine yet");
   }
+  const bool wordProcessor = isRtf || isDocx || isOdt;
+  WriterBody& docxOut = GetDocxStream();
+  WriterBody& odtOut = GetOdtStream();
   const Options& options = document->GetOptions();
   FontTracker& fonts = document->GetFontTracker();
   const auto charSize = [&fonts](const Token& t, std::size_t i) {
@@ -89,6 +105,8 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
 
   std::int32_t lineStartY = -1;
   std::int32_t rtfTab = -1;
+  std::int32_t docxTab = -1;
+  bool docxLineOpen = false;
   Token* lineFirst = nullptr;
   Token* previousHandled = nullptr;
   Token* firstHandled = nullptr;
@@ -175,8 +193,12 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       X = std::max(X, W * 9);
       lineFirst = &V;
       if (options.GetNoColPars()) paragraphBounds.minLeft = V.left;
-      bool frame = frameMode;
-      if (!frame && pageHeight != 0 && V.baseline > pageHeight - options.GetFooterDistance()) {
+      if (isDocx && docxLineOpen) {
+        docxOut << "   </w:p>\n";
+        docxLineOpen = false;
+      }
+      bool frame = wordProcessor && frameMode;
+      if (wordProcessor && !frame && pageHeight != 0 && V.baseline > pageHeight - options.GetFooterDistance()) {
         // In the footer zone the line keeps flowing only when it shares the baseline of the
         // line before it.
         frame = true;
@@ -195,35 +217,98 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
         const std::int32_t r = std::min(FlowingTrunc((paragraphBounds.maxRight + 20.0) * 20), kFlowingMaxFrameTwips);
         const std::int32_t y = std::min(absTopTw, kFlowingMaxFrameTwips);
-        rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (r - x) << " ";
-        lastLineY = FlowingTrunc(absTopTw - (pageTopOffset + 3) * 20);
+        if (isRtf) {
+          rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (r - x) << " ";
+          lastLineY = FlowingTrunc(absTopTw - (pageTopOffset + 3) * 20);
+        } else if (isDocx) {
+          docxTab = -1;
+          docxOut << "   <w:p>\n    <w:pPr>\n     <w:framePr w:w=\"" << (r - x)
+                  << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
+                  << "\" />\n    </w:pPr>\n";
+          docxLineOpen = true;
+        } else {
+          // The frame goes into the last paragraph, or into one of its own.
+          const std::int32_t n = ++odtFrameCounter;
+          if (!odtOut.ReplaceTail("</text:p>\n", "")) {
+            WriteOdtParagraphStyle("fo:margin-top=\"0.00pt\" fo:line-height=\"10.00pt\"");
+            odtOut << "<text:p text:style-name=\"P" << pageNumber << "_" << odtParagraphStyleCounter << "\">";
+          }
+          odtOut << "<draw:frame draw:style-name=\"fr1\" draw:name=\"Frame" << n
+                 << "\" text:anchor-type=\"paragraph\" svg:x=\"" << FlowingFixed2(x / 20.0) << "pt\" svg:y=\""
+                 << FlowingFixed2(std::min(topTw / 20.0, 1584.0)) << "pt\" svg:width=\"" << FlowingFixed2((r - x) / 20.0)
+                 << "pt\" draw:z-index=\"" << n << "\"><draw:text-box fo:min-height=\"" << FlowingFixed2(A * 0.5)
+                 << "pt\">";
+          WriteOdtParagraphStyle("fo:text-align=\"justify\"");
+          WriteOdtParagraph("");
+        }
         carriedDescent = 0;
         frameMode = true;
       } else if (variantMode) {
         const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
         const std::int32_t y = std::min(topTw, kFlowingMaxFrameTwips);
         carriedDescent = 0;
-        rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw0 ";
+        if (isRtf) rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw0 ";
+        if (isDocx) {
+          docxOut << "   <w:p>\n    <w:pPr>\n";
+          docxTab = static_cast<std::int32_t>(docxOut.Size());
+          docxOut << "      <w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" << X
+                  << "\" w:lineRule=\"exact\" />\n     <w:framePr w:w=\""
+                  << FlowingTrunc((static_cast<double>(V.right) - V.left + 5) * 20)
+                  << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
+                  << "\" />\n    </w:pPr>\n";
+          docxLineOpen = true;
+        }
       } else {
         // A normal line: its paragraph, the empty lines above it and its properties.
         if (&V != firstTokenWritten || topTw >= currentY || currentY >= 300) {
-          if (!suppressNextPar) rtfBody << "\\par";
-          suppressNextPar = false;
-          rtfBody << "\\pard";
-          lastLineY = currentY;
+          if (isRtf) {
+            if (!suppressNextPar) rtfBody << "\\par";
+            suppressNextPar = false;
+            rtfBody << "\\pard";
+          }
+          if (isOdt) {
+            WriteOdtParagraphStyle("");
+            WriteOdtParagraph("");
+          }
+          if (!isDocx) lastLineY = currentY;
+          if (isDocx && &V == firstTokenWritten) {
+            docxOut << "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
+                       "      <w:rPr>\n        <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+                       "w:cs=\"Times New Roman\" />\n        <w:sz w:val=\"24\" />\n        <w:szCs w:val=\"24\" />\n"
+                       "      </w:rPr>\n    </w:pPr>\n";
+            if (!pendingDrawing.empty()) {
+              docxOut << std::exchange(pendingDrawing, std::string());
+              docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
+            }
+            docxOut << "   </w:p>\n";
+          }
         } else {
           currentY = 0;
+          // An ODT line is a paragraph of its own that takes the line's properties, also at
+          // the page's top.
+          if (isOdt) {
+            WriteOdtParagraphStyle("");
+            WriteOdtParagraph("");
+          }
         }
-        if (!sectionChecked) {
+        if (!sectionChecked && isRtf) {
           sectionChecked = true;
           BeginSingleColumnSection(V);
         }
         if (lineStartY < 0) lineStartY = currentY;
         const double L = std::min(static_cast<double>(paragraphBounds.minLeft) - marginLeft, 1584.0);
         const std::int32_t li = FlowingTrunc(L * 20);
-        if (X > 0) {
+        if (X > 0 && wordProcessor) {
           while (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY > X) {
-            rtfBody << "\\li" << li << "\\sb0\\sl-" << X << "\\slmult0" << "\\par\\pard";
+            if (isRtf) rtfBody << "\\li" << li << "\\sb0\\sl-" << X << "\\slmult0" << "\\par\\pard";
+            if (isDocx) WriteDocxEmptyParagraph(li, X, false);
+            if (isOdt) {
+              InsertOOStyleProperties("fo:margin-left=\"" + FlowingFixed2(L) + "pt\" fo:margin-top=\"0.00pt\" " +
+                                          "fo:line-height=\"" + FlowingFixed2(X / 20.0) + "pt\"",
+                                      false);
+              WriteOdtParagraphStyle("");
+              WriteOdtParagraph("");
+            }
             lastLineY = currentY;
             currentY += X;
             lineStartY = currentY;
@@ -243,7 +328,24 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         savedDescent = carriedDescent;
         carriedDescent = X * 4.0 / 23.0;
         const std::int32_t F = std::max(0, FlowingTrunc((static_cast<double>(V.left) - paragraphBounds.minLeft) * 20));
-        rtfBody << "\\li" << li << "\\sb" << P << "\\sl-" << X << "\\slmult0" << "\\fi" << F << " ";
+        if (isRtf) {
+          rtfBody << "\\li" << li << "\\sb" << P << "\\sl-" << X << "\\slmult0" << "\\fi" << F << " ";
+        } else if (isDocx) {
+          docxOut << "   <w:p>\n    <w:pPr>\n";
+          docxTab = static_cast<std::int32_t>(docxOut.Size());
+          docxOut << "      <w:spacing w:before=\"" << P << "\" w:after=\"0\" w:line=\"" << X
+                  << "\" w:lineRule=\"exact\" />\n      <w:ind w:left=\"" << li << "\" w:firstLine=\"" << F
+                  << "\"/>\n    </w:pPr>\n";
+          docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
+          docxLineOpen = true;
+        } else if (isOdt) {
+          const double indent = std::max(static_cast<double>(V.left) - paragraphBounds.minLeft, 0.0);
+          InsertOOStyleProperties("fo:margin-left=\"" + FlowingFixed2(L) + "pt\" fo:margin-top=\"" +
+                                      FlowingFixed2(P / 20.0) + "pt\" fo:line-height=\"" + FlowingFixed2(X / 20.0) +
+                                      "pt\" fo:text-indent=\"" + FlowingFixed2(indent) + "pt\"",
+                                  false);
+          odtLeftIndent = L;
+        }
         rtfTab = static_cast<std::int32_t>(rtfBody.Size() - 1);
         lineStartY = targetY;
       }
@@ -251,16 +353,23 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       // A further token of the current line: a tab stop at its left edge, or a blank when it
       // starts just after its predecessor in a later column.
       const std::int32_t pl = FlowingTrunc((static_cast<double>(paragraphBounds.minLeft) - marginLeft) * 20);
-      if (pl < leftTw) {
+      if (pl < leftTw && wordProcessor) {
         Token* before = V.previous;
         if (V.columnIndex > 1 && before) {
           const double previousEnd = std::max(before->right, before->leaderEnd);
           const double gap = V.left - previousEnd;
           if (gap < 2 && V.lineIndex == before->lineIndex) {
-            if (gap > 0 && gap > (static_cast<double>(V.baseline) - V.top) * 0.1) rtfBody << " ";
+            if (!isOdt && gap > 0 && gap > (static_cast<double>(V.baseline) - V.top) * 0.1) {
+              if (isRtf) rtfBody << " ";
+              if (isDocx) docxOut << "          <w:r><w:t xml:space=\"preserve\"> </w:t></w:r>\n";
+            }
+          } else if (isDocx) {
+            InsertDocxTab(docxTab, V, leftTw, V.followsLeader);
           } else {
             InsertTab(rtfTab, leftTw, V.followsLeader);
           }
+        } else if (isDocx) {
+          InsertDocxTab(docxTab, V, leftTw, V.followsLeader);
         } else {
           InsertTab(rtfTab, leftTw, false);
         }
@@ -274,6 +383,27 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       currentY = std::max(currentY, targetY);
     }
     if (s < -2 && std::abs(s) > 0.2 * W) s = FlowingTrunc(W * -0.2);
+    if (!isRtf) {
+      if (isOdt) {
+        const bool numericOdt = ClassifyNumericText(V.text, false, 0, options.GetEuropNumbers()) == 1;
+        const std::int32_t scale = CharScaleFormula(A, static_cast<std::int32_t>(count), numericOdt,
+                                                    options.GetScalingForFontExpandUpLimit(), c, width, 0.39);
+        if (scale != odtTextState.textScale || odtTextState.letterSpacing != 0) odtTextState.styleChanged = true;
+        odtTextState.textScale = scale;
+        odtTextState.letterSpacing = 0;
+        WriteTokenRtf(V, false, true, false);
+        if (V.right < V.leaderEnd) InsertTab(rtfTab, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+        if (frameMode) odtOut.ReplaceTail("</text:p>\n", "</text:p>\n</draw:text-box></draw:frame></text:p>\n");
+      } else if (isDocx) {
+        WriteTokenDocxBody(V, s, 0, false, c);
+        if (V.right < V.leaderEnd)
+          InsertDocxTab(docxTab, V, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+      } else {
+        FlowingWritePptxBox(V, X, c);
+      }
+      previousHandled = &V;
+      continue;
+    }
     if (std::abs(s) < 2 || std::abs(s) > 9) {
       rtfBody << "\\up0 ";
     } else {
@@ -305,7 +435,42 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
     if (V.right < V.leaderEnd) InsertTab(rtfTab, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
     previousHandled = &V;
   }
+  if (isDocx && docxLineOpen) docxOut << "   </w:p>\n";
   return v ? last : nullptr;
+}
+
+void PDF2Document::FlowingWritePptxBox(Token& V, std::int32_t X, double c) {
+  // Each token gets its own box at its place, as tall as its line (limited by the next line's
+  // overlapping tokens) and a little wider than its text.
+  const auto Lx = static_cast<std::int32_t>(V.left);
+  const auto Ty = static_cast<std::int32_t>(V.top);
+  std::int32_t h = static_cast<std::int32_t>(std::abs(static_cast<double>(V.baseline) - V.top) * 1.5);
+  Token* other = V.next;
+  while (other && other->lineIndex == V.lineIndex) other = other->next;
+  std::int32_t t = 0;
+  bool found = false;
+  for (; other; other = other->next) {
+    if (other->lineIndex != V.lineIndex + 1) continue;
+    const bool overlaps = (other->left >= V.left && other->left <= V.right) ||
+                          (other->right >= V.left && other->right <= V.right) ||
+                          (V.left >= other->left && V.left <= other->right) ||
+                          (V.right >= other->left && V.right <= other->right);
+    if (!overlaps) continue;
+    const auto top = static_cast<std::int32_t>(other->top);
+    if (!found || top < t) t = top;
+    found = true;
+  }
+  if (found && t >= 1)
+    h = std::min(h, static_cast<std::int32_t>(std::abs(std::max<double>(t, V.baseline) - V.top)));
+  const std::int32_t width = static_cast<std::int32_t>(V.right - V.left);
+  const std::int32_t wd = width + (V.averageHeight >= 20 ? h / 2 : h);
+  BeginPptxTextBox(Ty, Lx, wd, h);
+  const std::string opening = "        <a:p>\n          <a:pPr>\n            <a:lnSpc>\n              <a:spcPts val=\"" +
+                              std::to_string(static_cast<std::int64_t>(X) * 5) +
+                              "\"/>\n            </a:lnSpc>\n          </a:pPr>\n";
+  pptxSlide << opening;
+  WriteTokenPptx(V, false, c);
+  pptxSlide << "        </a:p>\n" << opening << "        </a:p>\n      </p:txBody>\n    </p:sp>\n";
 }
 
 }  // namespace Velmora::Tolk

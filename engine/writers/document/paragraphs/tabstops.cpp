@@ -46,8 +46,11 @@ std::string TabStopsXmlText(std::u16string_view text) {
 
 void PDF2Document::InsertTab(std::int32_t& holder, std::int32_t tabPosition, bool dotLeader, std::int32_t* second) {
   if (odt) {
-    throw Error("Velmora::Tolk::PDF2Document::InsertTab", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "ODT tab stops are not part of the engine yet");
+    // ODT: the stop goes into the paragraph's style, in points from its left indent.
+    InsertOOStyleProperties_Tab(dotLeader, tabPosition / 20.0 - odtLeftIndent);
+    GetOdtStream().ReplaceTail(" </text:p>\n", "</text:p>\n");
+    AppendToOdtParagraph("<text:tab />");
+    return;
   }
   if (holder < 1) return;
   if (!dotLeader && !document->GetOptions().GetTabsInParNew()) return;
