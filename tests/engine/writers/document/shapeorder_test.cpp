@@ -202,8 +202,8 @@ TEST(ShapeOrderTest, ManyGroups) {
     auto list = std::make_shared<std::list<Shape>>();
     for (std::int32_t i = 0; i < n; ++i) {
       Shape s;
-      s.order = (i * 7919) % n;
-      s.y0 = (i * 104729) % 100000;
+      s.order = static_cast<std::int32_t>((std::int64_t{i} * 7919) % n);
+      s.y0 = static_cast<std::int32_t>((std::int64_t{i} * 104729) % 100000);
       s.y1 = s.y0 + 5;
       s.kind = outlines ? Shape::kPolygon : Shape::kSegment;
       s.colour = outlines ? 1 : 0;

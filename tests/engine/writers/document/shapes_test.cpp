@@ -125,7 +125,12 @@ ShapesOutcome ShapesWrite(const std::filesystem::path& out, const Options& optio
                            outcome.handle = handle;
                            w.rtfBody.Clear();
                          }}});
-  PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  try {
+    static int run = 0;
+    PDF2Document(&document, 0, U8ToU16(out.string() + "." + std::to_string(++run) + ".rtf"), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
   outcome.after = list.Walk();
   outcome.atEnd = list.cursor.IsEnd();
   return outcome;
@@ -147,7 +152,7 @@ std::vector<std::string> ShapesRtfSummary(const std::string& rtf) {
   for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), shape); it != std::sregex_iterator(); ++it) {
     const std::string id = (*it)[1].str(), body = (*it)[2].str();
     std::smatch m;
-    if (body.find("{\\sv 20}") != std::string::npos) {
+    if (body.find("shapeType}{\\sv 20}") != std::string::npos) {
       summary.push_back("L" + id);
     } else if (std::regex_search(body, m, std::regex(R"(pVerticies\}\{\\sv 8;(\d+);)"))) {
       summary.push_back((body.find("fFilled}{\\sv 1}") != std::string::npos ? "F" : "P") + id + ":" + m[1].str());
@@ -221,7 +226,7 @@ TEST_F(ShapesTest, PolylinesFromChainedSegments) {
        {ShapesSeg(0, 0, 10, 0), ShapesSeg(10, 0, 10, 10), ShapesSeg(10, 10, 20, 10)},
        {"P1:4"},
        {4}},
-      {"colour differs", {ShapesSeg(0, 0, 10, 0), ShapesSeg(10, 0, 10, 10, 1, 0xff)}, {"L1", "L1"}, {2, 2}},
+      {"colour differs", {ShapesSeg(0, 0, 10, 0), ShapesSeg(10, 0, 10, 10, 1, 0xff00)}, {"L1", "L1"}, {2, 2}},
       {"width differs", {ShapesSeg(0, 0, 10, 0), ShapesSeg(10, 0, 10, 10, 1, 0x0000ff, 1)}, {"L1", "L1"}, {2, 2}},
       {"order differs", {ShapesSeg(0, 0, 10, 0, 1), ShapesSeg(10, 0, 10, 10, 2)}, {"L1", "L2"}, {2, 2}},
       {"gap", {ShapesSeg(0, 0, 10, 0), ShapesSeg(11, 0, 20, 0)}, {"L1", "L1"}, {2, 2}},
@@ -233,7 +238,8 @@ TEST_F(ShapesTest, PolylinesFromChainedSegments) {
     EXPECT_EQ(ShapesRtfSummary(rtf.text), c.rtf);
     EXPECT_TRUE(rtf.atEnd);
     // lineJoinStyle only on a polyline of exactly three points.
-    EXPECT_EQ(rtf.text.find("lineJoinStyle") != std::string::npos, c.rtf == std::vector<std::string>{"P1:3"});
+    EXPECT_EQ(ShapesMatches(rtf.text, "(lineJoinStyle)").size(),
+              static_cast<std::size_t>(std::count(c.rtf.begin(), c.rtf.end(), "P1:3")));
     ShapesCall docx;
     docx.docx = true;
     const ShapesOutcome vml = ShapesWrite(Path("docx.rtf"), Options{}, c.shapes, docx);
