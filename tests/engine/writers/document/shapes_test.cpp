@@ -93,6 +93,7 @@ struct ShapesCall {
   bool hasHeader = false;
   bool imagesToBkgrnd = false;
   std::int32_t anchorY = 0;
+  Token* paragraphs = nullptr;
 };
 
 struct ShapesOutcome {
@@ -120,7 +121,7 @@ ShapesOutcome ShapesWrite(const std::filesystem::path& out, const Options& optio
                            std::int32_t handle = 100;
                            std::string docx;
                            w.WriteShapes(list.cursor, call.stopId, call.dxf ? &handle : nullptr, call.trueColour,
-                                         call.yStop, call.docx, &docx, call.zoneKind, nullptr);
+                                         call.yStop, call.docx, &docx, call.zoneKind, call.paragraphs);
                            outcome.text = call.docx ? docx : w.rtfBody.MemoryText();
                            outcome.handle = handle;
                            w.rtfBody.Clear();
@@ -142,6 +143,12 @@ std::vector<std::string> ShapesMatches(const std::string& text, const std::strin
   for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
     found.push_back((*it)[1].str());
   return found;
+}
+
+std::size_t ShapesCount(const std::string& text, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
 }
 
 // The RTF shapes written: "L<id>" for a single line, "P<id>:<points>" for a polyline,
@@ -493,6 +500,73 @@ TEST_F(ShapesTest, BrokenOutlinesStayWellFormed) {
   dxf.dxf = true;
   const ShapesOutcome d = ShapesWrite(Path("b2.rtf"), Options{}, shapes, dxf);
   EXPECT_EQ(ShapesDxfEntities(d.text).size(), 3u);
+}
+
+// Anchored outlines drawn after a positioned paragraph that they overlap wait for it; those
+// beside it or drawn before it do not.
+TEST_F(ShapesTest, WaitForPositionedParagraph) {
+  Options options;
+  options.SetAnchorVGrToPar(true);
+  Token normal;
+  normal.isBlank = false;
+  Token positioned;
+  positioned.isBlank = false;
+  positioned.isApart = true;
+  positioned.drawOrder = 5;
+  positioned.left = 100;
+  positioned.right = 200;
+  positioned.top = 100;
+  positioned.baseline = 120;
+  normal.next = &positioned;
+  const auto outline = [](std::int32_t order, std::int32_t x) {
+    return ShapesOutline({{x * 20, 2000}, {(x + 50) * 20, 2000}, {(x + 50) * 20, 2400}}, order);
+  };
+  struct Case {
+    const char* name;
+    std::vector<Shape> shapes;
+    std::vector<std::string> written;
+  };
+  const std::vector<Case> cases = {
+      {"overlapping, drawn after", outline(6, 150), {}},
+      {"overlapping, drawn before", outline(4, 150), {"F4:3"}},
+      {"beside it", outline(6, 300), {"F6:3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapesCall call;
+    call.paragraphs = &normal;
+    EXPECT_EQ(ShapesRtfSummary(ShapesWrite(Path("p.rtf"), options, c.shapes, call).text), c.written);
+  }
+}
+
+// Hostile pages: 200,000 chained segments and 50,000 one-vertex outlines are written whole in
+// every form.
+TEST_F(ShapesTest, ManyShapes) {
+  std::vector<Shape> segments;
+  for (std::int32_t i = 0; i < 200000; ++i) {
+    const std::int32_t x = (i % 1000) * 10, y = 1000 + (i / 1000) * 50;
+    segments.push_back(ShapesSeg(x, y + i % 2, x + 10, y + (i + 1) % 2, i / 1000));
+  }
+  std::vector<Shape> outlines;
+  for (std::int32_t i = 0; i < 50000; ++i) {
+    std::vector<Shape> one = ShapesOutline({{i % 5000, i / 50}}, i);
+    one[1].kind = Shape::kVertex;  // never closed
+    outlines.insert(outlines.end(), one.begin(), one.end());
+  }
+  for (const bool dxf : {false, true}) {
+    SCOPED_TRACE(dxf ? "DXF" : "RTF");
+    ShapesCall call;
+    call.dxf = dxf;
+    const ShapesOutcome lines = ShapesWrite(Path("m.rtf"), Options{}, segments, call);
+    EXPECT_TRUE(lines.atEnd);
+    // Each row of 1,000 chained segments is one polyline of 1,000 points and one of 2.
+    EXPECT_EQ(ShapesCount(lines.text, dxf ? "LWPOLYLINE" : "{\\shp "), 400u);
+    const ShapesOutcome fills = ShapesWrite(Path("n.rtf"), Options{}, outlines, call);
+    EXPECT_EQ(ShapesCount(fills.text, dxf ? "HATCH" : "{\\shp "), 50000u);
+  }
+  ShapesCall docx;
+  docx.docx = true;
+  EXPECT_EQ(ShapesCount(ShapesWrite(Path("o.rtf"), Options{}, outlines, docx).text, "<v:shape "), 50000u);
 }
 
 }  // namespace Velmora::Tolk::Testing
