@@ -26,6 +26,7 @@
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/automation/automation.h"
 #include "engine/input/shape.h"
+#include "engine/writers/bufferptr.h"
 #include "engine/writers/document/writerbody.h"
 
 namespace Velmora::Tolk {
@@ -270,6 +271,14 @@ class PDF2Document {
   // With option MSWordTables: records in the page's table-line list the graphic lines that lie
   // on the row and column lines of its active ruled tables.
   void MatchTableLines();
+  // Picture tokens (graphics/pictures.cpp). The token's picture as JPEG (none without data).
+  BufferPtr RenderPictureToken(Token& token);
+  // Writes the picture of a picture token, or, when it is clipped, one freeform shape filled
+  // with it per clip outline. `clipCursor` indexes the page's clip list and is kept between
+  // calls. DOCX runs go to `target` (with `zoneMode`, a header or footer part with its
+  // relationships and their counter), RTF shapes to rtfBody.
+  void WriteImageToken(std::size_t& clipCursor, Token& token, bool docxOutput, bool zoneMode,
+                       std::string* zoneRelationships, std::string* target, std::int32_t* zoneCounter);
   // The vertical position (twips, below the top margin) of the paragraph that anchored shapes
   // are placed against; set by the page text writer.
   std::int32_t paragraphAnchorY = 0;
