@@ -433,11 +433,14 @@ void PDF2Document::WriteShapes(ShapeCursor& cursor, std::int32_t stopId, std::in
         return bottom > footerTop;
       case 3:
         return bottom > footerTop && !(top < headerHeight);
-      default:
-        if (options.GetDrawHeadFootIfNoTokInside()) return false;
-        if (page && page->hasHeader && headerHeight != 0 && top < headerHeight) return false;
-        if (page && page->hasFooter && footerTop != pageHeight && bottom > footerTop) return false;
+      default: {
+        // Body shapes leave out what the page's header and footer hold: those zones are
+        // written when the page has header (footer) text or when they are drawn regardless.
+        const bool always = options.GetDrawHeadFootIfNoTokInside();
+        if ((always || (page && page->hasHeader)) && headerHeight != 0 && top < headerHeight) return false;
+        if ((always || (page && page->hasFooter)) && footerTop != pageHeight && bottom > footerTop) return false;
         return true;
+      }
     }
   };
   // The first positioned paragraph with content, for the wait before positioned paragraphs.

@@ -324,6 +324,8 @@ TEST_F(ShapesTest, StopsAndZones) {
   Options zones;
   zones.SetAddHeader(true);
   zones.SetAddFooter(true);
+  Options drawn = zones;
+  drawn.SetDrawHeadFootIfNoTokInside(true);
   Options anchoredOptions;
   anchoredOptions.SetAnchorVGrToPar(true);
   struct Case {
@@ -369,6 +371,12 @@ TEST_F(ShapesTest, StopsAndZones) {
          c.hasHeader = true;
        }),
        {"L2", "L3", "L4"}, 0},
+      {"body of a page whose zones are drawn regardless", drawn,
+       call([](ShapesCall& c) {
+         c.zoneKind = 0;
+         c.page = 2;
+       }),
+       {"L2", "L4"}, 0},
       {"zones on the first page take everything", zones, call([](ShapesCall& c) { c.zoneKind = 1; }),
        {"L1", "L2", "L3", "L4"}, 0},
   };
