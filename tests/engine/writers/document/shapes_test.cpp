@@ -295,6 +295,12 @@ TEST_F(ShapesTest, Outlines) {
                           "fillcolor=\"#ff0000\" stroked=\"f\""),
             std::string::npos);
 
+  // Orders of 100000 and more stand furthest back.
+  for (const std::int32_t order : {100000, 250000}) {
+    const ShapesOutcome back = ShapesWrite(Path("o4.rtf"), Options{}, ShapesOutline({{0, 0}, {20, 20}}, order), docx);
+    EXPECT_NE(back.text.find("z-index:-1;"), std::string::npos);
+  }
+
   Options anchoredOptions;
   anchoredOptions.SetAnchorVGrToPar(true);
   ShapesCall anchored;
