@@ -279,6 +279,17 @@ class PDF2Document {
   // relationships and their counter), RTF shapes to rtfBody.
   void WriteImageToken(std::size_t& clipCursor, Token& token, bool docxOutput, bool zoneMode,
                        std::string* zoneRelationships, std::string* target, std::int32_t* zoneCounter);
+  // The page walk's shapes (graphics/shapewalk.cpp). StartPageShapes puts the walk's cursors
+  // at the page's first shape and, for flowing documents with shapes anchored to paragraphs,
+  // orders the shapes into bands. WriteWalkShapes writes the shapes before drawing order
+  // `stopOrder` (all with a negative one) of the header (`zone` 1), the footer (2) or the body
+  // (any other; 0 after a paragraph: the bands above the current line).
+  void StartPageShapes();
+  void WriteWalkShapes(std::int32_t stopOrder, std::int32_t zone, Token* chain);
+  ShapeCursor shapeCursor;
+  ShapeCursor zoneShapeCursor;
+  std::int32_t zoneShapeWalk = 0;
+  std::size_t clipCursor = 0;
   // The vertical position (twips, below the top margin) of the paragraph that anchored shapes
   // are placed against; set by the page text writer.
   std::int32_t paragraphAnchorY = 0;
