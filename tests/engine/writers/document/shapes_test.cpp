@@ -583,4 +583,60 @@ TEST_F(ShapesTest, ManyShapes) {
   EXPECT_EQ(ShapesCount(ShapesWrite(Path("o.rtf"), Options{}, outlines, docx).text, "<v:shape "), 50000u);
 }
 
+// The page walk's entries: with shapes anchored to paragraphs the page's shapes are ordered
+// into bands, each written once the text has passed above it; the header and the footer each
+// walk the page from its start.
+TEST_F(ShapesTest, WalkEntries) {
+  Options options;
+  options.SetAnchorVGrToPar(true);
+  options.SetAddHeader(true);
+  options.SetAddFooter(true);
+  // Walk (drawing) order: low, high, footer, top (header zone), middle.
+  const std::vector<Shape> shapes = {ShapesSeg(0, 9000, 100, 9000, 1), ShapesSeg(0, 3000, 100, 3000, 2),
+                                     ShapesSeg(0, 15600, 100, 15600, 3), ShapesSeg(0, 200, 100, 200, 4),
+                                     ShapesSeg(0, 3100, 100, 3100, 5)};
+  std::vector<std::string> steps;
+  std::vector<Page::ShapeBand> bands;
+  FixtureDocument document({PageSpec{}, PageSpec{}}, options);
+  document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
+  document.SelectPage(2);
+  ShapesList list(shapes);
+  RecordingSteps recording({{"writePageText", [&](PDF2Document& w) {
+                               document.vectorGraphicsAsShapes = true;
+                               w.page->shapes = list.list;
+                               w.page->firstShape = list.cursor;
+                               w.page->hasHeader = w.page->hasFooter = true;
+                               w.marginTop = 0;
+                               w.StartPageShapes();
+                               bands.assign(w.page->shapeBands.begin(), w.page->shapeBands.end());
+                               const auto step = [&](const std::string& name) {
+                                 steps.push_back(name + ": " + testing::PrintToString(ShapesRtfSummary(w.rtfBody.MemoryText())));
+                                 w.rtfBody.Clear();
+                               };
+                               w.rtfBody.Clear();
+                               w.WriteWalkShapes(-1, 1, nullptr);
+                               step("header");
+                               w.WriteWalkShapes(-1, 2, nullptr);
+                               step("footer");
+                               w.currentY = 2000;
+                               w.WriteWalkShapes(-1, 0, nullptr);
+                               step("above 2100");
+                               w.currentY = 3100;
+                               w.WriteWalkShapes(-1, 0, nullptr);
+                               step("above 3200");
+                               w.WriteWalkShapes(-1, -1, nullptr);
+                               step("rest");
+                             }}});
+  try {
+    PDF2Document(&document, 0, Wide("walk.rtf"), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  EXPECT_EQ(bands, (std::vector<Page::ShapeBand>{{200, 200}, {3000, 3000}, {3100, 3100}, {9000, 9000},
+                                                 {15600, 15600}}));
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "header: { \"L4\" }", "footer: { \"L3\" }", "above 2100: {}",
+                       "above 3200: { \"L2\", \"L5\" }", "rest: { \"L1\" }"}));
+}
+
 }  // namespace Velmora::Tolk::Testing
