@@ -7,6 +7,8 @@
 #include "engine/writers/pdf2html.h"
 #include "engine/writers/pdf2image.h"
 #include "engine/writers/pdf2ooimpress.h"
+#include "engine/writers/pdf2rtfsimple.h"
+#include "engine/writers/pdf2text.h"
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 
 namespace Velmora::Tolk {
@@ -29,13 +31,12 @@ WriterEntries DefaultWriterEntries() {
   WriterEntries entries;
   entries.documentWriter = [](Document& document, std::int32_t outputKind, const std::u16string& path,
                               ProgressMonitor* progress) { PDF2Document writer(&document, outputKind, path, progress); };
-  entries.frameWriter = [](Document&, std::int32_t, const std::u16string&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple",
-                       "the positioned-frame writer");
+  entries.frameWriter = [](Document& document, std::int32_t mode, const std::u16string& path,
+                            ProgressMonitor* progress) {
+    PDF2RTFOrMSWordAutoSimple writer(&document, mode, path, progress);
   };
-  entries.textWriter = [](const std::u16string&, std::u16string&, Document&, ProgressMonitor*) {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Text::PDF2Text", "the plain-text writer");
-  };
+  entries.textWriter = [](const std::u16string& path, std::u16string& text, Document& document,
+                          ProgressMonitor* progress) { PDF2Text writer(path, text, &document, progress); };
   entries.impressWriter = [](const std::u16string& path, Document& document, ProgressMonitor* progress) {
     PDF2OOoImpress writer(path, &document, progress);
   };

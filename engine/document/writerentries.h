@@ -65,7 +65,7 @@ struct WriterEntries {
                                             const std::u16string& path, ProgressMonitor* progress)>;
   // The document writer (RTF, Word, DOCX, ODT, PPTX, PowerPoint, Publisher, DXF, DWG).
   DocumentWriter documentWriter;
-  // The positioned-frame writer (0 RTF file, 2 Word through automation).
+  // The simple RTF writer (0 RTF file, 2 Word through automation).
   DocumentWriter frameWriter;
   // Plain text into the file at `path`, or into `text` when the path is empty.
   std::function<void(const std::u16string& path, std::u16string& text, Document& document,

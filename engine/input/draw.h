@@ -58,6 +58,9 @@ class Draw {
   void SortGlyphsInsideEachRow();
   void ChangeGlyphsOrder();
 
+  // The latest drawing that left text out let rotated text through to the page picture.
+  bool HasPictureContent() const { return pictureContent; }
+
   // Told the page's glyphs in reading order before the page pass feeds them to the analyser
   // (tools that trace the glyphs of a page).
   std::function<void(const GlyphList&)> glyphsSorted;

@@ -26,12 +26,12 @@ PageSteps& Table() {
 PageSteps DefaultPageSteps() {
   PageSteps steps;
   steps.sizeHeaderFooter = [](PDF2Document& writer) { writer.CalcAutoHeaderFooterSizes(); };
-  steps.preparePage = Missing("Velmora::Tolk::PDF2Document::PreparePage", "page preparation");
-  steps.buildParagraphs = Missing("Velmora::Tolk::PDF2Document::BuildPageParagraphs", "the paragraph chain");
-  steps.placeBackground = Missing("Velmora::Tolk::PDF2Document::PlaceBackground", "background graphics");
-  steps.guardPage = Missing("Velmora::Tolk::PDF2Document::GuardPage", "the overlap guard");
-  steps.writePageText = Missing("Velmora::Tolk::PDF2Document::WritePageText", "page text output");
-  steps.copyPageTokens = Missing("Velmora::Tolk::PDF2Document::CopyPageTokens", "the token copies");
+  steps.preparePage = [](PDF2Document& writer) { writer.PreparePage(); };
+  steps.buildParagraphs = [](PDF2Document& writer) { writer.BuildPageParagraphs(); };
+  steps.placeBackground = [](PDF2Document& writer) { writer.PlaceBackground(); };
+  steps.guardPage = [](PDF2Document& writer) { writer.GuardPage(); };
+  steps.writePageText = [](PDF2Document& writer) { writer.WritePageText(); };
+  steps.copyPageTokens = [](PDF2Document& writer) { writer.CopyPageTokens(); };
   steps.writeDrawingPage = Missing("Velmora::Tolk::PDF2Document::WriteDrawingPage", "the drawing writer");
   steps.finishDrawings = Missing("Velmora::Tolk::PDF2Document::FinishDrawings", "the drawing writer");
   steps.openPackage = Missing("Velmora::Tolk::PDF2Document::OpenPackage", "the package writer");

@@ -51,7 +51,7 @@ PDF2Document::PDF2Document(Document* document_, std::int32_t mode_, const std::u
   CleanUpDocument();
 }
 
-PDF2Document::~PDF2Document() = default;
+PDF2Document::~PDF2Document() { DeletePageTokenCopies(); }
 
 void PDF2Document::CheckRequest() {
   if (!document) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
@@ -169,6 +169,8 @@ void PDF2Document::Convert() {
   }
 
   document->backgroundContentPresent = false;
+  document->vectorGraphicsAsShapes = false;
+  document->imagesToBkgrnd = false;
   FinishOutput();
   progress = nullptr;
 }
@@ -189,6 +191,7 @@ void PDF2Document::DrawAllPages() {
 }
 
 void PDF2Document::ResetPageState() {
+  DeletePageTokenCopies();
   frameMode = false;
   firstTokenWritten = nullptr;
   targetY = currentY = lastLineY = 0;
@@ -196,6 +199,12 @@ void PDF2Document::ResetPageState() {
   positionedTokenCount = 0;
   currentTableNumber = currentParagraphGroup = -1;
   graphicsStepRan = false;
+  ocrRetried = false;
+  pageTextDropped = false;
+  zCounter = -10000;
+  backgroundJpeg = {};
+  backgroundParts.clear();
+  partsKeptForAnchoring = partsToHeaderFooter = headerPicturePending = false;
   tokenOrderChanged = false;
   suppressNextPar = false;
   pageTopOffset = variant ? 0 : marginTop;
@@ -256,11 +265,16 @@ void PDF2Document::ConvertPage(std::size_t ordinal) {
   progress->SetProgress(4 * k - 1);
 
   if (pageAtATime) page->ResetAnalysis(true, true);
+  // The page's picture buffers go with it.
+  backgroundJpeg = {};
+  backgroundParts.clear();
 }
 
 void PDF2Document::FinishOutput() {
   const PageSteps& steps = GetPageSteps();
   if (WritesRtf()) {
+    // The section the last break opens is empty: without a break of its own it adds no page.
+    if (rtfBody.EndsWith("\\sect\\sectd\\fs24")) rtfBody << "\\sbknone";
     rtfBody << "}\n";
     if (useWordAutomation) {
       // Word reads the whole RTF from a file of its own, removed when Word is done with it.
@@ -312,6 +326,8 @@ void PDF2Document::CleanUpDocument() noexcept {
     document->drawingOutput = false;
     document->flowingTextOutput = false;
     document->backgroundContentPresent = false;
+    document->vectorGraphicsAsShapes = false;
+    document->imagesToBkgrnd = false;
   }
   automationLock_.reset();
 }

@@ -24,6 +24,7 @@
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/rowcolumn.h"
+#include "engine/writers/bufferptr.h"
 #include "engine/writers/document/automation/automation.h"
 #include "engine/input/shape.h"
 #include "engine/writers/bufferptr.h"
@@ -32,6 +33,8 @@
 namespace Velmora::Tolk {
 
 class Document;
+class ImageConverter;
+class Options;
 class Page;
 class ProgressMonitor;
 class ProgressMonitorWrapper;
@@ -65,6 +68,49 @@ struct OfficeTextBox {
   std::int32_t paragraphCount = 0;
   std::int32_t counter1 = 0;
   std::int32_t counter2 = 0;
+};
+
+// What the page drawing found on a page that decides where its graphics go.
+struct PageGraphicsStatistics {
+  std::int32_t rotatedGlyphs = 0;
+  std::int32_t images = 0;
+  std::int32_t vectorSegments = 0;
+  // Patterns, shadings and graphics that cannot become shapes.
+  bool unconvertibleGraphics = false;
+  // Images that cannot become placed pictures.
+  bool unplaceableImages = false;
+  // A pattern or shading fill painted over the whole page.
+  bool wholePageBackground = false;
+  // The extent of the page's graphics in points; -1 while there is none.
+  std::int32_t left = -1;
+  std::int32_t top = -1;
+  std::int32_t right = -1;
+  std::int32_t bottom = -1;
+};
+
+// The graphics routing of one page: whether it ran, and what it decided.
+struct GraphicsRoute {
+  bool ran = false;
+  bool toBackground = false;
+  bool asShapes = false;
+  // Image parts stop being split for the rest of the conversion.
+  bool stopSplitting = false;
+  // Shading and tiling fills are no longer painted as page backgrounds.
+  bool stopShadingTiling = false;
+};
+
+// One part of a page's background picture: its box in points, its drawing order, its JPEG.
+struct BackgroundPart {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  std::int32_t zOrder = 0;
+  BufferPtr jpeg;
+  bool placed = false;
+  bool headerFooter = false;
+  // The drawing asked for no picture of this part.
+  bool noPicture = false;
 };
 
 class PDF2Document {
@@ -150,6 +196,77 @@ class PDF2Document {
   void WriteRtfEmptyParagraphMark();
   void WriteRtfSectionBreak();
 
+  // The page steps of the document outputs (pagebackground.cpp, pagetext.cpp): before the
+  // output page starts (token routing, OCR repair, tables, page structure, OCR retry); the
+  // paragraph chain with its margins; graphics routing and background pictures; the overlap
+  // guard; the walk over the chain.
+  void PreparePage();
+  void BuildPageParagraphs();
+  void PlaceBackground();
+  void GuardPage();
+  void WritePageText();
+
+  // Drawings and Publisher layout 1: `copiedTokens` becomes a copy of the page's token list in
+  // drawing order (equal orders keep list order); the copies go with DeletePageTokenCopies.
+  void CopyPageTokens();
+  void DeletePageTokenCopies() noexcept;
+  // Positioned tokens of the page's token list, counted; Publisher, PowerPoint and (rotated)
+  // ODT leave them out of the flow, drawings take every token.
+  void RoutePositionedTokens();
+  // The decision of the graphics routing for a page with `statistics`.
+  GraphicsRoute DecideGraphicsRoute(const PageGraphicsStatistics& statistics, bool ocrPage, bool hasImageParts) const;
+  // The statistics the page drawing left on the current page.
+  PageGraphicsStatistics ReadPageStatistics() const;
+  // The background picture of the page in JPEG form: whole, split into `backgroundParts`, or cropped
+  // to the graphics box. `scale` is picture pixels per point.
+  void EncodeBackground(const ImageConverter& picture, double scale, const PageGraphicsStatistics& statistics);
+  // Places what EncodeBackground made, for RTF and Word; DOCX and the outputs whose pages take
+  // one picture of their own are not part of the engine yet.
+  void PlaceRtfBackground(const PageGraphicsStatistics& statistics, bool pictureContent);
+  void PlaceDocxBackground(const PageGraphicsStatistics& statistics, bool pictureContent);
+  void PlacePackageBackground(const std::shared_ptr<ImageConverter>& picture);
+  // The resolution of the background picture: option BackgroundImageSPI, lowered until the page
+  // fits the engine's pixel cap.
+  static double BackgroundResolution(double requested, double widthPoints, double heightPoints);
+  // Consecutive chain pairs of which either token's centre lies strictly inside the other.
+  static std::int32_t CountOverlappingNeighbours(const Token* chain);
+  // Header and footer groups of an RTF page, pictures and text boxes.
+  void WriteRtfHeaderFooter(Token* chain);
+  // Image parts kept for anchoring that lie above `limit` (all without one), placed next to
+  // the current paragraph.
+  void PlaceAnchoredParts(const Token* limit);
+
+  // Entries of writers the walk reaches that are not part of the engine yet: each fails with
+  // ERR_NOT_IMPLEMENTED naming its writer (the shape and column entries only when the page has
+  // anything for them).
+  void MarkColumnParagraphBreaks();
+  Token* WriteWordGridTable(Token* first, bool docxOutput);
+  Token* WriteColumnSectionParagraph(Token* first, bool variantMode, std::int32_t publisher,
+                                     std::int32_t presentation, bool docxOutput);
+  Token* WriteTableTextBlock(Token* first, bool variantMode, std::int32_t publisher, std::int32_t presentation,
+                             bool docxOutput);
+  // The page's vector shapes before drawing order `stopOrder` (all with a negative one).
+  void WritePageShapes(std::int32_t stopOrder, std::int32_t zone);
+  void WriteImageToken(Token& token);
+
+  // Set-apart objects in RTF (graphics/boxes.cpp). Positions in twips.
+  void WriteRtfPicture(std::int32_t z, const BufferPtr& jpeg, std::int32_t left, std::int32_t top, std::int32_t right,
+                       std::int32_t bottom, bool anchored);
+  void WriteRtfTextBox(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                       std::int32_t lineSpacing, bool behindText, double scaleBase, std::int32_t shapeId,
+                       Token& token);
+  // Rotated text as WordArt; the DOCX form is not part of the engine yet.
+  void WriteRotatedText(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                        bool docxOutput, Token& token);
+  // The header (footer) text of the chain as text boxes; answers whether any was written.
+  bool WriteZoneTextBoxes(Token* chain, bool header, bool docxOutput);
+  // The image parts of the header (footer) zone as pictures.
+  void WriteZonePictures(bool header);
+  // The page's positioned tokens as boxes after its text.
+  void WritePositionedBoxes();
+  // The box of one positioned token, by its angle, and the writer it goes to.
+  void WritePositionedBox(Token& token, bool docxOutput);
+
   // Output kinds decoded from the mode.
   std::int32_t mode = 0;
   bool variant = false;
@@ -211,6 +328,22 @@ class PDF2Document {
   std::int32_t currentParagraphGroup = -1;
   // The page's graphics step ran (background and shapes considered).
   bool graphicsStepRan = false;
+  // The page went through OCR again as a text page after an empty structure.
+  bool ocrRetried = false;
+  // The overlap guard dropped the page's text.
+  bool pageTextDropped = false;
+  // Background pictures: the page's z counter (-10000 at every page start), the whole or cropped
+  // picture, its parts, parts held back for anchoring, parts that went to the header or footer,
+  // and the pending header (footer) picture with its rectangle (left, top, width, height twips).
+  std::int32_t zCounter = -10000;
+  BufferPtr backgroundJpeg;
+  std::vector<BackgroundPart> backgroundParts;
+  bool partsKeptForAnchoring = false;
+  bool partsToHeaderFooter = false;
+  bool headerPicturePending = false;
+  std::int32_t headerPictureRect[4] = {0, 0, 0, 0};
+  // The pixel count of the latest background picture asked for (a test reads it).
+  std::uint64_t backgroundPixels = 0;
 
   // Package and shape counters.
   std::int32_t docxImageCount = 0;
@@ -320,6 +453,9 @@ class PDF2Document {
   // The chain's next links before the first merge of the page, and its head then.
   std::vector<std::pair<Token*, Token*>> savedLinks_;
   Token* savedHead_ = nullptr;
+
+  // The drawing reported content of its own in the background picture: it goes whole.
+  bool wholePictureWanted_ = false;
 
   std::optional<NamedMutexLock> automationLock_;
   bool flagsSet_ = false;

@@ -61,7 +61,11 @@ void PDF2Document::WriteRtfFirstParagraphMark() { rtfBody << "\\pard\\sb0\\sl-24
 
 void PDF2Document::WriteRtfEmptyParagraphMark() { rtfBody << "\\pard"; }
 
-void PDF2Document::WriteRtfSectionBreak() { rtfBody << "\\par\\pard\\sect\\sectd\\fs24"; }
+void PDF2Document::WriteRtfSectionBreak() {
+  rtfBody << "\\par\\pard\\sect\\sectd\\fs24";
+  // The break resets the font size: the next run states its whole format again.
+  currentFont = 0;
+}
 
 std::string RtfFontName(const std::u16string& name) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -442,14 +442,13 @@ TEST(DispatchTest, ExcelAutomationKinds) {
 }
 
 TEST(DispatchTest, WritersNotYetInTheEngineSayWhich) {
-  FixtureDocument document({{612, 792}});
-  document.SelectPage(1);
+  ClearDefaultExtensionsForTesting();
   try {
-    document.ConvertToRTF(kDispatchPath, nullptr, 0);
+    Document::GetMSWordAutoDefDocExtension();
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.GetCode(), ERR_NOT_IMPLEMENTED);
-    EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2RTFOrMSWordAutoSimple::PDF2RTFOrMSWordAutoSimple");
+    EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension");
   }
 }
 

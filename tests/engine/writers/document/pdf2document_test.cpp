@@ -340,7 +340,7 @@ TEST_F(PDF2DocumentTest, WordReadsTheRtfFromATemporaryFile) {
   EXPECT_EQ(server->Remaining(), 0u);
   EXPECT_EQ(input.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(input.find("{\\bkmkstart Pg2}"), std::string::npos);
-  EXPECT_TRUE(input.ends_with("\\sect\\sectd\\fs24}\r\n"));
+  EXPECT_TRUE(input.ends_with("\\sect\\sectd\\fs24\\sbknone}\r\n"));
   // The input is gone once Word is done; the output is Word's to write.
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(inputPath)));
   EXPECT_TRUE(TempEntries().empty());

@@ -89,8 +89,8 @@ TEST_F(RtfFrameTest, TwoPagesGolden) {
       "\\pard\\sb0\\sl-240{\\bkmkstart Pg1}{\\bkmkend Pg1}\\ul0\\nosupersub\\cf1\\f2\\fs24\\b0\\i0 Page P1"
       "\\par\\pard\\sect\\sectd\\fs24"
       "\\landscape\\marglsxn0\\margrsxn0\\margtsxn-0\\margbsxn-0\\paperw16000\\paperh12000"
-      "\\pard\\sb0\\sl-240{\\bkmkstart Pg2}{\\bkmkend Pg2}Page P2"
-      "\\par\\pard\\sect\\sectd\\fs24}\n");
+      "\\pard\\sb0\\sl-240{\\bkmkstart Pg2}{\\bkmkend Pg2}\\ul0\\nosupersub\\cf1\\f2\\fs24\\b0\\i0 Page P2"
+      "\\par\\pard\\sect\\sectd\\fs24\\sbknone}\n");
   const std::string file = Velmora::Testing::ReadFile(Path("two.rtf"));
   EXPECT_EQ(file, expected);
   // Every line feed is part of a CR LF.

@@ -1,0 +1,327 @@
+// The page text walk of the document outputs: the overlap guard, then the page's paragraph
+// chain handed paragraph by paragraph to its writer (flowing text, column sections, table text
+// blocks, Word-grid tables), pictures and vector shapes interleaved by drawing order, the page
+// header and footer written once before the first paragraph, image parts anchored next to the
+// paragraphs they belong to, and the tokens the analysis set apart placed as boxes at the end.
+//
+// The writers of column sections, table text blocks, Word-grid tables, shapes and picture
+// tokens are entries of their own below; until they are part of the engine each fails with
+// ERR_NOT_IMPLEMENTED naming its writer.
+#include <algorithm>
+
+#include "engine/base/error.h"
+#include "engine/base/options.h"
+#include "engine/document/document.h"
+#include "engine/document/page.h"
+#include "engine/layout/rowcolumn.h"
+#include "engine/layout/token.h"
+#include "engine/layout/tokenizer.h"
+#include "engine/writers/document/pdf2document.h"
+
+namespace Velmora::Tolk {
+
+namespace {
+
+// The guard drops a page's text from this many overlapping neighbours on.
+constexpr std::int32_t kTextOverlapLimit = 201;
+
+// Whether the centre of `a` lies strictly inside the box of `b` (twice the centre against
+// twice each edge).
+bool PageTextCentreInside(const Token& a, const Token& b) {
+  const double cx = static_cast<double>(a.left) + a.right;
+  const double cy = static_cast<double>(a.top) + a.baseline;
+  return cx > 2.0 * b.left && cx < 2.0 * b.right && cy > 2.0 * b.top && cy < 2.0 * b.baseline;
+}
+
+// A token the walk writes: in the selection and not eliminated.
+bool PageTextMarked(const Token& token) { return token.isSelected && !(token.kind == Token::kText && token.isBlank); }
+
+[[noreturn]] void PageTextMissing(const char* function, const char* what) {
+  throw Error(function, ERR_NOT_IMPLEMENTED, __LINE__, 0, std::string(what) + " is not part of the engine yet");
+}
+
+}  // namespace
+
+std::int32_t PDF2Document::CountOverlappingNeighbours(const Token* chain) {
+  std::int32_t count = 0;
+  for (const Token* t = chain; t && t->next; t = t->next) {
+    if (PageTextCentreInside(*t, *t->next) || PageTextCentreInside(*t->next, *t)) {
+      if (++count >= kTextOverlapLimit) break;
+    }
+  }
+  return count;
+}
+
+void PDF2Document::GuardPage() {
+  pageTextDropped = false;
+  if (!page || !page->tokenizer) return;
+  Tokenizer& analyser = *page->tokenizer;
+  if (CountOverlappingNeighbours(analyser.firstSequenceToken) >= kTextOverlapLimit) {
+    // None of the page's paragraphs is written.
+    pageTextDropped = true;
+    return;
+  }
+  if (!analyser.columnParagraphs.empty()) MarkColumnParagraphBreaks();
+}
+
+// ---- Token copies ----
+
+void PDF2Document::CopyPageTokens() {
+  DeletePageTokenCopies();
+  if (!page || !page->tokenizer) return;
+  std::vector<Token*> copies;
+  try {
+    for (const Token* t = page->tokenizer->firstToken; t; t = t->next) copies.push_back(new Token(*t));
+  } catch (...) {
+    for (Token* t : copies) delete t;
+    throw;
+  }
+  std::stable_sort(copies.begin(), copies.end(),
+                   [](const Token* a, const Token* b) { return a->drawOrder < b->drawOrder; });
+  Token* previous = nullptr;
+  for (Token* t : copies) {
+    t->previous = previous;
+    t->next = nullptr;
+    if (previous) previous->next = t;
+    previous = t;
+  }
+  copiedTokens = copies.empty() ? nullptr : copies.front();
+}
+
+void PDF2Document::DeletePageTokenCopies() noexcept {
+  while (copiedTokens) {
+    Token* next = copiedTokens->next;
+    delete copiedTokens;
+    copiedTokens = next;
+  }
+}
+
+// ---- Entries of the writers still to come ----
+
+void PDF2Document::MarkColumnParagraphBreaks() {
+  PageTextMissing("Velmora::Tolk::PDF2Document::MarkColumnParagraphBreaks", "the column-section writer");
+}
+
+Token* PDF2Document::WriteWordGridTable(Token*, bool) {
+  PageTextMissing("Velmora::Tolk::PDF2Document::WriteWordGridTable", "the Word-grid table writer");
+}
+
+Token* PDF2Document::WriteColumnSectionParagraph(Token*, bool, std::int32_t, std::int32_t, bool) {
+  PageTextMissing("Velmora::Tolk::PDF2Document::WriteColumnSectionParagraph", "the column-section writer");
+}
+
+Token* PDF2Document::WriteTableTextBlock(Token*, bool, std::int32_t, std::int32_t, bool) {
+  PageTextMissing("Velmora::Tolk::PDF2Document::WriteTableTextBlock", "the table text block writer");
+}
+
+void PDF2Document::WritePageShapes(std::int32_t, std::int32_t) {
+  if (!page || !page->shapes || page->shapes->empty()) return;
+  PageTextMissing("Velmora::Tolk::PDF2Document::WriteShapes", "the shape writer");
+}
+
+void PDF2Document::WriteImageToken(Token&) {
+  PageTextMissing("Velmora::Tolk::PDF2Document::WriteImageToken", "the picture token writer");
+}
+
+// ---- Header, footer and anchored parts ----
+
+void PDF2Document::WriteRtfHeaderFooter(Token* chain) {
+  const Options& options = document->GetOptions();
+  const std::int32_t headerZone = GetHeaderZoneHeight();
+  const std::int32_t footerZone = GetFooterZoneHeight();
+  const bool graphics = !options.GetColParToPlainText() && !options.GetNoGraphicsInRTF();
+  const bool pictures = graphics && !document->imagesToBkgrnd;
+  const bool shapes = graphics && document->vectorGraphicsAsShapes;
+  std::vector<const Token*> inHeader;
+  const auto pendingPicture = [&] {
+    if (!headerPicturePending) return false;
+    const std::int32_t* r = headerPictureRect;
+    WriteRtfPicture(zCounter, backgroundJpeg, r[0], r[1], r[0] + r[2], r[1] + r[3], false);
+    backgroundJpeg = {};
+    headerPicturePending = false;
+    return true;
+  };
+  if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
+    rtfBody << "\n{\\header\\pard\\sl-" << 20.0 * options.GetHeaderLineSpacing();
+    if (graphics && !pendingPicture()) WriteZonePictures(true);
+    if (graphics) {
+      for (Token* t = chain; t; t = t->next) {
+        if (!PageTextMarked(*t)) continue;
+        if (shapes) WritePageShapes(t->drawOrder, 1);
+        if (pictures && t->kind == Token::kObject && t->object && headerZone > t->top) {
+          WriteImageToken(*t);
+          inHeader.push_back(t);
+        }
+      }
+      if (shapes) WritePageShapes(-1, 1);
+    }
+    WriteZoneTextBoxes(chain, true, false);
+    rtfBody << "\\par}";
+  }
+  if (options.GetAddFooter()) {
+    rtfBody << "\n{\\footer ";
+    if (graphics && !pendingPicture()) WriteZonePictures(false);
+    if (graphics) {
+      for (Token* t = chain; t; t = t->next) {
+        if (!PageTextMarked(*t)) continue;
+        if (shapes) WritePageShapes(t->drawOrder, 2);
+        const bool written = std::find(inHeader.begin(), inHeader.end(), t) != inHeader.end();
+        if (pictures && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
+            t->baseline > pageHeight - footerZone)
+          WriteImageToken(*t);
+      }
+      if (shapes) WritePageShapes(-1, 2);
+    }
+    const bool any = WriteZoneTextBoxes(chain, false, false);
+    rtfBody << (any ? "\\par}\n" : " }");
+  }
+}
+
+void PDF2Document::PlaceAnchoredParts(const Token* limit) {
+  const std::int32_t offset = static_cast<std::int32_t>(lastLineY + savedDescent + 20 * marginTop);
+  for (BackgroundPart& part : backgroundParts) {
+    if (part.placed || part.headerFooter || part.jpeg.size == 0) continue;
+    if (limit && !(part.top < limit->top)) continue;
+    if (docx) {
+      throw Error("Velmora::Tolk::PDF2Document::PlaceAnchoredParts", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                  "DOCX anchored pictures are not part of the engine yet");
+    }
+    WriteRtfPicture(part.zOrder, part.jpeg, part.left * 20, part.top * 20 - offset, part.right * 20,
+                    part.bottom * 20 - offset, true);
+    part.jpeg = {};
+    part.placed = true;
+  }
+}
+
+// ---- The walk ----
+
+void PDF2Document::WritePageText() {
+  const Options& options = document->GetOptions();
+  const bool rtf = WritesRtf();
+  const bool documentOutput = rtf || docx;
+  if (pageTextDropped) {
+    // The page keeps its background picture only.
+    backgroundParts.clear();
+    backgroundJpeg = {};
+    headerPicturePending = false;
+    return;
+  }
+  Token* chain = page && page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr;
+  firstTokenWritten = nullptr;
+  if (rtf && !chain) {
+    WriteRtfFirstParagraphMark();
+    WriteRtfPageBookmark();
+  }
+  if (options.GetNoColPars()) {
+    for (Token* t = chain; t; t = t->next)
+      if (t->kind == Token::kText) t->isParagraphLine = true;
+  }
+
+  const bool zones = GetHeaderZoneHeight() > 0 || GetFooterZoneHeight() > 0;
+  const bool headerFooterWanted =
+      options.GetDrawHeadFootOn1stPage() || (pageNumber >= 2 && flowingDocument && zones);
+  const bool headerFooterContent =
+      options.GetDrawHeadFootIfNoTokInside() || (page && (page->hasHeader || page->hasFooter));
+  if (headerFooterWanted && !headerFooterContent) {
+    if (docx) {
+      throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                  "DOCX header and footer parts are not part of the engine yet");
+    }
+    if (rtf) rtfBody << "\n{\\header }\n{\\footer }";
+  }
+  const bool zoneSkip = flowingDocument && headerFooterContent &&
+                        (pageNumber >= 2 || options.GetDrawHeadFootOn1stPage());
+  const bool anchoring = partsKeptForAnchoring && options.GetAnchorGraphicsToPar() && flowingDocument &&
+                         options.GetSplitBkgrImage() && !odt;
+  const bool graphics = !options.GetColParToPlainText() && !options.GetNoGraphicsInRTF();
+
+  bool zonesDone = false;
+  bool textWritten = false;
+  for (Token* t = chain; t;) {
+    if (!zonesDone) {
+      zonesDone = true;
+      if (headerFooterWanted && headerFooterContent && documentOutput) {
+        if (docx) {
+          throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                      "DOCX header and footer parts are not part of the engine yet");
+        }
+        WriteRtfHeaderFooter(chain);
+      }
+    }
+    if (anchoring) {
+      const Token* limit = t;
+      while (limit && !(limit->kind == Token::kText && PageTextMarked(*limit))) limit = limit->next;
+      PlaceAnchoredParts(limit);
+    }
+    if (!PageTextMarked(*t)) {
+      t = t->next;
+      continue;
+    }
+    if (t->kind == Token::kObject) {
+      if (!odt && !document->imagesToBkgrnd && graphics) {
+        if (document->vectorGraphicsAsShapes) WritePageShapes(t->drawOrder, -1);
+        const std::int32_t headerZone = GetHeaderZoneHeight();
+        const std::int32_t footerZone = GetFooterZoneHeight();
+        const bool inZone = zoneSkip && (t->top < headerZone || (footerZone > 0 && t->baseline > pageHeight - footerZone));
+        if (t->object && !inZone) WriteImageToken(*t);
+      }
+      t = t->next;
+      continue;
+    }
+    if (t->kind != Token::kText) {
+      // Form-field controls are placed by the Word automation flow.
+      t = t->next;
+      continue;
+    }
+    if (!textWritten && graphicsStepRan) {
+      if (rtf) WriteRtfFirstParagraphMark();
+      if (odt || publisherLayout == 3) {
+        throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                    "the first paragraph of ODT and Publisher pages is not part of the engine yet");
+      }
+      lastLineY = currentY;
+    }
+    if (documentOutput && !firstTokenWritten) {
+      if (rtf) WriteRtfPageBookmark();
+      firstTokenWritten = t;
+    }
+    paragraphBounds = {};
+    CalcParagraphBounds(paragraphBounds, t);
+    Token* last = nullptr;
+    if (flowingDocument && t->gridTableIndex >= 0) {
+      last = WriteWordGridTable(t, docx);
+    } else if (!t->isParagraphLine || t->columnParagraphIndex > 0) {
+      currentTableNumber = t->blockIndex;
+      last = t->columnParagraphIndex > 0
+                 ? WriteColumnSectionParagraph(t, variant, publisherLayout, presentationKind, docx)
+                 : WriteTableTextBlock(t, variant, publisherLayout, presentationKind, docx);
+    } else {
+      currentParagraphGroup = t->blockIndex;
+      last = WriteFlowingParagraph(t, variant, publisherLayout, presentationKind, docx);
+    }
+    textWritten = true;
+    if (documentOutput && options.GetAnchorVGrToPar() && document->vectorGraphicsAsShapes)
+      WritePageShapes(-1, 0);
+    t = last ? last->next : nullptr;
+  }
+
+  if (document->vectorGraphicsAsShapes && !odt && publisherLayout == 0 && presentationKind != 2) {
+    if (docx) lastLineY = currentY;
+    WritePageShapes(-1, -1);
+  }
+  if (partsKeptForAnchoring) PlaceAnchoredParts(nullptr);
+  backgroundParts.clear();
+  partsKeptForAnchoring = partsToHeaderFooter = false;
+
+  if (documentOutput && (positionedTokenCount >= 1 || (flowingDocument && zones))) WritePositionedBoxes();
+
+  RestoreParagraphOrder();
+  if (publisherLayout == 0 && presentationKind != 2 && rtf) {
+    if (graphicsStepRan && !textWritten) WriteRtfEmptyParagraphMark();
+    WriteRtfSectionBreak();
+  }
+  backgroundJpeg = {};
+  headerPicturePending = false;
+}
+
+}  // namespace Velmora::Tolk

@@ -1,0 +1,236 @@
+// Writer and Ghostscript pages converted to RTF through the page walk and read back by
+// LibreOffice: the single-column documents through tolkdoc against their truth and pdftotext,
+// headers and footers in LibreOffice's master pages, a photo behind the text, a page stacked on
+// itself, turned words, and a 200-inch page whose background picture stays within the pixel cap.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "engine/base/options.h"
+#include "engine/document/pdfdocument.h"
+#include "engine/limits.h"
+#include "engine/writers/document/pagesteps.h"
+#include "engine/writers/document/pdf2document.h"
+#include "pdf/dal/document.h"
+#include "pdf/io/file.h"
+#include "pdf/library/startup.h"
+#include "tests/common/toolrunner.h"
+#include "tests/engine/writers/document/writerkit.h"
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+const std::filesystem::path kPageTextData = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
+
+std::string PageTextFilesScript(const std::string& arguments) {
+  const std::string script =
+      (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "engine" / "writers" / "document" / "pagetext_check.py")
+          .string();
+  return Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " + arguments);
+}
+
+// Converts the layout fixture `name` to RTF at `rtf` with `options`; `step` (if any) runs around
+// the real background step. Answers the RTF text, empty after a failure.
+std::string PageTextFilesConvert(const std::string& name, const std::filesystem::path& rtf, const Options& options,
+                                 const std::function<void(PDF2Document&)>& afterBackground = {}) {
+  const std::string source = (kPageTextData / (name + ".pdf")).string();
+  try {
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(source, false, true), nullptr,
+                                                     Mosk::DAL::DocumentOptions{});
+    PDF::Document document(options, pdf, 0, nullptr);
+    document.SelectAllPages();
+    PageSteps steps = DefaultPageSteps();
+    if (afterBackground) {
+      steps.placeBackground = [afterBackground](PDF2Document& w) {
+        w.PlaceBackground();
+        afterBackground(w);
+      };
+    }
+    const PageSteps previous = SetPageSteps(steps);
+    try {
+      PDF2Document(&document, 0, U8ToU16(rtf.string()), nullptr);
+    } catch (...) {
+      SetPageSteps(previous);
+      throw;
+    }
+    SetPageSteps(previous);
+  } catch (const Error& e) {
+    ADD_FAILURE() << name << ": " << e.ToString();
+    return {};
+  } catch (const Mosk::Error& e) {
+    ADD_FAILURE() << name << ": " << e.ToString();
+    return {};
+  }
+  return Velmora::Testing::ReadFile(rtf);
+}
+
+std::size_t PageTextFilesCount(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+}  // namespace
+
+class PageTextFilesTest : public WriterEngineTest {
+ protected:
+  void SetUp() override {
+    WriterEngineTest::SetUp();
+    if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext")) {
+      skip_ = true;
+      return;
+    }
+    std::filesystem::create_directories(Path("pdf"));
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) {
+      EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    }
+    WriterEngineTest::TearDown();
+  }
+  bool skip_ = false;
+  bool started_ = false;
+};
+
+TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
+  if (skip_ || std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "LibreOffice, poppler-utils or tolkdoc missing";
+  // superscripts is left out: its truth splits each raised digit from its word, which the page
+  // (and so the RTF) joins.
+  const std::string tool = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
+  static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");
+  static const std::regex pages(R"(^PAGES \S+ pages=(\d+) source=(\d+)$)");
+  for (const std::string name : {"single-column-1", "single-column-2", "single-column-3", "alignments", "shadowed",
+                                 "fake-bold", "links", "header-footer", "header-footer-five", "changing-header"}) {
+    SCOPED_TRACE(name);
+    const std::string source = (kPageTextData / (name + ".pdf")).string();
+    const std::string rtf = Path(name + ".rtf").string();
+    const std::string converted = Velmora::Testing::RunCommand(
+        Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " --to RTF --layout 1 " + Velmora::Testing::ShellQuote(rtf) +
+        " " + Velmora::Testing::ShellQuote(source));
+    ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
+    const std::string out = Velmora::Testing::RunCommand(
+        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " --pages --truth " +
+        Velmora::Testing::ShellQuote((kPageTextData / (name + ".json")).string()) + " --source " +
+        Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
+    double recall = -1, order = -1, popplerRecall = -1, popplerOrder = -1;
+    int ours = -1, theirs = -2;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, pages)) {
+        ours = std::stoi(m[1]);
+        theirs = std::stoi(m[2]);
+      }
+      if (!std::regex_match(line, m, text)) continue;
+      if (m[1] == "pdftotext") {
+        popplerRecall = std::stod(m[2]);
+        popplerOrder = std::stod(m[3]);
+      } else if (m[1] != "pdftotext-layout") {
+        recall = std::stod(m[2]);
+        order = std::stod(m[3]);
+      }
+    }
+    EXPECT_EQ(ours, theirs) << out;
+    EXPECT_GE(recall, 0.99) << out;
+    EXPECT_GE(recall, popplerRecall - 0.01) << out;
+    EXPECT_GE(order, popplerOrder - 0.01) << out;
+    EXPECT_LE(order, popplerOrder + 0.01) << out;
+  }
+}
+
+TEST_F(PageTextFilesTest, HeaderAndFooterInMasterPages) {
+  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetAddHeader(true);
+  options.SetAddFooter(true);
+  options.SetHeaderSize(50);
+  options.SetFooterSize(50);
+  options.SetDrawHeadFootOn1stPage(true);
+  const std::filesystem::path rtf = Path("zones.rtf");
+  const std::string written = PageTextFilesConvert("header-footer-five", rtf, options);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(PageTextFilesCount(written, "{\\header\\pard"), 5u);
+  const std::string out = PageTextFilesScript("zones " + Velmora::Testing::ShellQuote(rtf.string()) +
+                                              " 'ACME Report' 'Page'");
+  EXPECT_NE(out.find("ODT 1 1 0 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("PERPAGE 1,1,1,1,1 1,1,1,1,1"), std::string::npos) << out;
+}
+
+TEST_F(PageTextFilesTest, PhotoBehindTheText) {
+  if (skip_ || !Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetSmartVectGr(false);
+  options.SetImagesToBkgrnd(true);
+  const std::filesystem::path rtf = Path("photo.rtf");
+  const std::string written = PageTextFilesConvert("photo-page", rtf, options);
+  ASSERT_EQ(PageTextFilesCount(written, "\\pict\\jpegblip"), 1u);
+  std::smatch shape;
+  ASSERT_TRUE(std::regex_search(written, shape,
+                                std::regex(R"(\\shpleft(-?\d+)\\shptop(-?\d+)\\shpright(-?\d+)\\shpbottom(-?\d+)\\shpwr3)")));
+  EXPECT_NE(written.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
+  const std::string out = PageTextFilesScript("photo " + Velmora::Testing::ShellQuote(rtf.string()) + " " +
+                                              Velmora::Testing::ShellQuote((kPageTextData / "photo-page.pdf").string()));
+  double box[4] = {-1, -1, -1, -1}, agree = 0;
+  std::istringstream in(out);
+  std::string tag;
+  in >> tag >> box[0] >> box[1] >> box[2] >> box[3] >> agree;
+  ASSERT_EQ(tag, "PHOTO") << out;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(shape[i + 1]) / 20.0, box[i], 1.0) << i << " " << out;
+  EXPECT_GE(agree, 0.95) << out;
+}
+
+TEST_F(PageTextFilesTest, StackedPageKeepsItsPictureAndItsTextOnce) {
+  // The page drawn twice, 1 pt apart: the paragraph chain holds each line's two copies in one
+  // cell, so the overlap guard does not fire and every word is written once beside the picture.
+  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetSmartVectGr(false);
+  options.SetEliminateOverlapped(false);
+  const std::filesystem::path rtf = Path("overlay.rtf");
+  const std::string written = PageTextFilesConvert("photo-overlay", rtf, options);
+  ASSERT_FALSE(written.empty());
+  EXPECT_GE(PageTextFilesCount(written, "\\pict\\jpegblip"), 1u);
+  const std::string tool = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
+  const std::string out = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " --truth " +
+      Velmora::Testing::ShellQuote((kPageTextData / "photo-overlay.json").string()) + " " +
+      Velmora::Testing::ShellQuote(rtf.string()));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(TEXT \S+ recall=(\S+) precision=(\S+) order=(\S+))"))) << out;
+  EXPECT_GE(std::stod(m[1]), 0.99) << out;
+  EXPECT_GE(std::stod(m[2]), 0.99) << out;
+}
+
+TEST_F(PageTextFilesTest, TurnedWords) {
+  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetRotatedCharsToBkgrnd(false);
+  const std::filesystem::path rtf = Path("turned.rtf");
+  const std::string written = PageTextFilesConvert("rotated-words", rtf, options);
+  EXPECT_NE(written.find("{\\sp{\\sn txflTextFlow}{\\sv 2}}"), std::string::npos) << written;
+  EXPECT_NE(written.find("{\\sp{\\sn gtextUNICODE}{\\sv Slanted45}}"), std::string::npos) << written;
+  const std::string out =
+      PageTextFilesScript("words " + Velmora::Testing::ShellQuote(rtf.string()) + " Upright90 Slanted45");
+  EXPECT_NE(out.find("WORD Upright90 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("WORD Slanted45 1"), std::string::npos) << out;
+}
+
+TEST_F(PageTextFilesTest, HugePageWithinThePixelCap) {
+  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+  Options options;
+  options.SetSmartVectGr(false);
+  std::uint64_t pixels = 0;
+  const std::string written = PageTextFilesConvert("big-frame", Path("big.rtf"), options,
+                                                   [&](PDF2Document& w) { pixels = w.backgroundPixels; });
+  EXPECT_GT(pixels, 0u);
+  EXPECT_LE(pixels, Limits::kMaxPixels);
+  EXPECT_NE(written.find("\\pict\\jpegblip"), std::string::npos);
+}
+
+}  // namespace Velmora::Tolk::Testing
