@@ -1,6 +1,8 @@
 // A page of line art converted end to end: its stroked paths, fills and clipped photo become
 // RTF shapes, as many as the page's shape list holds merged paths; LibreOffice reads the file
-// back and shows the drawing as pdftoppm shows the source.
+// back and shows the drawing as pdftoppm shows the source. LibreOffice fills no RTF shape with
+// a picture (it takes the fill colour and leaves the picture out), so the clipped photo's box is
+// left out of that comparison; the photo is checked on the RTF text.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -139,7 +141,8 @@ TEST_F(ShapesFilesTest, VectorPageToRtf) {
     GTEST_SKIP() << "LibreOffice or poppler-utils missing";
   const std::string check = Velmora::Testing::RunCommand(
       Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/writercheck") +
-      " --drawing --source " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(outputs[0]));
+      " --drawing --drawing-skip 330,442,570,672 --source " + Velmora::Testing::ShellQuote(source) + " " +
+      Velmora::Testing::ShellQuote(outputs[0]));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(check, m, std::regex(R"(DRAWING \S+ agree=([0-9.]+))"))) << check;
   EXPECT_NE(check.find("office=ok"), std::string::npos) << check;
