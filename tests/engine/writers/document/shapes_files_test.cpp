@@ -150,4 +150,60 @@ TEST_F(ShapesFilesTest, VectorPageToRtf) {
   std::printf("%s", check.c_str());
 }
 
+// A Writer page's photo as a picture token: one picture shape at the photo's box within 1 pt
+// (as mutool's trace places the picture), holding a JPEG of the picture's pixel size.
+TEST_F(ShapesFilesTest, PhotoAsPictureShape) {
+  const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/photo-page.pdf";
+  if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("mutool") ||
+      !Velmora::Testing::HaveTool("djpeg"))
+    GTEST_SKIP() << "no fixture, mutool or djpeg";
+  const std::string trace = Velmora::Testing::RunCommand("mutool draw -F trace -o - " +
+                                                         Velmora::Testing::ShellQuote(source) + " 2>/dev/null");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      trace, m, std::regex(R"re(<fill_image [^>]*transform="([-0-9.]+) 0 0 ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)" width="(\d+)" height="(\d+)")re")))
+      << trace;
+  const double box[4] = {std::stod(m[3]), std::stod(m[4]), std::stod(m[3]) + std::stod(m[1]),
+                         std::stod(m[4]) + std::stod(m[2])};
+  const std::string pixels = m[5].str() + " " + m[6].str();
+
+  std::filesystem::create_directories(Path("pdf"));
+  const Mosk::Error started =
+      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  Options options;
+  options.SetSmartVectGr(false);
+  options.SetImagesToBkgrnd(false);
+  const std::filesystem::path out = Path("photo.rtf");
+  try {
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(source, false, true), nullptr,
+                                                     Mosk::DAL::DocumentOptions{});
+    PDF::Document document(options, pdf, 0, nullptr);
+    document.SelectAllPages();
+    PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  } catch (const Mosk::Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+  // The file is written with CR LF line ends.
+  const std::string rtf = Velmora::Testing::ReadFile(out);
+  std::vector<std::smatch> shapes;
+  const std::regex shape(
+      R"(\{\\shp\{\\\*\\shpinst\\shpleft(-?\d+)\\shptop(-?\d+)\\shpright(-?\d+)\\shpbottom(-?\d+)[^\r\n]*\r?\n\{\\sp\{\\sn shapeType\}\{\\sv 75\}\}[\s\S]*?\\jpegblip\r?\n([0-9a-f]+)\})");
+  for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), shape); it != std::sregex_iterator(); ++it)
+    shapes.push_back(*it);
+  ASSERT_EQ(shapes.size(), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(shapes[0][i + 1]) / 20.0, box[i], 1.0) << i;
+  // The JPEG decodes to the picture's pixel size.
+  const std::string hex = shapes[0][5].str();
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  Velmora::Testing::WriteFile(Path("photo.jpg"), bytes);
+  const std::string size = Velmora::Testing::RunCommand("djpeg -pnm " + Velmora::Testing::ShellQuote(Path("photo.jpg")) +
+                                                        " | head -c 64 | sed -n 2p");
+  EXPECT_EQ(size.substr(0, pixels.size()), pixels) << size;
+}
+
 }  // namespace Velmora::Tolk::Testing
