@@ -4,6 +4,7 @@
 // writers use. Page coordinates are whole points of the page as shown (its rotation applied),
 // origin at the top-left corner, y downwards.
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -360,6 +361,26 @@ class Page {
     std::string address;
   };
   std::vector<LinkArea> linkAreas;
+  // What the document writer keeps of the page's shapes while it writes them: the horizontal
+  // bands of overlapping shapes that the flowing writers put in before the paragraph below
+  // them (twips, top first), the page's graphic lines that coincide with a Word table grid (so
+  // that they are not drawn twice), and the top (twips) of the next outline still to be
+  // written, -1 while it is not known.
+  struct ShapeBand {
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const ShapeBand&) const = default;
+  };
+  std::deque<ShapeBand> shapeBands;
+  // A graphic line (by the drawing operator it came from) covered by a table's grid: wholly
+  // with y -1, else only its horizontal line at y (whole points).
+  struct TableLineRecord {
+    std::int32_t lineId = -1;
+    std::int32_t y = -1;
+    bool operator==(const TableLineRecord&) const = default;
+  };
+  std::vector<TableLineRecord> tableLines;
+  std::int32_t nextOutlineTop = -1;
 
  protected:
   // Not owned: the document owns the page.

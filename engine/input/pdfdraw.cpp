@@ -109,6 +109,13 @@ std::shared_ptr<ImageConverter> Draw::DrawThePage(std::uint32_t pageNumber, std:
         pdfPage->picturePlacements.clear();
         glyphs = std::make_unique<GlyphSorter>();
       }
+      if (pdfDocument->vectorGraphicsAsShapes) {
+        // A drawing that makes shapes makes all of them: those of an earlier drawing of the
+        // page (an earlier conversion's picture, say) go, and cursors into them expire.
+        pdfPage->shapes = std::make_shared<std::list<Shape>>();
+        pdfPage->firstShape = {};
+        pdfPage->shapesTop = -1;
+      }
       countPathPoints = pdfPage->pathPointCount <= 0;
       if (countPathPoints) pdfPage->pathPointCount = 0;
       countPictures = pdfPage->pictureCount <= 0;

@@ -4,9 +4,9 @@
 // header and footer written once before the first paragraph, image parts anchored next to the
 // paragraphs they belong to, and the tokens the analysis set apart placed as boxes at the end.
 //
-// The writers of column sections, table text blocks, Word-grid tables, shapes and picture
-// tokens are entries of their own below; until they are part of the engine each fails with
-// ERR_NOT_IMPLEMENTED naming its writer.
+// The writers of column sections, table text blocks and Word-grid tables are entries of their
+// own below; until they are part of the engine each fails with ERR_NOT_IMPLEMENTED naming its
+// writer. Shapes and picture tokens go to the graphics writers.
 #include <algorithm>
 
 #include "engine/base/error.h"
@@ -114,13 +114,13 @@ Token* PDF2Document::WriteTableTextBlock(Token*, bool, std::int32_t, std::int32_
   PageTextMissing("Velmora::Tolk::PDF2Document::WriteTableTextBlock", "the table text block writer");
 }
 
-void PDF2Document::WritePageShapes(std::int32_t, std::int32_t) {
+void PDF2Document::WritePageShapes(std::int32_t stopOrder, std::int32_t zone) {
   if (!page || !page->shapes || page->shapes->empty()) return;
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteShapes", "the shape writer");
+  WriteWalkShapes(stopOrder, zone, page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr);
 }
 
-void PDF2Document::WriteImageToken(Token&) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteImageToken", "the picture token writer");
+void PDF2Document::WriteImageToken(Token& token) {
+  WriteImageToken(clipCursor, token, docx, false, nullptr, nullptr, nullptr);
 }
 
 // ---- Header, footer and anchored parts ----
@@ -272,6 +272,7 @@ void PDF2Document::WritePageText() {
   }
   Token* chain = page && page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr;
   firstTokenWritten = nullptr;
+  StartPageShapes();
   if (rtf && !chain) {
     WriteRtfFirstParagraphMark();
     WriteRtfPageBookmark();

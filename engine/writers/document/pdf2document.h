@@ -11,6 +11,7 @@
 // The writer's state is open to the page steps (pagesteps.h) and the paragraph and run
 // writers, which read and write it directly; nothing else reads the object.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +21,14 @@
 #include <vector>
 
 #include "engine/base/file.h"
+#include "engine/base/iterator.h"
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/automation/automation.h"
+#include "engine/input/shape.h"
+#include "engine/writers/bufferptr.h"
 #include "engine/writers/document/writerbody.h"
 
 namespace Velmora::Tolk {
@@ -551,6 +555,50 @@ class PDF2Document {
   std::int32_t fontCacheIndex = 0;
   FontDataPtr fontCacheFont;
   FontDataPtr fontCacheWidthFont;
+
+  // Vector graphics (graphics/shapes*.cpp). The cursor walks the page's shape list towards its
+  // front, meeting the records in drawing order. Writes the shapes from the cursor on, merging
+  // chained segments of one colour and width into polylines, until the list ends or a stop
+  // rule holds: shapes with an order at or above `stopId` (negative: none) or, for shapes
+  // anchored to the paragraph, starting below `yStop` (twips, negative: none) are left for a
+  // later call. DXF entities go into rtfBody when `dxfHandle` is given (its value is the running
+  // entity handle, advanced per entity; `trueColour` adds colour groups); otherwise DOCX runs go
+  // into `target` when `docxOutput` is set, RTF shapes into rtfBody. `zoneKind`: -1 every
+  // shape, 0 body shapes, 1 header-zone shapes, 2 footer-zone shapes, 3 footer-zone shapes
+  // that do not reach into the header zone. `paragraphs` (may be null) is the page's paragraph
+  // chain: an outline drawn after a positioned paragraph that it overlaps waits for it.
+  using ShapeCursor = Iterator<std::list<Shape>>;
+  void WriteShapes(ShapeCursor& cursor, std::int32_t stopId, std::int32_t* dxfHandle, bool trueColour,
+                   std::int32_t yStop, bool docxOutput, std::string* target, std::int32_t zoneKind,
+                   Token* paragraphs);
+  // Writes the page's shape bands whose top lies above `yLimit` (twips below the top margin),
+  // band by band, dropping each written band.
+  void WriteShapeBandsAbove(ShapeCursor& cursor, std::int32_t yLimit, bool docxOutput, Token* paragraphs);
+  // With option MSWordTables: records in the page's table-line list the graphic lines that lie
+  // on the row and column lines of its active ruled tables.
+  void MatchTableLines();
+  // Picture tokens (graphics/pictures.cpp). The token's picture as JPEG (none without data).
+  BufferPtr RenderPictureToken(Token& token);
+  // Writes the picture of a picture token, or, when it is clipped, one freeform shape filled
+  // with it per clip outline. `clipCursor` indexes the page's clip list and is kept between
+  // calls. DOCX runs go to `target` (with `zoneMode`, a header or footer part with its
+  // relationships and their counter), RTF shapes to rtfBody.
+  void WriteImageToken(std::size_t& clipCursor, Token& token, bool docxOutput, bool zoneMode,
+                       std::string* zoneRelationships, std::string* target, std::int32_t* zoneCounter);
+  // The page walk's shapes (graphics/shapewalk.cpp). StartPageShapes puts the walk's cursors
+  // at the page's first shape and, for flowing documents with shapes anchored to paragraphs,
+  // orders the shapes into bands. WriteWalkShapes writes the shapes before drawing order
+  // `stopOrder` (all with a negative one) of the header (`zone` 1), the footer (2) or the body
+  // (any other; 0 after a paragraph: the bands above the current line).
+  void StartPageShapes();
+  void WriteWalkShapes(std::int32_t stopOrder, std::int32_t zone, Token* chain);
+  ShapeCursor shapeCursor;
+  ShapeCursor zoneShapeCursor;
+  std::int32_t zoneShapeWalk = 0;
+  std::size_t clipCursor = 0;
+  // The vertical position (twips, below the top margin) of the paragraph that anchored shapes
+  // are placed against; set by the page text writer.
+  std::int32_t paragraphAnchorY = 0;
 
  private:
   void Convert();

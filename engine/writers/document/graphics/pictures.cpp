@@ -1,0 +1,127 @@
+// Picture tokens as RTF picture shapes, or as one freeform shape per clip outline filled with
+// the picture.
+//
+// A clipped picture's outlines are records of the page's clip list: a first record with the
+// outline's extent (twips) and vertex count, then its vertices in twips from the picture's
+// top-left corner; the records of one picture share its id, those of one outline their outline
+// number, and pictures follow each other in increasing id.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/base/error.h"
+#include "engine/base/geometry.h"
+#include "engine/base/options.h"
+#include "engine/document/document.h"
+#include "engine/input/image.h"
+#include "engine/input/pdfpage.h"
+#include "engine/layout/token.h"
+#include "engine/writers/bufferptr.h"
+#include "engine/writers/document/pdf2document.h"
+#include "engine/writers/imageconverter.h"
+
+namespace Velmora::Tolk {
+
+namespace {
+
+std::int32_t PicturesTwips(double points) {
+  return static_cast<std::int32_t>(std::clamp(std::trunc(points * 20), -2147483647.0, 2147483647.0));
+}
+
+std::string PicturesHex(const BufferPtr& jpeg, const char* missing) {
+  if (!jpeg.bytes || jpeg.size == 0) return missing;
+  std::string out;
+  HexadecimalEncoding(jpeg.bytes.get(), out, static_cast<std::size_t>(jpeg.size));
+  return out;
+}
+
+}  // namespace
+
+BufferPtr PDF2Document::RenderPictureToken(Token& token) {
+  BufferPtr jpeg;
+  if (!token.object) return jpeg;
+  const bool cropped = token.cropLeft != 0 || token.cropTop != 0 || token.cropWidth != 1 || token.cropHeight != 1;
+  const double crop[4] = {token.cropLeft, token.cropTop, token.cropWidth, token.cropHeight};
+  const std::shared_ptr<ImageConverter> picture = token.object->CreateConverter(
+      token.colour & 0xFFFFFF, cropped ? crop : nullptr, false, InvertRotationAngle(token.rotation));
+  if (picture && picture->IsLoaded()) picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
+  return jpeg;
+}
+
+void PDF2Document::WriteImageToken(std::size_t& clipCursor, Token& token, bool docxOutput, bool zoneMode,
+                                   std::string* zoneRelationships, std::string* target, std::int32_t* zoneCounter) {
+  static_cast<void>(zoneRelationships);
+  static_cast<void>(zoneCounter);
+  static_cast<void>(target);
+  if (docxOutput) {
+    throw Error("Velmora::Tolk::PDF2Document::WriteImageToken", ERR_NOT_IMPLEMENTED, __LINE__, 0,
+                "DOCX pictures are not part of the engine yet");
+  }
+  const Options& options = document->GetOptions();
+  BufferPtr jpeg = RenderPictureToken(token);
+  const bool hasData = jpeg.bytes && jpeg.size > 0;
+  const bool anchored = options.GetAnchorGraphicsToPar() && flowingDocument && !zoneMode;
+  const std::int64_t offset = anchored ? paragraphAnchorY : 0;
+  const double boxLeft = std::min(token.left, token.right), boxRight = std::max(token.left, token.right);
+  const double boxTop = std::min(token.top, token.baseline), boxBottom = std::max(token.top, token.baseline);
+  const std::int64_t left = PicturesTwips(boxLeft);
+  const std::int64_t top = std::max(1, PicturesTwips(boxTop));
+  const std::int64_t right = left + std::llabs(PicturesTwips(boxRight - boxLeft));
+  const std::int64_t bottom = top + std::llabs(PicturesTwips(boxBottom - boxTop));
+  const std::int32_t z = token.drawOrder;
+  const std::string anchoring = anchored ? "\\shpbxpage\\shpbypara\\shpwr3\\shpfblwtxt1\\shpz"
+                                         : "\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1\\shpz";
+  const std::string position = "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" +
+                               std::to_string(top - offset) + "\\shpright" + std::to_string(right) +
+                               "\\shpbottom" + std::to_string(bottom - offset) + anchoring + std::to_string(z) +
+                               "\\shplid" + std::to_string(shapeIdCounter);
+
+  // The picture's clip outlines: the cursor goes to the picture's first record, from the start
+  // of the list when it stands past it.
+  const std::int32_t clipId = token.isFromImage ? token.sourceIndex : -1;
+  const auto* pdfPage = dynamic_cast<const PDF::Page*>(page.get());
+  static const std::vector<PDF::Page::ClipPoint> noClips;
+  const std::vector<PDF::Page::ClipPoint>& clips = pdfPage ? pdfPage->clipOutlines : noClips;
+  std::size_t outlines = 0;
+  if (clipId >= 0 && !clips.empty()) {
+    if (clipCursor >= clips.size() || clips[clipCursor].id > clipId) clipCursor = 0;
+    while (clipCursor < clips.size() && clips[clipCursor].id < clipId) ++clipCursor;
+    std::string out;
+    while (clipCursor < clips.size() && clips[clipCursor].id == clipId) {
+      const PDF::Page::ClipPoint& head = clips[clipCursor++];
+      std::vector<const PDF::Page::ClipPoint*> vertices;
+      while (clipCursor < clips.size() && clips[clipCursor].id == clipId && clips[clipCursor].outline == head.outline)
+        vertices.push_back(&clips[clipCursor++]);
+      if (vertices.empty()) continue;
+      ++outlines;
+      if (docxOutput) continue;
+      const std::size_t n = vertices.size();
+      out += position;
+      out += "\n{\\sp{\\sn shapeType}{\\sv 0}}\n{\\sp{\\sn fFlipH}{\\sv 0}}\n{\\sp{\\sn fFlipV}{\\sv 0}}"
+             "\n{\\sp{\\sn rotation}{\\sv 0}}";
+      out += "{\\sp{\\sn geoRight}{\\sv " + std::to_string(head.x) + "}}{\\sp{\\sn geoBottom}{\\sv " +
+             std::to_string(head.y) + "}}\n{\\sp{\\sn shapePath}{\\sv 4}}";
+      out += "\n{\\sp{\\sn pVerticies}{\\sv 8;" + std::to_string(n) + ";";
+      for (std::size_t i = 0; i < n; ++i) {
+        out += (i == 0 ? "(" : ";(") + std::to_string(vertices[i]->x) + "," + std::to_string(vertices[i]->y) + ")";
+      }
+      out += "}}\n{\\sp{\\sn pSegmentInfo}{\\sv 2;" + std::to_string(2 * n + 2) + ";16384;45824;";
+      for (std::size_t i = 1; i < n; ++i) out += "1;45824;";
+      out += "24577;32768}}";
+      out += "\n{\\sp{\\sn fFillOK}{\\sv 1}}{\\sp{\\sn fFilled}{\\sv 1}}{\\sp{\\sn fillType}{\\sv 3}}"
+             "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn lineColor}{\\sv 0}}{\\sp{\\sn lineType}{\\sv 0}}"
+             "{\\sp{\\sn lineJoinStyle}{\\sv 0}}{\\sp{\\sn fBehindDocument}{\\sv 1}}";
+      out += "\n{\\sp{\\sn fillBlip}{\\sv {\\pict\\jpegblip\n" + PicturesHex(jpeg, "NO PIC IN BASIC RUN (2)!!!") +
+             "}}}}}\n";
+    }
+    if (!out.empty()) rtfBody << out;
+  }
+  if (outlines == 0 && hasData && !docxOutput) {
+    rtfBody << position + "\n{\\sp{\\sn shapeType}{\\sv 75}}\n{\\sp{\\sn fBehindDocument}{\\sv 1}}" +
+                   "\n{\\sp{\\sn pib}{\\sv {\\pict\\jpegblip\n" + PicturesHex(jpeg, "") + "}}}}}\n";
+  }
+  if (outlines > 0 || hasData) ++shapeIdCounter;
+}
+
+}  // namespace Velmora::Tolk
