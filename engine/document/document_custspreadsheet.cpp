@@ -258,9 +258,15 @@ void Document::UpdateSelectionAfterCSEdit(std::uint32_t pageNumber) {
   }
   for (std::uint32_t p = range.first; p <= range.last; ++p) selection.erase(p);
   if (rects.empty()) return;
+  const std::int32_t evenShift = GetPage(pageNumber)->csData->props.ShiftEvenPages;
   ForEachPageOf(range, [&](Page& page) {
     std::vector<SelectionRect> own = rects;
+    // The column lines of an even page stand shifted, and so do the table's bounds: a word at
+    // the shifted table's edge would otherwise fall outside the selection and be lost.
+    const std::int32_t shift = page.pageNumber % 2 == 0 ? evenShift : 0;
     for (SelectionRect& rect : own) {
+      rect.left = std::max(rect.left + shift, 0.0);
+      if (rect.right != -1) rect.right = std::max(rect.right + shift, rect.left);
       if (rect.bottom == -1) rect.bottom = page.GetHeight(true);
       if (rect.right == -1) rect.right = page.GetWidth(true);
     }

@@ -838,6 +838,15 @@ TEST(CustSpreadsheetTest, SelectionAndRangeOperations) {
   document->UpdateSelectionAfterCSEdit(3);
   const std::vector<SelectionRect> derived{{200, 400, 50, 300}, {400, 792, 0, 612}};
   for (std::uint32_t p = 1; p <= 5; ++p) EXPECT_EQ(document->GetSelection().at(p), derived) << p;
+  // Even pages whose table stands shifted get their bounds shifted with it: the page's right
+  // edge stays, and a left bound shifted past the page's left edge stops there.
+  record.props.ShiftEvenPages = -20;
+  document->UpdateSelectionAfterCSEdit(3);
+  const std::vector<SelectionRect> shifted{{200, 400, 30, 280}, {400, 792, 0, 612}};
+  for (std::uint32_t p = 1; p <= 5; ++p)
+    EXPECT_EQ(document->GetSelection().at(p), p % 2 == 0 ? shifted : derived) << p;
+  record.props.ShiftEvenPages = 0;
+  document->UpdateSelectionAfterCSEdit(3);
 
   struct Case {
     const char* what;

@@ -99,9 +99,9 @@ TEST_F(SectionColumnsFilesTest, EvenPageShiftedByMirroredMargins) {
   static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, score)) << out;
-  // Page 2 is placed in the odd page's columns; one word standing at the even page's left table
-  // edge ("drift", at 53.8) is still lost by the placement, so one cell of 250 is missing.
-  EXPECT_GE(std::stod(m[1]), 0.99) << out;
+  // Page 2 is placed in the odd page's columns, the words at its shifted left table edge (the
+  // short "drift", at 53.8, ends left of the unshifted edge) included.
+  EXPECT_EQ(std::stod(m[1]), 1.0) << out;
   EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
 }
 
