@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/error.h"
+#include "engine/base/progressmonitor.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/occupancygrid.h"
@@ -57,6 +58,19 @@ void Draw::DrawSelectedPage(std::uint32_t pageNumber, bool leaveOutPaths, bool r
     target->tokenizer->DeleteTokens();
   }
   DrawThePage(pageNumber, 1, false, true, leaveOutPaths, formMode, progress);
+}
+
+void Draw::DrawSelectedPages(const std::vector<std::uint32_t>& pages, bool reanalyse, ProgressMonitor* progress,
+                             std::int32_t formMode, const std::function<void(std::uint32_t)>& beforePage) {
+  const auto count = static_cast<std::int32_t>(pages.size());
+  // One page is drawn too quickly for a progress display of its own.
+  ProgressMonitorWrapper drawing(count > 1 ? progress : nullptr, 0, count, 0, PROGRESS_MSG_PREPARING, 1);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint32_t number = pages[static_cast<std::size_t>(k)];
+    if (beforePage) beforePage(number);
+    DrawSelectedPage(number, true, reanalyse, progress, formMode);
+    drawing.SetProgress(k);
+  }
 }
 
 std::shared_ptr<ImageConverter> Draw::CropPageImage(bool leaveOutImages, bool leaveOutText,

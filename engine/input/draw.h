@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/layout/glyphsorter.h"
 
@@ -38,6 +39,11 @@ class Draw {
   // fields. A page with nothing selected: ERR_WRONG_PARAM.
   void DrawSelectedPage(std::uint32_t pageNumber, bool leaveOutPaths, bool reanalyse,
                         ProgressMonitor* progress, std::int32_t formMode);
+  // DrawSelectedPage over `pages` in turn, paths left out, with a preparing progress display
+  // when there is more than one page; `beforePage`, when set, is told each page's number just
+  // before it is drawn.
+  void DrawSelectedPages(const std::vector<std::uint32_t>& pages, bool reanalyse, ProgressMonitor* progress,
+                         std::int32_t formMode, const std::function<void(std::uint32_t)>& beforePage = {});
   // A picture of `page` without its left, right, top and bottom margins (twips); with four zero
   // margins, without the left and top margins of the options. Empty when the drawing made no
   // picture or the margins leave nothing of it. A null page: ERR_WRONG_PARAM.

@@ -294,17 +294,10 @@ void PDF2HTML::Convert() {
   const std::shared_ptr<Draw>& drawer = document_->GetDrawer();
   if (!drawer) throw Error(kHtmlFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
 
-  const auto count = static_cast<std::int32_t>(selected_.size());
-  {
-    // One page is drawn too quickly for a progress display of its own.
-    ProgressMonitorWrapper drawing(count > 1 ? monitor_ : nullptr, 0, count, 0, PROGRESS_MSG_PREPARING, 1);
-    for (std::int32_t k = 0; k < count; ++k) {
-      pageNumber_ = selected_[static_cast<std::size_t>(k)];
-      document_->imagesToBkgrnd = options.GetImagesToBkgrnd();
-      drawer->DrawSelectedPage(pageNumber_, true, false, monitor_, formMode_);
-      drawing.SetProgress(k);
-    }
-  }
+  drawer->DrawSelectedPages(selected_, false, monitor_, formMode_, [&](std::uint32_t number) {
+    pageNumber_ = number;
+    document_->imagesToBkgrnd = options.GetImagesToBkgrnd();
+  });
   document_->MarkAllSelectedTokens(0);
 
   if (!path_.empty()) file_ = std::make_unique<File>(path_, true, false, true, false);

@@ -101,15 +101,7 @@ PDF2OOoImpress::PDF2OOoImpress(const std::u16string& path, Document* doc, Progre
   try {
     const std::shared_ptr<Draw>& drawer = document->GetDrawer();
     if (!drawer) throw Error(kConstructor, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
-    {
-      const auto count = static_cast<std::int32_t>(pages.size());
-      // One page is drawn too quickly for a progress display of its own.
-      ProgressMonitorWrapper drawing(count > 1 ? monitor : nullptr, 0, count, 0, PROGRESS_MSG_PREPARING, 1);
-      for (std::int32_t i = 0; i < count; ++i) {
-        drawer->DrawSelectedPage(pages[static_cast<std::size_t>(i)], true, false, monitor, analysisKind);
-        drawing.SetProgress(i);
-      }
-    }
+    drawer->DrawSelectedPages(pages, false, monitor, analysisKind);
     document->MarkAllSelectedTokens(0);
     pictureCounter = paragraphCounter = slideCounter = 0;
     writtenTextStyles.assign(document->GetFontTracker().GetFontCount() + 2, false);

@@ -476,17 +476,10 @@ void PDF2RTFOrMSWordAutoSimple::Convert() {
   for (const auto& [number, rects] : document_->GetSelection()) {
     if (!rects.empty()) selected.push_back(number);
   }
-  const auto count = static_cast<std::int32_t>(selected.size());
-  {
-    // One page is drawn too quickly for a progress display of its own.
-    ProgressMonitorWrapper drawing(count > 1 ? monitor_ : nullptr, 0, count, 0, PROGRESS_MSG_PREPARING, 1);
-    for (std::int32_t k = 0; k < count; ++k) {
-      pageNumber_ = selected[static_cast<std::size_t>(k)];
-      document_->imagesToBkgrnd = options.GetImagesToBkgrnd();
-      drawer->DrawSelectedPage(pageNumber_, true, false, monitor_, formKind_);
-      drawing.SetProgress(k);
-    }
-  }
+  drawer->DrawSelectedPages(selected, false, monitor_, formKind_, [&](std::uint32_t number) {
+    pageNumber_ = number;
+    document_->imagesToBkgrnd = options.GetImagesToBkgrnd();
+  });
   document_->MarkAllSelectedTokens(0);
 
   const std::uint32_t pageCount = document_->GetNumberOfPages();

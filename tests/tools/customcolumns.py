@@ -98,14 +98,7 @@ def main(argv):
         used.update(inside)
     print('GAPS ok=%d lines=%d gaps=%d %s' % (0 if problems else 1, len(inner), len(true_gaps), '; '.join(problems)))
     print('EDGES ok=%d' % (1 if len(lines) > 2 and lines[0][1] and lines[-1][1] and not lines[1][1] else 0))
-    with open(out, encoding='utf-8-sig', newline='') as f:
-        rows = list(csv.reader(f))
-    truth = csvcells.ungrouped(csvcells.truth_cells(truth_path))
-    poppler = csvcells.joined(layoutcompare.run_poppler_cells(pdf))
-    print('SCORE ours=%.4f poppler=%.4f' % (
-        layoutcompare.cell_score(csvcells.ungrouped(csvcells.csv_cells(rows)), truth),
-        layoutcompare.cell_score(csvcells.ungrouped(poppler), truth)))
-    return 0
+    return score_only(truth_path, pdf, out)
 
 
 def score_only(truth_path, pdf, out):

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "benchmarks/engine/layout/layoutbench.h"
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
@@ -34,24 +34,9 @@ namespace Tolk = Velmora::Tolk;
 constexpr int kFlowingPages = 100;
 
 // The library started over a private folder, and the 100 pages.
-class FlowingBenchSample {
- public:
-  FlowingBenchSample() : pages_("tolk-flowingbench", kFlowingPages) {
-    folder_ = std::filesystem::path(pages_.Path()).parent_path();
-    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
-      std::abort();
-  }
-  ~FlowingBenchSample() { Mosk::DAL::UnInitialize(); }
-  const std::string& Path() const { return pages_.Path(); }
-  std::string Output() const { return (folder_ / "out.rtf").string(); }
-
- private:
-  Velmora::Tolk::Benchmarks::WriterPages pages_;
-  std::filesystem::path folder_;
-};
-
-FlowingBenchSample& TheFlowingSample() {
-  static FlowingBenchSample sample;
+Velmora::Benchmarks::JoinedPagesSample& TheFlowingSample() {
+  static Velmora::Benchmarks::JoinedPagesSample sample("tolk-flowingbench",
+                                                       Velmora::Benchmarks::WriterPagesInTurn(kFlowingPages), false);
   return sample;
 }
 
@@ -61,7 +46,7 @@ bool FlowingBenchFlows(const Tolk::Token& t) {
 
 // One conversion of the pages into RTF; answers the seconds the flowing writer took.
 double FlowingBenchConvert(bool tabs) {
-  FlowingBenchSample& sample = TheFlowingSample();
+  Velmora::Benchmarks::JoinedPagesSample& sample = TheFlowingSample();
   auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(sample.Path(), false, true),
                                                    nullptr, Mosk::DAL::DocumentOptions{});
   Tolk::Options options;
@@ -98,17 +83,7 @@ double FlowingBenchConvert(bool tabs) {
     w.WriteRtfSectionBreak();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  Tolk::PageSteps previous = Tolk::SetPageSteps(steps);
-  const std::string out = sample.Output();
-  std::filesystem::remove(out);
-  try {
-    Tolk::PDF2Document(&document, 0, std::filesystem::path(out).u16string(), nullptr);
-  } catch (const Tolk::Error& e) {
-    std::fprintf(stderr, "%s\n", e.ToString().c_str());
-    std::abort();
-  }
-  Tolk::SetPageSteps(std::move(previous));
-  std::filesystem::remove(out);
+  Velmora::Benchmarks::ConvertWithPageSteps(document, steps, sample.Output("out.rtf"));
   return seconds;
 }
 

@@ -61,23 +61,7 @@ Velmora::Tolk::CMiniExcel& OdsModel() {
   using Velmora::Tolk::CMiniExcel;
   static CMiniExcel model = [] {
     CMiniExcel m(true);
-    m.tableLimit = 5000;
-    const char* formats[] = {"0", "0.00", "#,##0", "$#,##0.00", "0.0%"};
-    for (std::uint32_t r = 0; r < 10000; ++r) {
-      for (std::uint32_t c = 0; c < 10; ++c) {
-        CMiniExcel::Cell& cell = m.GetCell(r, c);
-        if (c % 3 == 0) {
-          cell.type = CMiniExcel::kText;
-          cell.text = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + r % 26));
-        } else {
-          cell.type = CMiniExcel::kNumber;
-          cell.value = r * 10.0 + c + 0.25;
-          m.SetCellFormat(r, c, formats[(r + c) % 5]);
-        }
-        m.SetCellFont(r, c, c % 2 ? "Arial" : "Times New Roman", 100 + 20 * static_cast<std::int32_t>(r % 9), 0,
-                      (r % 4) * 0x3F0000u);
-      }
-    }
+    Velmora::Benchmarks::FillSheetModel(m, 100, 9);
     return m;
   }();
   return model;

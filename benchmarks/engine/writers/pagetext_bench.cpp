@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "benchmarks/engine/layout/layoutbench.h"
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
@@ -36,9 +36,9 @@ constexpr int kPageTextPhotoPages = 10;
 // letter-size photo (a noisy gradient saved as PDF by PIL).
 class PageTextBenchSample {
  public:
-  PageTextBenchSample() : pages_("tolk-pagetextbench", kPageTextPages) {
-    folder_ = std::filesystem::path(pages_.Path()).parent_path();
-    photo_ = (folder_ / "photo.pdf").string();
+  PageTextBenchSample()
+      : pages_("tolk-pagetextbench", Velmora::Benchmarks::WriterPagesInTurn(kPageTextPages), false),
+        photo_((pages_.Folder() / "photo.pdf").string()) {
     const std::string script =
         "import random\nfrom PIL import Image\nr = random.Random(7)\n"
         "im = Image.new('RGB', (612, 792))\n"
@@ -47,18 +47,14 @@ class PageTextBenchSample {
         std::to_string(kPageTextPhotoPages - 1) + ")\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\"";
     if (std::system(command.c_str()) != 0) std::abort();
-    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
-      std::abort();
   }
-  ~PageTextBenchSample() { Mosk::DAL::UnInitialize(); }
-  const std::string& Path() const { return pages_.Path(); }
+  std::string Path() const { return pages_.Path(); }
   const std::string& Photo() const { return photo_; }
-  std::string Output() const { return (folder_ / "out.rtf").string(); }
-  const std::filesystem::path& Folder() const { return folder_; }
+  std::string Output() const { return (Folder() / "out.rtf").string(); }
+  const std::filesystem::path& Folder() const { return pages_.Folder(); }
 
  private:
-  Tolk::Benchmarks::WriterPages pages_;
-  std::filesystem::path folder_;
+  Velmora::Benchmarks::JoinedPagesSample pages_;
   std::string photo_;
 };
 
@@ -83,17 +79,7 @@ void PageTextBenchConvert(const std::string& path, const Tolk::Options& options,
       background(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
   }
-  Tolk::PageSteps previous = Tolk::SetPageSteps(steps);
-  const std::string out = ThePageTextSample().Output();
-  std::filesystem::remove(out);
-  try {
-    Tolk::PDF2Document(&document, 0, std::filesystem::path(out).u16string(), nullptr);
-  } catch (const Tolk::Error& e) {
-    std::fprintf(stderr, "%s\n", e.ToString().c_str());
-    std::abort();
-  }
-  Tolk::SetPageSteps(std::move(previous));
-  std::filesystem::remove(out);
+  Velmora::Benchmarks::ConvertWithPageSteps(document, steps, ThePageTextSample().Output());
 }
 
 void BM_RtfPagesEndToEnd(benchmark::State& state) {

@@ -33,17 +33,13 @@ constexpr int kTokens = 20000;
 const char* const kWords[] = {"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,", "caf\xc3\xa9",
                               "na\xc3\xafve", "{braces}", "\xe2\x82\xac" "12.50", "r\xc3\xa9sum\xc3\xa9", "and", "so", "on."};
 
-class BenchDocument : public Tolk::Document {
+class BenchDocument : public Velmora::Benchmarks::BlankPageDocument {
  public:
-  BenchDocument() : Document(kPdfDocument, Tolk::Options{}) {
-    pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, 1));
+  BenchDocument() {
     auto font = std::make_shared<Tolk::Font>();
     font->systemFontName = u"Liberation Serif";
     fontIndex = GetFontTracker().GetFontIndex(font, 11, 0, false);
-    SelectPage(1);
   }
-  void ClearCache() override {}
-  void SetDrawer(std::shared_ptr<Tolk::Draw> d) { drawer = std::move(d); }
   std::int32_t fontIndex = 0;
 };
 
@@ -77,31 +73,7 @@ std::size_t BenchCharacters(const std::vector<std::unique_ptr<Tolk::Token>>& tok
 // Runs `timed` inside a one-page RTF conversion, where the writer exists.
 void InsideConversion(const std::function<void(Tolk::PDF2Document&)>& timed) {
   BenchDocument document;
-  Tolk::PageSteps steps;
-  const auto nothing = [](Tolk::PDF2Document&) {};
-  steps.preparePage = steps.buildParagraphs = steps.placeBackground = steps.guardPage = nothing;
-  steps.writePageText = timed;
-  Tolk::PageSteps previous = Tolk::SetPageSteps(steps);
-  struct Drawer : Tolk::Draw {
-    using Draw::Draw;
-    std::shared_ptr<Tolk::ImageConverter> DrawThePage(std::uint32_t n, std::int32_t, bool, bool, bool, std::int32_t,
-                                                      Tolk::ProgressMonitor*) override {
-      page = document->GetPage(n);
-      page->CreateTokenizer();
-      page->tokenizer->tokensDone = true;
-      return nullptr;
-    }
-  };
-  document.SetDrawer(std::make_shared<Drawer>(&document));
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("tolk-runbench-" + std::to_string(::getpid()) + ".rtf");
-  std::filesystem::remove(out);
-  try {
-    Tolk::PDF2Document(&document, 0, out.u16string(), nullptr);
-  } catch (const Tolk::Error& e) {
-    std::fprintf(stderr, "%s\n", e.ToString().c_str());
-  }
-  Tolk::SetPageSteps(std::move(previous));
-  std::filesystem::remove(out);
+  Velmora::Benchmarks::InsideBlankPageConversion(document, timed, "tolk-runbench");
 }
 
 void BM_WriteTokenRtf(benchmark::State& state) {

@@ -32,16 +32,6 @@ namespace Tolk = Velmora::Tolk;
 
 constexpr int kShapesBenchSegments = 10000;
 
-class ShapesBenchDocument : public Tolk::Document {
- public:
-  ShapesBenchDocument() : Document(kPdfDocument, Tolk::Options{}) {
-    pages.push_back(std::make_shared<Velmora::Benchmarks::BlankPage>(this, 1));
-    SelectPage(1);
-  }
-  void ClearCache() override {}
-  void SetDrawer(std::shared_ptr<Tolk::Draw> d) { drawer = std::move(d); }
-};
-
 // n segments on a letter page in walk order: chains of five joined segments, a new order and
 // colour per chain, scattered over the page.
 std::shared_ptr<std::list<Tolk::Shape>> ShapesBenchList(int n) {
@@ -68,32 +58,8 @@ std::shared_ptr<std::list<Tolk::Shape>> ShapesBenchList(int n) {
 }
 
 void ShapesBenchInsideConversion(const std::function<void(Tolk::PDF2Document&)>& timed) {
-  ShapesBenchDocument document;
-  Tolk::PageSteps steps;
-  const auto nothing = [](Tolk::PDF2Document&) {};
-  steps.preparePage = steps.buildParagraphs = steps.placeBackground = steps.guardPage = nothing;
-  steps.writePageText = timed;
-  Tolk::PageSteps previous = Tolk::SetPageSteps(steps);
-  struct Drawer : Tolk::Draw {
-    using Draw::Draw;
-    std::shared_ptr<Tolk::ImageConverter> DrawThePage(std::uint32_t n, std::int32_t, bool, bool, bool, std::int32_t,
-                                                      Tolk::ProgressMonitor*) override {
-      page = document->GetPage(n);
-      page->CreateTokenizer();
-      page->tokenizer->tokensDone = true;
-      return nullptr;
-    }
-  };
-  document.SetDrawer(std::make_shared<Drawer>(&document));
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("tolk-shapesbench-" + std::to_string(::getpid()) + ".rtf");
-  try {
-    Tolk::PDF2Document(&document, 0, out.u16string(), nullptr);
-  } catch (const Tolk::Error& e) {
-    std::fprintf(stderr, "%s\n", e.ToString().c_str());
-  }
-  Tolk::SetPageSteps(std::move(previous));
-  std::filesystem::remove(out);
+  Velmora::Benchmarks::BlankPageDocument document;
+  Velmora::Benchmarks::InsideBlankPageConversion(document, timed, "tolk-shapesbench");
 }
 
 // 0 RTF, 1 DOCX, 2 DXF with true colours.

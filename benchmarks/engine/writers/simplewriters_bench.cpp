@@ -5,15 +5,14 @@
 // every conversion. The peer is pdftotext on the same file, in its -layout mode (the
 // fixed-pitch text of our plain-text writer) and its default reading-order mode.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/encoding.h"
-#include "engine/base/filesystem.h"
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/dal/document.h"
@@ -24,47 +23,14 @@ namespace {
 
 namespace Mosk = Velmora::Mosk;
 namespace Tolk = Velmora::Tolk;
+using Velmora::Benchmarks::JoinedPagesSample;
+using Velmora::Benchmarks::RepeatedPages;
 
 constexpr int kSimpleBenchPages = 100;
 
-class SimpleBenchSample {
- public:
-  SimpleBenchSample() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolk-simplebench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
-    if (!started.IsEmpty()) std::abort();
-    Tolk::InitFileSystem({Tolk::U8ToU16(std::string(QUARLIN_TEST_DATA_DIR) + "/../../data")}, nullptr, u"");
-    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/simple-writers.pdf";
-    path_ = (folder_ / "pages.pdf").string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < kSimpleBenchPages / 2; ++i) command += " '" + source + "' 1-2";
-    command += " -- '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
-  ~SimpleBenchSample() {
-    Tolk::UnInitFileSystem();
-    Mosk::DAL::UnInitialize();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  // A path for one output, nothing there.
-  std::filesystem::path Output(const std::string& name) {
-    const std::filesystem::path out = folder_ / name;
-    std::filesystem::remove(out);
-    return out;
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::string path_;
-};
-
-SimpleBenchSample& SimpleSample() {
-  static SimpleBenchSample sample;
+JoinedPagesSample& SimpleSample() {
+  static JoinedPagesSample sample("tolk-simplebench", RepeatedPages("simple-writers.pdf", "1-2", kSimpleBenchPages / 2),
+                                  true);
   return sample;
 }
 
@@ -75,7 +41,7 @@ void SimplePagesPerSecond(benchmark::State& state) {
 
 template <class Convert>
 void SimpleBenchConversion(benchmark::State& state, const std::string& name, Convert convert) {
-  SimpleBenchSample& sample = SimpleSample();
+  JoinedPagesSample& sample = SimpleSample();
   auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(sample.Path(), false, true),
                                                    nullptr, Mosk::DAL::DocumentOptions{});
   for (auto _ : state) {
@@ -102,10 +68,10 @@ void BM_SimpleRtfWriter(benchmark::State& state) {
 BENCHMARK(BM_SimpleRtfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SimpleBenchPdftotext(benchmark::State& state, const char* mode) {
-  SimpleBenchSample& sample = SimpleSample();
+  JoinedPagesSample& sample = SimpleSample();
   for (auto _ : state) {
     const std::string command =
-        std::string("pdftotext ") + mode + " '" + sample.Path() + "' '" + sample.Output("peer.txt").string() + "'";
+        std::string("pdftotext ") + mode + " '" + sample.Path() + "' '" + sample.Output("peer.txt") + "'";
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext failed");
   }
   SimplePagesPerSecond(state);

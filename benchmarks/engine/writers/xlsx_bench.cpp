@@ -46,23 +46,7 @@ BENCHMARK(BM_XlsxPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 void BM_WriteToExcel2007_100kCells(benchmark::State& state) {
   using Velmora::Tolk::CMiniExcel;
   CMiniExcel model(true);
-  model.tableLimit = 5000;
-  const char* formats[] = {"0", "0.00", "#,##0", "$#,##0.00", "0.0%"};
-  for (std::uint32_t r = 0; r < 10000; ++r) {
-    for (std::uint32_t c = 0; c < 10; ++c) {
-      CMiniExcel::Cell& cell = model.GetCell(r, c);
-      if (c % 3 == 0) {
-        cell.type = CMiniExcel::kText;
-        cell.text = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + r % 26));
-      } else {
-        cell.type = CMiniExcel::kNumber;
-        cell.value = r * 10.0 + c + 0.25;
-        model.SetCellFormat(r, c, formats[(r + c) % 5]);
-      }
-      model.SetCellFont(r, c, c % 2 ? "Arial" : "Times New Roman", 180 + 20 * static_cast<std::int32_t>(r % 7), 0,
-                        (r % 4) * 0x3F0000u);
-    }
-  }
+  Velmora::Benchmarks::FillSheetModel(model, 180, 7);
   for (auto _ : state) {
     Velmora::Tolk::OOoCalcHelper helper(&model);
     helper.WriteToExcel2007(std::filesystem::path(XlsxSample().Output("model.xlsx")).u16string());

@@ -178,14 +178,8 @@ void PDF2Document::Convert() {
 void PDF2Document::DrawAllPages() {
   const std::shared_ptr<Draw>& drawer = document->GetDrawer();
   if (!drawer) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
-  const auto count = static_cast<std::int32_t>(pages.size());
-  // One page is drawn too quickly for a progress display of its own.
-  ProgressMonitorWrapper analysis(count >= 2 ? monitor : nullptr, 0, count, 0, PROGRESS_MSG_PREPARING, 1);
-  for (std::int32_t i = 0; i < count; ++i) {
-    pageNumber = static_cast<std::int32_t>(pages[static_cast<std::size_t>(i)]);
-    drawer->DrawSelectedPage(pages[static_cast<std::size_t>(i)], true, discardOld, monitor, formFieldMode);
-    analysis.SetProgress(i);
-  }
+  drawer->DrawSelectedPages(pages, discardOld, monitor, formFieldMode,
+                            [this](std::uint32_t number) { pageNumber = static_cast<std::int32_t>(number); });
   document->MarkAllSelectedTokens(0);
   for (const std::uint32_t number : pages) document->GetPage(number)->GetPageType();
 }

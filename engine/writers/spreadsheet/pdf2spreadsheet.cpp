@@ -25,6 +25,21 @@ namespace {
 
 constexpr const char* kDriver = "Velmora::Tolk::PDF2Spreadsheet::Conversion_Excel_Auto21";
 
+// Runs `run`; an engine error passes through, anything else becomes the driver's
+// ERR_NOT_ENOUGH_MEMORY or ERR_UNKNOWN.
+template <class Run>
+void SheetDriverTranslated(Run run) {
+  try {
+    run();
+  } catch (const Platform::ErrorChain&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw Error(kDriver, ERR_NOT_ENOUGH_MEMORY, __LINE__);
+  } catch (...) {
+    throw Error(kDriver, ERR_UNKNOWN, __LINE__);
+  }
+}
+
 }  // namespace
 
 PDF2Spreadsheet::PDF2Spreadsheet(Document* document_) : document(document_) {
@@ -36,6 +51,40 @@ PDF2Spreadsheet::~PDF2Spreadsheet() {
   // A CSV file still open here belongs to a failed conversion: the File removes what it made
   // and the guard anything left at the path.
   csvStream.reset();
+}
+
+bool PDF2Spreadsheet::CollectSelectedPages() {
+  pages.clear();
+  for (const auto& [number, rects] : document->GetSelection()) {
+    if (!rects.empty()) pages.push_back(number);
+  }
+  previewRow = previewColumn = 0;
+  if (!pages.empty()) return true;
+  if (document->IsCustSpreadsheetModeEnabled()) return false;
+  throw Error(kDriver, ERR_NO_SELECTION, __LINE__);
+}
+
+Token* PDF2Spreadsheet::BuildCellParagraphs(Tokenizer& analyser, const std::shared_ptr<Page>& owner) {
+  // Rotated text takes part only when the options ask for it: selected for the build, then
+  // left unselected again.
+  const bool rotated = document->GetOptions().GetRotTokensToExcel();
+  std::vector<Token*> rotatedMarked;
+  if (rotated) {
+    for (Token* t = analyser.firstToken; t; t = t->next) {
+      if (t->kind == Token::kText && t->rotation != 0 && !t->isSelected) {
+        t->isSelected = true;
+        rotatedMarked.push_back(t);
+      }
+    }
+    if (!rotatedMarked.empty()) analyser.handleRotation = true;
+  }
+  analyser.BuildPageStructure(true, false);
+  Token* cells = analyser.BuildParagraphs(true, owner);
+  if (rotated) {
+    for (Token* t : rotatedMarked) t->isSelected = false;
+    analyser.handleRotation = false;
+  }
+  return cells;
 }
 
 void PDF2Spreadsheet::PreparePage(std::int32_t number) {
@@ -118,15 +167,7 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
   }
   mode = mode_;
   if (recalculate) {
-    try {
-      RecalculateColumnLines(progress, pageWindow, sectionFilter);
-    } catch (const Platform::ErrorChain&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      throw Error(kDriver, ERR_NOT_ENOUGH_MEMORY, __LINE__);
-    } catch (...) {
-      throw Error(kDriver, ERR_UNKNOWN, __LINE__);
-    }
+    SheetDriverTranslated([&] { RecalculateColumnLines(progress, pageWindow, sectionFilter); });
     return;
   }
   if (mode == 3) {
@@ -135,15 +176,7 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
   }
   // Excel is never started on this platform, so no Excel process can be left behind: the
   // handlers only translate what reaches them.
-  try {
-    Convert(progress, outputPath, previewText, previewTable, pageWindow, recalculate);
-  } catch (const Platform::ErrorChain&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw Error(kDriver, ERR_NOT_ENOUGH_MEMORY, __LINE__);
-  } catch (...) {
-    throw Error(kDriver, ERR_UNKNOWN, __LINE__);
-  }
+  SheetDriverTranslated([&] { Convert(progress, outputPath, previewText, previewTable, pageWindow, recalculate); });
 }
 
 void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& outputPath,
@@ -151,16 +184,8 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
                               PageInterval pageWindow, bool recalculate) {
   const Options& options = document->GetOptions();
   const bool custom = document->IsCustSpreadsheetModeEnabled();
-  pages.clear();
-  for (const auto& [number, rects] : document->GetSelection()) {
-    if (!rects.empty()) pages.push_back(number);
-  }
+  if (!CollectSelectedPages()) return;
   const bool manyPages = pages.size() > options.GetNumOfPagesToCleanTokVHLines();
-  previewRow = previewColumn = 0;
-  if (pages.empty()) {
-    if (custom) return;
-    throw Error(kDriver, ERR_NO_SELECTION, __LINE__);
-  }
   std::size_t at = 0;
   while (at < pages.size() && pages[at] < pageWindow.first) ++at;
   if (at == pages.size()) return;
@@ -202,22 +227,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     std::int32_t symbols = 0;
     if (!context.keepSeparateUSD) symbols = MergeCurrencySymbols(context, analyser.firstToken, true, true);
     HideRepeatedCharTokens(recalculate);
-    std::vector<Token*> rotatedMarked;
-    if (options.GetRotTokensToExcel()) {
-      for (Token* t = analyser.firstToken; t; t = t->next) {
-        if (t->kind == Token::kText && t->rotation != 0 && !t->isSelected) {
-          t->isSelected = true;
-          rotatedMarked.push_back(t);
-        }
-      }
-      if (!rotatedMarked.empty()) analyser.handleRotation = true;
-    }
-    analyser.BuildPageStructure(true, false);
-    Token* cells = analyser.BuildParagraphs(true, custom ? page : std::shared_ptr<Page>());
-    if (options.GetRotTokensToExcel()) {
-      for (Token* t : rotatedMarked) t->isSelected = false;
-      analyser.handleRotation = false;
-    }
+    Token* cells = BuildCellParagraphs(analyser, custom ? page : std::shared_ptr<Page>());
     sheetRowOffset = rowsBetween + rowCount;
     if (cells) {
       DropLeaderRows(cells);

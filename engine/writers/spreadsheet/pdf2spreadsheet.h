@@ -27,6 +27,7 @@ class ProgressMonitorWrapper;
 class Section;
 struct VertLine;
 class Token;
+class Tokenizer;
 struct WorksheetCellInput;
 
 class PDF2Spreadsheet : public SpreadsheetWriter {
@@ -46,6 +47,12 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
                                std::u16string& previewText, PreviewTable& previewTable, std::int32_t mode,
                                PageInterval pageWindow, bool recalculate, SectionSet& sectionFilter) override;
 
+  // Fills `pages` with the pages that have a selection and starts the preview afresh. Nothing
+  // selected: false in custom spreadsheet mode, ERR_NO_SELECTION outside it.
+  bool CollectSelectedPages();
+  // The page structure and the cell paragraphs of the current page's `analyser` (`owner` as
+  // BuildParagraphs takes it), its rotated text included when the options say so.
+  Token* BuildCellParagraphs(Tokenizer& analyser, const std::shared_ptr<Page>& owner);
   // Makes page `number` current, drawn and analysed afresh with its selection marked.
   void PreparePage(std::int32_t number);
   // With options EliminateRepeatedChars and EliminateRepeatedForExcelOnly on, deselects the

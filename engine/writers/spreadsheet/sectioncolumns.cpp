@@ -234,17 +234,21 @@ bool SectionMergeRows(const SectionColumnsContext& context, const SectionTokenIn
     end = finish;
     haveEnd = true;
   };
+  // The row's column j widens the last merged column when `mayWiden` and the rows below keep
+  // the wider column; else it is added.
+  const auto widenOrAdd = [&](bool mayWiden) {
+    if (merged.Count() > 0 && mayWiden &&
+        ColumnsHoldInRowsBelow(context, index, merged.starts.back(), merged.ends.back(), r.ends[j], row.index, band)) {
+      merged.ends.back() = r.ends[j];
+      end = r.ends[j];
+    } else {
+      add(r.starts[j], r.ends[j]);
+    }
+  };
   while (i < pc || j < rc) {
     if (merged.Count() >= kMaxSectionColumns - 1) return false;
     if (i >= pc) {
-      if (merged.Count() > 0 && !separateEqualSigns &&
-          ColumnsHoldInRowsBelow(context, index, merged.starts.back(), merged.ends.back(), r.ends[j], row.index,
-                                 band)) {
-        merged.ends.back() = r.ends[j];
-        end = r.ends[j];
-      } else {
-        add(r.starts[j], r.ends[j]);
-      }
+      widenOrAdd(!separateEqualSigns);
       ++j;
       continue;
     }
@@ -259,14 +263,7 @@ bool SectionMergeRows(const SectionColumnsContext& context, const SectionTokenIn
     if (pAfter && rAfter) {
       start = std::min(p.starts[i], r.starts[j]);
       if (r.ends[j] < p.starts[i]) {
-        if (merged.Count() > 0 && row.numeric[j] &&
-            ColumnsHoldInRowsBelow(context, index, merged.starts.back(), merged.ends.back(), r.ends[j], row.index,
-                                   band)) {
-          merged.ends.back() = r.ends[j];
-          end = r.ends[j];
-        } else {
-          add(r.starts[j], r.ends[j]);
-        }
+        widenOrAdd(row.numeric[j]);
         ++j;
         continue;
       }

@@ -72,16 +72,8 @@ void PDF2Spreadsheet::RecalculateColumnLines(ProgressMonitor* progress, PageInte
                                              const SectionSet& sectionFilter) {
   const Options& options = document->GetOptions();
   const bool custom = document->IsCustSpreadsheetModeEnabled();
-  pages.clear();
-  for (const auto& [number, rects] : document->GetSelection()) {
-    if (!rects.empty()) pages.push_back(number);
-  }
+  if (!CollectSelectedPages()) return;
   const bool manyPages = pages.size() > options.GetNumOfPagesToCleanTokVHLines();
-  previewRow = previewColumn = 0;
-  if (pages.empty()) {
-    if (custom) return;
-    throw Error(kRecalculation, ERR_NO_SELECTION, __LINE__);
-  }
   // Callers recalculate only in custom spreadsheet mode; outside it there are no sections.
   if (!custom) return;
   std::size_t at = 0;
@@ -143,22 +135,7 @@ bool PDF2Spreadsheet::RecalculatePageSections(ColumnRecalculation& state, const 
 
   HideRepeatedCharTokens(true);
   SplitTokensAtWideGaps(analyser.firstToken);
-  std::vector<Token*> rotatedMarked;
-  if (options.GetRotTokensToExcel()) {
-    for (Token* t = analyser.firstToken; t; t = t->next) {
-      if (t->kind == Token::kText && t->rotation != 0 && !t->isSelected) {
-        t->isSelected = true;
-        rotatedMarked.push_back(t);
-      }
-    }
-    if (!rotatedMarked.empty()) analyser.handleRotation = true;
-  }
-  analyser.BuildPageStructure(true, false);
-  Token* cells = analyser.BuildParagraphs(true, std::shared_ptr<Page>());
-  if (options.GetRotTokensToExcel()) {
-    for (Token* t : rotatedMarked) t->isSelected = false;
-    analyser.handleRotation = false;
-  }
+  Token* cells = BuildCellParagraphs(analyser, std::shared_ptr<Page>());
   bool anyText = false;
   for (const Token* t = cells; t && !anyText; t = t->next) anyText = !t->text.empty();
   if (!anyText) {

@@ -23,6 +23,7 @@
 #include "engine/layout/token.h"
 #include "engine/writers/document/automation/automation.h"
 #include "pdf/dal/document.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
 #include "tests/engine/writers/document/recordingserver.h"
@@ -441,13 +442,7 @@ struct SimpleRtfDocument {
     document.SetDrawer(drawer);
     document.SelectAllPages();
   }
-  bool AnyTokenMarked() {
-    const auto page = document.GetPage(1);
-    if (!page->tokenizer) return false;
-    for (Token* t = page->tokenizer->firstToken; t; t = t->next)
-      if (t->isSelected) return true;
-    return false;
-  }
+  bool AnyTokenMarked() { return AnyTokenSelected(document); }
   FixtureDocument document;
   std::int32_t font = 0;
   std::shared_ptr<TokenDrawer> drawer;
@@ -594,17 +589,6 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
   static std::string Layout(const std::string& name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name; }
   static fs::path Check() { return fs::path(QUARLIN_SOURCE_DIR) / "tests/engine/writers/simplewriters_check.py"; }
 
-  void SetUp() override {
-    DalTest::SetUp();
-    folder_ = fs::temp_directory_path() / ("pdf2rtfsimple-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    fs::remove_all(folder_);
-    DalTest::TearDown();
-  }
-
   fs::path Convert(const std::string& pdf, const Options& options, const std::string& name) {
     const std::shared_ptr<Mosk::DAL::Document> opened(Open(pdf, false, "").release());
     PDF::Document document(options, opened, 0, nullptr);
@@ -622,7 +606,8 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
     return folder_ / kind / (rtf.stem().string() + "." + filter.substr(0, filter.find(':')));
   }
 
-  fs::path folder_;
+  Velmora::Testing::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(SimpleRtfFiles, LibreOfficeReadsTheFixture) {

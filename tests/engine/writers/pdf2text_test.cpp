@@ -18,6 +18,7 @@
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "pdf/dal/document.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
 #include "tests/engine/writers/imagetestkit.h"
@@ -65,15 +66,7 @@ struct PlainTextFixture {
     document.SetDrawer(drawer);
     document.SelectAllPages();
   }
-  bool AnyTokenMarked() {
-    for (std::uint32_t p = 1; p <= document.GetNumberOfPages(); ++p) {
-      const auto page = document.GetPage(p);
-      if (!page->tokenizer) continue;
-      for (Token* t = page->tokenizer->firstToken; t; t = t->next)
-        if (t->isSelected) return true;
-    }
-    return false;
-  }
+  bool AnyTokenMarked() { return AnyTokenSelected(document); }
 
   FixtureDocument document;
   std::int32_t font = 0;
@@ -212,17 +205,6 @@ class PDF2TextFiles : public Mosk::DAL::Testing::DalTest {
  protected:
   static std::string Layout(const std::string& name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name; }
 
-  void SetUp() override {
-    DalTest::SetUp();
-    folder_ = fs::temp_directory_path() / ("pdf2text-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    fs::remove_all(folder_);
-    DalTest::TearDown();
-  }
-
   fs::path Convert(const Options& options, const std::string& name) {
     const std::shared_ptr<Mosk::DAL::Document> opened(Open(Layout("simple-writers.pdf"), false, "").release());
     PDF::Document document(options, opened, 0, nullptr);
@@ -232,7 +214,8 @@ class PDF2TextFiles : public Mosk::DAL::Testing::DalTest {
     return out;
   }
 
-  fs::path folder_;
+  Velmora::Testing::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(PDF2TextFiles, EncodingsLineEndsAndOrder) {

@@ -172,6 +172,13 @@ std::string XlsxNumberText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+bool SheetColourIsAutomatic(std::uint32_t colour) {
+  const std::uint32_t red = (colour >> 16) & 0xFF;
+  const std::uint32_t green = (colour >> 8) & 0xFF;
+  const std::uint32_t blue = colour & 0xFF;
+  return colour == CMiniExcel::kAutomaticColour || (red > 250 && green > 250 && blue > 250) || (colour & 0xFFFFFF) == 0;
+}
+
 OOoCalcHelper::OOoCalcHelper(CMiniExcel* worksheet) : worksheet(worksheet) {}
 
 OOoCalcHelper::~OOoCalcHelper() {
@@ -192,6 +199,23 @@ void OOoCalcHelper::EndEntry(std::string& text) {
   ArchiveWrite(text, archive);
   ArchiveCurrentFileClose(archive);
   text.clear();
+}
+
+void OOoCalcHelper::FinishArchive(FileAutoRemove& partial) {
+  ArchiveHandle finished = archive;
+  archive = nullptr;
+  ArchiveClose(finished);
+  partial.Detach();
+}
+
+void OOoCalcHelper::AbandonArchive() noexcept {
+  if (archive == nullptr) return;
+  ArchiveHandle failed = archive;
+  archive = nullptr;
+  try {
+    ArchiveClose(failed);
+  } catch (...) {
+  }
 }
 
 std::size_t OOoCalcHelper::CollectCellStyles(std::vector<XlsxStyle>& styles) {
@@ -318,19 +342,9 @@ void OOoCalcHelper::WriteToExcel2007(const std::u16string& path) {
     text.append("</Relationships>\n");
     EndEntry(text);
 
-    ArchiveHandle finished = archive;
-    archive = nullptr;
-    ArchiveClose(finished);
-    partial.Detach();
+    FinishArchive(partial);
   } catch (...) {
-    if (archive != nullptr) {
-      ArchiveHandle failed = archive;
-      archive = nullptr;
-      try {
-        ArchiveClose(failed);
-      } catch (...) {
-      }
-    }
+    AbandonArchive();
     throw;
   }
 }
@@ -427,9 +441,7 @@ void OOoCalcHelper::WriteStyles(const std::vector<XlsxStyle>& styles) {
     const std::uint32_t red = (font.colour >> 16) & 0xFF;
     const std::uint32_t green = (font.colour >> 8) & 0xFF;
     const std::uint32_t blue = font.colour & 0xFF;
-    const bool automatic = font.colour == CMiniExcel::kAutomaticColour || (red > 250 && green > 250 && blue > 250) ||
-                           (font.colour & 0xFFFFFF) == 0;
-    if (!automatic) {
+    if (!SheetColourIsAutomatic(font.colour)) {
       text.append("<color rgb=\"FF");
       XlsxAppendHex(text, red);
       XlsxAppendHex(text, green);

@@ -18,6 +18,7 @@
 namespace Velmora::Tolk {
 
 class CMiniExcel;
+class FileAutoRemove;
 
 class OOoCalcHelper {
  public:
@@ -64,6 +65,10 @@ class OOoCalcHelper {
 
   void BeginEntry(const char16_t* name);
   void EndEntry(std::string& text);
+  // Closes the finished package and keeps its file (`partial` lets it go).
+  void FinishArchive(FileAutoRemove& partial);
+  // After a failure: closes the package, if one is open, swallowing what the close throws.
+  void AbandonArchive() noexcept;
   std::size_t CollectCellStyles(std::vector<XlsxStyle>& styles);
   void BuildFontMergeMap();
   void WriteOdsContent();
@@ -84,6 +89,9 @@ std::int32_t XlsxTextRotation(std::int32_t degrees);
 // The format code of a stored number-format string: a leading "$", pound or yen byte becomes a
 // currency code, a leading "E" the euro's.
 std::u16string XlsxFormatCode(const std::string& format);
+// Whether a font colour is left to the reader's default: the automatic colour, black, or white
+// and the colours too near it to show.
+bool SheetColourIsAutomatic(std::uint32_t colour);
 // The shortest text that reads back as the same double.
 std::string XlsxNumberText(double value);
 

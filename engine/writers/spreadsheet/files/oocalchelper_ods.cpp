@@ -181,19 +181,9 @@ void OOoCalcHelper::WriteODS(const std::u16string& path) {
     if (entryHookForTesting) entryHookForTesting(u"META-INF/manifest.xml");
     OdfWriteManifest(archive, kOdsMediaType, {{"content.xml", "text/xml"}});
 
-    ArchiveHandle finished = archive;
-    archive = nullptr;
-    ArchiveClose(finished);
-    partial.Detach();
+    FinishArchive(partial);
   } catch (...) {
-    if (archive != nullptr) {
-      ArchiveHandle failed = archive;
-      archive = nullptr;
-      try {
-        ArchiveClose(failed);
-      } catch (...) {
-      }
-    }
+    AbandonArchive();
     cellStyles.clear();
     cellStyleIndex.clear();
     fontFaces.clear();
@@ -277,9 +267,7 @@ void OOoCalcHelper::WriteOdsStyles(std::string& text) {
     const std::uint32_t red = (font.colour >> 16) & 0xFF;
     const std::uint32_t green = (font.colour >> 8) & 0xFF;
     const std::uint32_t blue = font.colour & 0xFF;
-    const bool automatic = font.colour == CMiniExcel::kAutomaticColour || (red > 250 && green > 250 && blue > 250) ||
-                           (font.colour & 0xFFFFFF) == 0;
-    if (!automatic) {
+    if (!SheetColourIsAutomatic(font.colour)) {
       text.append(" fo:color=\"#");
       OdsAppendHex(text, red);
       OdsAppendHex(text, green);

@@ -60,11 +60,8 @@ struct FlowingFilesScores {
 };
 
 FlowingFilesScores FlowingFilesCheck(const std::string& rtf, const std::string& source, const std::string& truth) {
-  const std::string tool = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
-  const std::string out = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " --lines --truth " +
-      Velmora::Testing::ShellQuote(truth) + " --source " + Velmora::Testing::ShellQuote(source) + " " +
-      Velmora::Testing::ShellQuote(rtf));
+  const std::string out = RunWriterCheck("--lines --truth " + Velmora::Testing::ShellQuote(truth) + " --source " +
+                                         Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
   FlowingFilesScores scores;
   static const std::regex check(R"(^CHECK \S+ .*office=ok$)");
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");

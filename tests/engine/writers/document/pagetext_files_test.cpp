@@ -102,7 +102,6 @@ TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
   if (skip_ || std::string(QUARLIN_TOLKDOC).empty()) GTEST_SKIP() << "LibreOffice, poppler-utils or tolkdoc missing";
   // superscripts is left out: its truth splits each raised digit from its word, which the page
   // (and so the RTF) joins.
-  const std::string tool = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");
   static const std::regex pages(R"(^PAGES \S+ pages=(\d+) source=(\d+)$)");
   for (const std::string name : {"single-column-1", "single-column-2", "single-column-3", "alignments", "shadowed",
@@ -114,10 +113,9 @@ TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
         Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " --to RTF --layout 1 " + Velmora::Testing::ShellQuote(rtf) +
         " " + Velmora::Testing::ShellQuote(source));
     ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
-    const std::string out = Velmora::Testing::RunCommand(
-        "/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " --pages --truth " +
-        Velmora::Testing::ShellQuote((kPageTextData / (name + ".json")).string()) + " --source " +
-        Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
+    const std::string out = RunWriterCheck(
+        "--pages --truth " + Velmora::Testing::ShellQuote((kPageTextData / (name + ".json")).string()) +
+        " --source " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
     double recall = -1, order = -1, popplerRecall = -1, popplerOrder = -1;
     int ours = -1, theirs = -2;
     std::istringstream in(out);
@@ -196,11 +194,9 @@ TEST_F(PageTextFilesTest, StackedPageKeepsItsPictureAndItsTextOnce) {
   const std::string written = PageTextFilesConvert("photo-overlay", rtf, options);
   ASSERT_FALSE(written.empty());
   EXPECT_GE(PageTextFilesCount(written, "\\pict\\jpegblip"), 1u);
-  const std::string tool = (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
-  const std::string out = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " --truth " +
-      Velmora::Testing::ShellQuote((kPageTextData / "photo-overlay.json").string()) + " " +
-      Velmora::Testing::ShellQuote(rtf.string()));
+  const std::string out = RunWriterCheck("--truth " +
+                                         Velmora::Testing::ShellQuote((kPageTextData / "photo-overlay.json").string()) +
+                                         " " + Velmora::Testing::ShellQuote(rtf.string()));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(TEXT \S+ recall=(\S+) precision=(\S+) order=(\S+))"))) << out;
   EXPECT_GE(std::stod(m[1]), 0.99) << out;

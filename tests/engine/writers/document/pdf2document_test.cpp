@@ -35,15 +35,7 @@ struct DriverFixture {
     document.SelectAllPages();
   }
 
-  bool AnyTokenMarked() {
-    for (std::uint32_t p = 1; p <= document.GetNumberOfPages(); ++p) {
-      const auto page = document.GetPage(p);
-      if (!page->tokenizer) continue;
-      for (Token* t = page->tokenizer->firstToken; t; t = t->next)
-        if (t->isSelected) return true;
-    }
-    return false;
-  }
+  bool AnyTokenMarked() { return AnyTokenSelected(document); }
 
   FixtureDocument document;
   std::int32_t font = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What the document writer's tests share: an engine started over a private temporary folder;
-// fonts and tokens built into a fixture document and drawn into its pages by a test drawer; a
-// step table whose steps record what the driver asked of them and can run a stand-in.
+// fonts and tokens built into a fixture document and drawn into its pages by a test drawer, and
+// whether any of them is left selected; a step table whose steps record what the driver asked
+// of them and can run a stand-in; the run of the writercheck oracle script.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "engine/writers/document/pagesteps.h"
 #include "engine/writers/document/pdf2document.h"
 #include "platform/folders.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -148,6 +151,26 @@ class TokenDrawer : public Draw {
  private:
   std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens_;
 };
+
+// Whether a token of a drawn page of `document` is still marked selected (a writer unmarks them
+// all when it is done, also after a failure).
+inline bool AnyTokenSelected(Document& document) {
+  for (std::uint32_t p = 1; p <= document.GetNumberOfPages(); ++p) {
+    const auto page = document.GetPage(p);
+    if (!page->tokenizer) continue;
+    for (Token* t = page->tokenizer->firstToken; t; t = t->next)
+      if (t->isSelected) return true;
+  }
+  return false;
+}
+
+// The output of tests/tools/writercheck run over `arguments` (already quoted for the shell); its
+// exit status in `status`, when given.
+inline std::string RunWriterCheck(const std::string& arguments, int* status = nullptr) {
+  const std::filesystem::path tool = std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck";
+  return Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) + " " + arguments,
+                                      status);
+}
 
 // What a recording step saw of the writer.
 struct StepRecord {

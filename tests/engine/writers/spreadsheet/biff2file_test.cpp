@@ -17,6 +17,7 @@
 #include "engine/writers/spreadsheet/files/oocalchelper.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
 namespace {
@@ -212,9 +213,7 @@ TEST_F(Biff2FileTest, XlrdReadsWhatOpenpyxlReadsFromTheXlsx) {
   EXPECT_EQ(out, "DIFFER 8 [(3, 0)] 8\n'caf\xC3\xA9' '\xE2\x82\xAC 5' '?mega'\n") << "only Omega differs";
 
   if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "soffice missing";
-  const std::string check = (fs::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
-  const std::string result = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(check) + " " + Velmora::Testing::ShellQuote(xls), &status);
+  const std::string result = RunWriterCheck(Velmora::Testing::ShellQuote(xls), &status);
   EXPECT_EQ(status, 0) << result;
   EXPECT_NE(result.find("reader=ok office=ok"), std::string::npos) << result;
 }

@@ -20,21 +20,14 @@ TEST(OdsBiffFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   if (std::string(QUARLIN_TOLKDOC).empty() || !Velmora::Testing::HaveTool("pdftotext") ||
       !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl, odf, xlrd' 2>/dev/null"))
     GTEST_SKIP() << "tolkdoc, pdftotext, openpyxl, python3-odf or python3-xlrd missing";
-  static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
   static const std::regex biff(R"re(BIFF same=(\S+))re");
   static const std::regex office(R"re(SOFFICE ods=(\S+) xls=(\S+))re");
   Velmora::Testing::ScratchFolder folder;
-  for (const char* name :
-       {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-pages", "sheet-two-tables"}) {
+  for (const char* name : kWorkbookFixtures) {
     SCOPED_TRACE(name);
-    int status = 0;
-    const std::string out = RunSheetCellsScript("odsbiffcells.py", name, folder.Path(), status);
-    ASSERT_EQ(status, 0) << out;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(CheckWorkbookCells("odsbiffcells.py", name, folder.Path(), out));
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, score)) << out;
-    EXPECT_EQ(std::stod(m[1]), 1.0) << out;
-    EXPECT_GE(std::stod(m[1]), std::stod(m[2])) << out;
-    EXPECT_NE(out.find("NUMBERS astext=0"), std::string::npos) << out;
     ASSERT_TRUE(std::regex_search(out, m, biff)) << out;
     EXPECT_EQ(std::stod(m[1]), 1.0) << out;
     ASSERT_TRUE(std::regex_search(out, m, office)) << out;

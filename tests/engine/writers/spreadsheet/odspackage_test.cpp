@@ -15,6 +15,7 @@
 #include "engine/writers/spreadsheet/files/oocalchelper.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
 namespace {
@@ -272,9 +273,7 @@ TEST_F(OdsPackageTest, PackageAndReaders) {
   }
 
   if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "soffice missing";
-  const std::string check = (fs::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "writercheck").string();
-  const std::string result = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 " + Velmora::Testing::ShellQuote(check) + " " + Velmora::Testing::ShellQuote(path), &status);
+  const std::string result = RunWriterCheck(Velmora::Testing::ShellQuote(path), &status);
   EXPECT_EQ(status, 0) << result;
   EXPECT_NE(result.find("zip=ok xml=ok reader=ok office=ok"), std::string::npos) << result;
 }

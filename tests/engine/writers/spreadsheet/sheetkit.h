@@ -1,10 +1,12 @@
 #pragma once
 // What the spreadsheet writer's tests share: token chains built by hand, as the layout analysis
 // leaves them on a page (row and column indices set), a short text of a chain's cells, and the
-// run of a cell-scoring script of tests/tools over a generated spreadsheet fixture.
+// run of a cell-scoring script of tests/tools over a generated spreadsheet fixture, with the
+// checks every workbook format shares.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,27 @@ inline std::string RunSheetCellsScript(const char* script, const std::string& na
           Velmora::Testing::ShellQuote(data / (name + ".json")) + " " +
           Velmora::Testing::ShellQuote(data / (name + ".pdf")) + " " + Velmora::Testing::ShellQuote(folder),
       &status);
+}
+
+// The generated spreadsheet fixtures the workbook scripts read back.
+inline constexpr const char* kWorkbookFixtures[] = {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates",
+                                                    "sheet-two-pages", "sheet-two-tables"};
+
+// Runs a workbook-scoring `script` over the fixture `name` (see RunSheetCellsScript) and checks
+// what every such script reports: a clean exit, every cell right and no worse than pdftotext
+// ("SCORE ours=1 poppler=…"), no number stored as text. The script's output in `out`, for the
+// checks of its own format; call it through ASSERT_NO_FATAL_FAILURE.
+inline void CheckWorkbookCells(const char* script, const std::string& name, const std::filesystem::path& folder,
+                               std::string& out) {
+  static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
+  int status = 0;
+  out = RunSheetCellsScript(script, name, folder, status);
+  ASSERT_EQ(status, 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, score)) << out;
+  EXPECT_EQ(std::stod(m[1]), 1.0) << out;
+  EXPECT_GE(std::stod(m[1]), std::stod(m[2])) << out;
+  EXPECT_NE(out.find("NUMBERS astext=0"), std::string::npos) << out;
 }
 
 }  // namespace Velmora::Tolk::Testing
