@@ -242,6 +242,61 @@ TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
   std::printf("%s", check.c_str());
 }
 
+// With header and footer zones drawn on the first page, the DOCX page's shapes are shared out
+// between document.xml and the header and footer parts, none lost and none doubled; the photo,
+// in the footer zone, fills from a picture part named in the footer's own relationships.
+TEST_F(ShapesFilesTest, VectorPageZonesInDocx) {
+  const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
+  if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "no fixture or unzip";
+  std::filesystem::create_directories(Path("pdf"));
+  const Mosk::Error started =
+      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ShapesFilesCount expected = ShapesFilesExpected(source);
+  expected.photos = 1;
+  Options options;
+  options.SetLinesToRTF(true);
+  options.SetAddHeader(true);
+  options.SetHeaderSize(100);
+  options.SetAddFooter(true);
+  options.SetFooterSize(150);
+  options.SetDrawHeadFootOn1stPage(true);
+  options.SetDrawHeadFootIfNoTokInside(true);
+  const std::filesystem::path out = Path("zones.docx");
+  try {
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(source, false, true), nullptr,
+                                                     Mosk::DAL::DocumentOptions{});
+    PDF::Document document(options, pdf, 0, nullptr);
+    document.SelectAllPages();
+    PDF2Document(&document, 6, U8ToU16(out.string()), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  } catch (const Mosk::Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+  const auto part = [&](const std::string& name) {
+    return Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(out) + " " + name);
+  };
+  const ShapesFilesCount body = ShapesFilesInDocx(part("word/document.xml"));
+  const ShapesFilesCount header = ShapesFilesInDocx(part("word/header1.xml"));
+  const std::string footerXml = part("word/footer1.xml");
+  const ShapesFilesCount footer = ShapesFilesInDocx(footerXml);
+  EXPECT_GT(header.lines, 0u);
+  EXPECT_EQ(footer.photos, 1u);
+  EXPECT_EQ((ShapesFilesCount{body.lines + header.lines + footer.lines, body.fills + header.fills + footer.fills,
+                              body.photos + header.photos + footer.photos}),
+            expected);
+  std::smatch fill;
+  ASSERT_TRUE(std::regex_search(footerXml, fill, std::regex(R"re(<v:fill r:id="(rId\d+)")re"))) << footerXml;
+  std::smatch target;
+  const std::string rels = part("word/_rels/footer1.xml.rels");
+  ASSERT_TRUE(std::regex_search(
+      rels, target, std::regex("Id=\"" + fill[1].str() + "\"[^>]*Target=\"(media/image\\d+\\.jpeg)\"")))
+      << rels;
+  EXPECT_EQ(part("word/" + target[1].str()).substr(0, 2), "\xff\xd8");
+}
+
 // With shapes anchored to paragraphs, a Writer page given a line through the first line of
 // text of each of its paragraphs after the first: each line waits for the first paragraph
 // reaching below it (text lines are paragraphs here) and its run opens that paragraph in
