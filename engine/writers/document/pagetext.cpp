@@ -148,32 +148,45 @@ void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
     headerPicturePending = false;
     return true;
   };
+  const bool shapes = graphics && document->vectorGraphicsAsShapes;
+  // Picture tokens of a zone go into its part, with relationships of the part's own.
+  const auto zonePicture = [&](Token& t, bool header) {
+    WriteImageToken(clipCursor, t, true, true, header ? &docxHeaderRels : &docxFooterRels,
+                    header ? &docxHeader : &docxFooter, header ? &docxHeaderRelCounter : &docxFooterRelCounter);
+  };
   if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
     if (graphics && !pendingPicture(true)) WriteZonePictures(true);
-    if (pictures) {
+    if (graphics) {
       for (Token* t = chain; t; t = t->next) {
-        if (PageTextMarked(*t) && t->kind == Token::kObject && t->object && headerZone > t->top) {
-          WriteImageToken(*t);
+        if (!PageTextMarked(*t)) continue;
+        if (shapes) WritePageShapes(t->drawOrder, 1);
+        if (pictures && t->kind == Token::kObject && t->object && headerZone > t->top) {
+          zonePicture(*t, true);
           inHeader.push_back(t);
         }
       }
+      if (shapes) WritePageShapes(-1, 1);
     }
     WriteZoneTextBoxes(chain, true, true);
   }
   if (options.GetAddFooter()) {
     if (graphics && !pendingPicture(false)) WriteZonePictures(false);
-    if (pictures) {
+    if (graphics) {
       for (Token* t = chain; t; t = t->next) {
+        if (!PageTextMarked(*t)) continue;
+        if (shapes) WritePageShapes(t->drawOrder, 2);
         const bool written = std::find(inHeader.begin(), inHeader.end(), t) != inHeader.end();
-        if (PageTextMarked(*t) && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
+        if (pictures && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
             t->baseline > pageHeight - footerZone)
-          WriteImageToken(*t);
+          zonePicture(*t, false);
       }
+      if (shapes) WritePageShapes(-1, 2);
     }
     WriteZoneTextBoxes(chain, false, true);
   }
-  WriteDocxHeaderFooterParts(docxHeader, pageOrdinal, docxFooter, docxHeaderPictures, docxFooterPictures,
-                             docxHeaderRels, docxFooterRels);
+  // The zones' relationships are all pictures.
+  WriteDocxHeaderFooterParts(docxHeader, pageOrdinal, docxFooter, std::max(docxHeaderPictures, docxHeaderRelCounter),
+                             std::max(docxFooterPictures, docxFooterRelCounter), docxHeaderRels, docxFooterRels);
 }
 
 void PDF2Document::WriteRtfHeaderFooter(Token* chain) {

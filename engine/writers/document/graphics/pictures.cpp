@@ -1,5 +1,5 @@
-// Picture tokens as RTF picture shapes, or as one freeform shape per clip outline filled with
-// the picture.
+// Picture tokens as RTF picture shapes or VML pictures of a DOCX run, or as one freeform shape
+// per clip outline filled with the picture.
 //
 // A clipped picture's outlines are records of the page's clip list: a first record with the
 // outline's extent (twips) and vertex count, then its vertices in twips from the picture's
@@ -7,6 +7,7 @@
 // number, and pictures follow each other in increasing id.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ namespace {
 std::int32_t PicturesTwips(double points) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(points * 20), -2147483647.0, 2147483647.0));
 }
+
+// Points with one decimal, fixed notation.
+std::string PicturesPoints(double points) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f", points);
+  return text;
+}
+
+std::int32_t PicturesInt(std::int64_t twips) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, -2147483647, 2147483647));
+}
+
+constexpr const char* kPicturesRunOpen =
+    "    <w:r>\n      <w:rPr>\n        <w:noProof />\n      </w:rPr>\n      <w:pict>\n";
 
 std::string PicturesHex(const BufferPtr& jpeg, const char* missing) {
   if (!jpeg.bytes || jpeg.size == 0) return missing;
@@ -51,14 +66,10 @@ BufferPtr PDF2Document::RenderPictureToken(Token& token) {
 
 void PDF2Document::WriteImageToken(std::size_t& clipCursor, Token& token, bool docxOutput, bool zoneMode,
                                    std::string* zoneRelationships, std::string* target, std::int32_t* zoneCounter) {
-  static_cast<void>(zoneRelationships);
-  static_cast<void>(zoneCounter);
-  static_cast<void>(target);
-  if (docxOutput) {
-    throw Error("Velmora::Tolk::PDF2Document::WriteImageToken", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "DOCX pictures are not part of the engine yet");
-  }
   const Options& options = document->GetOptions();
+  // A header or footer part needs its own part text and relationships to write into.
+  zoneMode = zoneMode && docxOutput && target && zoneRelationships && zoneCounter;
+  std::string& docxOut = zoneMode ? *target : pendingDrawing;
   BufferPtr jpeg = RenderPictureToken(token);
   const bool hasData = jpeg.bytes && jpeg.size > 0;
   const bool anchored = options.GetAnchorGraphicsToPar() && flowingDocument && !zoneMode;
@@ -76,6 +87,25 @@ void PDF2Document::WriteImageToken(std::size_t& clipCursor, Token& token, bool d
                                std::to_string(top - offset) + "\\shpright" + std::to_string(right) +
                                "\\shpbottom" + std::to_string(bottom - offset) + anchoring + std::to_string(z) +
                                "\\shplid" + std::to_string(shapeIdCounter);
+  const std::string_view bytes =
+      hasData ? std::string_view(reinterpret_cast<const char*>(jpeg.bytes.get()), static_cast<std::size_t>(jpeg.size))
+              : std::string_view();
+  // The picture part and its relationship, stored once for all outlines of the picture.
+  std::int32_t relationship = 0;
+  const auto docxRelationship = [&] {
+    if (relationship != 0 || !hasData) return;
+    const std::int32_t image = StoreDocxImagePart(bytes);
+    std::int32_t& counter = zoneMode ? *zoneCounter : relationshipCounter;
+    AddDocxImageRelationship(counter, zoneMode ? *zoneRelationships : docxDocumentRels, image);
+    relationship = counter;
+  };
+  const std::string docxPosition =
+      "       <v:shape style=\"position:absolute;margin-left:" + PicturesPoints(left / 20.0) +
+      "pt;margin-top:" + PicturesPoints((top - offset) / 20.0) + "pt;width:" + PicturesPoints((right - left) / 20.0) +
+      "pt;height:" + PicturesPoints((bottom - top) / 20.0) + "pt;z-index:-" +
+      std::to_string(DocxZIndex(100000, z)) + ";" +
+      (anchored ? " mso-position-horizontal-relative:page\" o:allowincell=\"f\" \n"
+                : " mso-position-horizontal-relative:page;mso-position-vertical-relative:page\" o:allowincell=\"f\" \n");
 
   // The picture's clip outlines: the cursor goes to the picture's first record, from the start
   // of the list when it stands past it.
@@ -95,8 +125,27 @@ void PDF2Document::WriteImageToken(std::size_t& clipCursor, Token& token, bool d
         vertices.push_back(&clips[clipCursor++]);
       if (vertices.empty()) continue;
       ++outlines;
-      if (docxOutput) continue;
       const std::size_t n = vertices.size();
+      if (docxOutput) {
+        docxRelationship();
+        out += kPicturesRunOpen;
+        out += docxPosition;
+        out += " coordsize=\"" + std::to_string(head.x) + "," + std::to_string(head.y) + "\" path=\"";
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::string point = std::to_string(vertices[i]->x) + "," + std::to_string(vertices[i]->y);
+          // An outline of one vertex has no line to draw.
+          out += i == 0 ? "m" + point + (n > 1 ? "l" : "") : i == 1 ? point : "," + point;
+        }
+        out += "xe\" stroked=\"f\">\n";
+        if (relationship != 0) {
+          out += "        <v:fill r:id=\"rId" + std::to_string(relationship) + "\" o:title=\"\" type=\"frame\" /> \n";
+        }
+        out += "        <v:path arrowok=\"t\" />\n";
+        out += anchored ? "         <w10:wrap anchorx=\"page\" anchory=\"paragraph\" /> \n"
+                        : "         <w10:wrap anchorx=\"page\" anchory=\"page\" /> \n";
+        out += "       </v:shape>\n      </w:pict>\n    </w:r>\n";
+        continue;
+      }
       out += position;
       out += "\n{\\sp{\\sn shapeType}{\\sv 0}}\n{\\sp{\\sn fFlipH}{\\sv 0}}\n{\\sp{\\sn fFlipV}{\\sv 0}}"
              "\n{\\sp{\\sn rotation}{\\sv 0}}";
@@ -115,13 +164,33 @@ void PDF2Document::WriteImageToken(std::size_t& clipCursor, Token& token, bool d
       out += "\n{\\sp{\\sn fillBlip}{\\sv {\\pict\\jpegblip\n" + PicturesHex(jpeg, "NO PIC IN BASIC RUN (2)!!!") +
              "}}}}}\n";
     }
-    if (!out.empty()) rtfBody << out;
+    if (!out.empty()) {
+      if (docxOutput) {
+        docxOut += out;
+      } else {
+        rtfBody << out;
+      }
+    }
   }
-  if (outlines == 0 && hasData && !docxOutput) {
-    rtfBody << position + "\n{\\sp{\\sn shapeType}{\\sv 75}}\n{\\sp{\\sn fBehindDocument}{\\sv 1}}" +
-                   "\n{\\sp{\\sn pib}{\\sv {\\pict\\jpegblip\n" + PicturesHex(jpeg, "") + "}}}}}\n";
+  if (outlines == 0 && hasData) {
+    if (!docxOutput) {
+      rtfBody << position + "\n{\\sp{\\sn shapeType}{\\sv 75}}\n{\\sp{\\sn fBehindDocument}{\\sv 1}}" +
+                     "\n{\\sp{\\sn pib}{\\sv {\\pict\\jpegblip\n" + PicturesHex(jpeg, "") + "}}}}}\n";
+    } else if (zoneMode) {
+      docxRelationship();
+      WriteDocxPicture(docxOut, PicturesInt(left), PicturesInt(top), PicturesInt(right), PicturesInt(bottom),
+                       relationship, z, false);
+    } else {
+      StoreDocxImagePart(bytes);
+      AddDocxPicture(PicturesInt(left), PicturesInt(top - offset), PicturesInt(right), PicturesInt(bottom - offset), z,
+                     anchored);
+    }
   }
+  jpeg = {};
   if (outlines > 0 || hasData) ++shapeIdCounter;
+  // Outside the header and footer the picture joins the page's latest paragraph.
+  if (docxOutput && !zoneMode && !pendingDrawing.empty() && firstTokenWritten && docxParagraphMark > 0)
+    FlushPendingDrawings();
 }
 
 }  // namespace Velmora::Tolk

@@ -333,7 +333,8 @@ class ShapeWriter {
            "pt;z-index:-" + std::to_string(ShapesZIndex(outline_.order)) + ";";
     out += anchored ? "mso-position-horizontal-relative:page;mso-position-vertical-relative:paragraph"
                     : " mso-position-horizontal-relative:page;mso-position-vertical-relative:page";
-    // The path runs through the vertices but the closing one, in offsets from the box.
+    // The path runs through the vertices but the closing one, in offsets from the box, and is
+    // closed before it ends ("xe"): readers leave an open path unfilled.
     std::string path;
     std::int64_t width = 0, height = 0;
     std::size_t written = 0;
@@ -351,7 +352,7 @@ class ShapeWriter {
       ++written;
     }
     out += "\" coordsize=\"" + std::to_string(width) + "," + std::to_string(height) + "\" o:allowincell=\"f\"" +
-           " path=\"" + path + "r,e\" fillcolor=\"#" + ShapesHexColour(fill_) + "\" stroked=\"f\">\n";
+           " path=\"" + path + "xe\" fillcolor=\"#" + ShapesHexColour(fill_) + "\" stroked=\"f\">\n";
     out += "         <v:path arrowok=\"t\" /> \n";
     out += anchored ? "         <w10:wrap anchorx=\"page\" /> \n"
                     : "         <w10:wrap anchorx=\"page\" anchory=\"page\" /> \n";
@@ -529,9 +530,12 @@ void PDF2Document::WriteShapeBandsAbove(ShapeCursor& cursor, std::int32_t yLimit
   while (!cursor.IsEnd() && !page->shapeBands.empty()) {
     const Page::ShapeBand band = page->shapeBands.front();
     if (band.top - margin >= yLimit) break;
-    WriteShapes(cursor, -1, nullptr, false, band.bottom, docxOutput, nullptr, 0, paragraphs);
+    WriteShapes(cursor, -1, nullptr, false, band.bottom, docxOutput, docxOutput ? &pendingDrawing : nullptr, 0,
+                paragraphs);
     page->shapeBands.pop_front();
   }
+  // The bands go into the paragraph just written, the first one reaching below them.
+  if (docxOutput && !pendingDrawing.empty() && firstTokenWritten && docxParagraphMark > 0) FlushPendingDrawings();
 }
 
 }  // namespace Velmora::Tolk

@@ -34,7 +34,10 @@ void PDF2Document::WriteWalkShapes(std::int32_t stopOrder, std::int32_t zone, To
   const Options& options = document->GetOptions();
   // Shapes anchored to paragraphs stand against the paragraph written last.
   paragraphAnchorY = static_cast<std::int32_t>(std::clamp(lastLineY + savedDescent, -1.0e9, 1.0e9));
-  std::string* target = nullptr;
+  // DOCX shapes wait in the pending drawings for their paragraph; those of the header and
+  // footer go into their parts.
+  std::string* target = docx ? &pendingDrawing : nullptr;
+  if (docx && (zone == 1 || zone == 2)) target = zone == 1 ? &docxHeader : &docxFooter;
   if (zone == 1 || zone == 2) {
     // The header and footer each take their shapes in a walk of their own over the page.
     if (zoneShapeWalk != zone) {

@@ -46,7 +46,6 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
   static const std::regex check(R"(^CHECK (\S+) zip=(\S+) xml=(\S+) reader=(\S+) office=(\S+)$)");
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");
   static const std::regex pages(R"(^PAGES (\S+) pages=(\d+) source=(\d+)$)");
-  // The picture token writer is not part of the engine yet: the photo page goes to ODT and PPTX.
   const std::map<std::string, std::vector<std::pair<std::string, std::string>>> outputs = {
       {"single-column-1",
        {{"MSWord2007 --layout 0", ".docx"}, {"MSWord2007 --layout 1", ".v.docx"}, {"OOoWriter", ".odt"},
@@ -55,7 +54,7 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
        {{"MSWord2007 --layout 0", ".docx"}, {"MSWord2007 --layout 1", ".v.docx"}, {"OOoWriter", ".odt"},
         {"MSPowerPoint2007", ".pptx"}}},
       {"links", {{"MSWord2007 --layout 0", ".docx"}, {"OOoWriter", ".odt"}, {"MSPowerPoint2007", ".pptx"}}},
-      {"photo-page", {{"OOoWriter", ".odt"}, {"MSPowerPoint2007", ".pptx"}}},
+      {"photo-page", {{"MSWord2007 --layout 0", ".docx"}, {"OOoWriter", ".odt"}, {"MSPowerPoint2007", ".pptx"}}},
   };
   for (const auto& [name, kinds] : outputs) {
     SCOPED_TRACE(name);

@@ -1,7 +1,8 @@
 // Picture tokens of a generated page (one picture whole, one cut by a clip of two outlines)
-// written as RTF picture shapes, checked on the text.
+// written as RTF picture shapes and as VML pictures of DOCX runs, checked on the text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "engine/document/pdfdocument.h"
 #include "engine/input/pdfpage.h"
 #include "engine/layout/tokenizer.h"
+#include "engine/writers/document/pagesteps.h"
 #include "engine/writers/document/pdf2document.h"
 #include "pdf/dal/document.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
+#include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
 #include "tests/pdf/dal/dal_testsupport.h"
@@ -49,7 +52,18 @@ std::string PicturesPdf() {
 
 }  // namespace
 
-class PicturesTest : public WriterEngineTest {};
+class PicturesTest : public WriterEngineTest {
+ protected:
+  // DOCX packages take their templates from the source tree's data folder.
+  void SetUp() override {
+    WriterEngineTest::SetUp();
+    Error error;
+    UnInitialize(error);
+    Initialize(error, {U8ToU16((std::filesystem::path(Velmora::Testing::Paths::Source()) / "data").string())},
+               U8ToU16((dir_ / "temp").string()), nullptr);
+    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
+  }
+};
 
 TEST_F(PicturesTest, WholeAndClippedPictures) {
   std::filesystem::create_directories(Path("pdf"));
@@ -120,6 +134,150 @@ TEST_F(PicturesTest, WholeAndClippedPictures) {
     ++outlines;
   }
   EXPECT_EQ(outlines, 2u);
+}
+
+// The DOCX forms: whole pictures as picture shapes, clipped ones as one freeform per outline
+// sharing one picture part and relationship; header and footer parts take their own
+// relationships, and a part lying in both zones goes into the header only.
+TEST_F(PicturesTest, DocxPictures) {
+  std::filesystem::create_directories(Path("pdf"));
+  const Mosk::Error started =
+      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  const std::filesystem::path source = Path("pictures.pdf");
+  Velmora::Testing::WriteFile(source, PicturesPdf());
+  struct Outcome {
+    std::string text;
+    std::int32_t parts = 0;
+    std::string relationships;
+  };
+  // Each case changes a copy of the whole (0) or the clipped (1) picture token.
+  struct Case {
+    const char* name;
+    int token;
+    std::function<void(Token&)> change;
+    bool zone = false;
+  };
+  const std::vector<Case> cases = {
+      {"whole", 0, [](Token&) {}},
+      {"clipped", 1, [](Token&) {}},
+      {"front", 0, [](Token& t) { t.drawOrder = 100000; }},
+      {"clipped without data", 1, [](Token& t) { t.object = nullptr; }},
+      {"whole without data", 0, [](Token& t) { t.object = nullptr; }},
+      {"clipped in a zone", 1, [](Token&) {}, true},
+  };
+  std::vector<Outcome> outcomes;
+  std::string header, footer;
+  Options options;
+  options.SetAddHeader(true);
+  options.SetHeaderSize(100);
+  options.SetAddFooter(true);
+  options.SetFooterSize(100);
+  try {
+    auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(source.string(), false, true),
+                                                     nullptr, Mosk::DAL::DocumentOptions{});
+    PDF::Document document(options, pdf, 0, nullptr);
+    document.SelectAllPages();
+    RecordingSteps steps({{"writePageText", [&](PDF2Document& w) {
+                             std::vector<Token*> tokens;
+                             for (Token* t = w.page->tokenizer->firstToken; t; t = t->next)
+                               if (t->kind == Token::kObject && !t->isBlank) tokens.push_back(t);
+                             ASSERT_EQ(tokens.size(), 2u);
+                             w.firstTokenWritten = nullptr;
+                             for (const Case& c : cases) {
+                               Token token = *tokens[c.token];
+                               c.change(token);
+                               std::size_t clipCursor = 0;
+                               const std::int32_t parts = w.docxImageCount;
+                               const std::string rels = w.docxDocumentRels;
+                               Outcome o;
+                               std::string zoneRels;
+                               std::int32_t zoneCounter = 0;
+                               w.pendingDrawing.clear();
+                               w.WriteImageToken(clipCursor, token, true, c.zone, &zoneRels, &o.text, &zoneCounter);
+                               if (!c.zone) o.text = std::exchange(w.pendingDrawing, std::string());
+                               o.parts = w.docxImageCount - parts;
+                               o.relationships = c.zone ? zoneRels : w.docxDocumentRels.substr(rels.size());
+                               outcomes.push_back(o);
+                             }
+                             // A part reaching into both zones.
+                             BackgroundPart part;
+                             part.right = 100;
+                             part.bottom = 792;
+                             part.jpeg = w.RenderPictureToken(*tokens[0]);
+                             w.backgroundParts = {part};
+                             w.docxHeader.clear();
+                             w.docxFooter.clear();
+                             w.WriteZonePictures(true);
+                             w.WriteZonePictures(false);
+                             header = w.docxHeader;
+                             footer = w.docxFooter;
+                             w.docxHeader.clear();
+                             w.docxFooter.clear();
+                             w.backgroundParts.clear();
+                           }},
+                          {"openPackage", [](PDF2Document& w) { DefaultPageSteps().openPackage(w); }},
+                          {"startPackagePage", [](PDF2Document& w) { DefaultPageSteps().startPackagePage(w); }},
+                          {"closePackagePage", [](PDF2Document& w) { DefaultPageSteps().closePackagePage(w); }},
+                          {"finishPackage", [](PDF2Document& w) { DefaultPageSteps().finishPackage(w); }}});
+    PDF2Document(&document, 6, Wide("pictures.docx"), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  } catch (const Mosk::Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+  ASSERT_EQ(outcomes.size(), cases.size());
+
+  const auto all = [](const std::string& text, const std::string& pattern) {
+    std::vector<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+      found.push_back((*it)[1].str());
+    return found;
+  };
+  struct Expected {
+    std::size_t pictures, freeforms, fills, parts, relationships;
+  };
+  const std::vector<Expected> expected = {
+      {1, 0, 0, 1, 1}, {0, 2, 2, 1, 1}, {1, 0, 0, 1, 1}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 2, 2, 1, 1},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Outcome& o = outcomes[i];
+    const std::vector<std::string> fills = all(o.text, R"re(<v:fill r:id="(rId\d+)")re");
+    const std::vector<std::string> ids = all(o.relationships, R"re(<Relationship Id="(rId\d+)")re");
+    EXPECT_EQ(all(o.text, R"re((<v:shape type="#_x0000_t75"))re").size(), expected[i].pictures);
+    EXPECT_EQ(all(o.text, R"re((<v:shape style=))re").size(), expected[i].freeforms);
+    EXPECT_EQ(fills.size(), expected[i].fills);
+    EXPECT_EQ(o.parts, static_cast<std::int32_t>(expected[i].parts));
+    ASSERT_EQ(ids.size(), expected[i].relationships);
+    // Every fill and picture names the one relationship written for the picture.
+    for (const std::string& id : fills) EXPECT_EQ(id, ids[0]);
+    for (const std::string& id : all(o.text, R"re(<v:imagedata r:id="(rId\d+)")re")) EXPECT_EQ(id, ids[0]);
+    EXPECT_EQ(all(o.text, "(<w:r>)").size(), all(o.text, "(</w:r>)").size());
+    EXPECT_EQ(all(o.text, "(<w:r>)").size(), expected[i].pictures + expected[i].freeforms);
+  }
+  // Box and stacking: the whole picture at (50, 142) 100 x 50 pt behind the text; at z order
+  // 100000 and above the z-index stays -1.
+  EXPECT_NE(outcomes[0].text.find("margin-left:50.0pt;margin-top:142.0pt;width:100.0pt;height:50.0pt;"),
+            std::string::npos)
+      << outcomes[0].text;
+  EXPECT_NE(outcomes[2].text.find("z-index:-1;"), std::string::npos) << outcomes[2].text;
+  // The outlines: the clip's triangles as closed paths in the picture's own coordinates.
+  const std::vector<std::string> paths = all(outcomes[1].text, R"re(coordsize="\d+,\d+" path="(m[-0-9,l]+xe)")re");
+  ASSERT_EQ(paths.size(), 2u);
+  for (const std::string& path : paths)
+    EXPECT_TRUE(std::regex_match(path, std::regex(R"re(m\d+,\d+l\d+,\d+(,\d+,\d+)+xe)re"))) << path;
+  EXPECT_EQ(all(outcomes[5].text, R"re((anchory="page"))re").size(), 2u);
+  EXPECT_EQ(all(header, "(<v:imagedata )").size(), 1u);
+  EXPECT_EQ(all(footer, "(<v:imagedata )").size(), 0u);
+
+  // The package holds the stored pictures, each a JPEG.
+  if (!Velmora::Testing::HaveTool("unzip")) return;
+  const std::string list =
+      Velmora::Testing::RunCommand("unzip -l " + Velmora::Testing::ShellQuote(Path("pictures.docx")));
+  EXPECT_EQ(all(list, R"re((word/media/image\d+\.jpeg))re").size(), 5u) << list;
 }
 
 }  // namespace Velmora::Tolk::Testing

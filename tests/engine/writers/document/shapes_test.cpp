@@ -291,7 +291,7 @@ TEST_F(ShapesTest, Outlines) {
   const ShapesOutcome vml = ShapesWrite(Path("o2.rtf"), Options{}, square, docx);
   EXPECT_NE(vml.text.find("margin-left:10.0pt;margin-top:15.0pt;width:20.0pt;height:20.0pt;z-index:-99993;"),
             std::string::npos);
-  EXPECT_NE(vml.text.find("coordsize=\"400,400\" o:allowincell=\"f\" path=\"m0,0l400,0,400,400,0,400r,e\" "
+  EXPECT_NE(vml.text.find("coordsize=\"400,400\" o:allowincell=\"f\" path=\"m0,0l400,0,400,400,0,400xe\" "
                           "fillcolor=\"#ff0000\" stroked=\"f\""),
             std::string::npos);
 
