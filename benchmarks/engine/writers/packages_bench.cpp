@@ -13,6 +13,7 @@
 #include <string>
 
 #include "benchmarks/engine/layout/layoutbench.h"
+#include "benchmarks/engine/writers/sheetbench.h"
 #include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/base/startup.h"
@@ -40,13 +41,10 @@ class PackagesBenchSample {
     if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
       std::abort();
     // The engine's resource folder holds the package templates.
-    Tolk::Error error;
-    Tolk::Initialize(error, {std::filesystem::path(QUARLIN_DATA_DIR).u16string()}, folder_.u16string(), nullptr);
-    if (!error.IsEmpty()) std::abort();
+    Velmora::Benchmarks::AcquireEngine(folder_);
   }
   ~PackagesBenchSample() {
-    Tolk::Error error;
-    Tolk::UnInitialize(error);
+    Velmora::Benchmarks::ReleaseEngine();
     Mosk::DAL::UnInitialize();
   }
   const std::string& Path() const { return pages_.Path(); }

@@ -19,12 +19,32 @@
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/filesystem.h"
+#include "engine/base/startup.h"
 #include "engine/writers/document/pagesteps.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/spreadsheet/cminiexcel.h"
 #include "pdf/library/startup.h"
 
 namespace Velmora::Benchmarks {
+
+// The engine starts once per process, while its samples live until the process ends: the first
+// sample that needs it starts it on its own temporary folder, the last one gone stops it (static
+// samples go in reverse order, so the first one, whose folder the engine uses, goes last).
+inline int& EngineSampleUsers() {
+  static int users = 0;
+  return users;
+}
+inline void AcquireEngine(const std::filesystem::path& temporaryFolder) {
+  if (EngineSampleUsers()++ > 0) return;
+  Tolk::Error error;
+  Tolk::Initialize(error, {std::filesystem::path(QUARLIN_DATA_DIR).u16string()}, temporaryFolder.u16string(), nullptr);
+  if (!error.IsEmpty()) std::abort();
+}
+inline void ReleaseEngine() {
+  if (--EngineSampleUsers() > 0) return;
+  Tolk::Error error;
+  Tolk::UnInitialize(error);
+}
 
 class JoinedPagesSample {
  public:
@@ -41,9 +61,7 @@ class JoinedPagesSample {
     const Mosk::Error started =
         Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false);
     if (!started.IsEmpty()) std::abort();
-    if (fileSystem_) {
-      Tolk::InitFileSystem({Tolk::U8ToU16(std::string(QUARLIN_TEST_DATA_DIR) + "/../../data")}, nullptr, u"");
-    }
+    if (fileSystem_) AcquireEngine(folder_);
     const std::string data = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
     std::string command = "qpdf --empty --pages";
     for (const auto& [file, range] : pages) command += " '" + data + file + "' " + range;
@@ -51,7 +69,7 @@ class JoinedPagesSample {
     if (std::system(command.c_str()) != 0) std::abort();
   }
   ~JoinedPagesSample() {
-    if (fileSystem_) Tolk::UnInitFileSystem();
+    if (fileSystem_) ReleaseEngine();
     Mosk::DAL::UnInitialize();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
