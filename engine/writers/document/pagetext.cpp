@@ -125,10 +125,30 @@ void PDF2Document::WriteImageToken(Token& token) {
 
 // ---- Header, footer and anchored parts ----
 
-void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
-  const Options& options = document->GetOptions();
+void PDF2Document::WriteZoneGraphics(Token* chain, bool header, bool pictures, bool shapes,
+                                     std::vector<const Token*>& inHeader, const std::function<void(Token&)>& picture) {
+  const std::int32_t zone = header ? 1 : 2;
   const std::int32_t headerZone = GetHeaderZoneHeight();
   const std::int32_t footerZone = GetFooterZoneHeight();
+  for (Token* t = chain; t; t = t->next) {
+    if (!PageTextMarked(*t)) continue;
+    if (shapes) WritePageShapes(t->drawOrder, zone);
+    if (!pictures || t->kind != Token::kObject || !t->object) continue;
+    if (header) {
+      if (headerZone > t->top) {
+        picture(*t);
+        inHeader.push_back(t);
+      }
+    } else if (std::find(inHeader.begin(), inHeader.end(), t) == inHeader.end() && footerZone > 0 &&
+               t->baseline > pageHeight - footerZone) {
+      picture(*t);
+    }
+  }
+  if (shapes) WritePageShapes(-1, zone);
+}
+
+void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
+  const Options& options = document->GetOptions();
   const bool graphics = !options.GetColParToPlainText() && !options.GetNoGraphicsInRTF();
   const bool pictures = graphics && !document->imagesToBkgrnd;
   docxHeader.clear();
@@ -156,32 +176,12 @@ void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
   };
   if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
     if (graphics && !pendingPicture(true)) WriteZonePictures(true);
-    if (graphics) {
-      for (Token* t = chain; t; t = t->next) {
-        if (!PageTextMarked(*t)) continue;
-        if (shapes) WritePageShapes(t->drawOrder, 1);
-        if (pictures && t->kind == Token::kObject && t->object && headerZone > t->top) {
-          zonePicture(*t, true);
-          inHeader.push_back(t);
-        }
-      }
-      if (shapes) WritePageShapes(-1, 1);
-    }
+    if (graphics) WriteZoneGraphics(chain, true, pictures, shapes, inHeader, [&](Token& t) { zonePicture(t, true); });
     WriteZoneTextBoxes(chain, true, true);
   }
   if (options.GetAddFooter()) {
     if (graphics && !pendingPicture(false)) WriteZonePictures(false);
-    if (graphics) {
-      for (Token* t = chain; t; t = t->next) {
-        if (!PageTextMarked(*t)) continue;
-        if (shapes) WritePageShapes(t->drawOrder, 2);
-        const bool written = std::find(inHeader.begin(), inHeader.end(), t) != inHeader.end();
-        if (pictures && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
-            t->baseline > pageHeight - footerZone)
-          zonePicture(*t, false);
-      }
-      if (shapes) WritePageShapes(-1, 2);
-    }
+    if (graphics) WriteZoneGraphics(chain, false, pictures, shapes, inHeader, [&](Token& t) { zonePicture(t, false); });
     WriteZoneTextBoxes(chain, false, true);
   }
   // The zones' relationships are all pictures.
@@ -191,8 +191,6 @@ void PDF2Document::WriteDocxHeaderFooter(Token* chain) {
 
 void PDF2Document::WriteRtfHeaderFooter(Token* chain) {
   const Options& options = document->GetOptions();
-  const std::int32_t headerZone = GetHeaderZoneHeight();
-  const std::int32_t footerZone = GetFooterZoneHeight();
   const bool graphics = !options.GetColParToPlainText() && !options.GetNoGraphicsInRTF();
   const bool pictures = graphics && !document->imagesToBkgrnd;
   const bool shapes = graphics && document->vectorGraphicsAsShapes;
@@ -208,34 +206,14 @@ void PDF2Document::WriteRtfHeaderFooter(Token* chain) {
   if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
     rtfBody << "\n{\\header\\pard\\sl-" << 20.0 * options.GetHeaderLineSpacing();
     if (graphics && !pendingPicture()) WriteZonePictures(true);
-    if (graphics) {
-      for (Token* t = chain; t; t = t->next) {
-        if (!PageTextMarked(*t)) continue;
-        if (shapes) WritePageShapes(t->drawOrder, 1);
-        if (pictures && t->kind == Token::kObject && t->object && headerZone > t->top) {
-          WriteImageToken(*t);
-          inHeader.push_back(t);
-        }
-      }
-      if (shapes) WritePageShapes(-1, 1);
-    }
+    if (graphics) WriteZoneGraphics(chain, true, pictures, shapes, inHeader, [&](Token& t) { WriteImageToken(t); });
     WriteZoneTextBoxes(chain, true, false);
     rtfBody << "\\par}";
   }
   if (options.GetAddFooter()) {
     rtfBody << "\n{\\footer ";
     if (graphics && !pendingPicture()) WriteZonePictures(false);
-    if (graphics) {
-      for (Token* t = chain; t; t = t->next) {
-        if (!PageTextMarked(*t)) continue;
-        if (shapes) WritePageShapes(t->drawOrder, 2);
-        const bool written = std::find(inHeader.begin(), inHeader.end(), t) != inHeader.end();
-        if (pictures && t->kind == Token::kObject && t->object && !written && footerZone > 0 &&
-            t->baseline > pageHeight - footerZone)
-          WriteImageToken(*t);
-      }
-      if (shapes) WritePageShapes(-1, 2);
-    }
+    if (graphics) WriteZoneGraphics(chain, false, pictures, shapes, inHeader, [&](Token& t) { WriteImageToken(t); });
     const bool any = WriteZoneTextBoxes(chain, false, false);
     rtfBody << (any ? "\\par}\n" : " }");
   }

@@ -11,6 +11,7 @@
 // The writer's state is open to the page steps (pagesteps.h) and the paragraph and run
 // writers, which read and write it directly; nothing else reads the object.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -266,6 +267,11 @@ class PDF2Document {
                         std::int32_t bottom, std::int32_t z);
   // The page's header and footer parts: zone pictures and text boxes (DOCX).
   void WriteDocxHeaderFooter(Token* chain);
+  // The page's shapes and picture tokens of the header (`header`) or footer zone, in chain order;
+  // `picture` writes a picture token. Pictures written into the header are added to `inHeader`,
+  // and the footer leaves those out.
+  void WriteZoneGraphics(Token* chain, bool header, bool pictures, bool shapes, std::vector<const Token*>& inHeader,
+                         const std::function<void(Token&)>& picture);
   // A picture of the header (or footer) part of the page, with its part and relationship.
   void WriteDocxZonePicture(bool header, const BufferPtr& jpeg, std::int32_t left, std::int32_t top,
                             std::int32_t right, std::int32_t bottom, std::int32_t z);

@@ -100,6 +100,18 @@ ShapesFilesCount ShapesFilesInDocx(const std::string& xml) {
   return count;
 }
 
+// writercheck's drawing comparison of `output` with its `source` (`skip` adds options): LibreOffice
+// opens the output and its render agrees with pdftoppm's on at least 95 % of the pixels.
+void ShapesFilesDrawingAgrees(const std::string& source, const std::filesystem::path& output, const std::string& skip) {
+  const std::string check = RunWriterCheck("--drawing " + skip + "--source " + Velmora::Testing::ShellQuote(source) +
+                                           " " + Velmora::Testing::ShellQuote(output));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(check, m, std::regex(R"(DRAWING \S+ agree=([0-9.]+))"))) << check;
+  EXPECT_NE(check.find("office=ok"), std::string::npos) << check;
+  EXPECT_GE(std::stod(m[1]), 0.95) << check;
+  std::printf("%s", check.c_str());
+}
+
 ShapesFilesCount ShapesFilesInRtf(const std::string& rtf) {
   ShapesFilesCount count;
   for (std::size_t at = rtf.find("\\shpinst"); at != std::string::npos; at = rtf.find("\\shpinst", at + 1)) {
@@ -129,15 +141,19 @@ class ShapesFilesTest : public WriterEngineTest {
                U8ToU16((dir_ / "temp").string()), nullptr);
     ASSERT_TRUE(error.IsEmpty()) << error.ToString();
   }
+  // Starts the PDF library on the test's own folder; the test stops it.
+  void StartLibrary() {
+    std::filesystem::create_directories(Path("pdf"));
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  }
 };
 
 TEST_F(ShapesFilesTest, VectorPageToRtf) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no fixture";
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
   EXPECT_GE(expected.lines, 10u);
@@ -174,15 +190,7 @@ TEST_F(ShapesFilesTest, VectorPageToRtf) {
   }
   if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftoppm"))
     GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  const std::string check = Velmora::Testing::RunCommand(
-      Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/writercheck") +
-      " --drawing --drawing-skip 330,442,570,672 --source " + Velmora::Testing::ShellQuote(source) + " " +
-      Velmora::Testing::ShellQuote(outputs[0]));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(check, m, std::regex(R"(DRAWING \S+ agree=([0-9.]+))"))) << check;
-  EXPECT_NE(check.find("office=ok"), std::string::npos) << check;
-  EXPECT_GE(std::stod(m[1]), 0.95) << check;
-  std::printf("%s", check.c_str());
+  ShapesFilesDrawingAgrees(source, outputs[0], "--drawing-skip 330,442,570,672 ");
 }
 
 // The same page to DOCX twice in a row and then to RTF, with the pages kept and released
@@ -191,10 +199,7 @@ TEST_F(ShapesFilesTest, VectorPageToRtf) {
 TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "no fixture or unzip";
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
 
@@ -232,14 +237,7 @@ TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
   }
   if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftoppm"))
     GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  const std::string check = Velmora::Testing::RunCommand(
-      Velmora::Testing::ShellQuote(std::string(QUARLIN_SOURCE_DIR) + "/tests/tools/writercheck") +
-      " --drawing --source " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(outputs[0]));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(check, m, std::regex(R"(DRAWING \S+ agree=([0-9.]+))"))) << check;
-  EXPECT_NE(check.find("office=ok"), std::string::npos) << check;
-  EXPECT_GE(std::stod(m[1]), 0.95) << check;
-  std::printf("%s", check.c_str());
+  ShapesFilesDrawingAgrees(source, outputs[0], "");
 }
 
 // With header and footer zones drawn on the first page, the DOCX page's shapes are shared out
@@ -248,10 +246,7 @@ TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
 TEST_F(ShapesFilesTest, VectorPageZonesInDocx) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "no fixture or unzip";
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
   Options options;
@@ -328,10 +323,7 @@ TEST_F(ShapesFilesTest, BandsOpenTheParagraphBelowInDocx) {
     words.push_back({(std::stod((*it)[1]) + std::stod((*it)[2])) / 2, (*it)[3].str()});
   ASSERT_GT(words.size(), firsts.back()) << boxes;
 
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartLibrary());
   Options options;
   options.SetAnchorVGrToPar(true);
   options.SetLinesToRTF(true);
@@ -414,10 +406,7 @@ TEST_F(ShapesFilesTest, PhotoAsPictureShape) {
                          std::stod(m[4]) + std::stod(m[2])};
   const std::string pixels = m[5].str() + " " + m[6].str();
 
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartLibrary());
   Options options;
   options.SetSmartVectGr(false);
   options.SetImagesToBkgrnd(false);
