@@ -65,18 +65,8 @@ struct PackagesJob {
 
 }  // namespace
 
-class PackagesTest : public WriterEngineTest {
+class PackagesTest : public WriterTemplatesTest {
  protected:
-  void SetUp() override {
-    WriterEngineTest::SetUp();
-    // The templates come from the source tree's data folder.
-    Error error;
-    UnInitialize(error);
-    Initialize(error, {U8ToU16((fs::path(Velmora::Testing::Paths::Source()) / "data").string())},
-               U8ToU16((dir_ / "temp").string()), nullptr);
-    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
-  }
-
   // Answers the engine error code, 0 on success.
   std::int32_t Convert(const fs::path& out, const PackagesJob& job) {
     Options options;

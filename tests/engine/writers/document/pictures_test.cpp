@@ -52,18 +52,8 @@ std::string PicturesPdf() {
 
 }  // namespace
 
-class PicturesTest : public WriterEngineTest {
- protected:
-  // DOCX packages take their templates from the source tree's data folder.
-  void SetUp() override {
-    WriterEngineTest::SetUp();
-    Error error;
-    UnInitialize(error);
-    Initialize(error, {U8ToU16((std::filesystem::path(Velmora::Testing::Paths::Source()) / "data").string())},
-               U8ToU16((dir_ / "temp").string()), nullptr);
-    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
-  }
-};
+// DOCX packages take their templates from the source tree's data folder.
+class PicturesTest : public WriterTemplatesTest {};
 
 TEST_F(PicturesTest, WholeAndClippedPictures) {
   std::filesystem::create_directories(Path("pdf"));

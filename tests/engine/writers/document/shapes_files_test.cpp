@@ -130,17 +130,9 @@ ShapesFilesCount ShapesFilesInRtf(const std::string& rtf) {
 
 }  // namespace
 
-class ShapesFilesTest : public WriterEngineTest {
+// DOCX packages take their templates from the source tree's data folder.
+class ShapesFilesTest : public WriterTemplatesTest {
  protected:
-  // DOCX packages take their templates from the source tree's data folder.
-  void SetUp() override {
-    WriterEngineTest::SetUp();
-    Error error;
-    UnInitialize(error);
-    Initialize(error, {U8ToU16((std::filesystem::path(Velmora::Testing::Paths::Source()) / "data").string())},
-               U8ToU16((dir_ / "temp").string()), nullptr);
-    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
-  }
   // Starts the PDF library on the test's own folder; the test stops it.
   void StartLibrary() {
     std::filesystem::create_directories(Path("pdf"));

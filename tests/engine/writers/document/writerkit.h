@@ -60,6 +60,20 @@ class WriterEngineTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// The engine started as above, its resources taken from the source tree's data folder (the
+// package templates).
+class WriterTemplatesTest : public WriterEngineTest {
+ protected:
+  void SetUp() override {
+    WriterEngineTest::SetUp();
+    Error error;
+    UnInitialize(error);
+    Initialize(error, {U8ToU16((std::filesystem::path(Velmora::Testing::Paths::Source()) / "data").string())},
+               U8ToU16((dir_ / "temp").string()), nullptr);
+    ASSERT_TRUE(error.IsEmpty()) << error.ToString();
+  }
+};
+
 struct WriterFontDef {
   std::u16string name = u"Liberation Serif";
   double size = 12;
