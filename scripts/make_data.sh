@@ -11,6 +11,8 @@
 #                               the program's own style sheet, images and help page
 #   HTML/wz_jsgraphics.js       the drawing script the HTML writer copies beside its pages
 #   DOCX/, PPTX/                the template parts of the DOCX and PPTX packages
+#   AutoCAD/                    the header and footer templates of the DXF drawings
+#                               (made by scripts/make_acad_templates.py)
 # Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
 # Files are copied, never linked. A stamp records the package versions and the CMap list the
 # folder was made from; while they are unchanged and every file is there, a run changes nothing
@@ -49,7 +51,7 @@ for face in "Regular gill_sans_mt" "Bold gill_sans_mt_bold"; do
 done
 # The project's own resources kept in data/ are refreshed on every run.
 if [ "$(cd "$dest" && pwd -P)" != "$(cd "$root/data" && pwd -P)" ]; then
-  for folder in UI/Stylesheets UI/Images Help HTML DOCX PPTX; do
+  for folder in UI/Stylesheets UI/Images Help HTML DOCX PPTX AutoCAD; do
     rm -rf "$dest/$folder"
     mkdir -p "$(dirname "$dest/$folder")"
     cp -R "$root/data/$folder" "$dest/$folder"

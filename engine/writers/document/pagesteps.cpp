@@ -32,8 +32,8 @@ PageSteps DefaultPageSteps() {
   steps.guardPage = [](PDF2Document& writer) { writer.GuardPage(); };
   steps.writePageText = [](PDF2Document& writer) { writer.WritePageText(); };
   steps.copyPageTokens = [](PDF2Document& writer) { writer.CopyPageTokens(); };
-  steps.writeDrawingPage = Missing("Velmora::Tolk::PDF2Document::WriteDrawingPage", "the drawing writer");
-  steps.finishDrawings = Missing("Velmora::Tolk::PDF2Document::FinishDrawings", "the drawing writer");
+  steps.writeDrawingPage = [](PDF2Document& writer) { writer.WriteDrawingPage(); };
+  steps.finishDrawings = [](PDF2Document& writer) { writer.FinishDrawings(); };
   steps.openPackage = [](PDF2Document& writer) { writer.OpenPackage(); };
   steps.startPackagePage = [](PDF2Document& writer) { writer.StartPackagePage(); };
   steps.closePackagePage = [](PDF2Document& writer) { writer.ClosePackagePage(); };

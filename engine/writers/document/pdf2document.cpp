@@ -108,6 +108,7 @@ void PDF2Document::DecodeMode() {
   pageAtATime = mode >= 0 && mode <= 7 && count > options.GetNumOfPagesToCleanTokVHLines();
   useDiskBuffer = count >= options.GetNumOfPagesToUseDiskBuf() && (docx || odt || WritesRtf());
   discardOld = IsDrawing();
+  dxfScale = options.GetACADScale() * (options.GetACADUnitsMM() ? 0.352777778 : 0.013888888888888888);
 }
 
 void PDF2Document::Convert() {

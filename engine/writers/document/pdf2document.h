@@ -606,6 +606,26 @@ class PDF2Document {
   // are placed against; set by the page text writer.
   std::int32_t paragraphAnchorY = 0;
 
+  // Drawings (drawing/*.cpp). WriteDrawingPage writes the page's entities, the white page hatch
+  // of the true-colour kinds first, and its drawing file; FinishDrawings fails with
+  // ERR_NOTHING_TO_CONVERT when no page had any. TokenToMText writes one text token as MTEXT
+  // with entity handle `handle`; x, yTop and yBottom are its left edge, top and bottom in points,
+  // y upwards.
+  void WriteDrawingPage();
+  void FinishDrawings();
+  void WriteDrawingBackgroundHatch();
+  // The page's vector shapes, when the graphics go to shapes and the page has paths but no
+  // shapes yet.
+  void DrawDrawingShapes();
+  void TokenToMText(std::int32_t handle, Token& token, bool rgbColours, double x, double yTop, double yBottom);
+  // The running entity handle (101 at the start, never reset between pages), the decimals of the
+  // latest numbers written, the drawing units per point (option ACADScale in millimetres or
+  // inches), and whether a page wrote a file.
+  std::int32_t dxfHandle = 101;
+  std::int32_t dxfDecimals = -1;
+  double dxfScale = 1;
+  bool drawingWritten = false;
+
  private:
   void Convert();
   void CheckRequest();

@@ -56,8 +56,19 @@ std::array<AciEntry, 256> AciPalette() {
 
 }  // namespace
 
-std::int32_t GetNearestACIColor(std::uint32_t rgb) {
+const std::array<AciEntry, 256>& AciTable() {
   static const std::array<AciEntry, 256> palette = AciPalette();
+  return palette;
+}
+
+ACIColour GetACIPaletteEntry(std::int32_t index) {
+  if (index < 1 || index > 255) return {};
+  const AciEntry& e = AciTable()[static_cast<std::size_t>(index)];
+  return {e.r, e.g, e.b};
+}
+
+std::int32_t GetNearestACIColor(std::uint32_t rgb) {
+  const std::array<AciEntry, 256>& palette = AciTable();
   const double r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
   double best = 255;
   std::int32_t result = 7;

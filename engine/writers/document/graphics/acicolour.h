@@ -10,4 +10,11 @@ namespace Velmora::Tolk {
 // 7 (white) when no entry lies closer than 255.
 std::int32_t GetNearestACIColor(std::uint32_t rgb);
 
+// Red, green and blue (0 to 255, not always whole) of palette entry `index` (1 to 255); black
+// for any other index.
+struct ACIColour {
+  double r = 0, g = 0, b = 0;
+};
+ACIColour GetACIPaletteEntry(std::int32_t index);
+
 }  // namespace Velmora::Tolk

@@ -1,6 +1,6 @@
 // Vector graphics as RTF shapes, VML runs and DXF entities: shape lists built here, written by
 // WriteShapes inside a one-page conversion, checked on the texts (DXF through a small reader of
-// group codes).
+// group codes, dxfreader.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "engine/document/page.h"
 #include "engine/input/shape.h"
 #include "engine/writers/document/pdf2document.h"
+#include "tests/engine/writers/document/dxfreader.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -166,44 +167,6 @@ std::vector<std::string> ShapesRtfSummary(const std::string& rtf) {
     }
   }
   return summary;
-}
-
-// One DXF group: its code and value, in file order.
-struct DxfGroup {
-  int code = 0;
-  std::string value;
-};
-
-// Reads code/value line pairs; codes carry leading blanks, values are kept whole.
-std::vector<DxfGroup> ShapesReadDxf(const std::string& text) {
-  std::vector<DxfGroup> groups;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t codeEnd = text.find('\n', at);
-    if (codeEnd == std::string::npos) break;
-    const std::size_t valueEnd = text.find('\n', codeEnd + 1);
-    if (valueEnd == std::string::npos) break;
-    groups.push_back({std::stoi(text.substr(at, codeEnd - at)), text.substr(codeEnd + 1, valueEnd - codeEnd - 1)});
-    at = valueEnd + 1;
-  }
-  return groups;
-}
-
-// The entities of a DXF text, each its groups from its 0 group on.
-std::vector<std::vector<DxfGroup>> ShapesDxfEntities(const std::string& text) {
-  std::vector<std::vector<DxfGroup>> entities;
-  for (const DxfGroup& g : ShapesReadDxf(text)) {
-    if (g.code == 0) entities.emplace_back();
-    if (!entities.empty()) entities.back().push_back(g);
-  }
-  return entities;
-}
-
-std::vector<std::string> ShapesDxfValues(const std::vector<DxfGroup>& entity, int code) {
-  std::vector<std::string> values;
-  for (const DxfGroup& g : entity)
-    if (g.code == code) values.push_back(g.value);
-  return values;
 }
 
 }  // namespace
@@ -438,7 +401,7 @@ TEST_F(ShapesTest, DxfEntities) {
     const double s = c.scale * (c.mm ? 0.352777778 : 0.013888888888888888);
     const auto X = [&](double twips) { return c.tx + twips / 20 * s; };
     const auto Y = [&](double twips) { return c.ty + (792 - twips / 20) * s; };
-    const std::vector<std::vector<DxfGroup>> entities = ShapesDxfEntities(outcome.text);
+    const std::vector<std::vector<DxfGroup>> entities = DxfEntities(outcome.text);
     ASSERT_EQ(entities.size(), 3u);
     EXPECT_EQ(outcome.handle, 103);
     // Polylines: the chain of the first two segments, then the single line.
@@ -448,34 +411,34 @@ TEST_F(ShapesTest, DxfEntities) {
     for (std::size_t k = 0; k < 2; ++k) {
       const std::vector<DxfGroup>& e = entities[k];
       EXPECT_EQ(e[0].value, "LWPOLYLINE");
-      EXPECT_EQ(ShapesDxfValues(e, 5), std::vector<std::string>{std::to_string(100 + k)});
-      const std::vector<std::string> xs = ShapesDxfValues(e, 10), ys = ShapesDxfValues(e, 20);
+      EXPECT_EQ(DxfValues(e, 5), std::vector<std::string>{std::to_string(100 + k)});
+      const std::vector<std::string> xs = DxfValues(e, 10), ys = DxfValues(e, 20);
       ASSERT_EQ(xs.size(), expected[k].size());
-      EXPECT_EQ(std::stoi(ShapesDxfValues(e, 90)[0]), static_cast<int>(expected[k].size()));
+      EXPECT_EQ(std::stoi(DxfValues(e, 90)[0]), static_cast<int>(expected[k].size()));
       for (std::size_t i = 0; i < xs.size(); ++i) {
         EXPECT_NEAR(std::stod(xs[i]), X(expected[k][i].first), 0.0005);
         EXPECT_NEAR(std::stod(ys[i]), Y(expected[k][i].second), 0.0005);
         EXPECT_EQ(xs[i].size() - xs[i].find('.'), 4u) << xs[i];
       }
-      const std::string width = ShapesDxfValues(e, 43)[0];
+      const std::string width = DxfValues(e, 43)[0];
       EXPECT_EQ(width, c.zeroWidth ? "0.000" : [&] {
         char text[32];
         std::snprintf(text, sizeof text, "%.3f", widths[k] * s);
         return std::string(text);
       }());
-      EXPECT_EQ(ShapesDxfValues(e, 420).size(), c.trueColour ? 1u : 0u);
+      EXPECT_EQ(DxfValues(e, 420).size(), c.trueColour ? 1u : 0u);
     }
     if (c.trueColour) {
-      EXPECT_EQ(ShapesDxfValues(entities[0], 420)[0], "16711680");  // red
-      EXPECT_EQ(ShapesDxfValues(entities[0], 62)[0], "1");
-      EXPECT_EQ(ShapesDxfValues(entities[1], 420)[0], "255");  // blue
-      EXPECT_EQ(ShapesDxfValues(entities[1], 62)[0], "5");
+      EXPECT_EQ(DxfValues(entities[0], 420)[0], "16711680");  // red
+      EXPECT_EQ(DxfValues(entities[0], 62)[0], "1");
+      EXPECT_EQ(DxfValues(entities[1], 420)[0], "255");  // blue
+      EXPECT_EQ(DxfValues(entities[1], 62)[0], "5");
     }
     // The hatch: edges around the outline and back to its first vertex.
     const std::vector<DxfGroup>& h = entities[2];
     EXPECT_EQ(h[0].value, "HATCH");
-    EXPECT_EQ(ShapesDxfValues(h, 93), std::vector<std::string>{"4"});
-    const std::vector<std::string> x10 = ShapesDxfValues(h, 10), x11 = ShapesDxfValues(h, 11);
+    EXPECT_EQ(DxfValues(h, 93), std::vector<std::string>{"4"});
+    const std::vector<std::string> x10 = DxfValues(h, 10), x11 = DxfValues(h, 11);
     ASSERT_EQ(x10.size(), 5u);  // the seed point, then one per edge
     ASSERT_EQ(x11.size(), 4u);
     EXPECT_NEAR(std::stod(x10[2]), X(600), 0.0005);
@@ -485,7 +448,7 @@ TEST_F(ShapesTest, DxfEntities) {
                                   "   16711680\n 100\nAcDbHatch\n"),
                 std::string::npos);
     } else {
-      EXPECT_TRUE(ShapesDxfValues(h, 420).empty());
+      EXPECT_TRUE(DxfValues(h, 420).empty());
     }
   }
 }
@@ -513,7 +476,7 @@ TEST_F(ShapesTest, BrokenOutlinesStayWellFormed) {
   ShapesCall dxf;
   dxf.dxf = true;
   const ShapesOutcome d = ShapesWrite(Path("b2.rtf"), Options{}, shapes, dxf);
-  EXPECT_EQ(ShapesDxfEntities(d.text).size(), 3u);
+  EXPECT_EQ(DxfEntities(d.text).size(), 3u);
 }
 
 // Anchored outlines drawn after a positioned paragraph that they overlap wait for it; those
