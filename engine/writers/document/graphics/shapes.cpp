@@ -18,6 +18,7 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/drawing/drawing.h"
 #include "engine/writers/document/graphics/acicolour.h"
 #include "engine/writers/document/pdf2document.h"
 
@@ -33,10 +34,9 @@ struct ShapesPoint {
   std::int64_t y = 0;
 };
 
+// Fixed notation whatever the process locale (a decimal comma would break every output).
 void ShapesFixed(std::string& out, double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  out += text;
+  out += DxfFixed(value, decimals);
 }
 
 std::string ShapesFixed(double value, int decimals) {

@@ -5,7 +5,9 @@
 // token's first glyph in mutool's trace, and ezdxf reads it without an audit error.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -274,7 +276,8 @@ TEST_F(DrawingRealFilesTest, WriterPagesAndVectorPage) {
 }
 
 // The vector page's lines and fills: the same LWPOLYLINE and HATCH entities in a drawing made
-// first and in one made after a DOCX conversion of the same document.
+// first and in one made after a DOCX conversion of the same document, in a locale with a
+// decimal comma.
 TEST_F(DrawingRealFilesTest, GraphicsAfterADocxConversion) {
   const std::string pdf = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(pdf)) GTEST_SKIP() << "no fixture";
@@ -287,7 +290,17 @@ TEST_F(DrawingRealFilesTest, GraphicsAfterADocxConversion) {
     document.SelectAllPages();
     document.ConvertToACAD(Wide("first.dxf"), false, true, nullptr);
     document.ConvertToMSWord2007(Wide("between.docx"), nullptr, 1);
-    document.ConvertToACAD(Wide("second.dxf"), false, true, nullptr);
+    // A locale with a decimal comma, as a desktop program runs in, changes no number.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    try {
+      document.ConvertToACAD(Wide("second.dxf"), false, true, nullptr);
+    } catch (...) {
+      std::setlocale(LC_NUMERIC, saved.c_str());
+      throw;
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!comma) std::printf("no de_DE.UTF-8 locale: the second drawing ran in the C locale\n");
   } catch (const Error& e) {
     ADD_FAILURE() << e.ToString();
   } catch (const Mosk::Error& e) {
