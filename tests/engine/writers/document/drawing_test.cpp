@@ -523,16 +523,24 @@ TEST_F(DrawingFilesTest, PageFiles) {
   EXPECT_EQ(file[file.find("$INSUNITS") + 21], '1');
 }
 
-// Failures: pages without text or graphics give ERR_NOTHING_TO_CONVERT and no file (the page
-// hatch of the true-colour kinds alone makes none); a handle seed past eight digits
+// Failures: pages without text or graphics (nothing, or only pictures) give
+// ERR_NOTHING_TO_CONVERT and no file (the page hatch of the true-colour kinds alone makes none); a handle seed past eight digits
 // ERR_UNKNOWN and no file; the DWG modes ERR_FEATURE_NOT_AVAILABLE before any page is drawn.
 TEST_F(DrawingFilesTest, Failures) {
   for (const std::int32_t mode : {8, 9}) {
     SCOPED_TRACE(mode);
     const std::filesystem::path folder = Path("empty" + std::to_string(mode));
     std::filesystem::create_directories(folder);
-    DrawingDocument d(2, Options{}, {});
+    // Page 1 holds nothing, page 2 only pictures.
+    DrawingDocument d(2, Options{}, {{2, DrawingWords({u"picture", u"picture"})}});
+    PageSteps steps = DefaultPageSteps();
+    steps.copyPageTokens = [](PDF2Document& w) {
+      w.CopyPageTokens();
+      for (Token* t = w.copiedTokens; t; t = t->next) t->kind = Token::kObject;
+    };
+    const PageSteps previous = SetPageSteps(steps);
     EXPECT_EQ(d.Convert(mode, folder / "D.dxf"), ERR_NOTHING_TO_CONVERT);
+    SetPageSteps(previous);
     EXPECT_TRUE(DrawingFiles(folder).empty());
   }
   {
@@ -582,7 +590,7 @@ TEST_F(DrawingFilesTest, EzdxfReadsTheDrawing) {
   for (const std::int32_t mode : {8, 9}) {
     SCOPED_TRACE(mode);
     const std::filesystem::path out = Path("ezdxf" + std::to_string(mode) + ".dxf");
-    DrawingDocument d(1, Options{}, {{1, DrawingWords({u"Gr\u00FC\u00DFe", u"\u20AC5", u"{a\\b}"})}});
+    DrawingDocument d(1, Options{}, {{1, DrawingWords({u"Gr\u00FC\u00DFe \u20AC5", u"{a\\b}"})}});
     ASSERT_EQ(d.Convert(mode, out), 0);
     const std::string tool =
         (std::filesystem::path(Velmora::Testing::Paths::Source()) / "tests/engine/writers/document/drawing_check.py")
@@ -593,8 +601,8 @@ TEST_F(DrawingFilesTest, EzdxfReadsTheDrawing) {
     EXPECT_NE(report.find(mode == 8 ? "\"version\": \"AC1015\"" : "\"version\": \"AC1018\""), std::string::npos)
         << report;
     EXPECT_NE(report.find("\"encoding\": \"cp1252\""), std::string::npos) << report;
-    EXPECT_NE(report.find("Gr\\u00fc\\u00dfe}"), std::string::npos) << report;
-    EXPECT_NE(report.find("\\\\U+20AC5}"), std::string::npos) << report;
+    // "Grüße \U+20AC5" as JSON writes it.
+    EXPECT_NE(report.find("Gr\\u00fc\\u00dfe \\\\U+20AC5}"), std::string::npos) << report;
     EXPECT_NE(report.find("\\\\{a\\\\\\\\b\\\\}}"), std::string::npos) << report;
   }
 }
