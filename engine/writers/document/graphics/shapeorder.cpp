@@ -1,11 +1,16 @@
 // Shape ordering for flowing documents, and the graphic lines that a Word table grid already
 // draws.
 //
-// The sorts collect the groups once, order the group records with std::stable_sort and splice
-// the groups into their new places, so a page of many shapes costs n log n and not the square
-// of its groups. The walk runs towards the front of the list: a group's first element in walk
-// order is its last in list order, and the group that comes first in the walk is the one
-// nearest the back.
+// The sorts collect the groups once, with copies of their shapes, order the group records with
+// std::stable_sort and write the shapes back in their new order, so a page of many shapes costs
+// n log n and not the square of its groups. The walk runs towards the front of the list: a
+// group's first element in walk order is its last in list order, and the group that comes
+// first in the walk is the one nearest the back.
+//
+// The shapes are written back into the nodes the walk covers, walk position by walk position,
+// rather than the nodes spliced into a new order: the nodes keep their order in memory, so the
+// next walk reads memory in order. Spliced, a long list's nodes end up scattered, and every
+// later walk over it waits on the cache at each step.
 #include "engine/writers/document/graphics/shapeorder.h"
 
 #include <algorithm>
@@ -27,11 +32,10 @@ namespace {
 
 using ShapeOrderPosition = std::list<Shape>::iterator;
 
-// One group: its elements are the list range [listFirst, listLast], listLast being the one
-// the walk meets first.
+// One group: its shapes are walked[first, first + count) of the walk that read it, in walk order.
 struct ShapeOrderGroup {
-  ShapeOrderPosition listFirst;
-  ShapeOrderPosition listLast;
+  std::size_t first = 0;
+  std::size_t count = 0;
   std::int32_t top = 0;
   std::int32_t bottom = 0;
   std::int32_t order = 0;
@@ -40,60 +44,65 @@ struct ShapeOrderGroup {
 std::int32_t ShapeOrderLow(const Shape& s) { return std::min(s.y0, s.y1); }
 std::int32_t ShapeOrderHigh(const Shape& s) { return std::max(s.y0, s.y1); }
 
-// The group whose walk-first element is at `at` (not the list's end); `at` moves to the
-// element after the group in walk order, the list's end once the walk is through.
-ShapeOrderGroup ShapeOrderReadGroup(std::list<Shape>& list, ShapeOrderPosition& at, const char* function) {
+// The group whose walk-first element is at `at` (not the list's end), its shapes appended to
+// `walked`; `at` moves to the element after the group in walk order, the list's end once the
+// walk is through.
+ShapeOrderGroup ShapeOrderReadGroup(std::list<Shape>& list, ShapeOrderPosition& at, std::vector<Shape>& walked,
+                                    const char* function) {
   const Shape& head = *at;
   if (head.kind == Shape::kVertex || head.kind == Shape::kLastVertex) throw Error(function, ERR_UNKNOWN, __LINE__);
   ShapeOrderGroup group;
-  group.listLast = at;
+  group.first = walked.size();
   group.order = head.order;
   group.top = ShapeOrderLow(head);
   group.bottom = ShapeOrderHigh(head);
-  ShapeOrderPosition last = at;
+  walked.push_back(head);
   const auto step = [&](ShapeOrderPosition p) { return p == list.begin() ? list.end() : std::prev(p); };
   ShapeOrderPosition p = step(at);
   if (head.kind == Shape::kSegment) {
     while (p != list.end() && p->kind == Shape::kSegment && p->order == head.order) {
       group.top = std::min(group.top, ShapeOrderLow(*p));
       group.bottom = std::max(group.bottom, ShapeOrderHigh(*p));
-      last = p;
+      walked.push_back(*p);
       p = step(p);
     }
   } else {
     while (p != list.end() && p->kind >= Shape::kVertex) {
-      last = p;
+      walked.push_back(*p);
       p = step(p);
     }
   }
-  group.listFirst = last;
+  group.count = walked.size() - group.first;
   at = p;
   return group;
 }
 
-// Every group from the cursor to the end of the walk, in walk order. Throws before anything
-// is moved.
-std::vector<ShapeOrderGroup> ShapeOrderGroups(const ShapeListCursor& cursor, const char* function) {
+// Every group from the cursor to the end of the walk, in walk order, with their shapes in
+// `walked`. Throws before anything is moved.
+std::vector<ShapeOrderGroup> ShapeOrderGroups(const ShapeListCursor& cursor, std::vector<Shape>& walked,
+                                              const char* function) {
   std::vector<ShapeOrderGroup> groups;
   if (cursor.IsEnd()) return groups;
   const std::shared_ptr<std::list<Shape>> list = cursor.GetContainer();
   ShapeOrderPosition at = cursor.GetPosition();
-  while (at != list->end()) groups.push_back(ShapeOrderReadGroup(*list, at, function));
+  while (at != list->end()) groups.push_back(ShapeOrderReadGroup(*list, at, walked, function));
   return groups;
 }
 
-// Splices the groups so that the walk meets them in the given order from where the first of
-// the old order stood, and puts the cursor on the new first.
-void ShapeOrderRelink(ShapeListCursor& cursor, const std::vector<ShapeOrderGroup>& groups) {
+// Writes the groups' shapes back so that the walk from the cursor meets the groups in the given
+// order; the cursor stays where it is, on the new first. The groups cover every node from the
+// cursor to the end of the walk, so the same nodes take them.
+void ShapeOrderRelink(const ShapeListCursor& cursor, const std::vector<ShapeOrderGroup>& groups,
+                      const std::vector<Shape>& walked) {
   if (groups.empty()) return;
   const std::shared_ptr<std::list<Shape>> list = cursor.GetContainer();
-  // The elements the walk passed before the cursor stay behind the reordered part.
-  ShapeOrderPosition anchor = std::next(cursor.GetPosition());
+  ShapeOrderPosition at = cursor.GetPosition();
   for (const ShapeOrderGroup& group : groups) {
-    if (std::next(group.listLast) != anchor) list->splice(anchor, *list, group.listFirst, std::next(group.listLast));
-    anchor = group.listFirst;
+    for (std::size_t i = group.first; i < group.first + group.count; ++i) {
+      *at = walked[i];
+      at = at == list->begin() ? list->end() : std::prev(at);
+    }
   }
-  cursor = ShapeListCursor(list, groups.front().listLast);
 }
 
 ShapeOrderGroup ShapeOrderGroupAt(const ShapeListCursor& position, const char* function) {
@@ -103,7 +112,8 @@ ShapeOrderGroup ShapeOrderGroupAt(const ShapeListCursor& position, const char* f
   }
   const std::shared_ptr<std::list<Shape>> list = position.GetContainer();
   ShapeOrderPosition at = position.GetPosition();
-  return ShapeOrderReadGroup(*list, at, function);
+  std::vector<Shape> walked;
+  return ShapeOrderReadGroup(*list, at, walked, function);
 }
 
 }  // namespace
@@ -117,14 +127,17 @@ std::int32_t GroupHighEdge(const ShapeListCursor& position) {
 }
 
 void SortShapesByYMin(ShapeListCursor& cursor) {
-  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SortShapesByYMin");
+  std::vector<Shape> walked;
+  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, walked, "Velmora::Tolk::SortShapesByYMin");
   std::stable_sort(groups.begin(), groups.end(),
                    [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.top < b.top; });
-  ShapeOrderRelink(cursor, groups);
+  ShapeOrderRelink(cursor, groups, walked);
 }
 
 void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
-  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
+  std::vector<Shape> walked;
+  std::vector<ShapeOrderGroup> groups =
+      ShapeOrderGroups(cursor, walked, "Velmora::Tolk::SeparateAndSortShapesByZord");
   if (groups.empty()) return;
   const auto byOrder = [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.order < b.order; };
   std::size_t start = 0;
@@ -141,7 +154,7 @@ void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::Shape
     if (i < groups.size()) band = {groups[i].top, groups[i].bottom};
     start = i;
   }
-  ShapeOrderRelink(cursor, groups);
+  ShapeOrderRelink(cursor, groups, walked);
 }
 
 void PDF2Document::MatchTableLines() {
