@@ -1,16 +1,13 @@
 // Shape ordering for flowing documents, and the graphic lines that a Word table grid already
 // draws.
 //
-// The sorts collect the groups once, with copies of their shapes, order the group records with
-// std::stable_sort and write the shapes back in their new order, so a page of many shapes costs
-// n log n and not the square of its groups. The walk runs towards the front of the list: a
-// group's first element in walk order is its last in list order, and the group that comes
-// first in the walk is the one nearest the back.
-//
-// The shapes are written back into the nodes the walk covers, walk position by walk position,
-// rather than the nodes spliced into a new order: the nodes keep their order in memory, so the
-// next walk reads memory in order. Spliced, a long list's nodes end up scattered, and every
-// later walk over it waits on the cache at each step.
+// The sorts collect the groups once, order the group records with std::stable_sort and splice
+// the groups into their new places, so a page of many shapes costs n log n and not the square
+// of its groups. Both sorts in one (SortShapesIntoBands) walk the list once: after the first
+// splice a long list's nodes lie scattered in memory, and a second walk over them waits on the
+// cache at every group. The walk runs towards the front of the list: a group's first element in walk
+// order is its last in list order, and the group that comes first in the walk is the one
+// nearest the back.
 #include "engine/writers/document/graphics/shapeorder.h"
 
 #include <algorithm>
@@ -32,77 +29,75 @@ namespace {
 
 using ShapeOrderPosition = std::list<Shape>::iterator;
 
-// One group: its shapes are walked[first, first + count) of the walk that read it, in walk order.
+// One group: its elements are the list range [listFirst, listLast], listLast being the one
+// the walk meets first.
 struct ShapeOrderGroup {
-  std::size_t first = 0;
-  std::size_t count = 0;
+  ShapeOrderPosition listFirst;
+  ShapeOrderPosition listLast;
   std::int32_t top = 0;
   std::int32_t bottom = 0;
   std::int32_t order = 0;
+  bool segments = false;
 };
 
 std::int32_t ShapeOrderLow(const Shape& s) { return std::min(s.y0, s.y1); }
 std::int32_t ShapeOrderHigh(const Shape& s) { return std::max(s.y0, s.y1); }
 
-// The group whose walk-first element is at `at` (not the list's end), its shapes appended to
-// `walked`; `at` moves to the element after the group in walk order, the list's end once the
-// walk is through.
-ShapeOrderGroup ShapeOrderReadGroup(std::list<Shape>& list, ShapeOrderPosition& at, std::vector<Shape>& walked,
-                                    const char* function) {
+// The group whose walk-first element is at `at` (not the list's end); `at` moves to the
+// element after the group in walk order, the list's end once the walk is through.
+ShapeOrderGroup ShapeOrderReadGroup(std::list<Shape>& list, ShapeOrderPosition& at, const char* function) {
   const Shape& head = *at;
   if (head.kind == Shape::kVertex || head.kind == Shape::kLastVertex) throw Error(function, ERR_UNKNOWN, __LINE__);
   ShapeOrderGroup group;
-  group.first = walked.size();
+  group.listLast = at;
   group.order = head.order;
+  group.segments = head.kind == Shape::kSegment;
   group.top = ShapeOrderLow(head);
   group.bottom = ShapeOrderHigh(head);
-  walked.push_back(head);
+  ShapeOrderPosition last = at;
   const auto step = [&](ShapeOrderPosition p) { return p == list.begin() ? list.end() : std::prev(p); };
   ShapeOrderPosition p = step(at);
   if (head.kind == Shape::kSegment) {
     while (p != list.end() && p->kind == Shape::kSegment && p->order == head.order) {
       group.top = std::min(group.top, ShapeOrderLow(*p));
       group.bottom = std::max(group.bottom, ShapeOrderHigh(*p));
-      walked.push_back(*p);
+      last = p;
       p = step(p);
     }
   } else {
     while (p != list.end() && p->kind >= Shape::kVertex) {
-      walked.push_back(*p);
+      last = p;
       p = step(p);
     }
   }
-  group.count = walked.size() - group.first;
+  group.listFirst = last;
   at = p;
   return group;
 }
 
-// Every group from the cursor to the end of the walk, in walk order, with their shapes in
-// `walked`. Throws before anything is moved.
-std::vector<ShapeOrderGroup> ShapeOrderGroups(const ShapeListCursor& cursor, std::vector<Shape>& walked,
-                                              const char* function) {
+// Every group from the cursor to the end of the walk, in walk order. Throws before anything
+// is moved.
+std::vector<ShapeOrderGroup> ShapeOrderGroups(const ShapeListCursor& cursor, const char* function) {
   std::vector<ShapeOrderGroup> groups;
   if (cursor.IsEnd()) return groups;
   const std::shared_ptr<std::list<Shape>> list = cursor.GetContainer();
   ShapeOrderPosition at = cursor.GetPosition();
-  while (at != list->end()) groups.push_back(ShapeOrderReadGroup(*list, at, walked, function));
+  while (at != list->end()) groups.push_back(ShapeOrderReadGroup(*list, at, function));
   return groups;
 }
 
-// Writes the groups' shapes back so that the walk from the cursor meets the groups in the given
-// order; the cursor stays where it is, on the new first. The groups cover every node from the
-// cursor to the end of the walk, so the same nodes take them.
-void ShapeOrderRelink(const ShapeListCursor& cursor, const std::vector<ShapeOrderGroup>& groups,
-                      const std::vector<Shape>& walked) {
+// Splices the groups so that the walk meets them in the given order from where the first of
+// the old order stood, and puts the cursor on the new first.
+void ShapeOrderRelink(ShapeListCursor& cursor, const std::vector<ShapeOrderGroup>& groups) {
   if (groups.empty()) return;
   const std::shared_ptr<std::list<Shape>> list = cursor.GetContainer();
-  ShapeOrderPosition at = cursor.GetPosition();
+  // The elements the walk passed before the cursor stay behind the reordered part.
+  ShapeOrderPosition anchor = std::next(cursor.GetPosition());
   for (const ShapeOrderGroup& group : groups) {
-    for (std::size_t i = group.first; i < group.first + group.count; ++i) {
-      *at = walked[i];
-      at = at == list->begin() ? list->end() : std::prev(at);
-    }
+    if (std::next(group.listLast) != anchor) list->splice(anchor, *list, group.listFirst, std::next(group.listLast));
+    anchor = group.listFirst;
   }
+  cursor = ShapeListCursor(list, groups.front().listLast);
 }
 
 ShapeOrderGroup ShapeOrderGroupAt(const ShapeListCursor& position, const char* function) {
@@ -112,8 +107,7 @@ ShapeOrderGroup ShapeOrderGroupAt(const ShapeListCursor& position, const char* f
   }
   const std::shared_ptr<std::list<Shape>> list = position.GetContainer();
   ShapeOrderPosition at = position.GetPosition();
-  std::vector<Shape> walked;
-  return ShapeOrderReadGroup(*list, at, walked, function);
+  return ShapeOrderReadGroup(*list, at, function);
 }
 
 }  // namespace
@@ -127,34 +121,76 @@ std::int32_t GroupHighEdge(const ShapeListCursor& position) {
 }
 
 void SortShapesByYMin(ShapeListCursor& cursor) {
-  std::vector<Shape> walked;
-  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, walked, "Velmora::Tolk::SortShapesByYMin");
+  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SortShapesByYMin");
   std::stable_sort(groups.begin(), groups.end(),
                    [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.top < b.top; });
-  ShapeOrderRelink(cursor, groups, walked);
+  ShapeOrderRelink(cursor, groups);
 }
 
-void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
-  std::vector<Shape> walked;
-  std::vector<ShapeOrderGroup> groups =
-      ShapeOrderGroups(cursor, walked, "Velmora::Tolk::SeparateAndSortShapesByZord");
-  if (groups.empty()) return;
-  const auto byOrder = [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.order < b.order; };
+namespace {
+
+// Over items sorted by top (each with top, bottom and order): cuts them into bands, appends each
+// band's top and bottom to `bands` and puts the items of each band in drawing order (stable).
+template <class Item>
+void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& bands) {
+  if (items.empty()) return;
+  const auto byOrder = [](const Item& a, const Item& b) { return a.order < b.order; };
   std::size_t start = 0;
-  Page::ShapeBand band{groups[0].top, groups[0].bottom};
-  for (std::size_t i = 1; i <= groups.size(); ++i) {
-    if (i < groups.size() && band.bottom >= groups[i].top) {
-      band.top = std::min(band.top, groups[i].top);
-      band.bottom = std::max(band.bottom, groups[i].bottom);
+  Page::ShapeBand band{items[0].top, items[0].bottom};
+  for (std::size_t i = 1; i <= items.size(); ++i) {
+    if (i < items.size() && band.bottom >= items[i].top) {
+      band.top = std::min(band.top, items[i].top);
+      band.bottom = std::max(band.bottom, items[i].bottom);
       continue;
     }
     bands.push_back(band);
-    std::stable_sort(groups.begin() + static_cast<std::ptrdiff_t>(start),
-                     groups.begin() + static_cast<std::ptrdiff_t>(i), byOrder);
-    if (i < groups.size()) band = {groups[i].top, groups[i].bottom};
+    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(i),
+                     byOrder);
+    if (i < items.size()) band = {items[i].top, items[i].bottom};
     start = i;
   }
-  ShapeOrderRelink(cursor, groups, walked);
+}
+
+}  // namespace
+
+void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
+  ShapeOrderCutBands(groups, bands);
+  ShapeOrderRelink(cursor, groups);
+}
+
+void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SortShapesIntoBands");
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.top < b.top; });
+  // What a walk over the sorted list would read as one group: a run of the sorted groups,
+  // segment groups of one order that the sort put next to each other joining.
+  struct Run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::int32_t order = 0;
+  };
+  std::vector<Run> runs;
+  runs.reserve(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const ShapeOrderGroup& g = groups[i];
+    if (!runs.empty() && g.segments && groups[i - 1].segments && groups[i - 1].order == g.order) {
+      Run& run = runs.back();
+      ++run.count;
+      run.top = std::min(run.top, g.top);
+      run.bottom = std::max(run.bottom, g.bottom);
+      continue;
+    }
+    runs.push_back({i, 1, g.top, g.bottom, g.order});
+  }
+  ShapeOrderCutBands(runs, bands);
+  std::vector<ShapeOrderGroup> banded;
+  banded.reserve(groups.size());
+  for (const Run& run : runs) banded.insert(banded.end(), groups.begin() + static_cast<std::ptrdiff_t>(run.first),
+                                            groups.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
+  ShapeOrderRelink(cursor, banded);
 }
 
 void PDF2Document::MatchTableLines() {
