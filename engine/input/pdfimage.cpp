@@ -63,7 +63,9 @@ void VisibleRange(std::uint32_t side, double start, double extent, std::uint32_t
 // The smallest whole factor that brings a w x h part (each side divided and rounded up) within
 // Limits::kMaxPixels; 1 when it fits as it is. At most 2^18, as w x h is below 2^64.
 std::uint32_t ReductionFactor(std::uint64_t w, std::uint64_t h) {
-  const auto fits = [&](std::uint64_t f) { return ((w + f - 1) / f) * ((h + f - 1) / f) <= Limits::kMaxPixels; };
+  const auto fits = [&](std::uint64_t f) {
+    return ((w + f - 1) / f) * ((h + f - 1) / f) <= Limits::kMaxPixels;
+  };
   if (fits(1)) return 1;
   std::uint64_t f = std::max<std::uint64_t>(
       2, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(w) * static_cast<double>(h) /
@@ -153,8 +155,8 @@ bool Image::HasData() const {
 }
 
 void Image::ConvertWindow(const SampleWindow& window, std::uint32_t firstColumn, std::uint32_t columns,
-                          std::uint32_t firstRow, std::uint32_t rows, std::uint8_t* target, std::uint64_t stride,
-                          Mosk::DAL::SampleTable* paletteCache) const {
+                          std::uint32_t firstRow, std::uint32_t rows, std::uint8_t* target,
+                          std::uint64_t stride, Mosk::DAL::SampleTable* paletteCache) const {
   const std::uint8_t* start = window.bytes + std::uint64_t{firstRow} * window.rowBytes;
   if (imageMask) {
     const bool invert = !decode.empty() && decode[0] == 1.0;
@@ -172,9 +174,10 @@ void Image::ConvertWindow(const SampleWindow& window, std::uint32_t firstColumn,
     }
   } else if (document) {
     document->GetCore()->GetColors().ConvertImage(
-        width, rows, firstColumn, columns, 0, rows, colourSpace, decode, static_cast<std::uint8_t>(bitsPerComponent),
-        static_cast<std::uint32_t>(window.rowBytes), start, window.rowBytes * rows, kFormatRgb, kImageProfileChoice, 8,
-        static_cast<std::uint32_t>(stride), target, stride * rows, {}, {}, paletteCache);
+        width, rows, firstColumn, columns, 0, rows, colourSpace, decode,
+        static_cast<std::uint8_t>(bitsPerComponent), static_cast<std::uint32_t>(window.rowBytes), start,
+        window.rowBytes * rows, kFormatRgb, kImageProfileChoice, 8, static_cast<std::uint32_t>(stride),
+        target, stride * rows, {}, {}, paletteCache);
   } else {
     for (std::uint32_t r = 0; r < rows; ++r)
       std::memcpy(target + std::uint64_t{r} * stride,
@@ -247,7 +250,8 @@ std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour,
 }
 
 void Image::ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
-                         std::uint32_t rows, std::uint32_t factor, std::uint8_t* target, std::uint64_t stride) const {
+                         std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
+                         std::uint64_t stride) const {
   // The part is converted to RGB a chunk at a time, each chunk whole blocks of factor x factor
   // samples (but at the part's right and lower edges) of about kReductionChunkPixels, and each
   // chunk averaged into its output pixels: the samples are never held whole. A factor beyond
@@ -269,13 +273,14 @@ void Image::ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint
       const std::uint64_t outLeft = left / f, outWide = (wide + f - 1) / f;
       std::fill(rgb.begin(), rgb.end(), 0xff);
       ConvertWindow(window, static_cast<std::uint32_t>(x0 + left), static_cast<std::uint32_t>(wide),
-                    static_cast<std::uint32_t>(y0 + top), static_cast<std::uint32_t>(high), rgb.data(), wide * 3,
-                    &paletteCache);
+                    static_cast<std::uint32_t>(y0 + top), static_cast<std::uint32_t>(high), rgb.data(),
+                    wide * 3, &paletteCache);
       Mosk::DAL::Rendering::DownsampleImage(rgb.data(), wide * high * 3, averaged.data(),
-                                            static_cast<std::uint32_t>(wide), static_cast<std::uint32_t>(high), 3, 8,
-                                            factor, factor, false);
+                                            static_cast<std::uint32_t>(wide),
+                                            static_cast<std::uint32_t>(high), 3, 8, factor, factor, false);
       for (std::uint64_t r = 0; r < outHigh; ++r)
-        std::memcpy(target + (outTop + r) * stride + outLeft * 3, averaged.data() + r * outWide * 3, outWide * 3);
+        std::memcpy(target + (outTop + r) * stride + outLeft * 3, averaged.data() + r * outWide * 3,
+                    outWide * 3);
     }
   }
 }

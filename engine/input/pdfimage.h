@@ -74,7 +74,8 @@ class Image : public Velmora::Tolk::Image {
   // The rectangle of samples from (x0, y0), w x rows, averaged over blocks of factor x factor
   // into RGB pixels of `target`, rows `stride` bytes apart.
   void ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
-                    std::uint32_t rows, std::uint32_t factor, std::uint8_t* target, std::uint64_t stride) const;
+                    std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
+                    std::uint64_t stride) const;
 
   std::shared_ptr<Mosk::DAL::Document> document;
   XObjectPtr xobject;

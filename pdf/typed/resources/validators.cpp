@@ -379,10 +379,10 @@ ImageCheck CheckImageBody(const Stream_XObject_Image& image, std::uint64_t maxPi
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(image.Width),
                              static_cast<std::uint64_t>(image.Height), &pixels) ||
       pixels > maxPixels) {
-    return refuse(__LINE__, std::to_string(image.Width) + " x " + std::to_string(image.Height) +
-                                " pixels, more than " +
-                                (maxPixels == Limits::kMaxPixels ? "Limits::kMaxPixels (" : "the bound asked for (") +
-                                std::to_string(maxPixels) + ")");
+    return refuse(__LINE__,
+                  std::to_string(image.Width) + " x " + std::to_string(image.Height) + " pixels, more than " +
+                      (maxPixels == Limits::kMaxPixels ? "Limits::kMaxPixels (" : "the bound asked for (") +
+                      std::to_string(maxPixels) + ")");
   }
   // Only a bound above Limits::kMaxPixels lets a side this long through the product.
   constexpr std::int64_t kLargestSide = 0xFFFFFFFF;

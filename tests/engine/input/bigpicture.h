@@ -15,8 +15,9 @@ inline constexpr std::uint32_t kBigPictureSide = 16400;
 
 // The image XObject (stream text), with its first `rows` rows of samples (all of them by
 // default); `dictionary` comes after the size entries (colour space or ImageMask).
-inline std::string BigPictureStream(const std::string& dictionary = "/ColorSpace /DeviceGray /BitsPerComponent 1",
-                                    std::uint32_t rows = kBigPictureSide) {
+inline std::string BigPictureStream(
+    const std::string& dictionary = "/ColorSpace /DeviceGray /BitsPerComponent 1",
+    std::uint32_t rows = kBigPictureSide) {
   const std::uint32_t rowBytes = kBigPictureSide / 8;
   Mosk::String data;
   data.reserve(std::uint64_t{rowBytes} * rows);
@@ -27,7 +28,8 @@ inline std::string BigPictureStream(const std::string& dictionary = "/ColorSpace
   Mosk::COS::Filter::FlateEncode(data);
   return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kBigPictureSide) + " /Height " +
          std::to_string(kBigPictureSide) + " " + dictionary + " /Filter /FlateDecode /Length " +
-         std::to_string(data.size()) + " >>\nstream\n" + std::string(data.data(), data.size()) + "\nendstream";
+         std::to_string(data.size()) + " >>\nstream\n" + std::string(data.data(), data.size()) +
+         "\nendstream";
 }
 
 }  // namespace Velmora::Tolk::Testing

@@ -416,8 +416,8 @@ TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
       {"cropped above the cap", "G", {0.0001, 0, 0.9999, 1}, 0, 8199, 8200,
        {{4098, 8199, black}, {4099, 8199, grey}, {4100, 8199, white}}},
       // The clear samples take the mask colour; rows past the data repeat the split.
-      {"stencil mask", "M", {}, 0x00FF0000, 8200, 8200, {{0, 0, red}, {4100, 2050, white}, {0, 8199, red},
-                                                         {8199, 8199, white}}},
+      {"stencil mask", "M", {}, 0x00FF0000, 8200, 8200,
+       {{0, 0, red}, {4100, 2050, white}, {0, 8199, red}, {8199, 8199, white}}},
       // Rows past the data repeat the last block made from it: all black.
       {"short data", "S", {}, 0, 8200, 8200, {{8199, 2000, black}, {8199, 8199, black}}},
       // 10 bytes for 10^10 samples: white, at the factor 7 that fits.
@@ -427,13 +427,16 @@ TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
     SCOPED_TRACE(c.name);
     const auto picture = table->GetObjectNamedImage(c.image);
     ASSERT_NE(picture, nullptr);
-    const auto converter = picture->CreateConverter(c.maskColour, c.crop.empty() ? nullptr : c.crop.data(), false, 0);
+    const double* crop = c.crop.empty() ? nullptr : c.crop.data();
+    const auto converter = picture->CreateConverter(c.maskColour, crop, false, 0);
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->GetWidth(), c.width);
     EXPECT_EQ(converter->GetHeight(), c.height);
-    EXPECT_LE(std::uint64_t(converter->GetWidth()) * std::uint64_t(converter->GetHeight()), Limits::kMaxPixels);
+    EXPECT_LE(std::uint64_t(converter->GetWidth()) * std::uint64_t(converter->GetHeight()),
+              Limits::kMaxPixels);
     if (converter->GetWidth() != c.width || converter->GetHeight() != c.height) continue;
-    for (const Probe& p : c.probes) EXPECT_EQ(XObjectPixel(*converter, p.x, p.y), p.colour) << p.x << "," << p.y;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(XObjectPixel(*converter, p.x, p.y), p.colour) << p.x << "," << p.y;
   }
 }
 

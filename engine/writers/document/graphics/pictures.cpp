@@ -21,7 +21,7 @@
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/imageconverter.h"
-#include "pdf/render/imagedraw.h"
+#include "engine/writers/jpegencoder.h"
 
 namespace Velmora::Tolk {
 
@@ -52,26 +52,6 @@ std::string PicturesHex(const BufferPtr& jpeg, const char* missing) {
   return out;
 }
 
-// JPEG holds at most 65,500 pixels a side.
-constexpr std::int32_t kPicturesLargestJpegSide = 65500;
-
-// `picture` (rows without padding) averaged over blocks of the smallest whole factor that brings
-// its longer side, `side`, within a JPEG's.
-std::shared_ptr<ImageConverter> PicturesShrunk(const ImageConverter& picture, std::int32_t side) {
-  const std::uint32_t factor = static_cast<std::uint32_t>((side + kPicturesLargestJpegSide - 1) / kPicturesLargestJpegSide);
-  const auto width = static_cast<std::uint32_t>(picture.GetWidth());
-  const auto height = static_cast<std::uint32_t>(picture.GetHeight());
-  const std::uint32_t bytes = picture.GetBitsPerPixel() / 8;
-  const std::uint32_t newWidth = (width + factor - 1) / factor, newHeight = (height + factor - 1) / factor;
-  std::vector<std::uint8_t> reduced(std::uint64_t{newWidth} * newHeight * bytes);
-  Mosk::DAL::Rendering::DownsampleImage(picture.GetPixels(), std::uint64_t(picture.GetRowBytes()) * height,
-                                        reduced.data(), width, height, bytes, 8, factor, factor, false);
-  auto shrunk = std::make_shared<ImageConverter>();
-  shrunk->Load(reduced.data(), static_cast<std::int32_t>(newWidth), static_cast<std::int32_t>(newHeight),
-               static_cast<std::int32_t>(bytes * 8), static_cast<std::int32_t>(newWidth * bytes), false, 0);
-  return shrunk;
-}
-
 }  // namespace
 
 BufferPtr PDF2Document::RenderPictureToken(Token& token) {
@@ -79,11 +59,10 @@ BufferPtr PDF2Document::RenderPictureToken(Token& token) {
   if (!token.object) return jpeg;
   const bool cropped = token.cropLeft != 0 || token.cropTop != 0 || token.cropWidth != 1 || token.cropHeight != 1;
   const double crop[4] = {token.cropLeft, token.cropTop, token.cropWidth, token.cropHeight};
-  std::shared_ptr<ImageConverter> picture = token.object->CreateConverter(
+  const std::shared_ptr<ImageConverter> picture = token.object->CreateConverter(
       token.colour & 0xFFFFFF, cropped ? crop : nullptr, false, InvertRotationAngle(token.rotation));
   if (!picture || !picture->IsLoaded()) return jpeg;
-  const std::int32_t side = std::max(picture->GetWidth(), picture->GetHeight());
-  if (side > kPicturesLargestJpegSide) picture = PicturesShrunk(*picture, side);
+  picture->ShrinkToSide(kJPEGLargestSide);
   picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
   return jpeg;
 }

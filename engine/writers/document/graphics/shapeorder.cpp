@@ -144,8 +144,8 @@ void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& b
       continue;
     }
     bands.push_back(band);
-    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(i),
-                     byOrder);
+    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start),
+                     items.begin() + static_cast<std::ptrdiff_t>(i), byOrder);
     if (i < items.size()) band = {items[i].top, items[i].bottom};
     start = i;
   }
@@ -154,7 +154,8 @@ void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& b
 }  // namespace
 
 void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
-  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
+  std::vector<ShapeOrderGroup> groups =
+      ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
   ShapeOrderCutBands(groups, bands);
   ShapeOrderRelink(cursor, groups);
 }
@@ -188,8 +189,9 @@ void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& b
   ShapeOrderCutBands(runs, bands);
   std::vector<ShapeOrderGroup> banded;
   banded.reserve(groups.size());
-  for (const Run& run : runs) banded.insert(banded.end(), groups.begin() + static_cast<std::ptrdiff_t>(run.first),
-                                            groups.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
+  for (const Run& run : runs)
+    banded.insert(banded.end(), groups.begin() + static_cast<std::ptrdiff_t>(run.first),
+                  groups.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
   ShapeOrderRelink(cursor, banded);
 }
 

@@ -60,7 +60,8 @@ std::pair<int, int> PicturesJpegSize(const std::string& jpeg) {
   std::size_t at = 2;
   while (at + 9 < jpeg.size() && byte(at) == 0xFF) {
     const int marker = byte(at + 1);
-    if (marker >= 0xC0 && marker <= 0xC2) return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
+    if (marker >= 0xC0 && marker <= 0xC2)
+      return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
     at += 2 + static_cast<std::size_t>(byte(at + 2) << 8 | byte(at + 3));
   }
   return {0, 0};
@@ -69,7 +70,8 @@ std::pair<int, int> PicturesJpegSize(const std::string& jpeg) {
 std::string PicturesFromHex(const std::string& hex) {
   const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string bytes(hex.size() / 2, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
   return bytes;
 }
 
@@ -86,8 +88,9 @@ std::string PicturesPagePdf(const std::vector<std::pair<std::string, std::string
     content += "q " + pictures[i].second + " cm " + name + " Do Q\n";
   }
   const int contents = file.Add(PicturesStream("", content));
-  const int page = file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 400 500] /Resources << " +
-                            "/XObject << " + resources + ">> >> /Contents " + file.Ref(contents) + " >>");
+  const int page =
+      file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 400 500] /Resources << " +
+               "/XObject << " + resources + ">> >> /Contents " + file.Ref(contents) + " >>");
   file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
   file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
   return file.Bytes(catalog);
@@ -106,17 +109,18 @@ std::vector<PicturesRtfShape> PicturesRtfShapes(const std::string& rtf) {
     const std::size_t next = rtf.find(open, at + 1);
     const std::string head = rtf.substr(at, rtf.find('\n', at) - at);
     long long left = 0, top = 0, right = 0, bottom = 0;
-    if (std::sscanf(head.c_str(), "{\\shp{\\*\\shpinst\\shpleft%lld\\shptop%lld\\shpright%lld\\shpbottom%lld", &left,
-                    &top, &right, &bottom) != 4)
+    if (std::sscanf(head.c_str(), "{\\shp{\\*\\shpinst\\shpleft%lld\\shptop%lld\\shpright%lld\\shpbottom%lld",
+                    &left, &top, &right, &bottom) != 4)
       continue;
     const std::size_t type = rtf.find("{\\sp{\\sn shapeType}{\\sv 75}}", at);
     const std::size_t blip = rtf.find("\\jpegblip", at);
-    if (type == std::string::npos || blip == std::string::npos || (next != std::string::npos && blip > next) ||
-        type > blip)
+    if (type == std::string::npos || blip == std::string::npos ||
+        (next != std::string::npos && blip > next) || type > blip)
       continue;
     std::size_t hex = blip + std::string("\\jpegblip").size();
     while (hex < rtf.size() && (rtf[hex] == '\r' || rtf[hex] == '\n')) ++hex;
-    shapes.push_back({{left, top, right, bottom}, PicturesFromHex(rtf.substr(hex, rtf.find('}', hex) - hex))});
+    shapes.push_back(
+        {{left, top, right, bottom}, PicturesFromHex(rtf.substr(hex, rtf.find('}', hex) - hex))});
   }
   return shapes;
 }
@@ -136,7 +140,9 @@ class PicturesTest : public WriterTemplatesTest {
     libraryStarted_ = true;
   }
   void TearDown() override {
-    if (libraryStarted_) EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    if (libraryStarted_) {
+      EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    }
     WriterTemplatesTest::TearDown();
   }
 
@@ -151,7 +157,8 @@ class PicturesTest : public WriterTemplatesTest {
     bool done = false;
     try {
       auto file = std::make_shared<Mosk::DAL::Document>(
-          std::make_shared<Mosk::IO::File>(source.string(), false, true), nullptr, Mosk::DAL::DocumentOptions{});
+          std::make_shared<Mosk::IO::File>(source.string(), false, true), nullptr,
+          Mosk::DAL::DocumentOptions{});
       PDF::Document document(options, file, 0, nullptr);
       document.SelectAllPages();
       PDF2Document(&document, kind, Wide(name + (kind == 0 ? ".rtf" : ".docx")), nullptr);
@@ -400,7 +407,8 @@ TEST_F(PicturesTest, PictureAboveTheCapAtHalfResolution) {
     ASSERT_EQ(ppm.rfind("P6\n1025 1025\n255\n", 0), 0u) << ppm.substr(0, 20);
     const std::size_t start = std::string("P6\n1025 1025\n255\n").size();
     const auto level = [&](double x, double y) {
-      const std::size_t at = start + (static_cast<std::size_t>(y * 1025) * 1025 + static_cast<std::size_t>(x * 1025)) * 3;
+      const std::size_t at =
+          start + (static_cast<std::size_t>(y * 1025) * 1025 + static_cast<std::size_t>(x * 1025)) * 3;
       return static_cast<int>(static_cast<unsigned char>(ppm[at]));
     };
     EXPECT_LT(level(0.9, 0.1), 30);
@@ -419,13 +427,15 @@ TEST_F(PicturesTest, PictureAboveTheCapAtHalfResolution) {
   ASSERT_TRUE(Convert(pdf, "big", 6));
   if (!Velmora::Testing::HaveTool("unzip")) return;
   const auto part = [&](const std::string& name) {
-    return Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(Path("big.docx")) + " " + name);
+    return Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(Path("big.docx")) + " " +
+                                        name);
   };
   const std::string xml = part("word/document.xml");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       xml, m,
-      std::regex(R"re(<v:shape type="#_x0000_t75" style="position:absolute;margin-left:([-0-9.]+)pt;margin-top:([-0-9.]+)pt;width:([-0-9.]+)pt;height:([-0-9.]+)pt;[^>]*>\s*<v:imagedata r:id="(rId\d+)")re")))
+      std::regex(
+          R"re(<v:shape type="#_x0000_t75" style="position:absolute;margin-left:([-0-9.]+)pt;margin-top:([-0-9.]+)pt;width:([-0-9.]+)pt;height:([-0-9.]+)pt;[^>]*>\s*<v:imagedata r:id="(rId\d+)")re")))
       << xml;
   const double left = std::stod(m[1]), top = std::stod(m[2]);
   const double found[4] = {left, top, left + std::stod(m[3]), top + std::stod(m[4])};
@@ -433,7 +443,8 @@ TEST_F(PicturesTest, PictureAboveTheCapAtHalfResolution) {
   std::smatch target;
   const std::string rels = part("word/_rels/document.xml.rels");
   ASSERT_TRUE(std::regex_search(
-      rels, target, std::regex("<Relationship Id=\"" + m[5].str() + "\"[^>]*Target=\"(media/image\\d+\\.jpeg)\"")))
+      rels, target,
+      std::regex("<Relationship Id=\"" + m[5].str() + "\"[^>]*Target=\"(media/image\\d+\\.jpeg)\"")))
       << rels;
   checkJpeg(part("word/" + target[1].str()), "docx.jpg");
 }

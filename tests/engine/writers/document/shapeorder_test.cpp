@@ -1,5 +1,7 @@
 // Shape ordering for flowing documents (groups by top, bands in drawing order, the group edge
 // queries) and the graphic lines recorded as Word table borders.
+#include "engine/writers/document/graphics/shapeorder.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -12,7 +14,6 @@
 #include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
-#include "engine/writers/document/graphics/shapeorder.h"
 #include "engine/writers/document/pdf2document.h"
 #include "tests/engine/writers/document/writerkit.h"
 
@@ -251,7 +252,9 @@ TEST(ShapeOrderTest, ManyGroups) {
 // records passed before the cursor.
 TEST(ShapeOrderTest, OneWalkSortsAsTheTwo) {
   std::mt19937 random(20261215);
-  const auto pick = [&](int n) { return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(n)); };
+  const auto pick = [&](int n) {
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(n));
+  };
   const auto contents = [](const OrderList& list, const ShapeListCursor& cursor) {
     std::vector<Shape> shapes(list.list->begin(), list.list->end());
     shapes.push_back(*cursor);  // where the cursor stands
@@ -289,7 +292,9 @@ TEST(ShapeOrderTest, OneWalkSortsAsTheTwo) {
       EXPECT_EQ(oneBands[b].bottom, twoBands[b].bottom);
     }
     if (two.Groups().size() < sortedGroups) ++joined;
-    if (p == 0) EXPECT_EQ(oneBands.size(), 3u);
+    if (p == 0) {
+      EXPECT_EQ(oneBands.size(), 3u);
+    }
   }
   // The joining case came up, the fixed page among them.
   EXPECT_GT(joined, 1u);
