@@ -15,7 +15,8 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  // The visible part as 24-bit RGB, or empty when nothing of it is visible. `maskColour`
+  // The visible part as 24-bit RGB (at fewer pixels when it would pass Limits::kMaxPixels), or
+  // empty when nothing of it is visible. `maskColour`
   // (0x00RRGGBB) paints the marked samples of a stencil mask; `crop` (left, first row, width,
   // height as fractions of the picture) or null for the whole picture; `flip` and `rotation`
   // go to ImageConverter::Load.

@@ -13,6 +13,7 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/dal/document.h"
 #include "pdf/limits.h"
+#include "pdf/render/imagedraw.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/resources/streamxobjectimage.h"
@@ -28,6 +29,10 @@ constexpr const char* kCreateConverter = "Velmora::Tolk::PDF::Image::CreateConve
 // they are.
 constexpr std::int32_t kFormatRgb = 30;
 constexpr std::int32_t kImageProfileChoice = 3;
+// Pictures are taken at any pixel count: a converter never holds more than the cap.
+constexpr std::uint64_t kAnyPixelCount = ~std::uint64_t{0};
+// Samples one step of a reduction converts to RGB at once (12 MiB of RGB).
+constexpr std::uint64_t kReductionChunkPixels = std::uint64_t{1} << 22;
 
 bool UsableDepth(std::int64_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
@@ -55,6 +60,21 @@ void VisibleRange(std::uint32_t side, double start, double extent, std::uint32_t
   count = !(length > 0) ? 0 : length >= room ? room : static_cast<std::uint32_t>(length);
 }
 
+// The smallest whole factor that brings a w x h part (each side divided and rounded up) within
+// Limits::kMaxPixels; 1 when it fits as it is. At most 2^18, as w x h is below 2^64.
+std::uint32_t ReductionFactor(std::uint64_t w, std::uint64_t h) {
+  const auto fits = [&](std::uint64_t f) {
+    return ((w + f - 1) / f) * ((h + f - 1) / f) <= Limits::kMaxPixels;
+  };
+  if (fits(1)) return 1;
+  std::uint64_t f = std::max<std::uint64_t>(
+      2, static_cast<std::uint64_t>(std::sqrt(static_cast<double>(w) * static_cast<double>(h) /
+                                              static_cast<double>(Limits::kMaxPixels))));
+  while (f > 2 && fits(f - 1)) --f;
+  while (!fits(f)) ++f;
+  return static_cast<std::uint32_t>(f);
+}
+
 }  // namespace
 
 Image::Image(Document* owner, XObjectPtr xobject_) : xobject(std::move(xobject_)) {
@@ -62,7 +82,8 @@ Image::Image(Document* owner, XObjectPtr xobject_) : xobject(std::move(xobject_)
   document = owner->GetPdfDocument();
   Mosk::Sarn::Memory::AutoLockPtr pin(xobject);
   const Mosk::Sarn::Stream_XObject_Image& image = *xobject;
-  const Mosk::Sarn::ImageCheck check = Mosk::Sarn::ValidateImage(image);
+  // A picture above the pixel cap is kept: its converters are reduced to fit.
+  const Mosk::Sarn::ImageCheck check = Mosk::Sarn::ValidateImage(image, kAnyPixelCount);
   imageMask = image.ImageMask;
   if (!check.usable) {
     usable = false;
@@ -108,9 +129,9 @@ Image::Image(Document* owner, const Mosk::Sarn::Content::Operator_BI_ID_EI& op, 
     components = check.components;
     if (!decode.empty() && decode.size() != 2 * std::size_t{components}) decode.clear();
   }
-  // Negative or oversized sizes give a picture without samples, which is dropped.
-  if (op.width <= 0 || op.height <= 0 ||
-      static_cast<std::uint64_t>(op.width) * static_cast<std::uint64_t>(op.height) > Limits::kMaxPixels) {
+  // Sizes of 0 or less give a picture without samples, which is dropped; one above the pixel cap
+  // gives reduced converters.
+  if (op.width <= 0 || op.height <= 0) {
     usable = false;
     return;
   }
@@ -133,6 +154,38 @@ bool Image::HasData() const {
   return !xobject->Data.empty();
 }
 
+void Image::ConvertWindow(const SampleWindow& window, std::uint32_t firstColumn, std::uint32_t columns,
+                          std::uint32_t firstRow, std::uint32_t rows, std::uint8_t* target,
+                          std::uint64_t stride, Mosk::DAL::SampleTable* paletteCache) const {
+  const std::uint8_t* start = window.bytes + std::uint64_t{firstRow} * window.rowBytes;
+  if (imageMask) {
+    const bool invert = !decode.empty() && decode[0] == 1.0;
+    const std::uint8_t mask[3] = {static_cast<std::uint8_t>(window.maskColour >> 16),
+                                  static_cast<std::uint8_t>(window.maskColour >> 8),
+                                  static_cast<std::uint8_t>(window.maskColour)};
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const std::uint8_t* row = start + std::uint64_t{r} * window.rowBytes;
+      std::uint8_t* out = target + std::uint64_t{r} * stride;
+      for (std::uint32_t k = 0; k < columns; ++k) {
+        const std::uint64_t bit = std::uint64_t{firstColumn} + k;
+        const bool set = (row[bit >> 3] >> (7 - (bit & 7)) & 1) != 0;
+        if (set == invert) std::memcpy(out + std::uint64_t{k} * 3, mask, 3);
+      }
+    }
+  } else if (document) {
+    document->GetCore()->GetColors().ConvertImage(
+        width, rows, firstColumn, columns, 0, rows, colourSpace, decode,
+        static_cast<std::uint8_t>(bitsPerComponent), static_cast<std::uint32_t>(window.rowBytes), start,
+        window.rowBytes * rows, kFormatRgb, kImageProfileChoice, 8, static_cast<std::uint32_t>(stride),
+        target, stride * rows, {}, {}, paletteCache);
+  } else {
+    for (std::uint32_t r = 0; r < rows; ++r)
+      std::memcpy(target + std::uint64_t{r} * stride,
+                  start + std::uint64_t{r} * window.rowBytes + std::uint64_t{firstColumn} * 3,
+                  std::uint64_t{columns} * 3);
+  }
+}
+
 std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour, const double* crop, bool flip,
                                                        std::int32_t rotation) {
   if (width == 0 && height == 0) return nullptr;
@@ -143,15 +196,20 @@ std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour,
     VisibleRange(height, crop[1], crop[3], y0, h);
   }
   if (w == 0 || h == 0) return nullptr;
-  if (std::uint64_t{w} * h > Limits::kMaxPixels)
+  // A part above the cap is averaged over blocks of factor x factor samples.
+  const std::uint32_t factor = ReductionFactor(w, h);
+  const std::uint64_t outWidth = (std::uint64_t{w} + factor - 1) / factor;
+  const std::uint64_t outHeight = (std::uint64_t{h} + factor - 1) / factor;
+  if (outWidth * outHeight > Limits::kMaxPixels)
     throw Error(kCreateConverter, ERR_NOT_ENOUGH_MEMORY, __LINE__, 0, "picture above Limits::kMaxPixels");
 
-  const bool rawRgb = !document;
-  const std::uint64_t n = rawRgb ? 3 : components;
-  const std::uint64_t rowBytes = (std::uint64_t{width} * n * static_cast<std::uint64_t>(bitsPerComponent) + 7) / 8;
-  const std::uint64_t outRow = std::uint64_t{w} * 3;
+  const std::uint64_t n = document ? components : 3;
+  SampleWindow window;
+  window.maskColour = maskColour;
+  window.rowBytes = (std::uint64_t{width} * n * static_cast<std::uint64_t>(bitsPerComponent) + 7) / 8;
+  const std::uint64_t outRow = outWidth * 3;
   // White wherever nothing is converted.
-  std::vector<std::uint8_t> out(outRow * h, 0xff);
+  std::vector<std::uint8_t> out(outRow * outHeight, 0xff);
 
   // The XObject's data stay pinned while they are read.
   std::unique_ptr<Mosk::Sarn::Memory::AutoLockPtr> pin;
@@ -160,51 +218,71 @@ std::shared_ptr<ImageConverter> Image::CreateConverter(std::uint32_t maskColour,
     pin = std::make_unique<Mosk::Sarn::Memory::AutoLockPtr>(xobject);
     data = &xobject->Data;
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->data());
-  // Rows wholly inside the data; those below them repeat the last of these.
-  const std::uint64_t completeRows = rowBytes == 0 ? 0 : data->size() / rowBytes;
+  window.bytes = reinterpret_cast<const std::uint8_t*>(data->data());
+  // Rows wholly inside the data; those below them repeat the last of these. A row longer than
+  // the colour conversion can step over is never in data the library hands over.
+  const std::uint64_t completeRows =
+      window.rowBytes == 0 || window.rowBytes > 0xFFFFFFFFu ? 0 : data->size() / window.rowBytes;
   const std::uint32_t converted =
       completeRows <= y0 ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(h, completeRows - y0));
+  // Output rows made from the data: a block of rows the data ends inside is averaged over the
+  // rows it holds.
+  const std::uint64_t made = (std::uint64_t{converted} + factor - 1) / factor;
 
-  if (imageMask) {
-    const bool invert = !decode.empty() && decode[0] == 1.0;
-    const std::uint8_t mask[3] = {static_cast<std::uint8_t>(maskColour >> 16), static_cast<std::uint8_t>(maskColour >> 8),
-                                  static_cast<std::uint8_t>(maskColour)};
-    for (std::uint32_t r = 0; r < converted; ++r) {
-      const std::uint8_t* row = bytes + (std::uint64_t{y0} + r) * rowBytes;
-      std::uint8_t* target = out.data() + std::uint64_t{r} * outRow;
-      for (std::uint32_t k = 0; k < w; ++k) {
-        const std::uint32_t bit = x0 + k;
-        const bool set = (row[bit >> 3] >> (7 - (bit & 7)) & 1) != 0;
-        if (set == invert) std::memcpy(target + std::uint64_t{k} * 3, mask, 3);
-      }
+  try {
+    if (converted > 0 && factor == 1) {
+      ConvertWindow(window, x0, w, y0, converted, out.data(), outRow, nullptr);
+    } else if (converted > 0) {
+      ReduceWindow(window, x0, w, y0, converted, factor, out.data(), outRow);
     }
-  } else if (!rawRgb) {
-    if (converted > 0) {
-      try {
-        document->GetCore()->GetColors().ConvertImage(
-            width, converted, x0, w, 0, converted, colourSpace, decode, static_cast<std::uint8_t>(bitsPerComponent),
-            static_cast<std::uint32_t>(rowBytes), bytes + std::uint64_t{y0} * rowBytes, rowBytes * converted,
-            kFormatRgb, kImageProfileChoice, 8, static_cast<std::uint32_t>(outRow), out.data(), outRow * converted,
-            {}, {}, nullptr);
-      } catch (...) {
-        // The rows a failed conversion leaves stay white; the picture is still made.
-      }
-    }
-  } else {
-    for (std::uint32_t r = 0; r < converted; ++r)
-      std::memcpy(out.data() + std::uint64_t{r} * outRow, bytes + (std::uint64_t{y0} + r) * rowBytes + std::uint64_t{x0} * 3,
-                  outRow);
+  } catch (...) {
+    // The rows a failed conversion leaves stay white; the picture is still made.
   }
   pin.reset();
-  if (converted > 0) {
-    const std::uint8_t* last = out.data() + std::uint64_t{converted - 1} * outRow;
-    for (std::uint32_t r = converted; r < h; ++r) std::memcpy(out.data() + std::uint64_t{r} * outRow, last, outRow);
+  if (made > 0) {
+    const std::uint8_t* last = out.data() + (made - 1) * outRow;
+    for (std::uint64_t r = made; r < outHeight; ++r) std::memcpy(out.data() + r * outRow, last, outRow);
   }
   auto converter = std::make_shared<ImageConverter>();
-  converter->Load(out.data(), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24,
+  converter->Load(out.data(), static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight), 24,
                   static_cast<std::int32_t>(outRow), flip, rotation);
   return converter;
+}
+
+void Image::ReduceWindow(const SampleWindow& window, std::uint32_t x0, std::uint32_t w, std::uint32_t y0,
+                         std::uint32_t rows, std::uint32_t factor, std::uint8_t* target,
+                         std::uint64_t stride) const {
+  // The part is converted to RGB a chunk at a time, each chunk whole blocks of factor x factor
+  // samples (but at the part's right and lower edges) of about kReductionChunkPixels, and each
+  // chunk averaged into its output pixels: the samples are never held whole. A factor beyond
+  // the square root of the chunk size makes a chunk of one block.
+  const std::uint64_t f = factor;
+  const std::uint64_t outColumns = (std::uint64_t{w} + f - 1) / f;
+  const std::uint64_t blocksWide = std::clamp<std::uint64_t>(kReductionChunkPixels / (f * f), 1, outColumns);
+  const std::uint64_t blocksHigh = std::max<std::uint64_t>(kReductionChunkPixels / (f * f * blocksWide), 1);
+  const std::uint64_t chunkColumns = std::min<std::uint64_t>(blocksWide * f, w);
+  const std::uint64_t chunkRows = std::min<std::uint64_t>(blocksHigh * f, rows);
+  std::vector<std::uint8_t> rgb(chunkColumns * chunkRows * 3);
+  std::vector<std::uint8_t> averaged(blocksWide * ((chunkRows + f - 1) / f) * 3);
+  Mosk::DAL::SampleTable paletteCache;
+  for (std::uint64_t top = 0; top < rows; top += chunkRows) {
+    const std::uint64_t high = std::min<std::uint64_t>(chunkRows, rows - top);
+    const std::uint64_t outTop = top / f, outHigh = (high + f - 1) / f;
+    for (std::uint64_t left = 0; left < w; left += chunkColumns) {
+      const std::uint64_t wide = std::min<std::uint64_t>(chunkColumns, w - left);
+      const std::uint64_t outLeft = left / f, outWide = (wide + f - 1) / f;
+      std::fill(rgb.begin(), rgb.end(), 0xff);
+      ConvertWindow(window, static_cast<std::uint32_t>(x0 + left), static_cast<std::uint32_t>(wide),
+                    static_cast<std::uint32_t>(y0 + top), static_cast<std::uint32_t>(high), rgb.data(),
+                    wide * 3, &paletteCache);
+      Mosk::DAL::Rendering::DownsampleImage(rgb.data(), wide * high * 3, averaged.data(),
+                                            static_cast<std::uint32_t>(wide),
+                                            static_cast<std::uint32_t>(high), 3, 8, factor, factor, false);
+      for (std::uint64_t r = 0; r < outHigh; ++r)
+        std::memcpy(target + (outTop + r) * stride + outLeft * 3, averaged.data() + r * outWide * 3,
+                    outWide * 3);
+    }
+  }
 }
 
 }  // namespace Velmora::Tolk::PDF

@@ -11,6 +11,7 @@
 #include "engine/writers/jpegencoder.h"
 #include "engine/writers/pngencoder.h"
 #include "engine/writers/tiffencoder.h"
+#include "pdf/render/imagedraw.h"
 
 namespace Velmora::Tolk {
 
@@ -261,6 +262,38 @@ void ImageConverter::Crop(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
     Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
     Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(newWidth * newHeight) * 4));
+  }
+}
+
+void ImageConverter::ShrinkToSide(std::int32_t largestSide) {
+  static const char* const kFunction = "Velmora::Tolk::ImageConverter::ShrinkToSide";
+  if (!loaded_) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+  if (largestSide < 1) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, largestSide);
+  const std::int64_t side = std::max(width_, height_);
+  if (side <= largestSide) return;
+  const auto factor = static_cast<std::uint32_t>((side + largestSide - 1) / largestSide);
+  const auto width = static_cast<std::uint32_t>(width_), height = static_cast<std::uint32_t>(height_);
+  const std::uint32_t newWidth = (width + factor - 1) / factor, newHeight = (height + factor - 1) / factor;
+  const std::uint32_t pixel = bitsPerPixel_ / 8;
+  std::shared_ptr<std::uint8_t[]> pixels =
+      NewBytes(std::uint64_t{newWidth} * newHeight * pixel, kFunction, __LINE__);
+  Mosk::DAL::Rendering::DownsampleImage(pixels_.get(), std::uint64_t(rowBytes_) * height, pixels.get(), width,
+                                        height, pixel, 8, factor, factor, false);
+  std::shared_ptr<std::uint8_t[]> alpha;
+  if (alpha_) {
+    alpha = NewBytes(std::uint64_t{newWidth} * newHeight, kFunction, __LINE__);
+    Mosk::DAL::Rendering::DownsampleImage(alpha_.get(), std::uint64_t{width} * height, alpha.get(), width,
+                                          height, 1, 8, factor, factor, false);
+  }
+  width_ = static_cast<std::int32_t>(newWidth);
+  height_ = static_cast<std::int32_t>(newHeight);
+  rowBytes_ = static_cast<std::int32_t>(newWidth * pixel);
+  pixels_ = std::move(pixels);
+  alpha_ = std::move(alpha);
+  if (bitmapInfo_) {
+    Put32(bitmapInfo_.get() + kInfoWidth, static_cast<std::uint32_t>(width_));
+    Put32(bitmapInfo_.get() + kInfoHeight, static_cast<std::uint32_t>(height_));
+    Put32(bitmapInfo_.get() + kInfoImageSize, Clamp32(std::uint64_t(height_) * std::uint64_t(rowBytes_)));
   }
 }
 

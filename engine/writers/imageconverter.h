@@ -39,6 +39,12 @@ class ImageConverter {
   const std::uint8_t* GetPaletteQuads() const;
   std::uint32_t GetPaletteCount() const;
 
+  // Averages the holder down by the smallest whole factor that brings both sides within
+  // `largestSide`, each new pixel (and alpha value) the mean of its block of factor x factor;
+  // a holder within it already stays as it is. ERR_INCONSISTENCY for an empty holder,
+  // ERR_WRONG_PARAM for a side below 1.
+  void ShrinkToSide(std::int32_t largestSide);
+
   // Makes this holder an independent copy of `source`; an empty source empties it.
   void Copy(const ImageConverter& source);
 

@@ -9,6 +9,9 @@
 
 namespace Velmora::Tolk {
 
+// The longest side, in pixels, a JPEG can have.
+inline constexpr std::int32_t kJPEGLargestSide = 65500;
+
 // Encodes `height` rows of `width` pixels, row n at `samples` + n × `rowBytes`: one grey
 // byte per pixel with `grey`, else red, green and blue bytes. `quality` runs from 1 to 100.
 // `bytes` and `size` receive the data once the arguments have passed their checks.

@@ -21,6 +21,7 @@
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/jpegencoder.h"
 #include "engine/writers/writertext.h"
 
 namespace Velmora::Tolk {
@@ -549,6 +550,7 @@ void PDF2HTML::WritePictureToken(const Token& token, double left, double top) {
   const std::shared_ptr<ImageConverter> picture = token.object->CreateConverter(
       token.colour & 0xFFFFFF, cropped ? crop : nullptr, false, InvertRotationAngle(token.rotation));
   if (!picture || !picture->IsLoaded()) return;
+  picture->ShrinkToSide(kJPEGLargestSide);
   const std::u16string name = u"image" + U8ToU16(std::to_string(pictureCounter_)) + u".jpg";
   picture->SaveJPEG(filesFolder_ + name, document_->GetOptions().GetImageQuality());
   const double right = std::max(token.left, token.right);

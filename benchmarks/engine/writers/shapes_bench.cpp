@@ -1,8 +1,8 @@
 // Vector shapes: WriteShapes over 10,000 segments (chains of five) as RTF shapes, VML runs and
-// DXF entities, and the two shape sorts over 20,000 and 200,000 segments (their time should
-// grow as n log n). Peers on the same input: ghostscript writing the segments from a PostScript
-// file into a PDF (vector in, vector out; its start-up included) and GNU sort ordering the
-// segments' tops with a stable numeric sort.
+// DXF entities, and the two shape sorts over 20,000 and 200,000 segments, one after the other
+// and in one walk (their time should grow as n log n). Peers on the same input: ghostscript
+// writing the segments from a PostScript file into a PDF (vector in, vector out; its start-up
+// included) and GNU sort ordering the segments' tops with a stable numeric sort.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -101,6 +101,23 @@ void BM_ShapeSorts(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShapeSorts)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same two sorts in one walk, as the writer runs them.
+void BM_ShapeSortsOneWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = ShapesBenchList(n);
+    Tolk::ShapeListCursor cursor(list, std::prev(list->end()));
+    std::deque<Tolk::Page::ShapeBand> bands;
+    state.ResumeTiming();
+    Tolk::SortShapesIntoBands(cursor, bands);
+    benchmark::DoNotOptimize(bands.size());
+  }
+  state.counters["segments_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShapeSortsOneWalk)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 std::filesystem::path ShapesBenchFolder() {
   const std::filesystem::path folder =

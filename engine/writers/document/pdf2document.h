@@ -583,7 +583,8 @@ class PDF2Document {
   // With option MSWordTables: records in the page's table-line list the graphic lines that lie
   // on the row and column lines of its active ruled tables.
   void MatchTableLines();
-  // Picture tokens (graphics/pictures.cpp). The token's picture as JPEG (none without data).
+  // Picture tokens (graphics/pictures.cpp). The token's picture as JPEG (none without data); a
+  // side longer than a JPEG holds (65,500 pixels) is averaged down by a whole factor to fit.
   BufferPtr RenderPictureToken(Token& token);
   // Writes the picture of a picture token, or, when it is clipped, one freeform shape filled
   // with it per clip outline. `clipCursor` indexes the page's clip list and is kept between

@@ -371,17 +371,24 @@ List<double> DefaultDecode(const ColorSpace& space, const ColorSpaceCheck& check
   return decode;
 }
 
-ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
+ImageCheck CheckImageBody(const Stream_XObject_Image& image, std::uint64_t maxPixels) {
   auto refuse = [](int line, std::string why) { return Refused<ImageCheck>(kValidateImage, line, why); };
   if (image.Width < 1) return refuse(__LINE__, "Width " + std::to_string(image.Width) + " below 1");
   if (image.Height < 1) return refuse(__LINE__, "Height " + std::to_string(image.Height) + " below 1");
   std::uint64_t pixels = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(image.Width),
                              static_cast<std::uint64_t>(image.Height), &pixels) ||
-      pixels > Limits::kMaxPixels) {
+      pixels > maxPixels) {
+    return refuse(__LINE__,
+                  std::to_string(image.Width) + " x " + std::to_string(image.Height) + " pixels, more than " +
+                      (maxPixels == Limits::kMaxPixels ? "Limits::kMaxPixels (" : "the bound asked for (") +
+                      std::to_string(maxPixels) + ")");
+  }
+  // Only a bound above Limits::kMaxPixels lets a side this long through the product.
+  constexpr std::int64_t kLargestSide = 0xFFFFFFFF;
+  if (image.Width > kLargestSide || image.Height > kLargestSide) {
     return refuse(__LINE__, std::to_string(image.Width) + " x " + std::to_string(image.Height) +
-                                " pixels, more than Limits::kMaxPixels (" +
-                                std::to_string(Limits::kMaxPixels) + ")");
+                                " pixels, a side of 2^32 or more");
   }
   ImageCheck check;
   check.width = static_cast<std::uint32_t>(image.Width);
@@ -411,8 +418,9 @@ ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
       check.decodeIgnored = true;
     }
   }
-  // Width is at most 2^28, bits 16 and components Limits::kMaxColorComponents: no overflow
-  // below 2^64, but the products are checked all the same.
+  // Within Limits::kMaxPixels the width is at most 2^28, bits 16 and components
+  // Limits::kMaxColorComponents: no overflow below 2^64. A caller asking for larger images may
+  // meet one, so the products are checked.
   std::uint64_t rowBits = 0;
   if (__builtin_mul_overflow(std::uint64_t{check.width},
                              std::uint64_t{check.bitsPerComponent} * check.components, &rowBits) ||
@@ -429,12 +437,12 @@ ImageCheck CheckImageBody(const Stream_XObject_Image& image) {
 
 }  // namespace
 
-ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image) {
+ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image, std::uint64_t maxPixels) {
   if (image.IsNull()) return Refused<ImageCheck>(kValidateImage, __LINE__, "missing image");
   try {
     const SwapablePtr<Stream_XObject_Image> held = image;
     Memory::AutoLockPtr pin(held);
-    return CheckImageBody(*held);
+    return CheckImageBody(*held, maxPixels);
   } catch (const Error& e) {
     return Refused<ImageCheck>(e);
   } catch (const std::bad_cast&) {
@@ -444,9 +452,9 @@ ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image) {
   }
 }
 
-ImageCheck ValidateImage(const Stream_XObject_Image& image) {
+ImageCheck ValidateImage(const Stream_XObject_Image& image, std::uint64_t maxPixels) {
   try {
-    return CheckImageBody(image);
+    return CheckImageBody(image, maxPixels);
   } catch (const Error& e) {
     return Refused<ImageCheck>(e);
   } catch (const std::bad_alloc&) {

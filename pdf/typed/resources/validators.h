@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "pdf/error.h"
+#include "pdf/limits.h"
 #include "pdf/typed/resources/colorspace.h"
 #include "pdf/typed/list.h"
 #include "pdf/typed/resources/function.h"
@@ -114,12 +115,14 @@ struct ImageCheck {
 };
 
 // Usable when Width and Height are at least 1 and their product (in 64 bits) is within
-// Limits::kMaxPixels; BitsPerComponent is 1, 2, 4, 8 or 16 (1 for an image mask); and,
-// unless the image is a mask, its colour space is usable and not a Pattern space. Short
-// data does not make an image unusable: the shortfall is given. Nothing is allocated from
-// the image's figures.
-ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image);
-ImageCheck ValidateImage(const Stream_XObject_Image& image);
+// `maxPixels` (Limits::kMaxPixels unless a caller that never holds the image's pixels at
+// full size asks for more; each side stays below 2^32 whatever it asks); BitsPerComponent
+// is 1, 2, 4, 8 or 16 (1 for an image mask); and, unless the image is a mask, its colour
+// space is usable and not a Pattern space. Short data does not make an image unusable: the
+// shortfall is given. Nothing is allocated from the image's figures.
+ImageCheck ValidateImage(const SwapablePtr<Stream_XObject_Image>& image,
+                         std::uint64_t maxPixels = Limits::kMaxPixels);
+ImageCheck ValidateImage(const Stream_XObject_Image& image, std::uint64_t maxPixels = Limits::kMaxPixels);
 
 class Stream_Pattern_Type1;  // pdf/typed/resources/streampatterntype1.h
 class Shading;               // pdf/typed/resources/shading.h

@@ -20,12 +20,14 @@
 #include "engine/input/pdfpage.h"
 #include "engine/input/pdfresource.h"
 #include "engine/layout/tokenizer.h"
+#include "engine/limits.h"
 #include "engine/writers/imageconverter.h"
 #include "pdf/dal/document.h"
 #include "pdf/error.h"
 #include "pdf/limits.h"
 #include "pdf/memory.h"
 #include "tests/common/testpaths.h"
+#include "tests/engine/input/bigpicture.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
 namespace Velmora::Tolk::Testing {
@@ -319,10 +321,10 @@ TEST_F(XObjectDrawTest, ConverterGivesTheSamples) {
   const std::string shortRows = XObjectStream(
       "/Type /XObject /Subtype /Image /Width 1 /Height 20 /ColorSpace /DeviceGray /BitsPerComponent 8", ten);
   const std::string huge = XObjectStream(
-      "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      "/Type /XObject /Subtype /Image /Width 0 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8",
       "0123456789");
   const std::string wide = XObjectStream(
-      "/Type /XObject /Subtype /Image /Width 2147483648 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      "/Type /XObject /Subtype /Image /Width 4294967296 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
       "0123456789");
   const auto pdf = MakeFile({XObjectRgbImage(4, 2, samples), mask, maskDecode, shortRows, huge, wide},
                             "<< /XObject << /A 3 0 R /M 4 0 R /D 5 0 R /S 6 0 R /H 7 0 R /W 8 0 R >> >>", "");
@@ -367,6 +369,74 @@ TEST_F(XObjectDrawTest, ConverterGivesTheSamples) {
     ASSERT_NE(refused, nullptr) << name;
     EXPECT_EQ(refused->width, 0u);
     EXPECT_EQ(refused->CreateConverter(0, nullptr, false, 0), nullptr);
+  }
+}
+
+// A picture above the pixel cap is kept and drawn; its converters average blocks of the smallest
+// whole factor that brings the visible part within the cap, from the first column and row of
+// that part. A part within the cap keeps every sample.
+TEST_F(XObjectDrawTest, PicturesAboveTheCapAreReduced) {
+  const std::string shortRows = BigPictureStream("/ColorSpace /DeviceGray /BitsPerComponent 1", 4001);
+  // The mask's data ends 100 rows into the split half.
+  const std::string shortMask = BigPictureStream("/ImageMask true", 4200);
+  const std::string hostile = XObjectStream(
+      "/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      "0123456789");
+  const auto pdf = MakeFile({BigPictureStream(), shortMask, shortRows, hostile},
+                            "<< /XObject << /G 3 0 R /M 4 0 R /S 5 0 R /H 6 0 R >> >>",
+                            "q 300 0 0 300 100 200 cm /G Do Q");
+  const auto document = Analysed(pdf);
+  const auto objects = TokensOf(*document, Token::kObject);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_NE(objects[0]->object, nullptr);
+  const auto table = document->GetPDFPage(1)->GetResourceTable();
+
+  using Pixel = std::vector<std::uint8_t>;
+  const Pixel black{0, 0, 0}, white{255, 255, 255}, grey{127, 127, 127}, red{255, 0, 0};
+  struct Probe {
+    std::uint32_t x, y;
+    Pixel colour;
+  };
+  struct Case {
+    const char* name;
+    const char* image;
+    std::vector<double> crop;  // empty: the whole picture
+    std::uint32_t maskColour;
+    std::int32_t width, height;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases = {
+      {"whole, halved", "G", {}, 0, 8200, 8200,
+       {{0, 0, black}, {8199, 2049, black}, {4099, 2050, black}, {4100, 2050, white}, {8199, 8199, white},
+        {0, 8199, black}}},
+      // Columns 7380 to 9019 and rows 3280 to 4919: 1,640 x 1,640 samples, all kept.
+      {"cropped within the cap", "G", {0.45, 0.2, 0.1, 0.1}, 0, 1640, 1640,
+       {{819, 819, black}, {820, 819, black}, {819, 820, black}, {820, 820, white}}},
+      // From column 1: the block of columns 8199 and 8200 straddles the black and white halves.
+      {"cropped above the cap", "G", {0.0001, 0, 0.9999, 1}, 0, 8199, 8200,
+       {{4098, 8199, black}, {4099, 8199, grey}, {4100, 8199, white}}},
+      // The clear samples take the mask colour; rows past the data repeat the split.
+      {"stencil mask", "M", {}, 0x00FF0000, 8200, 8200,
+       {{0, 0, red}, {4100, 2050, white}, {0, 8199, red}, {8199, 8199, white}}},
+      // Rows past the data repeat the last block made from it: all black.
+      {"short data", "S", {}, 0, 8200, 8200, {{8199, 2000, black}, {8199, 8199, black}}},
+      // 10 bytes for 10^10 samples: white, at the factor 7 that fits.
+      {"hostile", "H", {}, 0, 14286, 14286, {{0, 0, white}, {14285, 14285, white}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto picture = table->GetObjectNamedImage(c.image);
+    ASSERT_NE(picture, nullptr);
+    const double* crop = c.crop.empty() ? nullptr : c.crop.data();
+    const auto converter = picture->CreateConverter(c.maskColour, crop, false, 0);
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->GetWidth(), c.width);
+    EXPECT_EQ(converter->GetHeight(), c.height);
+    EXPECT_LE(std::uint64_t(converter->GetWidth()) * std::uint64_t(converter->GetHeight()),
+              Limits::kMaxPixels);
+    if (converter->GetWidth() != c.width || converter->GetHeight() != c.height) continue;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(XObjectPixel(*converter, p.x, p.y), p.colour) << p.x << "," << p.y;
   }
 }
 

@@ -194,6 +194,36 @@ TEST(ImageConverterTest, HolderAndBMPCases) {
          EXPECT_FALSE(a.IsLoaded());
          ExpectCode([&] { a.Crop(0, 0, 1, 1); }, ERR_INCONSISTENCY, "crop of an empty holder");
        }},
+      {"ShrinkToSide averages blocks of the smallest whole factor that fits, alpha alike",
+       [] {
+         // 5 x 2 pixels: red ten times the column, green a hundred times the row, blue 7, alpha
+         // 200 less the column.
+         const auto samples = [](int width, int height, auto pixel) {
+           std::vector<std::uint8_t> out;
+           for (int y = 0; y < height; ++y)
+             for (int x = 0; x < width; ++x) {
+               const std::vector<std::uint8_t> p = pixel(x, y);
+               out.insert(out.end(), p.begin(), p.end());
+             }
+           return out;
+         };
+         ImageConverter holder =
+             HolderOf(samples(5, 2,
+                              [](int x, int y) {
+                                return std::vector<std::uint8_t>{std::uint8_t(10 * x), std::uint8_t(100 * y),
+                                                                 7, std::uint8_t(200 - x)};
+                              }),
+                      5, 2, 32, 20);
+         holder.ShrinkToSide(3);
+         // Halved: columns 0-1, 2-3 and 4 over both rows.
+         const std::vector<std::uint8_t> expected = {5, 50, 7, 199, 25, 50, 7, 197, 40, 50, 7, 196};
+         EXPECT_TRUE(SameHolder(holder, HolderOf(expected, 3, 1, 32, 12)));
+         holder.ShrinkToSide(3);
+         EXPECT_EQ(holder.GetWidth(), 3);
+         ExpectCode([&] { holder.ShrinkToSide(0); }, ERR_WRONG_PARAM, "a side of 0");
+         ImageConverter empty;
+         ExpectCode([&] { empty.ShrinkToSide(10); }, ERR_INCONSISTENCY, "an empty holder");
+       }},
       {"Copy makes an independent holder; a copy of an empty one is empty",
        [] {
          ImageConverter source = HolderOf(SmallSamples(4), 3, 2, 32, 12);

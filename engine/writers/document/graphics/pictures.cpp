@@ -21,6 +21,7 @@
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/jpegencoder.h"
 
 namespace Velmora::Tolk {
 
@@ -60,7 +61,9 @@ BufferPtr PDF2Document::RenderPictureToken(Token& token) {
   const double crop[4] = {token.cropLeft, token.cropTop, token.cropWidth, token.cropHeight};
   const std::shared_ptr<ImageConverter> picture = token.object->CreateConverter(
       token.colour & 0xFFFFFF, cropped ? crop : nullptr, false, InvertRotationAngle(token.rotation));
-  if (picture && picture->IsLoaded()) picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
+  if (!picture || !picture->IsLoaded()) return jpeg;
+  picture->ShrinkToSide(kJPEGLargestSide);
+  picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
   return jpeg;
 }
 

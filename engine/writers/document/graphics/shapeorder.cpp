@@ -3,7 +3,9 @@
 //
 // The sorts collect the groups once, order the group records with std::stable_sort and splice
 // the groups into their new places, so a page of many shapes costs n log n and not the square
-// of its groups. The walk runs towards the front of the list: a group's first element in walk
+// of its groups. Both sorts in one (SortShapesIntoBands) walk the list once: after the first
+// splice a long list's nodes lie scattered in memory, and a second walk over them waits on the
+// cache at every group. The walk runs towards the front of the list: a group's first element in walk
 // order is its last in list order, and the group that comes first in the walk is the one
 // nearest the back.
 #include "engine/writers/document/graphics/shapeorder.h"
@@ -35,6 +37,7 @@ struct ShapeOrderGroup {
   std::int32_t top = 0;
   std::int32_t bottom = 0;
   std::int32_t order = 0;
+  bool segments = false;
 };
 
 std::int32_t ShapeOrderLow(const Shape& s) { return std::min(s.y0, s.y1); }
@@ -48,6 +51,7 @@ ShapeOrderGroup ShapeOrderReadGroup(std::list<Shape>& list, ShapeOrderPosition& 
   ShapeOrderGroup group;
   group.listLast = at;
   group.order = head.order;
+  group.segments = head.kind == Shape::kSegment;
   group.top = ShapeOrderLow(head);
   group.bottom = ShapeOrderHigh(head);
   ShapeOrderPosition last = at;
@@ -123,25 +127,72 @@ void SortShapesByYMin(ShapeListCursor& cursor) {
   ShapeOrderRelink(cursor, groups);
 }
 
-void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
-  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
-  if (groups.empty()) return;
-  const auto byOrder = [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.order < b.order; };
+namespace {
+
+// Over items sorted by top (each with top, bottom and order): cuts them into bands, appends each
+// band's top and bottom to `bands` and puts the items of each band in drawing order (stable).
+template <class Item>
+void ShapeOrderCutBands(std::vector<Item>& items, std::deque<Page::ShapeBand>& bands) {
+  if (items.empty()) return;
+  const auto byOrder = [](const Item& a, const Item& b) { return a.order < b.order; };
   std::size_t start = 0;
-  Page::ShapeBand band{groups[0].top, groups[0].bottom};
-  for (std::size_t i = 1; i <= groups.size(); ++i) {
-    if (i < groups.size() && band.bottom >= groups[i].top) {
-      band.top = std::min(band.top, groups[i].top);
-      band.bottom = std::max(band.bottom, groups[i].bottom);
+  Page::ShapeBand band{items[0].top, items[0].bottom};
+  for (std::size_t i = 1; i <= items.size(); ++i) {
+    if (i < items.size() && band.bottom >= items[i].top) {
+      band.top = std::min(band.top, items[i].top);
+      band.bottom = std::max(band.bottom, items[i].bottom);
       continue;
     }
     bands.push_back(band);
-    std::stable_sort(groups.begin() + static_cast<std::ptrdiff_t>(start),
-                     groups.begin() + static_cast<std::ptrdiff_t>(i), byOrder);
-    if (i < groups.size()) band = {groups[i].top, groups[i].bottom};
+    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start),
+                     items.begin() + static_cast<std::ptrdiff_t>(i), byOrder);
+    if (i < items.size()) band = {items[i].top, items[i].bottom};
     start = i;
   }
+}
+
+}  // namespace
+
+void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+  std::vector<ShapeOrderGroup> groups =
+      ShapeOrderGroups(cursor, "Velmora::Tolk::SeparateAndSortShapesByZord");
+  ShapeOrderCutBands(groups, bands);
   ShapeOrderRelink(cursor, groups);
+}
+
+void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands) {
+  std::vector<ShapeOrderGroup> groups = ShapeOrderGroups(cursor, "Velmora::Tolk::SortShapesIntoBands");
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const ShapeOrderGroup& a, const ShapeOrderGroup& b) { return a.top < b.top; });
+  // What a walk over the sorted list would read as one group: a run of the sorted groups,
+  // segment groups of one order that the sort put next to each other joining.
+  struct Run {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::int32_t order = 0;
+  };
+  std::vector<Run> runs;
+  runs.reserve(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const ShapeOrderGroup& g = groups[i];
+    if (!runs.empty() && g.segments && groups[i - 1].segments && groups[i - 1].order == g.order) {
+      Run& run = runs.back();
+      ++run.count;
+      run.top = std::min(run.top, g.top);
+      run.bottom = std::max(run.bottom, g.bottom);
+      continue;
+    }
+    runs.push_back({i, 1, g.top, g.bottom, g.order});
+  }
+  ShapeOrderCutBands(runs, bands);
+  std::vector<ShapeOrderGroup> banded;
+  banded.reserve(groups.size());
+  for (const Run& run : runs)
+    banded.insert(banded.end(), groups.begin() + static_cast<std::ptrdiff_t>(run.first),
+                  groups.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
+  ShapeOrderRelink(cursor, banded);
 }
 
 void PDF2Document::MatchTableLines() {

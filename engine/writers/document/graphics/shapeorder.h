@@ -35,4 +35,9 @@ void SortShapesByYMin(ShapeListCursor& cursor);
 // group starting on a vertex: ERR_UNKNOWN, with nothing moved.
 void SeparateAndSortShapesByZord(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands);
 
+// SortShapesByYMin followed by SeparateAndSortShapesByZord, with the same list, cursor and
+// bands, from one walk over the list: the second sort's groups are the first's, but that two
+// segment groups of one order which the first puts next to each other read as one.
+void SortShapesIntoBands(ShapeListCursor& cursor, std::deque<Page::ShapeBand>& bands);
+
 }  // namespace Velmora::Tolk

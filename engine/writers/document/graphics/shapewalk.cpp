@@ -22,8 +22,7 @@ void PDF2Document::StartPageShapes() {
   const Options& options = document->GetOptions();
   if ((WritesRtf() || docx) && document->vectorGraphicsAsShapes && options.GetAnchorVGrToPar() &&
       !shapeCursor.IsEnd()) {
-    SortShapesByYMin(shapeCursor);
-    SeparateAndSortShapesByZord(shapeCursor, page->shapeBands);
+    SortShapesIntoBands(shapeCursor, page->shapeBands);
     // The walk of a later conversion of the page starts where this one does.
     page->firstShape = shapeCursor;
   }

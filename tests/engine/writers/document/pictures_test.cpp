@@ -2,12 +2,15 @@
 // written as RTF picture shapes and as VML pictures of DOCX runs, checked on the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/base/encoding.h"
+#include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
 #include "engine/input/pdfpage.h"
 #include "engine/layout/tokenizer.h"
@@ -18,6 +21,7 @@
 #include "pdf/library/startup.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/input/bigpicture.h"
 #include "tests/engine/writers/document/writerkit.h"
 #include "tests/pdf/dal/dal_testsupport.h"
 
@@ -50,10 +54,125 @@ std::string PicturesPdf() {
   return file.Bytes(catalog);
 }
 
+// Width and height from the frame header of a JPEG; 0 x 0 without one.
+std::pair<int, int> PicturesJpegSize(const std::string& jpeg) {
+  const auto byte = [&](std::size_t at) { return static_cast<int>(static_cast<unsigned char>(jpeg[at])); };
+  std::size_t at = 2;
+  while (at + 9 < jpeg.size() && byte(at) == 0xFF) {
+    const int marker = byte(at + 1);
+    if (marker >= 0xC0 && marker <= 0xC2)
+      return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
+    at += 2 + static_cast<std::size_t>(byte(at + 2) << 8 | byte(at + 3));
+  }
+  return {0, 0};
+}
+
+std::string PicturesFromHex(const std::string& hex) {
+  const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
+  return bytes;
+}
+
+// A 400 x 500 pt page drawing each of `pictures` (stream texts) into the box given with it
+// (a cm operand list).
+std::string PicturesPagePdf(const std::vector<std::pair<std::string, std::string>>& pictures) {
+  Mosk::DAL::Testing::MiniPdf file;
+  const int catalog = file.Reserve();
+  const int root = file.Reserve();
+  std::string resources, content;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const std::string name = "/Im" + std::to_string(i);
+    resources += name + " " + file.Ref(file.Add(pictures[i].first)) + " ";
+    content += "q " + pictures[i].second + " cm " + name + " Do Q\n";
+  }
+  const int contents = file.Add(PicturesStream("", content));
+  const int page =
+      file.Add("<< /Type /Page /Parent " + file.Ref(root) + " /MediaBox [0 0 400 500] /Resources << " +
+               "/XObject << " + resources + ">> >> /Contents " + file.Ref(contents) + " >>");
+  file.Set(catalog, "<< /Type /Catalog /Pages " + file.Ref(root) + " >>");
+  file.Set(root, "<< /Type /Pages /Kids [" + file.Ref(page) + "] /Count 1 >>");
+  return file.Bytes(catalog);
+}
+
+// The RTF picture shapes of a written file: box in twips, then the picture's bytes. Read by
+// hand: the pictures' hexadecimal runs to megabytes, too long for a regular expression.
+struct PicturesRtfShape {
+  std::int64_t box[4];
+  std::string jpeg;
+};
+std::vector<PicturesRtfShape> PicturesRtfShapes(const std::string& rtf) {
+  std::vector<PicturesRtfShape> shapes;
+  const std::string open = "{\\shp{\\*\\shpinst";
+  for (std::size_t at = rtf.find(open); at != std::string::npos; at = rtf.find(open, at + 1)) {
+    const std::size_t next = rtf.find(open, at + 1);
+    const std::string head = rtf.substr(at, rtf.find('\n', at) - at);
+    long long left = 0, top = 0, right = 0, bottom = 0;
+    if (std::sscanf(head.c_str(), "{\\shp{\\*\\shpinst\\shpleft%lld\\shptop%lld\\shpright%lld\\shpbottom%lld",
+                    &left, &top, &right, &bottom) != 4)
+      continue;
+    const std::size_t type = rtf.find("{\\sp{\\sn shapeType}{\\sv 75}}", at);
+    const std::size_t blip = rtf.find("\\jpegblip", at);
+    if (type == std::string::npos || blip == std::string::npos ||
+        (next != std::string::npos && blip > next) || type > blip)
+      continue;
+    std::size_t hex = blip + std::string("\\jpegblip").size();
+    while (hex < rtf.size() && (rtf[hex] == '\r' || rtf[hex] == '\n')) ++hex;
+    shapes.push_back(
+        {{left, top, right, bottom}, PicturesFromHex(rtf.substr(hex, rtf.find('}', hex) - hex))});
+  }
+  return shapes;
+}
+
 }  // namespace
 
 // DOCX packages take their templates from the source tree's data folder.
-class PicturesTest : public WriterTemplatesTest {};
+class PicturesTest : public WriterTemplatesTest {
+ protected:
+  // The library, started for the test's own files (generated with its allocator) and stopped
+  // at the end.
+  void SetUpLibrary() {
+    std::filesystem::create_directories(Path("pdf"));
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+    libraryStarted_ = true;
+  }
+  void TearDown() override {
+    if (libraryStarted_) {
+      EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
+    }
+    WriterTemplatesTest::TearDown();
+  }
+
+  // `pdf` written to a file and converted (kind 0 RTF, 6 DOCX) with its pictures as picture
+  // tokens; false, with a failure added, when the conversion fails.
+  bool Convert(const std::string& pdf, const std::string& name, int kind) {
+    const std::filesystem::path source = Path(name + ".pdf");
+    Velmora::Testing::WriteFile(source, pdf);
+    Options options;
+    options.SetSmartVectGr(false);
+    options.SetImagesToBkgrnd(false);
+    bool done = false;
+    try {
+      auto file = std::make_shared<Mosk::DAL::Document>(
+          std::make_shared<Mosk::IO::File>(source.string(), false, true), nullptr,
+          Mosk::DAL::DocumentOptions{});
+      PDF::Document document(options, file, 0, nullptr);
+      document.SelectAllPages();
+      PDF2Document(&document, kind, Wide(name + (kind == 0 ? ".rtf" : ".docx")), nullptr);
+      done = true;
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.ToString();
+    } catch (const Mosk::Error& e) {
+      ADD_FAILURE() << e.ToString();
+    }
+    return done;
+  }
+
+  bool libraryStarted_ = false;
+};
 
 TEST_F(PicturesTest, WholeAndClippedPictures) {
   std::filesystem::create_directories(Path("pdf"));
@@ -268,6 +387,97 @@ TEST_F(PicturesTest, DocxPictures) {
   const std::string list =
       Velmora::Testing::RunCommand("unzip -l " + Velmora::Testing::ShellQuote(Path("pictures.docx")));
   EXPECT_EQ(all(list, R"re((word/media/image\d+\.jpeg))re").size(), 5u) << list;
+}
+
+// A picture above the pixel cap (16,400 x 16,400 samples) at its place on the page, in RTF and
+// DOCX, as a JPEG of half its samples each way; its quarters keep their places in it.
+TEST_F(PicturesTest, PictureAboveTheCapAtHalfResolution) {
+  ASSERT_NO_FATAL_FAILURE(SetUpLibrary());
+  const std::string pdf = PicturesPagePdf({{BigPictureStream(), "300 0 0 300 50 100"}});
+  // In twips, y down: (50, 100) to (350, 400) pt.
+  const std::int64_t box[4] = {1000, 2000, 7000, 8000};
+  const auto checkJpeg = [&](const std::string& jpeg, const std::string& name) {
+    EXPECT_EQ(PicturesJpegSize(jpeg), std::make_pair(8200, 8200));
+    if (!Velmora::Testing::HaveTool("djpeg")) return;
+    // At an eighth of its size: the top quarter black, below it the left half black and the
+    // right half white.
+    Velmora::Testing::WriteFile(Path(name), jpeg);
+    const std::string ppm =
+        Velmora::Testing::RunCommand("djpeg -scale 1/8 -pnm " + Velmora::Testing::ShellQuote(Path(name)));
+    ASSERT_EQ(ppm.rfind("P6\n1025 1025\n255\n", 0), 0u) << ppm.substr(0, 20);
+    const std::size_t start = std::string("P6\n1025 1025\n255\n").size();
+    const auto level = [&](double x, double y) {
+      const std::size_t at =
+          start + (static_cast<std::size_t>(y * 1025) * 1025 + static_cast<std::size_t>(x * 1025)) * 3;
+      return static_cast<int>(static_cast<unsigned char>(ppm[at]));
+    };
+    EXPECT_LT(level(0.9, 0.1), 30);
+    EXPECT_LT(level(0.1, 0.9), 30);
+    EXPECT_GT(level(0.9, 0.9), 225);
+    EXPECT_LT(level(0.45, 0.9), 30);
+    EXPECT_GT(level(0.55, 0.9), 225);
+  };
+
+  ASSERT_TRUE(Convert(pdf, "big", 0));
+  const std::vector<PicturesRtfShape> shapes = PicturesRtfShapes(Velmora::Testing::ReadFile(Path("big.rtf")));
+  ASSERT_EQ(shapes.size(), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(shapes[0].box[i], box[i], 20) << i;
+  checkJpeg(shapes[0].jpeg, "rtf.jpg");
+
+  ASSERT_TRUE(Convert(pdf, "big", 6));
+  if (!Velmora::Testing::HaveTool("unzip")) return;
+  const auto part = [&](const std::string& name) {
+    return Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(Path("big.docx")) + " " +
+                                        name);
+  };
+  const std::string xml = part("word/document.xml");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      xml, m,
+      std::regex(
+          R"re(<v:shape type="#_x0000_t75" style="position:absolute;margin-left:([-0-9.]+)pt;margin-top:([-0-9.]+)pt;width:([-0-9.]+)pt;height:([-0-9.]+)pt;[^>]*>\s*<v:imagedata r:id="(rId\d+)")re")))
+      << xml;
+  const double left = std::stod(m[1]), top = std::stod(m[2]);
+  const double found[4] = {left, top, left + std::stod(m[3]), top + std::stod(m[4])};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(found[i], box[i] / 20.0, 1.0) << i;
+  std::smatch target;
+  const std::string rels = part("word/_rels/document.xml.rels");
+  ASSERT_TRUE(std::regex_search(
+      rels, target,
+      std::regex("<Relationship Id=\"" + m[5].str() + "\"[^>]*Target=\"(media/image\\d+\\.jpeg)\"")))
+      << rels;
+  checkJpeg(part("word/" + target[1].str()), "docx.jpg");
+}
+
+// Hostile and awkward pictures convert, each within the pixel cap and a JPEG's side of 65,500:
+// 10 bytes declaring 10^10 samples (white, a seventh each way), 10 bytes declaring one row of
+// 2^31 (an eighth for the cap, then a whole factor for the side), and 70,000 x 2 real samples,
+// within the cap but too wide for a JPEG (halved).
+TEST_F(PicturesTest, HostileAndWidePicturesConvert) {
+  ASSERT_NO_FATAL_FAILURE(SetUpLibrary());
+  std::string flat(70000 * 2 * 3, '\x40');
+  Mosk::String wide(flat.data(), flat.size());
+  Mosk::COS::Filter::FlateEncode(wide);
+  const std::string pdf = PicturesPagePdf({
+      {PicturesStream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      "0123456789"),
+       "100 0 0 100 50 350"},
+      {PicturesStream("/Type /XObject /Subtype /Image /Width 2147483648 /Height 1 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8",
+                      "0123456789"),
+       "300 0 0 20 50 250"},
+      {PicturesStream("/Type /XObject /Subtype /Image /Width 70000 /Height 2 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Filter /FlateDecode",
+                      std::string(wide.data(), wide.size())),
+       "300 0 0 20 50 150"},
+  });
+  ASSERT_TRUE(Convert(pdf, "hostile", 0));
+  std::vector<std::pair<int, int>> sizes;
+  for (const PicturesRtfShape& shape : PicturesRtfShapes(Velmora::Testing::ReadFile(Path("hostile.rtf"))))
+    sizes.push_back(PicturesJpegSize(shape.jpeg));
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{14286, 14286}, {35000, 1}, {65489, 1}}));
 }
 
 }  // namespace Velmora::Tolk::Testing

@@ -1,8 +1,12 @@
 // Shape ordering for flowing documents (groups by top, bands in drawing order, the group edge
 // queries) and the graphic lines recorded as Word table borders.
+#include "engine/writers/document/graphics/shapeorder.h"
+
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,6 @@
 #include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/document/page.h"
-#include "engine/writers/document/graphics/shapeorder.h"
 #include "engine/writers/document/pdf2document.h"
 #include "tests/engine/writers/document/writerkit.h"
 
@@ -241,6 +244,60 @@ TEST(ShapeOrderTest, ManyGroups) {
       lastOrder = c->order;
     }
   }
+}
+
+// Both sorts in one walk leave the list, the cursor and the bands as the two sorts one after
+// the other do: random pages of segments, chains and outlines, few orders (so that segment
+// groups of one order meet once sorted, and read as one group) and few tops (ties), some
+// records passed before the cursor.
+TEST(ShapeOrderTest, OneWalkSortsAsTheTwo) {
+  std::mt19937 random(20261215);
+  const auto pick = [&](int n) {
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(n));
+  };
+  const auto contents = [](const OrderList& list, const ShapeListCursor& cursor) {
+    std::vector<Shape> shapes(list.list->begin(), list.list->end());
+    shapes.push_back(*cursor);  // where the cursor stands
+    return shapes;
+  };
+  // A fixed page where the sort brings two groups of order 3 together: one group, so one band
+  // though they do not overlap. Then random ones.
+  std::vector<std::vector<std::vector<Shape>>> pages = {
+      {OrderGroup('s', 3, 100, 105), OrderGroup('o', 3, 500, 520), OrderGroup('S', 3, 200, 230),
+       OrderGroup('s', 1, 300, 305)}};
+  for (int p = 0; p < 200; ++p) {
+    std::vector<std::vector<Shape>> groups;
+    const int count = 1 + pick(12);
+    for (int g = 0; g < count; ++g) {
+      const std::int32_t top = 10 * pick(8);
+      groups.push_back(OrderGroup("sSo"[pick(3)], pick(4), top, top + 5 + 10 * pick(4)));
+    }
+    pages.push_back(groups);
+  }
+  std::size_t joined = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p);
+    // Every third page with its first group passed.
+    const std::size_t passed = p % 3 == 1 && pages[p].size() > 1 ? pages[p][0].size() : 0;
+    OrderList two(pages[p], passed), one(pages[p], passed);
+    std::deque<Page::ShapeBand> twoBands, oneBands;
+    SortShapesByYMin(two.cursor);
+    const std::size_t sortedGroups = two.Groups().size();
+    SeparateAndSortShapesByZord(two.cursor, twoBands);
+    SortShapesIntoBands(one.cursor, oneBands);
+    EXPECT_EQ(contents(one, one.cursor), contents(two, two.cursor));
+    ASSERT_EQ(oneBands.size(), twoBands.size());
+    for (std::size_t b = 0; b < oneBands.size(); ++b) {
+      EXPECT_EQ(oneBands[b].top, twoBands[b].top);
+      EXPECT_EQ(oneBands[b].bottom, twoBands[b].bottom);
+    }
+    if (two.Groups().size() < sortedGroups) ++joined;
+    if (p == 0) {
+      EXPECT_EQ(oneBands.size(), 3u);
+    }
+  }
+  // The joining case came up, the fixed page among them.
+  EXPECT_GT(joined, 1u);
 }
 
 class TableLinesTest : public WriterEngineTest {};
