@@ -27,7 +27,7 @@
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/bufferptr.h"
-#include "engine/writers/document/automation/automation.h"
+#include "engine/writers/document/automation/officeapps.h"
 #include "engine/input/shape.h"
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/writerbody.h"
@@ -605,6 +605,38 @@ class PDF2Document {
   // The vertical position (twips, below the top margin) of the paragraph that anchored shapes
   // are placed against; set by the page text writer.
   std::int32_t paragraphAnchorY = 0;
+
+  // Office automation (automation/*.cpp). The default extensions of the Word and PowerPoint
+  // outputs, as the installed applications save them ("docx" and "pptx" without any).
+  static std::u16string GetMSWordAutoDefDocExtension();
+  static std::u16string GetMSPowerPointAutoDefDocExtension();
+  // Word: opens the finished RTF (`wordInputPath`), places the form controls, saves the output.
+  void RunWordAutomation();
+  // Publisher and PowerPoint: the application asked for before any page work, the publication
+  // or presentation, one page or slide per page (the page-size text box of Publisher layout
+  // 3 after the page's picture), and the save.
+  void StartOfficeApplication();
+  void StartApplication();
+  void StartApplicationPage();
+  void AddPublisherPageTextBox();
+  void FinishApplication();
+  // After a failure: Publisher's window shown, PowerPoint shown when the options ask for it.
+  void ShowApplicationAfterFailure() noexcept;
+  // One Publisher text box for the token where it stands (layout 1).
+  void TokenToPub(Token& token);
+  // The Word input, removed once Word has closed the document.
+  std::unique_ptr<TempFile> wordInput;
+  PublisherApplication publisher;
+  OfficeObject publisherWindow;
+  PublisherDocument publication;
+  PublisherPages publisherPages;
+  std::int32_t publisherPageCount = 0;
+  PowerPointApplication powerPoint;
+  PowerPointPresentation presentation;
+  std::int32_t powerPointFormat = 0;
+  std::int32_t slideCount = 0;
+  // The application saved the output: no failure handling shows it any more.
+  bool officeFinished = false;
 
  private:
   void Convert();

@@ -47,6 +47,9 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
                                std::u16string& previewText, PreviewTable& previewTable, std::int32_t mode,
                                PageInterval pageWindow, bool recalculate, SectionSet& sectionFilter) override;
 
+  // The extension of the Excel output as the installed Excel saves it ("xlsx" without one).
+  static std::u16string GetMSExcelAutoDefDocExtension();
+
   // Fills `pages` with the pages that have a selection and starts the preview afresh. Nothing
   // selected: false in custom spreadsheet mode, ERR_NO_SELECTION outside it.
   bool CollectSelectedPages();

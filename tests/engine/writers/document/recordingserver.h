@@ -2,10 +2,13 @@
 // An automation server that plays the office applications from a script: one line per call,
 // "<call> -> <answer>". The call is written as the server sees it:
 //   create <ProgID>
+//   active <ProgID>   (the running instance, if any)
 //   invoke <object> <id> <method|get|put> <argument>...
+//   name <object> <member name>   (a member looked up by name; answer its id as i4:<n>)
 // with arguments as missing, i2:<n>, i4:<n>, r4:<x>, r8:<x>, bool:<n>, date:<x>, bstr:<UTF-8 text>
 // or dispatch:<object>; objects are numbered by the answers that made them. Answers: "none"
-// (no application, or no result), "object <n>", or a value in the argument form. A call that
+// (no application, or no result), "object <n>", "fail:<hresult>" (the application refuses the
+// call: DispatchException), or a value in the argument form. A call that
 // differs from its line, or one past the script's end, fails with ERR_INCONSISTENCY naming
 // both; every call is kept in `log`.
 #include <charconv>
@@ -27,6 +30,9 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
   std::shared_ptr<DispatchObject> CreateObject(const std::string& progId) override {
     return Answer("create " + progId).dispatch;
   }
+  std::shared_ptr<DispatchObject> GetActiveObject(const std::string& progId) override {
+    return Answer("active " + progId).dispatch;
+  }
 
   std::vector<std::string> log;
   // Script lines not yet played.
@@ -41,6 +47,9 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
                          (kind == CallKind::kMethod ? "method" : kind == CallKind::kPropertyGet ? "get" : "put");
       for (const Variant& argument : arguments) call += " " + server_->Text(argument);
       return server_->Answer(call);
+    }
+    std::int32_t GetIdOfName(const std::u16string& name) override {
+      return server_->Answer("name " + std::to_string(number_) + " " + U16ToU8(name)).integer;
     }
     int Number() const { return number_; }
 
@@ -93,6 +102,7 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
                   "expected: " + expected + " got: " + call);
     const std::string answer = arrow == std::string::npos ? "none" : line.substr(arrow + 4);
     if (answer == "none") return {};
+    if (answer.rfind("fail:", 0) == 0) throw DispatchException(static_cast<std::int32_t>(std::stoll(answer.substr(5), nullptr, 0)));
     if (answer.rfind("object ", 0) == 0) {
       auto object = std::make_shared<Object>(this, std::stoi(answer.substr(7)));
       objects_[object->Number()] = object;
