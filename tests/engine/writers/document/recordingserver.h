@@ -10,7 +10,8 @@
 // (no application, or no result), "object <n>", "fail:<hresult>" (the application refuses the
 // call: DispatchException), or a value in the argument form. A call that
 // differs from its line, or one past the script's end, fails with ERR_INCONSISTENCY naming
-// both; every call is kept in `log`.
+// both; every call is kept in `log`. A word of a line ending in "*" stands for every word that
+// begins so ("bstr:/tmp/*" for a temporary path).
 #include <charconv>
 #include <map>
 #include <memory>
@@ -89,6 +90,23 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
     return std::string(digits, end);
   }
 
+  static bool Matches(const std::string& expected, const std::string& call) {
+    if (expected.find('*') == std::string::npos) return expected == call;
+    std::size_t e = 0, c = 0;
+    while (e <= expected.size() && c <= call.size()) {
+      const std::size_t eEnd = std::min(expected.find(' ', e), expected.size());
+      const std::size_t cEnd = std::min(call.find(' ', c), call.size());
+      const std::string word = expected.substr(e, eEnd - e), got = call.substr(c, cEnd - c);
+      const bool same = !word.empty() && word.back() == '*' ? got.rfind(word.substr(0, word.size() - 1), 0) == 0
+                                                             : word == got;
+      if (!same) return false;
+      if (eEnd == expected.size() || cEnd == call.size()) return eEnd == expected.size() && cEnd == call.size();
+      e = eEnd + 1;
+      c = cEnd + 1;
+    }
+    return false;
+  }
+
   Variant Answer(const std::string& call) {
     log.push_back(call);
     if (next_ >= script_.size())
@@ -97,7 +115,7 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
     const std::string& line = script_[next_++];
     const std::size_t arrow = line.find(" -> ");
     const std::string expected = line.substr(0, arrow);
-    if (expected != call)
+    if (!Matches(expected, call))
       throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
                   "expected: " + expected + " got: " + call);
     const std::string answer = arrow == std::string::npos ? "none" : line.substr(arrow + 4);
