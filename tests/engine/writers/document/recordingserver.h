@@ -13,6 +13,7 @@
 // both; every call is kept in `log`. A word of a line ending in "*" stands for every word that
 // begins so ("bstr:/tmp/*" for a temporary path).
 #include <charconv>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
   }
 
   std::vector<std::string> log;
+  // Called with every call before it is answered (a test looks at the files then).
+  std::function<void(const std::string&)> onCall;
   // Script lines not yet played.
   std::size_t Remaining() const { return script_.size() - next_; }
 
@@ -109,6 +112,7 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
 
   Variant Answer(const std::string& call) {
     log.push_back(call);
+    if (onCall) onCall(call);
     if (next_ >= script_.size())
       throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
                   "no line left for: " + call);

@@ -75,8 +75,15 @@ TEST_F(WordFlowTest, OpenAndSaveFormsByVersion) {
                            "invoke 2 6 get -> object 3", c.open + " -> object 4", c.save + " -> none",
                            "invoke 4 1105 method i2:0 missing missing -> none",
                            "invoke 2 1105 method i2:0 missing missing -> none"});
+    // The RTF is still there when the document is closed and gone when Word is quit.
+    std::vector<bool> rtfThere;
+    office.server->onCall = [&](const std::string& call) {
+      if (call.rfind("invoke 4 1105", 0) == 0 || call.rfind("invoke 2 1105", 0) == 0)
+        rtfThere.push_back(!TempEntries().empty());
+    };
     WordFlowFixture fixture;
     EXPECT_EQ(fixture.Run(Wide("out.doc")), 0) << c.build;
+    EXPECT_EQ(rtfThere, (std::vector<bool>{true, false})) << c.build;
     EXPECT_EQ(office.server->Remaining(), 0u) << c.build << "\n" << office.Log();
     EXPECT_TRUE(TempEntries().empty()) << c.build;
   }
