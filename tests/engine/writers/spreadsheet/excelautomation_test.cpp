@@ -84,6 +84,27 @@ const std::vector<std::string> kExcelKill = {"invoke 1 139 get -> bstr:Book1 - E
 
 class ExcelAutomationTest : public WriterEngineTest {};
 
+TEST_F(ExcelAutomationTest, WithoutExcelEveryRouteFailsCleanly) {
+  // The engine's own server: no Excel. Each route of the document reports it missing and
+  // leaves nothing behind.
+  for (const std::int32_t kind : {0, 1}) {
+    ExcelFixture fixture(2, {1, 2});
+    std::int32_t code = 0;
+    try {
+      fixture.document.ConvertToMSExcelAuto(Wide("book.xls"), nullptr, kind);
+    } catch (const Error& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, ERR_MS_OFFICE_MISSING) << kind;
+    EXPECT_FALSE(std::filesystem::exists(Path("book.xls"))) << kind;
+    EXPECT_TRUE(TempEntries().empty()) << kind;
+  }
+  ExcelFixture fixture(1, {1});
+  EXPECT_EQ(fixture.Run(3, Wide("book.xls")), ERR_MS_OFFICE_MISSING);
+  EXPECT_FALSE(std::filesystem::exists(Path("book.xls")));
+  EXPECT_TRUE(TempEntries().empty());
+}
+
 TEST_F(ExcelAutomationTest, CellNames) {
   FixtureDocument document(std::vector<PageSpec>(1, PageSpec{}), Options{});
   PDF2Spreadsheet writer(&document);
@@ -233,6 +254,34 @@ TEST_F(ExcelAutomationTest, NumberFormatsOfCells) {
     }
     EXPECT_EQ(office.server->Remaining(), 0u) << c.text << "\n" << office.Log();
   }
+}
+
+TEST_F(ExcelAutomationTest, FontsOfACell) {
+  // The first character's font on the cell (white becomes black, the size times 0.83333 cut to an integer, at
+  // least 8); a character in another font gets its own.
+  Options options = ExcelTestOptions();
+  options.SetExcelFonts(true);
+  FixtureDocument document(std::vector<PageSpec>(1, PageSpec{}), options);
+  const std::int32_t white = AddFixtureFont(document, {u"Arial", 12, 0xFFFFFF});
+  const std::int32_t red = AddFixtureFont(document, {u"Courier", 6, 0xFF0000, false, false, true});
+  PDF2Spreadsheet writer(&document);
+  writer.mode = 5;
+  ScriptedOffice office({"create Range -> object 1", "invoke 1 6 put bstr:ab", "invoke 1 146 get -> object 2",
+                         "invoke 2 110 put bstr:Arial", "invoke 2 106 put i2:-4142", "invoke 2 104 put i2:9",
+                         "invoke 2 99 put i4:0", "invoke 1 603 get i4:2 i4:1 -> object 3", "invoke 3 146 get -> object 4",
+                         "invoke 4 110 put bstr:Courier", "invoke 4 106 put i2:2", "invoke 4 104 put i2:8",
+                         "invoke 4 99 put i4:255"});
+  ExcelRange range;
+  ASSERT_TRUE(range.Handle().CreateDispatch("Range"));
+  std::u16string text = u"ab";
+  const std::int32_t fonts[] = {white, red};
+  try {
+    writer.ApplyCellFormat(range, text, fonts, -1, "", false);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.GetDescription();
+  }
+  EXPECT_EQ(office.server->Remaining(), 0u) << office.Log();
+  EXPECT_EQ(writer.fontName, u"Arial");
 }
 
 }  // namespace Velmora::Tolk::Testing
