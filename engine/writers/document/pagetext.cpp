@@ -330,8 +330,11 @@ void PDF2Document::WritePageText() {
       if (rtf) WriteRtfFirstParagraphMark();
       if (odt) WriteOdtSpacerParagraph();
       if (publisherLayout == 3) {
-        throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                    "the first paragraph of ODT and Publisher pages is not part of the engine yet");
+        // Publisher's story opens with an empty paragraph of 12 points.
+        PublisherTextRange story(publisherShapes.textRange);
+        PublisherTextRange opening = story.Paragraphs(publisherShapes.paragraphCount + 1);
+        WritePublisherEmptyParagraph(0, 0, opening, 12.0);
+        ++publisherShapes.paragraphCount;
       }
       lastLineY = currentY;
     }

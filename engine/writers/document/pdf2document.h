@@ -624,6 +624,21 @@ class PDF2Document {
   void ShowApplicationAfterFailure() noexcept;
   // One Publisher text box for the token where it stands (layout 1).
   void TokenToPub(Token& token);
+  // Tab stops of a Publisher paragraph (`range`) or a PowerPoint text frame at `position`
+  // points: the index of the stop found, or of the one added when fewer than 20 are set; 0 for
+  // a position at or left of 0.
+  std::int32_t FindOrAddPublisherTab(PublisherTextRange& range, double position);
+  std::int32_t FindOrAddPowerPointTab(PowerPointTextFrame& frame, double position);
+  // An empty paragraph of a Publisher story: no space around it, `lineSpacing` points high,
+  // indented by `leftIndent` points (`rightValue` twips on the right).
+  void WritePublisherEmptyParagraph(std::int32_t leftIndent, std::int32_t rightValue, PublisherTextRange& range,
+                                    double lineSpacing);
+  // The text box of one token of a flowing paragraph, where it stands: its box in whole points
+  // (as tall as its line, limited by the next line's overlapping tokens, a little wider than its
+  // text), and the box written into PowerPoint or Publisher layout 2 at scale `c`.
+  void FlowingBoxGeometry(Token& token, std::int32_t& left, std::int32_t& top, std::int32_t& width,
+                          std::int32_t& height);
+  void FlowingWriteOfficeBox(Token& token, double c);
   // The Word input, removed once Word has closed the document.
   std::unique_ptr<TempFile> wordInput;
   PublisherApplication publisher;
