@@ -261,6 +261,14 @@ void PDF2Document::WritePageText() {
     RestorePageOrder();
     return;
   }
+  if (publisherLayout == 1) {
+    // Every marked text token gets a Publisher text box of its own, in drawing order.
+    for (Token* t = copiedTokens; t; t = t->next) {
+      if (t->kind == Token::kText && PageTextMarked(*t) && !t->text.empty()) TokenToPub(*t);
+    }
+    DeletePageTokenCopies();
+    return;
+  }
   Token* chain = page && page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr;
   firstTokenWritten = nullptr;
   StartPageShapes();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/error.h"
+#include "engine/writers/imageconverter.h"
 #include "tests/engine/writers/document/officekit.h"
 #include "tests/engine/writers/document/writerkit.h"
 
@@ -232,6 +233,58 @@ TEST_F(OfficeParagraphsTest, FlowingStoryLines) {
         EXPECT_EQ(w.publisherShapes.paragraphCount, 2);
         w.firstTokenWritten = nullptr;
       });
+}
+
+TEST_F(OfficeParagraphsTest, PublisherLayout1BoxPerToken) {
+  // Every marked text token of the page, in drawing order, gets its own box.
+  FixtureDocument document({PageSpec{}}, Options{});
+  const std::int32_t font = AddFixtureFont(document, {u"Liberation Serif", 12, 0});
+  document.SetDrawer(std::make_shared<TokenDrawer>(
+      &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{
+                     {1, {{u"Late", font, 72, 90, 96, 100, 1}, {u"Early", font, 72, 120, 102, 130, 2}}}}));
+  document.SelectAllPages();
+  const auto box = [](const std::string& geometry, const std::string& text) {
+    return std::vector<std::string>{"invoke 5 20 method i4:1 " + geometry + " -> object 6", "invoke 6 50 get -> object 7",
+                                    "invoke 7 3 get -> object 8", "invoke 8 0 put bstr:" + text,
+                                    "invoke 8 3 get -> object 9", "invoke 9 5 put i4:12", "invoke 9 19 put i4:*",
+                                    "invoke 9 21 get -> object 10", "invoke 9 0 put bstr:Liberation Serif",
+                                    "invoke 10 0 put i4:0"};
+  };
+  ScriptedOffice office(ParagraphLines({{"create Publisher.Application -> object 1", "create Shapes -> object 5"},
+                                        box("i4:72 i4:120 i4:44 i4:14", "Early"), box("i4:72 i4:90 i4:38 i4:14", "Late")}));
+  RecordingSteps steps({{"copyPageTokens",
+                         [](PDF2Document& w) {
+                           // The second token is drawn first.
+                           w.page->tokenizer->firstToken->drawOrder = 2;
+                           w.page->tokenizer->firstToken->next->drawOrder = 1;
+                           w.CopyPageTokens();
+                         }},
+                        {"writePageText", [](PDF2Document& w) {
+                           ASSERT_TRUE(w.publisherShapes.shapes.CreateDispatch("Shapes"));
+                           w.WritePageText();
+                           EXPECT_EQ(w.copiedTokens, nullptr);
+                         }}});
+  PDF2Document(&document, 12, Wide("layout1.pub"), nullptr);
+  EXPECT_EQ(office.server->Remaining(), 0u) << office.Log();
+}
+
+TEST_F(OfficeParagraphsTest, BackgroundPictureFromAFileOfItsOwn) {
+  // The page's picture goes to the slide from a JPEG file that is gone once inserted.
+  std::vector<bool> fileThere;
+  std::vector<std::uint8_t> grey(16 * 16, 128);
+  auto picture = std::make_shared<ImageConverter>();
+  picture->Load(grey.data(), 16, 16, 8, 16, false, 0);
+  ParagraphsInPublisher(
+      Path("picture.ppt"),
+      {"create Shapes -> object 5", "invoke 5 15 method bstr:/* i4:0 i4:-1 i4:0 i4:0 i4:* i4:* -> object 6"},
+      [&](PDF2Document& w) {
+        w.powerPointShapes.shapes.ReleaseDispatch();
+        ASSERT_TRUE(w.powerPointShapes.shapes.CreateDispatch("Shapes"));
+        w.PlacePackageBackground(picture);
+        fileThere.push_back(TempEntries().empty());
+      },
+      nullptr, 17);
+  EXPECT_EQ(fileThere, std::vector<bool>{true});
 }
 
 }  // namespace Velmora::Tolk::Testing
