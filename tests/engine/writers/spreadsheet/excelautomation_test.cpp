@@ -7,6 +7,7 @@
 #include "engine/writers/spreadsheet/pdf2spreadsheet.h"
 #include "tests/engine/writers/document/officekit.h"
 #include "tests/engine/writers/document/writerkit.h"
+#include "tests/engine/writers/spreadsheet/sheetkit.h"
 
 namespace Velmora::Tolk::Testing {
 
@@ -254,6 +255,30 @@ TEST_F(ExcelAutomationTest, NumberFormatsOfCells) {
     }
     EXPECT_EQ(office.server->Remaining(), 0u) << c.text << "\n" << office.Log();
   }
+}
+
+TEST_F(ExcelAutomationTest, OneWorksheetOverflows) {
+  // With ExcelSingleWorksheet a row past 65535 goes on in the next worksheet (added after the
+  // last, keeping Excel's name), on its second row.
+  Options options = ExcelTestOptions();
+  options.SetExcelSingleWorksheet(true);
+  FixtureDocument document(std::vector<PageSpec>(1, PageSpec{}), options);
+  PDF2Spreadsheet writer(&document);
+  writer.mode = 5;
+  ScriptedOffice office({"create Sheets -> object 4", "invoke 4 118 get -> i4:1", "invoke 4 170 get i2:1 -> object 7",
+                         "invoke 4 181 method missing dispatch:7 missing missing -> object 5",
+                         "invoke 5 197 get bstr:A2 bstr:A2 -> object 6", "invoke 6 6 put bstr:x"});
+  ASSERT_TRUE(writer.excelSheets.Handle().CreateDispatch("Sheets"));
+  writer.sheetRowOffset = 65535;
+  SheetChain chain({{u"x", 72, 0, 100, 1, 1}});
+  PreviewTable table;
+  try {
+    writer.PlacePageCells(chain.first, table);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.GetDescription();
+  }
+  EXPECT_EQ(office.server->Remaining(), 0u) << office.Log();
+  EXPECT_EQ(writer.sheetNumber, 2);
 }
 
 TEST_F(ExcelAutomationTest, FontsOfACell) {
