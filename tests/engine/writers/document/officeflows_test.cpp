@@ -37,11 +37,11 @@ std::vector<std::string> OfficeFlowLines(std::initializer_list<std::vector<std::
 // A document of the given pages, each with one word; converted with the application steps as
 // the engine has them and no text writer.
 struct OfficeFlowFixture {
-  explicit OfficeFlowFixture(const std::vector<PageSpec>& specs, const Options& options = {})
-      : document(specs, options) {
+  explicit OfficeFlowFixture(const std::vector<PageSpec>& pageList, const Options& options = {})
+      : document(pageList, options) {
     const std::int32_t font = AddFixtureFont(document, {});
     std::map<std::uint32_t, std::vector<WriterTokenDef>> tokens;
-    for (std::uint32_t p = 1; p <= specs.size(); ++p) tokens[p] = {{u"Word", font}};
+    for (std::uint32_t p = 1; p <= pageList.size(); ++p) tokens[p] = {{u"Word", font}};
     document.SetDrawer(std::make_shared<TokenDrawer>(&document, tokens));
     document.SelectAllPages();
   }
