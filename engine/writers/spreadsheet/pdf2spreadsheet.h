@@ -43,7 +43,10 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // `pageWindow.last` (0: the last one). An existing output path: ERR_FILE_SAVE before anything
   // is made; nothing selected: ERR_NO_SELECTION (outside custom spreadsheet mode, which then
   // converts nothing); a CSV file that cannot be made: ERR_FILE_OPEN; a failed write or close:
-  // ERR_FILE_IO; a cancel: ERR_ABORTED. A failure leaves no output file.
+  // ERR_FILE_IO; a cancel: ERR_ABORTED. A failure leaves no output file. Excel (modes 3 and 5)
+  // not installed: ERR_MS_OFFICE_MISSING; older than 8: ERR_MS_OFFICE_OLD; its save failing:
+  // ERR_FILE_SAVE; any other refused call: ERR_UNKNOWN. After a failure the Excel this
+  // conversion started has been told to quit.
   void Conversion_Excel_Auto21(ProgressMonitor* progress, const std::u16string& outputPath,
                                std::u16string& previewText, PreviewTable& previewTable, std::int32_t mode,
                                PageInterval pageWindow, bool recalculate, SectionSet& sectionFilter) override;
