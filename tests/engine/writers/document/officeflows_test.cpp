@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "engine/base/error.h"
 #include "engine/base/namedmutexlock.h"
 #include "platform/folders.h"
@@ -176,6 +178,93 @@ TEST_F(OfficeFlowsTest, PowerPointSlideThatCannotBeAdded) {
     EXPECT_EQ(fixture.Run(17, Wide("out.ppt"), kPowerPointAutomationMutexName), ERR_UNKNOWN) << visible;
     EXPECT_EQ(office.server->Remaining(), 0u) << visible << "\n" << office.Log();
   }
+}
+
+}  // namespace Velmora::Tolk::Testing
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+// An application that takes every call, answers each with a new object, and logs the calls as
+// "<object> <id> <kind> <argument count>".
+class OfficeFlowsLoggingServer : public AutomationServer {
+ public:
+  class Object : public DispatchObject {
+   public:
+    Object(OfficeFlowsLoggingServer* server, int number) : server_(server), number_(number) {}
+    Variant Invoke(std::int32_t id, CallKind kind, const std::vector<Variant>& arguments) override {
+      std::string call = std::to_string(number_) + " " + std::to_string(id) + " " +
+                         (kind == CallKind::kMethod ? "method" : kind == CallKind::kPropertyGet ? "get" : "put");
+      for (const Variant& a : arguments) {
+        if (a.type == Variant::kBstr) call += " '" + U16ToU8(a.text) + "'";
+        if (a.type == Variant::kI4) call += " " + std::to_string(a.integer);
+        if (a.type == Variant::kR8) call += " " + std::to_string(a.real);
+      }
+      server_->log.push_back(call);
+      return Variant::Dispatch(std::make_shared<Object>(server_, ++server_->objects));
+    }
+   private:
+    OfficeFlowsLoggingServer* server_;
+    int number_;
+  };
+  std::shared_ptr<DispatchObject> CreateObject(const std::string&) override {
+    return std::make_shared<Object>(this, ++objects);
+  }
+  std::vector<std::string> log;
+  int objects = 0;
+};
+
+// Whether `lines` holds a call matching each pattern, in the patterns' order.
+bool OfficeFlowsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+  std::size_t at = 0;
+  for (const std::string& pattern : patterns) {
+    const std::regex wanted(pattern);
+    while (at < lines.size() && !std::regex_match(lines[at], wanted)) ++at;
+    if (at == lines.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(OfficeFlowsTest, PublisherStoryThroughThePageWalk) {
+  // Layout 3 end to end through the engine's own steps: the page's text box, the story's
+  // opening empty paragraph of 12 points, then the lines as story paragraphs with their text.
+  auto server = std::make_shared<OfficeFlowsLoggingServer>();
+  std::shared_ptr<AutomationServer> previous = SetAutomationServer(server);
+  FixtureDocument document(std::vector<PageSpec>(1, PageSpec{}), Options{});
+  const std::int32_t font = AddFixtureFont(document, {});
+  document.SetDrawer(std::make_shared<TokenDrawer>(
+      &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{
+                     {1, {{u"Hello", font, 72, 90, 0, 100, 1}, {u"world", font, 72, 104, 0, 114, 2}}}}));
+  document.SelectAllPages();
+  std::int32_t code = 0;
+  try {
+    PDF2Document(&document, 14, Wide("story.pub"), nullptr);
+  } catch (const Error& e) {
+    code = e.GetCode();
+    ADD_FAILURE() << e.GetFunction() << " " << e.GetDescription();
+  }
+  SetAutomationServer(previous);
+  EXPECT_EQ(code, 0);
+  std::string log;
+  for (const std::string& line : server->log) log += line + "\n";
+  EXPECT_TRUE(OfficeFlowsInOrder(server->log, {
+                                                  R"(\d+ 20 method 1 0 0 \d+ \d+)",    // the page's box
+                                                  R"(\d+ 15 put 0)", R"(\d+ 17 put 0)", R"(\d+ 14 put 0)",
+                                                  R"(\d+ 16 put 0)",                  // its margins
+                                                  R"(\d+ 26 method 1 1)",             // the opening paragraph
+                                                  R"(\d+ 10 put 12\.0+)",             // 12 points high
+                                                  R"(\d+ 0 put '\r')",
+                                                  R"(\d+ 26 method 2 1)",             // the first line
+                                                  R"(\d+ 0 put 'Hello[\s\S]*)",
+                                                  R"(\d+ 0 put 'world[\s\S]*)",
+                                                  R"(\d+ 58 method '.*story\.pub' 1)",  // saved
+                                                  R"(\d+ 39 method)",                 // and quit
+                                              }))
+      << log;
 }
 
 }  // namespace Velmora::Tolk::Testing
