@@ -15,11 +15,6 @@ namespace Velmora::Tolk {
 
 namespace {
 
-[[noreturn]] void NotPartOfTheEngine(const char* function, const char* writer) {
-  throw Error(function, ERR_NOT_IMPLEMENTED, __LINE__, 0,
-              std::string(writer) + " is not part of the engine yet");
-}
-
 WriterEntries& Table() {
   static WriterEntries table = DefaultWriterEntries();
   return table;
@@ -51,17 +46,11 @@ WriterEntries DefaultWriterEntries() {
   entries.spreadsheetWriter = [](Document& document) -> std::unique_ptr<SpreadsheetWriter> {
     return std::make_unique<PDF2Spreadsheet>(&document);
   };
-  entries.wordExtension = []() -> std::u16string {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", "the document writer");
-  };
-  entries.excelExtension = []() -> std::u16string {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Spreadsheet::GetMSExcelAutoDefDocExtension",
-                       "the spreadsheet writer");
-  };
-  entries.powerPointExtension = []() -> std::u16string {
-    NotPartOfTheEngine("Velmora::Tolk::PDF2Document::GetMSPowerPointAutoDefDocExtension",
-                       "the document writer");
-  };
+  // The extensions the office outputs save with; without any office application the current
+  // formats', so the save dialogs keep working.
+  entries.wordExtension = [] { return PDF2Document::GetMSWordAutoDefDocExtension(); };
+  entries.excelExtension = [] { return PDF2Spreadsheet::GetMSExcelAutoDefDocExtension(); };
+  entries.powerPointExtension = [] { return PDF2Document::GetMSPowerPointAutoDefDocExtension(); };
   return entries;
 }
 

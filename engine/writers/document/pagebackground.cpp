@@ -440,8 +440,23 @@ void PDF2Document::PlacePackageBackground(const std::shared_ptr<ImageConverter>&
     WriteOdtPagePicture(path);
     return;
   }
-  throw Error("Velmora::Tolk::PDF2Document::PlacePackageBackground", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-              "background pictures of ODT, PPTX, Publisher and PowerPoint pages are not part of the engine yet");
+  if (publisherLayout != 0 || presentationKind == 2) {
+    // The application reads the picture from a JPEG file of its own, gone once it is inserted.
+    BufferPtr jpeg;
+    picture->EncodeJPEG(document->GetOptions().GetImageQuality(), jpeg);
+    if (jpeg.size == 0) return;
+    TempFile file(u"bgr", u"jpg", true);
+    file.Write(jpeg.bytes.get(), jpeg.size);
+    file.Close();
+    const Variant origin = Variant::I4(0);
+    const Variant width = Variant::I4(static_cast<std::int32_t>(pageWidth - marginLeft));
+    const Variant height = Variant::I4(static_cast<std::int32_t>(pageHeight - marginTop));
+    if (presentationKind == 2) {
+      PowerPointShapes(powerPointShapes.shapes).AddPicture(file.GetPath(), origin, origin, width, height);
+    } else {
+      PublisherShapes(publisherShapes.shapes).AddPicture(file.GetPath(), origin, origin, width, height);
+    }
+  }
 }
 
 }  // namespace Velmora::Tolk

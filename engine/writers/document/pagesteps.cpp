@@ -38,11 +38,10 @@ PageSteps DefaultPageSteps() {
   steps.startPackagePage = [](PDF2Document& writer) { writer.StartPackagePage(); };
   steps.closePackagePage = [](PDF2Document& writer) { writer.ClosePackagePage(); };
   steps.finishPackage = [](PDF2Document& writer) { writer.FinishPackage(); };
-  steps.runWord = Missing("Velmora::Tolk::PDF2Document::RunWord", "the Word automation flow");
-  steps.startApplication = Missing("Velmora::Tolk::PDF2Document::StartApplication", "the automation flows");
-  steps.startApplicationPage =
-      Missing("Velmora::Tolk::PDF2Document::StartApplicationPage", "the automation flows");
-  steps.finishApplication = Missing("Velmora::Tolk::PDF2Document::FinishApplication", "the automation flows");
+  steps.runWord = [](PDF2Document& writer) { writer.RunWordAutomation(); };
+  steps.startApplication = [](PDF2Document& writer) { writer.StartApplication(); };
+  steps.startApplicationPage = [](PDF2Document& writer) { writer.StartApplicationPage(); };
+  steps.finishApplication = [](PDF2Document& writer) { writer.FinishApplication(); };
   return steps;
 }
 

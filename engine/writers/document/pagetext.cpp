@@ -261,6 +261,14 @@ void PDF2Document::WritePageText() {
     RestorePageOrder();
     return;
   }
+  if (publisherLayout == 1) {
+    // Every marked text token gets a Publisher text box of its own, in drawing order.
+    for (Token* t = copiedTokens; t; t = t->next) {
+      if (t->kind == Token::kText && PageTextMarked(*t) && !t->text.empty()) TokenToPub(*t);
+    }
+    DeletePageTokenCopies();
+    return;
+  }
   Token* chain = page && page->tokenizer ? page->tokenizer->firstSequenceToken : nullptr;
   firstTokenWritten = nullptr;
   StartPageShapes();
@@ -330,8 +338,11 @@ void PDF2Document::WritePageText() {
       if (rtf) WriteRtfFirstParagraphMark();
       if (odt) WriteOdtSpacerParagraph();
       if (publisherLayout == 3) {
-        throw Error("Velmora::Tolk::PDF2Document::WritePageText", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                    "the first paragraph of ODT and Publisher pages is not part of the engine yet");
+        // Publisher's story opens with an empty paragraph of 12 points.
+        PublisherTextRange story(publisherShapes.textRange);
+        PublisherTextRange opening = story.Paragraphs(publisherShapes.paragraphCount + 1);
+        WritePublisherEmptyParagraph(0, 0, opening, 12.0);
+        ++publisherShapes.paragraphCount;
       }
       lastLineY = currentY;
     }

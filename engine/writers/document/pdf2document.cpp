@@ -19,12 +19,6 @@ namespace {
 
 constexpr const char* kFunction = "Velmora::Tolk::PDF2Document::PDF2Document";
 
-// The office application an automation mode needs: its ProgID and name, or null.
-struct Application {
-  const char* progId;
-  const char* name;
-};
-
 }  // namespace
 
 PDF2Document::PDF2Document(Document* document_, std::int32_t mode_, const std::u16string& path,
@@ -67,18 +61,6 @@ void PDF2Document::CheckRequest() {
 }
 
 void PDF2Document::CheckAutomationAndKits() {
-  const Options& options = document->GetOptions();
-  Application application{nullptr, nullptr};
-  if ((mode == 4 || mode == 5) && !options.GetNoWordAuto()) application = {"Word.Application", "Microsoft Word"};
-  if (mode >= 12 && mode <= 14) application = {"Publisher.Application", "Microsoft Publisher"};
-  if (mode == 17) application = {"PowerPoint.Application", "Microsoft PowerPoint"};
-  if (application.progId) {
-    DispatchDriver probe;
-    if (!probe.CreateDispatch(application.progId)) {
-      throw Error(kFunction, ERR_MS_OFFICE_MISSING, __LINE__, 0,
-                  std::string(application.name) + " is not installed");
-    }
-  }
   if (mode == 10 || mode == 11) {
     throw Error(kFunction, ERR_FEATURE_NOT_AVAILABLE, __LINE__, 0,
                 "DWG drawings need the DWG drawing kit, which is not installed");
@@ -115,6 +97,10 @@ void PDF2Document::Convert() {
   // Step 2: automation conversions of one application run one at a time system-wide.
   if (mode >= 12 && mode <= 14) automationLock_.emplace(kPublisherAutomationMutexName);
   if (mode == 17) automationLock_.emplace(kPowerPointAutomationMutexName);
+
+  // The office application is asked for before any page work: without it nothing can come of
+  // the conversion.
+  StartOfficeApplication();
 
   DecodeMode();
   flagsSet_ = true;
@@ -246,6 +232,8 @@ void PDF2Document::ConvertPage(std::size_t ordinal) {
     if (WritesRtf()) WriteRtfPageProperties();
   }
   steps.placeBackground(*this);
+  // Publisher layout 3: the page's text goes into one box over the page, above its picture.
+  if (publisherLayout == 3) AddPublisherPageTextBox();
 
   if (!IsDrawing()) steps.guardPage(*this);
   document->ClearCache();
@@ -274,7 +262,8 @@ void PDF2Document::FinishOutput() {
     rtfBody << "}\n";
     if (useWordAutomation) {
       // Word reads the whole RTF from a file of its own, removed when Word is done with it.
-      TempFile input(u"tmp", u"rtf", false);
+      wordInput = std::make_unique<TempFile>(u"tmp", u"rtf", false);
+      TempFile& input = *wordInput;
       wordInputPath = input.GetPath();
       std::string head;
       WriteRtfDocumentHead(head, *document);
@@ -283,6 +272,7 @@ void PDF2Document::FinishOutput() {
       rtfBody.Clear();
       input.Close();
       steps.runWord(*this);
+      wordInput.reset();
       wordInputPath.clear();
     } else {
       AssembleRtf(outputPath);
@@ -330,6 +320,20 @@ void PDF2Document::CleanUpDocument() noexcept {
     document->vectorGraphicsAsShapes = false;
     document->imagesToBkgrnd = false;
   }
+  // Office automation: what a failure leaves is shown to the user; the handles go before the
+  // lock does.
+  ShowApplicationAfterFailure();
+  wordInput.reset();
+  for (OfficeTextBox* box : {&publisherShapes, &powerPointShapes}) {
+    for (DispatchDriver* handle : {&box->extra, &box->textRange, &box->textFrame, &box->shape, &box->shapes})
+      handle->ReleaseDispatch();
+  }
+  publisherPages.Release();
+  publication.Release();
+  publisherWindow.Release();
+  publisher.Release();
+  presentation.Release();
+  powerPoint.Release();
   automationLock_.reset();
 }
 

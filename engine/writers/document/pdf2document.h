@@ -27,7 +27,7 @@
 #include "engine/layout/fonttracker.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/bufferptr.h"
-#include "engine/writers/document/automation/automation.h"
+#include "engine/writers/document/automation/officeapps.h"
 #include "engine/input/shape.h"
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/writerbody.h"
@@ -626,6 +626,52 @@ class PDF2Document {
   std::int32_t dxfDecimals = -1;
   double dxfScale = 1;
   bool drawingWritten = false;
+  // Office automation (automation/*.cpp). The default extensions of the Word and PowerPoint
+  // outputs, as the installed applications save them ("docx" and "pptx" without any).
+  static std::u16string GetMSWordAutoDefDocExtension();
+  static std::u16string GetMSPowerPointAutoDefDocExtension();
+  // Word: opens the finished RTF (`wordInputPath`), places the form controls, saves the output.
+  void RunWordAutomation();
+  // Publisher and PowerPoint: the application asked for before any page work, the publication
+  // or presentation, one page or slide per page (the page-size text box of Publisher layout
+  // 3 after the page's picture), and the save.
+  void StartOfficeApplication();
+  void StartApplication();
+  void StartApplicationPage();
+  void AddPublisherPageTextBox();
+  void FinishApplication();
+  // After a failure: Publisher's window shown, PowerPoint shown when the options ask for it.
+  void ShowApplicationAfterFailure() noexcept;
+  // One Publisher text box for the token where it stands (layout 1).
+  void TokenToPub(Token& token);
+  // Tab stops of a Publisher paragraph (`range`) or a PowerPoint text frame at `position`
+  // points: the index of the stop found, or of the one added when fewer than 20 are set; 0 for
+  // a position at or left of 0.
+  std::int32_t FindOrAddPublisherTab(PublisherTextRange& range, double position);
+  std::int32_t FindOrAddPowerPointTab(PowerPointTextFrame& frame, double position);
+  // An empty paragraph of a Publisher story: no space around it, `lineSpacing` points high,
+  // indented by `leftIndent` points (`rightValue` twips on the right).
+  void WritePublisherEmptyParagraph(std::int32_t leftIndent, std::int32_t rightValue, PublisherTextRange& range,
+                                    double lineSpacing);
+  // The text box of one token of a flowing paragraph, where it stands: its box in whole points
+  // (as tall as its line, limited by the next line's overlapping tokens, a little wider than its
+  // text), and the box written into PowerPoint or Publisher layout 2 at scale `c`.
+  void FlowingBoxGeometry(Token& token, std::int32_t& left, std::int32_t& top, std::int32_t& width,
+                          std::int32_t& height);
+  void FlowingWriteOfficeBox(Token& token, double c);
+  // The Word input, removed once Word has closed the document.
+  std::unique_ptr<TempFile> wordInput;
+  PublisherApplication publisher;
+  OfficeObject publisherWindow;
+  PublisherDocument publication;
+  PublisherPages publisherPages;
+  std::int32_t publisherPageCount = 0;
+  PowerPointApplication powerPoint;
+  PowerPointPresentation presentation;
+  std::int32_t powerPointFormat = 0;
+  std::int32_t slideCount = 0;
+  // The application saved the output: no failure handling shows it any more.
+  bool officeFinished = false;
 
  private:
   void Convert();

@@ -15,7 +15,7 @@
 #include "engine/input/draw.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
-#include "engine/writers/document/automation/automation.h"
+#include "engine/writers/document/automation/officecontrol.h"
 #include "engine/writers/spreadsheet/cminiexcel.h"
 #include "engine/writers/spreadsheet/tokengrid.h"
 
@@ -170,13 +170,23 @@ void PDF2Spreadsheet::Conversion_Excel_Auto21(ProgressMonitor* progress, const s
     SheetDriverTranslated([&] { RecalculateColumnLines(progress, pageWindow, sectionFilter); });
     return;
   }
-  if (mode == 3) {
-    throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, mode,
-                "the Excel re-save of XLSX workbooks is not part of the engine yet");
+  // A failure leaves no Excel behind: what this conversion started is shut down first.
+  try {
+    Convert(progress, outputPath, previewText, previewTable, pageWindow, recalculate);
+  } catch (const Platform::ErrorChain&) {
+    KillMSExcelProcess(excel);
+    ReleaseExcel();
+    throw;
+  } catch (const std::bad_alloc&) {
+    KillMSExcelProcess(excel);
+    ReleaseExcel();
+    throw Error(kDriver, ERR_NOT_ENOUGH_MEMORY, __LINE__);
+  } catch (...) {
+    KillMSExcelProcess(excel);
+    ReleaseExcel();
+    throw Error(kDriver, ERR_UNKNOWN, __LINE__);
   }
-  // Excel is never started on this platform, so no Excel process can be left behind: the
-  // handlers only translate what reaches them.
-  SheetDriverTranslated([&] { Convert(progress, outputPath, previewText, previewTable, pageWindow, recalculate); });
+  ReleaseExcel();
 }
 
 void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& outputPath,
@@ -191,13 +201,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
   if (at == pages.size()) return;
   PreparePage(static_cast<std::int32_t>(pages[at]));
 
-  if (mode == 5) {
-    DispatchDriver excel;
-    if (!excel.CreateDispatch("Excel.Application")) {
-      throw Error(kDriver, ERR_MS_OFFICE_MISSING, __LINE__, 0, "Microsoft Excel is not installed");
-    }
-    throw Error(kDriver, ERR_NOT_IMPLEMENTED, __LINE__, 0, "the Excel output is not part of the engine yet");
-  }
+  if (mode == 5) StartExcel();
   if (mode == 1 && !outputPath.empty()) OpenCsv(outputPath);
   if (mode != 1 && mode != 5 && mode != 6) StartWorksheet();
   if (custom) document->ClearVertLinesHitCounts();
@@ -262,6 +266,7 @@ void PDF2Spreadsheet::Convert(ProgressMonitor* progress, const std::u16string& o
     document->MarkAllSelectedTokens(pages[at]);
   }
   if (mode == 1) CloseCsv(previewText);
+  if (mode == 5) FinishExcel(outputPath);
   if (sheet) FinishWorksheet(outputPath);
 }
 

@@ -6,7 +6,7 @@
 // Writer modes: 1 CSV (a file, or the CSV preview text when the path is empty), 2 ODS, 3 XLSX
 // re-saved by Excel, 4 XLSX, 5 Excel through automation, 6 the table preview; any other mode
 // a BIFF2 worksheet file. The CSV file, both previews, the XLSX and ODS packages and the BIFF2
-// file are written here; the Excel outputs (modes 3 and 5) are not part of the engine yet.
+// file are written here; Excel builds and saves the workbook of mode 5 and re-saves mode 3's XLSX.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,7 @@
 
 #include "engine/base/file.h"
 #include "engine/document/writerentries.h"
+#include "engine/writers/document/automation/officeapps.h"
 
 namespace Velmora::Tolk {
 
@@ -42,10 +43,16 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // `pageWindow.last` (0: the last one). An existing output path: ERR_FILE_SAVE before anything
   // is made; nothing selected: ERR_NO_SELECTION (outside custom spreadsheet mode, which then
   // converts nothing); a CSV file that cannot be made: ERR_FILE_OPEN; a failed write or close:
-  // ERR_FILE_IO; a cancel: ERR_ABORTED. A failure leaves no output file.
+  // ERR_FILE_IO; a cancel: ERR_ABORTED. A failure leaves no output file. Excel (modes 3 and 5)
+  // not installed: ERR_MS_OFFICE_MISSING; older than 8: ERR_MS_OFFICE_OLD; its save failing:
+  // ERR_FILE_SAVE; any other refused call: ERR_UNKNOWN. After a failure the Excel this
+  // conversion started has been told to quit.
   void Conversion_Excel_Auto21(ProgressMonitor* progress, const std::u16string& outputPath,
                                std::u16string& previewText, PreviewTable& previewTable, std::int32_t mode,
                                PageInterval pageWindow, bool recalculate, SectionSet& sectionFilter) override;
+
+  // The extension of the Excel output as the installed Excel saves it ("xlsx" without one).
+  static std::u16string GetMSExcelAutoDefDocExtension();
 
   // Fills `pages` with the pages that have a selection and starts the preview afresh. Nothing
   // selected: false in custom spreadsheet mode, ERR_NO_SELECTION outside it.
@@ -150,6 +157,46 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // The placeholder cell of an empty result, the column widths, and the package at `path`.
   void FinishWorksheet(const std::u16string& path);
 
+  // Excel through automation (pdf2spreadsheet_excel.cpp). The A1 name of a cell, offsets
+  // added; from column 27 on two letters.
+  std::u16string GetExcelCellName(std::int32_t column, std::int32_t row) const;
+  // Excel started with a new workbook, its first worksheet in use. No Excel:
+  // ERR_MS_OFFICE_MISSING; older than 8: ERR_MS_OFFICE_OLD.
+  void StartExcel();
+  // The worksheet of the current page ("Page <n>"), the next one of the workbook or one added
+  // after its last; without a name when a single worksheet overflows.
+  void StartExcelPageWorksheet();
+  void StartExcelOverflowWorksheet();
+  // Worksheet `sheetNumber` in use, added after the last one when the workbook has fewer.
+  void UseExcelWorksheet();
+  // The cell `cell` of the worksheet in use becomes the range in use, turned by `rotation`
+  // with option RotTokensToExcel.
+  void SetExcelRange(const std::u16string& cell, std::int32_t rotation);
+  // An Excel cell: its number format decided from the text, its value and, with option
+  // ExcelFonts, its number format from the digits and its fonts (`fontIndices` one per
+  // character, may be null; a custom-row cell takes the first character's font alone). The
+  // text loses its blanks and currency signs when it is a number.
+  void ApplyCellFormat(ExcelRange& range, std::u16string& text, const std::int32_t* fontIndices,
+                       std::int32_t dateSerial, const std::string& columnFormat, bool customRowCell);
+  // The number format a number text's digits ask for ("0.00", "#,##0.0", a currency prefix),
+  // retried once with ',' for '.' when Excel refuses it.
+  void SetExcelNumberFormat(const std::u16string& text, ExcelRange& range, std::int32_t kind);
+  // The column widths, the first cell selected, and the workbook saved under `path` (Excel
+  // quit) or, with an empty path, left open in a visible Excel. A failed save: ERR_FILE_SAVE.
+  void FinishExcel(const std::u16string& path);
+  // Opens `workbook` in Excel and saves it under `path` in the Excel 97-2003 format.
+  void ResaveWithExcel(const std::u16string& workbook, const std::u16string& path);
+  void ReleaseExcel();
+
+  ExcelApplication excel;
+  ExcelWorkbooks excelWorkbooks;
+  ExcelWorkbook excelWorkbook;
+  ExcelSheets excelSheets;
+  ExcelWorksheet excelWorksheet;
+  ExcelRange excelRange;
+  // The 1-based number of the next worksheet to use.
+  std::int32_t sheetNumber = 1;
+
  private:
   // A buffered cell of a custom row.
   struct CustomCell {
@@ -176,11 +223,17 @@ class PDF2Spreadsheet : public SpreadsheetWriter {
   // One cell into the mode's output; `buffered` is the custom-row cell it comes from.
   void WriteCell(PreviewTable& table, std::int32_t row, std::int32_t column, const std::u16string& text,
                  bool quote, const CustomCell* buffered = nullptr);
+  // One cell into Excel at `row`, `column` (exchanged with option ExcelTableUnfold), with the
+  // characters' fonts `fonts` (may be null); `buffered` is the custom-row cell it comes from.
+  void WriteExcelCell(std::int32_t row, std::int32_t column, std::u16string text, const CustomCell* buffered,
+                      const std::vector<std::int32_t>* fonts);
   // The column line of `section` at `index`; null past the section's list.
   const VertLine* ColumnLine(std::int32_t section, std::int32_t index) const;
   std::int32_t SectionOf(const Token& token) const;
 
   CustomRow customRow_;
+  // The font index of each character of the cell text being written to Excel.
+  std::vector<std::int32_t> cellFonts_;
 };
 
 // The UTF-8 bytes of a cell text; an unpaired surrogate becomes U+FFFD.

@@ -150,6 +150,8 @@ void PDF2Spreadsheet::WriteCell(PreviewTable& table, std::int32_t row, std::int3
     WriteCsvCell(row, column, text, quote);
   } else if (mode == 6) {
     AddPreviewCell(table, row, column, text);
+  } else if (mode == 5) {
+    WriteExcelCell(row, column, text, buffered, buffered ? nullptr : &cellFonts_);
   } else if (sheet) {
     if (buffered) {
       PutWorksheetCell(row, column, text, buffered->format == "D" ? std::string() : buffered->format,
@@ -251,8 +253,16 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
     }
     if (!skipped) {
       while (!t->text.empty() && t->text.back() == u' ') t->RemoveLastChar();
+      // Excel: each page fills a worksheet of its own, taken at its first cell.
+      if (mode == 5 && !options.GetExcelSingleWorksheet() && !pageHasOutput) StartExcelPageWorksheet();
       pageHasOutput = true;
       maxRowIndex = std::max(maxRowIndex, t->lineIndex);
+      // Excel in one worksheet: past its last row the rows go on in the next worksheet.
+      if (mode == 5 && options.GetExcelSingleWorksheet() && sheetRowOffset + t->lineIndex > 65535) {
+        StartExcelOverflowWorksheet();
+        sheetRowOffset = 2 - t->lineIndex;
+        rowCount = 1 - t->lineIndex;
+      }
       if (firstRow == 0) firstRow = t->lineIndex;
       if (t->columnIndex > 255) continue;
       // BIFF2 addresses rows with 16 bits: past the limit one message stands for the rest.
@@ -328,6 +338,7 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
         prevOutRow = x;
         prevOutColumn = outColumn;
       }
+      if (mode == 5 && !custom && options.GetExcelTableUnfold() && outRow > 255) continue;
       if (sheet) NoteWorksheetColumn(*t, outColumn);
       if (options.GetTrailMinusesExcel())
         CellsMoveTrailingMinus(t->text, fontName == u"Courier New", options.GetEuropNumbers());
@@ -342,7 +353,16 @@ void PDF2Spreadsheet::PlacePageCells(Token* first, PreviewTable& table) {
         decimalComma = false;
       }
       std::u16string text = t->text;
+      cellFonts_ = t->charFonts;
       if (ClassifySpaceGroupedNumber(text, decimalComma) == 1) {
+        // The fonts of the characters kept go with them.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == u' ') continue;
+          if (i < cellFonts_.size() && kept < cellFonts_.size()) cellFonts_[kept] = cellFonts_[i];
+          ++kept;
+        }
+        if (cellFonts_.size() >= text.size()) cellFonts_.resize(kept);
         text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
       }
       if (!customRowToken) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/base/encoding.h"
+#include "engine/base/file.h"
+#include "engine/base/filesystem.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
 #include "engine/layout/fonttracker.h"
@@ -114,6 +116,19 @@ void PDF2Spreadsheet::FinishWorksheet(const std::u16string& path) {
     OOoCalcHelper helper(sheet.get());
     helper.wrapText = wrapText;
     helper.WriteToExcel2007(path);
+  } else if (mode == 3) {
+    // Excel turns the XLSX into its older format; the XLSX goes once Excel is done with it.
+    const std::u16string workbook = GetTempFilePath(u"int", u"xlsx");
+    FileAutoRemove remover;
+    {
+      OOoCalcHelper helper(sheet.get());
+      helper.wrapText = wrapText;
+      helper.WriteToExcel2007(workbook);
+    }
+    remover.Attach(workbook);
+    sheet.reset();
+    ResaveWithExcel(workbook, path);
+    return;
   } else {
     sheet->SaveToExcel21File(path);
   }

@@ -441,15 +441,14 @@ TEST(DispatchTest, ExcelAutomationKinds) {
   for (const DispatchCall& call : recorder.calls) EXPECT_EQ(call.kind, 5);
 }
 
-TEST(DispatchTest, WritersNotYetInTheEngineSayWhich) {
+TEST(DispatchTest, DefaultExtensionsWithoutOfficeApplications) {
+  // No office application runs here: the save dialogs are offered the current formats.
   ClearDefaultExtensionsForTesting();
-  try {
-    Document::GetMSWordAutoDefDocExtension();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.GetCode(), ERR_NOT_IMPLEMENTED);
-    EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension");
-  }
+  EXPECT_EQ(Document::GetMSWordAutoDefDocExtension(), u"docx");
+  EXPECT_EQ(Document::GetMSExcelAutoDefDocExtension(), u"xlsx");
+  EXPECT_EQ(Document::GetMSPowerPointAutoDefDocExtension(), u"pptx");
+  EXPECT_EQ(Document::GetMSPublisherAutoDefDocExtension(), u"pub");
+  ClearDefaultExtensionsForTesting();
 }
 
 // Answers the Word query on cue, counting the calls.
@@ -502,9 +501,9 @@ TEST(DispatchTest, AFailedDefaultExtensionIsAskedAgain) {
     EXPECT_EQ(CodeOf([] { Document::GetMSWordAutoDefDocExtension(); }), ERR_MS_OFFICE_MISSING);
     EXPECT_EQ(query.asked.load(), i);
   }
-  // The queries of writers not yet in the engine keep nothing either.
-  EXPECT_EQ(CodeOf([] { Document::GetMSExcelAutoDefDocExtension(); }), ERR_NOT_IMPLEMENTED);
-  EXPECT_EQ(CodeOf([] { Document::GetMSPowerPointAutoDefDocExtension(); }), ERR_NOT_IMPLEMENTED);
+  // The engine's own queries answer the current formats on a system without office applications.
+  EXPECT_EQ(GetWriterEntries().excelExtension(), u"xlsx");
+  EXPECT_EQ(GetWriterEntries().powerPointExtension(), u"pptx");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/writers/document/automation/automation.h"
 
+#include <new>
 #include <utility>
 
 #include "engine/base/error.h"
@@ -12,6 +13,7 @@ namespace {
 class NoApplications : public AutomationServer {
  public:
   std::shared_ptr<DispatchObject> CreateObject(const std::string&) override { return nullptr; }
+  bool HasApplications() const override { return false; }
 };
 
 std::shared_ptr<AutomationServer>& Server() {
@@ -49,6 +51,43 @@ void DispatchDriver::ReleaseDispatch() {
 Variant DispatchDriver::InvokeHelper(std::int32_t id, CallKind kind, const std::vector<Variant>& arguments) {
   if (!object_) throw Error("Velmora::Tolk::DispatchDriver::InvokeHelper", ERR_NOT_INITIALIZED, __LINE__, id);
   return object_->Invoke(id, kind, arguments);
+}
+
+namespace {
+
+template <class Call>
+std::int32_t ResultOf(DispatchDriver& object, const std::u16string& name, CallKind kind, Call call) {
+  if (object.IsEmpty()) return kCallFailed;
+  try {
+    const std::int32_t id = object.GetObject()->GetIdOfName(name);
+    call(id, kind);
+  } catch (const DispatchException& refused) {
+    return refused.GetResult() != 0 ? refused.GetResult() : kCallFailed;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return kCallFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t InvokeMethodByName(DispatchDriver& object, const std::u16string& name,
+                                const std::vector<Variant>& arguments) {
+  return ResultOf(object, name, CallKind::kMethod,
+                  [&](std::int32_t id, CallKind kind) { object.InvokeHelper(id, kind, arguments); });
+}
+
+std::int32_t PutPropertyByName(DispatchDriver& object, const std::u16string& name, const Variant& value) {
+  return ResultOf(object, name, CallKind::kPropertyPut,
+                  [&](std::int32_t id, CallKind kind) { object.InvokeHelper(id, kind, {value}); });
+}
+
+std::int32_t CallItemByName(DispatchDriver& object, const Variant* argument, Variant& result) {
+  return ResultOf(object, u"Item", CallKind::kMethod, [&](std::int32_t id, CallKind kind) {
+    result = argument ? object.InvokeHelper(id, kind, {*argument}) : object.InvokeHelper(id, kind, {});
+  });
 }
 
 }  // namespace Velmora::Tolk

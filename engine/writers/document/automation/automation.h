@@ -5,6 +5,7 @@
 // process-wide automation server; the engine's own server knows no application, so every
 // creation fails and the automation outputs report the application as missing.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ struct Variant {
   }
 };
 
+// A call the application refused, with the HRESULT it answered.
+class DispatchException : public std::exception {
+ public:
+  explicit DispatchException(std::int32_t hresult) : hresult_(hresult) {}
+  std::int32_t GetResult() const { return hresult_; }
+  const char* what() const noexcept override { return "an office application refused an automation call"; }
+
+ private:
+  std::int32_t hresult_;
+};
+
+// HRESULTs the automation client answers itself.
+inline constexpr std::int32_t kUnknownName = static_cast<std::int32_t>(0x80020006u);
+inline constexpr std::int32_t kCallFailed = static_cast<std::int32_t>(0x80004005u);
+
 // How a call reaches its member.
 enum class CallKind : std::int32_t { kMethod = 1, kPropertyGet = 2, kPropertyPut = 4 };
 
@@ -63,9 +79,14 @@ class DispatchObject {
  public:
   virtual ~DispatchObject() = default;
   // The member `id` called as `kind` with `arguments` (in the order the member declares
-  // them); answers the result (Missing when the member gives none). A failing call throws
-  // the engine's Error.
+  // them); answers the result (Missing when the member gives none). A call the application
+  // refuses throws DispatchException.
   virtual Variant Invoke(std::int32_t id, CallKind kind, const std::vector<Variant>& arguments) = 0;
+  // The dispatch id of the member called `name`; DispatchException when the object has none.
+  virtual std::int32_t GetIdOfName(const std::u16string& name) {
+    static_cast<void>(name);
+    throw DispatchException(kUnknownName);
+  }
 };
 
 // Makes the top objects of office applications.
@@ -74,6 +95,14 @@ class AutomationServer {
   virtual ~AutomationServer() = default;
   // The application object of `progId`, or null when no such application is installed.
   virtual std::shared_ptr<DispatchObject> CreateObject(const std::string& progId) = 0;
+  // The running instance of `progId` the user already has, or null when none runs.
+  virtual std::shared_ptr<DispatchObject> GetActiveObject(const std::string& progId) {
+    static_cast<void>(progId);
+    return nullptr;
+  }
+  // False for a server that can start no application at all (the engine's own): the callers
+  // then answer what needs no application without asking.
+  virtual bool HasApplications() const { return true; }
 };
 
 // The server in force for the process. Changed only while no conversion runs.
@@ -105,5 +134,15 @@ class DispatchDriver {
   std::shared_ptr<DispatchObject> object_;
   bool autoRelease_ = true;
 };
+
+// Calls that bind a member by its name when they run. Each answers the HRESULT: 0 when the
+// call went through, the application's code when it refused the name or the call.
+// The method `name` with `arguments` in declared order; its result is dropped.
+std::int32_t InvokeMethodByName(DispatchDriver& object, const std::u16string& name,
+                                const std::vector<Variant>& arguments);
+// Puts `value` into the property `name`.
+std::int32_t PutPropertyByName(DispatchDriver& object, const std::u16string& name, const Variant& value);
+// The member "Item" with `argument` (none when null); its result goes to `result`.
+std::int32_t CallItemByName(DispatchDriver& object, const Variant* argument, Variant& result);
 
 }  // namespace Velmora::Tolk

@@ -21,6 +21,7 @@
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
 #include "engine/writers/document/pdf2document.h"
+#include "engine/writers/document/automation/presentationtext.h"
 
 namespace Velmora::Tolk {
 
@@ -64,12 +65,20 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
   const bool isOdt = odt;
   const bool isPptx = !isOdt && presentation == 1;
   const bool isDocx = !isOdt && presentation == 0 && publisher == 0 && docxOutput;
-  const bool isRtf = !isOdt && !isPptx && !isDocx;
-  if (!isOdt && (presentation == 2 || (presentation == 0 && publisher != 0))) {
-    throw Error("Velmora::Tolk::PDF2Document::WriteFlowingParagraph", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "flowing paragraphs through automation are not part of the engine yet");
+  // Through automation: PowerPoint and Publisher layout 2 take a text box per token, Publisher
+  // layout 3 a paragraph of the page's story per line.
+  const bool isPowerPoint = !isOdt && presentation == 2;
+  const bool isPublisherBoxes = !isOdt && presentation == 0 && publisher == 2;
+  const bool isPublisherStory = !isOdt && presentation == 0 && publisher == 3;
+  const bool isRtf = !isOdt && !isPptx && !isDocx && !isPowerPoint && presentation == 0 && publisher == 0;
+  if (!isOdt && presentation == 0 && publisher == 1) {
+    // Layout 1 writes every token by itself and never comes here.
+    throw Error("Velmora::Tolk::PDF2Document::WriteFlowingParagraph", ERR_INCONSISTENCY, __LINE__, publisher);
   }
   const bool wordProcessor = isRtf || isDocx || isOdt;
+  // Publisher layout 3: the story paragraph of the current line and its tab index.
+  PublisherTextRange storyLine;
+  std::int32_t publisherTab = 0;
   WriterBody& docxOut = GetDocxStream();
   WriterBody& odtOut = GetOdtStream();
   const Options& options = document->GetOptions();
@@ -298,8 +307,14 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         if (lineStartY < 0) lineStartY = currentY;
         const double L = std::min(static_cast<double>(paragraphBounds.minLeft) - marginLeft, 1584.0);
         const std::int32_t li = FlowingTrunc(L * 20);
-        if (X > 0 && wordProcessor) {
+        if (X > 0 && (wordProcessor || isPublisherStory)) {
           while (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY > X) {
+            if (isPublisherStory) {
+              PublisherTextRange story(publisherShapes.textRange);
+              PublisherTextRange empty = story.Paragraphs(publisherShapes.paragraphCount + 1);
+              WritePublisherEmptyParagraph(FlowingTrunc(L), 0, empty, X / 20.0);
+              ++publisherShapes.paragraphCount;
+            }
             if (isRtf) rtfBody << "\\li" << li << "\\sb0\\sl-" << X << "\\slmult0" << "\\par\\pard";
             if (isDocx) WriteDocxEmptyParagraph(li, X, false);
             if (isOdt) {
@@ -338,6 +353,22 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
                   << "\"/>\n    </w:pPr>\n";
           docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
           docxLineOpen = true;
+        } else if (isPublisherStory) {
+          PublisherTextRange story(publisherShapes.textRange);
+          storyLine = story.Paragraphs(publisherShapes.paragraphCount + 1);
+          PublisherParagraphFormat format = storyLine.ParagraphFormat();
+          format.SetSpaceBefore(P / 20.0);
+          format.SetSpaceAfter(0.0);
+          format.SetLineSpacingRule(4);
+          format.SetLineSpacing(X / 20.0);
+          format.SetLeftIndent(FlowingTrunc(L));
+          format.SetRightIndent(0);
+          format.SetFirstLineIndent(paragraphBounds.minLeft < V.left
+                                        ? FlowingTrunc(static_cast<double>(V.left) - paragraphBounds.minLeft)
+                                        : 0);
+          format.TabStops().Handle().InvokeHelper(4, CallKind::kMethod, {});
+          format.SetProperty3(0);
+          publisherTab = 0;
         } else if (isOdt) {
           const double indent = std::max(static_cast<double>(V.left) - paragraphBounds.minLeft, 0.0);
           InsertOOStyleProperties("fo:margin-left=\"" + FlowingFixed2(L) + "pt\" fo:margin-top=\"" +
@@ -353,7 +384,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       // A further token of the current line: a tab stop at its left edge, or a blank when it
       // starts just after its predecessor in a later column.
       const std::int32_t pl = FlowingTrunc((static_cast<double>(paragraphBounds.minLeft) - marginLeft) * 20);
-      if (pl < leftTw && wordProcessor) {
+      if (pl < leftTw && (wordProcessor || isPublisherStory)) {
         Token* before = V.previous;
         if (V.columnIndex > 1 && before) {
           const double previousEnd = std::max(before->right, before->leaderEnd);
@@ -363,11 +394,15 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
               if (isRtf) rtfBody << " ";
               if (isDocx) docxOut << "          <w:r><w:t xml:space=\"preserve\"> </w:t></w:r>\n";
             }
+          } else if (isPublisherStory) {
+            if (!storyLine.IsEmpty()) publisherTab = FindOrAddPublisherTab(storyLine, leftTw / 20);
           } else if (isDocx) {
             InsertDocxTab(docxTab, V, leftTw, V.followsLeader);
           } else {
             InsertTab(rtfTab, leftTw, V.followsLeader);
           }
+        } else if (isPublisherStory) {
+          if (!storyLine.IsEmpty()) publisherTab = FindOrAddPublisherTab(storyLine, leftTw / 20);
         } else if (isDocx) {
           InsertDocxTab(docxTab, V, leftTw, V.followsLeader);
         } else {
@@ -398,6 +433,18 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         WriteTokenDocxBody(V, s, 0, false, c);
         if (V.right < V.leaderEnd)
           InsertDocxTab(docxTab, V, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+      } else if (isPowerPoint || isPublisherBoxes) {
+        FlowingWriteOfficeBox(V, c);
+      } else if (isPublisherStory) {
+        // The line's paragraph ends after its last token.
+        Token* after = V.next;
+        const bool endsLine = !after || !FlowingInRun(*after, group) || after->lineIndex > V.lineIndex;
+        if (!storyLine.IsEmpty()) {
+          PutTokenTextPubPPT(document, V, &storyLine, nullptr, currentFont, false, publisherTab >= 1 ? 1 : 0,
+                             !endsLine, endsLine, endsLine, c);
+        }
+        publisherTab = 0;
+        if (endsLine) ++publisherShapes.paragraphCount;
       } else {
         FlowingWritePptxBox(V, X, c);
       }
@@ -439,12 +486,13 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
   return v ? last : nullptr;
 }
 
-void PDF2Document::FlowingWritePptxBox(Token& V, std::int32_t X, double c) {
+void PDF2Document::FlowingBoxGeometry(Token& V, std::int32_t& Lx, std::int32_t& Ty, std::int32_t& wd,
+                                      std::int32_t& h) {
   // Each token gets its own box at its place, as tall as its line (limited by the next line's
   // overlapping tokens) and a little wider than its text.
-  const auto Lx = static_cast<std::int32_t>(V.left);
-  const auto Ty = static_cast<std::int32_t>(V.top);
-  std::int32_t h = static_cast<std::int32_t>(std::abs(static_cast<double>(V.baseline) - V.top) * 1.5);
+  Lx = static_cast<std::int32_t>(V.left);
+  Ty = static_cast<std::int32_t>(V.top);
+  h = static_cast<std::int32_t>(std::abs(static_cast<double>(V.baseline) - V.top) * 1.5);
   Token* other = V.next;
   while (other && other->lineIndex == V.lineIndex) other = other->next;
   std::int32_t t = 0;
@@ -463,7 +511,12 @@ void PDF2Document::FlowingWritePptxBox(Token& V, std::int32_t X, double c) {
   if (found && t >= 1)
     h = std::min(h, static_cast<std::int32_t>(std::abs(std::max<double>(t, V.baseline) - V.top)));
   const std::int32_t width = static_cast<std::int32_t>(V.right - V.left);
-  const std::int32_t wd = width + (V.averageHeight >= 20 ? h / 2 : h);
+  wd = width + (V.averageHeight >= 20 ? h / 2 : h);
+}
+
+void PDF2Document::FlowingWritePptxBox(Token& V, std::int32_t X, double c) {
+  std::int32_t Lx = 0, Ty = 0, wd = 0, h = 0;
+  FlowingBoxGeometry(V, Lx, Ty, wd, h);
   BeginPptxTextBox(Ty, Lx, wd, h);
   const std::string opening = "        <a:p>\n          <a:pPr>\n            <a:lnSpc>\n              <a:spcPts val=\"" +
                               std::to_string(static_cast<std::int64_t>(X) * 5) +

@@ -243,9 +243,15 @@ TEST_F(DrawingTest, TokenAsMText) {
     EXPECT_EQ(e[0].value, "MTEXT");
     EXPECT_EQ(DrawingValue(e, 5), "101");
     EXPECT_EQ(DrawingValue(e, 8), "T");
-    if (!c.x.empty()) EXPECT_EQ(DrawingValue(e, 10), c.x);
-    if (!c.y.empty()) EXPECT_EQ(DrawingValue(e, 20), c.y);
-    if (!c.height.empty()) EXPECT_EQ(DrawingValue(e, 40), c.height);
+    if (!c.x.empty()) {
+      EXPECT_EQ(DrawingValue(e, 10), c.x);
+    }
+    if (!c.y.empty()) {
+      EXPECT_EQ(DrawingValue(e, 20), c.y);
+    }
+    if (!c.height.empty()) {
+      EXPECT_EQ(DrawingValue(e, 40), c.height);
+    }
     EXPECT_EQ(DrawingValue(e, 50), c.angle);
     EXPECT_EQ(DrawingValue(e, 71), "     " + c.attachment);
     EXPECT_EQ(DrawingValue(e, 62), c.colours ? "5" : "");
@@ -380,8 +386,12 @@ TEST(DrawingTemplateTest, TemplatesHoldTheirAnchors) {
   for (const char* name : {"Header", "Header18", "Footer"}) {
     const std::string text = Velmora::Testing::ReadFile(folder / name);
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << " at " << i;
-      if (text[i] == '\r') ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " at " << i;
+      if (text[i] == '\n') {
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << " at " << i;
+      }
+      if (text[i] == '\r') {
+        ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " at " << i;
+      }
     }
   }
   EXPECT_TRUE(Velmora::Testing::ReadFile(folder / "Footer").ends_with("  0\r\nEOF\r\n"));

@@ -10,6 +10,7 @@
 
 #include "engine/base/error.h"
 #include "engine/writers/document/automation/automation.h"
+#include "engine/writers/document/automation/officecontrol.h"
 #include "pdf/error.h"
 #include "tests/engine/writers/document/recordingserver.h"
 #include "tests/common/toolrunner.h"
@@ -55,9 +56,10 @@ std::int32_t DriverCode(const std::function<void()>& run, std::int64_t* secondar
 // Answers every ProgID with an object that takes any call.
 class DriverAnyApplication : public AutomationServer {
  public:
+  // Every call answers a version text (Word's build among them).
   class Object : public DispatchObject {
    public:
-    Variant Invoke(std::int32_t, CallKind, const std::vector<Variant>&) override { return {}; }
+    Variant Invoke(std::int32_t, CallKind, const std::vector<Variant>&) override { return Variant::Bstr(u"11.0"); }
   };
   std::shared_ptr<DispatchObject> CreateObject(const std::string& progId) override {
     created.push_back(progId);
@@ -141,7 +143,10 @@ TEST_F(PDF2DocumentTest, ModesAndSwitches) {
     if (c.automation) previous = SetAutomationServer(std::make_shared<DriverAnyApplication>());
     RecordingSteps steps;
     DriverCode([&] { PDF2Document(&fixture.document, c.mode, Wide("out" + std::to_string(++n)), nullptr); });
-    if (c.automation) SetAutomationServer(previous);
+    if (c.automation) {
+      SetAutomationServer(previous);
+      ResetMSWordVersionCacheForTesting();
+    }
     EXPECT_EQ(steps.seen, c.switches) << "mode " << c.mode << " case " << n;
     EXPECT_FALSE(fixture.document.drawingOutput);
     EXPECT_FALSE(fixture.document.flowingTextOutput);
@@ -286,11 +291,16 @@ TEST_F(PDF2DocumentTest, NoOfficeNoDrawingKit) {
   struct Case {
     std::int32_t mode;
     std::int32_t code;
+    const char* function;
   };
-  for (const Case c : {Case{4, ERR_MS_OFFICE_MISSING}, Case{5, ERR_MS_OFFICE_MISSING}, Case{12, ERR_MS_OFFICE_MISSING},
-                       Case{13, ERR_MS_OFFICE_MISSING}, Case{14, ERR_MS_OFFICE_MISSING},
-                       Case{17, ERR_MS_OFFICE_MISSING}, Case{10, ERR_FEATURE_NOT_AVAILABLE},
-                       Case{11, ERR_FEATURE_NOT_AVAILABLE}}) {
+  const char* const driver = "Velmora::Tolk::PDF2Document::PDF2Document";
+  const char* const wordProbe = "Velmora::Tolk::`anonymous-namespace'::GetMSWordMajorVersionNumber";
+  const char* const publisher = "Velmora::Tolk::CreateDispatchPub";
+  const char* const powerPoint = "Velmora::Tolk::`anonymous-namespace'::PptAppInitialization";
+  for (const Case c : {Case{4, ERR_MS_OFFICE_MISSING, wordProbe}, Case{5, ERR_MS_OFFICE_MISSING, wordProbe},
+                       Case{12, ERR_MS_OFFICE_MISSING, publisher}, Case{13, ERR_MS_OFFICE_MISSING, publisher},
+                       Case{14, ERR_MS_OFFICE_MISSING, publisher}, Case{17, ERR_MS_OFFICE_MISSING, powerPoint},
+                       Case{10, ERR_FEATURE_NOT_AVAILABLE, driver}, Case{11, ERR_FEATURE_NOT_AVAILABLE, driver}}) {
     Options options;
     options.SetNoColPars(true);
     DriverFixture fixture(2, options);
@@ -301,10 +311,12 @@ TEST_F(PDF2DocumentTest, NoOfficeNoDrawingKit) {
       ADD_FAILURE() << c.mode;
     } catch (const Error& e) {
       EXPECT_EQ(e.GetCode(), c.code) << c.mode;
-      EXPECT_STREQ(e.GetFunction(), "Velmora::Tolk::PDF2Document::PDF2Document");
+      EXPECT_STREQ(e.GetFunction(), c.function);
       EXPECT_FALSE(e.GetDescription().empty());
     }
     EXPECT_TRUE(fixture.drawer->calls.empty()) << c.mode;
+    EXPECT_FALSE(std::filesystem::exists(Path("office"))) << c.mode;
+    EXPECT_TRUE(TempEntries().empty()) << c.mode;
     EXPECT_TRUE(steps.records.empty()) << c.mode;
     EXPECT_EQ(DriverOptionList(fixture.document.GetOptions()), before) << c.mode;
   }
@@ -318,7 +330,11 @@ TEST_F(PDF2DocumentTest, NoOfficeNoDrawingKit) {
 }
 
 TEST_F(PDF2DocumentTest, WordReadsTheRtfFromATemporaryFile) {
-  auto server = std::make_shared<RecordingAutomationServer>(std::vector<std::string>{"create Word.Application -> object 1"});
+  // Word's version is probed before any page is written; the flow itself is a stand-in here.
+  auto server = std::make_shared<RecordingAutomationServer>(std::vector<std::string>{
+      "active Word.Application -> none", "create Word.Application -> object 1", "invoke 1 47 get -> bstr:12.0",
+      "invoke 1 1105 method i4:0 missing missing -> none"});
+  ResetMSWordVersionCacheForTesting();
   std::shared_ptr<AutomationServer> previous = SetAutomationServer(server);
   DriverFixture fixture(2);
   std::string input;
@@ -329,6 +345,7 @@ TEST_F(PDF2DocumentTest, WordReadsTheRtfFromATemporaryFile) {
                          }}});
   PDF2Document(&fixture.document, 4, Wide("word.doc"), nullptr);
   SetAutomationServer(previous);
+  ResetMSWordVersionCacheForTesting();
   EXPECT_EQ(server->Remaining(), 0u);
   EXPECT_EQ(input.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(input.find("{\\bkmkstart Pg2}"), std::string::npos);

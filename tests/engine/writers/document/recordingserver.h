@@ -2,13 +2,18 @@
 // An automation server that plays the office applications from a script: one line per call,
 // "<call> -> <answer>". The call is written as the server sees it:
 //   create <ProgID>
+//   active <ProgID>   (the running instance, if any)
 //   invoke <object> <id> <method|get|put> <argument>...
+//   name <object> <member name>   (a member looked up by name; answer its id as i4:<n>)
 // with arguments as missing, i2:<n>, i4:<n>, r4:<x>, r8:<x>, bool:<n>, date:<x>, bstr:<UTF-8 text>
 // or dispatch:<object>; objects are numbered by the answers that made them. Answers: "none"
-// (no application, or no result), "object <n>", or a value in the argument form. A call that
+// (no application, or no result), "object <n>", "fail:<hresult>" (the application refuses the
+// call: DispatchException), or a value in the argument form. A call that
 // differs from its line, or one past the script's end, fails with ERR_INCONSISTENCY naming
-// both; every call is kept in `log`.
+// both; every call is kept in `log`. A word of a line ending in "*" stands for every word that
+// begins so ("bstr:/tmp/*" for a temporary path).
 #include <charconv>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,8 +32,13 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
   std::shared_ptr<DispatchObject> CreateObject(const std::string& progId) override {
     return Answer("create " + progId).dispatch;
   }
+  std::shared_ptr<DispatchObject> GetActiveObject(const std::string& progId) override {
+    return Answer("active " + progId).dispatch;
+  }
 
   std::vector<std::string> log;
+  // Called with every call before it is answered (a test looks at the files then).
+  std::function<void(const std::string&)> onCall;
   // Script lines not yet played.
   std::size_t Remaining() const { return script_.size() - next_; }
 
@@ -41,6 +51,9 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
                          (kind == CallKind::kMethod ? "method" : kind == CallKind::kPropertyGet ? "get" : "put");
       for (const Variant& argument : arguments) call += " " + server_->Text(argument);
       return server_->Answer(call);
+    }
+    std::int32_t GetIdOfName(const std::u16string& name) override {
+      return server_->Answer("name " + std::to_string(number_) + " " + U16ToU8(name)).integer;
     }
     int Number() const { return number_; }
 
@@ -80,19 +93,38 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
     return std::string(digits, end);
   }
 
+  static bool Matches(const std::string& expected, const std::string& call) {
+    if (expected.find('*') == std::string::npos) return expected == call;
+    std::size_t e = 0, c = 0;
+    while (e <= expected.size() && c <= call.size()) {
+      const std::size_t eEnd = std::min(expected.find(' ', e), expected.size());
+      const std::size_t cEnd = std::min(call.find(' ', c), call.size());
+      const std::string word = expected.substr(e, eEnd - e), got = call.substr(c, cEnd - c);
+      const bool same = !word.empty() && word.back() == '*' ? got.rfind(word.substr(0, word.size() - 1), 0) == 0
+                                                             : word == got;
+      if (!same) return false;
+      if (eEnd == expected.size() || cEnd == call.size()) return eEnd == expected.size() && cEnd == call.size();
+      e = eEnd + 1;
+      c = cEnd + 1;
+    }
+    return false;
+  }
+
   Variant Answer(const std::string& call) {
     log.push_back(call);
+    if (onCall) onCall(call);
     if (next_ >= script_.size())
       throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
                   "no line left for: " + call);
     const std::string& line = script_[next_++];
     const std::size_t arrow = line.find(" -> ");
     const std::string expected = line.substr(0, arrow);
-    if (expected != call)
+    if (!Matches(expected, call))
       throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
                   "expected: " + expected + " got: " + call);
     const std::string answer = arrow == std::string::npos ? "none" : line.substr(arrow + 4);
     if (answer == "none") return {};
+    if (answer.rfind("fail:", 0) == 0) throw DispatchException(static_cast<std::int32_t>(std::stoll(answer.substr(5), nullptr, 0)));
     if (answer.rfind("object ", 0) == 0) {
       auto object = std::make_shared<Object>(this, std::stoi(answer.substr(7)));
       objects_[object->Number()] = object;

@@ -300,8 +300,10 @@ TEST_F(SheetWriterTest, RequestChecks) {
   EXPECT_EQ(secondary, 219);
   EXPECT_EQ(SheetCode([&] { fixture.Run(5, {}, Wide("book.xls")); }), ERR_MS_OFFICE_MISSING);
   EXPECT_FALSE(std::filesystem::exists(Path("book.xls")));
-  EXPECT_EQ(SheetCode([&] { fixture.Run(3, {}, Wide("book.xlsx")); }), ERR_NOT_IMPLEMENTED);
+  // Mode 3 writes its XLSX for Excel to re-save; without Excel neither it nor an output stays.
+  EXPECT_EQ(SheetCode([&] { fixture.Run(3, {}, Wide("book.xlsx")); }), ERR_MS_OFFICE_MISSING);
   EXPECT_FALSE(std::filesystem::exists(Path("book.xlsx")));
+  EXPECT_TRUE(TempEntries().empty());
 
   fixture.document.ClearAllSelections();
   EXPECT_EQ(SheetCode([&] { fixture.Run(1); }), ERR_NO_SELECTION);
