@@ -1,20 +1,12 @@
 #include "engine/writers/document/pagesteps.h"
 
-#include <string>
 #include <utility>
 
-#include "engine/base/error.h"
 #include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
 
 namespace {
-
-PageSteps::Step Missing(const char* function, const char* what) {
-  return [function, what](PDF2Document&) {
-    throw Error(function, ERR_NOT_IMPLEMENTED, __LINE__, 0, std::string(what) + " is not part of the engine yet");
-  };
-}
 
 PageSteps& Table() {
   static PageSteps table = DefaultPageSteps();

@@ -1,8 +1,7 @@
 #pragma once
 // The steps of the document writer's page loop that belong to the page preparation, page text,
 // package and drawing writers, as one table of replaceable entries. The driver calls them in
-// its fixed order; an entry whose writer is not part of the engine yet fails with
-// ERR_NOT_IMPLEMENTED naming it. Tests install stand-ins.
+// its fixed order. Tests install stand-ins.
 #include <functional>
 
 namespace Velmora::Tolk {
