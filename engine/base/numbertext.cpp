@@ -1,5 +1,7 @@
 #include "engine/base/numbertext.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace Velmora::Tolk {
@@ -247,6 +249,14 @@ int ComparePageNumberTexts(const std::u16string& a, const std::u16string& b, int
   if (ra <= 0 || rb <= 0) return -1;
   if (pageA < 0 || pageB < 0) return 1;
   return static_cast<std::int64_t>(rb) - ra == static_cast<std::int64_t>(pageB) - pageA ? 1 : -1;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  // The largest double takes 309 digits before the point.
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace Velmora::Tolk

@@ -42,4 +42,8 @@ int RomanNumeralValue(const std::u16string& text);
 // index means the page is unknown.
 int ComparePageNumberTexts(const std::u16string& a, const std::u16string& b, int pageA, int pageB);
 
+// `value` in fixed notation with `decimals` digits after a "." whatever the process locale, as
+// files need it; infinities and NaN are written as 0.
+std::string FormatFixed(double value, int decimals);
+
 }  // namespace Velmora::Tolk

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <limits>
+#include <string>
+
 namespace Velmora::Tolk {
 namespace {
 
@@ -142,6 +146,20 @@ TEST(NumberText, SignedDecimalPlaces) {
     EXPECT_EQ(IsSignedDecimalText(c.text, c.trailingMinus, 0, c.european), c.expected);
   }
   EXPECT_TRUE(IsSignedDecimalText(u"ab-12", false, 2, false));
+}
+
+TEST(NumberText, FixedNotationWhateverTheLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const std::string values[] = {FormatFixed(12.25, 1), FormatFixed(-0.5, 2), FormatFixed(1e300, 0).substr(0, 3),
+                                FormatFixed(std::numeric_limits<double>::quiet_NaN(), 2),
+                                FormatFixed(-std::numeric_limits<double>::infinity(), 1)};
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(values[0], "12.2");
+  EXPECT_EQ(values[1], "-0.50");
+  EXPECT_EQ(values[2], "100");
+  EXPECT_EQ(values[3], "0.00");
+  EXPECT_EQ(values[4], "0.0");
 }
 
 }  // namespace

@@ -46,14 +46,6 @@ void DrawingIncrement(std::int32_t& handle) {
 
 }  // namespace
 
-std::string DxfFixed(double value, int decimals) {
-  if (!std::isfinite(value)) value = 0;
-  // Fixed notation of the largest double takes 309 digits before the point.
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return std::string(text, result.ptr);
-}
-
 std::u16string DrawingPagePath(const std::u16string& path, std::uint32_t documentPages, std::int32_t pageNumber) {
   if (documentPages == 1) return path;
   const std::u16string extension = GetFileExtension(path);
@@ -79,9 +71,9 @@ void PatchDrawingHeader(std::string& header, const DrawingHeaderPatch& patch) {
   const std::size_t viewport = header.find("AcDbViewportTableRecord");
   if (viewport != std::string::npos && viewport == patch.viewportAt) {
     const double s = patch.scale;
-    DrawingOverwrite(header, viewport + kViewCentreX, DxfFixed(patch.offsetX + (patch.pageWidth / 2) * s, 3));
-    DrawingOverwrite(header, viewport + kViewCentreY, DxfFixed(patch.offsetY + (patch.pageHeight / 2) * s, 3));
-    DrawingOverwrite(header, viewport + kViewHeight, DxfFixed((patch.pageHeight + 100.0) * s, 3));
+    DrawingOverwrite(header, viewport + kViewCentreX, FormatFixed(patch.offsetX + (patch.pageWidth / 2) * s, 3));
+    DrawingOverwrite(header, viewport + kViewCentreY, FormatFixed(patch.offsetY + (patch.pageHeight / 2) * s, 3));
+    DrawingOverwrite(header, viewport + kViewHeight, FormatFixed((patch.pageHeight + 100.0) * s, 3));
   }
 }
 
@@ -92,10 +84,10 @@ void PDF2Document::WriteDrawingBackgroundHatch() {
                     " 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n"
                     " 70\n1\n 71\n0\n 91\n1\n 92\n1\n 93\n4\n";
   dxfDecimals = 3;
-  const std::string x0 = DxfFixed(options.GetTransitionX(), dxfDecimals);
-  const std::string y0 = DxfFixed(options.GetTransitionY(), dxfDecimals);
-  const std::string x1 = DxfFixed(pageWidth * dxfScale + options.GetTransitionX(), dxfDecimals);
-  const std::string y1 = DxfFixed(pageHeight * dxfScale + options.GetTransitionY(), dxfDecimals);
+  const std::string x0 = FormatFixed(options.GetTransitionX(), dxfDecimals);
+  const std::string y0 = FormatFixed(options.GetTransitionY(), dxfDecimals);
+  const std::string x1 = FormatFixed(pageWidth * dxfScale + options.GetTransitionX(), dxfDecimals);
+  const std::string y1 = FormatFixed(pageHeight * dxfScale + options.GetTransitionY(), dxfDecimals);
   const auto edge = [&out](const std::string& sx, const std::string& sy, const std::string& ex, const std::string& ey) {
     out += " 72\n1\n 10\n" + sx + "\n 20\n" + sy + "\n 11\n" + ex + "\n 21\n" + ey + "\n";
   };

@@ -1,14 +1,12 @@
 #pragma once
-// The pieces of a DXF drawing page that need no writer: numbers as DXF text, the page's file
-// name, and the patching of a header template for the page.
+// The pieces of a DXF drawing page that need no writer: the page's file name, and the patching
+// of a header template for the page.
 #include <cstdint>
 #include <string>
 
-namespace Velmora::Tolk {
+#include "engine/base/numbertext.h"
 
-// `value` in fixed notation with `decimals` decimals, whatever the process locale; a value that
-// is not finite is written as 0.
-std::string DxfFixed(double value, int decimals);
+namespace Velmora::Tolk {
 
 // The file of page `pageNumber` for the output path `path`: the path itself for a document of
 // one page, else its folder, stem, "_", the page number and its extension.

@@ -117,8 +117,8 @@ void PDF2Document::TokenToMText(std::int32_t handle, Token& token, bool rgbColou
   const double k = dxfScale;
   const double x1 = options.GetTransitionX() + k * X;
   const double y1 = options.GetTransitionY() + k * (rotated ? topLeftY : yBottom);
-  out += " 100\nAcDbMText\n 10\n" + DxfFixed(x1, dxfDecimals) + "\n 20\n" + DxfFixed(y1, dxfDecimals) +
-         "\n 30\n0.0\n 40\n" + DxfFixed(k * h, dxfDecimals);
+  out += " 100\nAcDbMText\n 10\n" + FormatFixed(x1, dxfDecimals) + "\n 20\n" + FormatFixed(y1, dxfDecimals) +
+         "\n 30\n0.0\n 40\n" + FormatFixed(k * h, dxfDecimals);
   if (rotated) {
     out += "\n 50\n" + std::to_string(token.rotation) + ".0\n 71\n     1";
   } else {

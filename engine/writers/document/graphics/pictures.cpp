@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/numbertext.h"
 #include "engine/base/error.h"
 #include "engine/base/geometry.h"
 #include "engine/base/options.h"
@@ -32,11 +33,7 @@ std::int32_t PicturesTwips(double points) {
 }
 
 // Points with one decimal, fixed notation.
-std::string PicturesPoints(double points) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.1f", points);
-  return text;
-}
+std::string PicturesPoints(double points) { return FormatFixed(points, 1); }
 
 std::int32_t PicturesInt(std::int64_t twips) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(twips, -2147483647, 2147483647));

@@ -36,7 +36,7 @@ struct ShapesPoint {
 
 // Fixed notation whatever the process locale (a decimal comma would break every output).
 void ShapesFixed(std::string& out, double value, int decimals) {
-  out += DxfFixed(value, decimals);
+  out += FormatFixed(value, decimals);
 }
 
 std::string ShapesFixed(double value, int decimals) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/numbertext.h"
 #include "engine/document/document.h"
 #include "engine/layout/token.h"
 #include "engine/writers/document/pdf2document.h"
@@ -18,11 +19,7 @@ constexpr const char* kDocxShapeRunStart =
 constexpr const char* kDocxShapeRunEnd = "       </v:shape>\n      </w:pict>\n    </w:r>\n";
 
 // Points with one decimal, fixed notation.
-std::string DocxShapePoints(double points) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.1f", points);
-  return text;
-}
+std::string DocxShapePoints(double points) { return FormatFixed(points, 1); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "engine/base/numbertext.h"
 #include "engine/base/archive.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
@@ -44,11 +45,7 @@ constexpr const char* kOdtNamespacesMiddle =
     " xmlns:oooc=\"http://openoffice.org/2004/calc\"\n"
     " xmlns:dom=\"http://www.w3.org/2001/xml-events\"\n";
 
-std::string OdtTwoDecimals(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
+std::string OdtTwoDecimals(double value) { return FormatFixed(value, 2); }
 
 // Splits at blanks; answers whether `word` was among the words and drops it.
 bool OdtRemoveWord(std::u16string& name, std::u16string_view word) {
@@ -199,8 +196,7 @@ void PDF2Document::WriteOdtTextStyle() {
   odtTextStyles += "  <style:text-properties style:font-name=\"" + XmlText(name) + "\"";
   if (italic) odtTextStyles += " fo:font-style=\"italic\"";
   if (bold) odtTextStyles += " fo:font-weight=\"bold\"";
-  char size[32];
-  std::snprintf(size, sizeof size, "%.1f", std::trunc(state.size * 2 + 0.1) / 2);
+  const std::string size = FormatFixed(std::trunc(state.size * 2 + 0.1) / 2, 1);
   char colour[8];
   std::snprintf(colour, sizeof colour, "%06x", static_cast<unsigned>(state.colour & 0xFFFFFF));
   odtTextStyles += std::string(" fo:font-size=\"") + size + "pt\" fo:color=\"#" + colour + "\" style:text-scale=\"" +

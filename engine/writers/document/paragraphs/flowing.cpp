@@ -33,11 +33,7 @@ constexpr std::int32_t kFlowingMaxFrameTwips = 31680;
 // the empty lines of a gap stay bounded.
 constexpr double kFlowingTwipsLimit = 4.0e6;
 
-std::string FlowingFixed2(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
+std::string FlowingFixed2(double value) { return FormatFixed(value, 2); }
 
 std::int32_t FlowingTrunc(double value) {
   if (!(value == value)) return 0;

@@ -205,7 +205,7 @@ TEST_F(DrawingTest, TokenAsMText) {
     bool colours = false;
   };
   const double k = 0.352777778;
-  const auto fixed = [](double v, int decimals) { return DxfFixed(v, decimals); };
+  const auto fixed = [](double v, int decimals) { return FormatFixed(v, decimals); };
   DrawingToken rotated;
   rotated.rotation = 90;
   DrawingToken narrow;
@@ -265,7 +265,7 @@ TEST_F(DrawingTest, TokenAsMText) {
   ASSERT_EQ(fit.size(), 1u);
   EXPECT_LT(std::stod(DrawingValue(fit[0], 40)), 2.6);
   EXPECT_GT(std::stod(DrawingValue(fit[0], 40)), 0);
-  EXPECT_EQ(DrawingValue(fit[0], 20), DxfFixed(700 * k, 1));
+  EXPECT_EQ(DrawingValue(fit[0], 20), FormatFixed(700 * k, 1));
 }
 
 // The text value: the font code, characters as bytes or escapes, the decisions' escapes and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -272,6 +273,41 @@ TEST_F(PackagesHostileTest, FontNameAndControlsStayText) {
       const std::string runs = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) +
                                                             " docxfonts " + Velmora::Testing::ShellQuote(out));
       EXPECT_NE(runs.find("A&B\"<x>|"), std::string::npos) << runs;
+    }
+  }
+}
+
+// A desktop program runs in its user's locale: a German one, with its decimal comma, changes
+// no number in the packages (lengths, font sizes, shape positions).
+TEST_F(PackagesHostileTest, NumbersWhateverTheLocale) {
+  if (!Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "unzip missing";
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const std::string name : {"vector-shapes", "single-column-1"}) {
+    const std::string source = (kPackageFilesData / (name + ".pdf")).string();
+    if (!std::filesystem::exists(source)) continue;
+    for (const auto& [mode, extension] : std::vector<std::pair<std::int32_t, std::string>>{
+             {6, ".docx"}, {19, ".odt"}, {18, ".pptx"}}) {
+      SCOPED_TRACE(name + extension);
+      std::string parts[2];
+      for (const int german : {0, 1}) {
+        const std::filesystem::path out = Path(name + (german ? "-de" : "-c") + extension);
+        if (german && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        try {
+          auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(source, false, true),
+                                                           nullptr, Mosk::DAL::DocumentOptions{});
+          PDF::Document document(Options{}, pdf, 0, nullptr);
+          document.SelectAllPages();
+          PDF2Document(&document, mode, U8ToU16(out.string()), nullptr);
+        } catch (const Error& e) {
+          ADD_FAILURE() << e.ToString();
+        } catch (const Mosk::Error& e) {
+          ADD_FAILURE() << e.ToString();
+        }
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        parts[german] = Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(out));
+      }
+      EXPECT_FALSE(parts[0].empty());
+      EXPECT_TRUE(parts[0] == parts[1]) << "the packages differ between the C and the German locale";
     }
   }
 }
