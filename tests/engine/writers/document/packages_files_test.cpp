@@ -304,7 +304,10 @@ TEST_F(PackagesHostileTest, NumbersWhateverTheLocale) {
           ADD_FAILURE() << e.ToString();
         }
         std::setlocale(LC_NUMERIC, saved.c_str());
-        parts[german] = Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(out));
+        // The packages' times of making are the only text allowed to differ.
+        static const std::regex stamp(R"(<dcterms:(created|modified)[^<]*</dcterms:)");
+        parts[german] =
+            std::regex_replace(Velmora::Testing::RunCommand("unzip -p " + Velmora::Testing::ShellQuote(out)), stamp, "");
       }
       EXPECT_FALSE(parts[0].empty());
       EXPECT_TRUE(parts[0] == parts[1]) << "the packages differ between the C and the German locale";
