@@ -95,6 +95,7 @@ Token& Token::operator=(const Token& other) {
   measuredWidth = other.measuredWidth;
   paragraphBreak = other.paragraphBreak;
   blockEnd = other.blockEnd;
+  isFixed = other.isFixed;
   currencyKind = other.currencyKind;
   isExcluded = other.isExcluded;
   next = keptNext;

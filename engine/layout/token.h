@@ -189,6 +189,8 @@ class Token {
   // its column (column sections), or the last of a text block (table text blocks).
   bool paragraphBreak = false;
   bool blockEnd = false;
+  // Keeps the table text block writer from pulling the token back inside the page's right edge.
+  bool isFixed = false;
   // The currency whose symbol the spreadsheet writer took away in front of this amount:
   // 0 none, 1 dollar, 2 pound, 3 yen, 4 euro.
   std::int32_t currencyKind = 0;

@@ -102,16 +102,8 @@ void PDF2Document::MarkColumnParagraphBreaks() {
   PageTextMissing("Velmora::Tolk::PDF2Document::MarkColumnParagraphBreaks", "the column-section writer");
 }
 
-Token* PDF2Document::WriteWordGridTable(Token*, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteWordGridTable", "the Word-grid table writer");
-}
-
 Token* PDF2Document::WriteColumnSectionParagraph(Token*, bool, std::int32_t, std::int32_t, bool) {
   PageTextMissing("Velmora::Tolk::PDF2Document::WriteColumnSectionParagraph", "the column-section writer");
-}
-
-Token* PDF2Document::WriteTableTextBlock(Token*, bool, std::int32_t, std::int32_t, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteTableTextBlock", "the table text block writer");
 }
 
 void PDF2Document::WritePageShapes(std::int32_t stopOrder, std::int32_t zone) {
@@ -355,6 +347,12 @@ void PDF2Document::WritePageText() {
     Token* last = nullptr;
     if (flowingDocument && t->gridTableIndex >= 0) {
       last = WriteWordGridTable(t, docx);
+      // A table whose grid record is unusable gives its tokens back: they go to the other
+      // writers from here.
+      if (t->gridTableIndex < 0) {
+        textWritten = true;
+        continue;
+      }
     } else if (!t->isParagraphLine || t->columnParagraphIndex > 0) {
       currentTableNumber = t->blockIndex;
       last = t->columnParagraphIndex > 0
