@@ -646,7 +646,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     const std::int32_t stopAt = BlockTrunc((x - marginLeft) * 20);
     std::int32_t p = 0;
     const bool onFirstLine = t->lineIndex == F->lineIndex;
-    // 1. Tabs in the first line; 2. an indented new line.
+    // Tabs in the first line; an indented new line.
     if (prev && onFirstLine && prev->lineIndex == F->lineIndex && (t->left - pe) * 20 > 1.5 * a) {
       if (isRtf || isOdt) InsertTab(rtfTab, stopAt, false);
       if (isDocx) InsertDocxTab(docxTab, *t, stopAt, false);
@@ -671,7 +671,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       }
       if (isPptx) p = BlockTrunc(x - marginLeft);
     }
-    // 3. The previous line was short.
+    // The previous line was short.
     if (prev && t->lineIndex > prev->lineIndex && !continuation && !indentedBreak && options.GetLineFeeds() != 3 &&
         !ocrPage) {
       const bool loose = variantMode || isPptx || options.GetLineFeeds() == 1;
@@ -686,25 +686,10 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         if (isOdt) odtLineBreak();
       }
     }
-    // 4. A hyphen joined across the line end.
+    // A hyphen joined across the line end.
     if (isRtf && joinHyphen && rtfBody.EndsWith("-")) rtfBody.RemoveTail(1);
-    // 5. Baseline shift.
-    std::int32_t s = BlockTrunc((static_cast<double>(t->linePosition) - t->baseline) * 2);
-    if (s < -2 && std::abs(s) > 0.2 * G) s = BlockTrunc(-0.2 * G);
-    if (continuation && prev) s = BlockTrunc((static_cast<double>(prev->linePosition) - t->baseline) * 2);
-    if (isRtf) {
-      if (std::abs(s) <= 1) {
-        rtfBody << "\\up0 ";
-      } else {
-        const std::int32_t clamped = std::clamp(s, -10, 10);
-        if (clamped > 0) {
-          rtfBody << "\\up" << clamped << " ";
-        } else {
-          rtfBody << "\\dn" << -clamped << " ";
-        }
-      }
-    }
-    // 6. Indented line starts.
+    // Indented line starts, before the baseline shift is written: a line break just written
+    // before a slightly indented line start becomes a new paragraph opening with a tab.
     if (isRtf || isOdt) {
       const bool alignable = F->alignment == 0 || F->alignment == 1 || F->alignment == 4;
       if (t->columnIndex == 1 && t->left > b.W + 0.037 * BlockTrunc(b.R - b.W)) {
@@ -720,7 +705,23 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         indented = twoIndented = false;
       }
     }
-    // 7. The token's scale; a lone last token may take the scale of the line above.
+    // Baseline shift.
+    std::int32_t s = BlockTrunc((static_cast<double>(t->linePosition) - t->baseline) * 2);
+    if (s < -2 && std::abs(s) > 0.2 * G) s = BlockTrunc(-0.2 * G);
+    if (continuation && prev) s = BlockTrunc((static_cast<double>(prev->linePosition) - t->baseline) * 2);
+    if (isRtf) {
+      if (std::abs(s) <= 1) {
+        rtfBody << "\\up0 ";
+      } else {
+        const std::int32_t clamped = std::clamp(s, -10, 10);
+        if (clamped > 0) {
+          rtfBody << "\\up" << clamped << " ";
+        } else {
+          rtfBody << "\\dn" << -clamped << " ";
+        }
+      }
+    }
+    // The token's scale; a lone last token may take the scale of the line above.
     const double width = static_cast<double>(t->right) - t->left;
     double c = scaleOf(*t, t->right);
     bool rescaled = false;
@@ -764,7 +765,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       odtTextState.textScale = scale;
       odtTextState.letterSpacing = 0;
     }
-    // 8. The token and the blank after it.
+    // The token and the blank after it.
     Token* next = t == E ? nullptr : t->next;
     bool blank = false;
     {
@@ -786,7 +787,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       WriteTokenDocxBody(*t, s, blank && t != E ? 1 : 0, false, c);
       if (t->leaderEnd > t->right) InsertDocxTab(docxTab, *t, BlockTrunc((t->leaderEnd - marginLeft) * 20), true);
     }
-    // 9. The line end.
+    // The line end.
     docxBreak = false;
     joinHyphen = false;
     const bool nextOnLaterLine = next && next->lineIndex > t->lineIndex;
@@ -809,7 +810,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       if (isRtf) rtfBody << "\\line ";
       if (isOdt) odtLineBreak();
     }
-    // 10. PPTX writes the token after the line end.
+    // PPTX writes the token after the line end.
     if (isPptx) {
       if (t->lineIndex != F->lineIndex && prev && t->lineIndex != prev->lineIndex) {
         pptxSlide << "          <a:br>\n            <a:rPr lang=\"en-CA\" sz=\""
