@@ -4,9 +4,9 @@
 // header and footer written once before the first paragraph, image parts anchored next to the
 // paragraphs they belong to, and the tokens the analysis set apart placed as boxes at the end.
 //
-// The writers of column sections, table text blocks and Word-grid tables are entries of their
-// own below; until they are part of the engine each fails with ERR_NOT_IMPLEMENTED naming its
-// writer. Shapes and picture tokens go to the graphics writers.
+// The writer of column sections is an entry of its own below; until it is part of the engine
+// it fails with ERR_NOT_IMPLEMENTED naming its writer. Table text blocks and Word-grid tables
+// have their writers in paragraphs/; shapes and picture tokens go to the graphics writers.
 #include <algorithm>
 
 #include "engine/base/error.h"

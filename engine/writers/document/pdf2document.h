@@ -375,9 +375,18 @@ class PDF2Document {
   // ERR_NOT_IMPLEMENTED naming its writer (the shape and column entries only when the page has
   // anything for them).
   void MarkColumnParagraphBreaks();
+  // Ruled tables (paragraphs/wordgridtable.cpp): the table of the page's grid record that `first`
+  // lies in, written as a real RTF or DOCX table from its rows' and columns' lines; answers the
+  // table's last token, null when the list ends with it. A record that cannot be written gives
+  // the table's tokens back (their grid index cleared) and answers the token before `first`.
   Token* WriteWordGridTable(Token* first, bool docxOutput);
   Token* WriteColumnSectionParagraph(Token* first, bool variantMode, std::int32_t publisher,
                                      std::int32_t presentation, bool docxOutput);
+  // Table text blocks (paragraphs/tableblock.cpp): the block of the current table region
+  // (`currentTableNumber`) that starts at `first`, as one measured paragraph (or a frame per
+  // token in the footer zone and after it) in RTF, DOCX, ODT or PPTX; answers the last token
+  // written, null when the list ended inside the block. Publisher and PowerPoint through
+  // automation: ERR_NOT_IMPLEMENTED.
   Token* WriteTableTextBlock(Token* first, bool variantMode, std::int32_t publisher, std::int32_t presentation,
                              bool docxOutput);
   // The page's vector shapes before drawing order `stopOrder` (all with a negative one) of

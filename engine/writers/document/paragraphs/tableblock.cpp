@@ -239,8 +239,10 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
           // The block ends with the line before; gather it again without this line.
           Token* end = lineFirst ? lineFirst->previous : nullptr;
           while (end && (BlockIgnored(*end) || end->text.empty())) end = end->previous;
-          if (end) end->blockEnd = true;
-          restartNow = true;
+          if (end) {
+            end->blockEnd = true;
+            restartNow = true;
+          }
           break;
         }
         if (b.lines == 1 && gap > 0.15 * size) b.wideGap = true;
