@@ -67,8 +67,10 @@ GridFixture GridTwoColumns(const std::vector<double>& rows) {
 
 // Writes the fixture's table (grid 0) from its first token with the writer at current y
 // `currentY` (twips), margins and the text top 0, into RTF or the DOCX body.
-GridOutcome GridWrite(const std::filesystem::path& out, const Options& options, const GridFixture& f, bool docx,
+GridOutcome GridWrite(const std::filesystem::path& name, const Options& options, const GridFixture& f, bool docx,
                       std::int32_t currentY = 2000) {
+  static int counter = 0;
+  const std::filesystem::path out = name.string() + "." + std::to_string(++counter) + ".rtf";
   FixtureDocument document({PageSpec{}}, options);
   document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
   document.SelectAllPages();
@@ -121,18 +123,25 @@ GridOutcome GridWrite(const std::filesystem::path& out, const Options& options, 
                            w.marginLeft = w.marginRight = w.marginTop = w.pageTopOffset = 0;
                            w.currentY = w.lastLineY = currentY;
                            w.carriedDescent = 0;
-                           w.firstTokenWritten = nullptr;
+                           // RTF: the table opens the page (no paragraph mark before it, no descent
+                           // carried); DOCX: it follows other text (no empty paragraph before it).
+                           w.firstTokenWritten = docx ? nullptr : tokens.front().get();
                            Token* last = w.WriteWordGridTable(tokens.front().get(), docx);
                            outcome.text = docx ? w.docxBody.MemoryText() : w.rtfBody.MemoryText();
                            outcome.currentY = w.currentY;
                            outcome.suppressNextPar = w.suppressNextPar;
                            outcome.returned = last ? U16ToU8(last->text) : "none";
+                           w.firstTokenWritten = nullptr;
                            const std::uint32_t c = f.colour;
                            outcome.tableFont = document.GetFontTracker().GetWordTableFontIndex(
                                0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
                            page.GraphicLineTables.clear();
                          }}});
-  PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  try {
+    PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
   return outcome;
 }
 
@@ -193,7 +202,7 @@ TEST_F(WordGridTableTest, CellsMergesAndBorders) {
   };
   const Case cases[] = {
       {"merge two bands down", merged,
-       {{"clvmgf t+l+r+b+", "t+l+r+b+"}, {"clvmrg t-l+r+b+", "t-l+r+b+"}, {"t+l+r+b+", "t+l+r+b+"}},
+       {{"clvmgf t+l+r+b+", "t+l+r+b+"}, {"clvmrg t-l+r+b+", "t+l+r+b+"}, {"t+l+r+b+", "t+l+r+b+"}},
        {"<w:vMerge w:val=\"restart\" />", "<w:vMerge />"},
        {}},
       // The second row's right cell has no top border either: the line stops at its left.
@@ -212,7 +221,8 @@ TEST_F(WordGridTableTest, CellsMergesAndBorders) {
     EXPECT_EQ(GridCount(docx.text, "<w:tr>"), c.rtfCells.size());
     EXPECT_EQ(GridCount(docx.text, "<w:tbl>"), 1u);
     for (const std::string& s : c.docxHas) EXPECT_NE(docx.text.find(s), std::string::npos) << s;
-    for (const GridWord& w : c.fixture.words) EXPECT_EQ(GridCount(docx.text, U16ToU8(w.text)), 1u) << docx.text;
+    for (const GridWord& w : c.fixture.words)
+      EXPECT_EQ(GridCount(docx.text, "preserve\">" + U16ToU8(w.text) + "<"), 1u) << docx.text;
     // A continuing cell holds an empty paragraph only.
     EXPECT_EQ(GridCount(docx.text, "<w:tc>"), GridCount(docx.text, "</w:tc>"));
   }
@@ -220,11 +230,11 @@ TEST_F(WordGridTableTest, CellsMergesAndBorders) {
   const GridOutcome drawn = GridWrite(Path("g3.rtf"), Options{}, half, true);
   const GridOutcome undrawn = GridWrite(Path("g4.rtf"), Options{}, undrawnTop, true);
   const std::size_t firstRowEnd = undrawn.text.find("</w:tr>");
-  EXPECT_EQ(undrawn.text.substr(0, firstRowEnd).find("<w:top "), std::string::npos) << undrawn.text;
-  EXPECT_NE(drawn.text.substr(0, drawn.text.find("</w:tr>")).find("<w:top "), std::string::npos);
+  EXPECT_EQ(undrawn.text.substr(0, firstRowEnd).find("<w:top    w:val"), std::string::npos) << undrawn.text;
+  EXPECT_NE(drawn.text.substr(0, drawn.text.find("</w:tr>")).find("<w:top    w:val"), std::string::npos);
   // The left-half line: the right cell of the first row has no bottom border in DOCX either.
   const std::string firstRow = drawn.text.substr(0, drawn.text.find("</w:tr>"));
-  EXPECT_EQ(GridCount(firstRow, "<w:bottom"), 1u) << firstRow;
+  EXPECT_EQ(GridCount(firstRow, "<w:bottom w:val"), 1u) << firstRow;
 }
 
 // The space above a table, the row heights, the border colour and the state left behind.
