@@ -79,7 +79,7 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
     std::size_t rows = f.rows;
     if (rows == 0) {
       const std::string json = TablesRead(truth);
-      static const std::regex row(R"(\[(\d+), 1, )");
+      static const std::regex row(R"(\[\s*(\d+),\s*1,\s*")");
       for (auto it = std::sregex_iterator(json.begin(), json.end(), row); it != std::sregex_iterator(); ++it) ++rows;
     }
     const std::string rtfText = TablesRead(rtf);
