@@ -4,9 +4,9 @@
 // header and footer written once before the first paragraph, image parts anchored next to the
 // paragraphs they belong to, and the tokens the analysis set apart placed as boxes at the end.
 //
-// The writers of column sections, table text blocks and Word-grid tables are entries of their
-// own below; until they are part of the engine each fails with ERR_NOT_IMPLEMENTED naming its
-// writer. Shapes and picture tokens go to the graphics writers.
+// The writers of table text blocks and Word-grid tables are entries of their own below; until
+// they are part of the engine each fails with ERR_NOT_IMPLEMENTED naming its writer. Column
+// sections have theirs in paragraphs/. Shapes and picture tokens go to the graphics writers.
 #include <algorithm>
 
 #include "engine/base/error.h"
@@ -98,16 +98,8 @@ void PDF2Document::DeletePageTokenCopies() noexcept {
 
 // ---- Entries of the writers still to come ----
 
-void PDF2Document::MarkColumnParagraphBreaks() {
-  PageTextMissing("Velmora::Tolk::PDF2Document::MarkColumnParagraphBreaks", "the column-section writer");
-}
-
 Token* PDF2Document::WriteWordGridTable(Token*, bool) {
   PageTextMissing("Velmora::Tolk::PDF2Document::WriteWordGridTable", "the Word-grid table writer");
-}
-
-Token* PDF2Document::WriteColumnSectionParagraph(Token*, bool, std::int32_t, std::int32_t, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteColumnSectionParagraph", "the column-section writer");
 }
 
 Token* PDF2Document::WriteTableTextBlock(Token*, bool, std::int32_t, std::int32_t, bool) {
@@ -373,6 +365,11 @@ void PDF2Document::WritePageText() {
   if (document->vectorGraphicsAsShapes && !odt && publisherLayout == 0 && presentationKind != 2) {
     if (docx) lastLineY = currentY;
     WritePageShapes(-1, -1);
+  }
+  // A column section the page's tokens left open ends with the page.
+  if (odt && odtSectionOpen) {
+    GetOdtStream() << "</text:section>\n";
+    odtSectionOpen = false;
   }
   // Drawings still pending become a paragraph of their own.
   if (docx) CloseDocxPendingParagraph();
