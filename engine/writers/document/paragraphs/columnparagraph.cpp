@@ -267,6 +267,9 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   const std::int32_t bottomTw = std::max(1, ColumnTrunc((first->baseline - pageTopOffset) * 20));
   if (m.lines == 1) targetY = bottomTw;
   targetY = std::max(targetY, topTw);
+  // The space before and the empty lines above are measured to the first line; `targetY` stays
+  // the last line's bottom, where the paragraph leaves the vertical position.
+  std::int32_t firstTarget = std::max(bottomTw, topTw);
   if (first->columnParagraphMark == 2) frameMode = false;
   const bool justified = m.rightAligned && m.leftAligned && !options.GetNoJustifyAlign();
 
@@ -536,10 +539,10 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   X = std::max(X, 1);
   const std::int32_t o = isOdt && laterColumnStart ? odtColumnOffset : 0;
   if (wordProcessor) {
-    for (std::int32_t n = 0; X < targetY - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o; ++n) {
+    for (std::int32_t n = 0; X < firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o; ++n) {
       if (n >= kColumnMaxEmptyLines) {
         // The rest of a gap this tall is passed without lines.
-        const std::int32_t rest = targetY - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o;
+        const std::int32_t rest = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o;
         currentY += rest - rest % X;
         lastLineY = currentY;
         break;
@@ -565,16 +568,16 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     }
   }
   if (isDocx) docxOut << "   <w:p>\n";
-  std::int32_t P = targetY - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
+  std::int32_t P = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
   if (P < 0 && X > 9 * S) {
     const std::int32_t oldX = X;
     if (m.lines == 1) {
-      X = std::min(X, ColumnTrunc((targetY - currentY - carriedDescent) * 23.0 / 19.0));
+      X = std::min(X, ColumnTrunc((firstTarget - currentY - carriedDescent) * 23.0 / 19.0));
     } else {
       X = X + P / m.lines;
     }
     X = std::max(X, 9 * S);
-    P = targetY - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
+    P = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
     if (m.lines > 1) P += (oldX - X) * (m.lines - 1);
   }
   if (P < 0) targetY += -P;

@@ -263,3 +263,47 @@ TEST_F(ColumnSectionsTest, UnusableSectionsAreSingleColumnText) {
 }
 
 }  // namespace Velmora::Tolk::Testing
+
+namespace Velmora::Tolk::Testing {
+
+// A tall page of 150 two-column stretches, each closed by a line across both columns, through
+// the whole pipeline (analysis, column records, marks and writers) into each kind.
+TEST_F(ColumnSectionsTest, HostilePageOfManyStretches) {
+  std::vector<WriterTokenDef> defs;
+  std::int32_t line = 1;
+  for (int s = 0; s < 150; ++s) {
+    for (int l = 0; l < 5; ++l, ++line) {
+      for (const float left : {72.0f, 322.0f}) {
+        WriterTokenDef d;
+        d.text = u"stretch" + U8ToU16(std::to_string(s)) + u"column" + (left < 100 ? u"a" : u"b");
+        d.left = left;
+        d.right = left + 218;
+        d.baseline = 12.0f * static_cast<float>(line);
+        d.top = d.baseline - 10;
+        d.line = line;
+        d.size = 10;
+        defs.push_back(d);
+      }
+    }
+    WriterTokenDef across;
+    across.text = u"across-both-columns";
+    across.left = 72;
+    across.right = 540;
+    across.baseline = 12.0f * static_cast<float>(line);
+    across.top = across.baseline - 10;
+    across.line = line++;
+    across.size = 10;
+    defs.push_back(across);
+  }
+  for (const auto& [mode, name] : {std::pair{0, "tall.rtf"}, std::pair{6, "tall.docx"}, std::pair{19, "tall.odt"}}) {
+    FixtureDocument document({PageSpec{612, 14400}});
+    document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{
+                                                                    {1, defs}}));
+    AddFixtureFont(document, {u"Liberation Serif", 10});
+    document.SelectAllPages();
+    EXPECT_NO_THROW(PDF2Document(&document, mode, Wide(name), nullptr)) << name;
+    EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+  }
+}
+
+}  // namespace Velmora::Tolk::Testing
