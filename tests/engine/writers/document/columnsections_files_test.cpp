@@ -146,8 +146,10 @@ TEST_F(ColumnSectionsFilesTest, ListItemsAndDropCapital) {
               std::string::npos);
   }
   const std::string body = RunCommand("unzip -p " + ShellQuote(capitalDocx) + " word/document.xml");
-  EXPECT_TRUE(std::regex_search(body, std::regex(R"(<w:txbxContent>(?:(?!</w:txbxContent>)[\s\S])*>f</w:t>)")))
-      << body.substr(0, 4000);
+  const std::size_t box = body.find("<w:txbxContent>");
+  ASSERT_NE(box, std::string::npos) << body.substr(0, 4000);
+  const std::size_t letter = body.find(">f</w:t>", box);
+  EXPECT_LT(letter, body.find("</w:txbxContent>", box)) << body.substr(box, 4000);
   EXPECT_NE(body.find(">alcon"), std::string::npos);
   std::ifstream rtfFile(capitalRtf, std::ios::binary);
   const std::string rtf((std::istreambuf_iterator<char>(rtfFile)), std::istreambuf_iterator<char>());
