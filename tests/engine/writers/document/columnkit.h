@@ -70,7 +70,7 @@ inline void ColLink(std::vector<std::unique_ptr<Token>>& tokens, const std::vect
   }
 }
 
-constexpr const char* kColSuffix = "-paragraph";
+constexpr const char* kColSuffix = "-colline";
 
 // A token's text without the suffix of the fixture lines.
 inline std::string ColName(const Token& t) {
@@ -159,7 +159,15 @@ inline ColOutcome ColWrite(const std::filesystem::path& out, const ColRun& run, 
                            w.firstFrameToken = nullptr;
                            analyser.columnParagraphs.clear();
                          }}});
-  PDF2Document(&document, run.mode, U8ToU16(out.string()), nullptr);
+  // Each call its own file: a conversion does not write over an existing output.
+  static int calls = 0;
+  std::filesystem::path file = out;
+  file.replace_filename(std::to_string(++calls) + "-" + out.filename().string());
+  try {
+    PDF2Document(&document, run.mode, U8ToU16(file.string()), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
   return outcome;
 }
 

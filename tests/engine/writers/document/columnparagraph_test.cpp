@@ -15,7 +15,7 @@ namespace {
 // The first and last token of a chain open and close one section (column 1).
 std::vector<ColTok> ColOne(std::vector<ColTok> tokens) {
   tokens.front().mark = 1;
-  tokens.back().mark = tokens.size() == 1 ? 6 : 3;
+  if (tokens.size() > 1) tokens.back().mark = 3;
   return tokens;
 }
 
@@ -330,7 +330,8 @@ TEST_F(ColumnParagraphTest, BaselineShifts) {
   const Case cases[] = {
       {"3 points", 103, 100, "\\up0 \\expndtw", "\\up6"},
       {"2 points, bottoms agree", 102, 100, "", "\\up4"},
-      {"2 points, bottoms disagree", 102, 100.5f, "\\up4 ", "\\up0"},
+      // The second token, 1.5 points below the line's baseline, is below the smallest shift.
+      {"2 points, bottoms disagree", 102, 100.5f, "\\up4 ", "\\dn"},
   };
   for (const Case& c : cases) {
     ColTok one = ColWord("Shifted-words", 72, 100, 1, 150);
@@ -338,7 +339,7 @@ TEST_F(ColumnParagraphTest, BaselineShifts) {
     one.lineBaseline = two.lineBaseline = c.lineBaseline;
     const ColOutcome o = ColWrite(Path("shift.rtf"), {}, ColOne({one, two}));
     if (!c.present.empty()) EXPECT_NE(o.rtf.find(c.present), std::string::npos) << c.name << "\n" << o.rtf;
-    EXPECT_EQ(o.rtf.find(c.absent), std::string::npos) << c.name << "\n" << o.rtf;
+    if (!c.absent.empty()) EXPECT_EQ(o.rtf.find(c.absent), std::string::npos) << c.name << "\n" << o.rtf;
   }
 }
 

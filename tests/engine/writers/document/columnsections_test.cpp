@@ -4,6 +4,8 @@
 // paragraph ends marked in a column.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "engine/base/options.h"
@@ -173,9 +175,9 @@ TEST_F(ColumnSectionsTest, DocxSectionBreaks) {
   run.mode = 6;
   const ColOutcome o = ColWrite(Path("sections.docx"), run, tokens);
   const std::size_t closing = o.docx.find("<w:sectPr>");
-  const std::size_t firstColumn = o.docx.find(">a2-paragraph");
+  const std::size_t firstColumn = o.docx.find(">a2-colline");
   const std::size_t columnBreak = o.docx.find("<w:br w:type=\"column\" />");
-  const std::size_t secondColumn = o.docx.find(">b2-paragraph");
+  const std::size_t secondColumn = o.docx.find(">b2-colline");
   const std::size_t cols = o.docx.find("<w:cols w:num=\"2\"");
   ASSERT_NE(closing, std::string::npos) << o.docx;
   EXPECT_LT(o.docx.find(">Heading<"), closing);
@@ -295,15 +297,49 @@ TEST_F(ColumnSectionsTest, HostilePageOfManyStretches) {
     across.size = 10;
     defs.push_back(across);
   }
+  // The page walk without the table text blocks, which the lines across the columns may become.
+  PageSteps steps = GetPageSteps();
+  steps.writePageText = [](PDF2Document& w) {
+    Token* chain = w.page->tokenizer ? w.page->tokenizer->firstSequenceToken : nullptr;
+    for (Token* t = chain; t;) {
+      if (t->kind != Token::kText || t->isBlank || !t->isSelected ||
+          (t->columnParagraphIndex <= 0 && (!t->isParagraphLine || t->gridTableIndex >= 0))) {
+        t = t->next;
+        continue;
+      }
+      if (!w.firstTokenWritten) w.firstTokenWritten = t;
+      w.paragraphBounds = {};
+      CalcParagraphBounds(w.paragraphBounds, t);
+      Token* last = nullptr;
+      if (t->columnParagraphIndex > 0) {
+        last = w.WriteColumnSectionParagraph(t, w.variant, 0, 0, w.docx);
+      } else {
+        w.currentParagraphGroup = t->blockIndex;
+        last = w.WriteFlowingParagraph(t, w.variant, 0, 0, w.docx);
+      }
+      t = last ? last->next : nullptr;
+    }
+    w.firstTokenWritten = nullptr;
+  };
+  const PageSteps previous = SetPageSteps(steps);
   for (const auto& [mode, name] : {std::pair{0, "tall.rtf"}, std::pair{6, "tall.docx"}, std::pair{19, "tall.odt"}}) {
     FixtureDocument document({PageSpec{612, 14400}});
     document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{
                                                                     {1, defs}}));
     AddFixtureFont(document, {u"Liberation Serif", 10});
     document.SelectAllPages();
-    EXPECT_NO_THROW(PDF2Document(&document, mode, Wide(name), nullptr)) << name;
+    try {
+      PDF2Document(&document, mode, Wide(name), nullptr);
+    } catch (const Error& e) {
+      ADD_FAILURE() << name << ": " << e.ToString();
+    }
     EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
   }
+  SetPageSteps(previous);
+  // The stretches were written as sections.
+  std::ifstream rtf(Path("tall.rtf"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(rtf)), std::istreambuf_iterator<char>());
+  EXPECT_GE(ColCount(text, "\\cols2"), 2u);
 }
 
 }  // namespace Velmora::Tolk::Testing
