@@ -63,8 +63,10 @@ bool ColumnEndsSection(const Token& token) { return token.columnParagraphMark >=
 // Whether the run of the paragraph stops before `t` (not the first token): another kind of
 // text, a new column, a table, a paragraph break before it, another paragraph group outside
 // the sections. The scan also stops at a Word-grid table; the token loop does not look.
+// The analysis does not count the rows of a column section as paragraph rows (they hold a
+// token of every column); a token of a section is paragraph text all the same.
 bool ColumnStopsBefore(const Token& t, std::int32_t group, bool testTable) {
-  if (!t.isParagraphLine || t.kind != Token::kText || ColumnStartsColumn(t)) return true;
+  if (!(t.isParagraphLine || t.columnParagraphIndex > 0) || t.kind != Token::kText || ColumnStartsColumn(t)) return true;
   if (testTable && t.gridTableIndex >= 0) return true;
   if (t.previous && t.previous->paragraphBreak) return true;
   return t.columnParagraphIndex == 0 && t.blockIndex != group;
@@ -188,8 +190,11 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
               (m.lines >= 2 && longestLine * 0.75 > lineWidth) ||
               (t->lineIndex > first->lineIndex && previous->lineIndex > first->lineIndex && wideGap &&
                t->left - m.smallestLeft > 0.5 * averageSize()) ||
-              (m.lines >= 2 && m.leftAligned && m.rightAligned &&
-               0.7 * averageSize() < std::max(e, m.largestEnd) - std::min(previousEnd, m.smallestLineEnd));
+              // A justified paragraph ends after a short line. Its lines must have ended together
+              // over three lines first: two lines of ragged text often agree by chance. The new
+              // line's own end does not count, since a token may be a whole line.
+              (m.lines >= 4 && m.leftAligned && m.rightAligned &&
+               0.7 * averageSize() < m.largestEnd - std::min(previousEnd, m.smallestLineEnd));
           if (breaks) {
             previous->paragraphBreak = true;
             m.end = t;

@@ -91,7 +91,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
   for (; v; v = v->next) {
     if (v != p.first) {
       // The scan's end bounds the loop too (a Word-grid table after the paragraph).
-      if (v == p.end || !v->isParagraphLine || v->kind != Token::kText || v->columnParagraphMark == 1 ||
+      if (v == p.end || !(v->isParagraphLine || v->columnParagraphIndex > 0) || v->kind != Token::kText || v->columnParagraphMark == 1 ||
           v->columnParagraphMark == 2 || v->columnParagraphMark == 6 || (v->previous && v->previous->paragraphBreak) ||
           (v->columnParagraphIndex == 0 && v->blockIndex != p.group)) {
         stop = v;

@@ -55,7 +55,7 @@ TEST_F(ColumnSectionsFilesTest, WriterColumnPagesReadBack) {
     const std::string docx = Path(name + ".docx").string();
     const std::string odt = Path(name + ".odt").string();
     for (const auto& [request, out] :
-         {std::pair{"RTF", rtf}, std::pair{"MSWord2007 --layout 0", docx}, std::pair{"OOoWriter", odt}}) {
+         {std::pair{"RTF --layout 1", rtf}, std::pair{"MSWord2007 --layout 0", docx}, std::pair{"OOoWriter", odt}}) {
       const std::string converted = RunCommand(ShellQuote(QUARLIN_TOLKDOC) + " --to " + request + " " + ShellQuote(out) +
                                                " " + ShellQuote(source));
       ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << request << ": " << converted;
@@ -139,7 +139,7 @@ TEST_F(ColumnSectionsFilesTest, ListItemsAndDropCapital) {
   const std::string capital = (kColumnFilesData / "columns-dropcap.pdf").string();
   const std::string capitalDocx = Path("dropcap.docx").string();
   const std::string capitalRtf = Path("dropcap.rtf").string();
-  for (const auto& [request, out] : {std::pair{"MSWord2007 --layout 0", capitalDocx}, std::pair{"RTF", capitalRtf}}) {
+  for (const auto& [request, out] : {std::pair{"MSWord2007 --layout 0", capitalDocx}, std::pair{"RTF --layout 1", capitalRtf}}) {
     ASSERT_NE(RunCommand(ShellQuote(QUARLIN_TOLKDOC) + " --to " + request + " " + ShellQuote(out) + " " +
                          ShellQuote(capital))
                   .find("CONVERTED"),
