@@ -185,6 +185,12 @@ class Token {
   bool isFromImage = false;
   // The natural width of the text in the writers' fonts, in points; 0 until measured.
   double measuredWidth = 0;
+  // Marks of the document writer's paragraph writers: the token is the last of a paragraph of
+  // its column (column sections), or the last of a text block (table text blocks).
+  bool paragraphBreak = false;
+  bool blockEnd = false;
+  // Keeps the table text block writer from pulling the token back inside the page's right edge.
+  bool isFixed = false;
   // The currency whose symbol the spreadsheet writer took away in front of this amount:
   // 0 none, 1 dollar, 2 pound, 3 yen, 4 euro.
   std::int32_t currencyKind = 0;

@@ -4,9 +4,8 @@
 // header and footer written once before the first paragraph, image parts anchored next to the
 // paragraphs they belong to, and the tokens the analysis set apart placed as boxes at the end.
 //
-// The writers of column sections, table text blocks and Word-grid tables are entries of their
-// own below; until they are part of the engine each fails with ERR_NOT_IMPLEMENTED naming its
-// writer. Shapes and picture tokens go to the graphics writers.
+// The paragraph writers (column sections, table text blocks, Word-grid tables) live in
+// paragraphs/; shapes and picture tokens go to the graphics writers.
 #include <algorithm>
 
 #include "engine/base/error.h"
@@ -35,10 +34,6 @@ bool PageTextCentreInside(const Token& a, const Token& b) {
 
 // A token the walk writes: in the selection and not eliminated.
 bool PageTextMarked(const Token& token) { return token.isSelected && !(token.kind == Token::kText && token.isBlank); }
-
-[[noreturn]] void PageTextMissing(const char* function, const char* what) {
-  throw Error(function, ERR_NOT_IMPLEMENTED, __LINE__, 0, std::string(what) + " is not part of the engine yet");
-}
 
 }  // namespace
 
@@ -94,24 +89,6 @@ void PDF2Document::DeletePageTokenCopies() noexcept {
     delete copiedTokens;
     copiedTokens = next;
   }
-}
-
-// ---- Entries of the writers still to come ----
-
-void PDF2Document::MarkColumnParagraphBreaks() {
-  PageTextMissing("Velmora::Tolk::PDF2Document::MarkColumnParagraphBreaks", "the column-section writer");
-}
-
-Token* PDF2Document::WriteWordGridTable(Token*, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteWordGridTable", "the Word-grid table writer");
-}
-
-Token* PDF2Document::WriteColumnSectionParagraph(Token*, bool, std::int32_t, std::int32_t, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteColumnSectionParagraph", "the column-section writer");
-}
-
-Token* PDF2Document::WriteTableTextBlock(Token*, bool, std::int32_t, std::int32_t, bool) {
-  PageTextMissing("Velmora::Tolk::PDF2Document::WriteTableTextBlock", "the table text block writer");
 }
 
 void PDF2Document::WritePageShapes(std::int32_t stopOrder, std::int32_t zone) {
@@ -355,6 +332,12 @@ void PDF2Document::WritePageText() {
     Token* last = nullptr;
     if (flowingDocument && t->gridTableIndex >= 0) {
       last = WriteWordGridTable(t, docx);
+      // A table whose grid record is unusable gives its tokens back: they go to the other
+      // writers from here.
+      if (t->gridTableIndex < 0) {
+        textWritten = true;
+        continue;
+      }
     } else if (!t->isParagraphLine || t->columnParagraphIndex > 0) {
       currentTableNumber = t->blockIndex;
       last = t->columnParagraphIndex > 0
@@ -373,6 +356,11 @@ void PDF2Document::WritePageText() {
   if (document->vectorGraphicsAsShapes && !odt && publisherLayout == 0 && presentationKind != 2) {
     if (docx) lastLineY = currentY;
     WritePageShapes(-1, -1);
+  }
+  // A column section the page's tokens left open ends with the page.
+  if (odt && odtSectionOpen) {
+    GetOdtStream() << "</text:section>\n";
+    odtSectionOpen = false;
   }
   // Drawings still pending become a paragraph of their own.
   if (docx) CloseDocxPendingParagraph();

@@ -189,6 +189,14 @@ void PDF2Document::ResetPageState() {
   tokenOrderChanged = false;
   suppressNextPar = false;
   pageTopOffset = variant ? 0 : marginTop;
+  sectionStartY = sectionLowestY = 0;
+  sectionStartDescent = sectionLowestDescent = 0;
+  odtColumnOffset = 0;
+  odtMarginPosition = -1;
+  docxColumnBreakPending = false;
+  rtfSpaceBeforeFix = -1;
+  firstFrameToken = nullptr;
+  columnSectionUsable.clear();
   pptxShapeId = 0;
   if (IsDrawing()) rtfBody.Clear();
   if (odt) {

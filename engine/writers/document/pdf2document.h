@@ -25,6 +25,7 @@
 #include "engine/base/iterator.h"
 #include "engine/base/namedmutexlock.h"
 #include "engine/layout/fonttracker.h"
+#include "engine/layout/columnparagraphs.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/bufferptr.h"
 #include "engine/writers/document/automation/officeapps.h"
@@ -150,6 +151,70 @@ class PDF2Document {
   // The text box of one token of a PPTX slide, its line `X` twips high, at scale `c`.
   void FlowingWritePptxBox(Token& token, std::int32_t X, double c);
 
+  // One column of a multi-column section as written: width and gap in twips.
+  struct DocxColumn {
+    std::int32_t width = 10;
+    std::int32_t gap = 10;
+  };
+  // Column sections (paragraphs/columnsections.cpp, columnparagraph.cpp). The analysis relinks
+  // a multi-column region column after column; each region is written as a section with real
+  // columns and its paragraphs are rebuilt so that the word processor can reflow them.
+  // Marks the last token of every paragraph of column `column` of section `section` (both
+  // 1-based), walking from `first`, with the paragraph-break mark.
+  void MarkColumnParagraphBreaks(Token* first, std::int32_t column, std::int32_t section);
+  // The gap after column `column` of section `section` (both from 0) in twips: 160, 110, 60,
+  // 40 or 20 by the free space beside it. Width and gap of a column as written; both outputs
+  // are left alone for a column or section the page's records do not hold.
+  std::int32_t GetColumnGapClass(std::int32_t column, std::int32_t section) const;
+  void GetColumnWidthAndGap(std::int32_t column, std::int32_t section, std::int32_t& width, std::int32_t& gap) const;
+  // The record of the token's column section when it is written with columns: a record of two
+  // columns or more whose list holds the token's column, in a section all of whose tokens it
+  // holds; null otherwise (the token is then written as single-column text).
+  const ColumnParagraph* UsableColumnSection(const Token& token) const;
+  // What the paragraph writer measured and wrote before the paragraph's tokens.
+  struct ColumnText {
+    Token* first = nullptr;
+    // The paragraph's last token, and the token after it (null at the end of the list).
+    Token* last = nullptr;
+    Token* end = nullptr;
+    std::int32_t group = 0;
+    // Average size (half points), lines, tokens, smallest left (points), width and pitch
+    // (twips), the right limit (twips) and the bottoms of the lines (-1 where they disagree).
+    std::int32_t A = 0;
+    std::int32_t lines = 1;
+    std::int32_t tokens = 1;
+    double smallestLeft = 0;
+    std::int32_t width = 0;
+    std::int32_t X = 0;
+    std::int32_t R0 = 0;
+    const std::vector<std::int32_t>* lineBottoms = nullptr;
+    // Where tab stops go: RTF and DOCX paragraph properties, the PPTX tab list (-1 none).
+    std::int32_t rtfTab = -1;
+    std::int32_t docxTab = -1;
+    std::int32_t pptxTabs = -1;
+    // The left of a PPTX paragraph's text box (points).
+    std::int32_t boxLeft = 0;
+    const ColumnParagraph* section = nullptr;
+    std::int32_t columnLeft = 0;
+    bool variantMode = false;
+    bool isRtf = false;
+    bool isDocx = false;
+    bool isOdt = false;
+    bool isPptx = false;
+  };
+  // Writes the paragraph's tokens, joined by blanks, tabs or line breaks, and its end (and the
+  // section's end after its last token); answers what WriteColumnSectionParagraph answers.
+  Token* WriteColumnParagraphText(ColumnText& paragraph);
+  // The written columns of section `sectionIndex` (from 0).
+  std::vector<DocxColumn> ColumnWidths(std::int32_t sectionIndex) const;
+  // The ODT section style "Sect<n>" with the columns of section `sectionIndex`.
+  void WriteOdtSectionStyle(std::int32_t n, std::int32_t sectionIndex);
+  // The second column starts higher than the first: the first column's first paragraph style
+  // takes the second's space before and the difference as space after.
+  void RewriteOdtFirstColumnMargin(std::int32_t spaceBefore, std::int32_t result);
+  // The section's lowest paragraph end after a paragraph (its first: `first`).
+  void UpdateSectionLowest(bool first);
+
   // Tab stops, line and section breaks (paragraphs/tabstops.cpp). The position holders name
   // where the current paragraph's properties end; below 1 nothing is written. An insertion
   // moves the holder (and `second`, when it lies after the first) past itself.
@@ -220,10 +285,6 @@ class PDF2Document {
   void WriteTokenPptx(Token& token, bool leadingTab, double scalePercent);
 
   // DOCX package (packages/docx.cpp).
-  struct DocxColumn {
-    std::int32_t width = 10;
-    std::int32_t gap = 10;
-  };
   void WriteDocxDocumentStart(bool diskBuffer, const std::u16string& path);
   static void WriteDocxPartRoot(std::string& out, std::string_view root);
   static void StartDocxHeaderFooter(std::string_view root, std::string& out);
@@ -371,13 +432,22 @@ class PDF2Document {
   // the current paragraph.
   void PlaceAnchoredParts(const Token* limit);
 
-  // Entries of writers the walk reaches that are not part of the engine yet: each fails with
-  // ERR_NOT_IMPLEMENTED naming its writer (the shape and column entries only when the page has
-  // anything for them).
+  // The paragraph writers the walk hands the page's paragraphs to. MarkColumnParagraphBreaks
+  // marks the paragraph ends of every column of the page's column sections, and notes which
+  // sections are written with columns.
   void MarkColumnParagraphBreaks();
+  // Ruled tables (paragraphs/wordgridtable.cpp): the table of the page's grid record that `first`
+  // lies in, written as a real RTF or DOCX table from its rows' and columns' lines; answers the
+  // table's last token, null when the list ends with it. A record that cannot be written gives
+  // the table's tokens back (their grid index cleared) and answers the token before `first`.
   Token* WriteWordGridTable(Token* first, bool docxOutput);
   Token* WriteColumnSectionParagraph(Token* first, bool variantMode, std::int32_t publisher,
                                      std::int32_t presentation, bool docxOutput);
+  // Table text blocks (paragraphs/tableblock.cpp): the block of the current table region
+  // (`currentTableNumber`) that starts at `first`, as one measured paragraph (or a frame per
+  // token in the footer zone and after it) in RTF, DOCX, ODT or PPTX; answers the last token
+  // written, null when the list ended inside the block. Publisher and PowerPoint through
+  // automation: ERR_NOT_IMPLEMENTED.
   Token* WriteTableTextBlock(Token* first, bool variantMode, std::int32_t publisher, std::int32_t presentation,
                              bool docxOutput);
   // The page's vector shapes before drawing order `stopOrder` (all with a negative one) of
@@ -464,6 +534,25 @@ class PDF2Document {
   std::int32_t positionedTokenCount = 0;
   std::int32_t currentTableNumber = -1;
   std::int32_t currentParagraphGroup = -1;
+  // Column sections: where the current one started (`currentY` and `carriedDescent` then) and
+  // its lowest paragraph end so far; the ODT section counter (for the whole document) and
+  // whether one is open, the space before of the first column's first ODT paragraph and the
+  // position of its padded margin-top in the paragraph styles (-1 none); a column break the
+  // next DOCX paragraph owes; the RTF position of the latest space before that a footer-zone
+  // frame may lower (-1 none) and the first token of the current footer-zone frame group.
+  std::int32_t sectionStartY = 0;
+  double sectionStartDescent = 0;
+  std::int32_t sectionLowestY = 0;
+  double sectionLowestDescent = 0;
+  std::int32_t odtSectionCounter = 0;
+  bool odtSectionOpen = false;
+  std::int32_t odtColumnOffset = 0;
+  std::int32_t odtMarginPosition = -1;
+  bool docxColumnBreakPending = false;
+  std::int32_t rtfSpaceBeforeFix = -1;
+  Token* firstFrameToken = nullptr;
+  // Per section of the page (from 0): whether all its tokens lie in its column list.
+  std::vector<bool> columnSectionUsable;
   // The page's graphics step ran (background and shapes considered).
   bool graphicsStepRan = false;
   // The page went through OCR again as a text page after an empty structure.

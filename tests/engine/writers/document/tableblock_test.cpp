@@ -1,0 +1,352 @@
+// Table text blocks: fixture chains of one table region written block by block by the table
+// text block writer, into RTF and into the DOCX, ODT and PPTX bodies of the same writer, and
+// checked on the blocks gathered, the paragraph set-up and the lines written.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/base/options.h"
+#include "engine/document/page.h"
+#include "engine/layout/rowcolumn.h"
+#include "engine/writers/document/pdf2document.h"
+#include "tests/engine/writers/document/writerkit.h"
+
+namespace Velmora::Tolk::Testing {
+
+namespace {
+
+// One token of a table region; 12 points high unless said, 6 points per character unless its
+// right edge is given.
+struct BlockTokenDef {
+  std::u16string text;
+  float left = 72;
+  float baseline = 100;
+  std::int32_t line = 1;
+  float right = 0;
+  double size = 12;
+  std::int32_t column = 1;
+  std::int32_t region = 0;
+  bool fixed = false;
+  std::int32_t alignment = 0;
+};
+
+enum class BlockKind { kRtf, kDocx, kOdt, kPptx };
+
+struct BlockOutcome {
+  std::string text;
+  // The text of the last token of each block written, "none" when the list ended.
+  std::vector<std::string> returned;
+  std::vector<float> rights;
+  bool frameMode = false;
+};
+
+using BlockProbe = std::function<void(PDF2Document&, std::vector<std::unique_ptr<Token>>&)>;
+
+// Writes the chain block by block (the page walk's loop) with the writer at the page's top
+// (current y `currentY`), margins and the text top 0, the first token not the page's first.
+BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& options,
+                        const std::vector<BlockTokenDef>& defs, BlockKind kind = BlockKind::kRtf,
+                        std::int32_t currentY = 0, const BlockProbe& before = {}, const BlockProbe& after = {}) {
+  static int counter = 0;
+  const std::filesystem::path out = name.string() + "." + std::to_string(++counter) + ".rtf";
+  FixtureDocument document({PageSpec{}}, options);
+  document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
+  document.SelectAllPages();
+  AddFixtureFont(document, {u"Liberation Serif", 12});
+  BlockOutcome outcome;
+  RecordingSteps steps({{"writePageText", [&](PDF2Document& w) {
+                           std::vector<std::unique_ptr<Token>> tokens;
+                           for (const BlockTokenDef& d : defs) {
+                             WriterTokenDef def;
+                             def.text = d.text;
+                             def.left = d.left;
+                             def.top = d.baseline - static_cast<float>(d.size);
+                             def.baseline = d.baseline;
+                             def.right = d.right;
+                             def.line = d.line;
+                             def.size = d.size;
+                             def.block = d.region;
+                             tokens.emplace_back(MakeFixtureToken(def));
+                             Token& t = *tokens.back();
+                             t.isSelected = true;
+                             t.isParagraphLine = false;
+                             t.columnIndex = d.column;
+                             t.isFixed = d.fixed;
+                             t.alignment = d.alignment;
+                             if (tokens.size() > 1) {
+                               t.previous = tokens[tokens.size() - 2].get();
+                               t.previous->next = &t;
+                             }
+                           }
+                           w.rtfBody.Clear();
+                           w.docxBody.Clear();
+                           w.pptxSlide.Clear();
+                           const bool odtBefore = w.odt;
+                           w.odt = kind == BlockKind::kOdt;
+                           w.marginLeft = w.marginRight = w.marginTop = w.marginBottom = w.pageTopOffset = 0;
+                           w.targetY = w.currentY = w.lastLineY = currentY;
+                           w.carriedDescent = 0;
+                           w.firstTokenWritten = nullptr;
+                           w.frameMode = false;
+                           if (before) before(w, tokens);
+                           for (Token* t = tokens.front().get(); t;) {
+                             w.currentTableNumber = t->blockIndex;
+                             w.paragraphBounds = {};
+                             CalcParagraphBounds(w.paragraphBounds, t);
+                             Token* last = w.WriteTableTextBlock(t, false, 0, kind == BlockKind::kPptx ? 1 : 0,
+                                                                 kind == BlockKind::kDocx);
+                             outcome.returned.push_back(last ? U16ToU8(last->text) : "none");
+                             t = last ? last->next : nullptr;
+                           }
+                           if (after) after(w, tokens);
+                           switch (kind) {
+                             case BlockKind::kRtf: outcome.text = w.rtfBody.MemoryText(); break;
+                             case BlockKind::kDocx: outcome.text = w.docxBody.MemoryText(); break;
+                             case BlockKind::kOdt:
+                               // The body and the paragraph styles it uses.
+                               outcome.text = w.odtBody.MemoryText() + "\n" + w.odtParagraphStyles;
+                               break;
+                             case BlockKind::kPptx: outcome.text = w.pptxSlide.MemoryText(); break;
+                           }
+                           for (const auto& t : tokens) outcome.rights.push_back(t->right);
+                           outcome.frameMode = w.frameMode;
+                           w.odt = odtBefore;
+                           w.odtBody.Clear();
+                           w.frameMode = false;
+                         }}});
+  try {
+    PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.ToString();
+  }
+  return outcome;
+}
+
+std::size_t BlockCount(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A line of `count` words of `chars` letters from x 72, each 6 points per letter, 4 points apart.
+std::vector<BlockTokenDef> BlockLine(std::int32_t line, float baseline, int count, int chars = 5, float left = 72,
+                                     double size = 12) {
+  std::vector<BlockTokenDef> words;
+  float x = left;
+  for (int k = 0; k < count; ++k) {
+    BlockTokenDef d;
+    d.text = std::u16string(static_cast<std::size_t>(chars), static_cast<char16_t>(u'a' + (line + k) % 26));
+    d.left = x;
+    d.right = x + 6.0f * static_cast<float>(chars) * static_cast<float>(size / 12);
+    d.baseline = baseline;
+    d.line = line;
+    d.size = size;
+    d.column = k == 0 ? 1 : 2;
+    words.push_back(d);
+    x = d.right + 4;
+  }
+  return words;
+}
+
+std::vector<BlockTokenDef> BlockJoin(std::vector<std::vector<BlockTokenDef>> lines) {
+  std::vector<BlockTokenDef> all;
+  for (auto& l : lines) all.insert(all.end(), l.begin(), l.end());
+  return all;
+}
+
+}  // namespace
+
+class TableBlockTest : public WriterEngineTest {};
+
+// Where a block ends: the blocks' last tokens as the writer returns them.
+TEST_F(TableBlockTest, Gathering) {
+  const auto words = [](std::vector<BlockTokenDef> l, std::u16string first) {
+    l.front().text = first;
+    return l;
+  };
+  std::vector<BlockTokenDef> wideGap = BlockJoin({BlockLine(1, 100, 2), BlockLine(2, 114, 1)});
+  wideGap.push_back({u"far", 150, 114, 2, 168, 12, 2});
+  std::vector<BlockTokenDef> continued = {{u"Text", 72, 100, 1, 96}, {u"1", 96, 96, 1, 100, 8, 2}};
+  // A token of another region starting the next line just after the small raised one.
+  continued.push_back({u"more", 100, 102, 2, 124, 12, 1, 1});
+  struct Case {
+    const char* name;
+    std::vector<BlockTokenDef> tokens;
+    std::vector<std::string> returned;
+  };
+  const Case cases[] = {
+      {"one block", BlockJoin({BlockLine(1, 100, 2), BlockLine(2, 114, 2)}), {"none"}},
+      {"bullet line", BlockJoin({BlockLine(1, 100, 2), words(BlockLine(2, 114, 2), u"\u2022item")}),
+       {"ccccc", "none"}},
+      // Pitches 14, 14, then 16.2 (more than 15 % larger).
+      {"pitch grows", BlockJoin({BlockLine(1, 100, 1), BlockLine(2, 114, 1), BlockLine(3, 128, 1),
+                                 BlockLine(4, 144.2f, 1)}),
+       {"ddddd", "none"}},
+      // The third line starts 5 points in: more than 2 x S2 / tokens twips.
+      {"indented third line", BlockJoin({BlockLine(1, 100, 1), BlockLine(2, 114, 1), BlockLine(3, 128, 1, 5, 77)}),
+       {"ccccc", "none"}},
+      {"wide gap in a later line", wideGap, {"ccccc", "none"}},
+      {"continuation token", continued, {"none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BlockOutcome o = BlockWrite(Path("g.rtf"), Options{}, c.tokens);
+    std::vector<std::string> returned = o.returned;
+    if (returned.size() > c.returned.size()) returned.resize(c.returned.size());
+    EXPECT_EQ(returned, c.returned) << o.text;
+    for (const BlockTokenDef& d : c.tokens) {
+      // Every token is written (the bullet's text stands as an RTF Unicode escape).
+      if (d.text[0] < 0x80) EXPECT_NE(o.text.find(U16ToU8(d.text)), std::string::npos) << o.text;
+    }
+  }
+  // A token 3 points past the page's right edge ends 0.1 point inside it; a fixed one stays.
+  std::vector<BlockTokenDef> edge = {{u"edge", 585, 100, 1, 615}};
+  EXPECT_NEAR(BlockWrite(Path("e.rtf"), Options{}, edge).rights[0], 611.9, 1e-3);
+  edge[0].fixed = true;
+  EXPECT_NEAR(BlockWrite(Path("f.rtf"), Options{}, edge).rights[0], 615, 1e-3);
+}
+
+// Alignment, line height, space before and frames.
+TEST_F(TableBlockTest, ParagraphSetUp) {
+  // Two 12-point lines from x 72 both ending at 300.
+  const auto full = BlockJoin({BlockLine(1, 100, 1, 38), BlockLine(2, 114, 1, 38)});
+  struct Case {
+    const char* name;
+    std::vector<BlockTokenDef> tokens;
+    std::int32_t currentY;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"one line of 24 points", BlockLine(1, 100, 1, 5, 72, 24), 0, {"\\ql "}, {"\\qj", "\\qr"}},
+      {"one line of 12 points", BlockLine(1, 100, 2), 0, {"\\ql "}, {"\\qj", "\\qr"}},
+      {"two full lines justified", full, 0, {"\\qj "}, {"\\ql "}},
+      // Two lines of 20-point text: no justification.
+      {"two lines of 20 points", BlockJoin({BlockLine(1, 100, 1, 23, 72, 20), BlockLine(2, 124, 1, 23, 72, 20)}), 0,
+       {"\\ql "}, {"\\qj"}},
+      // Baseline 790: 308 twips past the bottom margin come off the space before (272 without).
+      {"past the bottom margin", BlockLine(1, 790, 1), 15300, {"\\sb1\\sl-232\\slmult0"}, {}},
+      // The line height may drop to 8.5 x G for a lone number.
+      {"lone number", {{u"123", 72, 100, 1}}, 1900, {"\\sl-204\\slmult0"}, {}},
+      {"lone word", {{u"abc", 72, 100, 1}}, 1900, {"\\sl-216\\slmult0"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BlockOutcome o = BlockWrite(Path("p.rtf"), Options{}, c.tokens, BlockKind::kRtf, c.currentY);
+    for (const std::string& s : c.present) EXPECT_NE(o.text.find(s), std::string::npos) << s << "\n" << o.text;
+    for (const std::string& s : c.absent) EXPECT_EQ(o.text.find(s), std::string::npos) << s << "\n" << o.text;
+  }
+  EXPECT_NE(BlockWrite(Path("d.rtf"), Options{}, full, BlockKind::kDocx).text.find("<w:jc w:val=\"both\" />"),
+            std::string::npos);
+  EXPECT_NE(BlockWrite(Path("o.rtf"), Options{}, full, BlockKind::kOdt).text.find("fo:text-align=\"justify\""),
+            std::string::npos);
+
+  // A single line in the footer zone (below 772) turns the rest of the page into frames.
+  std::vector<BlockTokenDef> footer = BlockLine(1, 100, 1);
+  footer.push_back({u"Foot", 72, 780, 2, 0, 12, 1, 1});
+  footer.push_back({u"Note", 200, 786, 3, 0, 12, 1, 2});
+  const BlockOutcome rtf = BlockWrite(Path("f.rtf"), Options{}, footer);
+  EXPECT_EQ(BlockCount(rtf.text, "\\pvpg\\phpg"), 2u) << rtf.text;
+  EXPECT_TRUE(rtf.frameMode);
+  const BlockOutcome odt = BlockWrite(Path("f2.rtf"), Options{}, footer, BlockKind::kOdt);
+  EXPECT_NE(odt.text.find("draw:name=\"Frame1\""), std::string::npos) << odt.text;
+  EXPECT_NE(odt.text.find("draw:name=\"Frame2\""), std::string::npos);
+  EXPECT_EQ(BlockCount(BlockWrite(Path("f3.rtf"), Options{}, footer, BlockKind::kDocx).text, "<w:framePr"), 2u);
+}
+
+// Line breaks, hyphens, tabs and scales of the lines.
+TEST_F(TableBlockTest, Lines) {
+  // Three lines of 24-point text: a break after every line but the last.
+  const auto big = BlockJoin({BlockLine(1, 100, 1, 10, 72, 24), BlockLine(2, 128, 1, 10, 72, 24),
+                              BlockLine(3, 156, 1, 10, 72, 24)});
+  EXPECT_EQ(BlockCount(BlockWrite(Path("a.rtf"), Options{}, big).text, "\\line "), 2u);
+
+  // A hyphenated line end: line 1 of 200 points ends with "hyphen-", line 2 of 60 points.
+  const auto hyphenated = [](std::u16string end, float second) {
+    std::vector<BlockTokenDef> l = BlockLine(1, 100, 1, 26);
+    l.push_back({end, 232, 100, 1, 272, 12, 2});
+    l.push_back({u"ated", 72, 114, 2, 72 + second, 12, 1});
+    return l;
+  };
+  Options keep;
+  keep.SetKeepHyphens(true);
+  struct Case {
+    const char* name;
+    std::vector<BlockTokenDef> tokens;
+    Options options;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"letters joined", hyphenated(u"hyphen-", 60), {}, true},
+      {"digit kept", hyphenated(u"hyph3n-", 60), {}, false},
+      {"option keeps", hyphenated(u"hyphen-", 60), keep, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BlockOutcome o = BlockWrite(Path("h.rtf"), c.options, c.tokens);
+    const std::string word = U16ToU8(c.tokens[1].text);
+    EXPECT_EQ(o.text.find(word) != std::string::npos, !c.joined) << o.text;
+    EXPECT_NE(o.text.find(word.substr(0, word.size() - 1)), std::string::npos);
+  }
+  const BlockOutcome docx = BlockWrite(Path("hd.rtf"), Options{}, hyphenated(u"hyphen-", 60), BlockKind::kDocx);
+  const std::size_t hyphen = docx.text.find("hyphen-");
+  ASSERT_NE(hyphen, std::string::npos);
+  EXPECT_NE(docx.text.find("<w:br />", hyphen), std::string::npos) << docx.text;
+
+  // The short-line test reads the width sum of the last line: with a last line of 100 points
+  // the full lines above are not short; with one of 20 points they are.
+  const auto threeLines = [](float last) {
+    return BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 33), {{u"end", 72, 128, 3, 72 + last}}});
+  };
+  EXPECT_EQ(BlockCount(BlockWrite(Path("s1.rtf"), Options{}, threeLines(100)).text, "\\line"), 0u);
+  EXPECT_EQ(BlockCount(BlockWrite(Path("s2.rtf"), Options{}, threeLines(20)).text, "\\line"), 2u);
+
+  // A line break before a slightly indented line becomes a new paragraph opening with a tab,
+  // unless the block is centred.
+  auto indentedLines = BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 30, 82), {{u"end", 72, 128, 3, 92}}});
+  EXPECT_NE(BlockWrite(Path("i1.rtf"), Options{}, indentedLines).text.find("\\par\\sb0\t"), std::string::npos);
+  indentedLines.front().alignment = 2;
+  const std::string centred = BlockWrite(Path("i2.rtf"), Options{}, indentedLines).text;
+  EXPECT_EQ(centred.find("\\par\\sb0\t"), std::string::npos);
+  EXPECT_NE(centred.find("\\line "), std::string::npos);
+
+  // First-line gaps: 3 points give a tab stop at the second word, 1 point does not. In a
+  // presentation every first-line gap is measured from the block's first token.
+  const std::vector<BlockTokenDef> gaps = {{u"ab", 72, 100, 1, 100}, {u"cd", 103, 100, 1, 130, 12, 2},
+                                           {u"ef", 131, 100, 1, 160, 12, 2}};
+  const std::string rtfGaps = BlockWrite(Path("t1.rtf"), Options{}, gaps).text;
+  EXPECT_EQ(BlockCount(rtfGaps, "\\tx"), 1u) << rtfGaps;
+  EXPECT_NE(rtfGaps.find("\\tx2060"), std::string::npos);
+  const std::string pptx = BlockWrite(Path("t2.rtf"), Options{}, gaps, BlockKind::kPptx).text;
+  EXPECT_EQ(BlockCount(pptx, "<a:tab pos="), 2u) << pptx;
+}
+
+// A lone last token within a per cent of the scale of the line above takes that scale and is
+// scaled as a run of 71 characters.
+TEST_F(TableBlockTest, LoneLastTokenTakesTheScaleAbove) {
+  double above = 0;
+  std::int32_t expected = 0;
+  std::int32_t plain = 0;
+  const auto probe = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
+    Token& upper = *tokens[0];
+    Token& last = *tokens[1];
+    above = (upper.right - upper.left) * 100 / w.GetTokenTextWidth(upper);
+    const double own = (last.right - last.left) * 100 / w.GetTokenTextWidth(last);
+    const std::int32_t limit = w.document->GetOptions().GetScalingForFontExpandUpLimit();
+    expected = CharScaleFormula(24, 71, false, limit, above, last.right - last.left, 0.39);
+    plain = CharScaleFormula(24, static_cast<std::int32_t>(last.text.size()), false, limit, own,
+                             last.right - last.left, 0.39);
+  };
+  // The same letters at the same pitch: the two scales agree within a per cent.
+  const std::vector<BlockTokenDef> tokens = {{u"abcdefghijabcdefghijabcdefghij", 72, 100, 1, 252},
+                                             {u"abcdefghij", 72, 114, 2, 132}};
+  const std::string rtf = BlockWrite(Path("l.rtf"), Options{}, tokens, BlockKind::kRtf, 0, {}, probe).text;
+  ASSERT_GT(above, 0);
+  const std::size_t last = rtf.rfind("\\charscalex");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(rtf.substr(last, 11 + std::to_string(expected).size() + 1),
+            "\\charscalex" + std::to_string(expected) + " ")
+      << rtf << " (as its own run: " << plain << ")";
+}
+
+}  // namespace Velmora::Tolk::Testing
