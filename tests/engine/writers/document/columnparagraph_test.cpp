@@ -106,6 +106,23 @@ TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
        {"and-words", "none"},
        {},
        {}},
+      // Justified lines: the paragraph ends after the line that ends 30 points short.
+      {"justified paragraph ends after a short line",
+       ColOne({ColWord("First-justified", 72, 100, 1, 272), ColWord("second-justified", 72, 114, 2, 272),
+               ColWord("third-justified", 72, 128, 3, 272), ColWord("fourth-short", 72, 142, 4, 242),
+               ColWord("next-paragraph", 72, 156, 5, 272)}),
+       {},
+       {"fourth-short", "none"},
+       {},
+       {}},
+      // Two ragged lines ending together by chance do not make the third, shorter one an end.
+      {"ragged lines stay one paragraph",
+       ColOne({ColWord("First-ragged", 72, 100, 1, 272), ColWord("second-ragged", 72, 114, 2, 262),
+               ColWord("third-ragged", 72, 128, 3, 230), ColWord("fourth-ragged", 72, 142, 4, 272)}),
+       {},
+       {"none"},
+       {},
+       {}},
       {"plain mode", ColOne({ColWord("Plain-paragraph", 72, 100, 1), ColWord("second-line", 72, 114, 2)}), plain,
        {"none"}, {"240"}, {"\\par\\pard\\li1400\\ri1200\\sb0\\sl-240\\slmult0"}},
   };
