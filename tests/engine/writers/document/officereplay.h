@@ -11,8 +11,9 @@
 // hands out objects, keeps the tab stops of each story paragraph and the text length of each
 // PowerPoint text range. A rewritten file is reviewed like code before it is committed.
 //
-// In the files, "{dir}" stands for the test's own folder, and a backslash escapes the control
-// characters of the texts ("\r", "\t", "\n", "\v") and itself.
+// In the files, "{dir}" stands for the test's own folder, a word ending in "*" for every word
+// that begins so (Publisher's measured character scales are written so), and a backslash
+// escapes the control characters of the texts ("\r", "\t", "\n", "\v") and itself.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -216,6 +217,11 @@ class OfficeTranscripts {
       for (std::string line : office.server->transcript) {
         for (std::size_t at = line.find(dir_.string()); at != std::string::npos; at = line.find(dir_.string(), at))
           line.replace(at, dir_.string().size(), "{dir}");
+        // Publisher's character scale (member 19 of a font) comes from measuring the text in the
+        // installed fonts: the transcripts take any value there (the scale itself is tested with
+        // the text writers).
+        const std::size_t scale = line.find(" 19 put i4:");
+        if (scale != std::string::npos) line = line.substr(0, scale + 11) + "*";
         lines.push_back(line);
       }
     }
