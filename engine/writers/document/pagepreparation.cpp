@@ -299,7 +299,12 @@ void PDF2Document::CalcWidthFactors(Token* chain) {
   const auto finish = [&] {
     if (!run.empty() && smallest < 0.96) {
       const double factor = smallest < 0.71 ? 0.77 : smallest < 0.81 ? 0.85 : smallest < 0.91 ? 0.93 : 0.95;
-      for (Token* node : run) widthFactors[node] = factor;
+      // The factor is the tokens' horizontal scale, which the PPTX runs and PowerPoint's text
+      // read.
+      for (Token* node : run) {
+        widthFactors[node] = factor;
+        node->scale = factor;
+      }
     }
     run.clear();
     smallest = std::numeric_limits<double>::max();

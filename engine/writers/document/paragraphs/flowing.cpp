@@ -432,8 +432,11 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       } else if (isPowerPoint || isPublisherBoxes) {
         FlowingWriteOfficeBox(V, c);
       } else if (isPublisherStory) {
-        // The line's paragraph ends after its last token.
+        // The line's paragraph ends after its last written token: tokens left out (a positioned
+        // word at the line's end) would otherwise keep the paragraph open into the next line.
         Token* after = V.next;
+        while (after && FlowingInRun(*after, group) && (FlowingIgnored(*after) || after->text.empty()))
+          after = after->next;
         const bool endsLine = !after || !FlowingInRun(*after, group) || after->lineIndex > V.lineIndex;
         if (!storyLine.IsEmpty()) {
           PutTokenTextPubPPT(document, V, &storyLine, nullptr, currentFont, false, publisherTab >= 1 ? 1 : 0,

@@ -3,11 +3,15 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
+#include <set>
 
+#include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
+#include "tests/engine/writers/document/officereplay.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -41,61 +45,128 @@ struct FlowingOutcome {
 
 using FlowingSetup = std::function<void(PDF2Document&, std::vector<std::unique_ptr<Token>>&)>;
 
+// The chain of `defs`, selected and linked in order.
+std::vector<std::unique_ptr<Token>> FlowingChain(const std::vector<FlowingTokenDef>& defs) {
+  std::vector<std::unique_ptr<Token>> tokens;
+  for (const FlowingTokenDef& d : defs) {
+    WriterTokenDef def;
+    def.text = d.text;
+    def.font = d.font;
+    def.left = d.left;
+    def.top = d.baseline - 10;
+    def.baseline = d.baseline;
+    def.right = d.right;
+    def.line = d.line;
+    tokens.emplace_back(MakeFixtureToken(def));
+    Token& t = *tokens.back();
+    t.isSelected = true;
+    t.columnIndex = d.column;
+    if (d.lineBaseline != 0) t.linePosition = d.lineBaseline;
+    if (tokens.size() > 1) {
+      t.previous = tokens[tokens.size() - 2].get();
+      t.previous->next = &t;
+    }
+  }
+  return tokens;
+}
+
+// The writer as a fresh page leaves it before the chain's paragraph (the first token written,
+// all positions 0, margins and the text top 0, paragraph group 0), then what `setup` changes.
+void FlowingStart(PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens, const FlowingSetup& setup) {
+  w.rtfBody.Clear();
+  w.marginLeft = w.marginRight = w.marginTop = w.pageTopOffset = 0;
+  w.targetY = w.currentY = w.lastLineY = 0;
+  w.carriedDescent = 0;
+  w.currentParagraphGroup = 0;
+  w.firstTokenWritten = tokens.front().get();
+  CalcParagraphBounds(w.paragraphBounds, tokens.front().get());
+  if (setup) setup(w, tokens);
+}
+
+// A one-page document in the fixture fonts (2 Liberation Serif, 3 Times New Roman, both 12).
+struct FlowingDocument {
+  explicit FlowingDocument(const Options& options) : document({PageSpec{}}, options) {
+    document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
+    document.SelectAllPages();
+    AddFixtureFont(document, {u"Liberation Serif", 12});
+    AddFixtureFont(document, {u"Times New Roman", 12});
+  }
+  FixtureDocument document;
+};
+
+// Writes the paragraph of `tokens` from its first token and answers what it left.
+FlowingOutcome FlowingRun(PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens, bool variant,
+                          std::int32_t publisher = 0, std::int32_t presentation = 0) {
+  FlowingOutcome outcome;
+  Token* last = w.WriteFlowingParagraph(tokens.front().get(), variant, publisher, presentation, false);
+  outcome.rtf = w.rtfBody.MemoryText();
+  outcome.targetY = w.targetY;
+  outcome.currentY = w.currentY;
+  outcome.lastLineY = w.lastLineY;
+  outcome.carriedDescent = w.carriedDescent;
+  outcome.frameMode = w.frameMode;
+  outcome.suppressNextPar = w.suppressNextPar;
+  outcome.firstLeft = tokens.front()->left;
+  outcome.returned = last ? U16ToU8(last->text) : "none";
+  // The chain is the test's: the writer must not keep it.
+  w.firstTokenWritten = nullptr;
+  return outcome;
+}
+
 // Links the tokens into one paragraph of group 0, measures its bounds and writes it from the
 // first token with the writer state `setup` leaves (a fresh page: the first token written, all
 // positions 0). Margins and the text top are 0.
 FlowingOutcome FlowingWrite(const std::filesystem::path& out, const Options& options,
                             const std::vector<FlowingTokenDef>& defs, const FlowingSetup& setup = {},
                             bool variant = false) {
-  FixtureDocument document({PageSpec{}}, options);
-  document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
-  document.SelectAllPages();
-  AddFixtureFont(document, {u"Liberation Serif", 12});
-  AddFixtureFont(document, {u"Times New Roman", 12});
+  FlowingDocument fixture(options);
   FlowingOutcome outcome;
   RecordingSteps steps({{"writePageText", [&](PDF2Document& w) {
-                           std::vector<std::unique_ptr<Token>> tokens;
-                           for (const FlowingTokenDef& d : defs) {
-                             WriterTokenDef def;
-                             def.text = d.text;
-                             def.font = d.font;
-                             def.left = d.left;
-                             def.top = d.baseline - 10;
-                             def.baseline = d.baseline;
-                             def.right = d.right;
-                             def.line = d.line;
-                             tokens.emplace_back(MakeFixtureToken(def));
-                             Token& t = *tokens.back();
-                             t.isSelected = true;
-                             t.columnIndex = d.column;
-                             if (d.lineBaseline != 0) t.linePosition = d.lineBaseline;
-                             if (tokens.size() > 1) {
-                               t.previous = tokens[tokens.size() - 2].get();
-                               t.previous->next = &t;
-                             }
-                           }
-                           w.rtfBody.Clear();
-                           w.marginLeft = w.marginRight = w.marginTop = w.pageTopOffset = 0;
-                           w.targetY = w.currentY = w.lastLineY = 0;
-                           w.carriedDescent = 0;
-                           w.currentParagraphGroup = 0;
-                           w.firstTokenWritten = tokens.front().get();
-                           CalcParagraphBounds(w.paragraphBounds, tokens.front().get());
-                           if (setup) setup(w, tokens);
-                           Token* last = w.WriteFlowingParagraph(tokens.front().get(), variant, 0, 0, false);
-                           outcome.rtf = w.rtfBody.MemoryText();
-                           outcome.targetY = w.targetY;
-                           outcome.currentY = w.currentY;
-                           outcome.lastLineY = w.lastLineY;
-                           outcome.carriedDescent = w.carriedDescent;
-                           outcome.frameMode = w.frameMode;
-                           outcome.suppressNextPar = w.suppressNextPar;
-                           outcome.firstLeft = tokens.front()->left;
-                           outcome.returned = last ? U16ToU8(last->text) : "none";
-                           // The chain is the test's: the writer must not keep it.
-                           w.firstTokenWritten = nullptr;
+                           std::vector<std::unique_ptr<Token>> tokens = FlowingChain(defs);
+                           FlowingStart(w, tokens, setup);
+                           outcome = FlowingRun(w, tokens, variant);
                          }}});
-  PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+  PDF2Document(&fixture.document, 0, U8ToU16(out.string()), nullptr);
+  return outcome;
+}
+
+// The three outputs through automation: Publisher with a box per token (layout 2) or the page's
+// story (layout 3), and PowerPoint. Each replays in a conversion of its application whose page
+// steps are left out; the test creates the page's shapes or story itself.
+struct FlowingOfficeOutput {
+  const char* transcripts;
+  std::int32_t mode;
+  std::int32_t publisher;
+  std::int32_t presentation;
+};
+constexpr FlowingOfficeOutput kFlowingOfficeOutputs[] = {
+    {"flowing-publisher2.txt", 13, 2, 0}, {"flowing-publisher3.txt", 13, 3, 0}, {"flowing-powerpoint.txt", 17, 0, 2}};
+
+FlowingOutcome FlowingReplay(OfficeTranscripts& transcripts, const std::string& name, const std::filesystem::path& out,
+                             const FlowingOfficeOutput& output, const std::vector<FlowingTokenDef>& defs,
+                             const FlowingSetup& setup = {}, const Options& options = {}) {
+  FlowingOutcome outcome;
+  transcripts.Replay(name, [&] {
+    FlowingDocument fixture(options);
+    RecordingSteps steps({{"writePageText", [&](PDF2Document& w) {
+                             std::vector<std::unique_ptr<Token>> tokens = FlowingChain(defs);
+                             FlowingStart(w, tokens, setup);
+                             if (output.presentation == 2) {
+                               w.powerPointShapes.shapes.ReleaseDispatch();
+                               ASSERT_TRUE(w.powerPointShapes.shapes.CreateDispatch("PowerPointShapes"));
+                             } else if (output.publisher == 2) {
+                               ASSERT_TRUE(w.publisherShapes.shapes.CreateDispatch("PublisherShapes"));
+                             } else {
+                               ASSERT_TRUE(w.publisherShapes.textRange.CreateDispatch("PublisherStory"));
+                             }
+                             outcome = FlowingRun(w, tokens, false, output.publisher, output.presentation);
+                           }}});
+    try {
+      PDF2Document(&fixture.document, output.mode, U8ToU16(out.string()), nullptr);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.GetFunction() << " " << e.GetCode() << " " << e.GetDescription();
+    }
+  });
   return outcome;
 }
 
@@ -121,23 +192,20 @@ FlowingSetup FlowingAfter(std::int32_t currentY) {
   };
 }
 
-}  // namespace
+// The rows of the vertical placement: a 12-point line (size 24 half points: line height 276
+// twips, 228 above the baseline, at least 216) whose baseline lies at y 100 (target 2000
+// twips), with the line properties and the vertical state RTF leaves.
+struct FlowingVerticalCase {
+  const char* name;
+  std::vector<FlowingTokenDef> tokens;
+  FlowingSetup setup;
+  std::vector<std::string> lines;
+  std::int32_t targetY, currentY, lastLineY;
+  double carriedDescent;
+};
 
-class FlowingTest : public WriterEngineTest {};
-
-// A 12-point line (size 24 half points: line height 276 twips, 228 above the baseline, at least
-// 216) whose baseline lies at y 100 (target 2000 twips).
-TEST_F(FlowingTest, VerticalPlacement) {
-  struct Case {
-    const char* name;
-    std::vector<FlowingTokenDef> tokens;
-    FlowingSetup setup;
-    std::vector<std::string> lines;
-    std::int32_t targetY, currentY, lastLineY;
-    double carriedDescent;
-  };
-  const std::string six(6, 'x');
-  const Case cases[] = {
+const std::vector<FlowingVerticalCase>& FlowingVerticalCases() {
+  static const std::vector<FlowingVerticalCase> cases = {
       // The page's first paragraph carries 41 twips: 2000 - 228 - 41 - 6 x 276.
       {"first paragraph", {{u"Alpha"}}, {},
        {"empty 1440 276", "empty 1440 276", "empty 1440 276", "empty 1440 276", "empty 1440 276", "empty 1440 276",
@@ -162,34 +230,31 @@ TEST_F(FlowingTest, VerticalPlacement) {
       {"two lines", {{u"Alpha", 72, 100, 1}, {u"Beta", 90, 120, 2}}, FlowingAfter(1496),
        {"1440 276 276 0", "1440 124 276 360"}, 2400, 2400, 2000, 48},
   };
-  int n = 0;
-  for (const Case& c : cases) {
-    const FlowingOutcome o = FlowingWrite(Path("v" + std::to_string(++n) + ".rtf"), {}, c.tokens, c.setup);
-    EXPECT_EQ(FlowingLines(o.rtf), c.lines) << c.name << "\n" << o.rtf;
-    EXPECT_EQ(o.targetY, c.targetY) << c.name;
-    EXPECT_EQ(o.currentY, c.currentY) << c.name;
-    EXPECT_EQ(o.lastLineY, c.lastLineY) << c.name;
-    EXPECT_NEAR(o.carriedDescent, c.carriedDescent, 1e-9) << c.name;
-    EXPECT_FALSE(o.frameMode) << c.name;
-  }
+  return cases;
 }
 
-TEST_F(FlowingTest, FramesAndShifts) {
-  struct Case {
-    const char* name;
-    std::vector<FlowingTokenDef> tokens;
-    FlowingSetup setup;
-    bool variant;
-    std::vector<std::string> present;
-    std::vector<std::string> absent;
-    bool frameMode;
-  };
+// The rows of frames and baseline shifts: texts present and absent in RTF, and whether the
+// page went over to frames; whether the row is replayed through Publisher and PowerPoint too
+// (not the variant modes, which are the word processors' alone, nor a frame 2000 points down,
+// which would fill the story with empty lines).
+struct FlowingFrameCase {
+  const char* name;
+  std::vector<FlowingTokenDef> tokens;
+  FlowingSetup setup;
+  bool variant;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+  bool frameMode;
+  bool replayed = true;
+};
+
+const std::vector<FlowingFrameCase>& FlowingFrameCases() {
   // A page wide enough to hold the token where it stands.
   const auto frame = [](PDF2Document& w, std::vector<std::unique_ptr<Token>>&) {
     w.frameMode = true;
     w.pageWidth = 5000;
   };
-  const Case cases[] = {
+  static const std::vector<FlowingFrameCase> cases = {
       // Footer zone from y 772: a line there that does not share the line above switches to
       // frames; every later token is a frame of its own.
       {"footer zone frames", {{u"Body", 72, 700, 1}, {u"Foot", 72, 785, 2}, {u"note", 120, 785, 2}}, {}, false,
@@ -197,9 +262,10 @@ TEST_F(FlowingTest, FramesAndShifts) {
        {"\\tx"}, true},
       {"footer zone flowing", {{u"Body", 72, 770, 1}, {u"Foot", 72, 785, 2}}, {}, false, {"\\sl-276"}, {"\\posx"},
        false},
-      {"capped frame", {{u"Far", 2000, 2000, 1}}, frame, false, {"\\posx31680\\posy31680\\absw0 "}, {}, true},
+      {"capped frame", {{u"Far", 2000, 2000, 1}}, frame, false, {"\\posx31680\\posy31680\\absw0 "}, {}, true, false},
       {"variant", {{u"One", 72, 100, 1}, {u"Two", 120, 100, 1}}, {}, true,
-       {"\\par\\pard\\qj\\pvpg\\phpg\\posx1440\\posy1800\\absw0 ", "\\posx2400\\posy1800\\absw0 "}, {"\\sl-"}, false},
+       {"\\par\\pard\\qj\\pvpg\\phpg\\posx1440\\posy1800\\absw0 ", "\\posx2400\\posy1800\\absw0 "}, {"\\sl-"}, false,
+       false},
       {"shift of one half point", {{u"Alpha", 72, 100.5f, 1, 1, 0, 101}}, FlowingAfter(1496), false, {"\\up0 "},
        {"\\dn", "\\up1"}, false},
       {"shift of ten", {{u"Alpha", 72, 100, 1, 1, 0, 105}}, FlowingAfter(1496), false, {"\\up0 "}, {"\\up10"}, false},
@@ -211,8 +277,56 @@ TEST_F(FlowingTest, FramesAndShifts) {
       // A lowering by 8 half points is limited to a fifth of 24.
       {"lowered", {{u"Alpha", 72, 100, 1, 1, 0, 96}}, FlowingAfter(0), false, {"\\dn4 "}, {"\\dn8", "\\up"}, false},
   };
+  return cases;
+}
+
+// Rows of single lines: their chains and writer states.
+struct FlowingLineCase {
+  const char* name;
+  std::vector<FlowingTokenDef> tokens;
+  FlowingSetup setup;
+};
+
+// A token past the page's right edge (612).
+const FlowingLineCase kFlowingOverflow{"overflow", {{u"Edge", 600, 100, 1, 1, 630}}, {}};
+// Later tokens of a line at tab stops of their own.
+const FlowingLineCase kFlowingTabs{
+    "tabs", {{u"One", 72, 100, 1}, {u"Two", 200, 100, 1, 2}, {u"Three", 300, 100, 1, 3}}, {}};
+// A token within 2 points of its predecessor, in a later column and in the first.
+const FlowingLineCase kFlowingBlank{"blank", {{u"One", 72, 100, 1, 1, 90}, {u"Two", 91.5f, 100, 1, 2}}, {}};
+const FlowingLineCase kFlowingFirstColumn{
+    "first column", {{u"One", 72, 100, 1, 1, 90}, {u"Two", 91.5f, 100, 1, 1}}, {}};
+// A trailing dot leader.
+const FlowingLineCase kFlowingLeader{"leader", {{u"Chapter", 72, 100, 1}},
+                                     [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) {
+                                       tokens[0]->leaderEnd = 400;
+                                     }};
+// The paragraph ends at a token of another group.
+const FlowingLineCase kFlowingEnded{"ended", {{u"One", 72, 100, 1}, {u"Two", 72, 120, 2}, {u"Three", 72, 140, 3}},
+                                    [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) {
+                                      tokens[2]->blockIndex = 1;
+                                    }};
+
+}  // namespace
+
+class FlowingTest : public WriterEngineTest {};
+
+TEST_F(FlowingTest, VerticalPlacement) {
   int n = 0;
-  for (const Case& c : cases) {
+  for (const FlowingVerticalCase& c : FlowingVerticalCases()) {
+    const FlowingOutcome o = FlowingWrite(Path("v" + std::to_string(++n) + ".rtf"), {}, c.tokens, c.setup);
+    EXPECT_EQ(FlowingLines(o.rtf), c.lines) << c.name << "\n" << o.rtf;
+    EXPECT_EQ(o.targetY, c.targetY) << c.name;
+    EXPECT_EQ(o.currentY, c.currentY) << c.name;
+    EXPECT_EQ(o.lastLineY, c.lastLineY) << c.name;
+    EXPECT_NEAR(o.carriedDescent, c.carriedDescent, 1e-9) << c.name;
+    EXPECT_FALSE(o.frameMode) << c.name;
+  }
+}
+
+TEST_F(FlowingTest, FramesAndShifts) {
+  int n = 0;
+  for (const FlowingFrameCase& c : FlowingFrameCases()) {
     const FlowingOutcome o =
         FlowingWrite(Path("f" + std::to_string(++n) + ".rtf"), {}, c.tokens, c.setup, c.variant);
     for (const std::string& text : c.present) EXPECT_NE(o.rtf.find(text), std::string::npos) << c.name << " " << text << "\n" << o.rtf;
@@ -222,9 +336,9 @@ TEST_F(FlowingTest, FramesAndShifts) {
 }
 
 TEST_F(FlowingTest, OverflowTabsBlanksAndLeaders) {
-  // A token past the page's right edge (612) moves left by the excess and 0.1.
-  EXPECT_FLOAT_EQ(FlowingWrite(Path("o1.rtf"), {}, {{u"Edge", 600, 100, 1, 1, 630}}).firstLeft, 582.1f);
-  const FlowingOutcome refused = FlowingWrite(Path("o2.rtf"), {}, {{u"Edge", 600, 100, 1, 1, 630}},
+  // The token moves left by the excess and 0.1.
+  EXPECT_FLOAT_EQ(FlowingWrite(Path("o1.rtf"), {}, kFlowingOverflow.tokens).firstLeft, 582.1f);
+  const FlowingOutcome refused = FlowingWrite(Path("o2.rtf"), {}, kFlowingOverflow.tokens,
                                               [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) {
                                                 // A predecessor outside the chain ending at 590.
                                                 static Token before;
@@ -234,31 +348,23 @@ TEST_F(FlowingTest, OverflowTabsBlanksAndLeaders) {
   EXPECT_FLOAT_EQ(refused.firstLeft, 600.0f);
 
   // Later tokens of a line: tab stops inserted into the line's properties.
-  const FlowingOutcome tabs =
-      FlowingWrite(Path("o3.rtf"), {}, {{u"One", 72, 100, 1}, {u"Two", 200, 100, 1, 2}, {u"Three", 300, 100, 1, 3}});
+  const FlowingOutcome tabs = FlowingWrite(Path("o3.rtf"), {}, kFlowingTabs.tokens);
   EXPECT_NE(tabs.rtf.find("\\fi0\\tx4000\\tx6000 "), std::string::npos) << tabs.rtf;
   EXPECT_EQ(tabs.returned, "none");
   // In a later column within 2 points of its predecessor: a blank; in the first column a tab.
-  const FlowingOutcome blank = FlowingWrite(Path("o4.rtf"), {}, {{u"One", 72, 100, 1, 1, 90}, {u"Two", 91.5f, 100, 1, 2}});
+  const FlowingOutcome blank = FlowingWrite(Path("o4.rtf"), {}, kFlowingBlank.tokens);
   EXPECT_EQ(blank.rtf.find("\\tx"), std::string::npos) << blank.rtf;
   EXPECT_EQ(blank.rtf.find("\\tab"), std::string::npos) << blank.rtf;
   EXPECT_NE(blank.rtf.find("One \\up0 "), std::string::npos) << blank.rtf;
-  const FlowingOutcome firstColumn =
-      FlowingWrite(Path("o5.rtf"), {}, {{u"One", 72, 100, 1, 1, 90}, {u"Two", 91.5f, 100, 1, 1}});
+  const FlowingOutcome firstColumn = FlowingWrite(Path("o5.rtf"), {}, kFlowingFirstColumn.tokens);
   EXPECT_NE(firstColumn.rtf.find("\\tx1830 "), std::string::npos) << firstColumn.rtf;
   // A trailing dot leader: a dotted stop at its end and a tab after the text.
-  const FlowingOutcome leader = FlowingWrite(Path("o6.rtf"), {}, {{u"Chapter", 72, 100, 1}},
-                                             [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) {
-                                               tokens[0]->leaderEnd = 400;
-                                             });
+  const FlowingOutcome leader = FlowingWrite(Path("o6.rtf"), {}, kFlowingLeader.tokens, kFlowingLeader.setup);
   EXPECT_NE(leader.rtf.find("\\fi0\\tldot\\tx8000 "), std::string::npos) << leader.rtf;
   EXPECT_NE(leader.rtf.find("Chapter\\expndtw0\\charscalex100\\tab "), std::string::npos) << leader.rtf;
 
-  // The paragraph ends at a token of another group; the writer answers the one before it.
-  const FlowingOutcome ended = FlowingWrite(Path("o7.rtf"), {}, {{u"One", 72, 100, 1}, {u"Two", 72, 120, 2}, {u"Three", 72, 140, 3}},
-                                            [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) {
-                                              tokens[2]->blockIndex = 1;
-                                            });
+  // The writer answers the token before the one that ended the paragraph.
+  const FlowingOutcome ended = FlowingWrite(Path("o7.rtf"), {}, kFlowingEnded.tokens, kFlowingEnded.setup);
   EXPECT_EQ(ended.returned, "Two");
   EXPECT_EQ(ended.rtf.find("Three"), std::string::npos);
 
@@ -269,6 +375,53 @@ TEST_F(FlowingTest, OverflowTabsBlanksAndLeaders) {
   EXPECT_EQ(suppressed.rtf.rfind("\\pard\\li", 0), 0u) << suppressed.rtf;
   EXPECT_NE(suppressed.rtf.find("\\par\\pard\\li1440\\sb"), std::string::npos) << suppressed.rtf;
   EXPECT_FALSE(suppressed.suppressNextPar);
+}
+
+TEST_F(FlowingTest, ReplayedInPublisherAndPowerPoint) {
+  // The rows above written into Publisher (a box per token, or the page's story) and PowerPoint
+  // (a box per token), each compared call by call with its transcript: the boxes at the tokens'
+  // places, the story's empty paragraphs and line formats in their order, tab stops found or
+  // added. The story's lines land where RTF's do.
+  std::vector<FlowingLineCase> lines = {kFlowingOverflow, kFlowingTabs, kFlowingBlank, kFlowingFirstColumn,
+                                        kFlowingLeader, kFlowingEnded};
+  // Words of a right-to-left line, so that each search for a stop ends at the first: 20 stops
+  // added, one found again at the same point, and the 21st, finding 20, not added.
+  std::vector<FlowingTokenDef> leftward = {{u"w", 520, 100, 1}};
+  for (int i = 0; i < 20; ++i) leftward.push_back({u"w", 500.0f - 20.0f * static_cast<float>(i), 100, 1});
+  for (const float left : {120.5f, 100.0f, 72.0f}) leftward.push_back({u"w", left, 100, 1});
+  lines.push_back({"twenty stops", leftward, {}});
+  // A word left out at the end of a line (a positioned one, say): the line's paragraph still
+  // ends after the word before it.
+  lines.push_back({"left out at the line's end",
+                   {{u"One", 72, 100, 1}, {u"two", 120, 100, 1, 2}, {u"apart", 200, 100, 1, 3}, {u"Three", 72, 120, 2}},
+                   [](PDF2Document&, std::vector<std::unique_ptr<Token>>& tokens) { tokens[2]->isSelected = false; }});
+  // A box stands where its token stands whatever the heights of the lines, so the box outputs
+  // replay the rows whose tokens differ; the story all but the footer rows, whose gap of 600
+  // points would fill its transcript with empty paragraphs.
+  const std::set<std::string> boxRows = {"two lines", "footer zone frames", "no font record", "overflow", "tabs",
+                                         "blank", "first column", "leader", "ended", "left out at the line's end"};
+  const std::set<std::string> notInStory = {"footer zone frames", "footer zone flowing"};
+  int n = 0;
+  for (const FlowingOfficeOutput& output : kFlowingOfficeOutputs) {
+    OfficeTranscripts transcripts(output.transcripts, dir_);
+    const auto replay = [&](const char* name, const std::vector<FlowingTokenDef>& tokens, const FlowingSetup& setup) {
+      const bool wanted = output.publisher == 3 ? notInStory.count(name) == 0 : boxRows.count(name) != 0;
+      return wanted ? std::optional(FlowingReplay(transcripts, name, Path("r" + std::to_string(++n)), output, tokens, setup))
+                    : std::nullopt;
+    };
+    for (const FlowingVerticalCase& c : FlowingVerticalCases()) {
+      const std::optional<FlowingOutcome> o = replay(c.name, c.tokens, c.setup);
+      if (!o || output.publisher != 3) continue;
+      EXPECT_EQ(o->targetY, c.targetY) << c.name;
+      EXPECT_EQ(o->currentY, c.currentY) << c.name;
+      EXPECT_EQ(o->lastLineY, c.lastLineY) << c.name;
+      EXPECT_NEAR(o->carriedDescent, c.carriedDescent, 1e-9) << c.name;
+    }
+    // Frames are the word processors': the applications' lines flow on.
+    for (const FlowingFrameCase& c : FlowingFrameCases())
+      if (c.replayed) replay(c.name, c.tokens, c.setup);
+    for (const FlowingLineCase& c : lines) replay(c.name, c.tokens, c.setup);
+  }
 }
 
 TEST_F(FlowingTest, CharacterScaleAndSpacing) {

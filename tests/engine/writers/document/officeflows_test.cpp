@@ -13,6 +13,7 @@
 #include "engine/base/namedmutexlock.h"
 #include "platform/folders.h"
 #include "tests/engine/writers/document/officekit.h"
+#include "tests/engine/writers/document/officereplay.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -265,6 +266,33 @@ TEST_F(OfficeFlowsTest, PublisherStoryThroughThePageWalk) {
                                                   R"(\d+ 39 method)",                 // and quit
                                               }))
       << log;
+}
+
+}  // namespace Velmora::Tolk::Testing
+
+namespace Velmora::Tolk::Testing {
+
+TEST_F(OfficeFlowsTest, PowerPointFontsTakeTheWidthFactor) {
+  // A line set at about half the width its text measures: the slide's text gets the width
+  // factor 0.77 of such a line, 0.77 x 12 + 0.1 points, through the engine's own page steps.
+  ScriptedOffice office({});
+  OfficeModel model;
+  office.server->answerPastScript = std::ref(model);
+  FixtureDocument document(std::vector<PageSpec>(1, PageSpec{}), Options{});
+  const std::int32_t font = AddFixtureFont(document, {u"Liberation Serif", 12});
+  document.SetDrawer(std::make_shared<TokenDrawer>(
+      &document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{{1, {{u"Measured", font, 72, 90, 96, 100, 1}}}}));
+  document.SelectAllPages();
+  try {
+    PDF2Document(&document, 17, Wide("narrow.ppt"), nullptr);
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.GetFunction() << " " << e.GetDescription() << "\n" << office.Log();
+  }
+  std::vector<std::string> sizes;
+  for (const std::string& call : office.server->log)
+    if (call.find(" 2014 put r4:") != std::string::npos) sizes.push_back(call.substr(call.find("r4:")));
+  ASSERT_EQ(sizes.size(), 1u) << office.Log();
+  EXPECT_NEAR(std::stod(sizes[0].substr(3)), 0.77 * 12 + 0.1, 1e-4) << office.Log();
 }
 
 }  // namespace Velmora::Tolk::Testing

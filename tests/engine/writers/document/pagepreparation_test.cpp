@@ -257,6 +257,8 @@ TEST_F(PagePreparationTest, WidthFactors) {
       for (std::size_t i = 0; i < chain.size(); ++i) {
         const auto found = w.widthFactors.find(chain[i].get());
         EXPECT_DOUBLE_EQ(found == w.widthFactors.end() ? 0 : found->second, c.factors[i]) << c.name << " " << i;
+        // The presentation writers read it as the token's horizontal scale.
+        EXPECT_DOUBLE_EQ(chain[i]->scale, c.factors[i] == 0 ? 1.0 : c.factors[i]) << c.name << " " << i;
       }
     });
     std::filesystem::remove(Path("w.rtf"));

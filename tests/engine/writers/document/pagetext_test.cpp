@@ -7,11 +7,13 @@
 #include <array>
 #include <functional>
 
+#include "engine/base/error.h"
 #include "engine/base/options.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/imageconverter.h"
 #include "tests/common/toolrunner.h"
+#include "tests/engine/writers/document/officereplay.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -84,6 +86,62 @@ ImageConverter PageTextPicture() {
   ImageConverter picture;
   picture.Load(pixels.data(), 612, 792, 24, 612 * 3, false, 0);
   return picture;
+}
+
+// The rows of the page walk over fixture chains: the options, the pages, the chain and state
+// installed on each page, and what the RTF holds; whether the row is also replayed through
+// Publisher and PowerPoint (not a row of 201 words, whose boxes would fill the transcript, nor
+// one that differs from the row before it in the word processors' groups alone).
+struct PageTextWalkCase {
+  const char* name;
+  std::function<void(Options&)> setup;
+  std::uint32_t pages;
+  // Installs the page's chain and state.
+  PageTextStep page;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  bool replayed = true;
+};
+
+const std::vector<PageTextWalkCase>& PageTextWalkCases() {
+  const auto stacked = [](int count) {
+    return [count](PDF2Document& w) {
+      std::vector<WriterTokenDef> defs(static_cast<std::size_t>(count), WriterTokenDef{u"over"});
+      w.ReplaceParagraphChain(PageTextChain(defs));
+      w.WriteRtfPicture(w.zCounter, {}, 0, 0, 200, 200, false);
+    };
+  };
+  const auto oneLine = [](bool graphics) {
+    return [graphics](PDF2Document& w) {
+      w.ReplaceParagraphChain(PageTextChain({{u"alpha"}, {u"beta", 2, 120}}));
+      w.graphicsStepRan = graphics;
+    };
+  };
+  static const std::vector<PageTextWalkCase> cases = {
+      {"201 overlapping pairs", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 1, stacked(202),
+       {"NO PIC IN BASIC RUN (1)"}, {"bkmkstart Pg1", "\\sect", "{\\header", "over"}, {}},
+      {"200 overlapping pairs", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 1, stacked(201),
+       {"NO PIC IN BASIC RUN (1)", "bkmkstart Pg1", "\\sect", "{\\header }", "over"}, {}, {}, false},
+      {"empty header and footer groups", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 2, oneLine(false),
+       {}, {}, {{"\n{\\header }\n{\\footer }", 2}}},
+      {"no groups without the option", [](Options&) {}, 2, oneLine(false), {}, {"{\\header"}, {}, false},
+      {"empty page", [](Options&) {}, 1, [](PDF2Document&) {},
+       {"\\pard\\sb0\\sl-240{\\bkmkstart Pg1}{\\bkmkend Pg1}\\par\\pard\\sect"}, {}, {}},
+      {"first-paragraph mark after a graphics step", [](Options&) {}, 1, oneLine(true),
+       {"\\paperh15840\\pard\\sb0\\sl-240{\\bkmkstart Pg1}"}, {}, {}},
+      {"no mark without a graphics step", [](Options&) {}, 1, oneLine(false), {"\\paperh15840{\\bkmkstart Pg1}"},
+       {"\\sb0\\sl-240{\\bkmkstart"}, {}},
+      {"graphics and no text", [](Options&) {}, 1,
+       [](PDF2Document& w) {
+         Token* chain = PageTextChain({{u"hidden"}});
+         chain->isSelected = false;
+         w.ReplaceParagraphChain(chain);
+         w.graphicsStepRan = true;
+       },
+       {"\\paperh15840\\pard\\par\\pard\\sect"}, {"hidden", "bkmkstart"}, {}},
+  };
+  return cases;
 }
 
 }  // namespace
@@ -332,64 +390,58 @@ TEST_F(PageTextTest, BackgroundPicturesPlaced) {
 }
 
 TEST_F(PageTextTest, WalkOverFixtureChains) {
-  struct Case {
-    const char* name;
-    std::function<void(Options&)> setup;
-    std::uint32_t pages;
-    // Installs the page's chain and state.
-    PageTextStep page;
-    std::vector<std::string> present;
-    std::vector<std::string> absent;
-    std::vector<std::pair<std::string, std::size_t>> counts;
-  };
-  const auto stacked = [](int count) {
-    return [count](PDF2Document& w) {
-      std::vector<WriterTokenDef> defs(static_cast<std::size_t>(count), WriterTokenDef{u"over"});
-      w.ReplaceParagraphChain(PageTextChain(defs));
-      w.WriteRtfPicture(w.zCounter, {}, 0, 0, 200, 200, false);
-    };
-  };
-  const auto oneLine = [](bool graphics) {
-    return [graphics](PDF2Document& w) {
-      w.ReplaceParagraphChain(PageTextChain({{u"alpha"}, {u"beta", 2, 120}}));
-      w.graphicsStepRan = graphics;
-    };
-  };
-  const std::vector<Case> cases = {
-      {"201 overlapping pairs", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 1, stacked(202),
-       {"NO PIC IN BASIC RUN (1)"}, {"bkmkstart Pg1", "\\sect", "{\\header", "over"}, {}},
-      {"200 overlapping pairs", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 1, stacked(201),
-       {"NO PIC IN BASIC RUN (1)", "bkmkstart Pg1", "\\sect", "{\\header }", "over"}, {}, {}},
-      {"empty header and footer groups", [](Options& o) { o.SetDrawHeadFootOn1stPage(true); }, 2, oneLine(false),
-       {}, {}, {{"\n{\\header }\n{\\footer }", 2}}},
-      {"no groups without the option", [](Options&) {}, 2, oneLine(false), {}, {"{\\header"}, {}},
-      {"empty page", [](Options&) {}, 1, [](PDF2Document&) {},
-       {"\\pard\\sb0\\sl-240{\\bkmkstart Pg1}{\\bkmkend Pg1}\\par\\pard\\sect"}, {}, {}},
-      {"first-paragraph mark after a graphics step", [](Options&) {}, 1, oneLine(true),
-       {"\\paperh15840\\pard\\sb0\\sl-240{\\bkmkstart Pg1}"}, {}, {}},
-      {"no mark without a graphics step", [](Options&) {}, 1, oneLine(false), {"\\paperh15840{\\bkmkstart Pg1}"},
-       {"\\sb0\\sl-240{\\bkmkstart"}, {}},
-      {"graphics and no text", [](Options&) {}, 1,
-       [](PDF2Document& w) {
-         Token* chain = PageTextChain({{u"hidden"}});
-         chain->isSelected = false;
-         w.ReplaceParagraphChain(chain);
-         w.graphicsStepRan = true;
-       },
-       {"\\paperh15840\\pard\\par\\pard\\sect"}, {"hidden", "bkmkstart"}, {}},
-  };
-  for (const Case& c : cases) {
+  for (const PageTextWalkCase& c : PageTextWalkCases()) {
     SCOPED_TRACE(c.name);
     Options options;
     c.setup(options);
     const std::string rtf =
-        PageTextConvert(Path(std::string("walk") + std::to_string(&c - cases.data()) + ".rtf"), options, c.pages,
+        PageTextConvert(Path(std::string("walk") + std::to_string(&c - PageTextWalkCases().data()) + ".rtf"), options,
+                        c.pages,
                         {{"buildParagraphs", c.page},
                          {"guardPage", [](PDF2Document& w) { w.GuardPage(); }},
                          {"writePageText", [](PDF2Document& w) { w.WritePageText(); }}});
     for (const std::string& part : c.present) EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
     for (const std::string& part : c.absent) EXPECT_EQ(rtf.find(part), std::string::npos) << part << "\n" << rtf;
     for (const auto& [part, count] : c.counts) EXPECT_EQ(PageTextCount(rtf, part), count) << part << "\n" << rtf;
+  }
+}
+
+TEST_F(PageTextTest, WalkReplayedInPublisherAndPowerPoint) {
+  // The walk's rows converted by Publisher (layouts 2 and 3) and PowerPoint with the
+  // applications' own page steps, each compared call by call with its transcript: a page or
+  // slide per page, no header, footer or section of the word processors, no text on a page
+  // whose guard dropped it, the story's opening paragraph of 12 points only after a graphics
+  // step, the save.
+  const struct {
+    const char* transcripts;
+    std::int32_t mode;
+    const char* extension;
+  } outputs[] = {{"walk-publisher2.txt", 13, ".pub"}, {"walk-publisher3.txt", 14, ".pub"}, {"walk-powerpoint.txt", 17, ".ppt"}};
+  for (const auto& output : outputs) {
+    OfficeTranscripts transcripts(output.transcripts, dir_);
+    int n = 0;
+    for (const PageTextWalkCase& c : PageTextWalkCases()) {
+      if (!c.replayed) continue;
+      transcripts.Replay(c.name, [&] {
+        Options options;
+        c.setup(options);
+        FixtureDocument document(std::vector<PageSpec>(c.pages), options);
+        document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
+        document.SelectAllPages();
+        AddFixtureFont(document, {u"Liberation Serif", 12});
+        RecordingSteps steps({{"startApplication", [](PDF2Document& w) { w.StartApplication(); }},
+                              {"startApplicationPage", [](PDF2Document& w) { w.StartApplicationPage(); }},
+                              {"buildParagraphs", c.page},
+                              {"guardPage", [](PDF2Document& w) { w.GuardPage(); }},
+                              {"writePageText", [](PDF2Document& w) { w.WritePageText(); }},
+                              {"finishApplication", [](PDF2Document& w) { w.FinishApplication(); }}});
+        try {
+          PDF2Document(&document, output.mode, Wide("walk" + std::to_string(++n) + output.extension), nullptr);
+        } catch (const Error& e) {
+          ADD_FAILURE() << e.GetFunction() << " " << e.GetCode() << " " << e.GetDescription();
+        }
+      });
+    }
   }
 }
 

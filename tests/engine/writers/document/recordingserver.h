@@ -37,6 +37,11 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
   }
 
   std::vector<std::string> log;
+  // Every call with its answer, as a script line ("call" alone when the answer is none).
+  std::vector<std::string> transcript;
+  // Answers the calls past the script's end instead of failing them (a test writing its
+  // transcripts anew from a model of the application); the answer in the script's form.
+  std::function<std::string(const std::string&)> answerPastScript;
   // Called with every call before it is answered (a test looks at the files then).
   std::function<void(const std::string&)> onCall;
   // Script lines not yet played.
@@ -113,16 +118,22 @@ class RecordingAutomationServer : public AutomationServer, public std::enable_sh
   Variant Answer(const std::string& call) {
     log.push_back(call);
     if (onCall) onCall(call);
-    if (next_ >= script_.size())
-      throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
-                  "no line left for: " + call);
-    const std::string& line = script_[next_++];
-    const std::size_t arrow = line.find(" -> ");
-    const std::string expected = line.substr(0, arrow);
-    if (!Matches(expected, call))
-      throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
-                  "expected: " + expected + " got: " + call);
-    const std::string answer = arrow == std::string::npos ? "none" : line.substr(arrow + 4);
+    std::string answer;
+    if (next_ >= script_.size()) {
+      if (!answerPastScript)
+        throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
+                    "no line left for: " + call);
+      answer = answerPastScript(call);
+    } else {
+      const std::string& line = script_[next_++];
+      const std::size_t arrow = line.find(" -> ");
+      const std::string expected = line.substr(0, arrow);
+      if (!Matches(expected, call))
+        throw Error("Velmora::Tolk::Testing::RecordingAutomationServer", ERR_INCONSISTENCY, __LINE__, 0,
+                    "expected: " + expected + " got: " + call);
+      answer = arrow == std::string::npos ? "none" : line.substr(arrow + 4);
+    }
+    transcript.push_back(answer == "none" ? call : call + " -> " + answer);
     if (answer == "none") return {};
     if (answer.rfind("fail:", 0) == 0) throw DispatchException(static_cast<std::int32_t>(std::stoll(answer.substr(5), nullptr, 0)));
     if (answer.rfind("object ", 0) == 0) {
