@@ -12,6 +12,7 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/cos/classify.h"
 #include "pdf/cos/document.h"
+#include "pdf/cos/filters/ccittfax.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
 #include "pdf/cos/filters/jpx.h"
@@ -628,7 +629,8 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   RenderImage(renderer, draw);
 }
 
-// A JPEG or JPEG 2000 image decoded at 1/denominator of its size, and the image object it came from
+// A JPEG or JPEG 2000 image decoded at 1/denominator of its size (a fax image reduced while
+// decoding: its two factors in one number), and the image object it came from
 // (held, so that its representation's address cannot come back for another image).
 struct ReducedJpeg {
   Sarn::Memory::RefPtr source;
@@ -740,10 +742,104 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   return true;
 }
 
+// A one-bit fax image (one CCITTFaxDecode filter, not yet read) drawn at half its size or
+// less is reduced while libtiff decodes it, a row at a time, into 8-bit means of blocks of
+// samples: the whole bitmap is never held. The blocks are those the reduction of a decoded
+// image takes, so the pixels are the same; where that takes none because a device pixel spans
+// fewer than three samples, blocks of 2 x 2 when it spans two or more. The image must be
+// plain (no mask, soft mask or stencil, a colour space of one component that is no
+// palette), unchanged since it was read, and drawn outside a tiling pattern's cells. False,
+// with nothing drawn, whenever this path does not apply or libtiff refuses the data: the
+// caller then draws the image as usual.
+bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
+  const Sarn::Memory::ObjRep* rep = handle.GetRep();
+  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
+      renderer.DrawingPatternCells || !renderer.Colors)
+    return false;
+  auto* store = dynamic_cast<Sarn::Document*>(rep->document);
+  if (store == nullptr || !store->GetFileStructure()) return false;
+
+  auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
+  COS::ObjectPtr raw;
+  std::uint32_t width = 0, height = 0, fx = 1, fy = 1;
+  {
+    if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
+        !raw->IsStream())
+      return false;
+    const COS::Dictionary& entries = raw->GetDictionary();
+    COS::ObjectPtr filter = entries.Get("Filter");
+    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
+    if (!filter || !filter->IsName() || !COS::IsCCITTFaxDecode(filter->GetName())) return false;
+    for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
+      if (entries.Contains(key)) return false;
+    if (!entries.Contains("ColorSpace") || DirectInteger(entries, "BitsPerComponent") != 1) return false;
+    const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
+    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    ReductionOf(renderer, width, height, fx, fy);
+    if (fx == 1 || fy == 1) {
+      if (!(SamplesPerPixel(renderer, width, height) >= 2.0)) return false;
+      fx = fy = 2;
+    }
+  }
+
+  if (!cache || cache->source.GetRep() != rep || cache->denominator != (fx << 16 | fy)) {
+    renderer.ReducedJpegCache.reset();
+    cache.reset();
+    try {
+      COS::ObjectPtr value = raw->Clone();
+      COS::Dictionary& entries = value->GetDictionary();
+      COS::ObjectPtr params = entries.Get("DecodeParms");
+      if (!params) params = entries.Get("DecodeParams");
+      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
+      if (params && params->IsNull()) params.reset();
+      const Mosk::String coded = value->GetStreamData();
+      value->SetStreamData(Mosk::String());
+      const std::uint32_t w = width / fx + (width % fx != 0), h = height / fy + (height % fy != 0);
+      entries.Remove("Filter");
+      entries.Remove("DecodeParms");
+      entries.Remove("DecodeParams");
+      entries.Set("Width", COS::Object::NewInteger(w));
+      entries.Set("Height", COS::Object::NewInteger(h));
+      entries.Set("BitsPerComponent", COS::Object::NewInteger(8));
+      auto reduced = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
+      // The colour space is checked before anything is decoded.
+      const Sarn::ImageCheck check = Sarn::ValidateImage(*reduced);
+      if (!check.usable || check.components != 1 || check.colorSpace.family == Sarn::ColorSpace::kIndexed)
+        return false;
+      Mosk::String samples(std::size_t{w} * h, '\0');
+      BilevelRowReducer reducer(width, height, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
+      const COS::Filter::DocPtr document(store->GetFileStructure().get());
+      if (!COS::Filter::CCITTFaxDecodeRows(coded, raw, document, params,
+                                           [&reducer](const std::uint8_t* row) { reducer.Add(row); }))
+        return false;
+      reduced->Data = std::move(samples);
+      auto made = std::make_shared<ReducedJpeg>();
+      made->source = handle;
+      made->denominator = fx << 16 | fy;
+      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(reduced.release());
+      cache = std::move(made);
+    } catch (const Error& error) {
+      if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+      return false;
+    }
+    renderer.ReducedJpegCache = cache;
+  }
+  const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
+  if (!check.usable) return false;
+  ++statistics.reducedWhileDecoding;
+  ++statistics.reductions;
+  statistics.lastFactorX = fx;
+  statistics.lastFactorY = fy;
+  PaintImageXObject(renderer, cache->image, check, false, kPrepare);
+  return true;
+}
+
 }  // namespace
 
 void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image) {
-  if (PaintReducedJpeg(renderer, image)) return;
+  if (PaintReducedJpeg(renderer, image) || PaintReducedFax(renderer, image)) return;
   const Sarn::ImageCheck check = Sarn::ValidateImage(image);
   if (!check.usable) {
     CountSkippedImage(renderer);
@@ -756,7 +852,9 @@ void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::
                               bool noPaint) {
   if (PathOpen || ClipPending || InTextObject || noPaint) return;
   if (image.IsNull()) return;
-  if (!ColorOperatorsIgnored && Options.ImagePreReduction && PaintReducedJpeg(*this, image)) return;
+  if (!ColorOperatorsIgnored && Options.ImagePreReduction &&
+      (PaintReducedJpeg(*this, image) || PaintReducedFax(*this, image)))
+    return;
   Sarn::Memory::AutoLockPtr pin(image);
   const Sarn::Stream_XObject_Image& x = *image;
   if (x.ColorSpace.IsNull()) {

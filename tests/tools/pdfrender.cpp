@@ -183,7 +183,7 @@ std::vector<PageInfo> CollectPages(DAL::Core& core) {
   return pages;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height, int channels) {
+bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -202,17 +202,17 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, 
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   const std::size_t row = std::size_t(width) * std::size_t(channels);
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels.data() + std::size_t(y) * row);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + std::size_t(y) * row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
 }
 
-bool WritePam(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height) {
+bool WritePam(const std::string& path, const std::uint8_t* pixels, std::size_t size, int width, int height) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", width, height);
-  const bool written = pixels.empty() || std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  const bool written = size == 0 || std::fwrite(pixels, 1, size, out) == size;
   return std::fclose(out) == 0 && written;
 }
 
@@ -254,8 +254,11 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     std::uint8_t probe = 0;
     PixArray pixArray(&probe, std::int32_t(width), std::int32_t(height), settings.format, profile, {}, nullptr,
                       nullptr, 0);
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bpp) + 1);
-    pixArray.Data = pixels.data();
+    // Left uninitialised: the renderer writes every byte (the page's white first), and
+    // clearing a large page beforehand cost a tenth of a whole run.
+    const std::size_t size = std::size_t(width) * std::size_t(height) * std::size_t(bpp);
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size + 1]);
+    pixArray.Data = pixels.get();
 
     // The page's content as the library reads it for editing (undo off).
     DAL::Content content(&core.GetDocument(), nullptr, 0, info.page);
@@ -287,12 +290,11 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     const long long drawn = WallMicroseconds();
-    pixels.pop_back();
     const std::string out = outRoot + "-" + std::to_string(number) +
                             (settings.format == DAL::Rendering::kFormatCmyk ? ".pam" : ".png");
     const bool written = settings.format == DAL::Rendering::kFormatCmyk
-                             ? WritePam(out, pixels, int(width), int(height))
-                             : WritePng(out, pixels, int(width), int(height), bpp);
+                             ? WritePam(out, pixels.get(), size, int(width), int(height))
+                             : WritePng(out, pixels.get(), int(width), int(height), bpp);
     if (!written) throw Error(ERR_FILE_SAVE, "pdfrender", __LINE__, 0, out);
     std::printf("PAGE %s %ld %lldx%lld ms=%lld\n", file.c_str(), number, static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(ms));

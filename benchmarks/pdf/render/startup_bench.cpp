@@ -9,6 +9,8 @@
 // same page as whole processes in the same run. The pages: the vector fixture of the
 // renderer's tests and, when the corpus is there, a one-page LibreOffice Writer letter.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "benchmarks/pdf/render/pagebench.h"
 
@@ -32,18 +35,35 @@ struct Times {
   long long main = 0, firstOp = 0, drawn = 0, written = 0;
 };
 
-// Runs `command` and reads the TIMES line it prints; false when it fails or prints none.
-bool RunTimed(const std::string& command, Times& times) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char line[512];
-  bool found = false;
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (std::sscanf(line, "TIMES main_us=%lld first_op_us=%lld drawn_us=%lld written_us=%lld", &times.main,
-                    &times.firstOp, &times.drawn, &times.written) == 4)
-      found = true;
-  }
-  return pclose(pipe) == 0 && found && times.firstOp > 0;
+// Starts `argv` straight (no shell in between), notes the clock just before, and reads the
+// TIMES line it prints; false when it fails or prints none.
+bool RunTimed(const std::vector<std::string>& args, long long& start, Times& times) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  start = WallMicroseconds();
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+  close(pipeEnds[0]);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::size_t at = output.find("TIMES ");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && at != std::string::npos &&
+         std::sscanf(output.c_str() + at, "TIMES main_us=%lld first_op_us=%lld drawn_us=%lld written_us=%lld",
+                     &times.main, &times.firstOp, &times.drawn, &times.written) == 4 &&
+         times.firstOp > 0;
 }
 
 double PeerSeconds(const std::string& path, long tool) {
@@ -72,12 +92,12 @@ void StartUp(benchmark::State& state, const std::string& path) {
     return;
   }
   const std::string out = (fs::temp_directory_path() / ("quarlin-startup-" + std::to_string(::getpid()))).string();
-  const std::string command = std::string(QUARLIN_PDFRENDER) + " -times -r 72 -f 1 -l 1 '" + path + "' '" + out + "'";
+  const std::vector<std::string> args = {QUARLIN_PDFRENDER, "-times", "-r", "72", "-f", "1", "-l", "1", path, out};
   double toMain = 0, toFirstOp = 0, mainToOp = 0, draw = 0, write = 0;
   for (auto _ : state) {
     Times times;
-    const long long start = WallMicroseconds();
-    if (!RunTimed(command, times)) {
+    long long start = 0;
+    if (!RunTimed(args, start, times)) {
       state.SkipWithError("pdfrender failed");
       return;
     }

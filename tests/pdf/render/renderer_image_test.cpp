@@ -260,6 +260,55 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   }
 }
 
+TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
+  // tiff2pdf-g4.pdf draws a 97 x 61 Group 4 image at 72, 195 and 288 samples an inch. Drawn
+  // at 72 dpi from a fresh document, pages 2 and 3 are reduced (by 2 and 3) while libtiff
+  // decodes the rows; with the image read first they are reduced after decoding, as before:
+  // the pixels are the same. Page 3 at 144 dpi (two samples a pixel) is reduced by 2 while
+  // decoding, where a decoded image is drawn whole: the two stay close, and as near to
+  // pdftoppm.
+  const bool peers = Velmora::Testing::HaveTool("pdftoppm");
+  struct Case {
+    int page;
+    double dpi;
+    std::uint32_t factor;
+    bool same;
+  };
+  for (const Case& c : {Case{2, 72, 2, true}, Case{3, 72, 3, true}, Case{3, 144, 2, false}}) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " at " + std::to_string(c.dpi));
+    Open("tiff2pdf-g4.pdf");
+    GetImageDrawStatistics() = {};
+    const Raster reduced = Render(c.page, c.dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
+    EXPECT_EQ(GetImageDrawStatistics().lastFactorX, c.factor);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+
+    Open("tiff2pdf-g4.pdf");
+    const auto& images = pages_.at(static_cast<std::size_t>(c.page - 1))->Resources->XObject.First;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second->Data.size(), 13u * 61u);
+    GetImageDrawStatistics() = {};
+    const Raster whole = Render(c.page, c.dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+    if (c.same) {
+      EXPECT_GE(Psnr(reduced, whole), 99.0);  // the same pixels
+    } else {
+      EXPECT_GE(Psnr(reduced, whole), 20.0);
+      if (peers) {
+        const Raster poppler =
+            Velmora::Testing::RenderWithPoppler(kImages / "tiff2pdf-g4.pdf", c.page, c.dpi, RasterKind::Rgb);
+        ASSERT_FALSE(poppler.Empty());
+        EXPECT_GE(Psnr(reduced, poppler), Psnr(whole, poppler) - 1.0);
+      }
+    }
+  }
+  // Drawn at a sample a pixel or more, the image is decoded whole.
+  Open("tiff2pdf-g4.pdf");
+  GetImageDrawStatistics() = {};
+  Render(1, 72, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+}
+
 TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
   // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
   // through one channel equal the three-channel drawing; a palette image has colours and
