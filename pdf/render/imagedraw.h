@@ -126,7 +126,7 @@ struct ImageDrawStatistics {
   std::uint64_t colorKeyed = 0;
   // JPEG and JPEG 2000 images decoded at a reduced size instead of whole.
   std::uint64_t reducedDecodes = 0;
-  // Fax images reduced row by row while they were decoded.
+  // Fax and JBIG2 images reduced row by row while they were decoded.
   std::uint64_t reducedWhileDecoding = 0;
   // One-component images drawn in RGB on one channel, their colours all neutral.
   std::uint64_t neutralImages = 0;

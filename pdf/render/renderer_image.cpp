@@ -15,6 +15,7 @@
 #include "pdf/cos/filters/ccittfax.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/filters/jbig2.h"
 #include "pdf/cos/filters/jpx.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
@@ -742,16 +743,17 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   return true;
 }
 
-// A one-bit fax image (one CCITTFaxDecode filter, not yet read) drawn at half its size or
-// less is reduced while libtiff decodes it, a row at a time, into 8-bit means of blocks of
-// samples: the whole bitmap is never held. The blocks are those the reduction of a decoded
+// A one-bit fax or JBIG2 image (one CCITTFaxDecode or JBIG2Decode filter, not yet read)
+// drawn at half its size or less is reduced while it is decoded, into 8-bit means of blocks
+// of samples: libtiff gives the fax rows one at a time, and the JBIG2 rows are taken from
+// the codec's page, so the whole bitmap is never held in a string. The blocks are those the reduction of a decoded
 // image takes, so the pixels are the same; where that takes none because a device pixel spans
 // fewer than three samples, blocks of 2 x 2 when it spans two or more. The image must be
 // plain (no mask, soft mask or stencil, a colour space of one component that is no
 // palette), unchanged since it was read, and drawn outside a tiling pattern's cells. False,
 // with nothing drawn, whenever this path does not apply or libtiff refuses the data: the
 // caller then draws the image as usual.
-bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
+bool PaintReducedBilevel(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
   const Sarn::Memory::ObjRep* rep = handle.GetRep();
   if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
       renderer.DrawingPatternCells || !renderer.Colors)
@@ -762,6 +764,7 @@ bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
   auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
   COS::ObjectPtr raw;
   std::uint32_t width = 0, height = 0, fx = 1, fy = 1;
+  bool jbig2 = false;
   {
     if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
         !raw->IsStream())
@@ -769,7 +772,9 @@ bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
     const COS::Dictionary& entries = raw->GetDictionary();
     COS::ObjectPtr filter = entries.Get("Filter");
     if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
-    if (!filter || !filter->IsName() || !COS::IsCCITTFaxDecode(filter->GetName())) return false;
+    if (!filter || !filter->IsName()) return false;
+    jbig2 = filter->GetName() == "JBIG2Decode";
+    if (!jbig2 && !COS::IsCCITTFaxDecode(filter->GetName())) return false;
     for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
       if (entries.Contains(key)) return false;
     if (!entries.Contains("ColorSpace") || DirectInteger(entries, "BitsPerComponent") != 1) return false;
@@ -811,8 +816,9 @@ bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
       Mosk::String samples(std::size_t{w} * h, '\0');
       BilevelRowReducer reducer(width, height, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
       const COS::Filter::DocPtr document(store->GetFileStructure().get());
-      if (!COS::Filter::CCITTFaxDecodeRows(coded, raw, document, params,
-                                           [&reducer](const std::uint8_t* row) { reducer.Add(row); }))
+      const auto add = [&reducer](const std::uint8_t* row) { reducer.Add(row); };
+      if (jbig2 ? !COS::Filter::JBIG2DecodeRows(coded, document, params, width, height, add)
+                : !COS::Filter::CCITTFaxDecodeRows(coded, raw, document, params, add))
         return false;
       reduced->Data = std::move(samples);
       auto made = std::make_shared<ReducedJpeg>();
@@ -839,7 +845,7 @@ bool PaintReducedFax(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
 }  // namespace
 
 void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image) {
-  if (PaintReducedJpeg(renderer, image) || PaintReducedFax(renderer, image)) return;
+  if (PaintReducedJpeg(renderer, image) || PaintReducedBilevel(renderer, image)) return;
   const Sarn::ImageCheck check = Sarn::ValidateImage(image);
   if (!check.usable) {
     CountSkippedImage(renderer);
@@ -853,7 +859,7 @@ void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::
   if (PathOpen || ClipPending || InTextObject || noPaint) return;
   if (image.IsNull()) return;
   if (!ColorOperatorsIgnored && Options.ImagePreReduction &&
-      (PaintReducedJpeg(*this, image) || PaintReducedFax(*this, image)))
+      (PaintReducedJpeg(*this, image) || PaintReducedBilevel(*this, image)))
     return;
   Sarn::Memory::AutoLockPtr pin(image);
   const Sarn::Stream_XObject_Image& x = *image;

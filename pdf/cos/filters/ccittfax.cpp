@@ -175,7 +175,7 @@ bool CCITTFaxDecodeRows(const String& data, const ObjectPtr& image, const DocPtr
   TiffStream stream(input, nullptr);
   TIFF* tiff = stream.makeFileStream();
   SetFaxMode(tiff, fax);
-  if (TIFFScanlineSize64(tiff) != static_cast<std::int64_t>(rowBytes)) return false;
+  if (TIFFScanlineSize64(tiff) != rowBytes) return false;
   std::vector<std::uint8_t, Memory::Allocator<std::uint8_t>> buffer(static_cast<std::size_t>(rowBytes));
   stream.ResetComplaints();
   const std::uint32_t decoded = std::min(entries.height, imageLength);

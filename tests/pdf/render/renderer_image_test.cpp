@@ -32,6 +32,7 @@
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/stream.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
 #include "tests/pdf/render/rendertestkit.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -307,6 +308,23 @@ TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
   GetImageDrawStatistics() = {};
   Render(1, 72, RasterKind::Rgb);
   EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+
+  // A JBIG2 page of the corpus (399 x 400 samples on a page of as many points) drawn at
+  // 24 dpi: reduced by 2 from the codec's rows, the same pixels as the
+  // decoded image reduced.
+  const fs::path jbig2 = fs::path(Velmora::Testing::Paths::Corpus()) / "jbig2" / "bitmap-composite-and-xnor-text.pdf";
+  if (!fs::exists(jbig2)) return;
+  Open(jbig2.string());
+  GetImageDrawStatistics() = {};
+  const Raster reduced = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
+  Open(jbig2.string());
+  ASSERT_FALSE(pages_.front()->Resources->XObject.First.empty());
+  EXPECT_FALSE(pages_.front()->Resources->XObject.First.begin()->second->Data.empty());
+  GetImageDrawStatistics() = {};
+  const Raster whole = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+  EXPECT_GE(Psnr(reduced, whole), 99.0);
 }
 
 TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
