@@ -746,13 +746,13 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
 // A one-bit fax or JBIG2 image (one CCITTFaxDecode or JBIG2Decode filter, not yet read)
 // drawn at half its size or less is reduced while it is decoded, into 8-bit means of blocks
 // of samples: libtiff gives the fax rows one at a time, and the JBIG2 rows are taken from
-// the codec's page, so the whole bitmap is never held in a string. The blocks are those the reduction of a decoded
-// image takes, so the pixels are the same; where that takes none because a device pixel spans
-// fewer than three samples, blocks of 2 x 2 when it spans two or more. The image must be
-// plain (no mask, soft mask or stencil, a colour space of one component that is no
-// palette), unchanged since it was read, and drawn outside a tiling pattern's cells. False,
-// with nothing drawn, whenever this path does not apply or libtiff refuses the data: the
-// caller then draws the image as usual.
+// the codec's page, so the whole bitmap is never held in a string. The blocks are those the
+// reduction of a decoded image takes, so the pixels are the same; where that takes none
+// because a device pixel spans fewer than three samples, blocks of 2 x 2 when it spans two
+// or more. The image must be plain (no mask, soft mask or stencil, a colour space of one
+// component that is no palette), unchanged since it was read, and drawn outside a tiling
+// pattern's cells. False, with nothing drawn, whenever this path does not apply or the data
+// does not decode this way: the caller then draws the image as usual.
 bool PaintReducedBilevel(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
   const Sarn::Memory::ObjRep* rep = handle.GetRep();
   if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
