@@ -749,7 +749,7 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
 // the codec's page, so the whole bitmap is never held in a string. The blocks are those the
 // reduction of a decoded image takes, so the pixels are the same; where that takes none
 // because a device pixel spans fewer than three samples, blocks of 2 x 2 when it spans two
-// or more. The image must be plain (no mask, soft mask or stencil, a colour space of one
+// to 2.25. The image must be plain (no mask, soft mask or stencil, a colour space of one
 // component that is no palette), unchanged since it was read, and drawn outside a tiling
 // pattern's cells. False, with nothing drawn, whenever this path does not apply or the data
 // does not decode this way: the caller then draws the image as usual.
@@ -784,7 +784,11 @@ bool PaintReducedBilevel(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Strea
     height = static_cast<std::uint32_t>(h);
     ReductionOf(renderer, width, height, fx, fy);
     if (fx == 1 || fy == 1) {
-      if (!(SamplesPerPixel(renderer, width, height) >= 2.0)) return false;
+      // Two samples a pixel, a little more at most: the 2 x 2 means land about one a pixel,
+      // as a box filter of the whole image would place them. Further off, the means would be
+      // resampled again, and the decoded image's own resampling stands nearer the peers.
+      const double spanned = SamplesPerPixel(renderer, width, height);
+      if (!(spanned >= 2.0 && spanned < 2.25)) return false;
       fx = fy = 2;
     }
   }

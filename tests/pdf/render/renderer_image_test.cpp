@@ -273,9 +273,9 @@ TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
   // tiff2pdf-g4.pdf draws a 97 x 61 Group 4 image at 72, 195 and 288 samples an inch. Drawn
   // at 72 dpi from a fresh document, pages 2 and 3 are reduced (by 2 and 3) while libtiff
   // decodes the rows; with the image read first they are reduced after decoding, as before:
-  // the pixels are the same. Page 3 at 144 dpi (two samples a pixel) is reduced by 2 while
+  // the pixels are the same. Page 3 at 140 dpi (2.02 samples a pixel) is reduced by 2 while
   // decoding, where a decoded image is drawn whole: the two stay close, and as near to
-  // pdftoppm.
+  // pdftoppm. At 120 dpi (2.4 samples a pixel) it is decoded whole.
   const bool peers = Velmora::Testing::HaveTool("pdftoppm");
   struct Case {
     int page;
@@ -283,7 +283,7 @@ TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
     std::uint32_t factor;
     bool same;
   };
-  for (const Case& c : {Case{2, 72, 2, true}, Case{3, 72, 3, true}, Case{3, 144, 2, false}}) {
+  for (const Case& c : {Case{2, 72, 2, true}, Case{3, 72, 3, true}, Case{3, 140, 2, false}}) {
     SCOPED_TRACE("page " + std::to_string(c.page) + " at " + std::to_string(c.dpi));
     Open("tiff2pdf-g4.pdf");
     GetImageDrawStatistics() = {};
@@ -311,11 +311,13 @@ TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
       }
     }
   }
-  // Drawn at a sample a pixel or more, the image is decoded whole.
-  Open("tiff2pdf-g4.pdf");
-  GetImageDrawStatistics() = {};
-  Render(1, 72, RasterKind::Rgb);
-  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+  // Drawn at a sample a pixel or more, or at 2.4 samples a pixel, the image is decoded whole.
+  for (const auto& [page, dpi] : {std::pair{1, 72.0}, std::pair{3, 120.0}}) {
+    Open("tiff2pdf-g4.pdf");
+    GetImageDrawStatistics() = {};
+    Render(page, dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u) << page;
+  }
 
   // A JBIG2 page of the corpus (399 x 400 samples on a page of as many points) drawn at
   // 24 dpi: reduced by 2 from the codec's rows, the same pixels as the
