@@ -12,11 +12,17 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/cos/classify.h"
 #include "pdf/cos/document.h"
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/asciihex.h"
 #include "pdf/cos/filters/ccittfax.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
 #include "pdf/cos/filters/jbig2.h"
 #include "pdf/cos/filters/jpx.h"
+#include "pdf/cos/filters/lzw.h"
+#include "pdf/cos/filters/predictor.h"
+#include "pdf/cos/filters/runlength.h"
+#include "pdf/cos/filters/flate.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
@@ -650,8 +656,51 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
   }
 }
 
-// An image stored as one DCTDecode or JPXDecode filter and not yet read is drawn from a
-// decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
+// Whether `filter` names a filter of bytes alone (no image codec, no Crypt).
+bool IsByteFilter(const COS::ObjectPtr& filter) {
+  if (!filter || !filter->IsName()) return false;
+  for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "LZWDecode", "RunLengthDecode", "AHx",
+                           "A85", "Fl", "LZW", "RL"})
+    if (filter->GetName() == name) return true;
+  return false;
+}
+
+// Undoes the byte filters that come before an image codec in the stream's chain (`data`
+// holds its bytes as stored), and gives the codec's own parameters, or none.
+COS::ObjectPtr UndoByteFilters(const COS::Dictionary& entries, const COS::Filter::DocPtr& document,
+                               Mosk::String& data) {
+  COS::ObjectPtr params = entries.Get("DecodeParms");
+  if (!params) params = entries.Get("DecodeParams");
+  const COS::ObjectPtr filter = entries.Get("Filter");
+  const std::size_t count = filter && filter->IsArray() ? filter->GetArray().GetCount() : 1;
+  const auto paramsOf = [&](std::size_t i) -> COS::ObjectPtr {
+    COS::ObjectPtr p = params && params->IsArray() ? (i < params->GetArray().GetCount() ? params->GetArray().Get(i)
+                                                                                         : nullptr)
+                                                   : (count == 1 ? params : nullptr);
+    return p && p->IsDictionary() ? p : nullptr;
+  };
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::string_view name = filter->GetArray().Get(i)->GetName();
+    const COS::ObjectPtr p = paramsOf(i);
+    if (name == "ASCIIHexDecode" || name == "AHx") {
+      COS::Filter::ASCIIHexDecode(data);
+    } else if (name == "ASCII85Decode" || name == "A85") {
+      COS::Filter::ASCII85Decode(data);
+    } else if (name == "FlateDecode" || name == "Fl") {
+      COS::Filter::FlateDecode(data);
+      COS::Filter::PredictorDecode(data, document, p);
+    } else if (name == "LZWDecode" || name == "LZW") {
+      COS::Filter::LZWDecode(data, document, p);
+      COS::Filter::PredictorDecode(data, document, p);
+    } else {
+      COS::Filter::RunLengthDecode(data);
+    }
+  }
+  return paramsOf(count - 1);
+}
+
+// An image stored as one DCTDecode or JPXDecode filter (byte filters before it at most) and
+// not yet read is drawn from a decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
 // size when a device pixel spans at least that many samples each way (so the decoded image
 // still has a sample a pixel or more): libjpeg-turbo skips most of the inverse DCT,
 // openjpeg the finer levels, and the full samples are never held. The image must be
@@ -677,7 +726,15 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       return false;
     const COS::Dictionary& entries = raw->GetDictionary();
     COS::ObjectPtr filter = entries.Get("Filter");
-    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
+    if (filter && filter->IsArray()) {
+      // Byte filters may come first (ASCIIHex, Flate and the like over the JPEG's bytes).
+      const COS::Array& chain = filter->GetArray();
+      const std::size_t count = chain.GetCount();
+      if (count == 0) return false;
+      for (std::size_t i = 0; i + 1 < count; ++i)
+        if (!IsByteFilter(chain.Get(i))) return false;
+      filter = chain.Get(count - 1);
+    }
     if (!filter || !filter->IsName()) return false;
     jpx = filter->GetName() == "JPXDecode";
     if (!jpx && !COS::IsDCTDecode(filter->GetName())) return false;
@@ -701,12 +758,9 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
     try {
       COS::ObjectPtr value = raw->Clone();
       COS::Dictionary& entries = value->GetDictionary();
-      COS::ObjectPtr params = entries.Get("DecodeParms");
-      if (!params) params = entries.Get("DecodeParams");
-      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
-      if (params && params->IsNull()) params.reset();
       Mosk::String data = value->GetStreamData();
       const COS::Filter::DocPtr document(store->GetFileStructure().get());
+      const COS::ObjectPtr params = UndoByteFilters(entries, document, data);
       std::uint32_t w = 0, h = 0;
       if (jpx) {
         std::uint32_t levels = 0;
