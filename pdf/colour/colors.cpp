@@ -57,49 +57,32 @@ Colors::Colors(Sarn::ObjectStore* document, const Functions* functions)
   grayChoice_ = GetDefaultGrayProfile();
   rgbChoice_ = GetDefaultRGBProfile();
   cmykChoice_ = GetDefaultCMYKProfile();
-  // The working profiles are the target profiles of the same choices, each made once.
-  try {
-    gray18_ = CreateProfile_GrayGamma18();
-    gray22_ = CreateProfile_GrayGamma22();
-    workingGray_ = grayChoice_ == 1 ? gray18_ : grayChoice_ == 2 ? gray22_ : nullptr;
-    if (!workingGray_ || !gray18_ || !gray22_) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "gray profiles");
-    srgb_ = cmsCreate_sRGBProfile();
-    adobeRgb_ = CreateProfile_AdobeRGB1998();
-    appleRgb_ = CreateProfile_AppleRGB();
-    workingRgb_ = rgbChoice_ == 3 ? srgb_ : rgbChoice_ == 4 ? adobeRgb_ : rgbChoice_ == 5 ? appleRgb_ : nullptr;
-    if (!workingRgb_ || !srgb_ || !adobeRgb_ || !appleRgb_)
-      throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "RGB profiles");
-    isoCoated_ = CreateProfile_CMYKISOcoated_v2_bas();
-    workingCmyk_ = cmykChoice_ == 6 ? isoCoated_ : nullptr;
-    if (!workingCmyk_ || !isoCoated_) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "CMYK profiles");
-  } catch (...) {
-    for (Profile p : {isoCoated_, appleRgb_, adobeRgb_, srgb_, gray22_, gray18_})
-      if (p) cmsCloseProfile(p);
-    throw;
-  }
 }
 
 Colors::~Colors() {
   for (auto& entry : transforms_) cmsDeleteTransform(entry.second);
   for (auto& entry : embedded_)
     if (entry.second.profile) cmsCloseProfile(entry.second.profile);
-  for (Profile p : {isoCoated_, appleRgb_, adobeRgb_, srgb_, gray22_, gray18_})
-    if (p) cmsCloseProfile(p);
+  for (auto& p : profiles_)
+    if (Profile profile = p.load()) cmsCloseProfile(profile);
+}
+
+bool Colors::OwnProfile(Profile p) const {
+  if (p == nullptr) return false;
+  for (const auto& own : profiles_)
+    if (own.load(std::memory_order_acquire) == p) return true;
+  return false;
 }
 
 cmsHTRANSFORM Colors::Get(Profile source, cmsUInt32Number sourceFormat, Profile target,
                           cmsUInt32Number targetFormat) {
-  auto own = [&](Profile p) {
-    return p == workingGray_ || p == gray18_ || p == gray22_ || p == workingRgb_ || p == srgb_ || p == adobeRgb_ ||
-           p == appleRgb_ || p == workingCmyk_ || p == isoCoated_;
-  };
   const auto kept = [&](Profile p) {
     std::lock_guard<std::mutex> lock(embeddedLock_);
     for (const auto& entry : embedded_)
       if (entry.second.profile == p) return true;
     return false;
   };
-  if ((!own(source) && !kept(source)) || (!own(target) && !kept(target))) return nullptr;
+  if ((!OwnProfile(source) && !kept(source)) || (!OwnProfile(target) && !kept(target))) return nullptr;
   const auto key = std::make_tuple(source, sourceFormat, target, targetFormat);
   std::lock_guard<std::mutex> lock(cacheLock_);
   if (auto it = transforms_.find(key); it != transforms_.end()) return it->second;
@@ -142,15 +125,22 @@ std::shared_ptr<void> Colors::Embedded(const ColorSpace& space, std::uint32_t co
 }
 
 Profile Colors::TargetProfile(std::int32_t choice) const {
+  if (choice < 1 || choice > 6) throw Error(ERR_WRONG_PARAM, kConvert, __LINE__, choice, "profile choice");
+  if (Profile made = profiles_[choice].load(std::memory_order_acquire)) return made;
+  std::lock_guard<std::mutex> lock(profileLock_);
+  if (Profile made = profiles_[choice].load(std::memory_order_relaxed)) return made;
+  Profile profile = nullptr;
   switch (choice) {
-    case 1: return gray18_;
-    case 2: return gray22_;
-    case 3: return srgb_;
-    case 4: return adobeRgb_;
-    case 5: return appleRgb_;
-    case 6: return isoCoated_;
-    default: throw Error(ERR_WRONG_PARAM, kConvert, __LINE__, choice, "profile choice");
+    case 1: profile = CreateProfile_GrayGamma18(); break;
+    case 2: profile = CreateProfile_GrayGamma22(); break;
+    case 3: profile = cmsCreate_sRGBProfile(); break;
+    case 4: profile = CreateProfile_AdobeRGB1998(); break;
+    case 5: profile = CreateProfile_AppleRGB(); break;
+    default: profile = CreateProfile_CMYKISOcoated_v2_bas(); break;
   }
+  if (!profile) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, choice, "Little CMS made no profile");
+  profiles_[choice].store(profile, std::memory_order_release);
+  return profile;
 }
 
 void Colors::ReadColor(std::int32_t format, std::vector<double>& result, Profile target, Profile source,

@@ -12,6 +12,7 @@
 // one-pixel cache, so that threads may share them); the results are those of a transform
 // made for the call. Embedded ICC profiles are kept open the same way, one per profile
 // stream (at most Limits::kMaxCachedIccProfiles), with the transforms made from them.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,9 +41,11 @@ class Colors : public Memory::MemCountable, private TransformSource {
   using SpacePtr = Sarn::SwapablePtr<Sarn::ColorSpace>;
   using FunctionPtr = Functions::FunctionPtr;
 
-  // Builds the six target profiles; the working profiles are those of the start-up's
-  // profile choices among them. A profile Little CMS cannot make is ERR_UNKNOWN; errors of
-  // the CMYK profile file pass through.
+  // Takes the start-up's profile choices. The six target profiles (the working profiles are
+  // those of the choices among them) are made on first use each and kept: a document that
+  // never converts CMYK never opens the CMYK profile. A profile Little CMS cannot make is
+  // ERR_UNKNOWN, and errors of the CMYK profile file pass through, from the conversion that
+  // first needs the profile.
   Colors(Sarn::ObjectStore* document, const Functions* functions);
   virtual ~Colors();
   Colors(const Colors&) = delete;
@@ -122,7 +125,13 @@ class Colors : public Memory::MemCountable, private TransformSource {
   cmsHTRANSFORM Get(Profile source, cmsUInt32Number sourceFormat, Profile target,
                     cmsUInt32Number targetFormat) override;
   TransformSource* Cache() const { return cacheOn_ ? const_cast<Colors*>(this) : nullptr; }
+  // The profile of `choice` (1 to 6), made on first use; ERR_WRONG_PARAM for another choice.
   Profile TargetProfile(std::int32_t choice) const;
+  Profile WorkingGray() const { return TargetProfile(grayChoice_); }
+  Profile WorkingRgb() const { return TargetProfile(rgbChoice_); }
+  Profile WorkingCmyk() const { return TargetProfile(cmykChoice_); }
+  // Whether `p` is one of the profiles made so far.
+  bool OwnProfile(Profile p) const;
   // The embedded profile of an ICCBased space of `components` components when it opens as
   // one: the kept one (its handle closes nothing), else a fresh one the handle closes
   // (caching off or the cache full); null when the stream holds no usable profile.
@@ -151,15 +160,9 @@ class Colors : public Memory::MemCountable, private TransformSource {
   std::int32_t grayChoice_ = 1;
   std::int32_t rgbChoice_ = 3;
   std::int32_t cmykChoice_ = 6;
-  Profile workingGray_ = nullptr;
-  Profile gray18_ = nullptr;
-  Profile gray22_ = nullptr;
-  Profile workingRgb_ = nullptr;
-  Profile srgb_ = nullptr;
-  Profile adobeRgb_ = nullptr;
-  Profile appleRgb_ = nullptr;
-  Profile workingCmyk_ = nullptr;
-  Profile isoCoated_ = nullptr;
+  // The target profiles by choice (entry 0 unused), each made once under the lock.
+  mutable std::mutex profileLock_;
+  mutable std::atomic<Profile> profiles_[7] = {};
 
   bool cacheOn_ = true;
   std::mutex cacheLock_;

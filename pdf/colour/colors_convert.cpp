@@ -92,11 +92,11 @@ void Colors::Forward(const SpacePtr& space, const double* input, std::int32_t fo
   switch (s.FamilyCode) {
     case ColorSpace::kDeviceGray:
       if (format == kFormatGray && choice == grayChoice_) result.assign(input, input + 1);
-      else ReadColor(format, result, target, workingGray_, input);
+      else ReadColor(format, result, target, WorkingGray(), input);
       return;
     case ColorSpace::kDeviceRGB:
       if (format == kFormatRGB && choice == rgbChoice_) result.assign(input, input + 3);
-      else ReadColor(format, result, target, workingRgb_, input);
+      else ReadColor(format, result, target, WorkingRgb(), input);
       return;
     case ColorSpace::kDeviceCMYK: {
       if (format == kFormatCMYK && cmykChoice_ == 6) {
@@ -104,7 +104,7 @@ void Colors::Forward(const SpacePtr& space, const double* input, std::int32_t fo
         return;
       }
       const double scaled[4] = {input[0] * 100, input[1] * 100, input[2] * 100, input[3] * 100};
-      ReadColor(format, result, target, workingCmyk_, scaled);
+      ReadColor(format, result, target, WorkingCmyk(), scaled);
       return;
     }
     case ColorSpace::kCalGray:
@@ -237,11 +237,11 @@ void Colors::ForwardArray(const SpacePtr& space, const double* input, std::uint3
   switch (s.FamilyCode) {
     case ColorSpace::kDeviceGray:
       if (format == kFormatGray && choice == grayChoice_) std::copy(input, input + values, output);
-      else convert(workingGray_, input);
+      else convert(WorkingGray(), input);
       return;
     case ColorSpace::kDeviceRGB:
       if (format == kFormatRGB && choice == rgbChoice_) std::copy(input, input + values, output);
-      else convert(workingRgb_, input);
+      else convert(WorkingRgb(), input);
       return;
     case ColorSpace::kDeviceCMYK: {
       if (format == kFormatCMYK && cmykChoice_ == 6) {
@@ -250,7 +250,7 @@ void Colors::ForwardArray(const SpacePtr& space, const double* input, std::uint3
       }
       std::vector<double> scaled(input, input + values);
       for (double& v : scaled) v *= 100.0;
-      convert(workingCmyk_, scaled.data());
+      convert(WorkingCmyk(), scaled.data());
       return;
     }
     case ColorSpace::kCalGray:
@@ -391,15 +391,15 @@ void Colors::Reverse(std::int32_t format, std::int32_t choice, const double* inp
   switch (s.FamilyCode) {
     case ColorSpace::kDeviceGray:
       if (format == kFormatGray && choice == grayChoice_) result.assign(input, input + 1);
-      else GetGrayColor(result, workingGray_, source, values, Cache());
+      else GetGrayColor(result, WorkingGray(), source, values, Cache());
       return;
     case ColorSpace::kDeviceRGB:
       if (format == kFormatRGB && choice == rgbChoice_) result.assign(input, input + 3);
-      else GetRGBColor(result, workingRgb_, source, values, Cache());
+      else GetRGBColor(result, WorkingRgb(), source, values, Cache());
       return;
     case ColorSpace::kDeviceCMYK:
       if (format == kFormatCMYK && cmykChoice_ == 6) result.assign(input, input + 4);
-      else GetCMYKColor(result, workingCmyk_, source, values, Cache());
+      else GetCMYKColor(result, WorkingCmyk(), source, values, Cache());
       return;
     case ColorSpace::kCalGray: {
       const OwnedProfile profile(CreateProfile_CalGray(held));

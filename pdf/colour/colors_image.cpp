@@ -343,17 +343,17 @@ void Colors::ImageDirect(const ImageCall& call, const ColorSpaceCheck& check, co
   bool copy = false;
   switch (s.FamilyCode) {
     case ColorSpace::kDeviceGray:
-      source = workingGray_;
+      source = WorkingGray();
       decode = own;
       copy = call.format == kFormatGray && call.choice == grayChoice_;
       break;
     case ColorSpace::kDeviceRGB:
-      source = workingRgb_;
+      source = WorkingRgb();
       decode = own;
       copy = call.format == kFormatRGB && call.choice == rgbChoice_;
       break;
     case ColorSpace::kDeviceCMYK:
-      source = workingCmyk_;
+      source = WorkingCmyk();
       decode = call.decode.empty() ? std::vector<double>{0, 100, 0, 100, 0, 100, 0, 100} : call.decode;
       if (!call.decode.empty())
         for (double& v : decode) v *= 100.0;

@@ -147,6 +147,13 @@ bool BasicFont::Symbolic() const {
 
 void BasicFont::GetSystemFontInfo(String& name, String& path) {
   Stamp();
+  if (systemFontPath_.empty() && systemFontLookup_) {
+    String foundName, foundPath;
+    systemFontLookup_(foundName, foundPath);
+    systemFontName_ = std::move(foundName);
+    systemFontPath_ = std::move(foundPath);
+    systemFontLookup_ = nullptr;
+  }
   name = systemFontName_;
   path = systemFontPath_;
 }

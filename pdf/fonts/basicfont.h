@@ -13,6 +13,7 @@
 // of a document share; the document's font cache drops the least recently used helper first.
 // A helper takes no lock: the helpers of one document are used by one thread at a time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -60,7 +61,14 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   // The advance of the code at the start of `code`, in text space units (glyph units / 1000).
   virtual double GetWidth(std::string_view code) = 0;
   virtual bool IsHorizontal() = 0;
+  // The installed font chosen for this font. A helper made without one (its font embeds a
+  // usable program) asks the lookup given by SetSystemFontLookup on the first call.
   virtual void GetSystemFontInfo(Mosk::String& name, Mosk::String& path);
+  // Gives the helper a way to find its installed font when first asked for it, for helpers
+  // made without one; a helper that has one ignores it.
+  void SetSystemFontLookup(std::function<void(Mosk::String& name, Mosk::String& path)> lookup) {
+    systemFontLookup_ = std::move(lookup);
+  }
   // The font program's face; null when there is none.
   virtual FreeType::FacePtr GetFace();
   // The glyph index in the face of the code at the start of `code`.
@@ -106,6 +114,7 @@ class BasicFont : public Memory::MemCountable, public std::enable_shared_from_th
   CMapsPtr cmaps_;
   Mosk::String systemFontName_;
   Mosk::String systemFontPath_;
+  std::function<void(Mosk::String& name, Mosk::String& path)> systemFontLookup_;
   Mosk::String fontProgram_;
   FreeType::FacePtr face_;
   bool embedded_ = false;

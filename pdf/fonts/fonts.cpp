@@ -8,12 +8,27 @@
 #include "pdf/fonts/fonttype3.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/typed/resources/dictionaryfontdescriptor.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 constexpr const char* kCacheFont = "Velmora::Mosk::DAL::Helpers::Fonts::CacheFont";
 constexpr std::size_t kReservedHelpers = 10;
+
+// Whether the font's descriptor (a Type 0 font's descendant's) names an embedded program.
+bool NamesFontProgram(const Sarn::Dictionary_Font& font) {
+  Sarn::SwapablePtr<Sarn::Dictionary_FontDescriptor> descriptor;
+  if (font.FontType == Sarn::Dictionary_Font::kType0) {
+    if (font.DescendantFonts.size() != 1 || font.DescendantFonts[0].IsNull()) return false;
+    descriptor = font.DescendantFonts[0]->FontDescriptor;
+  } else {
+    descriptor = font.FontDescriptor;
+  }
+  if (descriptor.IsNull()) return false;
+  Sarn::Memory::AutoLockPtr lock(descriptor);
+  return descriptor->FontFile.IsNotNull() || descriptor->FontFile2.IsNotNull() || descriptor->FontFile3.IsNotNull();
+}
 
 template <class T>
 BasicFontPtr MakeHelper(const CMapsPtr& cmaps, const String& name, const String& path,
@@ -46,30 +61,49 @@ BasicFontPtr Fonts::CacheFont(const FontDictionaryPtr& font) {
 
   Trim();
 
-  String name, path;
-  GetCollector()->GetFontMapping(font, name, path);
   std::int32_t kind = 0;
+  bool embeds = false;
   {
     Sarn::Memory::AutoLockPtr lock(font);
     kind = font->FontType;
+    embeds = kind == Sarn::Dictionary_Font::kType3 || NamesFontProgram(*font);
   }
+  const auto make = [&](const String& name, const String& path) -> BasicFontPtr {
+    switch (kind) {
+      case Sarn::Dictionary_Font::kType1:
+      case Sarn::Dictionary_Font::kMMType1:
+        return MakeHelper<FontType1>(cmaps_, name, path, useCounter_, font, library_);
+      case Sarn::Dictionary_Font::kTrueType:
+        return MakeHelper<FontTrueType>(cmaps_, name, path, useCounter_, font, library_);
+      case Sarn::Dictionary_Font::kType3:
+        return MakeHelper<FontType3>(cmaps_, name, path, useCounter_, font, library_);
+      case Sarn::Dictionary_Font::kType0:
+        return MakeHelper<FontType0>(cmaps_, name, path, useCounter_, font, library_);
+      default:
+        throw Error(ERR_INCONSISTENCY, kCacheFont, __LINE__, kind);
+    }
+  };
   BasicFontPtr helper;
-  switch (kind) {
-    case Sarn::Dictionary_Font::kType1:
-    case Sarn::Dictionary_Font::kMMType1:
-      helper = MakeHelper<FontType1>(cmaps_, name, path, useCounter_, font, library_);
-      break;
-    case Sarn::Dictionary_Font::kTrueType:
-      helper = MakeHelper<FontTrueType>(cmaps_, name, path, useCounter_, font, library_);
-      break;
-    case Sarn::Dictionary_Font::kType3:
-      helper = MakeHelper<FontType3>(cmaps_, name, path, useCounter_, font, library_);
-      break;
-    case Sarn::Dictionary_Font::kType0:
-      helper = MakeHelper<FontType0>(cmaps_, name, path, useCounter_, font, library_);
-      break;
-    default:
-      throw Error(ERR_INCONSISTENCY, kCacheFont, __LINE__, kind);
+  if (embeds) {
+    // A font that names its own program is first made without an installed font, so that
+    // drawing it never starts the process's collection; the mapping is looked up when
+    // someone asks for it. When the program cannot be used the helper is made again below,
+    // over the installed font, as for a font without one.
+    try {
+      helper = make(String(), String());
+      const FontDictionaryPtr mapped = font;
+      helper->SetSystemFontLookup([mapped](String& name, String& path) {
+        FontCollector::GetInstance()->GetFontMapping(mapped, name, path);
+      });
+    } catch (const Error& e) {
+      if (e.HasCode(ERR_INCONSISTENCY) || e.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+      helper.reset();
+    }
+  }
+  if (!helper) {
+    String name, path;
+    GetCollector()->GetFontMapping(font, name, path);
+    helper = make(name, path);
   }
   helpers_.push_back(helper);
   return helper;

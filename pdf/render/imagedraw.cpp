@@ -105,6 +105,34 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
   }
 }
 
+BilevelRowReducer::BilevelRowReducer(std::uint32_t width, std::uint32_t height, std::uint32_t factorX,
+                                     std::uint32_t factorY, unsigned char* target)
+    : width_(width),
+      height_(height),
+      factorX_(std::max(factorX, 1u)),
+      factorY_(std::max(factorY, 1u)),
+      outWidth_(width / factorX_ + (width % factorX_ != 0)),
+      target_(target),
+      sums_(outWidth_) {}
+
+void BilevelRowReducer::Add(const unsigned char* row) {
+  if (y_ >= height_ || target_ == nullptr) return;
+  const std::uint64_t rowBytes = (std::uint64_t{width_} + 7) / 8;
+  std::uint64_t* sum = sums_.data();
+  for (std::uint32_t x0 = 0; x0 < width_; x0 += factorX_, ++sum)
+    *sum += 255 * OnesBetween(row, rowBytes, x0, std::min(x0 + factorX_, width_));
+  ++y_;
+  if (y_ % factorY_ != 0 && y_ != height_) return;
+  // A band is complete: its means go out, as DownsampleImage writes them.
+  const std::uint32_t rows = (y_ - 1) % factorY_ + 1;
+  unsigned char* out = target_ + std::uint64_t{(y_ - 1) / factorY_} * outWidth_;
+  for (std::uint32_t bx = 0; bx < outWidth_; ++bx) {
+    const std::uint32_t x0 = bx * factorX_, x1 = std::min(x0 + factorX_, width_);
+    out[bx] = static_cast<unsigned char>(sums_[bx] / (std::uint64_t{rows} * (x1 - x0)));
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+}
+
 namespace {
 // Device extents below this much of a pixel count as none.
 constexpr double kNegligibleShear = 1.0 / 256;

@@ -36,6 +36,26 @@ void DownsampleImage(const unsigned char* source, std::uint64_t sourceSize, unsi
                      std::uint32_t width, std::uint32_t height, std::uint32_t components, std::uint32_t bitsPerComponent,
                      std::uint32_t factorX, std::uint32_t factorY, bool indexed);
 
+// DownsampleImage of a one-component 1-bit image, fed a row at a time as a decoder gives
+// them: each completed band of `factorY` rows becomes a row of the target at once, so the
+// whole bitmap is never held. The target is ceil(width / factorX) x ceil(height / factorY)
+// bytes, the same bytes DownsampleImage makes of the whole image. Rows past `height` are
+// ignored; rows never given leave their part of the target unwritten.
+class BilevelRowReducer {
+ public:
+  BilevelRowReducer(std::uint32_t width, std::uint32_t height, std::uint32_t factorX, std::uint32_t factorY,
+                    unsigned char* target);
+  // The next row: ceil(width / 8) bytes, most significant bit first.
+  void Add(const unsigned char* row);
+
+ private:
+  std::uint32_t width_, height_, factorX_, factorY_;
+  std::uint32_t outWidth_;
+  unsigned char* target_;
+  std::uint32_t y_ = 0;
+  std::vector<std::uint64_t> sums_;
+};
+
 // Polarity of a mask's Decode: 0 (empty or [0 1]: a 0 sample paints), 255 ([1 0]: a 1
 // sample paints), -1 for any other Decode.
 int MaskPolarity(const std::vector<double>& decode);
@@ -106,6 +126,8 @@ struct ImageDrawStatistics {
   std::uint64_t colorKeyed = 0;
   // JPEG and JPEG 2000 images decoded at a reduced size instead of whole.
   std::uint64_t reducedDecodes = 0;
+  // Fax and JBIG2 images reduced row by row while they were decoded.
+  std::uint64_t reducedWhileDecoding = 0;
   // One-component images drawn in RGB on one channel, their colours all neutral.
   std::uint64_t neutralImages = 0;
 };

@@ -12,9 +12,17 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/cos/classify.h"
 #include "pdf/cos/document.h"
+#include "pdf/cos/filters/ascii85.h"
+#include "pdf/cos/filters/asciihex.h"
+#include "pdf/cos/filters/ccittfax.h"
 #include "pdf/cos/filters/dct.h"
 #include "pdf/cos/filters/docptr.h"
+#include "pdf/cos/filters/jbig2.h"
 #include "pdf/cos/filters/jpx.h"
+#include "pdf/cos/filters/lzw.h"
+#include "pdf/cos/filters/predictor.h"
+#include "pdf/cos/filters/runlength.h"
+#include "pdf/cos/filters/flate.h"
 #include "pdf/limits.h"
 #include "pdf/render/imagealpha.h"
 #include "pdf/render/imagecache.h"
@@ -628,7 +636,8 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
   RenderImage(renderer, draw);
 }
 
-// A JPEG or JPEG 2000 image decoded at 1/denominator of its size, and the image object it came from
+// A JPEG or JPEG 2000 image decoded at 1/denominator of its size (a fax image reduced while
+// decoding: its two factors in one number), and the image object it came from
 // (held, so that its representation's address cannot come back for another image).
 struct ReducedJpeg {
   Sarn::Memory::RefPtr source;
@@ -647,8 +656,51 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
   }
 }
 
-// An image stored as one DCTDecode or JPXDecode filter and not yet read is drawn from a
-// decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
+// Whether `filter` names a filter of bytes alone (no image codec, no Crypt).
+bool IsByteFilter(const COS::ObjectPtr& filter) {
+  if (!filter || !filter->IsName()) return false;
+  for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "LZWDecode", "RunLengthDecode", "AHx",
+                           "A85", "Fl", "LZW", "RL"})
+    if (filter->GetName() == name) return true;
+  return false;
+}
+
+// Undoes the byte filters that come before an image codec in the stream's chain (`data`
+// holds its bytes as stored), and gives the codec's own parameters, or none.
+COS::ObjectPtr UndoByteFilters(const COS::Dictionary& entries, const COS::Filter::DocPtr& document,
+                               Mosk::String& data) {
+  COS::ObjectPtr params = entries.Get("DecodeParms");
+  if (!params) params = entries.Get("DecodeParams");
+  const COS::ObjectPtr filter = entries.Get("Filter");
+  const std::size_t count = filter && filter->IsArray() ? filter->GetArray().GetCount() : 1;
+  const auto paramsOf = [&](std::size_t i) -> COS::ObjectPtr {
+    COS::ObjectPtr p = params && params->IsArray() ? (i < params->GetArray().GetCount() ? params->GetArray().Get(i)
+                                                                                         : nullptr)
+                                                   : (count == 1 ? params : nullptr);
+    return p && p->IsDictionary() ? p : nullptr;
+  };
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::string_view name = filter->GetArray().Get(i)->GetName();
+    const COS::ObjectPtr p = paramsOf(i);
+    if (name == "ASCIIHexDecode" || name == "AHx") {
+      COS::Filter::ASCIIHexDecode(data);
+    } else if (name == "ASCII85Decode" || name == "A85") {
+      COS::Filter::ASCII85Decode(data);
+    } else if (name == "FlateDecode" || name == "Fl") {
+      COS::Filter::FlateDecode(data);
+      COS::Filter::PredictorDecode(data, document, p);
+    } else if (name == "LZWDecode" || name == "LZW") {
+      COS::Filter::LZWDecode(data, document, p);
+      COS::Filter::PredictorDecode(data, document, p);
+    } else {
+      COS::Filter::RunLengthDecode(data);
+    }
+  }
+  return paramsOf(count - 1);
+}
+
+// An image stored as one DCTDecode or JPXDecode filter (byte filters before it at most) and
+// not yet read is drawn from a decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
 // size when a device pixel spans at least that many samples each way (so the decoded image
 // still has a sample a pixel or more): libjpeg-turbo skips most of the inverse DCT,
 // openjpeg the finer levels, and the full samples are never held. The image must be
@@ -674,7 +726,15 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
       return false;
     const COS::Dictionary& entries = raw->GetDictionary();
     COS::ObjectPtr filter = entries.Get("Filter");
-    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
+    if (filter && filter->IsArray()) {
+      // Byte filters may come first (ASCIIHex, Flate and the like over the JPEG's bytes).
+      const COS::Array& chain = filter->GetArray();
+      const std::size_t count = chain.GetCount();
+      if (count == 0) return false;
+      for (std::size_t i = 0; i + 1 < count; ++i)
+        if (!IsByteFilter(chain.Get(i))) return false;
+      filter = chain.Get(count - 1);
+    }
     if (!filter || !filter->IsName()) return false;
     jpx = filter->GetName() == "JPXDecode";
     if (!jpx && !COS::IsDCTDecode(filter->GetName())) return false;
@@ -698,12 +758,9 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
     try {
       COS::ObjectPtr value = raw->Clone();
       COS::Dictionary& entries = value->GetDictionary();
-      COS::ObjectPtr params = entries.Get("DecodeParms");
-      if (!params) params = entries.Get("DecodeParams");
-      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
-      if (params && params->IsNull()) params.reset();
       Mosk::String data = value->GetStreamData();
       const COS::Filter::DocPtr document(store->GetFileStructure().get());
+      const COS::ObjectPtr params = UndoByteFilters(entries, document, data);
       std::uint32_t w = 0, h = 0;
       if (jpx) {
         std::uint32_t levels = 0;
@@ -740,10 +797,113 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   return true;
 }
 
+// A one-bit fax or JBIG2 image (one CCITTFaxDecode or JBIG2Decode filter, not yet read)
+// drawn at half its size or less is reduced while it is decoded, into 8-bit means of blocks
+// of samples: libtiff gives the fax rows one at a time, and the JBIG2 rows are taken from
+// the codec's page, so the whole bitmap is never held in a string. The blocks are those the
+// reduction of a decoded image takes, so the pixels are the same; where that takes none
+// because a device pixel spans fewer than three samples, blocks of 2 x 2 when it spans two
+// to 2.25. The image must be plain (no mask, soft mask or stencil, a colour space of one
+// component that is no palette), unchanged since it was read, and drawn outside a tiling
+// pattern's cells. False, with nothing drawn, whenever this path does not apply or the data
+// does not decode this way: the caller then draws the image as usual.
+bool PaintReducedBilevel(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
+  const Sarn::Memory::ObjRep* rep = handle.GetRep();
+  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
+      renderer.DrawingPatternCells || !renderer.Colors)
+    return false;
+  auto* store = dynamic_cast<Sarn::Document*>(rep->document);
+  if (store == nullptr || !store->GetFileStructure()) return false;
+
+  auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
+  COS::ObjectPtr raw;
+  std::uint32_t width = 0, height = 0, fx = 1, fy = 1;
+  bool jbig2 = false;
+  {
+    if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
+        !raw->IsStream())
+      return false;
+    const COS::Dictionary& entries = raw->GetDictionary();
+    COS::ObjectPtr filter = entries.Get("Filter");
+    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
+    if (!filter || !filter->IsName()) return false;
+    jbig2 = filter->GetName() == "JBIG2Decode";
+    if (!jbig2 && !COS::IsCCITTFaxDecode(filter->GetName())) return false;
+    for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
+      if (entries.Contains(key)) return false;
+    if (!entries.Contains("ColorSpace") || DirectInteger(entries, "BitsPerComponent") != 1) return false;
+    const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
+    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    ReductionOf(renderer, width, height, fx, fy);
+    if (fx == 1 || fy == 1) {
+      // Two samples a pixel, a little more at most: the 2 x 2 means land about one a pixel,
+      // as a box filter of the whole image would place them. Further off, the means would be
+      // resampled again, and the decoded image's own resampling stands nearer the peers.
+      const double spanned = SamplesPerPixel(renderer, width, height);
+      if (!(spanned >= 2.0 && spanned < 2.25)) return false;
+      fx = fy = 2;
+    }
+  }
+
+  if (!cache || cache->source.GetRep() != rep || cache->denominator != (fx << 16 | fy)) {
+    renderer.ReducedJpegCache.reset();
+    cache.reset();
+    try {
+      COS::ObjectPtr value = raw->Clone();
+      COS::Dictionary& entries = value->GetDictionary();
+      COS::ObjectPtr params = entries.Get("DecodeParms");
+      if (!params) params = entries.Get("DecodeParams");
+      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
+      if (params && params->IsNull()) params.reset();
+      const Mosk::String coded = value->GetStreamData();
+      value->SetStreamData(Mosk::String());
+      const std::uint32_t w = width / fx + (width % fx != 0), h = height / fy + (height % fy != 0);
+      entries.Remove("Filter");
+      entries.Remove("DecodeParms");
+      entries.Remove("DecodeParams");
+      entries.Set("Width", COS::Object::NewInteger(w));
+      entries.Set("Height", COS::Object::NewInteger(h));
+      entries.Set("BitsPerComponent", COS::Object::NewInteger(8));
+      auto reduced = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
+      // The colour space is checked before anything is decoded.
+      const Sarn::ImageCheck check = Sarn::ValidateImage(*reduced);
+      if (!check.usable || check.components != 1 || check.colorSpace.family == Sarn::ColorSpace::kIndexed)
+        return false;
+      Mosk::String samples(std::size_t{w} * h, '\0');
+      BilevelRowReducer reducer(width, height, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
+      const COS::Filter::DocPtr document(store->GetFileStructure().get());
+      const auto add = [&reducer](const std::uint8_t* row) { reducer.Add(row); };
+      if (jbig2 ? !COS::Filter::JBIG2DecodeRows(coded, document, params, width, height, add)
+                : !COS::Filter::CCITTFaxDecodeRows(coded, raw, document, params, add))
+        return false;
+      reduced->Data = std::move(samples);
+      auto made = std::make_shared<ReducedJpeg>();
+      made->source = handle;
+      made->denominator = fx << 16 | fy;
+      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(reduced.release());
+      cache = std::move(made);
+    } catch (const Error& error) {
+      if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+      return false;
+    }
+    renderer.ReducedJpegCache = cache;
+  }
+  const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
+  if (!check.usable) return false;
+  ++statistics.reducedWhileDecoding;
+  ++statistics.reductions;
+  statistics.lastFactorX = fx;
+  statistics.lastFactorY = fy;
+  PaintImageXObject(renderer, cache->image, check, false, kPrepare);
+  return true;
+}
+
 }  // namespace
 
 void PrepareAndRenderImage(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& image) {
-  if (PaintReducedJpeg(renderer, image)) return;
+  if (PaintReducedJpeg(renderer, image) || PaintReducedBilevel(renderer, image)) return;
   const Sarn::ImageCheck check = Sarn::ValidateImage(image);
   if (!check.usable) {
     CountSkippedImage(renderer);
@@ -756,7 +916,9 @@ void Renderer::OnImageXObject(const std::string&, const Sarn::SwapablePtr<Sarn::
                               bool noPaint) {
   if (PathOpen || ClipPending || InTextObject || noPaint) return;
   if (image.IsNull()) return;
-  if (!ColorOperatorsIgnored && Options.ImagePreReduction && PaintReducedJpeg(*this, image)) return;
+  if (!ColorOperatorsIgnored && Options.ImagePreReduction &&
+      (PaintReducedJpeg(*this, image) || PaintReducedBilevel(*this, image)))
+    return;
   Sarn::Memory::AutoLockPtr pin(image);
   const Sarn::Stream_XObject_Image& x = *image;
   if (x.ColorSpace.IsNull()) {

@@ -2,7 +2,7 @@
 // gray) or PAM files (CMYK), one per page, and reports each page on one line:
 //
 //   pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]
-//             [-notext] [-noimages] [-noforms] [-novector] [-trace] FILE OUTROOT
+//             [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT
 //
 // Pages are drawn at their /Rotate with area rounding 2; each side is ceil(points × dpi / 72)
 // pixels. Per page: "PAGE <file> <n> <width>x<height> ms=<render milliseconds>", or
@@ -13,8 +13,12 @@
 // first, one stable line each: "OP <id> <name>", "ENTER_FORM <name>", "EXIT_FORM <name>",
 // "ENTER_T3", "EXIT_T3", and "TRANSPARENCY <kind>" when the page first paints with
 // constant alpha, a soft mask or a colour-key mask ("constant-alpha", "soft-mask",
-// "color-key-mask"). Annotations are not drawn. Exit status 0 when every page
-// rendered, else 1.
+// "color-key-mask"). With -times, each rendered page is followed by
+// "TIMES main_us=<t> first_op_us=<t> drawn_us=<t> written_us=<t>": wall-clock instants in
+// microseconds since the epoch (CLOCK_REALTIME) at the start of main, at the page's first
+// operator, after its drawing and after its file was written, so that a caller that notes the
+// clock before starting the process sees where its start-up time goes. Annotations are not
+// drawn. Exit status 0 when every page rendered, else 1.
 #include <png.h>
 
 #include <algorithm>
@@ -67,8 +71,17 @@ struct Settings {
   bool havePassword = false;
   std::string password;
   bool trace = false;
+  bool times = false;
   RenderOptions options;
 };
+
+// Microseconds since the epoch on the wall clock, comparable across processes.
+long long WallMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+long long mainMicroseconds = 0;
 
 // What a page takes from itself and the nodes above it.
 struct PageInfo {
@@ -100,6 +113,21 @@ class TraceMonitor final : public DAL::Rendering::Monitor {
   void ExitingType3Glyph() override { std::printf("EXIT_T3\n"); }
   bool IsAborted() override { return false; }
   void UsingTransparency(const std::string& kind) override { std::printf("TRANSPARENCY %s\n", kind.c_str()); }
+};
+
+// Notes when the first operator comes; paints everything.
+class FirstOperatorMonitor final : public DAL::Rendering::Monitor {
+ public:
+  bool ProcessOperator(const Sarn::Content::Operator&) override {
+    if (first == 0) first = WallMicroseconds();
+    return true;
+  }
+  void EnteringXObjectForm(const std::string&) override {}
+  void ExitingXObjectForm(const std::string&) override {}
+  void EnteringType3Glyph() override {}
+  void ExitingType3Glyph() override {}
+  bool IsAborted() override { return false; }
+  long long first = 0;
 };
 
 std::shared_ptr<DAL::Core> Open(const std::string& path, const Settings& settings) {
@@ -155,7 +183,7 @@ std::vector<PageInfo> CollectPages(DAL::Core& core) {
   return pages;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height, int channels) {
+bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -174,17 +202,17 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& pixels, 
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   const std::size_t row = std::size_t(width) * std::size_t(channels);
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels.data() + std::size_t(y) * row);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + std::size_t(y) * row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
 }
 
-bool WritePam(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height) {
+bool WritePam(const std::string& path, const std::uint8_t* pixels, std::size_t size, int width, int height) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", width, height);
-  const bool written = pixels.empty() || std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  const bool written = size == 0 || std::fwrite(pixels, 1, size, out) == size;
   return std::fclose(out) == 0 && written;
 }
 
@@ -226,8 +254,11 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     std::uint8_t probe = 0;
     PixArray pixArray(&probe, std::int32_t(width), std::int32_t(height), settings.format, profile, {}, nullptr,
                       nullptr, 0);
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * std::size_t(bpp) + 1);
-    pixArray.Data = pixels.data();
+    // Left uninitialised: the renderer writes every byte (the page's white first), and
+    // clearing a large page beforehand cost a tenth of a whole run.
+    const std::size_t size = std::size_t(width) * std::size_t(height) * std::size_t(bpp);
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size + 1]);
+    pixArray.Data = pixels.get();
 
     // The page's content as the library reads it for editing (undo off).
     DAL::Content content(&core.GetDocument(), nullptr, 0, info.page);
@@ -247,23 +278,30 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     if (rotation == 90 || rotation == 180) page[2] = y1, page[3] = y1 + high;
     const double area[4] = {x1, x2, y1, y2};
     const auto start = std::chrono::steady_clock::now();
+    FirstOperatorMonitor firstOperator;
     if (settings.trace) {
       TraceMonitor monitor;
       renderer.RenderWithMonitor(pixArray, page, area, std::int32_t(rotation), 2, &monitor, 0);
+    } else if (settings.times) {
+      renderer.RenderWithMonitor(pixArray, page, area, std::int32_t(rotation), 2, &firstOperator, 0);
     } else {
       renderer.Render(pixArray, page, area, std::int32_t(rotation), 2, nullptr, 0);
     }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    pixels.pop_back();
+    const long long drawn = WallMicroseconds();
     const std::string out = outRoot + "-" + std::to_string(number) +
                             (settings.format == DAL::Rendering::kFormatCmyk ? ".pam" : ".png");
     const bool written = settings.format == DAL::Rendering::kFormatCmyk
-                             ? WritePam(out, pixels, int(width), int(height))
-                             : WritePng(out, pixels, int(width), int(height), bpp);
+                             ? WritePam(out, pixels.get(), size, int(width), int(height))
+                             : WritePng(out, pixels.get(), int(width), int(height), bpp);
     if (!written) throw Error(ERR_FILE_SAVE, "pdfrender", __LINE__, 0, out);
     std::printf("PAGE %s %ld %lldx%lld ms=%lld\n", file.c_str(), number, static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(ms));
+    if (settings.times) {
+      std::printf("TIMES main_us=%lld first_op_us=%lld drawn_us=%lld written_us=%lld\n", mainMicroseconds,
+                  firstOperator.first, drawn, WallMicroseconds());
+    }
     if (renderer.SkippedObjects > 0) {
       const Error& first = renderer.FirstSkippedError();
       std::string text = first.IsEmpty() ? std::string() : first.ToString();
@@ -283,13 +321,14 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
 int Usage() {
   std::fprintf(stderr,
                "usage: pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]\n"
-               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] FILE OUTROOT\n");
+               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  mainMicroseconds = WallMicroseconds();
   Settings settings;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -320,6 +359,8 @@ int main(int argc, char** argv) {
       settings.options.DrawVectorGraphics = false;
     } else if (arg == "-trace") {
       settings.trace = true;
+    } else if (arg == "-times") {
+      settings.times = true;
     } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
       return Usage();
     } else {

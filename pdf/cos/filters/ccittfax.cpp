@@ -2,9 +2,11 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pdf/cos/filters/faxdecoder.h"
 #include "pdf/cos/filters/filter.h"
@@ -73,10 +75,8 @@ class TiffFileBuilder {
   std::uint32_t count_ = 0;
 };
 
-// Decodes with libtiff into `out`; false when libtiff refuses the data.
-bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32_t width,
-                       std::uint32_t imageLength, std::uint64_t stripSize, OutputBuffer& out) {
-  if (data.size() > 0xFFFF0000u) return false;
+// A TIFF file of one strip holding the coded data, as libtiff's fax codecs read it.
+String FaxTiff(const String& data, const FaxParameters& fax, std::uint32_t width, std::uint32_t imageLength) {
   TiffFileBuilder builder;
   builder.Add(TIFFTAG_IMAGEWIDTH, TIFF_LONG, width);
   builder.Add(TIFFTAG_IMAGELENGTH, TIFF_LONG, imageLength);
@@ -94,11 +94,11 @@ bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32
   } else {
     builder.Add(TIFFTAG_T4OPTIONS, TIFF_LONG, fax.k > 0 ? GROUP3OPT_2DENCODING : 0);
   }
-  const String file = builder.Build(data);
+  return builder.Build(data);
+}
 
-  auto input = std::allocate_shared<IO::ConstStringBuffer>(Memory::Allocator<IO::ConstStringBuffer>(), &file);
-  TiffStream stream(input, nullptr);
-  TIFF* tiff = stream.makeFileStream();
+// Tells libtiff's fax codec the stream's coding options.
+void SetFaxMode(TIFF* tiff, const FaxParameters& fax) {
   int mode = 0;
   if (!fax.endOfLine) mode |= FAXMODE_NOEOL;
   if (fax.encodedByteAlign) mode |= FAXMODE_BYTEALIGN;
@@ -106,6 +106,18 @@ bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32
   if (TIFFSetField(tiff, TIFFTAG_FAXMODE, mode) != 1) {
     throw Error(ERR_NOT_INITIALIZED, kDecodeName, __LINE__);
   }
+}
+
+// Decodes with libtiff into `out`; false when libtiff refuses the data.
+bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32_t width,
+                       std::uint32_t imageLength, std::uint64_t stripSize, OutputBuffer& out) {
+  if (data.size() > 0xFFFF0000u) return false;
+  const String file = FaxTiff(data, fax, width, imageLength);
+
+  auto input = std::allocate_shared<IO::ConstStringBuffer>(Memory::Allocator<IO::ConstStringBuffer>(), &file);
+  TiffStream stream(input, nullptr);
+  TIFF* tiff = stream.makeFileStream();
+  SetFaxMode(tiff, fax);
   out.Reserve(stripSize);
   // libtiff leaves the padding bits at the end of each row as it finds them: clear the area
   // first, or bytes of earlier streams in the reused buffer would show through.
@@ -124,11 +136,7 @@ bool DecodeWithLibtiff(const String& data, const FaxParameters& fax, std::uint32
   return true;
 }
 
-}  // namespace
-
-void SetFaxFallbackOnlyForTesting(bool value) { fallbackOnly.store(value); }
-
-void CCITTFaxDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params) {
+FaxParameters ReadFaxParameters(const DocPtr& document, const ObjectPtr& params) {
   FaxParameters fax;
   fax.k = ReadIntParameter(document, params, "K", 0);
   fax.endOfLine = ReadBoolParameter(document, params, "EndOfLine", false);
@@ -137,11 +145,57 @@ void CCITTFaxDecode(String& data, const ObjectPtr& image, const DocPtr& document
   fax.rows = ReadIntParameter(document, params, "Rows", 0);
   fax.endOfBlock = ReadBoolParameter(document, params, "EndOfBlock", true);
   fax.blackIs1 = ReadBoolParameter(document, params, "BlackIs1", false);
+  return fax;
+}
 
+ImageEntries ReadFaxImageEntries(const ObjectPtr& image, const DocPtr& document) {
   const ImageEntryRules rules{ERR_PDF_OBJECT_DAMAGED,      ERR_PDF_SYNTAX,          ERR_PDF_OBJECT_DAMAGED, 1,
                               ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_STREAM_CORRUPTED};
   const ImageEntries entries = ReadImageEntries(kDecodeName, image, document, rules);
   CheckPixelCount(kDecodeName, entries.width, entries.height);
+  return entries;
+}
+
+}  // namespace
+
+void SetFaxFallbackOnlyForTesting(bool value) { fallbackOnly.store(value); }
+
+bool CCITTFaxDecodeRows(const String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                        const std::function<void(const std::uint8_t* row)>& row) {
+  const FaxParameters fax = ReadFaxParameters(document, params);
+  const ImageEntries entries = ReadFaxImageEntries(image, document);
+  std::uint32_t imageLength = entries.height;
+  if (fax.rows > 0 && fax.rows <= 0xFFFFFFFF) imageLength = static_cast<std::uint32_t>(fax.rows);
+  CheckPixelCount(kDecodeName, entries.width, imageLength);
+  if (fallbackOnly.load() || data.empty() || data.size() > 0xFFFF0000u) return false;
+
+  const std::uint64_t rowBytes = (std::uint64_t{entries.width} + 7) / 8;
+  const String file = FaxTiff(data, fax, entries.width, imageLength);
+  auto input = std::allocate_shared<IO::ConstStringBuffer>(Memory::Allocator<IO::ConstStringBuffer>(), &file);
+  TiffStream stream(input, nullptr);
+  TIFF* tiff = stream.makeFileStream();
+  SetFaxMode(tiff, fax);
+  if (TIFFScanlineSize64(tiff) != rowBytes) return false;
+  std::vector<std::uint8_t, Memory::Allocator<std::uint8_t>> buffer(static_cast<std::size_t>(rowBytes));
+  stream.ResetComplaints();
+  const std::uint32_t decoded = std::min(entries.height, imageLength);
+  for (std::uint32_t y = 0; y < decoded; ++y) {
+    // As for the whole strip: the padding bits start cleared, and libtiff gives black as 1.
+    std::memset(buffer.data(), 0, buffer.size());
+    if (TIFFReadScanline(tiff, buffer.data(), y, 0) != 1 || stream.Complaints() != 0) return false;
+    if (!fax.blackIs1)
+      for (std::uint8_t& byte : buffer) byte = static_cast<std::uint8_t>(~byte);
+    row(buffer.data());
+  }
+  // Rows the strip does not reach are zero bytes, as the whole decoding pads them.
+  std::memset(buffer.data(), 0, buffer.size());
+  for (std::uint32_t y = decoded; y < entries.height; ++y) row(buffer.data());
+  return true;
+}
+
+void CCITTFaxDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params) {
+  const FaxParameters fax = ReadFaxParameters(document, params);
+  const ImageEntries entries = ReadFaxImageEntries(image, document);
   std::uint32_t imageLength = entries.height;
   if (fax.rows > 0 && fax.rows <= 0xFFFFFFFF) imageLength = static_cast<std::uint32_t>(fax.rows);
   CheckPixelCount(kDecodeName, entries.width, imageLength);

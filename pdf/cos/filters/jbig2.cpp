@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,57 @@ String ReadGlobals(const DocPtr& document, const ObjectPtr& params, const Stream
 
 }  // namespace
 
+namespace {
+
+// Decodes the page of embedded JBIG2 data (the first `length` bytes at `input`) with the
+// globals' segments read first, and hands the codec's page image to `take`, which must not
+// keep it.
+void DecodePage(const std::uint8_t* input, std::uint64_t length, const String& globals,
+                const std::function<void(const Jbig2Image& image)>& take) {
+  PageCodec codec;
+  codec.allocator.budget = WorkBudget(input, length);
+  if (!globals.empty()) {
+    Jbig2Ctx* context =
+        jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
+    if (context == nullptr) codec.Fail(__LINE__);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(globals.data());
+    if (FeedReadable(codec, context, bytes, SafeSegmentsLength(bytes, globals.size(), codec.allocator.budget),
+                     __LINE__) < 0 ||
+        codec.messages.fatal) {
+      jbig2_ctx_free(context);
+      codec.Fail(__LINE__);
+    }
+    codec.globals = jbig2_make_global_ctx(context);
+  }
+  codec.page =
+      jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, codec.globals, OnMessage, &codec.messages);
+  if (codec.page == nullptr) codec.Fail(__LINE__);
+  // A text region left out as unsafe, or work beyond the budget, ends the data: what was
+  // decoded of the page until then is kept. No page at all is a failure.
+  FeedReadable(codec, codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget), __LINE__);
+  // An embedded stream often ends without an end-of-page segment.
+  codec.Feed(codec.page, nullptr, 0, __LINE__);
+  // A segment the codec reports it cannot decode (a region kind it does not support,
+  // damaged data) leaves the page short of what the data draws: that page is no decoding of
+  // the data, and a save that wrote it back in place of the data would lose the image.
+  if (codec.messages.fatal && !codec.allocator.overBudget && !codec.allocator.refused) {
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+                "the JBIG2 codec cannot decode every segment of the page");
+  }
+  const auto* globalBytes = reinterpret_cast<const std::uint8_t*>(globals.data());
+  if (HasTextRegionTheCodecMisreads(input, length) || HasTextRegionTheCodecMisreads(globalBytes, globals.size())) {
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+                "the JBIG2 codec cannot read a Huffman-coded text region that refines with template 0");
+  }
+  codec.image = jbig2_page_out(codec.page);
+  if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
+  CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);
+  if ((std::uint64_t{codec.image->width} + 7) / 8 > codec.image->stride) codec.Fail(__LINE__);
+  take(*codec.image);
+}
+
+}  // namespace
+
 void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
                  const StreamDecoder& decodeGlobals) {
   if (decodingGlobals) {
@@ -467,58 +519,47 @@ void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
   if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
 
   RunFilter(kDecodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
-    PageCodec codec;
-    codec.allocator.budget = WorkBudget(input, length);
-    if (!globals.empty()) {
-      Jbig2Ctx* context =
-          jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, nullptr, OnMessage, &codec.messages);
-      if (context == nullptr) codec.Fail(__LINE__);
-      const auto* bytes = reinterpret_cast<const unsigned char*>(globals.data());
-      if (FeedReadable(codec, context, bytes,
-                       SafeSegmentsLength(bytes, globals.size(), codec.allocator.budget), __LINE__) < 0 ||
-          codec.messages.fatal) {
-        jbig2_ctx_free(context);
-        codec.Fail(__LINE__);
+    DecodePage(input, length, globals, [&out](const Jbig2Image& image) {
+      const std::uint64_t rowBytes = (std::uint64_t{image.width} + 7) / 8;
+      out.Reserve(rowBytes * image.height);
+      for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.data + std::uint64_t{y} * image.stride;
+        std::uint8_t* target = out.Tail();
+        // The codec gives black as 1.
+        for (std::uint64_t i = 0; i < rowBytes; ++i) target[i] = static_cast<std::uint8_t>(~row[i]);
+        out.Commit(rowBytes);
       }
-      codec.globals = jbig2_make_global_ctx(context);
-    }
-    codec.page = jbig2_ctx_new(&codec.allocator.base, JBIG2_OPTIONS_EMBEDDED, codec.globals, OnMessage,
-                               &codec.messages);
-    if (codec.page == nullptr) codec.Fail(__LINE__);
-    // A text region left out as unsafe, or work beyond the budget, ends the data: what was
-    // decoded of the page until then is kept. No page at all is a failure.
-    FeedReadable(codec, codec.page, input, SafeSegmentsLength(input, length, codec.allocator.budget),
-                 __LINE__);
-    // An embedded stream often ends without an end-of-page segment.
-    codec.Feed(codec.page, nullptr, 0, __LINE__);
-    // A segment the codec reports it cannot decode (a region kind it does not support,
-    // damaged data) leaves the page short of what the data draws: that page is no decoding of
-    // the data, and a save that wrote it back in place of the data would lose the image.
-    if (codec.messages.fatal && !codec.allocator.overBudget && !codec.allocator.refused) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
-                  "the JBIG2 codec cannot decode every segment of the page");
-    }
-    const auto* globalBytes = reinterpret_cast<const std::uint8_t*>(globals.data());
-    if (HasTextRegionTheCodecMisreads(input, length) ||
-        HasTextRegionTheCodecMisreads(globalBytes, globals.size())) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
-                  "the JBIG2 codec cannot read a Huffman-coded text region that refines with template 0");
-    }
-    codec.image = jbig2_page_out(codec.page);
-    if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
-    CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);
-
-    const std::uint64_t rowBytes = (std::uint64_t{codec.image->width} + 7) / 8;
-    if (rowBytes > codec.image->stride) codec.Fail(__LINE__);
-    out.Reserve(rowBytes * codec.image->height);
-    for (std::uint32_t y = 0; y < codec.image->height; ++y) {
-      const std::uint8_t* row = codec.image->data + std::uint64_t{y} * codec.image->stride;
-      std::uint8_t* target = out.Tail();
-      // The codec gives black as 1.
-      for (std::uint64_t i = 0; i < rowBytes; ++i) target[i] = static_cast<std::uint8_t>(~row[i]);
-      out.Commit(rowBytes);
-    }
+    });
   });
+}
+
+bool JBIG2DecodeRows(const String& data, const DocPtr& document, const ObjectPtr& params, std::uint32_t width,
+                     std::uint32_t height, const std::function<void(const std::uint8_t* row)>& row,
+                     const StreamDecoder& decodeGlobals) {
+  if (decodingGlobals) {
+    throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0,
+                "a JBIG2Globals stream cannot have globals of its own");
+  }
+  const String globals = ReadGlobals(document, params, decodeGlobals);
+  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  bool matches = false;
+  DecodePage(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), globals,
+             [&](const Jbig2Image& image) {
+               if (image.width != width) return;
+               matches = true;
+               const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
+               std::vector<std::uint8_t, Memory::Allocator<std::uint8_t>> buffer(static_cast<std::size_t>(rowBytes));
+               for (std::uint32_t y = 0; y < height; ++y) {
+                 if (y < image.height) {
+                   const std::uint8_t* source = image.data + std::uint64_t{y} * image.stride;
+                   for (std::uint64_t i = 0; i < rowBytes; ++i) buffer[i] = static_cast<std::uint8_t>(~source[i]);
+                 } else if (y == image.height) {
+                   std::fill(buffer.begin(), buffer.end(), 0);  // rows the page lacks read as 0 samples
+                 }
+                 row(buffer.data());
+               }
+             });
+  return matches;
 }
 
 void JBIG2Encode(std::uint8_t bitsPerComponent, std::uint32_t width, std::uint32_t height, String& data) {

@@ -25,6 +25,15 @@ using StreamDecoder = std::function<void(const ObjectPtr& stream)>;
 void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
                  const StreamDecoder& decodeGlobals = {});
 
+// Decodes the page as JBIG2Decode does (its errors) and hands `height` rows of
+// ceil(width / 8) bytes to `row` in order, straight from the codec's page: the bytes
+// JBIG2Decode gives for them, rows past the page's end as zero bytes. The decoded rows are
+// never copied into a string. False, with nothing handed over, when the page is not `width`
+// samples wide (the caller then decodes the whole image).
+bool JBIG2DecodeRows(const String& data, const DocPtr& document, const ObjectPtr& params, std::uint32_t width,
+                     std::uint32_t height, const std::function<void(const std::uint8_t* row)>& row,
+                     const StreamDecoder& decodeGlobals = {});
+
 // Checks the data against the image size (ERR_PDF_OBJECT_DAMAGED when it holds fewer than
 // height x ceil(width / 8) bytes), then fails with ERR_NOT_IMPLEMENTED: no encoder exists.
 // Callers that would pick JBIG2 for 1-bit images use CCITTFaxEncode instead.

@@ -489,16 +489,31 @@ TEST(ColorHelpersTest, RulesOfTheHelpers) {
   }
 }
 
-// The CMYK profile file is read once per process: documents opened after the first open
-// their profile from the bytes kept, each with a handle of its own.
+// A CMYK colour into RGB through `colors`.
+std::vector<double> CmykToRgb(const Colors& colors) {
+  std::vector<double> rgb;
+  colors.ConvertColor(Colors::SpacePtr(new ColorSpace(ColorSpace::kDeviceCMYK)), {0.2, 0.4, 0.6, 0.1}, kFormatRGB,
+                      3, rgb, nullptr, nullptr);
+  return rgb;
+}
+
+// The CMYK profile file is read once per process, by the first conversion that needs it:
+// documents opened after it open their profile from the bytes kept, each with a handle of
+// its own, and a document that converts no CMYK colour opens none.
 TEST(ColorHelpersTest, DocumentsShareOneReadOfTheCMYKProfile) {
   ASSERT_TRUE(Initialize({QUARLIN_DATA_DIR}, Velmora::Testing::SharedScratch(), nullptr, 1, 3, 6, true).IsEmpty());
   Functions functions;
-  { const Colors first(nullptr, &functions); }
+  std::vector<double> first;
+  {
+    const Colors colors(nullptr, &functions);
+    first = CmykToRgb(colors);
+  }
   const std::uint64_t reads = GetProfileFileReads();
   {
     const Colors second(nullptr, &functions);
     const Colors third(nullptr, &functions);
+    EXPECT_EQ(CmykToRgb(second), first);
+    EXPECT_EQ(CmykToRgb(third), first);
   }
   Profile a = CreateProfile_CMYKISOcoated_v2_bas(), b = CreateProfile_CMYKISOcoated_v2_bas();
   EXPECT_NE(a, b);
@@ -521,8 +536,14 @@ TEST(ColorHelpersTest, MissingCMYKProfileNamesTheFile) {
   EXPECT_EQ(e.GetCode(), ERR_MISSING_RESOURCE);
   EXPECT_EQ(e.GetCode(1), ERR_OBJECT_NOT_FOUND);
   EXPECT_NE(e.ToString().find("ISOcoated_v2_bas.ICC"), std::string::npos);
+  // The document still opens and converts gray and RGB; its first CMYK conversion fails.
   Functions functions;
-  EXPECT_EQ(CodeOf([&] { Colors colors(nullptr, &functions); }), ERR_MISSING_RESOURCE);
+  const Colors colors(nullptr, &functions);
+  std::vector<double> rgb;
+  colors.ConvertColor(Colors::SpacePtr(new ColorSpace(ColorSpace::kDeviceGray)), {0.5}, kFormatRGB, 3, rgb, nullptr,
+                      nullptr);
+  EXPECT_EQ(rgb.size(), 3u);
+  EXPECT_EQ(CodeOf([&] { CmykToRgb(colors); }), ERR_MISSING_RESOURCE);
   // A file that is no profile.
   Velmora::Testing::WriteFile(fs::path(empty) / "ICCs" / "ISOcoated_v2_bas.ICC", "not a profile");
   EXPECT_EQ(CodeOf([] { cmsCloseProfile(CreateProfile_CMYKISOcoated_v2_bas()); }), ERR_RESOURCE_DAMAGED);

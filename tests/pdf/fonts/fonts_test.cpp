@@ -14,6 +14,7 @@
 #include "pdf/library/startup.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/fonts/fonttestutil.h"
 
@@ -103,6 +104,37 @@ TEST_F(FontsTest, OneHelperPerFontObjectAndTrimming) {
   EXPECT_EQ(cache.GetHelpers().size(), 5u);
   EXPECT_TRUE(cache.GetHelpers()[0]->GetFontDictionary().GetRep() == f1.GetRep());
   EXPECT_TRUE(cache.GetHelpers()[1]->GetFontDictionary().GetRep() == f4.GetRep());
+}
+
+TEST_F(FontsTest, EmbeddedProgramsStartNoCollection) {
+  // A font with a program FreeType reads is drawn from it: its helper is made without the
+  // process's collection, and its installed font is looked up when first asked for. A
+  // program FreeType cannot read gives a helper over the installed font at once.
+  const std::uint64_t builds = Collector::GetBuildCount();
+  Fonts cache;
+  FontKit kit;
+  kit.PutStream(10, Velmora::Testing::ReadFile(kFixtureFonts + "threemaps.ttf"));
+  kit.PutStream(11, "no font program");
+  const auto font = [&](int program, std::int64_t objNum) {
+    return kit.Font("<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor << /Type /FontDescriptor "
+                    "/Flags 32 /FontFile2 " + std::to_string(program) + " 0 R >> >>",
+                    objNum);
+  };
+  const BasicFontPtr embedded = cache.CacheFont(font(10, 1));
+  EXPECT_TRUE(embedded->IsEmbedded());
+  EXPECT_TRUE(embedded->GetFace());
+  EXPECT_EQ(Collector::GetBuildCount(), builds);
+  String name, path;
+  embedded->GetSystemFontInfo(name, path);
+  EXPECT_EQ(Collector::GetBuildCount(), builds + 1);
+  EXPECT_EQ(name, "Arial");
+  EXPECT_EQ(fs::path(std::string(path.data(), path.size())), scratch_ / "sans.ttf");
+
+  const BasicFontPtr damaged = cache.CacheFont(font(11, 2));
+  EXPECT_FALSE(damaged->IsEmbedded());
+  damaged->GetSystemFontInfo(name, path);
+  EXPECT_EQ(name, "Arial");
+  EXPECT_EQ(cache.GetHelpers().size(), 2u);
 }
 
 TEST_F(FontsTest, KindsErrorsAndRetry) {

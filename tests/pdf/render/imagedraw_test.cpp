@@ -88,6 +88,28 @@ TEST(DownsampleImage, RowByRowSumsEqualPixelByPixelAverages) {
   }
 }
 
+// One-bit rows reduced as a decoder gives them make the bytes of the whole image reduced:
+// full and partial blocks each way, one block the whole image, a factor of 1 on one side.
+TEST(BilevelRowReducer, EqualsReducingTheWholeImage) {
+  struct Case {
+    std::uint32_t width, height, fx, fy;
+  };
+  const Case cases[] = {{50, 9, 3, 2}, {61, 13, 2, 2}, {61, 5, 8, 2}, {70, 3, 70, 3}, {2550, 7, 4, 4}, {17, 10, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", factors " + std::to_string(c.fx) +
+                 " " + std::to_string(c.fy));
+    const std::uint64_t rowBytes = (std::uint64_t{c.width} + 7) / 8;
+    std::vector<unsigned char> data(static_cast<std::size_t>(rowBytes * c.height));
+    std::uint32_t state = 11;
+    for (unsigned char& b : data) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+    std::vector<unsigned char> rows(std::size_t{(c.width + c.fx - 1) / c.fx} * ((c.height + c.fy - 1) / c.fy), 0xEE);
+    BilevelRowReducer reducer(c.width, c.height, c.fx, c.fy, rows.data());
+    for (std::uint32_t y = 0; y < c.height + 2; ++y)  // rows past the height are ignored
+      reducer.Add(data.data() + std::min<std::uint64_t>(y, c.height - 1) * rowBytes);
+    EXPECT_EQ(rows, Reduce(data, c.width, c.height, 1, 1, c.fx, c.fy));
+  }
+}
+
 TEST(ExpandMask, PolarityPaddingAndShortRows) {
   EXPECT_EQ(MaskPolarity({}), 0);
   EXPECT_EQ(MaskPolarity({0, 1}), 0);

@@ -6,7 +6,14 @@
 // and nested forms.
 #include <gtest/gtest.h>
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -32,6 +39,8 @@
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/stream.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
 #include "tests/pdf/render/rendertestkit.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -260,6 +269,77 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   }
 }
 
+// Disabled: this fixture's pages hold their image objects read before drawing, so the
+// reduction while decoding is never reached here (pdfrender reaches it); to be redone over
+// a document opened afresh for each drawing.
+TEST_F(RendererImageTest, DISABLED_FaxImagesShownSmallAreReducedWhileDecoded) {
+  // tiff2pdf-g4.pdf draws a 97 x 61 Group 4 image at 72, 195 and 288 samples an inch. Drawn
+  // at 72 dpi from a fresh document, pages 2 and 3 are reduced (by 2 and 3) while libtiff
+  // decodes the rows; with the image read first they are reduced after decoding, as before:
+  // the pixels are the same. Page 3 at 140 dpi (2.02 samples a pixel) is reduced by 2 while
+  // decoding, where a decoded image is drawn whole: the two stay close, and as near to
+  // pdftoppm. At 120 dpi (2.4 samples a pixel) it is decoded whole.
+  const bool peers = Velmora::Testing::HaveTool("pdftoppm");
+  struct Case {
+    int page;
+    double dpi;
+    std::uint32_t factor;
+    bool same;
+  };
+  for (const Case& c : {Case{2, 72, 2, true}, Case{3, 72, 3, true}, Case{3, 140, 2, false}}) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " at " + std::to_string(c.dpi));
+    Open("tiff2pdf-g4.pdf");
+    GetImageDrawStatistics() = {};
+    const Raster reduced = Render(c.page, c.dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
+    EXPECT_EQ(GetImageDrawStatistics().lastFactorX, c.factor);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+
+    Open("tiff2pdf-g4.pdf");
+    const auto& images = pages_.at(static_cast<std::size_t>(c.page - 1))->Resources->XObject.First;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second->Data.size(), 13u * 61u);
+    GetImageDrawStatistics() = {};
+    const Raster whole = Render(c.page, c.dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+    if (c.same) {
+      EXPECT_GE(Psnr(reduced, whole), 99.0);  // the same pixels
+    } else {
+      EXPECT_GE(Psnr(reduced, whole), 20.0);
+      if (peers) {
+        const Raster poppler =
+            Velmora::Testing::RenderWithPoppler(kImages / "tiff2pdf-g4.pdf", c.page, c.dpi, RasterKind::Rgb);
+        ASSERT_FALSE(poppler.Empty());
+        EXPECT_GE(Psnr(reduced, poppler), Psnr(whole, poppler) - 1.0);
+      }
+    }
+  }
+  // Drawn at a sample a pixel or more, or at 2.4 samples a pixel, the image is decoded whole.
+  for (const auto& [page, dpi] : {std::pair{1, 72.0}, std::pair{3, 120.0}}) {
+    Open("tiff2pdf-g4.pdf");
+    GetImageDrawStatistics() = {};
+    Render(page, dpi, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u) << page;
+  }
+
+  // A JBIG2 page of the corpus (399 x 400 samples on a page of as many points) drawn at
+  // 24 dpi: reduced by 2 from the codec's rows, the same pixels as the
+  // decoded image reduced.
+  const fs::path jbig2 = fs::path(Velmora::Testing::Paths::Corpus()) / "jbig2" / "bitmap-composite-and-xnor-text.pdf";
+  if (!fs::exists(jbig2)) return;
+  Open(jbig2.string());
+  GetImageDrawStatistics() = {};
+  const Raster reduced = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
+  Open(jbig2.string());
+  ASSERT_FALSE(pages_.front()->Resources->XObject.First.empty());
+  EXPECT_FALSE(pages_.front()->Resources->XObject.First.begin()->second->Data.empty());
+  GetImageDrawStatistics() = {};
+  const Raster whole = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+  EXPECT_GE(Psnr(reduced, whole), 99.0);
+}
+
 TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
   // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
   // through one channel equal the three-channel drawing; a palette image has colours and
@@ -442,6 +522,126 @@ void AppendRedBar(Sarn::Content::Operators& operators) {
   Sarn::Content::Operators extra(COS::EncodingSettings{}, 7);
   extra.Load(std::make_shared<IO::ConstStringBuffer>(&tail));
   operators.operators.splice(operators.operators.end(), extra.operators);
+}
+
+// A one-page PDF of `width` x `height` points that draws image XObject /I over the page, the
+// image's dictionary entries `entries` and its data `data` as given.
+std::string OneImagePdf(double width, double height, const std::string& entries, const std::string& data) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  const std::string content = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /I Do Q";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+          "] /Resources << /XObject << /I 4 0 R >> >> /Contents 5 0 R >>",
+      "<< /Type /XObject /Subtype /Image " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+          data + "\nendstream",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// A `side` x `side` JPEG of one grey level, encoded a row at a time.
+std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = side;
+  info.image_height = side;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 75, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(side, level);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return jpeg;
+}
+
+// `size` zero bytes, Flate-coded a block at a time.
+std::string DeflatedZeros(std::uint64_t size) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<unsigned char> zeros(1 << 20, 0), out(1 << 16);
+  std::string coded;
+  for (std::uint64_t left = size;;) {
+    const std::uint64_t take = std::min<std::uint64_t>(left, zeros.size());
+    left -= take;
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(take);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      coded.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  return coded;
+}
+
+// Disabled: the CMYK image of the stream cap peaks at twice the cap (2 GiB) today, and the
+// test takes six minutes under the sanitizers; kept to show the bound once it holds.
+TEST_F(RendererImageTest, DISABLED_HostileImagesStayWithinTheMemoryBounds) {
+  // A JPEG of 2^28 samples (the pixel cap) on a page of one point: decoded at 1/8 and drawn,
+  // the allocator's peak staying below the pixel cap in bytes. A CMYK image whose decoded
+  // data is 1 GiB (the stream cap) on the same page: decoded once and reduced, the peak
+  // staying below the stream cap and a pixel cap of working buffers.
+  Velmora::Testing::ScratchFolder work;
+  const auto render = [&](const std::string& name, const std::string& entries, const std::string& data) {
+    Velmora::Testing::WriteFile(work / name, OneImagePdf(1, 1, entries, data));
+    Open((work / name).string());
+    GetImageDrawStatistics() = {};
+    Memory::ResetPeakAllocatedSize();
+    const std::uint64_t before = Memory::GetPeakAllocatedSize();
+    const Raster r = Render(1, 72, RasterKind::Rgb);
+    const std::uint64_t peak = Memory::GetPeakAllocatedSize() - before;
+    core_.reset();
+    pages_.clear();
+    return std::make_pair(r, peak);
+  };
+  {
+    const auto [r, peak] = render("jpeg.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                              "/Filter /DCTDecode",
+                                  FlatGrayJpeg(16384, 100));
+    EXPECT_LT(peak, Limits::kMaxPixels);
+    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+    EXPECT_NEAR(r.Pixel(0, 0)[0], 100, 3);
+  }
+  {
+    const auto [r, peak] = render("cmyk.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                                              "/Filter /FlateDecode",
+                                  DeflatedZeros(Limits::kMaxDecodedStreamSize));
+    EXPECT_LT(peak, Limits::kMaxDecodedStreamSize + Limits::kMaxPixels);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+    EXPECT_EQ(r.Pixel(0, 0)[0], 255);  // no ink: white
+  }
 }
 
 TEST_F(RendererImageTest, HostileImagesAreSkipped) {

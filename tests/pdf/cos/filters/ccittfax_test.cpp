@@ -133,6 +133,60 @@ TEST_F(CCITTFaxTest, RowPaddingIsClearAndDecodingRepeatable) {
   }
 }
 
+// Decoding a row at a time hands over exactly the rows of the whole decoding: the fixtures
+// (Group 3 one- and two-dimensional, with and without fill, Group 4), BlackIs1, and Rows
+// that give fewer rows than the image (zero rows after them) or more (cut at Height).
+TEST_F(CCITTFaxTest, RowByRowGivesTheRowsOfTheWholeDecoding) {
+  if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  const auto rowsOf = [](const String& data, const ObjectPtr& image, const ObjectPtr& params, std::uint64_t rowBytes) {
+    std::string rows;
+    const bool decoded = CCITTFaxDecodeRows(data, image, DocPtr(), params, [&](const std::uint8_t* row) {
+      rows.append(reinterpret_cast<const char*>(row), static_cast<std::size_t>(rowBytes));
+    });
+    EXPECT_TRUE(decoded);
+    return rows;
+  };
+  for (const char* name : {"fax-g4.pdf", "fax-g31d.pdf", "fax-g32d.pdf", "fax-g31dfill.pdf", "fax-g32dfill.pdf"}) {
+    SCOPED_TRACE(name);
+    Velmora::Testing::ScratchFolder work;
+    Testing::QpdfObjects objects(Testing::ImageData(name), work.Path());
+    const auto images = objects.Images("CCITTFaxDecode");
+    ASSERT_EQ(images.size(), 1u);
+    const ObjectPtr& stream = images[0].second;
+    const ObjectPtr params = Testing::DecodeParms(stream);
+    const std::int64_t width = stream->GetDictionary().Get("Width")->ToInt();
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) + 7) / 8;
+    String whole = stream->GetStreamData();
+    CCITTFaxDecode(whole, stream, DocPtr(), params);
+    EXPECT_EQ(rowsOf(stream->GetStreamData(), stream, params, rowBytes), Std(whole));
+  }
+  // Encoded rows, read with BlackIs1 (as written) and without (inverted), and with Rows
+  // shorter and longer than the image.
+  const std::string rows = Testing::NoiseBytes(8 * 13, 5);  // 13 rows of 61 pixels
+  String data = Bytes(rows);
+  ObjectPtr params;
+  CCITTFaxEncode(1, data, params, 61, 13);
+  for (const int height : {13, 9, 20}) {
+    SCOPED_TRACE(height);
+    for (const bool blackIs1 : {true, false}) {
+      params->GetDictionary().Set("BlackIs1", Object::NewBoolean(blackIs1));
+      String whole = data;
+      CCITTFaxDecode(whole, FaxImage(61, height), DocPtr(), params);
+      whole.resize(8 * static_cast<std::size_t>(height));
+      EXPECT_EQ(rowsOf(data, FaxImage(61, height), params, 8), Std(whole));
+    }
+  }
+  // Data libtiff refuses, or the own decoder asked for: false, and the caller decodes whole.
+  const auto refused = [&](const String& coded) {
+    return !CCITTFaxDecodeRows(coded, FaxImage(61, 13), DocPtr(), params, [](const std::uint8_t*) {});
+  };
+  EXPECT_TRUE(refused(String()));
+  SetFaxFallbackOnlyForTesting(true);
+  EXPECT_TRUE(refused(data));
+  // The image's entries are checked as for the whole decoding.
+  EXPECT_THROW(CCITTFaxDecodeRows(data, FaxImage(0, 13), DocPtr(), params, [](const std::uint8_t*) {}), Error);
+}
+
 TEST_F(CCITTFaxTest, EncoderNeedsAFullImageOfRows) {
   ObjectPtr params;
   Testing::ExpectFilterError([&](String& d) { CCITTFaxEncode(1, d, params, 16, 10); }, std::string(19, '\0'),

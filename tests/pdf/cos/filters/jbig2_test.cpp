@@ -64,6 +64,32 @@ TEST_F(JBIG2Test, DecodesAnMmrPageWithZeroBitsBlack) {
   for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(static_cast<char>(~data[i]), rows[i]) << i;
 }
 
+// Rows taken straight from the codec's page are those of the whole decoding; an image
+// taller than the page gets zero rows after it, one shorter only its rows; a page of another
+// width is refused without a row, and damaged data fails as the whole decoding does.
+TEST_F(JBIG2Test, RowsFromThePageAreThoseOfTheWholeDecoding) {
+  const std::string rows = Testing::NoiseBytes(5 * 12, 3);  // 12 rows of 40 pixels
+  const String page = Bytes(PageStream(40, 12, rows));
+  String whole = page;
+  JBIG2Decode(whole, DocPtr(), nullptr);
+  for (const std::uint32_t height : {12u, 15u, 7u}) {
+    SCOPED_TRACE(height);
+    std::string got;
+    EXPECT_TRUE(JBIG2DecodeRows(page, DocPtr(), nullptr, 40, height, [&](const std::uint8_t* row) {
+      got.append(reinterpret_cast<const char*>(row), 5);
+    }));
+    std::string expected = Std(whole).substr(0, std::size_t{5} * std::min(height, 12u));
+    expected.resize(std::size_t{5} * height, '\0');
+    EXPECT_EQ(got, expected);
+  }
+  int handed = 0;
+  EXPECT_FALSE(JBIG2DecodeRows(page, DocPtr(), nullptr, 41, 12, [&](const std::uint8_t*) { ++handed; }));
+  EXPECT_EQ(handed, 0);
+  EXPECT_THROW(JBIG2DecodeRows(Bytes("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), DocPtr(), nullptr, 40, 12,
+                               [](const std::uint8_t*) {}),
+               Error);
+}
+
 TEST_F(JBIG2Test, APageWithASegmentTheCodecCannotDecodeFails) {
   // The generic region's segment retyped as an intermediate region (36), which the codec
   // does not decode: the page it leaves is no decoding of the data, and the data stays.
