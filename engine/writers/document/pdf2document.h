@@ -309,6 +309,8 @@ class PDF2Document {
   // drawings go before; or, at the page's end, into the last paragraph when the body ends with
   // one.
   void CloseDocxPendingParagraph();
+  // The empty 12-point paragraph that opens a DOCX page's text, holding the pending drawings.
+  void WriteDocxOpeningParagraph();
   void MoveDocxPendingDrawings();
   void FinishDocx();
   // VML shapes (packages/docxshapes.cpp), each a run of its own. Positions of pictures and

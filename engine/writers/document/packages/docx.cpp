@@ -251,6 +251,19 @@ void PDF2Document::CloseDocxPendingParagraph() {
   body << "   </w:p>\n";
 }
 
+void PDF2Document::WriteDocxOpeningParagraph() {
+  WriterBody& body = GetDocxStream();
+  body << "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
+          "      <w:rPr>\n        <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+          "w:cs=\"Times New Roman\" />\n        <w:sz w:val=\"24\" />\n        <w:szCs w:val=\"24\" />\n"
+          "      </w:rPr>\n    </w:pPr>\n";
+  if (!pendingDrawing.empty()) {
+    body << std::exchange(pendingDrawing, std::string());
+    docxParagraphMark = static_cast<std::int32_t>(body.Size());
+  }
+  body << "   </w:p>\n";
+}
+
 void PDF2Document::MoveDocxPendingDrawings() {
   if (pendingDrawing.empty()) return;
   WriterBody& body = GetDocxStream();

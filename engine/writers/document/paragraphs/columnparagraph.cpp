@@ -24,6 +24,7 @@
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/document/paragraphs/listitem.h"
+#include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
@@ -33,18 +34,11 @@ namespace {
 constexpr const char* kColumnWriter = "Velmora::Tolk::PDF2Document::WriteColumnSectionParagraph";
 constexpr std::int32_t kColumnMaxTwips = 31680;
 constexpr double kColumnMaxPoints = 1584;
-// Positions far outside any page are held here so that no conversion overflows.
-constexpr double kColumnTwipsLimit = 4.0e6;
 // Line bottoms are kept for this many line numbers.
 constexpr std::int32_t kColumnRecordedLines = 300;
 // Empty lines written for one gap at most; a taller gap moves the position without them.
 constexpr std::int32_t kColumnMaxEmptyLines = 1000;
 constexpr double kColumnAscent = 19.0 / 23.0;
-
-std::int32_t ColumnTrunc(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -kColumnTwipsLimit, kColumnTwipsLimit));
-}
 
 std::string ColumnFixed(double value, int decimals) {
   char text[64];
@@ -207,7 +201,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
         }
         ++m.lines;
         if (t->lineIndex >= 0 && t->lineIndex < kColumnRecordedLines)
-          m.lineBottoms[static_cast<std::size_t>(t->lineIndex)] = ColumnTrunc(t->baseline * 20.0 + 0.5);
+          m.lineBottoms[static_cast<std::size_t>(t->lineIndex)] = TwipsTrunc(t->baseline * 20.0 + 0.5);
         lineWidth = static_cast<double>(t->right) - t->left;
         longestLine = std::max(longestLine, lineWidth);
         lastLine = t->lineIndex;
@@ -217,15 +211,15 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
         longestLine = std::max(longestLine, lineWidth);
         if (t->lineIndex >= 0 && t->lineIndex < kColumnRecordedLines) {
           std::int32_t& bottom = m.lineBottoms[static_cast<std::size_t>(t->lineIndex)];
-          if (bottom != ColumnTrunc(t->baseline * 20.0 + 0.5)) bottom = -1;
+          if (bottom != TwipsTrunc(t->baseline * 20.0 + 0.5)) bottom = -1;
         }
         if (t->left - previous->right > 0.15 * t->averageHeight) wideGap = true;
       }
-      targetY = std::max(1, ColumnTrunc((t->baseline - pageTopOffset) * 20));
+      targetY = std::max(1, TwipsTrunc((t->baseline - pageTopOffset) * 20));
       m.smallestLeft = std::max(0.0, std::min(m.smallestLeft, static_cast<double>(t->left)));
       m.largestBottom = std::max(m.largestBottom, static_cast<double>(t->baseline));
       ++m.tokens;
-      sizeSum += ColumnTrunc(2 * t->averageHeight + 0.4);
+      sizeSum += TwipsTrunc(2 * t->averageHeight + 0.4);
       if (t == first) {
         for (std::size_t i = 0; i < t->text.size(); ++i) firstCharLargest = std::max(firstCharLargest, 2 * charSize(*t, i));
       }
@@ -247,8 +241,8 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     // Nothing to write: every token was set aside by the analysis.
     return m.end ? m.last : nullptr;
   }
-  const std::int32_t A = ColumnTrunc(averageSize() + 0.5);
-  const std::int32_t S = ColumnTrunc(std::max(static_cast<double>(A - 1), firstCharLargest) + 0.5);
+  const std::int32_t A = TwipsTrunc(averageSize() + 0.5);
+  const std::int32_t S = TwipsTrunc(std::max(static_cast<double>(A - 1), firstCharLargest) + 0.5);
   m.A = A;
   m.S = S;
   m.lines = std::max(m.lines, 1);
@@ -265,11 +259,11 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     }
     if (0.4 * A < spread / m.lines) m.rightAligned = false;
   }
-  m.width = std::abs(ColumnTrunc((m.largestEnd - m.smallestLeft) * 20));
+  m.width = std::abs(TwipsTrunc((m.largestEnd - m.smallestLeft) * 20));
   Token* const lastToken = m.last;
-  const std::int32_t topTw = std::max(1, ColumnTrunc((first->top - pageTopOffset) * 20));
-  const std::int32_t absTopTw = std::max(1, ColumnTrunc(static_cast<double>(first->top) * 20));
-  const std::int32_t bottomTw = std::max(1, ColumnTrunc((first->baseline - pageTopOffset) * 20));
+  const std::int32_t topTw = std::max(1, TwipsTrunc((first->top - pageTopOffset) * 20));
+  const std::int32_t absTopTw = std::max(1, TwipsTrunc(static_cast<double>(first->top) * 20));
+  const std::int32_t bottomTw = std::max(1, TwipsTrunc((first->baseline - pageTopOffset) * 20));
   if (m.lines == 1) targetY = bottomTw;
   targetY = std::max(targetY, topTw);
   // The space before and the empty lines above are measured to the first line; `targetY` stays
@@ -307,7 +301,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
       }
     }
     if (frame) {
-      const std::int32_t x = std::min(ColumnTrunc(m.smallestLeft * 20), kColumnMaxTwips);
+      const std::int32_t x = std::min(TwipsTrunc(m.smallestLeft * 20), kColumnMaxTwips);
       const std::int32_t y = std::min(absTopTw, kColumnMaxTwips);
       const double natural = first->text.empty() ? 0 : GetTokenTextWidth(*first);
       const double c = natural > 5 ? (static_cast<double>(first->right) - first->left) * 100 / natural : 100;
@@ -332,7 +326,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
         docxOut << "   <w:p>\n    <w:pPr>\n     <w:framePr w:w=\"" << (m.width + 100)
                 << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
                 << "\" />\n      <w:spacing w:after=\"0\" w:line=\""
-                << ColumnTrunc((static_cast<double>(first->baseline) - first->top) * 20)
+                << TwipsTrunc((static_cast<double>(first->baseline) - first->top) * 20)
                 << "\" w:lineRule=\"atLeast\" />\n";
         if (section && ColumnEndsSection(*first) && !first->next)
           WriteDocxSectionProperties(sectionIndex, false, ColumnWidths(sectionIndex));
@@ -343,7 +337,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
       if (isRtf || isOdt) {
         if (isRtf) {
           const auto length = static_cast<std::int32_t>(first->text.size());
-          const std::int32_t e = m.end ? ColumnTrunc(ExpandTwipsFormula(*this, A, length, c, 0.39, *first)) : 0;
+          const std::int32_t e = m.end ? TwipsTrunc(ExpandTwipsFormula(*this, A, length, c, 0.39, *first)) : 0;
           rtfBody << "\\expndtw" << e << "\\charscalex"
                   << CharScaleFormula(A, length, numeric(first->text), options.GetScalingForFontExpandUpLimit(), c,
                                       static_cast<double>(first->right) - first->left, 0.39)
@@ -463,13 +457,13 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     GetColumnWidthAndGap(column - 1, sectionIndex, columnWidth, gap);
     columnLeft = own.left;
     if (column == 1) {
-      L = ColumnTrunc(std::max(static_cast<double>(std::min(ColumnTrunc(own.left - marginLeft * 20), kColumnMaxTwips)),
+      L = TwipsTrunc(std::max(static_cast<double>(std::min(TwipsTrunc(own.left - marginLeft * 20), kColumnMaxTwips)),
                                (m.smallestLeft - marginLeft) * 20));
     } else {
-      L = std::max(std::min(columnWidth, ColumnTrunc(m.smallestLeft * 20) - columnLeft) - 10, 10);
+      L = std::max(std::min(columnWidth, TwipsTrunc(m.smallestLeft * 20) - columnLeft) - 10, 10);
     }
   } else {
-    L = std::min(ColumnTrunc(std::max(m.smallestLeft - marginLeft, 0.0) * 20), kColumnMaxTwips);
+    L = std::min(TwipsTrunc(std::max(m.smallestLeft - marginLeft, 0.0) * 20), kColumnMaxTwips);
   }
 
   // 6. A drop capital.
@@ -487,22 +481,22 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
         if (natural > 5) scale = (static_cast<double>(following->right) - following->left) * 100 / natural;
       }
       if (isRtf) {
-        const std::int32_t li = std::min(ColumnTrunc((m.smallestLeft - marginLeft) * 20), kColumnMaxTwips);
+        const std::int32_t li = std::min(TwipsTrunc((m.smallestLeft - marginLeft) * 20), kColumnMaxTwips);
         for (std::int32_t n = 0; topTw - currentY + 50 > 108 && n < kColumnMaxEmptyLines; ++n) {
           if (n > 0) rtfBody << "\\par\\pard";
           rtfBody << "\\li" << li << "\\sb0\\sl-108\\slmult0" << (justified ? "\\qj " : "\\ql ");
           lastLineY = currentY;
           currentY += 108;
         }
-        const std::int32_t left = std::min(ColumnTrunc(m.smallestLeft * 20) - 100, kColumnMaxTwips);
+        const std::int32_t left = std::min(TwipsTrunc(m.smallestLeft * 20) - 100, kColumnMaxTwips);
         const std::int32_t top = std::min(absTopTw, kColumnMaxTwips);
-        WriteRtfTextBox(left, top, left + m.width + 300, ColumnTrunc(first->averageHeight * 20 + top + 100),
-                        ColumnTrunc(S * 11.5), false, scale, 10001, *first);
+        WriteRtfTextBox(left, top, left + m.width + 300, TwipsTrunc(first->averageHeight * 20 + top + 100),
+                        TwipsTrunc(S * 11.5), false, scale, 10001, *first);
       } else {
         const double left = std::min(m.smallestLeft, kColumnMaxPoints);
         const double top = std::min(std::max(first->top + 5.0, 1.0), kColumnMaxPoints);
         WriteDocxTextBox(pendingDrawing, left, top, m.width / 20.0 + left + 15, top + first->averageHeight + 5,
-                         ColumnTrunc((following ? following->averageHeight : first->averageHeight) * 20), *first,
+                         TwipsTrunc((following ? following->averageHeight : first->averageHeight) * 20), *first,
                          scale, false);
       }
       carriedDescent = 0;
@@ -516,18 +510,18 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   bool odtAlignmentFirst = false;
   if (isOdt) InsertOOStyleProperties(justified ? "fo:text-align=\"justify\"" : "fo:text-align=\"left\"", false);
   if (isRtf) rtfBody << (justified ? "\\qj " : "\\ql ");
-  std::int32_t R0 = ColumnTrunc((pageWidth - marginRight) * 20);
+  std::int32_t R0 = TwipsTrunc((pageWidth - marginRight) * 20);
   if (section && static_cast<std::size_t>(column) < section->columns.size())
     R0 = section->columns[static_cast<std::size_t>(column)].left;
 
   // 8. The line pitch, the empty lines above and the space before.
-  std::int32_t X = ColumnTrunc(S * 11.5);
+  std::int32_t X = TwipsTrunc(S * 11.5);
   bool noSpaceBefore = false;
   if (m.lines == 1) {
     if (first->previous) {
       const double d = static_cast<double>(first->baseline) - first->previous->baseline;
       if (d > 0 && X > d * 20) {
-        X = ColumnTrunc(d * 20);
+        X = TwipsTrunc(d * 20);
         noSpaceBefore = S < 14;
       }
     }
@@ -537,17 +531,17 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
       const double d = static_cast<double>(next->baseline) - first->baseline;
       if (d >= 0 && d <= 6) from = next->baseline;
     }
-    X = ColumnTrunc((m.largestBottom - from) / (m.lines - 1) * 20);
+    X = TwipsTrunc((m.largestBottom - from) / (m.lines - 1) * 20);
   }
-  if (X < 9 * A) X = A > 14 ? std::max(X, 8 * A) : ColumnTrunc(A * 9.5);
+  if (X < 9 * A) X = A > 14 ? std::max(X, 8 * A) : TwipsTrunc(A * 9.5);
   // A paragraph of no height would never fill a gap.
   X = std::max(X, 1);
   const std::int32_t o = isOdt && laterColumnStart ? odtColumnOffset : 0;
   if (wordProcessor) {
-    for (std::int32_t n = 0; X < firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o; ++n) {
+    for (std::int32_t n = 0; X < firstTarget - TwipsTrunc(X * kColumnAscent + carriedDescent) - currentY - o; ++n) {
       if (n >= kColumnMaxEmptyLines) {
         // The rest of a gap this tall is passed without lines.
-        const std::int32_t rest = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY - o;
+        const std::int32_t rest = firstTarget - TwipsTrunc(X * kColumnAscent + carriedDescent) - currentY - o;
         currentY += rest - rest % X;
         lastLineY = currentY;
         break;
@@ -573,16 +567,16 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     }
   }
   if (isDocx) docxOut << "   <w:p>\n";
-  std::int32_t P = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
+  std::int32_t P = firstTarget - TwipsTrunc(X * kColumnAscent + carriedDescent) - currentY;
   if (P < 0 && X > 9 * S) {
     const std::int32_t oldX = X;
     if (m.lines == 1) {
-      X = std::min(X, ColumnTrunc((firstTarget - currentY - carriedDescent) * 23.0 / 19.0));
+      X = std::min(X, TwipsTrunc((firstTarget - currentY - carriedDescent) * 23.0 / 19.0));
     } else {
       X = X + P / m.lines;
     }
     X = std::max(X, 9 * S);
-    P = firstTarget - ColumnTrunc(X * kColumnAscent + carriedDescent) - currentY;
+    P = firstTarget - TwipsTrunc(X * kColumnAscent + carriedDescent) - currentY;
     if (m.lines > 1) P += (oldX - X) * (m.lines - 1);
   }
   if (P < 0) targetY += -P;
@@ -608,27 +602,27 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   // 9. The text box of a PPTX paragraph.
   std::int32_t boxLeft = 0;
   if (isPptx) {
-    const std::int32_t top = ColumnTrunc(std::max(first->baseline - X / 20.0 * kColumnAscent, 0.0));
-    const std::int32_t h = ColumnTrunc(std::abs(static_cast<double>(lastToken->top) - lastToken->baseline));
-    const std::int32_t b = ColumnTrunc(std::abs(static_cast<double>(lastToken->baseline) - first->top));
-    const std::int32_t height = lastToken->averageHeight < 50 ? ColumnTrunc(0.7 * h + b) : h / 3 + b;
+    const std::int32_t top = TwipsTrunc(std::max(first->baseline - X / 20.0 * kColumnAscent, 0.0));
+    const std::int32_t h = TwipsTrunc(std::abs(static_cast<double>(lastToken->top) - lastToken->baseline));
+    const std::int32_t b = TwipsTrunc(std::abs(static_cast<double>(lastToken->baseline) - first->top));
+    const std::int32_t height = lastToken->averageHeight < 50 ? TwipsTrunc(0.7 * h + b) : h / 3 + b;
     std::int32_t w = 0;
     std::int32_t left = 0;
     if (section) {
       w = columnWidth / 20;
-      left = column > 1 ? columnLeft / 20 : ColumnTrunc(marginLeft);
+      left = column > 1 ? columnLeft / 20 : TwipsTrunc(marginLeft);
     } else {
-      left = ColumnTrunc(marginLeft);
-      w = ColumnTrunc(pageWidth - marginLeft - marginRight);
+      left = TwipsTrunc(marginLeft);
+      w = TwipsTrunc(pageWidth - marginLeft - marginRight);
     }
     // The box starts at the paragraph's left on the page and ends with its column.
-    boxLeft = ColumnTrunc(m.smallestLeft);
+    boxLeft = TwipsTrunc(m.smallestLeft);
     BeginPptxTextBox(top, boxLeft, std::max(left + w - boxLeft, 1), std::max(height, 1));
   }
 
   // 10. Paragraph properties.
   const bool firstLineIndent = m.smallestLeft < first->left;
-  const std::int32_t F = std::max(0, ColumnTrunc((first->left - m.smallestLeft) * 20));
+  const std::int32_t F = std::max(0, TwipsTrunc((first->left - m.smallestLeft) * 20));
   const bool rememberMargin = isOdt && section && mark == 1 && !odtAlignmentFirst;
   const auto odtMarginTop = [&] {
     InsertOOStyleProperties("fo:margin-top=\"" + ColumnFixed(P / 20.0, 2) + "pt\"" + std::string(38, ' '),
@@ -651,7 +645,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
               << "\" w:lineRule=\"exact\" />\n      <w:ind w:left=\"" << L << "\" />\n";
     }
   } else {
-    std::int32_t R = std::max(0, R0 - (ColumnTrunc(m.smallestLeft * 20) + m.width + std::max(200, 10 * A)));
+    std::int32_t R = std::max(0, R0 - (TwipsTrunc(m.smallestLeft * 20) + m.width + std::max(200, 10 * A)));
     if (isOdt) {
       odtLeftIndent = std::min(L / 20.0, kColumnMaxPoints);
       InsertOOStyleProperties("fo:margin-left=\"" + ColumnFixed(odtLeftIndent, 2) + "pt\" fo:margin-right=\"" +
@@ -678,9 +672,9 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   }
   if (variantMode && (isRtf || isDocx)) {
     std::int32_t y = std::min(topTw, kColumnMaxTwips);
-    const std::int32_t natural = ColumnTrunc(S * 11.5);
+    const std::int32_t natural = TwipsTrunc(S * 11.5);
     if (m.lines > 1 && X > natural + 1) y = std::max(0, y + natural - X);
-    const std::int32_t x = std::min(ColumnTrunc(m.smallestLeft * 20), kColumnMaxTwips);
+    const std::int32_t x = std::min(TwipsTrunc(m.smallestLeft * 20), kColumnMaxTwips);
     if (isRtf) {
       rtfBody << "\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (m.width + 100) << " \\sl-" << X
               << "\\slmult0";
@@ -709,11 +703,11 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   if (isPptx) {
     pptxSlide << "        <a:p>\n";
     if (firstLineIndent) {
-      pptxSlide << "          <a:pPr indent=\"" << ColumnTrunc((first->left - m.smallestLeft) * 12700) << "\">\n";
+      pptxSlide << "          <a:pPr indent=\"" << TwipsTrunc((first->left - m.smallestLeft) * 12700) << "\">\n";
     } else {
       pptxSlide << "          <a:pPr>\n";
     }
-    pptxSlide << "            <a:lnSpc>\n              <a:spcPts val=\"" << ColumnTrunc(X / 20.0 + 0.3) * 100
+    pptxSlide << "            <a:lnSpc>\n              <a:spcPts val=\"" << TwipsTrunc(X / 20.0 + 0.3) * 100
               << "\"/>\n            </a:lnSpc>\n";
     pptxTabs = static_cast<std::int32_t>(pptxSlide.Size());
     pptxSlide << "          </a:pPr>\n";

@@ -13,6 +13,7 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
@@ -20,13 +21,6 @@ namespace Velmora::Tolk {
 namespace {
 
 constexpr std::int32_t kTextRecordedLines = 300;
-constexpr double kTextTwipsLimit = 4.0e6;
-
-std::int32_t TextTrunc(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -kTextTwipsLimit, kTextTwipsLimit));
-}
-
 bool TextIgnored(const Token& token) { return token.isBlank || !token.isSelected || token.kind != Token::kText; }
 
 bool TextEndsWord(const std::u16string& text) {
@@ -126,7 +120,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
       if (static_cast<std::size_t>(V.paragraphColumn) <= columns.size())
         x0 = columns[static_cast<std::size_t>(V.paragraphColumn - 1)].left / 20.0 - 1;
     }
-    std::int32_t t = TextTrunc((V.left - x0) * 20);
+    std::int32_t t = TwipsTrunc((V.left - x0) * 20);
 
     // 3. The previous token's end and the distance to the right limit.
     double pe = 0;
@@ -213,7 +207,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
       const std::int32_t W = p.width;
       const double L = (previous->right - p.smallestLeft) * 20;
       const std::int32_t lastWidth =
-          std::max(1, TextTrunc((static_cast<double>(p.last->right) - p.last->left) * 20));
+          std::max(1, TwipsTrunc((static_cast<double>(p.last->right) - p.last->left) * 20));
       const std::int32_t tokens = std::max(1, p.tokens);
       const std::int32_t q = lastWidth / tokens;
       const bool shortLine = q < W - L + 30 || L < 0.8 * W || q < 250 || (W - lastWidth) / tokens < 100;
@@ -225,7 +219,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     }
 
     // 7. The RTF baseline shift.
-    const std::int32_t s = TextTrunc((V.linePosition - static_cast<double>(V.baseline)) * 2);
+    const std::int32_t s = TwipsTrunc((V.linePosition - static_cast<double>(V.baseline)) * 2);
     if (p.isRtf) {
       const auto minimum = static_cast<std::int32_t>(std::trunc(options.GetMinVertShift()));
       if (std::abs(s) < minimum || std::abs(s) >= 5) {
@@ -247,7 +241,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     // 8. RTF indented line starts.
     if (p.isRtf && !p.variantMode) {
       const bool classOk = V.alignment == 0 || V.alignment == 1 || V.alignment == 4;
-      const double reach = TextTrunc(static_cast<double>(paragraphBounds.maxRight) - p.smallestLeft);
+      const double reach = TwipsTrunc(static_cast<double>(paragraphBounds.maxRight) - p.smallestLeft);
       if (V.columnIndex == 1 && V.left > p.smallestLeft + 0.037 * reach) {
         if (indented) {
           secondIndent = true;
@@ -291,7 +285,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         if (font && font->name.find(u"Times") != std::u16string::npos) f = 0.44;
       }
       if (length == 1) f = 0;
-      const std::int32_t e = TextTrunc(ExpandTwipsFormula(*this, A, length, cl, f, V));
+      const std::int32_t e = TwipsTrunc(ExpandTwipsFormula(*this, A, length, cl, f, V));
       const double g2 = page ? V.GetGapToNextToken(*page) : static_cast<double>(pageWidth) - V.right;
       rtfBody << "\\expndtw" << ((g2 > 10 && e < -7) ? e + 1 : e);
       if (f > 0.43 && g2 > 10) f = 0.51;
@@ -303,7 +297,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     if (p.isRtf && !rtfBody.EndsWith(" ")) rtfBody << " ";
     if (p.isRtf || p.isOdt) {
       WriteTokenRtf(V, false, true, false);
-      if (V.right < V.leaderEnd) InsertTab(p.rtfTab, TextTrunc((V.leaderEnd - x0) * 20), true);
+      if (V.right < V.leaderEnd) InsertTab(p.rtfTab, TwipsTrunc((V.leaderEnd - x0) * 20), true);
     }
     if (TextEndsWord(V.text) && !V.text.empty()) {
       if (p.isRtf && !rtfBody.EndsWith(" ")) rtfBody << " ";
@@ -323,7 +317,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
       if (docxBreak) GetDocxStream() << "          <w:r>\n            <w:br />\n          </w:r>\n";
       if (pendingTab != 0) InsertDocxTab(p.docxTab, V, pendingTab, V.followsLeader);
       WriteTokenDocxBody(V, s, blank ? 1 : 0, std::exchange(docxColumnBreakPending, false), cl);
-      if (V.right < V.leaderEnd) InsertDocxTab(p.docxTab, V, TextTrunc((V.leaderEnd - x0) * 20), true);
+      if (V.right < V.leaderEnd) InsertDocxTab(p.docxTab, V, TwipsTrunc((V.leaderEnd - x0) * 20), true);
     }
 
     // 13. A hyphenated line end; a lowered line closes the paragraph.
@@ -347,7 +341,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         leadingTab = true;
       }
       if (V.lineIndex > firstLine && previous && previous->lineIndex != V.lineIndex) {
-        pptxSlide << "          <a:br>\n            <a:rPr lang=\"en-CA\" sz=\"" << TextTrunc(V.averageHeight * 100)
+        pptxSlide << "          <a:br>\n            <a:rPr lang=\"en-CA\" sz=\"" << TwipsTrunc(V.averageHeight * 100)
                   << "\" smtClean=\"0\">\n              <a:solidFill>\n                <a:srgbClr val=\"000000\"/>\n"
                      "              </a:solidFill>\n              <a:latin typeface=\"Times New Roman\"/>\n"
                      "            </a:rPr>\n          </a:br>\n";
@@ -383,7 +377,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     pptxSlide << "        </a:p>\n        <a:p>\n          <a:pPr>\n            <a:lnSpc>\n              <a:spcPts val=\""
               << static_cast<std::int64_t>(p.X) * 5 << "\"/>\n            </a:lnSpc>\n          </a:pPr>\n";
     if (lastOut) {
-      pptxSlide << "          <a:endParaRPr lang=\"en-CA\" sz=\"" << TextTrunc(lastOut->averageHeight * 100)
+      pptxSlide << "          <a:endParaRPr lang=\"en-CA\" sz=\"" << TwipsTrunc(lastOut->averageHeight * 100)
                 << "\">\n              <a:solidFill>\n                <a:srgbClr val=\"000000\"/>\n"
                    "              </a:solidFill>\n          </a:endParaRPr>\n";
     }

@@ -20,6 +20,7 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/document/automation/presentationtext.h"
 
@@ -29,16 +30,7 @@ namespace {
 
 // Frame positions and widths stop at 22 inches.
 constexpr std::int32_t kFlowingMaxFrameTwips = 31680;
-// Twips of positions far outside any page are held here, so that no conversion overflows and
-// the empty lines of a gap stay bounded.
-constexpr double kFlowingTwipsLimit = 4.0e6;
-
 std::string FlowingFixed2(double value) { return FormatFixed(value, 2); }
-
-std::int32_t FlowingTrunc(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -kFlowingTwipsLimit, kFlowingTwipsLimit));
-}
 
 // The part of a line above its baseline.
 constexpr double kFlowingAscent = 19.0 / 23.0;
@@ -136,10 +128,10 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
     }
 
     // Line metrics.
-    const std::int32_t leftTw = FlowingTrunc((V.left - marginLeft) * 20);
-    const std::int32_t topTw = std::max(1, FlowingTrunc((V.top - pageTopOffset) * 20));
-    const std::int32_t absTopTw = std::max(1, FlowingTrunc(static_cast<double>(V.top) * 20));
-    targetY = std::max(topTw, FlowingTrunc((V.baseline - pageTopOffset) * 20));
+    const std::int32_t leftTw = TwipsTrunc((V.left - marginLeft) * 20);
+    const std::int32_t topTw = std::max(1, TwipsTrunc((V.top - pageTopOffset) * 20));
+    const std::int32_t absTopTw = std::max(1, TwipsTrunc(static_cast<double>(V.top) * 20));
+    targetY = std::max(topTw, TwipsTrunc((V.baseline - pageTopOffset) * 20));
     const std::size_t count = V.text.size();
     double sizeSum = 0;
     double largest = 0;
@@ -148,18 +140,18 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       sizeSum += size;
       largest = std::max(largest, size);
     }
-    const std::int32_t A = FlowingTrunc(sizeSum / static_cast<double>(count) + 0.49);
-    std::int32_t W = FlowingTrunc(std::max(largest, static_cast<double>(A - 1)) + 0.49);
+    const std::int32_t A = TwipsTrunc(sizeSum / static_cast<double>(count) + 0.49);
+    std::int32_t W = TwipsTrunc(std::max(largest, static_cast<double>(A - 1)) + 0.49);
     Token* next = V.next;
     const bool startsLine = !previousHandled || previousHandled->lineIndex < V.lineIndex;
     if (startsLine && next && next->lineIndex == V.lineIndex && !FlowingIgnored(*next))
-      W = std::max(W, FlowingTrunc(2 * next->averageHeight));
-    std::int32_t X = FlowingTrunc(W * 11.5);
+      W = std::max(W, TwipsTrunc(2 * next->averageHeight));
+    std::int32_t X = TwipsTrunc(W * 11.5);
     const std::int32_t H0 = X;
-    std::int32_t s = FlowingTrunc((static_cast<double>(V.linePosition) - V.baseline) * 2);
-    if (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - currentY > 4 && std::abs(s) > 2) {
-      targetY = std::max(topTw, FlowingTrunc((V.linePosition - pageTopOffset) * 20));
-      X = FlowingTrunc((std::abs(s) + W - 2) * 11.5);
+    std::int32_t s = TwipsTrunc((static_cast<double>(V.linePosition) - V.baseline) * 2);
+    if (targetY - TwipsTrunc(X * kFlowingAscent + carriedDescent) - currentY > 4 && std::abs(s) > 2) {
+      targetY = std::max(topTw, TwipsTrunc((V.linePosition - pageTopOffset) * 20));
+      X = TwipsTrunc((std::abs(s) + W - 2) * 11.5);
     }
 
     // The character scale that makes the token as wide as on the page.
@@ -219,12 +211,12 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         }
       }
       if (frame) {
-        const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
-        const std::int32_t r = std::min(FlowingTrunc((paragraphBounds.maxRight + 20.0) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t x = std::min(TwipsTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t r = std::min(TwipsTrunc((paragraphBounds.maxRight + 20.0) * 20), kFlowingMaxFrameTwips);
         const std::int32_t y = std::min(absTopTw, kFlowingMaxFrameTwips);
         if (isRtf) {
           rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (r - x) << " ";
-          lastLineY = FlowingTrunc(absTopTw - (pageTopOffset + 3) * 20);
+          lastLineY = TwipsTrunc(absTopTw - (pageTopOffset + 3) * 20);
         } else if (isDocx) {
           docxTab = -1;
           docxOut << "   <w:p>\n    <w:pPr>\n     <w:framePr w:w=\"" << (r - x)
@@ -249,7 +241,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         carriedDescent = 0;
         frameMode = true;
       } else if (variantMode) {
-        const std::int32_t x = std::min(FlowingTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
+        const std::int32_t x = std::min(TwipsTrunc(static_cast<double>(V.left) * 20), kFlowingMaxFrameTwips);
         const std::int32_t y = std::min(topTw, kFlowingMaxFrameTwips);
         carriedDescent = 0;
         if (isRtf) rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw0 ";
@@ -258,7 +250,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
           docxTab = static_cast<std::int32_t>(docxOut.Size());
           docxOut << "      <w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" << X
                   << "\" w:lineRule=\"exact\" />\n     <w:framePr w:w=\""
-                  << FlowingTrunc((static_cast<double>(V.right) - V.left + 5) * 20)
+                  << TwipsTrunc((static_cast<double>(V.right) - V.left + 5) * 20)
                   << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
                   << "\" />\n    </w:pPr>\n";
           docxLineOpen = true;
@@ -277,15 +269,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
           }
           if (!isDocx) lastLineY = currentY;
           if (isDocx && &V == firstTokenWritten) {
-            docxOut << "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
-                       "      <w:rPr>\n        <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
-                       "w:cs=\"Times New Roman\" />\n        <w:sz w:val=\"24\" />\n        <w:szCs w:val=\"24\" />\n"
-                       "      </w:rPr>\n    </w:pPr>\n";
-            if (!pendingDrawing.empty()) {
-              docxOut << std::exchange(pendingDrawing, std::string());
-              docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
-            }
-            docxOut << "   </w:p>\n";
+            WriteDocxOpeningParagraph();
           }
         } else {
           currentY = 0;
@@ -302,13 +286,13 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         }
         if (lineStartY < 0) lineStartY = currentY;
         const double L = std::min(static_cast<double>(paragraphBounds.minLeft) - marginLeft, 1584.0);
-        const std::int32_t li = FlowingTrunc(L * 20);
+        const std::int32_t li = TwipsTrunc(L * 20);
         if (X > 0 && (wordProcessor || isPublisherStory)) {
-          while (targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY > X) {
+          while (targetY - TwipsTrunc(X * kFlowingAscent + carriedDescent) - lineStartY > X) {
             if (isPublisherStory) {
               PublisherTextRange story(publisherShapes.textRange);
               PublisherTextRange empty = story.Paragraphs(publisherShapes.paragraphCount + 1);
-              WritePublisherEmptyParagraph(FlowingTrunc(L), 0, empty, X / 20.0);
+              WritePublisherEmptyParagraph(TwipsTrunc(L), 0, empty, X / 20.0);
               ++publisherShapes.paragraphCount;
             }
             if (isRtf) rtfBody << "\\li" << li << "\\sb0\\sl-" << X << "\\slmult0" << "\\par\\pard";
@@ -325,12 +309,12 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
             lineStartY = currentY;
           }
         }
-        std::int32_t P = targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - lineStartY;
+        std::int32_t P = targetY - TwipsTrunc(X * kFlowingAscent + carriedDescent) - lineStartY;
         if (P < 0) {
           if (X > W * 9) {
-            X = std::min(X, FlowingTrunc((targetY - lineStartY - carriedDescent) * 23 / 19));
+            X = std::min(X, TwipsTrunc((targetY - lineStartY - carriedDescent) * 23 / 19));
             X = std::max(X, W * 9);
-            P = targetY - FlowingTrunc(X * kFlowingAscent + carriedDescent) - currentY;
+            P = targetY - TwipsTrunc(X * kFlowingAscent + carriedDescent) - currentY;
           }
           // A small overlap pushes the line down; a deep one keeps its place.
           if (P >= -299 && P <= -1) targetY -= P;
@@ -338,7 +322,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         P = std::max(P, 0);
         savedDescent = carriedDescent;
         carriedDescent = X * 4.0 / 23.0;
-        const std::int32_t F = std::max(0, FlowingTrunc((static_cast<double>(V.left) - paragraphBounds.minLeft) * 20));
+        const std::int32_t F = std::max(0, TwipsTrunc((static_cast<double>(V.left) - paragraphBounds.minLeft) * 20));
         if (isRtf) {
           rtfBody << "\\li" << li << "\\sb" << P << "\\sl-" << X << "\\slmult0" << "\\fi" << F << " ";
         } else if (isDocx) {
@@ -357,10 +341,10 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
           format.SetSpaceAfter(0.0);
           format.SetLineSpacingRule(4);
           format.SetLineSpacing(X / 20.0);
-          format.SetLeftIndent(FlowingTrunc(L));
+          format.SetLeftIndent(TwipsTrunc(L));
           format.SetRightIndent(0);
           format.SetFirstLineIndent(paragraphBounds.minLeft < V.left
-                                        ? FlowingTrunc(static_cast<double>(V.left) - paragraphBounds.minLeft)
+                                        ? TwipsTrunc(static_cast<double>(V.left) - paragraphBounds.minLeft)
                                         : 0);
           format.TabStops().Handle().InvokeHelper(4, CallKind::kMethod, {});
           format.SetProperty3(0);
@@ -379,7 +363,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
     } else {
       // A further token of the current line: a tab stop at its left edge, or a blank when it
       // starts just after its predecessor in a later column.
-      const std::int32_t pl = FlowingTrunc((static_cast<double>(paragraphBounds.minLeft) - marginLeft) * 20);
+      const std::int32_t pl = TwipsTrunc((static_cast<double>(paragraphBounds.minLeft) - marginLeft) * 20);
       if (pl < leftTw && (wordProcessor || isPublisherStory)) {
         Token* before = V.previous;
         if (V.columnIndex > 1 && before) {
@@ -413,7 +397,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       lastLineY = currentY;
       currentY = std::max(currentY, targetY);
     }
-    if (s < -2 && std::abs(s) > 0.2 * W) s = FlowingTrunc(W * -0.2);
+    if (s < -2 && std::abs(s) > 0.2 * W) s = TwipsTrunc(W * -0.2);
     if (!isRtf) {
       if (isOdt) {
         const bool numericOdt = ClassifyNumericText(V.text, false, 0, options.GetEuropNumbers()) == 1;
@@ -423,12 +407,12 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
         odtTextState.textScale = scale;
         odtTextState.letterSpacing = 0;
         WriteTokenRtf(V, false, true, false);
-        if (V.right < V.leaderEnd) InsertTab(rtfTab, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+        if (V.right < V.leaderEnd) InsertTab(rtfTab, TwipsTrunc((V.leaderEnd - marginLeft) * 20), true);
         if (frameMode) odtOut.ReplaceTail("</text:p>\n", "</text:p>\n</draw:text-box></draw:frame></text:p>\n");
       } else if (isDocx) {
         WriteTokenDocxBody(V, s, 0, false, c);
         if (V.right < V.leaderEnd)
-          InsertDocxTab(docxTab, V, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+          InsertDocxTab(docxTab, V, TwipsTrunc((V.leaderEnd - marginLeft) * 20), true);
       } else if (isPowerPoint || isPublisherBoxes) {
         FlowingWriteOfficeBox(V, c);
       } else if (isPublisherStory) {
@@ -453,7 +437,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
     if (std::abs(s) < 2 || std::abs(s) > 9) {
       rtfBody << "\\up0 ";
     } else {
-      const std::int32_t k = (X < H0 ? 1 : 0) + (X < FlowingTrunc(W * 10.5) ? 1 : 0);
+      const std::int32_t k = (X < H0 ? 1 : 0) + (X < TwipsTrunc(W * 10.5) ? 1 : 0);
       if (s > 0) {
         s -= k;
         rtfBody << "\\up" << std::abs(s) << " ";
@@ -470,7 +454,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
       if (font && font->name.find(u"Times") != std::u16string::npos) f = 0.44;
     }
     if (count == 1) f = 0;
-    const std::int32_t e = FlowingTrunc(ExpandTwipsFormula(*this, A, length, c, f, V));
+    const std::int32_t e = TwipsTrunc(ExpandTwipsFormula(*this, A, length, c, f, V));
     const double g2 = page ? V.GetGapToNextToken(*page) : static_cast<double>(pageWidth) - V.right;
     rtfBody << "\\expndtw" << ((g2 > 10 && e < -7) ? e + 1 : e);
     if (f > 0.43 && g2 > 10) f = 0.51;
@@ -478,7 +462,7 @@ Token* PDF2Document::WriteFlowingParagraph(Token* first, bool variantMode, std::
             << CharScaleFormula(A, length, numeric, options.GetScalingForFontExpandUpLimit(), c, width, f);
     if (!rtfBody.EndsWith(" ")) rtfBody << " ";
     WriteTokenRtf(V, false, true, false);
-    if (V.right < V.leaderEnd) InsertTab(rtfTab, FlowingTrunc((V.leaderEnd - marginLeft) * 20), true);
+    if (V.right < V.leaderEnd) InsertTab(rtfTab, TwipsTrunc((V.leaderEnd - marginLeft) * 20), true);
     previousHandled = &V;
   }
   if (isDocx && docxLineOpen) docxOut << "   </w:p>\n";

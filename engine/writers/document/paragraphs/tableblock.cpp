@@ -25,6 +25,7 @@
 #include "engine/layout/rowcolumn.h"
 #include "engine/layout/token.h"
 #include "engine/writers/document/paragraphs/listitem.h"
+#include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
@@ -32,16 +33,10 @@ namespace Velmora::Tolk {
 namespace {
 
 constexpr std::int32_t kBlockMaxTwips = 31680;
-constexpr double kBlockTwipsLimit = 4.0e6;
 // Restarts of the gathering; each one ends the block earlier, this only bounds hostile input.
 constexpr int kBlockMaxRestarts = 10000;
 // Line ends are kept for the first lines only.
 constexpr std::int32_t kBlockLineEnds = 200;
-
-std::int32_t BlockTrunc(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -kBlockTwipsLimit, kBlockTwipsLimit));
-}
 
 std::string BlockFixed2(double value) {
   char text[48];
@@ -258,9 +253,9 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         b.hyperlinkLine = t->lineIndex;
       // Bookkeeping.
       b.W = std::max(0.0, std::min(b.W, static_cast<double>(t->left)));
-      targetY = std::max(1, BlockTrunc((t->linePosition - pageTopOffset) * 20));
+      targetY = std::max(1, TwipsTrunc((t->linePosition - pageTopOffset) * 20));
       const double width = static_cast<double>(t->right) - t->left;
-      lineWidth += std::max(1, BlockTrunc(width * 20));
+      lineWidth += std::max(1, TwipsTrunc(width * 20));
       b.lw = lineWidth;
       b.lowestBaseline = std::max(b.lowestBaseline, static_cast<double>(t->linePosition));
       ++b.tokens;
@@ -275,13 +270,13 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       b.R = std::max(b.R, static_cast<double>(t->right));
       if (!presentationOrPublisher) b.R = std::max(b.R, static_cast<double>(t->leaderEnd));
       b.lastLineEnd = t->right;
-      b.S2 += BlockTrunc(2 * size + 0.4);
+      b.S2 += TwipsTrunc(2 * size + 0.4);
       for (std::size_t i = 0; i < t->text.size(); ++i) {
         double charSize = size;
         if (i < t->charFonts.size() && t->charFonts[i] >= 2) {
           if (const FontDataPtr font = fonts.GetFont(static_cast<std::uint32_t>(t->charFonts[i]))) charSize = font->size;
         }
-        const auto doubled = BlockTrunc(2 * charSize);
+        const auto doubled = TwipsTrunc(2 * charSize);
         if (doubled > b.G && ++bigCount >= 2) {
           b.G = doubled;
           bigCount = 0;
@@ -303,7 +298,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   Token* const E = b.E;
 
   // ---- Geometry ----
-  b.a = BlockTrunc(static_cast<double>(b.S2) / b.tokens + 0.5);
+  b.a = TwipsTrunc(static_cast<double>(b.S2) / b.tokens + 0.5);
   b.G = std::max(b.G, b.a);
   b.gV = GetGapToVerticalLine(*F, *E, b.R);
   for (std::size_t i = 0; i < b.lineEnds.size(); ++i) {
@@ -312,19 +307,19 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   if (!b.J1 && b.lastLineEnd < b.R - 10) b.J2 = false;
   if (b.lines == 1) b.J2 = false;
   if (b.lines == 2 && b.a > 39 && b.J1) b.J2 = false;
-  b.w = BlockTrunc(std::fabs(b.R - b.W) * 20);
+  b.w = TwipsTrunc(std::fabs(b.R - b.W) * 20);
   b.k = b.R < 0.9 * pageWidth ? 3 : 8;
   {
     const double mk = std::min<double>(b.k, std::max(-b.mMinus, 0.0));
-    b.w += BlockTrunc(std::fabs(mk * 20));
+    b.w += TwipsTrunc(std::fabs(mk * 20));
     if (b.mMinus < -1 && b.lastLineEnd > b.R - 100 && (b.gV > 10 || b.gV < 0))
-      b.w = BlockTrunc(std::fabs((b.R + mk + 3 - b.W) * 20));
+      b.w = TwipsTrunc(std::fabs((b.R + mk + 3 - b.W) * 20));
   }
   if (options.GetAdjustParWidth() || (b.gV >= 0 && b.gV <= 10)) b.k = 3;
   if (b.gV < 6) b.k = 0;
-  b.rl = BlockTrunc(std::fabs((b.R + std::min<double>(b.k, std::max(-b.mMinus, 0.0)) - b.W) * 20));
+  b.rl = TwipsTrunc(std::fabs((b.R + std::min<double>(b.k, std::max(-b.mMinus, 0.0)) - b.W) * 20));
   if (!ocrPage && b.R < pageWidth / 2.0 && b.lines > 5) {
-    b.rl = BlockTrunc((pageWidth - b.W - marginRight) * 20);
+    b.rl = TwipsTrunc((pageWidth - b.W - marginRight) * 20);
     b.J2 = false;
     b.widened = true;
   }
@@ -342,7 +337,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   };
 
   // ---- Paragraph set-up ----
-  const std::int32_t paragraphTop = std::max(1, BlockTrunc(paragraphBounds.minTop * 20));
+  const std::int32_t paragraphTop = std::max(1, TwipsTrunc(paragraphBounds.minTop * 20));
   const bool footerSingle = F->baseline > pageHeight - options.GetFooterDistance() && b.lines == 1 && F->previous &&
                             (F->previous->baseline < F->baseline - a ||
                              F->previous->left > F->right + a / 2 || F->left > F->previous->right + a / 2);
@@ -351,11 +346,11 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     frameMode = true;
     const double width = static_cast<double>(F->right) - F->left;
     const double c = scaleOf(*F, F->right);
-    const std::int32_t x = std::min(kBlockMaxTwips, BlockTrunc(b.W * 20));
+    const std::int32_t x = std::min(kBlockMaxTwips, TwipsTrunc(b.W * 20));
     const std::int32_t y = std::min(kBlockMaxTwips, paragraphTop);
     if (isRtf) {
       rtfBody << "\\par\\pard\\qj\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (b.w + 100) << " ";
-      lastLineY = paragraphTop - BlockTrunc((pageTopOffset + 3) * 20);
+      lastLineY = paragraphTop - TwipsTrunc((pageTopOffset + 3) * 20);
       rtfBody << "\\expndtw0\\charscalex"
               << CharScaleFormula(a, static_cast<std::int32_t>(F->text.size()), numericText(*F),
                                   options.GetScalingForFontExpandUpLimit(), c, width, 0.39)
@@ -365,7 +360,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       docxOut << "   <w:p>\n    <w:pPr>\n     <w:framePr w:w=\"" << (b.w + 100)
               << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
               << "\" />\n      <w:spacing w:after=\"0\" w:line=\""
-              << BlockTrunc((static_cast<double>(F->baseline) - F->top) * 20)
+              << TwipsTrunc((static_cast<double>(F->baseline) - F->top) * 20)
               << "\" w:lineRule=\"atLeast\" />\n    </w:pPr>\n";
       anchorPosition = docxOut.Size();
       docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
@@ -399,22 +394,14 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
 
   // Opening the paragraph.
   if (!variantMode && !isPptx) {
-    const std::int32_t top = std::max(1, BlockTrunc((paragraphBounds.minTop - pageTopOffset) * 20));
+    const std::int32_t top = std::max(1, TwipsTrunc((paragraphBounds.minTop - pageTopOffset) * 20));
     if (F == firstTokenWritten && top < currentY) {
       currentY = 0;
     } else {
       if (isRtf) rtfBody << (suppressNextPar ? "\\pard" : "\\par\\pard");
       if (F == firstTokenWritten) carriedDescent = 41;
       if (isDocx && F == firstTokenWritten) {
-        docxOut << "   <w:p>\n    <w:pPr>\n      <w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\" />\n"
-                   "      <w:rPr>\n        <w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
-                   "w:cs=\"Times New Roman\" />\n        <w:sz w:val=\"24\" />\n        <w:szCs w:val=\"24\" />\n"
-                   "      </w:rPr>\n    </w:pPr>\n";
-        if (!pendingDrawing.empty()) {
-          docxOut << std::exchange(pendingDrawing, std::string());
-          docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
-        }
-        docxOut << "   </w:p>\n";
+        WriteDocxOpeningParagraph();
       }
     }
     suppressNextPar = false;
@@ -438,18 +425,18 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   if (isRtf) rtfBody << rtfAlign << " ";
 
   // Line height.
-  std::int32_t X = BlockTrunc(b.underscore ? 12.0 * G : 11.5 * G);
-  const std::int32_t m = b.tokens == 1 && numericText(*F) ? BlockTrunc(8.5 * G) : 9 * G;
-  std::int32_t B = std::max(1, BlockTrunc((F->linePosition - pageTopOffset) * 20));
+  std::int32_t X = TwipsTrunc(b.underscore ? 12.0 * G : 11.5 * G);
+  const std::int32_t m = b.tokens == 1 && numericText(*F) ? TwipsTrunc(8.5 * G) : 9 * G;
+  std::int32_t B = std::max(1, TwipsTrunc((F->linePosition - pageTopOffset) * 20));
   if (b.lines == 1 && b.tokens > 1) B = std::max(B, targetY);
   if (b.lines == 1) {
-    const std::int32_t h = BlockTrunc((B - currentY - carriedDescent) * 23 / 19);
+    const std::int32_t h = TwipsTrunc((B - currentY - carriedDescent) * 23 / 19);
     if (X > h) X = std::max(h, 5 * G);
   } else {
-    X = BlockTrunc((b.lowestBaseline - F->linePosition) / (b.lines - 1) * 20);
+    X = TwipsTrunc((b.lowestBaseline - F->linePosition) / (b.lines - 1) * 20);
     Token* after = F->next;
     if (after && after != E->next && after->linePosition - F->linePosition < 6) {
-      const std::int32_t other = BlockTrunc((b.lowestBaseline - after->linePosition) / (b.lines - 1) * 20);
+      const std::int32_t other = TwipsTrunc((b.lowestBaseline - after->linePosition) / (b.lines - 1) * 20);
       if (other > m) X = other;
     }
   }
@@ -460,8 +447,8 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
 
   // Spacers down to the block.
   if (!variantMode && !isPptx && X > 0) {
-    const std::int32_t indent = std::min(kBlockMaxTwips, BlockTrunc((b.W - marginLeft) * 20));
-    while (X < B - BlockTrunc(X * 19.0 / 23 + carriedDescent) - currentY) {
+    const std::int32_t indent = std::min(kBlockMaxTwips, TwipsTrunc((b.W - marginLeft) * 20));
+    while (X < B - TwipsTrunc(X * 19.0 / 23 + carriedDescent) - currentY) {
       if (isRtf) rtfBody << "\\li" << indent << "\\sb0\\sl-" << X << "\\slmult0 \\par\\pard" << rtfAlign;
       if (isDocx) WriteDocxEmptyParagraph(indent, X, false);
       if (isOdt) {
@@ -487,13 +474,13 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   // Space before.
   if (isDocx) docxOut << "   <w:p>\n";
   const std::int32_t ov =
-      std::max(0, BlockTrunc(B + 4.0 * X / 23 - (pageHeight - marginBottom) * 20 + 300));
-  std::int32_t sb = B - BlockTrunc(X * 19.0 / 23 + carriedDescent) - ov - currentY;
+      std::max(0, TwipsTrunc(B + 4.0 * X / 23 - (pageHeight - marginBottom) * 20 + 300));
+  std::int32_t sb = B - TwipsTrunc(X * 19.0 / 23 + carriedDescent) - ov - currentY;
   if (sb < 0 && X > m && b.lines == 1) {
-    X = std::min({X, BlockTrunc((B - ov - currentY - carriedDescent) * 23 / 19),
-                  BlockTrunc((B - currentY - carriedDescent) * 23 / 19)});
+    X = std::min({X, TwipsTrunc((B - ov - currentY - carriedDescent) * 23 / 19),
+                  TwipsTrunc((B - currentY - carriedDescent) * 23 / 19)});
     X = std::max(X, m);
-    sb = B - BlockTrunc(X * 19.0 / 23 + carriedDescent) - ov - currentY;
+    sb = B - TwipsTrunc(X * 19.0 / 23 + carriedDescent) - ov - currentY;
   }
   if (sb < 0) {
     B -= sb;
@@ -513,8 +500,8 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   const double firstIndent = static_cast<double>(F->left) - b.W;
   if (variantMode && !isPptx) {
     std::int32_t y = std::min(kBlockMaxTwips, paragraphTop);
-    if (b.lines > 1 && X > 1 + 11.5 * G) y = std::max(0, BlockTrunc(y - (X - 11.5 * G)));
-    const std::int32_t x = std::min(kBlockMaxTwips, BlockTrunc(b.W * 20));
+    if (b.lines > 1 && X > 1 + 11.5 * G) y = std::max(0, TwipsTrunc(y - (X - 11.5 * G)));
+    const std::int32_t x = std::min(kBlockMaxTwips, TwipsTrunc(b.W * 20));
     if (isRtf) rtfBody << "\\pvpg\\phpg\\posx" << x << "\\posy" << y << "\\absw" << (b.w + 100) << " ";
     if (isDocx) {
       docxOut << "     <w:framePr w:w=\"" << (b.w + 100)
@@ -522,20 +509,20 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
               << "\" />\n";
     }
   } else if (isPptx) {
-    const std::int32_t top = BlockTrunc(std::max(0.0, F->baseline - X / 20.0 * 19 / 23));
-    std::int32_t h = BlockTrunc(std::fabs(static_cast<double>(E->baseline) - F->top));
+    const std::int32_t top = TwipsTrunc(std::max(0.0, F->baseline - X / 20.0 * 19 / 23));
+    std::int32_t h = TwipsTrunc(std::fabs(static_cast<double>(E->baseline) - F->top));
     if (E->averageHeight < 50) {
-      h = b.lines == 1 ? BlockTrunc(1.5 * h) : h + (X / 20) / 2;
+      h = b.lines == 1 ? TwipsTrunc(1.5 * h) : h + (X / 20) / 2;
     } else if (E->baseline > B / 20) {
-      h = BlockTrunc(h + std::min<double>(BlockTrunc(static_cast<double>(E->baseline) - E->top) / 4,
+      h = TwipsTrunc(h + std::min<double>(TwipsTrunc(static_cast<double>(E->baseline) - E->top) / 4,
                                            E->baseline - B / 20));
     }
-    const std::int32_t left = BlockTrunc(b.W - marginLeft);
-    const std::int32_t width = pageWidth - BlockTrunc(b.W) - BlockTrunc(marginLeft);
+    const std::int32_t left = TwipsTrunc(b.W - marginLeft);
+    const std::int32_t width = pageWidth - TwipsTrunc(b.W) - TwipsTrunc(marginLeft);
     BeginPptxTextBox(top, left, width, h);
   } else if (b.lines == 1) {
     const double L = F->left - marginLeft;
-    const std::int32_t li = std::min(kBlockMaxTwips, BlockTrunc(L * 20));
+    const std::int32_t li = std::min(kBlockMaxTwips, TwipsTrunc(L * 20));
     if (isRtf) rtfBody << "\\li" << li << "\\sb" << sb << "\\sl-" << X << "\\slmult0";
     if (isDocx) {
       docxOut << "      <w:spacing w:before=\"" << sb << "\" w:after=\"0\" w:line=\"" << X
@@ -552,21 +539,21 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     std::int32_t h = options.GetLineFeeds() == 1 ? 8 : 3;
     if (options.GetAdjustParWidth() || (b.gV >= 0 && b.gV <= 10)) h = 3;
     const double free = pageWidth - marginRight - marginLeft - b.R;
-    std::int32_t ri = std::max(0, BlockTrunc(-20 * b.W) - BlockTrunc(-20 * (pageWidth - marginRight)) - h * a - b.rl);
-    ri = std::max(0, std::min(ri, BlockTrunc(free * 10)));
+    std::int32_t ri = std::max(0, TwipsTrunc(-20 * b.W) - TwipsTrunc(-20 * (pageWidth - marginRight)) - h * a - b.rl);
+    ri = std::max(0, std::min(ri, TwipsTrunc(free * 10)));
     if (rightAligned) {
-      ri = std::max(0, BlockTrunc(free * 20));
+      ri = std::max(0, TwipsTrunc(free * 20));
       if (L >= 0) L = std::max(0.0, L - a);
     }
     if (options.GetNoRightIndent()) ri = 0;
-    const std::int32_t li = std::min(kBlockMaxTwips, BlockTrunc(L * 20));
+    const std::int32_t li = std::min(kBlockMaxTwips, TwipsTrunc(L * 20));
     if (isRtf) rtfBody << "\\li" << li << "\\ri" << ri << "\\sb" << sb << "\\sl-" << X << "\\slmult0";
     if (isDocx) {
       docxOut << "      <w:spacing w:before=\"" << sb << "\" w:after=\"0\" w:line=\"" << X
               << "\" w:lineRule=\"exact\" />\n";
       if (firstIndent > 0) {
         docxOut << "      <w:ind w:left=\"" << li << "\" w:right=\"" << ri << "\" w:firstLine=\""
-                << std::min(kBlockMaxTwips, BlockTrunc(firstIndent * 20)) << "\" />\n";
+                << std::min(kBlockMaxTwips, TwipsTrunc(firstIndent * 20)) << "\" />\n";
       } else {
         docxOut << "      <w:ind w:left=\"" << li << "\" w:right=\"" << ri << "\" />\n";
       }
@@ -583,9 +570,9 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     if (isOdt) {
       InsertOOStyleProperties("fo:text-indent=\"" + BlockFixed2(std::max(0.0, firstIndent)) + "pt\"", false);
     }
-    if (firstIndent > 0 && isRtf) rtfBody << "\\fi" << BlockTrunc(firstIndent * 20);
+    if (firstIndent > 0 && isRtf) rtfBody << "\\fi" << TwipsTrunc(firstIndent * 20);
     if (firstIndent > 0 && isDocx && variantMode)
-      docxOut << "      <w:ind w:firstLine=\"" << std::min(kBlockMaxTwips, BlockTrunc(firstIndent * 20)) << "\" />\n";
+      docxOut << "      <w:ind w:firstLine=\"" << std::min(kBlockMaxTwips, TwipsTrunc(firstIndent * 20)) << "\" />\n";
     if (isDocx) {
       docxOut << (align == Align::kJustify ? "      <w:jc w:val=\"both\" />\n"
                   : align == Align::kRight ? "      <w:jc w:val=\"right\" />\n"
@@ -595,7 +582,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   if (isPptx) {
     pptxSlide << "        <a:p>\n";
     if (firstIndent > 0) {
-      pptxSlide << "          <a:pPr indent=\"" << BlockTrunc(firstIndent * 12700) << "\">\n";
+      pptxSlide << "          <a:pPr indent=\"" << TwipsTrunc(firstIndent * 12700) << "\">\n";
     } else {
       pptxSlide << "          <a:pPr>\n";
     }
@@ -645,14 +632,14 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     const bool continuation = b.IsContinuation(t);
     const double pe = isPptx ? fRight : prev ? std::max(prev->right, prev->leaderEnd) : fRight;
     const double x = variantMode ? t->left - b.W : t->left;
-    const std::int32_t stopAt = BlockTrunc((x - marginLeft) * 20);
+    const std::int32_t stopAt = TwipsTrunc((x - marginLeft) * 20);
     std::int32_t p = 0;
     const bool onFirstLine = t->lineIndex == F->lineIndex;
     // Tabs in the first line; an indented new line.
     if (prev && onFirstLine && prev->lineIndex == F->lineIndex && (t->left - pe) * 20 > 1.5 * a) {
       if (isRtf || isOdt) InsertTab(rtfTab, stopAt, false);
       if (isDocx) InsertDocxTab(docxTab, *t, stopAt, false);
-      if (isPptx) p = BlockTrunc(x - marginLeft);
+      if (isPptx) p = TwipsTrunc(x - marginLeft);
       lineTab = true;
     } else if (prev && t->lineIndex > F->lineIndex && prev->lineIndex < t->lineIndex && !rightAligned &&
                !continuation && t->left - b.W > a / 2) {
@@ -671,7 +658,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         docxBreak = false;
         InsertDocxTab(docxTab, *t, stopAt, false);
       }
-      if (isPptx) p = BlockTrunc(x - marginLeft);
+      if (isPptx) p = TwipsTrunc(x - marginLeft);
     }
     // The previous line was short.
     if (prev && t->lineIndex > prev->lineIndex && !continuation && !indentedBreak && options.GetLineFeeds() != 3 &&
@@ -694,7 +681,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     // before a slightly indented line start becomes a new paragraph opening with a tab.
     if (isRtf || isOdt) {
       const bool alignable = F->alignment == 0 || F->alignment == 1 || F->alignment == 4;
-      if (t->columnIndex == 1 && t->left > b.W + 0.037 * BlockTrunc(b.R - b.W)) {
+      if (t->columnIndex == 1 && t->left > b.W + 0.037 * TwipsTrunc(b.R - b.W)) {
         if (indented) {
           twoIndented = true;
         } else {
@@ -708,9 +695,9 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       }
     }
     // Baseline shift.
-    std::int32_t s = BlockTrunc((static_cast<double>(t->linePosition) - t->baseline) * 2);
-    if (s < -2 && std::abs(s) > 0.2 * G) s = BlockTrunc(-0.2 * G);
-    if (continuation && prev) s = BlockTrunc((static_cast<double>(prev->linePosition) - t->baseline) * 2);
+    std::int32_t s = TwipsTrunc((static_cast<double>(t->linePosition) - t->baseline) * 2);
+    if (s < -2 && std::abs(s) > 0.2 * G) s = TwipsTrunc(-0.2 * G);
+    if (continuation && prev) s = TwipsTrunc((static_cast<double>(prev->linePosition) - t->baseline) * 2);
     if (isRtf) {
       if (std::abs(s) <= 1) {
         rtfBody << "\\up0 ";
@@ -750,7 +737,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         if (font && font->name.find(u"Times") != std::u16string::npos) f = 0.44;
       }
       if (count == 1) f = 0;
-      std::int32_t e = BlockTrunc(ExpandTwipsFormula(*this, a, count, c, f, *t));
+      std::int32_t e = TwipsTrunc(ExpandTwipsFormula(*this, a, count, c, f, *t));
       const double g = page ? t->GetGapToNextToken(*page) : static_cast<double>(pageWidth) - t->right;
       if (g > 10 && e < -7) e += 1;
       rtfBody << "\\expndtw" << e;
@@ -779,7 +766,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     }
     if (isRtf || isOdt) {
       WriteTokenRtf(*t, false, true, false);
-      if (t->leaderEnd > t->right) InsertTab(rtfTab, BlockTrunc((t->leaderEnd - marginLeft) * 20), true);
+      if (t->leaderEnd > t->right) InsertTab(rtfTab, TwipsTrunc((t->leaderEnd - marginLeft) * 20), true);
       if (blank) {
         if (isRtf) rtfBody << " ";
         if (isOdt && odtOut.EndsWith("</text:p>\n")) InsertOOCharText();
@@ -787,7 +774,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     } else if (isDocx) {
       if (docxBreak) docxOut << "          <w:r><w:br /></w:r>\n";
       WriteTokenDocxBody(*t, s, blank && t != E ? 1 : 0, false, c);
-      if (t->leaderEnd > t->right) InsertDocxTab(docxTab, *t, BlockTrunc((t->leaderEnd - marginLeft) * 20), true);
+      if (t->leaderEnd > t->right) InsertDocxTab(docxTab, *t, TwipsTrunc((t->leaderEnd - marginLeft) * 20), true);
     }
     // The line end.
     docxBreak = false;
@@ -816,7 +803,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     if (isPptx) {
       if (t->lineIndex != F->lineIndex && prev && t->lineIndex != prev->lineIndex) {
         pptxSlide << "          <a:br>\n            <a:rPr lang=\"en-CA\" sz=\""
-                  << BlockTrunc(t->averageHeight * 100)
+                  << TwipsTrunc(t->averageHeight * 100)
                   << "\" smtClean=\"0\">\n              <a:solidFill>\n                <a:srgbClr val=\"000000\"/>\n"
                      "              </a:solidFill>\n              <a:latin typeface=\"Times New Roman\"/>\n"
                      "            </a:rPr>\n          </a:br>\n";
@@ -831,7 +818,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         }
         tab = c > 100 || !prev || t->lineIndex > prev->lineIndex || p > estimated + 5;
       }
-      if (tab) pptxTabs.push_back((p - BlockTrunc(b.W)) * 127);
+      if (tab) pptxTabs.push_back((p - TwipsTrunc(b.W)) * 127);
       WriteTokenPptx(*t, tab, c);
     }
     scales[t] = c;
@@ -847,7 +834,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     pptxSlide << "        </a:p>\n        <a:p>\n          <a:pPr>\n            <a:lnSpc>\n              <a:spcPts val=\""
               << static_cast<std::int64_t>(X) * 5 << "\"/>\n            </a:lnSpc>\n          </a:pPr>\n";
     if (lastWritten) {
-      pptxSlide << "          <a:endParaRPr lang=\"en-CA\" sz=\"" << BlockTrunc(lastWritten->averageHeight * 100)
+      pptxSlide << "          <a:endParaRPr lang=\"en-CA\" sz=\"" << TwipsTrunc(lastWritten->averageHeight * 100)
                 << "\">\n              <a:solidFill>\n                <a:srgbClr val=\"000000\"/>\n"
                    "              </a:solidFill>\n          </a:endParaRPr>\n";
     }

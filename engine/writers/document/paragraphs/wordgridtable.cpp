@@ -19,6 +19,7 @@
 #include "engine/document/page.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 
 namespace Velmora::Tolk {
@@ -26,14 +27,6 @@ namespace Velmora::Tolk {
 namespace {
 
 constexpr std::int32_t kGridMaxTwips = 31680;
-// Positions far outside any page are held here so that no conversion to twips overflows.
-constexpr double kGridTwipsLimit = 4.0e6;
-
-std::int32_t GridTrunc(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -kGridTwipsLimit, kGridTwipsLimit));
-}
-
 double GridLow(const GraphicLine& line) { return std::min(line.start, line.end); }
 double GridHigh(const GraphicLine& line) { return std::max(line.start, line.end); }
 
@@ -111,7 +104,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
   const double tableLeft = V.front().position;
   const double tableTop = GridLow(V.front());
   const double tableBottom = GridHigh(V.front());
-  const std::int32_t L = std::min(kGridMaxTwips, GridTrunc((tableLeft - marginLeft) * 20));
+  const std::int32_t L = std::min(kGridMaxTwips, TwipsTrunc((tableLeft - marginLeft) * 20));
 
   // Table start.
   if (!docxOutput) {
@@ -136,7 +129,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
     firstSpacer = false;
   };
   const auto gapAbove = [&] {
-    return GridTrunc((tableTop - pageTopOffset) * 20 - currentY - carriedDescent);
+    return TwipsTrunc((tableTop - pageTopOffset) * 20 - currentY - carriedDescent);
   };
   for (std::int32_t gap = gapAbove(); gap > 401; gap = gapAbove()) {
     spacer(200);
@@ -150,13 +143,13 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
     currentY += gap;
   }
   if (docxOutput) {
-    docxOut << "   <w:tbl>\n     <w:tblPr>\n       <w:tblInd w:w=\"" << GridTrunc((tableLeft - marginLeft) * 20)
+    docxOut << "   <w:tbl>\n     <w:tblPr>\n       <w:tblInd w:w=\"" << TwipsTrunc((tableLeft - marginLeft) * 20)
             << "\" w:type=\"dxa\" /><w:tblLayout w:type=\"fixed\"/>\n     </w:tblPr>\n";
     // The column grid: readers lay the cells' spans out on it.
     docxOut << "     <w:tblGrid>\n";
     for (std::size_t k = 0; k + 1 < grid.colBounds.size(); ++k) {
       docxOut << "       <w:gridCol w:w=\""
-              << std::max(0, GridTrunc((static_cast<double>(grid.colBounds[k + 1]) - grid.colBounds[k]) * 20))
+              << std::max(0, TwipsTrunc((static_cast<double>(grid.colBounds[k + 1]) - grid.colBounds[k]) * 20))
               << "\" />\n";
     }
     docxOut << "     </w:tblGrid>\n";
@@ -183,9 +176,9 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
     // Row head.
     if (!docxOutput) {
       if (exact) {
-        rtfBody << "\n\\trowd\\trgaph0\\trrh-" << GridTrunc(std::fabs(B - T) * 20) << "\\trleft" << L << "\n";
+        rtfBody << "\n\\trowd\\trgaph0\\trrh-" << TwipsTrunc(std::fabs(B - T) * 20) << "\\trleft" << L << "\n";
       } else {
-        rtfBody << "\n\\trowd\\trgaph0\\trrh" << GridTrunc(std::fabs(B - T - 1) * 20) << "\\trleft" << L << "\n";
+        rtfBody << "\n\\trowd\\trgaph0\\trrh" << TwipsTrunc(std::fabs(B - T - 1) * 20) << "\\trleft" << L << "\n";
       }
     } else {
       docxOut << "    <w:tr>\n     <w:tblPrEx>\n      <w:tblCellMar>\n"
@@ -193,9 +186,9 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
                  "        <w:bottom w:w=\"0\" w:type=\"dxa\" />\n        <w:right w:w=\"0\" w:type=\"dxa\" />\n"
                  "      </w:tblCellMar>\n     </w:tblPrEx>\n     <w:trPr>\n";
       if (exact) {
-        docxOut << "       <w:trHeight w:hRule=\"exact\" w:val=\"" << GridTrunc(std::fabs(B - T) * 20) << "\" />\n";
+        docxOut << "       <w:trHeight w:hRule=\"exact\" w:val=\"" << TwipsTrunc(std::fabs(B - T) * 20) << "\" />\n";
       } else {
-        docxOut << "       <w:trHeight w:val=\"" << GridTrunc(std::fabs(B - T) * 20) << "\" />\n";
+        docxOut << "       <w:trHeight w:val=\"" << TwipsTrunc(std::fabs(B - T) * 20) << "\" />\n";
       }
       docxOut << "     </w:trPr>\n";
     }
@@ -277,7 +270,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
         border(cell.leftBorder, "l");
         border(cell.rightBorder, "r");
         border(cell.bottom, "b");
-        rtfBody << "\\cltxlrtb\\cellx" << std::min(kGridMaxTwips, GridTrunc((cell.right - marginLeft) * 20)) << "\n";
+        rtfBody << "\\cltxlrtb\\cellx" << std::min(kGridMaxTwips, TwipsTrunc((cell.right - marginLeft) * 20)) << "\n";
       }
       cells.push_back(cell);
       r = right;
@@ -294,7 +287,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
       if (!docxOutput) {
         rtfBody << "\\clvertalt\\clbrdrt\\brdrnone\\clbrdrl\\brdrnone\\clbrdrr\\brdrnone\\clbrdrb\\brdrnone"
                    "\\cltxlrtb\\cellx"
-                << std::min(kGridMaxTwips, GridTrunc((whole.right - marginLeft) * 20)) << "\n";
+                << std::min(kGridMaxTwips, TwipsTrunc((whole.right - marginLeft) * 20)) << "\n";
       }
       cells.push_back(whole);
     }
@@ -304,7 +297,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
       const double left = k == 0 ? tableLeft : cells[k - 1].right;
       const std::int32_t leftColumn = k == 0 ? 0 : cells[k - 1].rightColumn;
       if (docxOutput) {
-        docxOut << "     <w:tc>\n      <w:tcPr>\n        <w:tcW w:w=\"" << GridTrunc((cell.right - left) * 20)
+        docxOut << "     <w:tc>\n      <w:tcPr>\n        <w:tcW w:w=\"" << TwipsTrunc((cell.right - left) * 20)
                 << "\" w:type=\"dxa\" />\n";
         const std::int32_t span = cell.rightColumn - leftColumn;
         if (span > 1) docxOut << "        <w:gridSpan w:val=\"" << span << "\" />\n";
@@ -326,7 +319,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
       if (!cell.continuing) {
         const double closingY =
             cell.closing >= 0 ? H[static_cast<std::size_t>(cell.closing)].position : B;
-        currentY = GridTrunc((T - pageTopOffset) * 20);
+        currentY = TwipsTrunc((T - pageTopOffset) * 20);
         double descent = 0;
         std::int32_t rtfTab = -1;
         std::int32_t docxTab = -1;
@@ -340,9 +333,9 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
               const bool touchesRight = cell.right - t->right < 2;
               std::int32_t spaceMode = 0;
               if (!previous || previous->lineIndex != t->lineIndex) {
-                std::int32_t Z = GridTrunc((static_cast<double>(t->baseline) - t->top) * 23);
-                const std::int32_t m = GridTrunc(size * 18);
-                std::int32_t O = std::max(1, GridTrunc((t->baseline - pageTopOffset) * 20));
+                std::int32_t Z = TwipsTrunc((static_cast<double>(t->baseline) - t->top) * 23);
+                const std::int32_t m = TwipsTrunc(size * 18);
+                std::int32_t O = std::max(1, TwipsTrunc((t->baseline - pageTopOffset) * 20));
                 if (wrote) {
                   if (docxOutput) {
                     docxOut << "   </w:p>\n";
@@ -350,11 +343,11 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
                     rtfBody << "\\par";
                   }
                 }
-                const std::int32_t indent = std::max(0, GridTrunc((t->left - left) * 20));
-                std::int32_t S = O - GridTrunc(Z * 19.0 / 23 + descent);
+                const std::int32_t indent = std::max(0, TwipsTrunc((t->left - left) * 20));
+                std::int32_t S = O - TwipsTrunc(Z * 19.0 / 23 + descent);
                 if (S - currentY > Z && Z > 0) {
                   descent = Z * 4.0 / 23;
-                  S = O - GridTrunc(Z * 19.0 / 23 + descent);
+                  S = O - TwipsTrunc(Z * 19.0 / 23 + descent);
                   do {
                     if (docxOutput) {
                       WriteDocxEmptyParagraph(indent, Z, false);
@@ -365,16 +358,16 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
                   } while (S - currentY > Z);
                 }
                 if (S - currentY < 0 && Z > m) {
-                  Z = std::min(Z, GridTrunc((O - currentY - descent) * 23 / 19 + 1));
+                  Z = std::min(Z, TwipsTrunc((O - currentY - descent) * 23 / 19 + 1));
                   Z = std::max(Z, m);
                 }
-                std::int32_t sb = O - GridTrunc(Z * 19.0 / 23 + descent) - currentY;
+                std::int32_t sb = O - TwipsTrunc(Z * 19.0 / 23 + descent) - currentY;
                 if (sb < 0) {
                   O -= sb;
                   sb = 0;
                 }
                 const std::int32_t li =
-                    touchesRight ? std::max(0, GridTrunc((t->left - left - 1) * 20)) : indent;
+                    touchesRight ? std::max(0, TwipsTrunc((t->left - left - 1) * 20)) : indent;
                 if (docxOutput) {
                   docxOut << "   <w:p>\n    <w:pPr>\n";
                   docxTab = static_cast<std::int32_t>(docxOut.Size());
@@ -393,7 +386,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
                 const double gap = static_cast<double>(t->left) - previous->right;
                 if (gap > 0.2 * size) {
                   const double x = touchesRight ? t->left - 1.0 : t->left;
-                  const std::int32_t stop = std::min(kGridMaxTwips, GridTrunc((x - left) * 20));
+                  const std::int32_t stop = std::min(kGridMaxTwips, TwipsTrunc((x - left) * 20));
                   if (x - previous->right > size) {
                     if (docxOutput) {
                       InsertDocxTab(docxTab, *t, stop, false);
@@ -415,7 +408,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
                 WriteTokenDocxBody(*t, 0, spaceMode, false, c);
               } else {
                 rtfBody << "\\expndtw0\\charscalex"
-                        << CharScaleFormula(GridTrunc(2 * size), static_cast<std::int32_t>(t->text.size()), false,
+                        << CharScaleFormula(TwipsTrunc(2 * size), static_cast<std::int32_t>(t->text.size()), false,
                                             options.GetScalingForFontExpandUpLimit(), c, width, 0.39)
                         << " ";
                 WriteTokenRtf(*t, false, true, false);
@@ -450,7 +443,7 @@ Token* PDF2Document::WriteWordGridTable(Token* firstToken, bool docxOutput) {
   } else {
     rtfBody << "\\pard\\fs20";
   }
-  currentY = lastLineY = GridTrunc((tableBottom - pageTopOffset) * 20);
+  currentY = lastLineY = TwipsTrunc((tableBottom - pageTopOffset) * 20);
   carriedDescent = 0;
   suppressNextPar = true;
   currentFont = 0;

@@ -131,7 +131,9 @@ TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
     run.options = c.options;
     const ColOutcome o = ColWrite(Path("extent.rtf"), run, c.tokens);
     EXPECT_EQ(o.returned, c.returned) << c.name << "\n" << o.rtf;
-    if (!c.pitches.empty()) EXPECT_EQ(ColPitches(o.rtf), c.pitches) << c.name << "\n" << o.rtf;
+    if (!c.pitches.empty()) {
+      EXPECT_EQ(ColPitches(o.rtf), c.pitches) << c.name << "\n" << o.rtf;
+    }
     for (const std::string& p : c.present) EXPECT_NE(o.rtf.find(p), std::string::npos) << c.name << ": " << p;
     EXPECT_FALSE(ColEndsInLineBreak(o.rtf)) << c.name;
   }
@@ -355,8 +357,12 @@ TEST_F(ColumnParagraphTest, BaselineShifts) {
     ColTok two = ColWord("next-words", 153, c.secondBottom, 1, 220);
     one.lineBaseline = two.lineBaseline = c.lineBaseline;
     const ColOutcome o = ColWrite(Path("shift.rtf"), {}, ColOne({one, two}));
-    if (!c.present.empty()) EXPECT_NE(o.rtf.find(c.present), std::string::npos) << c.name << "\n" << o.rtf;
-    if (!c.absent.empty()) EXPECT_EQ(o.rtf.find(c.absent), std::string::npos) << c.name << "\n" << o.rtf;
+    if (!c.present.empty()) {
+      EXPECT_NE(o.rtf.find(c.present), std::string::npos) << c.name << "\n" << o.rtf;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(o.rtf.find(c.absent), std::string::npos) << c.name << "\n" << o.rtf;
+    }
   }
 }
 

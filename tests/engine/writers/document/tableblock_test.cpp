@@ -196,7 +196,9 @@ TEST_F(TableBlockTest, Gathering) {
     EXPECT_EQ(returned, c.returned) << o.text;
     for (const BlockTokenDef& d : c.tokens) {
       // Every token is written (the bullet's text stands as an RTF Unicode escape).
-      if (d.text[0] < 0x80) EXPECT_NE(o.text.find(U16ToU8(d.text)), std::string::npos) << o.text;
+      if (d.text[0] < 0x80) {
+        EXPECT_NE(o.text.find(U16ToU8(d.text)), std::string::npos) << o.text;
+      }
     }
   }
   // A token 3 points past the page's right edge ends 0.1 point inside it; a fixed one stays.
