@@ -6,7 +6,7 @@
 namespace Velmora::Mosk {
 
 namespace {
-constexpr const char* kNames[] = {
+constexpr const char* kErrorNames[] = {
     "ERR_SUCCESS",
     "ERR_UNKNOWN",
     "ERR_NOT_IMPLEMENTED",
@@ -60,12 +60,12 @@ constexpr const char* kNames[] = {
     "ERR_MM_INCONSISTENCY",
     "ERR_MM_OUT_OF_RESOURCES",
 };
-constexpr int kNameCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+constexpr int kNameCount = static_cast<int>(sizeof kErrorNames / sizeof kErrorNames[0]);
 static_assert(kNameCount == ERR_MM_OUT_OF_RESOURCES + 1);
 }  // namespace
 
 const char* GetErrorName(std::int32_t code) {
-  return code >= 0 && code < kNameCount ? kNames[code] : "";
+  return code >= 0 && code < kNameCount ? kErrorNames[code] : "";
 }
 
 const char* GetLibraryVersion() { return "Velmora Inc PDF Library 1.0.70"; }

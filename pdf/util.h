@@ -11,6 +11,11 @@
 
 namespace Velmora::Mosk::Util {
 
+// Whether `part` occurs anywhere in `text`.
+inline bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 // Every conversion comes in two forms: one empties and fills `out` (a failed conversion
 // leaves it empty or partly filled), the other returns a new string.
 

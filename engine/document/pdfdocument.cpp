@@ -31,7 +31,7 @@ namespace Velmora::Tolk::PDF {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Tolk::PDF::Document::Document";
+constexpr const char* kPdfdocumentConstructor = "Velmora::Tolk::PDF::Document::Document";
 
 // The font the page resource lookup answers for a name it cannot resolve. The terminating zero
 // is part of the text the parser reads.
@@ -72,7 +72,8 @@ std::shared_ptr<Cached> CachedOrNew(std::vector<std::shared_ptr<Cached>>& cache,
 Document::Document(const Options& options_, std::shared_ptr<Mosk::DAL::Document> pdfDocument_,
                    std::int32_t analysisKind, ProgressMonitor* progress)
     : Velmora::Tolk::Document(kPdfDocument, options_), pdfDocument(std::move(pdfDocument_)) {
-  if (!pdfDocument || !pdfDocument->GetCore()) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!pdfDocument || !pdfDocument->GetCore())
+    throw Error(kPdfdocumentConstructor, ERR_WRONG_PARAM, __LINE__);
   core = pdfDocument->GetCore();
   catalog = core->GetCatalog();
   if (catalog.IsNotNull()) {
@@ -80,7 +81,7 @@ Document::Document(const Options& options_, std::shared_ptr<Mosk::DAL::Document>
     acroForm = catalog->AcroForm;
   }
   MakeDefaultFont();
-  if (pageTreeRoot.IsNull()) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (pageTreeRoot.IsNull()) throw Error(kPdfdocumentConstructor, ERR_WRONG_PARAM, __LINE__);
   AddPages(progress);
   pdfDrawer = std::make_shared<PDF::Draw>(this);
   drawer = pdfDrawer;
@@ -123,7 +124,7 @@ void Document::AddPages(ProgressMonitor* progress) {
   };
   try {
     Mosk::DAL::WalkPages(
-        pageTreeRoot, kConstructor,
+        pageTreeRoot, kPdfdocumentConstructor,
         [&](const Mosk::DAL::PagePtr& page, const std::vector<Mosk::DAL::PageTreeNodePtr>& path) {
           using Node = Mosk::Sarn::Dictionary_PageTreeNode;
           const auto number = static_cast<std::uint32_t>(pages.size() + 1);
@@ -137,7 +138,7 @@ void Document::AddPages(ProgressMonitor* progress) {
     // document to the engine too.
     if (error.GetCode() != Mosk::ERR_PDF_STRUCTURE) throw;
     throw Error(
-        kConstructor, ERR_PDF_STRUCTURE, __LINE__, 0,
+        kPdfdocumentConstructor, ERR_PDF_STRUCTURE, __LINE__, 0,
         "page tree deeper than Limits::kMaxTreeDepth (" + std::to_string(Mosk::Limits::kMaxTreeDepth) + ")");
   }
 }

@@ -23,7 +23,7 @@ namespace Velmora::Tolk::PDF {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Tolk::PDF::Image::Image";
+constexpr const char* kPdfimageConstructor = "Velmora::Tolk::PDF::Image::Image";
 constexpr const char* kCreateConverter = "Velmora::Tolk::PDF::Image::CreateConverter";
 // Colour management: RGB output in the working RGB profile, so that RGB samples come out as
 // they are.
@@ -78,7 +78,7 @@ std::uint32_t ReductionFactor(std::uint64_t w, std::uint64_t h) {
 }  // namespace
 
 Image::Image(Document* owner, XObjectPtr xobject_) : xobject(std::move(xobject_)) {
-  if (!owner || xobject.IsNull()) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!owner || xobject.IsNull()) throw Error(kPdfimageConstructor, ERR_WRONG_PARAM, __LINE__);
   document = owner->GetPdfDocument();
   Mosk::Sarn::Memory::AutoLockPtr pin(xobject);
   const Mosk::Sarn::Stream_XObject_Image& image = *xobject;
@@ -104,7 +104,7 @@ Image::Image(Document* owner, XObjectPtr xobject_) : xobject(std::move(xobject_)
 
 Image::Image(Document* owner, const Mosk::Sarn::Content::Operator_BI_ID_EI& op, std::shared_ptr<Resource> resources_)
     : resources(std::move(resources_)) {
-  if (!owner || !resources) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!owner || !resources) throw Error(kPdfimageConstructor, ERR_WRONG_PARAM, __LINE__);
   document = owner->GetPdfDocument();
   imageMask = op.imageMask;
   samples = op.data;
@@ -140,7 +140,8 @@ Image::Image(Document* owner, const Mosk::Sarn::Content::Operator_BI_ID_EI& op, 
 }
 
 Image::Image(const std::uint8_t* bytes, std::uint64_t length, std::uint32_t width_, std::uint32_t height_) {
-  if (!bytes || length == 0 || width_ == 0 || height_ == 0) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!bytes || length == 0 || width_ == 0 || height_ == 0)
+    throw Error(kPdfimageConstructor, ERR_WRONG_PARAM, __LINE__);
   width = width_;
   height = height_;
   bitsPerComponent = 8;

@@ -23,7 +23,7 @@ namespace Velmora::Tolk::PDF {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Tolk::PDF::Page::Page";
+constexpr const char* kPdfpageConstructor = "Velmora::Tolk::PDF::Page::Page";
 
 // The four numbers of a box that can size a page: all finite, with width and height. Anything
 // else counts as no box, and the next one in line is taken.
@@ -56,7 +56,7 @@ Page::Page(Document* document_, Mosk::DAL::CorePtr core_, Mosk::DAL::PagePtr pag
       pdfDocument(document_),
       core(std::move(core_)),
       pageDictionary(std::move(pageDictionary_)) {
-  if (!core || pageDictionary.IsNull()) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!core || pageDictionary.IsNull()) throw Error(kPdfpageConstructor, ERR_WRONG_PARAM, __LINE__);
   const Mosk::Sarn::Dictionary_Page& page = *pageDictionary;
   annots = page.Annots;
 

@@ -14,10 +14,10 @@ namespace Velmora::Tolk::Text {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Tolk::Text::Page::Page";
+constexpr const char* kTextpageConstructor = "Velmora::Tolk::Text::Page::Page";
 
 std::uint32_t PageNumberOf(const std::shared_ptr<Fenn::Page>& textPage) {
-  if (!textPage) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!textPage) throw Error(kTextpageConstructor, ERR_WRONG_PARAM, __LINE__);
   return textPage->GetNumber() > 0 ? static_cast<std::uint32_t>(textPage->GetNumber()) : 0;
 }
 
@@ -25,7 +25,7 @@ std::uint32_t PageNumberOf(const std::shared_ptr<Fenn::Page>& textPage) {
 // refused rather than converted.
 std::uint32_t WholePoints(double size) {
   const double whole = std::trunc(size);
-  if (!(whole >= 0 && whole <= 4294967295.0)) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!(whole >= 0 && whole <= 4294967295.0)) throw Error(kTextpageConstructor, ERR_WRONG_PARAM, __LINE__);
   return static_cast<std::uint32_t>(whole);
 }
 

@@ -25,7 +25,7 @@ namespace Velmora::Tolk {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Tolk::PDF2OOoImpress::PDF2OOoImpress";
+constexpr const char* kPdf2ooimpressConstructor = "Velmora::Tolk::PDF2OOoImpress::PDF2OOoImpress";
 constexpr const char* kCreateODP = "Velmora::Tolk::PDF2OOoImpress::CreateODP";
 
 constexpr const char* kMimeType = "application/vnd.oasis.opendocument.presentation";
@@ -84,11 +84,11 @@ std::string OdpPictureName(std::int32_t number) {
 
 PDF2OOoImpress::PDF2OOoImpress(const std::u16string& path, Document* doc, ProgressMonitor* monitor)
     : document(doc) {
-  if (!document) throw Error(kConstructor, ERR_WRONG_PARAM, __LINE__);
+  if (!document) throw Error(kPdf2ooimpressConstructor, ERR_WRONG_PARAM, __LINE__);
   for (const auto& [number, rects] : document->GetSelection()) {
     if (!rects.empty()) pages.push_back(number);
   }
-  if (pages.empty()) throw Error(kConstructor, ERR_NO_SELECTION, __LINE__);
+  if (pages.empty()) throw Error(kPdf2ooimpressConstructor, ERR_NO_SELECTION, __LINE__);
   // Refused before anything is drawn: no package could be written anyway.
   if (path.empty()) throw Error(kCreateODP, ERR_WRONG_PARAM, __LINE__);
 
@@ -100,7 +100,9 @@ PDF2OOoImpress::PDF2OOoImpress(const std::u16string& path, Document* doc, Progre
 
   try {
     const std::shared_ptr<Draw>& drawer = document->GetDrawer();
-    if (!drawer) throw Error(kConstructor, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
+    if (!drawer)
+      throw Error(kPdf2ooimpressConstructor, ERR_INCONSISTENCY, __LINE__, 0,
+                  "the document has no page drawer");
     drawer->DrawSelectedPages(pages, false, monitor, analysisKind);
     document->MarkAllSelectedTokens(0);
     pictureCounter = paragraphCounter = slideCounter = 0;

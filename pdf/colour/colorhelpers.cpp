@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kClip = "Velmora::Mosk::DAL::Clip";
 constexpr const char* kGetBPC = "Velmora::Mosk::DAL::GetBPC";
-constexpr const char* kGetFormat = "Velmora::Mosk::DAL::GetFormat";
+constexpr const char* kColorhelpersGetFormat = "Velmora::Mosk::DAL::GetFormat";
 constexpr const char* kOpenProfile = "Velmora::Mosk::DAL::OpenProfileFromDataFolder";
 constexpr const char* kCMYKProfile = "Velmora::Mosk::DAL::CreateProfile_CMYKISOcoated_v2_bas";
 constexpr const char* kCalGray = "Velmora::Mosk::DAL::CreateProfile_CalGray";
@@ -123,14 +123,15 @@ std::uint8_t GetBPC(std::uint8_t bitsPerComponent) {
 }
 
 cmsUInt32Number GetFormat(Profile profile) {
-  if (!profile) throw Error(ERR_WRONG_PARAM, kGetFormat, __LINE__, 0, "null profile");
+  if (!profile) throw Error(ERR_WRONG_PARAM, kColorhelpersGetFormat, __LINE__, 0, "null profile");
   switch (cmsGetColorSpace(profile)) {
     case cmsSigGrayData: return TYPE_GRAY_DBL;
     case cmsSigRgbData: return TYPE_RGB_DBL;
     case cmsSigCmykData: return TYPE_CMYK_DBL;
     case cmsSigLabData: return TYPE_Lab_DBL;
     default:
-      throw Error(ERR_WRONG_PARAM, kGetFormat, __LINE__, static_cast<std::int64_t>(cmsGetColorSpace(profile)),
+      throw Error(ERR_WRONG_PARAM, kColorhelpersGetFormat, __LINE__,
+                  static_cast<std::int64_t>(cmsGetColorSpace(profile)),
                   "profile colour space other than gray, RGB, CMYK and Lab");
   }
 }

@@ -19,7 +19,7 @@ namespace Velmora::Mosk::DAL {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Colors::Colors";
+constexpr const char* kColorsConstructor = "Velmora::Mosk::DAL::Colors::Colors";
 constexpr const char* kComponents = "Velmora::Mosk::DAL::Colors::GetNumberOfComponents";
 constexpr const char* kDefaultColor = "Velmora::Mosk::DAL::Colors::GetDefaultColor";
 
@@ -138,7 +138,7 @@ Profile Colors::TargetProfile(std::int32_t choice) const {
     case 5: profile = CreateProfile_AppleRGB(); break;
     default: profile = CreateProfile_CMYKISOcoated_v2_bas(); break;
   }
-  if (!profile) throw Error(ERR_UNKNOWN, kConstructor, __LINE__, choice, "Little CMS made no profile");
+  if (!profile) throw Error(ERR_UNKNOWN, kColorsConstructor, __LINE__, choice, "Little CMS made no profile");
   profiles_[choice].store(profile, std::memory_order_release);
   return profile;
 }

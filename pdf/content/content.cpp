@@ -21,7 +21,7 @@ namespace Velmora::Mosk::DAL {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Content::Content";
+constexpr const char* kContentConstructor = "Velmora::Mosk::DAL::Content::Content";
 
 // True when `stream` loads as a stream. A part of a page's Contents that names a missing
 // object, or an object that is no stream or cannot be read, does not: it costs that part
@@ -38,9 +38,9 @@ bool IsReadableStream(Sarn::SwapablePtr<Sarn::Stream> stream) {
 constexpr const char* kGetResources = "Velmora::Mosk::DAL::Content::GetResources";
 constexpr const char* kInsert = "Velmora::Mosk::DAL::Content::InsertOperator";
 constexpr const char* kReplace = "Velmora::Mosk::DAL::Content::ReplaceOperator";
-constexpr const char* kRemove = "Velmora::Mosk::DAL::Content::RemoveOperator";
+constexpr const char* kContentRemove = "Velmora::Mosk::DAL::Content::RemoveOperator";
 constexpr const char* kBackup = "Velmora::Mosk::DAL::Content::BackupOperator";
-constexpr const char* kRedo = "Velmora::Mosk::DAL::Content::Redo";
+constexpr const char* kContentRedo = "Velmora::Mosk::DAL::Content::Redo";
 
 using Sarn::Content::Operator;
 using Sarn::Content::Operator_Null;
@@ -111,7 +111,7 @@ Content::Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, s
       page_(page),
       operators_(InlineImageEncoding(), VersionOf(document)),
       synchronizer_(synchronizer) {
-  if (document_ == nullptr || page_.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (document_ == nullptr || page_.IsNull()) throw Error(ERR_WRONG_PARAM, kContentConstructor, __LINE__);
   // Pinned, so that loading the streams cannot swap out what is being read.
   Sarn::Memory::AutoLockPtr pagePin(page_);
   const Sarn::SwapablePtr<Sarn::Stream> single = page_->Contents_Stream;
@@ -133,7 +133,7 @@ Content::Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, s
       const String& data = part->Data;
       // The same stream may stand in the array any number of times.
       if (data.size() + 1 > Limits::kMaxDecodedStreamSize - text.size()) {
-        throw Error(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, 0,
+        throw Error(ERR_NOT_ENOUGH_RESOURCES, kContentConstructor, __LINE__, 0,
                     "joined content streams exceed Limits::kMaxDecodedStreamSize");
       }
       text += ' ';
@@ -150,7 +150,7 @@ Content::Content(Sarn::Document* document, SnapshotSynchronizer* synchronizer, s
       form_(form),
       operators_(InlineImageEncoding(), VersionOf(document)),
       synchronizer_(synchronizer) {
-  if (document_ == nullptr || form_.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (document_ == nullptr || form_.IsNull()) throw Error(ERR_WRONG_PARAM, kContentConstructor, __LINE__);
   Sarn::Memory::AutoLockPtr pin(form_);
   LoadFrom(operators_, form_->Data);
 }
@@ -252,7 +252,7 @@ void Content::ReplaceOperator(Position position, Sarn::Content::Operator* op) {
 }
 
 void Content::RemoveOperator(Position position) {
-  if (position == operators_.operators.end()) throw Error(ERR_WRONG_PARAM, kRemove, __LINE__);
+  if (position == operators_.operators.end()) throw Error(ERR_WRONG_PARAM, kContentRemove, __LINE__);
   OperatorPtr placeholder(new Operator_Null());
   BackupOperator(position, kRemoved);
   delete *position;
@@ -349,7 +349,7 @@ std::int32_t Content::Undo(bool keepForRedo) {
 
 std::int32_t Content::Redo() {
   if (stepLimit_ == 0) return 0;
-  if (redoSteps_.empty()) throw Error(ERR_OBJECT_NOT_FOUND, kRedo, __LINE__);
+  if (redoSteps_.empty()) throw Error(ERR_OBJECT_NOT_FOUND, kContentRedo, __LINE__);
   Step& step = *redoSteps_.back();
   auto undo = std::make_unique<Step>(modified_);
   undo->Reserve(step.records.size());

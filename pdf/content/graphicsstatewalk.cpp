@@ -13,8 +13,9 @@ namespace Ops = Sarn::Content;
 
 namespace {
 
-constexpr const char* kGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
-constexpr const char* kIsGSParmSafeToChange = "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
+constexpr const char* kGraphicsstatewalkGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
+constexpr const char* kGraphicsstatewalkIsGSParmSafeToChange =
+    "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
 
 constexpr std::uint64_t kLineParams = kParamLineWidth | kParamLineCap | kParamLineJoin | kParamMiterLimit | kParamDash;
 constexpr std::uint64_t kStrokeColour = kParamStrokeColorSpace | kParamStrokeColor;
@@ -168,8 +169,8 @@ std::uint64_t ExtGStateMask(const Sarn::Dictionary_GraphicsStateParameter& state
 Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t parameter,
                              const ResourceGetter& resources, ExtGStateMapper mapper) {
   if (!IsSingleBit(parameter) || (parameter & kFindable) == 0) {
-    throw Error(ERR_WRONG_PARAM, kGetParamChangingOp, __LINE__, static_cast<std::int64_t>(parameter),
-                "the parameter is not one that an operator sets");
+    throw Error(ERR_WRONG_PARAM, kGraphicsstatewalkGetParamChangingOp, __LINE__,
+                static_cast<std::int64_t>(parameter), "the parameter is not one that an operator sets");
   }
   if (list.empty()) return list.end();
   if (start == list.end()) --start;
@@ -188,9 +189,12 @@ Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t p
       if (id == Ops::kOperator_cm) {
         if (parameter == kParamCTM) return it;
       } else if (id == Ops::kOperator_gs) {
-        const ResourceHandle res = NeedResources(resources, resourceCache, resourcesFetched, kGetParamChangingOp);
+        const ResourceHandle res =
+            NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkGetParamChangingOp);
         const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
-        if (!mapper) throw Error(ERR_INCONSISTENCY, kGetParamChangingOp, __LINE__, 0, "no ExtGState lookup");
+        if (!mapper)
+          throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0,
+                      "no ExtGState lookup");
         const ExtGStateHandle state = mapper(std::string(name.data(), name.size()), res);
         if ((parameter & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter) != 0) {
           return it;
@@ -237,7 +241,7 @@ bool IsParamSafeToChange(OperatorList& list, Position start, Position token, std
         mask |= kParamTextPosition;
       } else if (id == Ops::kOperator_gs) {
         const ResourceHandle res =
-            NeedResources(resources, resourceCache, resourcesFetched, kIsGSParmSafeToChange);
+            NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkIsGSParmSafeToChange);
         const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
         const auto found = res->ExtGState.find(name);
         if (found != res->ExtGState.end() && found->second.IsNotNull()) clears = ExtGStateMask(*found->second);

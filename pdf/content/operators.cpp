@@ -8,7 +8,7 @@ namespace Velmora::Mosk::Sarn::Content {
 namespace {
 
 constexpr const char* kOnOperatorCreated = "Velmora::Mosk::Sarn::Content::Operators::OnOperatorCreated";
-constexpr const char* kSave = "Velmora::Mosk::Sarn::Content::Operators::Save";
+constexpr const char* kOperatorsSave = "Velmora::Mosk::Sarn::Content::Operators::Save";
 constexpr const char* kCalcCTMCache = "Velmora::Mosk::Sarn::Content::Operators::CalcCTMCache";
 
 // Errors that say the operator itself is bad, as opposed to the machine running out of
@@ -115,7 +115,7 @@ bool Operators::AddOperator(Operator* op) {
 
 void Operators::Save(const IO::InputStreamPtr& stream) {
   try {
-    if (!stream) throw Error(ERR_WRONG_PARAM, kSave, __LINE__);
+    if (!stream) throw Error(ERR_WRONG_PARAM, kOperatorsSave, __LINE__);
     COS::ReaderWriter writer(stream, nullptr, GetVersion(), IsStrict());
     writer.SetWritePos(0);
     UntypedOperator untyped;
@@ -140,7 +140,7 @@ void Operators::Save(const IO::InputStreamPtr& stream) {
     }
     CutTail(*stream, writer.GetWritePos());
   } catch (...) {
-    RethrowAsError(kSave, __LINE__);
+    RethrowAsError(kOperatorsSave, __LINE__);
   }
 }
 
@@ -149,7 +149,7 @@ void Operators::CalcCTMCache(OperatorList::iterator position) {
   Transformation* cache = (*position)->GetCTMCache();
   if (cache == nullptr) return;
   Matrix ctm;
-  std::vector<Matrix, Memory::Allocator<Matrix>> saved;
+  std::vector<Matrix, Mosk::Memory::Allocator<Matrix>> saved;
   for (auto it = operators.begin(); it != position; ++it) {
     switch ((*it)->GetId()) {
       case kOperator_q:

@@ -16,9 +16,9 @@ bool FullOrShort(std::string_view name, std::string_view full, std::string_view 
   return name == full || (abbreviations && name == abbreviation);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsDelimiter(char c) {
   switch (c) {

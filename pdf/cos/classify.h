@@ -7,6 +7,8 @@
 
 namespace Velmora::Mosk::COS {
 
+// 0 to 9.
+bool IsDigit(char c);
 // % ( ) / < > [ ] { }
 bool IsDelimiter(char c);
 // NUL, tab, line feed, form feed, carriage return, space.

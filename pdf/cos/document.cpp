@@ -13,7 +13,7 @@ namespace Velmora::Mosk::COS {
 
 namespace {
 
-const char* const kConstructor = "Velmora::Mosk::COS::Document::Document";
+const char* const kDocumentConstructor = "Velmora::Mosk::COS::Document::Document";
 const char* const kReadTrailer = "Velmora::Mosk::COS::Document::CRTReadTrailerDic";
 
 // Length of the identifiers made for a new file.
@@ -86,7 +86,7 @@ Document::Document(bool strict, const String& id0, const PDFFormat& format, std:
       securityHandler_(std::move(securityHandler)),
       undoDepth_(undoDepth) {
   if (!stream_ || stream_->IsReadOnly() || stream_->GetSize() != 0) {
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+    throw Error(ERR_WRONG_PARAM, kDocumentConstructor, __LINE__);
   }
   table_.reserve(5000);
   documentId_ = GetDocumentID();
@@ -102,7 +102,7 @@ Document::Document(bool strict, const String& id0, const PDFFormat& format, std:
       Platform::FillRandom(id1_.data(), kNewFileIdLength);
     } else {
       if (!IsUsableFileId(id0) || !IsUsableFileId(id1)) {
-        throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+        throw Error(ERR_WRONG_PARAM, kDocumentConstructor, __LINE__);
       }
       id0_ = id0;
       id1_ = id1;
@@ -112,15 +112,15 @@ Document::Document(bool strict, const String& id0, const PDFFormat& format, std:
       ObjectPtr dictionary = Object::NewDictionary();
       securityHandler_->OnDocumentCreate(*dictionary, format_.version, id0_, id1_);
       const ObjectPtr v = dictionary->GetDictionary().Get("V");
-      if (!v || !v->IsNumber()) throw Error(ERR_INCONSISTENCY, kConstructor, __LINE__);
+      if (!v || !v->IsNumber()) throw Error(ERR_INCONSISTENCY, kDocumentConstructor, __LINE__);
       const std::int64_t method = v->ToInt();
-      if (method < 1 || method > 4) throw Error(ERR_INCONSISTENCY, kConstructor, __LINE__);
+      if (method < 1 || method > 4) throw Error(ERR_INCONSISTENCY, kDocumentConstructor, __LINE__);
       if ((method >= 3 && format_.version < 4) || (method == 4 && format_.version < 5)) {
-        throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kConstructor, __LINE__);
+        throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kDocumentConstructor, __LINE__);
       }
       cryptMethod_ = static_cast<std::uint8_t>(method);
       if (method == 4) {
-        ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kConstructor);
+        ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kDocumentConstructor);
       } else {
         securityHandler_->GetFileKey(documentKey_);
       }
@@ -132,7 +132,8 @@ Document::Document(bool strict, const String& id0, const PDFFormat& format, std:
       if (number == 0) {
         CRTGetFreeEntry(number, generation, options_.reuseFreeNumbers, false);
       } else {
-        if (generation == XRefEntry::kMaxGeneration) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+        if (generation == XRefEntry::kMaxGeneration)
+          throw Error(ERR_WRONG_PARAM, kDocumentConstructor, __LINE__);
         CRTGetFreeEntry(number, generation, false, true);
       }
       outNumber = number;
@@ -153,7 +154,7 @@ Document::Document(const DocumentOptions& options, IO::InputStreamPtr stream, bo
       options_(options),
       securityHandler_(std::move(securityHandler)),
       undoDepth_(undoDepth) {
-  if (!stream_ || stream_->GetSize() == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (!stream_ || stream_->GetSize() == 0) throw Error(ERR_WRONG_PARAM, kDocumentConstructor, __LINE__);
   documentId_ = GetDocumentID();
   try {
     OpenFile();
@@ -175,7 +176,7 @@ void Document::ReleaseId() noexcept {
 
 void Document::OpenFile() {
   const std::int64_t header = stream_->FindString("%PDF-");
-  if (header < 0) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "no \"%PDF-\" header");
+  if (header < 0) throw Error(ERR_PDF_STRUCTURE, kDocumentConstructor, __LINE__, 0, "no \"%PDF-\" header");
   if (header > 0) headerRewrite_ = true;
   headerPosition_ = header;
   char text[3] = {0, 0, 0};
@@ -184,12 +185,12 @@ void Document::OpenFile() {
     if (header + 5 + i < size) text[i] = stream_->GetChar(header + 5 + i);
   }
   if (text[0] != '1' || text[1] != '.') {
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+    throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
                 "PDF version " + std::string(text, 3) + " in the header");
   }
   std::int32_t headerVersion = 0;
   if (!PDFFormat::ParseVersion(std::string_view(text, 3), headerVersion)) {
-    throw Error(ERR_PDF_UNSUPPORTED_VERSION, kConstructor, __LINE__, 0,
+    throw Error(ERR_PDF_UNSUPPORTED_VERSION, kDocumentConstructor, __LINE__, 0,
                 "PDF version " + std::string(text, 3) + " in the header");
   }
   // Reading the Root for its /Version needs a version for the parser; the header's
@@ -201,7 +202,8 @@ void Document::OpenFile() {
   if (offsetBase_ != 0) headerRewrite_ = false;
 
   if (rootNumber_ == 0 || rootGeneration_ == XRefEntry::kMaxGeneration) {
-    throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__, 0, "the trailer names no document catalog");
+    throw Error(ERR_PDF_STRUCTURE, kDocumentConstructor, __LINE__, 0,
+                "the trailer names no document catalog");
   }
   rootPresent_ = true;
 
@@ -273,12 +275,12 @@ void Document::ReadVersion(std::int32_t headerVersion) {
   if (version->IsName()) {
     std::int32_t parsed = 0;
     if (!PDFFormat::ParseVersion(version->GetName(), parsed)) {
-      throw Error(ERR_PDF_UNSUPPORTED_VERSION, kConstructor, __LINE__, 0,
+      throw Error(ERR_PDF_UNSUPPORTED_VERSION, kDocumentConstructor, __LINE__, 0,
                   "PDF version " + ToStdString(version->GetName()) + " in the catalog");
     }
     format_.version = parsed < headerVersion ? headerVersion : parsed;
   } else if (!version->IsNull() && strict_) {
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+    throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__);
   }
 }
 
@@ -295,7 +297,8 @@ void Document::SetUpEncryption() {
     }
   }
   if (!dictionary || !dictionary->IsDictionary()) {
-    Error fault(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "the encryption dictionary is not a dictionary");
+    Error fault(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
+                "the encryption dictionary is not a dictionary");
     if (strict_) throw fault;
     // As other readers do, the file is read as unencrypted.
     warnings_.push_back(std::move(fault));
@@ -305,28 +308,28 @@ void Document::SetUpEncryption() {
   }
   encrypt_ = dictionary;
   if (!securityHandler_) {
-    throw Error(ERR_PDF_NO_SEC_HANDLER, kConstructor, __LINE__, 0, "the file is encrypted");
+    throw Error(ERR_PDF_NO_SEC_HANDLER, kDocumentConstructor, __LINE__, 0, "the file is encrypted");
   }
   if (ObjectPtr v = dictionary->GetDictionary().Get("V")) {
-    if (!v->IsNumber()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+    if (!v->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__);
     const std::int64_t method = v->ToInt();
     if (method == 5 || method == 6) {
-      throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+      throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
                   "AES-256 encryption (V " + std::to_string(method) + ") is not supported");
     }
     if (method < 1 || method > 4) {
-      throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0,
+      throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
                   "encryption version V " + std::to_string(method) + " is not supported");
     }
     if (strict_ && ((method >= 3 && format_.version < 4) || (method == 4 && format_.version < 5))) {
-      throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kConstructor, __LINE__);
+      throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kDocumentConstructor, __LINE__);
     }
     cryptMethod_ = static_cast<std::uint8_t>(method);
   }
   if (cryptMethod_ == 4) {
-    ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kConstructor);
+    ReadCryptFilterNames(*dictionary, cryptFilters_, stmF_, strF_, eff_, kDocumentConstructor);
     if (stmF_ != eff_) {
-      throw Error(ERR_NOT_IMPLEMENTED, kConstructor, __LINE__, 0,
+      throw Error(ERR_NOT_IMPLEMENTED, kDocumentConstructor, __LINE__, 0,
                   "embedded files with a crypt filter of their own are not supported");
     }
   }

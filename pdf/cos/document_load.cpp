@@ -15,10 +15,10 @@ namespace Velmora::Mosk::COS {
 
 namespace {
 
-const char* const kLoad = "Velmora::Mosk::COS::Document::CRTLoad";
+const char* const kDocumentLoadLoad = "Velmora::Mosk::COS::Document::CRTLoad";
 const char* const kLoadNormal = "Velmora::Mosk::COS::Document::CRTLoadNormal";
 const char* const kLoadXRefStream = "Velmora::Mosk::COS::Document::CRTLoadXRefStream";
-const char* const kLoadDamaged = "Velmora::Mosk::COS::Document::CRTLoadDamaged";
+const char* const kDocumentLoadLoadDamaged = "Velmora::Mosk::COS::Document::CRTLoadDamaged";
 
 // The shortest classic entry line ("0 0 n" and a line end).
 constexpr std::int64_t kMinClassicEntryBytes = 6;
@@ -56,8 +56,6 @@ std::int64_t IntegerOf(const Object& number, const char* function, int line) {
     throw Error(ERR_PDF_SYNTAX, function, line);
   }
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The position of the last "trailer" keyword, starting before `before`, with white space on
 // both sides, or -1. Reads
@@ -119,7 +117,7 @@ void Document::CRTLoad() {
   // all when the rebuild finds nothing better.
   bool entriesMissed = false;
   if (startxref < 0) {
-    if (strict_) throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "no \"startxref\"");
+    if (strict_) throw Error(ERR_PDF_STRUCTURE, kDocumentLoadLoad, __LINE__, 0, "no \"startxref\"");
     damaged = true;
   } else {
     ReaderWriter reader(stream_, this, format_.version, strict_);
@@ -129,15 +127,15 @@ void Document::CRTLoad() {
     try {
       position = reader.ReadObjectTry();
     } catch (const Error&) {
-      throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
+      throw Error(ERR_PDF_SYNTAX, kDocumentLoadLoad, __LINE__);
     }
     if (!position) {
       // The file ends right after the keyword: cut off, like a missing "startxref".
-      if (strict_) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
+      if (strict_) throw Error(ERR_PDF_SYNTAX, kDocumentLoadLoad, __LINE__);
       damaged = true;
     } else {
-      if (!position->IsNumber()) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__);
-      lastXRefPosition_ = IntegerOf(*position, kLoad, __LINE__);
+      if (!position->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDocumentLoadLoad, __LINE__);
+      lastXRefPosition_ = IntegerOf(*position, kDocumentLoadLoad, __LINE__);
       // Bytes put before the header of a finished file move everything after them: its
       // positions then hold when counted from the header. Only the newest section is
       // looked at; the rest of the chain is read the same way.
@@ -153,14 +151,15 @@ void Document::CRTLoad() {
         std::int64_t p = lastXRefPosition_;
         while (p != -1) {
           if (!visited.insert(p).second) {
-            throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0,
+            throw Error(ERR_PDF_STRUCTURE, kDocumentLoadLoad, __LINE__, 0,
                         "the /Prev chain returns to the section at " + std::to_string(p));
           }
           p = CRTLoadNormal(p);
         }
         // A chain that ends early without having named a catalog is damage as well.
         if (rootNumber_ == 0 && !strict_) {
-          throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "the cross-reference sections name no catalog");
+          throw Error(ERR_PDF_STRUCTURE, kDocumentLoadLoad, __LINE__, 0,
+                      "the cross-reference sections name no catalog");
         }
         // So are sections that parse but whose positions miss their objects (a file with
         // bytes inserted or removed after it was written): a few of them are checked.
@@ -259,7 +258,8 @@ void Document::FinishTable() {
   } else {
     XRefEntry& entry = table_[static_cast<std::size_t>(zero)];
     if (entry.IsInUse() || entry.generation != XRefEntry::kMaxGeneration) {
-      if (strict_) throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, 0, "object 0 is not the free-list head");
+      if (strict_)
+        throw Error(ERR_PDF_STRUCTURE, kDocumentLoadLoad, __LINE__, 0, "object 0 is not the free-list head");
       entry = XRefEntry{XRefEntry::kChanged, 0, XRefEntry::kMaxGeneration, 0, 0};
     }
   }
@@ -680,7 +680,7 @@ void Document::CRTLoadDamaged() {
   }
   if (!last) {
     if (findCatalog()) return;
-    throw Error(ERR_PDF_STRUCTURE, kLoadDamaged, __LINE__, 0, "no trailer found");
+    throw Error(ERR_PDF_STRUCTURE, kDocumentLoadLoadDamaged, __LINE__, 0, "no trailer found");
   }
   AddContainer(last->objectNumber);
   CRTReadTrailerDic(*readRaw(*last), xrefStm);

@@ -2,9 +2,9 @@
 // its trailer, or a cross-reference stream) and the file end; moving a document onto
 // another byte stream.
 #include <algorithm>
-#include <charconv>
 #include <string>
 
+#include "pdf/cos/decimaltext.h"
 #include "pdf/cos/document.h"
 #include "pdf/cos/readerwriter.h"
 #include "pdf/error.h"
@@ -21,14 +21,6 @@ constexpr const char* kReplaceStream = "Velmora::Mosk::COS::Document::ReplaceStr
 
 // The largest byte offset or number a ten-digit classic table field can hold.
 constexpr std::uint64_t kMaxClassicField = 9'999'999'999ull;
-
-void AppendDecimal(String& text, std::uint64_t value, int width = 0) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const auto length = static_cast<int>(result.ptr - buffer);
-  if (length < width) text.append(static_cast<std::size_t>(width - length), '0');
-  text.append(buffer, static_cast<std::size_t>(length));
-}
 
 // Bytes a cross-reference stream field needs for `value`: one, plus one for each further
 // eight significant bits.

@@ -1,9 +1,9 @@
 // Writing indirect objects at the end of the byte stream: directly between an object
 // header line and "endobj", or as members of the object stream being filled, and writing
 // object streams and cross-reference streams themselves.
-#include <charconv>
 #include <string>
 
+#include "pdf/cos/decimaltext.h"
 #include "pdf/cos/document.h"
 #include "pdf/cos/readerwriter.h"
 #include "pdf/error.h"
@@ -13,7 +13,7 @@ namespace Velmora::Mosk::COS {
 
 namespace {
 
-constexpr const char* kWrite = "Velmora::Mosk::COS::Document::WriteIndirectObject";
+constexpr const char* kDocumentWriteWrite = "Velmora::Mosk::COS::Document::WriteIndirectObject";
 constexpr const char* kWriteInternal = "Velmora::Mosk::COS::Document::WriteIndirectObjectInternal";
 constexpr const char* kWriteContainer = "Velmora::Mosk::COS::Document::WriteCRTOrObjectStream";
 
@@ -22,12 +22,6 @@ constexpr std::size_t kMemberReserve = 1024;
 // Stream data below this size is serialized with its object's text and written in one go;
 // larger data goes to the stream directly rather than being copied first.
 constexpr std::size_t kWholeObjectLimit = 64 * 1024;
-
-void AppendDecimal(String& text, std::uint64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
 
 // "n g obj" and a line end.
 String ObjectHeader(std::uint64_t objectNumber, std::uint16_t generation) {
@@ -64,7 +58,7 @@ void Document::StartLine() {
 void Document::WriteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation,
                                    const Object& object) {
   if (!HasIndirectObject(objectNumber, generation)) {
-    throw Error(ERR_OBJECT_NOT_FOUND, kWrite, __LINE__, static_cast<std::int64_t>(objectNumber));
+    throw Error(ERR_OBJECT_NOT_FOUND, kDocumentWriteWrite, __LINE__, static_cast<std::int64_t>(objectNumber));
   }
   const bool isRoot = objectNumber == rootNumber_ && generation == rootGeneration_;
   const bool isInfo = objectNumber == infoNumber_ && generation == infoGeneration_;

@@ -8,12 +8,12 @@
 namespace Velmora::Mosk::COS {
 
 namespace {
-const char* const kConstructor = "Velmora::Mosk::COS::ObjectStream::ObjectStream";
+const char* const kObjectstreamConstructor = "Velmora::Mosk::COS::ObjectStream::ObjectStream";
 }  // namespace
 
 ObjectStream::ObjectStream(std::uint64_t container, const String& data, std::uint64_t first)
     : container_(container), first_(first) {
-  if (container == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (container == 0) throw Error(ERR_WRONG_PARAM, kObjectstreamConstructor, __LINE__);
   data_ = std::make_shared<IO::TempFile>("osm", "cos");
   if (!data.empty()) data_->PutChars(0, data);
   offsets_ = ParseOffsets(data_, first_);
@@ -21,7 +21,7 @@ ObjectStream::ObjectStream(std::uint64_t container, const String& data, std::uin
 
 ObjectStream::ObjectStream(std::uint64_t container, String&& data, std::uint64_t first)
     : container_(container), first_(first), memory_(std::move(data)) {
-  if (container == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (container == 0) throw Error(ERR_WRONG_PARAM, kObjectstreamConstructor, __LINE__);
   data_ = std::make_shared<IO::ConstStringBuffer>(&memory_);
   offsets_ = ParseOffsets(data_, first_);
 }

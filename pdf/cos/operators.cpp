@@ -14,8 +14,8 @@ namespace Velmora::Mosk::COS::Content {
 
 namespace {
 
-constexpr const char* kLoad = "Velmora::Mosk::COS::Content::Operators::Load";
-constexpr const char* kSave = "Velmora::Mosk::COS::Content::Operators::Save";
+constexpr const char* kOperatorsLoad = "Velmora::Mosk::COS::Content::Operators::Load";
+constexpr const char* kOperatorsSave = "Velmora::Mosk::COS::Content::Operators::Save";
 constexpr const char* kWriteOperator = "Velmora::Mosk::COS::Content::Operators::WriteOperator";
 
 // The white-space bytes that may surround "EI" (NUL does not count here).
@@ -159,7 +159,7 @@ bool Operators::OnOperatorCreated(Operator& op) {
 
 void Operators::Load(const IO::InputStreamPtr& stream) {
   try {
-    if (!stream) throw Error(ERR_WRONG_PARAM, kLoad, __LINE__);
+    if (!stream) throw Error(ERR_WRONG_PARAM, kOperatorsLoad, __LINE__);
     if (stream->GetSize() == 0) return;
     ReaderWriter reader(stream, nullptr, version_, true);
     Operator current;
@@ -172,7 +172,7 @@ void Operators::Load(const IO::InputStreamPtr& stream) {
       }
       if (object->GetText() == "BI") {
         if (current.GetOperandCount() != 0) {
-          throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__, 0, "operands before an inline image");
+          throw Error(ERR_PDF_SYNTAX, kOperatorsLoad, __LINE__, 0, "operands before an inline image");
         }
         const bool more = ReadInlineImage(reader, *stream, current);
         if (!OnOperatorCreated(current) || !more) return;
@@ -183,7 +183,7 @@ void Operators::Load(const IO::InputStreamPtr& stream) {
       current.Clear();
     }
   } catch (...) {
-    RethrowAsError(kLoad, __LINE__);
+    RethrowAsError(kOperatorsLoad, __LINE__);
   }
 }
 
@@ -205,15 +205,16 @@ bool Operators::ReadInlineImage(ReaderWriter& reader, IO::InputStream& stream, O
     }
     const ObjectPtr value = reader.ReadObject(false, false);
     if (value->IsToken() && value->GetText().starts_with("ID")) {
-      throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__, 0, "inline image key without a value");
+      throw Error(ERR_PDF_SYNTAX, kOperatorsLoad, __LINE__, 0, "inline image key without a value");
     }
-    if (value->IsStream()) throw Error(ERR_PDF_SYNTAX, kLoad, __LINE__, 0, "stream inside an inline image");
+    if (value->IsStream())
+      throw Error(ERR_PDF_SYNTAX, kOperatorsLoad, __LINE__, 0, "stream inside an inline image");
     // Entries whose key is not a name are dropped with their value.
     if (key->IsName() && !value->IsNull()) image.Set(key->GetText(), value);
   }
 
   const ObjectPtr filter = image.GetAny("F", "Filter");
-  const DataClass data = ClassifyData(filter, kLoad, __LINE__);
+  const DataClass data = ClassifyData(filter, kOperatorsLoad, __LINE__);
   const bool binary = data == DataClass::Binary;
   // The data follows the one white-space byte after "ID". ASCII data may also follow "ID"
   // directly (white space means nothing to its decoders, so either way is read alike).
@@ -248,7 +249,8 @@ bool Operators::ReadInlineImage(ReaderWriter& reader, IO::InputStream& stream, O
     }
     from = at + 2;
   }
-  if (end < 0) throw Error(ERR_PDF_STREAM_CORRUPTED, kLoad, __LINE__, 0, "inline image without its EI");
+  if (end < 0)
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kOperatorsLoad, __LINE__, 0, "inline image without its EI");
 
   // The writer puts an end of line between the data and "EI": for binary data one
   // white-space byte, or a CR LF pair, belongs to the separator (never cutting into the
@@ -277,7 +279,7 @@ bool Operators::ReadInlineImage(ReaderWriter& reader, IO::InputStream& stream, O
 
 void Operators::Save(const IO::InputStreamPtr& stream) {
   try {
-    if (!stream) throw Error(ERR_WRONG_PARAM, kSave, __LINE__);
+    if (!stream) throw Error(ERR_WRONG_PARAM, kOperatorsSave, __LINE__);
     ReaderWriter writer(stream, nullptr, version_, strict_);
     writer.SetWritePos(0);
     for (const Operator& op : operators_) {
@@ -286,7 +288,7 @@ void Operators::Save(const IO::InputStreamPtr& stream) {
     }
     CutTail(*stream, writer.GetWritePos());
   } catch (...) {
-    RethrowAsError(kSave, __LINE__);
+    RethrowAsError(kOperatorsSave, __LINE__);
   }
 }
 

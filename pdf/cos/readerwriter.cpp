@@ -14,7 +14,7 @@ namespace Velmora::Mosk::COS {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::COS::ReaderWriter::ReaderWriter";
+constexpr const char* kReaderwriterConstructor = "Velmora::Mosk::COS::ReaderWriter::ReaderWriter";
 constexpr const char* kSetReadPos = "Velmora::Mosk::COS::ReaderWriter::SetReadPos";
 constexpr const char* kSetWritePos = "Velmora::Mosk::COS::ReaderWriter::SetWritePos";
 constexpr const char* kReadObject = "Velmora::Mosk::COS::ReaderWriter::ReadObject";
@@ -63,7 +63,7 @@ bool IsToken(const ObjectPtr& object, std::string_view text) {
 ReaderWriter::ReaderWriter(IO::InputStreamPtr stream, ObjectResolver* document, std::int32_t version,
                            bool strict)
     : stream_(std::move(stream)), document_(document), version_(version), strict_(strict) {
-  if (!stream_) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (!stream_) throw Error(ERR_WRONG_PARAM, kReaderwriterConstructor, __LINE__);
   writePos_ = stream_->GetSize();
   size_ = writePos_;
 }

@@ -12,8 +12,8 @@ namespace Velmora::Mosk::COS {
 namespace {
 
 constexpr const char* kRead = "Velmora::Mosk::COS::TempStore::ReadIndirectObject";
-constexpr const char* kWrite = "Velmora::Mosk::COS::TempStore::WriteIndirectObject";
-constexpr const char* kDelete = "Velmora::Mosk::COS::TempStore::DeleteIndirectObject";
+constexpr const char* kTempstoreWrite = "Velmora::Mosk::COS::TempStore::WriteIndirectObject";
+constexpr const char* kTempstoreDelete = "Velmora::Mosk::COS::TempStore::DeleteIndirectObject";
 constexpr const char* kTransfer = "Velmora::Mosk::COS::TempStore::TransferObject";
 constexpr const char* kConstruct = "Velmora::Mosk::COS::TempStore::TempStore";
 constexpr const char* kFilePath = "Velmora::Mosk::COS::TempStore::GetFilePath";
@@ -148,8 +148,8 @@ ObjectPtr TempStore::ReadIndirectObject(std::uint64_t objectNumber, std::uint16_
 
 void TempStore::WriteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation,
                                     const ObjectPtr& object) {
-  CheckIdentity(objectNumber, generation, kWrite, __LINE__);
-  if (!object || object->IsToken()) throw Error(ERR_WRONG_PARAM, kWrite, __LINE__);
+  CheckIdentity(objectNumber, generation, kTempstoreWrite, __LINE__);
+  if (!object || object->IsToken()) throw Error(ERR_WRONG_PARAM, kTempstoreWrite, __LINE__);
   Remove(objectNumber);
   try {
     String bytes;
@@ -161,13 +161,14 @@ void TempStore::WriteIndirectObject(std::uint64_t objectNumber, std::uint16_t ge
     }
     Store(objectNumber, generation, bytes);
   } catch (...) {
-    RethrowAsError(kWrite, __LINE__);
+    RethrowAsError(kTempstoreWrite, __LINE__);
   }
 }
 
 void TempStore::DeleteIndirectObject(std::uint64_t objectNumber, std::uint16_t generation) {
-  CheckIdentity(objectNumber, generation, kDelete, __LINE__);
-  if (Find(objectNumber, generation) == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kDelete, __LINE__);
+  CheckIdentity(objectNumber, generation, kTempstoreDelete, __LINE__);
+  if (Find(objectNumber, generation) == nullptr)
+    throw Error(ERR_OBJECT_NOT_FOUND, kTempstoreDelete, __LINE__);
   Remove(objectNumber);
 }
 

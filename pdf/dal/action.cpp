@@ -30,7 +30,7 @@ namespace {
 using Kind = Sarn::Dictionary_Action::Kind;
 using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_Filespec>;
 
-constexpr const char* kCreate = "Velmora::Mosk::DAL::Action::Create";
+constexpr const char* kActionCreate = "Velmora::Mosk::DAL::Action::Create";
 constexpr const char* kAction = "Velmora::Mosk::DAL::Action::Action";
 constexpr const char* kGoToFn = "Velmora::Mosk::DAL::GoToAction::GoToAction";
 constexpr const char* kGoToMake = "Velmora::Mosk::DAL::GoToAction::MakeSarnObject";
@@ -112,7 +112,7 @@ Sarn::SwapablePtr<Sarn::ByteString> NewByteString(const String& utf8) {
 }
 
 ActionPtr CreateIn(const ActionDictionaryPtr& dictionary, const CorePtr& core, ActionReadState& state) {
-  if (dictionary.IsNull()) throw Error(ERR_WRONG_PARAM, kCreate, __LINE__);
+  if (dictionary.IsNull()) throw Error(ERR_WRONG_PARAM, kActionCreate, __LINE__);
   const auto kind = static_cast<std::int32_t>(dictionary->S);
   switch (static_cast<Kind>(kind)) {
     case Kind::GoTo:
@@ -142,7 +142,7 @@ ActionPtr CreateIn(const ActionDictionaryPtr& dictionary, const CorePtr& core, A
     case Kind::GoTo3DView:
       return ActionPtr(new Action(Action::kOther, dictionary, core, &state));
   }
-  throw Error(ERR_INCONSISTENCY, kCreate, __LINE__, kind);
+  throw Error(ERR_INCONSISTENCY, kActionCreate, __LINE__, kind);
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ namespace fs = std::filesystem;
 using FileSpecPtr = Sarn::SwapablePtr<Sarn::Dictionary_Filespec>;
 using FileStreamPtr = Sarn::SwapablePtr<Sarn::Stream_File>;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Attachment::Attachment";
-constexpr const char* kGetName = "Velmora::Mosk::DAL::Attachment::GetName";
+constexpr const char* kAttachmentConstructor = "Velmora::Mosk::DAL::Attachment::Attachment";
+constexpr const char* kAttachmentGetName = "Velmora::Mosk::DAL::Attachment::GetName";
 constexpr const char* kGetDescription = "Velmora::Mosk::DAL::Attachment::GetDescription";
-constexpr const char* kGetStream = "Velmora::Mosk::DAL::Attachment::GetStream";
-constexpr const char* kExport = "Velmora::Mosk::DAL::Attachment::Export";
+constexpr const char* kAttachmentGetStream = "Velmora::Mosk::DAL::Attachment::GetStream";
+constexpr const char* kAttachmentExport = "Velmora::Mosk::DAL::Attachment::Export";
 constexpr const char* kGetAttachments = "Velmora::Mosk::DAL::Document::GetAttachments";
 constexpr const char* kAddAttachment = "Velmora::Mosk::DAL::Document::AddAttachment";
 constexpr const char* kRemoveAttachment = "Velmora::Mosk::DAL::Document::RemoveAttachment";
@@ -76,10 +76,10 @@ String KeyOf(const WString& name) {
 }  // namespace
 
 Attachment::Attachment(const String& name, CorePtr core) : core_(std::move(core)), name_(name) {
-  if (!core_) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (!core_) throw Error(ERR_WRONG_PARAM, kAttachmentConstructor, __LINE__);
 }
 
-String Attachment::GetName() const { return NameOf(*LookUp(core_, name_, kGetName)); }
+String Attachment::GetName() const { return NameOf(*LookUp(core_, name_, kAttachmentGetName)); }
 
 WString Attachment::GetDescription() const {
   const FileSpecPtr spec = LookUp(core_, name_, kGetDescription);
@@ -88,27 +88,27 @@ WString Attachment::GetDescription() const {
 }
 
 FileStreamPtr Attachment::GetStream() const {
-  const FileSpecPtr spec = LookUp(core_, name_, kGetStream);
+  const FileSpecPtr spec = LookUp(core_, name_, kAttachmentGetStream);
   const auto ef = spec->EF;
-  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, kGetStream, __LINE__);
+  if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, kAttachmentGetStream, __LINE__);
   if (ef->F.IsNotNull()) return ef->F;
   if (ef->UF.IsNotNull()) return ef->UF;
   if (ef->DOS.IsNotNull()) return ef->DOS;
-  throw Error(ERR_OBJECT_NOT_FOUND, kGetStream, __LINE__);
+  throw Error(ERR_OBJECT_NOT_FOUND, kAttachmentGetStream, __LINE__);
 }
 
 void Attachment::Export(const String& path) const {
   try {
-    const FileSpecPtr spec = LookUp(core_, name_, kExport);
+    const FileSpecPtr spec = LookUp(core_, name_, kAttachmentExport);
     const auto ef = spec->EF;
-    if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, kExport, __LINE__);
+    if (ef.IsNull()) throw Error(ERR_INCONSISTENCY, kAttachmentExport, __LINE__);
     String data;
     if (ef->F.IsNotNull()) data = ef->F->Data;
     if (data.empty() && ef->UF.IsNotNull()) data = ef->UF->Data;
     if (data.empty() && ef->DOS.IsNotNull()) data = ef->DOS->Data;
-    ReplaceFileContents(path, std::string_view(data.data(), data.size()), kExport);
+    ReplaceFileContents(path, std::string_view(data.data(), data.size()), kAttachmentExport);
   } catch (...) {
-    RethrowAsError(kExport, __LINE__);
+    RethrowAsError(kAttachmentExport, __LINE__);
   }
 }
 

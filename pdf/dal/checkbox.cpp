@@ -24,16 +24,16 @@ using ButtonState::NewName;
 using ButtonState::SameObject;
 using ButtonState::StateForm;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::CheckBox::CheckBox";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::CheckBox::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
+constexpr const char* kCheckboxConstructor = "Velmora::Mosk::DAL::CheckBox::CheckBox";
+constexpr const char* kCheckboxRegenerateAP = "Velmora::Mosk::DAL::CheckBox::RegenerateAP";
+constexpr const char* kCheckboxRender = "Velmora::Mosk::DAL::CheckBox::Render";
 
 }  // namespace
 
 CheckBox::CheckBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
                    PagePtr page)
     : FormField(FIELD_CHECK_BOX, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  CheckNewField(partialName, x1, y1, x2, y2, kCheckboxConstructor, true);
   FieldPtr widget = NewWidgetDictionary(x1, y1, x2, y2);
   widget->AS = NewName(kOff);
   FieldPtr field(new FieldDictionary());
@@ -258,23 +258,24 @@ Mosk::String CheckBox::OffStream(float width, float height, float gray) {
 }
 
 void CheckBox::RegenerateAP() {
-  if (widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const Sarn::SwapablePtr<Appearance::StateMap> states = ap->N_States;
-  if (states.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N states");
+  if (states.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRegenerateAP, __LINE__, 0, "AP without N states");
   const Sarn::Memory::AutoLockPtr statesPin(states);
   const FormPtr onForm = StateForm(states, GetOnStateName(widgetDict_));
   const FormPtr offForm = StateForm(states, kOff);
   if (onForm.IsNull() || offForm.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without the on state or Off");
+    throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRegenerateAP, __LINE__, 0, "N without the on state or Off");
   const Sarn::Memory::AutoLockPtr onPin(onForm);
   const Sarn::Memory::AutoLockPtr offPin(offForm);
   float w = 0;
   float h = 0;
-  WidgetBoxSize(w, h, kRegenerateAP);
+  WidgetBoxSize(w, h, kCheckboxRegenerateAP);
   // Both texts are made before either stream is written.
   const Mosk::String on = OnStream(w, h);
   const Mosk::String off = OffStream(w, h, BackgroundGray(widgetDict_->VelmAPTemplate));
@@ -312,7 +313,7 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
   Mosk::String content;
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
-    if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__, 0, "widget without AP");
+    if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRender, __LINE__, 0, "widget without AP");
     const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
     FormPtr form;
     if (ap->N_States.IsNotNull())
@@ -320,12 +321,12 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     else if (ap->N_Form.IsNotNull())
       form = ap->N_Form;
     else
-      throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__, 0, "AP without N");
+      throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRender, __LINE__, 0, "AP without N");
     // A state dictionary without the state's name draws an empty form.
     if (form.IsNotNull()) {
       const Sarn::Memory::AutoLockPtr formPin(form);
       content = form->Data;
-      if (content.empty()) throw Error(ERR_UNKNOWN, kRender, __LINE__, 0, "empty appearance stream");
+      if (content.empty()) throw Error(ERR_UNKNOWN, kCheckboxRender, __LINE__, 0, "empty appearance stream");
     }
   } else if (widgetDict_->MK.IsNull()) {
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
@@ -342,7 +343,7 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       }
     }
   } else {
-    content = MKContent(kRender);
+    content = MKContent(kCheckboxRender);
   }
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
 }

@@ -18,9 +18,9 @@ namespace {
 
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::ComboBox::ComboBox";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::ComboBox::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::ComboBox::Render";
+constexpr const char* kComboboxConstructor = "Velmora::Mosk::DAL::ComboBox::ComboBox";
+constexpr const char* kComboboxRegenerateAP = "Velmora::Mosk::DAL::ComboBox::RegenerateAP";
+constexpr const char* kComboboxRender = "Velmora::Mosk::DAL::ComboBox::Render";
 
 // Combo of Ff.
 constexpr std::int64_t kComboFlags = 0x20000;
@@ -35,7 +35,7 @@ WString StoredText(const FieldPtr& holder, bool defaultValue) {
 ComboBox::ComboBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
                    PagePtr page)
     : FormField(FIELD_COMBO_BOX, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  CheckNewField(partialName, x1, y1, x2, y2, kComboboxConstructor, true);
   FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kChoice;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kComboFlags));
@@ -211,21 +211,22 @@ Mosk::String ComboBox::GeneratedContent(const WString& value, const char* functi
 }
 
 void ComboBox::RegenerateAP() {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::Memory::AutoLockPtr fieldPin(fieldDict_);
   const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const FormPtr normal = ap->N_Form;
-  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRegenerateAP, __LINE__, 0, "AP without N");
   const Sarn::Memory::AutoLockPtr normalPin(normal);
   // The stored value only: a pending one is drawn by Render and written by the save.
   const WString value =
-      StoredText(FindInherited(fieldDict_, kRegenerateAP,
+      StoredText(FindInherited(fieldDict_, kComboboxRegenerateAP,
                                [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); }),
                  false);
-  WriteAppearanceStream(normal, GeneratedContent(value, kRegenerateAP));
+  WriteAppearanceStream(normal, GeneratedContent(value, kComboboxRegenerateAP));
   // The form's DR as the stream's resources, so that other readers find the DA font.
   FormPtr stream = normal;
   stream.MakeWritable();
@@ -247,21 +248,22 @@ Mosk::String ComboBox::MKContent(const char* function) {
 
 void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
                       double y2, std::int32_t rotation, Rendering::RenderOptions options) {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
     if (core_->WriteFieldValues()) {
       const FormPtr normal = ap->N_Form;
       const Sarn::Memory::AutoLockPtr normalPin(normal);
       content = normal->Data;
     } else {
-      content = GeneratedContent(GetValue(), kRender);
+      content = GeneratedContent(GetValue(), kComboboxRender);
     }
   } else if (widgetDict_->MK.IsNotNull()) {
-    content = MKContent(kRender);
+    content = MKContent(kComboboxRender);
   } else {
     content = StoredAppearanceContent(state);
   }

@@ -9,10 +9,10 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Destination::Destination";
+constexpr const char* kDestinationConstructor = "Velmora::Mosk::DAL::Destination::Destination";
 constexpr const char* kGetPage = "Velmora::Mosk::DAL::Destination::GetPage";
 constexpr const char* kGetPageNo = "Velmora::Mosk::DAL::Destination::GetPageNo";
-constexpr const char* kGetName = "Velmora::Mosk::DAL::Destination::GetName";
+constexpr const char* kDestinationGetName = "Velmora::Mosk::DAL::Destination::GetName";
 constexpr const char* kMakeD = "Velmora::Mosk::DAL::Destination::MakeSarnObjectD";
 constexpr const char* kMakeN = "Velmora::Mosk::DAL::Destination::MakeSarnObjectN";
 constexpr const char* kMakeS = "Velmora::Mosk::DAL::Destination::MakeSarnObjectS";
@@ -21,8 +21,8 @@ constexpr const char* kMakeLocal = "Velmora::Mosk::DAL::Destination::MakeLocalSa
 }  // namespace
 
 Destination::Destination(CorePtr core, const Sarn::SwapablePtr<Sarn::Destination>& destination) {
-  if (destination.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
-  if (!core) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (destination.IsNull()) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
+  if (!core) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   const Sarn::Destination& typed = *destination;
   core_ = std::move(core);
   page_ = typed.Page;
@@ -44,19 +44,19 @@ Destination::Destination(CorePtr core, const Sarn::SwapablePtr<Sarn::Destination
 }
 
 Destination::Destination(const Sarn::SwapablePtr<Sarn::Name>& name) {
-  if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   named_ = 1;
   name_ = name->Value;
 }
 
 Destination::Destination(const Sarn::SwapablePtr<Sarn::ByteString>& name) {
-  if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   named_ = 1;
   stringName_ = name->Value;
 }
 
 Destination::Destination(std::int32_t pageNo, bool fitB) {
-  if (pageNo == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (pageNo == 0) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   pageNo_ = pageNo;
   view_ = fitB ? Sarn::Destination::kFitB : Sarn::Destination::kFit;
   rawPageNumber_ = static_cast<std::int64_t>(pageNo) - 1;
@@ -75,7 +75,7 @@ std::int32_t Destination::GetPageNo() const {
 }
 
 String Destination::GetName() const {
-  if (named_ == 0) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kGetName, __LINE__);
+  if (named_ == 0) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kDestinationGetName, __LINE__);
   return name_;
 }
 

@@ -24,7 +24,7 @@ namespace {
 using Outcome = Core::FieldValueOutcome;
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
-constexpr const char* kFunction = "Velmora::Mosk::DAL::WriteFieldValue";
+constexpr const char* kFieldvaluewriterFunction = "Velmora::Mosk::DAL::WriteFieldValue";
 // Password of Ff.
 constexpr std::uint32_t kPasswordBit = 0x2000;
 
@@ -152,7 +152,7 @@ void WriterSetButtonState(const FieldPtr& field, const Mosk::String& value, bool
 Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingFieldValue& record) {
   Core::FieldValueResult result;
   const FieldPtr& field = record.Field;
-  if (!core) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  if (!core) throw Error(ERR_WRONG_PARAM, kFieldvaluewriterFunction, __LINE__);
   if (field.IsNull() || !WriterIsDocumentObject(*core, field)) {
     result.Outcome = Outcome::kDropped;
     return result;

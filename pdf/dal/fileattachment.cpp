@@ -17,7 +17,7 @@ namespace {
 using FileStreamPtr = Sarn::SwapablePtr<Sarn::Stream_File>;
 
 constexpr const char* kGetFileStreamContent = "Velmora::Mosk::DAL::FileAttachment::GetFileStreamContent";
-constexpr const char* kExport = "Velmora::Mosk::DAL::FileAttachment::Export";
+constexpr const char* kFileattachmentExport = "Velmora::Mosk::DAL::FileAttachment::Export";
 
 // The stream whose data is the attachment: F when it holds bytes, else DOS, else F (empty
 // or absent, then null).
@@ -52,18 +52,18 @@ Mosk::String FileAttachment::GetFileStreamContent() {
 
 void FileAttachment::Export(const Mosk::String& path) {
   try {
-    CheckExportTarget(path, kExport);
-    Validate(kExport);
-    const FileStreamPtr stream = AttachmentStream(annotation_, kExport);
+    CheckExportTarget(path, kFileattachmentExport);
+    Validate(kFileattachmentExport);
+    const FileStreamPtr stream = AttachmentStream(annotation_, kFileattachmentExport);
     if (stream.IsNull()) {
-      ReplaceFileContents(path, {}, kExport);
+      ReplaceFileContents(path, {}, kFileattachmentExport);
       return;
     }
     const Sarn::Memory::AutoLockPtr pin(stream);
     const Mosk::String& data = stream->Data;
-    ReplaceFileContents(path, std::string_view(data.data(), data.size()), kExport);
+    ReplaceFileContents(path, std::string_view(data.data(), data.size()), kFileattachmentExport);
   } catch (...) {
-    RethrowAsError(kExport, __LINE__);
+    RethrowAsError(kFileattachmentExport, __LINE__);
   }
 }
 

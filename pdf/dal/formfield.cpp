@@ -18,8 +18,8 @@ namespace {
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
 // Pushbutton, Radio and Combo of Ff.
-constexpr std::uint32_t kPushButtonBit = 0x10000;
-constexpr std::uint32_t kRadioBit = 0x8000;
+constexpr std::uint32_t kFormfieldPushButtonBit = 0x10000;
+constexpr std::uint32_t kFormfieldRadioBit = 0x8000;
 constexpr std::uint32_t kComboBit = 0x20000;
 
 // The Ff bit of a flag id, 0 for the widget flags and unknown ids.
@@ -170,8 +170,8 @@ FormField::FieldType FormField::GetFieldType(FieldPtr field) {
   switch (type) {
     case FieldDictionary::kButton: {
       const std::uint32_t flags = GetInheritedFlags(field);
-      if (flags & kPushButtonBit) return FIELD_PUSH_BUTTON;
-      if (flags & kRadioBit) return FIELD_RADIO_BUTTON;
+      if (flags & kFormfieldPushButtonBit) return FIELD_PUSH_BUTTON;
+      if (flags & kFormfieldRadioBit) return FIELD_RADIO_BUTTON;
       return FIELD_CHECK_BOX;
     }
     case FieldDictionary::kText:

@@ -21,11 +21,11 @@ namespace {
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::ListBox::ListBox";
+constexpr const char* kListboxConstructor = "Velmora::Mosk::DAL::ListBox::ListBox";
 constexpr const char* kSetSelection = "Velmora::Mosk::DAL::ListBox::SetSelection";
 constexpr const char* kSetDefaultSelection = "Velmora::Mosk::DAL::ListBox::SetDefaultSelection";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::ListBox::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::ListBox::Render";
+constexpr const char* kListboxRegenerateAP = "Velmora::Mosk::DAL::ListBox::RegenerateAP";
+constexpr const char* kListboxRender = "Velmora::Mosk::DAL::ListBox::Render";
 
 // MultiSelect of Ff.
 constexpr std::uint32_t kMultiSelectBit = 0x200000;
@@ -54,7 +54,7 @@ bool ListPrune(FormField::WStringList& values, const FormField::WStringList& exp
 ListBox::ListBox(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
                  PagePtr page)
     : FormField(FIELD_LIST_BOX, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  CheckNewField(partialName, x1, y1, x2, y2, kListboxConstructor, true);
   FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kChoice;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kMultiSelectBit));
@@ -391,16 +391,17 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
 }
 
 void ListBox::RegenerateAP() {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kListboxRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::Memory::AutoLockPtr fieldPin(fieldDict_);
   const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const FormPtr normal = ap->N_Form;
-  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRegenerateAP, __LINE__, 0, "AP without N");
   const Sarn::Memory::AutoLockPtr normalPin(normal);
-  WriteAppearanceStream(normal, GeneratedContent(kRegenerateAP));
+  WriteAppearanceStream(normal, GeneratedContent(kListboxRegenerateAP));
   // The form's DR as the stream's resources, so that other readers find the DA font.
   FormPtr stream = normal;
   stream.MakeWritable();
@@ -409,15 +410,16 @@ void ListBox::RegenerateAP() {
 
 void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1,
                      double y2, std::int32_t rotation, Rendering::RenderOptions options) {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
-    content = DrawnContent(false, kRender);
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
+    content = DrawnContent(false, kListboxRender);
   } else if (widgetDict_->MK.IsNotNull()) {
-    content = DrawnContent(true, kRender);
+    content = DrawnContent(true, kListboxRender);
   } else {
     content = StoredAppearanceContent(state);
   }

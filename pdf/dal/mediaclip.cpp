@@ -12,11 +12,11 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
-constexpr const char* kCreate = "Velmora::Mosk::DAL::MediaClip::Create";
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::MediaClip::MediaClip";
+constexpr const char* kMediaclipCreate = "Velmora::Mosk::DAL::MediaClip::Create";
+constexpr const char* kMediaclipConstructor = "Velmora::Mosk::DAL::MediaClip::MediaClip";
 constexpr const char* kGetFileName = "Velmora::Mosk::DAL::MediaClipData::GetFileName";
-constexpr const char* kGetStream = "Velmora::Mosk::DAL::MediaClipData::GetEmbededFileStream";
-constexpr const char* kExport = "Velmora::Mosk::DAL::MediaClipData::ExportEmbededFileStream";
+constexpr const char* kMediaclipGetStream = "Velmora::Mosk::DAL::MediaClipData::GetEmbededFileStream";
+constexpr const char* kMediaclipExport = "Velmora::Mosk::DAL::MediaClipData::ExportEmbededFileStream";
 
 }  // namespace
 
@@ -29,14 +29,14 @@ MediaClipPtr MediaClip::Create(const MediaClipDictionaryPtr& dictionary, const C
     case Sarn::Dictionary_MediaClip::kSection:
       return MediaClipPtr(new MediaClipSection(dictionary, core));
     default:
-      throw Error(ERR_INCONSISTENCY, kCreate, __LINE__, kind);
+      throw Error(ERR_INCONSISTENCY, kMediaclipCreate, __LINE__, kind);
   }
 }
 
 MediaClip::MediaClip(std::int32_t kind, const MediaClipDictionaryPtr& dictionary, CorePtr core)
     : core_(std::move(core)), dictionary_(dictionary), kind_(kind) {
-  if (dictionary_.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
-  if (!core_) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (dictionary_.IsNull()) throw Error(ERR_WRONG_PARAM, kMediaclipConstructor, __LINE__);
+  if (!core_) throw Error(ERR_WRONG_PARAM, kMediaclipConstructor, __LINE__);
 }
 
 MediaClipData::MediaClipData(const MediaClipDictionaryPtr& dictionary, CorePtr core)
@@ -56,20 +56,20 @@ WString MediaClipData::GetFileName() const {
 }
 
 String MediaClipData::GetEmbededFileStream() const {
-  if (data_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetStream, __LINE__);
+  if (data_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kMediaclipGetStream, __LINE__);
   const auto ef = data_->EF;
-  if (ef.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetStream, __LINE__);
+  if (ef.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kMediaclipGetStream, __LINE__);
   const auto stream = ef->F;
-  if (stream.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetStream, __LINE__);
+  if (stream.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kMediaclipGetStream, __LINE__);
   return stream->Data;
 }
 
 void MediaClipData::ExportEmbededFileStream(const String& path) const {
   try {
     const String bytes = GetEmbededFileStream();
-    ReplaceFileContents(path, std::string_view(bytes.data(), bytes.size()), kExport);
+    ReplaceFileContents(path, std::string_view(bytes.data(), bytes.size()), kMediaclipExport);
   } catch (...) {
-    RethrowAsError(kExport, __LINE__);
+    RethrowAsError(kMediaclipExport, __LINE__);
   }
 }
 

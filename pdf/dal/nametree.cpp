@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kGather = "Velmora::Mosk::DAL::TreeGatherRecursive";
 constexpr const char* kGet = "Velmora::Mosk::DAL::TreeGetRecursive";
-constexpr const char* kAdd = "Velmora::Mosk::DAL::TreeAddRecursive";
-constexpr const char* kRemove = "Velmora::Mosk::DAL::TreeRemoveRecursive";
+constexpr const char* kNametreeAdd = "Velmora::Mosk::DAL::TreeAddRecursive";
+constexpr const char* kNametreeRemove = "Velmora::Mosk::DAL::TreeRemoveRecursive";
 constexpr const char* kRefresh = "Velmora::Mosk::DAL::TreeRefreshRecursive";
 constexpr const char* kGatherFiles = "Velmora::Mosk::DAL::TreeGatherEmbeddedFiles";
 constexpr const char* kGetFile = "Velmora::Mosk::DAL::TreeGetEmbeddedFile";
@@ -128,8 +128,8 @@ NameTreeValue Get(const String& key, const NameTreeNodePtr& node, Visits& visits
 
 void Add(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& node, const NameTreeValue& value,
          bool isRoot, Visits& visits, int depth) {
-  if (node.IsNull() || value.IsNull()) throw Error(ERR_WRONG_PARAM, kAdd, __LINE__);
-  if (!Enter(visits, node, depth, kAdd, __LINE__)) return;
+  if (node.IsNull() || value.IsNull()) throw Error(ERR_WRONG_PARAM, kNametreeAdd, __LINE__);
+  if (!Enter(visits, node, depth, kNametreeAdd, __LINE__)) return;
   PathScope scope(visits, node);
   Sarn::Memory::AutoLockPtr pin(node);
   anchor.Enter(node);
@@ -137,7 +137,7 @@ void Add(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& nod
   if (IsIntermediate(n)) {
     for (std::size_t i = 0; i < n.Kids.size(); ++i) {
       const NameTreeNodePtr kid = n.Kids[i];
-      const Sarn::List<String>& limits = KidLimits(kid, kAdd, __LINE__);
+      const Sarn::List<String>& limits = KidLimits(kid, kNametreeAdd, __LINE__);
       if (CompareTreeKeys(key, limits[0]) < 0) {
         anchor.MakeWritable();
         n.Kids.insert(n.Kids.begin() + static_cast<std::ptrdiff_t>(i), NewLeaf(key, value));
@@ -161,7 +161,7 @@ void Add(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& nod
   for (auto it = n.Names.begin(); it != n.Names.end(); ++it) {
     if (it->IsMalformed()) continue;
     const int order = CompareTreeKeys(it->first, key);
-    if (order == 0) throw Error(ERR_OBJECT_ALREADY_EXISTS, kAdd, __LINE__);
+    if (order == 0) throw Error(ERR_OBJECT_ALREADY_EXISTS, kNametreeAdd, __LINE__);
     if (order > 0) {
       NameTreeNode::Pair pair;
       pair.first = key;
@@ -176,8 +176,8 @@ void Add(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& nod
 }
 
 bool Remove(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& node, Visits& visits, int depth) {
-  if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kRemove, __LINE__);
-  if (!Enter(visits, node, depth, kRemove, __LINE__)) return false;
+  if (node.IsNull()) throw Error(ERR_WRONG_PARAM, kNametreeRemove, __LINE__);
+  if (!Enter(visits, node, depth, kNametreeRemove, __LINE__)) return false;
   PathScope scope(visits, node);
   Sarn::Memory::AutoLockPtr pin(node);
   anchor.Enter(node);
@@ -188,7 +188,7 @@ bool Remove(const String& key, TreeChangeAnchor& anchor, const NameTreeNodePtr& 
       return false;
     for (std::size_t i = 0; i < n.Kids.size(); ++i) {
       const NameTreeNodePtr kid = n.Kids[i];
-      const Sarn::List<String>& limits = KidLimits(kid, kRemove, __LINE__);
+      const Sarn::List<String>& limits = KidLimits(kid, kNametreeRemove, __LINE__);
       if (CompareTreeKeys(limits[0], key) <= 0 && CompareTreeKeys(limits[1], key) >= 0)
         return Remove(key, anchor, kid, visits, depth + 1);
     }

@@ -12,7 +12,7 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Outline::Outline";
+constexpr const char* kOutlineConstructor = "Velmora::Mosk::DAL::Outline::Outline";
 constexpr const char* kGetKids = "Velmora::Mosk::DAL::Outline::GetKids";
 constexpr const char* kGetTitle = "Velmora::Mosk::DAL::Outline::GetTitle";
 constexpr const char* kGetDestination = "Velmora::Mosk::DAL::Outline::GetDestination";
@@ -30,7 +30,7 @@ void SetCount(Sarn::Dictionary_Outline& item, std::int64_t value) {
 }  // namespace
 
 Outline::Outline(OutlineItemPtr item, CorePtr core) : item_(std::move(item)), core_(std::move(core)) {
-  if (item_.IsNull() || !core_) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (item_.IsNull() || !core_) throw Error(ERR_WRONG_PARAM, kOutlineConstructor, __LINE__);
 }
 
 void Outline::GetKids(OutlineList& list) const {

@@ -19,11 +19,11 @@ using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 using Appearance = Sarn::Dictionary_Appearance;
 using Characteristics = Sarn::Dictionary_AppearanceCharacteristics;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::PushButton::PushButton";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::PushButton::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::PushButton::Render";
+constexpr const char* kPushbuttonConstructor = "Velmora::Mosk::DAL::PushButton::PushButton";
+constexpr const char* kPushbuttonRegenerateAP = "Velmora::Mosk::DAL::PushButton::RegenerateAP";
+constexpr const char* kPushbuttonRender = "Velmora::Mosk::DAL::PushButton::Render";
 
-constexpr std::uint32_t kPushButtonBit = 0x10000;
+constexpr std::uint32_t kPushbuttonPushButtonBit = 0x10000;
 
 Mosk::String Fixed(double value) { return Util::FormatFixed(value, 3); }
 
@@ -64,11 +64,11 @@ Mosk::String PressedColor(std::span<const double> components, bool stroke, const
 PushButton::PushButton(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
                        PagePtr page)
     : FormField(FIELD_PUSH_BUTTON, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  CheckNewField(partialName, x1, y1, x2, y2, kPushbuttonConstructor, true);
   Sarn::Document& document = core_->GetDocument();
   FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kButton;
-  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kPushButtonBit));
+  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kPushbuttonPushButtonBit));
   field->T = NewTextString(partialName);
   field->AP->N_Form = FormPtr(new Sarn::Stream_XObject_Form());
   field->AP->D_Form = FormPtr(new Sarn::Stream_XObject_Form());
@@ -228,24 +228,27 @@ Mosk::String PushButton::GeneratedStream(float width, float height, bool down, c
 }
 
 void PushButton::RegenerateAP() {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const FormPtr normal = ap->N_Form;
   const FormPtr down = ap->D_Form;
   if (normal.IsNull() || down.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N or D");
+    throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__, 0, "AP without N or D");
   const Sarn::Memory::AutoLockPtr normalPin(normal);
   const Sarn::Memory::AutoLockPtr downPin(down);
   float w = 0;
   float h = 0;
-  WidgetBoxSize(w, h, kRegenerateAP);
+  WidgetBoxSize(w, h, kPushbuttonRegenerateAP);
   Sarn::SwapablePtr<Characteristics> mk = widgetDict_->MK;
-  if (mk.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without MK");
+  if (mk.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__, 0, "widget without MK");
   if (mk->CA.IsNull() || mk->AC.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "MK without CA or AC");
+    throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRegenerateAP, __LINE__, 0, "MK without CA or AC");
   const WString normalCaption = mk->CA->Value;
   const WString downCaption = mk->AC->Value;
   WriteAppearanceStream(down, GeneratedStream(w, h, true, downCaption));
@@ -301,7 +304,7 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
   Mosk::String content;
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
   if (IsMadeWithMosk()) {
-    if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__, 0, "widget without AP");
+    if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRender, __LINE__, 0, "widget without AP");
     FormPtr form;
     if (state == AP_NORMAL || state == AP_ROLLOVER)
       form = ap->N_Form;
@@ -309,7 +312,8 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
       form = ap->D_Form;
     else
       return;
-    if (form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__, 0, "no stream for the state");
+    if (form.IsNull())
+      throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRender, __LINE__, 0, "no stream for the state");
     const Sarn::Memory::AutoLockPtr formPin(form);
     content = form->Data;
   } else if (ap.IsNotNull()) {
@@ -320,7 +324,7 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
       const Sarn::Memory::AutoLockPtr iconPin(icon);
       content = icon->Data;
     } else {
-      content = MKContent(state, kRender);
+      content = MKContent(state, kPushbuttonRender);
     }
   }
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);

@@ -23,12 +23,12 @@ using ButtonState::NewName;
 using ButtonState::SameObject;
 using ButtonState::StateForm;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::RadioButton::RadioButton";
+constexpr const char* kRadiobuttonConstructor = "Velmora::Mosk::DAL::RadioButton::RadioButton";
 constexpr const char* kSetState = "Velmora::Mosk::DAL::RadioButton::SetState";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::RadioButton::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::RadioButton::Render";
+constexpr const char* kRadiobuttonRegenerateAP = "Velmora::Mosk::DAL::RadioButton::RegenerateAP";
+constexpr const char* kRadiobuttonRender = "Velmora::Mosk::DAL::RadioButton::Render";
 
-constexpr std::uint32_t kRadioBit = 0x8000;
+constexpr std::uint32_t kRadiobuttonRadioBit = 0x8000;
 constexpr std::uint32_t kPrintFlag = 4;
 
 Mosk::String Number(float value) { return Util::FormatFixed(value, 2); }
@@ -93,7 +93,7 @@ Mosk::String RadioButton::Painter::GetOffStream() const { return Begin() + "Q"; 
 RadioButton::RadioButton(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core,
                          PagePtr page)
     : FormField(FIELD_RADIO_BUTTON, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, false);
+  CheckNewField(partialName, x1, y1, x2, y2, kRadiobuttonConstructor, false);
   Sarn::Document& document = core_->GetDocument();
   FieldPtr widget = NewWidgetDictionary(x1, y1, x2, y2);
   widget->AP->N_States = Sarn::SwapablePtr<Appearance::StateMap>(new Appearance::StateMap());
@@ -105,7 +105,7 @@ RadioButton::RadioButton(const WString& partialName, double x1, double y1, doubl
   widget->AS = NewName(kOff);
   FieldPtr field(new FieldDictionary());
   field->FT = FieldDictionary::kButton;
-  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kRadioBit));
+  field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(kRadiobuttonRadioBit));
   field->T = NewTextString(partialName);
   field->V_Name = NewName(kOff);
   field->DV_Name = NewName(kOff);
@@ -314,21 +314,24 @@ RadioButton::Painter RadioButton::MakePainter(const char* function) {
 }
 
 void RadioButton::RegenerateAP() {
-  if (widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRadiobuttonRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kRadiobuttonRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
-  const Painter painter = MakePainter(kRegenerateAP);
+  const Painter painter = MakePainter(kRadiobuttonRegenerateAP);
   const Sarn::SwapablePtr<Appearance::StateMap> states = ap->N_States;
-  if (states.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N states");
+  if (states.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kRadiobuttonRegenerateAP, __LINE__, 0, "AP without N states");
   const Sarn::Memory::AutoLockPtr statesPin(states);
   const FormPtr onForm = StateForm(states, GetOnStateName(widgetDict_));
   if (onForm.IsNull())
-    throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without the on state");
+    throw Error(ERR_OBJECT_NOT_FOUND, kRadiobuttonRegenerateAP, __LINE__, 0, "N without the on state");
   WriteAppearanceStream(onForm, painter.GetOnStream());
   const FormPtr offForm = StateForm(states, kOff);
-  if (offForm.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "N without Off");
+  if (offForm.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kRadiobuttonRegenerateAP, __LINE__, 0, "N without Off");
   WriteAppearanceStream(offForm, painter.GetOffStream());
 }
 
@@ -336,7 +339,7 @@ void RadioButton::Render(std::int32_t, Rendering::PixArray target, double x1, do
                          std::int32_t rotation, Rendering::RenderOptions options) {
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
-  const Painter painter = MakePainter(kRender);
+  const Painter painter = MakePainter(kRadiobuttonRender);
   const Mosk::String content = GetState() == 0 ? painter.GetOnStream() : painter.GetOffStream();
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
 }

@@ -7,14 +7,14 @@
 namespace Velmora::Mosk::DAL {
 namespace {
 
-constexpr const char* kCreate = "Velmora::Mosk::DAL::Rendition::Create";
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Rendition::Rendition";
+constexpr const char* kRenditionCreate = "Velmora::Mosk::DAL::Rendition::Create";
+constexpr const char* kRenditionConstructor = "Velmora::Mosk::DAL::Rendition::Rendition";
 constexpr const char* kGetType = "Velmora::Mosk::DAL::Rendition::GetRenditionType";
 
 }  // namespace
 
 RenditionPtr Rendition::Create(const RenditionDictionaryPtr& dictionary, const CorePtr& core) {
-  if (dictionary.IsNull()) throw Error(ERR_WRONG_PARAM, kCreate, __LINE__);
+  if (dictionary.IsNull()) throw Error(ERR_WRONG_PARAM, kRenditionCreate, __LINE__);
   const std::int32_t kind = dictionary->S;
   switch (kind) {
     case Sarn::Dictionary_Rendition::kMedia:
@@ -22,14 +22,14 @@ RenditionPtr Rendition::Create(const RenditionDictionaryPtr& dictionary, const C
     case Sarn::Dictionary_Rendition::kSelector:
       return RenditionPtr(new SelectorRendition(dictionary, core));
     default:
-      throw Error(ERR_INCONSISTENCY, kCreate, __LINE__, kind);
+      throw Error(ERR_INCONSISTENCY, kRenditionCreate, __LINE__, kind);
   }
 }
 
 Rendition::Rendition(std::int32_t kind, const RenditionDictionaryPtr& dictionary, CorePtr core)
     : core_(std::move(core)), dictionary_(dictionary), kind_(kind) {
-  if (dictionary_.IsNull()) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
-  if (!core_) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (dictionary_.IsNull()) throw Error(ERR_WRONG_PARAM, kRenditionConstructor, __LINE__);
+  if (!core_) throw Error(ERR_WRONG_PARAM, kRenditionConstructor, __LINE__);
 }
 
 std::int32_t Rendition::GetRenditionType() const {

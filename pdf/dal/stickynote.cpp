@@ -10,8 +10,8 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 // The state names by code, and the order in which GetState compares them.
-constexpr const char16_t* kStateNames[] = {u"None",     u"Marked",    u"Unmarked", u"Accepted",
-                                           u"Rejected", u"Cancelled", u"Completed"};
+constexpr const char16_t* kStickynoteStateNames[] = {u"None",     u"Marked",    u"Unmarked", u"Accepted",
+                                                     u"Rejected", u"Cancelled", u"Completed"};
 constexpr std::int32_t kCompareOrder[] = {1, 2, 3, 4, 5, 6, 0};
 constexpr const char16_t* kModelNames[] = {u"Marked", u"Review"};
 
@@ -34,7 +34,7 @@ std::int32_t StickyNote::GetState() {
   const auto& state = annotation_->TextPart.State;
   if (state.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no State");
   for (const std::int32_t code : kCompareOrder)
-    if (state->Value == kStateNames[code]) return code;
+    if (state->Value == kStickynoteStateNames[code]) return code;
   throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__, 0, "unknown State name");
 }
 
@@ -43,7 +43,8 @@ void StickyNote::SetState(std::int32_t state) {
   Validate(kFunction);
   if (state < STATE_NONE || state > STATE_COMPLETED) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, state);
   BeginChange();
-  annotation_->TextPart.State = Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kStateNames[state]));
+  annotation_->TextPart.State =
+      Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kStickynoteStateNames[state]));
 }
 
 void StickyNote::SetStateModel(std::int32_t model) {

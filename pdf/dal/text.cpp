@@ -19,15 +19,15 @@ namespace {
 
 using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Text::Text";
-constexpr const char* kRegenerateAP = "Velmora::Mosk::DAL::Text::RegenerateAP";
-constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
+constexpr const char* kTextConstructor = "Velmora::Mosk::DAL::Text::Text";
+constexpr const char* kTextRegenerateAP = "Velmora::Mosk::DAL::Text::RegenerateAP";
+constexpr const char* kTextRender = "Velmora::Mosk::DAL::Text::Render";
 
 }  // namespace
 
 Text::Text(const WString& partialName, double x1, double y1, double x2, double y2, CorePtr core, PagePtr page)
     : FormField(FIELD_TEXT, std::move(core), std::move(page)) {
-  CheckNewField(partialName, x1, y1, x2, y2, kConstructor, true);
+  CheckNewField(partialName, x1, y1, x2, y2, kTextConstructor, true);
   FieldPtr field = NewWidgetDictionary(x1, y1, x2, y2);
   field->FT = FieldDictionary::kText;
   field->Ff = Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(0));
@@ -189,19 +189,20 @@ Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const 
 }
 
 void Text::RegenerateAP() {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kTextRegenerateAP, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "widget without AP");
+  if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRegenerateAP, __LINE__, 0, "widget without AP");
   const Sarn::Memory::AutoLockPtr apPin(ap);
   const FormPtr normal = ap->N_Form;
-  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRegenerateAP, __LINE__, 0, "AP without N");
+  if (normal.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRegenerateAP, __LINE__, 0, "AP without N");
   const Sarn::Memory::AutoLockPtr normalPin(normal);
   // The stored value only: pending values, a password field's among them, never get here.
-  const FieldPtr holder = FindInherited(fieldDict_, kRegenerateAP,
+  const FieldPtr holder = FindInherited(fieldDict_, kTextRegenerateAP,
                                         [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
   const WString value = holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
-  const String content = GeneratedContent(value, false, kRegenerateAP);
+  const String content = GeneratedContent(value, false, kTextRegenerateAP);
   WriteAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
@@ -225,22 +226,22 @@ Mosk::String Text::MKContent(const char* function) {
 
 void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, double x2, double y1, double y2,
                   std::int32_t rotation, Rendering::RenderOptions options) {
-  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+  if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
-    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kRender, __LINE__);
+    if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
     // A pending value (always so for a password field) shows in a fresh appearance.
     if (core_->WriteFieldValues() && !(IsPassword() && FindPending() != nullptr)) {
       const FormPtr normal = ap->N_Form;
       const Sarn::Memory::AutoLockPtr normalPin(normal);
       content = normal->Data;
     } else {
-      content = GeneratedContent(GetValue(), true, kRender);
+      content = GeneratedContent(GetValue(), true, kTextRender);
     }
   } else if (widgetDict_->MK.IsNotNull()) {
-    content = MKContent(kRender);
+    content = MKContent(kTextRender);
   } else {
     content = StoredAppearanceContent(state);
   }

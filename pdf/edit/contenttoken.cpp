@@ -20,37 +20,40 @@ namespace Walk = GraphicsStateWalk;
 
 namespace {
 
-constexpr const char* kResetPropertiesToDefaults = "Velmora::Mosk::DAL::Token::ResetPropertiesToDefaults";
-constexpr const char* kGetTransformationMatrix = "Velmora::Mosk::DAL::Token::GetTransformationMatrix";
-constexpr const char* kSetTransformationMatrix = "Velmora::Mosk::DAL::Token::SetTransformationMatrix";
-constexpr const char* kGetTranslateX = "Velmora::Mosk::DAL::Token::GetTranslateX";
-constexpr const char* kTranslateX = "Velmora::Mosk::DAL::Token::TranslateX";
-constexpr const char* kGetTranslateY = "Velmora::Mosk::DAL::Token::GetTranslateY";
-constexpr const char* kTranslateY = "Velmora::Mosk::DAL::Token::TranslateY";
-constexpr const char* kGetTranslate = "Velmora::Mosk::DAL::Token::GetTranslate";
-constexpr const char* kTranslate = "Velmora::Mosk::DAL::Token::Translate";
-constexpr const char* kGetRotate = "Velmora::Mosk::DAL::Token::GetRotate";
-constexpr const char* kRotate = "Velmora::Mosk::DAL::Token::Rotate";
-constexpr const char* kGetScaleX = "Velmora::Mosk::DAL::Token::GetScaleX";
-constexpr const char* kScaleX = "Velmora::Mosk::DAL::Token::ScaleX";
-constexpr const char* kGetScaleY = "Velmora::Mosk::DAL::Token::GetScaleY";
-constexpr const char* kScaleY = "Velmora::Mosk::DAL::Token::ScaleY";
-constexpr const char* kGetScale = "Velmora::Mosk::DAL::Token::GetScale";
-constexpr const char* kScale = "Velmora::Mosk::DAL::Token::Scale";
-constexpr const char* kGetSkewX = "Velmora::Mosk::DAL::Token::GetSkewX";
+constexpr const char* kContenttokenResetPropertiesToDefaults =
+    "Velmora::Mosk::DAL::Token::ResetPropertiesToDefaults";
+constexpr const char* kContenttokenGetTransformationMatrix =
+    "Velmora::Mosk::DAL::Token::GetTransformationMatrix";
+constexpr const char* kContenttokenSetTransformationMatrix =
+    "Velmora::Mosk::DAL::Token::SetTransformationMatrix";
+constexpr const char* kContenttokenGetTranslateX = "Velmora::Mosk::DAL::Token::GetTranslateX";
+constexpr const char* kContenttokenTranslateX = "Velmora::Mosk::DAL::Token::TranslateX";
+constexpr const char* kContenttokenGetTranslateY = "Velmora::Mosk::DAL::Token::GetTranslateY";
+constexpr const char* kContenttokenTranslateY = "Velmora::Mosk::DAL::Token::TranslateY";
+constexpr const char* kContenttokenGetTranslate = "Velmora::Mosk::DAL::Token::GetTranslate";
+constexpr const char* kContenttokenTranslate = "Velmora::Mosk::DAL::Token::Translate";
+constexpr const char* kContenttokenGetRotate = "Velmora::Mosk::DAL::Token::GetRotate";
+constexpr const char* kContenttokenRotate = "Velmora::Mosk::DAL::Token::Rotate";
+constexpr const char* kContenttokenGetScaleX = "Velmora::Mosk::DAL::Token::GetScaleX";
+constexpr const char* kContenttokenScaleX = "Velmora::Mosk::DAL::Token::ScaleX";
+constexpr const char* kContenttokenGetScaleY = "Velmora::Mosk::DAL::Token::GetScaleY";
+constexpr const char* kContenttokenScaleY = "Velmora::Mosk::DAL::Token::ScaleY";
+constexpr const char* kContenttokenGetScale = "Velmora::Mosk::DAL::Token::GetScale";
+constexpr const char* kContenttokenScale = "Velmora::Mosk::DAL::Token::Scale";
+constexpr const char* kContenttokenGetSkewX = "Velmora::Mosk::DAL::Token::GetSkewX";
 constexpr const char* kSkewX = "Velmora::Mosk::DAL::Token::SkewX";
-constexpr const char* kGetSkewY = "Velmora::Mosk::DAL::Token::GetSkewY";
-constexpr const char* kSkewY = "Velmora::Mosk::DAL::Token::SkewY";
-constexpr const char* kGetSkew = "Velmora::Mosk::DAL::Token::GetSkew";
-constexpr const char* kSkew = "Velmora::Mosk::DAL::Token::Skew";
-constexpr const char* kShearX = "Velmora::Mosk::DAL::Token::ShearX";
-constexpr const char* kShearY = "Velmora::Mosk::DAL::Token::ShearY";
-constexpr const char* kShear = "Velmora::Mosk::DAL::Token::Shear";
-constexpr const char* kFlattenTransformation = "Velmora::Mosk::DAL::Token::FlattenTransformation";
+constexpr const char* kContenttokenGetSkewY = "Velmora::Mosk::DAL::Token::GetSkewY";
+constexpr const char* kContenttokenSkewY = "Velmora::Mosk::DAL::Token::SkewY";
+constexpr const char* kContenttokenGetSkew = "Velmora::Mosk::DAL::Token::GetSkew";
+constexpr const char* kContenttokenSkew = "Velmora::Mosk::DAL::Token::Skew";
+constexpr const char* kContenttokenShearX = "Velmora::Mosk::DAL::Token::ShearX";
+constexpr const char* kContenttokenShearY = "Velmora::Mosk::DAL::Token::ShearY";
+constexpr const char* kContenttokenShear = "Velmora::Mosk::DAL::Token::Shear";
+constexpr const char* kContenttokenFlattenTransformation = "Velmora::Mosk::DAL::Token::FlattenTransformation";
 constexpr const char* kGetCTMCacheRef = "Velmora::Mosk::DAL::Token::GetCTMCacheRef";
 constexpr const char* kUpdateCTMOps = "Velmora::Mosk::DAL::Token::UpdateCTMOps";
-constexpr const char* kGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
-constexpr const char* kIsGSParmSafeToChange = "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
+constexpr const char* kContenttokenGetParamChangingOp = "Velmora::Mosk::DAL::Token::GetParamChangingOp";
+constexpr const char* kContenttokenIsGSParmSafeToChange = "Velmora::Mosk::DAL::Token::IsGSParmSafeToChange";
 constexpr const char* kInsertQPair = "Velmora::Mosk::DAL::Token::InsertQPair";
 constexpr const char* kGetTokenFirstOp = "Velmora::Mosk::DAL::Token::GetTokenFirstOp";
 constexpr const char* kIsNull = "Velmora::Mosk::DAL::Token::IsNull";
@@ -142,17 +145,19 @@ Token::Position Token::GetTokenFirstOp() const {
 }
 
 Token::Position Token::GetParamChangingOp(Position start, std::uint64_t parameter) {
-  if (!content_) throw Error(ERR_INCONSISTENCY, kGetParamChangingOp, __LINE__, 0, "the token has no content");
+  if (!content_)
+    throw Error(ERR_INCONSISTENCY, kContenttokenGetParamChangingOp, __LINE__, 0, "the token has no content");
   const auto resources = [this]() { return content_->GetResources(); };
   return Walk::FindParamChangingOp(content_->GetOperators().operators, start, parameter, resources,
                                    &MapGSNameToGS);
 }
 
 bool Token::IsGSParmSafeToChange(Position start, const Token& token, std::uint64_t mask, bool stopAtToken) {
-  CheckNotNull(kIsGSParmSafeToChange);
-  token.CheckNotNull(kIsGSParmSafeToChange);
+  CheckNotNull(kContenttokenIsGSParmSafeToChange);
+  token.CheckNotNull(kContenttokenIsGSParmSafeToChange);
   if (token.content_ != content_) {
-    throw Error(ERR_WRONG_PARAM, kIsGSParmSafeToChange, __LINE__, 0, "the token belongs to another content");
+    throw Error(ERR_WRONG_PARAM, kContenttokenIsGSParmSafeToChange, __LINE__, 0,
+                "the token belongs to another content");
   }
   const auto resources = [this]() { return content_->GetResources(); };
   return Walk::IsParamSafeToChange(content_->GetOperators().operators, start, token.position_, mask, stopAtToken,
@@ -272,61 +277,61 @@ void Token::EditAboutPivot(double px, double py, const std::function<void(Sarn::
 // ---- getters ----
 
 void Token::GetTransformationMatrix(Matrix& matrix) const {
-  CheckNotNull(kGetTransformationMatrix);
+  CheckNotNull(kContenttokenGetTransformationMatrix);
   matrix = GetCTMCacheRef().GetMatrix();
 }
 
 double Token::GetTranslateX() const {
-  CheckNotNull(kGetTranslateX);
+  CheckNotNull(kContenttokenGetTranslateX);
   return GetCTMCacheRef().translateX;
 }
 
 double Token::GetTranslateY() const {
-  CheckNotNull(kGetTranslateY);
+  CheckNotNull(kContenttokenGetTranslateY);
   return GetCTMCacheRef().translateY;
 }
 
 void Token::GetTranslate(double& x, double& y) const {
-  CheckNotNull(kGetTranslate);
+  CheckNotNull(kContenttokenGetTranslate);
   const Sarn::Transformation& t = GetCTMCacheRef();
   x = t.translateX;
   y = t.translateY;
 }
 
 double Token::GetRotate() const {
-  CheckNotNull(kGetRotate);
+  CheckNotNull(kContenttokenGetRotate);
   return GetCTMCacheRef().rotation;
 }
 
 double Token::GetScaleX() const {
-  CheckNotNull(kGetScaleX);
+  CheckNotNull(kContenttokenGetScaleX);
   return GetCTMCacheRef().scaleX;
 }
 
 double Token::GetScaleY() const {
-  CheckNotNull(kGetScaleY);
+  CheckNotNull(kContenttokenGetScaleY);
   return GetCTMCacheRef().scaleY;
 }
 
 void Token::GetScale(double& x, double& y) const {
-  CheckNotNull(kGetScale);
+  CheckNotNull(kContenttokenGetScale);
   const Sarn::Transformation& t = GetCTMCacheRef();
   x = t.scaleX;
   y = t.scaleY;
 }
 
 double Token::GetSkewX() const {
-  CheckNotNull(kGetSkewX);
+  CheckNotNull(kContenttokenGetSkewX);
   return GetCTMCacheRef().skewX;
 }
 
 double Token::GetSkewY() const {
-  CheckNotNull(kGetSkewY);
+  CheckNotNull(kContenttokenGetSkewY);
   return GetCTMCacheRef().skewY;
 }
 
 void Token::GetSkew(double& angleX, double& angleY) const {
-  CheckNotNull(kGetSkew);
+  CheckNotNull(kContenttokenGetSkew);
   const Sarn::Transformation& t = GetCTMCacheRef();
   angleX = t.skewX;
   angleY = t.skewY;
@@ -335,7 +340,7 @@ void Token::GetSkew(double& angleX, double& angleY) const {
 // ---- transformations ----
 
 void Token::ResetPropertiesToDefaults() {
-  CheckNotNull(kResetPropertiesToDefaults);
+  CheckNotNull(kContenttokenResetPropertiesToDefaults);
   Matrix current;
   GetTransformationMatrix(current);
   if (current.IsIdentity()) return;
@@ -343,63 +348,59 @@ void Token::ResetPropertiesToDefaults() {
 }
 
 void Token::SetTransformationMatrix(const Matrix& matrix) {
-  CheckNotNull(kSetTransformationMatrix);
-  CheckFinite(matrix, kSetTransformationMatrix, "a NaN or infinite matrix value");
+  CheckNotNull(kContenttokenSetTransformationMatrix);
+  CheckFinite(matrix, kContenttokenSetTransformationMatrix, "a NaN or infinite matrix value");
   if (matrix.IsSingular()) {
-    throw Error(ERR_WRONG_PARAM, kSetTransformationMatrix, __LINE__, 0, "the matrix is singular");
+    throw Error(ERR_WRONG_PARAM, kContenttokenSetTransformationMatrix, __LINE__, 0, "the matrix is singular");
   }
   const Sarn::Transformation& cache = GetCTMCacheRef();
   if (matrix == cache.GetMatrix()) return;
   Sarn::Transformation next = cache;
   next.SetMatrix(matrix);
-  CommitTransformation(next, matrix, kSetTransformationMatrix);
+  CommitTransformation(next, matrix, kContenttokenSetTransformationMatrix);
 }
 
 void Token::TranslateX(double dx) {
-  CheckNotNull(kTranslateX);
+  CheckNotNull(kContenttokenTranslateX);
   Translate(dx, 0);
 }
 
 void Token::TranslateY(double dy) {
-  CheckNotNull(kTranslateY);
+  CheckNotNull(kContenttokenTranslateY);
   Translate(0, dy);
 }
 
 void Token::Translate(double dx, double dy) {
-  CheckNotNull(kTranslate);
-  CheckFinite({dx, dy}, kTranslate);
+  CheckNotNull(kContenttokenTranslate);
+  CheckFinite({dx, dy}, kContenttokenTranslate);
   if (dx == 0 && dy == 0) return;
   Sarn::Transformation next = GetCTMCacheRef();
   next.translateX += dx;
   next.translateY += dy;
-  CommitTransformation(next, next.GetMatrix(), kTranslate);
+  CommitTransformation(next, next.GetMatrix(), kContenttokenTranslate);
 }
 
 void Token::Rotate(double px, double py, double angle) {
-  CheckNotNull(kRotate);
-  CheckFinite({px, py, angle}, kRotate);
+  CheckNotNull(kContenttokenRotate);
+  CheckFinite({px, py, angle}, kContenttokenRotate);
   if (angle == 0) return;
   EditAboutPivot(
-      px, py,
-      [&](Sarn::Transformation& t) {
-        t.rotation += angle;
-      },
-      kRotate);
+      px, py, [&](Sarn::Transformation& t) { t.rotation += angle; }, kContenttokenRotate);
 }
 
 void Token::ScaleX(double px, double py, double factor) {
-  CheckNotNull(kScaleX);
+  CheckNotNull(kContenttokenScaleX);
   Scale(px, py, factor, 1);
 }
 
 void Token::ScaleY(double px, double py, double factor) {
-  CheckNotNull(kScaleY);
+  CheckNotNull(kContenttokenScaleY);
   Scale(px, py, 1, factor);
 }
 
 void Token::Scale(double px, double py, double factorX, double factorY) {
-  CheckNotNull(kScale);
-  CheckFinite({px, py, factorX, factorY}, kScale);
+  CheckNotNull(kContenttokenScale);
+  CheckFinite({px, py, factorX, factorY}, kContenttokenScale);
   if (factorX == 1 && factorY == 1) return;
   EditAboutPivot(
       px, py,
@@ -407,7 +408,7 @@ void Token::Scale(double px, double py, double factorX, double factorY) {
         t.scaleX *= factorX;
         t.scaleY *= factorY;
       },
-      kScale);
+      kContenttokenScale);
 }
 
 void Token::SkewX(double px, double py, double angle) {
@@ -416,13 +417,13 @@ void Token::SkewX(double px, double py, double angle) {
 }
 
 void Token::SkewY(double px, double py, double angle) {
-  CheckNotNull(kSkewY);
+  CheckNotNull(kContenttokenSkewY);
   Skew(px, py, 0, angle);
 }
 
 void Token::Skew(double px, double py, double angleX, double angleY) {
-  CheckNotNull(kSkew);
-  CheckFinite({px, py, angleX, angleY}, kSkew);
+  CheckNotNull(kContenttokenSkew);
+  CheckFinite({px, py, angleX, angleY}, kContenttokenSkew);
   if (angleX == 0 && angleY == 0) return;
   EditAboutPivot(
       px, py,
@@ -430,22 +431,22 @@ void Token::Skew(double px, double py, double angleX, double angleY) {
         t.skewX += angleX;
         t.skewY += angleY;
       },
-      kSkew);
+      kContenttokenSkew);
 }
 
 void Token::ShearX(double px, double py, double factor) {
-  CheckNotNull(kShearX);
+  CheckNotNull(kContenttokenShearX);
   Shear(px, py, factor, 0);
 }
 
 void Token::ShearY(double px, double py, double factor) {
-  CheckNotNull(kShearY);
+  CheckNotNull(kContenttokenShearY);
   Shear(px, py, 0, factor);
 }
 
 void Token::Shear(double px, double py, double factorX, double factorY) {
-  CheckNotNull(kShear);
-  CheckFinite({px, py, factorX, factorY}, kShear);
+  CheckNotNull(kContenttokenShear);
+  CheckFinite({px, py, factorX, factorY}, kContenttokenShear);
   if (factorX == 0 && factorY == 0) return;
   EditAboutPivot(
       px, py,
@@ -453,11 +454,11 @@ void Token::Shear(double px, double py, double factorX, double factorY) {
         t.skewX += std::atan(factorY);
         t.skewY += std::atan(factorX);
       },
-      kShear);
+      kContenttokenShear);
 }
 
 void Token::FlattenTransformation() {
-  CheckNotNull(kFlattenTransformation);
+  CheckNotNull(kContenttokenFlattenTransformation);
   GetCTMCacheRef().Compose();
 }
 

@@ -11,9 +11,10 @@ namespace Velmora::Mosk::DAL {
 namespace {
 
 constexpr const char* kImageToken = "Velmora::Mosk::DAL::ImageToken::ImageToken";
-constexpr const char* kIsInside = "Velmora::Mosk::DAL::ImageToken::IsInside";
-constexpr const char* kGetBoundingRectangle = "Velmora::Mosk::DAL::ImageToken::GetBoundingRectangle";
-constexpr const char* kGetBoundingArea = "Velmora::Mosk::DAL::ImageToken::GetBoundingArea";
+constexpr const char* kImagetokenIsInside = "Velmora::Mosk::DAL::ImageToken::IsInside";
+constexpr const char* kImagetokenGetBoundingRectangle =
+    "Velmora::Mosk::DAL::ImageToken::GetBoundingRectangle";
+constexpr const char* kImagetokenGetBoundingArea = "Velmora::Mosk::DAL::ImageToken::GetBoundingArea";
 
 // The bounding rectangle of the unit square mapped by `m`.
 Rect UnitSquareBounds(const Matrix& m) {
@@ -39,9 +40,11 @@ ImageToken::ImageToken(std::shared_ptr<Core> core, std::shared_ptr<Content> cont
 }
 
 bool ImageToken::IsInside(double x, double y) const {
-  CheckNotNull(kIsInside);
+  CheckNotNull(kImagetokenIsInside);
   const Matrix m = GetCTMCacheRef().GetMatrix();
-  if (m.IsSingular()) throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "the image is placed by a singular matrix");
+  if (m.IsSingular())
+    throw Error(ERR_WRONG_PARAM, kImagetokenIsInside, __LINE__, 0,
+                "the image is placed by a singular matrix");
   double u = 0;
   double v = 0;
   m.Inverted().Apply(x, y, u, v);
@@ -49,12 +52,12 @@ bool ImageToken::IsInside(double x, double y) const {
 }
 
 void ImageToken::GetBoundingRectangle(Rect& rect) const {
-  CheckNotNull(kGetBoundingRectangle);
+  CheckNotNull(kImagetokenGetBoundingRectangle);
   rect = UnitSquareBounds(GetCTMCacheRef().GetMatrix());
 }
 
 void ImageToken::GetBoundingArea(Rect& rect, Matrix& matrix) const {
-  CheckNotNull(kGetBoundingArea);
+  CheckNotNull(kImagetokenGetBoundingArea);
   const Sarn::Transformation t = GetCTMCacheRef();
   matrix = t.ToMatrix();
   rect = UnitSquareBounds(t.GetMatrixPart());

@@ -27,7 +27,8 @@ constexpr const char* kGetStrokeColor = "Velmora::Mosk::DAL::PathToken::GetStrok
 constexpr const char* kGetFillColor = "Velmora::Mosk::DAL::PathToken::GetFillColor";
 constexpr const char* kSetStrokeColor = "Velmora::Mosk::DAL::PathToken::SetStrokeColor";
 constexpr const char* kSetFillColor = "Velmora::Mosk::DAL::PathToken::SetFillColor";
-constexpr const char* kResetPropertiesToDefaults = "Velmora::Mosk::DAL::PathToken::ResetPropertiesToDefaults";
+constexpr const char* kPathtokenResetPropertiesToDefaults =
+    "Velmora::Mosk::DAL::PathToken::ResetPropertiesToDefaults";
 
 using SpacePtr = PathToken::SpacePtr;
 
@@ -88,12 +89,12 @@ namespace {
 const PathToken::Side kStroke{
     Walk::kParamStrokeColorSpace, Walk::kParamStrokeColor, Ops::kOperator_CS, Ops::kOperator_SC,
     Ops::kOperator_SCN,           Ops::kOperator_G,        Ops::kOperator_RG, Ops::kOperator_K};
-const PathToken::Side kFill{Walk::kParamFillColorSpace, Walk::kParamFillColor, Ops::kOperator_cs,
-                            Ops::kOperator_sc,          Ops::kOperator_scn,    Ops::kOperator_g,
-                            Ops::kOperator_rg,          Ops::kOperator_k};
+const PathToken::Side kPathtokenFill{Walk::kParamFillColorSpace, Walk::kParamFillColor, Ops::kOperator_cs,
+                                     Ops::kOperator_sc,          Ops::kOperator_scn,    Ops::kOperator_g,
+                                     Ops::kOperator_rg,          Ops::kOperator_k};
 
 const PathToken::Side& StrokeSide() { return kStroke; }
-const PathToken::Side& FillSide() { return kFill; }
+const PathToken::Side& FillSide() { return kPathtokenFill; }
 
 // Reading and writing the operands of the colour operators, one template per operand
 // layout; the stroke and fill classes of each layout share it.
@@ -297,7 +298,7 @@ void PathToken::SetFillColor(std::int32_t format, std::int32_t choice,
 }
 
 void PathToken::ResetPropertiesToDefaults() {
-  CheckNotNull(kResetPropertiesToDefaults);
+  CheckNotNull(kPathtokenResetPropertiesToDefaults);
   Token::ResetPropertiesToDefaults();
   const std::int32_t profile = GetDefaultRGBProfile();
   const std::vector<double> black{0, 0, 0};

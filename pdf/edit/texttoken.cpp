@@ -43,9 +43,9 @@ constexpr const char* kGetTmInitOpRel = TEXT_TOKEN_NAME("GetTmInitOpRel");
 constexpr const char* kGetTmRel = TEXT_TOKEN_NAME("GetTmRel");
 constexpr const char* kGetTm = TEXT_TOKEN_NAME("GetTm");
 constexpr const char* kGetTextWidthHeight = TEXT_TOKEN_NAME("GetTextWidthHeight");
-constexpr const char* kIsInside = TEXT_TOKEN_NAME("IsInside");
-constexpr const char* kGetBoundingRectangle = TEXT_TOKEN_NAME("GetBoundingRectangle");
-constexpr const char* kGetBoundingArea = TEXT_TOKEN_NAME("GetBoundingArea");
+constexpr const char* kTexttokenIsInside = TEXT_TOKEN_NAME("IsInside");
+constexpr const char* kTexttokenGetBoundingRectangle = TEXT_TOKEN_NAME("GetBoundingRectangle");
+constexpr const char* kTexttokenGetBoundingArea = TEXT_TOKEN_NAME("GetBoundingArea");
 #undef TEXT_TOKEN_NAME
 
 using TextTokenSupport::IdAt;
@@ -411,10 +411,11 @@ Rect TextToken::GetTextBox() const {
 // ---- geometry ----
 
 bool TextToken::IsInside(double x, double y) const {
-  CheckNotNull(kIsInside);
+  CheckNotNull(kTexttokenIsInside);
   const Rect box = GetTextBox();
   const Matrix m = GetTMCTMCacheRef().GetMatrix();
-  if (m.IsSingular()) throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "the text is placed by a singular matrix");
+  if (m.IsSingular())
+    throw Error(ERR_WRONG_PARAM, kTexttokenIsInside, __LINE__, 0, "the text is placed by a singular matrix");
   double u = 0;
   double v = 0;
   m.Inverted().Apply(x, y, u, v);
@@ -422,12 +423,12 @@ bool TextToken::IsInside(double x, double y) const {
 }
 
 void TextToken::GetBoundingRectangle(Rect& rect) const {
-  CheckNotNull(kGetBoundingRectangle);
+  CheckNotNull(kTexttokenGetBoundingRectangle);
   rect = BoxBounds(GetTMCTMCacheRef().GetMatrix(), GetTextBox());
 }
 
 void TextToken::GetBoundingArea(Rect& rect, Matrix& matrix) const {
-  CheckNotNull(kGetBoundingArea);
+  CheckNotNull(kTexttokenGetBoundingArea);
   const Sarn::Transformation t = GetTMCTMCacheRef();
   matrix = t.ToMatrix();
   rect = BoxBounds(t.GetMatrixPart(), GetTextBox());

@@ -31,32 +31,32 @@ namespace {
 
 #define TEXT_TOKEN_NAME(op) "Velmora::Mosk::DAL::TextToken::" op
 constexpr const char* kGetTMCTMCacheRef = TEXT_TOKEN_NAME("GetTMCTMCacheRef");
-constexpr const char* kResetPropertiesToDefaults = TEXT_TOKEN_NAME("ResetPropertiesToDefaults");
-constexpr const char* kGetTransformationMatrix = TEXT_TOKEN_NAME("GetTransformationMatrix");
-constexpr const char* kSetTransformationMatrix = TEXT_TOKEN_NAME("SetTransformationMatrix");
-constexpr const char* kGetTranslateX = TEXT_TOKEN_NAME("GetTranslateX");
-constexpr const char* kTranslateX = TEXT_TOKEN_NAME("TranslateX");
-constexpr const char* kGetTranslateY = TEXT_TOKEN_NAME("GetTranslateY");
-constexpr const char* kTranslateY = TEXT_TOKEN_NAME("TranslateY");
-constexpr const char* kGetTranslate = TEXT_TOKEN_NAME("GetTranslate");
-constexpr const char* kTranslate = TEXT_TOKEN_NAME("Translate");
-constexpr const char* kGetRotate = TEXT_TOKEN_NAME("GetRotate");
-constexpr const char* kRotate = TEXT_TOKEN_NAME("Rotate");
-constexpr const char* kGetScaleX = TEXT_TOKEN_NAME("GetScaleX");
-constexpr const char* kScaleX = TEXT_TOKEN_NAME("ScaleX");
-constexpr const char* kGetScaleY = TEXT_TOKEN_NAME("GetScaleY");
-constexpr const char* kScaleY = TEXT_TOKEN_NAME("ScaleY");
-constexpr const char* kGetScale = TEXT_TOKEN_NAME("GetScale");
-constexpr const char* kScale = TEXT_TOKEN_NAME("Scale");
-constexpr const char* kGetSkewX = TEXT_TOKEN_NAME("GetSkewX");
-constexpr const char* kGetSkewY = TEXT_TOKEN_NAME("GetSkewY");
-constexpr const char* kSkewY = TEXT_TOKEN_NAME("SkewY");
-constexpr const char* kGetSkew = TEXT_TOKEN_NAME("GetSkew");
-constexpr const char* kSkew = TEXT_TOKEN_NAME("Skew");
-constexpr const char* kShearX = TEXT_TOKEN_NAME("ShearX");
-constexpr const char* kShearY = TEXT_TOKEN_NAME("ShearY");
-constexpr const char* kShear = TEXT_TOKEN_NAME("Shear");
-constexpr const char* kFlattenTransformation = TEXT_TOKEN_NAME("FlattenTransformation");
+constexpr const char* kTexttokenEditResetPropertiesToDefaults = TEXT_TOKEN_NAME("ResetPropertiesToDefaults");
+constexpr const char* kTexttokenEditGetTransformationMatrix = TEXT_TOKEN_NAME("GetTransformationMatrix");
+constexpr const char* kTexttokenEditSetTransformationMatrix = TEXT_TOKEN_NAME("SetTransformationMatrix");
+constexpr const char* kTexttokenEditGetTranslateX = TEXT_TOKEN_NAME("GetTranslateX");
+constexpr const char* kTexttokenEditTranslateX = TEXT_TOKEN_NAME("TranslateX");
+constexpr const char* kTexttokenEditGetTranslateY = TEXT_TOKEN_NAME("GetTranslateY");
+constexpr const char* kTexttokenEditTranslateY = TEXT_TOKEN_NAME("TranslateY");
+constexpr const char* kTexttokenEditGetTranslate = TEXT_TOKEN_NAME("GetTranslate");
+constexpr const char* kTexttokenEditTranslate = TEXT_TOKEN_NAME("Translate");
+constexpr const char* kTexttokenEditGetRotate = TEXT_TOKEN_NAME("GetRotate");
+constexpr const char* kTexttokenEditRotate = TEXT_TOKEN_NAME("Rotate");
+constexpr const char* kTexttokenEditGetScaleX = TEXT_TOKEN_NAME("GetScaleX");
+constexpr const char* kTexttokenEditScaleX = TEXT_TOKEN_NAME("ScaleX");
+constexpr const char* kTexttokenEditGetScaleY = TEXT_TOKEN_NAME("GetScaleY");
+constexpr const char* kTexttokenEditScaleY = TEXT_TOKEN_NAME("ScaleY");
+constexpr const char* kTexttokenEditGetScale = TEXT_TOKEN_NAME("GetScale");
+constexpr const char* kTexttokenEditScale = TEXT_TOKEN_NAME("Scale");
+constexpr const char* kTexttokenEditGetSkewX = TEXT_TOKEN_NAME("GetSkewX");
+constexpr const char* kTexttokenEditGetSkewY = TEXT_TOKEN_NAME("GetSkewY");
+constexpr const char* kTexttokenEditSkewY = TEXT_TOKEN_NAME("SkewY");
+constexpr const char* kTexttokenEditGetSkew = TEXT_TOKEN_NAME("GetSkew");
+constexpr const char* kTexttokenEditSkew = TEXT_TOKEN_NAME("Skew");
+constexpr const char* kTexttokenEditShearX = TEXT_TOKEN_NAME("ShearX");
+constexpr const char* kTexttokenEditShearY = TEXT_TOKEN_NAME("ShearY");
+constexpr const char* kTexttokenEditShear = TEXT_TOKEN_NAME("Shear");
+constexpr const char* kTexttokenEditFlattenTransformation = TEXT_TOKEN_NAME("FlattenTransformation");
 constexpr const char* kUpdateTMOps = TEXT_TOKEN_NAME("UpdateTMOps");
 constexpr const char* kExcludeOpFromLinePar = TEXT_TOKEN_NAME("ExcludeOpFromLinePar");
 constexpr const char* kGetLineFirstOp = TEXT_TOKEN_NAME("GetLineFirstOp");
@@ -123,61 +123,61 @@ const Sarn::Transformation& TextToken::GetTMCTMCacheRef() const {
 }
 
 void TextToken::GetTransformationMatrix(Matrix& matrix) const {
-  CheckNotNull(kGetTransformationMatrix);
+  CheckNotNull(kTexttokenEditGetTransformationMatrix);
   matrix = GetTMCTMCacheRef().GetMatrix();
 }
 
 double TextToken::GetTranslateX() const {
-  CheckNotNull(kGetTranslateX);
+  CheckNotNull(kTexttokenEditGetTranslateX);
   return GetTMCTMCacheRef().translateX;
 }
 
 double TextToken::GetTranslateY() const {
-  CheckNotNull(kGetTranslateY);
+  CheckNotNull(kTexttokenEditGetTranslateY);
   return GetTMCTMCacheRef().translateY;
 }
 
 void TextToken::GetTranslate(double& x, double& y) const {
-  CheckNotNull(kGetTranslate);
+  CheckNotNull(kTexttokenEditGetTranslate);
   const Sarn::Transformation& t = GetTMCTMCacheRef();
   x = t.translateX;
   y = t.translateY;
 }
 
 double TextToken::GetRotate() const {
-  CheckNotNull(kGetRotate);
+  CheckNotNull(kTexttokenEditGetRotate);
   return GetTMCTMCacheRef().rotation;
 }
 
 double TextToken::GetScaleX() const {
-  CheckNotNull(kGetScaleX);
+  CheckNotNull(kTexttokenEditGetScaleX);
   return GetTMCTMCacheRef().scaleX;
 }
 
 double TextToken::GetScaleY() const {
-  CheckNotNull(kGetScaleY);
+  CheckNotNull(kTexttokenEditGetScaleY);
   return GetTMCTMCacheRef().scaleY;
 }
 
 void TextToken::GetScale(double& x, double& y) const {
-  CheckNotNull(kGetScale);
+  CheckNotNull(kTexttokenEditGetScale);
   const Sarn::Transformation& t = GetTMCTMCacheRef();
   x = t.scaleX;
   y = t.scaleY;
 }
 
 double TextToken::GetSkewX() const {
-  CheckNotNull(kGetSkewX);
+  CheckNotNull(kTexttokenEditGetSkewX);
   return GetTMCTMCacheRef().skewX;
 }
 
 double TextToken::GetSkewY() const {
-  CheckNotNull(kGetSkewY);
+  CheckNotNull(kTexttokenEditGetSkewY);
   return GetTMCTMCacheRef().skewY;
 }
 
 void TextToken::GetSkew(double& angleX, double& angleY) const {
-  CheckNotNull(kGetSkew);
+  CheckNotNull(kTexttokenEditGetSkew);
   const Sarn::Transformation& t = GetTMCTMCacheRef();
   angleX = t.skewX;
   angleY = t.skewY;
@@ -205,7 +205,7 @@ void KeepTextPivot(Sarn::Transformation& next, double px, double py, double ux, 
 }  // namespace
 
 void TextToken::ResetPropertiesToDefaults() {
-  CheckNotNull(kResetPropertiesToDefaults);
+  CheckNotNull(kTexttokenEditResetPropertiesToDefaults);
   Matrix current;
   GetTransformationMatrix(current);
   if (current.IsIdentity()) return;
@@ -213,120 +213,124 @@ void TextToken::ResetPropertiesToDefaults() {
 }
 
 void TextToken::SetTransformationMatrix(const Matrix& matrix) {
-  CheckNotNull(kSetTransformationMatrix);
-  if (!matrix.IsFinite()) throw Error(ERR_WRONG_PARAM, kSetTransformationMatrix, __LINE__, 0, "a NaN or infinite matrix value");
-  if (matrix.IsSingular()) throw Error(ERR_WRONG_PARAM, kSetTransformationMatrix, __LINE__, 0, "the matrix is singular");
+  CheckNotNull(kTexttokenEditSetTransformationMatrix);
+  if (!matrix.IsFinite())
+    throw Error(ERR_WRONG_PARAM, kTexttokenEditSetTransformationMatrix, __LINE__, 0,
+                "a NaN or infinite matrix value");
+  if (matrix.IsSingular())
+    throw Error(ERR_WRONG_PARAM, kTexttokenEditSetTransformationMatrix, __LINE__, 0,
+                "the matrix is singular");
   const Sarn::Transformation& cache = GetTMCTMCacheRef();
   if (matrix == cache.GetMatrix()) return;
   Sarn::Transformation next = cache;
   next.SetMatrix(matrix);
-  CommitTransformation(next, kSetTransformationMatrix);
+  CommitTransformation(next, kTexttokenEditSetTransformationMatrix);
 }
 
 void TextToken::TranslateX(double dx) {
-  CheckNotNull(kTranslateX);
+  CheckNotNull(kTexttokenEditTranslateX);
   Translate(dx, 0);
 }
 
 void TextToken::TranslateY(double dy) {
-  CheckNotNull(kTranslateY);
+  CheckNotNull(kTexttokenEditTranslateY);
   Translate(0, dy);
 }
 
 void TextToken::Translate(double dx, double dy) {
-  CheckNotNull(kTranslate);
-  CheckFinite({dx, dy}, kTranslate);
+  CheckNotNull(kTexttokenEditTranslate);
+  CheckFinite({dx, dy}, kTexttokenEditTranslate);
   if (dx == 0 && dy == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   next.translateX += dx;
   next.translateY += dy;
-  CommitTransformation(next, kTranslate);
+  CommitTransformation(next, kTexttokenEditTranslate);
 }
 
 void TextToken::Rotate(double px, double py, double angle) {
-  CheckNotNull(kRotate);
-  CheckFinite({px, py, angle}, kRotate);
+  CheckNotNull(kTexttokenEditRotate);
+  CheckFinite({px, py, angle}, kTexttokenEditRotate);
   if (angle == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
   double uy = 0;
-  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kRotate);
+  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kTexttokenEditRotate);
   next.rotation += angle;
   KeepTextPivot(next, px, py, ux, uy);
-  CommitTransformation(next, kRotate);
+  CommitTransformation(next, kTexttokenEditRotate);
 }
 
 void TextToken::ScaleX(double px, double py, double factor) {
-  CheckNotNull(kScaleX);
+  CheckNotNull(kTexttokenEditScaleX);
   Scale(px, py, factor, 1);
 }
 
 void TextToken::ScaleY(double px, double py, double factor) {
-  CheckNotNull(kScaleY);
+  CheckNotNull(kTexttokenEditScaleY);
   Scale(px, py, 1, factor);
 }
 
 void TextToken::Scale(double px, double py, double factorX, double factorY) {
-  CheckNotNull(kScale);
-  CheckFinite({px, py, factorX, factorY}, kScale);
+  CheckNotNull(kTexttokenEditScale);
+  CheckFinite({px, py, factorX, factorY}, kTexttokenEditScale);
   if (factorX == 1 && factorY == 1) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
   double uy = 0;
-  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kScale);
+  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kTexttokenEditScale);
   next.scaleX *= factorX;
   next.scaleY *= factorY;
   KeepTextPivot(next, px, py, ux, uy);
-  CommitTransformation(next, kScale);
+  CommitTransformation(next, kTexttokenEditScale);
 }
 
 void TextToken::SkewX(double px, double py, double angle) { Skew(px, py, angle, 0); }
 
 void TextToken::SkewY(double px, double py, double angle) {
-  CheckNotNull(kSkewY);
+  CheckNotNull(kTexttokenEditSkewY);
   Skew(px, py, 0, angle);
 }
 
 void TextToken::Skew(double px, double py, double angleX, double angleY) {
-  CheckNotNull(kSkew);
-  CheckFinite({px, py, angleX, angleY}, kSkew);
+  CheckNotNull(kTexttokenEditSkew);
+  CheckFinite({px, py, angleX, angleY}, kTexttokenEditSkew);
   if (angleX == 0 && angleY == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
   double uy = 0;
-  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kSkew);
+  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kTexttokenEditSkew);
   next.skewX += angleX;
   next.skewY += angleY;
   KeepTextPivot(next, px, py, ux, uy);
-  CommitTransformation(next, kSkew);
+  CommitTransformation(next, kTexttokenEditSkew);
 }
 
 void TextToken::ShearX(double px, double py, double factor) {
-  CheckNotNull(kShearX);
+  CheckNotNull(kTexttokenEditShearX);
   Shear(px, py, factor, 0);
 }
 
 void TextToken::ShearY(double px, double py, double factor) {
-  CheckNotNull(kShearY);
+  CheckNotNull(kTexttokenEditShearY);
   Shear(px, py, 0, factor);
 }
 
 void TextToken::Shear(double px, double py, double factorX, double factorY) {
-  CheckNotNull(kShear);
-  CheckFinite({px, py, factorX, factorY}, kShear);
+  CheckNotNull(kTexttokenEditShear);
+  CheckFinite({px, py, factorX, factorY}, kTexttokenEditShear);
   if (factorX == 0 && factorY == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
   double uy = 0;
-  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kShear);
+  PivotInTextSpace(next.GetMatrix(), px, py, ux, uy, kTexttokenEditShear);
   next.skewX += std::atan(factorY);
   next.skewY += std::atan(factorX);
   KeepTextPivot(next, px, py, ux, uy);
-  CommitTransformation(next, kShear);
+  CommitTransformation(next, kTexttokenEditShear);
 }
 
 void TextToken::FlattenTransformation() {
-  CheckNotNull(kFlattenTransformation);
+  CheckNotNull(kTexttokenEditFlattenTransformation);
   GetTMCTMCacheRef().Compose();
 }
 

@@ -24,9 +24,10 @@ constexpr const char* kGetPoint = "Velmora::Mosk::DAL::VectorToken::GetPoint";
 constexpr const char* kGetLineBegin = "Velmora::Mosk::DAL::VectorToken::GetLineBegin";
 constexpr const char* kGetLineEnd = "Velmora::Mosk::DAL::VectorToken::GetLineEnd";
 constexpr const char* kGetControlPoints = "Velmora::Mosk::DAL::VectorToken::GetControlPoints";
-constexpr const char* kIsInside = "Velmora::Mosk::DAL::VectorToken::IsInside";
-constexpr const char* kGetBoundingRectangle = "Velmora::Mosk::DAL::VectorToken::GetBoundingRectangle";
-constexpr const char* kGetBoundingArea = "Velmora::Mosk::DAL::VectorToken::GetBoundingArea";
+constexpr const char* kVectortokenIsInside = "Velmora::Mosk::DAL::VectorToken::IsInside";
+constexpr const char* kVectortokenGetBoundingRectangle =
+    "Velmora::Mosk::DAL::VectorToken::GetBoundingRectangle";
+constexpr const char* kVectortokenGetBoundingArea = "Velmora::Mosk::DAL::VectorToken::GetBoundingArea";
 constexpr const char* kFindNextPathBeginOperator =
     "Velmora::Mosk::DAL::VectorToken::FindNextPathBeginOperator";
 
@@ -336,21 +337,22 @@ bool VectorToken::GetControlPoints(double& x1, double& y1, double& x2, double& y
 }
 
 bool VectorToken::IsInside(double x, double y) const {
-  CheckNotNull(kIsInside);
+  CheckNotNull(kVectortokenIsInside);
   if (!std::isfinite(x) || !std::isfinite(y))
-    throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "a NaN or infinite point");
+    throw Error(ERR_WRONG_PARAM, kVectortokenIsInside, __LINE__, 0, "a NaN or infinite point");
   const Matrix m = GetCTMCacheRef().GetMatrix();
   if (m.IsSingular())
-    throw Error(ERR_WRONG_PARAM, kIsInside, __LINE__, 0, "the path is placed by a singular matrix");
+    throw Error(ERR_WRONG_PARAM, kVectortokenIsInside, __LINE__, 0,
+                "the path is placed by a singular matrix");
   double u = 0;
   double v = 0;
   m.Inverted().Apply(x, y, u, v);
-  const Run run = ReadRun(kIsInside);
+  const Run run = ReadRun(kVectortokenIsInside);
   for (std::uint32_t i = 0; i < run.starts.size(); ++i) {
-    const std::uint32_t count = run.Points(i, kIsInside);
+    const std::uint32_t count = run.Points(i, kVectortokenIsInside);
     Polygon polygon;
     polygon.reserve(count);
-    for (std::uint32_t j = 0; j < count; ++j) polygon.push_back(run.PointAt(j, i, kIsInside));
+    for (std::uint32_t j = 0; j < count; ++j) polygon.push_back(run.PointAt(j, i, kVectortokenIsInside));
     if (IsInsideCrossingNumber(u, v, polygon)) return true;
   }
   return false;
@@ -383,9 +385,9 @@ std::vector<VectorToken::Point> VectorToken::CollectPoints(const char* function)
 }
 
 void VectorToken::GetBoundingRectangle(Rect& rect) const {
-  CheckNotNull(kGetBoundingRectangle);
+  CheckNotNull(kVectortokenGetBoundingRectangle);
   const Matrix m = GetCTMCacheRef().GetMatrix();
-  const std::vector<Point> points = CollectPoints(kGetBoundingRectangle);
+  const std::vector<Point> points = CollectPoints(kVectortokenGetBoundingRectangle);
   if (points.empty()) {
     // No points at all: the path's origin on the page.
     double x = 0;
@@ -404,11 +406,11 @@ void VectorToken::GetBoundingRectangle(Rect& rect) const {
 }
 
 void VectorToken::GetBoundingArea(Rect& rect, Matrix& matrix) const {
-  CheckNotNull(kGetBoundingArea);
+  CheckNotNull(kVectortokenGetBoundingArea);
   const Sarn::Transformation t = GetCTMCacheRef();
   matrix = t.ToMatrix();
   const Matrix base = t.GetMatrixPart();
-  const std::vector<Point> points = CollectPoints(kGetBoundingArea);
+  const std::vector<Point> points = CollectPoints(kVectortokenGetBoundingArea);
   Rect box{0, 0, 0, 0};
   if (!points.empty()) {
     box = EmptyBox();

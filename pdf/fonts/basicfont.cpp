@@ -7,6 +7,7 @@
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryfontdescriptor.h"
 #include "pdf/typed/resources/streamfontfile.h"
+#include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
@@ -28,7 +29,7 @@ std::u16string_view SequenceOf(const Ligature& row) {
   return std::u16string_view(row.sequence, length);
 }
 
-bool Contains(const String& text, std::string_view part) { return text.find(part) != String::npos; }
+using Util::Contains;
 
 }  // namespace
 

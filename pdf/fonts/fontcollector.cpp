@@ -8,17 +8,17 @@
 
 #include "pdf/error.h"
 #include "pdf/library/startup.h"
+#include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Helpers::Fonts::FontCollector::FontCollector";
+constexpr const char* kFontcollectorConstructor =
+    "Velmora::Mosk::DAL::Helpers::Fonts::FontCollector::FontCollector";
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+using Util::Contains;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -120,7 +120,7 @@ Fonts::FontCollector::SystemFonts FromFontconfig() {
     system.fonts.insert(system.fonts.end(), aliases.begin(), aliases.end());
     if (system.fonts.empty()) system.folders = Platform::ListFontFolders();
   } catch (const std::runtime_error&) {
-    throw Error(ERR_UNKNOWN, kConstructor, __LINE__, 0, "fontconfig could not be started");
+    throw Error(ERR_UNKNOWN, kFontcollectorConstructor, __LINE__, 0, "fontconfig could not be started");
   }
   return system;
 }
@@ -157,7 +157,7 @@ Fonts::FontCollector::FontCollector(std::vector<FontEntry> entries) : entries_(s
   for (FontEntry& entry : entries_)
     if (entry.words.empty()) SplitFontName(entry, std::string_view());
   std::erase_if(entries_, [](const FontEntry& entry) { return Contains(entry.name, "Gothic"); });
-  if (entries_.empty()) throw Error(ERR_NOT_INITIALIZED, kConstructor, __LINE__);
+  if (entries_.empty()) throw Error(ERR_NOT_INITIALIZED, kFontcollectorConstructor, __LINE__);
   FillSlots();
 }
 
@@ -205,7 +205,8 @@ void Fonts::FontCollector::Scan(const SystemFonts& system) {
         if (!IsDataFolderFontFile(file) || Contains(path, "ZAPFDING.TTF")) continue;
         FontEntry entry;
         if (!ReadFontFile(path, entry))
-          throw Error(ERR_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, path + " is no readable font");
+          throw Error(ERR_RESOURCE_DAMAGED, kFontcollectorConstructor, __LINE__, 0,
+                      path + " is no readable font");
         entries_.push_back(std::move(entry));
       }
     }
@@ -217,7 +218,7 @@ void Fonts::FontCollector::Scan(const SystemFonts& system) {
   std::erase_if(entries_, [](const FontEntry& entry) { return Contains(entry.name, "Gothic"); });
   if (entries_.empty()) {
     library_.reset();
-    throw Error(ERR_NOT_INITIALIZED, kConstructor, __LINE__, 0, "no installed font was found");
+    throw Error(ERR_NOT_INITIALIZED, kFontcollectorConstructor, __LINE__, 0, "no installed font was found");
   }
   FillSlots();
   library_.reset();

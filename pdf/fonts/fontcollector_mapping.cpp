@@ -8,15 +8,14 @@
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryfontdescriptor.h"
+#include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 constexpr const char* kMapping = "Velmora::Mosk::DAL::Helpers::Fonts::FontCollector::GetFontMapping";
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+using Util::Contains;
 
 void ReplaceWhole(String& name, std::initializer_list<std::pair<std::string_view, const char*>> table) {
   for (const auto& [from, to] : table) {

@@ -3,13 +3,14 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/resources/dictionaryfont.h"
+#include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
 using FreeType::Face;
 
-bool Contains(const String& text, std::string_view part) { return text.find(part) != String::npos; }
+using Util::Contains;
 
 }  // namespace
 

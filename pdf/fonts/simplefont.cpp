@@ -7,13 +7,14 @@
 #include "pdf/typed/resources/dictionaryencoding.h"
 #include "pdf/typed/resources/dictionaryfont.h"
 #include "pdf/typed/resources/dictionaryfontdescriptor.h"
+#include "pdf/util.h"
 
 namespace Velmora::Mosk::DAL::Helpers {
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Helpers::SimpleFont::SimpleFont";
+constexpr const char* kSimplefontConstructor = "Velmora::Mosk::DAL::Helpers::SimpleFont::SimpleFont";
 
-bool Contains(const String& text, std::string_view part) { return text.find(part) != String::npos; }
+using Util::Contains;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ SimpleFont::SimpleFont(CMapsPtr cmaps, std::string_view systemFontName, std::str
     } else if (name == "StandardEncoding" || name == "SymbolSetEncoding") {
       baseEncoding_ = kStandard;
     } else {
-      throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, std::string(name.data(), name.size()));
+      throw Error(ERR_PDF_SYNTAX, kSimplefontConstructor, __LINE__, 0, std::string(name.data(), name.size()));
     }
     return;
   }
@@ -56,7 +57,7 @@ SimpleFont::SimpleFont(CMapsPtr cmaps, std::string_view systemFontName, std::str
   } else if (base == "MacExpertEncoding") {
     baseEncoding_ = kMacExpert;
   } else {
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, std::string(base.data(), base.size()));
+    throw Error(ERR_PDF_SYNTAX, kSimplefontConstructor, __LINE__, 0, std::string(base.data(), base.size()));
   }
 }
 

@@ -10,7 +10,7 @@ namespace Velmora::Mosk::DAL::Helpers {
 
 namespace {
 
-constexpr const char* kLoadDamaged = "Velmora::Mosk::DAL::Helpers::ToUnicodeCMap::LoadDamaged";
+constexpr const char* kTounicodecmapLoadDamaged = "Velmora::Mosk::DAL::Helpers::ToUnicodeCMap::LoadDamaged";
 
 }  // namespace
 
@@ -62,18 +62,18 @@ void ToUnicodeCMap::LoadDamaged(const IO::InputStreamPtr& stream) {
         if (at >= 0 && (start < 0 || at < start)) start = at;
       }
     }
-    if (start < 0) throw Error(ERR_PDF_RESOURCE_DAMAGED, kLoadDamaged, __LINE__);
+    if (start < 0) throw Error(ERR_PDF_RESOURCE_DAMAGED, kTounicodecmapLoadDamaged, __LINE__);
     CMapTextReader reader(stream, start);
     ReadBFText(reader, codeSpace_, mappings_, false, [](std::string_view) {});
     IndexCodeSpace();
     mappings_.Index();
   } catch (...) {
     try {
-      RethrowAsError(kLoadDamaged, __LINE__);
+      RethrowAsError(kTounicodecmapLoadDamaged, __LINE__);
     } catch (Error& e) {
       IndexCodeSpace();
       mappings_.Index();
-      Error damaged(ERR_PDF_RESOURCE_DAMAGED, kLoadDamaged, __LINE__);
+      Error damaged(ERR_PDF_RESOURCE_DAMAGED, kTounicodecmapLoadDamaged, __LINE__);
       e.Prepend(damaged);
       throw;
     }

@@ -18,20 +18,20 @@ constexpr const char* kExecuteOps = "Velmora::Mosk::DAL::ExecuteOps";
 constexpr const char* kAsReal = "Velmora::Mosk::DAL::PSOperand::AsReal";
 constexpr const char* kCopyName = "Velmora::Mosk::DAL::PSOperator::PSOperator";
 
-constexpr const char* kNames[] = {
-    "abs",      "add", "atan",     "ceiling", "cos", "cvi", "cvr", "div", "exp",  "floor",
-    "idiv",     "ln",  "log",      "mod",     "mul", "neg", "round", "sin", "sqrt", "sub",
-    "truncate", "and", "bitshift", "eq",      "ge",  "gt",  "le",  "lt",  "ne",   "not",
-    "or",       "xor", "if",       "ifelse",  "copy", "dup", "exch", "index", "pop", "roll",
+constexpr const char* kPscalculatorNames[] = {
+    "abs",      "add", "atan",     "ceiling", "cos",  "cvi", "cvr",   "div",   "exp",  "floor",
+    "idiv",     "ln",  "log",      "mod",     "mul",  "neg", "round", "sin",   "sqrt", "sub",
+    "truncate", "and", "bitshift", "eq",      "ge",   "gt",  "le",    "lt",    "ne",   "not",
+    "or",       "xor", "if",       "ifelse",  "copy", "dup", "exch",  "index", "pop",  "roll",
 };
-static_assert(sizeof(kNames) / sizeof(kNames[0]) == PSOperator::kLiteral);
+static_assert(sizeof(kPscalculatorNames) / sizeof(kPscalculatorNames[0]) == PSOperator::kLiteral);
 
 const std::string kTooDeep = "blocks nested deeper than Limits::kMaxCalculatorBlockDepth (" +
                              std::to_string(Limits::kMaxCalculatorBlockDepth) + ")";
 
 int OperatorCode(std::string_view lex) {
   for (int code = 0; code < PSOperator::kLiteral; ++code)
-    if (lex == kNames[code]) return code;
+    if (lex == kPscalculatorNames[code]) return code;
   return -1;
 }
 
@@ -194,7 +194,7 @@ class Machine {
 };
 
 void Machine::Step(const PSOperator& op, int depth) {
-  const char* name = op.code >= 0 && op.code < PSOperator::kLiteral ? kNames[op.code] : "literal";
+  const char* name = op.code >= 0 && op.code < PSOperator::kLiteral ? kPscalculatorNames[op.code] : "literal";
   switch (op.code) {
     case PSOperator::kLiteral:
       Push(op.literal);
@@ -529,7 +529,7 @@ void PSOperator::CopyFrom(const PSOperator& other, int depth) {
 }
 
 const char* PSOperatorName(std::int32_t code) {
-  return code >= 0 && code < PSOperator::kLiteral ? kNames[code] : "";
+  return code >= 0 && code < PSOperator::kLiteral ? kPscalculatorNames[code] : "";
 }
 
 void SplitToLexes(std::string_view text, std::vector<std::string>& lexes) {

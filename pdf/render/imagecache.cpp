@@ -31,7 +31,7 @@ const char* const ImageCache<40>::kAtFunction =
     "agg::row_accessor<unsigned char> > >::At";
 
 namespace {
-constexpr const char* kConstructor = "Velmora::Mosk::DAL::Rendering::ImageCache::ImageCache";
+constexpr const char* kImagecacheConstructor = "Velmora::Mosk::DAL::Rendering::ImageCache::ImageCache";
 constexpr const char* kRefill = "Velmora::Mosk::DAL::Rendering::ImageCache::Refill";
 
 std::uint64_t RowBytesOf(std::uint32_t width, std::uint32_t components, std::uint32_t bits) {
@@ -80,32 +80,35 @@ ImageBandCache::ImageBandCache(Params params, std::uint32_t bytesPerPixel, const
     : atFunction_(atFunction), bytesPerPixel_(bytesPerPixel) {
   const bool converted = static_cast<bool>(params.convert);
   if (converted && bytesPerPixel != 1)
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, bytesPerPixel, "a byte converter in a colour cache");
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, bytesPerPixel,
+                "a byte converter in a colour cache");
   if (!converted && (!params.colors || params.colorSpace.IsNull()))
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "no colour manager or no colour space");
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, 0, "no colour manager or no colour space");
   const std::uint32_t w = params.source.width, h = params.source.height;
-  if (w == 0 || h == 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, 0, "empty image");
+  if (w == 0 || h == 0) throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, 0, "empty image");
   const std::uint32_t bits = params.bitsPerComponent;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, bits, "bits per component");
-  if (params.bandSize <= 0) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.bandSize, "band size");
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, bits, "bits per component");
+  if (params.bandSize <= 0)
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, params.bandSize, "band size");
   if (Colors::GetNumberOfComponents(params.outputFormat) != bytesPerPixel)
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.outputFormat, "output format of another cache");
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, params.outputFormat,
+                "output format of another cache");
   components_ =
       converted ? params.source.Components : params.colors->GetNumberOfComponents(params.colorSpace);
   if (components_ == 0 || params.source.Components != components_ || params.source.BitsPerComponent != bits)
-    throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__, params.source.Components,
+    throw Error(ERR_WRONG_PARAM, kImagecacheConstructor, __LINE__, params.source.Components,
                 "samples described with another layout than the colour space's");
   const std::uint64_t rowBytes = RowBytesOf(w, components_, bits);
   if (rowBytes > Limits::kMaxBytesPerLine || params.source.stride < rowBytes ||
       params.source.stride > Limits::kMaxBytesPerLine)
-    throw Error(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, 0,
+    throw Error(ERR_NOT_ENOUGH_RESOURCES, kImagecacheConstructor, __LINE__, 0,
                 "image row above Limits::kMaxBytesPerLine (" + std::to_string(Limits::kMaxBytesPerLine) +
                     " bytes) or a stride below its row");
   const bool whole = params.keepWhole && params.keptPixels != nullptr;
   const std::uint64_t pixels = BufferPixels(w, h, params.axisAligned, params.bandSize, whole);
   if (pixels > Limits::kMaxPixels)
-    throw Error(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, 0,
+    throw Error(ERR_NOT_ENOUGH_RESOURCES, kImagecacheConstructor, __LINE__, 0,
                 "image buffer of " + std::to_string(pixels) + " pixels, more than Limits::kMaxPixels (" +
                     std::to_string(Limits::kMaxPixels) + ")");
 

@@ -36,7 +36,7 @@ namespace Velmora::Mosk::DAL::Rendering {
 
 namespace {
 
-constexpr const char* kDrawShading = "Velmora::Mosk::DAL::Rendering::Renderer::DrawShading";
+constexpr const char* kRendererMeshDrawShading = "Velmora::Mosk::DAL::Rendering::Renderer::DrawShading";
 constexpr const char* kDrawMeshShading = "Velmora::Mosk::DAL::Rendering::Renderer::DrawMeshShading";
 
 // Colour channels of the output (1 gray, 3 RGB, 4 CMYK), 8 bits each; alpha is always 255.
@@ -635,7 +635,8 @@ class MeshDrawer {
       in_.Seek(8 * check_.vertexBytes * k);
       std::uint32_t flag = in_.Read(layout_.flagBits);
       const Vertex v = ReadVertex();
-      if (flag > 2) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, flag, "free-form mesh vertex flag");
+      if (flag > 2)
+        throw Error(ERR_PDF_SYNTAX, kRendererMeshDrawShading, __LINE__, flag, "free-form mesh vertex flag");
       // Without a triangle before it, an edge flag has nothing to continue: the vertex
       // starts a triangle.
       if (!triangleMade) flag = 0;
@@ -700,7 +701,7 @@ class MeshDrawer {
     while (at < size) {
       in_.Seek(8 * at);
       const std::uint32_t flag = in_.Read(layout_.flagBits);
-      if (flag > 3) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, flag, "patch flag");
+      if (flag > 3) throw Error(ERR_PDF_SYNTAX, kRendererMeshDrawShading, __LINE__, flag, "patch flag");
       const std::uint64_t need = bytes[flag == 0 ? 0 : 1];
       if (size - at < need) break;
       at += need;
@@ -823,7 +824,8 @@ void Renderer::DrawMeshShading(Rasterizer& area, Rasterizer* bbox, const Sarn::S
   if (!check.usable) {
     // Bit widths outside the PDF values, a short Decode or a lattice row of fewer than two
     // vertices would divide by zero or read past the fields; the shading is refused.
-    Error e(ERR_PDF_SYNTAX, kDrawShading, __LINE__, s.ShadingType, "mesh shading refused: " + check.reason.ToString());
+    Error e(ERR_PDF_SYNTAX, kRendererMeshDrawShading, __LINE__, s.ShadingType,
+            "mesh shading refused: " + check.reason.ToString());
     throw e;
   }
   if (Functions == nullptr || Colors == nullptr) throw Error(ERR_NOT_IMPLEMENTED, kDrawMeshShading, __LINE__);

@@ -28,9 +28,9 @@ namespace Velmora::Mosk::DAL::Rendering {
 namespace {
 
 constexpr const char* kOperatorSh = "Velmora::Mosk::DAL::Rendering::Renderer::Operator_sh";
-constexpr const char* kDrawShading = "Velmora::Mosk::DAL::Rendering::Renderer::DrawShading";
+constexpr const char* kRendererShadingDrawShading = "Velmora::Mosk::DAL::Rendering::Renderer::DrawShading";
 
-constexpr int kTableSize = 1024;
+constexpr int kRendererShadingTableSize = 1024;
 // Gradient values (1/16 units) are kept within this range, so that their products with the
 // table size and the radial function's squares stay exact enough in 64-bit integers and
 // doubles.
@@ -46,7 +46,7 @@ std::int64_t Sixteenths(double v) {
 }
 
 template <class Color>
-using ColorTable = std::array<Color, kTableSize>;
+using ColorTable = std::array<Color, kRendererShadingTableSize>;
 
 // The parametric range [t0 t1] of an axial or radial shading: its Domain, [0 1] when the
 // Domain is missing, short or not finite.
@@ -68,31 +68,37 @@ void BuildShadingColorTable(const Renderer& r, ColorTable<Color>& table, bool ex
   const auto [t0, t1] = ParametricRange(shading);
   if (!(inner > 0 && inner < 1)) inner = 0;
   int lead = 0;
-  if (extendStart && inner != 0) lead = std::clamp(static_cast<int>(std::floor(kTableSize * inner)), 0, kTableSize - 1);
-  std::vector<double> t(kTableSize, t0);
-  for (int p = 0; lead + p < kTableSize; ++p) t[lead + p] = t0 + (t1 - t0) * (p / (kTableSize - kTableSize * inner));
+  if (extendStart && inner != 0)
+    lead = std::clamp(static_cast<int>(std::floor(kRendererShadingTableSize * inner)), 0,
+                      kRendererShadingTableSize - 1);
+  std::vector<double> t(kRendererShadingTableSize, t0);
+  for (int p = 0; lead + p < kRendererShadingTableSize; ++p)
+    t[lead + p] = t0 + (t1 - t0) * (p / (kRendererShadingTableSize - kRendererShadingTableSize * inner));
   const std::uint32_t components = r.Colors->GetNumberOfComponents(space);
-  std::vector<double> values(std::size_t{kTableSize} * components, 0.0);
-  EvaluateShadingFunctions(*r.Functions, functions, t.data(), kTableSize, 1, components, values.data());
+  std::vector<double> values(std::size_t{kRendererShadingTableSize} * components, 0.0);
+  EvaluateShadingFunctions(*r.Functions, functions, t.data(), kRendererShadingTableSize, 1, components,
+                           values.data());
   std::vector<double> converted;
-  ConvertShadingColors(r, space, values.data(), kTableSize, converted);
-  const std::size_t channels = converted.size() / kTableSize;
+  ConvertShadingColors(r, space, values.data(), kRendererShadingTableSize, converted);
+  const std::size_t channels = converted.size() / kRendererShadingTableSize;
   ColorTable<Color> built;
-  for (int i = 0; i < kTableSize; ++i) built[i] = ShadingPixel<Color>(converted.data() + i * channels);
+  for (int i = 0; i < kRendererShadingTableSize; ++i)
+    built[i] = ShadingPixel<Color>(converted.data() + i * channels);
   if (reverse) {
-    for (int i = 0; i < lead; ++i) table[i] = built[kTableSize - 1];
-    for (int j = 0; lead + j < kTableSize; ++j) table[lead + j] = built[kTableSize - 1 - j];
+    for (int i = 0; i < lead; ++i) table[i] = built[kRendererShadingTableSize - 1];
+    for (int j = 0; lead + j < kRendererShadingTableSize; ++j)
+      table[lead + j] = built[kRendererShadingTableSize - 1 - j];
   } else {
     table = built;
   }
   if ((extendStart && inner != 0) || (!extendStart && inner == 0)) table[0] = TransparentPixel<Color>();
-  if (!extendEnd) table[kTableSize - 1] = TransparentPixel<Color>();
+  if (!extendEnd) table[kRendererShadingTableSize - 1] = TransparentPixel<Color>();
 }
 
 // The table index of a gradient value g (1/16 units) over the range d1 .. d1 + span.
 int TableIndex(std::int64_t g, std::int64_t d1, std::int64_t span) {
-  const std::int64_t index = (g - d1) * kTableSize / span;
-  return static_cast<int>(std::clamp<std::int64_t>(index, 0, kTableSize - 1));
+  const std::int64_t index = (g - d1) * kRendererShadingTableSize / span;
+  return static_cast<int>(std::clamp<std::int64_t>(index, 0, kRendererShadingTableSize - 1));
 }
 
 // The gradient space point of device pixel centres along a span: a start and a step.
@@ -303,7 +309,8 @@ void PaintAxial(Renderer& r, Pipeline& pipeline, ShadingArea& area, const Sarn::
                           Scale(0.01) * r.State.CTM;
   Matrix inverse;
   if (!InvertToDevice(gradient, inverse)) return;
-  if (!functions.Present()) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, 0, "no function");
+  if (!functions.Present())
+    throw Error(ERR_PDF_SYNTAX, kRendererShadingDrawShading, __LINE__, 0, "no function");
   ColorTable<Color> table;
   BuildShadingColorTable(r, table, shading.Extend[0], shading.Extend[1], false, shading, functions, 0);
   AxialSpan<Color> generator(table, inverse, Sixteenths(0), Sixteenths(100 * len));
@@ -339,7 +346,8 @@ void PaintRadial(Renderer& r, Pipeline& pipeline, ShadingArea& area, const Sarn:
   const Matrix gradient = scaled ? Scale(0.01) * r.State.CTM : r.State.CTM;
   Matrix inverse;
   if (!InvertToDevice(gradient, inverse)) return;
-  if (!functions.Present()) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, 0, "no function");
+  if (!functions.Present())
+    throw Error(ERR_PDF_SYNTAX, kRendererShadingDrawShading, __LINE__, 0, "no function");
   ColorTable<Color> table;
   const bool start = reversed ? shading.Extend[1] : shading.Extend[0];
   const bool end = reversed ? shading.Extend[0] : shading.Extend[1];
@@ -431,7 +439,8 @@ void Renderer::DrawShading(Rasterizer& area, const Sarn::SwapablePtr<Sarn::Shadi
   ShadingFunctions functions;
   if (type == Sarn::Shading::kAxial || type == Sarn::Shading::kRadial) {
     functions = ResolveShadingFunctions(s);
-    if (!functions.Present()) throw Error(ERR_PDF_SYNTAX, kDrawShading, __LINE__, 0, "no function");
+    if (!functions.Present())
+      throw Error(ERR_PDF_SYNTAX, kRendererShadingDrawShading, __LINE__, 0, "no function");
     // Coords too short for the type: left out.
     if (s.Coords.size() < (type == Sarn::Shading::kAxial ? 4u : 6u)) {
       ++SkippedObjects;
@@ -444,11 +453,12 @@ void Renderer::DrawShading(Rasterizer& area, const Sarn::SwapablePtr<Sarn::Shadi
     const Sarn::ShadingCheck check = Sarn::ValidateShading(s);
     if (!check.usable) throw check.reason;
   }
-  if (!Functions || !Colors) throw Error(ERR_NOT_IMPLEMENTED, kDrawShading, __LINE__, 0, "no document core");
+  if (!Functions || !Colors)
+    throw Error(ERR_NOT_IMPLEMENTED, kRendererShadingDrawShading, __LINE__, 0, "no document core");
 
   ShadingArea painted(area, bbox);
   if (painted.Empty()) return;
-  WithPipeline(kDrawShading, [&](auto& pipeline) {
+  WithPipeline(kRendererShadingDrawShading, [&](auto& pipeline) {
     switch (type) {
       case Sarn::Shading::kFunctionBased:
         PaintFunctionBased(*this, pipeline, painted, s);

@@ -12,8 +12,8 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Date::Date";
-constexpr const char* kFill = "Velmora::Mosk::Sarn::Date::Fill";
+constexpr const char* kDateConstructor = "Velmora::Mosk::Sarn::Date::Date";
+constexpr const char* kDateFill = "Velmora::Mosk::Sarn::Date::Fill";
 
 // ---- Written dates ----
 
@@ -254,17 +254,17 @@ void AppendDigits(std::string& out, std::int32_t value, int width) {
 }  // namespace
 
 Date::Date(ObjectStore* document, const COS::ObjectPtr& value) : CommonProperties(kSwapNormal, value) {
-  if (!value->IsString()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (!value->IsString()) throw Error(ERR_PDF_SYNTAX, kDateConstructor, __LINE__);
   Fill(document, value);
 }
 
 void Date::Fill(ObjectStore*, const COS::ObjectPtr& value) {
-  if (!value) throw Error(ERR_WRONG_PARAM, kFill, __LINE__);
-  if (!value->IsString()) throw Error(ERR_PDF_SYNTAX, kFill, __LINE__);
+  if (!value) throw Error(ERR_WRONG_PARAM, kDateFill, __LINE__);
+  if (!value->IsString()) throw Error(ERR_PDF_SYNTAX, kDateFill, __LINE__);
   const std::string_view text = value->GetText();
   Parts parts;
   if (!ReadPdfDate(text, parts) && !ReadWrittenDate(text, parts))
-    throw Error(ERR_PDF_SYNTAX, kFill, __LINE__);
+    throw Error(ERR_PDF_SYNTAX, kDateFill, __LINE__);
   Store(parts);
 }
 

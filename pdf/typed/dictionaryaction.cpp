@@ -27,7 +27,8 @@ namespace {
 
 using Action = Dictionary_Action;
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
+constexpr const char* kDictionaryactionConstructor =
+    "Velmora::Mosk::Sarn::Dictionary_Action::Dictionary_Action";
 
 // Indexed by the kind code, in the order in which S is matched.
 const char* const kKindNames[] = {"GoTo",       "GoToR",     "GoToE",      "Launch",     "Thread",
@@ -38,7 +39,7 @@ constexpr int kKindCount = static_cast<int>(std::size(kKindNames));
 
 const char* const kOperationNames[] = {"Play", "Stop", "Pause", "Resume"};
 const char* const kNamedNames[] = {"NextPage", "PrevPage", "FirstPage", "LastPage", "GoBack"};
-const char* const kStateNames[] = {"ON", "OFF", "Toggle"};
+const char* const kDictionaryactionStateNames[] = {"ON", "OFF", "Toggle"};
 
 template <std::size_t E>
 int IndexOf(const char* const (&names)[E], std::string_view name) {
@@ -54,7 +55,7 @@ COS::ObjectPtr WriteKind(const void* object, const MemberInfo&) {
   const char* name = Action::GetKindName(static_cast<const Action*>(object)->S);
   return name != nullptr ? MakeName(name) : nullptr;
 }
-constexpr MemberCodec kKindCodec{&ReadKind, &WriteKind};
+constexpr MemberCodec kDictionaryactionKindCodec{&ReadKind, &WriteKind};
 
 // Volume: a value outside -1 to 1 is taken as the default, full volume.
 bool ReadVolume(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
@@ -88,7 +89,8 @@ constexpr MemberCodec kOperationCodec{&ReadOperation, &WriteOperation};
 bool ReadNamed(ObjectStore* document, void* object, const COS::ObjectPtr& value, const MemberInfo&) {
   auto& action = *static_cast<Action*>(object);
   Mosk::String name;
-  if (!GetName(document, name, true, value)) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (!GetName(document, name, true, value))
+    throw Error(ERR_PDF_SYNTAX, kDictionaryactionConstructor, __LINE__);
   const int index = IndexOf(kNamedNames, name);
   if (index >= 0) {
     action.Named_N = static_cast<Action::NamedAction>(index);
@@ -131,7 +133,7 @@ constexpr MemberCodec kResetFlagsCodec{&ReadFlags<kResetFlagsMask>, &WriteFlags<
 // or a reference; the first element that is neither starts the next state.
 bool ReadState(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   const COS::ObjectPtr array = ResolveReference(document, true, value);
-  if (!array || !array->IsArray()) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
+  if (!array || !array->IsArray()) throw Error(ERR_PDF_STRUCTURE, kDictionaryactionConstructor, __LINE__);
   List<Action::StateGroup> groups;
   const COS::Array& elements = array->GetArray();
   const std::uint32_t count = elements.GetCount();
@@ -139,9 +141,10 @@ bool ReadState(ObjectStore* document, void* member, const COS::ObjectPtr& value,
   while (at < count) {
     const COS::ObjectPtr& state = elements.Get(at);
     Mosk::String name;
-    const int code =
-        state->IsName() && GetName(document, name, false, state) ? IndexOf(kStateNames, name) : -1;
-    if (code < 0) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+    const int code = state->IsName() && GetName(document, name, false, state)
+                         ? IndexOf(kDictionaryactionStateNames, name)
+                         : -1;
+    if (code < 0) throw Error(ERR_PDF_SYNTAX, kDictionaryactionConstructor, __LINE__);
     Action::StateGroup group;
     group.State = static_cast<Action::OCState>(code);
     for (++at; at < count; ++at) {
@@ -149,7 +152,7 @@ bool ReadState(ObjectStore* document, void* member, const COS::ObjectPtr& value,
       if (!element->IsDictionary() && !element->IsReference()) break;
       group.Groups.push_back(GetSwapablePtr<Dictionary_OC_Group>(document, element, false));
     }
-    if (group.Groups.empty()) throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
+    if (group.Groups.empty()) throw Error(ERR_PDF_STRUCTURE, kDictionaryactionConstructor, __LINE__);
     groups.push_back(std::move(group));
   }
   *static_cast<List<Action::StateGroup>*>(member) = std::move(groups);
@@ -159,7 +162,7 @@ COS::ObjectPtr WriteState(const void* member, const MemberInfo&) {
   COS::ObjectPtr out = COS::Object::NewArray();
   for (const Action::StateGroup& group : *static_cast<const List<Action::StateGroup>*>(member)) {
     const auto code = static_cast<int>(group.State);
-    out->GetArray().PushBack(MakeName(code >= 0 && code <= 2 ? kStateNames[code] : "ON"));
+    out->GetArray().PushBack(MakeName(code >= 0 && code <= 2 ? kDictionaryactionStateNames[code] : "ON"));
     for (const auto& pointer : group.Groups) out->GetArray().PushBack(MakeObject(pointer));
   }
   return out;
@@ -169,8 +172,8 @@ constexpr MemberCodec kStateCodec{&ReadState, &WriteState};
 }  // namespace
 
 // Type, S and Next, the first entries of every kind's table.
-#define ACTION_COMMON_KEYS                                            \
-  Fixed("Type", "Action", kStrict), ObjectKey<Self>("S", kKindCodec), \
+#define ACTION_COMMON_KEYS                                                            \
+  Fixed("Type", "Action", kStrict), ObjectKey<Self>("S", kDictionaryactionKindCodec), \
       TolerantKey<&Self::Next>("Next", kCheck), TolerantKey<&Self::Next_Array>("Next", kCheck)
 
 #define ACTION_DESTINATION_KEYS(Prefix)                                                              \
@@ -265,14 +268,14 @@ Action::Dictionary_Action(ObjectStore* document, const COS::ObjectPtr& value)
   CheckDictionaryType(document, value, "Action", true, true);
   const COS::Dictionary& entries = value->GetDictionary();
   const COS::ObjectPtr s = entries.Get("S");
-  if (!s) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (!s) throw Error(ERR_PDF_SYNTAX, kDictionaryactionConstructor, __LINE__);
   Mosk::String name;
-  if (!GetName(document, name, true, s)) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (!GetName(document, name, true, s)) throw Error(ERR_PDF_SYNTAX, kDictionaryactionConstructor, __LINE__);
   const int code = IndexOf(kKindNames, name);
-  if (code < 0) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (code < 0) throw Error(ERR_PDF_SYNTAX, kDictionaryactionConstructor, __LINE__);
   S = static_cast<Kind>(code);
   if (S == Kind::SetOCGState && !entries.Contains("State"))
-    throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
+    throw Error(ERR_PDF_STRUCTURE, kDictionaryactionConstructor, __LINE__);
   ReadTable(document, value, GetKeyTable(S));
 }
 

@@ -18,7 +18,8 @@ using Annotation = Dictionary_Annotation;
 using Kind = Annotation::Kind;
 using LineEnding = Annotation::LineEnding;
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_Annotation::Dictionary_Annotation";
+constexpr const char* kDictionaryannotationConstructor =
+    "Velmora::Mosk::Sarn::Dictionary_Annotation::Dictionary_Annotation";
 
 const char* const kSubtypes[] = {
     "Text",           "Link",      "FreeText", "Line",      "Square",      "Circle",  "Polygon",   "PolyLine",
@@ -172,7 +173,7 @@ constexpr MemberCodec kLineEndingsCodec{&ReadLineEndings, &WriteLineEndings};
 bool ReadInkList(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   auto& strokes = *static_cast<List<List<double>>*>(member);
   const COS::ObjectPtr array = ResolveReference(document, true, value);
-  if (!array || !array->IsArray()) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (!array || !array->IsArray()) throw Error(ERR_PDF_SYNTAX, kDictionaryannotationConstructor, __LINE__);
   List<List<double>> read;
   read.reserve(array->GetArray().GetCount());
   for (const COS::ObjectPtr& element : array->GetArray()) {
@@ -302,11 +303,13 @@ using M = Annotation::Markup;
 #define MARKUP_TABLE(Function, Subtype, Part, ...) \
   KIND_TABLE(Function, Subtype, MARKUP_KEYS(Part), __VA_ARGS__)
 
-constexpr auto kText = &Annotation::TextPart;
+constexpr auto kDictionaryannotationText = &Annotation::TextPart;
 using TextP = Annotation::Text;
-MARKUP_TABLE(TextTable, "Text", kText, In<kText, &TextP::Open>("Open"),
-             InIcon<kText, &TextP::Name>("Name", kNoteIcon), In<kText, &TextP::State>("State"),
-             In<kText, &TextP::StateModel>("StateModel"))
+MARKUP_TABLE(TextTable, "Text", kDictionaryannotationText,
+             In<kDictionaryannotationText, &TextP::Open>("Open"),
+             InIcon<kDictionaryannotationText, &TextP::Name>("Name", kNoteIcon),
+             In<kDictionaryannotationText, &TextP::State>("State"),
+             In<kDictionaryannotationText, &TextP::StateModel>("StateModel"))
 
 constexpr auto kLink = &Annotation::LinkPart;
 using LinkP = Annotation::Link;
@@ -514,20 +517,20 @@ Dictionary_Annotation::Dictionary_Annotation(ObjectStore* document, const COS::O
     : DictionaryBase(document, value) {
   // A widget, or a dictionary without /Subtype, is a form field.
   if (GetDictionaryType(document, kAnnotationFamily, value) != kAnnotationType)
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+    throw Error(ERR_PDF_SYNTAX, kDictionaryannotationConstructor, __LINE__);
   CheckDictionaryType(document, value, "Annot", true, true);
   Mosk::String subtype;
   GetName(document, subtype, true, value->GetDictionary().Get("Subtype"));
   std::int32_t kind = 0;
   while (kind < kKindCount && subtype != kSubtypes[kind]) ++kind;
-  if (kind == kKindCount) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__);
+  if (kind == kKindCount) throw Error(ERR_PDF_SYNTAX, kDictionaryannotationConstructor, __LINE__);
   Subtype = static_cast<Kind>(kind);
   // Rect is required, but pop-ups without one are common (office suites write them so):
   // theirs reads as all 0, and is written so.
   if (Subtype != Kind::Popup && !value->GetDictionary().Contains("Rect"))
-    throw Error(ERR_PDF_OBJECT_DAMAGED, kConstructor, __LINE__);
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kDictionaryannotationConstructor, __LINE__);
   if (Subtype == Kind::Ink && !value->GetDictionary().Contains("InkList"))
-    throw Error(ERR_PDF_STRUCTURE, kConstructor, __LINE__);
+    throw Error(ERR_PDF_STRUCTURE, kDictionaryannotationConstructor, __LINE__);
   ReadTable(document, value, GetKeyTable(Subtype));
 }
 

@@ -22,21 +22,20 @@ COS::ObjectPtr WriteText(const void* member, const MemberInfo&) {
   return text.Value.empty() ? nullptr : text.SaveSerialize();
 }
 
-constexpr MemberCodec kText{&ReadText, &WriteText};
+constexpr MemberCodec kDictionarydocumentinformationText{&ReadText, &WriteText};
 
 }  // namespace
 
 // A date string that neither date reader takes is carried as read rather than making the
 // whole dictionary unreadable.
 SARN_DEFINE_TYPED(Dictionary_DocumentInformation,
-                  CustomKey<&Self::Title>("Title", kText),
-                  CustomKey<&Self::Author>("Author", kText),
-                  CustomKey<&Self::Subject>("Subject", kText),
-                  CustomKey<&Self::Keywords>("Keywords", kText),
-                  CustomKey<&Self::Creator>("Creator", kText),
-                  CustomKey<&Self::Producer>("Producer", kText),
-                  TolerantKey<&Self::CreationDate>("CreationDate"),
-                  TolerantKey<&Self::ModDate>("ModDate"),
+                  CustomKey<&Self::Title>("Title", kDictionarydocumentinformationText),
+                  CustomKey<&Self::Author>("Author", kDictionarydocumentinformationText),
+                  CustomKey<&Self::Subject>("Subject", kDictionarydocumentinformationText),
+                  CustomKey<&Self::Keywords>("Keywords", kDictionarydocumentinformationText),
+                  CustomKey<&Self::Creator>("Creator", kDictionarydocumentinformationText),
+                  CustomKey<&Self::Producer>("Producer", kDictionarydocumentinformationText),
+                  TolerantKey<&Self::CreationDate>("CreationDate"), TolerantKey<&Self::ModDate>("ModDate"),
                   DefaultedEnumKey<&Self::Trapped>("Trapped", kTrappedNames, Self::kTrappedUnknown))
 
 }  // namespace Velmora::Mosk::Sarn

@@ -10,13 +10,13 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kLoad = "Velmora::Mosk::Sarn::Document::LoadCOSObject";
+constexpr const char* kDocumentLoad = "Velmora::Mosk::Sarn::Document::LoadCOSObject";
 constexpr const char* kGetObjectPtr = "Velmora::Mosk::Sarn::Document::GetObjectPtr";
 constexpr const char* kGetCOSObject = "Velmora::Mosk::Sarn::Document::GetCOSObject";
 constexpr const char* kFetchHeader = "Velmora::Mosk::Sarn::Document::FetchHeader";
-constexpr const char* kAdd = "Velmora::Mosk::Sarn::Document::AddNewObject";
-constexpr const char* kDelete = "Velmora::Mosk::Sarn::Document::DeleteObject";
-constexpr const char* kGetFormat = "Velmora::Mosk::Sarn::Document::GetFormat";
+constexpr const char* kDocumentAdd = "Velmora::Mosk::Sarn::Document::AddNewObject";
+constexpr const char* kDocumentDelete = "Velmora::Mosk::Sarn::Document::DeleteObject";
+constexpr const char* kDocumentGetFormat = "Velmora::Mosk::Sarn::Document::GetFormat";
 constexpr const char* kGetTableEntry = "Velmora::Mosk::Sarn::Document::GetTableEntry";
 
 // The options every store opens its file structure with.
@@ -104,16 +104,16 @@ COS::ObjectPtr Document::ReadFromFile(std::int64_t objNum, std::uint16_t genNum)
 }
 
 COS::ObjectPtr Document::LoadCOSObject(std::int64_t objNum, std::uint16_t genNum, bool fromSwapStore) {
-  if (objNum < 1 || genNum == 65535) throw Error(ERR_WRONG_PARAM, kLoad, __LINE__);
+  if (objNum < 1 || genNum == 65535) throw Error(ERR_WRONG_PARAM, kDocumentLoad, __LINE__);
   if (!fileStructure_ || !fileStructure_->HasIndirectObject(static_cast<std::uint64_t>(objNum), genNum)) {
-    throw Error(ERR_PDF_STRUCTURE, kLoad, __LINE__, objNum);
+    throw Error(ERR_PDF_STRUCTURE, kDocumentLoad, __LINE__, objNum);
   }
   COS::ObjectPtr value;
   try {
     value = fromSwapStore ? swap_.ReadIndirectObject(static_cast<std::uint64_t>(objNum), genNum, true)
                           : ReadFromFile(objNum, genNum);
   } catch (...) {
-    RethrowAsError(kLoad, __LINE__);
+    RethrowAsError(kDocumentLoad, __LINE__);
   }
 
   // The total is read without the allocator's lock: a moment-old value only shifts when
@@ -188,7 +188,7 @@ Error Document::FetchUntyped(const COS::ObjectPtr& reference, COS::ObjectPtr& va
 }
 
 void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
-  if (pointer.IsNull() || pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kAdd, __LINE__);
+  if (pointer.IsNull() || pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kDocumentAdd, __LINE__);
   std::uint64_t number = 0;
   std::uint16_t generation = 0;
   fileStructure_->CRTGetFreeEntry(number, generation, true, false);
@@ -209,7 +209,7 @@ void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
       fileStructure_->CRTFreeEntry(number, generation);
     } catch (...) {
     }
-    RethrowAsError(kAdd, __LINE__);
+    RethrowAsError(kDocumentAdd, __LINE__);
   }
   fileStructure_->SetModified(true);
   // A new object counts as just used.
@@ -218,12 +218,12 @@ void Document::AddNewObject(const Memory::SwapablePtrBase& pointer) {
 }
 
 void Document::DeleteObject(const Memory::SwapablePtrBase& pointer) {
-  if (pointer.IsNull() || !pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kDelete, __LINE__);
+  if (pointer.IsNull() || !pointer.IsIndirect()) throw Error(ERR_WRONG_PARAM, kDocumentDelete, __LINE__);
   const std::int64_t objNum = pointer.GetObjNum();
   const std::uint16_t genNum = pointer.GetGenNum();
   // Looked up first, so that an unknown object leaves the cross-reference table untouched.
   Memory::ObjRep* rep = Find(objNum, genNum);
-  if (rep == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kDelete, __LINE__, objNum);
+  if (rep == nullptr) throw Error(ERR_OBJECT_NOT_FOUND, kDocumentDelete, __LINE__, objNum);
   fileStructure_->DeleteIndirectObject(static_cast<std::uint64_t>(objNum), genNum);
   BackupObject(*rep, BackupAction::Deleted);
   if (rep->object != nullptr) {
@@ -235,7 +235,7 @@ void Document::DeleteObject(const Memory::SwapablePtrBase& pointer) {
 }
 
 COS::PDFFormat Document::GetFormat() const {
-  if (!fileStructure_) throw Error(ERR_FILE_NOT_OPEN, kGetFormat, __LINE__);
+  if (!fileStructure_) throw Error(ERR_FILE_NOT_OPEN, kDocumentGetFormat, __LINE__);
   return fileStructure_->GetFormat();
 }
 

@@ -21,7 +21,7 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kSave = "Velmora::Mosk::Sarn::Document::Save";
+constexpr const char* kDocumentSaveSave = "Velmora::Mosk::Sarn::Document::Save";
 constexpr const char* kSaveTo = "Velmora::Mosk::Sarn::Document::SaveTo";
 constexpr const char* kSaveObjects = "Velmora::Mosk::Sarn::Document::SaveObjects";
 constexpr const char* kRewriteTo = "Velmora::Mosk::Sarn::Document::RewriteTo";
@@ -105,9 +105,9 @@ bool Document::IsOwnFile(const IO::InputStreamPtr& target) const {
 }
 
 void Document::Save() {
-  if (!stream_) throw Error(ERR_NOT_INITIALIZED, kSave, __LINE__);
-  if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kSave, __LINE__);
-  if (!fileStructure_) throw Error(ERR_INCONSISTENCY, kSave, __LINE__);
+  if (!stream_) throw Error(ERR_NOT_INITIALIZED, kDocumentSaveSave, __LINE__);
+  if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kDocumentSaveSave, __LINE__);
+  if (!fileStructure_) throw Error(ERR_INCONSISTENCY, kDocumentSaveSave, __LINE__);
   DropAllSteps();
   // An earlier save over the own file that failed left the file structure on a copy: the
   // own file is still as it was and gets the whole update now.
@@ -181,13 +181,13 @@ void Document::SaveOverOwnFile() {
     if (::stat(path.c_str(), &st) == 0) ::chmod(beside.c_str(), st.st_mode & 07777);
     std::error_code ec;
     fs::rename(beside, path, ec);
-    if (ec) throw Error(ERR_FILE_SAVE, kSave, __LINE__, ec.value(), path.string());
+    if (ec) throw Error(ERR_FILE_SAVE, kDocumentSaveSave, __LINE__, ec.value(), path.string());
   } catch (...) {
     // The own file was not touched. The file structure may now read from the new file,
     // which stays readable through its open handle once its name is gone.
     std::error_code ec;
     fs::remove(beside, ec);
-    RethrowAsError(kSave, __LINE__);
+    RethrowAsError(kDocumentSaveSave, __LINE__);
   }
   // The document reads the renamed file from now on, under its proper name.
   auto reopened = std::make_shared<IO::File>(path.string(), false, false);

@@ -18,7 +18,7 @@ constexpr const char* kBackupObject = "Velmora::Mosk::Sarn::Document::BackupObje
 constexpr const char* kGetUndoSteps = "Velmora::Mosk::Sarn::Document::GetUndoSteps";
 constexpr const char* kGetRedoSteps = "Velmora::Mosk::Sarn::Document::GetRedoSteps";
 constexpr const char* kUndo = "Velmora::Mosk::Sarn::Document::Undo";
-constexpr const char* kRedo = "Velmora::Mosk::Sarn::Document::Redo";
+constexpr const char* kDocumentUndoRedo = "Velmora::Mosk::Sarn::Document::Redo";
 
 }  // namespace
 
@@ -146,7 +146,7 @@ std::uint32_t Document::Redo() {
   for (const UndoEntry& entry : redo.entries) {
     undo.entries.push_back(entry);
     Memory::ObjRep* rep = Find(entry.number, entry.generation);
-    if (rep == nullptr) throw Error(ERR_MM_INCONSISTENCY, kRedo, __LINE__, entry.number);
+    if (rep == nullptr) throw Error(ERR_MM_INCONSISTENCY, kDocumentUndoRedo, __LINE__, entry.number);
     switch (entry.action) {
       case BackupAction::Deleted:
       case BackupAction::Modified:

@@ -8,7 +8,7 @@
 namespace Velmora::Mosk::Sarn {
 
 namespace {
-constexpr const char* kFill = "Velmora::Mosk::Sarn::TextString::Fill";
+constexpr const char* kTextstringFill = "Velmora::Mosk::Sarn::TextString::Fill";
 }
 
 TextString::TextString(ObjectStore* document, const COS::ObjectPtr& value) : StringBase(document, value) {
@@ -18,11 +18,11 @@ TextString::TextString(ObjectStore* document, const COS::ObjectPtr& value) : Str
 COS::ObjectPtr TextString::SaveSerialize() const { return MakeString(EncodeTextString(Value)); }
 
 bool TextString::Fill(ObjectStore* document, const COS::ObjectPtr& value, TextString& target, bool strict) {
-  if (!value) throw Error(ERR_WRONG_PARAM, kFill, __LINE__);
+  if (!value) throw Error(ERR_WRONG_PARAM, kTextstringFill, __LINE__);
   COS::ObjectPtr string = value;
   if (value->IsReference()) {
     if (document == nullptr) {
-      if (strict) throw Error(ERR_WRONG_PARAM, kFill, __LINE__);
+      if (strict) throw Error(ERR_WRONG_PARAM, kTextstringFill, __LINE__);
       return false;
     }
     Error status = document->GetCOSObject(value, string);
@@ -32,13 +32,13 @@ bool TextString::Fill(ObjectStore* document, const COS::ObjectPtr& value, TextSt
     }
   }
   if (!string || !string->IsString()) {
-    if (strict) throw Error(ERR_PDF_SYNTAX, kFill, __LINE__);
+    if (strict) throw Error(ERR_PDF_SYNTAX, kTextstringFill, __LINE__);
     return false;
   }
   WString decoded;
   const TextDecodeResult result = DecodeTextString(string->GetText(), decoded);
   if (result != TextDecodeResult::Ok) {
-    if (strict) throw Error(ERR_PDF_SYNTAX, kFill, __LINE__);
+    if (strict) throw Error(ERR_PDF_SYNTAX, kTextstringFill, __LINE__);
     if (result == TextDecodeResult::CutLanguageMark) target.Value.clear();
     return false;
   }

@@ -30,35 +30,14 @@ namespace Tolk = Velmora::Tolk;
 
 constexpr int kDrawingPages = 100;
 
-class DrawingBenchSample {
- public:
-  DrawingBenchSample() : pages_("tolk-drawingbench", kDrawingPages) {
-    folder_ = std::filesystem::path(pages_.Path()).parent_path();
-    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
-      std::abort();
-    // The engine's resource folder holds the drawing templates.
-    Velmora::Benchmarks::AcquireEngine(folder_);
-  }
-  ~DrawingBenchSample() {
-    Velmora::Benchmarks::ReleaseEngine();
-    Mosk::DAL::UnInitialize();
-  }
-  const std::string& Path() const { return pages_.Path(); }
-  std::filesystem::path Folder() const { return folder_; }
-
- private:
-  Velmora::Tolk::Benchmarks::WriterPages pages_;
-  std::filesystem::path folder_;
-};
-
-DrawingBenchSample& TheDrawingSample() {
-  static DrawingBenchSample sample;
+Velmora::Benchmarks::WriterPagesSample& TheDrawingSample() {
+  static Velmora::Benchmarks::WriterPagesSample sample("tolk-drawingbench", kDrawingPages);
   return sample;
 }
 
 // One conversion into per-page DXF files; answers its seconds.
 double DrawingBenchConvert(bool rgb) {
-  DrawingBenchSample& sample = TheDrawingSample();
+  Velmora::Benchmarks::WriterPagesSample& sample = TheDrawingSample();
   const std::filesystem::path out = sample.Folder() / (rgb ? "dxf-rgb" : "dxf");
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);
@@ -90,7 +69,7 @@ BENCHMARK_CAPTURE(BM_DxfPages, palette, false)->Unit(benchmark::kMillisecond)->U
 BENCHMARK_CAPTURE(BM_DxfPages, true_colours, true)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Reference_PdftotextBboxPages(benchmark::State& state) {
-  DrawingBenchSample& sample = TheDrawingSample();
+  Velmora::Benchmarks::WriterPagesSample& sample = TheDrawingSample();
   const std::string command =
       "pdftotext -bbox '" + sample.Path() + "' '" + (sample.Folder() / "words.html").string() + "' 2>/dev/null";
   for (auto _ : state) {

@@ -34,35 +34,14 @@ namespace Tolk = Velmora::Tolk;
 
 constexpr int kPackagePages = 100;
 
-class PackagesBenchSample {
- public:
-  PackagesBenchSample() : pages_("tolk-packagesbench", kPackagePages) {
-    folder_ = std::filesystem::path(pages_.Path()).parent_path();
-    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
-      std::abort();
-    // The engine's resource folder holds the package templates.
-    Velmora::Benchmarks::AcquireEngine(folder_);
-  }
-  ~PackagesBenchSample() {
-    Velmora::Benchmarks::ReleaseEngine();
-    Mosk::DAL::UnInitialize();
-  }
-  const std::string& Path() const { return pages_.Path(); }
-  std::filesystem::path Folder() const { return folder_; }
-
- private:
-  Velmora::Tolk::Benchmarks::WriterPages pages_;
-  std::filesystem::path folder_;
-};
-
-PackagesBenchSample& ThePackagesSample() {
-  static PackagesBenchSample sample;
+Velmora::Benchmarks::WriterPagesSample& ThePackagesSample() {
+  static Velmora::Benchmarks::WriterPagesSample sample("tolk-packagesbench", kPackagePages);
   return sample;
 }
 
 // One conversion into `mode`; answers its seconds.
 double PackagesBenchConvert(std::int32_t mode) {
-  PackagesBenchSample& sample = ThePackagesSample();
+  Velmora::Benchmarks::WriterPagesSample& sample = ThePackagesSample();
   const auto start = std::chrono::steady_clock::now();
   auto pdf = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(sample.Path(), false, true),
                                                    nullptr, Mosk::DAL::DocumentOptions{});
@@ -95,7 +74,7 @@ BENCHMARK_CAPTURE(BM_PackagePages, odt, 19)->Unit(benchmark::kMillisecond)->UseM
 BENCHMARK_CAPTURE(BM_PackagePages, pptx, 18)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Peer_LibreOfficePackagePages(benchmark::State& state, const char* filter, const char* format) {
-  PackagesBenchSample& sample = ThePackagesSample();
+  Velmora::Benchmarks::WriterPagesSample& sample = ThePackagesSample();
   const std::string folder = sample.Folder().string();
   const std::string command = "soffice --headless -env:UserInstallation=file://" + folder + "/lo-profile --infilter=" +
                               filter + " --convert-to " + format + " --outdir '" + folder + "/lo' '" + sample.Path() +

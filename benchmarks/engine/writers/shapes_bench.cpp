@@ -85,39 +85,31 @@ void BM_WriteShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteShapes)->Arg(0)->Arg(1)->Arg(2)->ArgName("rtf0_docx1_dxf2")->Unit(benchmark::kMillisecond);
 
+// The two sorts in turn (walk 0), and in one walk as the writer runs them (walk 1).
 void BM_ShapeSorts(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool oneWalk = state.range(1) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto list = ShapesBenchList(n);
     Tolk::ShapeListCursor cursor(list, std::prev(list->end()));
     std::deque<Tolk::Page::ShapeBand> bands;
     state.ResumeTiming();
-    Tolk::SortShapesByYMin(cursor);
-    Tolk::SeparateAndSortShapesByZord(cursor, bands);
+    if (oneWalk) {
+      Tolk::SortShapesIntoBands(cursor, bands);
+    } else {
+      Tolk::SortShapesByYMin(cursor);
+      Tolk::SeparateAndSortShapesByZord(cursor, bands);
+    }
     benchmark::DoNotOptimize(bands.size());
   }
   state.counters["segments_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ShapeSorts)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-// The same two sorts in one walk, as the writer runs them.
-void BM_ShapeSortsOneWalk(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto list = ShapesBenchList(n);
-    Tolk::ShapeListCursor cursor(list, std::prev(list->end()));
-    std::deque<Tolk::Page::ShapeBand> bands;
-    state.ResumeTiming();
-    Tolk::SortShapesIntoBands(cursor, bands);
-    benchmark::DoNotOptimize(bands.size());
-  }
-  state.counters["segments_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_ShapeSortsOneWalk)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeSorts)
+    ->ArgsProduct({{20000, 200000}, {0, 1}})
+    ->ArgNames({"segments", "walk"})
+    ->Unit(benchmark::kMillisecond);
 
 std::filesystem::path ShapesBenchFolder() {
   const std::filesystem::path folder =

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmarks/engine/layout/layoutbench.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/base/filesystem.h"
@@ -45,6 +46,30 @@ inline void ReleaseEngine() {
   Tolk::Error error;
   Tolk::UnInitialize(error);
 }
+
+// The layout benchmarks' generated Writer document of `count` pages, with the PDF library and the
+// engine started on its folder (the engine's resource folder holds the writers' templates).
+class WriterPagesSample {
+ public:
+  WriterPagesSample(const std::string& tag, int count) : pages_(tag, count) {
+    folder_ = std::filesystem::path(pages_.Path()).parent_path();
+    if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
+      std::abort();
+    AcquireEngine(folder_);
+  }
+  ~WriterPagesSample() {
+    ReleaseEngine();
+    Mosk::DAL::UnInitialize();
+  }
+  WriterPagesSample(const WriterPagesSample&) = delete;
+  WriterPagesSample& operator=(const WriterPagesSample&) = delete;
+  const std::string& Path() const { return pages_.Path(); }
+  std::filesystem::path Folder() const { return folder_; }
+
+ private:
+  Tolk::Benchmarks::WriterPages pages_;
+  std::filesystem::path folder_;
+};
 
 class JoinedPagesSample {
  public:

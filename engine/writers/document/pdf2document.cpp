@@ -17,7 +17,7 @@ namespace Velmora::Tolk {
 
 namespace {
 
-constexpr const char* kFunction = "Velmora::Tolk::PDF2Document::PDF2Document";
+constexpr const char* kPdf2documentFunction = "Velmora::Tolk::PDF2Document::PDF2Document";
 
 }  // namespace
 
@@ -34,13 +34,13 @@ PDF2Document::PDF2Document(Document* document_, std::int32_t mode_, const std::u
     throw;
   } catch (const std::bad_alloc&) {
     CleanUpDocument();
-    throw Error(kFunction, ERR_NOT_ENOUGH_MEMORY, __LINE__, pageNumber);
+    throw Error(kPdf2documentFunction, ERR_NOT_ENOUGH_MEMORY, __LINE__, pageNumber);
   } catch (const std::bad_cast&) {
     CleanUpDocument();
-    throw Error(kFunction, ERR_INCONSISTENCY, __LINE__);
+    throw Error(kPdf2documentFunction, ERR_INCONSISTENCY, __LINE__);
   } catch (...) {
     CleanUpDocument();
-    throw Error(kFunction, ERR_UNKNOWN, __LINE__, pageNumber);
+    throw Error(kPdf2documentFunction, ERR_UNKNOWN, __LINE__, pageNumber);
   }
   CleanUpDocument();
 }
@@ -48,21 +48,21 @@ PDF2Document::PDF2Document(Document* document_, std::int32_t mode_, const std::u
 PDF2Document::~PDF2Document() { DeletePageTokenCopies(); }
 
 void PDF2Document::CheckRequest() {
-  if (!document) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  if (!document) throw Error(kPdf2documentFunction, ERR_WRONG_PARAM, __LINE__);
   for (const auto& [number, rects] : document->GetSelection()) {
     if (!rects.empty()) pages.push_back(number);
   }
-  if (pages.empty()) throw Error(kFunction, ERR_NO_SELECTION, __LINE__);
-  if (outputPath.empty()) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__);
+  if (pages.empty()) throw Error(kPdf2documentFunction, ERR_NO_SELECTION, __LINE__);
+  if (outputPath.empty()) throw Error(kPdf2documentFunction, ERR_WRONG_PARAM, __LINE__);
   // Only these modes are produced by the conversion requests; any other would convert into
   // nothing.
   const bool known = (mode >= 0 && mode <= 1) || (mode >= 4 && mode <= 14) || (mode >= 17 && mode <= 19);
-  if (!known) throw Error(kFunction, ERR_WRONG_PARAM, __LINE__, mode);
+  if (!known) throw Error(kPdf2documentFunction, ERR_WRONG_PARAM, __LINE__, mode);
 }
 
 void PDF2Document::CheckAutomationAndKits() {
   if (mode == 10 || mode == 11) {
-    throw Error(kFunction, ERR_FEATURE_NOT_AVAILABLE, __LINE__, 0,
+    throw Error(kPdf2documentFunction, ERR_FEATURE_NOT_AVAILABLE, __LINE__, 0,
                 "DWG drawings need the DWG drawing kit, which is not installed");
   }
 }
@@ -164,7 +164,8 @@ void PDF2Document::Convert() {
 
 void PDF2Document::DrawAllPages() {
   const std::shared_ptr<Draw>& drawer = document->GetDrawer();
-  if (!drawer) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
+  if (!drawer)
+    throw Error(kPdf2documentFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
   drawer->DrawSelectedPages(pages, discardOld, monitor, formFieldMode,
                             [this](std::uint32_t number) { pageNumber = static_cast<std::int32_t>(number); });
   document->MarkAllSelectedTokens(0);
@@ -216,7 +217,8 @@ void PDF2Document::ConvertPage(std::size_t ordinal) {
   if (page->IsOCRPage()) progress->SetMessage();
   if (pageAtATime) {
     const std::shared_ptr<Draw>& drawer = document->GetDrawer();
-    if (!drawer) throw Error(kFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
+    if (!drawer)
+      throw Error(kPdf2documentFunction, ERR_INCONSISTENCY, __LINE__, 0, "the document has no page drawer");
     drawer->DrawSelectedPage(static_cast<std::uint32_t>(pageNumber), true, true, monitor, formFieldMode);
     document->MarkAllSelectedTokens(static_cast<std::uint32_t>(pageNumber));
     page->GetPageType();

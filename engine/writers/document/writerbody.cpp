@@ -12,7 +12,7 @@
 namespace Velmora::Tolk {
 
 namespace {
-constexpr const char* kFunction = "Velmora::Tolk::WriterBody::Write";
+constexpr const char* kWriterbodyFunction = "Velmora::Tolk::WriterBody::Write";
 }  // namespace
 
 WriterBody::WriterBody() = default;
@@ -43,7 +43,7 @@ bool WriterBody::OpenDiskBuffer(const std::u16string& prefix, const std::u16stri
   return true;
 }
 
-void WriterBody::Failed(int line) const { throw Error(kFunction, ERR_FILE_IO, line, errno); }
+void WriterBody::Failed(int line) const { throw Error(kWriterbodyFunction, ERR_FILE_IO, line, errno); }
 
 void WriterBody::Write(std::string_view text) {
   if (text.empty()) return;

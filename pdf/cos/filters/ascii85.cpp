@@ -7,10 +7,10 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::ASCII85Decode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::ASCII85Encode";
+constexpr const char* kAscii85DecodeName = "Velmora::Mosk::COS::Filter::ASCII85Decode";
+constexpr const char* kAscii85EncodeName = "Velmora::Mosk::COS::Filter::ASCII85Encode";
 
-[[noreturn]] void Corrupted(int line) { throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line); }
+[[noreturn]] void Corrupted(int line) { throw Error(ERR_PDF_STREAM_CORRUPTED, kAscii85DecodeName, line); }
 
 }  // namespace
 
@@ -92,13 +92,13 @@ void ASCII85Encode(const std::uint8_t* input, std::uint64_t length, OutputBuffer
 
 void ASCII85Decode(String& data) {
   if (data.empty()) return;
-  RunFilter(kDecodeName, data, data.size() < 3 ? 1 : data.size() - 2, &Codec::ASCII85Decode);
+  RunFilter(kAscii85DecodeName, data, data.size() < 3 ? 1 : data.size() - 2, &Codec::ASCII85Decode);
 }
 
 void ASCII85Encode(String& data) {
   if (data.empty()) return;
   const std::uint64_t n = data.size();
-  RunFilter(kEncodeName, data, n + (n + 3) / 4 + 5, &Codec::ASCII85Encode);
+  RunFilter(kAscii85EncodeName, data, n + (n + 3) / 4 + 5, &Codec::ASCII85Encode);
 }
 
 }  // namespace Velmora::Mosk::COS::Filter

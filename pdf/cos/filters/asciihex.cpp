@@ -7,8 +7,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::ASCIIHexDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::ASCIIHexEncode";
+constexpr const char* kAsciihexDecodeName = "Velmora::Mosk::COS::Filter::ASCIIHexDecode";
+constexpr const char* kAsciihexEncodeName = "Velmora::Mosk::COS::Filter::ASCIIHexEncode";
 
 // The value of a hexadecimal digit, -1 for white space, -2 for ">", -3 for anything else.
 int Classify(std::uint8_t c) {
@@ -51,7 +51,7 @@ void ASCIIHexDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffe
       if (high >= 0) out.Put(static_cast<std::uint8_t>(high << 4));
       return;
     } else if (v == -3) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kAsciihexDecodeName, __LINE__);
     }
   }
   // Without the end marker a lone trailing digit is dropped.
@@ -72,12 +72,12 @@ void ASCIIHexEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffe
 
 void ASCIIHexDecode(String& data) {
   if (data.empty()) return;
-  RunFilter(kDecodeName, data, (data.size() + 1) / 2, &Codec::ASCIIHexDecode);
+  RunFilter(kAsciihexDecodeName, data, (data.size() + 1) / 2, &Codec::ASCIIHexDecode);
 }
 
 void ASCIIHexEncode(String& data) {
   if (data.empty()) return;
-  RunFilter(kEncodeName, data, 2 * static_cast<std::uint64_t>(data.size()), &Codec::ASCIIHexEncode);
+  RunFilter(kAsciihexEncodeName, data, 2 * static_cast<std::uint64_t>(data.size()), &Codec::ASCIIHexEncode);
 }
 
 }  // namespace Velmora::Mosk::COS::Filter

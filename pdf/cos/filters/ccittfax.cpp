@@ -19,8 +19,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::CCITTFaxDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::CCITTFaxEncode";
+constexpr const char* kCcittfaxDecodeName = "Velmora::Mosk::COS::Filter::CCITTFaxDecode";
+constexpr const char* kCcittfaxEncodeName = "Velmora::Mosk::COS::Filter::CCITTFaxEncode";
 
 std::atomic<bool> fallbackOnly{false};
 
@@ -104,7 +104,7 @@ void SetFaxMode(TIFF* tiff, const FaxParameters& fax) {
   if (fax.encodedByteAlign) mode |= FAXMODE_BYTEALIGN;
   if (!fax.endOfBlock) mode |= FAXMODE_NORTC;
   if (TIFFSetField(tiff, TIFFTAG_FAXMODE, mode) != 1) {
-    throw Error(ERR_NOT_INITIALIZED, kDecodeName, __LINE__);
+    throw Error(ERR_NOT_INITIALIZED, kCcittfaxDecodeName, __LINE__);
   }
 }
 
@@ -151,8 +151,8 @@ FaxParameters ReadFaxParameters(const DocPtr& document, const ObjectPtr& params)
 ImageEntries ReadFaxImageEntries(const ObjectPtr& image, const DocPtr& document) {
   const ImageEntryRules rules{ERR_PDF_OBJECT_DAMAGED,      ERR_PDF_SYNTAX,          ERR_PDF_OBJECT_DAMAGED, 1,
                               ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_STREAM_CORRUPTED};
-  const ImageEntries entries = ReadImageEntries(kDecodeName, image, document, rules);
-  CheckPixelCount(kDecodeName, entries.width, entries.height);
+  const ImageEntries entries = ReadImageEntries(kCcittfaxDecodeName, image, document, rules);
+  CheckPixelCount(kCcittfaxDecodeName, entries.width, entries.height);
   return entries;
 }
 
@@ -166,7 +166,7 @@ bool CCITTFaxDecodeRows(const String& data, const ObjectPtr& image, const DocPtr
   const ImageEntries entries = ReadFaxImageEntries(image, document);
   std::uint32_t imageLength = entries.height;
   if (fax.rows > 0 && fax.rows <= 0xFFFFFFFF) imageLength = static_cast<std::uint32_t>(fax.rows);
-  CheckPixelCount(kDecodeName, entries.width, imageLength);
+  CheckPixelCount(kCcittfaxDecodeName, entries.width, imageLength);
   if (fallbackOnly.load() || data.empty() || data.size() > 0xFFFF0000u) return false;
 
   const std::uint64_t rowBytes = (std::uint64_t{entries.width} + 7) / 8;
@@ -198,14 +198,14 @@ void CCITTFaxDecode(String& data, const ObjectPtr& image, const DocPtr& document
   const ImageEntries entries = ReadFaxImageEntries(image, document);
   std::uint32_t imageLength = entries.height;
   if (fax.rows > 0 && fax.rows <= 0xFFFFFFFF) imageLength = static_cast<std::uint32_t>(fax.rows);
-  CheckPixelCount(kDecodeName, entries.width, imageLength);
+  CheckPixelCount(kCcittfaxDecodeName, entries.width, imageLength);
 
   const std::uint64_t rowBytes = (std::uint64_t{entries.width} + 7) / 8;
   const std::uint64_t expected = rowBytes * entries.height;
   const std::uint64_t stripSize = rowBytes * imageLength;
   const bool useLibtiff = !fallbackOnly.load() && !data.empty();
 
-  RunFilter(kDecodeName, data, std::max(expected, stripSize),
+  RunFilter(kCcittfaxDecodeName, data, std::max(expected, stripSize),
             [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
               if (useLibtiff && DecodeWithLibtiff(data, fax, entries.width, imageLength, stripSize, out)) {
                 if (out.Size() < expected) out.Fill(0, expected - out.Size());
@@ -213,7 +213,7 @@ void CCITTFaxDecode(String& data, const ObjectPtr& image, const DocPtr& document
               }
               FaxDecoder decoder(fax, input, length);
               if (!decoder.Decode(out, std::max(expected, stripSize))) {
-                throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+                throw Error(ERR_PDF_STREAM_CORRUPTED, kCcittfaxDecodeName, __LINE__, 0,
                             "fax data holds more rows than the image");
               }
               if (out.Size() < expected) out.Fill(0, expected - out.Size());
@@ -225,18 +225,18 @@ void CCITTFaxEncode(std::uint8_t bitsPerComponent, String& data, ObjectPtr& para
   const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
   if (std::uint64_t{bitsPerComponent} * width * height > 8 * std::uint64_t{data.size()} ||
       rowBytes * height > data.size()) {
-    throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kCcittfaxEncodeName, __LINE__);
   }
-  if (width == 0 || height == 0) throw Error(ERR_NOT_INITIALIZED, kEncodeName, __LINE__);
-  CheckPixelCount(kEncodeName, width, height);
+  if (width == 0 || height == 0) throw Error(ERR_NOT_INITIALIZED, kCcittfaxEncodeName, __LINE__);
+  CheckPixelCount(kCcittfaxEncodeName, width, height);
 
-  RunFilter(kEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
+  RunFilter(kCcittfaxEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
     String file;
     auto output = std::allocate_shared<IO::StringBuffer>(Memory::Allocator<IO::StringBuffer>(), &file);
     TiffStream stream(nullptr, output);
     TIFF* tiff = stream.makeFileStream();
     const auto set = [&](ttag_t tag, std::uint32_t value, int line) {
-      if (TIFFSetField(tiff, tag, value) != 1) throw Error(ERR_NOT_INITIALIZED, kEncodeName, line);
+      if (TIFFSetField(tiff, tag, value) != 1) throw Error(ERR_NOT_INITIALIZED, kCcittfaxEncodeName, line);
     };
     set(TIFFTAG_IMAGEWIDTH, width, __LINE__);
     set(TIFFTAG_IMAGELENGTH, height, __LINE__);
@@ -251,18 +251,18 @@ void CCITTFaxEncode(std::uint8_t bitsPerComponent, String& data, ObjectPtr& para
     // libtiff may work on the rows it is given, so it gets a copy.
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     if (scanline <= 0 || static_cast<std::uint64_t>(scanline) != rowBytes) {
-      throw Error(ERR_NOT_INITIALIZED, kEncodeName, __LINE__);
+      throw Error(ERR_NOT_INITIALIZED, kCcittfaxEncodeName, __LINE__);
     }
     String rows(reinterpret_cast<const char*>(input), static_cast<std::size_t>(rowBytes * height));
     if (TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())) <= 0) {
-      throw Error(ERR_NOT_INITIALIZED, kEncodeName, __LINE__);
+      throw Error(ERR_NOT_INITIALIZED, kCcittfaxEncodeName, __LINE__);
     }
     uint64_t* offsets = nullptr;
     uint64_t* counts = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
         TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || offsets == nullptr ||
         counts == nullptr || offsets[0] > file.size() || counts[0] > file.size() - offsets[0]) {
-      throw Error(ERR_NOT_INITIALIZED, kEncodeName, __LINE__);
+      throw Error(ERR_NOT_INITIALIZED, kCcittfaxEncodeName, __LINE__);
     }
     out.Append(reinterpret_cast<const std::uint8_t*>(file.data()) + offsets[0], counts[0]);
   });

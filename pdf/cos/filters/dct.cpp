@@ -15,8 +15,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::DCTDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::DCTEncode";
+constexpr const char* kDctDecodeName = "Velmora::Mosk::COS::Filter::DCTDecode";
+constexpr const char* kDctEncodeName = "Velmora::Mosk::COS::Filter::DCTEncode";
 constexpr const char* kErrorExitName = "Velmora::Mosk::COS::Filter::`anonymous-namespace'::DCT_error_exit";
 
 // libjpeg's working memory for one image (progressive coefficient buffers included).
@@ -178,13 +178,13 @@ void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, con
 void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
                      std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height) {
   if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
-    throw Error(ERR_WRONG_PARAM, kDecodeName, __LINE__, scaleDenom, "scale");
+    throw Error(ERR_WRONG_PARAM, kDctDecodeName, __LINE__, scaleDenom, "scale");
   const ImageEntryRules rules{ERR_PDF_OBJECT_DAMAGED,      ERR_PDF_SYNTAX,          ERR_PDF_OBJECT_DAMAGED, 8,
                               ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_STREAM_CORRUPTED};
-  const ImageEntries entries = ReadImageEntries(kDecodeName, image, document, rules);
-  CheckPixelCount(kDecodeName, entries.width, entries.height);
+  const ImageEntries entries = ReadImageEntries(kDctDecodeName, image, document, rules);
+  CheckPixelCount(kDctDecodeName, entries.width, entries.height);
   if (const ObjectPtr transform = GetParameter(document, params, "ColorTransform")) {
-    if (!transform->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDecodeName, __LINE__);
+    if (!transform->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDctDecodeName, __LINE__);
   }
 
   Decompressor d;
@@ -196,9 +196,9 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
 
   const auto* input = reinterpret_cast<const std::uint8_t*>(data.data());
   if (data.empty() || !ReadHeader(d, input, data.size())) ThrowCodecError();
-  if (d.codec.data_precision != entries.bits) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  if (d.codec.data_precision != entries.bits) throw Error(ERR_PDF_STREAM_CORRUPTED, kDctDecodeName, __LINE__);
   if (d.codec.image_width != entries.width || d.codec.image_height != entries.height) {
-    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kDctDecodeName, __LINE__);
   }
   // libjpeg-turbo scales in the inverse DCT: each output sample stands for a block of
   // scaleDenom x scaleDenom source samples, and the size is rounded up.
@@ -210,7 +210,7 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
 
   const std::uint64_t rowLength = std::uint64_t{d.codec.output_width} * d.codec.output_components;
   const std::uint64_t total = rowLength * d.codec.output_height;
-  RunSizedFilter(kDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
+  RunSizedFilter(kDctDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
     out.Reserve(total);
     if (!ReadScanLines(d, out.Tail(), rowLength)) ThrowCodecError();
     out.Commit(total);
@@ -232,21 +232,21 @@ void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, s
     components = 4;
     space = JCS_CMYK;
   } else {
-    throw Error(ERR_INCONSISTENCY, kEncodeName, __LINE__);
+    throw Error(ERR_INCONSISTENCY, kDctEncodeName, __LINE__);
   }
   // JPEG holds at most 65500 pixels each way; larger images cannot be coded at all.
   if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
-    throw Error(ERR_WRONG_PARAM, kEncodeName, __LINE__);
+    throw Error(ERR_WRONG_PARAM, kDctEncodeName, __LINE__);
   }
-  CheckPixelCount(kEncodeName, width, height);
+  CheckPixelCount(kDctEncodeName, width, height);
   // The samples are read as 8-bit values whatever the bits given, so the data must hold
   // that many bytes as well as the bits the caller claims.
   const std::uint64_t samples = std::uint64_t{components} * width * height;
   if (samples * bitsPerComponent > 8 * std::uint64_t{data.size()} || samples > data.size()) {
-    throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kDctEncodeName, __LINE__);
   }
 
-  RunFilter(kEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
+  RunFilter(kDctEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
     Compressor c;
     InstallErrorManager(c.errors);
     c.codec.err = &c.errors.pub;
@@ -263,7 +263,7 @@ void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, s
     c.codec.in_color_space = space;
     if (!Compress(c, input, components, quality)) {
       if (c.dest.failed) {
-        throw Error(ERR_NOT_ENOUGH_RESOURCES, kEncodeName, __LINE__, 0,
+        throw Error(ERR_NOT_ENOUGH_RESOURCES, kDctEncodeName, __LINE__, 0,
                     "JPEG output exceeds the output limit");
       }
       ThrowCodecError();

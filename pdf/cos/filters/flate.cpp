@@ -13,8 +13,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::FlateDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::FlateEncode";
+constexpr const char* kFlateDecodeName = "Velmora::Mosk::COS::Filter::FlateDecode";
+constexpr const char* kFlateEncodeName = "Velmora::Mosk::COS::Filter::FlateEncode";
 constexpr std::uint64_t kMaxChunk = std::numeric_limits<uInt>::max();
 
 // Ends an initialised z_stream on every way out.
@@ -48,7 +48,7 @@ namespace Codec {
 
 void FlateDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  if (inflateInit(&zs) != Z_OK) throw Error(ERR_PDF_STREAM_CORRUPTED, kFlateDecodeName, __LINE__);
   StreamGuard<inflateEnd> guard(zs);
 
   std::uint64_t inputLeft = length;
@@ -74,7 +74,7 @@ void FlateDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
       if (zs.avail_out == 0) out.GrowOnce();
       if (result == Z_STREAM_END) break;
       if (result != Z_OK && result != Z_BUF_ERROR)
-        throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+        throw Error(ERR_PDF_STREAM_CORRUPTED, kFlateDecodeName, __LINE__);
       if (zs.avail_in == inBefore) break;  // the data stopped early
       continue;
     }
@@ -88,19 +88,19 @@ void FlateDecode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
     out.Commit(produced);
     if (result == Z_STREAM_END || BadChecksumOnly(zs, result)) break;
     if (result != Z_OK && result != Z_BUF_ERROR) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kFlateDecodeName, __LINE__);
     }
     // No progress with room to spare: the input is used up and the data stopped early.
     if (produced == 0 && zs.avail_in == inBefore) break;
   }
-  if (guard.Finish() != Z_OK) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  if (guard.Finish() != Z_OK) throw Error(ERR_PDF_STREAM_CORRUPTED, kFlateDecodeName, __LINE__);
 }
 
 void FlateEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
   z_stream zs{};
   const int init = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
   if (init != Z_OK) {
-    throw Error(init == Z_MEM_ERROR ? ERR_NOT_ENOUGH_MEMORY : ERR_UNKNOWN, kEncodeName, __LINE__, init);
+    throw Error(init == Z_MEM_ERROR ? ERR_NOT_ENOUGH_MEMORY : ERR_UNKNOWN, kFlateEncodeName, __LINE__, init);
   }
   StreamGuard<deflateEnd> guard(zs);
 
@@ -120,7 +120,8 @@ void FlateEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
     out.Commit(room - zs.avail_out);
     if (result == Z_STREAM_END) break;
     if (result != Z_OK && result != Z_BUF_ERROR) {
-      throw Error(result == Z_MEM_ERROR ? ERR_NOT_ENOUGH_MEMORY : ERR_UNKNOWN, kEncodeName, __LINE__, result);
+      throw Error(result == Z_MEM_ERROR ? ERR_NOT_ENOUGH_MEMORY : ERR_UNKNOWN, kFlateEncodeName, __LINE__,
+                  result);
     }
   }
   guard.Finish();
@@ -128,8 +129,8 @@ void FlateEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
 
 }  // namespace Codec
 
-void FlateDecode(String& data) { RunFilter(kDecodeName, data, 0, &Codec::FlateDecode); }
+void FlateDecode(String& data) { RunFilter(kFlateDecodeName, data, 0, &Codec::FlateDecode); }
 
-void FlateEncode(String& data) { RunFilter(kEncodeName, data, 0, &Codec::FlateEncode); }
+void FlateEncode(String& data) { RunFilter(kFlateEncodeName, data, 0, &Codec::FlateEncode); }
 
 }  // namespace Velmora::Mosk::COS::Filter

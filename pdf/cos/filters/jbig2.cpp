@@ -30,8 +30,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::JBIG2Encode";
+constexpr const char* kJbig2DecodeName = "Velmora::Mosk::COS::Filter::JBIG2Decode";
+constexpr const char* kJbig2EncodeName = "Velmora::Mosk::COS::Filter::JBIG2Encode";
 
 // The codec's working memory for one page: the page bitmap at the pixel limit, symbol and
 // pattern dictionaries of the same order, and room for its tables.
@@ -206,20 +206,20 @@ struct PageCodec {
     page = nullptr;
     globals = nullptr;
     allocator.ReleaseAll();
-    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line, 0,
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, line, 0,
                 "JBIG2 data makes the codec report more than Limits::kMaxJbig2Messages messages");
   }
 
   [[noreturn]] void Fail(int line) const {
     if (allocator.overBudget) {
-      throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line, 0,
+      throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, line, 0,
                   "JBIG2 data needs more work than its page and Limits::kMaxJbig2WorkBytes allow");
     }
     if (allocator.refused) {
-      throw Error(ERR_NOT_ENOUGH_RESOURCES, kDecodeName, line, 0,
+      throw Error(ERR_NOT_ENOUGH_RESOURCES, kJbig2DecodeName, line, 0,
                   "JBIG2 page needs more memory than the pixel limit Limits::kMaxPixels allows");
     }
-    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, line);
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, line);
   }
 };
 
@@ -240,14 +240,14 @@ void DecodeByteFilters(const ObjectPtr& stream) {
   } else {
     params.assign(filters.size(), parms);
   }
-  if (params.size() != filters.size()) throw Error(ERR_PDF_SYNTAX, kDecodeName, __LINE__);
+  if (params.size() != filters.size()) throw Error(ERR_PDF_SYNTAX, kJbig2DecodeName, __LINE__);
 
   String data = stream->GetStreamData();
   const DocPtr none;
   for (std::size_t i = 0; i < filters.size(); ++i) {
     const ObjectPtr& f = filters[i];
     const ObjectPtr p = params[i] && params[i]->IsDictionary() ? params[i] : nullptr;
-    if (!f->IsName()) throw Error(ERR_PDF_SYNTAX, kDecodeName, __LINE__);
+    if (!f->IsName()) throw Error(ERR_PDF_SYNTAX, kJbig2DecodeName, __LINE__);
     if (f->IsName("ASCIIHexDecode")) {
       ASCIIHexDecode(data);
     } else if (f->IsName("ASCII85Decode")) {
@@ -261,7 +261,8 @@ void DecodeByteFilters(const ObjectPtr& stream) {
     } else if (f->IsName("RunLengthDecode")) {
       RunLengthDecode(data);
     } else {
-      throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0, "unsupported filter on a JBIG2Globals stream");
+      throw Error(ERR_PDF_STRUCTURE, kJbig2DecodeName, __LINE__, 0,
+                  "unsupported filter on a JBIG2Globals stream");
     }
   }
   stream->SetStreamData(std::move(data));
@@ -440,9 +441,9 @@ String ReadGlobals(const DocPtr& document, const ObjectPtr& params, const Stream
   if (!params || !params->IsDictionary()) return {};
   const ObjectPtr reference = params->GetDictionary().Get("JBIG2Globals");
   if (!reference) return {};
-  if (!reference->IsReference()) throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__);
+  if (!reference->IsReference()) throw Error(ERR_PDF_STRUCTURE, kJbig2DecodeName, __LINE__);
   const ObjectPtr stream = document->ReadIndirectObject(reference);
-  if (!stream || !stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__);
+  if (!stream || !stream->IsStream()) throw Error(ERR_PDF_STRUCTURE, kJbig2DecodeName, __LINE__);
 
   struct Flag {
     Flag() { decodingGlobals = true; }
@@ -492,17 +493,17 @@ void DecodePage(const std::uint8_t* input, std::uint64_t length, const String& g
   // damaged data) leaves the page short of what the data draws: that page is no decoding of
   // the data, and a save that wrote it back in place of the data would lose the image.
   if (codec.messages.fatal && !codec.allocator.overBudget && !codec.allocator.refused) {
-    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, __LINE__, 0,
                 "the JBIG2 codec cannot decode every segment of the page");
   }
   const auto* globalBytes = reinterpret_cast<const std::uint8_t*>(globals.data());
   if (HasTextRegionTheCodecMisreads(input, length) || HasTextRegionTheCodecMisreads(globalBytes, globals.size())) {
-    throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__, 0,
+    throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, __LINE__, 0,
                 "the JBIG2 codec cannot read a Huffman-coded text region that refines with template 0");
   }
   codec.image = jbig2_page_out(codec.page);
   if (codec.image == nullptr || codec.image->width == 0 || codec.image->height == 0) codec.Fail(__LINE__);
-  CheckPixelCount(kDecodeName, codec.image->width, codec.image->height);
+  CheckPixelCount(kJbig2DecodeName, codec.image->width, codec.image->height);
   if ((std::uint64_t{codec.image->width} + 7) / 8 > codec.image->stride) codec.Fail(__LINE__);
   take(*codec.image);
 }
@@ -512,36 +513,37 @@ void DecodePage(const std::uint8_t* input, std::uint64_t length, const String& g
 void JBIG2Decode(String& data, const DocPtr& document, const ObjectPtr& params,
                  const StreamDecoder& decodeGlobals) {
   if (decodingGlobals) {
-    throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0,
+    throw Error(ERR_PDF_STRUCTURE, kJbig2DecodeName, __LINE__, 0,
                 "a JBIG2Globals stream cannot have globals of its own");
   }
   const String globals = ReadGlobals(document, params, decodeGlobals);
-  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, __LINE__);
 
-  RunFilter(kDecodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
-    DecodePage(input, length, globals, [&out](const Jbig2Image& image) {
-      const std::uint64_t rowBytes = (std::uint64_t{image.width} + 7) / 8;
-      out.Reserve(rowBytes * image.height);
-      for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.data + std::uint64_t{y} * image.stride;
-        std::uint8_t* target = out.Tail();
-        // The codec gives black as 1.
-        for (std::uint64_t i = 0; i < rowBytes; ++i) target[i] = static_cast<std::uint8_t>(~row[i]);
-        out.Commit(rowBytes);
-      }
-    });
-  });
+  RunFilter(kJbig2DecodeName, data, 0,
+            [&](const std::uint8_t* input, std::uint64_t length, OutputBuffer& out) {
+              DecodePage(input, length, globals, [&out](const Jbig2Image& image) {
+                const std::uint64_t rowBytes = (std::uint64_t{image.width} + 7) / 8;
+                out.Reserve(rowBytes * image.height);
+                for (std::uint32_t y = 0; y < image.height; ++y) {
+                  const std::uint8_t* row = image.data + std::uint64_t{y} * image.stride;
+                  std::uint8_t* target = out.Tail();
+                  // The codec gives black as 1.
+                  for (std::uint64_t i = 0; i < rowBytes; ++i) target[i] = static_cast<std::uint8_t>(~row[i]);
+                  out.Commit(rowBytes);
+                }
+              });
+            });
 }
 
 bool JBIG2DecodeRows(const String& data, const DocPtr& document, const ObjectPtr& params, std::uint32_t width,
                      std::uint32_t height, const std::function<void(const std::uint8_t* row)>& row,
                      const StreamDecoder& decodeGlobals) {
   if (decodingGlobals) {
-    throw Error(ERR_PDF_STRUCTURE, kDecodeName, __LINE__, 0,
+    throw Error(ERR_PDF_STRUCTURE, kJbig2DecodeName, __LINE__, 0,
                 "a JBIG2Globals stream cannot have globals of its own");
   }
   const String globals = ReadGlobals(document, params, decodeGlobals);
-  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+  if (data.empty()) throw Error(ERR_PDF_STREAM_CORRUPTED, kJbig2DecodeName, __LINE__);
   bool matches = false;
   DecodePage(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), globals,
              [&](const Jbig2Image& image) {
@@ -566,9 +568,9 @@ void JBIG2Encode(std::uint8_t bitsPerComponent, std::uint32_t width, std::uint32
   const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
   if (std::uint64_t{bitsPerComponent} * width * height > 8 * std::uint64_t{data.size()} ||
       rowBytes * height > data.size()) {
-    throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
+    throw Error(ERR_PDF_OBJECT_DAMAGED, kJbig2EncodeName, __LINE__);
   }
-  throw Error(ERR_NOT_IMPLEMENTED, kEncodeName, __LINE__, 0, "no JBIG2 encoder is available");
+  throw Error(ERR_NOT_IMPLEMENTED, kJbig2EncodeName, __LINE__, 0, "no JBIG2 encoder is available");
 }
 
 }  // namespace Velmora::Mosk::COS::Filter

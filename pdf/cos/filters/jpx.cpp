@@ -15,8 +15,8 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::JPXDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::JPXEncode";
+constexpr const char* kJpxDecodeName = "Velmora::Mosk::COS::Filter::JPXDecode";
+constexpr const char* kJpxEncodeName = "Velmora::Mosk::COS::Filter::JPXEncode";
 
 // Secondary codes of ERR_UNKNOWN records, saying which step failed.
 constexpr std::int64_t kPaletteRefused = -35;
@@ -210,17 +210,18 @@ std::uint32_t Sample(const opj_image_comp_t& c, std::uint64_t x, std::uint64_t y
 void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, String* alpha,
                std::uint32_t& reduce, std::uint32_t& outWidth, std::uint32_t& outHeight) {
   const ImageEntryRules rules{ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_SYNTAX, ERR_IMG_UNRECOGNIZED_FORMAT};
-  const ImageEntries entries = ReadImageEntries(kDecodeName, stream, document, rules);
+  const ImageEntries entries = ReadImageEntries(kJpxDecodeName, stream, document, rules);
   Dictionary& dict = stream->GetDictionary();
   std::int64_t smaskInData = 0;
   if (const ObjectPtr s = document.Resolve(dict.Get("SMaskInData"))) {
-    if (!s->IsNumber()) throw Error(ERR_NOT_IMPLEMENTED, kDecodeName, __LINE__);
+    if (!s->IsNumber()) throw Error(ERR_NOT_IMPLEMENTED, kJpxDecodeName, __LINE__);
     smaskInData = s->ToInt();
-    if (smaskInData < 0 || smaskInData > 2) throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kDecodeName, __LINE__);
+    if (smaskInData < 0 || smaskInData > 2)
+      throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kJpxDecodeName, __LINE__);
     if (smaskInData != 0 && dict.Contains("SMask"))
-      throw Error(ERR_PDF_OBJECT_DAMAGED, kDecodeName, __LINE__);
+      throw Error(ERR_PDF_OBJECT_DAMAGED, kJpxDecodeName, __LINE__);
   }
-  CheckPixelCount(kDecodeName, entries.width, entries.height);
+  CheckPixelCount(kJpxDecodeName, entries.width, entries.height);
 
   const auto* input = reinterpret_cast<const std::uint8_t*>(data.data());
   const std::uint64_t size = data.size();
@@ -228,23 +229,23 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
   static constexpr std::uint8_t kJp2Signature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
   if (size >= sizeof kJp2Signature && std::memcmp(input, kJp2Signature, sizeof kJp2Signature) == 0) {
     format = OPJ_CODEC_JP2;
-    if (HasPalette(input, size)) throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kPaletteRefused);
+    if (HasPalette(input, size)) throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kPaletteRefused);
   } else if (size >= 2 && input[0] == 0xFF && input[1] == 0x4F) {
     format = OPJ_CODEC_J2K;
   } else {
-    throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kOpenFailed);
+    throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kOpenFailed);
   }
 
   int colourComponents = 0, bits = 0;
   std::uint32_t alphaIndex = 0;
   bool haveAlpha = false;
-  RunFilter(kDecodeName, data, 0, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
+  RunFilter(kJpxDecodeName, data, 0, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
     ReadSource source{input, size};
     Handles h;
     h.codec = opj_create_decompress(format);
     h.stream = opj_stream_create(1 << 16, OPJ_TRUE);
     if (h.codec == nullptr || h.stream == nullptr)
-      throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kOpenFailed);
+      throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kOpenFailed);
     h.Silence();
     opj_stream_set_read_function(h.stream, SourceRead);
     opj_stream_set_skip_function(h.stream, SourceSkip);
@@ -255,14 +256,14 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(h.codec, &parameters) || !opj_read_header(h.stream, h.codec, &h.image) ||
         h.image == nullptr || h.image->numcomps == 0) {
-      throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kHeaderFailed);
+      throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kHeaderFailed);
     }
     // openjpeg refuses a level that some component's default coding does not have.
     while (reduce > 0 && !opj_set_decoded_resolution_factor(h.codec, reduce)) --reduce;
     const opj_image_t& header = *h.image;
     if (header.x1 <= header.x0 || header.y1 <= header.y0 || header.x1 - header.x0 != entries.width ||
         header.y1 - header.y0 != entries.height) {
-      throw Error(ERR_PDF_OBJECT_DAMAGED, kDecodeName, __LINE__);
+      throw Error(ERR_PDF_OBJECT_DAMAGED, kJpxDecodeName, __LINE__);
     }
     // openjpeg keeps every sample of every component as a 32-bit value. The pixel limit
     // bounds the image but not its components, so the samples are bounded as well: no more
@@ -271,25 +272,25 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
     std::uint64_t samples = 0;
     for (std::uint32_t i = 0; i < header.numcomps; ++i) {
       const opj_image_comp_t& c = header.comps[i];
-      if (c.dx == 0 || c.dy == 0) throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kHeaderFailed);
+      if (c.dx == 0 || c.dy == 0) throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kHeaderFailed);
       const auto span = [](std::uint32_t low, std::uint32_t high, std::uint32_t step) {
         return (std::uint64_t{high} + step - 1) / step - (std::uint64_t{low} + step - 1) / step;
       };
       samples += span(header.x0, header.x1, c.dx) * span(header.y0, header.y1, c.dy);
       if (samples > MaxOutputSize()) {
-        throw Error(ERR_NOT_ENOUGH_RESOURCES, kDecodeName, __LINE__, 0,
+        throw Error(ERR_NOT_ENOUGH_RESOURCES, kJpxDecodeName, __LINE__, 0,
                     "JPEG 2000 samples exceed Limits::kMaxDecodedStreamSize");
       }
     }
     if (!opj_decode(h.codec, h.stream, h.image) || !opj_end_decompress(h.codec, h.stream)) {
-      throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kDecodeFailed);
+      throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kDecodeFailed);
     }
     const opj_image_t& image = *h.image;
     const std::uint32_t n = image.numcomps;
     for (std::uint32_t i = 0; i < n; ++i) {
       const opj_image_comp_t& c = image.comps[i];
       if (c.data == nullptr || c.w == 0 || c.h == 0 || c.prec == 0 || c.prec > 31) {
-        throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kDecodeFailed);
+        throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kDecodeFailed);
       }
     }
 
@@ -306,7 +307,7 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
         colourComponents = 4;
         break;
       case OPJ_CLRSPC_EYCC:
-        throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kDecodeName, __LINE__);
+        throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kJpxDecodeName, __LINE__);
       default: {
         std::uint32_t plain = 0;
         while (plain < n && !image.comps[plain].alpha) ++plain;
@@ -316,7 +317,7 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
       }
     }
     if (colourComponents == 0 || static_cast<std::uint32_t>(colourComponents) > n) {
-      throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kDecodeName, __LINE__);
+      throw Error(ERR_IMG_UNRECOGNIZED_FORMAT, kJpxDecodeName, __LINE__);
     }
     if (n > static_cast<std::uint32_t>(colourComponents)) {
       haveAlpha = true;
@@ -340,7 +341,7 @@ void DecodeJpx(const DocPtr& document, const ObjectPtr& stream, String& data, St
              ((std::uint64_t{low} + (std::uint64_t{1} << reduce) - 1) >> reduce);
     };
     const std::uint64_t width = reduced(image.x0, image.x1), height = reduced(image.y0, image.y1);
-    if (width == 0 || height == 0) throw Error(ERR_UNKNOWN, kDecodeName, __LINE__, kDecodeFailed);
+    if (width == 0 || height == 0) throw Error(ERR_UNKNOWN, kJpxDecodeName, __LINE__, kDecodeFailed);
     outWidth = static_cast<std::uint32_t>(width);
     outHeight = static_cast<std::uint32_t>(height);
     const std::uint64_t rowBytes = (width * sampleComponents * bits + 7) / 8;
@@ -400,7 +401,7 @@ void JPXDecode(const DocPtr& document, const ObjectPtr& stream, String& data, St
 
 void JPXDecodeReduced(const DocPtr& document, const ObjectPtr& stream, String& data, std::uint32_t& reduce,
                       std::uint32_t& width, std::uint32_t& height) {
-  if (reduce > 31) throw Error(ERR_WRONG_PARAM, kDecodeName, __LINE__, reduce, "reduce");
+  if (reduce > 31) throw Error(ERR_WRONG_PARAM, kJpxDecodeName, __LINE__, reduce, "reduce");
   DecodeJpx(document, stream, data, nullptr, reduce, width, height);
 }
 
@@ -418,19 +419,19 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     components = 4;
     space = OPJ_CLRSPC_CMYK;
   } else {
-    throw Error(ERR_INCONSISTENCY, kEncodeName, __LINE__);
+    throw Error(ERR_INCONSISTENCY, kJpxEncodeName, __LINE__);
   }
   const int bits = bitsPerComponent;
   if (width == 0 || height == 0 || bits < 1 || bits > 16 || quality < 1 || quality > 100) {
-    throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+    throw Error(ERR_UNKNOWN, kJpxEncodeName, __LINE__, -100);
   }
-  CheckPixelCount(kEncodeName, width, height);
+  CheckPixelCount(kJpxEncodeName, width, height);
   const std::uint32_t colourComponents = components;
   if (withAlpha) ++components;
   const std::uint64_t rowBytes = (std::uint64_t{width} * components * bits + 7) / 8;
-  if (rowBytes * height > data.size()) throw Error(ERR_PDF_OBJECT_DAMAGED, kEncodeName, __LINE__);
+  if (rowBytes * height > data.size()) throw Error(ERR_PDF_OBJECT_DAMAGED, kJpxEncodeName, __LINE__);
 
-  RunFilter(kEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
+  RunFilter(kJpxEncodeName, data, 0, [&](const std::uint8_t* input, std::uint64_t, OutputBuffer& out) {
     std::vector<opj_image_cmptparm_t> parms(components);
     for (auto& p : parms) {
       std::memset(&p, 0, sizeof p);
@@ -442,7 +443,7 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     }
     Handles h;
     h.image = opj_image_create(components, parms.data(), space);
-    if (h.image == nullptr) throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+    if (h.image == nullptr) throw Error(ERR_UNKNOWN, kJpxEncodeName, __LINE__, -100);
     // The opacity is marked as such, which only a JP2 file's channel definitions can say.
     if (withAlpha) h.image->comps[colourComponents].alpha = 1;
     h.image->x0 = h.image->y0 = 0;
@@ -493,17 +494,17 @@ void JPXEncode(std::uint8_t bitsPerComponent, String& data, std::uint32_t width,
     sink.limit = MaxOutputSize();
     h.codec = opj_create_compress(withAlpha ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     h.stream = opj_stream_create(1 << 16, OPJ_FALSE);
-    if (h.codec == nullptr || h.stream == nullptr) throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+    if (h.codec == nullptr || h.stream == nullptr) throw Error(ERR_UNKNOWN, kJpxEncodeName, __LINE__, -100);
     h.Silence();
     opj_stream_set_write_function(h.stream, SinkWrite);
     opj_stream_set_skip_function(h.stream, SinkSkip);
     opj_stream_set_seek_function(h.stream, SinkSeek);
     opj_stream_set_user_data(h.stream, &sink, nullptr);
     if (!opj_setup_encoder(h.codec, &parameters, h.image))
-      throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+      throw Error(ERR_UNKNOWN, kJpxEncodeName, __LINE__, -100);
     if (!opj_start_compress(h.codec, h.image, h.stream) || !opj_encode(h.codec, h.stream) ||
         !opj_end_compress(h.codec, h.stream)) {
-      throw Error(ERR_UNKNOWN, kEncodeName, __LINE__, -100);
+      throw Error(ERR_UNKNOWN, kJpxEncodeName, __LINE__, -100);
     }
     out.Append(reinterpret_cast<const std::uint8_t*>(sink.bytes.data()), sink.bytes.size());
   });

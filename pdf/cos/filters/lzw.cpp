@@ -13,14 +13,14 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::LZWDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::LZWEncode";
+constexpr const char* kLzwDecodeName = "Velmora::Mosk::COS::Filter::LZWDecode";
+constexpr const char* kLzwEncodeName = "Velmora::Mosk::COS::Filter::LZWEncode";
 
 constexpr int kClear = 256;
-constexpr int kEndOfData = 257;
+constexpr int kLzwEndOfData = 257;
 constexpr int kFirstFree = 258;
 // Codes 0 to 4096: a table that reaches 4097 entries is cleared silently.
-constexpr int kTableSize = 4097;
+constexpr int kLzwTableSize = 4097;
 constexpr int kMaxWidth = 12;
 
 // Decoder state for one call: the code table and the bit reader.
@@ -29,8 +29,9 @@ class LZWDecoder : public Memory::MemCountable {
   LZWDecoder(const std::uint8_t* input, std::uint64_t length, std::int64_t earlyChange)
       : input_(input), inputLength_(length) {
     // Any value is accepted; one far outside the code range simply never widens the codes.
-    earlyChange_ = (earlyChange < -kTableSize || earlyChange > kTableSize) ? kTableSize + 1
-                                                                           : static_cast<int>(earlyChange);
+    earlyChange_ = (earlyChange < -kLzwTableSize || earlyChange > kLzwTableSize)
+                       ? kLzwTableSize + 1
+                       : static_cast<int>(earlyChange);
     for (int c = 0; c < 256; ++c) {
       seqLength_[c] = 1;
       head_[c] = 0;
@@ -43,12 +44,12 @@ class LZWDecoder : public Memory::MemCountable {
   void Decode(OutputBuffer& out) {
     for (;;) {
       int code = GetCode();
-      if (code < 0 || code == kEndOfData) return;
+      if (code < 0 || code == kLzwEndOfData) return;
       if (code == kClear) {
         ClearTable();
         continue;
       }
-      if (nextCode_ >= kTableSize) ClearTable();
+      if (nextCode_ >= kLzwTableSize) ClearTable();
 
       const std::uint64_t start = out.Size();
       std::uint32_t length;
@@ -122,9 +123,9 @@ class LZWDecoder : public Memory::MemCountable {
   int width_ = 9;
   int previous_ = -1;
   std::uint32_t previousLength_ = 0;
-  std::array<std::uint16_t, kTableSize> seqLength_{};
-  std::array<std::uint16_t, kTableSize> head_{};
-  std::array<std::uint8_t, kTableSize> tail_{};
+  std::array<std::uint16_t, kLzwTableSize> seqLength_{};
+  std::array<std::uint16_t, kLzwTableSize> head_{};
+  std::array<std::uint8_t, kLzwTableSize> tail_{};
 };
 
 // Writes codes most significant bit first.
@@ -204,7 +205,7 @@ void LZWEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& ou
     // The decoder adds an entry for that last code before it reads the end code.
     ++next;
   }
-  writer.Write(kEndOfData, EncoderWidth(next));
+  writer.Write(kLzwEndOfData, EncoderWidth(next));
   writer.Flush();
 }
 
@@ -212,11 +213,12 @@ void LZWEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& ou
 
 void LZWDecode(String& data, const DocPtr& document, const ObjectPtr& params) {
   const std::int64_t earlyChange = ReadIntParameterIfNumber(document, params, "EarlyChange", 1);
-  RunFilter(kDecodeName, data, 0, [earlyChange](const std::uint8_t* in, std::uint64_t n, OutputBuffer& out) {
-    Codec::LZWDecode(in, n, earlyChange, out);
-  });
+  RunFilter(kLzwDecodeName, data, 0,
+            [earlyChange](const std::uint8_t* in, std::uint64_t n, OutputBuffer& out) {
+              Codec::LZWDecode(in, n, earlyChange, out);
+            });
 }
 
-void LZWEncode(String& data) { RunFilter(kEncodeName, data, 0, &Codec::LZWEncode); }
+void LZWEncode(String& data) { RunFilter(kLzwEncodeName, data, 0, &Codec::LZWEncode); }
 
 }  // namespace Velmora::Mosk::COS::Filter

@@ -7,9 +7,9 @@ namespace Velmora::Mosk::COS::Filter {
 
 namespace {
 
-constexpr const char* kDecodeName = "Velmora::Mosk::COS::Filter::RunLengthDecode";
-constexpr const char* kEncodeName = "Velmora::Mosk::COS::Filter::RunLengthEncode";
-constexpr std::uint8_t kEndOfData = 128;
+constexpr const char* kRunlengthDecodeName = "Velmora::Mosk::COS::Filter::RunLengthDecode";
+constexpr const char* kRunlengthEncodeName = "Velmora::Mosk::COS::Filter::RunLengthEncode";
+constexpr std::uint8_t kRunlengthEndOfData = 128;
 
 }  // namespace
 
@@ -19,14 +19,14 @@ void RunLengthDecode(const std::uint8_t* input, std::uint64_t length, OutputBuff
   std::uint64_t i = 0;
   while (i < length) {
     const std::uint8_t l = input[i++];
-    if (l == kEndOfData) return;
-    if (l < kEndOfData) {
+    if (l == kRunlengthEndOfData) return;
+    if (l < kRunlengthEndOfData) {
       const std::uint64_t count = std::uint64_t{l} + 1;
-      if (length - i < count) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      if (length - i < count) throw Error(ERR_PDF_STREAM_CORRUPTED, kRunlengthDecodeName, __LINE__);
       out.Append(input + i, count);
       i += count;
     } else {
-      if (i == length) throw Error(ERR_PDF_STREAM_CORRUPTED, kDecodeName, __LINE__);
+      if (i == length) throw Error(ERR_PDF_STREAM_CORRUPTED, kRunlengthDecodeName, __LINE__);
       out.Fill(input[i++], 257 - std::uint64_t{l});
     }
   }
@@ -55,13 +55,13 @@ void RunLengthEncode(const std::uint8_t* input, std::uint64_t length, OutputBuff
     out.Append(input + i, literal);
     i += literal;
   }
-  out.Put(kEndOfData);
+  out.Put(kRunlengthEndOfData);
 }
 
 }  // namespace Codec
 
-void RunLengthDecode(String& data) { RunFilter(kDecodeName, data, 0, &Codec::RunLengthDecode); }
+void RunLengthDecode(String& data) { RunFilter(kRunlengthDecodeName, data, 0, &Codec::RunLengthDecode); }
 
-void RunLengthEncode(String& data) { RunFilter(kEncodeName, data, 0, &Codec::RunLengthEncode); }
+void RunLengthEncode(String& data) { RunFilter(kRunlengthEncodeName, data, 0, &Codec::RunLengthEncode); }
 
 }  // namespace Velmora::Mosk::COS::Filter

@@ -9,7 +9,8 @@ namespace Velmora::Mosk::COS {
 namespace {
 
 constexpr const char* kOpen = "Velmora::Mosk::COS::StandardSecurityHandler::OnDocumentOpen";
-constexpr const char* kCreate = "Velmora::Mosk::COS::StandardSecurityHandler::OnDocumentCreate";
+constexpr const char* kStandardsecurityhandlerCreate =
+    "Velmora::Mosk::COS::StandardSecurityHandler::OnDocumentCreate";
 
 // Refuses passwords the handler cannot hold. The secondary code stays 0: neither the
 // length nor a byte of a password is ever written into an error record.
@@ -146,9 +147,12 @@ void StandardSecurityHandler::OnDocumentOpen(const Object& encryptDictionary, st
 
 void StandardSecurityHandler::OnDocumentCreate(Object& encryptDictionary, std::int32_t minorVersion,
                                                const String& id0, const String& /*id1*/) {
-  if (ownerPasswordForCreation_.empty()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kCreate, __LINE__);
-  if (encryptStreams_ != encryptEmbeddedFiles_) throw Error(ERR_NOT_IMPLEMENTED, kCreate, __LINE__);
-  if (!encryptDictionary.IsDictionary()) throw Error(ERR_WRONG_PARAM, kCreate, __LINE__);
+  if (ownerPasswordForCreation_.empty())
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kStandardsecurityhandlerCreate, __LINE__);
+  if (encryptStreams_ != encryptEmbeddedFiles_)
+    throw Error(ERR_NOT_IMPLEMENTED, kStandardsecurityhandlerCreate, __LINE__);
+  if (!encryptDictionary.IsDictionary())
+    throw Error(ERR_WRONG_PARAM, kStandardsecurityhandlerCreate, __LINE__);
   const bool cryptFilters = !encryptStrings_ || !encryptStreams_ || !encryptEmbeddedFiles_;
 
   std::uint8_t version, revision;
@@ -168,7 +172,7 @@ void StandardSecurityHandler::OnDocumentCreate(Object& encryptDictionary, std::i
     }
   } else {
     if (keyLengthCode != 0 && keyLengthCode != 1 && keyLengthCode != 13) {
-      throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kCreate, __LINE__);
+      throw Error(ERR_PDF_UNSUPPORTED_FEATURE, kStandardsecurityhandlerCreate, __LINE__);
     }
     keyLengthCode = 1;
     keyLength = 40;

@@ -13,9 +13,9 @@ namespace Velmora::Mosk::Sarn {
 namespace {
 
 constexpr const char* kFitNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Destination::Destination";
+constexpr const char* kDestinationConstructor = "Velmora::Mosk::Sarn::Destination::Destination";
 
-[[noreturn]] void Malformed(int line) { throw Error(ERR_PDF_SYNTAX, kConstructor, line); }
+[[noreturn]] void Malformed(int line) { throw Error(ERR_PDF_SYNTAX, kDestinationConstructor, line); }
 
 // A NaN by its bits: every exponent bit set and a non-zero fraction.
 bool IsNaN(double value) {

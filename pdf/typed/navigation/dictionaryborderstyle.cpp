@@ -7,14 +7,12 @@ namespace Velmora::Mosk::Sarn {
 namespace {
 
 // Solid, the default, is never written.
-const char* const kStyles[] = {"S", "D", "B", "I", "U"};
+const char* const kDictionaryborderstyleStyles[] = {"S", "D", "B", "I", "U"};
 
 }  // namespace
 
-SARN_KEY_TABLE(Dictionary_BorderStyle,
-               Fixed("Type", "Border", kStrict),
-               Key<&Self::W>("W", kWriteAlways, 1.0),
-               EnumKey<&Self::S>("S", kStyles),
+SARN_KEY_TABLE(Dictionary_BorderStyle, Fixed("Type", "Border", kStrict),
+               Key<&Self::W>("W", kWriteAlways, 1.0), EnumKey<&Self::S>("S", kDictionaryborderstyleStyles),
                Key<&Self::D>("D"))
 
 Dictionary_BorderStyle::Dictionary_BorderStyle(ObjectStore* document, const COS::ObjectPtr& value)

@@ -11,7 +11,7 @@ SARN_KEY_TABLE(Clip, Fixed("Type", "MediaClip", kStrict))
 
 namespace {
 
-const char* const kKinds[] = {"MCD", "MCS"};
+const char* const kDictionarymediaclipKinds[] = {"MCD", "MCS"};
 
 // N is read third but written last.
 SARN_KIND_TABLE(Clip, DataTable,
@@ -54,7 +54,7 @@ const KeyTable& TableOf(std::int32_t kind) {
 Clip::Dictionary_MediaClip(ObjectStore* document, const COS::ObjectPtr& value) : DictionaryBase(document, value) {
   const char* const name = GetKeyTable().ConstructorName();
   CheckDictionaryType(document, value, "MediaClip", true, true);
-  S = ReadRequiredKind(document, value, "S", kKinds, name);
+  S = ReadRequiredKind(document, value, "S", kDictionarymediaclipKinds, name);
   if (S == kSection) RequireKey(value, "D", name);
   ReadTable(document, value, TableOf(S));
 }

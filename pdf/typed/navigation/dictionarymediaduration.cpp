@@ -10,14 +10,14 @@ SARN_KEY_TABLE(Duration, Fixed("Type", "MediaDuration", kStrict))
 
 namespace {
 
-const char* const kKinds[] = {"I", "F", "T"};
+const char* const kDictionarymediadurationKinds[] = {"I", "F", "T"};
 
 SARN_KIND_TABLE(Duration, IntrinsicTable, Fixed("Type", "MediaDuration", kStrict), Fixed("S", "I"))
 SARN_KIND_TABLE(Duration, InfiniteTable, Fixed("Type", "MediaDuration", kStrict), Fixed("S", "F"))
 SARN_KIND_TABLE(Duration, TimespanTable, Fixed("Type", "MediaDuration", kStrict), Fixed("S", "T"),
                 Key<&Self::T>("T"))
 
-const KeyTable& TableOf(std::int32_t kind) {
+const KeyTable& DurationTableOf(std::int32_t kind) {
   switch (kind) {
     case Duration::kInfinite:
       return InfiniteTable();
@@ -37,12 +37,12 @@ Duration::Dictionary_Media_Duration(ObjectStore* document, const COS::ObjectPtr&
     : DictionaryBase(document, value) {
   const char* const name = GetKeyTable().ConstructorName();
   CheckDictionaryType(document, value, "MediaDuration", true, true);
-  S = ReadRequiredKind(document, value, "S", kKinds, name);
+  S = ReadRequiredKind(document, value, "S", kDictionarymediadurationKinds, name);
   if (S == kTimespan) RequireKey(value, "T", name);
-  ReadTable(document, value, TableOf(S));
+  ReadTable(document, value, DurationTableOf(S));
 }
 
-COS::ObjectPtr Duration::SaveSerialize() const { return WriteTable(TableOf(S)); }
+COS::ObjectPtr Duration::SaveSerialize() const { return WriteTable(DurationTableOf(S)); }
 
 bool Duration::Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
   return AcceptsTable(document, value, GetKeyTable());

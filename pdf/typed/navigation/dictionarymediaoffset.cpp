@@ -11,14 +11,14 @@ SARN_KEY_TABLE(Offset, Fixed("Type", "MediaOffset", kStrict))
 
 namespace {
 
-const char* const kKinds[] = {"T", "F", "M"};
+const char* const kDictionarymediaoffsetKinds[] = {"T", "F", "M"};
 
 SARN_KIND_TABLE(Offset, TimeTable, Fixed("Type", "MediaOffset", kStrict), Fixed("S", "T"), Key<&Self::T>("T"))
 SARN_KIND_TABLE(Offset, FrameTable, Fixed("Type", "MediaOffset", kStrict), Fixed("S", "F"), Key<&Self::F>("F"))
 SARN_KIND_TABLE(Offset, MarkerTable, Fixed("Type", "MediaOffset", kStrict), Fixed("S", "M"),
                 TolerantKey<&Self::M>("M"))
 
-const KeyTable& TableOf(std::int32_t kind) {
+const KeyTable& OffsetTableOf(std::int32_t kind) {
   switch (kind) {
     case Offset::kTime:
       return TimeTable();
@@ -38,12 +38,12 @@ Offset::Dictionary_MediaOffset(ObjectStore* document, const COS::ObjectPtr& valu
     : DictionaryBase(document, value) {
   const char* const name = GetKeyTable().ConstructorName();
   CheckDictionaryType(document, value, "MediaOffset", true, true);
-  S = ReadRequiredKind(document, value, "S", kKinds, name);
-  RequireKey(value, kKinds[S], name);
-  ReadTable(document, value, TableOf(S));
+  S = ReadRequiredKind(document, value, "S", kDictionarymediaoffsetKinds, name);
+  RequireKey(value, kDictionarymediaoffsetKinds[S], name);
+  ReadTable(document, value, OffsetTableOf(S));
 }
 
-COS::ObjectPtr Offset::SaveSerialize() const { return WriteTable(TableOf(S)); }
+COS::ObjectPtr Offset::SaveSerialize() const { return WriteTable(OffsetTableOf(S)); }
 
 bool Offset::Accepts(ObjectStore* document, const COS::ObjectPtr& value) {
   return AcceptsTable(document, value, GetKeyTable());

@@ -8,7 +8,7 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-const char* const kStyles[] = {nullptr, "D", "R", "r", "A", "a"};
+const char* const kDictionarypagelabelStyles[] = {nullptr, "D", "R", "r", "A", "a"};
 
 bool ReadStart(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   std::int64_t start = 0;
@@ -27,10 +27,8 @@ constexpr MemberCodec kStart{&ReadStart, &WriteStart};
 
 }  // namespace
 
-SARN_DEFINE_TYPED(Dictionary_PageLabel,
-                  Fixed("Type", "PageLabel", kStrict),
-                  EnumKey<&Self::S>("S", kStyles),
-                  Key<&Self::P>("P"),
+SARN_DEFINE_TYPED(Dictionary_PageLabel, Fixed("Type", "PageLabel", kStrict),
+                  EnumKey<&Self::S>("S", kDictionarypagelabelStyles), Key<&Self::P>("P"),
                   CustomKey<&Self::St>("St", kStart))
 
 }  // namespace Velmora::Mosk::Sarn

@@ -9,7 +9,7 @@ SARN_KEY_TABLE(Dictionary_Rendition, Fixed("Type", "Rendition", kStrict))
 
 namespace {
 
-const char* const kKinds[] = {"MR", "SR"};
+const char* const kDictionaryrenditionKinds[] = {"MR", "SR"};
 
 // The keys of the kind come before N, MH and BE when written.
 SARN_KIND_TABLE(Dictionary_Rendition, MediaTable,
@@ -53,7 +53,7 @@ Dictionary_Rendition::Dictionary_Rendition(ObjectStore* document, const COS::Obj
     : DictionaryBase(document, value) {
   const char* const name = GetKeyTable().ConstructorName();
   CheckDictionaryType(document, value, "Rendition", true, true);
-  S = ReadRequiredKind(document, value, "S", kKinds, name);
+  S = ReadRequiredKind(document, value, "S", kDictionaryrenditionKinds, name);
   if (S == kSelector) RequireKey(value, "R", name);
   ReadTable(document, value, TableOf(S));
 }

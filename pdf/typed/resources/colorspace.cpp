@@ -16,10 +16,10 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::ColorSpace::ColorSpace";
+constexpr const char* kColorspaceConstructor = "Velmora::Mosk::Sarn::ColorSpace::ColorSpace";
 
 [[noreturn]] void Refuse(int line, std::string description = {}) {
-  throw Error(ERR_PDF_SYNTAX, kConstructor, line, 0, std::move(description));
+  throw Error(ERR_PDF_SYNTAX, kColorspaceConstructor, line, 0, std::move(description));
 }
 
 constexpr std::array<double, 3> kUnit3{1, 1, 1};
@@ -84,7 +84,7 @@ std::uint8_t ReadHiVal(const COS::ObjectPtr& value) {
 }  // namespace
 
 ColorSpace::ColorSpace(std::uint32_t family) : CommonProperties(kSwapNormal), FamilyCode(family) {
-  if (family > kDeviceN) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (family > kDeviceN) throw Error(ERR_WRONG_PARAM, kColorspaceConstructor, __LINE__);
   SetInitialParameters();
 }
 
@@ -256,7 +256,7 @@ void ColorSpace::ReadDeviceN(ObjectStore* document, const COS::Array& elements) 
 }
 
 ColorSpace::ColorSpace(const COS::ObjectPtr& value) : CommonProperties(kSwapNormal) {
-  if (!value) throw Error(ERR_WRONG_PARAM, kConstructor, __LINE__);
+  if (!value) throw Error(ERR_WRONG_PARAM, kColorspaceConstructor, __LINE__);
   if (value->IsName()) {
     const int device = DeviceFamily(value->GetText());
     if (device < 0) Refuse(__LINE__, "inline image colour space name");

@@ -185,7 +185,7 @@ COS::ObjectPtr WriteDW2(const void* member, const MemberInfo&) {
   return MakeArrayOfDouble(2, dw2.data());
 }
 
-constexpr MemberCodec kKindCodec{&ReadKind, &WriteKind};
+constexpr MemberCodec kDictionarycidfontKindCodec{&ReadKind, &WriteKind};
 constexpr MemberCodec kWidthsCodec{&ReadWidths, &WriteWidths};
 constexpr MemberCodec kVerticalMetricsCodec{&ReadVerticalMetrics, &WriteVerticalMetrics};
 constexpr MemberCodec kDW2Codec{&ReadDW2, &WriteDW2};
@@ -213,7 +213,7 @@ void SortAndIndex(List<Entry>& entries, CIDRangeIndex& index) {
 }  // namespace
 
 SARN_KEY_TABLE(Dictionary_CID_Font, Fixed("Type", "Font", kStrict | kRequired),
-               CustomKey<&Self::CIDFontType>("Subtype", kKindCodec, kStrict),
+               CustomKey<&Self::CIDFontType>("Subtype", kDictionarycidfontKindCodec, kStrict),
                NameKey<&Self::BaseFont>("BaseFont", kStrict | kWriteAlways),
                Key<&Self::CIDSystemInfo>("CIDSystemInfo"), Key<&Self::FontDescriptor>("FontDescriptor"),
                Key<&Self::DW>("DW", 0, Dictionary_CID_Font::kDefaultWidth),

@@ -7,7 +7,7 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor =
+constexpr const char* kDictionarygroupattributesConstructor =
     "Velmora::Mosk::Sarn::Dictionary_GroupAttributes::Dictionary_GroupAttributes";
 
 bool IsTransparency(const void* object) {
@@ -43,7 +43,7 @@ COS::ObjectPtr WriteTransparency(const void* object, const MemberInfo&) {
   return MakeObject(group->*Member);
 }
 
-constexpr MemberCodec kKindCodec{&ReadKind, &WriteKind};
+constexpr MemberCodec kDictionarygroupattributesKindCodec{&ReadKind, &WriteKind};
 constexpr MemberCodec kCSCodec{&ReadTransparency<&Dictionary_GroupAttributes::CS>,
                                &WriteTransparency<&Dictionary_GroupAttributes::CS>, true};
 constexpr MemberCodec kICodec{&ReadTransparency<&Dictionary_GroupAttributes::I>,
@@ -53,7 +53,8 @@ constexpr MemberCodec kKCodec{&ReadTransparency<&Dictionary_GroupAttributes::K>,
 
 }  // namespace
 
-SARN_KEY_TABLE(Dictionary_GroupAttributes, Fixed("Type", "Group", kStrict), ObjectKey<Self>("S", kKindCodec),
+SARN_KEY_TABLE(Dictionary_GroupAttributes, Fixed("Type", "Group", kStrict),
+               ObjectKey<Self>("S", kDictionarygroupattributesKindCodec),
                ObjectKey<Self>("CS", kCSCodec, kCheck), ObjectKey<Self>("I", kICodec),
                ObjectKey<Self>("K", kKCodec))
 
@@ -62,10 +63,11 @@ Dictionary_GroupAttributes::Dictionary_GroupAttributes(ObjectStore* document, co
   // Type first (the table's Fixed entry), then S, before any member is read.
   CheckDictionaryType(document, value, "Group", true, true);
   const COS::ObjectPtr s = value->GetDictionary().Get("S");
-  if (!s) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "S missing");
+  if (!s) throw Error(ERR_PDF_SYNTAX, kDictionarygroupattributesConstructor, __LINE__, 0, "S missing");
   Mosk::String kind;
   GetName(document, kind, true, s);
-  if (kind != "Transparency") throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "S is not Transparency");
+  if (kind != "Transparency")
+    throw Error(ERR_PDF_SYNTAX, kDictionarygroupattributesConstructor, __LINE__, 0, "S is not Transparency");
   ReadTable(document, value, GetKeyTable());
 }
 

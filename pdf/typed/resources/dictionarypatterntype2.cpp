@@ -10,23 +10,26 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_Pattern_Type2::Dictionary_Pattern_Type2";
+constexpr const char* kDictionarypatterntype2Constructor =
+    "Velmora::Mosk::Sarn::Dictionary_Pattern_Type2::Dictionary_Pattern_Type2";
 
 bool ReadPatternType(ObjectStore*, void*, const COS::ObjectPtr&, const MemberInfo&) { return true; }
 COS::ObjectPtr WritePatternType(const void*, const MemberInfo&) { return MakeInteger(std::int32_t{2}); }
-constexpr MemberCodec kPatternTypeCodec{&ReadPatternType, &WritePatternType};
+constexpr MemberCodec kDictionarypatterntype2PatternTypeCodec{&ReadPatternType, &WritePatternType};
 
 }  // namespace
 
 SARN_KEY_TABLE(Dictionary_Pattern_Type2, Fixed("Type", "Pattern", kStrict),
-               ObjectKey<Self>("PatternType", kPatternTypeCodec), Key<&Self::Shading>("Shading", kCheck),
-               CustomKey<&Self::Matrix>("Matrix", PatternSupport::kMatrixCodec), Key<&Self::ExtGState>("ExtGState"))
+               ObjectKey<Self>("PatternType", kDictionarypatterntype2PatternTypeCodec),
+               Key<&Self::Shading>("Shading", kCheck),
+               CustomKey<&Self::Matrix>("Matrix", PatternSupport::kMatrixCodec),
+               Key<&Self::ExtGState>("ExtGState"))
 
 Dictionary_Pattern_Type2::Dictionary_Pattern_Type2(ObjectStore* document, const COS::ObjectPtr& value)
     : DictionaryBase(document, value) {
   CheckDictionaryType(document, value, "Pattern", true, true);
-  PatternSupport::RequireKeys(value, {"PatternType"}, kConstructor);
-  PatternSupport::CheckPatternType(document, value, 2, kConstructor);
+  PatternSupport::RequireKeys(value, {"PatternType"}, kDictionarypatterntype2Constructor);
+  PatternSupport::CheckPatternType(document, value, 2, kDictionarypatterntype2Constructor);
   ReadTable(document, value, GetKeyTable());
 }
 

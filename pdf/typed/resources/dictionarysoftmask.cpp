@@ -7,7 +7,8 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Dictionary_SoftMask::Dictionary_SoftMask";
+constexpr const char* kDictionarysoftmaskConstructor =
+    "Velmora::Mosk::Sarn::Dictionary_SoftMask::Dictionary_SoftMask";
 constexpr const char* kMaskKindNames[] = {"Alpha", "Luminosity"};
 
 // S is tested by the constructor, so it reads here.
@@ -27,12 +28,12 @@ COS::ObjectPtr WriteKind(const void* member, const MemberInfo&) {
              : nullptr;
 }
 
-constexpr MemberCodec kKindCodec{&ReadKind, &WriteKind};
+constexpr MemberCodec kDictionarysoftmaskKindCodec{&ReadKind, &WriteKind};
 
 }  // namespace
 
 SARN_KEY_TABLE(Dictionary_SoftMask, Fixed("Type", "Mask", kStrict),
-               CustomKey<&Self::MaskKind>("S", kKindCodec), Key<&Self::Group>("G"),
+               CustomKey<&Self::MaskKind>("S", kDictionarysoftmaskKindCodec), Key<&Self::Group>("G"),
                Key<&Self::BackdropColor>("BC"), Key<&Self::TransferFunction>("TR", kCheck),
                Key<&Self::TransferName>("TR", kCheck))
 
@@ -41,12 +42,14 @@ Dictionary_SoftMask::Dictionary_SoftMask(ObjectStore* document, const COS::Objec
   CheckDictionaryType(document, value, "Mask", true, true);
   const COS::Dictionary& entries = value->GetDictionary();
   const COS::ObjectPtr s = entries.Get("S");
-  if (!s) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "S missing");
+  if (!s) throw Error(ERR_PDF_SYNTAX, kDictionarysoftmaskConstructor, __LINE__, 0, "S missing");
   Mosk::String kind;
   GetName(document, kind, true, s);
   if (kind != kMaskKindNames[kAlpha] && kind != kMaskKindNames[kLuminosity])
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "S is neither Alpha nor Luminosity");
-  if (!entries.Contains("G")) throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "G missing");
+    throw Error(ERR_PDF_SYNTAX, kDictionarysoftmaskConstructor, __LINE__, 0,
+                "S is neither Alpha nor Luminosity");
+  if (!entries.Contains("G"))
+    throw Error(ERR_PDF_SYNTAX, kDictionarysoftmaskConstructor, __LINE__, 0, "G missing");
   ReadTable(document, value, GetKeyTable());
 }
 

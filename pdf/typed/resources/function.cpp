@@ -11,10 +11,10 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Function::Function";
+constexpr const char* kFunctionConstructor = "Velmora::Mosk::Sarn::Function::Function";
 
 [[noreturn]] void Refuse(int line, std::string description = {}) {
-  throw Error(ERR_PDF_SYNTAX, kConstructor, line, 0, std::move(description));
+  throw Error(ERR_PDF_SYNTAX, kFunctionConstructor, line, 0, std::move(description));
 }
 
 // The keys a function of `type` reads; the others are carried over unmodelled.

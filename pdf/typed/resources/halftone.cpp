@@ -10,20 +10,21 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Halftone::Halftone";
+constexpr const char* kHalftoneConstructor = "Velmora::Mosk::Sarn::Halftone::Halftone";
 
 }  // namespace
 
 Halftone::Halftone(ObjectStore* document, const COS::ObjectPtr& value) : CommonProperties(kSwapEarly, value) {
   if (!value->IsDictionary() && !value->IsStream())
-    throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "neither a dictionary nor a stream");
+    throw Error(ERR_PDF_SYNTAX, kHalftoneConstructor, __LINE__, 0, "neither a dictionary nor a stream");
   CheckDictionaryType(document, value, "Halftone", true, true);
   const COS::Dictionary& entries = value->GetDictionary();
   if (COS::ObjectPtr type = entries.Get("HalftoneType")) {
     std::int64_t read = 0;
     if (GetInteger(document, read, false, type)) {
       if (read != 1 && read != 5 && read != 6 && read != 10 && read != 16)
-        throw Error(ERR_PDF_SYNTAX, kConstructor, __LINE__, 0, "HalftoneType " + std::to_string(read));
+        throw Error(ERR_PDF_SYNTAX, kHalftoneConstructor, __LINE__, 0,
+                    "HalftoneType " + std::to_string(read));
       HalftoneType = static_cast<std::int32_t>(read);
     }
   }

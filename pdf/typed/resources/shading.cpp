@@ -14,9 +14,11 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Shading::Shading";
+constexpr const char* kShadingConstructor = "Velmora::Mosk::Sarn::Shading::Shading";
 
-[[noreturn]] void Refuse(int line, const std::string& what) { throw Error(ERR_PDF_SYNTAX, kConstructor, line, 0, what); }
+[[noreturn]] void Refuse(int line, const std::string& what) {
+  throw Error(ERR_PDF_SYNTAX, kShadingConstructor, line, 0, what);
+}
 
 // Every key some shading type models: what is left is kept as unmodelled.
 const KeyTable& ModelledKeys() {

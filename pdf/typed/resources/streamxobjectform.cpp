@@ -8,7 +8,8 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Stream_XObject_Form::Stream_XObject_Form";
+constexpr const char* kStreamxobjectformConstructor =
+    "Velmora::Mosk::Sarn::Stream_XObject_Form::Stream_XObject_Form";
 
 bool ReadMatrix(ObjectStore* document, void* member, const COS::ObjectPtr& value, const MemberInfo&) {
   std::array<double, 6> read{};
@@ -23,23 +24,23 @@ COS::ObjectPtr WriteMatrix(const void* member, const MemberInfo&) {
   return MakeArrayOfDouble(6, matrix.data());
 }
 
-constexpr MemberCodec kMatrixCodec{&ReadMatrix, &WriteMatrix};
+constexpr MemberCodec kStreamxobjectformMatrixCodec{&ReadMatrix, &WriteMatrix};
 
 }  // namespace
 
 // Type is tested by the constructor; the table checks Subtype.
 SARN_KEY_TABLE(Stream_XObject_Form, ObjectKey<Self>("Type", XObjectSupport::kTypeCodec),
                Fixed("Subtype", "Form", kStrict), Key<&Self::FormType>("FormType"), Key<&Self::BBox>("BBox"),
-               CustomKey<&Self::Matrix>("Matrix", kMatrixCodec), Key<&Self::Resources>("Resources"),
-               Key<&Self::Group>("Group"), Key<&Self::Ref>("Ref"), Key<&Self::Metadata>("Metadata"),
-               Key<&Self::PieceInfo>("PieceInfo"), TolerantKey<&Self::LastModified>("LastModified"),
-               Key<&Self::StructParent>("StructParent"), Key<&Self::StructParents>("StructParents"),
-               Key<&Self::OPI>("OPI"), Key<&Self::OCGroup>("OC", kCheck), Key<&Self::OCMembership>("OC"),
-               Key<&Self::Name>("Name"))
+               CustomKey<&Self::Matrix>("Matrix", kStreamxobjectformMatrixCodec),
+               Key<&Self::Resources>("Resources"), Key<&Self::Group>("Group"), Key<&Self::Ref>("Ref"),
+               Key<&Self::Metadata>("Metadata"), Key<&Self::PieceInfo>("PieceInfo"),
+               TolerantKey<&Self::LastModified>("LastModified"), Key<&Self::StructParent>("StructParent"),
+               Key<&Self::StructParents>("StructParents"), Key<&Self::OPI>("OPI"),
+               Key<&Self::OCGroup>("OC", kCheck), Key<&Self::OCMembership>("OC"), Key<&Self::Name>("Name"))
 
 Stream_XObject_Form::Stream_XObject_Form(ObjectStore* document, const COS::ObjectPtr& value)
     : StreamBase(document, value) {
-  XObjectSupport::CheckType(document, value, kConstructor);
+  XObjectSupport::CheckType(document, value, kStreamxobjectformConstructor);
   ReadTable(document, value, GetKeyTable());
 }
 

@@ -11,7 +11,8 @@ namespace Velmora::Mosk::Sarn {
 
 namespace {
 
-constexpr const char* kConstructor = "Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image";
+constexpr const char* kStreamxobjectimageConstructor =
+    "Velmora::Mosk::Sarn::Stream_XObject_Image::Stream_XObject_Image";
 
 // Decode and the colour-key Mask: a list is taken only when every element reads, so that a
 // damaged array never leaves a shortened list that looks valid.
@@ -62,13 +63,13 @@ SARN_KEY_TABLE(Stream_XObject_Image, ObjectKey<Self>("Type", XObjectSupport::kTy
 
 Stream_XObject_Image::Stream_XObject_Image(ObjectStore* document, const COS::ObjectPtr& value)
     : StreamBase(document, value) {
-  XObjectSupport::CheckType(document, value, kConstructor);
+  XObjectSupport::CheckType(document, value, kStreamxobjectimageConstructor);
   CheckDictionaryNameValue(document, value, "Subtype", "Image", true, false);
   const COS::Dictionary& entries = value->GetDictionary();
   if (!entries.Contains("Width"))
-    throw Error(ERR_PDF_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, "Width missing");
+    throw Error(ERR_PDF_RESOURCE_DAMAGED, kStreamxobjectimageConstructor, __LINE__, 0, "Width missing");
   if (!entries.Contains("Height"))
-    throw Error(ERR_PDF_RESOURCE_DAMAGED, kConstructor, __LINE__, 0, "Height missing");
+    throw Error(ERR_PDF_RESOURCE_DAMAGED, kStreamxobjectimageConstructor, __LINE__, 0, "Height missing");
   ReadTable(document, value, GetKeyTable());
 }
 

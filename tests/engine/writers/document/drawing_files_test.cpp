@@ -174,15 +174,7 @@ std::string DrawingFilesGraphics(const DrawingFilesRead& read) {
 
 }  // namespace
 
-class DrawingRealFilesTest : public WriterTemplatesTest {
- protected:
-  void StartLibrary() {
-    std::filesystem::create_directories(Path("pdf"));
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
-  }
-};
+class DrawingRealFilesTest : public WriterTemplatesTest {};
 
 TEST_F(DrawingRealFilesTest, WriterPagesAndVectorPage) {
   if (!Velmora::Testing::HaveTool("mutool") || !Velmora::Testing::HaveTool("pdfinfo"))
@@ -190,7 +182,7 @@ TEST_F(DrawingRealFilesTest, WriterPagesAndVectorPage) {
   const std::string layout = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/";
   const std::vector<std::string> fixtures = {"single-column-1", "two-columns", "table-ruled", "header-footer",
                                              "vector-shapes"};
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   std::vector<std::string> written;
   const double k = 0.352777778;
   for (const std::string& name : fixtures) {
@@ -281,7 +273,7 @@ TEST_F(DrawingRealFilesTest, WriterPagesAndVectorPage) {
 TEST_F(DrawingRealFilesTest, GraphicsAfterADocxConversion) {
   const std::string pdf = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(pdf)) GTEST_SKIP() << "no fixture";
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   std::vector<std::string> graphics;
   try {
     auto file = std::make_shared<Mosk::DAL::Document>(std::make_shared<Mosk::IO::File>(pdf, false, true), nullptr,

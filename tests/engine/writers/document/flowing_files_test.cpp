@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "engine/document/pdfdocument.h"
 #include "engine/layout/rowcolumn.h"
@@ -59,17 +60,37 @@ struct FlowingFilesScores {
   double recall = -1, order = -1, popplerRecall = -1, popplerOrder = -1, placed = -1;
 };
 
-FlowingFilesScores FlowingFilesCheck(const std::string& rtf, const std::string& source, const std::string& truth) {
-  const std::string out = RunWriterCheck("--lines --truth " + Velmora::Testing::ShellQuote(truth) + " --source " +
-                                         Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
-  FlowingFilesScores scores;
-  static const std::regex check(R"(^CHECK \S+ .*office=ok$)");
+struct FlowingFilesCase {
+  std::string name, rtf, source, truth;
+};
+
+// All the RTF files checked in one writercheck run (one LibreOffice start), each against its
+// own source and truth; the scores in the cases' order.
+std::vector<FlowingFilesScores> FlowingFilesCheck(const std::vector<FlowingFilesCase>& cases) {
+  std::string arguments = "--lines";
+  for (const FlowingFilesCase& c : cases)
+    arguments += " --truth " + Velmora::Testing::ShellQuote(c.truth) + " --source " +
+                 Velmora::Testing::ShellQuote(c.source) + " " + Velmora::Testing::ShellQuote(c.rtf);
+  const std::string out = RunWriterCheck(arguments);
+  std::vector<FlowingFilesScores> all(cases.size());
+  static const std::regex check(R"(^CHECK \S+ .*$)");
+  static const std::regex opened(R"(^CHECK \S+ .*office=ok$)");
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");
   static const std::regex lines(R"(^LINES \S+ placed=(\S+) lines=\d+$)");
+  // Each file's lines start with its CHECK line; the peers' lines of its source follow them.
+  std::size_t at = 0;
+  bool first = true;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
-    if (std::regex_match(line, check)) scores.opened = true;
+    if (std::regex_match(line, check)) {
+      if (!first) ++at;
+      first = false;
+      if (at >= all.size()) break;
+      all[at].opened = std::regex_match(line, opened);
+    }
+    if (first) continue;
+    FlowingFilesScores& scores = all[at];
     if (std::regex_match(line, m, lines)) scores.placed = std::stod(m[1]);
     if (std::regex_match(line, m, text)) {
       if (m[1] == "pdftotext") {
@@ -81,8 +102,8 @@ FlowingFilesScores FlowingFilesCheck(const std::string& rtf, const std::string& 
       }
     }
   }
-  EXPECT_TRUE(scores.opened) << out;
-  return scores;
+  for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_TRUE(all[k].opened) << cases[k].name << "\n" << out;
+  return all;
 }
 
 }  // namespace
@@ -92,11 +113,9 @@ class FlowingFilesTest : public WriterEngineTest {};
 TEST_F(FlowingFilesTest, WriterDocumentsReadBack) {
   if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext"))
     GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  std::filesystem::create_directories(Path("pdf"));
-  const Mosk::Error started =
-      Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-  ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   const std::filesystem::path data = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
+  std::vector<FlowingFilesCase> cases;
   for (const std::string name : {"single-column-1", "single-column-2", "single-column-3", "alignments"}) {
     SCOPED_TRACE(name);
     const std::string source = (data / (name + ".pdf")).string();
@@ -115,14 +134,19 @@ TEST_F(FlowingFilesTest, WriterDocumentsReadBack) {
       ADD_FAILURE() << e.ToString();
       continue;
     }
-    const FlowingFilesScores s = FlowingFilesCheck(rtf.string(), source, (data / (name + ".json")).string());
+    cases.push_back({name, rtf.string(), source, (data / (name + ".json")).string()});
+  }
+  const std::vector<FlowingFilesScores> scores = FlowingFilesCheck(cases);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const FlowingFilesScores& s = scores[k];
     EXPECT_GE(s.recall, 0.99);
     EXPECT_GE(s.recall, s.popplerRecall - 0.01);
     EXPECT_GE(s.order, 0.99);
     EXPECT_GE(s.order, s.popplerOrder - 0.01);
     EXPECT_GE(s.placed, 0.95);
-    std::printf("FLOWING %s recall=%.4f order=%.4f pdftotext recall=%.4f order=%.4f placed=%.4f\n", name.c_str(),
-                s.recall, s.order, s.popplerRecall, s.popplerOrder, s.placed);
+    std::printf("FLOWING %s recall=%.4f order=%.4f pdftotext recall=%.4f order=%.4f placed=%.4f\n",
+                cases[k].name.c_str(), s.recall, s.order, s.popplerRecall, s.popplerOrder, s.placed);
   }
   EXPECT_TRUE(Mosk::DAL::UnInitialize().IsEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "engine/base/options.h"
 #include "engine/document/pdfdocument.h"
@@ -104,22 +105,31 @@ TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
   // (and so the RTF) joins.
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) precision=\S+ order=(\S+)$)");
   static const std::regex pages(R"(^PAGES \S+ pages=(\d+) source=(\d+)$)");
-  for (const std::string name : {"single-column-1", "single-column-2", "single-column-3", "alignments", "shadowed",
-                                 "fake-bold", "links", "header-footer", "header-footer-five", "changing-header"}) {
-    SCOPED_TRACE(name);
+  const std::vector<std::string> names = {"single-column-1", "single-column-2", "single-column-3", "alignments",
+                                          "shadowed",        "fake-bold",       "links",           "header-footer",
+                                          "header-footer-five", "changing-header"};
+  // Every document converted first, then all of them checked in one writercheck run (one
+  // LibreOffice start), each against its own source and truth.
+  std::string arguments = "--pages";
+  for (const std::string& name : names) {
     const std::string source = (kPageTextData / (name + ".pdf")).string();
     const std::string rtf = Path(name + ".rtf").string();
     const std::string converted = Velmora::Testing::RunCommand(
         Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " --to RTF --layout 1 " + Velmora::Testing::ShellQuote(rtf) +
         " " + Velmora::Testing::ShellQuote(source));
-    ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
-    const std::string out = RunWriterCheck(
-        "--pages --truth " + Velmora::Testing::ShellQuote((kPageTextData / (name + ".json")).string()) +
-        " --source " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf));
+    ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << name << "\n" << converted;
+    arguments += " --truth " + Velmora::Testing::ShellQuote((kPageTextData / (name + ".json")).string()) +
+                 " --source " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(rtf);
+  }
+  const std::string out = RunWriterCheck(arguments);
+  // The report gives each document's lines, then the peers' lines for its source.
+  std::istringstream in(out);
+  std::string line;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
     double recall = -1, order = -1, popplerRecall = -1, popplerOrder = -1;
     int ours = -1, theirs = -2;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
+    while (std::getline(in, line)) {
       std::smatch m;
       if (std::regex_match(line, m, pages)) {
         ours = std::stoi(m[1]);
@@ -129,7 +139,9 @@ TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
       if (m[1] == "pdftotext") {
         popplerRecall = std::stod(m[2]);
         popplerOrder = std::stod(m[3]);
-      } else if (m[1] != "pdftotext-layout") {
+      } else if (m[1] == "pdftotext-layout") {
+        break;
+      } else {
         recall = std::stod(m[2]);
         order = std::stod(m[3]);
       }

@@ -131,21 +131,12 @@ ShapesFilesCount ShapesFilesInRtf(const std::string& rtf) {
 }  // namespace
 
 // DOCX packages take their templates from the source tree's data folder.
-class ShapesFilesTest : public WriterTemplatesTest {
- protected:
-  // Starts the PDF library on the test's own folder; the test stops it.
-  void StartLibrary() {
-    std::filesystem::create_directories(Path("pdf"));
-    const Mosk::Error started =
-        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
-    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
-  }
-};
+class ShapesFilesTest : public WriterTemplatesTest {};
 
 TEST_F(ShapesFilesTest, VectorPageToRtf) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no fixture";
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
   EXPECT_GE(expected.lines, 10u);
@@ -191,7 +182,7 @@ TEST_F(ShapesFilesTest, VectorPageToRtf) {
 TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "no fixture or unzip";
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
 
@@ -238,7 +229,7 @@ TEST_F(ShapesFilesTest, VectorPageToDocxTwiceThenRtf) {
 TEST_F(ShapesFilesTest, VectorPageZonesInDocx) {
   const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/layout/vector-shapes.pdf";
   if (!std::filesystem::exists(source) || !Velmora::Testing::HaveTool("unzip")) GTEST_SKIP() << "no fixture or unzip";
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   ShapesFilesCount expected = ShapesFilesExpected(source);
   expected.photos = 1;
   Options options;
@@ -315,7 +306,7 @@ TEST_F(ShapesFilesTest, BandsOpenTheParagraphBelowInDocx) {
     words.push_back({(std::stod((*it)[1]) + std::stod((*it)[2])) / 2, (*it)[3].str()});
   ASSERT_GT(words.size(), firsts.back()) << boxes;
 
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   Options options;
   options.SetAnchorVGrToPar(true);
   options.SetLinesToRTF(true);
@@ -398,7 +389,7 @@ TEST_F(ShapesFilesTest, PhotoAsPictureShape) {
                          std::stod(m[4]) + std::stod(m[2])};
   const std::string pixels = m[5].str() + " " + m[6].str();
 
-  ASSERT_NO_FATAL_FAILURE(StartLibrary());
+  ASSERT_NO_FATAL_FAILURE(StartPdfLibrary());
   Options options;
   options.SetSmartVectGr(false);
   options.SetImagesToBkgrnd(false);

@@ -21,6 +21,7 @@
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/document/pagesteps.h"
 #include "engine/writers/document/pdf2document.h"
+#include "pdf/library/startup.h"
 #include "platform/folders.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -47,6 +48,13 @@ class WriterEngineTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  // Starts the PDF library on a folder of the test's own; the test stops it.
+  void StartPdfLibrary() {
+    std::filesystem::create_directories(Path("pdf"));
+    const Mosk::Error started =
+        Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, Path("pdf").string() + "/", nullptr, 1, 3, 6, false);
+    ASSERT_TRUE(started.IsEmpty()) << started.ToString();
+  }
   std::u16string Wide(const std::string& name) const { return U8ToU16((dir_ / name).string()); }
   // Entries left in the engine's temporary folder (its own folder inside ours included).
   std::vector<std::string> TempEntries() const {
