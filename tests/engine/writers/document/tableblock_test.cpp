@@ -451,4 +451,25 @@ TEST_F(TableBlockTest, ReplayedInPublisherAndPowerPoint) {
   }
 }
 
+// Publisher's layout 1 writes every token by itself: the paragraph writers refuse it.
+TEST_F(TableBlockTest, PublisherLayoutOneRefused) {
+  std::vector<std::int32_t> codes;
+  const auto probe = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
+    for (int writer = 0; writer < 2; ++writer) {
+      try {
+        if (writer == 0) {
+          w.WriteTableTextBlock(tokens.front().get(), false, 1, 0, false);
+        } else {
+          w.WriteColumnSectionParagraph(tokens.front().get(), false, 1, 0, false);
+        }
+        codes.push_back(0);
+      } catch (const Error& e) {
+        codes.push_back(e.GetCode());
+      }
+    }
+  };
+  BlockWrite(Path("one.rtf"), Options{}, BlockLine(1, 100, 1), BlockKind::kRtf, 0, probe);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{ERR_INCONSISTENCY, ERR_INCONSISTENCY}));
+}
+
 }  // namespace Velmora::Tolk::Testing
