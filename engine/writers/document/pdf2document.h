@@ -60,8 +60,11 @@ struct OdtTextState {
 };
 
 // The automation objects of the Publisher page or PowerPoint slide being written: its shapes
-// collection, the current shape, its text frame and text range, and one more; a paragraph count
-// and two more counters.
+// collection, the current shape, its text frame and text range (Publisher layout 3: the
+// story's, a column's text box inside a column section), and one more (layout 3: the page's
+// story while a column section is written); the paragraph count of the text range, the
+// page's story's kept meanwhile, and the top and bottom (points) that the text boxes of a
+// column section's columns share.
 struct OfficeTextBox {
   DispatchDriver shapes;
   DispatchDriver shape;
@@ -69,8 +72,9 @@ struct OfficeTextBox {
   DispatchDriver textRange;
   DispatchDriver extra;
   std::int32_t paragraphCount = 0;
-  std::int32_t counter1 = 0;
-  std::int32_t counter2 = 0;
+  std::int32_t storyParagraphCount = 0;
+  std::int32_t storyTop = 0;
+  std::int32_t storyBottom = 0;
 };
 
 // What the page drawing found on a page that decides where its graphics go.
@@ -201,6 +205,14 @@ class PDF2Document {
     bool isDocx = false;
     bool isOdt = false;
     bool isPptx = false;
+    // Through automation: the Publisher layout (2, 3; 0 none) with the paragraph's text range
+    // (its text box's, or its story paragraph), and PowerPoint with the paragraph's text box.
+    std::int32_t publisher = 0;
+    PublisherTextRange publisherRange;
+    bool isPowerPoint = false;
+    PowerPointShape powerPointShape;
+    PowerPointTextFrame powerPointFrame;
+    PowerPointTextRange powerPointRange;
   };
   // Writes the paragraph's tokens, joined by blanks, tabs or line breaks, and its end (and the
   // section's end after its last token); answers what WriteColumnSectionParagraph answers.
@@ -447,9 +459,9 @@ class PDF2Document {
                                      std::int32_t presentation, bool docxOutput);
   // Table text blocks (paragraphs/tableblock.cpp): the block of the current table region
   // (`currentTableNumber`) that starts at `first`, as one measured paragraph (or a frame per
-  // token in the footer zone and after it) in RTF, DOCX, ODT or PPTX; answers the last token
-  // written, null when the list ended inside the block. Publisher and PowerPoint through
-  // automation: ERR_NOT_IMPLEMENTED.
+  // token in the footer zone and after it) in RTF, DOCX, ODT or PPTX, a text box of its own in
+  // PowerPoint and Publisher layout 2, a paragraph of the story in layout 3; answers the last
+  // token written, null when the list ended inside the block.
   Token* WriteTableTextBlock(Token* first, bool variantMode, std::int32_t publisher, std::int32_t presentation,
                              bool docxOutput);
   // The page's vector shapes before drawing order `stopOrder` (all with a negative one) of
@@ -744,6 +756,17 @@ class PDF2Document {
   // indented by `leftIndent` points (`rightValue` twips on the right).
   void WritePublisherEmptyParagraph(std::int32_t leftIndent, std::int32_t rightValue, PublisherTextRange& range,
                                     double lineSpacing);
+  // The text box of a paragraph (Publisher layout 2) or of a column (layout 3) on the page's
+  // shapes, its box in whole points: member 80 cleared, then its frame and text range, the
+  // frame's margins 0.
+  void AddPublisherParagraphBox(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                                PublisherShape& shape, PublisherTextFrame& frame, PublisherTextRange& range);
+  // A text box on the slide's shapes, its box in whole points: its frame and text range, the
+  // frame's margins 0, no word wrap.
+  void AddPowerPointTextBox(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                            PowerPointShape& shape, PowerPointTextFrame& frame, PowerPointTextRange& range);
+  // A PowerPoint paragraph's lines `within` points apart, with no space before it.
+  static void SetPowerPointLineSpacing(PowerPointTextRange& range, std::int32_t within);
   // The text box of one token of a flowing paragraph, where it stands: its box in whole points
   // (as tall as its line, limited by the next line's overlapping tokens, a little wider than its
   // text), and the box written into PowerPoint or Publisher layout 2 at scale `c`.

@@ -288,6 +288,8 @@ class PowerPointTextRange : public OfficeObject {
     return PowerPointTextRange(Call(2021, {Variant::Bstr(fontName), Variant::I4(code), Variant::I4(-1)}));
   }
   PowerPointFont Font() { return PowerPointFont(ObjectAnswer(Get(2022))); }
+  // The paragraph format; its members are set by name.
+  OfficeObject ParagraphFormat() { return OfficeObject(ObjectAnswer(Get(2023))); }
 };
 
 class PowerPointTextFrame : public OfficeObject {
@@ -302,12 +304,25 @@ class PowerPointTextFrame : public OfficeObject {
   }
   PowerPointTextRange TextRange() { return PowerPointTextRange(ObjectAnswer(Get(2004))); }
   void SetWordWrap(bool on) { Put(2009, Variant::I4(on ? 1 : 0)); }
+  // All four margins 0: top, bottom, left, right.
+  void ClearMargins() {
+    for (const std::int32_t margin : {103, 100, 101, 102}) Put(margin, Variant::R4(0.0f));
+  }
+  // The indent of the ruler's first level (points).
+  void SetFirstLevelIndent(float indent) {
+    OfficeObject ruler(ObjectAnswer(Get(2005)));
+    OfficeObject levels(ObjectAnswer(ruler.Handle().InvokeHelper(2004, CallKind::kPropertyGet, {})));
+    OfficeObject first(ObjectAnswer(levels.Handle().InvokeHelper(0, CallKind::kMethod, {Variant::I4(1)})));
+    first.Handle().InvokeHelper(2003, CallKind::kPropertyPut, {Variant::R4(indent)});
+  }
 };
 
 class PowerPointShape : public OfficeObject {
  public:
   using OfficeObject::OfficeObject;
   PowerPointTextFrame TextFrame() { return PowerPointTextFrame(ObjectAnswer(Get(121))); }
+  // The shape's left edge on the slide (points).
+  float GetLeft() { return static_cast<float>(RealAnswer(Get(111))); }
   // A click on the shape opens `address`.
   void SetHyperlink(const std::u16string& address) {
     OfficeObject settings(ObjectAnswer(Get(2007)));
@@ -427,12 +442,21 @@ class PublisherTextFrame : public OfficeObject {
     Put(17, top);
   }
   PublisherTextRange TextRange() { return PublisherTextRange(ObjectAnswer(Get(3))); }
+  // All four margins 0: left, top, bottom, right.
+  void ClearMargins() {
+    for (const std::int32_t margin : {15, 17, 14, 16}) Put(margin, Variant::I4(0));
+  }
 };
 
 class PublisherShape : public OfficeObject {
  public:
   using OfficeObject::OfficeObject;
   PublisherTextFrame TextFrame() { return PublisherTextFrame(ObjectAnswer(Get(50))); }
+  // The object of member 80 takes 0 in its member 3, as the paragraph and column boxes have it.
+  void ClearMember80() {
+    OfficeObject settings(ObjectAnswer(Get(80)));
+    settings.Handle().InvokeHelper(3, CallKind::kPropertyPut, {Variant::I4(0)});
+  }
 };
 
 class PublisherShapes : public OfficeObject {

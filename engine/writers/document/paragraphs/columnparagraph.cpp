@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/error.h"
@@ -96,10 +97,18 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   const bool isPptx = !isOdt && presentation == 1;
   const bool isDocx = !isOdt && presentation == 0 && publisher == 0 && docxOutput;
   const bool isRtf = !isOdt && presentation == 0 && publisher == 0 && !docxOutput;
-  if (!isOdt && !isPptx && !isDocx && !isRtf) {
-    throw Error(kColumnWriter, ERR_NOT_IMPLEMENTED, __LINE__, publisher != 0 ? publisher : presentation,
-                "column sections through Publisher or PowerPoint automation are not part of the engine yet");
+  // Through automation: PowerPoint and Publisher layout 2 take a text box per paragraph,
+  // Publisher layout 3 a paragraph of the story (a text box per column inside a section).
+  const bool isPowerPoint = !isOdt && presentation == 2;
+  const bool isPublisherBoxes = !isOdt && presentation == 0 && publisher == 2;
+  const bool isPublisherStory = !isOdt && presentation == 0 && publisher == 3;
+  if (!isOdt && !isPptx && !isDocx && !isRtf && !isPowerPoint && !isPublisherBoxes && !isPublisherStory) {
+    // Publisher layout 1 writes every token by itself and never comes here.
+    throw Error(kColumnWriter, ERR_INCONSISTENCY, __LINE__, publisher != 0 ? publisher : presentation);
   }
+  const bool isPublisher = isPublisherBoxes || isPublisherStory;
+  // The kinds whose tokens end at their right edges, dot leaders left out.
+  const bool throughBoxes = isPptx || isPowerPoint || isPublisher;
   const bool wordProcessor = isRtf || isDocx || isOdt;
   const Options& options = document->GetOptions();
   FontTracker& fonts = document->GetFontTracker();
@@ -121,8 +130,9 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     }
     return t.averageHeight;
   };
-  const auto endOf = [isPptx](const Token& t) {
-    return isPptx ? static_cast<double>(t.right) : std::max(static_cast<double>(t.right), static_cast<double>(t.leaderEnd));
+  const auto endOf = [throughBoxes](const Token& t) {
+    return throughBoxes ? static_cast<double>(t.right)
+                        : std::max(static_cast<double>(t.right), static_cast<double>(t.leaderEnd));
   };
 
   // 1. The page's first paragraph carries a little descent.
@@ -465,6 +475,31 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   } else {
     L = std::min(TwipsTrunc(std::max(m.smallestLeft - marginLeft, 0.0) * 20), kColumnMaxTwips);
   }
+  if (isPublisherStory && section && columnStart) {
+    // Publisher layout 3: every column is a text box of its own, from the section's top down
+    // to below its lowest token; its paragraphs fill the box's text range as the story's. The
+    // page's story waits meanwhile, and takes the text after the section again.
+    if (mark == 1) {
+      publisherShapes.extra.AttachDispatch(publisherShapes.textRange.GetObject());
+      publisherShapes.storyParagraphCount = publisherShapes.paragraphCount;
+      publisherShapes.storyTop = TwipsTrunc((currentY + sectionStartDescent) / 20);
+      std::int32_t bottom = TwipsTrunc(first->baseline - marginTop);
+      for (const Token* t = first; t && t->columnParagraphIndex == first->columnParagraphIndex; t = t->next) {
+        std::int32_t h = TwipsTrunc(std::abs(static_cast<double>(t->top) - t->baseline));
+        if (t->averageHeight > 50) h /= 2;
+        bottom = std::max(bottom, TwipsTrunc(t->baseline + 1.1 * h));
+      }
+      publisherShapes.storyBottom = bottom;
+    }
+    PublisherShape box;
+    PublisherTextFrame frame;
+    PublisherTextRange range;
+    AddPublisherParagraphBox(column > 1 ? columnLeft / 20 : TwipsTrunc(marginLeft), publisherShapes.storyTop,
+                             columnWidth / 20, std::max(publisherShapes.storyBottom - publisherShapes.storyTop, 0),
+                             box, frame, range);
+    range.MoveTo(publisherShapes.textRange);
+    publisherShapes.paragraphCount = 0;
+  }
 
   // 6. A drop capital.
   if ((isRtf || isDocx) && m.tokens == 1 && first->text.size() == 1 && first->averageHeight > 30) {
@@ -537,7 +572,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   // A paragraph of no height would never fill a gap.
   X = std::max(X, 1);
   const std::int32_t o = isOdt && laterColumnStart ? odtColumnOffset : 0;
-  if (wordProcessor) {
+  if (wordProcessor || isPublisherStory) {
     for (std::int32_t n = 0; X < firstTarget - TwipsTrunc(X * kColumnAscent + carriedDescent) - currentY - o; ++n) {
       if (n >= kColumnMaxEmptyLines) {
         // The rest of a gap this tall is passed without lines.
@@ -558,8 +593,13 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
           odtAlignmentFirst = true;
         } else if (isRtf) {
           rtfBody << "\\li" << L << "\\sb0\\sl-" << X << "\\slmult0 \\par\\pard" << (justified ? "\\qj " : "\\ql ");
-        } else {
+        } else if (isDocx) {
           WriteDocxEmptyParagraph(L, X, std::exchange(docxColumnBreakPending, false));
+        } else {
+          PublisherTextRange story(publisherShapes.textRange);
+          PublisherTextRange empty = story.Paragraphs(publisherShapes.paragraphCount + 1);
+          WritePublisherEmptyParagraph(L / 20, 0, empty, X / 20.0);
+          ++publisherShapes.paragraphCount;
         }
       }
       currentY += X;
@@ -599,9 +639,13 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     }
   }
 
-  // 9. The text box of a PPTX paragraph.
+  // 9. The text box of a paragraph of a slide or of Publisher layout 2.
   std::int32_t boxLeft = 0;
-  if (isPptx) {
+  PublisherTextRange publisherRange;
+  PowerPointShape powerPointShape;
+  PowerPointTextFrame powerPointFrame;
+  PowerPointTextRange powerPointRange;
+  if (isPptx || isPowerPoint || isPublisherBoxes) {
     const std::int32_t top = TwipsTrunc(std::max(first->baseline - X / 20.0 * kColumnAscent, 0.0));
     const std::int32_t h = TwipsTrunc(std::abs(static_cast<double>(lastToken->top) - lastToken->baseline));
     const std::int32_t b = TwipsTrunc(std::abs(static_cast<double>(lastToken->baseline) - first->top));
@@ -615,9 +659,21 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
       left = TwipsTrunc(marginLeft);
       w = TwipsTrunc(pageWidth - marginLeft - marginRight);
     }
-    // The box starts at the paragraph's left on the page and ends with its column.
-    boxLeft = TwipsTrunc(m.smallestLeft);
-    BeginPptxTextBox(top, boxLeft, std::max(left + w - boxLeft, 1), std::max(height, 1));
+    if (isPublisherBoxes) {
+      // The box is the column's; the paragraph's indents place the text in it.
+      PublisherShape box;
+      PublisherTextFrame frame;
+      AddPublisherParagraphBox(left, top, std::max(w, 1), std::max(height, 1), box, frame, publisherRange);
+    } else {
+      // The box starts at the paragraph's left on the page and ends with its column.
+      boxLeft = TwipsTrunc(m.smallestLeft);
+      if (isPptx) {
+        BeginPptxTextBox(top, boxLeft, std::max(left + w - boxLeft, 1), std::max(height, 1));
+      } else {
+        AddPowerPointTextBox(boxLeft, top, std::max(left + w - boxLeft, 1), std::max(height, 1), powerPointShape,
+                             powerPointFrame, powerPointRange);
+      }
+    }
   }
 
   // 10. Paragraph properties.
@@ -629,6 +685,9 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
                             rememberMargin);
     if (rememberMargin) odtMarginPosition = odtStyleMark - 1;
   };
+  // The right indent of a paragraph of several lines (twips).
+  const std::int32_t rightIndent =
+      m.lines == 1 ? 0 : std::max(0, R0 - (TwipsTrunc(m.smallestLeft * 20) + m.width + std::max(200, 10 * A)));
   if (m.lines == 1) {
     if (isOdt) {
       odtLeftIndent = std::min(L / 20.0, kColumnMaxPoints);
@@ -645,7 +704,7 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
               << "\" w:lineRule=\"exact\" />\n      <w:ind w:left=\"" << L << "\" />\n";
     }
   } else {
-    std::int32_t R = std::max(0, R0 - (TwipsTrunc(m.smallestLeft * 20) + m.width + std::max(200, 10 * A)));
+    std::int32_t R = rightIndent;
     if (isOdt) {
       odtLeftIndent = std::min(L / 20.0, kColumnMaxPoints);
       InsertOOStyleProperties("fo:margin-left=\"" + ColumnFixed(odtLeftIndent, 2) + "pt\" fo:margin-right=\"" +
@@ -696,6 +755,31 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
     if (!pendingDrawing.empty()) docxOut << std::exchange(pendingDrawing, std::string());
     docxParagraphMark = static_cast<std::int32_t>(docxOut.Size());
   }
+  if (isPublisher) {
+    if (isPublisherStory) {
+      PublisherTextRange story(publisherShapes.textRange);
+      publisherRange = story.Paragraphs(publisherShapes.paragraphCount + 1);
+    }
+    PublisherParagraphFormat format = publisherRange.ParagraphFormat();
+    format.SetLineSpacingRule(4);
+    if (isPublisherStory) {
+      format.SetSpaceBefore(P / 20.0);
+      format.SetSpaceAfter(0.0);
+    }
+    format.SetLineSpacing(X / 20.0);
+    format.SetLeftIndent(L / 20);
+    format.SetRightIndent(rightIndent / 20);
+    // Justified (6); right-aligned lines of large type right (2); else left (0).
+    std::int32_t alignment = 0;
+    if (m.rightAligned && m.leftAligned) {
+      alignment = 6;
+    } else if (m.rightAligned && A >= 41) {
+      alignment = 2;
+    }
+    format.SetProperty3(alignment);
+    format.SetFirstLineIndent(firstLineIndent ? TwipsTrunc(static_cast<double>(first->left) - m.smallestLeft) : 0);
+  }
+  if (isPowerPoint) SetPowerPointLineSpacing(powerPointRange, TwipsTrunc(X / 20.0 + 0.3));
   if (!laterColumnStart) lastLineY = currentY;
   currentY = columnStart ? targetY : std::max(currentY, targetY);
   if (section) UpdateSectionLowest(mark == 1);
@@ -738,6 +822,12 @@ Token* PDF2Document::WriteColumnSectionParagraph(Token* first, bool variantMode,
   text.isDocx = isDocx;
   text.isOdt = isOdt;
   text.isPptx = isPptx;
+  text.publisher = isPublisher ? publisher : 0;
+  text.publisherRange = std::move(publisherRange);
+  text.isPowerPoint = isPowerPoint;
+  text.powerPointShape = std::move(powerPointShape);
+  text.powerPointFrame = std::move(powerPointFrame);
+  text.powerPointRange = std::move(powerPointRange);
   return WriteColumnParagraphText(text);
 }
 

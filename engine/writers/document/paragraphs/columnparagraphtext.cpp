@@ -3,7 +3,9 @@
 // token (inserted into the paragraph's properties afterwards); an indented later line starts
 // with a line break and a tab; short lines, large type and strongly scaled tokens end their
 // line with a forced break when option LineBreaks asks for it. Every token gets the character
-// scale that makes it as wide as on the page and, in RTF, its baseline shift.
+// scale that makes it as wide as on the page and, in RTF, its baseline shift. Publisher and
+// PowerPoint take the same joins as tab stops of the paragraph (or text frame), line breaks and
+// blanks passed with each token's text.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,6 +15,7 @@
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/automation/presentationtext.h"
 #include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
 
@@ -51,6 +54,9 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     return (*p.lineBottoms)[static_cast<std::size_t>(line)];
   };
   const std::int32_t firstLine = p.first->lineIndex;
+  const bool isPublisher = p.publisher != 0;
+  // Slides: PPTX and PowerPoint.
+  const bool presentation = p.isPptx || p.isPowerPoint;
   // The next token of the paragraph that carries text, or null.
   const auto nextInParagraph = [&p](const Token& v) -> Token* {
     if (&v == p.last) return nullptr;
@@ -80,6 +86,11 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
   Token* lastWritten = nullptr;
   bool sectionEnded = false;
   bool stopAfter = false;
+  // Publisher and slides: an earlier token of the current line got a tab; the previous token
+  // ended its Publisher line; the paragraph's end was written.
+  bool lineTab = false;
+  bool previousLineEnd = false;
+  bool paragraphClosed = false;
   Token* stop = nullptr;
   Token* v = p.first;
   for (; v; v = v->next) {
@@ -110,12 +121,28 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     std::int32_t pptxTab = 0;
     bool blank = false;
     bool docxBreak = std::exchange(docxBreakBeforeNext, false);
+    // Publisher: the tabs before the token's text, a line break before and after it.
+    std::int32_t tabIndex = 0;
+    bool tabSet = false;
+    bool breakBefore = false;
+    bool lineEnd = false;
+    if (&V == p.first || newLine) lineTab = false;
+    if (p.publisher == 3 && &V == p.first)
+      p.publisherRange.ParagraphFormat().TabStops().Handle().InvokeHelper(4, CallKind::kMethod, {});
+    const auto publisherTab = [&](std::int32_t position) {
+      tabIndex = FindOrAddPublisherTab(p.publisherRange, position);
+      tabSet = true;
+    };
+    const auto slideTab = [&](std::int32_t position) {
+      pptxTab = position;
+      tabSet = true;
+    };
 
     // 2. The column's reference and the tab base.
     double x0 = marginLeft;
     if (p.variantMode) {
-      if (!p.isPptx) x0 = p.smallestLeft;
-    } else if (p.section && V.paragraphColumn > 1 && !p.isPptx) {
+      if (!presentation) x0 = p.smallestLeft;
+    } else if (p.section && V.paragraphColumn > 1 && !presentation) {
       const auto& columns = p.section->columns;
       if (static_cast<std::size_t>(V.paragraphColumn) <= columns.size())
         x0 = columns[static_cast<std::size_t>(V.paragraphColumn - 1)].left / 20.0 - 1;
@@ -124,7 +151,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
 
     // 3. The previous token's end and the distance to the right limit.
     double pe = 0;
-    if (previous) pe = p.isPptx ? previous->right : std::max(previous->right, previous->leaderEnd);
+    if (previous) pe = presentation || isPublisher ? previous->right : std::max(previous->right, previous->leaderEnd);
     const double r = p.R0 - 20.0 * V.right;
     std::int32_t n = r < 3 * A ? 1 : (r < 5 * A ? 2 : 0);
     if (V.paragraphBreak) stopAfter = true;
@@ -143,23 +170,26 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
                            (numeric(previous->text) || previous->text[0] == u'$');
       if (tab && n != 0) {
         const std::int32_t o = n == 2 ? -20 : -50;
-        if (p.isPptx) pptxTab = (t + o) / 20;
+        if (isPublisher) publisherTab((t - 50) / 20);
+        if (presentation) slideTab((t + o) / 20);
         if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t + o, V.followsLeader);
         if (p.isDocx) pendingTab = t + o;
         if (p.isRtf || p.isOdt) n = 0;
       } else if (tab) {
-        if (p.isPptx) pptxTab = (t - 5) / 20;
+        if (isPublisher) publisherTab((t - 5) / 20);
+        if (presentation) slideTab((t - 5) / 20);
         if (p.isOdt) odtOut.ReplaceTail(" </text:p>\n", "</text:p>\n");
         if (p.isRtf && TextEndsWord(previous->text)) rtfBody.ReplaceTail(" ", "");
         if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t - 5, V.followsLeader);
         if (p.isDocx) pendingTab = t - 5;
       } else if (numbers) {
         const std::int32_t at = n == 0 ? t - 5 : t - 20;
-        if (p.isPptx) pptxTab = at / 20;
+        if (isPublisher) publisherTab(at / 20);
+        if (presentation) slideTab(at / 20);
         if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, at, V.followsLeader);
         if (p.isDocx) pendingTab = at;
       } else if (g > std::max(A / 4, 4)) {
-        if (p.isPptx) pptxTab = (t - 5) / 20;
+        if (presentation) slideTab((t - 5) / 20);
         if (p.isRtf) rtfBody << (rtfBody.EndsWith(" ") ? " " : "  ");
         if (p.isDocx) blank = true;
       } else if (g > std::max(A / 6, 4)) {
@@ -175,7 +205,11 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
       if (previous->lineIndex < V.lineIndex) {
         if (2 * A < (V.left - p.smallestLeft) * 20) {
           breakPending = true;
-          if (p.isPptx) pptxTab = t / 20;
+          if (isPublisher) {
+            breakBefore = true;
+            publisherTab(t / 20);
+          }
+          if (presentation) slideTab(t / 20);
           if (p.isRtf) rtfLineBreak("\\line");
           if (p.isOdt) odtLineBreak();
           if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t, false);
@@ -184,6 +218,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
             pendingTab = t;
           }
         } else if (breakPending && lineBreaks) {
+          if (isPublisher) breakBefore = true;
           if (p.isOdt) odtLineBreak();
           if (p.isRtf) rtfLineBreak("\\line");
           if (p.isDocx) docxBreak = true;
@@ -193,7 +228,8 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         }
       } else if (previous->lineIndex == V.lineIndex && V.left - pe > 0.5 * A) {
         t -= A / 2;
-        if (p.isPptx) pptxTab = t / 20;
+        if (isPublisher) publisherTab(t / 20);
+        if (presentation) slideTab(t / 20);
         if (p.isRtf) {
           if (lineBreaks) InsertLineBreak(lineStart);
           InsertTab(p.rtfTab, t, V.followsLeader);
@@ -212,6 +248,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
       const std::int32_t q = lastWidth / tokens;
       const bool shortLine = q < W - L + 30 || L < 0.8 * W || q < 250 || (W - lastWidth) / tokens < 100;
       if (shortLine && !breakPending && lineBreaks) {
+        if (isPublisher) breakBefore = true;
         if (p.isOdt) odtLineBreak();
         if (p.isRtf) rtfLineBreak("\\line ");
         if (p.isDocx) docxBreak = true;
@@ -302,7 +339,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     if (TextEndsWord(V.text) && !V.text.empty()) {
       if (p.isRtf && !rtfBody.EndsWith(" ")) rtfBody << " ";
       if (p.isOdt && !odtOut.EndsWith(" </text:p>\n")) InsertOOCharText();
-      if (p.isPptx) blank = true;
+      if (presentation || isPublisher) blank = true;
     }
     if (p.isDocx && next) {
       blank = !(next->lineIndex == firstLine && next->left - V.right <= A / 20.0);
@@ -326,12 +363,42 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     if (spaceAfterInserted && nextOnLaterLine) stopAfter = true;
 
     // 14. A pending break ends this line.
+    if (previousLineEnd) breakBefore = false;
     if (breakPending && nextOnLaterLine && lineBreaks) {
       breakPending = false;
+      if (isPublisher) lineEnd = true;
       if (p.isOdt) AppendToOdtParagraph("<text:line-break />");
       if (p.isRtf) rtfBody << "\\line ";
       if (p.isDocx) docxBreakBeforeNext = true;
     }
+
+    // 15. Publisher: the token's text with its tabs and breaks; the paragraph's last token ends
+    // the paragraph.
+    if (isPublisher && !V.text.empty()) {
+      if (lineTab) tabIndex = std::min(tabIndex, 1);
+      PutTokenTextPubPPT(document, V, &p.publisherRange, nullptr, currentFont, breakBefore, tabIndex, blank, lineEnd,
+                         !next, cl);
+      if (!next) paragraphClosed = true;
+    }
+    previousLineEnd = lineEnd;
+
+    // 16. PowerPoint: the tab stop at the recorded position (from the box's left), then the text.
+    if (p.isPowerPoint && !V.text.empty()) {
+      const bool slideLine = previous && V.lineIndex > previous->lineIndex;
+      if (pptxTab > 0 && (cl > 100 || slideLine || pptxTab > 5)) {
+        tabIndex = FindOrAddPowerPointTab(p.powerPointFrame, pptxTab - p.powerPointShape.GetLeft());
+        if (lineTab) tabIndex = std::min(tabIndex, 1);
+      }
+      PutTokenTextPubPPT(document, V, nullptr, &p.powerPointRange, currentFont, slideLine, tabIndex, blank, false,
+                         !next, cl);
+      if (&V == p.first) {
+        p.powerPointFrame.SetFirstLevelIndent(
+            p.lines > 1 && p.smallestLeft < V.left ? static_cast<float>(V.left - p.smallestLeft) : 0.0f);
+      }
+    }
+
+    // 17. A tab set for the token marks its line.
+    if (tabSet) lineTab = true;
 
     // 16. PPTX: line breaks, the tab list and the run.
     if (p.isPptx) {
@@ -387,6 +454,8 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     odtOut.ReplaceTail("<text:line-break /></text:p>\n", "</text:p>\n");
     odtOut.ReplaceTail(" </text:p>\n", "</text:p>\n");
   }
+  // The story's next paragraph follows the one just ended.
+  if (p.publisher == 3 && paragraphClosed) ++publisherShapes.paragraphCount;
   if (p.isRtf) {
     // An RTF paragraph never ends with a line break.
     const std::int64_t size = rtfBody.Size();
@@ -402,6 +471,15 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     if (p.isOdt && odtSectionOpen) {
       odtOut << "</text:section>\n";
       odtSectionOpen = false;
+    }
+    // Publisher layout 3 goes on in the page's story, which stopped at the section's top.
+    if (p.publisher == 3) {
+      currentY = sectionStartY;
+      if (!publisherShapes.extra.IsEmpty()) {
+        publisherShapes.textRange.AttachDispatch(publisherShapes.extra.GetObject());
+        publisherShapes.extra.ReleaseDispatch();
+        publisherShapes.paragraphCount = publisherShapes.storyParagraphCount;
+      }
     }
   }
   if (!stop) return nullptr;

@@ -1,9 +1,10 @@
 // Paragraph pieces of Publisher and PowerPoint through automation: tab stops found or added on
-// a paragraph or a text frame, the empty paragraph of a Publisher story, and the text box of
-// one token.
+// a paragraph or a text frame, the empty paragraph of a Publisher story, the text boxes of a
+// paragraph or a column and their line spacing, and the text box of one token.
 #include <cmath>
 
 #include "engine/layout/token.h"
+#include "engine/writers/document/automation/automation.h"
 #include "engine/writers/document/automation/presentationtext.h"
 #include "engine/writers/document/pdf2document.h"
 
@@ -68,28 +69,52 @@ void PDF2Document::WritePublisherEmptyParagraph(std::int32_t leftIndent, std::in
   range.Characters(1, 1).SetText(u"\r");
 }
 
+void PDF2Document::AddPublisherParagraphBox(std::int32_t left, std::int32_t top, std::int32_t width,
+                                            std::int32_t height, PublisherShape& shape, PublisherTextFrame& frame,
+                                            PublisherTextRange& range) {
+  PublisherShapes shapes(publisherShapes.shapes);
+  shape = shapes.AddTextbox(Variant::I4(left), Variant::I4(top), Variant::I4(width), Variant::I4(height));
+  shape.ClearMember80();
+  frame = shape.TextFrame();
+  range = frame.TextRange();
+  frame.ClearMargins();
+}
+
+void PDF2Document::AddPowerPointTextBox(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                                        PowerPointShape& shape, PowerPointTextFrame& frame,
+                                        PowerPointTextRange& range) {
+  PowerPointShapes shapes(powerPointShapes.shapes);
+  shape = shapes.AddTextbox(Variant::I4(left), Variant::I4(top), Variant::I4(width), Variant::I4(height));
+  frame = shape.TextFrame();
+  range = frame.TextRange();
+  frame.ClearMargins();
+  frame.SetWordWrap(false);
+}
+
+void PDF2Document::SetPowerPointLineSpacing(PowerPointTextRange& range, std::int32_t within) {
+  // The paragraph format answers its members by name only; one it refuses keeps its value.
+  OfficeObject format = range.ParagraphFormat();
+  PutPropertyByName(format.Handle(), u"LineRuleBefore", Variant::I4(0));
+  PutPropertyByName(format.Handle(), u"LineRuleWithin", Variant::I4(0));
+  PutPropertyByName(format.Handle(), u"SpaceBefore", Variant::I4(0));
+  PutPropertyByName(format.Handle(), u"SpaceWithin", Variant::I4(within));
+}
+
 void PDF2Document::FlowingWriteOfficeBox(Token& V, double c) {
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   FlowingBoxGeometry(V, left, top, width, height);
-  const Variant box[] = {Variant::I4(left), Variant::I4(top), Variant::I4(width), Variant::I4(height)};
   if (presentationKind == 2) {
-    PowerPointShapes shapes(powerPointShapes.shapes);
-    PowerPointShape shape = shapes.AddTextbox(box[0], box[1], box[2], box[3]);
-    PowerPointTextFrame frame = shape.TextFrame();
-    PowerPointTextRange range = frame.TextRange();
-    // Top, bottom, left, right.
-    for (const std::int32_t margin : {103, 100, 101, 102})
-      frame.Handle().InvokeHelper(margin, CallKind::kPropertyPut, {Variant::R4(0.0f)});
-    frame.SetWordWrap(false);
+    PowerPointShape shape;
+    PowerPointTextFrame frame;
+    PowerPointTextRange range;
+    AddPowerPointTextBox(left, top, width, height, shape, frame, range);
     PutTokenTextPubPPT(document, V, nullptr, &range, currentFont, false, 0, false, false, false, c);
     return;
   }
   PublisherShapes shapes(publisherShapes.shapes);
-  PublisherShape shape = shapes.AddTextbox(box[0], box[1], box[2], box[3]);
+  PublisherShape shape = shapes.AddTextbox(Variant::I4(left), Variant::I4(top), Variant::I4(width), Variant::I4(height));
   PublisherTextFrame frame = shape.TextFrame();
-  // Left, top, bottom, right.
-  for (const std::int32_t margin : {15, 17, 14, 16})
-    frame.Handle().InvokeHelper(margin, CallKind::kPropertyPut, {Variant::I4(0)});
+  frame.ClearMargins();
   PublisherTextRange range = frame.TextRange();
   PutTokenTextPubPPT(document, V, &range, nullptr, currentFont, false, 0, false, false, false, c);
 }

@@ -5,7 +5,8 @@
 // the page) with its alignment, line pitch, space before and indents, and writes its lines:
 // tabs for wide gaps in the first line, line breaks with tabs for indented lines, breaks after
 // short lines, hyphens joined across lines, and every token at the scale that makes it as wide
-// as on the page.
+// as on the page. Slides and Publisher layout 2 take a text box per block; Publisher layout 3
+// a paragraph of the page's story; their tabs and breaks go with each token's text.
 //
 // Vertical positions are twips from the page's text top (`pageTopOffset`); sizes are half
 // points; "line baselines" are the tokens' line positions and a token's bottom its baseline.
@@ -24,6 +25,7 @@
 #include "engine/document/page.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/layout/token.h"
+#include "engine/writers/document/automation/presentationtext.h"
 #include "engine/writers/document/paragraphs/listitem.h"
 #include "engine/writers/document/paragraphs/twips.h"
 #include "engine/writers/document/pdf2document.h"
@@ -100,6 +102,18 @@ struct BlockState {
   }
 };
 
+// Whether a slide's token with a recorded tab position `p` (points, 0 none) gets the tab: when
+// it is stretched, starts a line, or stands right of where the token before it ends (its right
+// edge pushed out by what its own scale took off).
+bool SlideTabWanted(std::int32_t p, double c, const Token* prev, const Token* t,
+                    const std::map<const Token*, double>& scales) {
+  if (p <= 0) return false;
+  if (c > 100 || !prev || t->lineIndex > prev->lineIndex) return true;
+  const auto found = scales.find(prev);
+  const double pc = found == scales.end() ? 100 : found->second;
+  return p > prev->right + std::max(0.0, (1 - pc / 100) * (prev->right - prev->left)) + 5;
+}
+
 bool BlockLastWordKeepsHyphen(const std::u16string& text) {
   // The characters after the last blank before the final hyphen, up to the hyphen.
   if (text.size() < 2) return false;
@@ -123,11 +137,18 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   const bool isPptx = !isOdt && presentation == 1;
   const bool isDocx = !isOdt && presentation == 0 && publisher == 0 && docxOutput;
   const bool isRtf = !isOdt && presentation == 0 && publisher == 0 && !docxOutput;
-  if (!isOdt && !isPptx && !isDocx && !isRtf) {
-    throw Error("Velmora::Tolk::PDF2Document::WriteTableTextBlock", ERR_NOT_IMPLEMENTED, __LINE__, 0,
-                "table text blocks through Publisher or PowerPoint are not part of the engine yet");
+  const bool isPowerPoint = !isOdt && presentation == 2;
+  const bool isPublisherBox = !isOdt && presentation == 0 && publisher == 2;
+  const bool isPublisherStory = !isOdt && presentation == 0 && publisher == 3;
+  if (!isOdt && !isPptx && !isDocx && !isRtf && !isPowerPoint && !isPublisherBox && !isPublisherStory) {
+    // Publisher layout 1 writes every token by itself and never comes here.
+    throw Error("Velmora::Tolk::PDF2Document::WriteTableTextBlock", ERR_INCONSISTENCY, __LINE__,
+                publisher != 0 ? publisher : presentation);
   }
-  const bool presentationOrPublisher = isPptx;
+  const bool isPublisher = isPublisherBox || isPublisherStory;
+  // Slides: PPTX and PowerPoint.
+  const bool isSlide = isPptx || isPowerPoint;
+  const bool presentationOrPublisher = isSlide || isPublisher;
   const Options& options = document->GetOptions();
   FontTracker& fonts = document->GetFontTracker();
   WriterBody& docxOut = GetDocxStream();
@@ -341,7 +362,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   const bool footerSingle = F->baseline > pageHeight - options.GetFooterDistance() && b.lines == 1 && F->previous &&
                             (F->previous->baseline < F->baseline - a ||
                              F->previous->left > F->right + a / 2 || F->left > F->previous->right + a / 2);
-  if (!isPptx && (frameMode || footerSingle)) {
+  if (!presentationOrPublisher && (frameMode || footerSingle)) {
     // Only F, in a frame at its place; the rest of the page follows it frame by frame.
     frameMode = true;
     const double width = static_cast<double>(F->right) - F->left;
@@ -445,12 +466,18 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     X = m;
   }
 
-  // Spacers down to the block.
-  if (!variantMode && !isPptx && X > 0) {
+  // Spacers down to the block; a text box of its own is placed where the block stands.
+  if (!variantMode && !isSlide && !isPublisherBox && X > 0) {
     const std::int32_t indent = std::min(kBlockMaxTwips, TwipsTrunc((b.W - marginLeft) * 20));
     while (X < B - TwipsTrunc(X * 19.0 / 23 + carriedDescent) - currentY) {
       if (isRtf) rtfBody << "\\li" << indent << "\\sb0\\sl-" << X << "\\slmult0 \\par\\pard" << rtfAlign;
       if (isDocx) WriteDocxEmptyParagraph(indent, X, false);
+      if (isPublisherStory) {
+        PublisherTextRange story(publisherShapes.textRange);
+        PublisherTextRange empty = story.Paragraphs(publisherShapes.paragraphCount + 1);
+        WritePublisherEmptyParagraph(indent / 20, 0, empty, X / 20.0);
+        ++publisherShapes.paragraphCount;
+      }
       if (isOdt) {
         WriteOdtParagraphStyle("fo:margin-left=\"" + BlockFixed2(std::min(b.W - marginLeft, 1584.0)) +
                                "pt\" fo:margin-top=\"0.00pt\" fo:line-height=\"" + BlockFixed2(X / 20.0) + "pt\"");
@@ -508,7 +535,13 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
               << "\" w:wrap=\"auto\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"" << x << "\" w:y=\"" << y
               << "\" />\n";
     }
-  } else if (isPptx) {
+  }
+  // Publisher: the block's text range (its box's, or its story paragraph); PowerPoint: its box.
+  PublisherTextRange publisherRange;
+  PowerPointShape powerPointShape;
+  PowerPointTextFrame powerPointFrame;
+  PowerPointTextRange powerPointRange;
+  if (isSlide || isPublisherBox) {
     const std::int32_t top = TwipsTrunc(std::max(0.0, F->baseline - X / 20.0 * 19 / 23));
     std::int32_t h = TwipsTrunc(std::fabs(static_cast<double>(E->baseline) - F->top));
     if (E->averageHeight < 50) {
@@ -517,9 +550,27 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       h = TwipsTrunc(h + std::min<double>(TwipsTrunc(static_cast<double>(E->baseline) - E->top) / 4,
                                            E->baseline - B / 20));
     }
-    const std::int32_t left = TwipsTrunc(b.W - marginLeft);
-    const std::int32_t width = pageWidth - TwipsTrunc(b.W) - TwipsTrunc(marginLeft);
-    BeginPptxTextBox(top, left, width, h);
+    if (isPublisherBox) {
+      // From the left margin to the page's right edge; the indents place the text.
+      const std::int32_t left = TwipsTrunc(marginLeft);
+      PublisherShape box;
+      PublisherTextFrame frame;
+      AddPublisherParagraphBox(left, top, pageWidth - left, h, box, frame, publisherRange);
+    } else {
+      const std::int32_t left = TwipsTrunc(b.W - marginLeft);
+      const std::int32_t width = pageWidth - TwipsTrunc(b.W) - TwipsTrunc(marginLeft);
+      if (isPptx) {
+        BeginPptxTextBox(top, left, width, h);
+      } else {
+        AddPowerPointTextBox(left, top, width, h, powerPointShape, powerPointFrame, powerPointRange);
+      }
+    }
+  }
+  // Indents; Publisher takes them through its paragraph format.
+  double publisherLeft = 0;
+  std::int32_t publisherRight = 0;
+  if (variantMode || isSlide) {
+    // A frame or a slide's box: no indents.
   } else if (b.lines == 1) {
     const double L = F->left - marginLeft;
     const std::int32_t li = std::min(kBlockMaxTwips, TwipsTrunc(L * 20));
@@ -534,9 +585,10 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
                               false);
       odtLeftIndent = L;
     }
+    publisherLeft = L;
   } else {
     double L = b.W - marginLeft;
-    std::int32_t h = options.GetLineFeeds() == 1 ? 8 : 3;
+    std::int32_t h = isPublisher || options.GetLineFeeds() == 1 ? 8 : 3;
     if (options.GetAdjustParWidth() || (b.gV >= 0 && b.gV <= 10)) h = 3;
     const double free = pageWidth - marginRight - marginLeft - b.R;
     std::int32_t ri = std::max(0, TwipsTrunc(-20 * b.W) - TwipsTrunc(-20 * (pageWidth - marginRight)) - h * a - b.rl);
@@ -546,6 +598,8 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       if (L >= 0) L = std::max(0.0, L - a);
     }
     if (options.GetNoRightIndent()) ri = 0;
+    publisherLeft = L;
+    publisherRight = ri;
     const std::int32_t li = std::min(kBlockMaxTwips, TwipsTrunc(L * 20));
     if (isRtf) rtfBody << "\\li" << li << "\\ri" << ri << "\\sb" << sb << "\\sl-" << X << "\\slmult0";
     if (isDocx) {
@@ -566,7 +620,26 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       odtLeftIndent = L;
     }
   }
-  if (b.lines > 1 && !isPptx) {
+  if (isPublisher) {
+    if (isPublisherStory) {
+      PublisherTextRange story(publisherShapes.textRange);
+      publisherRange = story.Paragraphs(publisherShapes.paragraphCount + 1);
+    }
+    PublisherParagraphFormat format = publisherRange.ParagraphFormat();
+    if (isPublisherStory) {
+      format.SetSpaceBefore(sb / 20.0);
+      format.SetSpaceAfter(0.0);
+    }
+    format.SetLineSpacingRule(4);
+    format.SetLineSpacing(X / 20.0);
+    format.SetLeftIndent(std::max(0, TwipsTrunc(publisherLeft)));
+    format.SetRightIndent(publisherRight / 20);
+    // Justified (6), large type set flush right (2), else left (0).
+    format.SetProperty3(b.J2 && b.J1 ? 6 : b.J2 && a > 40 ? 2 : 0);
+    format.SetFirstLineIndent(b.lines > 1 && firstIndent > 0 ? TwipsTrunc(firstIndent) : 0);
+  }
+  if (isPowerPoint) SetPowerPointLineSpacing(powerPointRange, TwipsTrunc(X / 20.0 + 0.3));
+  if (b.lines > 1 && !isSlide && !isPublisher) {
     if (isOdt) {
       InsertOOStyleProperties("fo:text-indent=\"" + BlockFixed2(std::max(0.0, firstIndent)) + "pt\"", false);
     }
@@ -624,22 +697,38 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
   const Token* lastWritten = nullptr;
   const std::int32_t lastLine = F->lineIndex + b.lines - 1;
   const double fRight = F->right;
+  // Publisher and slides: an earlier token of the line got a tab; the previous token ended its
+  // Publisher line; the block's paragraph end was written.
+  bool lineTabMark = false;
+  bool prevLineEnd = false;
+  bool paragraphClosed = false;
   for (Token* t = F; t; t = t->next) {
     if (BlockIgnored(*t) || t->text.empty()) {
       if (t == E) break;
       continue;
     }
     const bool continuation = b.IsContinuation(t);
-    const double pe = isPptx ? fRight : prev ? std::max(prev->right, prev->leaderEnd) : fRight;
+    const double pe = presentationOrPublisher ? fRight : prev ? std::max(prev->right, prev->leaderEnd) : fRight;
     const double x = variantMode ? t->left - b.W : t->left;
     const std::int32_t stopAt = TwipsTrunc((x - marginLeft) * 20);
     std::int32_t p = 0;
     const bool onFirstLine = t->lineIndex == F->lineIndex;
+    // Publisher: a line break before the token, the tabs before its text, a line break after it.
+    bool newLine = false;
+    std::int32_t tabIndex = 0;
+    bool lineEnd = false;
+    if (!prev || t->lineIndex > prev->lineIndex) lineTabMark = false;
+    bool tabSet = false;
+    const auto officeTab = [&] {
+      if (isPublisher) tabIndex = FindOrAddPublisherTab(publisherRange, x - marginLeft);
+      if (isSlide) p = TwipsTrunc(x - marginLeft);
+      tabSet = isPublisher || isSlide;
+    };
     // Tabs in the first line; an indented new line.
     if (prev && onFirstLine && prev->lineIndex == F->lineIndex && (t->left - pe) * 20 > 1.5 * a) {
       if (isRtf || isOdt) InsertTab(rtfTab, stopAt, false);
       if (isDocx) InsertDocxTab(docxTab, *t, stopAt, false);
-      if (isPptx) p = TwipsTrunc(x - marginLeft);
+      officeTab();
       lineTab = true;
     } else if (prev && t->lineIndex > F->lineIndex && prev->lineIndex < t->lineIndex && !rightAligned &&
                !continuation && t->left - b.W > a / 2) {
@@ -658,12 +747,13 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         docxBreak = false;
         InsertDocxTab(docxTab, *t, stopAt, false);
       }
-      if (isPptx) p = TwipsTrunc(x - marginLeft);
+      if (isPublisher && !prevLineEnd) newLine = true;
+      officeTab();
     }
     // The previous line was short.
     if (prev && t->lineIndex > prev->lineIndex && !continuation && !indentedBreak && options.GetLineFeeds() != 3 &&
         !ocrPage) {
-      const bool loose = variantMode || isPptx || options.GetLineFeeds() == 1;
+      const bool loose = variantMode || presentationOrPublisher || options.GetLineFeeds() == 1;
       const std::int32_t f = loose ? 1 : 2, l1 = loose ? 250 : 50, l2 = loose ? 500 : 50;
       const std::int32_t n = std::max(1, b.lines);
       const double e = (pe - b.W) * 20;
@@ -673,6 +763,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
         if (!lineTab) docxBreak = true;
         if (isRtf && options.GetLineBreaks() && !rtfLineNear()) rtfBody << "\\line ";
         if (isOdt) odtLineBreak();
+        if (presentationOrPublisher && !prevLineEnd) newLine = true;
       }
     }
     // A hyphen joined across the line end.
@@ -782,7 +873,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
     const bool nextOnLaterLine = next && next->lineIndex > t->lineIndex;
     bool keep = a > 40 || (options.GetLFInEachParRow() && nextOnLaterLine);
     if (!isOdt && t->text.back() == u'-' && nextOnLaterLine) {
-      if (isPptx) keep = true;
+      if (presentationOrPublisher) keep = true;
       if (isDocx) docxBreak = true;
       if (isRtf) {
         const std::int32_t n = std::max(1, b.lines);
@@ -798,7 +889,31 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
       indentedBreak = false;
       if (isRtf) rtfBody << "\\line ";
       if (isOdt) odtLineBreak();
+      if (presentationOrPublisher) lineEnd = true;
     }
+    // Publisher and PowerPoint write the token after the line end; a line the previous token
+    // ended needs no break before this one.
+    const bool lastOfBlock = t == E || t->blockEnd;
+    if (isPublisher) {
+      if (prevLineEnd) newLine = false;
+      if (lineTabMark) tabIndex = std::min(tabIndex, 1);
+      PutTokenTextPubPPT(document, *t, &publisherRange, nullptr, currentFont, newLine, tabIndex, blank, lineEnd,
+                         lastOfBlock, c);
+      if (lastOfBlock) paragraphClosed = true;
+      prevLineEnd = lineEnd;
+    }
+    if (isPowerPoint) {
+      if (prevLineEnd) newLine = false;
+      if (prev && prev->lineIndex < t->lineIndex) newLine = true;
+      if (SlideTabWanted(p, c, prev, t, scales)) {
+        tabIndex = FindOrAddPowerPointTab(powerPointFrame, p - powerPointShape.GetLeft());
+        if (lineTabMark) tabIndex = std::min(tabIndex, 1);
+      }
+      PutTokenTextPubPPT(document, *t, nullptr, &powerPointRange, currentFont, newLine, tabIndex, blank, false,
+                         lastOfBlock, c);
+      powerPointFrame.SetFirstLevelIndent(b.lines > 1 && b.W < F->left ? static_cast<float>(F->left - b.W) : 0.0f);
+    }
+    if (tabSet) lineTabMark = true;
     // PPTX writes the token after the line end.
     if (isPptx) {
       if (t->lineIndex != F->lineIndex && prev && t->lineIndex != prev->lineIndex) {
@@ -808,16 +923,7 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
                      "              </a:solidFill>\n              <a:latin typeface=\"Times New Roman\"/>\n"
                      "            </a:rPr>\n          </a:br>\n";
       }
-      bool tab = false;
-      if (p > 0) {
-        double estimated = -1e9;
-        if (prev) {
-          const auto found = scales.find(prev);
-          const double pc = found == scales.end() ? 100 : found->second;
-          estimated = prev->right + std::max(0.0, (1 - pc / 100) * (prev->right - prev->left));
-        }
-        tab = c > 100 || !prev || t->lineIndex > prev->lineIndex || p > estimated + 5;
-      }
+      const bool tab = SlideTabWanted(p, c, prev, t, scales);
       if (tab) pptxTabs.push_back((p - TwipsTrunc(b.W)) * 127);
       WriteTokenPptx(*t, tab, c);
     }
@@ -829,6 +935,8 @@ Token* PDF2Document::WriteTableTextBlock(Token* firstToken, bool variantMode, st
 
   // Block end.
   if (isDocx) docxOut << "   </w:p>\n";
+  // The story's next paragraph follows the one just ended.
+  if (isPublisherStory && paragraphClosed) ++publisherShapes.paragraphCount;
   if (isPptx) {
     if (!pptxTabs.empty()) InsertPptxTabList(pptxTab, pptxTabs);
     pptxSlide << "        </a:p>\n        <a:p>\n          <a:pPr>\n            <a:lnSpc>\n              <a:spcPts val=\""

@@ -1,7 +1,7 @@
 #pragma once
 // What the column-section writer's tests share: fixture chains of tokens in column sections,
 // written as the page walk writes them (the driver's paragraph marks first), into the RTF, DOCX,
-// ODT and PPTX bodies of a one-page conversion.
+// ODT and PPTX bodies of a one-page conversion, or through Publisher and PowerPoint.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -97,6 +97,9 @@ struct ColRun {
   std::vector<ColumnParagraph> records;
   ColSetup setup;
   bool flowing = false;
+  // Publisher layout 2 or 3 (mode 13); PowerPoint is mode 17. The writer gets the page's shapes
+  // (and layout 3 its story) from the automation server.
+  std::int32_t publisher = 0;
 };
 
 inline ColumnParagraph ColTwoColumns() { return ColumnParagraph{{{1440, 4320}, {6480, 4320}}}; }
@@ -125,6 +128,14 @@ inline ColOutcome ColWrite(const std::filesystem::path& out, const ColRun& run, 
                            w.carriedDescent = 0;
                            w.flowingDocument = run.flowing;
                            w.firstTokenWritten = tokens.front().get();
+                           if (w.presentationKind == 2) {
+                             ASSERT_TRUE(w.powerPointShapes.shapes.CreateDispatch("PowerPointShapes"));
+                           } else if (run.publisher != 0) {
+                             ASSERT_TRUE(w.publisherShapes.shapes.CreateDispatch("PublisherShapes"));
+                             if (run.publisher == 3) {
+                               ASSERT_TRUE(w.publisherShapes.textRange.CreateDispatch("PublisherStory"));
+                             }
+                           }
                            if (run.setup) run.setup(w, tokens);
                            // The driver's marks, over the page's chain.
                            Token* saved = analyser.firstSequenceToken;
@@ -138,10 +149,11 @@ inline ColOutcome ColWrite(const std::filesystem::path& out, const ColRun& run, 
                              CalcParagraphBounds(w.paragraphBounds, t);
                              Token* last = nullptr;
                              if (t->columnParagraphIndex > 0) {
-                               last = w.WriteColumnSectionParagraph(t, w.variant, 0, w.presentationKind, w.docx);
+                               last = w.WriteColumnSectionParagraph(t, w.variant, run.publisher, w.presentationKind,
+                                                                    w.docx);
                              } else {
                                w.currentParagraphGroup = t->blockIndex;
-                               last = w.WriteFlowingParagraph(t, w.variant, 0, w.presentationKind, w.docx);
+                               last = w.WriteFlowingParagraph(t, w.variant, run.publisher, w.presentationKind, w.docx);
                              }
                              outcome.returned.push_back(last ? ColName(*last) : "none");
                              t = last ? last->next : nullptr;

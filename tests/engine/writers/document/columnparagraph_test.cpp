@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "tests/engine/writers/document/columnkit.h"
+#include "tests/engine/writers/document/officereplay.h"
 
 namespace Velmora::Tolk::Testing {
 
@@ -50,19 +51,17 @@ bool ColEndsInLineBreak(const std::string& rtf) {
   return std::regex_search(rtf, ending);
 }
 
-}  // namespace
+struct ColExtentCase {
+  const char* name;
+  std::vector<ColTok> tokens;
+  Options options;
+  std::vector<std::string> returned;
+  std::vector<std::string> pitches;
+  std::vector<std::string> present;
+};
 
-class ColumnParagraphTest : public WriterTemplatesTest {};
-
-TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
-  struct Case {
-    const char* name;
-    std::vector<ColTok> tokens;
-    Options options;
-    std::vector<std::string> returned;
-    std::vector<std::string> pitches;
-    std::vector<std::string> present;
-  };
+std::vector<ColExtentCase> ColExtentCases() {
+  using Case = ColExtentCase;
   Options plain;
   plain.SetColParToPlainText(true);
   std::vector<ColTok> tall = {ColWord("Introduction-paragraph", 72, 100, 1), ColWord("\u2022 small", 72, 105, 2, 0, 6)};
@@ -126,7 +125,87 @@ TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
       {"plain mode", ColOne({ColWord("Plain-paragraph", 72, 100, 1), ColWord("second-line", 72, 114, 2)}), plain,
        {"none"}, {"240"}, {"\\par\\pard\\li1400\\ri1200\\sb0\\sl-240\\slmult0"}},
   };
-  for (const Case& c : cases) {
+  return {std::begin(cases), std::end(cases)};
+}
+
+// Lines that start and end together, and one line.
+std::vector<ColTok> ColEvenLines() {
+  return ColOne({ColWord("Justified-paragraph", 72, 100, 1, 272), ColWord("second-line-words", 72, 114, 2, 272),
+                 ColWord("third-line-words", 72, 128, 3, 272)});
+}
+std::vector<ColTok> ColSingleLine() { return ColOne({ColWord("Single-line-paragraph", 72, 100, 1, 272)}); }
+
+struct ColTabCase {
+  const char* name;
+  std::vector<ColTok> tokens;
+  std::string rtf, odt, docx;
+};
+
+std::vector<ColTabCase> ColTabCases() {
+  using Case = ColTabCase;
+  ColTok first8 = ColWord("12", 72, 100, 1, 82, 8);
+  ColTok second8 = ColWord("34", 87, 100, 1, 97, 8);
+  ColTok line8 = ColWord("more-text-here", 72, 110, 2, 160, 8);
+  ColTok letters1 = first8;
+  letters1.text = u"ab";
+  ColTok letters2 = second8;
+  letters2.text = u"cd";
+  const Case cases[] = {
+      {"30 points", ColOne({ColWord("Name-of-thing", 72, 100, 1, 150), ColWord("Value-thing", 180, 100, 1, 246)}),
+       "\\tx3595", "style:position=\"107.75pt\"", "<w:tab w:val=\"left\" w:pos=\"3595\" />"},
+      {"near the right limit",
+       ColOne({ColWord("Name-of-thing", 72, 100, 1, 260), ColWord("Value", 290, 100, 1, 322)}), "\\tx5750",
+       "style:position=\"215.50pt\"", "<w:tab w:val=\"left\" w:pos=\"5750\" />"},
+      {"numbers 5 points apart", ColOne({first8, second8, line8}), "\\tx1735", "style:position=\"14.75pt\"",
+       "<w:tab w:val=\"left\" w:pos=\"1735\" />"},
+      {"words 5 points apart", ColOne({letters1, letters2, line8}), "", "", ""},
+  };
+  return {std::begin(cases), std::end(cases)};
+}
+
+// Equal lines of one token: the last token is narrow against the paragraph, a short line; and
+// a line set in after two words.
+std::vector<ColTok> ColEqualLines() {
+  return ColOne({ColWord("First-line-words", 72, 100, 1, 272), ColWord("second-line-words", 72, 114, 2, 272),
+                 ColWord("third-line-words", 72, 128, 3, 272)});
+}
+std::vector<ColTok> ColIndentedLine() {
+  return ColOne({ColWord("Alpha-words", 72, 100, 1, 138), ColWord("beta-words", 139.5f, 100, 1, 199.5f),
+                 ColWord("gamma-words", 102, 114, 2, 160)});
+}
+
+// Two lines the short-line rule leaves alone (their widths set from the natural widths by the
+// run's setup), in type of `size` points stretched by `stretch`.
+ColRun ColLargeRun(double size, double stretch, bool lineBreaks) {
+  ColRun run;
+  run.options.SetLineBreaks(lineBreaks);
+  run.records = {ColumnParagraph{{{0, 6000}, {11000, 1000}}}};
+  run.setup = [stretch](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
+    for (auto& t : tokens) {
+      t->right = t->left + static_cast<float>(w.GetTokenTextWidth(*t) * stretch);
+      t->textRight = t->gapRight = t->right;
+      t->measuredWidth = 0;
+    }
+  };
+  return run;
+}
+std::vector<ColTok> ColLargeLines(double size) {
+  ColTok one = ColWord("Large-headline-words-here", 72, 100, 1, 0, size);
+  ColTok two = ColWord("second-line", 72, 100 + 1.2f * static_cast<float>(size), 2, 0, size);
+  one.font = two.font = size > 20 ? kSerif24 : kSerif;
+  return ColOne({one, two});
+}
+
+std::vector<ColTok> ColSlideParagraphs() {
+  return ColOne({ColWord("Slide-paragraph", 72, 100, 1, 200), ColWord("\u2022 item-words", 72, 130, 2)});
+}
+
+}  // namespace
+
+class ColumnParagraphTest : public WriterTemplatesTest {};
+
+TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
+  for (const ColExtentCase& c : ColExtentCases()) {
     ColRun run;
     run.options = c.options;
     const ColOutcome o = ColWrite(Path("extent.rtf"), run, c.tokens);
@@ -141,10 +220,8 @@ TEST_F(ColumnParagraphTest, ExtentPitchAndPlacement) {
 
 // Lines that start and end together are justified, unless NoJustifyAlign; one line never is.
 TEST_F(ColumnParagraphTest, Justified) {
-  const std::vector<ColTok> even = ColOne({ColWord("Justified-paragraph", 72, 100, 1, 272),
-                                           ColWord("second-line-words", 72, 114, 2, 272),
-                                           ColWord("third-line-words", 72, 128, 3, 272)});
-  const std::vector<ColTok> single = ColOne({ColWord("Single-line-paragraph", 72, 100, 1, 272)});
+  const std::vector<ColTok> even = ColEvenLines();
+  const std::vector<ColTok> single = ColSingleLine();
   struct Case {
     std::int32_t mode;
     bool noJustify;
@@ -229,29 +306,8 @@ TEST_F(ColumnParagraphTest, DropCapital) {
 // What joins the tokens of a paragraph: tabs for wide first-line gaps (5 twips left of the
 // token, 50 near the right limit) and between numbers, blanks for narrow ones.
 TEST_F(ColumnParagraphTest, FirstLineTabs) {
-  struct Case {
-    const char* name;
-    std::vector<ColTok> tokens;
-    std::string rtf, odt, docx;
-  };
-  ColTok first8 = ColWord("12", 72, 100, 1, 82, 8);
-  ColTok second8 = ColWord("34", 87, 100, 1, 97, 8);
-  ColTok line8 = ColWord("more-text-here", 72, 110, 2, 160, 8);
-  ColTok letters1 = first8;
-  letters1.text = u"ab";
-  ColTok letters2 = second8;
-  letters2.text = u"cd";
-  const Case cases[] = {
-      {"30 points", ColOne({ColWord("Name-of-thing", 72, 100, 1, 150), ColWord("Value-thing", 180, 100, 1, 246)}),
-       "\\tx3595", "style:position=\"107.75pt\"", "<w:tab w:val=\"left\" w:pos=\"3595\" />"},
-      {"near the right limit",
-       ColOne({ColWord("Name-of-thing", 72, 100, 1, 260), ColWord("Value", 290, 100, 1, 322)}), "\\tx5750",
-       "style:position=\"215.50pt\"", "<w:tab w:val=\"left\" w:pos=\"5750\" />"},
-      {"numbers 5 points apart", ColOne({first8, second8, line8}), "\\tx1735", "style:position=\"14.75pt\"",
-       "<w:tab w:val=\"left\" w:pos=\"1735\" />"},
-      {"words 5 points apart", ColOne({letters1, letters2, line8}), "", "", ""},
-  };
-  for (const Case& c : cases) {
+  const std::vector<ColTabCase> cases = ColTabCases();
+  for (const ColTabCase& c : cases) {
     for (const std::int32_t mode : {0, 19, 6}) {
       ColRun run;
       run.mode = mode;
@@ -267,19 +323,14 @@ TEST_F(ColumnParagraphTest, FirstLineTabs) {
     }
   }
   // Two blanks in RTF between the words.
-  EXPECT_NE(ColWrite(Path("blanks.rtf"), {}, ColOne({letters1, letters2, line8})).rtf.find("ab  "), std::string::npos);
+  EXPECT_NE(ColWrite(Path("blanks.rtf"), {}, cases.back().tokens).rtf.find("ab  "), std::string::npos);
 }
 
 // Line starts: an indented line gets a break and a tab; short lines, large type and stretched
 // tokens break their line only with LineBreaks; an RTF paragraph never ends with a break.
 TEST_F(ColumnParagraphTest, LineBreaks) {
-  // Equal lines of one token: the last token is narrow against the paragraph, a short line.
-  const std::vector<ColTok> equal = ColOne({ColWord("First-line-words", 72, 100, 1, 272),
-                                            ColWord("second-line-words", 72, 114, 2, 272),
-                                            ColWord("third-line-words", 72, 128, 3, 272)});
-  const std::vector<ColTok> indented = ColOne({ColWord("Alpha-words", 72, 100, 1, 138),
-                                               ColWord("beta-words", 139.5f, 100, 1, 199.5f),
-                                               ColWord("gamma-words", 102, 114, 2, 160)});
+  const std::vector<ColTok> equal = ColEqualLines();
+  const std::vector<ColTok> indented = ColIndentedLine();
   struct Case {
     const char* name;
     std::vector<ColTok> tokens;
@@ -316,20 +367,7 @@ TEST_F(ColumnParagraphTest, LineBreaks) {
       {"stretched without LineBreaks", 12, 1.4, false, 0},
   };
   for (const Large& c : large) {
-    ColTok one = ColWord("Large-headline-words-here", 72, 100, 1, 0, c.size);
-    ColTok two = ColWord("second-line", 72, 100 + 1.2f * static_cast<float>(c.size), 2, 0, c.size);
-    one.font = two.font = c.size > 20 ? kSerif24 : kSerif;
-    ColRun run;
-    run.options.SetLineBreaks(c.lineBreaks);
-    run.records = {ColumnParagraph{{{0, 6000}, {11000, 1000}}}};
-    run.setup = [&c](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
-      for (auto& t : tokens) {
-        t->right = t->left + static_cast<float>(w.GetTokenTextWidth(*t) * c.stretch);
-        t->textRight = t->gapRight = t->right;
-        t->measuredWidth = 0;
-      }
-    };
-    const ColOutcome o = ColWrite(Path("large.rtf"), run, ColOne({one, two}));
+    const ColOutcome o = ColWrite(Path("large.rtf"), ColLargeRun(c.size, c.stretch, c.lineBreaks), ColLargeLines(c.size));
     EXPECT_EQ(ColCount(o.rtf, "\\line"), c.breaks) << c.name << "\n" << o.rtf;
     EXPECT_EQ(o.returned, std::vector<std::string>{"none"}) << c.name;
     EXPECT_FALSE(ColEndsInLineBreak(o.rtf)) << c.name;
@@ -371,13 +409,82 @@ TEST_F(ColumnParagraphTest, BaselineShifts) {
 TEST_F(ColumnParagraphTest, PptxClosingParagraph) {
   ColRun run;
   run.mode = 18;
-  const ColOutcome o = ColWrite(Path("closing.pptx"), run,
-                                ColOne({ColWord("Slide-paragraph", 72, 100, 1, 200), ColWord("\u2022 item-words", 72, 130, 2)}));
+  const ColOutcome o = ColWrite(Path("closing.pptx"), run, ColSlideParagraphs());
   EXPECT_EQ(ColCount(o.pptx, "<p:sp>"), 2u) << o.pptx;
   EXPECT_EQ(ColCount(o.pptx, "</p:sp>"), 2u);
   EXPECT_NE(o.pptx.find("<a:spcPts val=\"1400\"/>"), std::string::npos) << o.pptx;
   EXPECT_NE(o.pptx.find("<a:spcPts val=\"1380\"/>"), std::string::npos) << o.pptx;
   EXPECT_NE(o.pptx.find("<a:endParaRPr lang=\"en-CA\" sz=\"1200\">"), std::string::npos);
+}
+
+// The chains above, and column sections, written through Publisher (a text box per paragraph,
+// or the page's story with a text box per column of a section) and PowerPoint (a text box per
+// paragraph), each compared call by call with its transcript: the boxes where the paragraphs
+// and columns stand, the paragraph formats in their order, the empty lines of the story, tab
+// stops found or added (from the box's left in PowerPoint), line breaks and blanks passed with
+// the tokens' text, the paragraph's end after its last token. The paragraphs reach as far as
+// in RTF.
+TEST_F(ColumnParagraphTest, ReplayedInPublisherAndPowerPoint) {
+  struct Replay {
+    std::string name;
+    std::vector<ColTok> tokens;
+    ColRun run;
+    std::vector<std::string> returned;
+  };
+  std::vector<Replay> replays;
+  for (const ColExtentCase& c : ColExtentCases()) {
+    // Plain mode is RTF's.
+    if (c.options.GetColParToPlainText()) continue;
+    replays.push_back({c.name, c.tokens, ColRun{0, c.options}, c.returned});
+  }
+  replays.push_back({"justified", ColEvenLines(), {}, {"none"}});
+  replays.push_back({"single line", ColSingleLine(), {}, {"none"}});
+  for (const ColTabCase& c : ColTabCases()) replays.push_back({std::string("tabs, ") + c.name, c.tokens, {}, {"none"}});
+  ColRun lineBreaks;
+  lineBreaks.options.SetLineBreaks(true);
+  replays.push_back({"short lines", ColEqualLines(), lineBreaks, {"none"}});
+  replays.push_back({"indented line", ColIndentedLine(), {}, {"none"}});
+  replays.push_back({"type above 20 points", ColLargeLines(24), ColLargeRun(24, 1.0, true), {"none"}});
+  replays.push_back({"stretched", ColLargeLines(12), ColLargeRun(12, 1.4, true), {"none"}});
+  replays.push_back({"slide paragraphs", ColSlideParagraphs(), {}, {"Slide-paragraph", "none"}});
+  ColTok capital = ColWord("W", 72, 124, 1, 100, 36);
+  capital.font = kSerif36;
+  replays.push_back({"large initial",
+                     ColOne({capital, ColWord("ords-that-follow", 104, 110, 2, 300),
+                             ColWord("the-second-line", 104, 124, 3, 300)}),
+                     {},
+                     {}});
+  replays.push_back(
+      {"footer zone", ColOne({ColWord("Body-paragraph-text", 72, 300, 1), ColWord("Footnote-text", 72, 785, 2)}), {}, {}});
+  // Two columns of three lines and a paragraph after the section; a heading before one.
+  std::vector<ColTok> section = ColSection(ColLines("a", 3, 72, 100, 14), ColLines("b", 3, 324, 100, 14, 2));
+  ColTok after{u"After", 72, 200, 4, 0};
+  after.group = 5;
+  section.push_back(after);
+  replays.push_back({"two columns and a paragraph", section, {}, {"a3", "b3", "none"}});
+  std::vector<ColTok> headed{{u"Heading", 72, 60, 1, 0}};
+  for (const ColTok& t : ColSection(ColLines("a", 3, 72, 100, 14, 1, 2), ColLines("b", 3, 324, 100, 14, 2, 2)))
+    headed.push_back(t);
+  replays.push_back({"heading and two columns", headed, {}, {"Heading", "a4", "none"}});
+
+  const struct {
+    const char* transcripts;
+    std::int32_t mode;
+    std::int32_t publisher;
+  } outputs[] = {{"column-publisher2.txt", 13, 2}, {"column-publisher3.txt", 13, 3}, {"column-powerpoint.txt", 17, 0}};
+  for (const auto& output : outputs) {
+    OfficeTranscripts transcripts(output.transcripts, dir_);
+    for (Replay& r : replays) {
+      r.run.mode = output.mode;
+      r.run.publisher = output.publisher;
+      transcripts.Replay(r.name, [&] {
+        const ColOutcome o = ColWrite(Path("replay.out"), r.run, r.tokens);
+        if (!r.returned.empty()) {
+          EXPECT_EQ(o.returned, r.returned) << r.name;
+        }
+      });
+    }
+  }
 }
 
 }  // namespace Velmora::Tolk::Testing

@@ -8,8 +8,8 @@
 //
 // With QUARLIN_WRITE_TRANSCRIPTS set in the environment the files are written anew instead:
 // the calls are then answered by `OfficeModel`, a small model of the two applications that
-// hands out objects, keeps the tab stops of each story paragraph and the text length of each
-// PowerPoint text range. A rewritten file is reviewed like code before it is committed.
+// hands out objects, keeps the tab stops of each story paragraph (or text frame), the text
+// length of each PowerPoint text range and the left edge of each PowerPoint text box. A rewritten file is reviewed like code before it is committed.
 //
 // In the files, "{dir}" stands for the test's own folder, a word ending in "*" for every word
 // that begins so (Publisher's measured character scales are written so), and a backslash
@@ -56,7 +56,9 @@ class OfficeModel {
       std::string object, member;
       in >> object >> member;
       static const std::map<std::string, int> ids = {
-          {"Add", 2004}, {"Item", 0}, {"SlideHeight", 2003}, {"SlideWidth", 2004}, {"SlideOrientation", 2005}};
+          {"Add", 2004},           {"Item", 0},           {"SlideHeight", 2003},    {"SlideWidth", 2004},
+          {"SlideOrientation", 2005}, {"LineRuleBefore", 2010}, {"LineRuleWithin", 2011}, {"SpaceBefore", 2012},
+          {"SpaceWithin", 2013}};
       const auto id = ids.find(member);
       return id == ids.end() ? "none" : "i4:" + std::to_string(id->second);
     }
@@ -84,6 +86,7 @@ class OfficeModel {
     if (key == "pub.page 3 get") return New("pub.shapes");
     if (key == "pub.shapes 20 method" || key == "pub.shapes 16 method") return New("pub.shape");
     if (key == "pub.shape 50 get") return New("pub.frame");
+    if (key == "pub.shape 80 get") return New("pub.setting");
     if (key == "pub.frame 3 get") return New("pub.range");
     if (key == "pub.range 9 method" || key == "pub.range 24 method") return New("pub.range", object.paragraph);
     if (key == "pub.range 26 method")
@@ -106,11 +109,19 @@ class OfficeModel {
     if (key == "ppt.presentation 2012 get") return New("ppt.setup");
     if (key == "ppt.slides 2004 method" || key == "ppt.slides 0 method") return New("ppt.slide");
     if (key == "ppt.slide 2003 get") return New("ppt.shapes");
-    if (key == "ppt.shapes 19 method" || key == "ppt.shapes 15 method") return New("ppt.shape");
+    if (key == "ppt.shapes 19 method" || key == "ppt.shapes 15 method") {
+      const std::string shape = New("ppt.shape");
+      objects_[next_ - 1].position = integer(1);
+      return shape;
+    }
+    if (key == "ppt.shape 111 get") return "r4:" + std::to_string(object.position);
     if (key == "ppt.shape 121 get") return New("ppt.frame");
     if (key == "ppt.frame 2004 get") return New("ppt.range", std::to_string(next_));
     if (key == "ppt.frame 2005 get") return New("ppt.ruler", std::to_string(number));
     if (key == "ppt.ruler 2003 get") return New("ppt.tabs", object.paragraph);
+    if (key == "ppt.ruler 2004 get") return New("ppt.levels");
+    if (key == "ppt.levels 0 method") return New("ppt.level");
+    if (key == "ppt.range 2023 get") return New("ppt.format");
     if (key == "ppt.tabs 11 get") return "i4:" + std::to_string(stops_[object.paragraph].size());
     if (key == "ppt.tabs 0 method") return Stop("ppt.stop", object.paragraph, integer(0));
     if (key == "ppt.stop 2004 get") return "r4:" + std::to_string(object.position);

@@ -9,6 +9,7 @@
 #include "engine/document/page.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
+#include "tests/engine/writers/document/officereplay.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -30,7 +31,7 @@ struct BlockTokenDef {
   std::int32_t alignment = 0;
 };
 
-enum class BlockKind { kRtf, kDocx, kOdt, kPptx };
+enum class BlockKind { kRtf, kDocx, kOdt, kPptx, kPublisher2, kPublisher3, kPowerPoint };
 
 struct BlockOutcome {
   std::string text;
@@ -49,6 +50,11 @@ BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& option
                         std::int32_t currentY = 0, const BlockProbe& before = {}, const BlockProbe& after = {}) {
   static int counter = 0;
   const std::filesystem::path out = name.string() + "." + std::to_string(++counter) + ".rtf";
+  // Publisher writes through the page's shapes (layout 3: and its story), PowerPoint through the
+  // slide's shapes, all of the automation server.
+  const std::int32_t publisher = kind == BlockKind::kPublisher2 ? 2 : kind == BlockKind::kPublisher3 ? 3 : 0;
+  const std::int32_t presentation = kind == BlockKind::kPptx ? 1 : kind == BlockKind::kPowerPoint ? 2 : 0;
+  const std::int32_t mode = publisher != 0 ? 13 : presentation == 2 ? 17 : 0;
   FixtureDocument document({PageSpec{}}, options);
   document.SetDrawer(std::make_shared<TokenDrawer>(&document, std::map<std::uint32_t, std::vector<WriterTokenDef>>{}));
   document.SelectAllPages();
@@ -88,13 +94,21 @@ BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& option
                            w.carriedDescent = 0;
                            w.firstTokenWritten = nullptr;
                            w.frameMode = false;
+                           if (presentation == 2) {
+                             ASSERT_TRUE(w.powerPointShapes.shapes.CreateDispatch("PowerPointShapes"));
+                           } else if (publisher != 0) {
+                             ASSERT_TRUE(w.publisherShapes.shapes.CreateDispatch("PublisherShapes"));
+                             if (publisher == 3) {
+                               ASSERT_TRUE(w.publisherShapes.textRange.CreateDispatch("PublisherStory"));
+                             }
+                           }
                            if (before) before(w, tokens);
                            for (Token* t = tokens.front().get(); t;) {
                              w.currentTableNumber = t->blockIndex;
                              w.paragraphBounds = {};
                              CalcParagraphBounds(w.paragraphBounds, t);
-                             Token* last = w.WriteTableTextBlock(t, false, 0, kind == BlockKind::kPptx ? 1 : 0,
-                                                                 kind == BlockKind::kDocx);
+                             Token* last =
+                                 w.WriteTableTextBlock(t, false, publisher, presentation, kind == BlockKind::kDocx);
                              outcome.returned.push_back(last ? U16ToU8(last->text) : "none");
                              t = last ? last->next : nullptr;
                            }
@@ -107,6 +121,7 @@ BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& option
                                outcome.text = w.odtBody.MemoryText() + "\n" + w.odtParagraphStyles;
                                break;
                              case BlockKind::kPptx: outcome.text = w.pptxSlide.MemoryText(); break;
+                             default: break;
                            }
                            for (const auto& t : tokens) outcome.rights.push_back(t->right);
                            outcome.frameMode = w.frameMode;
@@ -115,7 +130,7 @@ BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& option
                            w.frameMode = false;
                          }}});
   try {
-    PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
+    PDF2Document(&document, mode, U8ToU16(out.string()), nullptr);
   } catch (const Error& e) {
     ADD_FAILURE() << e.ToString();
   }
@@ -154,12 +169,15 @@ std::vector<BlockTokenDef> BlockJoin(std::vector<std::vector<BlockTokenDef>> lin
   return all;
 }
 
-}  // namespace
-
-class TableBlockTest : public WriterEngineTest {};
 
 // Where a block ends: the blocks' last tokens as the writer returns them.
-TEST_F(TableBlockTest, Gathering) {
+struct BlockCase {
+  const char* name;
+  std::vector<BlockTokenDef> tokens;
+  std::vector<std::string> returned;
+};
+
+std::vector<BlockCase> BlockGatheringCases() {
   const auto words = [](std::vector<BlockTokenDef> l, std::u16string first) {
     l.front().text = first;
     return l;
@@ -169,12 +187,7 @@ TEST_F(TableBlockTest, Gathering) {
   std::vector<BlockTokenDef> continued = {{u"Text", 72, 100, 1, 96}, {u"1", 96, 96, 1, 100, 8, 2}};
   // A token of another region starting the next line just after the small raised one.
   continued.push_back({u"more", 100, 102, 2, 124, 12, 1, 1});
-  struct Case {
-    const char* name;
-    std::vector<BlockTokenDef> tokens;
-    std::vector<std::string> returned;
-  };
-  const Case cases[] = {
+  return {
       {"one block", BlockJoin({BlockLine(1, 100, 2), BlockLine(2, 114, 2)}), {"none"}},
       {"bullet line", BlockJoin({BlockLine(1, 100, 2), words(BlockLine(2, 114, 2), u"\u2022item")}),
        {"ccccc", "none"}},
@@ -188,7 +201,85 @@ TEST_F(TableBlockTest, Gathering) {
       {"wide gap in a later line", wideGap, {"ccccc", "none"}},
       {"continuation token", continued, {"none"}},
   };
-  for (const Case& c : cases) {
+}
+
+// Alignment, line height and space before: a case's RTF holds `present` and not `absent`.
+struct BlockSetUpCase {
+  const char* name;
+  std::vector<BlockTokenDef> tokens;
+  std::int32_t currentY;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+};
+
+// Two 12-point lines from x 72 both ending at 300.
+std::vector<BlockTokenDef> BlockFullLines() { return BlockJoin({BlockLine(1, 100, 1, 38), BlockLine(2, 114, 1, 38)}); }
+
+std::vector<BlockSetUpCase> BlockSetUpCases() {
+  return {
+      {"one line of 24 points", BlockLine(1, 100, 1, 5, 72, 24), 0, {"\\ql "}, {"\\qj", "\\qr"}},
+      {"one line of 12 points", BlockLine(1, 100, 2), 0, {"\\ql "}, {"\\qj", "\\qr"}},
+      {"two full lines justified", BlockFullLines(), 0, {"\\qj "}, {"\\ql "}},
+      // Two lines of 20-point text: no justification.
+      {"two lines of 20 points", BlockJoin({BlockLine(1, 100, 1, 23, 72, 20), BlockLine(2, 124, 1, 23, 72, 20)}), 0,
+       {"\\ql "}, {"\\qj"}},
+      // Baseline 790: 308 twips past the bottom margin come off the space before (272 without).
+      {"past the bottom margin", BlockLine(1, 790, 1), 15300, {"\\sb1\\sl-232\\slmult0"}, {}},
+      // The line height may drop to 8.5 x G for a lone number.
+      {"lone number", {{u"123", 72, 100, 1}}, 1900, {"\\sl-204\\slmult0"}, {}},
+      {"lone word", {{u"abc", 72, 100, 1}}, 1900, {"\\sl-216\\slmult0"}, {}},
+  };
+}
+
+// A single line in the footer zone (below 772) after a block: the rest of the page in frames.
+std::vector<BlockTokenDef> BlockFooterLines() {
+  std::vector<BlockTokenDef> footer = BlockLine(1, 100, 1);
+  footer.push_back({u"Foot", 72, 780, 2, 0, 12, 1, 1});
+  footer.push_back({u"Note", 200, 786, 3, 0, 12, 1, 2});
+  return footer;
+}
+
+// Three lines of 24-point text.
+std::vector<BlockTokenDef> BlockBigLines() {
+  return BlockJoin({BlockLine(1, 100, 1, 10, 72, 24), BlockLine(2, 128, 1, 10, 72, 24),
+                    BlockLine(3, 156, 1, 10, 72, 24)});
+}
+
+// A hyphenated line end: line 1 of 200 points ends with `end`, line 2 is `second` points long.
+std::vector<BlockTokenDef> BlockHyphenated(std::u16string end, float second) {
+  std::vector<BlockTokenDef> l = BlockLine(1, 100, 1, 26);
+  l.push_back({std::move(end), 232, 100, 1, 272, 12, 2});
+  l.push_back({u"ated", 72, 114, 2, 72 + second, 12, 1});
+  return l;
+}
+
+// Two full lines and a last line `last` points long.
+std::vector<BlockTokenDef> BlockThreeLines(float last) {
+  return BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 33), {{u"end", 72, 128, 3, 72 + last}}});
+}
+
+// A slightly indented second line.
+std::vector<BlockTokenDef> BlockIndentedLines() {
+  return BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 30, 82), {{u"end", 72, 128, 3, 92}}});
+}
+
+// First-line gaps of 3 points and 1 point.
+std::vector<BlockTokenDef> BlockGaps() {
+  return {{u"ab", 72, 100, 1, 100}, {u"cd", 103, 100, 1, 130, 12, 2}, {u"ef", 131, 100, 1, 160, 12, 2}};
+}
+
+// The same letters at the same pitch: the two scales agree within a per cent.
+std::vector<BlockTokenDef> BlockLoneLast() {
+  return {{u"abcdefghijabcdefghijabcdefghij", 72, 100, 1, 252}, {u"abcdefghij", 72, 114, 2, 132}};
+}
+
+}  // namespace
+
+class TableBlockTest : public WriterEngineTest {};
+
+// Where a block ends: the blocks' last tokens as the writer returns them.
+TEST_F(TableBlockTest, Gathering) {
+  for (const BlockCase& c : BlockGatheringCases()) {
     SCOPED_TRACE(c.name);
     const BlockOutcome o = BlockWrite(Path("g.rtf"), Options{}, c.tokens);
     std::vector<std::string> returned = o.returned;
@@ -210,29 +301,8 @@ TEST_F(TableBlockTest, Gathering) {
 
 // Alignment, line height, space before and frames.
 TEST_F(TableBlockTest, ParagraphSetUp) {
-  // Two 12-point lines from x 72 both ending at 300.
-  const auto full = BlockJoin({BlockLine(1, 100, 1, 38), BlockLine(2, 114, 1, 38)});
-  struct Case {
-    const char* name;
-    std::vector<BlockTokenDef> tokens;
-    std::int32_t currentY;
-    std::vector<std::string> present;
-    std::vector<std::string> absent;
-  };
-  const Case cases[] = {
-      {"one line of 24 points", BlockLine(1, 100, 1, 5, 72, 24), 0, {"\\ql "}, {"\\qj", "\\qr"}},
-      {"one line of 12 points", BlockLine(1, 100, 2), 0, {"\\ql "}, {"\\qj", "\\qr"}},
-      {"two full lines justified", full, 0, {"\\qj "}, {"\\ql "}},
-      // Two lines of 20-point text: no justification.
-      {"two lines of 20 points", BlockJoin({BlockLine(1, 100, 1, 23, 72, 20), BlockLine(2, 124, 1, 23, 72, 20)}), 0,
-       {"\\ql "}, {"\\qj"}},
-      // Baseline 790: 308 twips past the bottom margin come off the space before (272 without).
-      {"past the bottom margin", BlockLine(1, 790, 1), 15300, {"\\sb1\\sl-232\\slmult0"}, {}},
-      // The line height may drop to 8.5 x G for a lone number.
-      {"lone number", {{u"123", 72, 100, 1}}, 1900, {"\\sl-204\\slmult0"}, {}},
-      {"lone word", {{u"abc", 72, 100, 1}}, 1900, {"\\sl-216\\slmult0"}, {}},
-  };
-  for (const Case& c : cases) {
+  const std::vector<BlockTokenDef> full = BlockFullLines();
+  for (const BlockSetUpCase& c : BlockSetUpCases()) {
     SCOPED_TRACE(c.name);
     const BlockOutcome o = BlockWrite(Path("p.rtf"), Options{}, c.tokens, BlockKind::kRtf, c.currentY);
     for (const std::string& s : c.present) EXPECT_NE(o.text.find(s), std::string::npos) << s << "\n" << o.text;
@@ -244,9 +314,7 @@ TEST_F(TableBlockTest, ParagraphSetUp) {
             std::string::npos);
 
   // A single line in the footer zone (below 772) turns the rest of the page into frames.
-  std::vector<BlockTokenDef> footer = BlockLine(1, 100, 1);
-  footer.push_back({u"Foot", 72, 780, 2, 0, 12, 1, 1});
-  footer.push_back({u"Note", 200, 786, 3, 0, 12, 1, 2});
+  const std::vector<BlockTokenDef> footer = BlockFooterLines();
   const BlockOutcome rtf = BlockWrite(Path("f.rtf"), Options{}, footer);
   EXPECT_EQ(BlockCount(rtf.text, "\\pvpg\\phpg"), 2u) << rtf.text;
   EXPECT_TRUE(rtf.frameMode);
@@ -259,17 +327,10 @@ TEST_F(TableBlockTest, ParagraphSetUp) {
 // Line breaks, hyphens, tabs and scales of the lines.
 TEST_F(TableBlockTest, Lines) {
   // Three lines of 24-point text: a break after every line but the last.
-  const auto big = BlockJoin({BlockLine(1, 100, 1, 10, 72, 24), BlockLine(2, 128, 1, 10, 72, 24),
-                              BlockLine(3, 156, 1, 10, 72, 24)});
-  EXPECT_EQ(BlockCount(BlockWrite(Path("a.rtf"), Options{}, big).text, "\\line "), 2u);
+  EXPECT_EQ(BlockCount(BlockWrite(Path("a.rtf"), Options{}, BlockBigLines()).text, "\\line "), 2u);
 
   // A hyphenated line end: line 1 of 200 points ends with "hyphen-", line 2 of 60 points.
-  const auto hyphenated = [](std::u16string end, float second) {
-    std::vector<BlockTokenDef> l = BlockLine(1, 100, 1, 26);
-    l.push_back({end, 232, 100, 1, 272, 12, 2});
-    l.push_back({u"ated", 72, 114, 2, 72 + second, 12, 1});
-    return l;
-  };
+  const auto hyphenated = BlockHyphenated;
   Options keep;
   keep.SetKeepHyphens(true);
   struct Case {
@@ -297,15 +358,13 @@ TEST_F(TableBlockTest, Lines) {
 
   // The short-line test reads the width sum of the last line: with a last line of 100 points
   // the full lines above are not short; with one of 20 points they are.
-  const auto threeLines = [](float last) {
-    return BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 33), {{u"end", 72, 128, 3, 72 + last}}});
-  };
+  const auto threeLines = BlockThreeLines;
   EXPECT_EQ(BlockCount(BlockWrite(Path("s1.rtf"), Options{}, threeLines(100)).text, "\\line"), 0u);
   EXPECT_EQ(BlockCount(BlockWrite(Path("s2.rtf"), Options{}, threeLines(20)).text, "\\line"), 2u);
 
   // A line break before a slightly indented line becomes a new paragraph opening with a tab,
   // unless the block is centred.
-  auto indentedLines = BlockJoin({BlockLine(1, 100, 1, 33), BlockLine(2, 114, 1, 30, 82), {{u"end", 72, 128, 3, 92}}});
+  auto indentedLines = BlockIndentedLines();
   EXPECT_NE(BlockWrite(Path("i1.rtf"), Options{}, indentedLines).text.find("\\par\\sb0\t"), std::string::npos);
   indentedLines.front().alignment = 2;
   const std::string centred = BlockWrite(Path("i2.rtf"), Options{}, indentedLines).text;
@@ -314,8 +373,7 @@ TEST_F(TableBlockTest, Lines) {
 
   // First-line gaps: 3 points give a tab stop at the second word, 1 point does not. In a
   // presentation every first-line gap is measured from the block's first token.
-  const std::vector<BlockTokenDef> gaps = {{u"ab", 72, 100, 1, 100}, {u"cd", 103, 100, 1, 130, 12, 2},
-                                           {u"ef", 131, 100, 1, 160, 12, 2}};
+  const std::vector<BlockTokenDef> gaps = BlockGaps();
   const std::string rtfGaps = BlockWrite(Path("t1.rtf"), Options{}, gaps).text;
   EXPECT_EQ(BlockCount(rtfGaps, "\\tx"), 1u) << rtfGaps;
   EXPECT_NE(rtfGaps.find("\\tx2060"), std::string::npos);
@@ -339,9 +397,7 @@ TEST_F(TableBlockTest, LoneLastTokenTakesTheScaleAbove) {
     plain = CharScaleFormula(24, static_cast<std::int32_t>(last.text.size()), false, limit, own,
                              last.right - last.left, 0.39);
   };
-  // The same letters at the same pitch: the two scales agree within a per cent.
-  const std::vector<BlockTokenDef> tokens = {{u"abcdefghijabcdefghijabcdefghij", 72, 100, 1, 252},
-                                             {u"abcdefghij", 72, 114, 2, 132}};
+  const std::vector<BlockTokenDef> tokens = BlockLoneLast();
   const std::string rtf = BlockWrite(Path("l.rtf"), Options{}, tokens, BlockKind::kRtf, 0, {}, probe).text;
   ASSERT_GT(above, 0);
   const std::size_t last = rtf.rfind("\\charscalex");
@@ -349,6 +405,71 @@ TEST_F(TableBlockTest, LoneLastTokenTakesTheScaleAbove) {
   EXPECT_EQ(rtf.substr(last, 11 + std::to_string(expected).size() + 1),
             "\\charscalex" + std::to_string(expected) + " ")
       << rtf << " (as its own run: " << plain << ")";
+}
+
+// The chains above written through Publisher (a text box per block, or a paragraph of the
+// page's story after its empty lines) and PowerPoint (a text box per block), each compared call
+// by call with its transcript: the box at the block, the paragraph format in its order, tab
+// stops found or added (from the box's left in PowerPoint), line breaks before indented and
+// short lines and after large type, hyphens kept, and the block's end after its last token.
+// The blocks end where they end in RTF.
+TEST_F(TableBlockTest, ReplayedInPublisherAndPowerPoint) {
+  struct Replay {
+    std::string name;
+    std::vector<BlockTokenDef> tokens;
+    std::int32_t currentY = 0;
+    std::vector<std::string> returned;
+  };
+  std::vector<Replay> replays;
+  for (const BlockCase& c : BlockGatheringCases()) replays.push_back({c.name, c.tokens, 0, c.returned});
+  for (const BlockSetUpCase& c : BlockSetUpCases()) replays.push_back({c.name, c.tokens, c.currentY, {}});
+  replays.push_back({"footer zone", BlockFooterLines(), 0, {"bbbbb", "Foot", "none"}});
+  replays.push_back({"large type", BlockBigLines(), 0, {"none"}});
+  replays.push_back({"hyphenated", BlockHyphenated(u"hyphen-", 60), 0, {"none"}});
+  replays.push_back({"short last line", BlockThreeLines(20), 0, {"none"}});
+  replays.push_back({"indented line", BlockIndentedLines(), 0, {"none"}});
+  replays.push_back({"first-line gaps", BlockGaps(), 0, {"none"}});
+  replays.push_back({"lone last token", BlockLoneLast(), 0, {"none"}});
+  const struct {
+    const char* transcripts;
+    BlockKind kind;
+  } outputs[] = {{"block-publisher2.txt", BlockKind::kPublisher2},
+                 {"block-publisher3.txt", BlockKind::kPublisher3},
+                 {"block-powerpoint.txt", BlockKind::kPowerPoint}};
+  for (const auto& output : outputs) {
+    OfficeTranscripts transcripts(output.transcripts, dir_);
+    for (const Replay& r : replays) {
+      transcripts.Replay(r.name, [&] {
+        const BlockOutcome o = BlockWrite(Path("replay"), Options{}, r.tokens, output.kind, r.currentY);
+        std::vector<std::string> returned = o.returned;
+        if (returned.size() > r.returned.size()) returned.resize(r.returned.size());
+        EXPECT_EQ(returned, r.returned) << r.name;
+        // Frames are the word processors'.
+        EXPECT_FALSE(o.frameMode) << r.name;
+      });
+    }
+  }
+}
+
+// Publisher's layout 1 writes every token by itself: the paragraph writers refuse it.
+TEST_F(TableBlockTest, PublisherLayoutOneRefused) {
+  std::vector<std::int32_t> codes;
+  const auto probe = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
+    for (int writer = 0; writer < 2; ++writer) {
+      try {
+        if (writer == 0) {
+          w.WriteTableTextBlock(tokens.front().get(), false, 1, 0, false);
+        } else {
+          w.WriteColumnSectionParagraph(tokens.front().get(), false, 1, 0, false);
+        }
+        codes.push_back(0);
+      } catch (const Error& e) {
+        codes.push_back(e.GetCode());
+      }
+    }
+  };
+  BlockWrite(Path("one.rtf"), Options{}, BlockLine(1, 100, 1), BlockKind::kRtf, 0, probe);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{ERR_INCONSISTENCY, ERR_INCONSISTENCY}));
 }
 
 }  // namespace Velmora::Tolk::Testing
