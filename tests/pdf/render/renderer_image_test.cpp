@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -525,36 +526,45 @@ void AppendRedBar(Sarn::Content::Operators& operators) {
 }
 
 // A one-page PDF of `width` x `height` points that draws image XObject /I over the page, the
-// image's dictionary entries `entries` and its data `data` as given.
-std::string OneImagePdf(double width, double height, const std::string& entries, const std::string& data) {
+// image's dictionary entries `entries` and its data `data` as given; `extra`, when given, is
+// the file's object 6 (for the entries to refer to).
+std::string OneImagePdf(double width, double height, const std::string& entries, const std::string& data,
+                        const std::string& extra = {}) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
-  const std::string content = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /I Do Q";
+  const std::string content =
+      "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /I Do Q";
   const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
           "] /Resources << /XObject << /I 4 0 R >> >> /Contents 5 0 R >>",
-      "<< /Type /XObject /Subtype /Image " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-          data + "\nendstream",
+      "<< /Type /XObject /Subtype /Image " + entries + " /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
   for (std::size_t i = 0; i < 5; ++i) {
     offsets.push_back(pdf.size());
     pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
+  if (!extra.empty()) {
+    offsets.push_back(pdf.size());
+    pdf += "6 0 obj\n" + extra + "\nendobj\n";
+  }
   const std::size_t xref = pdf.size();
-  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  const std::string size = std::to_string(offsets.size() + 1);
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
   for (std::size_t offset : offsets) {
     char line[24];
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
     pdf += line;
   }
-  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
 
-// A `side` x `side` JPEG of one grey level, encoded a row at a time.
-std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
+// A JPEG of `components` (1 or 3) at quality 75, encoded a row at a time: `fill` gives
+// row y's samples.
+std::string Jpeg(std::uint32_t width, std::uint32_t height, int components,
+                 const std::function<void(std::uint32_t y, unsigned char* row)>& fill) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -562,15 +572,16 @@ std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = side;
-  info.image_height = side;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 75, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(side, level);
+  std::vector<unsigned char> row(std::size_t{width} * components);
   while (info.next_scanline < info.image_height) {
+    fill(info.next_scanline, row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -579,6 +590,12 @@ std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
   std::string jpeg(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return jpeg;
+}
+
+// A `side` x `side` JPEG of one grey level.
+std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
+  return Jpeg(side, side, 1,
+              [side, level](std::uint32_t, unsigned char* row) { std::fill_n(row, side, level); });
 }
 
 // `size` zero bytes, Flate-coded a block at a time.
@@ -603,6 +620,81 @@ std::string DeflatedZeros(std::uint64_t size) {
   }
   deflateEnd(&z);
   return coded;
+}
+
+// `data` Flate-coded in one go.
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string coded(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(coded.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  coded.resize(size);
+  return coded;
+}
+
+TEST_F(RendererImageTest, JpegImagesBehindByteFiltersAreDecodedSmall) {
+  // A 256 x 256 colour JPEG on a page of 64 points drawn at 72 dpi (four samples a pixel:
+  // decoded at 1/4), stored as it is and behind byte filters: Flate with the PNG predictor
+  // (its parameters by reference, the codec's null), ASCIIHex then Flate. Each is decoded
+  // at 1/4 from a fresh document and gives the plain JPEG's pixels; decoded whole (the
+  // image read first) the page stays as close as the plain JPEG's reduced decoding does.
+  const std::string jpeg = Jpeg(256, 256, 3, [](std::uint32_t y, unsigned char* row) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      row[3 * x] = static_cast<unsigned char>(x);
+      row[3 * x + 1] = static_cast<unsigned char>(y);
+      row[3 * x + 2] = ((x / 16 + y / 16) % 2) ? 230 : 30;
+    }
+  });
+  std::string predicted;  // PNG rows of one byte, each with its filter type 0
+  for (const char c : jpeg) predicted += std::string(1, '\0') + c;
+  std::string hex;
+  for (const unsigned char c : Deflated(jpeg)) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  hex += '>';
+  const std::string common = "/Width 256 /Height 256 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"plain.pdf", common + "/Filter /DCTDecode", jpeg},
+      {"flate.pdf", common + "/Filter [/FlateDecode /DCTDecode] /DecodeParms [6 0 R null]",
+       Deflated(predicted)},
+      {"hexflate.pdf", common + "/Filter [/ASCIIHexDecode /FlateDecode /DCTDecode]", hex},
+  };
+  Velmora::Testing::ScratchFolder work;
+  Raster plain;
+  double plainToWhole = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Velmora::Testing::WriteFile(work / c.name,
+                                OneImagePdf(64, 64, c.entries, c.data, "<< /Predictor 12 /Columns 1 >>"));
+    Open((work / c.name).string());
+    GetImageDrawStatistics() = {};
+    const Raster reduced = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+
+    Open((work / c.name).string());
+    const auto& images = pages_.front()->Resources->XObject.First;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second->Data.size(), 256u * 256u * 3u);
+    GetImageDrawStatistics() = {};
+    const Raster whole = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
+    if (plain.Empty()) {
+      plain = reduced;
+      plainToWhole = Psnr(reduced, whole);
+      EXPECT_GE(plainToWhole, 30.0);
+    } else {
+      EXPECT_GE(Psnr(reduced, plain), 99.0);  // the same pixels
+      EXPECT_NEAR(Psnr(reduced, whole), plainToWhole, 0.01);
+    }
+  }
 }
 
 // Disabled: the CMYK image of the stream cap peaks at twice the cap (2 GiB) today, and the
