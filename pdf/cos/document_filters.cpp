@@ -186,7 +186,7 @@ bool Document::DecodeIndirectObject(Object& stream) {
         // known: the output is built once at that size rather than grown and copied.
         const bool samples =
             i + 1 == filters.size() && Filter::ReadIntParameterIfNumber(document, param, "Predictor", 1) == 1;
-        Filter::FlateDecode(data, samples ? ExpectedImageSize(*this, stream) : 0);
+        Filter::FlateDecodeExpecting(data, samples ? ExpectedImageSize(*this, stream) : 0);
         Filter::PredictorDecode(data, document, param);
       } else if (IsRunLengthDecode(name, abbreviations)) {
         Filter::RunLengthDecode(data);

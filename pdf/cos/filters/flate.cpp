@@ -128,7 +128,9 @@ void FlateEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
 
 }  // namespace Codec
 
-void FlateDecode(String& data, std::uint64_t expected) {
+void FlateDecode(String& data) { RunFilter(kDecodeName, data, 0, &Codec::FlateDecode); }
+
+void FlateDecodeExpecting(String& data, std::uint64_t expected) {
   // Deflate makes at most 258 bytes of one bit's worth of code: 1032 a byte of input.
   const std::uint64_t most = std::uint64_t{data.size()} * 1032 + 1024;
   RunFilterExpecting(kDecodeName, data, expected, most, &Codec::FlateDecode);
