@@ -747,13 +747,18 @@ TEST_F(RendererImageTest, HostileImagesStayWithinTheMemoryBounds) {
     return std::make_pair(r, peak);
   };
   {
+    // Grey images are colour-managed: the level to expect is a small JPEG's of that grey.
+    const Raster small = render("small.pdf", "/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                             "/Filter /DCTDecode",
+                                FlatGrayJpeg(64, 100))
+                             .first;
     const auto [r, peak] = render("jpeg.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                                               "/Filter /DCTDecode",
                                   FlatGrayJpeg(16384, 100));
     EXPECT_LT(peak, Limits::kMaxPixels);
     EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
     EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
-    EXPECT_NEAR(r.Pixel(0, 0)[0], 100, 3);
+    EXPECT_NEAR(r.Pixel(0, 0)[0], small.Pixel(0, 0)[0], 3);
   }
   {
     const auto [r, peak] = render("cmyk.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
