@@ -1,5 +1,6 @@
 // Stream filter chains: decoding a whole /Filter chain, and choosing and applying one
 // filter when a stream is encoded.
+#include <cstdint>
 #include <string>
 
 #include "pdf/cos/classify.h"
@@ -17,6 +18,7 @@
 #include "pdf/cos/filters/runlength.h"
 #include "pdf/cos/security/securityhandler.h"
 #include "pdf/error.h"
+#include "pdf/limits.h"
 
 namespace Velmora::Mosk::COS {
 
@@ -65,6 +67,69 @@ void PutSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t v
     const std::uint64_t bit = index * static_cast<std::uint64_t>(bits);
     row[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bits - bit % 8));
   }
+}
+
+// The size the decoded samples of image `stream` come to (whole-byte rows of Width samples
+// of its colour space's components, Height of them), or 0 when its entries do not say it
+// plainly. Only a guide for the output's first allocation: the data decides.
+std::uint64_t ExpectedImageSize(Document& document, const Object& stream) {
+  const Dictionary& entries = stream.GetDictionary();
+  const auto value = [&](std::string_view key) {
+    ObjectPtr found = entries.Get(key);
+    try {
+      if (found && found->IsReference())
+        found = document.ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
+    } catch (const Error&) {
+      found.reset();
+    }
+    return found;
+  };
+  const auto integer = [&](std::string_view key) -> std::int64_t {
+    const ObjectPtr found = value(key);
+    return found && found->IsNumber() ? found->ToInt() : -1;
+  };
+  const ObjectPtr subtype = value("Subtype");
+  if (!subtype || !subtype->IsName("Image")) return 0;
+  const std::int64_t width = integer("Width"), height = integer("Height");
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return 0;
+  const ObjectPtr mask = value("ImageMask");
+  std::int64_t bits = integer("BitsPerComponent");
+  std::uint64_t components = 0;
+  if (mask && mask->IsBoolean() && mask->ToBoolean()) {
+    components = 1;
+    bits = 1;
+  } else {
+    ObjectPtr space = value("ColorSpace");
+    ObjectPtr profile;
+    if (space && space->IsArray() && !space->GetArray().IsEmpty()) {
+      if (space->GetArray().GetCount() >= 2) profile = space->GetArray().Get(1);
+      space = space->GetArray().Get(0);
+    }
+    if (!space || !space->IsName()) return 0;
+    const String name = space->GetName();
+    if (IsGray(name) || name == "Indexed" || name == "I") {
+      components = 1;
+    } else if (IsRGB(name)) {
+      components = 3;
+    } else if (IsCMYK(name)) {
+      components = 4;
+    } else if (name == "ICCBased" && profile && profile->IsReference()) {
+      try {
+        const ObjectPtr icc =
+            document.ReadIndirectObjectOrDefault(profile->GetObjectNumber(), profile->GetGeneration());
+        const ObjectPtr n = icc && icc->IsStream() ? icc->GetDictionary().Get("N") : nullptr;
+        if (n && n->IsNumber() && n->ToInt() >= 1 && n->ToInt() <= 4)
+          components = static_cast<std::uint64_t>(n->ToInt());
+      } catch (const Error&) {
+      }
+    }
+  }
+  if (components == 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) return 0;
+  // Past the output limit the filter fails anyway; the product cannot overflow.
+  const std::uint64_t rowBytes =
+      RowBytes(static_cast<std::uint64_t>(width), components, static_cast<int>(bits));
+  const auto rows = static_cast<std::uint64_t>(height);
+  return rowBytes > Limits::kMaxDecodedStreamSize / rows ? Limits::kMaxDecodedStreamSize : rowBytes * rows;
 }
 
 }  // namespace
@@ -117,7 +182,11 @@ bool Document::DecodeIndirectObject(Object& stream) {
         Filter::PredictorDecode(data, document, param);
       } else if (IsFlateDecode(name, abbreviations)) {
         if (strict_ && format_.version < 2) throw Error(ERR_PDF_OBJECT_DAMAGED, kDecode, __LINE__);
-        Filter::FlateDecode(data);
+        // The last filter of an image without a predictor gives its samples, whose size is
+        // known: the output is built once at that size rather than grown and copied.
+        const bool samples =
+            i + 1 == filters.size() && Filter::ReadIntParameterIfNumber(document, param, "Predictor", 1) == 1;
+        Filter::FlateDecodeExpecting(data, samples ? ExpectedImageSize(*this, stream) : 0);
         Filter::PredictorDecode(data, document, param);
       } else if (IsRunLengthDecode(name, abbreviations)) {
         Filter::RunLengthDecode(data);

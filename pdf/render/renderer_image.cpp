@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -659,24 +660,72 @@ std::int64_t DirectInteger(const COS::Dictionary& entries, std::string_view key)
 // Whether `filter` names a filter of bytes alone (no image codec, no Crypt).
 bool IsByteFilter(const COS::ObjectPtr& filter) {
   if (!filter || !filter->IsName()) return false;
-  for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "LZWDecode", "RunLengthDecode", "AHx",
-                           "A85", "Fl", "LZW", "RL"})
+  for (const char* name : {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "LZWDecode", "RunLengthDecode",
+                           "AHx", "A85", "Fl", "LZW", "RL"})
     if (filter->GetName() == name) return true;
   return false;
 }
 
-// Undoes the byte filters that come before an image codec in the stream's chain (`data`
-// holds its bytes as stored), and gives the codec's own parameters, or none.
-COS::ObjectPtr UndoByteFilters(const COS::Dictionary& entries, const COS::Filter::DocPtr& document,
-                               Mosk::String& data) {
+// An image of the file that may be decoded its own way for a reduced drawing: its stored
+// dictionary (the data not read), the document holding it, and the name of its codec.
+struct ReducibleImage {
+  Sarn::Document* store = nullptr;
+  COS::ObjectPtr raw;
+  Mosk::String codec;
+};
+
+// Whether `handle` is such an image: an object of the file, unchanged since it was read and
+// not yet read, drawn outside a tiling pattern's cells (those keep the object's own pixels),
+// plain (no mask, soft mask, opacity in its data or stencil), with a filter chain of byte
+// filters (ASCIIHex, Flate and the like) at most and then one codec, and a width and height
+// the codecs can hold.
+bool FetchReducible(const Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle,
+                    ReducibleImage& image) {
+  const Sarn::Memory::ObjRep* rep = handle.GetRep();
+  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified ||
+      rep->document == nullptr || renderer.DrawingPatternCells || !renderer.Colors)
+    return false;
+  image.store = dynamic_cast<Sarn::Document*>(rep->document);
+  if (image.store == nullptr || !image.store->GetFileStructure()) return false;
+  if (image.store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), image.raw).GetCode() !=
+          ERR_SUCCESS ||
+      !image.raw || !image.raw->IsStream())
+    return false;
+  const COS::Dictionary& entries = image.raw->GetDictionary();
+  COS::ObjectPtr filter = entries.Get("Filter");
+  if (filter && filter->IsArray()) {
+    const COS::Array& chain = filter->GetArray();
+    const std::size_t count = chain.GetCount();
+    if (count == 0) return false;
+    for (std::size_t i = 0; i + 1 < count; ++i)
+      if (!IsByteFilter(chain.Get(i))) return false;
+    filter = chain.Get(count - 1);
+  }
+  if (!filter || !filter->IsName()) return false;
+  image.codec = filter->GetName();
+  for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
+    if (entries.Contains(key)) return false;
+  const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
+  return w >= 1 && h >= 1 && w <= 65535 && h <= 65535;
+}
+
+// Undoes the byte filters that come before the codec in the chain of `value` (a copy of
+// the image's stored dictionary, which it leaves without filters or parameters) on its
+// data, which it gives; and gives the codec's own parameters, a reference resolved, or none.
+COS::ObjectPtr UndoByteFilters(COS::Object& value, const COS::Filter::DocPtr& document, Mosk::String& data) {
+  COS::Dictionary& entries = value.GetDictionary();
+  data = value.GetStreamData();
+  value.SetStreamData(Mosk::String());
   COS::ObjectPtr params = entries.Get("DecodeParms");
   if (!params) params = entries.Get("DecodeParams");
+  params = document.Resolve(params);
   const COS::ObjectPtr filter = entries.Get("Filter");
   const std::size_t count = filter && filter->IsArray() ? filter->GetArray().GetCount() : 1;
   const auto paramsOf = [&](std::size_t i) -> COS::ObjectPtr {
-    COS::ObjectPtr p = params && params->IsArray() ? (i < params->GetArray().GetCount() ? params->GetArray().Get(i)
-                                                                                         : nullptr)
-                                                   : (count == 1 ? params : nullptr);
+    COS::ObjectPtr p = params && params->IsArray()
+                           ? (i < params->GetArray().GetCount() ? params->GetArray().Get(i) : nullptr)
+                           : (count == 1 ? params : nullptr);
+    p = document.Resolve(p);
     return p && p->IsDictionary() ? p : nullptr;
   };
   for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -696,100 +745,88 @@ COS::ObjectPtr UndoByteFilters(const COS::Dictionary& entries, const COS::Filter
       COS::Filter::RunLengthDecode(data);
     }
   }
-  return paramsOf(count - 1);
+  COS::ObjectPtr codecParams = paramsOf(count - 1);
+  entries.Remove("Filter");
+  entries.Remove("DecodeParms");
+  entries.Remove("DecodeParams");
+  return codecParams;
 }
 
-// An image stored as one DCTDecode or JPXDecode filter (byte filters before it at most) and
-// not yet read is drawn from a decoding at 1/2, 1/4, 1/8 (JPEG 2000: any power of two its resolution levels hold) of its
-// size when a device pixel spans at least that many samples each way (so the decoded image
-// still has a sample a pixel or more): libjpeg-turbo skips most of the inverse DCT,
-// openjpeg the finer levels, and the full samples are never held. The image must be
-// plain (no mask, soft mask or opacity in its data, not a stencil), unchanged since it was
-// read, and drawn outside a tiling pattern's cells (those keep the object's own pixels).
-// False, with nothing drawn, whenever this path does not apply or the JPEG does not decode:
-// the caller then draws the image as usual, which reports any fault as before.
-bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
-  const Sarn::Memory::ObjRep* rep = handle.GetRep();
-  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
-      renderer.DrawingPatternCells || !renderer.Colors)
-    return false;
-  auto* store = dynamic_cast<Sarn::Document*>(rep->document);
-  if (store == nullptr || !store->GetFileStructure()) return false;
-
+// The reduced decoding of `handle` under `key` (a scale, or two factors in one number): the
+// renderer's cached one when it matches, else the one `decode` makes (a decoded image, or
+// null when the data does not decode this way), which then takes the cache's place. Null,
+// with the cache empty, when `decode` gives none or fails (a lack of memory is thrown).
+std::shared_ptr<ReducedJpeg> ReducedDecoding(
+    Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle, std::uint32_t key,
+    const std::function<std::unique_ptr<Sarn::Stream_XObject_Image>()>& decode) {
   auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
-  COS::ObjectPtr raw;
-  std::uint32_t denominator = 1;
-  bool jpx = false;
-  {
-    if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
-        !raw->IsStream())
-      return false;
-    const COS::Dictionary& entries = raw->GetDictionary();
-    COS::ObjectPtr filter = entries.Get("Filter");
-    if (filter && filter->IsArray()) {
-      // Byte filters may come first (ASCIIHex, Flate and the like over the JPEG's bytes).
-      const COS::Array& chain = filter->GetArray();
-      const std::size_t count = chain.GetCount();
-      if (count == 0) return false;
-      for (std::size_t i = 0; i + 1 < count; ++i)
-        if (!IsByteFilter(chain.Get(i))) return false;
-      filter = chain.Get(count - 1);
-    }
-    if (!filter || !filter->IsName()) return false;
-    jpx = filter->GetName() == "JPXDecode";
-    if (!jpx && !COS::IsDCTDecode(filter->GetName())) return false;
-    for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
-      if (entries.Contains(key)) return false;
-    // A JPEG 2000 image without one takes the colour space its decoding names.
-    if (!jpx && !entries.Contains("ColorSpace")) return false;
-    const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
-    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    // The largest scale that still gives at least one sample a device pixel each way:
-    // libjpeg-turbo offers 1/2 to 1/8, JPEG 2000 any power of two its levels hold.
-    const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    const std::uint32_t most = jpx ? 1u << 15 : 8;
-    while (denominator < most && f >= 2.0 * denominator) denominator *= 2;
-    if (denominator == 1) return false;
+  if (cache && cache->source.GetRep() == handle.GetRep() && cache->denominator == key) return cache;
+  renderer.ReducedJpegCache.reset();  // the old pixels go before the new ones come
+  cache.reset();
+  try {
+    std::unique_ptr<Sarn::Stream_XObject_Image> decoded = decode();
+    if (!decoded) return nullptr;
+    cache = std::make_shared<ReducedJpeg>();
+    cache->source = handle;
+    cache->denominator = key;
+    cache->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(decoded.release());
+  } catch (const Error& error) {
+    if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
+    return nullptr;
   }
+  renderer.ReducedJpegCache = cache;
+  return cache;
+}
 
-  if (!cache || cache->source.GetRep() != rep || cache->denominator != denominator) {
-    renderer.ReducedJpegCache.reset();  // the old pixels go before the new ones come
-    cache.reset();
-    try {
-      COS::ObjectPtr value = raw->Clone();
-      COS::Dictionary& entries = value->GetDictionary();
-      Mosk::String data = value->GetStreamData();
-      const COS::Filter::DocPtr document(store->GetFileStructure().get());
-      const COS::ObjectPtr params = UndoByteFilters(entries, document, data);
-      std::uint32_t w = 0, h = 0;
-      if (jpx) {
-        std::uint32_t levels = 0;
-        while ((1u << (levels + 1)) <= denominator) ++levels;
-        COS::Filter::JPXDecodeReduced(document, value, data, levels, w, h);
-        if (levels == 0) return false;  // the code stream has no smaller level
-      } else {
-        COS::Filter::DCTDecodeScaled(data, raw, document, params, denominator, w, h);
-      }
-      // The samples go to the image object without a copy: the stream keeps none.
-      value->SetStreamData(Mosk::String());
-      entries.Remove("Filter");
-      entries.Remove("DecodeParms");
-      entries.Remove("DecodeParams");
-      entries.Set("Width", COS::Object::NewInteger(w));
-      entries.Set("Height", COS::Object::NewInteger(h));
-      auto made = std::make_shared<ReducedJpeg>();
-      made->source = handle;
-      made->denominator = denominator;
-      auto decoded = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
-      decoded->Data = std::move(data);
-      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(decoded.release());
-      cache = std::move(made);
-    } catch (const Error& error) {
-      if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
-      return false;
-    }
-    renderer.ReducedJpegCache = cache;
-  }
+// An image whose codec is DCTDecode or JPXDecode is drawn from a decoding at 1/2, 1/4, 1/8
+// (JPEG 2000: any power of two its resolution levels hold) of its size when a device pixel
+// spans at least that many samples each way (so the decoded image still has a sample a
+// pixel or more): libjpeg-turbo skips most of the inverse DCT, openjpeg the finer levels,
+// and the full samples are never held. Byte filters before the codec are undone first, on
+// the small coded data. The image must be one FetchReducible accepts. False, with nothing
+// drawn, whenever this path does not apply or the JPEG does not decode: the caller then
+// draws the image as usual, which reports any fault as before.
+bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
+  ReducibleImage source;
+  if (!FetchReducible(renderer, handle, source)) return false;
+  const bool jpx = source.codec == "JPXDecode";
+  if (!jpx && !COS::IsDCTDecode(source.codec)) return false;
+  const COS::Dictionary& header = source.raw->GetDictionary();
+  // A JPEG 2000 image without one takes the colour space its decoding names.
+  if (!jpx && !header.Contains("ColorSpace")) return false;
+  // The largest scale that still gives at least one sample a device pixel each way:
+  // libjpeg-turbo offers 1/2 to 1/8, JPEG 2000 any power of two its levels hold.
+  const double f = SamplesPerPixel(renderer, static_cast<std::uint32_t>(DirectInteger(header, "Width")),
+                                   static_cast<std::uint32_t>(DirectInteger(header, "Height")));
+  const std::uint32_t most = jpx ? 1u << 15 : 8;
+  std::uint32_t denominator = 1;
+  while (denominator < most && f >= 2.0 * denominator) denominator *= 2;
+  if (denominator == 1) return false;
+
+  const auto cache =
+      ReducedDecoding(renderer, handle, denominator, [&]() -> std::unique_ptr<Sarn::Stream_XObject_Image> {
+        COS::ObjectPtr value = source.raw->Clone();
+        const COS::Filter::DocPtr document(source.store->GetFileStructure().get());
+        Mosk::String data;
+        const COS::ObjectPtr params = UndoByteFilters(*value, document, data);
+        std::uint32_t w = 0, h = 0;
+        if (jpx) {
+          std::uint32_t levels = 0;
+          while ((1u << (levels + 1)) <= denominator) ++levels;
+          COS::Filter::JPXDecodeReduced(document, value, data, levels, w, h);
+          if (levels == 0) return nullptr;  // the code stream has no smaller level
+        } else {
+          COS::Filter::DCTDecodeScaled(data, source.raw, document, params, denominator, w, h);
+        }
+        COS::Dictionary& entries = value->GetDictionary();
+        entries.Set("Width", COS::Object::NewInteger(w));
+        entries.Set("Height", COS::Object::NewInteger(h));
+        // The samples go to the image object without a copy: the stream keeps none.
+        auto decoded = std::make_unique<Sarn::Stream_XObject_Image>(source.store, value);
+        decoded->Data = std::move(data);
+        return decoded;
+      });
+  if (!cache) return false;
   const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
   if (!check.usable) return false;
   ++statistics.reducedDecodes;
@@ -797,99 +834,61 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   return true;
 }
 
-// A one-bit fax or JBIG2 image (one CCITTFaxDecode or JBIG2Decode filter, not yet read)
-// drawn at half its size or less is reduced while it is decoded, into 8-bit means of blocks
-// of samples: libtiff gives the fax rows one at a time, and the JBIG2 rows are taken from
-// the codec's page, so the whole bitmap is never held in a string. The blocks are those the
-// reduction of a decoded image takes, so the pixels are the same; where that takes none
-// because a device pixel spans fewer than three samples, blocks of 2 x 2 when it spans two
-// to 2.25. The image must be plain (no mask, soft mask or stencil, a colour space of one
-// component that is no palette), unchanged since it was read, and drawn outside a tiling
-// pattern's cells. False, with nothing drawn, whenever this path does not apply or the data
-// does not decode this way: the caller then draws the image as usual.
+// A one-bit image whose codec is CCITTFaxDecode or JBIG2Decode, drawn at half its size or
+// less, is reduced while it is decoded, into 8-bit means of blocks of samples: libtiff gives
+// the fax rows one at a time, and the JBIG2 rows are taken from the codec's page, so the
+// whole bitmap is never held in a string. The blocks are those the reduction of a decoded
+// image takes, so the pixels are the same; where that takes none because a device pixel
+// spans fewer than three samples, blocks of 2 x 2 when it spans two to 2.25. The image must
+// be one FetchReducible accepts, with a colour space of one component that is no palette.
+// False, with nothing drawn, whenever this path does not apply or the data does not decode
+// this way: the caller then draws the image as usual.
 bool PaintReducedBilevel(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle) {
-  const Sarn::Memory::ObjRep* rep = handle.GetRep();
-  if (rep == nullptr || rep->object != nullptr || rep->objNum <= 0 || rep->modified || rep->document == nullptr ||
-      renderer.DrawingPatternCells || !renderer.Colors)
-    return false;
-  auto* store = dynamic_cast<Sarn::Document*>(rep->document);
-  if (store == nullptr || !store->GetFileStructure()) return false;
-
-  auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
-  COS::ObjectPtr raw;
-  std::uint32_t width = 0, height = 0, fx = 1, fy = 1;
-  bool jbig2 = false;
-  {
-    if (store->FetchHeader(COS::Object::NewReference(rep->objNum, rep->genNum), raw).GetCode() != ERR_SUCCESS || !raw ||
-        !raw->IsStream())
-      return false;
-    const COS::Dictionary& entries = raw->GetDictionary();
-    COS::ObjectPtr filter = entries.Get("Filter");
-    if (filter && filter->IsArray() && filter->GetArray().GetCount() == 1) filter = filter->GetArray().Get(0);
-    if (!filter || !filter->IsName()) return false;
-    jbig2 = filter->GetName() == "JBIG2Decode";
-    if (!jbig2 && !COS::IsCCITTFaxDecode(filter->GetName())) return false;
-    for (const char* key : {"Mask", "SMask", "SMaskInData", "ImageMask"})
-      if (entries.Contains(key)) return false;
-    if (!entries.Contains("ColorSpace") || DirectInteger(entries, "BitsPerComponent") != 1) return false;
-    const std::int64_t w = DirectInteger(entries, "Width"), h = DirectInteger(entries, "Height");
-    if (w < 1 || h < 1 || w > 65535 || h > 65535) return false;
-    width = static_cast<std::uint32_t>(w);
-    height = static_cast<std::uint32_t>(h);
-    ReductionOf(renderer, width, height, fx, fy);
-    if (fx == 1 || fy == 1) {
-      // Two samples a pixel, a little more at most: the 2 x 2 means land about one a pixel,
-      // as a box filter of the whole image would place them. Further off, the means would be
-      // resampled again, and the decoded image's own resampling stands nearer the peers.
-      const double spanned = SamplesPerPixel(renderer, width, height);
-      if (!(spanned >= 2.0 && spanned < 2.25)) return false;
-      fx = fy = 2;
-    }
+  ReducibleImage source;
+  if (!FetchReducible(renderer, handle, source)) return false;
+  const bool jbig2 = source.codec == "JBIG2Decode";
+  if (!jbig2 && !COS::IsCCITTFaxDecode(source.codec)) return false;
+  const COS::Dictionary& header = source.raw->GetDictionary();
+  if (!header.Contains("ColorSpace") || DirectInteger(header, "BitsPerComponent") != 1) return false;
+  const auto width = static_cast<std::uint32_t>(DirectInteger(header, "Width"));
+  const auto height = static_cast<std::uint32_t>(DirectInteger(header, "Height"));
+  std::uint32_t fx = 1, fy = 1;
+  ReductionOf(renderer, width, height, fx, fy);
+  if (fx == 1 || fy == 1) {
+    // Two samples a pixel, a little more at most: the 2 x 2 means land about one a pixel,
+    // as a box filter of the whole image would place them. Further off, the means would be
+    // resampled again, and the decoded image's own resampling stands nearer the peers.
+    const double spanned = SamplesPerPixel(renderer, width, height);
+    if (!(spanned >= 2.0 && spanned < 2.25)) return false;
+    fx = fy = 2;
   }
 
-  if (!cache || cache->source.GetRep() != rep || cache->denominator != (fx << 16 | fy)) {
-    renderer.ReducedJpegCache.reset();
-    cache.reset();
-    try {
-      COS::ObjectPtr value = raw->Clone();
-      COS::Dictionary& entries = value->GetDictionary();
-      COS::ObjectPtr params = entries.Get("DecodeParms");
-      if (!params) params = entries.Get("DecodeParams");
-      if (params && params->IsArray() && params->GetArray().GetCount() == 1) params = params->GetArray().Get(0);
-      if (params && params->IsNull()) params.reset();
-      const Mosk::String coded = value->GetStreamData();
-      value->SetStreamData(Mosk::String());
-      const std::uint32_t w = width / fx + (width % fx != 0), h = height / fy + (height % fy != 0);
-      entries.Remove("Filter");
-      entries.Remove("DecodeParms");
-      entries.Remove("DecodeParams");
-      entries.Set("Width", COS::Object::NewInteger(w));
-      entries.Set("Height", COS::Object::NewInteger(h));
-      entries.Set("BitsPerComponent", COS::Object::NewInteger(8));
-      auto reduced = std::make_unique<Sarn::Stream_XObject_Image>(store, value);
-      // The colour space is checked before anything is decoded.
-      const Sarn::ImageCheck check = Sarn::ValidateImage(*reduced);
-      if (!check.usable || check.components != 1 || check.colorSpace.family == Sarn::ColorSpace::kIndexed)
-        return false;
-      Mosk::String samples(std::size_t{w} * h, '\0');
-      BilevelRowReducer reducer(width, height, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
-      const COS::Filter::DocPtr document(store->GetFileStructure().get());
-      const auto add = [&reducer](const std::uint8_t* row) { reducer.Add(row); };
-      if (jbig2 ? !COS::Filter::JBIG2DecodeRows(coded, document, params, width, height, add)
-                : !COS::Filter::CCITTFaxDecodeRows(coded, raw, document, params, add))
-        return false;
-      reduced->Data = std::move(samples);
-      auto made = std::make_shared<ReducedJpeg>();
-      made->source = handle;
-      made->denominator = fx << 16 | fy;
-      made->image = Sarn::SwapablePtr<Sarn::Stream_XObject_Image>(reduced.release());
-      cache = std::move(made);
-    } catch (const Error& error) {
-      if (error.HasCode(ERR_NOT_ENOUGH_MEMORY)) throw;
-      return false;
-    }
-    renderer.ReducedJpegCache = cache;
-  }
+  const auto cache =
+      ReducedDecoding(renderer, handle, fx << 16 | fy, [&]() -> std::unique_ptr<Sarn::Stream_XObject_Image> {
+        COS::ObjectPtr value = source.raw->Clone();
+        const COS::Filter::DocPtr document(source.store->GetFileStructure().get());
+        Mosk::String coded;
+        const COS::ObjectPtr params = UndoByteFilters(*value, document, coded);
+        const std::uint32_t w = width / fx + (width % fx != 0), h = height / fy + (height % fy != 0);
+        COS::Dictionary& entries = value->GetDictionary();
+        entries.Set("Width", COS::Object::NewInteger(w));
+        entries.Set("Height", COS::Object::NewInteger(h));
+        entries.Set("BitsPerComponent", COS::Object::NewInteger(8));
+        auto reduced = std::make_unique<Sarn::Stream_XObject_Image>(source.store, value);
+        // The colour space is checked before anything is decoded.
+        const Sarn::ImageCheck check = Sarn::ValidateImage(*reduced);
+        if (!check.usable || check.components != 1 || check.colorSpace.family == Sarn::ColorSpace::kIndexed)
+          return nullptr;
+        Mosk::String samples(std::size_t{w} * h, '\0');
+        BilevelRowReducer reducer(width, height, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
+        const auto add = [&reducer](const std::uint8_t* row) { reducer.Add(row); };
+        if (jbig2 ? !COS::Filter::JBIG2DecodeRows(coded, document, params, width, height, add)
+                  : !COS::Filter::CCITTFaxDecodeRows(coded, source.raw, document, params, add))
+          return nullptr;
+        reduced->Data = std::move(samples);
+        return reduced;
+      });
+  if (!cache) return false;
   const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
   if (!check.usable) return false;
   ++statistics.reducedWhileDecoding;

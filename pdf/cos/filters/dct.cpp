@@ -75,12 +75,19 @@ bool StartDecompress(Decompressor& d) {
   return jpeg_start_decompress(&d.codec) == TRUE;
 }
 
-// Reads every scan line into `rows`, `rowLength` bytes apart.
-bool ReadScanLines(Decompressor& d, std::uint8_t* rows, std::uint64_t rowLength) {
+// Reads every scan line and appends it to `out`, whose room is reserved: the codec writes a
+// few rows at a time into `rows` (room for kScratchRows rows of `rowLength` bytes), where
+// they are still in the cache when they are copied, so the output is written once.
+constexpr JDIMENSION kScratchRows = 8;
+
+bool ReadScanLines(Decompressor& d, String& out, std::uint8_t* rows, std::uint64_t rowLength) {
   if (setjmp(d.errors.jump) != 0) return false;
+  JSAMPROW pointers[kScratchRows];
+  for (JDIMENSION i = 0; i < kScratchRows; ++i) pointers[i] = rows + i * rowLength;
   while (d.codec.output_scanline < d.codec.output_height) {
-    JSAMPROW row = rows + static_cast<std::uint64_t>(d.codec.output_scanline) * rowLength;
-    if (jpeg_read_scanlines(&d.codec, &row, 1) != 1) return false;
+    const JDIMENSION read = jpeg_read_scanlines(&d.codec, pointers, kScratchRows);
+    if (read == 0) return false;
+    out.append(reinterpret_cast<const char*>(rows), static_cast<std::size_t>(read * rowLength));
   }
   return true;
 }
@@ -210,10 +217,9 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
 
   const std::uint64_t rowLength = std::uint64_t{d.codec.output_width} * d.codec.output_components;
   const std::uint64_t total = rowLength * d.codec.output_height;
-  RunSizedFilter(kDctDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, OutputBuffer& out) {
-    out.Reserve(total);
-    if (!ReadScanLines(d, out.Tail(), rowLength)) ThrowCodecError();
-    out.Commit(total);
+  RunSizedFilter(kDctDecodeName, data, total, [&](const std::uint8_t*, std::uint64_t, String& out) {
+    String scratch(static_cast<std::size_t>(rowLength * kScratchRows), '\0');
+    if (!ReadScanLines(d, out, reinterpret_cast<std::uint8_t*>(scratch.data()), rowLength)) ThrowCodecError();
     if (!FinishDecompress(d)) ThrowCodecError();
   });
 }

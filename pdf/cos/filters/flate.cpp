@@ -131,6 +131,12 @@ void FlateEncode(const std::uint8_t* input, std::uint64_t length, OutputBuffer& 
 
 void FlateDecode(String& data) { RunFilter(kFlateDecodeName, data, 0, &Codec::FlateDecode); }
 
+void FlateDecodeExpecting(String& data, std::uint64_t expected) {
+  // Deflate makes at most 258 bytes of one bit's worth of code: 1032 a byte of input.
+  const std::uint64_t most = std::uint64_t{data.size()} * 1032 + 1024;
+  RunFilterExpecting(kFlateDecodeName, data, expected, most, &Codec::FlateDecode);
+}
+
 void FlateEncode(String& data) { RunFilter(kFlateEncodeName, data, 0, &Codec::FlateEncode); }
 
 }  // namespace Velmora::Mosk::COS::Filter

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "pdf/content/operator_image.h"
 #include "pdf/content/operators.h"
 #include "pdf/core/core.h"
+#include "pdf/cos/filters/ccittfax.h"
 #include "pdf/core/pagetree.h"
 #include "pdf/io/file.h"
 #include "pdf/io/stringbuffer.h"
@@ -269,77 +271,6 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   }
 }
 
-// Disabled: this fixture's pages hold their image objects read before drawing, so the
-// reduction while decoding is never reached here (pdfrender reaches it); to be redone over
-// a document opened afresh for each drawing.
-TEST_F(RendererImageTest, DISABLED_FaxImagesShownSmallAreReducedWhileDecoded) {
-  // tiff2pdf-g4.pdf draws a 97 x 61 Group 4 image at 72, 195 and 288 samples an inch. Drawn
-  // at 72 dpi from a fresh document, pages 2 and 3 are reduced (by 2 and 3) while libtiff
-  // decodes the rows; with the image read first they are reduced after decoding, as before:
-  // the pixels are the same. Page 3 at 140 dpi (2.02 samples a pixel) is reduced by 2 while
-  // decoding, where a decoded image is drawn whole: the two stay close, and as near to
-  // pdftoppm. At 120 dpi (2.4 samples a pixel) it is decoded whole.
-  const bool peers = Velmora::Testing::HaveTool("pdftoppm");
-  struct Case {
-    int page;
-    double dpi;
-    std::uint32_t factor;
-    bool same;
-  };
-  for (const Case& c : {Case{2, 72, 2, true}, Case{3, 72, 3, true}, Case{3, 140, 2, false}}) {
-    SCOPED_TRACE("page " + std::to_string(c.page) + " at " + std::to_string(c.dpi));
-    Open("tiff2pdf-g4.pdf");
-    GetImageDrawStatistics() = {};
-    const Raster reduced = Render(c.page, c.dpi, RasterKind::Rgb);
-    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
-    EXPECT_EQ(GetImageDrawStatistics().lastFactorX, c.factor);
-    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
-
-    Open("tiff2pdf-g4.pdf");
-    const auto& images = pages_.at(static_cast<std::size_t>(c.page - 1))->Resources->XObject.First;
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images.begin()->second->Data.size(), 13u * 61u);
-    GetImageDrawStatistics() = {};
-    const Raster whole = Render(c.page, c.dpi, RasterKind::Rgb);
-    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
-    if (c.same) {
-      EXPECT_GE(Psnr(reduced, whole), 99.0);  // the same pixels
-    } else {
-      EXPECT_GE(Psnr(reduced, whole), 20.0);
-      if (peers) {
-        const Raster poppler =
-            Velmora::Testing::RenderWithPoppler(kImages / "tiff2pdf-g4.pdf", c.page, c.dpi, RasterKind::Rgb);
-        ASSERT_FALSE(poppler.Empty());
-        EXPECT_GE(Psnr(reduced, poppler), Psnr(whole, poppler) - 1.0);
-      }
-    }
-  }
-  // Drawn at a sample a pixel or more, or at 2.4 samples a pixel, the image is decoded whole.
-  for (const auto& [page, dpi] : {std::pair{1, 72.0}, std::pair{3, 120.0}}) {
-    Open("tiff2pdf-g4.pdf");
-    GetImageDrawStatistics() = {};
-    Render(page, dpi, RasterKind::Rgb);
-    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u) << page;
-  }
-
-  // A JBIG2 page of the corpus (399 x 400 samples on a page of as many points) drawn at
-  // 24 dpi: reduced by 2 from the codec's rows, the same pixels as the
-  // decoded image reduced.
-  const fs::path jbig2 = fs::path(Velmora::Testing::Paths::Corpus()) / "jbig2" / "bitmap-composite-and-xnor-text.pdf";
-  if (!fs::exists(jbig2)) return;
-  Open(jbig2.string());
-  GetImageDrawStatistics() = {};
-  const Raster reduced = Render(1, 24, RasterKind::Rgb);
-  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
-  Open(jbig2.string());
-  ASSERT_FALSE(pages_.front()->Resources->XObject.First.empty());
-  EXPECT_FALSE(pages_.front()->Resources->XObject.First.begin()->second->Data.empty());
-  GetImageDrawStatistics() = {};
-  const Raster whole = Render(1, 24, RasterKind::Rgb);
-  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
-  EXPECT_GE(Psnr(reduced, whole), 99.0);
-}
-
 TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
   // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
   // through one channel equal the three-channel drawing; a palette image has colours and
@@ -525,36 +456,45 @@ void AppendRedBar(Sarn::Content::Operators& operators) {
 }
 
 // A one-page PDF of `width` x `height` points that draws image XObject /I over the page, the
-// image's dictionary entries `entries` and its data `data` as given.
-std::string OneImagePdf(double width, double height, const std::string& entries, const std::string& data) {
+// image's dictionary entries `entries` and its data `data` as given; `extra`, when given, is
+// the file's object 6 (for the entries to refer to).
+std::string OneImagePdf(double width, double height, const std::string& entries, const std::string& data,
+                        const std::string& extra = {}) {
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
-  const std::string content = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /I Do Q";
+  const std::string content =
+      "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /I Do Q";
   const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
           "] /Resources << /XObject << /I 4 0 R >> >> /Contents 5 0 R >>",
-      "<< /Type /XObject /Subtype /Image " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-          data + "\nendstream",
+      "<< /Type /XObject /Subtype /Image " + entries + " /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
   for (std::size_t i = 0; i < 5; ++i) {
     offsets.push_back(pdf.size());
     pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
+  if (!extra.empty()) {
+    offsets.push_back(pdf.size());
+    pdf += "6 0 obj\n" + extra + "\nendobj\n";
+  }
   const std::size_t xref = pdf.size();
-  pdf += "xref\n0 6\n0000000000 65535 f \n";
+  const std::string size = std::to_string(offsets.size() + 1);
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
   for (std::size_t offset : offsets) {
     char line[24];
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
     pdf += line;
   }
-  pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
 
-// A `side` x `side` JPEG of one grey level, encoded a row at a time.
-std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
+// A JPEG of `components` (1 or 3) at quality 75, encoded a row at a time: `fill` gives
+// row y's samples.
+std::string Jpeg(std::uint32_t width, std::uint32_t height, int components,
+                 const std::function<void(std::uint32_t y, unsigned char* row)>& fill) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -562,15 +502,16 @@ std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = side;
-  info.image_height = side;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 75, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(side, level);
+  std::vector<unsigned char> row(std::size_t{width} * components);
   while (info.next_scanline < info.image_height) {
+    fill(info.next_scanline, row.data());
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -579,6 +520,12 @@ std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
   std::string jpeg(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return jpeg;
+}
+
+// A `side` x `side` JPEG of one grey level.
+std::string FlatGrayJpeg(std::uint32_t side, std::uint8_t level) {
+  return Jpeg(side, side, 1,
+              [side, level](std::uint32_t, unsigned char* row) { std::fill_n(row, side, level); });
 }
 
 // `size` zero bytes, Flate-coded a block at a time.
@@ -605,9 +552,183 @@ std::string DeflatedZeros(std::uint64_t size) {
   return coded;
 }
 
-// Disabled: the CMYK image of the stream cap peaks at twice the cap (2 GiB) today, and the
-// test takes six minutes under the sanitizers; kept to show the bound once it holds.
-TEST_F(RendererImageTest, DISABLED_HostileImagesStayWithinTheMemoryBounds) {
+// Whether `raster`, page 1 of `file` drawn at 72 dpi in RGB, passes rendercompare's verdict:
+// at most 3 dB further from pdftoppm's page than mutool's is. True without the peers.
+bool PassesVerdict(const Raster& raster, const fs::path& file) {
+  if (!Velmora::Testing::HaveTool("pdftoppm") || !Velmora::Testing::HaveTool("mutool")) return true;
+  const Raster poppler = Velmora::Testing::RenderWithPoppler(file, 1, 72, RasterKind::Rgb);
+  const Raster mupdf = Velmora::Testing::RenderWithMupdf(file, 1, 72, RasterKind::Rgb);
+  return !poppler.Empty() && !mupdf.Empty() && Psnr(raster, poppler) >= Psnr(mupdf, poppler) - 3.0;
+}
+
+// `data` Flate-coded in one go.
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string coded(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(coded.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  coded.resize(size);
+  return coded;
+}
+
+TEST_F(RendererImageTest, JpegImagesBehindByteFiltersAreDecodedSmall) {
+  // A 256 x 256 colour JPEG on a page of 64 points drawn at 72 dpi (four samples a pixel:
+  // decoded at 1/4), stored as it is and behind byte filters: Flate with the PNG predictor
+  // (its parameters by reference, the codec's null), ASCIIHex then Flate. Each is decoded
+  // at 1/4 from a fresh document and gives the plain JPEG's pixels; decoded whole (the
+  // image read first) the page stays as close as the plain JPEG's reduced decoding does, and
+  // both drawings pass rendercompare's verdict.
+  const std::string jpeg = Jpeg(256, 256, 3, [](std::uint32_t y, unsigned char* row) {
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      row[3 * x] = static_cast<unsigned char>(x);
+      row[3 * x + 1] = static_cast<unsigned char>(y);
+      row[3 * x + 2] = static_cast<unsigned char>(128 + 100 * std::sin(x / 20.0) * std::cos(y / 25.0));
+    }
+  });
+  std::string predicted;  // PNG rows of one byte, each with its filter type 0
+  for (const char c : jpeg) predicted += std::string(1, '\0') + c;
+  std::string hex;
+  for (const unsigned char c : Deflated(jpeg)) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  hex += '>';
+  const std::string common = "/Width 256 /Height 256 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"plain.pdf", common + "/Filter /DCTDecode", jpeg},
+      {"flate.pdf", common + "/Filter [/FlateDecode /DCTDecode] /DecodeParms [6 0 R null]",
+       Deflated(predicted)},
+      {"hexflate.pdf", common + "/Filter [/ASCIIHexDecode /FlateDecode /DCTDecode]", hex},
+  };
+  Velmora::Testing::ScratchFolder work;
+  Raster plain;
+  double plainToWhole = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Velmora::Testing::WriteFile(work / c.name,
+                                OneImagePdf(64, 64, c.entries, c.data, "<< /Predictor 12 /Columns 1 >>"));
+    Open((work / c.name).string());
+    GetImageDrawStatistics() = {};
+    const Raster reduced = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+
+    Open((work / c.name).string());
+    const auto& images = pages_.front()->Resources->XObject.First;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second->Data.size(), 256u * 256u * 3u);
+    GetImageDrawStatistics() = {};
+    const Raster whole = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
+    if (plain.Empty()) {
+      plain = reduced;
+      plainToWhole = Psnr(reduced, whole);
+      EXPECT_GE(plainToWhole, 30.0);
+      EXPECT_TRUE(PassesVerdict(reduced, work / c.name));
+      EXPECT_TRUE(PassesVerdict(whole, work / c.name));
+    } else {
+      EXPECT_GE(Psnr(reduced, plain), 99.0);  // the same pixels
+      EXPECT_NEAR(Psnr(reduced, whole), plainToWhole, 0.01);
+    }
+  }
+}
+
+TEST_F(RendererImageTest, FaxImagesShownSmallAreReducedWhileDecoded) {
+  // A 400 x 240 Group 4 image (a disc, bars and a thin slanted line) on pages of its own
+  // size over 4.2, 2 and 2.4 samples a pixel at 72 dpi. Drawn from a fresh document at 4.2
+  // it is reduced by 3 while libtiff decodes the rows, the same pixels as the decoded image
+  // reduced; so too behind Flate with its parameters in an array, and with its parameters
+  // by reference. At 2 it is reduced by 2 x 2 while decoding, where the decoded image is drawn
+  // whole: the two stay close, and both pass rendercompare's verdict. At 2.4 it is decoded
+  // whole.
+  constexpr std::uint32_t kWidth = 400, kHeight = 240;
+  String bits(std::size_t{(kWidth + 7) / 8} * kHeight, '\0');
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const double dx = x - 120.0, dy = y - 120.0;
+      const bool black = dx * dx + dy * dy < 90.0 * 90.0 || (x >= 250 && x < 380 && y % 24 < 8) ||
+                         std::abs(static_cast<double>(x) - 1.5 * y) < 1.0;
+      if (black) bits[y * ((kWidth + 7) / 8) + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+  }
+  COS::ObjectPtr encodeParams;
+  COS::Filter::CCITTFaxEncode(1, bits, encodeParams, kWidth, kHeight);
+  const std::string g4(bits.data(), bits.size());
+  const std::string params = "<< /K -1 /Columns 400 /Rows 240 /BlackIs1 true >>";
+  const std::string common = "/Width 400 /Height 240 /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+  Velmora::Testing::ScratchFolder work;
+  struct Case {
+    const char* name;
+    double width, height;  // the page, in points (pixels at 72 dpi)
+    std::string entries;
+    std::string data;
+    std::uint32_t factor;  // 0: not reduced while decoding
+  };
+  const Case cases[] = {
+      {"plain.pdf", 96, 56, common + "/Filter /CCITTFaxDecode /DecodeParms " + params, g4, 3},
+      {"flate.pdf", 96, 56, common + "/Filter [/FlateDecode /CCITTFaxDecode] /DecodeParms [null " + params + "]",
+       Deflated(g4), 3},
+      {"reference.pdf", 96, 56, common + "/Filter /CCITTFaxDecode /DecodeParms 6 0 R", g4, 3},
+      {"half.pdf", 200, 120, common + "/Filter /CCITTFaxDecode /DecodeParms " + params, g4, 2},
+      {"near-half.pdf", 166, 100, common + "/Filter /CCITTFaxDecode /DecodeParms " + params, g4, 0},
+  };
+  Raster plain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = work / c.name;
+    Velmora::Testing::WriteFile(file, OneImagePdf(c.width, c.height, c.entries, c.data, params));
+    Open(file.string());
+    GetImageDrawStatistics() = {};
+    const Raster reduced = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, c.factor ? 1u : 0u);
+    EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+    if (c.factor == 0) continue;
+    EXPECT_EQ(GetImageDrawStatistics().lastFactorX, c.factor);
+    EXPECT_EQ(GetImageDrawStatistics().lastFactorY, c.factor);
+
+    Open(file.string());
+    const auto& images = pages_.front()->Resources->XObject.First;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images.begin()->second->Data.size(), std::size_t{50} * 240);
+    GetImageDrawStatistics() = {};
+    const Raster whole = Render(1, 72, RasterKind::Rgb);
+    EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+    if (c.factor == 3) {
+      EXPECT_GE(Psnr(reduced, whole), 99.0);  // the same pixels
+      if (plain.Empty()) plain = reduced;
+      EXPECT_GE(Psnr(reduced, plain), 99.0);
+    } else {
+      EXPECT_GE(Psnr(reduced, whole), 20.0);
+      EXPECT_TRUE(PassesVerdict(reduced, file));
+      EXPECT_TRUE(PassesVerdict(whole, file));
+    }
+  }
+
+  // A JBIG2 page of the corpus (399 x 400 samples on a page of as many points) drawn at
+  // 24 dpi: reduced by 2 from the codec's rows, the same pixels as the
+  // decoded image reduced.
+  const fs::path jbig2 = fs::path(Velmora::Testing::Paths::Corpus()) / "jbig2" / "bitmap-composite-and-xnor-text.pdf";
+  if (!fs::exists(jbig2)) return;
+  Open(jbig2.string());
+  GetImageDrawStatistics() = {};
+  const Raster reduced = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 1u);
+  Open(jbig2.string());
+  ASSERT_FALSE(pages_.front()->Resources->XObject.First.empty());
+  EXPECT_FALSE(pages_.front()->Resources->XObject.First.begin()->second->Data.empty());
+  GetImageDrawStatistics() = {};
+  const Raster whole = Render(1, 24, RasterKind::Rgb);
+  EXPECT_EQ(GetImageDrawStatistics().reducedWhileDecoding, 0u);
+  EXPECT_GE(Psnr(reduced, whole), 99.0);
+}
+
+TEST_F(RendererImageTest, HostileImagesStayWithinTheMemoryBounds) {
   // A JPEG of 2^28 samples (the pixel cap) on a page of one point: decoded at 1/8 and drawn,
   // the allocator's peak staying below the pixel cap in bytes. A CMYK image whose decoded
   // data is 1 GiB (the stream cap) on the same page: decoded once and reduced, the peak
@@ -626,13 +747,18 @@ TEST_F(RendererImageTest, DISABLED_HostileImagesStayWithinTheMemoryBounds) {
     return std::make_pair(r, peak);
   };
   {
+    // Grey images are colour-managed: the level to expect is a small JPEG's of that grey.
+    const Raster small = render("small.pdf", "/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                             "/Filter /DCTDecode",
+                                FlatGrayJpeg(64, 100))
+                             .first;
     const auto [r, peak] = render("jpeg.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                                               "/Filter /DCTDecode",
                                   FlatGrayJpeg(16384, 100));
     EXPECT_LT(peak, Limits::kMaxPixels);
     EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
     EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
-    EXPECT_NEAR(r.Pixel(0, 0)[0], 100, 3);
+    EXPECT_NEAR(r.Pixel(0, 0)[0], small.Pixel(0, 0)[0], 3);
   }
   {
     const auto [r, peak] = render("cmyk.pdf", "/Width 16384 /Height 16384 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "

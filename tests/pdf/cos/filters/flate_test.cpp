@@ -92,6 +92,31 @@ TEST_F(FlateTest, BombStopsAtTheLimitAndTheNextDecodeWorks) {
   EXPECT_EQ(data.size(), kLimit);
 }
 
+TEST_F(FlateTest, ExpectedSizeIsAGuideOnly) {
+  // The output is what the data gives whatever size was expected (far less, a little less,
+  // exactly, more: it grows past it), and a bomb still stops at the limit, the data kept.
+  const std::string input = Testing::NoiseBytes(50000, 5) + std::string(50000, 'x');
+  for (const std::uint64_t expected : {std::uint64_t{10}, std::uint64_t{99999}, std::uint64_t{100000},
+                                       std::uint64_t{1} << 22}) {
+    String data = Bytes(Compress(input));
+    FlateDecodeExpecting(data, expected);
+    EXPECT_TRUE(Std(data) == input) << expected;
+  }
+  constexpr std::uint64_t kLimit = 1 << 20;
+  SetMaxOutputSizeForTesting(kLimit);
+  const std::string bomb = Compress(std::string(8 * kLimit, '\0'));
+  for (const std::uint64_t expected : {std::uint64_t{1000}, 8 * kLimit}) {
+    String data = Bytes(bomb);
+    try {
+      FlateDecodeExpecting(data, expected);
+      ADD_FAILURE() << "the bomb was inflated";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.GetCode(0), ERR_NOT_ENOUGH_RESOURCES);
+    }
+    EXPECT_EQ(Std(data), bomb);
+  }
+}
+
 TEST_F(FlateTest, EncodesTheZlibFormat) {
   const std::string input = Testing::NoiseBytes(5000, 5) + std::string(5000, ' ');
   String data = Bytes(input);
