@@ -69,25 +69,32 @@ void PutSample(std::uint8_t* row, std::uint64_t index, int bits, std::uint32_t v
   }
 }
 
+// The entry `key` of `entries`, a reference followed; null when absent or unreadable.
+ObjectPtr ResolvedEntry(Document& document, const Dictionary& entries, std::string_view key) {
+  ObjectPtr found = entries.Get(key);
+  if (found && found->IsReference()) {
+    try {
+      found = document.ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
+    } catch (const Error&) {
+      found.reset();
+    }
+  }
+  return found;
+}
+
+// The entry `key` as an integer; -1 when it is no number.
+std::int64_t ResolvedInteger(Document& document, const Dictionary& entries, std::string_view key) {
+  const ObjectPtr found = ResolvedEntry(document, entries, key);
+  return found && found->IsNumber() ? found->ToInt() : -1;
+}
+
 // The size the decoded samples of image `stream` come to (whole-byte rows of Width samples
 // of its colour space's components, Height of them), or 0 when its entries do not say it
 // plainly. Only a guide for the output's first allocation: the data decides.
 std::uint64_t ExpectedImageSize(Document& document, const Object& stream) {
   const Dictionary& entries = stream.GetDictionary();
-  const auto value = [&](std::string_view key) {
-    ObjectPtr found = entries.Get(key);
-    try {
-      if (found && found->IsReference())
-        found = document.ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
-    } catch (const Error&) {
-      found.reset();
-    }
-    return found;
-  };
-  const auto integer = [&](std::string_view key) -> std::int64_t {
-    const ObjectPtr found = value(key);
-    return found && found->IsNumber() ? found->ToInt() : -1;
-  };
+  const auto value = [&](std::string_view key) { return ResolvedEntry(document, entries, key); };
+  const auto integer = [&](std::string_view key) { return ResolvedInteger(document, entries, key); };
   const ObjectPtr subtype = value("Subtype");
   if (!subtype || !subtype->IsName("Image")) return 0;
   const std::int64_t width = integer("Width"), height = integer("Height");
@@ -223,21 +230,8 @@ std::uint32_t Document::ColourComponentsWithOpacity(const Object& stream) {
   if (!stream.IsStream()) return 0;
   const Dictionary& entries = stream.GetDictionary();
   if (entries.Contains("Filter") || entries.Contains("SMask")) return 0;
-  const auto value = [&](std::string_view key) {
-    ObjectPtr found = entries.Get(key);
-    if (found && found->IsReference()) {
-      try {
-        found = ReadIndirectObjectOrDefault(found->GetObjectNumber(), found->GetGeneration());
-      } catch (const Error&) {
-        found.reset();
-      }
-    }
-    return found;
-  };
-  const auto integer = [&](std::string_view key) -> std::int64_t {
-    const ObjectPtr found = value(key);
-    return found && found->IsNumber() ? found->ToInt() : -1;
-  };
+  const auto value = [&](std::string_view key) { return ResolvedEntry(*this, entries, key); };
+  const auto integer = [&](std::string_view key) { return ResolvedInteger(*this, entries, key); };
   const std::int64_t smaskInData = integer("SMaskInData");
   if (smaskInData != 1 && smaskInData != 2) return 0;
   const ObjectPtr subtype = value("Subtype");
