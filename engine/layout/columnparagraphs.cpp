@@ -579,9 +579,10 @@ class ColParScan {
     lastInColumn_[a] = latest;
   }
 
-  void AddConflict(std::int32_t a, std::int32_t b) {
+  void AddConflict(std::int32_t a, std::int32_t b, bool overlap) {
     std::pair<std::int32_t, std::int32_t> pair{std::min(a, b), std::max(a, b)};
     auto& pairs = candidate_.conflicts;
+    if (overlap) candidate_.overlapConflicts = true;
     if (pairs.size() >= kMaxConflictPairs || std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
       return;
     pairs.push_back(pair);
@@ -652,7 +653,7 @@ class ColParScan {
         prevAtLineStart_) {
       overP = GetVerticalOverlapKind(*n, *prevAtLineStart_);
     }
-    if (!candidate_.conflicts.empty() && prev_ && !overP && !overBefore &&
+    if (candidate_.overlapConflicts && prev_ && !overP && !overBefore &&
         (n->right < prev_->left || n->top > prev_->baseline)) {
       skip_ = true;
     }
@@ -792,7 +793,7 @@ class ColParScan {
     const bool skipsColumns = prev_ && prev_->lineIndex == n->lineIndex &&
                               std::abs(n->paragraphColumn - prev_->paragraphColumn) > 1;
     if (prev_ && inCandidate && (overP || skipsColumns)) {
-      AddConflict(n->paragraphColumn, prev_->paragraphColumn);
+      AddConflict(n->paragraphColumn, prev_->paragraphColumn, overP != 0);
     }
     if (prev_ && inCandidate) {
       // Earlier entries of P's line and of the line above N that N overlaps.
@@ -800,7 +801,7 @@ class ColParScan {
       for (Token* t = prev_->previous; t && t != candidate_.first->previous; t = t->previous) {
         if (!ColParIsLive(*t)) continue;
         if (t->lineIndex < lowest) break;
-        if (GetVerticalOverlapKind(*n, *t)) AddConflict(n->paragraphColumn, t->paragraphColumn);
+        if (GetVerticalOverlapKind(*n, *t)) AddConflict(n->paragraphColumn, t->paragraphColumn, true);
       }
     }
     prev_ = n;
@@ -867,7 +868,9 @@ class ColParScan {
         return stretch.first;
       }
     }
-    const bool clean = stretch.conflicts.empty() && !overP && !skip_;
+    // Pairs that only record skipped columns still leave the stretch to the layout check: a
+    // table with empty cells skips columns without any entry overlapping another.
+    const bool clean = !stretch.overlapConflicts && !overP && !skip_;
     bool keep = true;
     if (clean) {
       const bool longEnough = end == End::kAfter ? lines > 3 : end == End::kNested ? lines > 4 : lines >= 5;

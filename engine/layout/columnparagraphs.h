@@ -37,6 +37,9 @@ struct ColumnExtent {
 struct ColumnCandidate {
   std::vector<ColumnExtent> columns;
   std::vector<std::pair<std::int32_t, std::int32_t>> conflicts;
+  // Some pair was recorded for entries that overlap vertically, not only for columns skipped
+  // between two entries of a line (as the empty cells of a table skip them).
+  bool overlapConflicts = false;
   Token* first = nullptr;
   Token* last = nullptr;
 };

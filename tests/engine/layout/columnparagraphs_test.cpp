@@ -392,6 +392,43 @@ TEST(ColumnParagraphsTest, StretchesThatStayInLineOrder) {
   }
 }
 
+// A spreadsheet page of 25 rows: two short text columns and three right-aligned number columns,
+// with empty cells that make a row skip a column. Skipping a column records a pair but overlaps
+// nothing, so the stretch still goes through the layout check, which finds no columns of text.
+TEST(ColumnParagraphsTest, TableWithEmptyCellsIsNoStretch) {
+  FixtureDocument document({{595, 842}});
+  Tokenizer analyser(&document, 1);
+  std::vector<Token*> tokens;
+  for (std::int32_t row = 0; row < 25; ++row) {
+    const float baseline = 97 + 15.0f * static_cast<float>(row);
+    const float shorter = static_cast<float>(row % 4) * 3;
+    const struct {
+      const char* text;
+      float left;
+      float right;
+      bool number;
+    } cells[] = {{"Orchard", 55, 99 - shorter, false},
+                 {"timber", 153, 189 - shorter, false},
+                 {"6,938", 301 + shorter, 333, true},
+                 {"417.56", 378, 417, true},
+                 {"30264", 466, 501, true}};
+    for (std::int32_t column = 0; column < 5; ++column) {
+      // Empty cells in the place, amount and price columns.
+      if ((row == 11 && column == 1) || (row == 15 && column == 2) || (row == 8 && column == 3)) continue;
+      const std::string text = cells[column].text;
+      Token* t = ColumnsEntry(std::u16string(text.begin(), text.end()), cells[column].left, cells[column].right,
+                              baseline, row + 1, 11);
+      t->isNumber = cells[column].number;
+      tokens.push_back(t);
+    }
+  }
+  ColumnsLink(analyser, tokens);
+  const std::string before = ColumnsOrder(analyser);
+  BuildColumnParagraphs(analyser, analyser.page);
+  EXPECT_TRUE(analyser.columnParagraphs.empty());
+  EXPECT_EQ(ColumnsOrder(analyser), before);
+}
+
 TEST(ColumnParagraphsTest, AdjacentStretchesShareOneRecord) {
   FixtureDocument document({{612, 792}});
   Tokenizer analyser(&document, 1);

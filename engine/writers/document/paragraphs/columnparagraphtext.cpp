@@ -78,6 +78,9 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
   bool secondIndent = false;
   bool spaceAfterInserted = false;
   bool docxBreakBeforeNext = false;
+  // Where the current line's text begins in the RTF stream. Tab stops and spacing inserted into
+  // the paragraph's properties lie before it and move it on; a stale position would put a later
+  // line break inside an earlier token's text.
   std::int32_t lineStart = -1;
   std::int32_t highestLine = firstLine;
   std::int32_t previousShift = 0;
@@ -172,7 +175,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         const std::int32_t o = n == 2 ? -20 : -50;
         if (isPublisher) publisherTab((t - 50) / 20);
         if (presentation) slideTab((t + o) / 20);
-        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t + o, V.followsLeader);
+        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t + o, V.followsLeader, &lineStart);
         if (p.isDocx) pendingTab = t + o;
         if (p.isRtf || p.isOdt) n = 0;
       } else if (tab) {
@@ -180,13 +183,13 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         if (presentation) slideTab((t - 5) / 20);
         if (p.isOdt) odtOut.ReplaceTail(" </text:p>\n", "</text:p>\n");
         if (p.isRtf && TextEndsWord(previous->text)) rtfBody.ReplaceTail(" ", "");
-        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t - 5, V.followsLeader);
+        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t - 5, V.followsLeader, &lineStart);
         if (p.isDocx) pendingTab = t - 5;
       } else if (numbers) {
         const std::int32_t at = n == 0 ? t - 5 : t - 20;
         if (isPublisher) publisherTab(at / 20);
         if (presentation) slideTab(at / 20);
-        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, at, V.followsLeader);
+        if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, at, V.followsLeader, &lineStart);
         if (p.isDocx) pendingTab = at;
       } else if (g > std::max(A / 4, 4)) {
         if (presentation) slideTab((t - 5) / 20);
@@ -212,7 +215,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
           if (presentation) slideTab(t / 20);
           if (p.isRtf) rtfLineBreak("\\line");
           if (p.isOdt) odtLineBreak();
-          if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t, false);
+          if (p.isRtf || p.isOdt) InsertTab(p.rtfTab, t, false, &lineStart);
           if (p.isDocx) {
             docxBreak = true;
             pendingTab = t;
@@ -232,7 +235,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         if (presentation) slideTab(t / 20);
         if (p.isRtf) {
           if (lineBreaks) InsertLineBreak(lineStart);
-          InsertTab(p.rtfTab, t, V.followsLeader);
+          InsertTab(p.rtfTab, t, V.followsLeader, &lineStart);
         }
         if (p.isDocx) pendingTab = t;
       }
@@ -267,7 +270,9 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
         } else {
           rtfBody << "\\dn" << std::abs(s) << " ";
           if (s < -3 && !spaceAfterInserted && std::abs(previousShift - s) > 3) {
+            const std::int32_t holder = p.rtfTab;
             InsertSpaceAfter(p.rtfTab, -10 * s);
+            if (lineStart > holder) lineStart += p.rtfTab - holder;
             spaceAfterInserted = true;
           }
         }
@@ -334,7 +339,7 @@ Token* PDF2Document::WriteColumnParagraphText(ColumnText& p) {
     if (p.isRtf && !rtfBody.EndsWith(" ")) rtfBody << " ";
     if (p.isRtf || p.isOdt) {
       WriteTokenRtf(V, false, true, false);
-      if (V.right < V.leaderEnd) InsertTab(p.rtfTab, TwipsTrunc((V.leaderEnd - x0) * 20), true);
+      if (V.right < V.leaderEnd) InsertTab(p.rtfTab, TwipsTrunc((V.leaderEnd - x0) * 20), true, &lineStart);
     }
     if (TextEndsWord(V.text) && !V.text.empty()) {
       if (p.isRtf && !rtfBody.EndsWith(" ")) rtfBody << " ";

@@ -175,6 +175,9 @@ struct BlockCase {
   const char* name;
   std::vector<BlockTokenDef> tokens;
   std::vector<std::string> returned;
+  // Written right before the given token's text, when set.
+  std::string before = {};
+  std::string token = {};
 };
 
 std::vector<BlockCase> BlockGatheringCases() {
@@ -199,7 +202,9 @@ std::vector<BlockCase> BlockGatheringCases() {
       {"indented third line", BlockJoin({BlockLine(1, 100, 1), BlockLine(2, 114, 1), BlockLine(3, 128, 1, 5, 77)}),
        {"ccccc", "none"}},
       {"wide gap in a later line", wideGap, {"ccccc", "none"}},
-      {"continuation token", continued, {"none"}},
+      // The continuation token keeps its place below the raised one: its baseline shift is
+      // measured from the raised token's line (6 points lower, 12 half points, at most 10).
+      {"continuation token", continued, {"none"}, "\\dn10 ", "more"},
   };
 }
 
@@ -285,6 +290,18 @@ TEST_F(TableBlockTest, Gathering) {
     std::vector<std::string> returned = o.returned;
     if (returned.size() > c.returned.size()) returned.resize(c.returned.size());
     EXPECT_EQ(returned, c.returned) << o.text;
+    if (!c.before.empty()) {
+      const std::size_t at = o.text.find(c.token);
+      ASSERT_NE(at, std::string::npos) << o.text;
+      // The last baseline shift written before the token.
+      std::size_t shift = std::string::npos;
+      for (const char* mark : {"\\up", "\\dn"}) {
+        const std::size_t p = o.text.rfind(mark, at);
+        if (p != std::string::npos && (shift == std::string::npos || p > shift)) shift = p;
+      }
+      ASSERT_NE(shift, std::string::npos) << o.text;
+      EXPECT_EQ(o.text.substr(shift, c.before.size()), c.before) << o.text;
+    }
     for (const BlockTokenDef& d : c.tokens) {
       // Every token is written (the bullet's text stands as an RTF Unicode escape).
       if (d.text[0] < 0x80) {
@@ -381,30 +398,61 @@ TEST_F(TableBlockTest, Lines) {
   EXPECT_EQ(BlockCount(pptx, "<a:tab pos="), 2u) << pptx;
 }
 
-// A lone last token within a per cent of the scale of the line above takes that scale and is
-// scaled as a run of 71 characters.
+// A lone last token takes the scale of the line above when the two agree within a per cent, or
+// when it is scaled wider by no more than the block's slack less 3: the slack is 0 without a
+// vertical line right of the block and 3 with one 20 points away. A taken scale is written as
+// for a run of 71 characters.
 TEST_F(TableBlockTest, LoneLastTokenTakesTheScaleAbove) {
-  double above = 0;
-  std::int32_t expected = 0;
-  std::int32_t plain = 0;
-  const auto probe = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
-    Token& upper = *tokens[0];
-    Token& last = *tokens[1];
-    above = (upper.right - upper.left) * 100 / w.GetTokenTextWidth(upper);
-    const double own = (last.right - last.left) * 100 / w.GetTokenTextWidth(last);
-    const std::int32_t limit = w.document->GetOptions().GetScalingForFontExpandUpLimit();
-    expected = CharScaleFormula(24, 71, false, limit, above, last.right - last.left, 0.39);
-    plain = CharScaleFormula(24, static_cast<std::int32_t>(last.text.size()), false, limit, own,
-                             last.right - last.left, 0.39);
+  struct Case {
+    const char* name;
+    // The lone token's right edge: 60 points of text at the pitch of the line above, or 2 %
+    // wider (a scale about 2.4 points larger).
+    float lastRight;
+    bool verticalLine;
+    bool takesAbove;
   };
-  const std::vector<BlockTokenDef> tokens = BlockLoneLast();
-  const std::string rtf = BlockWrite(Path("l.rtf"), Options{}, tokens, BlockKind::kRtf, 0, {}, probe).text;
-  ASSERT_GT(above, 0);
-  const std::size_t last = rtf.rfind("\\charscalex");
-  ASSERT_NE(last, std::string::npos);
-  EXPECT_EQ(rtf.substr(last, 11 + std::to_string(expected).size() + 1),
-            "\\charscalex" + std::to_string(expected) + " ")
-      << rtf << " (as its own run: " << plain << ")";
+  const Case cases[] = {
+      {"same pitch", 132, false, true},
+      {"2 % wider, no vertical line: slack 0", 133.2f, false, false},
+      {"2 % wider, a vertical line 20 points right: slack 3", 133.2f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double above = 0;
+    std::int32_t expected = 0;
+    std::int32_t plain = 0;
+    const auto line = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>&) {
+      w.page->VertGraphicLines.clear();
+      if (c.verticalLine) {
+        GraphicLine vertical;
+        vertical.start = 80;
+        vertical.end = 130;
+        vertical.position = 272;
+        w.page->VertGraphicLines.push_back(vertical);
+      }
+    };
+    const auto probe = [&](PDF2Document& w, std::vector<std::unique_ptr<Token>>& tokens) {
+      Token& upper = *tokens[0];
+      Token& last = *tokens[1];
+      above = (upper.right - upper.left) * 100 / w.GetTokenTextWidth(upper);
+      const double own = (last.right - last.left) * 100 / w.GetTokenTextWidth(last);
+      const std::int32_t limit = w.document->GetOptions().GetScalingForFontExpandUpLimit();
+      expected = CharScaleFormula(24, 71, false, limit, above, last.right - last.left, 0.39);
+      plain = CharScaleFormula(24, static_cast<std::int32_t>(last.text.size()), false, limit, own,
+                               last.right - last.left, 0.39);
+      w.page->VertGraphicLines.clear();
+    };
+    std::vector<BlockTokenDef> tokens = BlockLoneLast();
+    tokens[1].right = c.lastRight;
+    const std::string rtf = BlockWrite(Path("l.rtf"), Options{}, tokens, BlockKind::kRtf, 0, line, probe).text;
+    ASSERT_GT(above, 0);
+    ASSERT_NE(expected, plain);
+    const std::size_t last = rtf.rfind("\\charscalex");
+    ASSERT_NE(last, std::string::npos);
+    const std::int32_t wanted = c.takesAbove ? expected : plain;
+    EXPECT_EQ(rtf.substr(last, 11 + std::to_string(wanted).size() + 1), "\\charscalex" + std::to_string(wanted) + " ")
+        << rtf << " (the scale above: " << expected << ", its own: " << plain << ")";
+  }
 }
 
 // The chains above written through Publisher (a text box per block, or a paragraph of the

@@ -146,13 +146,6 @@ TEST_F(TablesFilesTest, UnruledTablesAsTextBlocks) {
     ASSERT_EQ(scores.size(), 4u) << report;
     for (const std::string kind : {".docx", ".rtf"}) {
       SCOPED_TRACE(kind);
-      if (name == "sheet-text-numbers") {
-        // Known shortfall: the analysis finds this page's name and place columns as a column
-        // section and cuts one amount ("417.56") in two across a line, so neither its words nor
-        // its cells come through whole; the scores are printed below.
-        EXPECT_GE(scores[kind].first, 0.98) << report;
-        continue;
-      }
       EXPECT_GE(scores[kind].first, 0.99) << report;
       EXPECT_GE(scores[kind].first, scores["pdftotext"].first - 0.01) << report;
       EXPECT_GE(scores[kind].second, scores["pdftotext-layout"].second) << report;
