@@ -88,6 +88,30 @@ std::int64_t ResolvedInteger(Document& document, const Dictionary& entries, std:
   return found && found->IsNumber() ? found->ToInt() : -1;
 }
 
+// The colour components of an image's ColorSpace entry: 1, 3 or 4 for a device family, an ICC
+// profile's /N (1 to 4), 1 for an indexed space when `indexed` is set; 0 for anything else.
+std::uint32_t ColourSpaceComponents(Document& document, const Dictionary& entries, bool indexed) {
+  ObjectPtr space = ResolvedEntry(document, entries, "ColorSpace");
+  ObjectPtr profile;
+  if (space && space->IsArray() && !space->GetArray().IsEmpty()) {
+    if (space->GetArray().GetCount() >= 2) profile = space->GetArray().Get(1);
+    space = space->GetArray().Get(0);
+  }
+  if (!space || !space->IsName()) return 0;
+  const String name = space->GetName();
+  if (IsGray(name) || (indexed && (name == "Indexed" || name == "I"))) return 1;
+  if (IsRGB(name)) return 3;
+  if (IsCMYK(name)) return 4;
+  if (name != "ICCBased" || !profile || !profile->IsReference()) return 0;
+  try {
+    const ObjectPtr icc = document.ReadIndirectObjectOrDefault(profile->GetObjectNumber(), profile->GetGeneration());
+    const ObjectPtr n = icc && icc->IsStream() ? icc->GetDictionary().Get("N") : nullptr;
+    if (n && n->IsNumber() && n->ToInt() >= 1 && n->ToInt() <= 4) return static_cast<std::uint32_t>(n->ToInt());
+  } catch (const Error&) {
+  }
+  return 0;
+}
+
 // The size the decoded samples of image `stream` come to (whole-byte rows of Width samples
 // of its colour space's components, Height of them), or 0 when its entries do not say it
 // plainly. Only a guide for the output's first allocation: the data decides.
@@ -106,30 +130,8 @@ std::uint64_t ExpectedImageSize(Document& document, const Object& stream) {
     components = 1;
     bits = 1;
   } else {
-    ObjectPtr space = value("ColorSpace");
-    ObjectPtr profile;
-    if (space && space->IsArray() && !space->GetArray().IsEmpty()) {
-      if (space->GetArray().GetCount() >= 2) profile = space->GetArray().Get(1);
-      space = space->GetArray().Get(0);
-    }
-    if (!space || !space->IsName()) return 0;
-    const String name = space->GetName();
-    if (IsGray(name) || name == "Indexed" || name == "I") {
-      components = 1;
-    } else if (IsRGB(name)) {
-      components = 3;
-    } else if (IsCMYK(name)) {
-      components = 4;
-    } else if (name == "ICCBased" && profile && profile->IsReference()) {
-      try {
-        const ObjectPtr icc =
-            document.ReadIndirectObjectOrDefault(profile->GetObjectNumber(), profile->GetGeneration());
-        const ObjectPtr n = icc && icc->IsStream() ? icc->GetDictionary().Get("N") : nullptr;
-        if (n && n->IsNumber() && n->ToInt() >= 1 && n->ToInt() <= 4)
-          components = static_cast<std::uint64_t>(n->ToInt());
-      } catch (const Error&) {
-      }
-    }
+    components = ColourSpaceComponents(document, entries, true);
+    if (components == 0) return 0;
   }
   if (components == 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) return 0;
   // Past the output limit the filter fails anyway; the product cannot overflow.
@@ -243,33 +245,9 @@ std::uint32_t Document::ColourComponentsWithOpacity(const Object& stream) {
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return 0;
 
   // The colour components: of a family name, or the /N of an ICC profile.
-  std::uint32_t components = 0;
-  ObjectPtr space = value("ColorSpace");
-  ObjectPtr profile;
-  if (space && space->IsArray() && !space->GetArray().IsEmpty()) {
-    if (space->GetArray().GetCount() >= 2) profile = space->GetArray().Get(1);
-    space = space->GetArray().Get(0);
-  }
-  if (space && space->IsName()) {
-    const String name = space->GetName();
-    if (IsGray(name)) {
-      components = 1;
-    } else if (IsRGB(name)) {
-      components = 3;
-    } else if (IsCMYK(name)) {
-      components = 4;
-    } else if (name == "ICCBased" && profile && profile->IsReference()) {
-      try {
-        const ObjectPtr icc =
-            ReadIndirectObjectOrDefault(profile->GetObjectNumber(), profile->GetGeneration());
-        const ObjectPtr n = icc && icc->IsStream() ? icc->GetDictionary().Get("N") : nullptr;
-        if (n && n->IsNumber() && (n->ToInt() == 1 || n->ToInt() == 3 || n->ToInt() == 4)) {
-          components = static_cast<std::uint32_t>(n->ToInt());
-        }
-      } catch (const Error&) {
-      }
-    }
-  }
+  // A two-component ICC profile is no colour space this conversion knows.
+  std::uint32_t components = ColourSpaceComponents(*this, entries, false);
+  if (components == 2) components = 0;
   if (components == 0) return 0;
   // The data must be exactly the rows of colour and opacity (divided, not multiplied, so that
   // no product of file values overflows).
