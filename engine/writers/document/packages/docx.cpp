@@ -163,7 +163,9 @@ void PDF2Document::WriteDocxSectionProperties(std::int32_t sectionIndex, bool wr
   body << "     <w:sectPr>\n";
   std::int32_t headerDistance = 0;
   std::int32_t footerDistance = 0;
-  if (sectionIndex < 0 && !docxSectionPending) {
+  // A page's first section starts it on a new page (the default type) and carries the page's
+  // header and footer; the page's further sections, column sections among them, continue on it.
+  if (!docxSectionPending) {
     docxSectionPending = true;
     if (docxHeaderId >= 0) {
       body << "      <w:headerReference w:type=\"default\" r:id=\"rId" << docxHeaderId << "\" />\n";

@@ -52,6 +52,9 @@ void PDF2Document::ClosePackagePage() {
     // close the body.
     WriteDocxSectionProperties(-1, pageOrdinal < static_cast<std::int32_t>(pages.size()));
     docxSectionPending = false;
+    // The next page's first column section gets the section-break paragraph before it that the
+    // first page's gets: its paragraphs are spaced from below that paragraph.
+    docxSectionMark = -1;
   }
   if (presentationKind == 1) EndPptxSlide();
 }
