@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """odsbiffcells: converts a PDF to ODS, BIFF2, XLSX and CSV with tolkdoc and compares the cells.
 
-    odsbiffcells TOLKDOC TRUTH.json FILE.pdf FOLDER
+    odsbiffcells TOLKDOC TRUTH.json FILE.pdf [TRUTH2.json FILE2.pdf...] FOLDER
 
 Reads the ODS back with python3-odf, the BIFF2 file with python3-xlrd and the XLSX with
-openpyxl, and prints
+openpyxl, and prints for each PDF, in their order (its files in a folder of its own in FOLDER)
 
+    CASE <the PDF's name without extension>
     SCORE ours=<s> poppler=<s>
     NUMBERS astext=<n>
     BIFF same=<s>
@@ -14,13 +15,15 @@ openpyxl, and prints
 SCORE and NUMBERS are xlsxcells' measures for the ODS. BIFF is the share of the XLSX's cells
 that the BIFF2 file holds at the same place with the same value (numbers as numbers). SOFFICE
 gives, for the ODS and the BIFF2 file, the share of our CSV's cells that LibreOffice's CSV
-export of the file holds at the same place (-1 without soffice). The exit status is 1 when a
-conversion failed.
+export of the file holds at the same place (-1 without soffice); LibreOffice exports the
+files of every PDF in one start. A PDF whose conversion failed gets the line FAILED after its
+ERROR line, and the exit status is 1.
 """
+import contextlib
 import csv
+import io
 import os
 import shutil
-import subprocess
 import sys
 
 import openpyxl
@@ -31,6 +34,7 @@ from odf.table import TableCell, TableRow
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layoutcompare  # noqa: E402
+import officeconvert  # noqa: E402
 from csvcells import joined, run, truth_cells  # noqa: E402
 from xlsxcells import NUMBER, plain, value_of  # noqa: E402
 
@@ -86,34 +90,29 @@ def score(truth, ours):
     return (hits / len(truth_rows) if truth_rows else 1.0), astext
 
 
-def office_csv(path, folder):
-    """LibreOffice's CSV export of the file, cells as shown, numbers without grouping."""
-    stem = os.path.splitext(os.path.basename(path))[0]
-    exported = os.path.join(folder, stem + '.csv')
-    if os.path.exists(exported):
-        os.remove(exported)
-    subprocess.run(['soffice', '--headless', '--convert-to',
-                    'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true', '--outdir', folder, path],
-                   capture_output=True, timeout=600, env=dict(os.environ, HOME=folder))
-    if not os.path.exists(exported):
+def office_cells(path):
+    """The cells of LibreOffice's CSV export of a file (cells as shown, numbers without grouping)."""
+    if not path:
         return {}
-    with open(exported, encoding='utf-8-sig', newline='') as f:
+    with open(path, encoding='utf-8-sig', newline='') as f:
         return {(r, c): plain(t) for r, row in enumerate(csv.reader(f), 1) for c, t in enumerate(row, 1) if t}
 
 
-def main(argv):
-    tolkdoc, truth_path, pdf, folder = argv[1:5]
+def convert_case(tolkdoc, truth_path, pdf, folder):
+    """Writes the PDF's workbooks into `folder` and prints its lines but SOFFICE; False when a
+    conversion failed."""
     truth = truth_cells(truth_path)
     ods = os.path.join(folder, 'book.ods')
     xls = os.path.join(folder, 'book.xls')
     xlsx = os.path.join(folder, 'book.xlsx')
     out = os.path.join(folder, 'out.csv')
+    os.makedirs(folder, exist_ok=True)
     for path in (ods, xls, xlsx, out):
         if os.path.exists(path):
             os.remove(path)
     for request, path in (('OOoCalc', ods), ('BIFF2', xls), ('MSExcel2007', xlsx), ('CSV', out)):
         if not run(tolkdoc, request, path, pdf):
-            return 1
+            return False
     ours, astext = score(truth, ods_cells(ods))
     poppler = layoutcompare.cell_score(joined(layoutcompare.run_poppler_cells(pdf)), truth)
     print('SCORE ours=%.4f poppler=%.4f' % (ours, poppler))
@@ -126,15 +125,49 @@ def main(argv):
                if key in biff and (biff[key] == value if isinstance(value, str) else
                                    not isinstance(biff[key], str) and abs(biff[key] - value) <= 1e-9 * max(1, abs(value))))
     print('BIFF same=%.4f' % (same / len(book) if book else 1.0))
+    return True
 
-    ods_same = xls_same = -1.0
+
+def main(argv):
+    tolkdoc, folder = argv[1], argv[-1]
+    pairs = argv[2:-1]
+    if not pairs or len(pairs) % 2:
+        sys.stderr.write(__doc__)
+        return 2
+    cases = []
+    failed = False
+    for k in range(0, len(pairs), 2):
+        truth_path, pdf = pairs[k], pairs[k + 1]
+        stem = os.path.splitext(os.path.basename(pdf))[0]
+        where = os.path.join(folder, '%d-%s' % (k // 2, stem))
+        # Each case's lines are kept until LibreOffice's exports of all of them are in.
+        lines = io.StringIO()
+        with contextlib.redirect_stdout(lines):
+            print('CASE %s' % stem)
+            ok = convert_case(tolkdoc, truth_path, pdf, where)
+            if not ok:
+                print('FAILED')
+        failed = failed or not ok
+        cases.append((where, ok, lines))
+    exported = {}
     if shutil.which('soffice'):
-        with open(out, encoding='utf-8-sig', newline='') as f:
-            csv_cells = {(r, c): plain(t) for r, row in enumerate(csv.reader(f), 1) for c, t in enumerate(row, 1) if t}
-        ods_same = layoutcompare.cell_score(office_csv(ods, folder), csv_cells)
-        xls_same = layoutcompare.cell_score(office_csv(xls, folder), csv_cells)
-    print('SOFFICE ods=%.4f xls=%.4f' % (ods_same, xls_same))
-    return 0
+        jobs = [(os.path.join(where, name), 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true',
+                 os.path.join(where, 'office', name + '.csv'))
+                for where, ok, _ in cases if ok for name in ('book.ods', 'book.xls')]
+        exported = {job[0]: made for job, made in zip(jobs, officeconvert.convert(jobs, folder))}
+    for where, ok, lines in cases:
+        sys.stdout.write(lines.getvalue())
+        if not ok:
+            continue
+        ods_same = xls_same = -1.0
+        if shutil.which('soffice'):
+            with open(os.path.join(where, 'out.csv'), encoding='utf-8-sig', newline='') as f:
+                csv_cells = {(r, c): plain(t) for r, row in enumerate(csv.reader(f), 1)
+                             for c, t in enumerate(row, 1) if t}
+            ods_same = layoutcompare.cell_score(office_cells(exported.get(os.path.join(where, 'book.ods'))), csv_cells)
+            xls_same = layoutcompare.cell_score(office_cells(exported.get(os.path.join(where, 'book.xls'))), csv_cells)
+        print('SOFFICE ods=%.4f xls=%.4f' % (ods_same, xls_same))
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

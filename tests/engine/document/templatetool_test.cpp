@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "tests/common/officeconvert.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -90,13 +92,18 @@ std::string TplToolCells(const std::filesystem::path& xlsx) {
                     " " + ShellQuote(xlsx));
 }
 
-// The first sheet of an XLSX as LibreOffice Calc writes it as CSV.
-std::string TplToolCalcCsv(const std::filesystem::path& folder, const std::string& name) {
-  RunCommand("cd " + ShellQuote(folder) + " && soffice -env:UserInstallation=file://" +
-             (folder / "profile").string() + " --headless --convert-to csv --outdir " +
-             ShellQuote(folder / "csv") + " " + ShellQuote(name + ".xlsx"));
-  std::ifstream in(folder / "csv" / (name + ".csv"), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The first sheet of each XLSX `names` (in `folder`) as LibreOffice Calc writes it as CSV, all of
+// them from one LibreOffice start.
+std::vector<std::string> TplToolCalcCsv(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  Velmora::Testing::OfficeConversion conversion{"csv", folder / "csv", {}};
+  for (const std::string& name : names) conversion.files.push_back(folder / (name + ".xlsx"));
+  Velmora::Testing::OfficeConvert({conversion});
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    std::ifstream in(folder / "csv" / (name + ".csv"), std::ios::binary);
+    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
 }
 
 TEST(TemplateToolTest, TemplateAppliedToAFreshDocumentGivesEqualCells) {
@@ -123,9 +130,9 @@ TEST(TemplateToolTest, TemplateAppliedToAFreshDocumentGivesEqualCells) {
   EXPECT_FALSE(cells.empty());
   EXPECT_EQ(TplToolCells(folder / "second.xlsx"), cells);
   if (HaveTool("soffice")) {
-    const std::string csv = TplToolCalcCsv(folder.Path(), "first");
-    EXPECT_FALSE(csv.empty());
-    EXPECT_EQ(TplToolCalcCsv(folder.Path(), "second"), csv);
+    const std::vector<std::string> csv = TplToolCalcCsv(folder.Path(), {"first", "second"});
+    EXPECT_FALSE(csv[0].empty());
+    EXPECT_EQ(csv[1], csv[0]);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/layout/token.h"
 #include "engine/writers/document/automation/automation.h"
 #include "pdf/dal/document.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -597,13 +598,17 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
     document.ConvertToRTF(U8ToU16(out.string()), nullptr, 0);
     return out;
   }
-  // LibreOffice's export of `rtf` in `filter` into the folder `kind`.
-  fs::path Export(const fs::path& rtf, const std::string& filter, const std::string& kind) {
-    const std::string profile = "-env:UserInstallation=file://" + (folder_ / "profile").string();
-    Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(folder_) + " && soffice --headless " + profile +
-                                 " --convert-to " + Velmora::Testing::ShellQuote(filter) + " --outdir " + kind + " " +
-                                 Velmora::Testing::ShellQuote(rtf) + " 2>&1");
-    return folder_ / kind / (rtf.stem().string() + "." + filter.substr(0, filter.find(':')));
+  // LibreOffice's exports of `rtf`, one per (filter, folder) pair, in one LibreOffice start; the
+  // files written, in the pairs' order.
+  std::vector<fs::path> Export(const fs::path& rtf, const std::vector<std::pair<std::string, std::string>>& kinds) {
+    std::vector<Velmora::Testing::OfficeConversion> conversions;
+    std::vector<fs::path> outs;
+    for (const auto& [filter, kind] : kinds) {
+      conversions.push_back({filter, folder_ / kind, {rtf}});
+      outs.push_back(folder_ / kind / (rtf.stem().string() + "." + filter.substr(0, filter.find(':'))));
+    }
+    Velmora::Testing::OfficeConvert(conversions);
+    return outs;
   }
 
   Velmora::Testing::ScratchFolder scratch_;
@@ -613,7 +618,8 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
 TEST_F(SimpleRtfFiles, LibreOfficeReadsTheFixture) {
   if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";
   const fs::path rtf = Convert(Layout("simple-writers.pdf"), Options{}, "fixture.rtf");
-  const fs::path txt = Export(rtf, "txt:Text (encoded):UTF8", "txt");
+  const std::vector<fs::path> exported = Export(rtf, {{"txt:Text (encoded):UTF8", "txt"}, {"html", "html"}});
+  const fs::path& txt = exported[0];
   ASSERT_TRUE(fs::exists(txt));
   const std::string text = Velmora::Testing::RunCommand(std::string(kDebianPython) + " " +
                                                         Velmora::Testing::ShellQuote(Check()) + " rtf-text " +
@@ -627,7 +633,7 @@ TEST_F(SimpleRtfFiles, LibreOfficeReadsTheFixture) {
   EXPECT_EQ(joined, 1);
   EXPECT_GE(article, 0.97);
 
-  const fs::path page = Export(rtf, "html", "html");
+  const fs::path& page = exported[1];
   ASSERT_TRUE(fs::exists(page));
   const std::string tables = Velmora::Testing::RunCommand(std::string(kDebianPython) + " " +
                                                           Velmora::Testing::ShellQuote(Check()) + " html-tables " +
@@ -664,7 +670,7 @@ TEST_F(SimpleRtfFiles, HostileFontNameStaysAName) {
   EXPECT_NE(bytes.find("{\\f3 X \\}\\}\\{\\\\field\\{\\\\*\\\\fldinst HYPERLINK \"http://a\"\\}\\{\\\\fldrslt INJECTED\\}\\};}"),
             std::string::npos)
       << bytes.substr(0, 400);
-  const fs::path txt = Export(rtf, "txt:Text (encoded):UTF8", "txt");
+  const fs::path txt = Export(rtf, {{"txt:Text (encoded):UTF8", "txt"}})[0];
   ASSERT_TRUE(fs::exists(txt)) << "LibreOffice opens the RTF";
   const std::string text = Velmora::Testing::ReadFile(txt);
   EXPECT_EQ(text.find("INJECTED"), std::string::npos);

@@ -20,6 +20,7 @@
 #include "pdf/dal/document.h"
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
@@ -57,25 +58,33 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
       {"links", {{"MSWord2007 --layout 0", ".docx"}, {"OOoWriter", ".odt"}, {"MSPowerPoint2007", ".pptx"}}},
       {"photo-page", {{"MSWord2007 --layout 0", ".docx"}, {"OOoWriter", ".odt"}, {"MSPowerPoint2007", ".pptx"}}},
   };
+  // Every file written first, then all of them checked in one writercheck run (one LibreOffice
+  // start), each against its own source; the report's lines name their file.
+  std::string arguments = "--pages --keep-pdf " + Velmora::Testing::ShellQuote(Path("office"));
   for (const auto& [name, kinds] : outputs) {
     SCOPED_TRACE(name);
     const std::string source = (kPackageFilesData / (name + ".pdf")).string();
-    std::string files;
+    arguments += " --source " + Velmora::Testing::ShellQuote(source);
     for (const auto& [request, extension] : kinds) {
       const std::string out = Path(name + extension).string();
       const std::string converted = Velmora::Testing::RunCommand(
           Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC) + " --to " + request + " " +
           Velmora::Testing::ShellQuote(out) + " " + Velmora::Testing::ShellQuote(source));
       ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << request << ": " << converted;
-      files += " " + Velmora::Testing::ShellQuote(out);
+      arguments += " " + Velmora::Testing::ShellQuote(out);
     }
-    const std::string report = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) +
-                                                            " --pages --source " +
-                                                            Velmora::Testing::ShellQuote(source) + files);
+  }
+  const std::string report = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(tool) +
+                                                          " " + arguments);
+  // Each source's files' lines come first, then the peers' lines of that source.
+  std::istringstream in(report);
+  std::string line;
+  for (const auto& [name, kinds] : outputs) {
+    SCOPED_TRACE(name);
+    const std::string source = (kPackageFilesData / (name + ".pdf")).string();
     std::map<std::string, PackageFilesScore> scores;
     std::size_t checked = 0;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
+    while (std::getline(in, line)) {
       std::smatch m;
       if (std::regex_match(line, m, check)) {
         ++checked;
@@ -85,6 +94,7 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
         EXPECT_EQ(m[2].str(), m[3].str()) << line;
       } else if (std::regex_match(line, m, text)) {
         scores[m[1].str()] = {std::stod(m[2]), std::stod(m[3])};
+        if (m[1] == "pdftotext-layout") break;
       }
     }
     EXPECT_EQ(checked, kinds.size()) << report;
@@ -94,11 +104,7 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
       SCOPED_TRACE(extension);
       if (extension == ".v.docx") {
         // The layout variant sets every line in a frame, which LibreOffice's text export leaves
-        // out: its words are read from LibreOffice's PDF of the file.
-        const std::string folder = Path("variant-" + name).string();
-        Velmora::Testing::RunCommand("soffice --headless -env:UserInstallation=file://" + Path("profile").string() +
-                                     " --convert-to pdf --outdir " + Velmora::Testing::ShellQuote(folder) + " " +
-                                     Velmora::Testing::ShellQuote(Path(name + extension)) + " 2>&1");
+        // out: its words are read from LibreOffice's PDF of the file, which writercheck kept.
         const auto words = [](const std::string& pdf) {
           std::multiset<std::string> all;
           std::istringstream in(Velmora::Testing::RunCommand("pdftotext " + Velmora::Testing::ShellQuote(pdf) + " -"));
@@ -106,7 +112,7 @@ TEST_F(PackagesFilesTest, FixturesThroughTolkdoc) {
           return all;
         };
         const std::multiset<std::string> want = words(source);
-        const std::multiset<std::string> got = words(folder + "/" + name + ".v.pdf");
+        const std::multiset<std::string> got = words(Path("office").string() + "/" + name + extension + ".pdf");
         std::size_t found = 0;
         for (auto it = want.begin(); it != want.end(); it = want.upper_bound(*it))
           found += std::min(want.count(*it), got.count(*it));
@@ -241,6 +247,8 @@ TEST_F(PackagesHostileTest, FontNameAndControlsStayText) {
   const std::string checker =
       (std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests" / "engine" / "writers" / "document" / "packages_check.py")
           .string();
+  // Every package written first; LibreOffice then opens all of them in one start.
+  std::vector<Velmora::Testing::OfficeConversion> conversions;
   for (const auto& [mode, extension] : std::vector<std::pair<std::int32_t, std::string>>{
            {6, ".docx"}, {19, ".odt"}, {18, ".pptx"}}) {
     SCOPED_TRACE(extension);
@@ -262,18 +270,19 @@ TEST_F(PackagesHostileTest, FontNameAndControlsStayText) {
     EXPECT_EQ(Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) + " package " +
                                            Velmora::Testing::ShellQuote(out)),
               "ok\n");
-    const std::string folder = Path("lo" + extension).string();
-    Velmora::Testing::RunCommand("soffice --headless -env:UserInstallation=file://" + Path("profile").string() +
-                                 " --convert-to pdf --outdir " + Velmora::Testing::ShellQuote(folder) + " " +
-                                 Velmora::Testing::ShellQuote(out) + " 2>&1");
-    const std::string text = Velmora::Testing::RunCommand(
-        "pdftotext " + Velmora::Testing::ShellQuote(folder + "/hostile.pdf") + " -");
-    EXPECT_NE(text.find("Plain"), std::string::npos) << text;
+    conversions.push_back({"pdf", Path("lo" + extension), {out}});
     if (mode == 6 && Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import docx'")) {
       const std::string runs = Velmora::Testing::RunCommand("/usr/bin/python3 " + Velmora::Testing::ShellQuote(checker) +
                                                             " docxfonts " + Velmora::Testing::ShellQuote(out));
       EXPECT_NE(runs.find("A&B\"<x>|"), std::string::npos) << runs;
     }
+  }
+  Velmora::Testing::OfficeConvert(conversions);
+  for (const Velmora::Testing::OfficeConversion& c : conversions) {
+    SCOPED_TRACE(c.files[0].extension().string());
+    const std::string text = Velmora::Testing::RunCommand(
+        "pdftotext " + Velmora::Testing::ShellQuote((c.outdir / "hostile.pdf").string()) + " -");
+    EXPECT_NE(text.find("Plain"), std::string::npos) << text;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/writertext.h"
 #include "platform/errorchain.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
@@ -760,12 +761,14 @@ TEST_F(PackagesTest, LibreOfficeOpensEveryPackage) {
     ASSERT_EQ(Convert(Path(name), job), 0);
     EXPECT_EQ(PackagesCheck("package", Path(name)), "ok\n") << name;
   }
-  const std::string profile = "-env:UserInstallation=file://" + Path("profile").string();
-  // The outputs would share one name: each format converts into a folder of its own.
+  // The outputs would share one name: each format converts into a folder of its own, all of them
+  // in one LibreOffice start.
+  std::vector<Velmora::Testing::OfficeConversion> conversions;
+  for (const std::string ext : {"docx", "odt", "pptx"})
+    conversions.push_back({"pdf", Path("pdf-" + ext), {Path("office." + ext)}});
+  Velmora::Testing::OfficeConvert(conversions);
   for (const std::string ext : {"docx", "odt", "pptx"}) {
     SCOPED_TRACE(ext);
-    Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(dir_) + " && soffice --headless " + profile +
-                                 " --convert-to pdf --outdir pdf-" + ext + " office." + ext + " 2>&1");
     const fs::path pdf = Path("pdf-" + ext + "/office.pdf");
     ASSERT_TRUE(fs::exists(pdf));
     const std::string info = Velmora::Testing::RunCommand("pdfinfo " + Velmora::Testing::ShellQuote(pdf));

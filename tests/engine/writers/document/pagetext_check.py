@@ -21,6 +21,9 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tools'))
+import officeconvert  # noqa: E402
+
 RESOLUTION = 144
 
 
@@ -28,10 +31,11 @@ def run(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
 
 
-def office(path, kind, folder):
-    profile = 'file://' + os.path.join(folder, 'profile')
-    run(['soffice', '-env:UserInstallation=' + profile, '--headless', '--convert-to', kind, '--outdir', folder, path])
-    return os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + '.' + kind)
+def office(path, kinds, folder):
+    """LibreOffice's export of the file to each of `kinds` (one start for all), in their order."""
+    stem = os.path.splitext(os.path.basename(path))[0]
+    jobs = [(path, kind, os.path.join(folder, kind, stem + '.' + kind)) for kind in kinds]
+    return [made or job[2] for job, made in zip(jobs, officeconvert.convert(jobs, folder))]
 
 
 def page_texts(pdf):
@@ -40,18 +44,18 @@ def page_texts(pdf):
 
 
 def zones(rtf, header, footer, folder):
-    odt = office(rtf, 'odt', folder)
+    odt, pdf = office(rtf, ['odt', 'pdf'], folder)
     with zipfile.ZipFile(odt) as z:
         styles = z.read('styles.xml').decode('utf-8')
         content = z.read('content.xml').decode('utf-8')
     print('ODT %d %d %d %d' % (header in styles, footer in styles, header in content, footer in content))
-    pages = page_texts(office(rtf, 'pdf', folder))
+    pages = page_texts(pdf)
     print('PERPAGE %s %s' % (','.join(str(p.count(header)) for p in pages),
                              ','.join(str(p.count(footer)) for p in pages)))
 
 
 def words(rtf, wanted, folder):
-    with zipfile.ZipFile(office(rtf, 'odt', folder)) as z:
+    with zipfile.ZipFile(office(rtf, ['odt'], folder)[0]) as z:
         content = z.read('content.xml').decode('utf-8')
     for word in wanted:
         print('WORD %s %d' % (word, word in content))
@@ -68,7 +72,7 @@ def render(pdf, folder, stem):
 def photo(rtf, source, folder):
     import numpy
     theirs = render(source, folder, 'source')
-    ours = render(office(rtf, 'pdf', folder), folder, 'ours')
+    ours = render(office(rtf, ['pdf'], folder)[0], folder, 'ours')
     coloured = (theirs.max(axis=2) - theirs.min(axis=2)) > 40
     rows = numpy.where(coloured.any(axis=1))[0]
     cols = numpy.where(coloured.any(axis=0))[0]

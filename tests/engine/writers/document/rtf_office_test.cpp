@@ -5,8 +5,10 @@
 
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "engine/writers/document/pdf2document.h"
+#include "tests/common/officeconvert.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
 
@@ -106,16 +108,11 @@ TEST_F(RtfOfficeTest, LibreOfficeReadsTheRtf) {
   sizes.SelectAllPages();
   PDF2Document(&sizes, 0, Wide("sizes.rtf"), nullptr);
 
-  const std::string profile = "-env:UserInstallation=file://" + Path("profile").string();
-  const std::string files = Velmora::Testing::ShellQuote(Path("words.rtf")) + " " +
-                            Velmora::Testing::ShellQuote(Path("characters.rtf")) + " " +
-                            Velmora::Testing::ShellQuote(Path("links.rtf"));
-  Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(dir_) + " && soffice --headless " + profile +
-                               " --convert-to 'txt:Text (encoded):UTF8' --outdir txt " + files + " 2>&1");
-  Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(dir_) + " && soffice --headless " + profile +
-                               " --convert-to odt --outdir odt " + files + " 2>&1");
-  Velmora::Testing::RunCommand("cd " + Velmora::Testing::ShellQuote(dir_) + " && soffice --headless " + profile +
-                               " --convert-to pdf --outdir pdf sizes.rtf 2>&1");
+  // The three kinds of export in one LibreOffice start.
+  const std::vector<std::filesystem::path> files = {Path("words.rtf"), Path("characters.rtf"), Path("links.rtf")};
+  Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", Path("txt"), files},
+                                   {"odt", Path("odt"), files},
+                                   {"pdf", Path("pdf"), {Path("sizes.rtf")}}});
 
   const std::vector<PageSpec> sized = PdfinfoPages(Path("pdf/sizes.pdf").string());
   // The section break after the last page gives LibreOffice an empty last page of its own.

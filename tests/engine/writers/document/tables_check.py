@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """tables_check: the tables of documents the document writer wrote, as their readers see them.
 
-    tables_check grid TRUTH.json OUT.docx|OUT.rtf...
+    tables_check grid TRUTH.json OUT.docx|OUT.rtf... [--truth TRUTH2.json OUT...]
         GRID <file> tables=<n> rows=<r> vmerge=<m> cells=<share>
-    tables_check text SOURCE.pdf TRUTH.json OUT...
+    tables_check text SOURCE.pdf TRUTH.json OUT... [--case SOURCE2.pdf TRUTH2.json OUT...]
+        CASE <source>
         TEXT <file> recall=<r> cells=<share>
         TEXT pdftotext recall=<r> cells=-
         TEXT pdftotext-layout recall=<r> cells=<share>
@@ -17,7 +18,9 @@ text: LibreOffice's text of each output: its word recall against the truth's cel
 cell score, the share of the truth's rows found as a line whose cells (split at tabs) hold the
 row's texts at their columns, each row taking its best line. The peers: pdftotext's word recall,
 and pdftotext -layout's recall and cell score with cells split at runs of two blanks or more.
-The truth is a JSON file whose "cells" hold [row, column, text] entries per page.
+The truth is a JSON file whose "cells" hold [row, column, text] entries per page. Further
+groups of files (--truth for grid, --case for text, each source's lines after its CASE line)
+are checked in the same run: LibreOffice starts once for all the files.
 """
 import collections
 import os
@@ -26,6 +29,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tools'))
+import officeconvert  # noqa: E402
 
 
 def run(command):
@@ -45,29 +51,28 @@ def truth_rows(path):
     return rows
 
 
-def convert(paths, folder, target):
-    profile = 'file://' + os.path.join(folder, 'profile')
-    run(['soffice', '--headless', '-env:UserInstallation=' + profile, '--convert-to', target, '--outdir',
-         os.path.join(folder, 'out')] + paths)
+def convert(paths, folder, target, extension):
+    """LibreOffice's `target` of each file (one start for all), None where it wrote nothing; each
+    file's output in a folder of its own, so that files of one name keep theirs apart."""
+    jobs = [(path, target, os.path.join(folder, 'out', str(k), os.path.splitext(os.path.basename(path))[0] +
+                                        extension)) for k, path in enumerate(paths)]
+    return officeconvert.convert(jobs, folder)
 
 
-def grid(truth, outs):
+def grid(groups):
     try:
         import docx
     except ImportError:
         print('NODOCX')
         return 2
-    rows = truth_rows(truth)
     folder = tempfile.mkdtemp(prefix='tables-check-')
     try:
-        rtfs = [p for p in outs if p.lower().endswith('.rtf')]
-        if rtfs:
-            convert(rtfs, folder, 'docx:MS Word 2007 XML')
-        for path in outs:
-            read = path
-            if path.lower().endswith('.rtf'):
-                read = os.path.join(folder, 'out', os.path.splitext(os.path.basename(path))[0] + '.docx')
-            if not os.path.exists(read):
+        rtfs = [p for _, outs in groups for p in outs if p.lower().endswith('.rtf')]
+        docx_of = dict(zip(rtfs, convert(rtfs, folder, 'docx:MS Word 2007 XML', '.docx')))
+        for path, truth in [(p, t) for t, outs in groups for p in outs]:
+            rows = truth_rows(truth)
+            read = docx_of.get(path) if path.lower().endswith('.rtf') else path
+            if not read or not os.path.exists(read):
                 print('GRID %s tables=0 rows=0 vmerge=0 cells=0.0000' % path)
                 continue
             document = docx.Document(read)
@@ -119,38 +124,64 @@ def recall(words, truth_words):
     return 1.0 if not truth_words else common / len(truth_words)
 
 
-def text(source, truth, outs):
-    rows = truth_rows(truth)
-    truth_words = [w for row in rows for text in row.values() for w in text.split()]
+def text(groups):
     folder = tempfile.mkdtemp(prefix='tables-check-')
     try:
-        convert(outs, folder, 'txt:Text (encoded):UTF8')
-        for path in outs:
-            txt = os.path.join(folder, 'out', os.path.splitext(os.path.basename(path))[0] + '.txt')
-            if not os.path.exists(txt):
-                print('TEXT %s recall=0.0000 cells=0.0000' % path)
-                continue
-            with open(txt, encoding='utf-8', errors='replace') as f:
-                content = f.read().replace('\ufeff', '')
-            lines = content.splitlines()
-            print('TEXT %s recall=%.4f cells=%.4f' % (path, recall(content.split(), truth_words),
-                                                      cell_score(lines, rows, lambda l: l.split('\t'))))
-        plain = run(['pdftotext', source, '-']).stdout.decode('utf-8', 'replace')
-        print('TEXT pdftotext recall=%.4f cells=-' % recall(plain.split(), truth_words))
-        layout = run(['pdftotext', '-layout', source, '-']).stdout.decode('utf-8', 'replace')
-        print('TEXT pdftotext-layout recall=%.4f cells=%.4f' % (
-            recall(layout.split(), truth_words),
-            cell_score(layout.splitlines(), rows, lambda l: re.split(r'\s{2,}', l.strip()))))
+        paths = [p for _, _, outs in groups for p in outs]
+        txt_of = dict(zip(paths, convert(paths, folder, 'txt:Text (encoded):UTF8', '.txt')))
+        for source, truth, outs in groups:
+            print('CASE %s' % source)
+            text_case(source, truth, outs, txt_of)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return 0
 
 
+def text_case(source, truth, outs, txt_of):
+    rows = truth_rows(truth)
+    truth_words = [w for row in rows for text in row.values() for w in text.split()]
+    for path in outs:
+        txt = txt_of.get(path)
+        if not txt:
+            print('TEXT %s recall=0.0000 cells=0.0000' % path)
+            continue
+        with open(txt, encoding='utf-8', errors='replace') as f:
+            content = f.read().replace('\ufeff', '')
+        lines = content.splitlines()
+        print('TEXT %s recall=%.4f cells=%.4f' % (path, recall(content.split(), truth_words),
+                                                  cell_score(lines, rows, lambda l: l.split('\t'))))
+    plain = run(['pdftotext', source, '-']).stdout.decode('utf-8', 'replace')
+    print('TEXT pdftotext recall=%.4f cells=-' % recall(plain.split(), truth_words))
+    layout = run(['pdftotext', '-layout', source, '-']).stdout.decode('utf-8', 'replace')
+    print('TEXT pdftotext-layout recall=%.4f cells=%.4f' % (
+        recall(layout.split(), truth_words),
+        cell_score(layout.splitlines(), rows, lambda l: re.split(r'\s{2,}', l.strip()))))
+
+
+def split_groups(argv, marker, width):
+    """The groups of `width` leading arguments and their files, a new group at each `marker`."""
+    groups = []
+    i = 0
+    while i < len(argv):
+        if argv[i] == marker:
+            i += 1
+        head = argv[i:i + width]
+        i += width
+        outs = []
+        while i < len(argv) and argv[i] != marker:
+            outs.append(os.path.abspath(argv[i]))
+            i += 1
+        if len(head) < width or not outs:
+            return None
+        groups.append(tuple(head) + (outs,))
+    return groups or None
+
+
 def main(argv):
-    if len(argv) >= 3 and argv[0] == 'grid':
-        return grid(argv[1], [os.path.abspath(p) for p in argv[2:]])
-    if len(argv) >= 4 and argv[0] == 'text':
-        return text(argv[1], argv[2], [os.path.abspath(p) for p in argv[3:]])
+    if argv and argv[0] in ('grid', 'text'):
+        groups = split_groups(argv[1:], '--truth' if argv[0] == 'grid' else '--case', 1 if argv[0] == 'grid' else 2)
+        if groups:
+            return grid(groups) if argv[0] == 'grid' else text(groups)
     sys.stderr.write(__doc__)
     return 2
 

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/writerkit.h"
@@ -66,6 +68,11 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
       {"document/table-merged.pdf", "document/table-merged.json", 5, true},
   };
   static const std::regex grid(R"(^GRID (\S+) tables=(\d+) rows=(\d+) vmerge=(\d+) cells=(\S+)$)");
+  // Every fixture's files written first, then all of them read back in one run of each checker
+  // (one LibreOffice start each); the checkers' lines name their file.
+  std::vector<std::size_t> rowCounts;
+  std::string grids = "grid";
+  std::string files;
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.source);
     const std::string source = (kTablesData / f.source).string();
@@ -82,21 +89,29 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
       static const std::regex row(R"(\[\s*(\d+),\s*1,\s*")");
       for (auto it = std::sregex_iterator(json.begin(), json.end(), row); it != std::sregex_iterator(); ++it) ++rows;
     }
+    rowCounts.push_back(rows);
     const std::string rtfText = TablesRead(rtf);
     EXPECT_EQ(TablesCount(rtfText, "\\trowd"), rows);
-    const std::string report = TablesCheck("grid " + Velmora::Testing::ShellQuote(truth) + " " +
-                                           Velmora::Testing::ShellQuote(docx) + " " +
-                                           Velmora::Testing::ShellQuote(rtf));
-    if (report.find("NODOCX") != std::string::npos) GTEST_SKIP() << "python3-docx missing";
+    grids += std::string(grids == "grid" ? " " : " --truth ") + Velmora::Testing::ShellQuote(truth) + " " +
+             Velmora::Testing::ShellQuote(docx) + " " + Velmora::Testing::ShellQuote(rtf);
+    files += " " + Velmora::Testing::ShellQuote(docx) + " " + Velmora::Testing::ShellQuote(rtf);
+  }
+  const std::string report = TablesCheck(grids);
+  if (report.find("NODOCX") != std::string::npos) GTEST_SKIP() << "python3-docx missing";
+  for (std::size_t k = 0; k < std::size(fixtures); ++k) {
+    const Fixture& f = fixtures[k];
+    SCOPED_TRACE(f.source);
+    const std::string stem = std::filesystem::path(f.source).stem().string();
+    const std::set<std::string> mine = {Path(stem + ".docx").string(), Path(stem + ".rtf").string()};
     std::size_t seen = 0;
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);) {
       std::smatch m;
-      if (!std::regex_match(line, m, grid)) continue;
+      if (!std::regex_match(line, m, grid) || !mine.count(m[1].str())) continue;
       SCOPED_TRACE(line);
       ++seen;
       EXPECT_EQ(std::stoul(m[2]), 1u);
-      EXPECT_EQ(std::stoul(m[3]), rows);
+      EXPECT_EQ(std::stoul(m[3]), rowCounts[k]);
       if (f.merges) {
         EXPECT_GE(std::stoul(m[4]), 4u);
       } else {
@@ -105,11 +120,11 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
       EXPECT_DOUBLE_EQ(std::stod(m[5]), 1.0);
     }
     EXPECT_EQ(seen, 2u) << report;
-    int status = 0;
-    const std::string checked =
-        RunWriterCheck(Velmora::Testing::ShellQuote(docx) + " " + Velmora::Testing::ShellQuote(rtf), &status);
-    EXPECT_EQ(status, 0) << checked;
   }
+  // writercheck fails its run when any file fails; its CHECK lines name the files that did.
+  int status = 0;
+  const std::string checked = RunWriterCheck(files, &status);
+  EXPECT_EQ(status, 0) << checked;
 }
 
 // Tables without rules: the word recall of LibreOffice's text of each output against the
@@ -117,6 +132,10 @@ TEST_F(TablesFilesTest, RuledTablesAsRealTables) {
 TEST_F(TablesFilesTest, UnruledTablesAsTextBlocks) {
   if (!TablesHaveTools()) GTEST_SKIP() << "LibreOffice, poppler-utils or tolkdoc missing";
   static const std::regex text(R"(^TEXT (\S+) recall=(\S+) cells=(\S+)$)");
+  // Every fixture's files written first, then the text of all of them read back in one
+  // tables_check run (one LibreOffice start), each fixture's lines after its CASE line.
+  std::vector<std::string> names;
+  std::string arguments = "text";
   for (const std::string name :
        {"table-unruled", "sheet-numeric-grid", "sheet-text-numbers", "sheet-dates", "sheet-two-tables"}) {
     SCOPED_TRACE(name);
@@ -132,9 +151,21 @@ TEST_F(TablesFilesTest, UnruledTablesAsTextBlocks) {
     }
     ASSERT_NE(converted.find("CONVERTED"), std::string::npos) << converted;
     ASSERT_NE(TablesConvert("RTF --layout 1", rtf, source).find("CONVERTED"), std::string::npos);
-    const std::string report =
-        TablesCheck("text " + Velmora::Testing::ShellQuote(source) + " " + Velmora::Testing::ShellQuote(truth) + " " +
-                    Velmora::Testing::ShellQuote(docx) + " " + Velmora::Testing::ShellQuote(rtf));
+    arguments += std::string(names.empty() ? " " : " --case ") + Velmora::Testing::ShellQuote(source) + " " +
+                 Velmora::Testing::ShellQuote(truth) + " " + Velmora::Testing::ShellQuote(docx) + " " +
+                 Velmora::Testing::ShellQuote(rtf);
+    names.push_back(name);
+  }
+  if (names.empty()) return;
+  const std::string all = TablesCheck(arguments);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    // This fixture's block: from its CASE line to the next one.
+    const std::string head = "CASE " + (kTablesData / "layout" / (name + ".pdf")).string() + "\n";
+    const std::size_t at = all.find(head);
+    ASSERT_NE(at, std::string::npos) << all;
+    const std::size_t next = all.find("\nCASE ", at);
+    const std::string report = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
     std::map<std::string, std::pair<double, double>> scores;
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);) {
@@ -143,7 +174,8 @@ TEST_F(TablesFilesTest, UnruledTablesAsTextBlocks) {
       const std::string who = m[1] == "pdftotext" || m[1] == "pdftotext-layout" ? m[1].str() : m[1].str().substr(m[1].str().rfind('.'));
       scores[who] = {std::stod(m[2]), m[3] == "-" ? -1.0 : std::stod(m[3])};
     }
-    ASSERT_EQ(scores.size(), 4u) << report;
+    EXPECT_EQ(scores.size(), 4u) << report;
+    if (scores.size() != 4u) continue;
     for (const std::string kind : {".docx", ".rtf"}) {
       SCOPED_TRACE(kind);
       EXPECT_GE(scores[kind].first, 0.99) << report;

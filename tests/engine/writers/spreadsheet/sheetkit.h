@@ -106,21 +106,50 @@ inline std::string RunSheetCellsScript(const char* script, const std::string& na
 inline constexpr const char* kWorkbookFixtures[] = {"sheet-numeric-grid", "sheet-text-numbers", "sheet-dates",
                                                     "sheet-two-pages", "sheet-two-tables"};
 
-// Runs a workbook-scoring `script` over the fixture `name` (see RunSheetCellsScript) and checks
-// what every such script reports: a clean exit, every cell right and no worse than pdftotext
-// ("SCORE ours=1 poppler=…"), no number stored as text. The script's output in `out`, for the
-// checks of its own format; call it through ASSERT_NO_FATAL_FAILURE.
-inline void CheckWorkbookCells(const char* script, const std::string& name, const std::filesystem::path& folder,
-                               std::string& out) {
+// Runs a workbook-scoring `script` once over all the fixtures `names` (their ".json" truths and
+// ".pdf"s in tests/data/layout, the files written into `folder`; one run, so one LibreOffice
+// start for all of them) and checks, fixture by fixture, what every such script reports: its
+// block of lines ("CASE <name>" first), no failed conversion, every cell right and no worse than
+// pdftotext ("SCORE ours=1 poppler=…"), no number stored as text. Each fixture's block in `out`
+// (empty when missing), for the checks of the script's own format; call it through
+// ASSERT_NO_FATAL_FAILURE.
+inline void CheckWorkbooksCells(const char* script, const std::vector<std::string>& names,
+                                const std::filesystem::path& folder, std::vector<std::string>& out) {
   static const std::regex score(R"re(SCORE ours=(\S+) poppler=(\S+))re");
+  const std::filesystem::path data = std::filesystem::path(QUARLIN_TEST_DATA_DIR) / "layout";
+  std::string command =
+      "/usr/bin/python3 " +
+      Velmora::Testing::ShellQuote(std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/tools" / script) + " " +
+      Velmora::Testing::ShellQuote(QUARLIN_TOLKDOC);
+  for (const std::string& name : names)
+    command += " " + Velmora::Testing::ShellQuote(data / (name + ".json")) + " " +
+               Velmora::Testing::ShellQuote(data / (name + ".pdf"));
   int status = 0;
-  out = RunSheetCellsScript(script, name, folder, status);
-  ASSERT_EQ(status, 0) << out;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, score)) << out;
-  EXPECT_EQ(std::stod(m[1]), 1.0) << out;
-  EXPECT_GE(std::stod(m[1]), std::stod(m[2])) << out;
-  EXPECT_NE(out.find("NUMBERS astext=0"), std::string::npos) << out;
+  const std::string all = Velmora::Testing::RunCommand(command + " " + Velmora::Testing::ShellQuote(folder), &status);
+  EXPECT_EQ(status, 0) << all;
+  // The blocks in the fixtures' order, each from its CASE line to the next.
+  out.assign(names.size(), std::string());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string head = "CASE " + names[k] + "\n";
+    const std::size_t at = all.find(head);
+    if (at == std::string::npos) continue;
+    const std::size_t next = all.find("CASE ", at + head.size());
+    out[k] = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    const std::string& block = out[k];
+    EXPECT_FALSE(block.empty()) << all;
+    EXPECT_EQ(block.find("FAILED"), std::string::npos) << block;
+    std::smatch m;
+    if (!std::regex_search(block, m, score)) {
+      ADD_FAILURE() << "no SCORE line\n" << block;
+      continue;
+    }
+    EXPECT_EQ(std::stod(m[1]), 1.0) << block;
+    EXPECT_GE(std::stod(m[1]), std::stod(m[2])) << block;
+    EXPECT_NE(block.find("NUMBERS astext=0"), std::string::npos) << block;
+  }
 }
 
 }  // namespace Velmora::Tolk::Testing

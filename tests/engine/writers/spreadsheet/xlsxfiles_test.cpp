@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
@@ -21,14 +22,18 @@ TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
     GTEST_SKIP() << "tolkdoc, pdftotext or openpyxl missing";
   static const std::regex office(R"re(SOFFICE same=(\S+))re");
   Velmora::Testing::ScratchFolder folder;
-  for (const char* name : kWorkbookFixtures) {
-    SCOPED_TRACE(name);
-    std::string out;
-    ASSERT_NO_FATAL_FAILURE(CheckWorkbookCells("xlsxcells.py", name, folder.Path(), out));
+  const std::vector<std::string> names(std::begin(kWorkbookFixtures), std::end(kWorkbookFixtures));
+  std::vector<std::string> out;
+  ASSERT_NO_FATAL_FAILURE(CheckWorkbooksCells("xlsxcells.py", names, folder.Path(), out));
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, office)) << out;
+    if (!std::regex_search(out[k], m, office)) {
+      ADD_FAILURE() << out[k];
+      continue;
+    }
     if (std::stod(m[1]) >= 0) {
-      EXPECT_EQ(std::stod(m[1]), 1.0) << out;
+      EXPECT_EQ(std::stod(m[1]), 1.0) << out[k];
     }
   }
 }
