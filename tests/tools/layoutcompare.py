@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """layoutcompare: measures pdflayout's words against a truth and against poppler's pdftotext.
 
-    layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...
+    layoutcompare [--pdflayout PROGRAM] [[--truth TRUTH] FILE]...
     layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE
-    layoutcompare [--pdflayout PROGRAM] --order TRUTH FILE
+    layoutcompare [--pdflayout PROGRAM] --order TRUTH FILE [--order TRUTH FILE]...
 
-For each file it runs pdflayout -bbox and pdftotext in its modes (-bbox, -bbox-layout, -layout
-and the default reading-order mode) in one run, and prints per page
+A --truth holds for the files after it, up to the next --truth (an empty TRUTH: none). One
+pdflayout run analyses all the files. For each file pdftotext -bbox gives poppler's words, and
+it prints per page
 
     PAGE <file> <n> recall_ours=<r> recall_poppler=<r> precision_ours=<p> precision_poppler=<p> boxes_1pt=<share>
 
-then SUMMARY with the same columns over all files, each file's words compared as one multiset
-(so that a truth whose pages are cut differently still counts). Recall and
+then FILE <file> with the same columns over the file's words compared as one multiset (so that
+a truth whose pages are cut differently still counts), and SUMMARY with them over all files.
+Recall and
 precision compare words as multisets with the truth's words: a JSON file's "words" list (one
 list for a one-page file, or a list of lists per page), a text file's words (pages cut at form
 feeds), or without --truth pdftotext -bbox's own words. boxes_1pt is the share of our words that
@@ -38,7 +40,8 @@ placed among the page's rows; poppler's are the runs of a -layout line split at 
 spaces, numbered by their place in the line. In spreadsheet mode our cells are the entries of
 the paragraph sequence (pdflayout -seq -spreadsheet) at their line and column.
 
-With --order the reading order is measured: one line
+With --order the reading order is measured, each file against the TRUTH before it: one line
+per file
 
     ORDER <file> order_ours=<s> order_poppler=<s> para_f1_ours=<f> para_f1_poppler=<f>
 
@@ -84,13 +87,47 @@ def unescape(text):
     return ''.join(out)
 
 
-def run_pdflayout(program, path):
-    """Pages as {n: [(xMin, yMin, xMax, yMax, text)]}, and the ERROR lines."""
-    result = subprocess.run([program, '-bbox', path], capture_output=True, timeout=600)
+def run_pdflayout_files(program, options, paths):
+    """pdflayout OPTIONS over all the paths in one run (the start of a sanitizer build costs more
+    than most files): {path: (output, status)}, each file's status 1 when it printed an ERROR
+    line. A run that ends otherwise than with 0 or 1 runs again a file at a time, so that its
+    status falls on the file that caused it."""
+    paths = list(dict.fromkeys(paths))
+    timeout = 600 * max(1, len(paths))
+    result = subprocess.run([program] + options + paths, capture_output=True, timeout=timeout)
+    output = result.stdout.decode('utf-8', 'replace')
+    if len(paths) == 1:
+        return {paths[0]: (output, result.returncode)}
+    if result.returncode not in (0, 1):
+        outputs = {}
+        for path in paths:
+            outputs.update(run_pdflayout_files(program, options, [path]))
+        return outputs
+    # Each file's lines follow its FILE line; with -text that line follows a form feed.
+    starts = []
+    position = 0
+    for path in paths:
+        marker = 'FILE %s\n' % path
+        found = output.find(marker, position)
+        if found < 0 or (found > 0 and output[found - 1] not in '\n\f'):
+            raise RuntimeError('pdflayout printed no FILE line for %s' % path)
+        starts.append((found, found + len(marker)))
+        position = found + len(marker)
+    outputs = {}
+    for k, path in enumerate(paths):
+        end = starts[k + 1][0] if k + 1 < len(paths) else len(output)
+        text = output[starts[k][1]:end]
+        failed = any(line.startswith('ERROR ') for line in text.splitlines())
+        outputs[path] = (text, 1 if failed else 0)
+    return outputs
+
+
+def words_of(output, status, path):
+    """Pages as {n: [(xMin, yMin, xMax, yMax, text)]} from pdflayout -bbox, and the ERROR lines."""
     pages = collections.OrderedDict()
     errors = []
     current = None
-    for line in result.stdout.decode('utf-8', 'replace').splitlines():
+    for line in output.splitlines():
         if line.startswith('PAGE '):
             current = int(line.split()[1])
             pages[current] = []
@@ -101,22 +138,21 @@ def run_pdflayout(program, path):
                                        float(m.group(4)), unescape(m.group(5))))
         elif line.startswith('ERROR '):
             errors.append(line)
-    if result.returncode not in (0, 1):
-        errors.append('ERROR %s page=0 error="pdflayout ended with status %d"' % (path, result.returncode))
+    if status not in (0, 1):
+        errors.append('ERROR %s page=0 error="pdflayout ended with status %d"' % (path, status))
     return pages, errors
 
 
 GLYPH_RE = re.compile(r'^GLYPH \S+ (\S+) (\S+) (\S+) (\S+) rot=(-?\d+) ')
 
 
-def run_turned_glyphs(program, path):
-    """Our turned glyphs per page, {n: [(x, y, width, height, degrees)]}, in the page's top-down
-    space: (x, y) is the glyph's origin on its baseline, and it reaches width along its text
-    direction and height towards its top."""
-    result = subprocess.run([program, '-glyphs', path], capture_output=True, timeout=600)
+def turned_glyphs_of(output):
+    """Our turned glyphs per page from pdflayout -glyphs, {n: [(x, y, width, height, degrees)]},
+    in the page's top-down space: (x, y) is the glyph's origin on its baseline, and it reaches
+    width along its text direction and height towards its top."""
     pages = collections.defaultdict(list)
     current = None
-    for line in result.stdout.decode('utf-8', 'replace').splitlines():
+    for line in output.splitlines():
         if line.startswith('PAGE '):
             current = int(line.split()[1])
         elif line.startswith('GLYPH ') and current is not None:
@@ -140,7 +176,7 @@ def on_turned_glyph(word, glyphs):
 
 
 def run_poppler(path):
-    """pdftotext -bbox's words per page; the other modes run for their text."""
+    """pdftotext -bbox's words per page."""
     result = subprocess.run(['pdftotext', '-bbox', path, '-'], capture_output=True, timeout=600)
     pages = []
     for chunk in result.stdout.decode('utf-8', 'replace').split('<page ')[1:]:
@@ -149,8 +185,6 @@ def run_poppler(path):
             words.append((float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)),
                           html.unescape(m.group(5))))
         pages.append(words)
-    for mode in (['-bbox-layout'], ['-layout'], []):
-        subprocess.run(['pdftotext'] + mode + [path, '-'], capture_output=True, timeout=600)
     return pages
 
 
@@ -260,9 +294,8 @@ def truth_order(path):
         return f.read().split(), None
 
 
-def ours_order(program, path):
-    text = subprocess.run([program, '-text', path], capture_output=True, timeout=600).stdout.decode('utf-8', 'replace')
-    doc = subprocess.run([program, '-doc', path], capture_output=True, timeout=600).stdout.decode('utf-8', 'replace')
+def ours_order(text, doc):
+    """Our words in order from pdflayout -text, and the paragraph starts from pdflayout -doc."""
     starts = []
     current = []
     block = None
@@ -316,9 +349,19 @@ def order_words(words):
     return [w.translate(ORDER_DASHES) for w in words]
 
 
-def compare_order(program, truth_path, path):
+def compare_orders(program, pairs):
+    """Each (truth, file) pair's ORDER line; pdflayout runs once per mode over all the files."""
+    paths = [path for _, path in pairs]
+    texts = run_pdflayout_files(program, ['-text'], paths)
+    docs = run_pdflayout_files(program, ['-doc'], paths)
+    for truth_path, path in pairs:
+        compare_order(truth_path, path, texts[path][0], docs[path][0])
+    return 0
+
+
+def compare_order(truth_path, path, text, doc):
     truth_words, truth_starts = truth_order(truth_path)
-    our_words, our_starts = ours_order(program, path)
+    our_words, our_starts = ours_order(text, doc)
     poppler_words, poppler_starts = poppler_order(path)
     truth_words, our_words, poppler_words = (order_words(w) for w in (truth_words, our_words, poppler_words))
     if truth_starts is not None:
@@ -330,7 +373,6 @@ def compare_order(program, truth_path, path):
           (path, lcs_length(truth_words, our_words) / total, lcs_length(truth_words, poppler_words) / total,
            f1(our_starts, truth_starts) if truth_starts is not None else -1,
            f1(poppler_starts, truth_starts) if truth_starts is not None else -1))
-    return 0
 
 
 def run_poppler_cells(path):
@@ -417,20 +459,20 @@ def main(argv):
     program = os.environ.get('PDFLAYOUT', 'pdflayout')
     truth_path = None
     cells_path = None
-    order_path = None
+    orders = []
     spreadsheet = False
-    files = []
+    files = []  # (file, its truth or None)
     i = 0
     while i < len(argv):
         if argv[i] == '--truth' and i + 1 < len(argv):
-            truth_path = argv[i + 1]
+            truth_path = argv[i + 1] or None
             i += 2
         elif argv[i] == '--cells' and i + 1 < len(argv):
             cells_path = argv[i + 1]
             i += 2
-        elif argv[i] == '--order' and i + 1 < len(argv):
-            order_path = argv[i + 1]
-            i += 2
+        elif argv[i] == '--order' and i + 2 < len(argv):
+            orders.append((argv[i + 1], argv[i + 2]))
+            i += 3
         elif argv[i] == '--spreadsheet':
             spreadsheet = True
             i += 1
@@ -438,30 +480,34 @@ def main(argv):
             program = argv[i + 1]
             i += 2
         else:
-            files.append(argv[i])
+            files.append((argv[i], truth_path))
             i += 1
-    if not files:
-        sys.stderr.write('usage: layoutcompare [--pdflayout PROGRAM] [--truth TRUTH] FILE...\n'
-                         '       layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE\n')
-        return 2
-    if order_path:
-        if len(files) != 1:
-            sys.stderr.write('--order compares one file\n')
+    if orders:
+        if files:
+            sys.stderr.write('--order takes a truth and a file each\n')
             return 2
-        return compare_order(program, order_path, files[0])
+        return compare_orders(program, orders)
+    if not files:
+        sys.stderr.write('usage: layoutcompare [--pdflayout PROGRAM] [[--truth TRUTH] FILE]...\n'
+                         '       layoutcompare [--pdflayout PROGRAM] --cells TRUTH [--spreadsheet] FILE\n'
+                         '       layoutcompare [--pdflayout PROGRAM] --order TRUTH FILE [--order TRUTH FILE]...\n')
+        return 2
     if cells_path:
         if len(files) != 1:
             sys.stderr.write('--cells compares one file\n')
             return 2
-        return compare_cells(program, cells_path, spreadsheet, files[0])
+        return compare_cells(program, cells_path, spreadsheet, files[0][0])
     total = collections.Counter()
     failed = False
-    for path in files:
-        ours, errors = run_pdflayout(program, path)
+    # One run gives the words and the glyphs (the turned ones) of every file.
+    outputs = run_pdflayout_files(program, ['-bbox', '-glyphs'], [path for path, _ in files])
+    for path, truth_path in files:
+        output, status = outputs[path]
+        ours, errors = words_of(output, status, path)
         for line in errors:
             print(line)
             failed = True
-        turned = run_turned_glyphs(program, path)
+        turned = turned_glyphs_of(output)
         poppler = [[w for w in page if not on_turned_glyph(w, turned.get(n, []))]
                    for n, page in enumerate(run_poppler(path), 1)]
         truth = read_truth(truth_path) if truth_path else [[w[4] for w in page] for page in poppler]
@@ -488,6 +534,7 @@ def main(argv):
         c['hit_poppler'] = matched(all_poppler, all_truth)
         c['boxed'] = sum(1 for n in ours for w in ours[n]
                          if box_matches(w, poppler[n - 1] if n - 1 < len(poppler) else []))
+        print(row('FILE %s' % path, c))
         total.update(c)
     print(row('SUMMARY', total))
     return 1 if failed else 0

@@ -3,12 +3,13 @@
 //
 //   pdflayout [-f FIRST] [-l LAST] [-upw PASSWORD] [-opt KEY=VALUE]...
 //             [-glyphs | -bbox | -tokens | -graphics | -objects] [-lines] [-tables] [-spreadsheet]
-//             [-seq | -doc | -text] [-ocr] FILE
+//             [-seq | -doc | -text] [-ocr] FILE...
 //
 // The document is opened with the default options (each -opt sets one by its key), every page
 // is selected, and pages FIRST to LAST (all without -f and -l) are analysed. Per page:
 //   PAGE <n> <width> <height> rot=<r> kind=<k> skipped=<operators left out>
-// then, with -glyphs, one line per glyph in reading order:
+// then, with -glyphs, one line per glyph in reading order (before the lines of the other modes
+// when one is given too, as with -bbox -glyphs):
 //   GLYPH <order> <x> <y> <w> <h> rot=<r> colour=<AARRGGBB> "<c>"
 // with -bbox one line per word of the selected, non-blank text tokens (a token's text cut at its
 // spaces and where a superscript or subscript run starts or ends, as a raised or lowered run is
@@ -59,6 +60,8 @@
 // built, before any output. -objects also prints the page's picture regions after its other
 // lines, with their kind (1 a picture zone of a recognised page) and the bytes of their JPEG picture:
 //   PICTURE <left> <top> <right> <bottom> kind=<k> jpeg=<bytes>
+// Given several files, it analyses them one after the other in the one run, each file's output
+// after a line FILE <path> (with -text that line follows the last page's form feed directly).
 // The exit status is 0 when every page was analysed, 1 otherwise, 2 for a wrong command line.
 #include <algorithm>
 #include <charconv>
@@ -98,7 +101,7 @@ namespace {
 namespace Tolk = Velmora::Tolk;
 namespace Mosk = Velmora::Mosk;
 
-enum class LayoutMode { kPages, kGlyphs, kWords, kTokens, kGraphics, kObjects };
+enum class LayoutMode { kPages, kWords, kTokens, kGraphics, kObjects };
 
 std::string LayoutQuote(const std::u16string& text) {
   std::string out = "\"";
@@ -463,6 +466,7 @@ struct LayoutRequest {
   std::string password;
   std::vector<std::pair<std::string, std::string>> options;
   LayoutMode mode = LayoutMode::kPages;
+  bool glyphs = false;
   bool lines = false;
   bool tables = false;
   bool spreadsheet = false;
@@ -495,17 +499,14 @@ int LayoutRun(const LayoutRequest& request) {
   const std::shared_ptr<Tolk::PDF::Draw> pdfDrawer = std::dynamic_pointer_cast<Tolk::PDF::Draw>(drawer);
   std::vector<std::string> glyphLines;
   LayoutGlyphPlaces glyphPlaces;
-  if (request.mode == LayoutMode::kWords) {
-    drawer->glyphsSorted = [&glyphPlaces](const Tolk::GlyphList& list) {
+  if (request.mode == LayoutMode::kWords || request.glyphs) {
+    drawer->glyphsSorted = [&glyphPlaces, &glyphLines, &request](const Tolk::GlyphList& list) {
       glyphPlaces.clear();
-      for (const Tolk::Glyph& glyph : list)
-        glyphPlaces[{glyph.x, static_cast<char16_t>(glyph.code)}].push_back(
-            {glyph.y, glyph.width, glyph.height});
-    };
-  } else if (request.mode == LayoutMode::kGlyphs) {
-    drawer->glyphsSorted = [&glyphLines](const Tolk::GlyphList& list) {
       glyphLines.clear();
       for (const Tolk::Glyph& glyph : list) {
+        if (request.mode == LayoutMode::kWords)
+          glyphPlaces[{glyph.x, static_cast<char16_t>(glyph.code)}].push_back({glyph.y, glyph.width, glyph.height});
+        if (!request.glyphs) continue;
         char line[160];
         std::snprintf(line, sizeof line, "GLYPH %d %.2f %.2f %.2f %.2f rot=%d colour=%08X ", glyph.order,
                       static_cast<double>(glyph.x), static_cast<double>(glyph.y),
@@ -621,7 +622,7 @@ int main(int argc, char** argv) {
       if (equals == std::string::npos || equals == 0) return LayoutUsage();
       request.options.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
     } else if (arg == "-glyphs") {
-      request.mode = LayoutMode::kGlyphs;
+      request.glyphs = true;
     } else if (arg == "-bbox") {
       request.mode = LayoutMode::kWords;
     } else if (arg == "-tokens") {
@@ -650,15 +651,23 @@ int main(int argc, char** argv) {
       names.push_back(arg);
     }
   }
-  if (names.size() != 1) return LayoutUsage();
-  request.file = names[0];
+  if (names.empty()) return LayoutUsage();
   const Mosk::Error started = Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, true);
   if (!started.IsEmpty()) {
-    std::printf("ERROR %s page=0 error=\"%s\"\n", request.file.c_str(),
-                LayoutEscape(started.ToString()).c_str());
+    std::printf("ERROR %s page=0 error=\"%s\"\n", names[0].c_str(), LayoutEscape(started.ToString()).c_str());
     return 1;
   }
-  const int status = LayoutRun(request);
+  // Several files share the one start of the program (the sanitizer build's start costs more
+  // than analysing most files): each file's lines follow a line of its own, FILE <path>.
+  int status = 0;
+  for (const std::string& name : names) {
+    request.file = name;
+    if (names.size() > 1) {
+      std::printf("FILE %s\n", name.c_str());
+      std::fflush(stdout);
+    }
+    status = std::max(status, LayoutRun(request));
+  }
   // The OCR engine lets go of its data before the process ends.
   Tolk::OCR::SetEngine(nullptr);
   Mosk::DAL::UnInitialize();

@@ -3,7 +3,10 @@
 //
 //   pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]
 //             [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT
+//             [FILE OUTROOT]...
 //
+// Several FILE OUTROOT pairs are rendered one after the other in the one run, with the same
+// settings (the sanitizer build's start costs more than rendering a small page).
 // Pages are drawn at their /Rotate with area rounding 2; each side is ceil(points × dpi / 72)
 // pixels. Per page: "PAGE <file> <n> <width>x<height> ms=<render milliseconds>", or
 // "ERROR <file> <n> error="<error text>"". A rendered page from which the renderer left
@@ -321,7 +324,8 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
 int Usage() {
   std::fprintf(stderr,
                "usage: pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]\n"
-               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT\n");
+               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT\n"
+               "                 [FILE OUTROOT]...\n");
   return 2;
 }
 
@@ -367,9 +371,8 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2 || !(settings.dpi > 0) || !std::isfinite(settings.dpi)) return Usage();
-  const std::string& file = positional[0];
-  const std::string& outRoot = positional[1];
+  if (positional.empty() || positional.size() % 2 != 0 || !(settings.dpi > 0) || !std::isfinite(settings.dpi))
+    return Usage();
 
   const Error started = DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
   if (!started.IsEmpty()) {
@@ -377,7 +380,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  {
+  for (std::size_t k = 0; k < positional.size(); k += 2) {
+    const std::string& file = positional[k];
+    const std::string& outRoot = positional[k + 1];
     std::shared_ptr<DAL::Core> core;
     std::vector<PageInfo> pages;
     try {

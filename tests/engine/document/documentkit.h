@@ -181,12 +181,14 @@ inline std::vector<Word> PdftotextWords(const std::string& pdf, std::uint32_t n,
   return words;
 }
 
-// Appends `token` to the end of the analyser's list, linking it both ways.
-inline Token* AppendToken(Tokenizer& analyser, Token* token) {
+// Appends `token` to the end of the analyser's list, linking it both ways. `last` is the
+// list's last token when the caller knows it (a loop appending many tokens passes the one it
+// appended before, so that the list is not walked again for each); null to find it.
+inline Token* AppendToken(Tokenizer& analyser, Token* token, Token* last = nullptr) {
   if (!analyser.firstToken) {
     analyser.firstToken = token;
   } else {
-    Token* last = analyser.firstToken;
+    if (!last) last = analyser.firstToken;
     while (last->next) last = last->next;
     last->next = token;
     token->previous = last;

@@ -576,18 +576,24 @@ TEST_F(OcrScanTest, ScannedPagesAreRead) {
 TEST_F(OcrScanTest, SequenceAndDocumentParagraphsOfScans) {
   const std::string tool = Velmora::Testing::Paths::PdfLayout();
   if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "pdflayout is not built";
-  for (const char* n : {"1", "2", "3"}) {
-    for (const char* mode : {"-seq", "-doc"}) {
-      const std::string scan = OcrScan(std::string("scan-") + n + ".pdf");
-      SCOPED_TRACE(scan + " " + mode);
-      int status = -1;
-      const std::string out = Velmora::Testing::RunCommand(
-          "OMP_THREAD_LIMIT=1 " + Velmora::Testing::ShellQuote(tool) + " -ocr " + mode + " " +
-              Velmora::Testing::ShellQuote(scan),
-          &status);
-      EXPECT_EQ(status, 0) << out;
-      EXPECT_NE(out.find("\nSEQ "), std::string::npos) << out;
-      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  const std::vector<std::string> scans = {OcrScan("scan-1.pdf"), OcrScan("scan-2.pdf"), OcrScan("scan-3.pdf")};
+  for (const char* mode : {"-seq", "-doc"}) {
+    // One run per mode reads the three scans (the tool and the recognition engine start once);
+    // each scan's lines follow its FILE line.
+    std::string command = "OMP_THREAD_LIMIT=1 " + Velmora::Testing::ShellQuote(tool) + " -ocr " + mode;
+    for (const std::string& scan : scans) command += " " + Velmora::Testing::ShellQuote(scan);
+    int status = -1;
+    const std::string out = Velmora::Testing::RunCommand(command, &status);
+    EXPECT_EQ(status, 0) << out;
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+      SCOPED_TRACE(scans[k] + " " + mode);
+      const std::size_t begin = out.find("FILE " + scans[k] + "\n");
+      ASSERT_NE(begin, std::string::npos) << out;
+      const std::size_t end = k + 1 < scans.size() ? out.find("FILE " + scans[k + 1] + "\n", begin) : out.size();
+      ASSERT_NE(end, std::string::npos) << out;
+      const std::string part = out.substr(begin, end - begin);
+      EXPECT_NE(part.find("\nSEQ "), std::string::npos) << part;
+      EXPECT_EQ(part.find("ERROR"), std::string::npos) << part;
     }
   }
 }

@@ -53,6 +53,9 @@ class PaintRecordingDraw : public PDF::Draw {
   }
 };
 
+// The vertex counts of the polygons a fill leaves among the shapes (defined below).
+std::vector<std::uint32_t> PaintPolygonCounts(const std::vector<Shape>& shapes);
+
 class PaintDrawTest : public Mosk::DAL::Testing::DalTest {
  protected:
   std::unique_ptr<PDF::Document> PaintPage(const std::string& content, const Options& options = {},
@@ -84,6 +87,36 @@ class PaintDrawTest : public Mosk::DAL::Testing::DalTest {
 
   // The page's shapes in drawing order.
   static std::vector<Shape> Shapes(const Page& page) { return {page.shapes->rbegin(), page.shapes->rend()}; }
+
+  // Draws each content in each of its modes (false: filled for the statistics, true: into
+  // shapes) and checks that it ends with no operator left out and the graphic line counts within
+  // their bounds; `strokes` must give exactly the most horizontal segments, and `nestedRings`
+  // one polygon in shapes.
+  void DrawHostile(const std::vector<std::pair<std::string, std::vector<bool>>>& contents,
+                   const std::string& strokes, const std::string& nestedRings) {
+    for (const auto& [content, modes] : contents) {
+      SCOPED_TRACE(content.substr(0, 60));
+      for (const bool shapes : modes) {
+        const auto document = PaintPage(kPaintTopDown + content);
+        document->vectorGraphicsAsShapes = shapes;
+        PDF::Draw& draw = *document->GetPDFDrawer();
+        draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
+        EXPECT_EQ(draw.GetSkippedOperators(), 0u);
+        const Page& page = *document->GetPage(1);
+        EXPECT_LE(page.HorGraphicLineCount, 999);
+        EXPECT_LE(page.HorGraphicSegmentCount, 999);
+        EXPECT_LE(page.VertGraphicLineCount, 999);
+        EXPECT_LE(page.VertGraphicSegmentCount, 999);
+        if (!strokes.empty() && content == strokes) {
+          EXPECT_EQ(page.HorGraphicSegmentCount, 999);
+        }
+        if (!nestedRings.empty() && shapes && content == nestedRings + "f*") {
+          // The whole chain within the pair budget: one polygon.
+          EXPECT_EQ(PaintPolygonCounts(Shapes(page)).size(), 1u);
+        }
+      }
+    }
+  }
 
   int files_ = 0;
   // The file the last PaintPage wrote.
@@ -528,15 +561,21 @@ TEST_F(PaintDrawTest, BackgroundRegionsGrowAndJoin) {
             (std::vector<std::int32_t>{96, 96, 154, 154, 3}));
 }
 
+// The path of a million subpaths, drawn once filled for the statistics and once stroked into
+// shapes: a test of its own, as long as the other hostile paths together.
+TEST_F(PaintDrawTest, AMillionSubpathsEnd) {
+  std::string subpaths;
+  subpaths.reserve(13000000);
+  for (int k = 0; k < 1000000; ++k) subpaths += "0 0 m 1 0 l ";
+  DrawHostile({{subpaths + "f", {false}}, {subpaths + "S", {true}}}, "", "");
+}
+
 TEST_F(PaintDrawTest, HostilePathsEnd) {
   std::string many;
   for (int k = 1; k < 100000; ++k) {
     const double a = k * 2 * 3.14159265358979 / 100000;
     many += std::to_string(300 + 250 * std::cos(a)) + " " + std::to_string(400 + 250 * std::sin(a)) + " l ";
   }
-  std::string subpaths;
-  subpaths.reserve(13000000);
-  for (int k = 0; k < 1000000; ++k) subpaths += "0 0 m 1 0 l ";
   std::string strokes;
   for (int k = 0; k < 2000; ++k)
     strokes += "0 " + std::to_string(k % 700) + " m 300 " + std::to_string(k % 700) + " l S ";
@@ -570,12 +609,9 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
   for (int k = 0; k < 10000; ++k) nestedClips += "q " + std::to_string(k % 50) + " 0 500 500 re W n ";
   std::string clips;
   for (int k = 0; k < 10000; ++k) clips += std::to_string(k % 50) + " 0 500 500 re W n ";
-  // The path of a million subpaths is drawn once filled for the statistics and once stroked
-  // into shapes; the others both ways.
+  // Each both ways but the triangles.
   const std::vector<std::pair<std::string, std::vector<bool>>> contents = {
       {"550 400 m " + many + "f", {false, true}},
-      {subpaths + "f", {false}},
-      {subpaths + "S", {true}},
       {strokes, {false, true}},
       {triangles + "f", {true}},
       {strokesApart, {false, true}},
@@ -586,28 +622,7 @@ TEST_F(PaintDrawTest, HostilePathsEnd) {
       {"0 0 m 1e300 0 l 1e300 1e300 l h f 0 0 m -1e300 5 l S 1e300 0 0 1e300 0 0 cm 0 0 m 1 0 l 1 1 l h B",
        {false, true}},
   };
-  for (const auto& [content, modes] : contents) {
-    SCOPED_TRACE(content.substr(0, 60));
-    for (const bool shapes : modes) {
-      const auto document = PaintPage(kPaintTopDown + content);
-      document->vectorGraphicsAsShapes = shapes;
-      PDF::Draw& draw = *document->GetPDFDrawer();
-      draw.DrawThePage(1, 1, false, true, false, 1, nullptr);
-      EXPECT_EQ(draw.GetSkippedOperators(), 0u);
-      const Page& page = *document->GetPage(1);
-      EXPECT_LE(page.HorGraphicLineCount, 999);
-      EXPECT_LE(page.HorGraphicSegmentCount, 999);
-      EXPECT_LE(page.VertGraphicLineCount, 999);
-      EXPECT_LE(page.VertGraphicSegmentCount, 999);
-      if (content == strokes) {
-        EXPECT_EQ(page.HorGraphicSegmentCount, 999);
-      }
-      if (shapes && content == nestedRings + "f*") {
-        // The whole chain within the pair budget: one polygon.
-        EXPECT_EQ(PaintPolygonCounts(Shapes(page)).size(), 1u);
-      }
-    }
-  }
+  DrawHostile(contents, strokes, nestedRings);
 }
 
 // The words of a page's text tokens whose characters are all drawn underlined (struck out).

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -612,6 +613,26 @@ TEST_F(PdfDrawTest, GeometryFramesTheRenderedPageAndMapsTheBoxCorners) {
         files.emplace_back(turn, turned);
       }
     }
+    // pdfrender draws the same pictures: it knows no UserUnit, so its resolution carries it. One
+    // run per resolution and colour draws all the spec's files (each start of the tool costs
+    // more than its pages).
+    std::map<std::pair<bool, std::uint16_t>, std::string> peerRuns;
+    const auto peerRoot = [](const fs::path& path) {
+      return (path.parent_path() / (path.stem().string() + "-pr")).string();
+    };
+    if (havePdfrender && spec.label != "reversed") {
+      for (const bool colour : {false, true}) {
+        for (const std::uint16_t dpi : {72, 150}) {
+          std::string command = Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r " +
+                                std::to_string(dpi * spec.userUnit) + (colour ? "" : " -gray");
+          for (const auto& [turn, path] : files) {
+            command += " " + Velmora::Testing::ShellQuote(path.string()) + " " +
+                       Velmora::Testing::ShellQuote(peerRoot(path) + (colour ? "-rgb" : "-gray") + std::to_string(dpi));
+          }
+          peerRuns[{colour, dpi}] = Velmora::Testing::RunCommand(command);
+        }
+      }
+    }
     for (const auto& [turn, path] : files) {
       SCOPED_TRACE(spec.label + " " + turn);
       ASSERT_TRUE(fs::exists(path));
@@ -653,16 +674,12 @@ TEST_F(PdfDrawTest, GeometryFramesTheRenderedPageAndMapsTheBoxCorners) {
           EXPECT_EQ(at(in, in), 255);
           EXPECT_EQ(at(width - 1 - in, height - 1 - in), 255);
 
-          // pdfrender draws the same picture: it knows no UserUnit, so its resolution carries it.
+          // pdfrender's picture of the same page.
           if (!havePdfrender || spec.label == "reversed") continue;
-          const fs::path outRoot = path.parent_path() / (spec.label + "-pr");
-          const std::string rendered = Velmora::Testing::RunCommand(
-              Velmora::Testing::ShellQuote(QUARLIN_PDFRENDER) + " -cropbox -r " + std::to_string(dpi * spec.userUnit) +
-              (colour ? "" : " -gray") + " " + Velmora::Testing::ShellQuote(path.string()) + " " +
-              Velmora::Testing::ShellQuote(outRoot.string()));
+          const std::string& rendered = peerRuns[{colour, dpi}];
           std::uint32_t peerWidth = 0, peerHeight = 0;
-          const std::vector<std::uint8_t> peer =
-              DrawReadPng(outRoot.string() + "-1.png", colour, peerWidth, peerHeight);
+          const std::vector<std::uint8_t> peer = DrawReadPng(
+              peerRoot(path) + (colour ? "-rgb" : "-gray") + std::to_string(dpi) + "-1.png", colour, peerWidth, peerHeight);
           ASSERT_FALSE(peer.empty()) << rendered;
           ASSERT_EQ(peerWidth, width);
           ASSERT_EQ(peerHeight, height);

@@ -595,23 +595,37 @@ TEST_F(PdfDrawTextTest, WriterPageKindFailingOperatorsAndAutomaticRotation) {
   }
 }
 
-// layoutcompare on one file: its SUMMARY's recall_ours, recall_poppler, precision_ours,
-// precision_poppler and boxes_1pt; `out` gets the whole output and `status` the exit status.
-std::vector<double> TextCompare(const std::string& file, const std::string& truth, std::string& out,
-                                int& status) {
+// layoutcompare over several files in one run, each with its truth (none when empty): per
+// file its FILE row's recall_ours, recall_poppler, precision_ours, precision_poppler and
+// boxes_1pt, and whether it printed an ERROR line; `out` gets the whole output and `status`
+// the exit status.
+struct TextCompared {
+  std::vector<double> values;
+  bool failed = false;
+};
+
+std::map<std::string, TextCompared> TextCompare(const std::vector<std::pair<std::string, std::string>>& files,
+                                                std::string& out, int& status) {
   const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
   std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(compare) + " --pdflayout " +
                         Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfLayout());
-  if (!truth.empty()) command += " --truth " + Velmora::Testing::ShellQuote(truth);
-  command += " " + Velmora::Testing::ShellQuote(file);
+  for (const auto& [file, truth] : files)
+    command += " --truth " + Velmora::Testing::ShellQuote(truth) + " " + Velmora::Testing::ShellQuote(file);
   out = Velmora::Testing::RunCommand(command, &status);
-  const std::size_t summary = out.find("SUMMARY");
-  if (summary == std::string::npos) return {};
-  std::istringstream line(out.substr(summary + 8));
-  std::vector<double> values;
-  std::string field;
-  while (values.size() < 5 && line >> field) values.push_back(std::stod(field.substr(field.find('=') + 1)));
-  return values;
+  std::map<std::string, TextCompared> compared;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    for (const auto& [file, truth] : files) {
+      if (line.rfind("ERROR " + file + " ", 0) == 0) compared[file].failed = true;
+      if (line.rfind("FILE " + file + " ", 0) != 0) continue;
+      std::istringstream fields(line.substr(6 + file.size()));
+      std::vector<double>& values = compared[file].values;
+      std::string field;
+      while (values.size() < 5 && fields >> field) values.push_back(std::stod(field.substr(field.find('=') + 1)));
+    }
+  }
+  return compared;
 }
 
 // layoutcompare over the committed fixtures: our words against the truth and pdftotext's.
@@ -646,13 +660,20 @@ TEST_F(PdfDrawTextTest, WordsMatchPopplerOnTheFixtures) {
       // character collection, so its codes read as their CIDs, by pdftotext as by us, and
       // those below 32 are control characters that pdftotext keeps inside its words and we drop.
   };
+  // One layoutcompare run for all of them: pdflayout starts once.
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [file, truth, boxes] : files)
+    pairs.emplace_back((data / file).string(), truth.empty() ? "" : (data / truth).string());
+  std::string out;
+  int status = 0;
+  const std::map<std::string, TextCompared> compared = TextCompare(pairs, out, status);
+  ASSERT_EQ(status, 0) << out;
   for (const auto& [file, truth, boxes] : files) {
     SCOPED_TRACE(file);
-    std::string out;
-    int status = 0;
-    const std::vector<double> values =
-        TextCompare((data / file).string(), truth.empty() ? "" : (data / truth).string(), out, status);
-    ASSERT_EQ(status, 0) << out;
+    const auto found = compared.find((data / file).string());
+    ASSERT_NE(found, compared.end()) << out;
+    EXPECT_FALSE(found->second.failed) << out;
+    const std::vector<double>& values = found->second.values;
     ASSERT_EQ(values.size(), 5u) << out;
     EXPECT_GE(values[0], 0.99) << out;
     EXPECT_GE(values[0], values[1] - 0.005) << out;
@@ -688,12 +709,19 @@ TEST_F(PdfDrawTextTest, CorpusTextWordsAgainstPdftotext) {
   }
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
+  // One layoutcompare run for the folder: pdflayout starts once.
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const fs::path& path : files) pairs.emplace_back(path.string(), path.string() + ".txt");
+  std::string out;
+  int status = 0;
+  const std::map<std::string, TextCompared> compared = TextCompare(pairs, out, status);
+  EXPECT_EQ(status, 0) << out;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
-    std::string out;
-    int status = 0;
-    const std::vector<double> values = TextCompare(path.string(), path.string() + ".txt", out, status);
-    EXPECT_EQ(status, 0) << out;
+    const auto found = compared.find(path.string());
+    ASSERT_NE(found, compared.end()) << out;
+    EXPECT_FALSE(found->second.failed) << out;
+    const std::vector<double>& values = found->second.values;
     ASSERT_EQ(values.size(), 5u) << out;
     if (known.count(path.filename().string()) == 0) {
       EXPECT_GE(values[0], values[1] - 0.02) << out;

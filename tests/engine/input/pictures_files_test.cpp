@@ -430,19 +430,26 @@ TEST(PicturesAnalyserFilesTest, AnswersAgreeWithPdftotextAndPdfimages) {
     for (const fs::directory_entry& entry : fs::directory_iterator(PicturesData(folder)))
       if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
   }
+  // Encrypted fixtures need a password the tools are not given.
+  std::erase_if(files, [](const fs::path& file) { return file.stem().string().find("aes") != std::string::npos; });
   std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
+  ASSERT_GT(files.size(), 1u);
+  // One pdflayout run for all the files (its start costs more than most of them); each file's
+  // lines follow its FILE line.
+  std::string command = ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " -objects";
+  for (const fs::path& file : files) command += " " + ShellQuote(file);
+  std::map<std::string, std::vector<std::string>> answers;
+  std::istringstream lines(RunCommand(command));
+  std::string current;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("FILE ", 0) == 0) current = line.substr(5);
+    if (line.rfind("CONTENT ", 0) == 0) answers[current].push_back(line);
+  }
   bool sawImages = false;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
-    // Encrypted fixtures need a password the tools are not given.
-    if (file.stem().string().find("aes") != std::string::npos) continue;
     const std::vector<std::string> theirs = PicturesPeerContent(file);
-    std::vector<std::string> ours;
-    std::istringstream lines(
-        RunCommand(ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " -objects " + ShellQuote(file)));
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("CONTENT ", 0) == 0) ours.push_back(line);
+    const std::vector<std::string>& ours = answers[file.string()];
     EXPECT_EQ(ours, theirs);
     for (const std::string& page : theirs) sawImages = sawImages || page.find("images=1") != std::string::npos;
   }

@@ -49,23 +49,33 @@ struct SequenceOrder {
   double ours = -1, poppler = -1, f1Ours = -1, f1Poppler = -1;
 };
 
-SequenceOrder SequenceCompareOrder(const std::string& truth, const std::string& pdf) {
+// layoutcompare --order over (truth, PDF) pairs in one run (pdflayout starts once per mode for
+// all of them): each PDF's ORDER line, by the PDF's path.
+std::map<std::string, SequenceOrder> SequenceCompareOrders(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                                           std::string& out) {
   const std::string compare = (fs::path(QUARLIN_SOURCE_DIR) / "tests/tools/layoutcompare.py").string();
+  std::string command =
+      "/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " + ShellQuote(Velmora::Testing::Paths::PdfLayout());
+  for (const auto& [truth, pdf] : pairs) command += " --order " + ShellQuote(truth) + " " + ShellQuote(pdf);
   int status = 0;
-  const std::string out =
-      RunCommand("/usr/bin/python3 " + ShellQuote(compare) + " --pdflayout " +
-                     ShellQuote(Velmora::Testing::Paths::PdfLayout()) + " --order " + ShellQuote(truth) + " " +
-                     ShellQuote(pdf),
-                 &status);
+  out = RunCommand(command, &status);
+  EXPECT_EQ(status, 0) << out;
   static const std::regex order(
-      R"re(^ORDER .* order_ours=(\S+) order_poppler=(\S+) para_f1_ours=(\S+) para_f1_poppler=(\S+)$)re");
-  SequenceOrder result;
+      R"re(^ORDER (.*) order_ours=(\S+) order_poppler=(\S+) para_f1_ours=(\S+) para_f1_poppler=(\S+)$)re");
+  std::map<std::string, SequenceOrder> results;
   for (const std::string& line : SequenceLines(out)) {
     std::smatch m;
     if (std::regex_match(line, m, order))
-      result = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+      results[m[1]] = {std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5])};
   }
-  EXPECT_EQ(status, 0) << out;
+  return results;
+}
+
+SequenceOrder SequenceCompareOrder(const std::string& truth, const std::string& pdf) {
+  std::string out;
+  const std::map<std::string, SequenceOrder> results = SequenceCompareOrders({{truth, pdf}}, out);
+  const auto found = results.find(pdf);
+  const SequenceOrder result = found == results.end() ? SequenceOrder{} : found->second;
   EXPECT_GE(result.ours, 0) << out;
   return result;
 }
@@ -180,12 +190,20 @@ TEST(ParagraphsFilesTest, CorpusTextOrder) {
   const fs::path folder = fs::path(QUARLIN_CORPUS_DIR) / "text";
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
   if (!SequenceToolsPresent()) GTEST_SKIP() << "pdftotext or pdflayout missing";
-  int compared = 0;
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const fs::path& pdf : SequenceCorpusFiles(folder)) {
     const fs::path truth = pdf.string() + ".txt";
-    if (!fs::exists(truth)) continue;
+    if (fs::exists(truth)) pairs.emplace_back(truth.string(), pdf.string());
+  }
+  std::string out;
+  const std::map<std::string, SequenceOrder> results = SequenceCompareOrders(pairs, out);
+  int compared = 0;
+  for (const auto& [truth, file] : pairs) {
+    const fs::path pdf = file;
     SCOPED_TRACE(pdf.filename().string());
-    const SequenceOrder r = SequenceCompareOrder(truth.string(), pdf.string());
+    const auto found = results.find(file);
+    const SequenceOrder r = found == results.end() ? SequenceOrder{} : found->second;
+    EXPECT_GE(r.ours, 0) << out;
     const auto exception = SequenceOrderExceptions().find(pdf.filename().string());
     if (exception == SequenceOrderExceptions().end()) {
       EXPECT_GE(r.ours, r.poppler - 0.02);

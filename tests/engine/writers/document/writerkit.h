@@ -161,7 +161,8 @@ class TokenDrawer : public Draw {
     page->CreateTokenizer();
     Tokenizer& analyser = *page->tokenizer;
     if (analyser.tokensDone) return nullptr;
-    for (const WriterTokenDef& def : tokens_[pageNumber]) AppendToken(analyser, MakeFixtureToken(def));
+    Token* last = nullptr;
+    for (const WriterTokenDef& def : tokens_[pageNumber]) last = AppendToken(analyser, MakeFixtureToken(def), last);
     analyser.formMode = formMode;
     analyser.tokensDone = true;
     page->drawn = true;
