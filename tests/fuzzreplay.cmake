@@ -33,6 +33,8 @@ add_test(NAME fuzz.seeds
 set_tests_properties(fuzz.seeds PROPERTIES FIXTURES_SETUP quarlin_fuzz_seeds LABELS fuzz)
 
 add_library(quarlin_fuzzreplay OBJECT "${CMAKE_CURRENT_LIST_DIR}/tools/fuzzreplay.cpp")
+# The replay's and the targets' own code is compiled as the tests' is; the library keeps its checks.
+target_compile_options(quarlin_fuzzreplay PRIVATE "${QUARLIN_TEST_CODE_OPTIONS}")
 
 file(GLOB quarlin_fuzz_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp")
 # Only listed so that a regression folder added later configures the build again.
@@ -42,6 +44,7 @@ foreach(source IN LISTS quarlin_fuzz_sources)
   string(REGEX REPLACE "_fuzz$" "" name "${name}")
   add_executable(${name}_replay "${source}")
   target_link_libraries(${name}_replay PRIVATE quarlin_fuzzreplay mosk)
+  target_compile_options(${name}_replay PRIVATE "${QUARLIN_TEST_CODE_OPTIONS}")
   # A regression folder must hold inputs; seeds are made only for the targets fuzz_seeds.py
   # finds material for.
   set(inputs)

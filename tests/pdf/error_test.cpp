@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+namespace pdf_error_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -123,3 +124,4 @@ TEST(Error, ForeignExceptionsMap) {
   EXPECT_TRUE(passed.HasCode(ERR_PDF_SYNTAX));
   EXPECT_STREQ(passed.GetFunction(0), "inner");
 }
+}  // namespace pdf_error_test

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+namespace pdf_memory_test {
 using namespace Velmora::Mosk;
 
 // The exhaustion test asks the heap for more than it has; under AddressSanitizer that
@@ -133,3 +134,4 @@ TEST(Memory, PeakIsThreadSafe) {
   EXPECT_GE(Memory::GetPeakAllocatedSize(), before + (1 << 20));
   EXPECT_LE(Memory::GetPeakAllocatedSize(), before + 4 * ((1 << 20) + 8192));
 }
+}  // namespace pdf_memory_test

@@ -18,9 +18,10 @@
 #include "pdf/error.h"
 #include "tests/pdf/errorof.h"
 
-using namespace Velmora::Mosk;
-
 extern char** environ;
+
+namespace pdf_util_test {
+using namespace Velmora::Mosk;
 
 namespace {
 
@@ -306,3 +307,4 @@ TEST(Util, FixedAndSignificantFormats) {
   EXPECT_EQ(CodeOf([] { Util::FormatSignificant(1, 0); }), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf([] { Util::FormatFixed(1, -1); }), ERR_WRONG_PARAM);
 }
+}  // namespace pdf_util_test

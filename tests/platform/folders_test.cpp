@@ -9,6 +9,7 @@
 #include <set>
 
 namespace fs = std::filesystem;
+namespace platform_folders_test {
 using namespace Velmora::Platform;
 
 namespace {
@@ -91,3 +92,4 @@ TEST(Random, BytesDiffer) {
   for (int i = 0; i < 1000; ++i) seen.insert(RandomU64());
   EXPECT_EQ(seen.size(), 1000u);
 }
+}  // namespace platform_folders_test

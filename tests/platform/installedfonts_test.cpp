@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+namespace platform_installedfonts_test {
 using namespace Velmora::Platform;
 
 namespace {
@@ -129,3 +130,4 @@ TEST(InstalledFonts, AliasesAreMetricSubstitutesOnly) {
   EXPECT_EQ(names.count("Gill Sans Condensed"), 0u);
   for (const auto& a : aliases) EXPECT_NE(a.name, "Wingdings");
 }
+}  // namespace platform_installedfonts_test

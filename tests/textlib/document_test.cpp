@@ -9,6 +9,7 @@
 #include "textlib/error.h"
 #include "textlib/strings.h"
 
+namespace textlib_document_test {
 using namespace Velmora::Fenn;
 
 namespace {
@@ -245,3 +246,4 @@ TEST(FennDocument, PageWidths) {
   FennTest::WriteFile(dir / "s.txt", "ab\n");
   EXPECT_EQ(Open(dir / "s.txt", own)->GetPage(1)->GetWidth(), 612);
 }
+}  // namespace textlib_document_test

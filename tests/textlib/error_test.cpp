@@ -8,6 +8,7 @@
 #include "textlib/file.h"
 #include "textlib/library.h"
 
+namespace textlib_error_test {
 using namespace Velmora::Fenn;
 
 TEST(FennError, RecordAndNames) {
@@ -105,3 +106,4 @@ TEST(FennFile, OpenTakesUtf8AndUtf16Paths) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
 }
+}  // namespace textlib_error_test

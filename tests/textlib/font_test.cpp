@@ -9,6 +9,7 @@
 #include "textlib/error.h"
 #include "textlib/fontcollector.h"
 
+namespace textlib_font_test {
 using namespace Velmora::Fenn;
 using Collector = Font::FontCollector;
 
@@ -152,3 +153,4 @@ TEST(FennFont, NamesFromPostScriptAndStandardFaceNaming) {
   EXPECT_EQ(collection.GetStandardFaces().size(), 1u);
   EXPECT_EQ(collection.GetStandardFaces().at("Arial").name, "Arial MT");
 }
+}  // namespace textlib_font_test

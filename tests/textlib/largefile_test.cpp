@@ -14,6 +14,7 @@
 #include "textlib/fontcollector.h"
 #include "textlib/strings.h"
 
+namespace textlib_largefile_test {
 using namespace Velmora::Fenn;
 
 namespace {
@@ -98,3 +99,4 @@ TEST(FennLargeFile, MarksWithoutAdvanceDoNotPileUpWithoutBound) {
   }
   ExpectWithinBudget(path, 64 * 1024, 612);
 }
+}  // namespace textlib_largefile_test

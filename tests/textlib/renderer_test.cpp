@@ -12,6 +12,7 @@
 #include "textlib/error.h"
 #include "textlib/strings.h"
 
+namespace textlib_renderer_test {
 using namespace Velmora::Fenn;
 
 namespace {
@@ -313,3 +314,4 @@ TEST_F(RenderTest, TesseractReadsTheFirstLines) {
   }
   EXPECT_GE(found * 100, expected * 95) << found << " of " << expected << " words; OCR:\n" << text;
 }
+}  // namespace textlib_renderer_test

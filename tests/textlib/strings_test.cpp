@@ -4,6 +4,7 @@
 
 #include "textlib/error.h"
 
+namespace textlib_strings_test {
 using namespace Velmora::Fenn;
 
 namespace {
@@ -73,3 +74,4 @@ TEST(FennStrings, Utf8ValidatorJudgesSplitSequencesWhole) {
     EXPECT_FALSE(v.Finish()) << bad;
   }
 }
+}  // namespace textlib_strings_test

@@ -10,6 +10,7 @@
 #include "engine/base/error.h"
 #include "tests/engine/base/codeof.h"
 
+namespace base_encoding_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -187,3 +188,4 @@ TEST(TolkEncoding, LocalTextIsLatin1InEveryLocale) {
     EXPECT_EQ(StrToWStr(WStrToStr(all, false)), all);
   }
 }
+}  // namespace base_encoding_test

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+namespace base_error_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -66,3 +67,4 @@ TEST(TolkError, BoundaryMapping) {
   EXPECT_TRUE(at([] { throw std::logic_error("x"); }).HasCode(ERR_UNKNOWN));
   EXPECT_TRUE(at([] { throw Error("a", ERR_ABORTED, 1); }).HasCode(ERR_ABORTED));
 }
+}  // namespace base_error_test

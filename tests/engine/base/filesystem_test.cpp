@@ -12,6 +12,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/engine/base/codeof.h"
 
+namespace base_filesystem_test {
 using namespace Velmora::Tolk;
 namespace fs = std::filesystem;
 
@@ -140,3 +141,4 @@ TEST(TolkPathText, SplittingTable) {
   }
   EXPECT_EQ(CodeOf([] { FileDirExists(std::u16string{u'/', 0xDC00}); }), ERR_WRONG_PARAM);
 }
+}  // namespace base_filesystem_test

@@ -4,6 +4,7 @@
 
 #include "engine/base/error.h"
 
+namespace base_geometry_test {
 using namespace Velmora::Tolk;
 
 TEST(TolkGeometry, RangesAndRectangles) {
@@ -86,3 +87,4 @@ TEST(TolkGeometry, RotationTable) {
   EXPECT_EQ(r, 90);
   EXPECT_EQ(b, 180);
 }
+}  // namespace base_geometry_test

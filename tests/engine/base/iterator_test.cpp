@@ -8,6 +8,7 @@
 
 #include "tests/engine/base/codeof.h"
 
+namespace base_iterator_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -120,3 +121,4 @@ TEST(TolkIterator, StepsTowardsTheFrontEndAtTheEnd) {
   list.reset();
   EXPECT_EQ(CodeOf([&] { --front; }), ERR_NOT_INITIALIZED);
 }
+}  // namespace base_iterator_test

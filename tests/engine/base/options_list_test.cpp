@@ -9,6 +9,7 @@
 #include "engine/base/options.h"
 #include "tests/engine/base/randomoptions.h"
 
+namespace base_options_list_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -288,3 +289,4 @@ TEST(TolkOptionsList, GermanLocaleChangesNoNumber) {
   std::locale::global(std::locale::classic());
   EXPECT_EQ(fromXml, source);
 }
+}  // namespace base_options_list_test

@@ -9,6 +9,7 @@
 #include "engine/base/error.h"
 #include "engine/base/optionfields.h"
 
+namespace base_options_test {
 using namespace Velmora::Tolk;
 
 TEST(TolkOptions, DefaultsAnd70Defaults) {
@@ -110,3 +111,4 @@ TEST(TolkOptions, TableHasEveryKeyOnceInOrder) {
   }
   EXPECT_EQ(OptionFields::Find(u"forcespaces"), nullptr);
 }
+}  // namespace base_options_test

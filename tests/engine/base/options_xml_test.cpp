@@ -13,6 +13,7 @@
 #include "engine/base/xml.h"
 #include "tests/engine/base/randomoptions.h"
 
+namespace base_options_xml_test {
 using namespace Velmora::Tolk;
 using Velmora::Tolk::XML::Doc;
 using Velmora::Tolk::XML::Node;
@@ -344,3 +345,4 @@ TEST(TolkOptionsXml, SavedFilesPassXmlLint) {
   }
   std::filesystem::remove_all(folder);
 }
+}  // namespace base_options_xml_test

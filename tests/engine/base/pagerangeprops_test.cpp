@@ -6,6 +6,7 @@
 
 #include "engine/base/error.h"
 
+namespace base_pagerangeprops_test {
 using namespace Velmora::Tolk;
 using Velmora::Tolk::XML::Doc;
 using Velmora::Tolk::XML::Node;
@@ -195,3 +196,4 @@ TEST(TolkPageRangeProps, NameAndValueForm) {
   EXPECT_FALSE(p.UseFooter);
   EXPECT_EQ(p.SplitMode, -9);
 }
+}  // namespace base_pagerangeprops_test

@@ -8,6 +8,7 @@
 #include "engine/base/error.h"
 #include "tests/engine/base/recordingmonitor.h"
 
+namespace base_progressmonitor_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -90,3 +91,4 @@ TEST(TolkProgress, StepBelowOneIsRefused) {
   ProgressMonitorWrapper wide(&monitor, -2147483647 - 1, 2147483647, 0, 0, 1);
   wide.SetProgress(2147483647);
 }
+}  // namespace base_progressmonitor_test

@@ -20,6 +20,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/engine/base/codeof.h"
 
+namespace base_startup_test {
 using namespace Velmora::Tolk;
 namespace fs = std::filesystem;
 
@@ -357,3 +358,4 @@ TEST_F(TolkStartup, TwoProcesses) {
   EXPECT_EQ(Finish(b), 0);
   EXPECT_TRUE(fs::is_empty(folder));
 }
+}  // namespace base_startup_test

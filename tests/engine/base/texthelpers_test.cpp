@@ -10,6 +10,7 @@
 #include "engine/base/error.h"
 #include "tests/engine/base/codeof.h"
 
+namespace base_texthelpers_test {
 using namespace Velmora::Tolk;
 
 namespace {
@@ -216,3 +217,4 @@ TEST(TolkText, IsoDateAndTime) {
   std::tm now = TimeLocal();
   EXPECT_GE(now.tm_year, 120);
 }
+}  // namespace base_texthelpers_test

@@ -19,6 +19,7 @@
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
+namespace base_xml_test {
 using namespace Velmora::Tolk;
 using Velmora::Tolk::XML::Doc;
 using Velmora::Tolk::XML::Node;
@@ -389,3 +390,4 @@ TEST(TolkXmlHostile, DeepNestingAndOversizeFailWithTheLimitNamed) {
     EXPECT_NE(e.GetDescription().find("kMaxXmlFileSize"), std::string::npos);
   }
 }
+}  // namespace base_xml_test

@@ -17,6 +17,7 @@
 #include "tests/pdf/content/contenttestutil.h"
 #include "tests/pdf/errorof.h"
 
+namespace content_operator_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::Sarn;
 using namespace Velmora::Mosk::Sarn::Content;
@@ -323,3 +324,4 @@ TEST_F(OperatorTest, ValueConstructors) {
 }
 
 }  // namespace
+}  // namespace content_operator_test

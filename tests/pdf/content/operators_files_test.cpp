@@ -25,6 +25,7 @@
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/content/contenttestutil.h"
 
+namespace content_operators_files_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::Sarn;
 using namespace Velmora::Mosk::Sarn::Content;
@@ -276,3 +277,4 @@ QUARLIN_CORPUS_TOTALS(TypedOperatorsFiles) {
 }
 
 }  // namespace
+}  // namespace content_operators_files_test

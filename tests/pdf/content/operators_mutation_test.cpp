@@ -14,6 +14,7 @@
 #include "tests/pdf/content/contentfiles.h"
 #include "tests/pdf/content/contenttestutil.h"
 
+namespace content_operators_mutation_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::Sarn::Content;
 using namespace Velmora::Mosk::Sarn::Content::Testing;
@@ -107,3 +108,4 @@ TEST_F(OperatorsMutationTest, DamagedContentLoadsOrFailsCleanly) {
 }
 
 }  // namespace
+}  // namespace content_operators_mutation_test

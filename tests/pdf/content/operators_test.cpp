@@ -15,6 +15,7 @@
 #include "tests/pdf/content/contenttestutil.h"
 #include "tests/pdf/errorof.h"
 
+namespace content_operators_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::Sarn;
 using namespace Velmora::Mosk::Sarn::Content;
@@ -228,3 +229,4 @@ TEST_F(TypedOperatorsTest, NoInfinityFromFiniteOperands) {
 }
 
 }  // namespace
+}  // namespace content_operators_test

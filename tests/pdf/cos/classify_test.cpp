@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace cos_classify_test {
 using namespace Velmora::Mosk::COS;
 
 namespace {
@@ -97,3 +98,4 @@ TEST(Classify, FilterNames) {
 }
 
 }  // namespace
+}  // namespace cos_classify_test

@@ -14,6 +14,7 @@
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace cos_decodebuffer_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -123,3 +124,4 @@ TEST_F(SharedBuffer, OneBorrowerAtATime) {
 }
 
 }  // namespace
+}  // namespace cos_decodebuffer_test

@@ -13,6 +13,7 @@
 #include "pdf/error.h"
 #include "tests/pdf/errorof.h"
 
+namespace cos_dictionary_test {
 using namespace Velmora::Mosk;
 using COS::Dictionary;
 using COS::Object;
@@ -158,3 +159,4 @@ TEST(Dictionary, IndexStaysInStepWithTheEntries) {
   small.Clear();
   EXPECT_TRUE(small.IsEmpty());
 }
+}  // namespace cos_dictionary_test

@@ -26,6 +26,7 @@
 #include "tests/pdf/cos/filters/qpdfjson.h"
 #include "tests/tools/pdfwalkobjects.h"
 
+namespace cos_document_files_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 namespace fs = std::filesystem;
@@ -317,3 +318,4 @@ QUARLIN_CORPUS_TOTALS(DocumentFilesCorpus) {
 }
 
 }  // namespace
+}  // namespace cos_document_files_test

@@ -12,6 +12,7 @@
 #include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/cos/filters/imagetestsupport.h"
 
+namespace cos_document_filters_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -242,3 +243,4 @@ TEST_F(FilterChainTest, JpegTwoThousandOpacityStaysInsideOrBecomesTheSoftMask) {
 }
 
 }  // namespace
+}  // namespace cos_document_filters_test

@@ -9,6 +9,7 @@
 #include "pdf/io/stringbuffer.h"
 #include "tests/pdf/cos/documenttestutil.h"
 
+namespace cos_document_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -485,3 +486,4 @@ TEST_F(DocumentTest, RebuildFindsObjectHeaders) {
 }
 
 }  // namespace
+}  // namespace cos_document_test

@@ -8,6 +8,7 @@
 #include "pdf/cos/document.h"
 #include "tests/pdf/cos/documenttestutil.h"
 
+namespace cos_document_xrefstream_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -191,3 +192,4 @@ TEST_F(DocumentTest, HybridFileTableWinsOverItsStream) {
 }
 
 }  // namespace
+}  // namespace cos_document_xrefstream_test

@@ -12,6 +12,7 @@
 #include "pdf/memory.h"
 #include "tests/pdf/errorof.h"
 
+namespace cos_object_test {
 using namespace Velmora::Mosk;
 using COS::Object;
 using COS::ObjectKind;
@@ -344,3 +345,4 @@ TEST(Operator, CopyIsDeep) {
   EXPECT_EQ(copy.GetOperandCount(), 0u);
   EXPECT_TRUE(copy.GetName().empty());
 }
+}  // namespace cos_object_test

@@ -20,6 +20,7 @@
 #include "tests/pdf/cos/corpusdocument.h"
 #include "tests/pdf/cos/operatorstestutil.h"
 
+namespace cos_operators_files_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Content;
@@ -236,3 +237,4 @@ QUARLIN_CORPUS_TOTALS(OperatorsFilesCorpus) {
 }
 
 }  // namespace
+}  // namespace cos_operators_files_test

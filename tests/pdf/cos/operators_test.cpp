@@ -15,6 +15,7 @@
 #include "tests/pdf/cos/operatorstestutil.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
+namespace cos_operators_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Content;
@@ -443,3 +444,4 @@ TEST_F(OperatorsTest, PrependsToAnExistingChain) {
 }
 
 }  // namespace
+}  // namespace cos_operators_test

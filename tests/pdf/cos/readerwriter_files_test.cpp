@@ -23,6 +23,7 @@
 #include "tests/pdf/corpus/oraclecache.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
+namespace cos_readerwriter_files_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -234,3 +235,4 @@ QUARLIN_CORPUS_CHECK(ReaderWriterFiles, CorpusObjectsParseLenientlyOrFailCleanly
     ASSERT_EQ(Describe(*back, true), Describe(*value, true)) << "at " << at;
   }
 }
+}  // namespace cos_readerwriter_files_test

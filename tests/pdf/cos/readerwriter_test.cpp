@@ -10,6 +10,7 @@
 #include "pdf/limits.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
+namespace cos_readerwriter_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -431,3 +432,4 @@ TEST(ReaderWriterRead, ChainsOfLengthsAreBounded) {
   EXPECT_NE(e.GetDescription().find("kMaxIndirectReadDepth"), std::string::npos);
   EXPECT_EQ(document.reads, Limits::kMaxIndirectReadDepth);
 }
+}  // namespace cos_readerwriter_test

@@ -6,6 +6,7 @@
 #include "pdf/cos/readerwriter.h"
 #include "tests/pdf/cos/readerwriter_testutil.h"
 
+namespace cos_readerwriter_write_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 using namespace Velmora::Mosk::COS::Testing;
@@ -153,3 +154,4 @@ TEST(ReaderWriterWrite, WrittenValuesReadBackEqual) {
     EXPECT_EQ(io.rw.GetReadPos() + 1, io.rw.GetWritePos());
   }
 }
+}  // namespace cos_readerwriter_write_test

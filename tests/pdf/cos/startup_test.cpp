@@ -10,6 +10,7 @@
 #include "pdf/io/filesystem.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace cos_startup_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -106,3 +107,4 @@ TEST(StartUp, FailedStartIsReportedAndNotCounted) {
 }
 
 }  // namespace
+}  // namespace cos_startup_test

@@ -19,6 +19,7 @@
 #include "tests/pdf/fonts/pdffontsoracle.h"
 #include "tests/tools/pdffontmaplist.h"
 
+namespace fonts_pdffontmap_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,3 +175,4 @@ QUARLIN_CORPUS_TOTALS(PdfFontMap) {
 }
 
 }  // namespace
+}  // namespace fonts_pdffontmap_test

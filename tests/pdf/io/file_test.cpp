@@ -14,6 +14,7 @@
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace io_file_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -134,3 +135,4 @@ TEST_F(FileStream, Resize) {
 }
 
 }  // namespace
+}  // namespace io_file_test

@@ -15,6 +15,7 @@
 #include "tests/pdf/errorof.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace io_filesystem_test {
 using namespace Velmora::Mosk;
 using QuarlinTest::IsTempName;
 using QuarlinTest::ScopedEnv;
@@ -163,3 +164,4 @@ TEST_F(FileSystem, ExistsAndRemove) {
 }
 
 }  // namespace
+}  // namespace io_filesystem_test

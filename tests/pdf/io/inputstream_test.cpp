@@ -18,6 +18,7 @@
 #include "pdf/io/tempfile.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace io_inputstream_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -239,3 +240,4 @@ TEST_P(StreamKinds, ReadsOutsideTheStreamAreWrongParam) {
 INSTANTIATE_TEST_SUITE_P(AllKinds, StreamKinds, ::testing::ValuesIn(kKinds), PrintKind);
 
 }  // namespace
+}  // namespace io_inputstream_test

@@ -9,6 +9,7 @@
 #include "pdf/io/stringbuffer.h"
 #include "tests/pdf/errorof.h"
 
+namespace io_membuffer_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -120,3 +121,4 @@ TEST(StringBuffer, WritesGrowTheString) {
 }
 
 }  // namespace
+}  // namespace io_membuffer_test

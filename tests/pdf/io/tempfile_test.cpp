@@ -11,6 +11,7 @@
 #include "pdf/io/filesystem.h"
 #include "tests/pdf/io/scratchfolder.h"
 
+namespace io_tempfile_test {
 using namespace Velmora::Mosk;
 
 namespace {
@@ -53,3 +54,4 @@ TEST(TempFile, PrivateFileRemovedWhenDestroyed) {
 }
 
 }  // namespace
+}  // namespace io_tempfile_test

@@ -15,7 +15,7 @@
 #include "tests/pdf/render/renderfixture.h"
 
 namespace Velmora::Testing {
-namespace {
+namespace renderer_colour_test {
 
 using namespace Mosk;
 using Mosk::DAL::Rendering::RenderOptions;
@@ -177,5 +177,5 @@ TEST_F(RendererColourTest, PatternColoursAreRecorded) {
   EXPECT_TRUE(renderer.State.FillShadingPattern.IsNull());
 }
 
-}  // namespace
+}  // namespace renderer_colour_test
 }  // namespace Velmora::Testing

@@ -16,7 +16,7 @@
 #include "tests/pdf/render/renderfixture.h"
 
 namespace Velmora::Testing {
-namespace {
+namespace renderer_path_test {
 
 using namespace Mosk::Sarn::Content;
 using Mosk::DAL::Rendering::RenderOptions;
@@ -276,5 +276,5 @@ TEST_F(RendererPathTest, DeepSavesUnderALargeClip) {
   EXPECT_EQ(At(r, 1, 1), 255);
 }
 
-}  // namespace
+}  // namespace renderer_path_test
 }  // namespace Velmora::Testing

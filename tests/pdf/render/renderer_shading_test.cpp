@@ -24,7 +24,7 @@
 #include "tests/pdf/typed/resources/resourcetestsupport.h"
 
 namespace Velmora::Testing {
-namespace {
+namespace renderer_shading_test {
 
 using namespace Mosk;
 using Mosk::DAL::Rendering::Renderer;
@@ -421,5 +421,5 @@ TEST_F(RendererShadingTest, DamagedShadingsAreLeftOut) {
   }
 }
 
-}  // namespace
+}  // namespace renderer_shading_test
 }  // namespace Velmora::Testing

@@ -12,6 +12,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/documenttestutil.h"
 
+namespace render_renderer_trace_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,3 +119,4 @@ TEST(PdfRenderTraceTest, RepeatedKidsAndTurnedPagePlacement) {
 }
 
 }  // namespace
+}  // namespace render_renderer_trace_test

@@ -9,6 +9,7 @@
 #include "pdf/cos/security/rc4context.h"
 #include "pdf/error.h"
 
+namespace security_ciphers_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 
@@ -204,3 +205,4 @@ TEST(Aes, UnsupportedKeySizesLeaveTheCipherUnkeyed) {
   c.ExpandEncryptionKey(key);
   EXPECT_THROW(c.DecryptBlock(block, block), Error);  // keyed for the other direction
 }
+}  // namespace security_ciphers_test

@@ -18,6 +18,7 @@
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/cos/security/hexbytes.h"
 
+namespace security_encryptedfiles_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 namespace fs = std::filesystem;
@@ -402,3 +403,4 @@ TEST(EncryptedFile, Aes256IsRefusedWithASyntaxError) {
 }
 
 }  // namespace
+}  // namespace security_encryptedfiles_test

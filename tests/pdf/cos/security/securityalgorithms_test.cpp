@@ -11,6 +11,7 @@
 #include "pdf/error.h"
 #include "tests/pdf/cos/security/hexbytes.h"
 
+namespace security_securityalgorithms_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 
@@ -238,3 +239,4 @@ TEST(SecurityAlgorithms, AesDecryptionEdgesAndDamage) {
   EXPECT_EQ(CodeOf("data", "", kCryptRC4, false), ERR_WRONG_PARAM);
   EXPECT_EQ(CodeOf("data", key, 2, false), ERR_WRONG_PARAM);
 }
+}  // namespace security_securityalgorithms_test

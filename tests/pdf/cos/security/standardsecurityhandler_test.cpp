@@ -10,6 +10,7 @@
 #include "pdf/error.h"
 #include "tests/pdf/cos/security/hexbytes.h"
 
+namespace security_standardsecurityhandler_test {
 using namespace Velmora::Mosk;
 using namespace Velmora::Mosk::COS;
 
@@ -397,3 +398,4 @@ TEST(StandardSecurityHandler, CreateWritesADictionaryThatOpens) {
     EXPECT_TRUE(owner.IsOwnerAuthenticated());
   }
 }
+}  // namespace security_standardsecurityhandler_test
