@@ -378,6 +378,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   CurrentPath.remove_all();
   TextClipPath.remove_all();
   GlyphClipCoverage.prepare();
+  GlyphClipRows.clear();
   GlyphClipPath.reset();
   GlyphClipReady = false;
   TextClipping = false;

@@ -402,6 +402,8 @@ class Renderer : public Memory::MemCountable {
   // path (held, so that its address stays its own) is the same: each glyph then no longer
   // rasterizes the whole clip again. Emptied when a rendering starts.
   agg::scanline_storage_aa8 GlyphClipCoverage;
+  // The row of each of GlyphClipCoverage's scanlines, in their (increasing) order.
+  std::vector<int> GlyphClipRows;
   ClipPathPtr GlyphClipPath;
   bool GlyphClipReady = false;
 
