@@ -10,15 +10,29 @@ namespace Velmora::Platform {
 
 namespace {
 
-// A configuration of our own rather than fontconfig's global one: it is released when the
-// process ends (the global one is not, which leak checkers report), and other users of
-// fontconfig in the process (the GUI toolkit) cannot swap it under us.
+// Whether the configuration is taken apart when the process ends: only under
+// AddressSanitizer, whose leak checker cannot see all of fontconfig's pieces as reachable.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARLIN_DESTROY_FONT_CONFIG 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARLIN_DESTROY_FONT_CONFIG 1
+#endif
+#endif
+
+// A configuration of our own rather than fontconfig's global one, so that other users of
+// fontconfig in the process (the GUI toolkit) cannot swap it under us. It lives until the
+// process ends; elsewhere than under the leak checker it is not destroyed then: taking it
+// apart piece by piece cost 6 to 11 ms of CPU at the end of every run that had looked up a
+// font, for memory the process's end gives back anyway.
 class Config {
  public:
   Config() : config_(FcInitLoadConfigAndFonts()) {}
+#ifdef QUARLIN_DESTROY_FONT_CONFIG
   ~Config() {
     if (config_) FcConfigDestroy(config_);
   }
+#endif
   Config(const Config&) = delete;
   Config& operator=(const Config&) = delete;
   FcConfig* get() const { return config_; }

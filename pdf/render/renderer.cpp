@@ -283,7 +283,7 @@ void Renderer::CleanUp() noexcept {
   GrayPipeline.reset();
   RgbPipeline.reset();
   CmykPipeline.reset();
-  AlphaMask.attach(AlphaMaskBuffer);
+  AlphaMask.attach(nullptr);
   AlphaMask.mask_function().Opacity = 255;
   PaintAlpha = 1.0;
   OuterAlpha = 1.0;
@@ -350,11 +350,8 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   const std::size_t rowBytes = std::size_t(std::llabs(std::int64_t(pixArray.Stride)));
   for (std::int32_t y = 0; y < height; ++y) std::memset(PixTarget.row_ptr(y), white, rowBytes);
 
-  // 9. The alpha mask, 255 everywhere.
-  AlphaMaskData.assign(std::size_t(width) * std::size_t(height), 255);
-  AlphaMaskBuffer.attach(AlphaMaskData.empty() ? nullptr : AlphaMaskData.data(), unsigned(width), unsigned(height),
-                         width);
-  AlphaMask.attach(AlphaMaskBuffer);
+  // 9. The alpha mask, without bytes until a tiling pattern fills a path: 255 everywhere.
+  AlphaMask.attach(nullptr);
 
   // 10. The painting pipeline of the output format.
   switch (OutputFormat) {
@@ -381,6 +378,7 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
   CurrentPath.remove_all();
   TextClipPath.remove_all();
   GlyphClipCoverage.prepare();
+  GlyphClipRows.clear();
   GlyphClipPath.reset();
   GlyphClipReady = false;
   TextClipping = false;

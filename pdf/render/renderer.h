@@ -16,6 +16,7 @@
 //   renderer_pattern.cpp  tiling patterns
 //   renderer_mesh.cpp     mesh shadings (triangle and patch meshes)
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,7 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include <agg_alpha_mask_u8.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_amask_adaptor.h>
 #include <agg_rasterizer_scanline_aa.h>
@@ -84,7 +84,76 @@ struct OpacityMaskFunction {
   unsigned Opacity = 255;
   unsigned calculate(const agg::int8u* p) const { return Opacity >= 255 ? *p : (*p * Opacity + 127) / 255; }
 };
-using AlphaMaskType = agg::amask_no_clip_u8<1, 0, OpacityMaskFunction>;
+
+// The renderer's alpha mask as the painting pipeline reads it (the interface of AGG's
+// alpha masks): the coverage of the shape a tiling pattern fills, one byte a pixel, through
+// OpacityMaskFunction. Most pages never fill with a tiling pattern, so the mask has no bytes
+// until one does: without them every pixel reads as 255 (the opacity alone), and at full
+// opacity the coverages pass through unchanged, neither read nor multiplied.
+class PageAlphaMask {
+ public:
+  using cover_type = agg::int8u;
+  enum cover_scale_e { cover_shift = 8, cover_none = 0, cover_full = 255 };
+
+  // The mask's bytes are the rows of `bytes` (width × height, one byte a pixel); null or a
+  // buffer without memory: no bytes.
+  void attach(agg::rendering_buffer* bytes) { rows_ = bytes != nullptr && bytes->buf() != nullptr ? bytes : nullptr; }
+  bool HasBytes() const { return rows_ != nullptr; }
+  OpacityMaskFunction& mask_function() { return function_; }
+  const OpacityMaskFunction& mask_function() const { return function_; }
+
+  cover_type pixel(int x, int y) const { return cover_type(Value(x, y)); }
+  cover_type combine_pixel(int x, int y, cover_type cover) const {
+    return cover_type((cover_full + cover * Value(x, y)) >> cover_shift);
+  }
+  void fill_hspan(int x, int y, cover_type* dst, int count) const {
+    if (rows_ == nullptr) {
+      std::memset(dst, int(Opacity()), std::size_t(count));
+      return;
+    }
+    const agg::int8u* mask = rows_->row_ptr(y) + x;
+    for (int i = 0; i < count; ++i) dst[i] = cover_type(function_.calculate(mask + i));
+  }
+  void combine_hspan(int x, int y, cover_type* dst, int count) const {
+    if (rows_ == nullptr) {
+      CombineConstant(dst, count);
+      return;
+    }
+    const agg::int8u* mask = rows_->row_ptr(y) + x;
+    for (int i = 0; i < count; ++i) dst[i] = Combine(dst[i], function_.calculate(mask + i));
+  }
+  void fill_vspan(int x, int y, cover_type* dst, int count) const {
+    for (int i = 0; i < count; ++i) dst[i] = pixel(x, y + i);
+  }
+  void combine_vspan(int x, int y, cover_type* dst, int count) const {
+    if (rows_ == nullptr) {
+      CombineConstant(dst, count);
+      return;
+    }
+    for (int i = 0; i < count; ++i) dst[i] = combine_pixel(x, y + i, dst[i]);
+  }
+
+ private:
+  // What a mask byte of 255 gives: the opacity.
+  unsigned Opacity() const { return function_.Opacity >= 255 ? 255 : function_.Opacity; }
+  unsigned Value(int x, int y) const {
+    return rows_ == nullptr ? Opacity() : function_.calculate(rows_->row_ptr(y) + x);
+  }
+  static cover_type Combine(unsigned cover, unsigned mask) {
+    return cover_type((cover_full + cover * mask) >> cover_shift);
+  }
+  // Every coverage times the opacity; (255 + c × 255) >> 8 is c, so at full opacity the
+  // span is left as it is.
+  void CombineConstant(cover_type* dst, int count) const {
+    const unsigned opacity = Opacity();
+    if (opacity >= 255) return;
+    for (int i = 0; i < count; ++i) dst[i] = Combine(dst[i], opacity);
+  }
+
+  agg::rendering_buffer* rows_ = nullptr;
+  OpacityMaskFunction function_;
+};
+using AlphaMaskType = PageAlphaMask;
 
 // The painting pipeline of one pixel format: the pixel format over the caller's memory,
 // the adaptor that multiplies every coverage by the renderer's AlphaMask, the base renderer
@@ -333,6 +402,8 @@ class Renderer : public Memory::MemCountable {
   // path (held, so that its address stays its own) is the same: each glyph then no longer
   // rasterizes the whole clip again. Emptied when a rendering starts.
   agg::scanline_storage_aa8 GlyphClipCoverage;
+  // The row of each of GlyphClipCoverage's scanlines, in their (increasing) order.
+  std::vector<int> GlyphClipRows;
   ClipPathPtr GlyphClipPath;
   bool GlyphClipReady = false;
 
@@ -342,7 +413,9 @@ class Renderer : public Memory::MemCountable {
 
   Matrix BaseMatrix;
   double PageScale = 1.0;
-  // Width × Height bytes, row step Width, 255 except while a tiling pattern fills a path.
+  // Width × Height bytes, row step Width: the shape a tiling pattern fills, made on the
+  // page's first such painting and kept for the next one. AlphaMask reads them only while a
+  // pattern's cells are drawn; otherwise it has no bytes and lets everything through.
   std::vector<std::uint8_t> AlphaMaskData;
   agg::rendering_buffer AlphaMaskBuffer;
   AlphaMaskType AlphaMask;

@@ -3,8 +3,8 @@
 //
 // The path painters rasterise the painted shape into AlphaMask and compute the cell range
 // from its bounding box; DrawPatternType1 then replays the pattern's content once per cell
-// under the cell's matrix, every painting multiplied by the mask, and puts AlphaMask back
-// to 255. Patterns whose steps cannot tile (0, NaN, infinite), or that would need more than
+// under the cell's matrix, every painting multiplied by the mask, and lifts the mask again
+// (its bytes stay for the page's next pattern). Patterns whose steps cannot tile (0, NaN, infinite), or that would need more than
 // Limits::kMaxRenderedPatternCells cells, paint nothing and are counted as skipped; so is a
 // tiling pattern used while another one's cells are drawn (the mask then belongs to the
 // outer pattern and stays as it is).
@@ -62,7 +62,7 @@ void Renderer::DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Typ
   // However the drawing ends, the mask of this painting is lifted.
   struct MaskReset {
     Renderer& r;
-    ~MaskReset() { std::fill(r.AlphaMaskData.begin(), r.AlphaMaskData.end(), std::uint8_t{255}); }
+    ~MaskReset() { r.AlphaMask.attach(nullptr); }
   } maskReset{*this};
 
   if (pattern.IsNull()) {
@@ -219,7 +219,16 @@ void Renderer::ComputeTileRange(int x1, int y1, int x2, int y2, const Matrix& in
 }
 
 void Renderer::BuildPatternMask(Rasterizer& rasterizer) {
-  std::fill(AlphaMaskData.begin(), AlphaMaskData.end(), std::uint8_t{0});
+  // The page's first pattern makes the bytes; later ones clear them.
+  const std::size_t width = PixTarget.width(), height = PixTarget.height();
+  if (AlphaMaskData.size() != width * height) {
+    AlphaMaskData.assign(width * height, 0);
+    AlphaMaskBuffer.attach(AlphaMaskData.empty() ? nullptr : AlphaMaskData.data(), unsigned(width),
+                           unsigned(height), int(width));
+  } else {
+    std::fill(AlphaMaskData.begin(), AlphaMaskData.end(), std::uint8_t{0});
+  }
+  AlphaMask.attach(&AlphaMaskBuffer);
   if (!AlphaMaskData.empty()) {
     using MaskPixels = agg::pixfmt_alpha_blend_gray<agg::blender_gray<agg::gray8>, agg::rendering_buffer, 1, 0>;
     MaskPixels pixels(AlphaMaskBuffer);

@@ -117,6 +117,59 @@ class GlyphSpans {
 
 // Draws a glyph bitmap whose pixel space (y up, origin at the glyph origin) maps to device
 // space by `toDevice` (for bitmap glyphs a unit scale, possibly mirrored, and a translation).
+// The clip's stored coverage (GlyphClipCoverage) as a scanline source for AGG's boolean
+// operations that starts at the first stored row at or below `firstRow`. Intersecting a
+// glyph with the whole store swept every row above the glyph into a scanline first (a
+// page-wide clip copied the page's rows once a glyph); rows above the glyph's first row meet
+// none of its rows, so the intersection is the same. The bounding box is the whole clip's.
+class ClipRowsFrom {
+ public:
+  ClipRowsFrom(const agg::scanline_storage_aa8& store, const std::vector<int>& rows, int firstRow)
+      : store_(store),
+        count_(unsigned(rows.size())),
+        first_(unsigned(std::lower_bound(rows.begin(), rows.end(), firstRow) - rows.begin())),
+        next_(first_) {}
+
+  bool rewind_scanlines() {
+    next_ = first_;
+    return next_ < count_;
+  }
+  int min_x() const { return store_.min_x(); }
+  int min_y() const { return store_.min_y(); }
+  int max_x() const { return store_.max_x(); }
+  int max_y() const { return store_.max_y(); }
+
+  // The next stored row with spans into `line`, as the store's own sweep gives it.
+  template <class Line>
+  bool sweep_scanline(Line& line) {
+    line.reset_spans();
+    while (next_ < count_) {
+      const auto& row = store_.scanline_by_index(next_++);
+      unsigned index = row.start_span;
+      for (unsigned n = 0; n < row.num_spans; ++n) {
+        const auto& span = store_.span_by_index(index++);
+        const agg::int8u* covers = store_.covers_by_index(span.covers_id);
+        if (span.len < 0) {
+          line.add_span(span.x, unsigned(-span.len), *covers);
+        } else {
+          line.add_cells(span.x, unsigned(span.len), covers);
+        }
+      }
+      if (line.num_spans()) {
+        line.finalize(row.y);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  const agg::scanline_storage_aa8& store_;
+  unsigned count_;
+  unsigned first_;
+  unsigned next_;
+};
+
 template <class Pipeline>
 void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const Matrix& pixelsToDevice) {
   using ColorT = typename Pipeline::ColorType;
@@ -158,10 +211,14 @@ void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const
         r.ClipRasterizer.add_path(polygons);
       }
       r.GlyphClipCoverage.prepare();
+      r.GlyphClipRows.clear();
       if (r.ClipRasterizer.rewind_scanlines()) {
         Scanline line;
         line.reset(r.ClipRasterizer.min_x(), r.ClipRasterizer.max_x());
-        while (r.ClipRasterizer.sweep_scanline(line)) r.GlyphClipCoverage.render(line);
+        while (r.ClipRasterizer.sweep_scanline(line)) {
+          r.GlyphClipCoverage.render(line);
+          r.GlyphClipRows.push_back(line.y());
+        }
       }
       r.GlyphClipPath = r.State.ClipPath;
       r.GlyphClipReady = true;
@@ -170,7 +227,9 @@ void DrawGlyph(Renderer& r, Pipeline& pipeline, const GlyphBitmap& bitmap, const
     Scanline second;
     Scanline result;
     r.ScanlineStorage.prepare();
-    agg::sbool_intersect_shapes_aa(rasterizer, r.GlyphClipCoverage, first, second, result, r.ScanlineStorage);
+    if (!rasterizer.rewind_scanlines()) return;
+    ClipRowsFrom clip(r.GlyphClipCoverage, r.GlyphClipRows, rasterizer.min_y());
+    agg::sbool_intersect_shapes_aa(rasterizer, clip, first, second, result, r.ScanlineStorage);
     agg::render_scanlines_aa(r.ScanlineStorage, scanline, pipeline.Base, allocator, spans);
   } else {
     agg::render_scanlines_aa(rasterizer, scanline, pipeline.Base, allocator, spans);

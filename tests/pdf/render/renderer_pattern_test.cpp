@@ -4,7 +4,9 @@
 // the yardstick, the hand-written cases (uncoloured colour across q ... Q, extra Q in the
 // cell, a pattern inside a form, a pending clip, overlapping cells) at chosen pixels, and
 // hostile patterns (steps of 0, 1e-6 and NaN, a pattern painting with itself, a pattern
-// inside another's cells).
+// inside another's cells); and the renderer's alpha mask, which has bytes only while a
+// pattern's cells are drawn and otherwise reads as AGG's mask over bytes of 255.
+#include <agg_alpha_mask_u8.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "pdf/typed/resources/streampatterntype1.h"
 #include "pdf/typed/stream.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/pdf/render/renderertestutil.h"
 #include "tests/pdf/render/rendertestkit.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -105,8 +108,10 @@ class RendererPatternTest : public ::testing::Test {
   }
 
   // Page `index` (from 1) drawn at `dpi` over its media box; `skipped` receives the
-  // renderer's count of skipped objects.
-  Raster Render(int index, double dpi, RasterKind kind, std::uint64_t* skipped = nullptr) {
+  // renderer's count of skipped objects; `watch`, when given, is called with the renderer
+  // as each operator (the page's and the cells') comes up.
+  using Watch = std::function<void(const Renderer&, const Sarn::Content::Operator&)>;
+  Raster Render(int index, double dpi, RasterKind kind, std::uint64_t* skipped = nullptr, const Watch& watch = {}) {
     const auto& page = pages_.at(static_cast<std::size_t>(index - 1));
     const Sarn::Rectangle& box = *page->MediaBox;
     const double x1 = box.LLx.ToDouble(), y1 = box.LLy.ToDouble(), x2 = box.URx.ToDouble(), y2 = box.URy.ToDouble();
@@ -126,7 +131,13 @@ class RendererPatternTest : public ::testing::Test {
     PixArray pix(raster.Pixels.data(), raster.Width, raster.Height, format, profile, {}, nullptr, nullptr,
                  -raster.Width * raster.Channels);
     const double area[4] = {x1, x2, y1, y2};
-    renderer.Render(pix, area, area, 0, 2, {}, 0);
+    if (watch) {
+      Testing::RecordingMonitor monitor;
+      monitor.onOperator = [&](const Sarn::Content::Operator& op) { watch(renderer, op); };
+      renderer.RenderWithMonitor(pix, area, area, 0, 2, &monitor, 0);
+    } else {
+      renderer.Render(pix, area, area, 0, 2, {}, 0);
+    }
     if (skipped) *skipped = renderer.SkippedObjects;
     return raster;
   }
@@ -228,6 +239,81 @@ TEST_F(RendererPatternTest, HandWrittenCases) {
     for (int y = 21; y < 179; ++y)
       for (int x = 21; x < 179; ++x) white += *r.Pixel(x, y) > 200;
     EXPECT_EQ(white, 0);
+  }
+}
+
+// The mask's bytes are made by the page's first pattern fill, read while its cells are
+// drawn and lifted after them: page 2 of the cases paints `q 1 0 0 1 100 0 cm /Pattern cs
+// /P scn 0 0 100 100 re f Q 0 0 1 rg 0 100 50 50 re f`.
+TEST_F(RendererPatternTest, MaskHasBytesOnlyWhileCellsAreDrawn) {
+  Open("cases.pdf");
+  struct Seen {
+    std::int32_t id;
+    bool bytes;
+    bool allocated;
+  };
+  std::vector<Seen> seen;
+  const Raster r = Render(2, 72, RasterKind::Rgb, nullptr, [&](const Renderer& renderer, const auto& op) {
+    seen.push_back({op.GetId(), renderer.AlphaMask.HasBytes(), !renderer.AlphaMaskData.empty()});
+  });
+  ASSERT_GT(seen.size(), 10u);
+  // q cm cs scn re f: nothing allocated before the pattern fill runs.
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_FALSE(seen[i].allocated) << i;
+  // The cells' operators, between the page's f and its Q, are drawn through the mask.
+  for (std::size_t i = 6; i + 4 < seen.size(); ++i) EXPECT_TRUE(seen[i].bytes) << i;
+  // Q rg re f: the mask is lifted, its bytes kept for another pattern.
+  for (std::size_t i = seen.size() - 4; i < seen.size(); ++i) {
+    EXPECT_FALSE(seen[i].bytes) << i;
+    EXPECT_TRUE(seen[i].allocated) << i;
+  }
+  EXPECT_EQ(seen.back().id, Sarn::Content::kOperator_f);
+  EXPECT_EQ(PatternRgb(r, 10, 200 - 120), 0x0000FFu);  // the blue square, unmasked
+}
+
+// Without bytes the mask reads as AGG's mask over bytes of 255, with bytes as AGG's mask
+// over them, at every opacity and coverage: a page drawn without the mask's bytes has the
+// pixels it had when every page filled them with 255.
+TEST(PageAlphaMaskTest, ReadsAsAggMask) {
+  using AggMask = agg::amask_no_clip_u8<1, 0, OpacityMaskFunction>;
+  constexpr int kWidth = 256, kHeight = 3;
+  std::vector<std::uint8_t> full(kWidth * kHeight, 255), varied(kWidth * kHeight);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = std::uint8_t(i * 37 % 256);
+  agg::rendering_buffer fullRows(full.data(), kWidth, kHeight, kWidth);
+  agg::rendering_buffer variedRows(varied.data(), kWidth, kHeight, kWidth);
+  std::vector<std::uint8_t> covers(kWidth);
+  for (int i = 0; i < kWidth; ++i) covers[i] = std::uint8_t(i);
+
+  for (const unsigned opacity : {255u, 254u, 128u, 1u, 0u}) {
+    for (const bool withBytes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "opacity " << opacity << (withBytes ? " bytes" : " no bytes"));
+      AggMask reference;
+      reference.attach(withBytes ? variedRows : fullRows);
+      reference.mask_function().Opacity = opacity;
+      PageAlphaMask mask;
+      mask.attach(withBytes ? &variedRows : nullptr);
+      mask.mask_function().Opacity = opacity;
+      EXPECT_EQ(mask.HasBytes(), withBytes);
+
+      std::vector<std::uint8_t> expected(covers), actual(covers);
+      reference.combine_hspan(0, 1, expected.data(), kWidth);
+      mask.combine_hspan(0, 1, actual.data(), kWidth);
+      EXPECT_EQ(actual, expected);
+      reference.fill_hspan(0, 2, expected.data(), kWidth);
+      mask.fill_hspan(0, 2, actual.data(), kWidth);
+      EXPECT_EQ(actual, expected);
+      for (int x = 0; x < kWidth; x += 5) {
+        expected.assign(covers.begin(), covers.begin() + kHeight);
+        actual = expected;
+        reference.combine_vspan(x, 0, expected.data(), kHeight);
+        mask.combine_vspan(x, 0, actual.data(), kHeight);
+        EXPECT_EQ(actual, expected) << x;
+        reference.fill_vspan(x, 0, expected.data(), kHeight);
+        mask.fill_vspan(x, 0, actual.data(), kHeight);
+        EXPECT_EQ(actual, expected) << x;
+        EXPECT_EQ(mask.pixel(x, 1), reference.pixel(x, 1)) << x;
+        EXPECT_EQ(mask.combine_pixel(x, 1, covers[x]), reference.combine_pixel(x, 1, covers[x])) << x;
+      }
+    }
   }
 }
 

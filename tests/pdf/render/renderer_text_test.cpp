@@ -409,6 +409,36 @@ TEST(TextPixelsTest, GlyphsUnderSuccessiveClipsTakeTheClipInForce) {
   }
 }
 
+// Glyph bitmaps above, across, between and below the bands of a clip whose edges lie on
+// pixel edges: each pixel is the unclipped glyphs' inside a band and white outside, wherever
+// the glyph starts relative to the clip's rows. (Outlines are clipped as paths, whose cut
+// edges are not pixel-exact.)
+TEST(TextPixelsTest, GlyphsUnderABandedClipKeepTheirRowsInsideTheBands) {
+  RenderDocument document(kText + "textstate.pdf");
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  std::string text = "BT /F1 14 Tf";
+  for (const int y : {100, 296, 366, 374, 430, 496, 600, 780}) text += " 1 0 0 1 40 " + std::to_string(y) + " Tm (Clip CLIP gyp) Tj";
+  text += " ET";
+  const std::string bands = "0 0 612 300 re 0 360 612 20 re 0 500 612 292 re W n ";
+  const auto inside = [](int row) {  // device rows from the top
+    const int y = 792 - row;        // the pixel spans y - 1 .. y in user space
+    return (y >= 1 && y <= 300) || (y >= 361 && y <= 380) || (y >= 501 && y <= 792);
+  };
+  const Raster clipped = DrawOver(document, "q " + bands + text + " Q", true);
+  const Raster plain = DrawOver(document, text, true);
+  ASSERT_FALSE(clipped.Empty() || plain.Empty()) << document.Problem();
+  int inked = 0, differing = 0;
+  for (int y = 0; y < plain.Height; ++y)
+    for (int x = 0; x < plain.Width; ++x) {
+      static const std::uint8_t kWhite[3] = {255, 255, 255};
+      const std::uint8_t* want = inside(y) ? plain.Pixel(x, y) : kWhite;
+      differing += std::memcmp(clipped.Pixel(x, y), want, 3) != 0;
+      inked += inside(y) && plain.Pixel(x, y)[0] < 128;
+    }
+  EXPECT_GT(inked, 500);
+  EXPECT_EQ(differing, 0);
+}
+
 // type3-features.pdf's font T: A starts with d0 and paints red itself; B starts with d1 and
 // its green is ignored; C pushes two states it never pops, scales by half and paints red.
 TEST(TextPixelsTest, Type3GlyphColoursAndState) {
