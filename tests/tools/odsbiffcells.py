@@ -19,9 +19,7 @@ export of the file holds at the same place (-1 without soffice); LibreOffice exp
 files of every PDF in one start. A PDF whose conversion failed gets the line FAILED after its
 ERROR line, and the exit status is 1.
 """
-import contextlib
 import csv
-import io
 import os
 import shutil
 import sys
@@ -36,7 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layoutcompare  # noqa: E402
 import officeconvert  # noqa: E402
 from csvcells import joined, run, truth_cells  # noqa: E402
-from xlsxcells import NUMBER, plain, value_of  # noqa: E402
+from xlsxcells import NUMBER, convert_cases, plain, value_of  # noqa: E402
 
 
 def ods_cells(path):
@@ -134,21 +132,7 @@ def main(argv):
     if not pairs or len(pairs) % 2:
         sys.stderr.write(__doc__)
         return 2
-    cases = []
-    failed = False
-    for k in range(0, len(pairs), 2):
-        truth_path, pdf = pairs[k], pairs[k + 1]
-        stem = os.path.splitext(os.path.basename(pdf))[0]
-        where = os.path.join(folder, '%d-%s' % (k // 2, stem))
-        # Each case's lines are kept until LibreOffice's exports of all of them are in.
-        lines = io.StringIO()
-        with contextlib.redirect_stdout(lines):
-            print('CASE %s' % stem)
-            ok = convert_case(tolkdoc, truth_path, pdf, where)
-            if not ok:
-                print('FAILED')
-        failed = failed or not ok
-        cases.append((where, ok, lines))
+    cases, failed = convert_cases(tolkdoc, pairs, folder, convert_case)
     exported = {}
     if shutil.which('soffice'):
         jobs = [(os.path.join(where, name), 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true',

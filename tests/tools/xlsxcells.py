@@ -95,12 +95,9 @@ def convert_case(tolkdoc, truth_path, pdf, folder):
     return True
 
 
-def main(argv):
-    tolkdoc, folder = argv[1], argv[-1]
-    pairs = argv[2:-1]
-    if not pairs or len(pairs) % 2:
-        sys.stderr.write(__doc__)
-        return 2
+def convert_cases(tolkdoc, pairs, folder, convert):
+    """Runs convert(tolkdoc, truth, pdf, case folder) for each truth/PDF pair. Returns the
+    cases as (case folder, converted, the case's printed lines) and whether any failed."""
     cases = []
     failed = False
     for k in range(0, len(pairs), 2):
@@ -111,11 +108,21 @@ def main(argv):
         lines = io.StringIO()
         with contextlib.redirect_stdout(lines):
             print('CASE %s' % stem)
-            ok = convert_case(tolkdoc, truth_path, pdf, where)
+            ok = convert(tolkdoc, truth_path, pdf, where)
             if not ok:
                 print('FAILED')
         failed = failed or not ok
         cases.append((where, ok, lines))
+    return cases, failed
+
+
+def main(argv):
+    tolkdoc, folder = argv[1], argv[-1]
+    pairs = argv[2:-1]
+    if not pairs or len(pairs) % 2:
+        sys.stderr.write(__doc__)
+        return 2
+    cases, failed = convert_cases(tolkdoc, pairs, folder, convert_case)
     exported = {}
     if shutil.which('soffice'):
         jobs = [(os.path.join(where, 'out.xlsx'), 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true',
