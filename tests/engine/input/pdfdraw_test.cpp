@@ -614,7 +614,7 @@ TEST_F(PdfDrawTest, GeometryFramesTheRenderedPageAndMapsTheBoxCorners) {
       }
     }
     // pdfrender draws the same pictures: it knows no UserUnit, so its resolution carries it. One
-    // run per resolution and colour draws all the spec's files (each start of the tool costs
+    // run per resolution and colour draws all of a case's files (each start of the tool costs
     // more than its pages).
     std::map<std::pair<bool, std::uint16_t>, std::string> peerRuns;
     const auto peerRoot = [](const fs::path& path) {
