@@ -127,12 +127,10 @@ def convert_case(tolkdoc, truth_path, pdf, folder):
 
 
 def main(argv):
-    tolkdoc, folder = argv[1], argv[-1]
-    pairs = argv[2:-1]
-    if not pairs or len(pairs) % 2:
-        sys.stderr.write(__doc__)
+    converted = convert_cases(argv, convert_case, __doc__)
+    if converted is None:
         return 2
-    cases, failed = convert_cases(tolkdoc, pairs, folder, convert_case)
+    folder, cases, failed = converted
     exported = {}
     if shutil.which('soffice'):
         jobs = [(os.path.join(where, name), 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true',

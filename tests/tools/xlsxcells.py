@@ -95,9 +95,16 @@ def convert_case(tolkdoc, truth_path, pdf, folder):
     return True
 
 
-def convert_cases(tolkdoc, pairs, folder, convert):
-    """Runs convert(tolkdoc, truth, pdf, case folder) for each truth/PDF pair. Returns the
-    cases as (case folder, converted, the case's printed lines) and whether any failed."""
+def convert_cases(argv, convert, usage):
+    """Reads `TOLKDOC TRUTH PDF [TRUTH PDF ...] FOLDER` and runs convert(tolkdoc, truth, pdf,
+    case folder) for each truth/PDF pair. Returns the folder, the cases as (case folder,
+    converted, the case's printed lines) and whether any failed; None, after the usage, when
+    the arguments are short or unpaired."""
+    tolkdoc, folder = argv[1], argv[-1]
+    pairs = argv[2:-1]
+    if not pairs or len(pairs) % 2:
+        sys.stderr.write(usage)
+        return None
     cases = []
     failed = False
     for k in range(0, len(pairs), 2):
@@ -113,16 +120,14 @@ def convert_cases(tolkdoc, pairs, folder, convert):
                 print('FAILED')
         failed = failed or not ok
         cases.append((where, ok, lines))
-    return cases, failed
+    return folder, cases, failed
 
 
 def main(argv):
-    tolkdoc, folder = argv[1], argv[-1]
-    pairs = argv[2:-1]
-    if not pairs or len(pairs) % 2:
-        sys.stderr.write(__doc__)
+    converted = convert_cases(argv, convert_case, __doc__)
+    if converted is None:
         return 2
-    cases, failed = convert_cases(tolkdoc, pairs, folder, convert_case)
+    folder, cases, failed = converted
     exported = {}
     if shutil.which('soffice'):
         jobs = [(os.path.join(where, 'out.xlsx'), 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true',
