@@ -2,8 +2,8 @@
 // gray) or PAM files (CMYK), one per page, and reports each page on one line:
 //
 //   pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]
-//             [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT
-//             [FILE OUTROOT]...
+//             [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] [-pngstream]
+//             FILE OUTROOT [FILE OUTROOT]...
 //
 // Several FILE OUTROOT pairs are rendered one after the other in the one run, with the same
 // settings (the sanitizer build's start costs more than rendering a small page).
@@ -21,7 +21,10 @@
 // microseconds since the epoch (CLOCK_REALTIME) at the start of main, at the page's first
 // operator, after its drawing and after its file was written, so that a caller that notes the
 // clock before starting the process sees where its start-up time goes. Annotations are not
-// drawn. Exit status 0 when every page rendered, else 1.
+// drawn. Exit status 0 when every page rendered, else 1. -pngstream writes every PNG file
+// through libpng's row-by-row zlib stream, the path otherwise kept for pages too large to
+// compress in one piece (the pixels are the same either way).
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -76,6 +79,7 @@ struct Settings {
   std::string password;
   bool trace = false;
   bool times = false;
+  bool pngStreamed = false;  // every PNG through libpng's stream
   RenderOptions options;
 };
 
@@ -187,7 +191,65 @@ std::vector<PageInfo> CollectPages(DAL::Core& core) {
   return pages;
 }
 
-bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels) {
+// A PNG page is drawn straight into the layout of the file's rows: each row is preceded by
+// its filter byte, so the rows are compressed where they lie, without a copy of the page.
+// Pages whose rows fit in this many bytes are compressed in one piece; larger ones stream
+// through libpng, which keeps the memory beside the page small.
+constexpr std::size_t kWholePngLimit = std::size_t(64) << 20;
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+  at[0] = std::uint8_t(value >> 24), at[1] = std::uint8_t(value >> 16);
+  at[2] = std::uint8_t(value >> 8), at[3] = std::uint8_t(value);
+}
+
+bool WriteChunk(FILE* out, const char type[4], const std::uint8_t* data, std::size_t size) {
+  std::uint8_t head[8];
+  PutBigEndian(head, std::uint32_t(size));
+  std::memcpy(head + 4, type, 4);
+  std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  if (size > 0) crc = libdeflate_crc32(crc, data, size);
+  std::uint8_t tail[4];
+  PutBigEndian(tail, crc);
+  return std::fwrite(head, 1, 8, out) == 8 && (size == 0 || std::fwrite(data, 1, size, out) == size) &&
+         std::fwrite(tail, 1, 4, out) == 4;
+}
+
+// `rows`: height rows of 1 + width × channels bytes, each a filter byte (0, None) and the
+// pixels, compressed in one call by libdeflate (level 2): on rendered pages, text and
+// photographs alike, in about half the time of zlib's run-length strategy, and the files
+// come out a third to half the size. The output buffer only gets pages as it fills.
+// Returns false when the compressor could not be made or the file not written.
+bool WritePngWhole(const std::string& path, const std::uint8_t* rows, int width, int height, int channels) {
+  const std::size_t size = std::size_t(height) * (std::size_t(width) * std::size_t(channels) + 1);
+  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(2), &libdeflate_free_compressor);
+  if (!compressor) return false;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+  std::unique_ptr<std::uint8_t[]> packed(new std::uint8_t[bound]);
+  const std::size_t packedSize = libdeflate_zlib_compress(compressor.get(), rows, size, packed.get(), bound);
+  if (packedSize == 0) return false;
+
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::uint8_t header[13];
+  PutBigEndian(header, std::uint32_t(width));
+  PutBigEndian(header + 4, std::uint32_t(height));
+  header[8] = 8;                             // bits per sample
+  header[9] = channels == 1 ? 0 : 2;         // gray or RGB
+  header[10] = header[11] = header[12] = 0;  // deflate, the standard filters, not interlaced
+  bool written = std::fwrite(kSignature, 1, 8, out) == 8 && WriteChunk(out, "IHDR", header, sizeof header);
+  // IDAT chunks of at most 1 MiB.
+  constexpr std::size_t kChunk = std::size_t(1) << 20;
+  for (std::size_t at = 0; written && at < packedSize; at += kChunk) {
+    written = WriteChunk(out, "IDAT", packed.get() + at, std::min(kChunk, packedSize - at));
+  }
+  written = written && WriteChunk(out, "IEND", nullptr, 0);
+  return std::fclose(out) == 0 && written;
+}
+
+// The same rows as WritePngWhole takes, through libpng's zlib stream a row at a time.
+bool WritePngStreamed(const std::string& path, const std::uint8_t* rows, int width, int height, int channels) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -209,11 +271,18 @@ bool WritePng(const std::string& path, const std::uint8_t* pixels, int width, in
   // pack no worse.
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  const std::size_t row = std::size_t(width) * std::size_t(channels);
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels + std::size_t(y) * row);
+  const std::size_t row = std::size_t(width) * std::size_t(channels) + 1;
+  for (int y = 0; y < height; ++y) png_write_row(png, rows + std::size_t(y) * row + 1);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(out) == 0;
+}
+
+bool WritePng(const std::string& path, const std::uint8_t* rows, int width, int height, int channels,
+              bool streamed) {
+  const std::size_t size = std::size_t(height) * (std::size_t(width) * std::size_t(channels) + 1);
+  if (!streamed && size <= kWholePngLimit && WritePngWhole(path, rows, width, height, channels)) return true;
+  return WritePngStreamed(path, rows, width, height, channels);
 }
 
 bool WritePam(const std::string& path, const std::uint8_t* pixels, std::size_t size, int width, int height) {
@@ -262,11 +331,20 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     std::uint8_t probe = 0;
     PixArray pixArray(&probe, std::int32_t(width), std::int32_t(height), settings.format, profile, {}, nullptr,
                       nullptr, 0);
-    // Left uninitialised: the renderer writes every byte (the page's white first), and
-    // clearing a large page beforehand cost a tenth of a whole run.
-    const std::size_t size = std::size_t(width) * std::size_t(height) * std::size_t(bpp);
+    // A PNG page's rows are laid out as the file holds them, a filter byte before each
+    // (see WritePngWhole); a CMYK page's rows follow each other. The stride is negative, as
+    // the renderer's own: its first row is the page's bottom.
+    const bool png = settings.format != DAL::Rendering::kFormatCmyk;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(bpp);
+    const std::size_t stride = rowBytes + (png ? 1 : 0);
+    if (stride > std::size_t(INT32_MAX)) throw Error(ERR_WRONG_PARAM, "pdfrender", __LINE__, 0, "row size");
+    pixArray.Stride = -std::int32_t(stride);
+    // Left uninitialised: the renderer writes every byte (the page's white first, over the
+    // whole stride, the filter bytes included), and clearing a large page beforehand cost a
+    // tenth of a whole run.
+    const std::size_t size = std::size_t(height) * stride;
     std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size + 1]);
-    pixArray.Data = pixels.get();
+    pixArray.Data = pixels.get() + (png ? 1 : 0);
 
     // The page's content as the library reads it for editing (undo off).
     DAL::Content content(&core.GetDocument(), nullptr, 0, info.page);
@@ -300,9 +378,11 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     const long long drawn = WallMicroseconds();
     const std::string out = outRoot + "-" + std::to_string(number) +
                             (settings.format == DAL::Rendering::kFormatCmyk ? ".pam" : ".png");
-    const bool written = settings.format == DAL::Rendering::kFormatCmyk
-                             ? WritePam(out, pixels.get(), size, int(width), int(height))
-                             : WritePng(out, pixels.get(), int(width), int(height), bpp);
+    if (png) {
+      for (std::size_t y = 0; y < std::size_t(height); ++y) pixels[y * stride] = 0;  // filter type None
+    }
+    const bool written = png ? WritePng(out, pixels.get(), int(width), int(height), bpp, settings.pngStreamed)
+                             : WritePam(out, pixels.get(), size, int(width), int(height));
     if (!written) throw Error(ERR_FILE_SAVE, "pdfrender", __LINE__, 0, out);
     std::printf("PAGE %s %ld %lldx%lld ms=%lld\n", file.c_str(), number, static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(ms));
@@ -329,8 +409,8 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
 int Usage() {
   std::fprintf(stderr,
                "usage: pdfrender [-r DPI] [-f FIRST] [-l LAST] [-gray | -cmyk] [-cropbox] [-upw PASSWORD]\n"
-               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] FILE OUTROOT\n"
-               "                 [FILE OUTROOT]...\n");
+               "                 [-notext] [-noimages] [-noforms] [-novector] [-trace] [-times] [-pngstream]\n"
+               "                 FILE OUTROOT [FILE OUTROOT]...\n");
   return 2;
 }
 
@@ -370,6 +450,8 @@ int main(int argc, char** argv) {
       settings.trace = true;
     } else if (arg == "-times") {
       settings.times = true;
+    } else if (arg == "-pngstream") {
+      settings.pngStreamed = true;
     } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
       return Usage();
     } else {

@@ -1,12 +1,15 @@
 // Golden traces of pdfrender -trace: the monitor sees the operators in content order, the
 // switches hide what they skip, a Do on a page without resources is left out with error 19
 // (the page still renders), the page files are written in the requested kind, a page listed
-// twice in Kids is two pages, and a turned page keeps its top-left corner on a pixel corner.
+// twice in Kids is two pages, a turned page keeps its top-left corner on a pixel corner, and
+// the PNG files hold the page's pixels row by row, whichever way they are compressed.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
@@ -116,6 +119,71 @@ TEST(PdfRenderTraceTest, RepeatedKidsAndTurnedPagePlacement) {
   EXPECT_GT(black(294), 2 * black(295));
   EXPECT_EQ(black(293), 0);
   EXPECT_EQ(black(296), 0);
+}
+
+// The pixels of a 37 × 23 PNG file in the given libpng format (empty when it does not read
+// or has another size), and whether the file itself holds colour.
+std::vector<std::uint8_t> ReadPng(const std::string& path, std::uint32_t format, bool* colour) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  *colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+  image.format = format;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (image.width != 37 || image.height != 23 || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  return pixels;
+}
+
+// A 37 × 23 page (odd row sizes): the top 3 rows green, below them 10 red columns at the
+// left and 10 blue ones at the right, white between. Both writers (the one-piece compressor
+// and libpng's stream) give every pixel in its place, in colour and in gray.
+TEST(PdfRenderTraceTest, PngFilesHoldThePagePixels) {
+  ScratchFolder scratch;
+  Velmora::Mosk::COS::Testing::PdfBuilder b;
+  const std::string content = "1 0 0 rg 0 0 10 20 re f 0 0 1 rg 27 0 10 20 re f 0 1 0 rg 0 20 37 3 re f";
+  b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 37 23] /Contents 4 0 R >>");
+  b.Add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  const std::string file = scratch.Slash() + "bars.pdf";
+  WriteFile(file, b.Build());
+  // The region of each pixel: 0 green, 1 red, 2 blue, 3 white.
+  auto region = [](int x, int y) { return y < 3 ? 0 : x < 10 ? 1 : x >= 27 ? 2 : 3; };
+  struct Case {
+    const char* options;
+    bool colour;
+  };
+  for (const Case& c : {Case{"", true}, Case{"-pngstream", true}, Case{"-gray", false}, Case{"-gray -pngstream", false}}) {
+    SCOPED_TRACE(c.options);
+    const std::string root = scratch.Slash() + "p";
+    int status = -1;
+    RunTool(std::string(c.options) + " -r 72 " + ShellQuote(file) + " " + ShellQuote(root), &status);
+    ASSERT_EQ(status, 0);
+    bool colour = !c.colour;
+    const std::size_t channels = c.colour ? 3 : 1;
+    const std::vector<std::uint8_t> pixels = ReadPng(root + "-1.png", c.colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY, &colour);
+    ASSERT_EQ(pixels.size(), 37u * 23u * channels);
+    EXPECT_EQ(colour, c.colour);
+    // Each region's value: in colour the pure colours, in gray whatever the renderer makes of
+    // them, as long as the four differ.
+    std::vector<std::vector<std::uint8_t>> want = {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}};
+    if (!c.colour) {
+      want = {{pixels[0]}, {pixels[3 * 37]}, {pixels[3 * 37 + 36]}, {255}};
+      EXPECT_TRUE(want[0] != want[1] && want[0] != want[2] && want[1] != want[2] && want[2] != want[3] &&
+                  want[0] != want[3] && want[1] != want[3]);
+    }
+    int wrong = 0;
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const std::uint8_t* at = &pixels[(std::size_t(y) * 37 + std::size_t(x)) * channels];
+        wrong += std::vector<std::uint8_t>(at, at + channels) != want[std::size_t(region(x, y))];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
