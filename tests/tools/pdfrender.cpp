@@ -26,6 +26,7 @@
 // compress in one piece (the pixels are the same either way).
 #include <libdeflate.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -293,6 +294,32 @@ bool WritePam(const std::string& path, const std::uint8_t* pixels, std::size_t s
   return std::fclose(out) == 0 && written;
 }
 
+// The page's pixels. A page of 1 MiB or more is taken in whole huge pages where the system
+// offers them: the renderer's first pass writes every byte, and a fresh small page costs a
+// fault each (1,500 of them for a page at 150 dpi, a tenth of such a run).
+class PageMemory {
+ public:
+  explicit PageMemory(std::size_t size) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (size >= kHuge / 2) {
+      const std::size_t whole = (size + kHuge - 1) / kHuge * kHuge;
+      bytes_ = static_cast<std::uint8_t*>(std::aligned_alloc(kHuge, whole));
+      if (bytes_) madvise(bytes_, whole, MADV_HUGEPAGE);
+    } else {
+      bytes_ = static_cast<std::uint8_t*>(std::malloc(size));
+    }
+    if (!bytes_) throw std::bad_alloc();
+  }
+  PageMemory(const PageMemory&) = delete;
+  PageMemory& operator=(const PageMemory&) = delete;
+  ~PageMemory() { std::free(bytes_); }
+  std::uint8_t* get() const { return bytes_; }
+  std::uint8_t& operator[](std::size_t at) const { return bytes_[at]; }
+
+ private:
+  std::uint8_t* bytes_ = nullptr;
+};
+
 // One side in pixels: ceil(points × dpi / 72), limited so that nothing overflows.
 std::int64_t Pixels(double points, double dpi) {
   const double pixels = std::ceil(points * dpi / 72.0);
@@ -343,7 +370,7 @@ bool RenderPage(const std::string& file, long number, DAL::Core& core, const Pag
     // whole stride, the filter bytes included), and clearing a large page beforehand cost a
     // tenth of a whole run.
     const std::size_t size = std::size_t(height) * stride;
-    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[size + 1]);
+    PageMemory pixels(size + 1);
     pixArray.Data = pixels.get() + (png ? 1 : 0);
 
     // The page's content as the library reads it for editing (undo off).
