@@ -123,14 +123,7 @@ std::uint16_t SimpleFont::UnicodeOf(std::uint8_t code, const String& name,
     const char byte = static_cast<char>(code);
     std::int32_t length = 1;
     WString text;
-    bool mapped = true;
-    try {
-      toUnicode_->CharCode2Unicode(std::string_view(&byte, 1), length, text);
-    } catch (const Error& e) {
-      if (e.GetCode() != ERR_CANNOT_MAP_CHARACTER) throw;
-      mapped = false;
-    }
-    if (mapped) {
+    if (toUnicode_->FindUnicode(std::string_view(&byte, 1), length, text)) {
       if (text.size() == 1) {
         value = text[0];
       } else if (!UnicodeMultipleToSingle(std::u16string_view(text.data(), text.size()), value)) {

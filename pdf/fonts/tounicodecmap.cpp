@@ -96,6 +96,12 @@ void ToUnicodeCMap::LoadStandard(std::string_view name, CMapLoadChain& chain) {
 }
 
 void ToUnicodeCMap::CharCode2Unicode(std::string_view bytes, std::int32_t& codeLength, WString& unicode) const {
+  if (!FindUnicode(bytes, codeLength, unicode)) {
+    throw Error(ERR_CANNOT_MAP_CHARACTER, "Velmora::Mosk::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", __LINE__);
+  }
+}
+
+bool ToUnicodeCMap::FindUnicode(std::string_view bytes, std::int32_t& codeLength, WString& unicode) const {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode";
   unicode.clear();
   if (bytes.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
@@ -109,12 +115,12 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view bytes, std::int32_t& codeL
     if (const BFChar* c = m->mappings_.FindChar(bytes, filter > 0 ? static_cast<std::size_t>(filter) : 0)) {
       codeLength = spaceLength != 0 ? spaceLength : static_cast<std::int32_t>(c->GetCode().size());
       unicode = c->GetUnicode();
-      return;
+      return true;
     }
     if (const BFRange* r = m->mappings_.FindRange(bytes)) {
       codeLength = spaceLength != 0 ? spaceLength : static_cast<std::int32_t>(r->GetCodeLength());
       r->CharCode2Unicode(bytes, unicode);
-      return;
+      return true;
     }
     if (spaceLength == 0) {
       if (const CSRange* space = m->FindCodeSpace(bytes)) {
@@ -124,7 +130,7 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view bytes, std::int32_t& codeL
     }
   }
   if (spaceLength != 0) codeLength = spaceLength;
-  throw Error(ERR_CANNOT_MAP_CHARACTER, kFunction, __LINE__);
+  return false;
 }
 
 void ToUnicodeCMap::Unicode2CharCode(std::u16string_view text, std::int32_t& units, String& code) const {

@@ -40,6 +40,10 @@ class ToUnicodeCMap : public BasicCMap {
   // ERR_CANNOT_MAP_CHARACTER when nothing in the chain maps it; `codeLength` is then the
   // length of the code space range that holds it, when one does.
   void CharCode2Unicode(std::string_view bytes, std::int32_t& codeLength, WString& unicode) const;
+  // The same lookup answering false, instead of ERR_CANNOT_MAP_CHARACTER, when nothing in the
+  // chain maps the code: a simple font asks for each of its 256 codes when it is loaded, and
+  // most of them are unmapped (the other errors are still thrown).
+  bool FindUnicode(std::string_view bytes, std::int32_t& codeLength, WString& unicode) const;
   // The code whose destination `text` starts with, and the number of units it covers.
   void Unicode2CharCode(std::u16string_view text, std::int32_t& units, Mosk::String& code) const;
 

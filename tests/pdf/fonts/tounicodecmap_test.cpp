@@ -16,19 +16,35 @@ using QuarlinTest::View;
 
 std::shared_ptr<ToUnicodeCMap> Loaded(const std::string& text) { return QuarlinTest::LoadedCMap<ToUnicodeCMap>(text); }
 
-// The text of `code` (0 length filter) or the error code as text.
+// The text of `code` (0 length filter) or the error code as text. FindUnicode gives the same
+// answer each time: false where CharCode2Unicode has nothing to map, the same length and text.
 std::u16string Map(const ToUnicodeCMap& cmap, const String& code, std::int32_t* length = nullptr,
                    std::int32_t filter = 0) {
+  std::int32_t foundLength = filter;
+  WString found;
+  bool mapped = false;
+  std::int32_t findError = 0;
+  try {
+    mapped = cmap.FindUnicode(View(code), foundLength, found);
+  } catch (const Error& e) {
+    findError = e.GetCode();
+  }
   std::int32_t len = filter;
   WString out;
   try {
     cmap.CharCode2Unicode(View(code), len, out);
   } catch (const Error& e) {
     if (length) *length = len;
+    EXPECT_FALSE(mapped);
+    EXPECT_EQ(findError, e.GetCode() == ERR_CANNOT_MAP_CHARACTER ? 0 : std::int32_t(e.GetCode()));
+    if (findError == 0) EXPECT_EQ(foundLength, len);
     return u"error " + std::u16string(1, static_cast<char16_t>(u'0' + e.GetCode() / 10)) +
            std::u16string(1, static_cast<char16_t>(u'0' + e.GetCode() % 10));
   }
   if (length) *length = len;
+  EXPECT_TRUE(mapped);
+  EXPECT_EQ(foundLength, len);
+  EXPECT_EQ(found, out);
   return ToU16String(out);
 }
 
