@@ -1,6 +1,9 @@
 #include "pdf/colour/colorhelpers.h"
 
+#include <lcms2_plugin.h>
+
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,6 +169,60 @@ ProfileFiles& ProfileFileCache() {
   return files;
 }
 
+// Little CMS reads a profile's tags when a transform first needs them, through an I/O
+// handler. This one reads the kept bytes of a profile file where they are, which it holds
+// on to until the profile is closed; a profile opened from memory would copy them first.
+struct KeptBytesReader {
+  cmsIOHANDLER io;
+  std::shared_ptr<const std::string> bytes;
+  std::uint64_t position = 0;
+};
+
+KeptBytesReader& ReaderOf(cmsIOHANDLER* io) { return *reinterpret_cast<KeptBytesReader*>(io->stream); }
+
+cmsUInt32Number ReadKept(cmsIOHANDLER* io, void* buffer, cmsUInt32Number size, cmsUInt32Number count) {
+  KeptBytesReader& reader = ReaderOf(io);
+  const std::uint64_t length = std::uint64_t{size} * count;
+  if (length > reader.bytes->size() - reader.position) return 0;
+  std::memcpy(buffer, reader.bytes->data() + reader.position, static_cast<std::size_t>(length));
+  reader.position += length;
+  return count;
+}
+
+cmsBool SeekKept(cmsIOHANDLER* io, cmsUInt32Number offset) {
+  KeptBytesReader& reader = ReaderOf(io);
+  if (offset > reader.bytes->size()) return FALSE;
+  reader.position = offset;
+  return TRUE;
+}
+
+cmsUInt32Number TellKept(cmsIOHANDLER* io) { return static_cast<cmsUInt32Number>(ReaderOf(io).position); }
+
+cmsBool WriteKept(cmsIOHANDLER*, cmsUInt32Number, const void*) { return FALSE; }
+
+cmsBool CloseKept(cmsIOHANDLER* io) {
+  delete &ReaderOf(io);
+  return TRUE;
+}
+
+// A profile read from `bytes` (below 4 GiB) without copying them, or null when they hold
+// none.
+Profile OpenKeptProfile(const std::shared_ptr<const std::string>& bytes) {
+  auto* reader = new KeptBytesReader{};
+  reader->bytes = bytes;
+  cmsIOHANDLER& io = reader->io;
+  io.stream = reader;
+  io.ContextID = nullptr;
+  io.ReportedSize = static_cast<cmsUInt32Number>(bytes->size());
+  io.Read = ReadKept;
+  io.Seek = SeekKept;
+  io.Close = CloseKept;
+  io.Tell = TellKept;
+  io.Write = WriteKept;
+  // Little CMS closes the handler when the profile is closed, or at once when it fails.
+  return cmsOpenProfileFromIOhandlerTHR(nullptr, &io);
+}
+
 }  // namespace
 
 Profile OpenProfileFromDataFolder(std::string_view fileName) {
@@ -180,19 +237,19 @@ Profile OpenProfileFromDataFolder(std::string_view fileName) {
   }
   if (!bytes) {
     IO::File file(key, false, true);
-    String chars;
-    file.GetChars(0, static_cast<std::uint64_t>(file.GetSize()), chars);
+    const auto size = static_cast<std::uint64_t>(file.GetSize());
     ++files.reads;
-    if (chars.size() > UINT32_MAX) return nullptr;
-    auto read = std::make_shared<const std::string>(chars.data(), chars.size());
-    Profile profile = cmsOpenProfileFromMem(read->data(), static_cast<cmsUInt32Number>(read->size()));
+    if (size > UINT32_MAX) return nullptr;
+    auto read = std::make_shared<std::string>(static_cast<std::size_t>(size), '\0');
+    file.GetChars(0, size, read->data());
+    Profile profile = OpenKeptProfile(read);
     if (profile) {
       const std::lock_guard<std::mutex> guard(files.lock);
       files.bytes.emplace(key, std::move(read));
     }
     return profile;
   }
-  return cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+  return OpenKeptProfile(bytes);
 }
 
 std::uint64_t GetProfileFileReads() { return ProfileFileCache().reads.load(); }
