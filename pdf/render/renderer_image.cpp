@@ -849,7 +849,11 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   if (!jpx) {
     const auto w = static_cast<std::uint32_t>(DirectInteger(header, "Width"));
     const auto h = static_cast<std::uint32_t>(DirectInteger(header, "Height"));
-    ReductionOf(renderer, w / denominator + (w % denominator != 0), h / denominator + (h % denominator != 0), fx, fy);
+    const std::uint32_t dw = w / denominator + (w % denominator != 0), dh = h / denominator + (h % denominator != 0);
+    ReductionOf(renderer, dw, dh, fx, fy);
+    // A factor beyond the decoded size takes the same one block as the size itself.
+    fx = std::min(fx, dw);
+    fy = std::min(fy, dh);
   }
   const bool rows = fx > 1 && fy > 1;
   const std::uint64_t key = rows ? denominator | std::uint64_t{fx} << 16 | std::uint64_t{fy} << 40 : denominator;
