@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pdf/error.h"
 #include "pdf/io/file.h"
@@ -156,12 +157,55 @@ Profile CreateProfile_AppleRGB() {
 
 namespace {
 
-// The bytes of the profile files read so far, by full path, kept for the whole process: every
-// document opens its own profiles from them without reading the file again. Only files that
-// held a profile are kept, outside the library's counted memory since they outlive it.
+// A profile file of the data folder, kept open for the whole process and read a page at a
+// time as Little CMS asks for its bytes: a transform reads the header, the tag table and
+// the few tags it needs (a CMYK profile's conversion to RGB a quarter of the file), and
+// the parts read once are kept for every later profile opened from the file. It lives
+// outside the library's counted memory since it outlives it.
+class ProfileFile {
+ public:
+  ProfileFile(std::unique_ptr<IO::File> file, std::uint64_t size)
+      : file_(std::move(file)), size_(size), bytes_(new char[size == 0 ? 1 : size]), loaded_((size + kPage - 1) / kPage) {}
+
+  std::uint64_t Size() const { return size_; }
+
+  // Copies `length` bytes at `position` into `out`; false when they lie past the end or
+  // the file cannot be read.
+  bool Read(std::uint64_t position, std::uint64_t length, void* out) {
+    if (position > size_ || length > size_ - position) return false;
+    if (length == 0) return true;
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      const std::uint64_t first = position / kPage, last = (position + length - 1) / kPage;
+      for (std::uint64_t page = first; page <= last; ++page) {
+        if (loaded_[page]) continue;
+        const std::uint64_t at = page * kPage, count = std::min(kPage, size_ - at);
+        try {
+          file_->GetChars(static_cast<std::int64_t>(at), count, bytes_.get() + at);
+        } catch (...) {
+          return false;
+        }
+        loaded_[page] = true;
+      }
+    }
+    // Loaded pages never change again, so they are read outside the lock.
+    std::memcpy(out, bytes_.get() + position, static_cast<std::size_t>(length));
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kPage = 4096;
+  std::unique_ptr<IO::File> file_;
+  const std::uint64_t size_;
+  std::unique_ptr<char[]> bytes_;
+  std::mutex lock_;
+  std::vector<bool> loaded_;
+};
+
+// The profile files opened so far, by full path. Only files that held a profile are kept.
 struct ProfileFiles {
   std::mutex lock;
-  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> bytes;
+  std::map<std::string, std::shared_ptr<ProfileFile>, std::less<>> files;
   std::atomic<std::uint64_t> reads{0};
 };
 ProfileFiles& ProfileFileCache() {
@@ -169,29 +213,27 @@ ProfileFiles& ProfileFileCache() {
   return files;
 }
 
-// Little CMS reads a profile's tags when a transform first needs them, through an I/O
-// handler. This one reads the kept bytes of a profile file where they are, which it holds
-// on to until the profile is closed; a profile opened from memory would copy them first.
-struct KeptBytesReader {
+// Little CMS reads a profile's bytes when it needs them through an I/O handler; this one
+// reads them from a kept profile file, which it holds on to until the profile is closed.
+struct ProfileFileReader {
   cmsIOHANDLER io;
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<ProfileFile> file;
   std::uint64_t position = 0;
 };
 
-KeptBytesReader& ReaderOf(cmsIOHANDLER* io) { return *reinterpret_cast<KeptBytesReader*>(io->stream); }
+ProfileFileReader& ReaderOf(cmsIOHANDLER* io) { return *reinterpret_cast<ProfileFileReader*>(io->stream); }
 
 cmsUInt32Number ReadKept(cmsIOHANDLER* io, void* buffer, cmsUInt32Number size, cmsUInt32Number count) {
-  KeptBytesReader& reader = ReaderOf(io);
+  ProfileFileReader& reader = ReaderOf(io);
   const std::uint64_t length = std::uint64_t{size} * count;
-  if (length > reader.bytes->size() - reader.position) return 0;
-  std::memcpy(buffer, reader.bytes->data() + reader.position, static_cast<std::size_t>(length));
+  if (!reader.file->Read(reader.position, length, buffer)) return 0;
   reader.position += length;
   return count;
 }
 
 cmsBool SeekKept(cmsIOHANDLER* io, cmsUInt32Number offset) {
-  KeptBytesReader& reader = ReaderOf(io);
-  if (offset > reader.bytes->size()) return FALSE;
+  ProfileFileReader& reader = ReaderOf(io);
+  if (offset > reader.file->Size()) return FALSE;
   reader.position = offset;
   return TRUE;
 }
@@ -205,15 +247,14 @@ cmsBool CloseKept(cmsIOHANDLER* io) {
   return TRUE;
 }
 
-// A profile read from `bytes` (below 4 GiB) without copying them, or null when they hold
-// none.
-Profile OpenKeptProfile(const std::shared_ptr<const std::string>& bytes) {
-  auto* reader = new KeptBytesReader{};
-  reader->bytes = bytes;
+// A profile read from `file` (below 4 GiB), or null when it holds none.
+Profile OpenKeptProfile(const std::shared_ptr<ProfileFile>& file) {
+  auto* reader = new ProfileFileReader{};
+  reader->file = file;
   cmsIOHANDLER& io = reader->io;
   io.stream = reader;
   io.ContextID = nullptr;
-  io.ReportedSize = static_cast<cmsUInt32Number>(bytes->size());
+  io.ReportedSize = static_cast<cmsUInt32Number>(file->Size());
   io.Read = ReadKept;
   io.Seek = SeekKept;
   io.Close = CloseKept;
@@ -230,26 +271,23 @@ Profile OpenProfileFromDataFolder(std::string_view fileName) {
   const String path = GetResourceFullPath("ICCs/" + std::string(fileName), false);
   const std::string key(path.data(), path.size());
   ProfileFiles& files = ProfileFileCache();
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<ProfileFile> kept;
   {
     const std::lock_guard<std::mutex> guard(files.lock);
-    if (auto it = files.bytes.find(key); it != files.bytes.end()) bytes = it->second;
+    if (auto it = files.files.find(key); it != files.files.end()) kept = it->second;
   }
-  if (!bytes) {
-    IO::File file(key, false, true);
-    const auto size = static_cast<std::uint64_t>(file.GetSize());
-    ++files.reads;
-    if (size > UINT32_MAX) return nullptr;
-    auto read = std::make_shared<std::string>(static_cast<std::size_t>(size), '\0');
-    file.GetChars(0, size, read->data());
-    Profile profile = OpenKeptProfile(read);
-    if (profile) {
-      const std::lock_guard<std::mutex> guard(files.lock);
-      files.bytes.emplace(key, std::move(read));
-    }
-    return profile;
+  if (kept) return OpenKeptProfile(kept);
+  auto file = std::make_unique<IO::File>(key, false, true);
+  const auto size = static_cast<std::uint64_t>(file->GetSize());
+  ++files.reads;
+  if (size > UINT32_MAX) return nullptr;
+  auto opened = std::make_shared<ProfileFile>(std::move(file), size);
+  Profile profile = OpenKeptProfile(opened);
+  if (profile) {
+    const std::lock_guard<std::mutex> guard(files.lock);
+    files.files.emplace(key, std::move(opened));
   }
-  return OpenKeptProfile(bytes);
+  return profile;
 }
 
 std::uint64_t GetProfileFileReads() { return ProfileFileCache().reads.load(); }
