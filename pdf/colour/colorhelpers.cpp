@@ -1,6 +1,10 @@
 #include "pdf/colour/colorhelpers.h"
 
+#include <fcntl.h>
 #include <lcms2_plugin.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstring>
@@ -161,11 +165,15 @@ namespace {
 // time as Little CMS asks for its bytes: a transform reads the header, the tag table and
 // the few tags it needs (a CMYK profile's conversion to RGB a quarter of the file), and
 // the parts read once are kept for every later profile opened from the file. It lives
-// outside the library's counted memory since it outlives it.
+// outside the library's counted memory since it outlives it: it holds the system's file
+// descriptor, not a file object of the library.
 class ProfileFile {
  public:
-  ProfileFile(std::unique_ptr<IO::File> file, std::uint64_t size)
-      : file_(std::move(file)), size_(size), bytes_(new char[size == 0 ? 1 : size]), loaded_((size + kPage - 1) / kPage) {}
+  ProfileFile(int descriptor, std::uint64_t size)
+      : descriptor_(descriptor), size_(size), bytes_(new char[size == 0 ? 1 : size]), loaded_((size + kPage - 1) / kPage) {}
+  ~ProfileFile() { ::close(descriptor_); }
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
 
   std::uint64_t Size() const { return size_; }
 
@@ -179,11 +187,13 @@ class ProfileFile {
       const std::uint64_t first = position / kPage, last = (position + length - 1) / kPage;
       for (std::uint64_t page = first; page <= last; ++page) {
         if (loaded_[page]) continue;
-        const std::uint64_t at = page * kPage, count = std::min(kPage, size_ - at);
-        try {
-          file_->GetChars(static_cast<std::int64_t>(at), count, bytes_.get() + at);
-        } catch (...) {
-          return false;
+        std::uint64_t at = page * kPage, count = std::min(kPage, size_ - at);
+        while (count > 0) {
+          const ssize_t got = ::pread(descriptor_, bytes_.get() + at, count, static_cast<off_t>(at));
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) return false;
+          at += static_cast<std::uint64_t>(got);
+          count -= static_cast<std::uint64_t>(got);
         }
         loaded_[page] = true;
       }
@@ -195,7 +205,7 @@ class ProfileFile {
 
  private:
   static constexpr std::uint64_t kPage = 4096;
-  std::unique_ptr<IO::File> file_;
+  const int descriptor_;
   const std::uint64_t size_;
   std::unique_ptr<char[]> bytes_;
   std::mutex lock_;
@@ -277,11 +287,18 @@ Profile OpenProfileFromDataFolder(std::string_view fileName) {
     if (auto it = files.files.find(key); it != files.files.end()) kept = it->second;
   }
   if (kept) return OpenKeptProfile(kept);
-  auto file = std::make_unique<IO::File>(key, false, true);
-  const auto size = static_cast<std::uint64_t>(file->GetSize());
+  std::uint64_t size = 0;
+  {
+    // The library's file object reports a missing or unreadable file; the descriptor kept
+    // is opened after it.
+    const IO::File file(key, false, true);
+    size = static_cast<std::uint64_t>(file.GetSize());
+  }
   ++files.reads;
   if (size > UINT32_MAX) return nullptr;
-  auto opened = std::make_shared<ProfileFile>(std::move(file), size);
+  const int descriptor = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw Error(ERR_FILE_OPEN, kOpenProfile, __LINE__, errno, key);
+  auto opened = std::make_shared<ProfileFile>(descriptor, size);
   Profile profile = OpenKeptProfile(opened);
   if (profile) {
     const std::lock_guard<std::mutex> guard(files.lock);
