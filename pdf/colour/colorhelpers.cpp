@@ -1,11 +1,19 @@
 #include "pdf/colour/colorhelpers.h"
 
+#include <fcntl.h>
+#include <lcms2_plugin.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pdf/error.h"
 #include "pdf/io/file.h"
@@ -153,17 +161,117 @@ Profile CreateProfile_AppleRGB() {
 
 namespace {
 
-// The bytes of the profile files read so far, by full path, kept for the whole process: every
-// document opens its own profiles from them without reading the file again. Only files that
-// held a profile are kept, outside the library's counted memory since they outlive it.
+// A profile file of the data folder, kept open for the whole process and read a page at a
+// time as Little CMS asks for its bytes: a transform reads the header, the tag table and
+// the few tags it needs (a CMYK profile's conversion to RGB a quarter of the file), and
+// the parts read once are kept for every later profile opened from the file. It lives
+// outside the library's counted memory since it outlives it: it holds the system's file
+// descriptor, not a file object of the library.
+class ProfileFile {
+ public:
+  ProfileFile(int descriptor, std::uint64_t size)
+      : descriptor_(descriptor), size_(size), bytes_(new char[size == 0 ? 1 : size]), loaded_((size + kPage - 1) / kPage) {}
+  ~ProfileFile() { ::close(descriptor_); }
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
+  std::uint64_t Size() const { return size_; }
+
+  // Copies `length` bytes at `position` into `out`; false when they lie past the end or
+  // the file cannot be read.
+  bool Read(std::uint64_t position, std::uint64_t length, void* out) {
+    if (position > size_ || length > size_ - position) return false;
+    if (length == 0) return true;
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      const std::uint64_t first = position / kPage, last = (position + length - 1) / kPage;
+      for (std::uint64_t page = first; page <= last; ++page) {
+        if (loaded_[page]) continue;
+        std::uint64_t at = page * kPage, count = std::min(kPage, size_ - at);
+        while (count > 0) {
+          const ssize_t got = ::pread(descriptor_, bytes_.get() + at, count, static_cast<off_t>(at));
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) return false;
+          at += static_cast<std::uint64_t>(got);
+          count -= static_cast<std::uint64_t>(got);
+        }
+        loaded_[page] = true;
+      }
+    }
+    // Loaded pages never change again, so they are read outside the lock.
+    std::memcpy(out, bytes_.get() + position, static_cast<std::size_t>(length));
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kPage = 4096;
+  const int descriptor_;
+  const std::uint64_t size_;
+  std::unique_ptr<char[]> bytes_;
+  std::mutex lock_;
+  std::vector<bool> loaded_;
+};
+
+// The profile files opened so far, by full path. Only files that held a profile are kept.
 struct ProfileFiles {
   std::mutex lock;
-  std::map<std::string, std::shared_ptr<const std::string>, std::less<>> bytes;
+  std::map<std::string, std::shared_ptr<ProfileFile>, std::less<>> files;
   std::atomic<std::uint64_t> reads{0};
 };
 ProfileFiles& ProfileFileCache() {
   static ProfileFiles files;
   return files;
+}
+
+// Little CMS reads a profile's bytes when it needs them through an I/O handler; this one
+// reads them from a kept profile file, which it holds on to until the profile is closed.
+struct ProfileFileReader {
+  cmsIOHANDLER io;
+  std::shared_ptr<ProfileFile> file;
+  std::uint64_t position = 0;
+};
+
+ProfileFileReader& ReaderOf(cmsIOHANDLER* io) { return *reinterpret_cast<ProfileFileReader*>(io->stream); }
+
+cmsUInt32Number ReadKept(cmsIOHANDLER* io, void* buffer, cmsUInt32Number size, cmsUInt32Number count) {
+  ProfileFileReader& reader = ReaderOf(io);
+  const std::uint64_t length = std::uint64_t{size} * count;
+  if (!reader.file->Read(reader.position, length, buffer)) return 0;
+  reader.position += length;
+  return count;
+}
+
+cmsBool SeekKept(cmsIOHANDLER* io, cmsUInt32Number offset) {
+  ProfileFileReader& reader = ReaderOf(io);
+  if (offset > reader.file->Size()) return FALSE;
+  reader.position = offset;
+  return TRUE;
+}
+
+cmsUInt32Number TellKept(cmsIOHANDLER* io) { return static_cast<cmsUInt32Number>(ReaderOf(io).position); }
+
+cmsBool WriteKept(cmsIOHANDLER*, cmsUInt32Number, const void*) { return FALSE; }
+
+cmsBool CloseKept(cmsIOHANDLER* io) {
+  delete &ReaderOf(io);
+  return TRUE;
+}
+
+// A profile read from `file` (below 4 GiB), or null when it holds none.
+Profile OpenKeptProfile(const std::shared_ptr<ProfileFile>& file) {
+  auto* reader = new ProfileFileReader{};
+  reader->file = file;
+  cmsIOHANDLER& io = reader->io;
+  io.stream = reader;
+  io.ContextID = nullptr;
+  io.ReportedSize = static_cast<cmsUInt32Number>(file->Size());
+  io.Read = ReadKept;
+  io.Seek = SeekKept;
+  io.Close = CloseKept;
+  io.Tell = TellKept;
+  io.Write = WriteKept;
+  // Little CMS closes the handler when the profile is closed, or at once when it fails.
+  return cmsOpenProfileFromIOhandlerTHR(nullptr, &io);
 }
 
 }  // namespace
@@ -173,26 +281,30 @@ Profile OpenProfileFromDataFolder(std::string_view fileName) {
   const String path = GetResourceFullPath("ICCs/" + std::string(fileName), false);
   const std::string key(path.data(), path.size());
   ProfileFiles& files = ProfileFileCache();
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<ProfileFile> kept;
   {
     const std::lock_guard<std::mutex> guard(files.lock);
-    if (auto it = files.bytes.find(key); it != files.bytes.end()) bytes = it->second;
+    if (auto it = files.files.find(key); it != files.files.end()) kept = it->second;
   }
-  if (!bytes) {
-    IO::File file(key, false, true);
-    String chars;
-    file.GetChars(0, static_cast<std::uint64_t>(file.GetSize()), chars);
-    ++files.reads;
-    if (chars.size() > UINT32_MAX) return nullptr;
-    auto read = std::make_shared<const std::string>(chars.data(), chars.size());
-    Profile profile = cmsOpenProfileFromMem(read->data(), static_cast<cmsUInt32Number>(read->size()));
-    if (profile) {
-      const std::lock_guard<std::mutex> guard(files.lock);
-      files.bytes.emplace(key, std::move(read));
-    }
-    return profile;
+  if (kept) return OpenKeptProfile(kept);
+  std::uint64_t size = 0;
+  {
+    // The library's file object reports a missing or unreadable file; the descriptor kept
+    // is opened after it.
+    const IO::File file(key, false, true);
+    size = static_cast<std::uint64_t>(file.GetSize());
   }
-  return cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+  ++files.reads;
+  if (size > UINT32_MAX) return nullptr;
+  const int descriptor = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw Error(ERR_FILE_OPEN, kOpenProfile, __LINE__, errno, key);
+  auto opened = std::make_shared<ProfileFile>(descriptor, size);
+  Profile profile = OpenKeptProfile(opened);
+  if (profile) {
+    const std::lock_guard<std::mutex> guard(files.lock);
+    files.files.emplace(key, std::move(opened));
+  }
+  return profile;
 }
 
 std::uint64_t GetProfileFileReads() { return ProfileFileCache().reads.load(); }

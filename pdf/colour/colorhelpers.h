@@ -58,9 +58,10 @@ Profile CreateProfile_CMYKISOcoated_v2_bas();
 // The profile in the file `fileName` of the data folders' "ICCs" folder, or null when the
 // file holds no profile. Not found: ERR_OBJECT_NOT_FOUND (ERR_INCONSISTENCY without data
 // folders); unreadable: ERR_FILE_OPEN.
-// The file is read once per process: later calls open the profile from the bytes kept.
+// The file is opened once per process and kept open; its parts are read as Little CMS
+// first asks for them and kept, and later calls open the profile from them.
 Profile OpenProfileFromDataFolder(std::string_view fileName);
-// How many times OpenProfileFromDataFolder has read a profile file (for tests).
+// How many times OpenProfileFromDataFolder has opened a profile file (for tests).
 std::uint64_t GetProfileFileReads();
 // Profiles of the CIE-based spaces; ERR_WRONG_PARAM when Little CMS makes none.
 Profile CreateProfile_CalGray(Sarn::SwapablePtr<Sarn::ColorSpace> space);

@@ -9,7 +9,11 @@ namespace Velmora::Mosk::IO {
 
 namespace {
 
-// Start positions examined per block read when a stream is searched through GetChars.
+// Start positions examined per block read when a stream is searched through GetChars: the
+// first window is small, as what is searched for (a header, the last cross-reference
+// offset) mostly lies near where the search starts; each next one is four times as large,
+// up to the largest.
+constexpr std::int64_t kFirstSearchWindow = 4 * 1024;
 constexpr std::int64_t kSearchWindow = 256 * 1024;
 
 struct BlockDeleter {
@@ -113,21 +117,33 @@ std::int64_t InputStream::FindString(std::string_view pattern, std::int64_t from
                                      int direction) {
   if (!NormalizeFindRange(pattern, from, to, direction)) return -1;
   const std::int64_t tail = static_cast<std::int64_t>(pattern.size()) - 1;
-  const std::int64_t window = std::min(kSearchWindow, to - from + 1);
-  std::unique_ptr<char, BlockDeleter> block(
-      static_cast<char*>(Memory::Allocate(static_cast<std::size_t>(window + tail))));
+  std::int64_t window = std::min(kFirstSearchWindow, to - from + 1);
+  std::unique_ptr<char, BlockDeleter> block;
+  std::int64_t room = 0;
+  // The block for the current window, grown (its contents not kept) when the window is.
+  const auto blockFor = [&](std::int64_t bytes) {
+    if (bytes > room) {
+      block.reset();
+      block.reset(static_cast<char*>(Memory::Allocate(static_cast<std::size_t>(bytes))));
+      room = bytes;
+    }
+    return block.get();
+  };
+  const auto next = [&window]() { window = std::min(window * 4, kSearchWindow); };
   if (direction == kForward) {
-    for (std::int64_t start = from; start <= to; start += window) {
+    for (std::int64_t start = from; start <= to; start += window, next()) {
       const std::int64_t end = std::min(to, start + window - 1);
-      GetChars(start, static_cast<std::uint64_t>(end - start + 1 + tail), block.get());
-      const std::int64_t hit = FindInBlock(block.get(), start, pattern, start, end, direction);
+      char* data = blockFor(end - start + 1 + tail);
+      GetChars(start, static_cast<std::uint64_t>(end - start + 1 + tail), data);
+      const std::int64_t hit = FindInBlock(data, start, pattern, start, end, direction);
       if (hit >= 0) return hit;
     }
   } else {
-    for (std::int64_t end = to; end >= from; end -= window) {
+    for (std::int64_t end = to; end >= from; end -= window, next()) {
       const std::int64_t start = std::max(from, end - window + 1);
-      GetChars(start, static_cast<std::uint64_t>(end - start + 1 + tail), block.get());
-      const std::int64_t hit = FindInBlock(block.get(), start, pattern, start, end, direction);
+      char* data = blockFor(end - start + 1 + tail);
+      GetChars(start, static_cast<std::uint64_t>(end - start + 1 + tail), data);
+      const std::int64_t hit = FindInBlock(data, start, pattern, start, end, direction);
       if (hit >= 0) return hit;
     }
   }

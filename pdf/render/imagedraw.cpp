@@ -133,6 +133,43 @@ void BilevelRowReducer::Add(const unsigned char* row) {
   std::fill(sums_.begin(), sums_.end(), 0);
 }
 
+SampleRowReducer::SampleRowReducer(std::uint32_t width, std::uint32_t height, std::uint32_t components,
+                                   std::uint32_t factorX, std::uint32_t factorY, unsigned char* target)
+    : width_(width),
+      height_(height),
+      components_(std::max(components, 1u)),
+      factorX_(std::max(factorX, 1u)),
+      factorY_(std::max(factorY, 1u)),
+      outWidth_(width / factorX_ + (width % factorX_ != 0)),
+      target_(target),
+      sums_(std::uint64_t{outWidth_} * components_) {}
+
+void SampleRowReducer::Add(const unsigned char* rows, std::uint32_t count) {
+  const std::uint32_t n = components_;
+  const std::uint64_t rowBytes = std::uint64_t{width_} * n;
+  for (std::uint32_t r = 0; r < count && y_ < height_ && target_ != nullptr; ++r) {
+    const unsigned char* sample = rows + r * rowBytes;
+    std::uint64_t* sum = sums_.data();
+    for (std::uint32_t x0 = 0; x0 < width_; x0 += factorX_, sum += n) {
+      const std::uint32_t x1 = std::min(x0 + factorX_, width_);
+      for (std::uint32_t x = x0; x < x1; ++x, sample += n)
+        for (std::uint32_t j = 0; j < n; ++j) sum[j] += sample[j];
+    }
+    ++y_;
+    if (y_ % factorY_ != 0 && y_ != height_) continue;
+    // A band is complete: its means go out, as DownsampleImage writes them.
+    const std::uint32_t bandRows = (y_ - 1) % factorY_ + 1;
+    unsigned char* out = target_ + std::uint64_t{(y_ - 1) / factorY_} * outWidth_ * n;
+    for (std::uint32_t bx = 0; bx < outWidth_; ++bx) {
+      const std::uint32_t x0 = bx * factorX_, x1 = std::min(x0 + factorX_, width_);
+      const std::uint64_t blockSamples = std::uint64_t{bandRows} * (x1 - x0);
+      for (std::uint32_t j = 0; j < n; ++j)
+        *out++ = static_cast<unsigned char>(sums_[std::uint64_t{bx} * n + j] / blockSamples);
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+  }
+}
+
 namespace {
 // Device extents below this much of a pixel count as none.
 constexpr double kNegligibleShear = 1.0 / 256;

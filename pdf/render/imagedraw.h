@@ -56,6 +56,26 @@ class BilevelRowReducer {
   std::vector<std::uint64_t> sums_;
 };
 
+// DownsampleImage of 8-bit samples, `components` to a pixel, fed as a decoder gives its
+// rows (any number at a time, rows of width x components bytes one after another): each
+// completed band of `factorY` rows becomes a row of the target at once, so the whole image
+// is never held. The target is ceil(width / factorX) x ceil(height / factorY) x components
+// bytes, the same bytes DownsampleImage makes of the whole image. Rows past `height` are
+// ignored; rows never given leave their part of the target unwritten.
+class SampleRowReducer {
+ public:
+  SampleRowReducer(std::uint32_t width, std::uint32_t height, std::uint32_t components, std::uint32_t factorX,
+                   std::uint32_t factorY, unsigned char* target);
+  void Add(const unsigned char* rows, std::uint32_t count);
+
+ private:
+  std::uint32_t width_, height_, components_, factorX_, factorY_;
+  std::uint32_t outWidth_;
+  unsigned char* target_;
+  std::uint32_t y_ = 0;
+  std::vector<std::uint64_t> sums_;
+};
+
 // Polarity of a mask's Decode: 0 (empty or [0 1]: a 0 sample paints), 255 ([1 0]: a 1
 // sample paints), -1 for any other Decode.
 int MaskPolarity(const std::vector<double>& decode);

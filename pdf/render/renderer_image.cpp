@@ -642,7 +642,9 @@ void PaintImageXObject(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_
 // (held, so that its representation's address cannot come back for another image).
 struct ReducedJpeg {
   Sarn::Memory::RefPtr source;
-  std::uint32_t denominator = 1;
+  std::uint64_t denominator = 1;
+  // The factors of a reduction made while decoding (1 x 1: none).
+  std::uint32_t factorX = 1, factorY = 1;
   Sarn::SwapablePtr<Sarn::Stream_XObject_Image> image;
 };
 
@@ -757,7 +759,7 @@ COS::ObjectPtr UndoByteFilters(COS::Object& value, const COS::Filter::DocPtr& do
 // null when the data does not decode this way), which then takes the cache's place. Null,
 // with the cache empty, when `decode` gives none or fails (a lack of memory is thrown).
 std::shared_ptr<ReducedJpeg> ReducedDecoding(
-    Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle, std::uint32_t key,
+    Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XObject_Image>& handle, std::uint64_t key,
     const std::function<std::unique_ptr<Sarn::Stream_XObject_Image>()>& decode) {
   auto cache = std::static_pointer_cast<ReducedJpeg>(renderer.ReducedJpegCache);
   if (cache && cache->source.GetRep() == handle.GetRep() && cache->denominator == key) return cache;
@@ -776,6 +778,43 @@ std::shared_ptr<ReducedJpeg> ReducedDecoding(
   }
   renderer.ReducedJpegCache = cache;
   return cache;
+}
+
+// The image `value` (a copy of `source`'s dictionary, the byte filters undone on `data`)
+// as its JPEG decoded at 1/denominator and reduced by fx x fy while the rows come from the
+// codec: 8-bit means of blocks, as DownsampleImage takes them of the decoded image. Null,
+// with nothing decoded, when the JPEG's components are not those of the image's colour
+// space (the decoded image then takes its samples as they come).
+std::unique_ptr<Sarn::Stream_XObject_Image> ReduceWhileDecodingJpeg(const ReducibleImage& source,
+                                                                    const COS::ObjectPtr& value,
+                                                                    const COS::Filter::DocPtr& document,
+                                                                    const COS::ObjectPtr& params, const Mosk::String& data,
+                                                                    std::uint32_t denominator, std::uint32_t fx,
+                                                                    std::uint32_t fy) {
+  std::unique_ptr<Sarn::Stream_XObject_Image> reduced;
+  Mosk::String samples;
+  std::optional<SampleRowReducer> reducer;
+  COS::Filter::DCTRowSink sink;
+  sink.size = [&](std::uint32_t width, std::uint32_t height, std::uint32_t components) {
+    const std::uint32_t w = width / fx + (width % fx != 0), h = height / fy + (height % fy != 0);
+    COS::Dictionary& entries = value->GetDictionary();
+    entries.Set("Width", COS::Object::NewInteger(w));
+    entries.Set("Height", COS::Object::NewInteger(h));
+    reduced = std::make_unique<Sarn::Stream_XObject_Image>(source.store, value);
+    const Sarn::ImageCheck check = Sarn::ValidateImage(*reduced);
+    // Other components would lay the samples out otherwise than the whole decoding's.
+    if (!check.usable || check.components != components || check.bitsPerComponent != 8) {
+      reduced.reset();
+      return false;
+    }
+    samples.assign(std::size_t{w} * h * components, '\0');
+    reducer.emplace(width, height, components, fx, fy, reinterpret_cast<unsigned char*>(samples.data()));
+    return true;
+  };
+  sink.rows = [&](const std::uint8_t* rows, std::uint32_t count) { reducer->Add(rows, count); };
+  if (!COS::Filter::DCTDecodeScaledRows(data, source.raw, document, params, denominator, sink)) return nullptr;
+  reduced->Data = std::move(samples);
+  return reduced;
 }
 
 // An image whose codec is DCTDecode or JPXDecode is drawn from a decoding at 1/2, 1/4, 1/8
@@ -803,13 +842,35 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
   while (denominator < most && f >= 2.0 * denominator) denominator *= 2;
   if (denominator == 1) return false;
 
+  // A JPEG drawn smaller still than its decoding: reduced further while it is decoded, by
+  // the factors the reduction of the decoded image would take, into the same means, so the
+  // decoded samples are never held whole.
+  std::uint32_t fx = 1, fy = 1;
+  if (!jpx) {
+    const auto w = static_cast<std::uint32_t>(DirectInteger(header, "Width"));
+    const auto h = static_cast<std::uint32_t>(DirectInteger(header, "Height"));
+    const std::uint32_t dw = w / denominator + (w % denominator != 0), dh = h / denominator + (h % denominator != 0);
+    ReductionOf(renderer, dw, dh, fx, fy);
+    // A factor beyond the decoded size takes the same one block as the size itself.
+    fx = std::min(fx, dw);
+    fy = std::min(fy, dh);
+  }
+  const bool rows = fx > 1 && fy > 1;
+  const std::uint64_t key = rows ? denominator | std::uint64_t{fx} << 16 | std::uint64_t{fy} << 40 : denominator;
+  bool reducedRows = false;
+
   const auto cache =
-      ReducedDecoding(renderer, handle, denominator, [&]() -> std::unique_ptr<Sarn::Stream_XObject_Image> {
+      ReducedDecoding(renderer, handle, key, [&]() -> std::unique_ptr<Sarn::Stream_XObject_Image> {
         COS::ObjectPtr value = source.raw->Clone();
         const COS::Filter::DocPtr document(source.store->GetFileStructure().get());
         Mosk::String data;
         const COS::ObjectPtr params = UndoByteFilters(*value, document, data);
         std::uint32_t w = 0, h = 0;
+        if (rows) {
+          auto reduced = ReduceWhileDecodingJpeg(source, value, document, params, data, denominator, fx, fy);
+          reducedRows = reduced != nullptr;
+          if (reduced) return reduced;
+        }
         if (jpx) {
           std::uint32_t levels = 0;
           while ((1u << (levels + 1)) <= denominator) ++levels;
@@ -827,10 +888,20 @@ bool PaintReducedJpeg(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_X
         return decoded;
       });
   if (!cache) return false;
+  if (reducedRows) {
+    cache->factorX = fx;
+    cache->factorY = fy;
+  }
   const Sarn::ImageCheck check = Sarn::ValidateImage(cache->image);
   if (!check.usable) return false;
   ++statistics.reducedDecodes;
-  PaintImageXObject(renderer, cache->image, check, true, kPrepare);
+  const bool reducedWhileDecoding = cache->factorX > 1;
+  if (reducedWhileDecoding) {
+    ++statistics.reductions;
+    statistics.lastFactorX = cache->factorX;
+    statistics.lastFactorY = cache->factorY;
+  }
+  PaintImageXObject(renderer, cache->image, check, !reducedWhileDecoding, kPrepare);
   return true;
 }
 

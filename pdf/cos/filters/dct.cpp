@@ -182,8 +182,12 @@ void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, con
   DCTDecodeScaled(data, image, document, params, 1, width, height);
 }
 
-void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
-                     std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height) {
+namespace {
+
+// Checks the image's entries, reads the JPEG's header and starts a decoding at
+// 1/scaleDenom of its size into `d`.
+void StartScaled(Decompressor& d, const String& data, const ObjectPtr& image, const DocPtr& document,
+                 const ObjectPtr& params, std::uint32_t scaleDenom) {
   if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
     throw Error(ERR_WRONG_PARAM, kDctDecodeName, __LINE__, scaleDenom, "scale");
   const ImageEntryRules rules{ERR_PDF_OBJECT_DAMAGED,      ERR_PDF_SYNTAX,          ERR_PDF_OBJECT_DAMAGED, 8,
@@ -194,7 +198,6 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
     if (!transform->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDctDecodeName, __LINE__);
   }
 
-  Decompressor d;
   InstallErrorManager(d.errors);
   d.codec.err = &d.errors.pub;
   jpeg_create_decompress(&d.codec);
@@ -212,6 +215,20 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
   d.codec.scale_num = 1;
   d.codec.scale_denom = scaleDenom;
   if (!StartDecompress(d)) ThrowCodecError();
+}
+
+// Up to kScratchRows scan lines into the rows `pointers` give; -1 when the codec fails.
+long ReadSomeScanLines(Decompressor& d, JSAMPARRAY pointers) {
+  if (setjmp(d.errors.jump) != 0) return -1;
+  return static_cast<long>(jpeg_read_scanlines(&d.codec, pointers, kScratchRows));
+}
+
+}  // namespace
+
+void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                     std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height) {
+  Decompressor d;
+  StartScaled(d, data, image, document, params, scaleDenom);
   width = d.codec.output_width;
   height = d.codec.output_height;
 
@@ -222,6 +239,28 @@ void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& documen
     if (!ReadScanLines(d, out, reinterpret_cast<std::uint8_t*>(scratch.data()), rowLength)) ThrowCodecError();
     if (!FinishDecompress(d)) ThrowCodecError();
   });
+}
+
+bool DCTDecodeScaledRows(const String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                         std::uint32_t scaleDenom, const DCTRowSink& sink) {
+  Decompressor d;
+  StartScaled(d, data, image, document, params, scaleDenom);
+  const auto components = static_cast<std::uint32_t>(d.codec.output_components);
+  if (!sink.size(d.codec.output_width, d.codec.output_height, components)) return false;
+  // A row is below 2^16 x 4 bytes, so the rows the codec writes into stay in the cache
+  // while the sink reads them.
+  const std::uint64_t rowLength = std::uint64_t{d.codec.output_width} * components;
+  String scratch(static_cast<std::size_t>(rowLength * kScratchRows), '\0');
+  JSAMPROW pointers[kScratchRows];
+  for (JDIMENSION i = 0; i < kScratchRows; ++i)
+    pointers[i] = reinterpret_cast<std::uint8_t*>(scratch.data()) + i * rowLength;
+  while (d.codec.output_scanline < d.codec.output_height) {
+    const long read = ReadSomeScanLines(d, pointers);
+    if (read <= 0) ThrowCodecError();
+    sink.rows(pointers[0], static_cast<std::uint32_t>(read));
+  }
+  if (!FinishDecompress(d)) ThrowCodecError();
+  return true;
 }
 
 void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, std::uint32_t height,

@@ -1,6 +1,7 @@
 #pragma once
 // DCTDecode: baseline and progressive JPEG through libjpeg, entirely in memory.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "pdf/cos/filters/docptr.h"
@@ -23,6 +24,21 @@ void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, con
 // entries are those of the full size.
 void DCTDecodeScaled(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
                      std::uint32_t scaleDenom, std::uint32_t& width, std::uint32_t& height);
+
+// Receives a scaled decoding's samples without their ever being held whole: `size` once
+// with the size delivered and the components to a pixel (false stops the decoding there),
+// then `rows` with every few rows in order (interleaved 8-bit samples, rows of width x components bytes one after another;
+// the pointer is valid during the call only).
+struct DCTRowSink {
+  std::function<bool(std::uint32_t width, std::uint32_t height, std::uint32_t components)> size;
+  std::function<void(const std::uint8_t* rows, std::uint32_t count)> rows;
+};
+
+// As DCTDecodeScaled, the samples handed to `sink` a few rows at a time; `data` stays as
+// it is. False when `sink.size` stopped it. Errors as DCTDecodeScaled's; `sink` may have
+// been given some rows before one.
+bool DCTDecodeScaledRows(const String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params,
+                         std::uint32_t scaleDenom, const DCTRowSink& sink);
 
 // Replaces `data` (interleaved 8-bit samples of `colorSpace`: a grey, RGB or CMYK family
 // name) by a baseline JPEG at `quality` (0 to 100).

@@ -117,7 +117,8 @@ void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 std::string PrintKind(const ::testing::TestParamInfo<Kind>& info) { return info.param.name; }
 
-constexpr std::int64_t kWindow = 262'144;  // the file cache and the search window
+constexpr std::int64_t kWindow = 262'144;  // the file cache and the largest search window
+constexpr std::int64_t kFirstWindow = 4096;  // the first search window; each next is four times as large
 
 TEST_P(StreamKinds, FindStringAgreesWithBruteForce) {
   std::mt19937 random(1234);
@@ -140,9 +141,16 @@ TEST_P(StreamKinds, FindStringAgreesWithBruteForce) {
                                        2 * kWindow - 2,
                                        last - kWindow + 1,
                                        last - kWindow - 2,
-                                       last};
+                                       last,
+                                       // the edges of the first, growing windows
+                                       kFirstWindow - 3,
+                                       5 * kFirstWindow - 2,
+                                       21 * kFirstWindow - 1,
+                                       last - kFirstWindow + 1,
+                                       last - 5 * kFirstWindow - 2};
   for (std::int64_t p : planted) data.replace(p, length, pattern);
-  for (std::int64_t p : {kWindow - 4, 2 * kWindow - 9, last - kWindow - 5}) data.replace(p, 5, "abcab");
+  for (std::int64_t p : {kWindow - 4, 2 * kWindow - 9, last - kWindow - 5, kFirstWindow - 4, last - kFirstWindow - 5})
+    data.replace(p, 5, "abcab");
 
   IO::InputStream& stream = Make(data);
   ASSERT_EQ(stream.GetSize(), size);

@@ -110,6 +110,32 @@ TEST(BilevelRowReducer, EqualsReducingTheWholeImage) {
   }
 }
 
+// 8-bit rows of 1, 3 and 4 components reduced as a JPEG decoder gives them (a few rows a
+// call, a band's end falling inside a call or on its edge) make the bytes of the whole
+// image reduced: odd widths, partial blocks each way, one block the whole image.
+TEST(SampleRowReducer, EqualsReducingTheWholeImage) {
+  struct Case {
+    std::uint32_t width, height, components, fx, fy, rowsPerCall;
+  };
+  const Case cases[] = {{83, 41, 3, 7, 7, 8}, {625, 625, 4, 9, 9, 8}, {61, 13, 1, 2, 3, 1},
+                        {5, 17, 4, 5, 17, 3},  {97, 11, 3, 4, 2, 5},   {1, 9, 4, 2, 4, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.components) +
+                 ", factors " + std::to_string(c.fx) + " " + std::to_string(c.fy));
+    const std::uint64_t rowBytes = std::uint64_t{c.width} * c.components;
+    std::vector<unsigned char> data(static_cast<std::size_t>(rowBytes * c.height));
+    std::uint32_t state = 7;
+    for (unsigned char& b : data) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+    std::vector<unsigned char> rows(
+        std::size_t{(c.width + c.fx - 1) / c.fx} * ((c.height + c.fy - 1) / c.fy) * c.components, 0xEE);
+    SampleRowReducer reducer(c.width, c.height, c.components, c.fx, c.fy, rows.data());
+    for (std::uint32_t y = 0; y < c.height; y += c.rowsPerCall)
+      reducer.Add(data.data() + y * rowBytes, std::min(c.rowsPerCall, c.height - y));
+    reducer.Add(data.data(), 2);  // rows past the height are ignored
+    EXPECT_EQ(rows, Reduce(data, c.width, c.height, c.components, 8, c.fx, c.fy));
+  }
+}
+
 TEST(ExpandMask, PolarityPaddingAndShortRows) {
   EXPECT_EQ(MaskPolarity({}), 0);
   EXPECT_EQ(MaskPolarity({0, 1}), 0);

@@ -271,6 +271,35 @@ TEST_F(RendererImageTest, JpegImagesShownSmallAreDecodedSmall) {
   }
 }
 
+TEST_F(RendererImageTest, JpegImagesShownMuchSmallerAreReducedWhileDecoded) {
+  // At 24 dpi jpegscale.pdf's pages 3 (RGB) and 4 (inverted CMYK with Decode) show the JPEG
+  // at 1/36: decoded at 1/8 and reduced again while the rows come from the codec. The
+  // picture stands as close to the whole decoding, reduced, as the decodings at 72 dpi do,
+  // in RGB and in CMYK.
+  for (int page : {3, 4}) {
+    for (const RasterKind kind : {RasterKind::Rgb, RasterKind::Cmyk}) {
+      SCOPED_TRACE("page " + std::to_string(page) + (kind == RasterKind::Rgb ? " RGB" : " CMYK"));
+      Open("jpegscale.pdf");
+      GetImageDrawStatistics() = {};
+      const Raster reduced = Render(page, 24, kind);
+      EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 1u);
+      EXPECT_EQ(GetImageDrawStatistics().reductions, 1u);
+      EXPECT_GE(GetImageDrawStatistics().lastFactorX, 2u);
+      EXPECT_GE(GetImageDrawStatistics().lastFactorY, 2u);
+      EXPECT_EQ(GetImageDrawStatistics().imagesPainted, 1u);
+
+      Open("jpegscale.pdf");
+      const auto& images = pages_.at(static_cast<std::size_t>(page - 1))->Resources->XObject.First;
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_FALSE(images.begin()->second->Data.empty());  // read, so decoded whole
+      GetImageDrawStatistics() = {};
+      const Raster whole = Render(page, 24, kind);
+      EXPECT_EQ(GetImageDrawStatistics().reducedDecodes, 0u);
+      EXPECT_GE(Psnr(reduced, whole), 30.0);
+    }
+  }
+}
+
 TEST_F(RendererImageTest, NeutralImagesDrawnOnOneChannelGiveTheSamePixels) {
   // Grey images of 1 to 8 bits (at 100%, 37% and 25%: nearest and resampled) drawn in RGB
   // through one channel equal the three-channel drawing; a palette image has colours and

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/cos/filters/filter.h"
 #include "tests/pdf/cos/filters/filtertestsupport.h"
@@ -157,6 +160,64 @@ TEST_F(DCTTest, ScaledDecodingAveragesBlocksOfTheFullImage) {
   String data = jpeg;
   std::uint32_t w = 0, h = 0;
   EXPECT_THROW(DCTDecodeScaled(data, DctImage(42, 21), DocPtr(), nullptr, 2, w, h), Error);
+}
+
+// The rows handed to a sink are the scaled decoding's bytes, row for row: grey, RGB and
+// CMYK of an odd width at every scale, and the Adobe CMYK JPEG img2pdf wraps (qpdf needed).
+// A sink that refuses the size stops the decoding before any row.
+TEST_F(DCTTest, RowsHandedToASinkAreTheScaledDecoding) {
+  struct Source {
+    std::string name;
+    String jpeg;
+    ObjectPtr image;
+  };
+  std::vector<Source> sources;
+  for (const auto& [space, components] : {std::pair{"DeviceGray", 1}, {"RGB", 3}, {"CalCMYK", 4}})
+    sources.push_back({space, MakeJpeg(83, 41, space, components), DctImage(83, 41)});
+  Velmora::Testing::ScratchFolder work;
+  if (Velmora::Testing::HaveTool("qpdf")) {
+    Testing::QpdfObjects objects(Testing::ImageData("jpeg-cmyk.pdf"), work.Path());
+    const auto images = objects.Images("DCTDecode");
+    ASSERT_EQ(images.size(), 1u);
+    sources.push_back({"jpeg-cmyk.pdf", images[0].second->GetStreamData(), images[0].second});
+  }
+  for (const Source& source : sources) {
+    for (const std::uint32_t denom : {1u, 2u, 4u, 8u}) {
+      SCOPED_TRACE(source.name + " at 1/" + std::to_string(denom));
+      String whole = source.jpeg;
+      std::uint32_t w = 0, h = 0;
+      DCTDecodeScaled(whole, source.image, DocPtr(), nullptr, denom, w, h);
+      std::uint32_t sw = 0, sh = 0, sc = 0, rows = 0;
+      std::string given;
+      DCTRowSink sink;
+      sink.size = [&](std::uint32_t width, std::uint32_t height, std::uint32_t components) {
+        sw = width, sh = height, sc = components;
+        return true;
+      };
+      sink.rows = [&](const std::uint8_t* data, std::uint32_t count) {
+        EXPECT_GE(count, 1u);
+        rows += count;
+        given.append(reinterpret_cast<const char*>(data), std::size_t{count} * sw * sc);
+      };
+      const String before = source.jpeg;
+      EXPECT_TRUE(DCTDecodeScaledRows(before, source.image, DocPtr(), nullptr, denom, sink));
+      EXPECT_EQ(sw, w);
+      EXPECT_EQ(sh, h);
+      EXPECT_EQ(rows, h);
+      EXPECT_EQ(std::size_t{sw} * sh * sc, whole.size());
+      EXPECT_TRUE(given == Std(whole));
+    }
+    DCTRowSink refusing;
+    refusing.size = [](std::uint32_t, std::uint32_t, std::uint32_t) { return false; };
+    refusing.rows = [](const std::uint8_t*, std::uint32_t) { ADD_FAILURE() << "a row after a refused size"; };
+    EXPECT_FALSE(DCTDecodeScaledRows(source.jpeg, source.image, DocPtr(), nullptr, 8, refusing));
+  }
+  // The checks of the scaled decoding hold: a wrong size in the dictionary, another scale.
+  DCTRowSink sink;
+  sink.size = [](std::uint32_t, std::uint32_t, std::uint32_t) { return true; };
+  sink.rows = [](const std::uint8_t*, std::uint32_t) {};
+  EXPECT_THROW(DCTDecodeScaledRows(sources[0].jpeg, DctImage(84, 41), DocPtr(), nullptr, 2, sink), Error);
+  EXPECT_THROW(DCTDecodeScaledRows(sources[0].jpeg, DctImage(83, 41), DocPtr(), nullptr, 3, sink), Error);
 }
 
 // The samples are decoded straight into their string; the output limit still holds.
