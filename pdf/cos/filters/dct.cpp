@@ -51,7 +51,8 @@ void InstallErrorManager(ErrorManager& manager) {
 // ---- decoding ----
 
 struct Decompressor {
-  jpeg_decompress_struct codec;
+  // Zeroed, so that a codec whose creation failed part-way can still be destroyed.
+  jpeg_decompress_struct codec{};
   ErrorManager errors;
   bool created = false;
 
@@ -62,6 +63,14 @@ struct Decompressor {
     if (created) jpeg_destroy_decompress(&codec);
   }
 };
+
+// Creating the codec allocates, so it can fail through error_exit like any later phase.
+bool CreateCodec(Decompressor& d) {
+  d.created = true;
+  if (setjmp(d.errors.jump) != 0) return false;
+  jpeg_create_decompress(&d.codec);
+  return true;
+}
 
 bool ReadHeader(Decompressor& d, const std::uint8_t* input, std::uint64_t length) {
   if (setjmp(d.errors.jump) != 0) return false;
@@ -147,7 +156,7 @@ void TermDestination(j_compress_ptr codec) {
 }
 
 struct Compressor {
-  jpeg_compress_struct codec;
+  jpeg_compress_struct codec{};
   ErrorManager errors;
   Destination dest;
   bool created = false;
@@ -159,6 +168,13 @@ struct Compressor {
     if (created) jpeg_destroy_compress(&codec);
   }
 };
+
+bool CreateCodec(Compressor& c) {
+  c.created = true;
+  if (setjmp(c.errors.jump) != 0) return false;
+  jpeg_create_compress(&c.codec);
+  return true;
+}
 
 bool Compress(Compressor& c, const std::uint8_t* samples, std::uint32_t components, int quality) {
   if (setjmp(c.errors.jump) != 0) return false;
@@ -200,8 +216,7 @@ void StartScaled(Decompressor& d, const String& data, const ObjectPtr& image, co
 
   InstallErrorManager(d.errors);
   d.codec.err = &d.errors.pub;
-  jpeg_create_decompress(&d.codec);
-  d.created = true;
+  if (!CreateCodec(d)) ThrowCodecError();
   d.codec.mem->max_memory_to_use = kCodecMemoryLimit;
 
   const auto* input = reinterpret_cast<const std::uint8_t*>(data.data());
@@ -295,8 +310,7 @@ void DCTEncode(std::string_view colorSpace, String& data, std::uint32_t width, s
     Compressor c;
     InstallErrorManager(c.errors);
     c.codec.err = &c.errors.pub;
-    jpeg_create_compress(&c.codec);
-    c.created = true;
+    if (!CreateCodec(c)) ThrowCodecError();
     c.dest = Destination{{}, &out, 0, false};
     c.dest.pub.init_destination = InitDestination;
     c.dest.pub.empty_output_buffer = EmptyDestination;
