@@ -8,6 +8,9 @@
         WORD <word> <1 when the ODT's content.xml holds it, else 0>
     pagetext_check photo RTF SOURCE
         PHOTO <left> <top> <right> <bottom> <agree>
+    pagetext_check CASE [-- CASE...]
+        each CASE (one of the forms above) after a line "CASE <its number from 1>"; LibreOffice
+        starts once for the exports of all of them
 
 zones: LibreOffice's ODT of the file (1 or 0 per test) and the count of each text on each page
 of LibreOffice's PDF of it (pdftotext). photo: the box in points of the coloured pixels of the
@@ -31,11 +34,20 @@ def run(command):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
 
 
-def office(path, kinds, folder):
-    """LibreOffice's export of the file to each of `kinds` (one start for all), in their order."""
-    stem = os.path.splitext(os.path.basename(path))[0]
-    jobs = [(path, kind, os.path.join(folder, kind, stem + '.' + kind)) for kind in kinds]
-    return [made or job[2] for job, made in zip(jobs, officeconvert.convert(jobs, folder))]
+# LibreOffice's exports each form reads, in their order.
+KINDS = {'zones': ['odt', 'pdf'], 'words': ['odt'], 'photo': ['pdf']}
+
+
+def office(cases, folder):
+    """LibreOffice's export of each case's file to each kind its form reads, with one start for
+    all of them: per case, the output paths in the order of KINDS."""
+    jobs = []
+    for number, (form, arguments) in enumerate(cases):
+        stem = os.path.splitext(os.path.basename(arguments[0]))[0]
+        for kind in KINDS[form]:
+            jobs.append((arguments[0], kind, os.path.join(folder, 'case%d' % number, kind, stem + '.' + kind)))
+    made = iter([made or job[2] for job, made in zip(jobs, officeconvert.convert(jobs, folder))])
+    return [[next(made) for _ in KINDS[form]] for form, _ in cases]
 
 
 def page_texts(pdf):
@@ -43,8 +55,8 @@ def page_texts(pdf):
     return text.split('\f')[:-1] if text.endswith('\f') else text.split('\f')
 
 
-def zones(rtf, header, footer, folder):
-    odt, pdf = office(rtf, ['odt', 'pdf'], folder)
+def zones(exports, header, footer):
+    odt, pdf = exports
     with zipfile.ZipFile(odt) as z:
         styles = z.read('styles.xml').decode('utf-8')
         content = z.read('content.xml').decode('utf-8')
@@ -54,8 +66,8 @@ def zones(rtf, header, footer, folder):
                              ','.join(str(p.count(footer)) for p in pages)))
 
 
-def words(rtf, wanted, folder):
-    with zipfile.ZipFile(office(rtf, ['odt'], folder)[0]) as z:
+def words(exports, wanted):
+    with zipfile.ZipFile(exports[0]) as z:
         content = z.read('content.xml').decode('utf-8')
     for word in wanted:
         print('WORD %s %d' % (word, word in content))
@@ -69,10 +81,10 @@ def render(pdf, folder, stem):
     return numpy.asarray(Image.open(os.path.join(folder, stem + '.png')).convert('RGB')).astype(int)
 
 
-def photo(rtf, source, folder):
+def photo(exports, source, folder):
     import numpy
     theirs = render(source, folder, 'source')
-    ours = render(office(rtf, ['pdf'], folder)[0], folder, 'ours')
+    ours = render(exports[0], folder, 'ours')
     coloured = (theirs.max(axis=2) - theirs.min(axis=2)) > 40
     rows = numpy.where(coloured.any(axis=1))[0]
     cols = numpy.where(coloured.any(axis=0))[0]
@@ -89,22 +101,38 @@ def photo(rtf, source, folder):
     print('PHOTO %.2f %.2f %.2f %.2f %.4f' % (left * scale, top * scale, right * scale, bottom * scale, agree))
 
 
+def well_formed(form, arguments):
+    return ((form == 'zones' and len(arguments) == 3) or (form == 'words' and len(arguments) >= 1)
+            or (form == 'photo' and len(arguments) == 2))
+
+
 def main(argv):
-    if len(argv) < 2:
-        sys.stderr.write(__doc__)
-        return 2
-    folder = tempfile.mkdtemp(prefix='pagetext-')
-    try:
-        rtf = os.path.abspath(argv[1])
-        if argv[0] == 'zones' and len(argv) == 4:
-            zones(rtf, argv[2], argv[3], folder)
-        elif argv[0] == 'words':
-            words(rtf, argv[2:], folder)
-        elif argv[0] == 'photo' and len(argv) == 3:
-            photo(rtf, os.path.abspath(argv[2]), folder)
-        else:
+    cases = []
+    case = []
+    for argument in argv + ['--']:
+        if argument != '--':
+            case.append(argument)
+            continue
+        if len(case) < 2 or not well_formed(case[0], case[1:]):
             sys.stderr.write(__doc__)
             return 2
+        cases.append((case[0], [os.path.abspath(case[1])] + case[2:]))
+        case = []
+    folder = tempfile.mkdtemp(prefix='pagetext-')
+    try:
+        exports = office(cases, folder)
+        for number, ((form, arguments), made) in enumerate(zip(cases, exports)):
+            if len(cases) > 1:
+                print('CASE %d' % (number + 1))
+            if form == 'zones':
+                zones(made, arguments[1], arguments[2])
+            elif form == 'words':
+                words(made, arguments[1:])
+            else:
+                own = os.path.join(folder, 'case%d' % number)
+                os.makedirs(own, exist_ok=True)
+                photo(made, os.path.abspath(arguments[1]), own)
+            sys.stdout.flush()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return 0

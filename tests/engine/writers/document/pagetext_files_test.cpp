@@ -154,45 +154,93 @@ TEST_F(PageTextFilesTest, SingleColumnDocumentsThroughTolkdoc) {
   }
 }
 
-TEST_F(PageTextFilesTest, HeaderAndFooterInMasterPages) {
+// Headers and footers in LibreOffice's master pages, a photo behind the text and turned words:
+// every file written first, then all of them read back by one pagetext_check run (one LibreOffice
+// start), each case's lines after its CASE line.
+TEST_F(PageTextFilesTest, MasterPagesPhotoAndTurnedWordsReadBack) {
   if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  Options options;
-  options.SetAddHeader(true);
-  options.SetAddFooter(true);
-  options.SetHeaderSize(50);
-  options.SetFooterSize(50);
-  options.SetDrawHeadFootOn1stPage(true);
-  const std::filesystem::path rtf = Path("zones.rtf");
-  const std::string written = PageTextFilesConvert("header-footer-five", rtf, options);
-  ASSERT_FALSE(written.empty());
-  EXPECT_EQ(PageTextFilesCount(written, "{\\header\\pard"), 5u);
-  const std::string out = PageTextFilesScript("zones " + Velmora::Testing::ShellQuote(rtf.string()) +
-                                              " 'ACME Report' 'Page'");
-  EXPECT_NE(out.find("ODT 1 1 0 0"), std::string::npos) << out;
-  EXPECT_NE(out.find("PERPAGE 1,1,1,1,1 1,1,1,1,1"), std::string::npos) << out;
-}
+  std::vector<std::string> cases;
 
-TEST_F(PageTextFilesTest, PhotoBehindTheText) {
-  if (skip_ || !Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  Options options;
-  options.SetSmartVectGr(false);
-  options.SetImagesToBkgrnd(true);
-  const std::filesystem::path rtf = Path("photo.rtf");
-  const std::string written = PageTextFilesConvert("photo-page", rtf, options);
-  ASSERT_EQ(PageTextFilesCount(written, "\\pict\\jpegblip"), 1u);
+  Options zonesOptions;
+  zonesOptions.SetAddHeader(true);
+  zonesOptions.SetAddFooter(true);
+  zonesOptions.SetHeaderSize(50);
+  zonesOptions.SetFooterSize(50);
+  zonesOptions.SetDrawHeadFootOn1stPage(true);
+  const std::filesystem::path zonesRtf = Path("zones.rtf");
+  const std::string zones = PageTextFilesConvert("header-footer-five", zonesRtf, zonesOptions);
+  ASSERT_FALSE(zones.empty());
+  EXPECT_EQ(PageTextFilesCount(zones, "{\\header\\pard"), 5u);
+  cases.push_back("zones " + Velmora::Testing::ShellQuote(zonesRtf.string()) + " 'ACME Report' 'Page'");
+
+  // The photo's placement is measured on pdftoppm's renders.
+  const bool photoCase = Velmora::Testing::HaveTool("pdftoppm");
+  std::string photo;
   std::smatch shape;
-  ASSERT_TRUE(std::regex_search(written, shape,
-                                std::regex(R"(\\shpleft(-?\d+)\\shptop(-?\d+)\\shpright(-?\d+)\\shpbottom(-?\d+)\\shpwr3)")));
-  EXPECT_NE(written.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
-  const std::string out = PageTextFilesScript("photo " + Velmora::Testing::ShellQuote(rtf.string()) + " " +
-                                              Velmora::Testing::ShellQuote((kPageTextData / "photo-page.pdf").string()));
-  double box[4] = {-1, -1, -1, -1}, agree = 0;
-  std::istringstream in(out);
-  std::string tag;
-  in >> tag >> box[0] >> box[1] >> box[2] >> box[3] >> agree;
-  ASSERT_EQ(tag, "PHOTO") << out;
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(shape[i + 1]) / 20.0, box[i], 1.0) << i << " " << out;
-  EXPECT_GE(agree, 0.95) << out;
+  if (photoCase) {
+    Options photoOptions;
+    photoOptions.SetSmartVectGr(false);
+    photoOptions.SetImagesToBkgrnd(true);
+    const std::filesystem::path photoRtf = Path("photo.rtf");
+    photo = PageTextFilesConvert("photo-page", photoRtf, photoOptions);
+    ASSERT_EQ(PageTextFilesCount(photo, "\\pict\\jpegblip"), 1u);
+    ASSERT_TRUE(std::regex_search(
+        photo, shape, std::regex(R"(\\shpleft(-?\d+)\\shptop(-?\d+)\\shpright(-?\d+)\\shpbottom(-?\d+)\\shpwr3)")));
+    EXPECT_NE(photo.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
+    cases.push_back("photo " + Velmora::Testing::ShellQuote(photoRtf.string()) + " " +
+                    Velmora::Testing::ShellQuote((kPageTextData / "photo-page.pdf").string()));
+  }
+
+  Options turnedOptions;
+  turnedOptions.SetRotatedCharsToBkgrnd(false);
+  const std::filesystem::path turnedRtf = Path("turned.rtf");
+  const std::string turned = PageTextFilesConvert("rotated-words", turnedRtf, turnedOptions);
+  EXPECT_NE(turned.find("{\\sp{\\sn txflTextFlow}{\\sv 2}}"), std::string::npos) << turned;
+  EXPECT_NE(turned.find("{\\sp{\\sn gtextUNICODE}{\\sv Slanted45}}"), std::string::npos) << turned;
+  cases.push_back("words " + Velmora::Testing::ShellQuote(turnedRtf.string()) + " Upright90 Slanted45");
+
+  std::string arguments;
+  for (const std::string& c : cases) arguments += (arguments.empty() ? "" : " -- ") + c;
+  const std::string out = PageTextFilesScript(arguments);
+  // Each case's lines, by its number.
+  std::vector<std::string> lines(cases.size());
+  {
+    std::istringstream in(out);
+    std::string line;
+    std::size_t at = 0;
+    while (std::getline(in, line)) {
+      if (line.rfind("CASE ", 0) == 0) {
+        at = std::stoul(line.substr(5));
+      } else if (at >= 1 && at <= lines.size()) {
+        lines[at - 1] += line + "\n";
+      }
+    }
+  }
+  std::size_t next = 0;
+  {
+    SCOPED_TRACE("header-footer-five");
+    const std::string& zonesOut = lines[next++];
+    EXPECT_NE(zonesOut.find("ODT 1 1 0 0"), std::string::npos) << out;
+    EXPECT_NE(zonesOut.find("PERPAGE 1,1,1,1,1 1,1,1,1,1"), std::string::npos) << out;
+  }
+  if (photoCase) {
+    SCOPED_TRACE("photo-page");
+    double box[4] = {-1, -1, -1, -1}, agree = 0;
+    std::istringstream in(lines[next++]);
+    std::string tag;
+    in >> tag >> box[0] >> box[1] >> box[2] >> box[3] >> agree;
+    EXPECT_EQ(tag, "PHOTO") << out;
+    if (tag == "PHOTO") {
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(shape[i + 1]) / 20.0, box[i], 1.0) << i << " " << out;
+      EXPECT_GE(agree, 0.95) << out;
+    }
+  }
+  {
+    SCOPED_TRACE("rotated-words");
+    const std::string& wordsOut = lines[next++];
+    EXPECT_NE(wordsOut.find("WORD Upright90 1"), std::string::npos) << out;
+    EXPECT_NE(wordsOut.find("WORD Slanted45 1"), std::string::npos) << out;
+  }
 }
 
 TEST_F(PageTextFilesTest, StackedPageKeepsItsPictureAndItsTextOnce) {
@@ -213,20 +261,6 @@ TEST_F(PageTextFilesTest, StackedPageKeepsItsPictureAndItsTextOnce) {
   ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(TEXT \S+ recall=(\S+) precision=(\S+) order=(\S+))"))) << out;
   EXPECT_GE(std::stod(m[1]), 0.99) << out;
   EXPECT_GE(std::stod(m[2]), 0.99) << out;
-}
-
-TEST_F(PageTextFilesTest, TurnedWords) {
-  if (skip_) GTEST_SKIP() << "LibreOffice or poppler-utils missing";
-  Options options;
-  options.SetRotatedCharsToBkgrnd(false);
-  const std::filesystem::path rtf = Path("turned.rtf");
-  const std::string written = PageTextFilesConvert("rotated-words", rtf, options);
-  EXPECT_NE(written.find("{\\sp{\\sn txflTextFlow}{\\sv 2}}"), std::string::npos) << written;
-  EXPECT_NE(written.find("{\\sp{\\sn gtextUNICODE}{\\sv Slanted45}}"), std::string::npos) << written;
-  const std::string out =
-      PageTextFilesScript("words " + Velmora::Testing::ShellQuote(rtf.string()) + " Upright90 Slanted45");
-  EXPECT_NE(out.find("WORD Upright90 1"), std::string::npos) << out;
-  EXPECT_NE(out.find("WORD Slanted45 1"), std::string::npos) << out;
 }
 
 TEST_F(PageTextFilesTest, TurnedWordsInTheBackgroundPicture) {
