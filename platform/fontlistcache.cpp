@@ -49,26 +49,33 @@ std::string Env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-// The running program's file name, which fontconfig's rules see as "prgname".
-std::string ProgramName() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
-  const std::string_view path(buf, static_cast<std::size_t>(n));
-  return std::string(path.substr(path.rfind('/') + 1));
+// The running program's file name, which fontconfig's rules see as "prgname". Looked up once:
+// it stays for the process's life.
+const std::string& ProgramName() {
+  static const std::string name = [] {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::string();
+    const std::string_view path(buf, static_cast<std::size_t>(n));
+    return std::string(path.substr(path.rfind('/') + 1));
+  }();
+  return name;
 }
 
 // The file of the fontconfig library this process loaded, empty when it is linked in.
-std::string FontconfigLibrary() {
-  std::string found;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        if (!info->dlpi_name || !std::strstr(info->dlpi_name, "/libfontconfig.so")) return 0;
-        *static_cast<std::string*>(data) = info->dlpi_name;
-        return 1;
-      },
-      &found);
-  return found;
+const std::string& FontconfigLibrary() {
+  static const std::string library = [] {
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+          if (!info->dlpi_name || !std::strstr(info->dlpi_name, "/libfontconfig.so")) return 0;
+          *static_cast<std::string*>(data) = info->dlpi_name;
+          return 1;
+        },
+        &found);
+    return found;
+  }();
+  return library;
 }
 
 // Everything of fontconfig's answer that is not a file: versions, program, environment.

@@ -1,6 +1,8 @@
 #include "platform/fontlistcache.h"
 #include "platform/installedfonts.h"
 #include "platform/random.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,18 +50,12 @@ SystemFontList LoadAsNewProcess(FontListOrigin& origin) {
   return LoadSystemFontList(&origin);
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using Velmora::Testing::ReadFile;
+using Velmora::Testing::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A scratch folder holding the cache folder; the environment is restored and fontconfig
-// restarted after each test, so the next one sees the system's configuration again.
+// A scratch folder holding the cache folder (removed after the test); the environment is
+// restored and fontconfig restarted after each test, so the next one sees the system's
+// configuration again.
 class FontListCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +63,6 @@ class FontListCacheTest : public ::testing::Test {
       const char* value = std::getenv(name);
       saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
     }
-    scratch_ = fs::temp_directory_path() / ("quarlin-fontlist-test-" + std::to_string(RandomU64()));
     fs::create_directories(scratch_ / "cache");
     ::setenv("QUARLIN_FONT_CACHE_DIR", (scratch_ / "cache").c_str(), 1);
     ::unsetenv("QUARLIN_FONT_CACHE");
@@ -77,8 +72,6 @@ class FontListCacheTest : public ::testing::Test {
       if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
     }
     FontListCache::RestartFontconfigForTesting();
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
   }
 
   // A configuration of the test's own: one font folder holding one font, a folder named but
@@ -115,7 +108,8 @@ class FontListCacheTest : public ::testing::Test {
     fs::last_write_time(scratch_, past, ec);
   }
 
-  fs::path scratch_;
+  Velmora::Testing::ScratchFolder folder_;
+  const fs::path scratch_ = folder_.Path();
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
