@@ -40,6 +40,14 @@ fs::path UserDataHome() {
 
 fs::path ProgramDataFolder() { return UserDataHome() / "Velmora Inc" / "Qelt" / "7.0"; }
 
+fs::path UserCacheHome() {
+  std::string xdg = EnvOrEmpty("XDG_CACHE_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return xdg;
+  return HomeFolder() / ".cache";
+}
+
+fs::path ProgramCacheFolder() { return UserCacheHome() / "Velmora Inc" / "Qelt" / "7.0"; }
+
 fs::path SystemTempFolder() {
   std::string tmp = EnvOrEmpty("TMPDIR");
   std::error_code ec;

@@ -11,6 +11,13 @@ std::filesystem::path UserDataHome();
 // The per-user data folder of the program: UserDataHome()/"Velmora Inc"/"Qelt"/"7.0".
 std::filesystem::path ProgramDataFolder();
 
+// $XDG_CACHE_HOME, or ~/.cache.
+std::filesystem::path UserCacheHome();
+
+// The per-user cache folder of the program: UserCacheHome()/"Velmora Inc"/"Qelt"/"7.0". What
+// it holds can be rebuilt at any time.
+std::filesystem::path ProgramCacheFolder();
+
 // $TMPDIR when it names a folder, else /tmp.
 std::filesystem::path SystemTempFolder();
 

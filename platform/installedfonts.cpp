@@ -1,9 +1,13 @@
 #include "platform/installedfonts.h"
 
+#include "platform/fontlistcache.h"
+
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace Velmora::Platform {
@@ -27,24 +31,56 @@ namespace {
 // font, for memory the process's end gives back anyway.
 class Config {
  public:
-  Config() : config_(FcInitLoadConfigAndFonts()) {}
+  Config() = default;
 #ifdef QUARLIN_DESTROY_FONT_CONFIG
-  ~Config() {
-    if (config_) FcConfigDestroy(config_);
-  }
+  ~Config() { Drop(); }
 #endif
   Config(const Config&) = delete;
   Config& operator=(const Config&) = delete;
-  FcConfig* get() const { return config_; }
+
+  // The configuration, loaded on the first call; null when fontconfig could not load it.
+  FcConfig* get() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!loaded_) {
+      config_ = FcInitLoadConfigAndFonts();
+      loaded_ = true;
+      ++starts_;
+    }
+    return config_;
+  }
+  void Drop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (config_) FcConfigDestroy(config_);
+    config_ = nullptr;
+    loaded_ = false;
+  }
+  std::uint64_t starts() const { return starts_.load(); }
 
  private:
-  FcConfig* config_;
+  std::mutex lock_;
+  FcConfig* config_ = nullptr;
+  bool loaded_ = false;
+  std::atomic<std::uint64_t> starts_{0};
 };
 
-FcConfig* GetConfig() {
+Config& TheConfig() {
   static Config config;
-  if (!config.get()) throw std::runtime_error("fontconfig could not be initialised");
-  return config.get();
+  return config;
+}
+
+FcConfig* GetConfig() {
+  FcConfig* config = TheConfig().get();
+  if (!config) throw std::runtime_error("fontconfig could not be initialised");
+  return config;
+}
+
+// Takes the strings of `list` and frees it.
+std::vector<std::string> TakeStrings(FcStrList* list) {
+  std::vector<std::string> strings;
+  if (!list) return strings;
+  while (FcChar8* s = FcStrListNext(list)) strings.emplace_back(reinterpret_cast<const char*>(s));
+  FcStrListDone(list);
+  return strings;
 }
 
 struct PatternDeleter {
@@ -163,15 +199,7 @@ std::vector<InstalledFace> ListInstalledFaces() {
   return faces;
 }
 
-std::vector<std::string> ListFontFolders() {
-  FcConfig* config = GetConfig();
-  std::vector<std::string> folders;
-  FcStrList* list = FcConfigGetFontDirs(config);
-  if (!list) return folders;
-  while (FcChar8* folder = FcStrListNext(list)) folders.emplace_back(reinterpret_cast<const char*>(folder));
-  FcStrListDone(list);
-  return folders;
-}
+std::vector<std::string> ListFontFolders() { return TakeStrings(FcConfigGetFontDirs(GetConfig())); }
 
 std::optional<InstalledFont> MatchFont(std::string_view family, bool bold, bool italic) {
   if (family.empty()) return std::nullopt;
@@ -234,5 +262,20 @@ std::vector<FontFile> ListFontAliases() {
   }
   return found;
 }
+
+FontListCache::FontconfigAnswer FontListCache::AskFontconfig() {
+  FontconfigAnswer answer;
+  answer.list.fonts = ListInstalledFontFiles();
+  answer.list.aliases = ListFontAliases();
+  answer.list.folders = ListFontFolders();
+  FcConfig* config = GetConfig();
+  answer.configFiles = TakeStrings(FcConfigGetConfigFiles(config));
+  answer.configFolders = TakeStrings(FcConfigGetConfigDirs(config));
+  return answer;
+}
+
+std::uint64_t FontListCache::FontconfigStarts() { return TheConfig().starts(); }
+
+void FontListCache::RestartFontconfigForTesting() { TheConfig().Drop(); }
 
 }  // namespace Velmora::Platform

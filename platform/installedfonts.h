@@ -82,4 +82,26 @@ const std::vector<FontAlias>& GetFontAliases();
 // such a match are left out.
 std::vector<FontFile> ListFontAliases();
 
+// What the font collections are built from, each list in fontconfig's order: the installed
+// font files (ListInstalledFontFiles), the Windows names with their substitutes'
+// files (ListFontAliases) and the configured font folders (ListFontFolders).
+struct SystemFontList {
+  std::vector<FontFile> fonts;
+  std::vector<FontFile> aliases;
+  std::vector<std::string> folders;
+};
+
+// Where LoadSystemFontList found its answer.
+enum class FontListOrigin { Cache, Fontconfig };
+
+// The three lists, from the per-user cache when it is still valid (no fontconfig call at all:
+// starting fontconfig costs a process tens of milliseconds), else from fontconfig, whose
+// answer is then stored for the next process. The cache lies in ProgramCacheFolder(), or in
+// the folder $QUARLIN_FONT_CACHE_DIR names; QUARLIN_FONT_CACHE=off does without it. It is
+// trusted only while fontconfig's environment variables, its version, the configuration
+// files it read (and those it would read once created), the font folders and the program's
+// name are as they were when it was written; a missing, damaged or outdated cache is
+// rebuilt. Throws std::runtime_error when fontconfig is needed and cannot be started.
+SystemFontList LoadSystemFontList(FontListOrigin* origin = nullptr);
+
 }  // namespace Velmora::Platform

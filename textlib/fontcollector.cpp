@@ -48,9 +48,9 @@ Font::FontCollector::FontCollector() {
     throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
   }
   try {
-    std::vector<Platform::FontFile> installed;
+    Platform::SystemFontList system;
     try {
-      installed = Platform::ListInstalledFontFiles();
+      system = Platform::LoadSystemFontList();
     } catch (const std::runtime_error&) {
       throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
     }
@@ -69,19 +69,13 @@ Font::FontCollector::FontCollector() {
       SplitName(entry);
       return true;
     };
-    for (const Platform::FontFile& font : installed) {
+    for (const Platform::FontFile& font : system.fonts) {
       FontEntry entry;
       entry.name = font.name;
       if (load(font.path, entry)) fonts_.push_back(std::move(entry));
     }
     // The Windows families a document asks for, under their Windows names.
-    std::vector<Platform::FontFile> aliases;
-    try {
-      aliases = Platform::ListFontAliases();
-    } catch (const std::runtime_error&) {
-      throw Error(ERR_UNKNOWN, kCollectorFunction, __LINE__);
-    }
-    for (const Platform::FontFile& alias : aliases) {
+    for (const Platform::FontFile& alias : system.aliases) {
       FontEntry entry;
       entry.name = alias.name;
       if (load(alias.path, entry)) fonts_.push_back(std::move(entry));

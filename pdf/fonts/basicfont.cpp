@@ -79,20 +79,10 @@ BasicFont::BasicFont(CMapsPtr cmaps, std::string_view systemFontName, std::strin
   }
 
   if (fontType_ != Sarn::Dictionary_Font::kType3 && !face_) {
-    {
-      IO::File file(systemFontPath_, false, true);
-      const std::int64_t size = file.GetSize();
-      String bytes(static_cast<std::size_t>(size), '\0');
-      if (size > 0) file.GetChars(0, static_cast<std::uint64_t>(size), bytes.data());
-      fontProgram_ = std::move(bytes);
-    }
-    try {
-      face_ = std::make_shared<FreeType::Face>(fontProgram_.data(), fontProgram_.size(), library_);
-    } catch (...) {
-      fontProgram_.clear();
-      fontProgram_.shrink_to_fit();
-      throw;
-    }
+    // An installed font is read as FreeType needs its parts: a page uses a few tables and
+    // glyphs of a file of several hundred KB.
+    face_ = std::make_shared<FreeType::Face>(std::string_view(systemFontPath_.data(), systemFontPath_.size()),
+                                             library_, FreeType::Face::OnDemand{});
     if (!face_->SetCharmap(FreeType::Face::kUnicode)) face_->SetCharmap(FreeType::Face::kAnyCharmap);
   }
 

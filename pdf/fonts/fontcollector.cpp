@@ -115,10 +115,10 @@ std::atomic<std::uint64_t> buildCount{0};
 Fonts::FontCollector::SystemFonts FromFontconfig() {
   Fonts::FontCollector::SystemFonts system;
   try {
-    system.fonts = Platform::ListInstalledFontFiles();
-    std::vector<Platform::FontFile> aliases = Platform::ListFontAliases();
-    system.fonts.insert(system.fonts.end(), aliases.begin(), aliases.end());
-    if (system.fonts.empty()) system.folders = Platform::ListFontFolders();
+    Platform::SystemFontList list = Platform::LoadSystemFontList();
+    system.fonts = std::move(list.fonts);
+    system.fonts.insert(system.fonts.end(), list.aliases.begin(), list.aliases.end());
+    if (system.fonts.empty()) system.folders = std::move(list.folders);
   } catch (const std::runtime_error&) {
     throw Error(ERR_UNKNOWN, kFontcollectorConstructor, __LINE__, 0, "fontconfig could not be started");
   }

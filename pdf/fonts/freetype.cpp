@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "pdf/error.h"
 #include "pdf/io/file.h"
@@ -35,6 +38,21 @@ bool PassesKind(const FT_CharMap map, std::int32_t kind) {
 }
 
 bool IsKnownKind(std::int32_t kind) { return kind >= Face::kAnyCharmap && kind <= Face::kWindowsUnicode; }
+
+// FreeType's read of a face opened on demand: `count` bytes at `offset` of the file, or with a
+// count of 0 a seek, answered 0 when it stays inside the file. A failed read gives 0 bytes,
+// which FreeType reports as an error of the face; nothing is thrown through FreeType.
+unsigned long ReadFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  if (offset >= stream->size) return 0;
+  if (count > stream->size - offset) count = stream->size - offset;
+  try {
+    return static_cast<unsigned long>(
+        static_cast<IO::File*>(stream->descriptor.pointer)->GetChars(static_cast<std::int64_t>(offset), count, buffer));
+  } catch (...) {
+    return 0;
+  }
+}
 
 }  // namespace
 
@@ -69,6 +87,48 @@ Face::Face(std::string_view path, LibraryPtr library) {
   }
   if (fontData_.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
   Open(fontData_.data(), fontData_.size());
+}
+
+namespace {
+
+// The open file at `path`, shared by every face opened on demand from it while one lives, so
+// that a document naming many fonts that one installed font stands in for holds one
+// descriptor, not one a font. Reads go through pread, which any number of faces may share.
+std::shared_ptr<IO::File> SharedFontFile(std::string_view path) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<IO::File>, std::less<>> open;
+  std::lock_guard<std::mutex> hold(lock);
+  std::erase_if(open, [](const auto& entry) { return entry.second.expired(); });
+  const auto found = open.find(path);
+  if (found != open.end()) {
+    if (std::shared_ptr<IO::File> file = found->second.lock()) return file;
+  }
+  auto file = std::make_shared<IO::File>(path, false, true);
+  open[std::string(path)] = file;
+  return file;
+}
+
+}  // namespace
+
+Face::Face(std::string_view path, LibraryPtr library, OnDemand) {
+  static const char* const kFunction = "Velmora::Mosk::FreeType::Face::Face";
+  if (!library) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  library_ = std::move(library);
+  file_ = SharedFontFile(path);
+  const std::int64_t size = file_->GetSize();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > ULONG_MAX) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);
+  stream_ = std::make_unique<FT_StreamRec>();
+  stream_->size = static_cast<unsigned long>(size);
+  stream_->descriptor.pointer = file_.get();
+  stream_->read = ReadFile;
+  stream_->close = nullptr;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream_.get();
+  FT_Face face = nullptr;
+  const FT_Error error = FT_Open_Face(library_->GetHandle(), &args, 0, &face);
+  if (error != 0) throw Error(ERR_UNKNOWN, kFunction, __LINE__, error);
+  face_ = face;
 }
 
 void Face::Open(const void* bytes, std::uint64_t count) {

@@ -4,7 +4,8 @@
 // names, glyph indices by name, the PostScript name, glyph advances).
 //
 // A face opened from memory reads the caller's bytes in place: they must stay alive and
-// unchanged for the face's whole life. A face opened from a file owns a copy of the file.
+// unchanged for the face's whole life. A face opened from a file owns a copy of the file, or,
+// opened on demand, keeps the file open and reads the parts FreeType asks for.
 // A face keeps its library alive and closes itself before letting go of it.
 //
 // FreeType failures carry FreeType's error code as the error's secondary value; FreeType
@@ -19,6 +20,11 @@
 // FreeType's handle types, declared here so that users need not include FreeType's headers.
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
+
+namespace Velmora::Mosk::IO {
+class File;
+}  // namespace Velmora::Mosk::IO
 
 namespace Velmora::Mosk::FreeType {
 
@@ -55,6 +61,15 @@ class Face : public Memory::MemCountable {
   // Face 0 of the file at the UTF-8 `path`, read whole into the face. Empty library, empty
   // path or no such file: ERR_WRONG_PARAM; errors of the file stream pass through.
   Face(std::string_view path, LibraryPtr library);
+  // Face 0 of the file at the UTF-8 `path`, read piece by piece as FreeType needs its tables
+  // and glyphs, the file held open for the face's life (one descriptor for all faces of
+  // the same file): a page drawn with an installed font
+  // needs a few tables and glyphs of a file of several hundred KB. A file cut short later
+  // makes later reads fail as FreeType errors. Empty library or empty file: ERR_WRONG_PARAM;
+  // the file layer's errors (ERR_FILE_OPEN for a missing file) pass through; a file FreeType
+  // rejects: ERR_UNKNOWN with its error code.
+  struct OnDemand {};
+  Face(std::string_view path, LibraryPtr library, OnDemand);
   virtual ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -95,6 +110,9 @@ class Face : public Memory::MemCountable {
   LibraryPtr library_;
   FT_FaceRec_* face_ = nullptr;
   String fontData_;
+  // What a face opened on demand reads through.
+  std::shared_ptr<IO::File> file_;
+  std::unique_ptr<FT_StreamRec_> stream_;
 };
 
 using FacePtr = std::shared_ptr<Face>;

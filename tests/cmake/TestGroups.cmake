@@ -57,6 +57,9 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
   if(QUARLIN_GROUP_EMULATOR)
     set(command "\"${QUARLIN_GROUP_EMULATOR}\" ${command}")
   endif()
+  # The tests' programs keep their cache of the installed fonts in the build folder, never in
+  # the user's own cache folder.
+  set(font_cache "QUARLIN_FONT_CACHE_DIR=${QUARLIN_GROUP_WORKDIR}/font-list-cache")
   set(out "")
   set(suite "")
   set(group "")
@@ -73,7 +76,8 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
       endif()
       string(APPEND out
              "add_test(\"${name}\" ${command} \"--gtest_filter=${group}\")\n"
-             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\")\n")
+             "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
+             " ENVIRONMENT \"${font_cache}\")\n")
       set(group "")
       set(count 0)
     endif()
@@ -98,7 +102,7 @@ if(CMAKE_SCRIPT_MODE_FILE AND QUARLIN_GROUP_EXECUTABLE)
       string(APPEND out
              "add_test(\"${name}\" ${command} \"--gtest_filter=${name}\")\n"
              "set_tests_properties(\"${name}\" PROPERTIES WORKING_DIRECTORY \"${QUARLIN_GROUP_WORKDIR}\""
-             " LABELS slow COST 1000 ENVIRONMENT OMP_THREAD_LIMIT=1)\n")
+             " LABELS slow COST 1000 ENVIRONMENT \"OMP_THREAD_LIMIT=1;${font_cache}\")\n")
       continue()
     endif()
     if(count GREATER_EQUAL QUARLIN_GROUP_SIZE)

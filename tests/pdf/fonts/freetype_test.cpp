@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -131,6 +133,82 @@ TEST_F(FaceTest, BitmapOnlyFaceAdvancesZero) {
   ASSERT_EQ(face.GetHandle()->units_per_EM, 0);
   EXPECT_EQ(face.GetGlyphHorAdvance(0), 0.0);
   EXPECT_EQ(face.GetGlyphHorAdvance(1), 0.0);
+}
+
+// The outline of glyph `index` unscaled, as text, for comparing two faces; "" when it does not
+// load.
+std::string OutlineOf(FT_Face face, std::uint32_t index) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) return "";
+  const FT_Outline& outline = face->glyph->outline;
+  std::string text = std::to_string(face->glyph->advance.x) + ":";
+  for (int i = 0; i < outline.n_points; ++i)
+    text += std::to_string(outline.points[i].x) + "," + std::to_string(outline.points[i].y) + " ";
+  return text;
+}
+
+// A face read piece by piece from its file answers as one read whole: names, indices, maps,
+// advances and outlines, for TrueType, CFF and Type 1 files.
+TEST_F(FaceTest, OnDemandFaceAnswersAsTheWholeFile) {
+  std::vector<std::string> files = {kFonts + "threemaps.ttf", kFonts + "maconly.ttf", kFonts + "nonames.ttf",
+                                    kFonts + "symbolmap.ttf"};
+  for (const char* installed : {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                                "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1"}) {
+    if (std::filesystem::exists(installed)) files.push_back(installed);
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Face whole(file, library_);
+    Face onDemand(file, library_, Face::OnDemand{});
+    EXPECT_EQ(onDemand.GetPostScriptName(), whole.GetPostScriptName());
+    ASSERT_EQ(onDemand.GetCharmapCount(), whole.GetCharmapCount());
+    const long glyphs = whole.GetHandle()->num_glyphs;
+    ASSERT_EQ(onDemand.GetHandle()->num_glyphs, glyphs);
+    // Every glyph of a small font, a spread of a large one's.
+    const std::uint32_t step = glyphs > 400 ? static_cast<std::uint32_t>(glyphs / 200) : 1;
+    for (std::uint32_t index = 1; index < static_cast<std::uint32_t>(glyphs); index += step) {
+      const String name = whole.GetGlyphName(index);
+      EXPECT_EQ(onDemand.GetGlyphName(index), name) << index;
+      if (!name.empty()) {
+        EXPECT_EQ(onDemand.GetGlyphIndex(std::string_view(name.data(), name.size())),
+                  whole.GetGlyphIndex(std::string_view(name.data(), name.size())));
+      }
+      EXPECT_EQ(onDemand.GetGlyphHorAdvance(index), whole.GetGlyphHorAdvance(index)) << index;
+      EXPECT_EQ(OutlineOf(onDemand.GetHandle(), index), OutlineOf(whole.GetHandle(), index)) << index;
+    }
+    for (std::int32_t map = 0; map < whole.GetCharmapCount(); ++map) {
+      ASSERT_EQ(onDemand.SetCharmapNo(map), whole.SetCharmapNo(map));
+      for (std::uint32_t code = 0; code < 0x3000; code += 7)
+        EXPECT_EQ(onDemand.GetCharIndex(code), whole.GetCharIndex(code)) << map << " " << code;
+    }
+  }
+}
+
+// Opened on demand: the errors of a missing, empty or foreign file, and a file cut short
+// while the face is open reads as glyphs that do not load, never as a crash.
+TEST_F(FaceTest, OnDemandFaceOfBadOrChangingFiles) {
+  Velmora::Testing::ScratchFolder scratch;
+  EXPECT_EQ(CodeOf([&] { Face((scratch / "missing.ttf").string(), library_, Face::OnDemand{}); }), ERR_FILE_OPEN);
+  Velmora::Testing::WriteFile(scratch / "empty.ttf", "");
+  EXPECT_EQ(CodeOf([&] { Face((scratch / "empty.ttf").string(), library_, Face::OnDemand{}); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(CodeOf([&] { Face((scratch / "empty.ttf").string(), nullptr, Face::OnDemand{}); }), ERR_WRONG_PARAM);
+  Velmora::Testing::WriteFile(scratch / "text.ttf", "not a font at all");
+  const Error error = ErrorOf([&] { Face((scratch / "text.ttf").string(), library_, Face::OnDemand{}); });
+  EXPECT_EQ(error.GetCode(), ERR_UNKNOWN);
+  EXPECT_NE(error.GetSecondaryCode(), 0);
+
+  const std::string bytes = Velmora::Testing::ReadFile(kFonts + "threemaps.ttf");
+  Velmora::Testing::WriteFile(scratch / "cut.ttf", bytes);
+  Face face((scratch / "cut.ttf").string(), library_, Face::OnDemand{});
+  EXPECT_EQ(face.GetPostScriptName(), "ThreeMaps-Regular");
+  std::filesystem::resize_file(scratch / "cut.ttf", 64);
+  for (std::uint32_t index = 1; index < 6; ++index) {
+    face.GetGlyphName(index);
+    face.GetGlyphHorAdvance(index);
+    OutlineOf(face.GetHandle(), index);
+  }
+  // Past the old end too: the size the face was opened with bounds every read.
+  EXPECT_EQ(face.GetGlyphHorAdvance(4000), 0.0);
 }
 
 }  // namespace
