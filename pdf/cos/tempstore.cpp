@@ -34,7 +34,6 @@ TempStore::TempStore() : TempStore(kMaxFileEnd) {}
 
 TempStore::TempStore(std::int64_t maxFileEnd) : maxFileEnd_(maxFileEnd) {
   if (maxFileEnd < 1 || maxFileEnd > kMaxFileEnd) throw Error(ERR_WRONG_PARAM, kConstruct, __LINE__);
-  AddFile();
 }
 
 TempStore::TempStore(TempStore&& other) noexcept
@@ -71,7 +70,7 @@ void TempStore::AddFile() {
 // First fit over the files in index order: a gap in front of a file's first record,
 // between two records, or behind its last record up to the cap; an empty file is filled
 // from position 0. The list holds each file's records together and in position order, so
-// one walk sees every gap.
+// one walk sees every gap. A store without files (new or moved from) gets its first here.
 TempStore::RecordList::iterator TempStore::Place(std::int64_t length, std::uint8_t& fileIndex,
                                                  std::int64_t& position) {
   if (length < 1 || length > maxFileEnd_) {

@@ -8,10 +8,10 @@
 // records is reused before a file grows; a file never grows past kMaxFileEnd.
 //
 // The files can hold decrypted content of encrypted documents: they are private temporary
-// files (0600, in the library's private folder) and are removed when the store ends. A
-// store is move-only: two stores placing records independently into one file would
-// overwrite each other's records. Records move between stores by byte copy
-// (TransferObject).
+// files (0600, in the library's private folder), made by the first write, removed when the
+// store ends: a store only read never touches the disk. A store is move-only: two stores
+// placing records independently into one file would overwrite each other's records.
+// Records move between stores by byte copy (TransferObject).
 //
 // No lock: a store is used by the thread that uses its owner.
 #include <cstddef>
@@ -46,13 +46,13 @@ class TempStore : public Memory::MemCountable {
     std::int64_t length = 0;
   };
 
-  // An empty store with one new, empty temporary file. ERR_FILE_CREATE (or
-  // ERR_NOT_INITIALIZED before the file layer's start-up) when the file cannot be made.
+  // An empty store without files: the first write makes one, and fails with ERR_FILE_CREATE
+  // (or ERR_NOT_INITIALIZED before the file layer's start-up) when it cannot be made.
   TempStore();
   // The same with files capped at `maxFileEnd` bytes instead of kMaxFileEnd; for tests
   // that need several files without writing gigabytes. Must be at least 1.
   explicit TempStore(std::int64_t maxFileEnd);
-  // A moved-from store holds nothing and makes a new file when it is written to.
+  // A moved-from store holds nothing and, like a new one, makes a file when written to.
   TempStore(TempStore&& other) noexcept;
   TempStore& operator=(TempStore&& other) noexcept;
   TempStore(const TempStore&) = delete;

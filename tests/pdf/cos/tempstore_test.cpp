@@ -144,7 +144,7 @@ class Model {
   }
 
   std::map<std::uint64_t, ModelRecord> records_;
-  std::size_t files_ = 1;
+  std::size_t files_ = 0;
 
  private:
   std::int64_t cap_;
@@ -357,8 +357,8 @@ TEST_F(TempStoreTest, MovesTakeTheFilesAlong) {
   std::string path;
   {
     TempStore a;
-    path = PathOf(a, 0);
     a.WriteIndirectObject(1, 0, Parse("(one)"));
+    path = PathOf(a, 0);
     TempStore b(std::move(a));
     EXPECT_EQ(a.GetFileCount(), 0u);
     EXPECT_EQ(a.GetRecordCount(), 0u);
@@ -386,8 +386,8 @@ TEST(TempStoreFiles, PrivateAndRemoved) {
   std::vector<std::string> paths;
   {
     TempStore store(64);
-    EXPECT_EQ(store.GetFileCount(), 1u);
-    EXPECT_EQ(std::filesystem::file_size(PathOf(store, 0)), 0u);
+    EXPECT_EQ(store.GetFileCount(), 0u);
+    EXPECT_EQ(ErrorOf([&] { store.GetFilePath(0); }).GetCode(), ERR_OUT_OF_RANGE);
     for (std::uint64_t n = 1; n <= 6; ++n) store.WriteIndirectObject(n, 0, Parse("(twenty bytes of it)"));
     ASSERT_GE(store.GetFileCount(), 2u);
     for (std::size_t i = 0; i < store.GetFileCount(); ++i) {

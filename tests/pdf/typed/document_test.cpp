@@ -138,8 +138,10 @@ TEST_F(StoreTest, OpensWithTheTableInFileOrderAndNothingLoaded) {
     EXPECT_EQ(doc->GetFormat().version, 4);
     EXPECT_EQ(doc->GetSynchronizer(), &sync_);
     EXPECT_EQ(doc->GetUndoDepth(), 10u);
+    // Nothing swapped yet, so no swap file either.
     EXPECT_EQ(doc->GetSwapStore().GetRecordCount(), 0u);
-    EXPECT_EQ(doc->GetSwapStore().GetFileCount(), 1u);
+    EXPECT_EQ(doc->GetSwapStore().GetFileCount(), 0u);
+    EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
   }
   EXPECT_EQ(GetRegisteredDocumentCount(), registered);
   EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
@@ -161,6 +163,8 @@ TEST_F(StoreTest, LoadsLazilyAndDecodesStreams) {
   EXPECT_EQ(ToStdString(stream->Value->GetStreamData()), "Hello");
   EXPECT_FALSE(stream->Value->GetDictionary().Get("Filter"));
   EXPECT_EQ(stream.GetRep()->useStamp, before + 2);  // each access takes the next count
+  // Reading swaps nothing out: the swap folder stays empty.
+  EXPECT_TRUE(FilesIn(scratch_.Path()).empty());
 
   // Reads and look-ups that must fail.
   const struct {
