@@ -21,6 +21,7 @@
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/actionmanager.h"
+#include "Kax/documentpermission.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
 #include "Kax/maindocumentdispatcher.h"
@@ -248,6 +249,11 @@ void MainController::OnDocumentInteractionModeChanged(MainDocView* view, Documen
 void MainController::OnEditActionToggled(bool checked) {
   const DocumentInteractionMode mode = modeManager_->GetMode();
   if (checked && mode == DocumentModeConversion) {
+    if (currentView_ && !AskDocumentPermission(currentView_->GetDocument(), 4,
+                                               tr("This document does not allow editing."), mainWindow_)) {
+      ControllerAction(67)->setChecked(false);
+      return;
+    }
     SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
     CopyModeToCurrentDocument();
     emit DocumentInteractionModeChanged(DocumentModePdfEditing);

@@ -62,6 +62,7 @@ void SearchTextController::OnSearchNext() {
   quint32 page = previous != 0 ? static_cast<quint32>(previous) : view_->GetCurrentPageNo();
   QRectF match;
   Error err;
+  monitor_->Reset();
   const bool found = document->Search(page, text, options.GetSearchWholeWords(), options.GetSearchCaseSensitive(),
                                       monitor_->GetTolkProgressMonitor(), match, &err);
   if (!found) {

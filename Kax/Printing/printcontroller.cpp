@@ -10,6 +10,7 @@
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
 #include "Kax/basicdocview.h"
+#include "Kax/documentpermission.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/messageslogger.h"
@@ -73,6 +74,7 @@ bool PrintController::ShowPrintDialog(QPrinter* printer, BasicDocView* view, qui
 
 void PrintController::PrintView(BasicDocView* view) {
   if (!view || service_ || renderer_) return;
+  if (!AskDocumentPermission(view->GetDocument(), 3, tr("This document does not allow printing."), view)) return;
   OptionsFrontend& options = OptionsFrontend::Instance();
   printer_->setPageSize(options.GetPrintPaperSize());
   printer_->setPageOrientation(options.GetPrintPageOrientation());

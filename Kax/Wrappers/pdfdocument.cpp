@@ -1,7 +1,18 @@
 #include "Kax/Wrappers/pdfdocument.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/error.h"
 #include "Kax/messageslogger.h"
 #include "Kax/progressmonitor.h"
 #include "Kax/renderer.h"
@@ -10,7 +21,9 @@
 #include "engine/document/pdfdocument.h"
 #include "pdf/cos/security/standardsecurityhandler.h"
 #include "pdf/dal/document.h"
+#include "pdf/error.h"
 #include "pdf/io/file.h"
+#include "platform/random.h"
 
 namespace Velmora::Kax {
 
@@ -32,6 +45,36 @@ int PdfViewModeOfLayout(std::int32_t layout) {
   }
 }
 
+std::string PdfDocumentUtf8(const QString& path) {
+  const QByteArray utf8 = path.toUtf8();
+  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// Whether both paths name one file (after links), by device and inode.
+bool PdfDocumentSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Moves the file at `path` to a new hidden name in its folder and returns that name; the
+// name is never one that exists already.
+std::string PdfDocumentSetAside(const std::string& path, const char* function) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  int failure = EEXIST;
+  for (int attempt = 0; attempt < 16 && failure == EEXIST; ++attempt) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Platform::RandomU64()));
+    const std::string aside = folder + "." + name + "." + hex + ".old";
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    failure = errno;
+  }
+  throw Mosk::Error(Mosk::ERR_FILE_SAVE, function, __LINE__, failure, path);
+}
+
 }  // namespace
 
 std::string PdfPasswordBytes(const QString& password) {
@@ -47,14 +90,17 @@ std::string PdfPasswordBytes(const QString& password) {
 
 PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressMonitor* monitor)
     : BasicConversionDocument(nullptr), path_(path) {
-  const QByteArray utf8Path = path.toUtf8();
-  auto file = std::make_shared<Mosk::IO::File>(std::string_view(utf8Path.constData(), utf8Path.size()), false, true);
+  const std::string utf8Path = PdfDocumentUtf8(path);
+  // Read-only when this user may not write the file: it still opens, and Save As works.
+  const bool readOnly = ::access(utf8Path.c_str(), W_OK) != 0;
+  auto file = std::make_shared<Mosk::IO::File>(utf8Path, false, readOnly);
   const std::string bytes = PdfPasswordBytes(password);
-  auto handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(bytes.data(), bytes.size()));
+  securityHandler_ =
+      std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(bytes.data(), bytes.size()));
   Mosk::DAL::DocumentOptions options;
   options.UndoDepth = 10;
   options.WriteFieldValues = false;
-  libraryDocument_ = std::make_shared<Mosk::DAL::Document>(file, handler, options);
+  libraryDocument_ = std::make_shared<Mosk::DAL::Document>(file, securityHandler_, options);
 
   // Analysis kind 1: the content analyser looks at the first pages to tell a scan.
   SetConversionDocument(new Tolk::PDF::Document(TolkOptions::Instance(), libraryDocument_, 1,
@@ -93,6 +139,97 @@ PdfDocument::~PdfDocument() {
     renderer_->Stop();
     renderer_->wait();
   }
+  // A copy the user removed already is no failure.
+  for (const QString& exported : exportedFiles_) QFile::remove(exported);
+  exportedFiles_.clear();
+}
+
+QString PdfDocument::GetFileName() const { return QFileInfo(path_).fileName(); }
+
+void PdfDocument::Save() {
+  {
+    LockableGuard guard(this);
+    libraryDocument_->Save();
+  }
+  undoStack_->SetClean();
+}
+
+void PdfDocument::SaveToOtherFile(const std::string& path) {
+  constexpr const char* kName = "Velmora::Kax::PdfDocument::SaveTo";
+  struct stat existing {};
+  std::string aside;
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) aside = PdfDocumentSetAside(path, kName);
+  bool created = false;
+  try {
+    // Fails with ERR_FILE_CREATE when anything is still there.
+    auto file = std::make_shared<Mosk::IO::File>(path, true, false);
+    created = true;
+    LockableGuard guard(this);
+    libraryDocument_->SaveTo(file);
+  } catch (...) {
+    if (created) ::unlink(path.c_str());
+    if (!aside.empty()) ::rename(aside.c_str(), path.c_str());
+    Mosk::RethrowAsError(kName, __LINE__);
+  }
+  if (!aside.empty()) ::unlink(aside.c_str());
+}
+
+void PdfDocument::SaveTo(const QString& path, Error* err) {
+  constexpr const char* kName = "Velmora::Kax::PdfDocument::SaveTo";
+  if (err) err->Clear();
+  try {
+    const std::string target = PdfDocumentUtf8(path);
+    if (PdfDocumentSameFile(target, PdfDocumentUtf8(path_))) {
+      // Emptying the open file would lose the bytes the document reads: saved in place.
+      LockableGuard guard(this);
+      libraryDocument_->Save();
+    } else {
+      SaveToOtherFile(target);
+    }
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    if (err) *err = Error(error);
+    return;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    return;
+  }
+  undoStack_->SetClean();
+  if (path != path_) {
+    path_ = path;
+    emit FilePathNameChanged(path_);
+  }
+}
+
+bool PdfDocument::HasPermission(int bit) const {
+  if (ownerAuthenticated_ || securityHandler_->IsOwnerAuthenticated()) return true;
+  // A handler that never opened an encryption dictionary: the file is not encrypted.
+  if (securityHandler_->GetVersion() == 0) return true;
+  if (bit < 1 || bit > 32) return false;
+  return (static_cast<std::uint32_t>(securityHandler_->GetPermissions()) >> (bit - 1)) & 1u;
+}
+
+bool PdfDocument::AuthenticateOwner(const QString& password) {
+  constexpr const char* kName = "Velmora::Kax::PdfDocument::AuthenticateOwner";
+  if (ownerAuthenticated_) return true;
+  try {
+    // A second library document over the file, apart from this one and its lock.
+    auto file = std::make_shared<Mosk::IO::File>(PdfDocumentUtf8(path_), false, true);
+    const std::string bytes = PdfPasswordBytes(password);
+    auto handler = std::make_shared<Mosk::COS::StandardSecurityHandler>(Mosk::String(bytes.data(), bytes.size()));
+    Mosk::DAL::DocumentOptions options;
+    options.UndoDepth = 0;
+    options.WriteFieldValues = false;
+    const Mosk::DAL::Document probe(file, handler, options);
+    ownerAuthenticated_ = handler->IsOwnerAuthenticated();
+  } catch (const Mosk::Error& error) {
+    // The record names codes and places only, never the password.
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+  }
+  return ownerAuthenticated_;
 }
 
 void PdfDocument::Lock() {

@@ -2,8 +2,11 @@
 // The application's document of one open PDF file: the PDF library's document opened with
 // the user's password, the engine's conversion document over it, one page object per page,
 // the document lock and the render thread.
+#include <QList>
 #include <QMap>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "Kax/Wrappers/basicconversiondocument.h"
@@ -12,9 +15,13 @@
 namespace Velmora::Mosk::DAL {
 class Document;
 }
+namespace Velmora::Mosk::COS {
+class StandardSecurityHandler;
+}
 
 namespace Velmora::Kax {
 
+class Error;
 class PdfPage;
 class ProgressMonitor;
 class UndoCommand;
@@ -24,10 +31,11 @@ class PdfDocument : public BasicConversionDocument {
   Q_OBJECT
 
  public:
-  // Builds everything on the calling thread. Throws Mosk::Error (28 for a wrong password) and
-  // Tolk::Error (21 when the monitor was cancelled); nothing is left behind on failure.
+  // Builds everything on the calling thread. The file is opened for reading and writing when
+  // this user may write it, else for reading only. Throws Mosk::Error (28 for a wrong password)
+  // and Tolk::Error (21 when the monitor was cancelled); nothing is left behind on failure.
   PdfDocument(const QString& path, const QString& password, ProgressMonitor* monitor);
-  // Stops the render thread and waits for it before anything else goes.
+  // Stops the render thread and waits for it, then removes the exported copies.
   ~PdfDocument() override;
 
   void Lock() override;
@@ -35,6 +43,8 @@ class PdfDocument : public BasicConversionDocument {
   int GetLockDepth() const override { return mutex_.DepthOfCurrentThread(); }
 
   QString GetFilePathName() override { return path_; }
+  // The file name of the path, without its folder.
+  QString GetFileName() const;
   int GetPageCount() override { return pageCount_; }
   IPage* GetPage(quint32 pageNumber) override;
   Renderer* GetRenderer() override { return renderer_; }
@@ -42,6 +52,29 @@ class PdfDocument : public BasicConversionDocument {
   int GetDocumentType() override { return 0; }
 
   const std::shared_ptr<Mosk::DAL::Document>& GetLibraryDocument() const { return libraryDocument_; }
+
+  // Writes the changes into the open file and empties the undo stack. Library errors pass to
+  // the caller (ERR_FILE_READ_ONLY when the file was opened for reading only) with the
+  // commands kept.
+  void Save();
+  // Saves the whole document as `path`; later saves go to that file. The path of the open file
+  // (by any spelling) is saved in place. A new file is created and removed again on failure;
+  // an existing one is set aside under a hidden name in its folder until the new one is
+  // complete, and put back on failure. Never throws: a failure fills `err` and leaves the
+  // undo stack and the path as they were.
+  void SaveTo(const QString& path, Error* err);
+
+  // Copies written for viewing, removed when the document goes.
+  void AddExportedFile(const QString& path) { exportedFiles_.append(path); }
+  const QStringList& GetExportedFiles() const { return exportedFiles_; }
+
+  // Whether the file's permission bit `bit` (PDF numbering: 3 print, 4 modify, 5 copy and
+  // extract, 6 annotate, 9 fill forms) allows the operation. Everything is allowed in a file
+  // without encryption and once the owner is authenticated.
+  bool HasPermission(int bit) const;
+  // Tries `password` as the owner password by opening the file again; true when it is (and
+  // then every permission holds for the document's life). The password is kept nowhere.
+  bool AuthenticateOwner(const QString& password);
 
   // Every edit of the document goes through here: the stack executes the command and keeps
   // it. False when its first execution failed; the stack has deleted it then.
@@ -56,12 +89,25 @@ class PdfDocument : public BasicConversionDocument {
   void RedoChanges();
 
  signals:
+  // The page set of an open document never changes: nothing emits the page-set signals; the
+  // views connect to them all the same.
+  void PageCountChanged(int count);
+  void PagesRotated(QList<quint32> pageNumbers, quint16 degrees);
+  void PagesResized();
   void PageContentChanged(quint32 pageNumber, QList<QRectF> regions);
+  void PagesDeleted(quint32 first, quint32 last);
+  void PagesAdded(quint32 first, quint32 last);
+  void FilePathNameChanged(QString path);
   void AboutToGetLocked();
   void Locked();
   void Unlocked();
 
  private:
+  // The library's save into `path`, which is not the open file.
+  void SaveToOtherFile(const std::string& path);
+
+  std::shared_ptr<Mosk::COS::StandardSecurityHandler> securityHandler_;
+  bool ownerAuthenticated_ = false;
   std::shared_ptr<Mosk::DAL::Document> libraryDocument_;
   DocumentMutex mutex_;
   int pageCount_ = 0;
@@ -70,6 +116,7 @@ class PdfDocument : public BasicConversionDocument {
   UndoStack* undoStack_ = nullptr;
   int defaultViewMode_ = 1;
   QString path_;
+  QStringList exportedFiles_;
 };
 
 // The password as the PDF library's 8-bit text: each character below 256 as its byte, any

@@ -1,9 +1,11 @@
 #include "Kax/Wrappers/pdfpage.h"
 
+#include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Wrappers/abortevents.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/error.h"
 #include "Kax/geometry.h"
+#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/page.h"
 #include "pdf/edit/contenteditor.h"
@@ -30,7 +32,29 @@ PdfPage::PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::P
   userUnit_ = page_->GetUserUnit();
   cropBox_ = PdfPageSceneRect(page_->GetCropBox());
   mediaBox_ = PdfPageSceneRect(page_->GetMediaBox());
+  // The first pages can be edited without waiting for their content to be read.
+  if (pageNumber <= 10) CreateContentEditor();
 }
+
+void PdfPage::CreateContentEditor() {
+  contentEditor_ = new PDFPageContentEditor(page_->GetContentEditor(), this, this);
+}
+
+PDFPageContentEditor* PdfPage::GetContentEditor() {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::GetContentEditor";
+  if (contentEditor_) return contentEditor_;
+  try {
+    LockableGuard guard(document_);
+    CreateContentEditor();
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+  }
+  return contentEditor_;
+}
+
+void PdfPage::UpdatePageArea(QList<QRectF> areas) { emit PageContentChanged(GetPageNumber(), areas); }
 
 PdfPage::~PdfPage() = default;
 
@@ -67,6 +91,12 @@ void PdfPage::SetRotation(int degrees, Error* err) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
     if (err) *err = Error(1, kName, __LINE__, 0, std::string());
   }
+}
+
+void PdfPage::RotateBy(int degrees, Error* err) {
+  // The sum brought into 0..359 first; SetRotation refuses what is not a multiple of 90.
+  const long long sum = static_cast<long long>(rotation_) + degrees;
+  SetRotation(static_cast<int>(((sum % 360) + 360) % 360), err);
 }
 
 void PdfPage::Render(QImage* image, std::shared_ptr<IAbortEvent> abortEvent, const QList<QRectF>& regions,

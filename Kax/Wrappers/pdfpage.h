@@ -14,11 +14,14 @@ class Page;
 
 namespace Velmora::Kax {
 
+class PDFPageContentEditor;
+
 class PdfPage : public BasicConversionPage {
   Q_OBJECT
 
  public:
-  // Reads the page's rotation, user unit and boxes; library errors pass through.
+  // Reads the page's rotation, user unit and boxes, and makes the content editor of pages 1
+  // to 10; library errors pass through.
   PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::Page> page, quint32 pageNumber);
   ~PdfPage() override;
 
@@ -32,6 +35,8 @@ class PdfPage : public BasicConversionPage {
   int GetRotation() const override { return rotation_; }
   // A multiple of 90 (any sign); failures come back through `err` and keep the rotation.
   void SetRotation(int degrees, Error* err) override;
+  // Turns the page by `degrees` more (a multiple of 90, any sign), as SetRotation does.
+  virtual void RotateBy(int degrees, Error* err);
   QRectF GetMediaBox() const override { return mediaBox_; }
   QRectF GetCropBox() const override { return cropBox_; }
   double GetUserUnitInInches() const override { return userUnit_ / 72.0; }
@@ -51,8 +56,18 @@ class PdfPage : public BasicConversionPage {
   void RenderFormFields(double scale, double xResolution, double yResolution, int width, int height);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
+  // The page's content editor, made on first request for pages after the tenth; null when the
+  // library cannot make one (logged).
+  PDFPageContentEditor* GetContentEditor();
+  bool HasContentEditor() const { return contentEditor_ != nullptr; }
+
+ public slots:
+  // Tells the views that these areas of the page's content changed.
+  void UpdatePageArea(QList<QRectF> areas);
 
  private:
+  void CreateContentEditor();
+
   std::shared_ptr<Mosk::DAL::Page> page_;
   IReadOnlyDoc* document_;
   quint32 pageNumber_;
@@ -61,6 +76,7 @@ class PdfPage : public BasicConversionPage {
   int rotation_ = 0;
   double userUnit_ = 1.0;
   bool renderable_ = true;
+  PDFPageContentEditor* contentEditor_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

@@ -1,0 +1,217 @@
+// The permissions of encrypted PDF files (made here with qpdf): what the document allows, the
+// owner password that lifts every restriction, passwords kept out of the log, and the print
+// and edit commands that ask before they start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/Printing/printcontroller.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
+#include "Kax/maincontroller.h"
+#include "Kax/maindocview.h"
+#include "Kax/maintabwidget.h"
+#include "Kax/mainwindow.h"
+#include "Kax/passworddialog.h"
+#include "pdf/error.h"
+#include "tests/Kax/documentkit.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing::pdfpermissions_test {
+
+using namespace Velmora::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// `pages.pdf` encrypted by qpdf with the given passwords and restrictions; false without qpdf.
+bool KaxPermEncrypt(const fs::path& out, const std::string& user, const std::string& owner,
+                    const std::string& restrictions) {
+  return ExitsWith("qpdf --encrypt " + ShellQuote(user) + " " + ShellQuote(owner) + " 128 --use-aes=y " + restrictions +
+                   " -- " + ShellQuote(KaxOpenFixture("pages.pdf")) + " " + ShellQuote(out));
+}
+
+// Answers the modal dialogs that show, in order: "yes" or "no" for a question, "ok" for an
+// information box, "password:TEXT" for the password dialog. Keeps every box's text.
+class KaxPermAnswers {
+ public:
+  KaxPermAnswers() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start(20);
+  }
+  void Script(QStringList answers) { script_ = std::move(answers); }
+  QStringList texts;
+  QStringList unanswered;
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    const QString next = script_.isEmpty() ? QString() : script_.takeFirst();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      texts.append(box->text());
+      if (next == QLatin1String("yes") && box->button(QMessageBox::Yes))
+        box->button(QMessageBox::Yes)->click();
+      else if (next == QLatin1String("no") && box->button(QMessageBox::No))
+        box->button(QMessageBox::No)->click();
+      else if (next == QLatin1String("ok"))
+        box->accept();
+      else
+        Refuse(modal, next);
+    } else if (auto* dialog = qobject_cast<PasswordDialog*>(modal)) {
+      if (!next.startsWith(QLatin1String("password:"))) return Refuse(modal, next);
+      dialog->GetPasswordEdit()->setText(next.mid(9));
+      dialog->accept();
+    } else {
+      Refuse(modal, next);
+    }
+  }
+  void Refuse(QWidget* modal, const QString& next) {
+    unanswered.append(QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') + next);
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  }
+
+  QTimer timer_;
+  QStringList script_;
+};
+
+}  // namespace
+
+class KaxPermissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KaxOpenStartLibraries();
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed";
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_F(KaxPermissionTest, RestrictionsHoldUntilTheOwnerAuthenticates) {
+  const fs::path file = scratch_ / "restricted.pdf";
+  ASSERT_TRUE(KaxPermEncrypt(file, "pw", "own", "--extract=n --print=none"));
+  {
+    PdfDocument document(KaxOpenQPath(file), "pw", nullptr);
+    EXPECT_FALSE(document.HasPermission(3));
+    EXPECT_FALSE(document.HasPermission(5));
+    EXPECT_TRUE(document.HasPermission(4));
+    EXPECT_FALSE(document.AuthenticateOwner("x"));
+    EXPECT_FALSE(document.AuthenticateOwner("pw"));  // the user password is not the owner's
+    EXPECT_FALSE(document.HasPermission(3));
+    EXPECT_TRUE(document.AuthenticateOwner("own"));
+    for (int bit : {3, 4, 5, 6, 9}) EXPECT_TRUE(document.HasPermission(bit)) << bit;
+  }
+  PdfDocument owner(KaxOpenQPath(file), "own", nullptr);
+  for (int bit : {3, 4, 5, 6, 9}) EXPECT_TRUE(owner.HasPermission(bit)) << bit;
+
+  PdfDocument plain(KaxOpenQPath(KaxOpenFixture("pages.pdf")), QString(), nullptr);
+  for (int bit : {3, 4, 5, 6, 9}) EXPECT_TRUE(plain.HasPermission(bit)) << bit;
+}
+
+TEST_F(KaxPermissionTest, LatinUserPasswordOpensAndNoPasswordIsLogged) {
+  const fs::path file = scratch_ / "latin.pdf";
+  ASSERT_TRUE(KaxPermEncrypt(file, "Grüße", "own", "--print=none"));
+  KaxLogWatch log;
+  if (!log.Found()) GTEST_SKIP() << "the log of this process is written elsewhere";
+  try {
+    PdfDocument wrong(KaxOpenQPath(file), QStringLiteral("Grüsse"), nullptr);
+    ADD_FAILURE() << "a wrong password opened the file";
+  } catch (const Mosk::Error& error) {
+    EXPECT_EQ(error.GetCode(), Mosk::ERR_PDF_WRONG_PASSWORD);
+  }
+  PdfDocument document(KaxOpenQPath(file), QStringLiteral("Grüße"), nullptr);
+  EXPECT_FALSE(document.HasPermission(3));
+  EXPECT_FALSE(document.AuthenticateOwner(QStringLiteral("Grüsse")));
+  EXPECT_FALSE(document.AuthenticateOwner(QStringLiteral("Grüße")));
+  const std::string text = log.NewText();
+  for (const char* secret : {"Grüße", "Grüsse", "Gr\xfc\xdf" "e", "Gr\xfcsse"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+class KaxPermissionCallerTest : public KaxPermissionTest {
+ protected:
+  void SetUp() override {
+    KaxPermissionTest::SetUp();
+    if (IsSkipped()) return;
+    KaxUseScratchDataHome();
+    controller_ = new MainController();
+    window_ = controller_->GetMainWindow();
+    window_->SetFileOpenStep([this](QWidget*) { return answer_; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    delete controller_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::pair<int, int> Mode() const {
+    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
+  }
+  void Open(const fs::path& file) {
+    answer_ = QStringList{KaxOpenQPath(file)};
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
+  }
+
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
+  QStringList answer_;
+};
+
+TEST_F(KaxPermissionCallerTest, PrintAndEditAskForTheOwnerPassword) {
+  const fs::path file = scratch_ / "locked.pdf";
+  ASSERT_TRUE(KaxPermEncrypt(file, "", "own", "--print=none --modify=none"));
+  Open(file);
+  ASSERT_NE(controller_->GetCurrentView(), nullptr);
+  int printDialogs = 0;
+  controller_->GetPrintController()->SetPrintDialogStep([&](QPrinter*, BasicDocView*, quint32*, quint32*) {
+    ++printDialogs;
+    return false;  // the user cancels the print dialog
+  });
+  Action* edit = ActionManager::Instance()->GetAction(67);
+  KaxPermAnswers answers;
+
+  // Refused and declined: nothing starts.
+  answers.Script({"no"});
+  edit->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(2, 2));
+  EXPECT_FALSE(edit->isChecked());
+  answers.Script({"no"});
+  controller_->OnPrintAction();
+  EXPECT_EQ(printDialogs, 0);
+  ASSERT_EQ(answers.texts.size(), 2);
+  EXPECT_TRUE(answers.texts[0].contains("does not allow editing")) << answers.texts[0].toStdString();
+  EXPECT_TRUE(answers.texts[1].contains("does not allow printing")) << answers.texts[1].toStdString();
+
+  // A wrong owner password starts nothing either.
+  answers.Script({"yes", "password:x", "ok"});
+  edit->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(2, 2));
+  EXPECT_FALSE(edit->isChecked());
+
+  // The owner password: the print dialog comes, and editing needs no further question.
+  answers.Script({"yes", "password:own"});
+  controller_->OnPrintAction();
+  EXPECT_EQ(printDialogs, 1);
+  const int asked = answers.texts.size();
+  edit->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_EQ(answers.texts.size(), asked);
+  EXPECT_TRUE(answers.unanswered.isEmpty()) << answers.unanswered.join("; ").toStdString();
+}
+
+}  // namespace Velmora::Kax::Testing::pdfpermissions_test
