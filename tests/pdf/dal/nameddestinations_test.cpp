@@ -111,7 +111,7 @@ TEST_F(NamedDestinationsTest, PdflatexOutlineAgreesWithPdfinfo) {
 
 // Seven pages; the seventh is taken out of the page tree after a destination names it. The
 // name tree: root -> two middle nodes -> three leaves; the catalog's Dests dictionary holds
-// two more. An outline item and a link name destinations as well. Prints the object numbers
+// three more. An outline item and a link name destinations as well. Prints the object numbers
 // of the tree's nodes and of the Dests dictionary.
 constexpr const char* kFixtureScript = R"(
 import pikepdf, sys
@@ -136,7 +136,8 @@ mid1 = pdf.make_indirect(Dictionary(Kids=Array([leaf1, leaf2]), Limits=Array([St
 mid2 = pdf.make_indirect(Dictionary(Kids=Array([leaf3]), Limits=Array([String('zeta'), String('zeta')])))
 root = pdf.make_indirect(Dictionary(Kids=Array([mid1, mid2])))
 pdf.Root.Names = pdf.make_indirect(Dictionary(Dests=root))
-dests = pdf.make_indirect(Dictionary(old=Array([p[3], Name.Fit]), legacy=Array([p[4], Name.XYZ, None, None, None])))
+dests = pdf.make_indirect(Dictionary(old=Array([p[3], Name.Fit]), legacy=Array([p[4], Name.XYZ, None, None, None]),
+                                    alias=String('zeta')))
 pdf.Root.Dests = dests
 outlines = pdf.make_indirect(Dictionary(Type=Name.Outlines))
 item1 = pdf.make_indirect(Dictionary(Title=String('Beta'), Parent=outlines, Dest=String('beta')))
@@ -191,6 +192,7 @@ TEST_F(NamedDestinationsFixtureTest, EachFormGivesItsPageOrAClearError) {
       {"zeta", 6, 0},                        // the last leaf
       {"legacy", 5, 0},                      // only in the catalog's Dests dictionary
       {"chain1", 4, 0},                      // chain1 -> (chain2) -> /old in the dictionary
+      {"alias", 6, 0},                       // from the dictionary back to the tree
       {"gone", 0, ERR_OBJECT_NOT_FOUND},     // its page is no longer in the page tree
       {"nowhere", 0, ERR_OBJECT_NOT_FOUND},  // in neither
       {"loopA", 0, ERR_OBJECT_NOT_FOUND},    // a chain back to itself
