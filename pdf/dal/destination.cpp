@@ -69,10 +69,12 @@ const Destination& Destination::Target() const {
   if (named_ == 0 || !core_) return *this;
   const auto found = LookUpNamedDestination(*core_, name_.empty() ? stringName_ : name_);
   // The look-up is cached per document; the destination made from its answer is kept while
-  // the answer stays the same object.
-  if (!resolved_ || resolvedFrom_.GetRep() != found.GetRep()) {
+  // the answer is the same object and the document has not changed.
+  const std::uint64_t stamp = core_->GetDocument().GetChangeStamp();
+  if (!resolved_ || resolvedFrom_.GetRep() != found.GetRep() || resolvedStamp_ != stamp) {
     resolved_.reset(new Destination(core_, found));
     resolvedFrom_ = found;
+    resolvedStamp_ = stamp;
   }
   return *resolved_;
 }

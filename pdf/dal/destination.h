@@ -106,6 +106,7 @@ class Destination : public Memory::MemCountable {
   // The explicit destination last looked up for a named one.
   mutable std::shared_ptr<Destination> resolved_;
   mutable Sarn::SwapablePtr<Sarn::Destination> resolvedFrom_;
+  mutable std::uint64_t resolvedStamp_ = 0;
 };
 
 using DestinationPtr = std::shared_ptr<Destination>;
