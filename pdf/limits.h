@@ -95,6 +95,14 @@ inline constexpr std::uint64_t kMaxPatternTiles = std::uint64_t{1} << 22;
 // recursion.
 inline constexpr int kMaxTreeDepth = 256;
 
+// Nodes one walk of a name tree enters; a tree that needs more is a structure error, so that
+// a look-up in a huge or hostile tree ends in bounded time.
+inline constexpr std::size_t kMaxTreeNodes = 1'000'000;
+
+// Names a named destination may go through before it reaches a destination (a value that is
+// itself a name); a longer chain or a loop is not found.
+inline constexpr int kMaxDestinationChain = 8;
+
 // Saved graphics states one content may keep on the renderer's q/Q stack at once; a q beyond
 // it is ignored together with its matching Q.
 inline constexpr std::size_t kMaxGraphicsStateDepth = 4096;

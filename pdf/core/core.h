@@ -174,6 +174,11 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // that the next page-number look-up rebuilds the index.
   void PageTreeChanged() { ++pageTreeStamp_; }
 
+  // ---- the document model's caches ----
+  // Where the document model keeps its cache of named-destination look-ups; the core only
+  // holds it, so that it lives and dies with the document.
+  std::shared_ptr<void>& GetNamedDestinationCache() { return namedDestinationCache_; }
+
  private:
   void WritePendingFieldValues();
   void SaveContents();
@@ -199,6 +204,7 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   struct PageIndex;
   std::unique_ptr<PageIndex> pageIndex_;
   std::uint64_t pageTreeStamp_ = 0;
+  std::shared_ptr<void> namedDestinationCache_;
 };
 
 using CorePtr = std::shared_ptr<Core>;

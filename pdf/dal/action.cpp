@@ -66,13 +66,15 @@ FileSpecPtr NewFileSpec(const String& name) {
   return spec;
 }
 
-// The destination of D in one of its three forms; ERR_PDF_STRUCTURE without any.
+// The destination of D in one of its three forms; ERR_PDF_STRUCTURE without any. A name is
+// looked up in the document of `core` when `local`; a remote go-to's name belongs to its file.
 DestinationPtr ReadDestination(const CorePtr& core, const Sarn::SwapablePtr<Sarn::Destination>& explicitForm,
                                const Sarn::SwapablePtr<Sarn::Name>& nameForm,
-                               const Sarn::SwapablePtr<Sarn::ByteString>& stringForm, const char* function) {
+                               const Sarn::SwapablePtr<Sarn::ByteString>& stringForm, bool local,
+                               const char* function) {
   if (explicitForm.IsNotNull()) return DestinationPtr(new Destination(core, explicitForm));
-  if (nameForm.IsNotNull()) return DestinationPtr(new Destination(nameForm));
-  if (stringForm.IsNotNull()) return DestinationPtr(new Destination(stringForm));
+  if (nameForm.IsNotNull()) return DestinationPtr(new Destination(nameForm, local ? core : nullptr));
+  if (stringForm.IsNotNull()) return DestinationPtr(new Destination(stringForm, local ? core : nullptr));
   throw Error(ERR_PDF_STRUCTURE, function, __LINE__);
 }
 
@@ -206,7 +208,7 @@ GoToAction::GoToAction(const ActionDictionaryPtr& dictionary, CorePtr core, Acti
     : Action(kGoTo, dictionary, std::move(core), state) {
   CheckKind(dictionary, Kind::GoTo, kGoToFn);
   const Sarn::Dictionary_Action& typed = *dictionary;
-  destination_ = ReadDestination(core_, typed.GoTo_D_Destination, typed.GoTo_D_Name, typed.GoTo_D_ByteString, kGoToFn);
+  destination_ = ReadDestination(core_, typed.GoTo_D_Destination, typed.GoTo_D_Name, typed.GoTo_D_ByteString, true, kGoToFn);
 }
 
 GoToAction::GoToAction(DestinationPtr destination, CorePtr core) : Action(kGoTo), destination_(std::move(destination)) {
@@ -233,7 +235,7 @@ RemoteGoToAction::RemoteGoToAction(const ActionDictionaryPtr& dictionary, CorePt
   if (typed.GoToR_F.IsNull()) throw Error(ERR_PDF_STRUCTURE, kRemoteGoToFn, __LINE__);
   fileName_ = FileNameOf(typed.GoToR_F, kRemoteGoToFn);
   destination_ =
-      ReadDestination(core_, typed.GoToR_D_Destination, typed.GoToR_D_Name, typed.GoToR_D_ByteString, kRemoteGoToFn);
+      ReadDestination(core_, typed.GoToR_D_Destination, typed.GoToR_D_Name, typed.GoToR_D_ByteString, false, kRemoteGoToFn);
   newWindow_ = ReadNewWindow(typed.GoToR_NewWindow);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pdf/core/pagetree.h"
+#include "pdf/dal/nameddestinations.h"
 #include "pdf/error.h"
 #include "pdf/typed/dictionarycatalog.h"
 
@@ -43,13 +44,14 @@ Destination::Destination(CorePtr core, const Sarn::SwapablePtr<Sarn::Destination
   zoom_ = typed.Zoom;
 }
 
-Destination::Destination(const Sarn::SwapablePtr<Sarn::Name>& name) {
+Destination::Destination(const Sarn::SwapablePtr<Sarn::Name>& name, CorePtr core) : core_(std::move(core)) {
   if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   named_ = 1;
   name_ = name->Value;
 }
 
-Destination::Destination(const Sarn::SwapablePtr<Sarn::ByteString>& name) {
+Destination::Destination(const Sarn::SwapablePtr<Sarn::ByteString>& name, CorePtr core)
+    : core_(std::move(core)) {
   if (name.IsNull()) throw Error(ERR_WRONG_PARAM, kDestinationConstructor, __LINE__);
   named_ = 1;
   stringName_ = name->Value;
@@ -63,15 +65,30 @@ Destination::Destination(std::int32_t pageNo, bool fitB) {
   fromPageNo_ = true;
 }
 
+const Destination& Destination::Target() const {
+  if (named_ == 0 || !core_) return *this;
+  const auto found = LookUpNamedDestination(*core_, name_.empty() ? stringName_ : name_);
+  // The look-up is cached per document; the destination made from its answer is kept while
+  // the answer is the same object and the document has not changed.
+  const std::uint64_t stamp = core_->GetDocument().GetChangeStamp();
+  if (!resolved_ || resolvedFrom_.GetRep() != found.GetRep() || resolvedStamp_ != stamp) {
+    resolved_.reset(new Destination(core_, found));
+    resolvedFrom_ = found;
+    resolvedStamp_ = stamp;
+  }
+  return *resolved_;
+}
+
 PageHandle Destination::GetPage() const {
-  if (named_ != 0) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kGetPage, __LINE__);
-  if (page_.IsNull()) return nullptr;
-  return PageHandle(new Page(core_, page_));
+  if (named_ != 0 && !core_) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kGetPage, __LINE__);
+  const Destination& target = Target();
+  if (target.page_.IsNull()) return nullptr;
+  return PageHandle(new Page(core_, target.page_));
 }
 
 std::int32_t Destination::GetPageNo() const {
-  if (named_ != 0) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kGetPageNo, __LINE__);
-  return pageNo_;
+  if (named_ != 0 && !core_) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kGetPageNo, __LINE__);
+  return Target().pageNo_;
 }
 
 String Destination::GetName() const {

@@ -1,7 +1,9 @@
 #pragma once
 // A place in a document that a bookmark or a go-to action jumps to: an explicit destination
 // (a page and a view with its coordinates) or a named one (a name or a byte string standing
-// for an entry of the document's named destinations, not looked up here). Destinations
+// for an entry of the document's named destinations). A named destination read from a
+// document looks its name up there (nameddestinations.h) whenever its page or view is asked
+// for, and keeps only the name: it is written back as the name it was read as. Destinations
 // read from a document copy what they need from the typed destination; the application
 // makes new ones from a page number, and the destination turns itself back into the typed
 // object that is stored.
@@ -33,29 +35,37 @@ class Destination : public Memory::MemCountable {
   // Read from a typed explicit destination of the document of `core`. ERR_WRONG_PARAM for
   // an empty destination, then for an empty core.
   Destination(CorePtr core, const Sarn::SwapablePtr<Sarn::Destination>& destination);
-  // Named destinations; ERR_WRONG_PARAM for an empty pointer.
-  explicit Destination(const Sarn::SwapablePtr<Sarn::Name>& name);
-  explicit Destination(const Sarn::SwapablePtr<Sarn::ByteString>& name);
+  // Named destinations; ERR_WRONG_PARAM for an empty pointer. `core` is the document the
+  // name is looked up in; without one (a name in another file) the page and view are not
+  // known.
+  explicit Destination(const Sarn::SwapablePtr<Sarn::Name>& name, CorePtr core = nullptr);
+  explicit Destination(const Sarn::SwapablePtr<Sarn::ByteString>& name, CorePtr core = nullptr);
   // The whole page `pageNo` (from 1), as Fit or FitB. ERR_WRONG_PARAM for 0.
   Destination(std::int32_t pageNo, bool fitB);
   virtual ~Destination() = default;
 
   bool IsNamed() const { return named_ != 0; }
+  // The page and view members below answer for a named destination from the explicit
+  // destination its name stands for (LookUpNamedDestination's errors: ERR_OBJECT_NOT_FOUND
+  // for a name the document does not hold, with the name in the error's text). A named
+  // destination without a core: GetPage and GetPageNo are ERR_OBJ_NOT_SUPPORTED_OPERATION,
+  // the view members give the unset view.
+  //
   // A new page handle over the page the destination refers to by reference; empty when it
-  // names its page by number. ERR_OBJ_NOT_SUPPORTED_OPERATION for a named destination.
+  // names its page by number.
   PageHandle GetPage() const;
   // The page number counted from 1, 0 for a destination that refers to its page by
-  // reference. ERR_OBJ_NOT_SUPPORTED_OPERATION for a named destination.
+  // reference.
   std::int32_t GetPageNo() const;
   // The name given as a PDF name; empty for one given as a string.
   // ERR_OBJ_NOT_SUPPORTED_OPERATION for an explicit destination.
   String GetName() const;
-  std::int32_t GetView() const { return view_; }
-  double GetLeft() const { return left_; }
-  double GetRight() const { return right_; }
-  double GetTop() const { return top_; }
-  double GetBottom() const { return bottom_; }
-  double GetZoom() const { return zoom_; }
+  std::int32_t GetView() const { return Target().view_; }
+  double GetLeft() const { return Target().left_; }
+  double GetRight() const { return Target().right_; }
+  double GetTop() const { return Target().top_; }
+  double GetBottom() const { return Target().bottom_; }
+  double GetZoom() const { return Target().zoom_; }
 
   // New direct typed objects. A destination made from a page number is written with the
   // page as an integer counted from 0 (the form of a remote go-to); code that stores a
@@ -71,6 +81,10 @@ class Destination : public Memory::MemCountable {
   Sarn::SwapablePtr<Sarn::Destination> MakeLocalSarnObjectD(const CorePtr& core) const;
 
  private:
+  // This destination when explicit (or named without a core), else the explicit destination
+  // its name stands for, looked up now.
+  const Destination& Target() const;
+
   CorePtr core_;
   std::int32_t named_ = 0;
   PagePtr page_;
@@ -89,6 +103,10 @@ class Destination : public Memory::MemCountable {
   bool rawPageIsNull_ = false;
   // Made from a page number by the application.
   bool fromPageNo_ = false;
+  // The explicit destination last looked up for a named one.
+  mutable std::shared_ptr<Destination> resolved_;
+  mutable Sarn::SwapablePtr<Sarn::Destination> resolvedFrom_;
+  mutable std::uint64_t resolvedStamp_ = 0;
 };
 
 using DestinationPtr = std::shared_ptr<Destination>;

@@ -1,7 +1,6 @@
 #include "pdf/dal/nametree.h"
 
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "pdf/error.h"
@@ -23,40 +22,16 @@ constexpr const char* kAddFile = "Velmora::Mosk::DAL::TreeAddEmbeddedFile";
 constexpr const char* kRemoveFile = "Velmora::Mosk::DAL::TreeRemoveEmbeddedFile";
 constexpr const char* kRefreshFiles = "Velmora::Mosk::DAL::TreeRefreshEmbeddedFiles";
 
-using Rep = const void*;
+using Visits = TreeWalkGuard;
 
-// The nodes of one walk: those on the path from the root (a repeat there is a cycle) and
-// all those entered so far.
-struct Visits {
-  std::unordered_set<Rep> onPath;
-  std::unordered_set<Rep> seen;
-};
-
-// Enters `node` at `depth` below the root. False when the node was walked before off the
-// current path (a shared subtree: the caller skips it); a cycle or a tree too deep is
-// ERR_PDF_STRUCTURE.
 bool Enter(Visits& visits, const NameTreeNodePtr& node, int depth, const char* function, int line) {
-  if (depth >= Limits::kMaxTreeDepth)
-    throw Error(ERR_PDF_STRUCTURE, function, line, 0, "name tree deeper than Limits::kMaxTreeDepth");
-  const Rep rep = node.GetRep();
-  if (visits.onPath.count(rep) != 0)
-    throw Error(ERR_PDF_STRUCTURE, function, line, 0, "name tree whose Kids lead back to an ancestor");
-  if (!visits.seen.insert(rep).second) return false;
-  visits.onPath.insert(rep);
-  return true;
+  return visits.Enter(node.GetRep(), depth, function, line);
 }
 
 // Takes the node off the current path when the walk leaves it.
-class PathScope {
+class PathScope : public TreePathScope {
  public:
-  PathScope(Visits& visits, const NameTreeNodePtr& node) : visits_(visits), rep_(node.GetRep()) {}
-  ~PathScope() { visits_.onPath.erase(rep_); }
-  PathScope(const PathScope&) = delete;
-  PathScope& operator=(const PathScope&) = delete;
-
- private:
-  Visits& visits_;
-  Rep rep_;
+  PathScope(Visits& visits, const NameTreeNodePtr& node) : TreePathScope(visits, node.GetRep()) {}
 };
 
 bool IsIntermediate(const NameTreeNode& node) { return !node.Kids.empty(); }
@@ -295,6 +270,19 @@ EmbeddedFilesRoot FindRoot(Sarn::Document& document, const char* function, int l
 }
 
 }  // namespace
+
+bool TreeWalkGuard::Enter(const void* rep, int depth, const char* function, int line) {
+  if (depth >= Limits::kMaxTreeDepth)
+    throw Error(ERR_PDF_STRUCTURE, function, line, 0, "name tree deeper than Limits::kMaxTreeDepth");
+  if (onPath_.count(rep) != 0)
+    throw Error(ERR_PDF_STRUCTURE, function, line, 0, "name tree whose Kids lead back to an ancestor");
+  if (seen_.count(rep) != 0) return false;
+  if (seen_.size() >= Limits::kMaxTreeNodes)
+    throw Error(ERR_PDF_STRUCTURE, function, line, 0, "name tree walk past Limits::kMaxTreeNodes nodes");
+  seen_.insert(rep);
+  onPath_.insert(rep);
+  return true;
+}
 
 void TreeChangeAnchor::MakeWritable() {
   if (catalog.IsNotNull()) {

@@ -16,7 +16,9 @@
 // The trees come from the file, so every walk is bounded: a node met again on the path
 // from the root (a Kids cycle) and a tree deeper than Limits::kMaxTreeDepth are
 // ERR_PDF_STRUCTURE; a node met again elsewhere (a subtree two parents share) is walked
-// only once.
+// only once. A walk entering more than Limits::kMaxTreeNodes nodes is ERR_PDF_STRUCTURE too.
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/string.h"
@@ -47,6 +49,35 @@ struct TreeChangeAnchor {
   void MakeWritable();
   // An indirect node becomes the anchor.
   void Enter(const NameTreeNodePtr& entered);
+};
+
+// The guards of one walk through a tree from the file, by node identity (GetRep): the nodes
+// on the path from the root and every node entered so far.
+class TreeWalkGuard {
+ public:
+  // Enters a node at `depth` below the root. False when the node was walked before off the
+  // current path (a shared subtree: the caller skips it); a cycle, a tree deeper than
+  // Limits::kMaxTreeDepth or a walk past Limits::kMaxTreeNodes nodes is ERR_PDF_STRUCTURE
+  // naming `function`.
+  bool Enter(const void* rep, int depth, const char* function, int line);
+  void Leave(const void* rep) { onPath_.erase(rep); }
+
+ private:
+  std::unordered_set<const void*> onPath_;
+  std::unordered_set<const void*> seen_;
+};
+
+// Takes a node entered through a guard off the current path when the walk leaves it.
+class TreePathScope {
+ public:
+  TreePathScope(TreeWalkGuard& guard, const void* rep) : guard_(guard), rep_(rep) {}
+  ~TreePathScope() { guard_.Leave(rep_); }
+  TreePathScope(const TreePathScope&) = delete;
+  TreePathScope& operator=(const TreePathScope&) = delete;
+
+ private:
+  TreeWalkGuard& guard_;
+  const void* rep_;
 };
 
 // -1, 0 or 1 as `a` sorts before, equal to or after `b`.

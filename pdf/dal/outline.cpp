@@ -75,8 +75,8 @@ DestinationPtr Outline::GetDestination() const {
   if (item_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kGetDestination, __LINE__);
   const Sarn::Dictionary_Outline& item = *item_;
   if (item.Dest_Destination.IsNotNull()) return DestinationPtr(new Destination(core_, item.Dest_Destination));
-  if (item.Dest_Name.IsNotNull()) return DestinationPtr(new Destination(item.Dest_Name));
-  if (item.Dest_ByteString.IsNotNull()) return DestinationPtr(new Destination(item.Dest_ByteString));
+  if (item.Dest_Name.IsNotNull()) return DestinationPtr(new Destination(item.Dest_Name, core_));
+  if (item.Dest_ByteString.IsNotNull()) return DestinationPtr(new Destination(item.Dest_ByteString, core_));
   return nullptr;
 }
 

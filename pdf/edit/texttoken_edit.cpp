@@ -69,7 +69,7 @@ using TextTokenSupport::IsTextShowingId;
 using TextTokenSupport::StartsLine;
 using TextTokenSupport::Translated;
 
-void CheckFinite(std::initializer_list<double> values, const char* function) {
+void CheckTextFinite(std::initializer_list<double> values, const char* function) {
   for (const double value : values) {
     if (!std::isfinite(value)) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a NaN or infinite argument");
   }
@@ -239,7 +239,7 @@ void TextToken::TranslateY(double dy) {
 
 void TextToken::Translate(double dx, double dy) {
   CheckNotNull(kTexttokenEditTranslate);
-  CheckFinite({dx, dy}, kTexttokenEditTranslate);
+  CheckTextFinite({dx, dy}, kTexttokenEditTranslate);
   if (dx == 0 && dy == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   next.translateX += dx;
@@ -249,7 +249,7 @@ void TextToken::Translate(double dx, double dy) {
 
 void TextToken::Rotate(double px, double py, double angle) {
   CheckNotNull(kTexttokenEditRotate);
-  CheckFinite({px, py, angle}, kTexttokenEditRotate);
+  CheckTextFinite({px, py, angle}, kTexttokenEditRotate);
   if (angle == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
@@ -272,7 +272,7 @@ void TextToken::ScaleY(double px, double py, double factor) {
 
 void TextToken::Scale(double px, double py, double factorX, double factorY) {
   CheckNotNull(kTexttokenEditScale);
-  CheckFinite({px, py, factorX, factorY}, kTexttokenEditScale);
+  CheckTextFinite({px, py, factorX, factorY}, kTexttokenEditScale);
   if (factorX == 1 && factorY == 1) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
@@ -293,7 +293,7 @@ void TextToken::SkewY(double px, double py, double angle) {
 
 void TextToken::Skew(double px, double py, double angleX, double angleY) {
   CheckNotNull(kTexttokenEditSkew);
-  CheckFinite({px, py, angleX, angleY}, kTexttokenEditSkew);
+  CheckTextFinite({px, py, angleX, angleY}, kTexttokenEditSkew);
   if (angleX == 0 && angleY == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;
@@ -317,7 +317,7 @@ void TextToken::ShearY(double px, double py, double factor) {
 
 void TextToken::Shear(double px, double py, double factorX, double factorY) {
   CheckNotNull(kTexttokenEditShear);
-  CheckFinite({px, py, factorX, factorY}, kTexttokenEditShear);
+  CheckTextFinite({px, py, factorX, factorY}, kTexttokenEditShear);
   if (factorX == 0 && factorY == 0) return;
   Sarn::Transformation next = GetTMCTMCacheRef();
   double ux = 0;

@@ -164,6 +164,11 @@ class Document : public ObjectStore {
   SnapshotSynchronizer* GetSynchronizer() const noexcept { return synchronizer_; }
   std::uint32_t GetUndoDepth() const noexcept { return undoDepth_; }
 
+  // Counts changes to the document: every object changed, added or deleted (each passes
+  // BackupObject first), and every undo and redo. Caches of what the document says compare
+  // it with the value they were filled under.
+  std::uint64_t GetChangeStamp() const noexcept { return changeStamp_; }
+
  private:
   struct Key {
     std::int64_t number;
@@ -233,6 +238,7 @@ class Document : public ObjectStore {
   std::shared_ptr<COS::SecurityHandler> securityHandler_;
   std::shared_ptr<COS::SecurityHandler> savingSecurityHandler_;
   std::uint32_t undoDepth_ = 0;
+  std::uint64_t changeStamp_ = 0;
   SnapshotSynchronizer* synchronizer_ = nullptr;
   Memory::SwapablePtrBase catalog_;
   Memory::SwapablePtrBase info_;

@@ -62,6 +62,7 @@ std::uint32_t Document::TakeSnapshot() {
 
 void Document::BackupObject(Memory::ObjRep& rep, BackupAction action) {
   if (rep.objNum == 0) throw Error(ERR_WRONG_PARAM, kBackupObject, __LINE__);
+  ++changeStamp_;
   if (undoDepth_ == 0 || undoSteps_.empty()) return;
 
   if (synchronizer_ != nullptr) {
@@ -104,6 +105,7 @@ void Document::BackupObject(Memory::ObjRep& rep, BackupAction action) {
 
 std::uint32_t Document::Undo(bool keepRedo) {
   if (undoDepth_ == 0 || undoSteps_.empty()) return 0;
+  ++changeStamp_;
   fileStructure_->Undo(keepRedo);
   if (keepRedo) {
     // The redo step is in its list before any object changes, so that the counts of the
@@ -138,6 +140,7 @@ std::uint32_t Document::Undo(bool keepRedo) {
 
 std::uint32_t Document::Redo() {
   if (undoDepth_ == 0 || redoSteps_.empty()) return 0;
+  ++changeStamp_;
   fileStructure_->Redo();
   undoSteps_.push_back(std::make_unique<UndoStep>());
   UndoStep& undo = *undoSteps_.back();
