@@ -229,10 +229,13 @@ bool Draw::DrawOperator_TJ(const TextElement* elements, std::size_t count) {
       const double w = font->GetCharWidth_(work);
 
       std::uint16_t unicode = 0;
+      // Several characters of one code (a glyph named by its components, as "T_h").
+      bool several = false;
       if (actualTextActive && actualTextNext < actualText.size()) {
         unicode = actualText[actualTextNext++];
       } else {
         unicode = font->GetUnicodeValue(work);
+        several = makeGlyphs && font->GetUnicodeText(work, expansion);
       }
       unicode = ReplaceInvalidUnicodeChar(unicode, options);
 
@@ -245,9 +248,10 @@ bool Draw::DrawOperator_TJ(const TextElement* elements, std::size_t count) {
       const double tx = ((w - adjustment / 1000) * fontSize + gs.charSpacing + ws) * th;
 
       if (makeGlyphs && unicode != 0) {
-        expansion.clear();
-        if (!expandLigatures || !Mosk::DAL::Helpers::BasicFont::UnicodeSingleToMultiple(unicode, expansion) ||
-            expansion.empty()) {
+        if (!several) expansion.clear();
+        if (expansion.empty() && (!expandLigatures ||
+                                  !Mosk::DAL::Helpers::BasicFont::UnicodeSingleToMultiple(unicode, expansion) ||
+                                  expansion.empty())) {
           expansion.assign(1, static_cast<char16_t>(unicode));
         }
         const double x0 = trm[4], y0 = trm[5];

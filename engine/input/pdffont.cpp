@@ -105,4 +105,13 @@ std::uint16_t Font::GetUnicodeValue(std::string_view codes) const {
   return value;
 }
 
+bool Font::GetUnicodeText(std::string_view codes, Mosk::WString& text) const {
+  if (codes.empty()) throw Error("Velmora::Tolk::PDF::Font::GetUnicodeText", ERR_WRONG_PARAM, __LINE__);
+  try {
+    return basicFont->GetUnicodeText(codes, text);
+  } catch (const Mosk::Error&) {
+    return false;
+  }
+}
+
 }  // namespace Velmora::Tolk::PDF

@@ -26,6 +26,10 @@ class Font : public Velmora::Tolk::Font {
   // The UTF-16 value of the first code; 0 when it has none. An empty `codes` fails each of the
   // three with ERR_WRONG_PARAM.
   std::uint16_t GetUnicodeValue(std::string_view codes) const;
+  // True, with its characters in `text`, when the first code stands for several characters
+  // that no single value does (GetUnicodeValue gives the first); false when the library
+  // cannot tell.
+  bool GetUnicodeText(std::string_view codes, Mosk::WString& text) const;
 
   const Mosk::DAL::Helpers::FontDictionaryPtr& GetFontDictionary() const { return dictionary; }
   const Mosk::DAL::Helpers::BasicFontPtr& GetHelper() const { return basicFont; }

@@ -357,7 +357,9 @@ void Tokenizer::FinishAndLink(Token* token, const GlyphParameters&) {
   lastKeptToken = finished;
   currentToken = token;
 
-  // Two numbers set apart by a run of spaces in one token become two tokens.
+  // Two numbers set apart by a run of spaces in one token become two tokens; but one space
+  // that groups the thousands of one number ("15 455") or sets a value's share in brackets
+  // after it ("1269 (19.9%)") keeps them one.
   const bool trailingMinus = options.GetTrailMinusesExcel();
   const bool european = options.GetEuropNumbers();
   const std::size_t n = finished->text.size();
@@ -369,10 +371,15 @@ void Tokenizer::FinishAndLink(Token* token, const GlyphParameters&) {
       while (last + 1 < n && text[last + 1] == u' ') ++last;
       const std::u16string before = text.substr(0, i);
       const std::u16string after = text.substr(last);
+      const auto oneNumber = [&] {
+        if (last != i) return false;
+        const bool share = after.size() > 3 && after[1] == u'(' && after.compare(after.size() - 2, 2, u"%)") == 0;
+        return share || ClassifySpaceGroupedNumber(text, european) == 1;
+      };
       if (ClassifyNumericText(before, trailingMinus, 0, european) == 1 &&
           ClassifyNumericText(after, trailingMinus, 0, european) == 1 &&
           IsSignedDecimalText(before, trailingMinus, 0, european) &&
-          IsSignedDecimalText(after, trailingMinus, 0, european) &&
+          IsSignedDecimalText(after, trailingMinus, 0, european) && !oneNumber() &&
           Token::Split(finished, finished->charX[i], true)) {
         Token* second = finished->next;
         if (second != currentToken) lastKeptToken = second;

@@ -162,6 +162,8 @@ GlyphProcedurePtr BasicFont::GetCharProc(std::string_view) {
   throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, "Velmora::Mosk::DAL::Helpers::BasicFont::GetCharProc", __LINE__);
 }
 
+bool BasicFont::GetUnicodeText(std::string_view, WString&) { return false; }
+
 bool BasicFont::UnicodeMultipleToSingle(std::u16string_view text, std::uint16_t& single) {
   if (text.empty())
     throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::BasicFont::UnicodeMultipleToSingle", __LINE__);

@@ -16,6 +16,35 @@ constexpr const char* kSimplefontConstructor = "Velmora::Mosk::DAL::Helpers::Sim
 
 using Util::Contains;
 
+// The value the glyph lists give `name`, else the value it spells ("uni0041"); 0 for neither.
+std::uint16_t ListedValue(std::string_view name, bool dingbats) {
+  std::uint16_t value = 0;
+  if ((dingbats && GlyphName2Code(name, ZapfDingbatsGlyphListTable, value)) ||
+      GlyphName2Code(name, GlyphListTable, value) || GlyphName2Code(name, SymbolExtraGlyphListTable, value) ||
+      GlyphName2Code(name, ExtraGlyphListTable, value))
+    return value;
+  std::uint32_t spelled = 0;
+  if (UnicodeOfGlyphName(name, spelled) && spelled <= 0xFFFF) return static_cast<std::uint16_t>(spelled);
+  return 0;
+}
+
+// The characters of a name made of glyph names joined by underscores, a variant suffix
+// after a period left out: "f_f_i" gives "ffi", "T_h.alt" "Th". False for a name without an
+// underscore, an empty part or a part that names no character.
+bool ComponentLetters(std::string_view name, bool dingbats, WString& letters) {
+  name = name.substr(0, name.find('.'));
+  if (name.find('_') == std::string_view::npos) return false;
+  letters.clear();
+  for (;;) {
+    const std::size_t end = name.find('_');
+    const std::uint16_t value = ListedValue(name.substr(0, end), dingbats);
+    if (value == 0) return false;
+    letters.push_back(static_cast<char16_t>(value));
+    if (end == std::string_view::npos) return true;
+    name.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 SimpleFont::SimpleFont(CMapsPtr cmaps, std::string_view systemFontName, std::string_view systemFontPath,
@@ -133,15 +162,16 @@ std::uint16_t SimpleFont::UnicodeOf(std::uint8_t code, const String& name,
   }
   if (value == 0 && !name.empty() && name != ".notdef") {
     const bool dingbats = Contains(baseFontName_, "ZapfDingbats");
-    if (!(dingbats && GlyphName2Code(name, ZapfDingbatsGlyphListTable, value)) &&
-        !GlyphName2Code(name, GlyphListTable, value) && !GlyphName2Code(name, SymbolExtraGlyphListTable, value) &&
-        !GlyphName2Code(name, ExtraGlyphListTable, value)) {
-      std::uint32_t spelled = 0;
-      if (UnicodeOfGlyphName(name, spelled) && spelled <= 0xFFFF) {
-        value = static_cast<std::uint16_t>(spelled);
-      } else {
-        value = extraRule != nullptr ? extraRule(name) : 0;
+    value = ListedValue(name, dingbats);
+    if (value != 0) return value;
+    WString letters;
+    if (ComponentLetters(name, dingbats, letters)) {
+      if (!UnicodeMultipleToSingle(std::u16string_view(letters.data(), letters.size()), value)) {
+        value = letters[0];
+        texts_[code] = std::move(letters);
       }
+    } else if (extraRule != nullptr) {
+      value = extraRule(name);
     }
   }
   if (value == 0 && name != ".notdef") value = code;
@@ -169,6 +199,15 @@ std::uint32_t SimpleFont::GetGID(std::string_view code) {
   if (code.empty()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::SimpleFont::GetGID", __LINE__);
   Stamp();
   return static_cast<std::uint32_t>(codes_[static_cast<std::uint8_t>(code[0])].glyph);
+}
+
+bool SimpleFont::GetUnicodeText(std::string_view code, WString& text) {
+  if (code.empty()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Helpers::SimpleFont::GetUnicodeText", __LINE__);
+  Stamp();
+  const auto found = texts_.find(static_cast<std::uint8_t>(code[0]));
+  if (found == texts_.end()) return false;
+  text = found->second;
+  return true;
 }
 
 bool SimpleFont::IsHorizontal() {

@@ -8,6 +8,7 @@
 // Only the first byte of the code bytes counts; further bytes are ignored.
 #include <array>
 #include <cstdint>
+#include <map>
 
 #include "pdf/fonts/basicfont.h"
 #include "pdf/fonts/glyphnametables.h"
@@ -41,6 +42,7 @@ class SimpleFont : public BasicFont {
   double GetWidth(std::string_view code) override;
   bool IsHorizontal() override;
   std::uint32_t GetGID(std::string_view code) override;
+  bool GetUnicodeText(std::string_view code, WString& text) override;
 
   std::int32_t GetBaseEncoding() const { return baseEncoding_; }
   const CodeEntry& GetEntry(std::uint8_t code) const { return codes_[code]; }
@@ -55,13 +57,17 @@ class SimpleFont : public BasicFont {
   // `glyph` is not 0 and `useAdvance`), else 0. Always finite.
   double WidthOf(std::uint8_t code, std::int32_t glyph, bool useAdvance);
   // The Unicode value of `code` named `name`: ToUnicode, the glyph lists, else the code.
-  // `extraRule` runs after the glyph lists when they know nothing.
+  // `extraRule` runs after the glyph lists when they know nothing. A name of components
+  // joined by underscores ("f_f_i", "T_h.alt") gives the ligature character of their
+  // letters, or else the first letter, the code keeping all of them for GetUnicodeText.
   std::uint16_t UnicodeOf(std::uint8_t code, const String& name,
                           std::uint16_t (*extraRule)(const String& name) = nullptr);
   bool HasDifference(std::uint8_t code, String& name) const;
 
   std::int32_t baseEncoding_ = kBuiltIn;
   std::array<CodeEntry, 256> codes_{};
+  // The codes that stand for several characters (GetUnicodeText); few fonts have any.
+  std::map<std::uint8_t, WString> texts_;
 };
 
 }  // namespace Velmora::Mosk::DAL::Helpers

@@ -50,12 +50,16 @@ std::string PDF2Spreadsheet::ApplyCellFormat(std::u16string& text, std::int32_t 
   }
   int digits = 0, decimals = 0, kind = 0;
   bool point = false, comma = false, percent = false;
+  bool lastZero = false;  // the last digit after the point is a 0
   for (std::size_t i = 0; i < text.size();) {
     char16_t& c = text[i];
     if (c == u'\u00AD') c = u'-';
     if (SheetCellIsDigit(c)) {
       ++digits;
-      if (point) ++decimals;
+      if (point) {
+        ++decimals;
+        lastZero = c == u'0';
+      }
     } else if (c == u',') {
       comma = true;
     } else if (c == u'.') {
@@ -88,6 +92,9 @@ std::string PDF2Spreadsheet::ApplyCellFormat(std::u16string& text, std::int32_t 
   if (!text.empty() && text[0] == u'0' && digits > 1 && !point) return "@";
   if (!point) return comma ? "#,##0" : "0";
   if (decimals >= 1 && decimals <= 3) return (comma ? "#,##0." : "0.") + std::string(decimals, '0');
+  // More decimals show as they are without a format, but for trailing zeros ("0.4590"), which
+  // only a format keeps; a double holds no more than 15 of them.
+  if (decimals > 3 && lastZero) return (comma ? "#,##0." : "0.") + std::string(std::min(decimals, 15), '0');
   return {};
 }
 

@@ -24,6 +24,7 @@
 #include "engine/limits.h"
 #include "pdf/content/operator.h"
 #include "pdf/dal/document.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 #include "tests/pdf/dal/dal_testsupport.h"
@@ -726,6 +727,36 @@ TEST_F(PdfDrawTextTest, CorpusTextWordsAgainstPdftotext) {
     if (known.count(path.filename().string()) == 0) {
       EXPECT_GE(values[0], values[1] - 0.02) << out;
     }
+  }
+}
+
+// A bare CFF subset with its built-in encoding and no ToUnicode map, whose ligatures are named by
+// their components (f_f_i, s_t, c_t), made at test time with both font descriptor flags: the
+// words the page input makes of it are pdftotext's.
+TEST_F(PdfDrawTextTest, LigaturesNamedByTheirComponentsReadAsPdftotextReadsThem) {
+  const fs::path maker = fs::path(Velmora::Testing::Paths::Source()) / "tests/fixtures/make_ligaturecff.py";
+  if (!Velmora::Testing::HaveTool("pdftotext") || std::string(Velmora::Testing::Paths::PdfLayout()).empty() ||
+      !fs::exists("/usr/share/fonts/truetype/adf/GilliusADF-Regular.otf") ||
+      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import fontTools, pikepdf' 2>/dev/null"))
+    GTEST_SKIP() << "pdftotext, pdflayout, GilliusADF, fontTools or pikepdf missing";
+  Velmora::Testing::ScratchFolder folder;
+  for (const char* flags : {"symbolic", "nonsymbolic"}) {
+    SCOPED_TRACE(flags);
+    const std::string pdf = (folder.Path() / (std::string(flags) + ".pdf")).string();
+    ASSERT_TRUE(Velmora::Testing::ExitsWith("/usr/bin/python3 " + Velmora::Testing::ShellQuote(maker) + " " +
+                                            Velmora::Testing::ShellQuote(pdf) + " " + flags));
+    std::istringstream poppler(
+        Velmora::Testing::RunCommand("pdftotext -q " + Velmora::Testing::ShellQuote(pdf) + " -"));
+    std::string expected, word;
+    while (poppler >> word) expected += (expected.empty() ? "" : " ") + word;
+    EXPECT_EQ(expected, "ffi fi ffl ff fl st ct office The efficacy actor");
+    std::string pageLine, ours;
+    for (const TextWord& w : TextLayoutWords(pdf, pageLine)) {
+      std::string text = w.text.substr(w.text.find('"') + 1);
+      text.resize(text.rfind('"'));
+      ours += (ours.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(ours, expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/encoding.h"
 #include "engine/base/geometry.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
@@ -243,6 +244,29 @@ TEST(TokenCreationTest, GlyphsAndTokens) {
     EXPECT_TRUE(page.Nth(0)->isNumber);
     EXPECT_TRUE(page.Nth(1)->isNumber);
     EXPECT_EQ(page.analyser.lastKeptToken, page.Nth(1));
+  }
+  {
+    SCOPED_TRACE("one space that groups thousands or sets off a share in brackets keeps the token");
+    const struct {
+      const char16_t* text;
+      const char16_t* list;
+    } cases[] = {
+        {u"15 455", u"15 455|x"},
+        {u"1 234 567", u"1 234 567|x"},
+        {u"1269 (19.9%)", u"1269 (19.9%)|x"},
+        {u"12 345", u"12 345|x"},
+        // Not a regular grouping, or no share: the pair rule splits.
+        {u"15 45", u"15|45|x"},
+        {u"1269 (19.9)", u"1269|(19.9)|x"},
+        {u"15  455", u"15|455|x"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(U16ToU8(c.text));
+      CreationPage page;
+      page.Feed(CreationJoin({CreationRun(c.text, 100, 5), {{u'x', 400}}}));
+      page.Finish();
+      EXPECT_EQ(page.List(), c.list);
+    }
   }
   {
     SCOPED_TRACE("a word and a number of two words stay one token");

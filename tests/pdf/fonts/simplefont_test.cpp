@@ -148,6 +148,32 @@ TEST(SimpleFontTest, NamesAndUnicodeValues) {
   EXPECT_EQ(CodeOf([&] { font->GetCharProc("A"); }), ERR_OBJ_NOT_SUPPORTED_OPERATION);
 }
 
+TEST(SimpleFontTest, GlyphsNamedByTheirComponents) {
+  FontKit kit;
+  const auto font = kit.Make<FontType1>(
+      kit.Font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [50 /f_f_i /f_l "
+               "/T_h /f_t.alt /uni0054_h /T_foo /f__i /_ /s_t] >> /FontDescriptor << /Type /FontDescriptor /Flags 32 >> >>"),
+      kThreeMaps);
+  struct Case {
+    int code;
+    std::uint16_t unicode;
+    const char16_t* text;  // GetUnicodeText's answer, or null for none
+  };
+  // Components with a ligature character give it; others the first letter, the code keeping all
+  // of them; a part that names nothing leaves the name unread (the code itself).
+  const Case cases[] = {{50, 0xFB03, nullptr}, {51, 0xFB02, nullptr}, {52, u'T', u"Th"}, {53, u'f', u"ft"},
+                        {54, u'T', u"Th"},     {55, 55, nullptr},     {56, 56, nullptr}, {57, 57, nullptr},
+                        {58, 0xFB06, nullptr}, {0x41, 0x41, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(font->GetUCS2Code(Code(c.code)), c.unicode) << c.code;
+    WString text = u"kept";
+    EXPECT_EQ(font->GetUnicodeText(Code(c.code), text), c.text != nullptr) << c.code;
+    EXPECT_EQ(ToU16String(text), c.text ? c.text : u"kept") << c.code;
+  }
+  WString text;
+  EXPECT_EQ(CodeOf([&] { font->GetUnicodeText("", text); }), ERR_WRONG_PARAM);
+}
+
 TEST(SimpleFontTest, WidthsMissingWidthAndAdvances) {
   FontKit kit;
   const auto withMissing = kit.Make<FontTrueType>(

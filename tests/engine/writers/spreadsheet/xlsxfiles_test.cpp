@@ -38,5 +38,20 @@ TEST(XlsxFilesTest, GeneratedSpreadsheetsReadBackCellForCell) {
   }
 }
 
+// A Calc table (tests/fixtures/make_sheetruns.py) whose cells hold numbers grouped by spaces, values
+// with their shares in brackets, numbers with words, and numbers shown with trailing zeros: each
+// run stays one cell, in the XLSX and the CSV, and the XLSX keeps the shown decimals in the
+// cell's number format.
+TEST(XlsxFilesTest, SpacedRunsStayOneCellAndDecimalsKeepTheirFormat) {
+  if (std::string(QUARLIN_TOLKDOC).empty() ||
+      !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null"))
+    GTEST_SKIP() << "tolkdoc or openpyxl missing";
+  Velmora::Testing::ScratchFolder folder;
+  int status = 0;
+  const std::string out = RunSheetCellsScript("sheetvalues.py", "sheet-runs", folder.Path(), status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("CELLS 30 WRONG 0\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace Velmora::Tolk::Testing
