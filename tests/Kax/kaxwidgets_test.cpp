@@ -3,22 +3,30 @@
 // the percentage label.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <optional>
 
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Widgets/actiongroup.h"
+#include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Widgets/progressbar.h"
 #include "Kax/Widgets/pushbutton.h"
+#include "Kax/Widgets/statusbar.h"
 #include "Kax/actionmanager.h"
+#include "Kax/filesystem.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -389,6 +397,64 @@ TEST(KaxProgressBarLabelTest, ShowsThePercentageOfItsRange) {
   bar.setValue(1);
   EXPECT_EQ(bar.text(), QStringLiteral("Page 25%"));
   EXPECT_FALSE(bar.isTextVisible());
+}
+
+TEST(KaxStatusBarTest, InnerWidgetCoversTheBarAndHoldsWhatIsAdded) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new StatusBar(&window);
+  layout->addWidget(bar);
+  auto* footer = new QWidget;
+  bar->AddWidget(footer);
+  window.resize(300, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(bar->height(), 34);
+  EXPECT_FALSE(bar->isSizeGripEnabled());
+  EXPECT_EQ(footer->parentWidget(), bar->GetInnerWidget());
+  EXPECT_EQ(bar->GetInnerWidget()->size(), bar->size());
+}
+
+TEST(KaxShowHidePanelTest, ButtonSideDecidesTheOrder) {
+  for (const int side : {1, 2}) {
+    SCOPED_TRACE(side);
+    BasicShowHidePanelWidget panel(QStringLiteral("Pages"), QString(), side);
+    panel.resize(200, 35);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.height(), 35);
+    EXPECT_EQ(panel.GetButton()->width(), 30);
+    EXPECT_EQ(panel.GetNameLabel()->objectName(), QStringLiteral("ShowHidePanelNameLabel"));
+    EXPECT_EQ(panel.GetButton()->x() < panel.GetNameLabel()->x(), side == 1);
+  }
+}
+
+TEST(KaxOpenRecorderTest, RecordsWhatGoesToTheDesktopAndPutsItBack) {
+  int earlier = 0;
+  const ExternalOpener previous = SetExternalOpener([&](const QUrl&, const QString&) {
+    ++earlier;
+    return true;
+  });
+  {
+    OpenRecorder recorder;
+    const QString file = QDir::temp().filePath(QStringLiteral("recorded.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(OpenFileExternally(file));
+    EXPECT_TRUE(QDesktopServices::openUrl(QUrl(QStringLiteral("https://example.org/help"))));
+    EXPECT_TRUE(QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:someone@example.org"))));
+    QFile::remove(file);
+    ASSERT_EQ(recorder.urls.size(), 3);
+    EXPECT_EQ(recorder.urls.at(0), QUrl::fromLocalFile(file));
+    EXPECT_EQ(recorder.urls.at(1), QUrl(QStringLiteral("https://example.org/help")));
+    EXPECT_EQ(recorder.urls.at(2).scheme(), QStringLiteral("mailto"));
+  }
+  // The opener set before the recorder is back.
+  const QString file = QDir::temp().filePath(QStringLiteral("after.pdf"));
+  QFile(file).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(OpenFileExternally(file));
+  QFile::remove(file);
+  EXPECT_EQ(earlier, 1);
+  SetExternalOpener(previous);
 }
 
 }  // namespace
