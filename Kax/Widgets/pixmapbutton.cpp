@@ -110,19 +110,23 @@ void PixmapButton::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
-void BindButtonToAction(QAbstractButton* button, QAction* action, bool checkable) {
-  if (checkable) {
+void BindButtonToAction(QAbstractButton* button, QAction* action) {
+  button->setCheckable(action->isCheckable());
+  if (action->isCheckable()) {
+    button->setChecked(action->isChecked());
     QObject::connect(action, &QAction::toggled, button, &QAbstractButton::setChecked);
     QObject::connect(button, &QAbstractButton::toggled, action, &QAction::setChecked);
   } else {
     QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
   }
+  button->addAction(action);
 }
 
 void UnbindButtonFromAction(QAbstractButton* button, QAction* action) {
   QObject::disconnect(action, &QAction::toggled, button, &QAbstractButton::setChecked);
   QObject::disconnect(button, &QAbstractButton::toggled, action, &QAction::setChecked);
   QObject::disconnect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+  button->removeAction(action);
 }
 
 ActionPixmapButton::ActionPixmapButton(QAction* action, const QString& imagePath, QWidget* parent)
@@ -140,16 +144,12 @@ void ActionPixmapButton::SetAction(QAction* action) {
   if (action_) {
     UnbindButtonFromAction(this, action_);
     disconnect(action_, &QAction::changed, this, &ActionPixmapButton::OnActionChanged);
-    removeAction(action_);
   }
   action_ = action;
   if (!action_) return;
   setEnabled(action_->isEnabled());
-  setCheckable(action_->isCheckable());
-  if (action_->isCheckable()) setChecked(action_->isChecked());
   connect(action_, &QAction::changed, this, &ActionPixmapButton::OnActionChanged);
-  BindButtonToAction(this, action_, action_->isCheckable());
-  addAction(action_);
+  BindButtonToAction(this, action_);
 }
 
 void ActionPixmapButton::OnActionChanged() {
@@ -157,9 +157,7 @@ void ActionPixmapButton::OnActionChanged() {
   if (action_->isEnabled() != isEnabled()) setEnabled(action_->isEnabled());
   if (action_->isCheckable() != isCheckable()) {
     UnbindButtonFromAction(this, action_);
-    setCheckable(action_->isCheckable());
-    if (isCheckable()) setChecked(action_->isChecked());
-    BindButtonToAction(this, action_, isCheckable());
+    BindButtonToAction(this, action_);
   }
 }
 

@@ -94,9 +94,10 @@ class ActionPixmapButton : public PixmapButton {
   QPointer<QAction> action_;
 };
 
-// Connects a button and an action both ways: for a checkable action their checked states
-// follow each other, otherwise a click triggers the action. Unbind removes either form.
-void BindButtonToAction(QAbstractButton* button, QAction* action, bool checkable);
+// Makes the button take the action's checkable and checked state, connects the two both ways
+// (for a checkable action their checked states follow each other, otherwise a click triggers
+// the action) and adds the action to the button's actions. Unbind undoes either form.
+void BindButtonToAction(QAbstractButton* button, QAction* action);
 void UnbindButtonFromAction(QAbstractButton* button, QAction* action);
 
 }  // namespace Velmora::Kax

@@ -26,17 +26,11 @@ ActionPushButton::ActionPushButton(Action* action, QWidget* parent) : PushButton
 }
 
 void ActionPushButton::SetAction(Action* action) {
-  if (action_) {
-    UnbindButtonFromAction(this, action_);
-    removeAction(action_);
-  }
+  if (action_) UnbindButtonFromAction(this, action_);
   action_ = action;
   if (!action_) return;
   SetEnabled(action_->isEnabled());
-  setCheckable(action_->isCheckable());
-  if (action_->isCheckable()) setChecked(action_->isChecked());
-  BindButtonToAction(this, action_, action_->isCheckable());
-  addAction(action_);
+  BindButtonToAction(this, action_);
 }
 
 void ActionPushButton::OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
