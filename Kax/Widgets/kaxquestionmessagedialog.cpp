@@ -67,7 +67,7 @@ void KaxQuestionMessageDialog::OnCancelClicked() { done(AnswerCancel); }
 void KaxQuestionMessageDialog::OnOkClicked() { done(AnswerOk); }
 
 void KaxQuestionMessageDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+  if (event->key() == Qt::Key_Escape) {
     done(AnswerNo);
     return;
   }

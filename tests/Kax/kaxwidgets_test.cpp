@@ -19,6 +19,7 @@
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/dockwidget.h"
+#include "Kax/Widgets/label.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Widgets/progressbar.h"
 #include "Kax/Widgets/pushbutton.h"
@@ -352,7 +353,7 @@ TEST(KaxActionGroupTest, OneCheckedAtATimeAndOnlyCheckableActions) {
   }
 }
 
-TEST(KaxDockWidgetTest, HiddenUnderItsRuleAndTellsBeforeClosing) {
+TEST(KaxDockWidgetTest, HiddenUnderItsRuleAndTellsBeforeClosingAndALabelFollowsItsRules) {
   ModeManager manager;
   QWidget window;
   auto* dock = new DockWidget(&manager, &window);
@@ -370,6 +371,16 @@ TEST(KaxDockWidgetTest, HiddenUnderItsRuleAndTellsBeforeClosing) {
   dock->SetRules(WidgetsRule("visible", "false"));
   dock->SetVisible(true);
   EXPECT_FALSE(dock->isVisible());
+
+  // A label follows its own rules and tells of the change.
+  Label label(QStringLiteral("Ready"), &manager);
+  ModeRuleTable table;
+  ModeObjectItem::AddRule(table, DocumentModeConversion, DocumentSubModeConversion, "text", "Converting");
+  label.SetRules(table);
+  QSignalSpy told(&label, &Label::InteractionModeChanged);
+  manager.SetMode(DocumentModeConversion, DocumentSubModeConversion);
+  EXPECT_EQ(label.text(), QStringLiteral("Converting"));
+  EXPECT_EQ(told.count(), 1);
 }
 
 TEST(KaxProgressBarLabelTest, ShowsThePercentageOfItsRange) {
