@@ -18,16 +18,23 @@ void Action::SetModeManager(ModeManager* manager) {
   if (modeManager_) modeManager_->RegisterItem(this);
 }
 
-bool Action::RuleDisables() const {
-  if (!modeManager_) return false;
-  return GetRules(modeManager_->GetMode(), modeManager_->GetSubMode()).value(QStringLiteral("enabled")) ==
-         QLatin1String("false");
-}
+bool Action::RuleDisables() const { return CurrentRuleSetsFalse(QStringLiteral("enabled")); }
 
 void Action::SetEnabled(bool enabled) {
   const bool applied = enabled && !RuleDisables();
   setEnabled(applied);
   emit Enabled(applied);
+}
+
+void Action::SetDisabled(bool disabled) {
+  if (RuleDisables()) return;
+  setEnabled(!disabled);
+  emit Enabled(!disabled);
+}
+
+void Action::TriggerAction() {
+  if (RuleDisables()) return;
+  activate(QAction::Trigger);
 }
 
 ActionManager::ActionManager() = default;

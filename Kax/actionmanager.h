@@ -22,7 +22,12 @@ class Action : public QAction, public ModeObjectItem {
   void SetModeManager(ModeManager* manager);
 
  public slots:
+  // Both requests give way to a current rule "enabled" = "false": SetEnabled then disables
+  // the action and still emits Enabled(false); SetDisabled does nothing at all.
   void SetEnabled(bool enabled);
+  void SetDisabled(bool disabled);
+  // Triggers (and, when checkable, toggles) the action unless the current rule disables it.
+  void TriggerAction();
 
  signals:
   void Enabled(bool enabled);

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/errortexts.h"
-#include "Kax/listeningprogressdialog.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"

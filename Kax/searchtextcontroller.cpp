@@ -2,14 +2,14 @@
 
 #include <QGraphicsView>
 
+#include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/error.h"
-#include "Kax/kaxinfomessagedialog.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressdialog.h"
 #include "Kax/progressmonitor.h"
 #include "Kax/searchtextdialog.h"
 

@@ -33,6 +33,12 @@ ModePropertyMap ModeObjectItem::GetRules(qint32 mode, qint32 subMode) const {
   return rules_.value(ModeRuleKey(mode, subMode));
 }
 
+bool ModeObjectItem::CurrentRuleSetsFalse(const QString& property) const {
+  if (!modeManager_) return false;
+  return GetRules(modeManager_->GetMode(), modeManager_->GetSubMode()).value(property) ==
+         QLatin1String("false");
+}
+
 void ModeObjectItem::AddRule(ModeRuleTable& table, quint32 modeMask, quint32 subModeMask, const QString& name,
                              const QString& value) {
   for (quint32 mode = 1; mode <= kHighestModeBit; mode <<= 1) {

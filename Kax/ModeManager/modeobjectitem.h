@@ -38,6 +38,9 @@ class ModeObjectItem {
   // The properties stored under exactly (mode, subMode); empty when there are none.
   ModePropertyMap GetRules(qint32 mode, qint32 subMode) const;
   ModeRuleTable GetRuleTable() const { return rules_; }
+  // The rule of the manager's current mode and sub-mode sets `property` to exactly "false".
+  // Always false without a manager.
+  bool CurrentRuleSetsFalse(const QString& property) const;
   ModeManager* GetModeManager() const { return modeManager_; }
 
   // Sets `name` to `value` under every pair of one mode bit (1 to 16) of `modeMask` and one

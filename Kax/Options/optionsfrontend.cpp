@@ -1,5 +1,6 @@
 #include "Kax/Options/optionsfrontend.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "Kax/Options/xmlsettings.h"
@@ -101,6 +102,10 @@ QPageLayout::Orientation OptionsFrontend::GetPrintPageOrientation() const {
 QString OptionsFrontend::GetSearchText() const { return OptionsGet(mutex_, searchText_); }
 bool OptionsFrontend::GetSearchWholeWords() const { return OptionsGet(mutex_, wholeWords_); }
 bool OptionsFrontend::GetSearchCaseSensitive() const { return OptionsGet(mutex_, caseSensitive_); }
+QString OptionsFrontend::GetLastFileOpenedDir() const {
+  const QString folder = OptionsGet(mutex_, lastFileOpenedDir_);
+  return folder.isEmpty() ? QDir::homePath() : folder;
+}
 
 void OptionsFrontend::SetMainWindowGeometry(const QByteArray& geometry) {
   std::lock_guard lock(mutex_);
@@ -148,6 +153,11 @@ void OptionsFrontend::SetPrintPaperSize(const QPageSize& size) {
 void OptionsFrontend::SetPrintPageOrientation(QPageLayout::Orientation orientation) {
   std::lock_guard lock(mutex_);
   orientation_ = orientation;
+}
+
+void OptionsFrontend::SetLastFileOpenedDir(const QString& folder) {
+  std::lock_guard lock(mutex_);
+  lastFileOpenedDir_ = folder;
 }
 
 void OptionsFrontend::SetSearchText(const QString& text) {

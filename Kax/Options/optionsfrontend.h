@@ -55,6 +55,8 @@ class OptionsFrontend : public QObject {
   QString GetSearchText() const;
   bool GetSearchWholeWords() const;
   bool GetSearchCaseSensitive() const;
+  // The folder of the last file chosen in a file dialog; the home folder while none is.
+  QString GetLastFileOpenedDir() const;
 
  public slots:
   void SetFooterToolbarVisible(bool visible);
@@ -65,6 +67,7 @@ class OptionsFrontend : public QObject {
   void SetSearchText(const QString& text);
   void SetSearchWholeWords(bool on);
   void SetSearchCaseSensitive(bool on);
+  void SetLastFileOpenedDir(const QString& folder);
 
  signals:
   void FooterToolbarVisibleChanged(bool visible);
@@ -86,6 +89,7 @@ class OptionsFrontend : public QObject {
   QString searchText_;
   bool wholeWords_ = false;
   bool caseSensitive_ = false;
+  QString lastFileOpenedDir_;
 };
 
 }  // namespace Velmora::Kax

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QThread>
 
+#include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
@@ -14,7 +15,6 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressdialog.h"
 
 namespace Velmora::Kax {
 
@@ -113,7 +113,7 @@ void PrintController::PrintView(BasicDocView* view) {
   connect(service_, qOverload<QString>(&PrintService::Printing), dialog, &ProgressDialog::SetMessage);
   connect(service_, &PrintService::Finished, serviceThread_, &QThread::quit);
   connect(renderer_, &PrintRenderer::Finished, serviceThread_, &QThread::quit);
-  connect(dialog, &ProgressDialog::CancelRequested, service_, &PrintService::OnCancel);
+  connect(dialog, &ProgressDialog::CancelClicked, service_, &PrintService::OnCancel);
   connect(renderer_, &PrintRenderer::Cancelled, serviceThread_, &QThread::quit);
   connect(serviceThread_, &QThread::finished, rendererThread_, &QThread::quit);
   connect(rendererThread_, &QThread::finished, this, &PrintController::OnPrintRendererThreadFinished);

@@ -1,20 +1,39 @@
 #pragma once
-// The application's message dialogs: an error, an information and a question box, each with
-// its fixed window title.
-#include <QCoreApplication>
+// The application's plain Qt message boxes: critical, information and question boxes with their
+// fixed window titles, parented to the active window, and the error and information boxes
+// shown over a given parent.
 #include <QMessageBox>
 #include <QString>
 
 namespace Velmora::Kax {
 
-class KaxMessageBox {
-  Q_DECLARE_TR_FUNCTIONS(KaxMessageBox)
+class KaxMessageBox : public QMessageBox {
+  Q_OBJECT
 
  public:
+  KaxMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons, QWidget* parent,
+                Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
   // The window titles, looked up once at their first use.
   static QString ErrorTitle();
   static QString InformationTitle();
   static QString QuestionTitle();
+
+  // Modal over the active window (none when no window is active); return the button pressed.
+  static QMessageBox::StandardButton Critical(
+      const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  static QMessageBox::StandardButton Information(
+      const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  static QMessageBox::StandardButton Question(
+      const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+  // The show function of the three above; a non-empty `details` becomes the detailed text.
+  static QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton, const QString& details);
 
   // Modal over `parent`; return when the user closed them.
   static void ShowError(QWidget* parent, const QString& text);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/conversionselectioncontroller.h"
 #include "Kax/docviewmousehandler.h"
@@ -24,6 +25,7 @@
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/pageitemmousehandler.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 
@@ -36,9 +38,10 @@ class HandlerTestMessages {
  public:
   HandlerTestMessages() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.append(box->text());
-        box->accept();
+      QWidget* modal = QApplication::activeModalWidget();
+      if (qobject_cast<QMessageBox*>(modal) || qobject_cast<KaxMessageDialog*>(modal)) {
+        texts.append(MessageText(modal));
+        static_cast<QDialog*>(modal)->accept();
       }
     });
     timer_.start(20);

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <string>
 
-#include "Kax/listeningprogressdialog.h"
+#include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
@@ -243,6 +243,8 @@ TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
   ASSERT_NE(overlay, nullptr);
   auto* progress = qobject_cast<ListeningProgressDialog*>(overlay->GetShownDialog());
   ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->GetMessage().startsWith(QLatin1String("Opening")))
+      << progress->GetMessage().toStdString();
   QSignalSpy values(progress->GetProgressBar(), &QProgressBar::valueChanged);
   const bool held = QTest::qWaitFor(
       [&] {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printcontroller.h"
 #include "Kax/Printing/printrenderer.h"
@@ -24,7 +25,6 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
-#include "Kax/progressdialog.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"

@@ -14,16 +14,18 @@
 #include <QTimer>
 #include <memory>
 
+#include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressdialog.h"
 #include "Kax/progressmonitor.h"
 #include "Kax/searchtextcontroller.h"
 #include "Kax/searchtextdialog.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -38,9 +40,10 @@ class SearchMessageCatcher {
  public:
   SearchMessageCatcher() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.append(box->text());
-        box->accept();
+      QWidget* modal = QApplication::activeModalWidget();
+      if (qobject_cast<QMessageBox*>(modal) || qobject_cast<KaxMessageDialog*>(modal)) {
+        texts.append(MessageText(modal));
+        static_cast<QDialog*>(modal)->accept();
       }
     });
     timer_.start(10);

@@ -1,0 +1,43 @@
+#pragma once
+// The thin progress bar of the progress panels and the percentage label beside it.
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+
+namespace Velmora::Kax {
+
+// Its text is not drawn; text() is the prefix followed by the bar's standard text.
+class ProgressBar : public QProgressBar {
+  Q_OBJECT
+
+ public:
+  explicit ProgressBar(QWidget* parent = nullptr);
+
+  QString text() const override;
+  void SetPrefix(const QString& prefix) { prefix_ = prefix; }
+
+ private:
+  QString prefix_;
+};
+
+// Shows a value of its range as a whole percentage ("25%").
+class ProgressBarLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ProgressBarLabel(QWidget* parent = nullptr);
+
+ public slots:
+  // Nothing for an empty range; else (value - minimum) * 100 / (maximum - minimum) in 64 bits.
+  void SetValue(int value);
+  void SetRange(int minimum, int maximum);
+  // Shows the value itself followed by "%".
+  void SetInitialValue(int value);
+
+ private:
+  int maximum_ = 0;
+  int minimum_ = 0;
+  int initialValue_ = 0;
+};
+
+}  // namespace Velmora::Kax

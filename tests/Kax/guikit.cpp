@@ -1,0 +1,155 @@
+#include "tests/Kax/guikit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "Kax/maincontroller.h"
+
+namespace Velmora::Kax::Testing {
+
+namespace {
+
+const char* const kRecordedSchemes[] = {"http", "https", "mailto", "file"};
+constexpr int kGiveUpMs = 15000;
+
+}  // namespace
+
+AnswerModal::AnswerModal(Predicate matches, Action action)
+    : matches_(std::move(matches)), action_(std::move(action)) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    // The action may run a nested event loop (a click that opens another dialog).
+    if (answered_ || running_) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || !matches_(modal)) return;
+    running_ = true;
+    answered_ = true;
+    timer_.stop();
+    QPointer<QWidget> answered(modal);
+    action_(modal);
+    running_ = false;
+    // A dialog the action failed to end would hold the test in its exec() for good.
+    QTimer::singleShot(kGiveUpMs, modal, [answered] {
+      if (!answered || !answered->isVisible()) return;
+      ADD_FAILURE() << "the answered dialog did not end";
+      if (auto* dialog = qobject_cast<QDialog*>(answered.data()))
+        dialog->reject();
+      else
+        answered->close();
+    });
+  });
+  timer_.start(20);
+}
+
+AnswerModal::~AnswerModal() { timer_.stop(); }
+
+bool AnswerModal::Wait(int milliseconds) {
+  return QTest::qWaitFor([this] { return answered_; }, milliseconds);
+}
+
+QAbstractButton* FindButton(QWidget* dialog, const QString& nameOrText) {
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible()) continue;
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    if (button->objectName() == nameOrText || text == nameOrText) return button;
+  }
+  return nullptr;
+}
+
+bool ClickButton(QWidget* dialog, const QString& nameOrText) {
+  QAbstractButton* button = FindButton(dialog, nameOrText);
+  EXPECT_NE(button, nullptr) << "no visible button " << nameOrText.toStdString();
+  if (!button) return false;
+  // A file dialog enables its accept button once it has looked at what was typed.
+  EXPECT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 5000))
+      << "button " << nameOrText.toStdString() << " stays disabled";
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+bool TypeInto(QWidget* dialog, const QString& objectName, const QString& text) {
+  auto* edit = dialog->findChild<QLineEdit*>(objectName);
+  EXPECT_NE(edit, nullptr) << "no line edit " << objectName.toStdString();
+  if (!edit) return false;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+  return true;
+}
+
+bool TypeFileName(QWidget* dialog, const QString& text) {
+  auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+  auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  EXPECT_TRUE(fileDialog && box) << "not a file dialog";
+  if (!fileDialog || !box) return false;
+  QAbstractButton* accept = nullptr;
+  for (QAbstractButton* button : box->buttons())
+    if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = button;
+  // The dialog reads its folder on a thread of its own; a name typed before that has ended
+  // may be taken for the folder itself (the accept button then stays disabled, or accepting
+  // only opens the folder again).
+  const auto taken = [&] {
+    const QStringList selected = fileDialog->selectedFiles();
+    const QString folder = QDir::cleanPath(fileDialog->directory().absolutePath());
+    for (const QString& path : selected)
+      if (QDir::cleanPath(path) == folder) return false;
+    return !selected.isEmpty() && accept && accept->isEnabled();
+  };
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (!TypeInto(dialog, QStringLiteral("fileNameEdit"), text)) return false;
+    if (taken()) return true;
+    QTest::qWait(100);
+  }
+  ADD_FAILURE() << "the file dialog does not accept " << text.toStdString();
+  return false;
+}
+
+void PressKey(QWidget* widget, Qt::Key key) { QTest::keyClick(widget, key); }
+
+QString MessageText(QWidget* dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text();
+  for (const char* name : {"Kax_InfoLabel", "Kax_QuestionLabel", "Kax_ErrorDescriptionLabel"}) {
+    if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name))) {
+      QString text = label->text();
+      while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+      return text;
+    }
+  }
+  return QString();
+}
+
+OpenRecorder::OpenRecorder(MainController* controller) : controller_(controller) {
+  previousOpener_ = SetExternalOpener([this](const QUrl& url, const QString& path) {
+    Record(url.isEmpty() ? QUrl::fromLocalFile(path) : url);
+    return true;
+  });
+  if (controller)
+    controller->SetUrlOpener([this](const QUrl& url) {
+      Record(url);
+      return true;
+    });
+  for (const char* scheme : kRecordedSchemes)
+    QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Record");
+}
+
+OpenRecorder::~OpenRecorder() {
+  for (const char* scheme : kRecordedSchemes) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+  if (auto* controller = qobject_cast<MainController*>(controller_.data())) controller->SetUrlOpener({});
+  SetExternalOpener(previousOpener_);
+}
+
+void OpenRecorder::Record(const QUrl& url) { urls.append(url); }
+
+}  // namespace Velmora::Kax::Testing
