@@ -162,15 +162,18 @@ std::string Render(const fs::path& pdf, const std::string& password, const fs::p
   return {};
 }
 
-// Page 1 at 40 dpi in grey as Ghostscript draws it, a second renderer with a decoder of its
+// Page `n` at `dpi` in grey as Ghostscript draws it, a second renderer with a decoder of its
 // own for each filter (JBIG2 among them); empty when it is missing or fails.
-std::string RenderSecond(const fs::path& pdf, const std::string& password, const fs::path& output) {
+std::string RenderSecond(const fs::path& pdf, const std::string& password, const fs::path& output, long n = 1,
+                         int dpi = 40) {
   static const bool present = Velmora::Testing::HaveTool("gs");
   if (!present) return {};
   const std::string pw = password.empty() ? "" : " -sPDFPassword=" + ShellQuote(password);
+  const std::string page = std::to_string(n);
   int status = -1;
-  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r40 -dFirstPage=1 -dLastPage=1" +
-                 pw + " -sOutputFile=" + ShellQuote(output) + " " + ShellQuote(pdf),
+  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" + std::to_string(dpi) +
+                 " -dFirstPage=" + page + " -dLastPage=" + page + pw + " -sOutputFile=" + ShellQuote(output) + " " +
+                 ShellQuote(pdf),
              &status);
   std::string bytes = status == 0 ? ReadFile(output) : std::string();
   std::error_code ec;
@@ -511,22 +514,6 @@ std::vector<std::string> RenderAll(const fs::path& pdf, const std::string& passw
   return pages;
 }
 
-// Page `n` at 20 dpi in grey as Ghostscript draws it; empty when it is missing or fails.
-std::string RenderSecondPage(const fs::path& pdf, const std::string& password, long n, const fs::path& output) {
-  static const bool present = Velmora::Testing::HaveTool("gs");
-  if (!present) return {};
-  const std::string pw = password.empty() ? "" : " -sPDFPassword=" + ShellQuote(password);
-  const std::string page = std::to_string(n);
-  int status = -1;
-  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r20 -dFirstPage=" + page +
-                 " -dLastPage=" + page + pw + " -sOutputFile=" + ShellQuote(output) + " " + ShellQuote(pdf),
-             &status);
-  std::string bytes = status == 0 ? ReadFile(output) : std::string();
-  std::error_code ec;
-  fs::remove(output, ec);
-  return bytes;
-}
-
 // Every page of a rewritten file with images against the source's, at a low resolution: a
 // page poppler draws otherwise counts as differing unless Ghostscript draws it alike in both
 // (and draws something), as for page 1. Prints "PAGES path: N compared, M differ".
@@ -541,8 +528,8 @@ void ComparePages(const Source& source, const fs::path& output, const fs::path& 
     for (std::size_t i = 0; i < before.size(); ++i) {
       if (before[i] == after[i]) continue;
       const long n = static_cast<long>(i) + 1;
-      const std::string second = RenderSecondPage(source.path, source.password, n, work / "source-page.pgm");
-      if (DrawsSomething(second) && RenderSecondPage(output, "", n, work / "rewrite-page.pgm") == second) continue;
+      const std::string second = RenderSecond(source.path, source.password, work / "source-page.pgm", n, 20);
+      if (DrawsSomething(second) && RenderSecond(output, "", work / "rewrite-page.pgm", n, 20) == second) continue;
       ++differ;
     }
   }

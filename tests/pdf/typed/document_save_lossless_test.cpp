@@ -10,13 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/cos/document.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/dictionarypagetreenode.h"
 #include "pdf/typed/document.h"
+#include "pdf/typed/navigation/dictionaryadditionalactions.h"
 #include "pdf/typed/startup.h"
 #include "pdf/typed/stub.h"
 #include "tests/common/scratchfolder.h"
@@ -302,6 +307,67 @@ TEST_F(LosslessRewriteTest, OpacityInsideJpeg2000IsUnblendedFromItsMatte) {
     const std::vector<int> got = numbers(pixels), want = numbers(expected);
     ASSERT_EQ(got.size(), want.size()) << pixels;
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 3) << pixels;
+  }
+}
+
+// The same page with its /AA read by the typed page class: /C's value, a form XObject and no
+// action, cannot be typed as an action; it stays as read in the update and the rewrite, next
+// to the action under /O, also when /C is a stream written inside the /AA dictionary.
+TEST_F(LosslessRewriteTest, APageActionThatIsNoActionIsCarriedByTheTypedPage) {
+  MakeFixtures();
+  const std::string form = "0 0 1 rg 0 0 10 10 re f";
+  const std::string direct =
+      "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /AA << /C << /Type /XObject /Subtype /Form "
+      "/BBox [0 0 10 10] /Length " +
+      std::to_string(form.size()) + " >>\nstream\n" + form +
+      "\nendstream\n /O << /S /JavaScript /JS (x) >> >> >>\nendobj\ntrailer\n<< /Size 4 /Root 1 0 R >>\n";
+  { std::ofstream(work_.Path() / "page-aa-direct.pdf", std::ios::binary) << direct; }
+  for (const char* name : {"page-aa.pdf", "page-aa-direct.pdf"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = work_.Path() / name;
+    const std::string stem = fs::path(name).stem().string();
+    {
+      Mosk::Sarn::Document doc(std::make_shared<Mosk::IO::File>(source.string(), false, true), nullptr, nullptr, 10);
+      Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_Catalog> catalog =
+          doc.GetCatalogPtr().Cast<Mosk::Sarn::Dictionary_Catalog>();
+      catalog.MakeWritable();
+      Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_PageTreeNode> pages = catalog->Pages;
+      pages.MakeWritable();
+      Mosk::Sarn::SwapablePtr<Mosk::Sarn::Dictionary_Page> page = pages->Kids[0].second;
+      ASSERT_TRUE(page.IsNotNull());
+      page.MakeWritable();
+      ASSERT_TRUE(page->AA.IsNotNull());
+      page->AA.MakeWritable();
+      EXPECT_TRUE(page->AA->O.IsNotNull());
+      if (page->AA->C.IsNotNull()) {
+        EXPECT_ANY_THROW(page->AA->C.MakeWritable());
+      }
+      doc.GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
+      doc.SaveTo(std::make_shared<Mosk::IO::File>((work_.Path() / (stem + "-update.pdf")).string(), true, false));
+      doc.RewriteTo(std::make_shared<Mosk::IO::File>((work_.Path() / (stem + "-typed.pdf")).string(), true, false));
+    }
+    for (const char* suffix : {"-update.pdf", "-typed.pdf"}) {
+      const fs::path output = work_.Path() / (stem + suffix);
+      const std::string found = RunCommand(
+          "qpdf --json=2 --json-key=qpdf --json-stream-data=inline " + ShellQuote(output) +
+          " | /usr/bin/python3 -c " +
+          ShellQuote("import json, sys, base64\n"
+                     "o = json.load(sys.stdin)['qpdf'][1]\n"
+                     "get = lambda r: o['obj:' + r]\n"
+                     "root = get(o['trailer']['value']['/Root'])['value']\n"
+                     "page = get(get(root['/Pages'])['value']['/Kids'][0])['value']\n"
+                     "aa = page['/AA'] if isinstance(page['/AA'], dict) else get(page['/AA'])['value']\n"
+                     "c = get(aa['/C'])['stream']\n"
+                     "print(c['dict']['/Subtype'], base64.b64decode(c['data']).decode(), aa['/O']['/S'])"));
+      EXPECT_EQ(found, "/Form " + form + " /JavaScript\n") << suffix;
+    }
+    if (std::string(name) == "page-aa.pdf") {
+      EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kMissingValues) + " " + ShellQuote(source) + " " +
+                           ShellQuote(work_.Path() / (stem + "-typed.pdf"))),
+                "");
+    }
   }
 }
 
