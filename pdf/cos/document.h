@@ -208,6 +208,14 @@ class Document : public ObjectResolver, public Memory::MemCountable {
   bool EncodeIndirectObjectInternal(std::uint8_t bitsPerComponent, std::int32_t height, Object& stream,
                                     std::int32_t filterCode, bool image, std::int32_t width,
                                     std::string_view colorSpace, bool withOpacity = false);
+  // When the file holds object (`number`, `generation`) as a stream with a /Filter chain whose
+  // data decodes, under `stream`'s entries, to exactly `stream`'s data, `stream` (decoded,
+  // without a /Filter) takes that encoded data and chain back and true is returned: the
+  // file's own encoding is kept instead of encoding anew. Entries `stream` has and the file's
+  // dictionary lacks must be ones decoding adds with the same values (a JPEG 2000 image's
+  // colour space and bits); they are dropped again. False, with `stream` unchanged, in every
+  // other case, a chain that fails to decode included.
+  bool KeepFileEncoding(std::uint64_t number, std::uint16_t generation, Object& stream);
   // The number of colour components of an image stream whose samples hold its opacity after
   // the colour of each pixel (above); 0 for any other stream.
   std::uint32_t ColourComponentsWithOpacity(const Object& stream);

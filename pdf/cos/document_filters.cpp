@@ -141,7 +141,96 @@ std::uint64_t ExpectedImageSize(Document& document, const Object& stream) {
   return rowBytes > Limits::kMaxDecodedStreamSize / rows ? Limits::kMaxDecodedStreamSize : rowBytes * rows;
 }
 
+// Whether two values read alike: kinds and texts equal, numbers by value, arrays and
+// dictionaries element by element (to a bounded depth).
+bool SameValue(const Object& a, const Object& b, int depth) {
+  if (depth > Limits::kMaxNestingDepth) return false;
+  if (a.IsNumber() && b.IsNumber()) {
+    try {
+      return a.ToDouble() == b.ToDouble();
+    } catch (const Error&) {
+      return a.GetText() == b.GetText();
+    }
+  }
+  if (a.GetKind() != b.GetKind()) return false;
+  if (a.IsReference()) return a.GetObjectNumber() == b.GetObjectNumber() && a.GetGeneration() == b.GetGeneration();
+  if (a.IsArray()) {
+    const Array& x = a.GetArray();
+    const Array& y = b.GetArray();
+    if (x.GetCount() != y.GetCount()) return false;
+    for (std::uint32_t i = 0; i < x.GetCount(); ++i)
+      if (!SameValue(*x.Get(i), *y.Get(i), depth + 1)) return false;
+    return true;
+  }
+  if (a.IsDictionary()) {
+    const Dictionary& x = a.GetDictionary();
+    const Dictionary& y = b.GetDictionary();
+    if (x.GetCount() != y.GetCount()) return false;
+    for (const Dictionary::Entry& entry : x) {
+      const ObjectPtr other = y.Get(entry.GetKey());
+      if (!other || !SameValue(*entry.GetValue(), *other, depth + 1)) return false;
+    }
+    return true;
+  }
+  if (a.IsStream()) return false;
+  return a.GetText() == b.GetText();
+}
+
+// Keys of a stream's dictionary that describe its encoding rather than its content.
+bool IsEncodingEntry(std::string_view key) {
+  return key == "Length" || key == "Filter" || key == "DecodeParms" || key == "DecodeParams" || key == "DL" ||
+         key == "F" || key == "FFilter" || key == "FDecodeParms";
+}
+
 }  // namespace
+
+bool Document::KeepFileEncoding(std::uint64_t number, std::uint16_t generation, Object& stream) {
+  if (!stream.IsStream()) return false;
+  Dictionary& entries = stream.GetDictionary();
+  if (entries.Contains("Filter") || !HasIndirectObject(number, generation)) return false;
+  ObjectPtr held;
+  try {
+    held = ReadIndirectObjectOrDefault(static_cast<std::int64_t>(number), generation);
+  } catch (const Error& error) {
+    if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+    return false;
+  }
+  if (!held || !held->IsStream()) return false;
+  const Dictionary& heldEntries = held->GetDictionary();
+  // A stream whose data lives in another file (/F) is not taken over.
+  if (!heldEntries.Contains("Filter") || heldEntries.Contains("F")) return false;
+
+  // The caller's entries that the file's dictionary also has, and the file's chain.
+  const auto fill = [&](Dictionary& out) {
+    for (const Dictionary::Entry& entry : entries) {
+      if (!IsEncodingEntry(entry.GetKey()) && heldEntries.Contains(entry.GetKey()))
+        out.Set(entry.GetKey(), entry.GetValue());
+    }
+    for (const char* key : {"Filter", "DecodeParms", "DecodeParams"}) {
+      if (ObjectPtr value = heldEntries.Get(key)) out.Set(key, value);
+    }
+  };
+  ObjectPtr decoded = Object::NewStream(held->GetStreamData());
+  fill(decoded->GetDictionary());
+  try {
+    if (!DecodeIndirectObject(*decoded)) return false;
+  } catch (const Error& error) {
+    if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+    return false;
+  }
+  if (decoded->GetStreamData() != stream.GetStreamData()) return false;
+  for (const Dictionary::Entry& entry : entries) {
+    if (IsEncodingEntry(entry.GetKey()) || heldEntries.Contains(entry.GetKey())) continue;
+    const ObjectPtr added = decoded->GetDictionary().Get(entry.GetKey());
+    if (!added || !SameValue(*added, *entry.GetValue(), 0)) return false;
+  }
+
+  ObjectPtr kept = Object::NewStream(held->GetStreamData());
+  fill(kept->GetDictionary());
+  entries = kept->GetDictionary();
+  stream.SetStreamData(kept->TakeStreamData());
+  return true;
+}
 
 bool Document::DecodeIndirectObject(Object& stream) {
   if (!stream.IsStream()) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kDecode, __LINE__);

@@ -410,6 +410,25 @@ double SamplesPerPixel(const Renderer& renderer, std::uint32_t width, std::uint3
   return std::isfinite(f) ? f * (1 + 1e-9) : 0;  // a scale of exactly 2 may come out a hair below
 }
 
+// A /Matte array in `image`'s colour space, converted to the output format at 0..255 a
+// component; empty when it is absent, its length is not `components`, or it cannot be
+// converted.
+std::vector<double> MatteColour(Renderer& renderer, const Sarn::Stream_XObject_Image& image,
+                                const Sarn::SwapablePtr<Sarn::Array<Sarn::SwapablePtr<Sarn::Number>>>& values,
+                                std::uint32_t components) {
+  if (values.IsNull() || !renderer.Colors) return {};
+  std::vector<double> matte;
+  for (const auto& value : *values) matte.push_back(value.IsNotNull() ? value->ToDouble() : 0.0);
+  std::vector<double> converted;
+  if (matte.size() != components ||
+      !renderer.Colors->ConvertColor(image.ColorSpace, matte, renderer.OutputFormat, renderer.OutputProfile,
+                                     converted, {}, {})) {
+    return {};
+  }
+  for (double& v : converted) v = std::clamp(v, 0.0, 1.0) * 255;
+  return converted;
+}
+
 // What the alpha of one image draw holds on to.
 struct AlphaHold {
   std::optional<Sarn::Memory::AutoLockPtr> pin;
@@ -464,17 +483,7 @@ void PrepareSoftMask(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
     draw.alpha = source;
     draw.alphaConvert = SoftMaskConverter(source, decode);
     // Matte: the colour the image was blended with, in the image's colour space.
-    if (m.Matte.IsNotNull() && w == check.width && h == check.height && renderer.Colors) {
-      std::vector<double> matte;
-      for (const auto& value : *m.Matte) matte.push_back(value.IsNotNull() ? value->ToDouble() : 0.0);
-      std::vector<double> converted;
-      if (matte.size() == check.components &&
-          renderer.Colors->ConvertColor(image.ColorSpace, matte, renderer.OutputFormat,
-                                        renderer.OutputProfile, converted, {}, {})) {
-        for (double& v : converted) v = std::clamp(v, 0.0, 1.0) * 255;
-        draw.matte = std::move(converted);
-      }
-    }
+    if (w == check.width && h == check.height) draw.matte = MatteColour(renderer, image, m.Matte, check.components);
     renderer.NoteTransparency(Renderer::kUsedSoftMask);
     ++statistics.softMasked;
   } catch (const Error& error) {
@@ -487,7 +496,11 @@ void PrepareSoftMask(Renderer& renderer, const Sarn::SwapablePtr<Sarn::Stream_XO
 
 // An image that carries its opacity as one more component of each pixel (a JPEG 2000
 // image with SMaskInData 1 or 2): the colour and the opacity split apart. False when the
-// data does not hold that layout.
+// data does not hold that layout. The opacity is a soft mask of the image's own, and a
+// /Matte the image gives is that mask's matte: the colour was blended with it, as for a
+// soft-mask image's /Matte. Premultiplied opacity (SMaskInData 2) without a usable /Matte
+// means blended with black. A save that moves the opacity into an /SMask moves the /Matte
+// there too, so both forms draw alike.
 bool PrepareOpacityInData(Renderer& renderer, const Sarn::Stream_XObject_Image& image,
                           const Sarn::ImageCheck& check, ImageToDraw& draw, AlphaHold& hold) {
   const std::int64_t mode = image.SMaskInData.IsNotNull() ? image.SMaskInData->Value : 0;
@@ -502,8 +515,8 @@ bool PrepareOpacityInData(Renderer& renderer, const Sarn::Stream_XObject_Image& 
   draw.alpha = ImagePixelFormat(hold.split.opacity.data(), hold.split.opacity.size(), check.width,
                                 check.height, 1, static_cast<std::uint8_t>(check.bitsPerComponent));
   draw.alphaConvert = SoftMaskConverter(draw.alpha, {});
-  if (mode == 2 && renderer.Colors) {
-    // Premultiplied opacity: the colours were blended with black.
+  draw.matte = MatteColour(renderer, image, image.Matte, check.components);
+  if (draw.matte.empty() && mode == 2 && renderer.Colors) {
     std::vector<double> black(renderer.Colors->GetNumberOfComponents(renderer.OutputFormat), 0.0);
     if (renderer.OutputFormat == kFormatCmyk) black.back() = 1.0;
     for (double& v : black) v *= 255;

@@ -80,6 +80,18 @@ void WriteMovedStreams(COS::Document& current, COS::Document& rewritten, COS::Ob
   }
 }
 
+// Lossless image encoding (image compression mode 0) must not change a pixel. Encoding the
+// decoded samples anew cannot promise that for every filter: decoders of JBIG2, JPEG, JPEG
+// 2000 and damaged fax data differ between readers, and a JPEG 2000 image's opacity and /Matte
+// have no place in Flate data. So an image whose samples are still those its file encoding
+// gives keeps that encoding (unless ASCII85 armour is asked for, which needs encoding anew).
+bool KeepsImageEncoding(COS::Document& file, const COS::Object& stream) {
+  const COS::EncodingSettings& settings = file.GetEncodingSettings();
+  if (settings.imageCompressionMode != 0 || settings.ascii85) return false;
+  const COS::ObjectPtr subtype = stream.GetDictionary().Get("Subtype");
+  return subtype && subtype->IsName("Image");
+}
+
 }  // namespace
 
 void Document::DropAllSteps() {
@@ -213,6 +225,8 @@ bool Document::SaveObjects(bool encodeStreams) {
     // loses nothing; the record goes once the object is in the file.
     COS::ObjectPtr value =
         fromSwap ? swap_.ReadIndirectObject(number, rep->genNum, false) : rep->object->SaveSerialize();
+    if (value->IsStream() && KeepsImageEncoding(*fileStructure_, *value))
+      fileStructure_->KeepFileEncoding(number, rep->genNum, *value);
     if (encodeStreams && value->IsStream()) fileStructure_->EncodeIndirectObject(*value);
     fileStructure_->WriteIndirectObject(number, rep->genNum, *value);
     if (fromSwap) swap_.DeleteIndirectObject(number, rep->genNum);

@@ -15,6 +15,8 @@
 // errors 2), have the source's page count and render page 1 at 40 dpi (pdftoppm) with the
 // source's pixels; the rewrite must hold every object of the source with an equal value,
 // apart from what a save rewrites: /Producer, the catalog's /Version, stream encoding keys.
+// For a source with images, every page of the rewrite is drawn at 20 dpi against the
+// source's too, and a "PAGES path: N compared, M differ" line says how many differ.
 //
 // A page 1 that poppler draws otherwise than the source's is the output's fault unless the
 // objects of the output equal the source's and another reading shows that the output holds
@@ -160,15 +162,18 @@ std::string Render(const fs::path& pdf, const std::string& password, const fs::p
   return {};
 }
 
-// Page 1 at 40 dpi in grey as Ghostscript draws it, a second renderer with a decoder of its
+// Page `n` at `dpi` in grey as Ghostscript draws it, a second renderer with a decoder of its
 // own for each filter (JBIG2 among them); empty when it is missing or fails.
-std::string RenderSecond(const fs::path& pdf, const std::string& password, const fs::path& output) {
+std::string RenderSecond(const fs::path& pdf, const std::string& password, const fs::path& output, long n = 1,
+                         int dpi = 40) {
   static const bool present = Velmora::Testing::HaveTool("gs");
   if (!present) return {};
   const std::string pw = password.empty() ? "" : " -sPDFPassword=" + ShellQuote(password);
+  const std::string page = std::to_string(n);
   int status = -1;
-  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r40 -dFirstPage=1 -dLastPage=1" +
-                 pw + " -sOutputFile=" + ShellQuote(output) + " " + ShellQuote(pdf),
+  RunCommand(std::string(kLimit) + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" + std::to_string(dpi) +
+                 " -dFirstPage=" + page + " -dLastPage=" + page + pw + " -sOutputFile=" + ShellQuote(output) + " " +
+                 ShellQuote(pdf),
              &status);
   std::string bytes = status == 0 ? ReadFile(output) : std::string();
   std::error_code ec;
@@ -298,8 +303,10 @@ COS::ObjectPtr Value(COS::Document& d, std::uint64_t n, std::uint16_t g) {
 }
 
 // Differences between the objects of `source` and those of `output`.
-std::vector<std::string> CompareObjects(const fs::path& source, const std::string& password, const fs::path& output) {
+std::vector<std::string> CompareObjects(const fs::path& source, const std::string& password, const fs::path& output,
+                                        bool& images) {
   std::vector<std::string> out;
+  images = false;
   std::unique_ptr<COS::Document> a, b;
   const auto open = [&](std::shared_ptr<COS::SecurityHandler> handler) {
     return std::make_unique<COS::Document>(
@@ -328,6 +335,10 @@ std::vector<std::string> CompareObjects(const fs::path& source, const std::strin
   std::size_t differences = 0;
   for (const auto& [n, g] : ids) {
     COS::ObjectPtr x = Value(*a, n, g);
+    if (x->IsStream()) {
+      const COS::ObjectPtr subtype = x->GetDictionary().Get("Subtype");
+      images = images || (subtype && subtype->IsName("Image"));
+    }
     COS::ObjectPtr y = b->HasIndirectObject(n, g) ? Value(*b, n, g) : nullptr;
     if (!y) {
       if (x->IsNull()) continue;  // an unreadable object, written as null or left out
@@ -484,6 +495,48 @@ void CheckOutput(const char* what, Source& source, const fs::path& output, const
   failures.push_back(std::string(what) + ": page 1 renders differently");
 }
 
+// Every page of `pdf` at 20 dpi as poppler draws it, in page order; empty when it draws none.
+std::vector<std::string> RenderAll(const fs::path& pdf, const std::string& password, const fs::path& prefix) {
+  const std::string pw = password.empty() ? "" : " -upw " + ShellQuote(password);
+  RunCommand(std::string(kLimit) + "pdftoppm -r 20" + pw + " " + ShellQuote(pdf) + " " + ShellQuote(prefix));
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(prefix.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix.filename().string() + "-", 0) == 0) found.push_back(entry.path());
+  }
+  // pdftoppm pads the page numbers to one width, so the names sort in page order.
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> pages;
+  for (const fs::path& page : found) {
+    pages.push_back(ReadFile(page));
+    fs::remove(page);
+  }
+  return pages;
+}
+
+// Every page of a rewritten file with images against the source's, at a low resolution: a
+// page poppler draws otherwise counts as differing unless Ghostscript draws it alike in both
+// (and draws something), as for page 1. Prints "PAGES path: N compared, M differ".
+void ComparePages(const Source& source, const fs::path& output, const fs::path& work,
+                  std::vector<std::string>& failures) {
+  const std::vector<std::string> before = RenderAll(source.path, source.password, work / "source-all");
+  const std::vector<std::string> after = RenderAll(output, "", work / "rewrite-all");
+  long differ = 0;
+  if (before.size() != after.size()) {
+    differ = static_cast<long>(std::max(before.size(), after.size()));
+  } else {
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == after[i]) continue;
+      const long n = static_cast<long>(i) + 1;
+      const std::string second = RenderSecond(source.path, source.password, work / "source-page.pgm", n, 20);
+      if (DrawsSomething(second) && RenderSecond(output, "", work / "rewrite-page.pgm", n, 20) == second) continue;
+      ++differ;
+    }
+  }
+  std::printf("PAGES %s: %zu compared, %ld differ\n", source.path.c_str(), before.size(), differ);
+  if (differ != 0) failures.push_back("rewrite: " + std::to_string(differ) + " pages render differently at 20 dpi");
+}
+
 // Rewrites and updates one file; false when it failed.
 bool Check(const fs::path& path, const fs::path& work) {
   std::vector<std::string> failures;
@@ -538,9 +591,11 @@ bool Check(const fs::path& path, const fs::path& work) {
   source.pixels = Render(path, password, work / "source-page");
   std::vector<std::string> oracle;
   if (fs::exists(rewritten) && failures.empty()) {
-    const std::vector<std::string> differences = CompareObjects(path, password, rewritten);
+    bool images = false;
+    const std::vector<std::string> differences = CompareObjects(path, password, rewritten, images);
     for (const std::string& difference : differences) failures.push_back("rewrite: " + difference);
     CheckOutput("rewrite", source, rewritten, "", work, differences.empty(), failures, oracle);
+    if (images && source.pages > 0) ComparePages(source, rewritten, work, failures);
   }
   if (fs::exists(updated)) {
     // An update leaves every byte of the source in place: what it does not draw alike is

@@ -210,9 +210,8 @@ void StartScaled(Decompressor& d, const String& data, const ObjectPtr& image, co
                               ERR_IMG_UNRECOGNIZED_FORMAT, ERR_PDF_STREAM_CORRUPTED};
   const ImageEntries entries = ReadImageEntries(kDctDecodeName, image, document, rules);
   CheckPixelCount(kDctDecodeName, entries.width, entries.height);
-  if (const ObjectPtr transform = GetParameter(document, params, "ColorTransform")) {
-    if (!transform->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDctDecodeName, __LINE__);
-  }
+  const ObjectPtr transform = GetParameter(document, params, "ColorTransform");
+  if (transform && !transform->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDctDecodeName, __LINE__);
 
   InstallErrorManager(d.errors);
   d.codec.err = &d.errors.pub;
@@ -224,6 +223,19 @@ void StartScaled(Decompressor& d, const String& data, const ObjectPtr& image, co
   if (d.codec.data_precision != entries.bits) throw Error(ERR_PDF_STREAM_CORRUPTED, kDctDecodeName, __LINE__);
   if (d.codec.image_width != entries.width || d.codec.image_height != entries.height) {
     throw Error(ERR_PDF_STREAM_CORRUPTED, kDctDecodeName, __LINE__);
+  }
+  // An Adobe marker's transform decides, as libjpeg reads it. Without one, a ColorTransform
+  // given says whether the three or four components are YCbCr (YCCK) or RGB (CMYK); without
+  // either, libjpeg's reading of the JFIF marker and the component identifiers stands.
+  if (transform && !d.codec.saw_Adobe_marker) {
+    const bool transformed = transform->ToDouble() != 0;
+    if (d.codec.num_components == 3) {
+      d.codec.jpeg_color_space = transformed ? JCS_YCbCr : JCS_RGB;
+      d.codec.out_color_space = JCS_RGB;
+    } else if (d.codec.num_components == 4) {
+      d.codec.jpeg_color_space = transformed ? JCS_YCCK : JCS_CMYK;
+      d.codec.out_color_space = JCS_CMYK;
+    }
   }
   // libjpeg-turbo scales in the inverse DCT: each output sample stands for a block of
   // scaleDenom x scaleDenom source samples, and the size is rounded up.

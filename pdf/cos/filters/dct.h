@@ -13,8 +13,10 @@ namespace Velmora::Mosk::COS::Filter {
 // Replaces `data` by interleaved 8-bit samples, rows top to bottom, as many components as
 // the JPEG holds (grey, RGB, or CMYK as the codec delivers it). `image` is the image stream
 // or an inline image's dictionary: its Width, Height and BitsPerComponent (or ImageMask)
-// must match the JPEG. "ColorTransform" in `params` must be a number when present; the
-// codec's own choice from the JPEG's markers stands. Codec failures are
+// must match the JPEG. "ColorTransform" in `params` must be a number when present: an
+// Adobe marker's transform comes first, then ColorTransform (0: the components are RGB or
+// CMYK as they stand, other: YCbCr or YCCK), then the codec's reading of the JFIF marker and
+// the component identifiers. Codec failures are
 // ERR_PDF_STREAM_CORRUPTED; `data` is then unchanged.
 void DCTDecode(String& data, const ObjectPtr& image, const DocPtr& document, const ObjectPtr& params);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -27,8 +28,17 @@ using Velmora::Testing::ShellQuote;
 // their /Index, updates, linearized and encrypted files, damaged tables, bytes before the
 // header; and sources that poppler draws otherwise than other readers (its JBIG2 decoder,
 // an update whose freed object it still draws, encryption it cannot decipher), which the
-// tool must not take for faulty outputs.
+// tool must not take for faulty outputs. Files with images (JBIG2 with and without globals
+// and one that poppler decodes otherwise than jbig2dec, JPEG alone and in filter arrays, fax,
+// run-length, LZW) have every page of the rewrite drawn against the source's: the rewrite keeps
+// lossless images, so none may differ.
 const char* const kCorpusSample[] = {
+    "jbig2/bitmap-p32-eof.pdf",
+    "jbig2/bitmap-halftone-refine.pdf",
+    "qpdf/image-streams-small.pdf",
+    "qpdf/numeric-and-string-1.pdf",
+    "samples/imagemagick-images.pdf",
+    "samples/imagemagick-CCITTFaxDecode.pdf",
     "qpdf/obj0.pdf",
     "qpdf/minimal-linearized.pdf",
     "qpdf/xref-with-short-size.pdf",
@@ -84,12 +94,28 @@ QUARLIN_CORPUS_CHECK(DocumentRewriteFilesTest, CorpusSampleRewritesAndUpdatesSou
   int status = -1;
   const std::string output = RunTool({file.Path()}, &status);
   EXPECT_EQ(status, 0) << name << ": " << output;
+  // "PAGES path: N compared, M differ" for a file with images.
+  const std::size_t at = output.find("PAGES ");
+  if (at == std::string::npos) return;
+  long compared = 0, differ = 0;
+  const std::size_t colon = output.find(": ", at);
+  ASSERT_NE(colon, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + colon + 2, "%ld compared, %ld differ", &compared, &differ), 2) << output;
+  Velmora::Testing::CorpusTally("pagesCompared", compared);
+  Velmora::Testing::CorpusTally("pagesDiffering", differ);
 }
 
 QUARLIN_CORPUS_TOTALS(DocumentRewriteCorpusSample) {
   if (!Velmora::Testing::HaveCorpus()) GTEST_SKIP() << "no corpus";
   if (!HaveTool("qpdf") || !HaveTool("pdftoppm") || !HaveTool("gs")) GTEST_SKIP() << "qpdf, pdftoppm or gs missing";
-  EXPECT_GT(totals.Get("DocumentRewriteFilesTest.CorpusSampleRewritesAndUpdatesSoundly", "rewritten"), 0);
+  const char* const check = "DocumentRewriteFilesTest.CorpusSampleRewritesAndUpdatesSoundly";
+  EXPECT_GT(totals.Get(check, "rewritten"), 0);
+  const std::int64_t compared = totals.Get(check, "pagesCompared");
+  const std::int64_t differ = totals.Get(check, "pagesDiffering");
+  std::printf("rewritten files with images: %lld pages compared, %lld differ\n", static_cast<long long>(compared),
+              static_cast<long long>(differ));
+  EXPECT_GT(compared, 0);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

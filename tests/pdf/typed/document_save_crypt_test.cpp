@@ -488,10 +488,11 @@ TEST_F(SaveCryptTest, AnotherHandlerOrNoneRewritesAnEncryptedFile) {
 // ---- An image with its opacity inside ----
 
 // A page that draws a JPEG 2000 image holding its opacity (SMaskInData) over a coloured
-// square. The image is changed and saved with images taken to Flate: in a copy under the
-// same (no) handler and in a rewrite for a new handler, the opacity becomes the image's soft
-// mask, and the page looks like the same image given its soft mask by hand (poppler draws
-// the opacity inside JPEG 2000 data its own way, so the source is no oracle).
+// square. One opacity sample of the image is changed (so that it cannot keep its JPEG 2000
+// data) and it is saved with images taken to Flate: in a copy under the same (no) handler and
+// in a rewrite for a new handler, the opacity becomes the image's soft mask, and the page looks
+// like the same image given its soft mask by hand (poppler draws the opacity inside JPEG 2000
+// data its own way, so the source is no oracle).
 TEST_F(SaveCryptTest, AnImageWithOpacityInsideGetsItsSoftMaskInEverySave) {
   const std::string jp2 = ReadFile(fs::path(QUARLIN_TEST_DATA_DIR) / "imagefilters" / "rgba.jp2");
   const std::string content = "q 0.1 0.5 0.9 rg 10 10 60 40 re f Q q 70 0 0 50 5 5 cm /Im0 Do Q";
@@ -527,6 +528,7 @@ TEST_F(SaveCryptTest, AnImageWithOpacityInsideGetsItsSoftMaskInEverySave) {
   const std::string rgba = COS::Filter::Testing::RgbaJp2Samples(true);
   std::string opacity;
   for (std::size_t i = 3; i < rgba.size(); i += 4) opacity += rgba[i];
+  opacity[0] = '\x40';
   const fs::path expected = files_.Path() / "opacity-by-hand.pdf";
   makePdf(expected,
           image("/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
@@ -545,6 +547,10 @@ TEST_F(SaveCryptTest, AnImageWithOpacityInsideGetsItsSoftMaskInEverySave) {
     doc->GetFileStructure()->GetEncodingSettings().imageCompressionMode = 0;
     SwapablePtr<Stub> image(doc->GetObjectPtr(4, 0));
     image.MakeWritable();
+    Mosk::String samples = image->Value->GetStreamData();
+    ASSERT_EQ(samples.size(), rgba.size());
+    samples[3] = '\x40';
+    image->Value->SetStreamData(std::move(samples));
     if (newHandler) {
       COS::StandardSecurityHandler::CreationSettings settings;
       settings.userPassword = "user";

@@ -59,16 +59,6 @@ std::string LenientSaveQuery(const fs::path& file, const std::string& query) {
                     ShellQuote(script));
 }
 
-// The RGB bytes of pixel (x, y) of a binary PPM; empty when the image has no such pixel.
-std::string LenientSavePixel(const std::string& ppm, int x, int y) {
-  int width = 0, height = 0, maximum = 0, consumed = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 || maximum != 255)
-    return {};
-  const std::size_t at = static_cast<std::size_t>(consumed) + 1 + 3 * (static_cast<std::size_t>(y) * width + x);
-  if (x >= width || y >= height || at + 3 > ppm.size()) return {};
-  return ppm.substr(at, 3);
-}
-
 class LenientSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,36 +149,23 @@ TEST_F(LenientSaveTest, AStrayTokenBetweenKeysLosesNoEntry) {
 }
 
 // A JPEG 2000 image whose colour is premultiplied by the opacity it holds (SMaskInData 2,
-// Matte black), drawn over a blue square. Poppler draws such data its own way, so the page is
-// checked against the composite itself: each output gives the image a soft mask keeping the
-// Matte, and poppler then draws colour + (1 - opacity) x blue.
-TEST_F(LenientSaveTest, OpacityInsideJpeg2000KeepsItsMatteInTheSoftMask) {
+// Matte black), drawn over a blue square. Saved with lossless image encoding and unchanged, it
+// keeps its JPEG 2000 data with both entries, so every reader draws the saved page as it draws
+// the source's.
+TEST_F(LenientSaveTest, OpacityInsideJpeg2000KeepsItsDataAndMatte) {
   const fs::path source = fs::path(QUARLIN_TEST_DATA_DIR) / "imagefilters" / "jpx-smaskindata.pdf";
   ASSERT_NO_FATAL_FAILURE(SaveBothWays(source));
+  const std::string page = LenientSavePage(source, work_.Path());
+  ASSERT_FALSE(page.empty());
   for (const fs::path& output : {Update(), Rewrite()}) {
     SCOPED_TRACE(output.filename().string());
     EXPECT_LE(LenientSaveCheckRank(output), LenientSaveCheckRank(source));
     const std::string found = LenientSaveQuery(
         output,
         "image = get(page['/Resources']['/XObject']['/Im1'])['dict']\n"
-        "mask = get(image['/SMask'])['dict']\n"
-        "print('/SMaskInData' in image, '/Matte' in image, mask['/Matte'], mask['/ColorSpace'])");
-    EXPECT_EQ(found, "False False [0, 0, 0] /DeviceGray\n");
-    const std::string page = LenientSavePage(output, work_.Path());
-    ASSERT_FALSE(page.empty());
-    // The image spans 160 x 80 pixels from (20, 10): 5 x 2.5 pixels per sample.
-    for (const int column : {0, 10, 20, 31}) {
-      for (const int row : {0, 16, 30}) {
-        const int opacity = 255 - 8 * column;
-        const int expected[3] = {255 * opacity / 255, 8 * row * opacity / 255, 128 * opacity / 255 + 255 - opacity};
-        const std::string pixel = LenientSavePixel(page, 22 + 5 * column, 11 + 5 * row / 2);
-        ASSERT_EQ(pixel.size(), 3u);
-        for (int c = 0; c < 3; ++c) {
-          EXPECT_LE(std::abs(static_cast<unsigned char>(pixel[c]) - expected[c]), 3)
-              << "sample " << column << ", " << row << " channel " << c;
-        }
-      }
-    }
+        "print(image['/Filter'], image['/SMaskInData'], image['/Matte'], '/SMask' in image)");
+    EXPECT_EQ(found, "/JPXDecode 2 [0, 0, 0] False\n");
+    EXPECT_EQ(LenientSavePage(output, work_.Path()), page);
   }
 }
 

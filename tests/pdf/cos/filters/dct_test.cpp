@@ -270,16 +270,30 @@ TEST_F(DCTTest, DictionaryMustMatchTheJpeg) {
   Testing::ExpectFilterError(decodeWith(DctImage(100, 50), params), input, ERR_PDF_SYNTAX, kDctDecodeName);
 }
 
-TEST_F(DCTTest, ColorTransformDoesNotChangeTheSamples) {
-  const String jpeg = MakeJpeg(20, 12, "DeviceRGB", 3);
+// The encoder writes YCbCr without a JFIF or Adobe marker: ColorTransform 1 (the default for
+// three components) converts to RGB, 0 hands the components over as they stand, as other
+// readers do. A grey picture's components are then its grey level, 128 and 128.
+TEST_F(DCTTest, ColorTransformDecidesWithoutAnAdobeMarker) {
+  String grey;
+  for (int i = 0; i < 16 * 8; ++i) grey.append(3, static_cast<char>(i * 2));
+  String jpeg = grey;
+  DCTEncode("DeviceRGB", jpeg, 16, 8, 8, 100);
   String plain = jpeg;
-  DCTDecode(plain, DctImage(20, 12), DocPtr(), nullptr);
-  for (int value : {0, 1}) {
+  DCTDecode(plain, DctImage(16, 8), DocPtr(), nullptr);
+  const auto decodeWith = [&](ObjectPtr value) {
     ObjectPtr params = Object::NewDictionary();
-    params->GetDictionary().Set("ColorTransform", Object::NewInteger(value));
+    params->GetDictionary().Set("ColorTransform", std::move(value));
     String data = jpeg;
-    DCTDecode(data, DctImage(20, 12), DocPtr(), params);
-    EXPECT_EQ(data, plain) << value;
+    DCTDecode(data, DctImage(16, 8), DocPtr(), params);
+    return data;
+  };
+  EXPECT_EQ(decodeWith(Object::NewInteger(1)), plain);
+  const String untransformed = decodeWith(Object::NewInteger(0));
+  ASSERT_EQ(untransformed.size(), grey.size());
+  for (std::size_t i = 0; i < grey.size(); i += 3) {
+    EXPECT_NEAR(static_cast<std::uint8_t>(untransformed[i]), static_cast<std::uint8_t>(plain[i]), 2) << i;
+    EXPECT_NEAR(static_cast<std::uint8_t>(untransformed[i + 1]), 128, 2) << i;
+    EXPECT_NEAR(static_cast<std::uint8_t>(untransformed[i + 2]), 128, 2) << i;
   }
 }
 
