@@ -249,6 +249,9 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
       HandOffOdtChar(token, at);
       continue;
     }
+    // Without a format switch (which ends in a space) the token's text follows whatever the
+    // paragraph writer put before it, a control word included.
+    if (at == 0) rtfBody.EndRtfControlWord();
     WriteRtfChar(rtfBody, token.text[at]);
     if (linkIndex >= 0 && token.links[linkIndex].lastChar != 0 && i + 1 == token.links[linkIndex].lastChar) {
       rtfBody << "}}}";
@@ -256,7 +259,8 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
     }
   }
   if (!odt && linkIndex >= 0) rtfBody << "}}}";
-  if (underlineOn) rtfBody << "\\ul0";
+  // The space ends the switch: a blank the paragraph writer puts next would be taken for it.
+  if (underlineOn) rtfBody << "\\ul0 ";
   if (strikeOpen) {
     rtfBody << "}";
     strikeOpen = false;

@@ -8,6 +8,7 @@
 #include "engine/base/error.h"
 #include "engine/base/filesystem.h"
 #include "engine/base/texthelpers.h"
+#include "engine/writers/writertext.h"
 
 namespace Velmora::Tolk {
 
@@ -68,6 +69,13 @@ WriterBody& WriterBody::operator<<(double value) {
   char digits[40];
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
   return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void WriterBody::EndRtfControlWord() {
+  // Read from an absolute offset: a memory body may hold bytes past its write position.
+  const std::int64_t size = Size();
+  const std::int64_t count = std::min<std::int64_t>(64, size);
+  if (count > 0 && RtfEndsInControlWord(ReadAt(static_cast<std::size_t>(count), size - count))) Write(" ");
 }
 
 std::int64_t WriterBody::Size() const {

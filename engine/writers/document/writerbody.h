@@ -43,6 +43,10 @@ class WriterBody {
   // In the form of a default-formatted C++ stream: six significant digits, no trailing zeros.
   WriterBody& operator<<(double value);
 
+  // Writes the space that ends an RTF control word when the body ends in one (writertext.h),
+  // so that text can follow.
+  void EndRtfControlWord();
+
   // Bytes written so far.
   std::int64_t Size() const;
   bool EndsWith(std::string_view text);
