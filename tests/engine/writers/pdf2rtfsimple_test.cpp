@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -705,7 +704,7 @@ TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
           "pdf = pikepdf.new()\n"
           "fonts = Dictionary()\n"
           "for key, base in (('R', 'Helvetica'), ('B', 'Helvetica-Bold'), ('I', 'Helvetica-Oblique')):\n"
-          "    fonts[key] = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1,\n"
+          "    fonts['/' + key] = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1,\n"
           "        BaseFont=Name('/' + base), Encoding=Name.WinAnsiEncoding))\n"
           "ops = ['BT']\n"
           "def show(font, x, y, text):\n"
@@ -735,23 +734,19 @@ TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
       SimpleRtfNumbers(Velmora::Testing::RunCommand("pdftotext -layout " + Velmora::Testing::ShellQuote(pdf) + " -"));
   ASSERT_EQ(truth.size(), 12u * 4 + 5) << testing::PrintToString(truth);
 
-  // The simple writer (layout 0) and the document writer (layouts 1 and 2), one LibreOffice
-  // start for the three.
+  // The simple writer (layout 0) and the document writer (layouts 1 and 2) all pass the scan
+  // (Convert). LibreOffice's text export leaves out the positioned frames of layout 2, so the
+  // numbers are read back from layouts 0 and 1, in one LibreOffice start.
   std::vector<fs::path> rtfs;
   for (std::int32_t layout = 0; layout <= 2; ++layout)
     rtfs.push_back(Convert(pdf.string(), Options{}, "numbers" + std::to_string(layout) + ".rtf", layout));
+  rtfs.pop_back();
   Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", folder_ / "txt", rtfs}});
-  for (std::int32_t layout = 0; layout <= 2; ++layout) {
-    SCOPED_TRACE("layout " + std::to_string(layout));
-    const fs::path txt = folder_ / "txt" / ("numbers" + std::to_string(layout) + ".txt");
+  for (const fs::path& rtf : rtfs) {
+    SCOPED_TRACE(rtf.filename().string());
+    const fs::path txt = folder_ / "txt" / (rtf.stem().string() + ".txt");
     ASSERT_TRUE(fs::exists(txt));
-    const std::vector<std::string> ours = SimpleRtfNumbers(Velmora::Testing::ReadFile(txt));
-    std::vector<std::string> sortedOurs = ours, sortedTruth = truth;
-    std::sort(sortedOurs.begin(), sortedOurs.end());
-    std::sort(sortedTruth.begin(), sortedTruth.end());
-    EXPECT_EQ(sortedOurs, sortedTruth) << Velmora::Testing::ReadFile(txt);
-    // The flowing writers keep the page's order.
-    if (layout != 1) EXPECT_EQ(ours, truth);
+    EXPECT_EQ(SimpleRtfNumbers(Velmora::Testing::ReadFile(txt)), truth) << Velmora::Testing::ReadFile(txt);
   }
 }
 
