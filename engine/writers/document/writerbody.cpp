@@ -72,10 +72,19 @@ WriterBody& WriterBody::operator<<(double value) {
 }
 
 void WriterBody::EndRtfControlWord() {
-  // Read from an absolute offset: a memory body may hold bytes past its write position.
+  // Only what lies before the write position counts: a memory body may hold bytes past it
+  // after a tail edit. The memory form is looked at in place, once per token written.
   const std::int64_t size = Size();
   const std::int64_t count = std::min<std::int64_t>(64, size);
-  if (count > 0 && RtfEndsInControlWord(ReadAt(static_cast<std::size_t>(count), size - count))) Write(" ");
+  if (count <= 0) return;
+  bool open = false;
+  if (!file_) {
+    open = RtfEndsInControlWord(memory_.view().substr(static_cast<std::size_t>(size - count),
+                                                      static_cast<std::size_t>(count)));
+  } else {
+    open = RtfEndsInControlWord(ReadAt(static_cast<std::size_t>(count), size - count));
+  }
+  if (open) Write(" ");
 }
 
 std::int64_t WriterBody::Size() const {

@@ -129,7 +129,9 @@ GridOutcome GridWrite(const std::filesystem::path& name, const Options& options,
                            w.firstTokenWritten = docx ? nullptr : tokens.front().get();
                            Token* last = w.WriteWordGridTable(tokens.front().get(), docx);
                            outcome.text = docx ? w.docxBody.MemoryText() : w.rtfBody.MemoryText();
-                           if (!docx) EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.text), "");
+                           if (!docx) {
+                             EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.text), "");
+                           }
                            outcome.currentY = w.currentY;
                            outcome.suppressNextPar = w.suppressNextPar;
                            outcome.returned = last ? U16ToU8(last->text) : "none";
