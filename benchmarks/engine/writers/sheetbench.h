@@ -51,7 +51,7 @@ inline void ReleaseEngine() {
 // engine started on its folder (the engine's resource folder holds the writers' templates).
 class WriterPagesSample {
  public:
-  WriterPagesSample(const std::string& tag, int count) : pages_(tag, count) {
+  WriterPagesSample(const std::string& tag, int count) : pages_(tag.c_str(), count) {
     folder_ = std::filesystem::path(pages_.Path()).parent_path();
     if (!Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, folder_.string() + "/", nullptr, 1, 3, 6, false).IsEmpty())
       std::abort();
