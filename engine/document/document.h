@@ -235,6 +235,8 @@ class Document {
  protected:
   // The document writer switches options of the copy for the rest of its conversion.
   friend class PDF2Document;
+  // The HTML writer lowers the background picture resolution for a page above the pixel cap.
+  friend class PDF2HTML;
 
   Document(std::int32_t kind, const Options& options);
 

@@ -1,5 +1,6 @@
 #include "engine/writers/imagelimits.h"
 
+#include <cmath>
 #include <limits>
 #include <new>
 #include <string>
@@ -25,6 +26,21 @@ void CheckRowBytes(std::uint64_t rowBytes, std::uint64_t width, unsigned bytesPe
   if (width > std::numeric_limits<std::uint32_t>::max() || rowBytes < width * bytesPerPixel) {
     throw Error(function, ERR_WRONG_PARAM, line);
   }
+}
+
+double FitPageResolution(double requested, double widthPoints, double heightPoints) {
+  const auto fits = [&](double resolution) {
+    const double wide = std::ceil(widthPoints * resolution / 72.0);
+    const double high = std::ceil(heightPoints * resolution / 72.0);
+    return wide * high <= static_cast<double>(Limits::kMaxPixels);
+  };
+  if (!(widthPoints > 0 && heightPoints > 0)) return requested;
+  double resolution = std::floor(requested);
+  if (!fits(resolution)) {
+    resolution = std::floor(72.0 * std::sqrt(static_cast<double>(Limits::kMaxPixels) / (widthPoints * heightPoints)));
+    while (resolution >= kMinPageResolution && !fits(resolution)) --resolution;
+  }
+  return resolution >= kMinPageResolution ? resolution : 0;
 }
 
 std::unique_ptr<std::uint8_t[]> NewBytes(std::uint64_t size, const char* function, int line) {

@@ -21,6 +21,7 @@
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/imagelimits.h"
 #include "engine/writers/jpegencoder.h"
 #include "engine/writers/writertext.h"
 
@@ -354,8 +355,23 @@ void PDF2HTML::HeadPass() {
       document_->backgroundContentPresent = false;
       document_->vectorGraphicsAsShapes = options.GetLinesToRTF();
       CreateFilesDir();
-      const std::shared_ptr<ImageConverter> picture =
-          drawer->CropPageImage(!document_->imagesToBkgrnd, true, 0, 0, 0, 0, monitor_, page);
+      // A page too large for the pixel cap at the asked resolution is drawn at the highest one
+      // that fits (the image element scales it to the page); a page too large even at the
+      // lowest one goes without its picture. The option is put back however the drawing ends.
+      Options& writable = document_->options;
+      const std::uint32_t requested = writable.GetBackgroundImageSPI();
+      const double resolution = FitPageResolution(requested, page->GetWidth(true), page->GetHeight(true));
+      std::shared_ptr<ImageConverter> picture;
+      if (resolution > 0) {
+        writable.SetBackgroundImageSPI(static_cast<std::uint32_t>(resolution));
+        try {
+          picture = drawer->CropPageImage(!document_->imagesToBkgrnd, true, 0, 0, 0, 0, monitor_, page);
+        } catch (...) {
+          writable.SetBackgroundImageSPI(requested);
+          throw;
+        }
+        writable.SetBackgroundImageSPI(requested);
+      }
       if (picture) picture->SaveJPEG(GetBackgroundPicturePath(p), options.GetImageQuality());
       document_->vectorGraphicsAsShapes = false;
     }

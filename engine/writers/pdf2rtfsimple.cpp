@@ -19,6 +19,7 @@
 #include "engine/writers/document/automation/automation.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/spreadsheet/worksheetcells.h"
+#include "engine/writers/writertext.h"
 
 namespace Velmora::Tolk {
 
@@ -118,7 +119,7 @@ void PDF2RTFOrMSWordAutoSimple::SetRunFont(Output& writer, std::int32_t font) {
       writer.fonts && font >= 2 ? writer.fonts->GetFont(static_cast<std::uint32_t>(font)) : nullptr;
   if (!record) {
     // A character whose font has no record: the table's fallback font, automatic colour.
-    out += "\\ul0\\nosupersub\\cf0\\f1000000\\fs24 \\b0\\i0";
+    out += "\\ul0\\nosupersub\\cf0\\f1000000\\fs24\\b0\\i0 ";
     writer.currentFont = font;
     return;
   }
@@ -129,9 +130,10 @@ void PDF2RTFOrMSWordAutoSimple::SetRunFont(Output& writer, std::int32_t font) {
   SimpleAppend(out, font);
   out += "\\fs";
   SimpleAppend(out, static_cast<std::int64_t>(2 * size));
-  out += record->isUnderlined == 1 ? "\\ul " : " ";
-  out += record->isBold ? "\\b " : "\\b0";
-  out += record->isItalic ? "\\i " : "\\i0";
+  if (record->isUnderlined == 1) out += "\\ul";
+  out += record->isBold ? "\\b" : "\\b0";
+  // The space ends the last control word: the run's text follows it directly.
+  out += record->isItalic ? "\\i " : "\\i0 ";
   writer.currentFont = font;
 }
 
@@ -150,9 +152,14 @@ void PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF(const Token* tok
   }
   for (std::size_t k = 0; k < count; ++k) {
     const std::int32_t font = k < token->charFonts.size() ? token->charFonts[k] : token->fontIndex;
-    if (font != writer.currentFont) SetRunFont(writer, font);
-    const char16_t c = text[k];
     std::string& out = writer.rtf;
+    if (font != writer.currentFont) {
+      SetRunFont(writer, font);
+    } else if (k == 0) {
+      // Without a run change the token follows whatever the block writer put before it.
+      EndRtfControlWord(out);
+    }
+    const char16_t c = text[k];
     if (c == u'{' || c == u'}' || c == u'\\') {
       out += '\\';
       out += static_cast<char>(c);

@@ -140,4 +140,27 @@ std::string PercentEncode(std::string_view text, std::string_view kept) {
   return out;
 }
 
+bool RtfEndsInControlWord(std::string_view rtf) {
+  const std::size_t floor = rtf.size() > 64 ? rtf.size() - 64 : 0;
+  std::size_t at = rtf.size();
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  while (at > floor && isDigit(rtf[at - 1])) --at;
+  if (at > floor && rtf[at - 1] == '-' && at < rtf.size()) --at;
+  const std::size_t letters = at;
+  while (at > floor && isLetter(rtf[at - 1])) --at;
+  if (at == letters || at == floor || rtf[at - 1] != '\\') return false;
+  // After an escaped backslash ("\\") the letters are text.
+  std::size_t slashes = 0;
+  while (at > floor && rtf[at - 1] == '\\') {
+    --at;
+    ++slashes;
+  }
+  return slashes % 2 == 1;
+}
+
+void EndRtfControlWord(std::string& rtf) {
+  if (RtfEndsInControlWord(rtf)) rtf += ' ';
+}
+
 }  // namespace Velmora::Tolk

@@ -28,7 +28,10 @@
 // --save-template writes the structure to the new file T, in this order, before any --to
 // (which then converts the structure and leaves the selection alone). Without --to, --find or
 // --tokens the page ranges are printed, "RANGE <first> <last> <sections>" each.
+// An RTF output is scanned for control words that run into the text after them
+// (tests/common/rtfscan.h): any such place fails the conversion.
 // On failure the one line "ERROR <the error's one-line text>" and exit status 1.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,8 @@
 #include "pdf/io/file.h"
 #include "pdf/library/startup.h"
 #include "textlib/document.h"
+#include "tests/common/rtfscan.h"
+#include "tests/common/toolrunner.h"
 
 namespace {
 
@@ -194,6 +200,17 @@ bool Convert(Tolk::Document& document, const Request& request) {
   const auto found = requests.find(request.conversion);
   if (found == requests.end()) return false;
   found->second();
+  // Every RTF the tests convert is scanned for control words running into text.
+  char head[5] = {};
+  if (std::FILE* file = std::fopen(request.out.c_str(), "rb")) {
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got == sizeof head && std::string(head, sizeof head) == "{\\rtf") {
+      std::string problems = Velmora::Testing::RtfControlWordReport(Velmora::Testing::ReadFile(request.out));
+      std::replace(problems.begin(), problems.end(), '\n', ' ');
+      if (!problems.empty()) throw std::runtime_error("control words run into text in " + request.out + ": " + problems);
+    }
+  }
   std::printf("CONVERTED\n");
   return true;
 }

@@ -16,8 +16,9 @@ measure): a text cell must equal the truth's text, a number cell must hold the t
 a number (grouping commas, currency signs and the percent sign read as a spreadsheet reads
 them). NUMBERS counts truth numbers that came back as text. SOFFICE is the share of the CSV's
 cells that LibreOffice's CSV export of the XLSX (cells as shown) holds at the same place (-1 without soffice);
-LibreOffice exports the workbooks of every PDF in one start. A PDF whose conversion failed gets
-the line FAILED after its ERROR line, and the exit status is 1.
+LibreOffice exports the workbooks of every PDF in one start. A PDF whose conversion failed, or
+whose workbook names a part it lacks (packagecheck), gets the line FAILED after its ERROR line,
+and the exit status is 1.
 """
 import contextlib
 import csv
@@ -32,6 +33,7 @@ import openpyxl
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layoutcompare  # noqa: E402
 import officeconvert  # noqa: E402
+import packagecheck  # noqa: E402
 from csvcells import joined, run, truth_cells  # noqa: E402
 
 NUMBER = re.compile(r'^\(?[-+]?[$\u00a3\u20ac]?\d[\d,]*(\.\d+)?%?\)?$')
@@ -65,6 +67,10 @@ def convert_case(tolkdoc, truth_path, pdf, folder):
         if os.path.exists(path):
             os.remove(path)
     if not run(tolkdoc, 'MSExcel2007', book, pdf) or not run(tolkdoc, 'CSV', out, pdf):
+        return False
+    missing = packagecheck.missing_parts(book)
+    if missing:
+        print('ERROR the package names parts it lacks: %s' % ' '.join(missing))
         return False
     sheet = openpyxl.load_workbook(book).worksheets[0]
     ours = {(c.row, c.column): c.value for row in sheet.iter_rows() for c in row if c.value is not None}

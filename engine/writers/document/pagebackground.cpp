@@ -20,16 +20,13 @@
 #include "engine/input/pdfpage.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
-#include "engine/limits.h"
 #include "engine/writers/document/pdf2document.h"
 #include "engine/writers/imageconverter.h"
+#include "engine/writers/imagelimits.h"
 
 namespace Velmora::Tolk {
 
 namespace {
-
-// The lowest resolution the background picture option allows.
-constexpr double kBackgroundMinResolution = 18;
 
 std::int32_t BackgroundTwips(double points) {
   if (!(points == points)) return 0;
@@ -160,18 +157,7 @@ GraphicsRoute PDF2Document::DecideGraphicsRoute(const PageGraphicsStatistics& st
 }
 
 double PDF2Document::BackgroundResolution(double requested, double widthPoints, double heightPoints) {
-  const auto fits = [&](double resolution) {
-    const double wide = std::ceil(widthPoints * resolution / 72.0);
-    const double high = std::ceil(heightPoints * resolution / 72.0);
-    return wide * high <= static_cast<double>(Limits::kMaxPixels);
-  };
-  if (!(widthPoints > 0 && heightPoints > 0)) return requested;
-  double resolution = std::floor(requested);
-  if (!fits(resolution)) {
-    resolution = std::floor(72.0 * std::sqrt(static_cast<double>(Limits::kMaxPixels) / (widthPoints * heightPoints)));
-    while (resolution >= kBackgroundMinResolution && !fits(resolution)) --resolution;
-  }
-  return resolution >= kBackgroundMinResolution ? resolution : 0;
+  return FitPageResolution(requested, widthPoints, heightPoints);
 }
 
 // ---- The background picture ----

@@ -3,6 +3,7 @@
 // formulas the paragraph writers share.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/base/options.h"
 #include "engine/base/texthelpers.h"
@@ -73,20 +74,22 @@ std::string LinkInstructionAddress(std::u16string_view address) {
   return out;
 }
 
-// One character of run text.
-void WriteRtfChar(WriterBody& body, char16_t c) {
+// One character of run text, appended to the run being gathered.
+void AppendRtfChar(std::string& run, char16_t c) {
   if (c == u'{' || c == u'}' || c == u'\\') {
-    const char escaped[2] = {'\\', static_cast<char>(c)};
-    body << std::string_view(escaped, 2);
+    run += '\\';
+    run += static_cast<char>(c);
   } else if (c == u'\t') {
-    body << "\\tab ";
+    run += "\\tab ";
   } else if (c < 0x20) {
     // Other controls mean nothing in text and would be read as RTF syntax bytes.
   } else if (c >= 0xFF || (c >= 0x80 && c <= 0x9F)) {
     // U+0080 to U+009F as raw bytes would read as the code page's letters in that range.
-    body << "\\u" << static_cast<std::int32_t>(static_cast<std::int16_t>(c)) << "?";
+    run += "\\u";
+    run += std::to_string(static_cast<std::int32_t>(static_cast<std::int16_t>(c)));
+    run += '?';
   } else {
-    body << static_cast<char>(static_cast<unsigned char>(c));
+    run += static_cast<char>(static_cast<unsigned char>(c));
   }
 }
 
@@ -201,6 +204,13 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
   const bool scripts = options.GetProcessSubSupers() && !token.scriptRuns.empty();
   bool forcePending = forceFormat;
   std::int32_t linkIndex = -1;
+  // Plain characters are gathered and written as one piece before anything else is written.
+  std::string run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    rtfBody << run;
+    run.clear();
+  };
   for (std::size_t at = 0; at < n; ++at) {
     const auto i = static_cast<std::int32_t>(at);
     bool fieldOpened = false;
@@ -209,6 +219,7 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
       if (token.links[0].firstChar == i + 1) starting = 0;
       if (token.linkCount >= 2 && token.links[1].firstChar == i + 1) starting = 1;
       if (starting >= 0 && MakesLinkField(token.links[starting].address)) {
+        flush();
         linkIndex = starting;
         WriteHyperlinkStart(token.links[starting].address);
         inHyperlinkField = true;
@@ -227,6 +238,7 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
     const bool due = font != currentFont || fieldOpened || rangeEnded || (inHyperlinkField && linkIndex == -1) ||
                      forcePending || rangeHere != nullptr;
     if (due) {
+      flush();
       if (forcePending) {
         forcePending = false;
         currentFont = 0;
@@ -249,14 +261,20 @@ void PDF2Document::WriteTokenRtf(Token& token, bool group, bool keepTrailingHyph
       HandOffOdtChar(token, at);
       continue;
     }
-    WriteRtfChar(rtfBody, token.text[at]);
+    // Without a format switch (which ends in a space) the token's text follows whatever the
+    // paragraph writer put before it, a control word included.
+    if (at == 0) rtfBody.EndRtfControlWord();
+    AppendRtfChar(run, token.text[at]);
     if (linkIndex >= 0 && token.links[linkIndex].lastChar != 0 && i + 1 == token.links[linkIndex].lastChar) {
+      flush();
       rtfBody << "}}}";
       linkIndex = -1;
     }
   }
+  flush();
   if (!odt && linkIndex >= 0) rtfBody << "}}}";
-  if (underlineOn) rtfBody << "\\ul0";
+  // The space ends the switch: a blank the paragraph writer puts next would be taken for it.
+  if (underlineOn) rtfBody << "\\ul0 ";
   if (strikeOpen) {
     rtfBody << "}";
     strikeOpen = false;

@@ -43,6 +43,10 @@ class WriterBody {
   // In the form of a default-formatted C++ stream: six significant digits, no trailing zeros.
   WriterBody& operator<<(double value);
 
+  // Writes the space that ends an RTF control word when the body ends in one (writertext.h),
+  // so that text can follow.
+  void EndRtfControlWord();
+
   // Bytes written so far.
   std::int64_t Size() const;
   bool EndsWith(std::string_view text);
@@ -75,7 +79,10 @@ class WriterBody {
   // The memory form's text up to its write position.
   std::string MemoryText() const;
   // The memory form's stream, for the text-stream tail functions.
-  std::ostringstream& Memory() { return memory_; }
+  std::ostringstream& Memory() {
+    tail_.known = false;
+    return memory_;
+  }
 
   static constexpr std::size_t kBlock = 4096;
 
@@ -87,6 +94,15 @@ class WriterBody {
   std::FILE* file_ = nullptr;
   // Length of the disk buffer's text; the file may hold old bytes past it after a tail edit.
   std::int64_t fileSize_ = 0;
+  // Whether the body ends in an RTF control word that no delimiter has ended, kept by Write so
+  // that EndRtfControlWord does not read the body. A tail edit or direct use of the stream
+  // leaves it unknown until the next look.
+  struct Tail {
+    bool known = true;
+    bool open = false;
+  };
+  void ReadTail();
+  Tail tail_;
   FileAutoRemove guard_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "engine/input/draw.h"
 #include "engine/layout/token.h"
 #include "engine/layout/tokenizer.h"
+#include "engine/writers/imagelimits.h"
 #include "pdf/dal/document.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -272,6 +274,61 @@ TEST_F(PDF2HTMLBoxes, BackgroundsExceptOnRecognisedPages) {
   PDF2HTML(WidePath(folder_ / "recognised.htm"), text, document_.get(), nullptr);
   EXPECT_EQ(Velmora::Testing::ReadFile(folder_ / "recognised.htm").find("<img"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder_ / "recognised_files" / "background1.jpg"));
+}
+
+// Records the background resolution each page picture is asked at and refuses, as the page
+// renderer does, one above the engine's pixel cap; the picture it answers is a small one.
+class HtmlCapDrawer : public HtmlWordDrawer {
+ public:
+  using HtmlWordDrawer::HtmlWordDrawer;
+  std::shared_ptr<ImageConverter> DrawThePage(std::uint32_t pageNumber, std::int32_t mode, bool leaveOutText,
+                                              bool leaveOutImages, bool leaveOutPaths, std::int32_t formMode,
+                                              ProgressMonitor* progress) override {
+    if (mode != 2) {
+      return HtmlWordDrawer::DrawThePage(pageNumber, mode, leaveOutText, leaveOutImages, leaveOutPaths, formMode,
+                                         progress);
+    }
+    const Page& page = *document->GetPage(pageNumber);
+    const std::uint32_t resolution = document->GetOptions().GetBackgroundImageSPI();
+    asked[pageNumber] = resolution;
+    CheckPixelCount(static_cast<std::uint64_t>(std::ceil(page.width * resolution / 72.0)),
+                    static_cast<std::uint64_t>(std::ceil(page.height * resolution / 72.0)), "test", __LINE__);
+    const std::vector<std::uint8_t> pixels(8 * 8 * 3, 200);
+    auto picture = std::make_shared<ImageConverter>();
+    picture->Load(pixels.data(), 8, 8, 24, 8 * 3, false, 0);
+    return picture;
+  }
+  std::map<std::uint32_t, std::uint32_t> asked;
+};
+
+// A page whose picture would be above the pixel cap at the asked resolution is drawn at the
+// highest one that fits; one too large even at the lowest goes without its picture. Every page
+// converts with its text, and the option is the user's again afterwards.
+TEST_F(PDF2HTMLBoxes, PicturesAboveThePixelCap) {
+  HtmlResources resources(HtmlDataFolder());
+  FixtureDocument document({{612, 792}, {8000, 8000}, {80000, 80000}});
+  const Word word{"Hello", 72, 90, 110, 102, 1};
+  auto drawer = std::make_shared<HtmlCapDrawer>(
+      &document, std::map<std::uint32_t, std::vector<Word>>{{1, {word}}, {2, {word}}, {3, {word}}});
+  document.SetDrawer(drawer);
+  for (std::uint32_t p = 1; p <= 3; ++p) document.SelectPage(p);
+  std::string text;
+  PDF2HTML(WidePath(folder_ / "large.htm"), text, &document, nullptr);
+  const std::string page = Velmora::Testing::ReadFile(folder_ / "large.htm");
+  EXPECT_EQ(HtmlCount(page, ">Hello</span>"), 3u);
+  // 8000 points at 147 dpi: 16334 pixels a side, 2^28 less about 1.6 million.
+  EXPECT_EQ(drawer->asked, (std::map<std::uint32_t, std::uint32_t>{{1, 150}, {2, 147}}));
+  EXPECT_TRUE(fs::exists(folder_ / "large_files" / "background1.jpg"));
+  EXPECT_NE(page.find("<img src=\"large_files/background2.jpg\" width=8000 height=8000></div>"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ / "large_files" / "background3.jpg"));
+  EXPECT_EQ(page.find("background3.jpg"), std::string::npos);
+  EXPECT_EQ(document.GetOptions().GetBackgroundImageSPI(), 150u);
+
+  EXPECT_EQ(FitPageResolution(150, 612, 792), 150);
+  EXPECT_EQ(FitPageResolution(150.7, 612, 792), 150);
+  EXPECT_EQ(FitPageResolution(150, 8000, 8000), 147);
+  EXPECT_EQ(FitPageResolution(150, 80000, 80000), 0);
+  EXPECT_EQ(FitPageResolution(150, 0, 792), 150);
 }
 
 TEST_F(PDF2HTMLBoxes, FontRunsLinksAndScripts) {

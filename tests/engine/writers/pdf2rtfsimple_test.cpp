@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/writers/document/automation/automation.h"
 #include "pdf/dal/document.h"
 #include "tests/common/officeconvert.h"
+#include "tests/common/rtfscan.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -144,10 +146,11 @@ class SimpleRtfTest : public WriterEngineTest {
   std::string Run(const std::function<void(Simple::Output&)>& write, const Options& options = {}) {
     SimpleRtfWriter writer(*document_, options);
     write(writer.out);
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(writer.out.rtf), "");
     return writer.out.rtf;
   }
   // The run formatting of the fixture's font 2.
-  std::string Run2() const { return "\\ul0\\nosupersub\\cf1\\f2\\fs20 \\b0\\i0"; }
+  std::string Run2() const { return "\\ul0\\nosupersub\\cf1\\f2\\fs20\\b0\\i0 "; }
 
   std::unique_ptr<FixtureDocument> document_;
   std::int32_t f2_ = 0, f3_ = 0, f4_ = 0;
@@ -199,8 +202,8 @@ TEST_F(SimpleRtfTest, HeadPagesRunsAndCharacters) {
     std::int32_t mode;
     std::string rtf;
   };
-  const std::string run3 = "\\ul0\\nosupersub\\cf2\\f3\\fs18 \\b0\\i0";
-  const std::string run4 = "\\ul0\\nosupersub\\cf3\\f4\\fs22\\ul \\b \\i0";
+  const std::string run3 = "\\ul0\\nosupersub\\cf2\\f3\\fs18\\b0\\i0 ";
+  const std::string run4 = "\\ul0\\nosupersub\\cf3\\f4\\fs22\\ul\\b\\i0 ";
   const std::vector<SimpleRtfChars> chars = {
       {"escapes", u"a{b}c\\d\u00e9\u00ff\u20ac\ufffd", {}, 0,
        Run2() + "a\\{b\\}c\\\\d\xE9\\u255?\\u8364?\\u-3?"},
@@ -302,6 +305,64 @@ TEST_F(SimpleRtfTest, ParagraphBlocks) {
   }
   EXPECT_EQ(SimpleRtfCode([&] { Run([](Simple::Output& out) { Simple::Word_RTF_Paragraph(out, nullptr); }); }),
             ERR_WRONG_PARAM);
+}
+
+// Digits of the text never follow a control word directly: an RTF reader would take them for
+// the word's parameter. Numbers after run changes (bold and italic switched off or on), at the
+// start of a paragraph in the current font and at the start of table cells.
+TEST_F(SimpleRtfTest, DigitsNeverJoinAControlWord) {
+  // The scan itself finds the fault and passes the delimited forms.
+  for (const char* bad : {"\\b0\\i01234", "\\par\\pard2024", "\\i 1\\line5", "\\cell7\\row", "\\b0x"}) {
+    EXPECT_FALSE(Velmora::Testing::RtfControlWordsIntoText(bad).empty()) << bad;
+  }
+  for (const char* good : {"\\b0\\i0 1234", "\\par\\pard 2024", "{\\colortbl;\\red0\\green0\\blue0;}", "\\u8364?5",
+                           "\\\\i01", "\\'e91", "{\\f2 Arial;}\\fs20{\\b 5}\\cell\n\\row"}) {
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(good), "") << good;
+  }
+
+  const std::int32_t italic = AddFixtureFont(*document_, {u"Liberation Serif", 10, 0, false, true});
+  SimpleRtfTokenDef digits;
+  digits.text = u"1234 5";
+  digits.alignment = 0;
+  SimpleRtfList paragraph({digits});
+  // The paragraph's font is already the current one: no run change comes before its digits.
+  const std::string flowing = Run([&](Simple::Output& out) {
+    out.currentFont = f2_;
+    CalcParagraphBounds(out.bounds, paragraph.First());
+    Simple::Word_RTF_Paragraph(out, paragraph.First());
+  });
+  EXPECT_NE(flowing.find("\\pard 1234 5"), std::string::npos) << flowing;
+
+  SimpleRtfTokenDef runs;
+  runs.text = u"ab12cd34";
+  SimpleRtfList mixed({runs});
+  mixed[0]->charFonts = {f2_, f2_, f4_, f4_, italic, italic, f2_, f2_};
+  const std::string changes =
+      Run([&](Simple::Output& out) { Simple::GetTokenFontPaddedText_Word_RTF(mixed[0], out, 0); });
+  EXPECT_NE(changes.find("\\ul\\b\\i0 12"), std::string::npos) << changes;
+  EXPECT_NE(changes.find("\\b0\\i0 34"), std::string::npos) << changes;
+
+  std::vector<SimpleRtfTokenDef> cells;
+  for (std::int32_t line = 1; line <= 2; ++line) {
+    for (std::int32_t column = 1; column <= 3; ++column) {
+      SimpleRtfTokenDef cell;
+      cell.text = std::u16string(1, static_cast<char16_t>(u'0' + column)) + u"00";
+      cell.line = line;
+      cell.column = column;
+      cell.left = 72.0f + 150.0f * static_cast<float>(column - 1);
+      cell.paragraph = false;
+      cell.font = column == 2 ? f4_ : column == 3 ? italic : f2_;
+      cells.push_back(cell);
+    }
+  }
+  SimpleRtfList table(cells);
+  const std::string rtf = Run([&](Simple::Output& out) {
+    CalcParagraphBounds(out.bounds, table.First());
+    Simple::WriteTableBlock(table.First(), out);
+  });
+  EXPECT_EQ(SimpleRtfCount(rtf, "\\b0\\i0 100"), 2u) << rtf;
+  EXPECT_EQ(SimpleRtfCount(rtf, "\\ul\\b\\i0 200"), 2u) << rtf;
+  EXPECT_EQ(SimpleRtfCount(rtf, "\\b0\\i 300"), 2u) << rtf;
 }
 
 TEST_F(SimpleRtfTest, TableBlocks) {
@@ -590,12 +651,15 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
   static std::string Layout(const std::string& name) { return std::string(QUARLIN_TEST_DATA_DIR) + "/layout/" + name; }
   static fs::path Check() { return fs::path(QUARLIN_SOURCE_DIR) / "tests/engine/writers/simplewriters_check.py"; }
 
-  fs::path Convert(const std::string& pdf, const Options& options, const std::string& name) {
+  // The RTF of every page, written by the layout's writer (0: the simple writer), scanned for
+  // control words running into text.
+  fs::path Convert(const std::string& pdf, const Options& options, const std::string& name, std::int32_t layout = 0) {
     const std::shared_ptr<Mosk::DAL::Document> opened(Open(pdf, false, "").release());
     PDF::Document document(options, opened, 0, nullptr);
     document.SelectAllPages();
     const fs::path out = folder_ / name;
-    document.ConvertToRTF(U8ToU16(out.string()), nullptr, 0);
+    document.ConvertToRTF(U8ToU16(out.string()), nullptr, layout);
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(Velmora::Testing::ReadFile(out)), "") << name;
     return out;
   }
   // LibreOffice's exports of `rtf`, one per (filter, folder) pair, in one LibreOffice start; the
@@ -614,6 +678,77 @@ class SimpleRtfFiles : public Mosk::DAL::Testing::DalTest {
   Velmora::Testing::ScratchFolder scratch_;
   const fs::path folder_ = scratch_.Path();
 };
+
+// The numbers of a text, in order: digit runs with their inner grouping commas and points.
+std::vector<std::string> SimpleRtfNumbers(const std::string& text) {
+  static const std::regex number(R"([0-9](?:[0-9.,]*[0-9])?)");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+// A page of numbers (pikepdf, at test time): a table whose cells start with numbers in regular,
+// bold and italic type, and lines where a bold or italic run ends right before digits. Every
+// RTF writer's output, read back by LibreOffice, holds pdftotext's numbers.
+TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
+  if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext") ||
+      !Velmora::Testing::ExitsWith(std::string(kDebianPython) + " -c 'import pikepdf' 2>/dev/null"))
+    GTEST_SKIP() << "LibreOffice, pdftotext or pikepdf missing";
+  const fs::path pdf = folder_ / "numbers.pdf";
+  Velmora::Testing::RunCommand(
+      std::string(kDebianPython) + " -c " +
+      Velmora::Testing::ShellQuote(
+          "import sys, pikepdf\n"
+          "from pikepdf import Name, Dictionary\n"
+          "pdf = pikepdf.new()\n"
+          "fonts = Dictionary()\n"
+          "for key, base in (('R', 'Helvetica'), ('B', 'Helvetica-Bold'), ('I', 'Helvetica-Oblique')):\n"
+          "    fonts['/' + key] = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1,\n"
+          "        BaseFont=Name('/' + base), Encoding=Name.WinAnsiEncoding))\n"
+          "ops = ['BT']\n"
+          "def show(font, x, y, text):\n"
+          "    ops.append('/%s 11 Tf 1 0 0 1 %g %g Tm (%s) Tj' % (font, x, y, text))\n"
+          "show('B', 72, 740, 'Year')\n"
+          "show('B', 180, 740, 'Amount')\n"
+          "show('B', 300, 740, 'Share')\n"
+          "show('B', 420, 740, 'Count')\n"
+          "for r in range(12):\n"
+          "    y = 720 - 18 * r\n"
+          "    show('R' if r % 2 else 'I', 72, y, str(2001 + r))\n"
+          "    show('B', 180, y, '%d.%02d' % (100 + 37 * r, 7 * r % 100))\n"
+          "    show('I', 300, y, '%d.%d' % (r + 1, 5 * r % 10))\n"
+          "    show('R' if r % 3 else 'B', 420, y, '%d' % (1234 + 111 * r))\n"
+          "ops.append('/B 11 Tf 1 0 0 1 72 480 Tm (Total ) Tj /I 11 Tf (4711 ) Tj /R 11 Tf (in ) Tj "
+          "/B 11 Tf (2024) Tj /R 11 Tf ( and ) Tj /I 11 Tf (No.) Tj /B 11 Tf (42) Tj')\n"
+          "ops.append('/I 11 Tf 1 0 0 1 72 460 Tm (Ratio ) Tj /R 11 Tf (0.4590 ) Tj /B 11 Tf (of ) Tj "
+          "/I 11 Tf (365) Tj /R 11 Tf ( days) Tj')\n"
+          "ops.append('ET')\n"
+          "page = Dictionary(Type=Name.Page, MediaBox=[0, 0, 612, 792], Resources=Dictionary(Font=fonts),\n"
+          "    Contents=pdf.make_stream(' '.join(ops).encode()))\n"
+          "pdf.pages.append(pikepdf.Page(page))\n"
+          "pdf.save(sys.argv[1])\n") +
+      " " + Velmora::Testing::ShellQuote(pdf));
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::vector<std::string> truth =
+      SimpleRtfNumbers(Velmora::Testing::RunCommand("pdftotext -layout " + Velmora::Testing::ShellQuote(pdf) + " -"));
+  ASSERT_EQ(truth.size(), 12u * 4 + 5) << testing::PrintToString(truth);
+
+  // The simple writer (layout 0) and the document writer (layouts 1 and 2) all pass the scan
+  // (Convert). LibreOffice's text export leaves out the positioned frames of layout 2, so the
+  // numbers are read back from layouts 0 and 1, in one LibreOffice start.
+  std::vector<fs::path> rtfs;
+  for (std::int32_t layout = 0; layout <= 2; ++layout)
+    rtfs.push_back(Convert(pdf.string(), Options{}, "numbers" + std::to_string(layout) + ".rtf", layout));
+  rtfs.pop_back();
+  Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", folder_ / "txt", rtfs}});
+  for (const fs::path& rtf : rtfs) {
+    SCOPED_TRACE(rtf.filename().string());
+    const fs::path txt = folder_ / "txt" / (rtf.stem().string() + ".txt");
+    ASSERT_TRUE(fs::exists(txt));
+    EXPECT_EQ(SimpleRtfNumbers(Velmora::Testing::ReadFile(txt)), truth) << Velmora::Testing::ReadFile(txt);
+  }
+}
 
 TEST_F(SimpleRtfFiles, LibreOfficeReadsTheFixture) {
   if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";

@@ -1,4 +1,5 @@
-// The writers' two text encoders: Windows-1252 narrowing and XML text.
+// The writers' text encoders: Windows-1252 narrowing, XML text, and the end of an RTF control
+// word before text.
 #include "engine/writers/writertext.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,26 @@ TEST(TextEncodersTest, EncodersTable) {
   Velmora::Testing::WriteFile(file, document);
   EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " + Velmora::Testing::ShellQuote(file)));
   std::filesystem::remove(file);
+}
+
+TEST(TextEncodersTest, RtfControlWordBeforeText) {
+  struct {
+    const char* rtf;
+    bool open;
+  } const cases[] = {
+      {"\\i0", true},         {"\\par\\pard", true}, {"\\fs20", true},     {"\\margt-20", true},
+      {"{\\b", true},         {"\\i0 ", false},      {"\\cell}", false},   {"\\\\i0", false},
+      {"\\\\\\i0", true},     {"\\'e9", false},      {"\\u8364?", false},  {"text", false},
+      {"", false},            {"12\\line", true},    {"\\par\t", false},   {"\\-", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RtfEndsInControlWord(c.rtf), c.open) << c.rtf;
+    std::string out = c.rtf;
+    EndRtfControlWord(out);
+    EXPECT_EQ(out, std::string(c.rtf) + (c.open ? " " : ""));
+  }
+  // Only the tail is read: a long run of letters is text, whatever stands before it.
+  EXPECT_FALSE(RtfEndsInControlWord("\\" + std::string(80, 'a')));
 }
 
 }  // namespace Velmora::Tolk

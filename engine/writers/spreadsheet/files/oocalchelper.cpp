@@ -140,6 +140,18 @@ const char kStylesEnd[] =
 constexpr const char* kWorksheetType =
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>\n";
 
+// Whether a cell text needs xml:space="preserve": a blank (space, tab, line end) at its start
+// or end, or two blanks in a row.
+bool XlsxKeepsBlanks(const std::u16string& text) {
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+  if (text.empty()) return false;
+  if (blank(text.front()) || blank(text.back())) return true;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (blank(text[i]) && blank(text[i - 1])) return true;
+  }
+  return false;
+}
+
 void XlsxAppendHex(std::string& out, std::uint32_t byte) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   out.push_back(kDigits[(byte >> 4) & 0xF]);
@@ -301,9 +313,8 @@ void OOoCalcHelper::WriteToExcel2007(const std::u16string& path) {
 
     BeginEntry(u"[Content_Types].xml");
     text.append(kXmlHead)
-        .append("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n")
-        .append("  <Override PartName=\"/xl/theme/theme1.xml\" "
-                "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>\n");
+        .append("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n");
+    // Only parts the package holds are named: it has no theme part.
     if (!styles.empty()) {
       text.append("  <Override PartName=\"/xl/styles.xml\" "
                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>\n");
@@ -367,6 +378,9 @@ void OOoCalcHelper::WriteSheet1(const std::vector<XlsxStyle>& styles) {
   text.append("</cols>\n<sheetData>\n");
   // Entries of the shared strings in row-major order, as WriteSharedStrings visits them.
   std::size_t sharedString = 0;
+  // Model row r is sheet row r + 1. The spreadsheet driver puts a page's rows, which count from
+  // 1, at model rows of the same number, so the sheet's first row stays empty and every row
+  // stands one lower than in the CSV output: that is the worksheet model's design, kept.
   for (std::size_t r = 0; r < worksheet->rows.size(); ++r) {
     const std::int32_t n = static_cast<std::int32_t>(r + 1);
     text.append("  <row r=\"").append(std::to_string(n)).append("\" spans=\"1:2\">\n");
@@ -410,7 +424,8 @@ void OOoCalcHelper::WriteSharedStrings(std::size_t textCells) {
   for (const auto& row : worksheet->rows) {
     for (const auto& cell : row) {
       if (cell.type != CMiniExcel::kText) continue;
-      text.append("<si><t>");
+      // Readers drop leading, trailing and repeated blanks of a <t> unless told to keep them.
+      text.append(XlsxKeepsBlanks(cell.text) ? "<si><t xml:space=\"preserve\">" : "<si><t>");
       AppendXmlText(cell.text, text);
       text.append("</t></si>\n");
     }

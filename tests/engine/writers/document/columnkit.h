@@ -14,6 +14,7 @@
 #include "engine/layout/columnparagraphs.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -159,6 +160,7 @@ inline ColOutcome ColWrite(const std::filesystem::path& out, const ColRun& run, 
                              t = last ? last->next : nullptr;
                            }
                            outcome.rtf = w.rtfBody.MemoryText();
+                           EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.rtf), "");
                            outcome.docx = w.GetDocxStream().MemoryText();
                            outcome.odt = w.GetOdtStream().MemoryText();
                            outcome.odtStyles = w.odtParagraphStyles;

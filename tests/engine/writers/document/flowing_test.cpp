@@ -12,6 +12,7 @@
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
 #include "tests/engine/writers/document/officereplay.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -100,6 +101,7 @@ FlowingOutcome FlowingRun(PDF2Document& w, std::vector<std::unique_ptr<Token>>& 
   FlowingOutcome outcome;
   Token* last = w.WriteFlowingParagraph(tokens.front().get(), variant, publisher, presentation, false);
   outcome.rtf = w.rtfBody.MemoryText();
+  EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.rtf), "");
   outcome.targetY = w.targetY;
   outcome.currentY = w.currentY;
   outcome.lastLineY = w.lastLineY;

@@ -14,6 +14,7 @@
 #include "engine/writers/imageconverter.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/writers/document/officereplay.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -36,6 +37,7 @@ std::string PageTextConvert(const std::filesystem::path& out, const Options& opt
     PDF2Document(&document, 0, U8ToU16(out.string()), nullptr);
   }
   std::string text = Velmora::Testing::ReadFile(out);
+  EXPECT_EQ(Velmora::Testing::RtfControlWordReport(text), "");
   std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;

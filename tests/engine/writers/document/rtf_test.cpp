@@ -6,6 +6,7 @@
 
 #include "engine/writers/document/pdf2document.h"
 #include "tests/common/toolrunner.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -92,6 +93,7 @@ TEST_F(RtfFrameTest, TwoPagesGolden) {
       "\\pard\\sb0\\sl-240{\\bkmkstart Pg2}{\\bkmkend Pg2}\\ul0\\nosupersub\\cf1\\f2\\fs24\\b0\\i0 Page P2"
       "\\par\\pard\\sect\\sectd\\fs24\\sbknone}\n");
   const std::string file = Velmora::Testing::ReadFile(Path("two.rtf"));
+  EXPECT_EQ(Velmora::Testing::RtfControlWordReport(file), "");
   EXPECT_EQ(file, expected);
   // Every line feed is part of a CR LF.
   for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1))
@@ -158,6 +160,7 @@ TEST_F(RtfFrameTest, PageSizesAndMargins) {
     const std::string name = "m" + std::to_string(++n) + ".rtf";
     PDF2Document(&pages.document, n == 6 ? 1 : 0, Wide(name), nullptr);
     const std::string file = Velmora::Testing::ReadFile(Path(name));
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(file), "") << name;
     for (const std::string& text : c.present) EXPECT_NE(file.find(text), std::string::npos) << n << " " << text;
     for (const std::string& text : c.absent) EXPECT_EQ(file.find(text), std::string::npos) << n << " " << text;
     EXPECT_NE(file.find("\\paperw31680\\paperh14000"), std::string::npos) << n;
@@ -232,7 +235,7 @@ TEST_F(RtfFrameTest, Runs) {
        [&](PDF2Document& w) { w.WriteTokenRtf(*hostile, false, false, false); }});
   const std::vector<std::string> expected = {
       sw + "see {\\field{\\*\\fldinst {HYPERLINK \"http://www.ab.cd/\" }}{\\fldrslt {" + sw + "www.ab.cd}}}",
-      "\\ul0\\nosupersub\\cf2\\f3\\fs24\\i\\ul ab\\ul0",
+      "\\ul0\\nosupersub\\cf2\\f3\\fs24\\i\\ul ab\\ul0 ",
       "\\ul0\\nosupersub\\cf3\\f4\\fs20\\i0{\\strike x}",
       sw + "x\\ul0\\super\\cf4\\f5\\fs19\\i0 2",
       sw + "co",

@@ -10,6 +10,7 @@
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
 #include "tests/engine/writers/document/officereplay.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -114,7 +115,10 @@ BlockOutcome BlockWrite(const std::filesystem::path& name, const Options& option
                            }
                            if (after) after(w, tokens);
                            switch (kind) {
-                             case BlockKind::kRtf: outcome.text = w.rtfBody.MemoryText(); break;
+                             case BlockKind::kRtf:
+                               outcome.text = w.rtfBody.MemoryText();
+                               EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.text), "");
+                               break;
                              case BlockKind::kDocx: outcome.text = w.docxBody.MemoryText(); break;
                              case BlockKind::kOdt:
                                // The body and the paragraph styles it uses.

@@ -10,6 +10,7 @@
 #include "engine/document/page.h"
 #include "engine/layout/rowcolumn.h"
 #include "engine/writers/document/pdf2document.h"
+#include "tests/common/rtfscan.h"
 #include "tests/engine/writers/document/writerkit.h"
 
 namespace Velmora::Tolk::Testing {
@@ -128,6 +129,9 @@ GridOutcome GridWrite(const std::filesystem::path& name, const Options& options,
                            w.firstTokenWritten = docx ? nullptr : tokens.front().get();
                            Token* last = w.WriteWordGridTable(tokens.front().get(), docx);
                            outcome.text = docx ? w.docxBody.MemoryText() : w.rtfBody.MemoryText();
+                           if (!docx) {
+                             EXPECT_EQ(Velmora::Testing::RtfControlWordReport(outcome.text), "");
+                           }
                            outcome.currentY = w.currentY;
                            outcome.suppressNextPar = w.suppressNextPar;
                            outcome.returned = last ? U16ToU8(last->text) : "none";

@@ -26,10 +26,19 @@ const char* const kXlsxParts[] = {"docProps/app.xml",         "docProps/core.xml
                                   "xl/styles.xml",            "[Content_Types].xml",
                                   "xl/_rels/workbook.xml.rels"};
 
+// Writes the model; every package written is checked for parts it names but lacks (a reader
+// would repair or refuse it).
 void XlsxWrite(CMiniExcel& model, const fs::path& path, bool wrapText = false) {
   OOoCalcHelper helper(&model);
   helper.wrapText = wrapText;
   helper.WriteToExcel2007(U8ToU16(path.string()));
+  int status = 0;
+  const std::string missing = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " +
+          Velmora::Testing::ShellQuote(fs::path(QUARLIN_SOURCE_DIR) / "tests" / "tools" / "packagecheck.py") + " " +
+          Velmora::Testing::ShellQuote(path),
+      &status);
+  EXPECT_EQ(status, 0) << missing;
 }
 
 // One entry of the package; "" when it is missing.
@@ -78,6 +87,7 @@ TEST_F(XlsxPackageTest, EmptyModelHasNoStringsOrStyles) {
   ASSERT_NE(types, "");
   EXPECT_EQ(types.find("sharedStrings"), std::string::npos);
   EXPECT_EQ(types.find("styles.xml"), std::string::npos);
+  EXPECT_EQ(types.find("theme"), std::string::npos) << "the package has no theme part";
   const std::string rels = XlsxEntry(path, "xl/_rels/workbook.xml.rels");
   EXPECT_EQ(rels.find("sharedStrings"), std::string::npos);
   EXPECT_EQ(rels.find("styles"), std::string::npos);
@@ -168,8 +178,17 @@ TEST_F(XlsxPackageTest, OpenpyxlReadsValuesFormatsAndFonts) {
   model.SetCellFont(2, 2, "A&B\"<x>", 200, 0, 0);
   XlsxText(model, 2, 3, u"g");
   model.SetCellFont(2, 3, "Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC", 200, 0, 0);
+  // Blanks at either end or repeated are kept (xml:space); a text with single inner blanks
+  // needs no marking.
+  XlsxText(model, 3, 0, u" a  b ");
+  XlsxText(model, 3, 1, u"\tx");
+  XlsxText(model, 3, 2, u"y\n");
+  XlsxText(model, 3, 3, u"one two");
   const fs::path path = folder.Path() / "read.xlsx";
   XlsxWrite(model, path);
+  const std::string strings = XlsxEntry(path, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<si><t xml:space=\"preserve\"> a  b </t></si>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<si><t>one two</t></si>"), std::string::npos) << strings;
   const std::string script =
       "import openpyxl,sys\n"
       "ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
@@ -187,7 +206,8 @@ TEST_F(XlsxPackageTest, OpenpyxlReadsValuesFormatsAndFonts) {
                            "A2 datetime.datetime(2011, 4, 3, 0, 0) 'mm/dd/yyyy'",
                            "B2 datetime.datetime(2011, 4, 3, 0, 0) 'dd/mm/yyyy'", "C2 0.00123456789 '0.0000000%'",
                            "A3 '<>&\"\\'x'", "B3 'a\xEF\xBF\xBD" "b'", "'A&B\"<x>'",
-                           "'Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC'", "EXACT True"}) {
+                           "'Gr\xC3\xBC\xC3\x9F" "e\xE2\x82\xAC'", "A4 ' a  b '", "B4 '\\tx'", "C4 'y\\n'",
+                           "D4 'one two'", "EXACT True"}) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
 }
@@ -233,6 +253,7 @@ TEST_F(XlsxPackageTest, ArchiveFailureAtEachPartLeavesNothing) {
   }
 }
 
+// One LibreOffice start reads both workbooks: the font table at its limit, and blanks kept.
 TEST_F(XlsxPackageTest, SixThousandFontsKeepTheLimitAndOpenInLibreOffice) {
   CMiniExcel model(true);
   model.tableLimit = 5000;
@@ -244,13 +265,18 @@ TEST_F(XlsxPackageTest, SixThousandFontsKeepTheLimitAndOpenInLibreOffice) {
   const fs::path path = folder.Path() / "fonts.xlsx";
   XlsxWrite(model, path);
   EXPECT_NE(XlsxEntry(path, "xl/styles.xml").find("<fonts count=\"5000\">"), std::string::npos);
+  CMiniExcel blanks(true);
+  XlsxText(blanks, 0, 0, u" a  b ");
+  XlsxText(blanks, 0, 1, u"c");
+  XlsxWrite(blanks, folder.Path() / "blanks.xlsx");
   if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "soffice missing";
   const std::string command = "cd " + Velmora::Testing::ShellQuote(folder.Path()) +
                               " && HOME=" + Velmora::Testing::ShellQuote(folder.Path()) +
-                              " soffice --headless --convert-to csv fonts.xlsx >/dev/null 2>&1";
+                              " soffice --headless --convert-to csv fonts.xlsx blanks.xlsx >/dev/null 2>&1";
   ASSERT_TRUE(Velmora::Testing::ExitsWith(command));
   const std::string csv = Velmora::Testing::ReadFile(folder.Path() / "fonts.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6000) << csv.substr(0, 200);
+  EXPECT_EQ(Velmora::Testing::ReadFile(folder.Path() / "blanks.csv"), " a  b ,c\n");
 }
 
 }  // namespace
