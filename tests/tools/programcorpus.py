@@ -67,7 +67,16 @@ def message_shown(xwindows, display):
 
 
 def run_one(path, display, options):
-    """Runs the program on one file; returns (outcome, seconds to the outcome, status, note)."""
+    """Runs the program on one file, a second time when it could not reach its X server (the
+    toolkit then aborts before anything of the program runs); returns (outcome, seconds to the
+    outcome, status, note)."""
+    result = run_once(path, display, options)
+    if result[2] not in (0, None) and "could not connect to display" in result[3]:
+        result = run_once(path, display, options)
+    return result
+
+
+def run_once(path, display, options):
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="quarlin-corpus-"))
     try:
         for folder in ("data", "tmp", "home", "runtime"):
@@ -118,8 +127,8 @@ def run_one(path, display, options):
         if report:
             note = next((line for line in lines if "SUMMARY" in line or "runtime error" in line), lines[0])
         elif status != 0 and lines:
-            # What the program said last, for a crash without a sanitizer's report.
-            note = lines[-1]
+            # What the program said first, for a crash without a sanitizer's report.
+            note = lines[0]
         return outcome, seconds, status, note
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
