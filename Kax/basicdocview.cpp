@@ -121,10 +121,18 @@ void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
 }
 
 void BasicDocView::FitSceneToViewport() {
+  // A column wider than the viewport scrolls sideways. The horizontal position is kept in
+  // proportion to the range as the viewport changes, and starts in the middle: pages narrower
+  // than the widest stand in the middle of the column, and at the left end the first page of
+  // a document whose later pages are wider would be out of sight.
+  QScrollBar* bar = graphicsView_->horizontalScrollBar();
+  const int range = bar->maximum() - bar->minimum();
+  const double along = range > 0 ? double(bar->value() - bar->minimum()) / range : 0.5;
   const double content = columnWidth_ + 2 * kPageMargin;
   const double available = graphicsView_->viewport()->width();
   const double left = available > content ? std::floor((available - content) / 2) : 0;
   scene_->setSceneRect(-kPageMargin - left, 0, std::max(content, available), sceneHeight_);
+  bar->setValue(bar->minimum() + static_cast<int>(std::lround(along * (bar->maximum() - bar->minimum()))));
 }
 
 void BasicDocView::resizeEvent(QResizeEvent* event) {
@@ -150,10 +158,13 @@ void BasicDocView::UpdateVisiblePages() {
     for (quint32 page : visiblePages_) {
       if (!visible.contains(page)) renderer_->RemoveJobs(JobFor(pageItems_[page - 1]));
     }
+    // The render thread takes the jobs in the order they come: the first page in sight first.
+    QList<quint32> added;
     for (quint32 page : visible) {
-      MainDocViewPageItem* item = pageItems_[page - 1];
-      if (!visiblePages_.contains(page) && !item->HasImage()) renderer_->AddJob(JobFor(item));
+      if (!visiblePages_.contains(page) && !pageItems_[page - 1]->HasImage()) added.append(page);
     }
+    std::sort(added.begin(), added.end());
+    for (quint32 page : added) renderer_->AddJob(JobFor(pageItems_[page - 1]));
   }
   visiblePages_ = visible;
   // The current page is the first one whose lower half is in sight.

@@ -178,6 +178,12 @@ void MainController::OnOpenFilesRequested(QStringList paths) {
   dispatcher_->CreateFactories(paths);
   for (DocumentFactory* factory : dispatcher_->GetFactories()) dispatcher_->AddListener(factory, tabs);
   dispatcher_->OpenFiles(paths);
+  // The first step is done once a file has a tab, whether it came from the menu, a drop or
+  // the command line; its bubble would otherwise stay over the opening and its messages.
+  if (mainWindow_ && tabs->count() > 0) {
+    BubbleHintController* bubbles = mainWindow_->GetBubbleHintController();
+    if (bubbles->GetCurrentBubble() == 0) bubbles->HideBubble();
+  }
 }
 
 void MainController::OnDocOpenPasswordChanged(QString path, QString password) {

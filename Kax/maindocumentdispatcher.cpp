@@ -1,6 +1,7 @@
 #include "Kax/maindocumentdispatcher.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "Kax/messageslogger.h"
 
@@ -61,8 +62,10 @@ void MainDocumentDispatcher::OpenFiles(const QStringList& paths) {
     DocumentFactory* factory = FindFactory(path);
     if (!factory) continue;
     requested.append(factory);
-    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-      listener->OnDocumentOpenRequested(this, factory);
+    if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+          listener->OnDocumentOpenRequested(this, factory);
+        }))
+      return;
   }
   for (DocumentFactory* factory : requested) {
     if (QThread* worker = threads_.value(factory)) worker->start(QThread::InheritPriority);
@@ -95,8 +98,10 @@ void MainDocumentDispatcher::CancelOpenOfDocumentWithPassword(const QString& pat
 void MainDocumentDispatcher::RetryOpenWithPassword(const QString& path, const QString& password) {
   DocumentFactory* factory = FindFactory(path);
   if (!factory) return;
-  for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-    listener->OnDocumentOpenRequested(this, factory);
+  if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+        listener->OnDocumentOpenRequested(this, factory);
+      }))
+    return;
   // The listeners may have ended the factory.
   if (!listeners_.contains(factory)) return;
   factory->SetPassword(password);
@@ -107,6 +112,18 @@ void MainDocumentDispatcher::RetryOpenWithPassword(const QString& path, const QS
   worker->wait();
   if (factory->thread() != worker) factory->moveToThread(worker);
   worker->start(QThread::InheritPriority);
+}
+
+bool MainDocumentDispatcher::TellListeners(DocumentFactory* factory,
+                                           const std::function<void(AbstractDocumentFactoryListener*)>& tell) {
+  const QPointer<MainDocumentDispatcher> self(this);
+  for (AbstractDocumentFactoryListener* listener : ListenersOf(factory)) {
+    // One removed by a listener told before it is not told.
+    if (!listeners_.value(factory).contains(listener)) continue;
+    tell(listener);
+    if (!self) return false;
+  }
+  return true;
 }
 
 DocumentFactory* MainDocumentDispatcher::SenderFactory() const {
@@ -143,10 +160,10 @@ void MainDocumentDispatcher::OnFinished() {
 void MainDocumentDispatcher::OnDocumentSuccessfullyOpened(IReadOnlyDoc* document) {
   KAX_DISPATCHER_LOG("OnDocumentSuccessfullyOpened") << "start";
   if (DocumentFactory* factory = SenderFactory()) {
-    if (document) {
-      for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-        listener->OnDocumentSuccessfullyOpened(factory, document);
-    }
+    if (document && !TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+          listener->OnDocumentSuccessfullyOpened(factory, document);
+        }))
+      return;
     EndFactory(factory, "\" has successfully finished");
   }
   KAX_DISPATCHER_LOG("OnDocumentSuccessfullyOpened") << "end";
@@ -155,8 +172,10 @@ void MainDocumentDispatcher::OnDocumentSuccessfullyOpened(IReadOnlyDoc* document
 void MainDocumentDispatcher::OnDocumentOpenFailed() {
   KAX_DISPATCHER_LOG("OnDocumentOpenFailed") << "start";
   if (DocumentFactory* factory = SenderFactory()) {
-    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-      listener->OnDocumentOpenFailed(this, factory);
+    if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+          listener->OnDocumentOpenFailed(this, factory);
+        }))
+      return;
     EndFactory(factory, "\" has failed");
   }
   KAX_DISPATCHER_LOG("OnDocumentOpenFailed") << "end";
@@ -171,8 +190,10 @@ void MainDocumentDispatcher::OnDocumentOpenCancelled() {
 void MainDocumentDispatcher::OnUnsupportedDocumentFormat() {
   KAX_DISPATCHER_LOG("OnUnsupportedDocumentFormat") << "start";
   if (DocumentFactory* factory = SenderFactory()) {
-    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-      listener->OnUnsupportedDocumentFormat(this, factory);
+    if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+          listener->OnUnsupportedDocumentFormat(this, factory);
+        }))
+      return;
     listeners_.remove(factory);
     QThread* worker = threads_.take(factory);
     factory->deleteLater();
@@ -184,8 +205,10 @@ void MainDocumentDispatcher::OnUnsupportedDocumentFormat() {
 void MainDocumentDispatcher::OnWrongPasswordForDocOpen() {
   KAX_DISPATCHER_LOG("OnWrongPasswordForDocOpen") << "start";
   if (DocumentFactory* factory = SenderFactory()) {
-    for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-      listener->OnWrongPasswordForDocOpen(this, factory);
+    if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+          listener->OnWrongPasswordForDocOpen(this, factory);
+        }))
+      return;
     if (QThread* worker = threads_.value(factory)) worker->quit();
   }
   KAX_DISPATCHER_LOG("OnWrongPasswordForDocOpen") << "end";
@@ -193,8 +216,10 @@ void MainDocumentDispatcher::OnWrongPasswordForDocOpen() {
 
 void MainDocumentDispatcher::DocumentOpenCancelled(DocumentFactory* factory) {
   KAX_DISPATCHER_LOG("DocumentOpenCancelled") << "start";
-  for (AbstractDocumentFactoryListener* listener : ListenersOf(factory))
-    listener->OnDocumentOpenCancelled(this, factory);
+  if (!TellListeners(factory, [&](AbstractDocumentFactoryListener* listener) {
+        listener->OnDocumentOpenCancelled(this, factory);
+      }))
+    return;
   EndFactory(factory, "\" cancelled");
   KAX_DISPATCHER_LOG("DocumentOpenCancelled") << "end";
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 
 #include "Kax/documentfactory.h"
 
@@ -55,6 +56,10 @@ class MainDocumentDispatcher : public QObject {
   void EndFactory(DocumentFactory* factory, const char* endingText);
   void RetireThread(QThread* worker);
   DocumentFactory* SenderFactory() const;
+  // Tells each listener of the factory in turn, passing over one that an earlier listener
+  // removed. A listener may run an event loop (a message box) in which the program closes and
+  // deletes the dispatcher; false then, and the caller touches nothing more.
+  bool TellListeners(DocumentFactory* factory, const std::function<void(AbstractDocumentFactoryListener*)>& tell);
   // A copy, so that a listener may change the list while it is told.
   QList<AbstractDocumentFactoryListener*> ListenersOf(DocumentFactory* factory) const {
     return listeners_.value(factory);

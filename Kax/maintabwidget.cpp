@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/errortexts.h"
@@ -128,19 +129,36 @@ void MainTabWidget::RemovePlaceholder(MainDocumentDispatcher* dispatcher, Docume
   overlay->deleteLater();
 }
 
-void MainTabWidget::ShowError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, tr("Quarlin"), text, QMessageBox::Ok, this);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.exec();
+bool MainTabWidget::ShowError(const QString& text) {
+  const QPointer<MainTabWidget> self(this);
+  // Made on the heap: were the window to be deleted while the box is up, the box would go with
+  // it as its child.
+  const QPointer<QMessageBox> box =
+      new QMessageBox(QMessageBox::Critical, tr("Quarlin"), text, QMessageBox::Ok, this);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->exec();
+  delete box.data();
+  return self && self->window()->isVisible();
+}
+
+void MainTabWidget::ShowErrors(const QStringList& texts) {
+  for (const QString& text : texts) {
+    if (!ShowError(text)) return;
+  }
 }
 
 void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) {
   KAX_TABS_LOG("OnDocumentOpenFailed") << "start";
-  if (factory->HasTolkError()) ShowError(TolkErrorToText(factory->GetLastTolkError(), false));
-  if (factory->HasMoskError()) ShowError(MoskErrorToText(factory->GetLastMoskError(), false));
-  if (factory->HasFennError()) ShowError(FennErrorToText(factory->GetLastFennError(), false));
-  if (factory->HasKaxError()) ShowError(ErrorToText(factory->GetLastKaxError(), false));
+  // A message box runs an event loop, and the program may close in it: the window, the
+  // dispatcher and the factory may all be gone when it returns. What the messages say is read
+  // first, and the placeholder, with its Cancel button, goes with the failure.
+  QStringList texts;
+  if (factory->HasTolkError()) texts << TolkErrorToText(factory->GetLastTolkError(), false);
+  if (factory->HasMoskError()) texts << MoskErrorToText(factory->GetLastMoskError(), false);
+  if (factory->HasFennError()) texts << FennErrorToText(factory->GetLastFennError(), false);
+  if (factory->HasKaxError()) texts << ErrorToText(factory->GetLastKaxError(), false);
   RemovePlaceholder(dispatcher, factory);
+  ShowErrors(texts);
   KAX_TABS_LOG("OnDocumentOpenFailed") << "end";
 }
 
@@ -148,11 +166,10 @@ void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatch
                                                 DocumentFactory* factory) {
   KAX_TABS_LOG("OnUnsupportedDocumentFormat") << "start";
   const bool hadPlaceholder = placeholders_.contains(factory);
+  const QFileInfo file(factory->GetFilePath());
   RemovePlaceholder(dispatcher, factory);
-  if (hadPlaceholder) {
-    const QFileInfo file(factory->GetFilePath());
-    ShowError(tr("Unsupported format %1 for document %2").arg(file.suffix(), file.fileName()));
-  }
+  // Nothing is read after the message: see OnDocumentOpenFailed.
+  if (hadPlaceholder) ShowError(tr("Unsupported format %1 for document %2").arg(file.suffix(), file.fileName()));
   KAX_TABS_LOG("OnUnsupportedDocumentFormat") << "end";
 }
 

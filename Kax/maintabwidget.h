@@ -3,6 +3,7 @@
 // being opened. As the listener of every opening it turns the dispatcher's reports into tabs,
 // the progress and password entries of the placeholders, error messages and signals.
 #include <QMap>
+#include <QStringList>
 #include <QTabWidget>
 
 #include "Kax/documentfactory.h"
@@ -59,7 +60,11 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // Unregisters the progress shown on the placeholder, removes what it shows, its tab and the
   // placeholder itself, and forgets it.
   void RemovePlaceholder(MainDocumentDispatcher* dispatcher, DocumentFactory* factory);
-  void ShowError(const QString& text);
+  // Shows a modal error box; false when the tab widget was deleted or its window closed while
+  // the box was up, so that the caller touches nothing more.
+  bool ShowError(const QString& text);
+  // One box after the other, until the window closes.
+  void ShowErrors(const QStringList& texts);
 
   QMap<DocumentFactory*, MainDocViewOverlay*> placeholders_;
   ModeManager* modeManager_;

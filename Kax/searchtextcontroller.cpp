@@ -66,8 +66,9 @@ void SearchTextController::OnSearchNext() {
   const bool found = document->Search(page, text, options.GetSearchWholeWords(), options.GetSearchCaseSensitive(),
                                       monitor_->GetTolkProgressMonitor(), match, &err);
   if (!found) {
-    ShowInfo(tr("No matches found."));
+    // Before the message: its event loop may see the view, and this controller with it, go.
     lastMatchPage_ = 0;
+    ShowInfo(tr("No matches found."));
     return;
   }
   if (previous != 0 && previous != static_cast<int>(page)) {

@@ -15,14 +15,19 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Kax/Conversion/listeningprogressdialog.h"
+#include "Kax/Widgets/bubblehintcontroller.h"
+#include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
@@ -30,6 +35,7 @@
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/passworddialog.h"
+#include "Kax/renderer.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
@@ -309,6 +315,141 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   // The library's record, in several lines.
   EXPECT_TRUE(catcher.texts.at(0).contains(QLatin1Char('\n'))) << catcher.texts.at(0).toStdString();
   EXPECT_TRUE(controller_->GetDispatcher()->GetFactories().isEmpty());
+}
+
+// Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
+// page stands in sight, drawn first, as is every page in sight.
+TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {
+  if (KaxWinPdfRender(KaxOpenFixture("pages.pdf"), 1, scratch_.Path()).isNull())
+    GTEST_SKIP() << "pdfrender is not built";
+  const std::pair<double, double> a6 = {297.6, 419.5};
+  const std::pair<double, double> a3Landscape = {1190.6, 841.9};
+  std::vector<std::pair<double, double>> alternating;
+  for (int n = 0; n < 10; ++n) alternating.push_back(n % 2 == 0 ? a6 : a3Landscape);
+  const std::pair<const char*, std::vector<std::pair<double, double>>> cases[] = {
+      {"smallthenlarge.pdf", {{290, 290}, {1880, 1260}}}, {"alternating.pdf", alternating}};
+  // The pages the render thread finished for the main view, in order; shared with the render
+  // threads, which may outlive the test's own variables.
+  struct Finished {
+    std::mutex mutex;
+    QList<quint32> pages;
+  };
+  const auto finished = std::make_shared<Finished>();
+  DocumentFactory::TestHooks hooks;
+  hooks.afterBuild = [finished](DocumentFactory*, IReadOnlyDoc* document) {
+    QObject::connect(
+        document->GetRenderer(), &Renderer::PageFinished, document->GetRenderer(),
+        [finished](quint32 page, QImage, IPage*, RenderJob job) {
+          std::lock_guard<std::mutex> hold(finished->mutex);
+          if (job.view == 0) finished->pages.append(page);
+        },
+        Qt::DirectConnection);
+  };
+  DocumentFactory::SetTestHooks(hooks);
+  for (const auto& [name, sizes] : cases) {
+    SCOPED_TRACE(name);
+    {
+      std::lock_guard<std::mutex> hold(finished->mutex);
+      finished->pages.clear();
+    }
+    const std::filesystem::path file = scratch_ / name;
+    KaxOpenWriteSizedPdf(file, sizes);
+    MainDocView* view = OpenAndWait(file);
+    ASSERT_NE(view, nullptr);
+    QGraphicsView* graphics = view->GetGraphicsView();
+    const QRect first = graphics->mapFromScene(view->GetPageItem(1)->sceneBoundingRect()).boundingRect();
+    EXPECT_TRUE(graphics->viewport()->rect().contains(QRect(first.left(), 0, first.width(), 1)))
+        << first.left() << " " << first.right();
+    QList<quint32> visible = view->GetVisiblePages().values();
+    std::sort(visible.begin(), visible.end());
+    ASSERT_FALSE(visible.isEmpty());
+    EXPECT_EQ(visible.first(), 1u);
+    for (quint32 page : visible) {
+      const QImage expected = KaxWinPdfRender(file, static_cast<int>(page), scratch_.Path());
+      EXPECT_GE(KaxWinWaitForPage(view, page, expected, 30.0), 30.0) << "page " << page;
+    }
+    {
+      std::lock_guard<std::mutex> hold(finished->mutex);
+      ASSERT_FALSE(finished->pages.isEmpty());
+      EXPECT_EQ(finished->pages.first(), 1u);
+    }
+    Tabs()->CloseCurrentTab();
+  }
+}
+
+// Opening, as the command line asks for it (the first step's bubble up): the bubble goes once
+// the file has a tab. A failure takes the tab, with its Cancel button, before its message shows.
+TEST_F(KaxWinTest, AnOpeningTakesTheBubbleAndAFailureItsPlaceholder) {
+  std::vector<std::filesystem::path> files = KaxOpenWriteUnopenablePdfs(scratch_.Path());
+  files.push_back(KaxOpenFixture("pages.pdf"));
+  BubbleHintController* bubbles = window_->GetBubbleHintController();
+  Action* balloons = ActionManager::Instance()->GetAction(63);
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const bool opens = file.filename() == "pages.pdf";
+    balloons->setChecked(false);
+    balloons->setChecked(true);
+    ASSERT_EQ(bubbles->GetCurrentBubble(), 0);
+    // What is on the screen while the message is up.
+    QStringList messages;
+    int tabsUnderMessage = -1;
+    bool bubbleUnderMessage = true;
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        messages.append(box->text());
+        tabsUnderMessage = Tabs()->count();
+        bubbleUnderMessage = bubbles->IsBubbleShown();
+        box->accept();
+      }
+    });
+    catcher.start(20);
+    controller_->OnOpenFilesRequested({KaxOpenQPath(file)});
+    EXPECT_FALSE(bubbles->IsBubbleShown());
+    EXPECT_FALSE(bubbles->GetBubble(0)->isVisible());
+    if (opens) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->GetCurrentDocView() != nullptr; }, 60000));
+      EXPECT_TRUE(messages.isEmpty());
+      Tabs()->CloseCurrentTab();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty() && Tabs()->count() == 0; }, 60000));
+      EXPECT_EQ(messages.size(), 1);
+      EXPECT_EQ(tabsUnderMessage, 0);
+      EXPECT_FALSE(bubbleUnderMessage);
+    }
+    EXPECT_FALSE(bubbles->IsBubbleShown());
+  }
+}
+
+// The window closed while failure messages (an unsupported kind among them) are up, one over
+// the other: the window goes inside the innermost message's event loop, and with it the
+// dispatcher, its factories and the messages; the slots that showed them touch nothing of that
+// afterwards.
+TEST_F(KaxWinTest, ClosingTheWindowOverFailureMessagesTouchesNothingGone) {
+  QStringList paths;
+  for (const std::filesystem::path& file : KaxOpenWriteUnopenablePdfs(scratch_.Path()))
+    paths.append(KaxOpenQPath(file));
+  Velmora::Testing::WriteFile(scratch_ / "table.csv", "a,b\n");
+  paths.append(KaxOpenQPath(scratch_ / "table.csv"));
+  paths.append(KaxOpenQPath(KaxOpenFixture("encrypted.pdf")));
+  const QPointer<MainDocumentDispatcher> dispatcher(controller_->GetDispatcher());
+  int messages = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    if (shown >= 2 && window_) {
+      messages = shown;
+      window_->close();
+    }
+  });
+  closer.start(20);
+  emit window_->OpenFilesRequest(paths);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 60000));
+  EXPECT_GE(messages, 2);
+  EXPECT_TRUE(dispatcher.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
 }
 
 TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {

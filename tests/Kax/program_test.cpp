@@ -53,6 +53,47 @@ wait "$pid"
 echo "status=$?"
 )";
 
+// Starts the program once per closing way on three files that fail to open, one of a kind it
+// does not open and one that asks for a password, waits (at most 60 s) until the four messages
+// are up, one over the other, and the password entry is in its tab, closes the program that way and waits (at most
+// 30 s) for the exit. A modal message holds the main window: its close and its keys are refused
+// while one is up, so for those ways the messages are then dismissed one by one and the closing
+// is done again, over the password entry left open. Prints "<key>_<way>=<value>" lines.
+constexpr const char* kProgramCloseScript = R"sh(
+home="$1"; program="$2"; tools="$3"; shift 3
+log="$home/data/Velmora Inc/Qelt/7.0/Qelt.log"
+main="Quarlin Vavivavizozo"
+for way in term window key; do
+  rm -f "$log"
+  "$program" "$@" 2>"$home/stderr-$way" &
+  pid=$!
+  if "$tools" wait Quarlin 60 4 &&
+     timeout 60 sh -c 'until grep -q "OnWrongPasswordForDocOpen.*end" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log"; then
+    echo "shown_$way=1"
+  fi
+  close() {
+    case "$way" in
+      term) kill -TERM "$pid" ;;
+      window) "$tools" close "$main" ;;
+      key) "$tools" key "$main" ctrl+q ;;
+    esac
+  }
+  close
+  if [ "$way" != term ]; then
+    while n=$("$tools" count Quarlin) && [ "$n" -gt 0 ]; do
+      "$tools" close Quarlin
+      timeout 30 sh -c 'while [ "$("$1" count Quarlin)" -ge "$2" ]; do sleep 0.05; done' sh "$tools" "$n" || break
+    done
+    close
+  fi
+  timeout 30 tail --pid="$pid" -f /dev/null
+  if kill -0 "$pid" 2>/dev/null; then echo "hung_$way=1"; kill -KILL "$pid"; fi
+  wait "$pid"
+  echo "status_$way=$?"
+  if grep -q -E "Sanitizer|runtime error" "$home/stderr-$way"; then echo "report_$way=1"; fi
+done
+)sh";
+
 // The bounding box of the strongly blue pixels.
 QRect ProgramBlueBox(const QImage& image) {
   QRect box;
@@ -121,11 +162,13 @@ struct ProgramHome {
   Velmora::Testing::ScratchFolder scratch;
 };
 
-std::string ProgramSkipReason(bool needRender) {
+std::string ProgramSkipReason(bool needRender, bool needWindows = false) {
   const std::string program = Velmora::Testing::Paths::Quarlin();
   const std::string render = Velmora::Testing::Paths::PdfRender();
+  const std::string windows = Velmora::Testing::Paths::XWindows();
   if (program.empty() || !std::filesystem::exists(program)) return "quarlin is not built";
   if (needRender && (render.empty() || !std::filesystem::exists(render))) return "pdfrender is not built";
+  if (needWindows && (windows.empty() || !std::filesystem::exists(windows))) return "xwindows is not built";
   if (!Velmora::Testing::HaveTool("xvfb-run") || !Velmora::Testing::HaveTool("import") ||
       !Velmora::Testing::HaveTool("xwininfo"))
     return "xvfb-run, import or xwininfo missing";
@@ -203,6 +246,31 @@ TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
   EXPECT_EQ(text.find("Tolk Initialization is started!"), std::string::npos) << text;
   EXPECT_NE(text.find("Kax::UnInitFileSystem is finished!"), std::string::npos) << text;
   EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
+}
+
+// Closing the program while open failures are being reported: the window, the dispatcher and
+// the factories go inside the messages' event loops, and the slots that show them touch none
+// of them afterwards.
+TEST(KaxProgramTest, ClosingOverFailureMessagesAndThePasswordEndsCleanly) {
+  if (const std::string reason = ProgramSkipReason(false, true); !reason.empty()) GTEST_SKIP() << reason;
+  ProgramHome home;
+  std::vector<std::string> arguments = {home.scratch.Path().string(), Velmora::Testing::Paths::Quarlin(),
+                                        Velmora::Testing::Paths::XWindows()};
+  for (const std::filesystem::path& file : KaxOpenWriteUnopenablePdfs(home.scratch.Path()))
+    arguments.push_back(file.string());
+  // A file of a kind the program does not open, with its message too.
+  Velmora::Testing::WriteFile(home.scratch / "table.csv", "a,b\n1,2\n");
+  arguments.push_back((home.scratch / "table.csv").string());
+  arguments.push_back(KaxOpenFixture("encrypted.pdf").string());
+  const std::string output = home.Run(kProgramCloseScript, arguments);
+  for (const std::string way : {"term", "window", "key"}) {
+    SCOPED_TRACE(way);
+    EXPECT_EQ(ProgramValue(output, "shown_" + way), "1") << output;
+    EXPECT_EQ(ProgramValue(output, "hung_" + way), "") << output;
+    EXPECT_EQ(ProgramValue(output, "status_" + way), "0") << output;
+    EXPECT_EQ(ProgramValue(output, "report_" + way), "")
+        << Velmora::Testing::ReadFile(home.scratch / ("stderr-" + way));
+  }
 }
 
 }  // namespace Velmora::Kax::Testing

@@ -20,5 +20,6 @@ const char* TolkDoc();
 const char* PdfLayout();
 const char* PdfFields();
 const char* Quarlin();       // the application program
+const char* XWindows();      // tests/tools/xwindows.cpp: closes and types into X windows
 
 }  // namespace Velmora::Testing::Paths
