@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "Kax/maincontroller.h"
+#include "Kax/mainwindow.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -151,5 +152,20 @@ OpenRecorder::~OpenRecorder() {
 }
 
 void OpenRecorder::Record(const QUrl& url) { urls.append(url); }
+
+MainController* StartActiveMainController(const QStringList* answer) {
+  auto* controller = new MainController();
+  MainWindow* window = controller->GetMainWindow();
+  window->SetFileOpenStep([answer](QWidget*) { return *answer; });
+  bool up = QTest::qWaitForWindowExposed(window);
+  // The menus' shortcuts work in the active window.
+  window->activateWindow();
+  if (!up || !QTest::qWaitForWindowActive(window)) {
+    ADD_FAILURE() << "the main window did not come up";
+    delete controller;
+    return nullptr;
+  }
+  return controller;
+}
 
 }  // namespace Velmora::Kax::Testing

@@ -97,4 +97,9 @@ class OpenRecorder : public QObject {
   QPointer<QObject> controller_;
 };
 
+// Makes the main controller with its window shown and active, File > Open answered with what
+// *answer holds when the dialog would run. Null, with a test failure, when the window does not
+// come up.
+MainController* StartActiveMainController(const QStringList* answer);
+
 }  // namespace Velmora::Kax::Testing

@@ -30,6 +30,7 @@
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 
@@ -46,13 +47,9 @@ class KaxControllerTest : public ::testing::Test {
   void SetUp() override {
     KaxUseScratchDataHome();
     KaxOpenStartLibraries();
-    controller_ = new MainController();
+    controller_ = Testing::StartActiveMainController(&answer_);
+    ASSERT_NE(controller_, nullptr);
     window_ = controller_->GetMainWindow();
-    window_->SetFileOpenStep([this](QWidget*) { return answer_; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-    // The menus' shortcuts work in the active window.
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     QApplication::instance()->installEventFilter(controller_);
   }
   void TearDown() override {

@@ -25,6 +25,7 @@
 #include "Kax/passworddialog.h"
 #include "pdf/error.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
@@ -145,12 +146,9 @@ class KaxPermissionCallerTest : public KaxPermissionTest {
     KaxPermissionTest::SetUp();
     if (IsSkipped()) return;
     KaxUseScratchDataHome();
-    controller_ = new MainController();
+    controller_ = Testing::StartActiveMainController(&answer_);
+    ASSERT_NE(controller_, nullptr);
     window_ = controller_->GetMainWindow();
-    window_->SetFileOpenStep([this](QWidget*) { return answer_; });
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   }
   void TearDown() override {
     if (window_) window_->close();
