@@ -601,13 +601,13 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   EXPECT_LT(stopped.progress.front(), stopped.maximum);
   EXPECT_TRUE(worker->isFinished());
 
-  auto* second = new Word2007ConversionOptions;
-  second->outputPath = Out("again.docx");
+  auto* second = new TextConversionOptions;
+  second->outputPath = Out("again.txt");
   const DocConvOutcome full = DocConvRun(worker, second);
   ExpectOrderedRun(full, "ConversionFinished");
   EXPECT_TRUE(full.error.IsEmpty()) << full.error.GetCode();
   EXPECT_FALSE(full.progress.empty());
-  EXPECT_GT(std::filesystem::file_size(scratch_.Path() / "again.docx"), 0u);
+  EXPECT_GT(std::filesystem::file_size(scratch_.Path() / "again.txt"), 0u);
 }
 
 }  // namespace
