@@ -58,7 +58,8 @@ constexpr FormatRow kFormats[] = {
     {"", ""},
     {QT_TRANSLATE_NOOP("Velmora::Kax::ConversionController", "Word Document"), nullptr},
     {QT_TRANSLATE_NOOP("Velmora::Kax::ConversionController", "Word 2007 Document"), "docx"},
-    {QT_TRANSLATE_NOOP("Velmora::Kax::ConversionController", "Rich Text Format Document (Word flavor)"), "rtf"},
+    {QT_TRANSLATE_NOOP("Velmora::Kax::ConversionController", "Rich Text Format Document (Word flavor)"),
+     "rtf"},
     {QT_TRANSLATE_NOOP("Velmora::Kax::ConversionController", "OpenOffice Writer Document"), "odt"},
 };
 

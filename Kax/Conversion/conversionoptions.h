@@ -63,8 +63,8 @@ struct AutoCADConversionOptions : ConversionOptions {
   enum Units : int { Millimetres = 0, Inches = 1 };
   enum PolylineWidth : int { SourceWidth = 0, ZeroWidth = 1 };
 
-  AutoCADConversionOptions(TargetFormat format, int palette, int units, int polylineWidth, double x,
-                           double y, bool merge, double scale)
+  AutoCADConversionOptions(TargetFormat format, int palette, int units, int polylineWidth, double x, double y,
+                           bool merge, double scale)
       : ConversionOptions(format),
         colorPalette(palette),
         units(units),

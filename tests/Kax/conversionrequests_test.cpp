@@ -115,8 +115,8 @@ TEST(ConversionLookupsTest, NamesAndExtensionsOfEveryCode) {
 TEST(ConversionLookupsTest, OfficeMissingIsToldOnceAndThenNotAskedAgain) {
   ConvReqExtensionEntries entries;
   entries.wordThrows = [] {
-    throw Tolk::Error("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", Tolk::ERR_MS_OFFICE_MISSING,
-                      7);
+    throw Tolk::Error("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension",
+                      Tolk::ERR_MS_OFFICE_MISSING, 7);
   };
   QString shown;
   {
@@ -153,11 +153,15 @@ TEST(ConversionLookupsTest, OtherFailuresShowTheErrorDialog) {
     const char* shows;  // the start of the dialog's text
   } cases[] = {
       {"engine error",
-       [] { throw Tolk::Error("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", Tolk::ERR_FILE_OPEN, 7); },
+       [] {
+         throw Tolk::Error("Velmora::Tolk::PDF2Document::GetMSWordAutoDefDocExtension", Tolk::ERR_FILE_OPEN,
+                           7);
+       },
        "Tolk error\n"},
       // A foreign exception: the application's code 1 naming the lookup.
       {"int", [] { throw 3; },
-       "Kax error\nCode:\tERR_UNKNOWN\nFunction:\tVelmora::Kax::ConversionController::GetFileFormatExtension\n"},
+       "Kax "
+       "error\nCode:\tERR_UNKNOWN\nFunction:\tVelmora::Kax::ConversionController::GetFileFormatExtension\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,14 +194,15 @@ TEST(ConversionRequestsTest, NewRequestsHoldTheirDefaults) {
   };
   const auto image = [](const ConversionOptions& r) {
     const auto& i = dynamic_cast<const ImagesConversionOptions&>(r);
-    return std::to_string(i.blackAndWhite) + std::to_string(i.createGallery) + " " + std::to_string(i.resolution) +
-           " " + std::to_string(i.height) + " " + std::to_string(i.width);
+    return std::to_string(i.blackAndWhite) + std::to_string(i.createGallery) + " " +
+           std::to_string(i.resolution) + " " + std::to_string(i.height) + " " + std::to_string(i.width);
   };
   const auto drawing = [](const ConversionOptions& r) {
     const auto& d = dynamic_cast<const AutoCADConversionOptions&>(r);
-    return std::to_string(d.colorPalette) + " " + std::to_string(d.units) + " " + std::to_string(d.polylineWidth) +
-           " " + QString::number(d.insertionX).toStdString() + " " + QString::number(d.insertionY).toStdString() +
-           " " + std::to_string(d.mergeSegments) + " " + QString::number(d.scale).toStdString();
+    return std::to_string(d.colorPalette) + " " + std::to_string(d.units) + " " +
+           std::to_string(d.polylineWidth) + " " + QString::number(d.insertionX).toStdString() + " " +
+           QString::number(d.insertionY).toStdString() + " " + std::to_string(d.mergeSegments) + " " +
+           QString::number(d.scale).toStdString();
   };
   const auto none = [](const ConversionOptions&) { return std::string(); };
   const std::vector<Case> cases = {
@@ -240,10 +245,12 @@ TEST(ConversionRequestsTest, NewRequestsHoldTheirDefaults) {
       {"Writer", [] { return new WriterConversionOptions; }, 23, none},
   };
   const std::map<std::string, std::string> expected = {
-      {"WordAuto", "1"},         {"Word2007", "0"},         {"WordRTF", "1"},
-      {"Publisher", "0"},        {"BMP", "00 0 0 0"},       {"PNG", "00 0 0 0"},
-      {"JPEG", "00 0 0 0 q0"},   {"GIF", "00 0 0 0 m0 d0"}, {"TIFF", "00 0 0 0 m0"},
-      {"DWG", "1 0 1 2.5 -3.25 1 4"}, {"DXF", "0 1 0 7 8 0 0.5"},
+      {"WordAuto", "1"},          {"Word2007", "0"},
+      {"WordRTF", "1"},           {"Publisher", "0"},
+      {"BMP", "00 0 0 0"},        {"PNG", "00 0 0 0"},
+      {"JPEG", "00 0 0 0 q0"},    {"GIF", "00 0 0 0 m0 d0"},
+      {"TIFF", "00 0 0 0 m0"},    {"DWG", "1 0 1 2.5 -3.25 1 4"},
+      {"DXF", "0 1 0 7 8 0 0.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The document's conversion dispatcher and worker: which operation each target code reaches
 // and with what, the selection before it, the one result signal of each run, cancellation, and
 // real conversions of a PDF read back by their readers.
+#include "Kax/documentconverter.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,7 +22,6 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/documentconverter.h"
 #include "Kax/errortexts.h"
 #include "Kax/progressmonitor.h"
 #include "engine/base/encoding.h"
@@ -70,7 +71,9 @@ class DocConvRecordingDocument : public KaxTestDocument {
                      bool merge, double scale, ProgressMonitor* m, Error* e) override {
     Note(m, e, "ConvertToACAD", path, kind, palette, units, width, x, y, merge, scale);
   }
-  void ConvertToCSV(const QString& path, ProgressMonitor* m, Error* e) override { Note(m, e, "ConvertToCSV", path); }
+  void ConvertToCSV(const QString& path, ProgressMonitor* m, Error* e) override {
+    Note(m, e, "ConvertToCSV", path);
+  }
   void ConvertToHTML(const QString& path, ProgressMonitor* m, Error* e) override {
     Note(m, e, "ConvertToHTML", path);
   }
@@ -121,7 +124,9 @@ class DocConvRecordingDocument : public KaxTestDocument {
   void ConvertToOOoWriter(const QString& path, ProgressMonitor* m, Error* e) override {
     Note(m, e, "ConvertToOOoWriter", path);
   }
-  void ConvertToText(const QString& path, ProgressMonitor* m, Error* e) override { Note(m, e, "ConvertToText", path); }
+  void ConvertToText(const QString& path, ProgressMonitor* m, Error* e) override {
+    Note(m, e, "ConvertToText", path);
+  }
   void ConvertToTextBuffer(QString& text, ProgressMonitor* m, Error* e) override {
     Note(m, e, "ConvertToTextBuffer", text);
     text = QStringLiteral("the converted words");
@@ -173,18 +178,22 @@ DocConvOutcome DocConvRun(AsyncDocumentConverter* worker, ConversionOptions* req
       delete r;
     };
   };
-  QObject::connect(worker, &AsyncDocumentConverter::ConversionStarted, &context, [&out](int, int maximum, int, QString) {
-    out.events.push_back("ConversionStarted");
-    if (out.maximum < 0) out.maximum = maximum;
-  });
+  QObject::connect(worker, &AsyncDocumentConverter::ConversionStarted, &context,
+                   [&out](int, int maximum, int, QString) {
+                     out.events.push_back("ConversionStarted");
+                     if (out.maximum < 0) out.maximum = maximum;
+                   });
   QObject::connect(worker, &AsyncDocumentConverter::Progress, &context, [&](int value) {
     out.events.push_back("Progress");
     out.progress.push_back(value);
     if (onProgress) onProgress(out);
   });
-  QObject::connect(worker, &AsyncDocumentConverter::Finished, &context, [&out] { out.events.push_back("Finished"); });
-  QObject::connect(worker, &AsyncDocumentConverter::ConversionFinished, &context, result("ConversionFinished"));
-  QObject::connect(worker, &AsyncDocumentConverter::ConversionCancelled, &context, result("ConversionCancelled"));
+  QObject::connect(worker, &AsyncDocumentConverter::Finished, &context,
+                   [&out] { out.events.push_back("Finished"); });
+  QObject::connect(worker, &AsyncDocumentConverter::ConversionFinished, &context,
+                   result("ConversionFinished"));
+  QObject::connect(worker, &AsyncDocumentConverter::ConversionCancelled, &context,
+                   result("ConversionCancelled"));
   QObject::connect(worker, &AsyncDocumentConverter::ConversionError, &context, result("ConversionError"));
   QObject::connect(worker, &QThread::finished, &context, [&out] { out.threadEnded = true; });
   worker->Start(request);
@@ -334,7 +343,8 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
     EXPECT_TRUE(outcome.threadEnded);
     EXPECT_TRUE(outcome.error.IsEmpty());
     // The clipboard text comes back in the path field.
-    EXPECT_EQ(outcome.outputPath, c.code == 19 ? QStringLiteral("the converted words") : QStringLiteral("out"));
+    EXPECT_EQ(outcome.outputPath,
+              c.code == 19 ? QStringLiteral("the converted words") : QStringLiteral("out"));
   }
   EXPECT_TRUE(document.offGuiThread);
 }
@@ -342,7 +352,8 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
 TEST(DocumentConverterTest, AFailedSelectionOrAMismatchedRequestConvertsNothing) {
   DocConvRecordingDocument document;
   AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
-  document.selectionError = Error(ErrorSource::Engine, ERR_NO_SELECTION, "Velmora::Tolk::Document::SelectPage", 9);
+  document.selectionError =
+      Error(ErrorSource::Engine, ERR_NO_SELECTION, "Velmora::Tolk::Document::SelectPage", 9);
   DocConvOutcome outcome = DocConvRun(worker, new TextConversionOptions);
   EXPECT_EQ(document.calls, std::vector<std::string>{"ApplyConversionSelection"});
   EXPECT_EQ(outcome.result, "ConversionError");
@@ -539,7 +550,8 @@ TEST_F(DocumentConverterPdfTest, RealConversionsOnTheWorkerReadBack) {
   const std::filesystem::path texts = scratch_.Path() / "office";
   std::filesystem::create_directories(texts);
   const std::string report = Velmora::Testing::OfficeConvert(
-      {{"txt:Text (encoded):UTF8", texts,
+      {{"txt:Text (encoded):UTF8",
+        texts,
         {scratch_.Path() / "converted-writer.odt", scratch_.Path() / "converted-rtf.rtf"}}});
   for (const char* name : {"converted-writer.txt", "converted-rtf.txt"}) {
     SCOPED_TRACE(name);
