@@ -288,8 +288,8 @@ TEST_F(PdfActionsTest, MediaWrappersByKindAndTheirFailures) {
   EXPECT_FALSE(fs::exists(target));
   if (log.Found()) {
     const std::string text = log.NewText();
-    EXPECT_NE(text.find("Velmora::Kax::MediaClipData::GetFileName"), std::string::npos) << text;
-    EXPECT_NE(text.find("Velmora::Kax::MediaClipData::ExportEmbedFile"), std::string::npos) << text;
+    EXPECT_NE(text.find("MediaClipData::GetFileName: [Mosk Error"), std::string::npos) << text;
+    EXPECT_NE(text.find("MediaClipData::ExportEmbedFile: [Mosk Error"), std::string::npos) << text;
   }
 }
 
@@ -388,7 +388,8 @@ TEST_F(PdfRenditionTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   struct stat st {};
   ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadFile(path.toStdString()), std::string("\x00\x00\x00\x18" "ftypmp42 not a real movie \xff\xfe\x00", 31));
+  static const char kClip[] = "\x00\x00\x00\x18" "ftypmp42 not a real movie \xff\xfe\x00";
+  EXPECT_EQ(ReadFile(path.toStdString()), std::string(kClip, sizeof kClip - 1));
   ASSERT_EQ(recorder.urls.size(), 1);
   EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(path));
   EXPECT_TRUE(document_->GetExportedFiles().contains(path));
