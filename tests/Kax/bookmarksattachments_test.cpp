@@ -47,51 +47,11 @@ QStringList Titles(PdfDocument& document) {
   return titles;
 }
 
-TEST(BookmarksTest, TopLevelItemsAreTheOutlinesOwn) {
-  const fs::path file = Navigation("writer-bookmarks.pdf");
-  if (!fs::exists(file) || !HavePikepdf()) GTEST_SKIP() << "the fixture or pikepdf is missing";
-  auto document = OpenPdf(file);
-  const std::string expected =
-      Pikepdf("with p.open_outline() as o:\n    [print(i.title) for i in o.root]", file);
-  const QStringList titles = Titles(*document);
-  EXPECT_EQ(titles.size(), 3);
-  EXPECT_EQ((titles.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString(), expected);
-  for (BookmarkItemModel* model : document->GetBookmarks()) EXPECT_EQ(model->parent(), document.get());
-}
-
-TEST(BookmarksTest, NewBookmarkMakesTheOutlineAndIsSavedFirst) {
-  if (!HaveTool("qpdf") || !HavePikepdf()) GTEST_SKIP() << "qpdf and pikepdf are needed";
-  ScratchFolder scratch;
-  auto document = OpenPdf(KaxOpenFixture("pages.pdf"));
-  EXPECT_TRUE(document->GetBookmarks().isEmpty());
-  EXPECT_EQ(document->GetBookmarkRoot(), nullptr);
-
-  Error err;
-  BookmarkItemModel* model = document->AddBookmark(QStringLiteral("New"), 2, &err);
-  ASSERT_NE(model, nullptr);
-  EXPECT_TRUE(err.IsEmpty());
-  EXPECT_EQ(model->GetTitle(), QStringLiteral("New"));
-  EXPECT_EQ(Titles(*document), QStringList{QStringLiteral("New")});
-
-  EXPECT_EQ(document->AddBookmark(QStringLiteral("Nowhere"), 0, &err), nullptr);
-  EXPECT_EQ(err.GetSource(), ErrorSource::PdfLibrary);
-  EXPECT_EQ(err.GetCode(), MapMoskErrorCode(Mosk::ERR_WRONG_PARAM));
-
-  const fs::path saved = scratch / "saved.pdf";
-  document->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
-  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null"));
-  EXPECT_EQ(Pikepdf("with p.open_outline() as o:\n"
-                    "    i = o.root[0]\n"
-                    "    print(i.title, i.destination[0].objgen == p.pages[1].objgen)",
-                    saved),
-            "New True\n");
-}
-
-// pages.pdf with one attachment qpdf embedded, the attached file beside it.
-class AttachmentsTest : public ::testing::Test {
+// One suite, so that the cases share a process. OpenWithAttachment opens pages.pdf with one
+// attachment qpdf embedded, the attached file beside it.
+class BookmarksAttachmentsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void OpenWithAttachment() {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed";
     WriteFile(scratch_ / "a.txt", std::string("attached bytes\n\x01\x02\xff", 18));
     ASSERT_TRUE(ExitsWith("cd " + ShellQuote(scratch_.Path()) + " && qpdf " + ShellQuote(KaxOpenFixture("pages.pdf")) +
@@ -108,7 +68,49 @@ class AttachmentsTest : public ::testing::Test {
   std::unique_ptr<PdfDocument> document_;
 };
 
-TEST_F(AttachmentsTest, RecordHoldsWhatQpdfEmbedded) {
+TEST_F(BookmarksAttachmentsTest, TopLevelItemsAreTheOutlinesOwn) {
+  const fs::path file = Navigation("writer-bookmarks.pdf");
+  if (!fs::exists(file) || !HavePikepdf()) GTEST_SKIP() << "the fixture or pikepdf is missing";
+  auto document = OpenPdf(file);
+  const std::string expected =
+      Pikepdf("with p.open_outline() as o:\n    [print(i.title) for i in o.root]", file);
+  const QStringList titles = Titles(*document);
+  EXPECT_EQ(titles.size(), 3);
+  EXPECT_EQ((titles.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString(), expected);
+  for (BookmarkItemModel* model : document->GetBookmarks()) EXPECT_EQ(model->parent(), document.get());
+}
+
+TEST_F(BookmarksAttachmentsTest, NewBookmarkMakesTheOutlineAndIsSavedFirst) {
+  if (!HaveTool("qpdf") || !HavePikepdf()) GTEST_SKIP() << "qpdf and pikepdf are needed";
+  auto document = OpenPdf(KaxOpenFixture("pages.pdf"));
+  EXPECT_TRUE(document->GetBookmarks().isEmpty());
+  EXPECT_EQ(document->GetBookmarkRoot(), nullptr);
+
+  Error err;
+  BookmarkItemModel* model = document->AddBookmark(QStringLiteral("New"), 2, &err);
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(err.IsEmpty());
+  EXPECT_EQ(model->GetTitle(), QStringLiteral("New"));
+  EXPECT_EQ(Titles(*document), QStringList{QStringLiteral("New")});
+
+  EXPECT_EQ(document->AddBookmark(QStringLiteral("Nowhere"), 0, &err), nullptr);
+  EXPECT_EQ(err.GetSource(), ErrorSource::PdfLibrary);
+  EXPECT_EQ(err.GetCode(), MapMoskErrorCode(Mosk::ERR_WRONG_PARAM));
+
+  const fs::path saved = scratch_ / "saved.pdf";
+  document->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(saved) + " >/dev/null"));
+  EXPECT_EQ(Pikepdf("with p.open_outline() as o:\n"
+                    "    i = o.root[0]\n"
+                    "    print(i.title, i.destination[0].objgen == p.pages[1].objgen)",
+                    saved),
+            "New True\n");
+}
+
+TEST_F(BookmarksAttachmentsTest, RecordHoldsWhatQpdfEmbedded) {
+  OpenWithAttachment();
+  if (!document_) return;
   Error err;
   const QVector<AttachmentRecord*> records = document_->GetAttachments(&err);
   ASSERT_EQ(records.size(), 1);
@@ -122,7 +124,9 @@ TEST_F(AttachmentsTest, RecordHoldsWhatQpdfEmbedded) {
   qDeleteAll(records);
 }
 
-TEST_F(AttachmentsTest, ExportWritesTheBytesAndTheCopyGoesWithTheDocument) {
+TEST_F(BookmarksAttachmentsTest, ExportWritesTheBytesAndTheCopyGoesWithTheDocument) {
+  OpenWithAttachment();
+  if (!document_) return;
   fs::create_directory(scratch_ / "with spaces");
   const fs::path copy = scratch_ / "with spaces" / "copy of a.txt";
   Error err;
@@ -146,7 +150,9 @@ TEST_F(AttachmentsTest, ExportWritesTheBytesAndTheCopyGoesWithTheDocument) {
   EXPECT_FALSE(fs::exists(copy));
 }
 
-TEST_F(AttachmentsTest, AddAndDeleteReachTheSavedFile) {
+TEST_F(BookmarksAttachmentsTest, AddAndDeleteReachTheSavedFile) {
+  OpenWithAttachment();
+  if (!document_) return;
   WriteFile(scratch_ / "b.txt", "second\n");
   bool changed = false;
   Error err;
@@ -177,18 +183,17 @@ TEST_F(AttachmentsTest, AddAndDeleteReachTheSavedFile) {
   EXPECT_FALSE(err.IsEmpty());
 }
 
-TEST(AttachmentsCycleTest, NameTreeLeadingBackGivesEmptyResults) {
+TEST_F(BookmarksAttachmentsTest, NameTreeLeadingBackGivesEmptyResults) {
   const fs::path file = Navigation("nametree-cycle.pdf");
   if (!fs::exists(file)) GTEST_SKIP() << "nametree-cycle.pdf missing";
-  ScratchFolder scratch;
   auto document = OpenPdf(file);
   Error err;
   QVector<AttachmentRecord*> records;
   EXPECT_NO_THROW(records = document->GetAttachments(&err));
   EXPECT_TRUE(records.isEmpty());
   EXPECT_FALSE(err.IsEmpty());
-  EXPECT_NO_THROW(document->ExportAttachment(QStringLiteral("a.txt"), KaxOpenQPath(scratch / "a.txt"), false, nullptr));
-  EXPECT_FALSE(fs::exists(scratch / "a.txt"));
+  EXPECT_NO_THROW(document->ExportAttachment(QStringLiteral("a.txt"), KaxOpenQPath(scratch_ / "a.txt"), false, nullptr));
+  EXPECT_FALSE(fs::exists(scratch_ / "a.txt"));
   bool changed = false;
   EXPECT_NO_THROW(document->DeleteAttachment(QStringLiteral("a.txt"), &changed, nullptr));
   EXPECT_TRUE(changed);

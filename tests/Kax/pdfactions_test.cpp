@@ -104,6 +104,25 @@ pdf.save(folder + '/actions.pdf')
 shutil.copy(folder + '/actions.pdf', folder + '/other.pdf')
 )";
 
+// The application's temporary folder, made in a private runtime folder of the test's own for as
+// long as this lives.
+class PrivateTempFolder {
+ public:
+  PrivateTempFolder() {
+    fs::permissions(scratch_.Path(), fs::perms::owner_all);
+    InitFileSystem();
+  }
+  ~PrivateTempFolder() { UnInitFileSystem(); }
+  fs::path Folder() const { return scratch_.Path() / "Velmora Inc" / "Qelt" / "7.0"; }
+  int Count() const {
+    return static_cast<int>(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()));
+  }
+
+ private:
+  ScratchFolder scratch_;
+  KaxEnvSetting runtime_{"XDG_RUNTIME_DIR", scratch_.Path().string()};
+};
+
 class PdfActionsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -330,51 +349,21 @@ TEST_F(PdfActionsTest, ActionsMadeNewAnswerWhatTheyWereGiven) {
   EXPECT_FALSE(Run(&none, "m_noButton"));
 }
 
-// The clip of a screen annotation, played through the private temporary folder.
-class PdfRenditionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    file_ = fs::path(Paths::TestData()) / "dalnavigation" / "screen-clip.pdf";
-    if (!fs::exists(file_)) GTEST_SKIP() << "screen-clip.pdf missing";
-    KaxOpenStartLibraries();
-    fs::create_directory(scratch_.Path() / "runtime");
-    fs::permissions(scratch_.Path() / "runtime", fs::perms::owner_all);
-    InitFileSystem();
-    temp_ = scratch_.Path() / "runtime" / "Velmora Inc" / "Qelt" / "7.0";
-    document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file_), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
-  }
-  void TearDown() override {
-    view_.reset();
-    document_.reset();
-    UnInitFileSystem();
-  }
-
-  PDFAction* ScreenAction() {
-    Mosk::DAL::ActionPtr action;
-    {
-      LockableGuard guard(document_.get());
-      for (const auto& annotation : document_->GetLibraryDocument()->GetPages()[0]->EnumerateAnnotations()) {
-        if (auto screen = std::dynamic_pointer_cast<Mosk::DAL::Screen>(annotation)) action = screen->GetAction();
-      }
-    }
-    return PDFAction::Create(action, document_.get());
-  }
-  int TempFiles() const {
-    return static_cast<int>(std::distance(fs::directory_iterator(temp_), fs::directory_iterator()));
-  }
-
-  ScratchFolder scratch_;
-  KaxEnvSetting runtime_{"XDG_RUNTIME_DIR", (scratch_.Path() / "runtime").string()};
-  fs::path file_;
-  fs::path temp_;
-  std::unique_ptr<PdfDocument> document_;
-  std::unique_ptr<MainDocView> view_;
-};
-
-TEST_F(PdfRenditionTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
+// The clip of screen-clip.pdf's screen annotation.
+TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
+  const fs::path file = fs::path(Paths::TestData()) / "dalnavigation" / "screen-clip.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "screen-clip.pdf missing";
+  PrivateTempFolder temp;
+  Open(file);
   OpenRecorder recorder;
-  auto* action = static_cast<PDFRenditionAction*>(ScreenAction());
+  Mosk::DAL::ActionPtr screenAction;
+  {
+    LockableGuard guard(document_.get());
+    for (const auto& annotation : document_->GetLibraryDocument()->GetPages()[0]->EnumerateAnnotations()) {
+      if (auto screen = std::dynamic_pointer_cast<Mosk::DAL::Screen>(annotation)) screenAction = screen->GetAction();
+    }
+  }
+  auto* action = static_cast<PDFRenditionAction*>(PDFAction::Create(screenAction, document_.get()));
   ASSERT_NE(action, nullptr);
   ASSERT_EQ(action->GetType(), 16);
   QSignalSpy executed(view_->GetActionExecuter(), &ActionExecuter::ActionExecuted);
@@ -384,7 +373,7 @@ TEST_F(PdfRenditionTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   const QString path = action->GetMediaPath();
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(path.endsWith(QStringLiteral(".mp4")));
-  EXPECT_EQ(fs::path(path.toStdString()).parent_path(), temp_);
+  EXPECT_EQ(fs::path(path.toStdString()).parent_path(), temp.Folder());
   struct stat st {};
   ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -394,10 +383,10 @@ TEST_F(PdfRenditionTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(path));
   EXPECT_TRUE(document_->GetExportedFiles().contains(path));
 
-  const int files = TempFiles();
+  const int files = temp.Count();
   EXPECT_FALSE(action->Execute(view_.get()));
   EXPECT_EQ(action->GetMediaPath(), path);
-  EXPECT_EQ(TempFiles(), files);
+  EXPECT_EQ(temp.Count(), files);
   EXPECT_EQ(recorder.urls.size(), 2);
 
   view_.reset();
@@ -406,10 +395,7 @@ TEST_F(PdfRenditionTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
 }
 
 TEST_F(PdfActionsTest, RenditionsWithoutAPlayableClipWriteNothing) {
-  ScratchFolder runtime;
-  fs::permissions(runtime.Path(), fs::perms::owner_all);
-  KaxEnvSetting setting("XDG_RUNTIME_DIR", runtime.Path().string());
-  InitFileSystem();
+  PrivateTempFolder temp;
   OpenRecorder recorder;
   for (const char* title : {"unknown", "selector", "section"}) {
     SCOPED_TRACE(title);
@@ -418,11 +404,9 @@ TEST_F(PdfActionsTest, RenditionsWithoutAPlayableClipWriteNothing) {
     EXPECT_FALSE(action->Execute(view_.get()));
     EXPECT_TRUE(action->GetMediaPath().isEmpty());
   }
-  const fs::path temp = runtime.Path() / "Velmora Inc" / "Qelt" / "7.0";
-  EXPECT_TRUE(fs::is_empty(temp));
+  EXPECT_EQ(temp.Count(), 0);
   EXPECT_TRUE(recorder.urls.isEmpty());
   EXPECT_FALSE(fs::exists(folder_->Path() / "marker"));
-  UnInitFileSystem();
 }
 
 }  // namespace Velmora::Kax::Testing::PdfActionsTest
