@@ -10,7 +10,8 @@ namespace Velmora::Kax {
 MediaClip::MediaClip(std::shared_ptr<Mosk::DAL::MediaClip> clip, QObject* document, QObject* parent)
     : QObject(parent), document_(document), clip_(std::move(clip)) {}
 
-MediaClipData::MediaClipData(std::shared_ptr<Mosk::DAL::MediaClipData> clip, QObject* document, QObject* parent)
+MediaClipData::MediaClipData(std::shared_ptr<Mosk::DAL::MediaClipData> clip, QObject* document,
+                             QObject* parent)
     : MediaClip(clip, document, parent), data_(std::move(clip)) {}
 
 QString MediaClipData::GetFileName() const {

@@ -32,8 +32,8 @@ MediaClip* MediaRendition::GetMediaClip() {
   return nullptr;
 }
 
-SelectorRendition::SelectorRendition(std::shared_ptr<Mosk::DAL::SelectorRendition> rendition, QObject* document,
-                                     QObject* parent)
+SelectorRendition::SelectorRendition(std::shared_ptr<Mosk::DAL::SelectorRendition> rendition,
+                                     QObject* document, QObject* parent)
     : Rendition(rendition, document, parent), selector_(std::move(rendition)) {}
 
 }  // namespace Velmora::Kax

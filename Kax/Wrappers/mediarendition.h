@@ -45,7 +45,8 @@ class SelectorRendition : public Rendition {
   Q_OBJECT
 
  public:
-  SelectorRendition(std::shared_ptr<Mosk::DAL::SelectorRendition> rendition, QObject* document, QObject* parent);
+  SelectorRendition(std::shared_ptr<Mosk::DAL::SelectorRendition> rendition, QObject* document,
+                    QObject* parent);
 
   int GetType() const override { return 2; }
 

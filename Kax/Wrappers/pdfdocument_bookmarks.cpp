@@ -1,11 +1,12 @@
 // The bookmarks (the catalog's outline) and attachments (the EmbeddedFiles name tree) of a PDF
 // document, for the preview panel.
+#include "Kax/Wrappers/pdfdocument.h"
+
 #include <QDir>
 
 #include "Kax/PreviewPanel/attachmentrecord.h"
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/lockableguard.h"
 #include "pdf/dal/attachment.h"
 #include "pdf/dal/document.h"
@@ -65,7 +66,8 @@ BookmarkItemModel* PdfDocument::AddBookmark(const QString& title, int pageNo, Er
   if (!root) root = AddBookmarkRoot(nullptr);
   if (!root) return nullptr;
   try {
-    const Mosk::WString text(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<std::size_t>(title.size()));
+    const Mosk::WString text(reinterpret_cast<const char16_t*>(title.utf16()),
+                             static_cast<std::size_t>(title.size()));
     Mosk::DAL::OutlinePtr item;
     {
       LockableGuard guard(this);
@@ -169,7 +171,8 @@ void PdfDocument::DeleteAttachment(const QString& name, bool* changed, Error* er
   }
 }
 
-void PdfDocument::ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument, Error* err) {
+void PdfDocument::ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument,
+                                   Error* err) {
   try {
     Mosk::DAL::AttachmentList list;
     {

@@ -32,8 +32,9 @@ bool HavePikepdf() {
 
 // pikepdf's view of a file, one line per item the script prints.
 std::string Pikepdf(const std::string& script, const fs::path& file) {
-  return RunCommand("/usr/bin/python3 -c " + ShellQuote("import pikepdf, sys\np = pikepdf.open(sys.argv[1])\n" + script) +
-                    " " + ShellQuote(file));
+  return RunCommand("/usr/bin/python3 -c " +
+                    ShellQuote("import pikepdf, sys\np = pikepdf.open(sys.argv[1])\n" + script) + " " +
+                    ShellQuote(file));
 }
 
 std::unique_ptr<PdfDocument> OpenPdf(const fs::path& file) {
@@ -54,9 +55,10 @@ class BookmarksAttachmentsTest : public ::testing::Test {
   void OpenWithAttachment() {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed";
     WriteFile(scratch_ / "a.txt", std::string("attached bytes\n\x01\x02\xff", 18));
-    ASSERT_TRUE(ExitsWith("cd " + ShellQuote(scratch_.Path()) + " && qpdf " + ShellQuote(KaxOpenFixture("pages.pdf")) +
-                          " --add-attachment a.txt --moddate=D:20240102030405Z '--description=Notes for you' --" +
-                          " with.pdf"));
+    ASSERT_TRUE(ExitsWith(
+        "cd " + ShellQuote(scratch_.Path()) + " && qpdf " + ShellQuote(KaxOpenFixture("pages.pdf")) +
+        " --add-attachment a.txt --moddate=D:20240102030405Z '--description=Notes for you' --" +
+        " with.pdf"));
     document_ = OpenPdf(scratch_ / "with.pdf");
   }
 
@@ -192,7 +194,8 @@ TEST_F(BookmarksAttachmentsTest, NameTreeLeadingBackGivesEmptyResults) {
   EXPECT_NO_THROW(records = document->GetAttachments(&err));
   EXPECT_TRUE(records.isEmpty());
   EXPECT_FALSE(err.IsEmpty());
-  EXPECT_NO_THROW(document->ExportAttachment(QStringLiteral("a.txt"), KaxOpenQPath(scratch_ / "a.txt"), false, nullptr));
+  EXPECT_NO_THROW(
+      document->ExportAttachment(QStringLiteral("a.txt"), KaxOpenQPath(scratch_ / "a.txt"), false, nullptr));
   EXPECT_FALSE(fs::exists(scratch_ / "a.txt"));
   bool changed = false;
   EXPECT_NO_THROW(document->DeleteAttachment(QStringLiteral("a.txt"), &changed, nullptr));

@@ -128,7 +128,8 @@ class PdfActionsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder();
     const fs::path& f = folder_->Path();
-    made_ = ExitsWith("/usr/bin/python3 -c " + ShellQuote(kActionsScript) + " " + ShellQuote(f), {0}, StdErr::Keep);
+    made_ = ExitsWith("/usr/bin/python3 -c " + ShellQuote(kActionsScript) + " " + ShellQuote(f), {0},
+                      StdErr::Keep);
     // Run, it would leave the marker.
     WriteFile(f / "tool.sh", "#!/bin/sh\ntouch '" + (f / "marker").string() + "'\n");
     fs::permissions(f / "tool.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
@@ -193,8 +194,8 @@ class PdfActionsTest : public ::testing::Test {
 
 TEST_F(PdfActionsTest, CreatePicksTheWrapperByKind) {
   const std::map<std::string, int> types = {
-      {"goto3", 1}, {"https", 6}, {"tool", 4}, {"other", 2}, {"unknown", 16},
-      {"submit", -1}, {"reset", -1}, {"named", -1},
+      {"goto3", 1},    {"https", 6},   {"tool", 4},   {"other", 2},
+      {"unknown", 16}, {"submit", -1}, {"reset", -1}, {"named", -1},
   };
   for (const auto& [title, type] : types) {
     SCOPED_TRACE(title);
@@ -336,8 +337,9 @@ TEST_F(PdfActionsTest, ActionsMadeNewAnswerWhatTheyWereGiven) {
   ASSERT_NE(libraryRemote, nullptr);
   EXPECT_EQ(libraryRemote->GetNewWindow(), 0);
 
-  PDFLaunchAction launch(QStringLiteral("notes.txt"), WindowsLaunchParameters{QStringLiteral("C:\\"), 1, QStringLiteral("-x")},
-                         false, nullptr);
+  PDFLaunchAction launch(QStringLiteral("notes.txt"),
+                         WindowsLaunchParameters{QStringLiteral("C:\\"), 1, QStringLiteral("-x")}, false,
+                         nullptr);
   EXPECT_EQ(launch.GetFileName(), QStringLiteral("notes.txt"));
   EXPECT_EQ(launch.GetParameters().operation, 1);
   ASSERT_NE(launch.GetLibraryAction(), nullptr);
@@ -360,7 +362,8 @@ TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   {
     LockableGuard guard(document_.get());
     for (const auto& annotation : document_->GetLibraryDocument()->GetPages()[0]->EnumerateAnnotations()) {
-      if (auto screen = std::dynamic_pointer_cast<Mosk::DAL::Screen>(annotation)) screenAction = screen->GetAction();
+      if (auto screen = std::dynamic_pointer_cast<Mosk::DAL::Screen>(annotation))
+        screenAction = screen->GetAction();
     }
   }
   auto* action = static_cast<PDFRenditionAction*>(PDFAction::Create(screenAction, document_.get()));
@@ -377,7 +380,9 @@ TEST_F(PdfActionsTest, ClipIsWrittenOncePrivatelyAndGoesWithTheDocument) {
   struct stat st {};
   ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  static const char kClip[] = "\x00\x00\x00\x18" "ftypmp42 not a real movie \xff\xfe\x00";
+  static const char kClip[] =
+      "\x00\x00\x00\x18"
+      "ftypmp42 not a real movie \xff\xfe\x00";
   EXPECT_EQ(ReadFile(path.toStdString()), std::string(kClip, sizeof kClip - 1));
   ASSERT_EQ(recorder.urls.size(), 1);
   EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(path));

@@ -11,6 +11,7 @@
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/Actions/pdfuriaction.h"
 #include "Kax/basicdocview.h"
+#include "Kax/filesystem.h"
 #include "Kax/ireadonlydoc.h"
 #include "pdf/dal/action.h"
 
@@ -26,7 +27,8 @@ PDFAction* PDFAction::Create(std::shared_ptr<Mosk::DAL::Action> action, QObject*
       return new PDFRemoteGoToAction(std::dynamic_pointer_cast<Mosk::DAL::RemoteGoToAction>(action), document,
                                      document);
     case Action::kLaunch:
-      return new PDFLaunchAction(std::dynamic_pointer_cast<Mosk::DAL::LaunchAction>(action), document, document);
+      return new PDFLaunchAction(std::dynamic_pointer_cast<Mosk::DAL::LaunchAction>(action), document,
+                                 document);
     case Action::kURI:
       return new PDFURIAction(std::dynamic_pointer_cast<Mosk::DAL::URIAction>(action), document, document);
     case Action::kRendition:
@@ -48,19 +50,31 @@ QString PDFAction::ResolveFileName(const QString& name, BasicDocView* view) cons
   if (QDir::isAbsolutePath(name)) return QDir::cleanPath(name);
   auto* document = dynamic_cast<IReadOnlyDoc*>(document_);
   if (!document && view) document = view->GetReadOnlyDocument();
-  const QString folder = document ? QFileInfo(document->GetFilePathName()).absolutePath() : QDir::currentPath();
+  const QString folder =
+      document ? QFileInfo(document->GetFilePathName()).absolutePath() : QDir::currentPath();
   return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }
 
 bool PDFAction::AskToOpen(BasicDocView* view, const QString& target, bool isAddress) {
   const QString question =
-      (isAddress ? QCoreApplication::translate("Velmora::Kax::PDFAction",
-                                               "This document wants to open the address\n%1\nDo you want to open it?")
-                 : QCoreApplication::translate("Velmora::Kax::PDFAction",
-                                               "This document wants to open the file\n%1\nDo you want to open it?"))
+      (isAddress
+           ? QCoreApplication::translate(
+                 "Velmora::Kax::PDFAction",
+                 "This document wants to open the address\n%1\nDo you want to open it?")
+           : QCoreApplication::translate("Velmora::Kax::PDFAction",
+                                         "This document wants to open the file\n%1\nDo you want to open it?"))
           .arg(target);
   return KaxQuestionMessageDialog::Ask(question, KaxQuestionMessageDialog::ButtonsYesNo, view) ==
          KaxQuestionMessageDialog::AnswerYes;
+}
+
+bool PDFAction::OpenNamedFile(BasicDocView* view, const QString& name, bool pdfUnasked) const {
+  if (name.isEmpty()) return false;
+  const QString target = ResolveFileName(name, view);
+  const QFileInfo info(target);
+  const bool isPdf = info.isFile() && info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+  if (!(pdfUnasked && isPdf) && !AskToOpen(view, target, false)) return false;
+  return OpenFileExternally(target);
 }
 
 }  // namespace Velmora::Kax

@@ -44,6 +44,9 @@ class PDFAction : public QObject {
   // Asks on the question dialog over `view` whether to open `target` (a file path, or an
   // address when `isAddress`), which the question shows as given. True for Yes.
   static bool AskToOpen(BasicDocView* view, const QString& target, bool isAddress);
+  // Opens the file `name` (resolved as above) in its desktop program, after asking with its
+  // absolute path unless `pdfUnasked` and it is an existing PDF file. True when it was opened.
+  bool OpenNamedFile(BasicDocView* view, const QString& name, bool pdfUnasked) const;
 
   QObject* document_ = nullptr;
   std::shared_ptr<Mosk::DAL::Action> action_;

@@ -8,7 +8,8 @@
 
 namespace Velmora::Kax {
 
-PDFGoToAction::PDFGoToAction(std::shared_ptr<Mosk::DAL::GoToAction> action, QObject* document, QObject* parent)
+PDFGoToAction::PDFGoToAction(std::shared_ptr<Mosk::DAL::GoToAction> action, QObject* document,
+                             QObject* parent)
     : PDFAction(action, document, parent), goTo_(std::move(action)) {
   type_ = 1;
 }

@@ -2,7 +2,6 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/filesystem.h"
 #include "Kax/lockableguard.h"
 #include "pdf/dal/action.h"
 
@@ -55,12 +54,9 @@ PDFLaunchAction::PDFLaunchAction(const QString& file, const WindowsLaunchParamet
 }
 
 bool PDFLaunchAction::Execute(BasicDocView* view) {
-  if (fileName_.isEmpty()) return false;
   // The parameters, the operation and the folder are not used: a file is only ever opened,
   // never started as a program.
-  const QString target = ResolveFileName(fileName_, view);
-  if (!AskToOpen(view, target, false)) return false;
-  return OpenFileExternally(target);
+  return OpenNamedFile(view, fileName_, false);
 }
 
 }  // namespace Velmora::Kax

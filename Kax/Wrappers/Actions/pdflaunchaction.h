@@ -20,7 +20,8 @@ struct WindowsLaunchParameters {
 class PDFLaunchAction : public PDFAction {
  public:
   PDFLaunchAction(std::shared_ptr<Mosk::DAL::LaunchAction> action, QObject* document, QObject* parent);
-  PDFLaunchAction(const QString& file, const WindowsLaunchParameters& params, bool newWindow, QObject* parent);
+  PDFLaunchAction(const QString& file, const WindowsLaunchParameters& params, bool newWindow,
+                  QObject* parent);
 
   QString GetFileName() const { return fileName_; }
   const WindowsLaunchParameters& GetParameters() const { return params_; }

@@ -1,17 +1,14 @@
 #include "Kax/Wrappers/Actions/pdfremotegotoaction.h"
 
-#include <QFileInfo>
-
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/filesystem.h"
 #include "Kax/lockableguard.h"
 #include "pdf/dal/action.h"
 
 namespace Velmora::Kax {
 
-PDFRemoteGoToAction::PDFRemoteGoToAction(std::shared_ptr<Mosk::DAL::RemoteGoToAction> action, QObject* document,
-                                         QObject* parent)
+PDFRemoteGoToAction::PDFRemoteGoToAction(std::shared_ptr<Mosk::DAL::RemoteGoToAction> action,
+                                         QObject* document, QObject* parent)
     : PDFAction(action, document, parent), remote_(std::move(action)) {
   type_ = 2;
   try {
@@ -23,8 +20,8 @@ PDFRemoteGoToAction::PDFRemoteGoToAction(std::shared_ptr<Mosk::DAL::RemoteGoToAc
       pageNo_ = destination->GetPageNo();
     newWindow_ = remote_->GetNewWindow() == 0;
   } catch (...) {
-    ReportEngineFailure({__FILE__, __LINE__, "Velmora::Kax::PDFRemoteGoToAction::PDFRemoteGoToAction"}, nullptr,
-                        EngineCallForm::Wrapper);
+    ReportEngineFailure({__FILE__, __LINE__, "Velmora::Kax::PDFRemoteGoToAction::PDFRemoteGoToAction"},
+                        nullptr, EngineCallForm::Wrapper);
   }
 }
 
@@ -38,19 +35,15 @@ PDFRemoteGoToAction::PDFRemoteGoToAction(const QString& file, int pageNo, bool n
         std::make_shared<Mosk::DAL::Destination>(pageNo, false), newWindow ? 0 : 2);
     action_ = remote_;
   } catch (...) {
-    ReportEngineFailure({__FILE__, __LINE__, "Velmora::Kax::PDFRemoteGoToAction::PDFRemoteGoToAction"}, nullptr,
-                        EngineCallForm::Wrapper);
+    ReportEngineFailure({__FILE__, __LINE__, "Velmora::Kax::PDFRemoteGoToAction::PDFRemoteGoToAction"},
+                        nullptr, EngineCallForm::Wrapper);
   }
 }
 
 bool PDFRemoteGoToAction::Execute(BasicDocView* view) {
-  if (fileName_.isEmpty()) return false;
-  const QString target = ResolveFileName(fileName_, view);
-  const QFileInfo info(target);
-  // Another PDF is what a remote go-to means; anything else the user sees first.
-  const bool isPdf = info.isFile() && info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
-  if (!isPdf && !AskToOpen(view, target, false)) return false;
-  return OpenFileExternally(target);
+  // Another PDF is what a remote go-to means; anything else the user sees first. The page and
+  // the window are the other file's program's business.
+  return OpenNamedFile(view, fileName_, true);
 }
 
 }  // namespace Velmora::Kax

@@ -10,7 +10,8 @@ namespace Velmora::Kax {
 
 class PDFRemoteGoToAction : public PDFAction {
  public:
-  PDFRemoteGoToAction(std::shared_ptr<Mosk::DAL::RemoteGoToAction> action, QObject* document, QObject* parent);
+  PDFRemoteGoToAction(std::shared_ptr<Mosk::DAL::RemoteGoToAction> action, QObject* document,
+                      QObject* parent);
   // A new action to page `pageNo` (from 1) of `file`.
   PDFRemoteGoToAction(const QString& file, int pageNo, bool newWindow, QObject* parent);
 

@@ -55,7 +55,8 @@ QString PDFRenditionAction::WriteClip() {
   const QString mediaType = data->GetMimeData();
   const QString extension = GetExtensionForMediaType(mediaType);
   if (extension.isEmpty()) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction)) << "not played, no player file type for" << mediaType;
+    LogLine(BeginLogLine(__FILE__, __LINE__, kFunction))
+        << "not played, no player file type for" << mediaType;
     return QString();
   }
   QString path;

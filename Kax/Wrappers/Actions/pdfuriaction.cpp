@@ -44,13 +44,15 @@ PDFURIAction::PDFURIAction(const QString& uri, bool isMap, QObject* parent)
 bool PDFURIAction::Execute(BasicDocView* view) {
   const QUrl url(uri_);
   if (uri_.isEmpty() || !url.isValid()) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PDFURIAction::Execute")) << "not a valid address:" << uri_;
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PDFURIAction::Execute"))
+        << "not a valid address:" << uri_;
     return false;
   }
   const QString scheme = url.scheme().toLower();
   // Web pages and mail are what links are for; any other scheme may start a program of its
   // own, so the user sees the address first.
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+      scheme == QLatin1String("mailto"))
     return QDesktopServices::openUrl(url);
   if (!AskToOpen(view, uri_, true)) return false;
   if (scheme == QLatin1String("file")) return OpenFileExternally(url.toLocalFile());
