@@ -29,6 +29,7 @@
 #include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "pdf/dal/document.h"
+#include "pdf/dal/outline.h"
 #include "pdf/dal/screen.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
@@ -217,6 +218,38 @@ TEST_F(PdfActionsTest, CreatePicksTheWrapperByKind) {
   auto* launch = static_cast<PDFLaunchAction*>(Action("notes"));
   EXPECT_EQ(launch->GetFileName(), QStringLiteral("notes.txt"));
   EXPECT_TRUE(launch->IsNewWindow());
+}
+
+// The round-trip table of outline-cases.pdf: the children of its item "Actions".
+TEST_F(PdfActionsTest, CreateOverTheRoundTripActions) {
+  const fs::path file = fs::path(Paths::TestData()) / "dalnavigation" / "outline-cases.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "outline-cases.pdf missing";
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  Mosk::DAL::OutlineList kids;
+  for (BookmarkItemModel* model : document.GetBookmarks()) {
+    LockableGuard guard(&document);
+    if (model->GetTitle() == QLatin1String("Actions")) model->GetOutline()->GetKids(kids);
+  }
+  ASSERT_EQ(kids.size(), 10u);
+  const std::map<QString, int> types = {
+      {"next3", 6},   {"next1", 6},  {"named", -1}, {"gotoname", 1}, {"gotostring", 1},
+      {"submit", -1}, {"reset", -1}, {"launch", 4}, {"gotor", 2},    {"cycle", 6},
+  };
+  for (const Mosk::DAL::OutlinePtr& kid : kids) {
+    BookmarkItemModel model(kid, &document, nullptr);
+    const QString title = model.GetTitle();
+    SCOPED_TRACE(title.toStdString());
+    ASSERT_EQ(types.count(title), 1u);
+    const std::unique_ptr<PDFAction> action(model.GetAction());
+    EXPECT_EQ(action ? action->GetType() : -1, types.at(title));
+  }
+  // The named destination "chapter-2" is page 2.
+  for (const Mosk::DAL::OutlinePtr& kid : kids) {
+    BookmarkItemModel model(kid, &document, nullptr);
+    if (model.GetTitle() != QLatin1String("gotostring")) continue;
+    const std::unique_ptr<PDFAction> action(model.GetAction());
+    EXPECT_EQ(static_cast<PDFGoToAction*>(action.get())->GetDestinationPageNo(nullptr), 2);
+  }
 }
 
 TEST_F(PdfActionsTest, GoToMovesTheViewOnlyToAPageItHas) {
