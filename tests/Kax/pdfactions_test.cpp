@@ -153,14 +153,7 @@ class PdfActionsTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  void Open(const fs::path& file) {
-    view_.reset();
-    document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
-    view_->resize(600, 500);
-    view_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-  }
+  void Open(const fs::path& file) { OpenInShownView(KaxOpenQPath(file), document_, view_, QSize(600, 500)); }
 
   // The wrapper of the outline item titled `title`, as the bookmarks panel makes it.
   PDFAction* Action(const char* title) {

@@ -26,6 +26,7 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
@@ -112,14 +113,7 @@ class PrintingTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  void Open(const fs::path& file) {
-    view_.reset();
-    document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
-    view_->resize(500, 600);
-    view_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-  }
+  void Open(const fs::path& file) { OpenInShownView(KaxOpenQPath(file), document_, view_, QSize(500, 600)); }
 
   // Prints pages first to last into `output` at 72 dpi without margins, and waits for the end
   // of both threads.
@@ -136,8 +130,7 @@ class PrintingTest : public ::testing::Test {
       return true;
     });
     QMetaObject::Connection hook;
-    if (observe)
-      hook = QObject::connect(controller_.get(), &PrintController::PrintJobStarting, observe);
+    if (observe) hook = QObject::connect(controller_.get(), &PrintController::PrintJobStarting, observe);
     QSignalSpy finished(controller_.get(), &PrintController::PrintJobFinished);
     controller_->PrintView(view_.get());
     ASSERT_TRUE(finished.count() == 1 || finished.wait(120000));
@@ -174,13 +167,15 @@ TEST_F(PrintingTest, RangePrintsTheLibrarysPagesWithProgress) {
                      [&](int value) { progress << value; });
     QObject::connect(service, qOverload<QString>(&PrintService::Printing), view_.get(),
                      [&](QString text) { statuses << text; });
-    QObject::connect(renderer, &PrintRenderer::Rendered, renderer,
-                     [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
+    QObject::connect(
+        renderer, &PrintRenderer::Rendered, renderer,
+        [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
   });
   EXPECT_EQ(progress, QList<int>({1, 2, 3}));
   const QString printer = controller_->GetPrinter()->printerName();
-  EXPECT_EQ(statuses, QStringList({"Printing page 3 on " + printer + "...", "Printing page 4 on " + printer + "...",
-                                   "Printing page 5 on " + printer + "..."}));
+  EXPECT_EQ(statuses,
+            QStringList({"Printing page 3 on " + printer + "...", "Printing page 4 on " + printer + "...",
+                         "Printing page 5 on " + printer + "..."}));
   // The dialog closes on the event loop once the service thread has ended.
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
   EXPECT_EQ(PrintPageCount(output), 3);
@@ -197,7 +192,8 @@ TEST_F(PrintingTest, RangePrintsTheLibrarysPagesWithProgress) {
     const QImage paper = PrintRaster("pdftoppm", "-png", output, printed, folder / "printed");
     ASSERT_EQ(paper.size(), QSize(612, 792));
     const QSize size = sizes[printed - 1];
-    const QImage onPaper = paper.copy(QRect(QPoint((612 - size.width()) / 2, (792 - size.height()) / 2), size));
+    const QImage onPaper =
+        paper.copy(QRect(QPoint((612 - size.width()) / 2, (792 - size.height()) / 2), size));
     const QImage expected = PrintRaster(pdfrender, "-cropbox", turned_, source, folder / "source")
                                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_GE(PrintPsnr(onPaper, expected), 25.0);
@@ -211,8 +207,9 @@ TEST_F(PrintingTest, NearlyMatchingShapeFillsTheArea) {
   Open(file);
   QList<QSize> sizes;
   Print(1, 1, scratch_.Path() / "near-out.pdf", [&](PrintService*, PrintRenderer* renderer) {
-    QObject::connect(renderer, &PrintRenderer::Rendered, renderer,
-                     [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
+    QObject::connect(
+        renderer, &PrintRenderer::Rendered, renderer,
+        [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
   });
   EXPECT_EQ(sizes, QList<QSize>({QSize(612, 792)}));
 }
@@ -243,9 +240,12 @@ TEST_F(PrintingTest, CancelDuringPageTwoStopsBothThreads) {
     dialog = controller_->GetProgressDialog();
     // On the service thread, while page 2 is being sent: the cancel request waits in the
     // service's queue like one from the dialog's button.
-    QObject::connect(service, qOverload<int>(&PrintService::Printing), service, [service](int value) {
-      if (value == 2) QMetaObject::invokeMethod(service, &PrintService::OnCancel, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        service, qOverload<int>(&PrintService::Printing), service,
+        [service](int value) {
+          if (value == 2) QMetaObject::invokeMethod(service, &PrintService::OnCancel, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
   });
   // The dialog closes on the event loop once the service thread has ended.
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
@@ -284,8 +284,8 @@ TEST_F(PrintingTest, SecondPrintReusesTheThreadsAndEmptyRangeEndsAtOnce) {
 
   int rendered = 0;
   Print(4, 3, scratch_.Path() / "none.pdf", [&](PrintService*, PrintRenderer* printRenderer) {
-    QObject::connect(printRenderer, &PrintRenderer::Rendered, printRenderer, [&] { ++rendered; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        printRenderer, &PrintRenderer::Rendered, printRenderer, [&] { ++rendered; }, Qt::DirectConnection);
   });
   EXPECT_EQ(rendered, 0);
   EXPECT_FALSE(fs::exists(scratch_.Path() / "none.pdf"));
