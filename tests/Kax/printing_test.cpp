@@ -130,7 +130,8 @@ class PrintingTest : public ::testing::Test {
       return true;
     });
     QMetaObject::Connection hook;
-    if (observe) hook = QObject::connect(controller_.get(), &PrintController::PrintJobStarting, observe);
+    if (observe)
+      hook = QObject::connect(controller_.get(), &PrintController::PrintJobStarting, observe);
     QSignalSpy finished(controller_.get(), &PrintController::PrintJobFinished);
     controller_->PrintView(view_.get());
     ASSERT_TRUE(finished.count() == 1 || finished.wait(120000));
@@ -167,15 +168,13 @@ TEST_F(PrintingTest, RangePrintsTheLibrarysPagesWithProgress) {
                      [&](int value) { progress << value; });
     QObject::connect(service, qOverload<QString>(&PrintService::Printing), view_.get(),
                      [&](QString text) { statuses << text; });
-    QObject::connect(
-        renderer, &PrintRenderer::Rendered, renderer,
-        [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
+    QObject::connect(renderer, &PrintRenderer::Rendered, renderer,
+                     [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
   });
   EXPECT_EQ(progress, QList<int>({1, 2, 3}));
   const QString printer = controller_->GetPrinter()->printerName();
-  EXPECT_EQ(statuses,
-            QStringList({"Printing page 3 on " + printer + "...", "Printing page 4 on " + printer + "...",
-                         "Printing page 5 on " + printer + "..."}));
+  EXPECT_EQ(statuses, QStringList({"Printing page 3 on " + printer + "...", "Printing page 4 on " + printer + "...",
+                                   "Printing page 5 on " + printer + "..."}));
   // The dialog closes on the event loop once the service thread has ended.
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
   EXPECT_EQ(PrintPageCount(output), 3);
@@ -192,8 +191,7 @@ TEST_F(PrintingTest, RangePrintsTheLibrarysPagesWithProgress) {
     const QImage paper = PrintRaster("pdftoppm", "-png", output, printed, folder / "printed");
     ASSERT_EQ(paper.size(), QSize(612, 792));
     const QSize size = sizes[printed - 1];
-    const QImage onPaper =
-        paper.copy(QRect(QPoint((612 - size.width()) / 2, (792 - size.height()) / 2), size));
+    const QImage onPaper = paper.copy(QRect(QPoint((612 - size.width()) / 2, (792 - size.height()) / 2), size));
     const QImage expected = PrintRaster(pdfrender, "-cropbox", turned_, source, folder / "source")
                                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_GE(PrintPsnr(onPaper, expected), 25.0);
@@ -207,9 +205,8 @@ TEST_F(PrintingTest, NearlyMatchingShapeFillsTheArea) {
   Open(file);
   QList<QSize> sizes;
   Print(1, 1, scratch_.Path() / "near-out.pdf", [&](PrintService*, PrintRenderer* renderer) {
-    QObject::connect(
-        renderer, &PrintRenderer::Rendered, renderer,
-        [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
+    QObject::connect(renderer, &PrintRenderer::Rendered, renderer,
+                     [&](quint32, const QImage* image, bool) { sizes << image->size(); }, Qt::DirectConnection);
   });
   EXPECT_EQ(sizes, QList<QSize>({QSize(612, 792)}));
 }
@@ -240,12 +237,9 @@ TEST_F(PrintingTest, CancelDuringPageTwoStopsBothThreads) {
     dialog = controller_->GetProgressDialog();
     // On the service thread, while page 2 is being sent: the cancel request waits in the
     // service's queue like one from the dialog's button.
-    QObject::connect(
-        service, qOverload<int>(&PrintService::Printing), service,
-        [service](int value) {
-          if (value == 2) QMetaObject::invokeMethod(service, &PrintService::OnCancel, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    QObject::connect(service, qOverload<int>(&PrintService::Printing), service, [service](int value) {
+      if (value == 2) QMetaObject::invokeMethod(service, &PrintService::OnCancel, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
   });
   // The dialog closes on the event loop once the service thread has ended.
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
@@ -284,8 +278,8 @@ TEST_F(PrintingTest, SecondPrintReusesTheThreadsAndEmptyRangeEndsAtOnce) {
 
   int rendered = 0;
   Print(4, 3, scratch_.Path() / "none.pdf", [&](PrintService*, PrintRenderer* printRenderer) {
-    QObject::connect(
-        printRenderer, &PrintRenderer::Rendered, printRenderer, [&] { ++rendered; }, Qt::DirectConnection);
+    QObject::connect(printRenderer, &PrintRenderer::Rendered, printRenderer, [&] { ++rendered; },
+                     Qt::DirectConnection);
   });
   EXPECT_EQ(rendered, 0);
   EXPECT_FALSE(fs::exists(scratch_.Path() / "none.pdf"));
