@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 
+#include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/conversionselectioncontroller.h"
@@ -114,6 +115,11 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
   }
   // The scene gets every event as well, for the page items' own handlers.
   return BasicDocView::eventFilter(watched, event);
+}
+
+ActionExecuter* MainDocView::GetActionExecuter() {
+  if (!actionExecuter_) actionExecuter_ = new ActionExecuter(this, this);
+  return actionExecuter_;
 }
 
 }  // namespace Velmora::Kax

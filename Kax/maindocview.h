@@ -7,6 +7,7 @@
 
 namespace Velmora::Kax {
 
+class ActionExecuter;
 class CECDocController;
 class CECDocViewMouseHandler;
 class ConversionDocViewMouseHandler;
@@ -39,6 +40,9 @@ class MainDocView : public BasicDocView {
   ConversionSelectionController* GetConversionSelectionController() const { return selectionController_; }
   CECDocController* GetCECDocController() const { return cecController_; }
   MainFormFieldsControler* GetMainFormFieldsControler() const { return formFieldsControler_; }
+  // Runs the PDF actions of bookmarks, links and screen annotations on this view; made on first
+  // use.
+  ActionExecuter* GetActionExecuter();
 
  signals:
   void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
@@ -65,6 +69,7 @@ class MainDocView : public BasicDocView {
   QPointF pressPosition_;
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;
+  ActionExecuter* actionExecuter_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

@@ -21,8 +21,10 @@ void ReportEngineFailure(const EngineCallSite& at, Kax::Error* err, EngineCallFo
     LogLine(BeginLogLine(at.file, at.line, at.function)) << e;
     if (err) *err = Kax::Error(e);
   } catch (...) {
-    LogLine(BeginLogLine(at.file, at.line, at.function))
-        << (form == EngineCallForm::Conversion ? "Unknown error type" : "Some unknown exception is caught");
+    const char* text = form == EngineCallForm::Conversion ? "Unknown error type"
+                       : form == EngineCallForm::Wrapper  ? "Unknown exception is caught"
+                                                          : "Some unknown exception is caught";
+    LogLine(BeginLogLine(at.file, at.line, at.function)) << text;
     if (err) *err = Kax::Error(ERR_UNKNOWN, at.function, at.line);
   }
 }

@@ -18,6 +18,8 @@ enum class EngineCallForm {
   Conversion,
   // Everything else: a foreign exception is logged as "Some unknown exception is caught".
   Query,
+  // The action and media wrappers: a foreign exception is logged as "Unknown exception is caught".
+  Wrapper,
 };
 
 // Handles the exception in flight. A foreign exception reports ERR_UNKNOWN naming the operation

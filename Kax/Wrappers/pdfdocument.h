@@ -5,30 +5,38 @@
 #include <QList>
 #include <QMap>
 #include <QRectF>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <memory>
 
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/documentmutex.h"
+#include "Kax/Wrappers/idocwithbookmarks.h"
 
 namespace Velmora::Mosk::DAL {
+class Attachment;
 class Document;
-}
+class Outline;
+}  // namespace Velmora::Mosk::DAL
 namespace Velmora::Mosk::COS {
 class StandardSecurityHandler;
 }
 
 namespace Velmora::Kax {
 
+struct AttachmentRecord;
+class BookmarkItemModel;
 class Error;
 class PdfPage;
 class ProgressMonitor;
 class UndoCommand;
 class UndoStack;
 
-class PdfDocument : public BasicConversionDocument {
+class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   Q_OBJECT
+  Q_INTERFACES(Velmora::Kax::IDocWithBookmarks)
 
  public:
   // Builds everything on the calling thread. The file is opened for reading and writing when
@@ -87,6 +95,33 @@ class PdfDocument : public BasicConversionDocument {
   void CommitChanges();
   void UndoChanges(bool keepRedo);
   void RedoChanges();
+
+  // Bookmarks and attachments (pdfdocument_bookmarks.cpp). Each call is made under the lock
+  // and never throws: a failure is logged, fills `err` when one is given, and gives the empty
+  // result (a list holds what was made before the failure).
+  QVector<BookmarkItemModel*> GetBookmarks(Error* err = nullptr) override;
+  // The outline root; empty without an outline (GetBookmarkRoot) or on failure.
+  std::shared_ptr<Mosk::DAL::Outline> GetBookmarkRoot(Error* err = nullptr);
+  std::shared_ptr<Mosk::DAL::Outline> AddBookmarkRoot(Error* err = nullptr);
+  // A new first top-level bookmark to page `pageNo` (from 1), made with the outline when the
+  // file has none; null on failure (page 0 or past the last page: the library's wrong-parameter
+  // error).
+  BookmarkItemModel* AddBookmark(const QString& title, int pageNo, Error* err = nullptr);
+  // One record per attachment, in the library's order; the caller owns them.
+  QVector<AttachmentRecord*> GetAttachments(Error* err = nullptr);
+  QString GetAttachmentName(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
+  QString GetAttachmentDescription(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
+  // Invalid without a modification date; the date's zone is not used.
+  QDateTime GetAttachmentModifyDate(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
+  qint64 GetAttachmentSize(const std::shared_ptr<Mosk::DAL::Attachment>& attachment, Error* err = nullptr);
+  // Embeds the file at `path` / removes the attachment named `name`. `*changed` is set to true
+  // whether or not the call succeeded: the attachments panel reloads then.
+  void AddAttachment(const QString& path, bool* changed, Error* err = nullptr);
+  void DeleteAttachment(const QString& name, bool* changed, Error* err = nullptr);
+  // Writes the first attachment named `name` to `path` as given (the library writes beside it
+  // and renames). With `deleteWithDocument` the path joins the exported files. An unknown
+  // name writes nothing.
+  void ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument, Error* err = nullptr);
 
  signals:
   // The page set of an open document never changes: nothing emits the page-set signals; the

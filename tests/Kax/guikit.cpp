@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maincontroller.h"
+#include "Kax/maindocview.h"
 #include "Kax/mainwindow.h"
 
 namespace Velmora::Kax::Testing {
@@ -166,6 +168,18 @@ MainController* StartActiveMainController(const QStringList* answer) {
     return nullptr;
   }
   return controller;
+}
+
+bool OpenInShownView(const QString& path, std::unique_ptr<PdfDocument>& document,
+                     std::unique_ptr<MainDocView>& view, const QSize& size) {
+  view.reset();
+  document = std::make_unique<PdfDocument>(path, QString(), nullptr);
+  view = std::make_unique<MainDocView>(document.get(), nullptr);
+  view->resize(size);
+  view->show();
+  const bool exposed = QTest::qWaitForWindowExposed(view.get());
+  if (!exposed) ADD_FAILURE() << "the view did not come up";
+  return exposed;
 }
 
 }  // namespace Velmora::Kax::Testing

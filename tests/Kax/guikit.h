@@ -14,11 +14,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 #include "Kax/filesystem.h"
 
@@ -27,7 +29,9 @@ class QWidget;
 
 namespace Velmora::Kax {
 class MainController;
-}
+class MainDocView;
+class PdfDocument;
+}  // namespace Velmora::Kax
 
 namespace Velmora::Kax::Testing {
 
@@ -101,5 +105,10 @@ class OpenRecorder : public QObject {
 // *answer holds when the dialog would run. Null, with a test failure, when the window does not
 // come up.
 MainController* StartActiveMainController(const QStringList* answer);
+
+// Closes the view and the document held, then opens the PDF file `path` in a main view of
+// `size`, shown. False, with a test failure, when the view does not come up.
+bool OpenInShownView(const QString& path, std::unique_ptr<PdfDocument>& document,
+                     std::unique_ptr<MainDocView>& view, const QSize& size);
 
 }  // namespace Velmora::Kax::Testing

@@ -26,6 +26,7 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
@@ -112,14 +113,7 @@ class PrintingTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  void Open(const fs::path& file) {
-    view_.reset();
-    document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
-    view_->resize(500, 600);
-    view_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-  }
+  void Open(const fs::path& file) { OpenInShownView(KaxOpenQPath(file), document_, view_, QSize(500, 600)); }
 
   // Prints pages first to last into `output` at 72 dpi without margins, and waits for the end
   // of both threads.
