@@ -38,6 +38,20 @@ wait "$pid"
 echo "status=$?"
 )";
 
+// Starts the program without files, waits (at most 60 s) for its window, sends SIGTERM and
+// waits (at most 30 s) for the exit.
+constexpr const char* kProgramEmptyRunScript = R"(
+program="$1"
+"$program" &
+pid=$!
+if timeout 60 sh -c 'until xwininfo -root -tree | grep -q "\"Quarlin Vavivavizozo\""; do sleep 0.1; done'; then echo "shown=1"; fi
+kill -TERM "$pid"
+timeout 30 tail --pid="$pid" -f /dev/null
+if kill -0 "$pid" 2>/dev/null; then echo "hung=1"; kill -KILL "$pid"; fi
+wait "$pid"
+echo "status=$?"
+)";
+
 // Starts the program with its text library made to fail, waits (at most 60 s) for the message
 // window, closes it with SIGTERM and waits (at most 30 s) for the exit.
 constexpr const char* kProgramFailScript = R"(
@@ -228,8 +242,28 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   }
   // No temporary entry of the process is left, the style sheet among them.
   EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
-  // The settings were written on the way out.
-  EXPECT_TRUE(std::filesystem::exists(home.Log().parent_path() / "Qelt.Options.xml"));
+  // The settings were written on the way out, the opened file among the recent files; a run
+  // without files reads that entry, keeps it and writes it again.
+  const std::filesystem::path settings = home.Log().parent_path() / "Qelt.Options.xml";
+  const std::string recent = "<RecentFiles>\n        <_number_1>\n            <FilePath>\n"
+                             "                <_type_>10</_type_>\n                <_value_>" +
+                             file.string() + "</_value_>";
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(std::filesystem::exists(settings)) << run;
+    if (Velmora::Testing::HaveTool("xmllint")) {
+      EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " + Velmora::Testing::ShellQuote(settings))) << run;
+    }
+    std::string text = Velmora::Testing::ReadFile(settings);
+    EXPECT_NE(text.find(recent), std::string::npos) << run;
+    // A key no version writes: gone once the second run has written the file anew.
+    EXPECT_EQ(text.find("<Stale>"), std::string::npos) << run;
+    if (run == 2) break;
+    Velmora::Testing::WriteFile(settings, text.replace(text.find("<KaxSettings>"), 13,
+                                                       "<KaxSettings><Stale><_type_>2</_type_><_value_>1</_value_></Stale>"));
+    const std::string again = home.Run(kProgramEmptyRunScript, {Velmora::Testing::Paths::Quarlin()});
+    EXPECT_EQ(ProgramValue(again, "shown"), "1") << again;
+    EXPECT_EQ(ProgramValue(again, "status"), "0") << again;
+  }
 }
 
 TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
