@@ -63,13 +63,15 @@ void OptionsBackend::Load(bool userFile) {
   v.powerPointFormatSaved = v.powerPointFormat = get("Conversion/MSPowerPointFormat", 1).toInt();
   v.excelFormatSaved = v.excelFormat = get("Conversion/MSExcelFormat", 1).toInt();
   v.wordFormatSaved = v.wordFormat = get("Conversion/MSWordFormat", 2).toInt();
-  v.openAfterConversionSaved = v.openAfterConversion = get("Conversion/OpenFileAfterConversion", true).toBool();
+  v.openAfterConversionSaved = v.openAfterConversion =
+      get("Conversion/OpenFileAfterConversion", true).toBool();
   v.commonUnit = get("Conversion/OptionsCommonUnit").toInt();
   v.viewMode = get("MainDocView/ViewMode").toInt();
   v.zoom = get("MainDocView/Zoom");
   v.selectionForcing = get("MainDocView/SelectionForcing").toInt();
   const QString folder = get("FileOpenDialog/LastFileOpenedDir").toString();
-  v.lastFileOpenedDir = userFile && !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : BackendDocumentsFolder();
+  v.lastFileOpenedDir =
+      userFile && !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : BackendDocumentsFolder();
   v.balloonsVisible = get("Balloons/Visible", true).toBool();
 
   if (source) {
@@ -115,7 +117,9 @@ bool OptionsBackend::Save(bool commit) {
   }
   QSettings& settings = user_->Settings();
   settings.clear();
-  const auto set = [this](const char* key, const QVariant& value) { user_->SetValue(QLatin1String(key), value); };
+  const auto set = [this](const char* key, const QVariant& value) {
+    user_->SetValue(QLatin1String(key), value);
+  };
   set("MainWindow/Geometry", QString::fromLatin1(v.geometry.toHex()));
   set("MainWindow/State", QString::fromLatin1(v.state.toHex()));
   set("MainWindow/Width", v.mainWindowWidth);

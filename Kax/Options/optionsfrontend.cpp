@@ -92,7 +92,9 @@ QString OptionsFrontend::GetSearchText() const { return OptionsGet(mutex_, searc
 bool OptionsFrontend::GetSearchWholeWords() const { return OptionsGet(mutex_, wholeWords_); }
 bool OptionsFrontend::GetSearchCaseSensitive() const { return OptionsGet(mutex_, caseSensitive_); }
 
-void OptionsFrontend::SetMainWindowGeometry(const QByteArray& geometry) { Set(&StoredOptions::geometry, geometry); }
+void OptionsFrontend::SetMainWindowGeometry(const QByteArray& geometry) {
+  Set(&StoredOptions::geometry, geometry);
+}
 void OptionsFrontend::SetMainWindowState(const QByteArray& state) { Set(&StoredOptions::state, state); }
 
 void OptionsFrontend::SetMainWindowSize(const QSize& size) {
@@ -110,14 +112,20 @@ void OptionsFrontend::SetFooterToolbarVisible(bool visible) {
   emit FooterToolbarVisibleChanged(visible);
 }
 
-void OptionsFrontend::SetMainToolbarVisible(bool visible) { Set(&StoredOptions::mainToolbarVisible, visible); }
+void OptionsFrontend::SetMainToolbarVisible(bool visible) {
+  Set(&StoredOptions::mainToolbarVisible, visible);
+}
 void OptionsFrontend::SetMainDocViewViewMode(int mode) { Set(&StoredOptions::viewMode, mode); }
 void OptionsFrontend::SetMainDocViewZoom(const QVariant& zoom) { Set(&StoredOptions::zoom, zoom); }
-void OptionsFrontend::SetMainDocViewSelectionForcing(int forcing) { Set(&StoredOptions::selectionForcing, forcing); }
+void OptionsFrontend::SetMainDocViewSelectionForcing(int forcing) {
+  Set(&StoredOptions::selectionForcing, forcing);
+}
 void OptionsFrontend::SetRecentFileList(const QStringList& paths) { Set(&StoredOptions::recentFiles, paths); }
 void OptionsFrontend::SetBalloonsVisible(bool visible) { Set(&StoredOptions::balloonsVisible, visible); }
 void OptionsFrontend::SetConversionMSWordFormat(int format) { Set(&StoredOptions::wordFormat, format); }
-void OptionsFrontend::SetConversionMSPowerPointFormat(int format) { Set(&StoredOptions::powerPointFormat, format); }
+void OptionsFrontend::SetConversionMSPowerPointFormat(int format) {
+  Set(&StoredOptions::powerPointFormat, format);
+}
 void OptionsFrontend::SetConversionMSExcelFormat(int format) { Set(&StoredOptions::excelFormat, format); }
 void OptionsFrontend::SetConversionOpenFileAfterConversion(bool open) {
   Set(&StoredOptions::openAfterConversion, open);
@@ -126,13 +134,17 @@ void OptionsFrontend::SetConversionOptionsCommonUnit(int unit) { Set(&StoredOpti
 void OptionsFrontend::SetConversionMSExcelPreviewVisible(bool visible) {
   Set(&StoredOptions::excelPreviewVisible, visible);
 }
-void OptionsFrontend::SetLastFileOpenedDir(const QString& folder) { Set(&StoredOptions::lastFileOpenedDir, folder); }
+void OptionsFrontend::SetLastFileOpenedDir(const QString& folder) {
+  Set(&StoredOptions::lastFileOpenedDir, folder);
+}
 void OptionsFrontend::SetMenuBarHeight(int height) { Set(&StoredOptions::menuBarHeight, height); }
 
 void OptionsFrontend::SetAutoCADFormat(int format) {
   if (format == 0 || format == 1) Set(&StoredOptions::autoCADFormat, format);
 }
-void OptionsFrontend::SetAutoCADColorPalette(int palette) { Set(&StoredOptions::autoCADColorPalette, palette); }
+void OptionsFrontend::SetAutoCADColorPalette(int palette) {
+  Set(&StoredOptions::autoCADColorPalette, palette);
+}
 void OptionsFrontend::SetAutoCADUnits(int units) { Set(&StoredOptions::autoCADUnits, units); }
 void OptionsFrontend::SetAutoCADPolylineWidth(int width) { Set(&StoredOptions::autoCADPolylineWidth, width); }
 void OptionsFrontend::SetAutoCADX(double x) {

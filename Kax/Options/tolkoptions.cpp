@@ -120,7 +120,8 @@ bool TolkOptions::SaveToFile(const Tolk::Options& options, const QString& path, 
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !file.commit())
-      throw Error(ERR_FILE_SAVE, kFunction, __LINE__, 0, (path + QStringLiteral(": ") + file.errorString()).toStdString());
+      throw Error(ERR_FILE_SAVE, kFunction, __LINE__, 0,
+                  (path + QStringLiteral(": ") + file.errorString()).toStdString());
     return true;
   } catch (...) {
     TolkOptionsReportCaught(handler, kFunction, __LINE__, path, "Some unknown exception is caught");
@@ -165,7 +166,8 @@ bool TolkOptions::SaveAsDefault(ErrorHandler& handler) {
   return SaveToFile(GetCopy(), GetUserDataDirPath(true) + QLatin1String(kCurrentFileName), handler);
 }
 
-bool TolkOptions::Load(const QString& name, const QString& value, Tolk::Options& options, ErrorHandler& handler) {
+bool TolkOptions::Load(const QString& name, const QString& value, Tolk::Options& options,
+                       ErrorHandler& handler) {
   static constexpr const char* kFunction = "Velmora::Kax::TolkOptions::Load";
   handler.ClearError();
   try {
@@ -177,8 +179,8 @@ bool TolkOptions::Load(const QString& name, const QString& value, Tolk::Options&
   return false;
 }
 
-bool TolkOptions::Save(const Tolk::Options& options, QStringList& names, QStringList& values, QList<bool>& editable,
-                       QList<bool>& isDefault, ErrorHandler& handler) {
+bool TolkOptions::Save(const Tolk::Options& options, QStringList& names, QStringList& values,
+                       QList<bool>& editable, QList<bool>& isDefault, ErrorHandler& handler) {
   static constexpr const char* kFunction = "Velmora::Kax::TolkOptions::Save";
   handler.ClearError();
   names.clear();

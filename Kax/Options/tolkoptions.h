@@ -51,8 +51,8 @@ class TolkOptions {
   // text; a refused name or value leaves `options` unchanged.
   static bool Load(const QString& name, const QString& value, Tolk::Options& options, ErrorHandler& handler);
   // Lists every option of `options` in the engine's order, emptying the four lists first.
-  static bool Save(const Tolk::Options& options, QStringList& names, QStringList& values, QList<bool>& editable,
-                   QList<bool>& isDefault, ErrorHandler& handler);
+  static bool Save(const Tolk::Options& options, QStringList& names, QStringList& values,
+                   QList<bool>& editable, QList<bool>& isDefault, ErrorHandler& handler);
 };
 
 }  // namespace Velmora::Kax

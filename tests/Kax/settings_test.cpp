@@ -255,7 +255,8 @@ TEST_F(KaxSettingsTest, TheFormatThroughQtsSettings) {
       EXPECT_EQ(settings.GetValue(key, QStringLiteral("default")), expected) << key.toStdString();
     }
     // "_number_5" comes back as "5"; a value without a type is an unset variant, not the default.
-    EXPECT_EQ(settings.GetValue(QStringLiteral("Group/5")), QVariant(QStringLiteral("prefix written by the caller")));
+    EXPECT_EQ(settings.GetValue(QStringLiteral("Group/5")),
+              QVariant(QStringLiteral("prefix written by the caller")));
     EXPECT_EQ(settings.GetValue(QStringLiteral("Untyped"), 7), QVariant());
   }
   // The elements as another XML reader finds them.
@@ -267,15 +268,16 @@ TEST_F(KaxSettingsTest, TheFormatThroughQtsSettings) {
         "      r.find('RecentFiles/_number_1/FilePath/_value_').text,\n"
         "      r.find('RecentFiles/_number_2/FilePath/_value_').text, r.find('RecentFiles/size').text)\n";
     Velmora::Testing::WriteFile(scratch_ / "find.py", script);
-    EXPECT_EQ(Velmora::Testing::RunCommand("python3 " + Velmora::Testing::ShellQuote(scratch_ / "find.py") + " " +
-                                           Velmora::Testing::ShellQuote(file)),
+    EXPECT_EQ(Velmora::Testing::RunCommand("python3 " + Velmora::Testing::ShellQuote(scratch_ / "find.py") +
+                                           " " + Velmora::Testing::ShellQuote(file)),
               "KaxSettings 10 True /files/1.pdf /files/2.pdf 2\n");
   }
 
   // Another root name reads the same; a file cut in the middle gives the keys before the cut.
   std::string text = Velmora::Testing::ReadFile(file);
   const std::size_t root = text.find('>');
-  const std::string renamed = "<Other" + text.substr(root, text.rfind("</KaxSettings>") - root) + "</Other>\n";
+  const std::string renamed =
+      "<Other" + text.substr(root, text.rfind("</KaxSettings>") - root) + "</Other>\n";
   const std::string cut = text.substr(0, text.find("<Text>") + 20);
   for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"renamed", renamed}, {"cut", cut}}) {
     QByteArray data = QByteArray::fromStdString(bytes);
@@ -350,8 +352,10 @@ class KaxSettingsStoreTest : public KaxSettingsTest {
     return map;
   }
 
-  std::optional<Velmora::Testing::KaxEnvSetting> home_{std::in_place, "XDG_DATA_HOME", (scratch_ / "home").string()};
-  std::optional<Velmora::Testing::KaxEnvSetting> data_{std::in_place, "QUARLIN_DATA_DIR", (scratch_ / "data").string()};
+  std::optional<Velmora::Testing::KaxEnvSetting> home_{std::in_place, "XDG_DATA_HOME",
+                                                       (scratch_ / "home").string()};
+  std::optional<Velmora::Testing::KaxEnvSetting> data_{std::in_place, "QUARLIN_DATA_DIR",
+                                                       (scratch_ / "data").string()};
 };
 
 TEST_F(KaxSettingsStoreTest, WithoutASettingsFileEverySettingHasItsDefault) {
@@ -394,12 +398,12 @@ TEST_F(KaxSettingsStoreTest, LoadingChecksTheDrawingSettingsAndTheLastFolder) {
     QVariant stored;
     double expected;  // the getter's value after the load; the value held before is 0 or true
   } cases[] = {
-      {"AutoCAD/Scale", 0.0, 1.0},          {"AutoCAD/Scale", 0.00001, 0.00001},
-      {"AutoCAD/Scale", 1000000.0, 1e6},    {"AutoCAD/Scale", 2000000.0, 1.0},
-      {"AutoCAD/Format", 7, 0},             {"AutoCAD/Format", 1, 1},
-      {"AutoCAD/X", -100000000.0, -1e8},    {"AutoCAD/X", -100000001.0, 0.0},
-      {"AutoCAD/Y", 100000000.0, 1e8},      {"AutoCAD/Merge", 2, 1},
-      {"AutoCAD/Merge", 0, 0},              {"AutoCAD/Units", 5, 0},
+      {"AutoCAD/Scale", 0.0, 1.0},       {"AutoCAD/Scale", 0.00001, 0.00001},
+      {"AutoCAD/Scale", 1000000.0, 1e6}, {"AutoCAD/Scale", 2000000.0, 1.0},
+      {"AutoCAD/Format", 7, 0},          {"AutoCAD/Format", 1, 1},
+      {"AutoCAD/X", -100000000.0, -1e8}, {"AutoCAD/X", -100000001.0, 0.0},
+      {"AutoCAD/Y", 100000000.0, 1e8},   {"AutoCAD/Merge", 2, 1},
+      {"AutoCAD/Merge", 0, 0},           {"AutoCAD/Units", 5, 0},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(scratch_ / "home");
@@ -489,12 +493,13 @@ TEST_F(KaxSettingsStoreTest, HostileFilesGiveDefaultsNotCrashesOrHangs) {
   } cases[] = {
       {"huge array size", "<KaxSettings><RecentFiles><size>2000000000</size></RecentFiles></KaxSettings>"},
       {"deep nesting", ""},  // made below
-      {"entities", "<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">"
-                   "<!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\">"
-                   "<!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\">"
-                   "<!ENTITY w \"&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;\">]>"
-                   "<KaxSettings><Balloons><Visible><_type_>1</_type_><_value_>&w;&w;&w;&w;&w;&w;</_value_>"
-                   "</Visible></Balloons></KaxSettings>"},
+      {"entities",
+       "<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">"
+       "<!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\">"
+       "<!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\">"
+       "<!ENTITY w \"&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;\">]>"
+       "<KaxSettings><Balloons><Visible><_type_>1</_type_><_value_>&w;&w;&w;&w;&w;&w;</_value_>"
+       "</Visible></Balloons></KaxSettings>"},
       {"binary", std::string("\0\xff\xfe<KaxSettings>", 16)},
   };
   std::string deep;

@@ -1,6 +1,8 @@
 // The engine-options files and the process-wide engine options: where start-up looks, what a
 // saved file holds, how failed loads and saves leave things, and copies taken on other threads
 // while the GUI thread replaces the options.
+#include "Kax/Options/tolkoptions.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "Kax/Options/tolkoptions.h"
 #include "Kax/errorhandler.h"
 #include "Kax/errortexts.h"
 #include "tests/Kax/kaxtestenv.h"
@@ -76,7 +77,8 @@ TEST_F(KaxTolkOptionsTest, StartUpTakesTheFirstFileThatExistsAndNoOther) {
     std::filesystem::create_directories(DataRoot());
     const auto write = [](const std::filesystem::path& path, const char* text) {
       if (!text) return;
-      Velmora::Testing::WriteFile(path, text[0] == '<' ? std::string(text) : TolkTestOptionsFile(std::stod(text)));
+      Velmora::Testing::WriteFile(path,
+                                  text[0] == '<' ? std::string(text) : TolkTestOptionsFile(std::stod(text)));
     };
     write(UserFolder() / TolkOptions::kCurrentFileName, c.current);
     write(UserFolder() / TolkOptions::kOlderFileName, c.older);
@@ -132,7 +134,8 @@ TEST_F(KaxTolkOptionsTest, FailedLoadsAndSavesLeaveEverythingAsItWas) {
   EXPECT_EQ(Velmora::Testing::ReadFile(locked), "old bytes");
   // A folder in the way fails the save and stays.
   std::filesystem::create_directories(scratch_ / "folder.tolks");
-  EXPECT_FALSE(TolkOptions::SaveToFile(TolkTestThreeOptions(), TolkTestPath(scratch_ / "folder.tolks"), handler));
+  EXPECT_FALSE(
+      TolkOptions::SaveToFile(TolkTestThreeOptions(), TolkTestPath(scratch_ / "folder.tolks"), handler));
   EXPECT_NE(handler.GetLastError().GetCode(), 0);
   EXPECT_TRUE(std::filesystem::is_directory(scratch_ / "folder.tolks"));
 
@@ -142,8 +145,9 @@ TEST_F(KaxTolkOptionsTest, FailedLoadsAndSavesLeaveEverythingAsItWas) {
     std::int32_t code;
   } loads[] = {
       {"missing", "", ERR_FILE_OPEN},
-      {"margin500", "<Tolk Version=\"8.0\"><Options><RightMargin>5</RightMargin><LeftMargin>500</LeftMargin>"
-                    "</Options></Tolk>",
+      {"margin500",
+       "<Tolk Version=\"8.0\"><Options><RightMargin>5</RightMargin><LeftMargin>500</LeftMargin>"
+       "</Options></Tolk>",
        0},  // the engine's own error, converted
       {"nooptions", "<Tolk Version=\"8.0\"><Spreadsheet/></Tolk>", ERR_WRONG_FORMAT},
       {"foreign", "<Other/>", 0},
@@ -191,8 +195,10 @@ TEST_F(KaxTolkOptionsTest, TheListFormNamesEveryOptionAndSetsOne) {
   Tolk::Options options;
   EXPECT_TRUE(TolkOptions::Load("LeftMargin", "36", options, handler));
   EXPECT_EQ(options.GetLeftMargin(), 36);
-  for (const auto& [name, value] : {std::pair<QString, QString>{"NoSuchOption", "1"}, {"LeftMargin", "500"},
-                                    {"LeftMargin", ""}, {"", "1"}}) {
+  for (const auto& [name, value] : {std::pair<QString, QString>{"NoSuchOption", "1"},
+                                    {"LeftMargin", "500"},
+                                    {"LeftMargin", ""},
+                                    {"", "1"}}) {
     const Tolk::Options before = options;
     EXPECT_FALSE(TolkOptions::Load(name, value, options, handler)) << name.toStdString();
     EXPECT_NE(handler.GetLastError().GetCode(), 0);
