@@ -17,6 +17,8 @@
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Options/xmlsettings.h"
 #include "Kax/errorhandler.h"
+#include "Kax/error.h"
+#include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
 #include "Kax/messageslogger.h"
 #include "Kax/recentfiles.h"
@@ -359,6 +361,18 @@ class KaxSettingsStoreTest : public KaxSettingsTest {
 };
 
 TEST_F(KaxSettingsStoreTest, WithoutASettingsFileEverySettingHasItsDefault) {
+  const auto thrown = [](const auto& call) {
+    try {
+      call();
+    } catch (const Error& error) {
+      return error.GetCode();
+    }
+    return 0;
+  };
+  OptionsFrontend::Destroy();
+  EXPECT_EQ(thrown([] { OptionsFrontend::Instance(); }), ERR_NOT_INITIALIZED);
+  OptionsFrontend::Init();
+  EXPECT_EQ(thrown([] { OptionsFrontend::Init(); }), ERR_INCONSISTENCY);
   const OptionsFrontend& options = Remake();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   EXPECT_EQ(options.GetLastFileOpenedDir(), QFileInfo(documents).isDir() ? documents : QDir::homePath());
