@@ -115,6 +115,10 @@ bool OptionsBackend::Save(bool commit) {
     v.excelFormatSaved = v.excelFormat;
     v.openAfterConversionSaved = v.openAfterConversion;
   }
+  // A fresh settings object: Qt keeps the first error an object meets, and this save's status
+  // must be its own.
+  delete user_;
+  user_ = new XmlSettings(userPath_, this);
   QSettings& settings = user_->Settings();
   settings.clear();
   const auto set = [this](const char* key, const QVariant& value) {

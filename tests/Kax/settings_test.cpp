@@ -498,6 +498,11 @@ TEST_F(KaxSettingsStoreTest, AFileThatCannotBeWrittenIsLogged) {
   EXPECT_FALSE(options.WriteSettings(true));
   EXPECT_EQ(mentions(), before + 1);
   EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
+  // Once the way is clear, the next save succeeds.
+  std::filesystem::remove(UserFile());
+  EXPECT_TRUE(options.WriteSettings(false));
+  EXPECT_EQ(OnDisk().value(QStringLiteral("Conversion/MSWordFormat/_value_")), QVariant(QStringLiteral("1")));
+  EXPECT_EQ(mentions(), before + 1);
 }
 
 TEST_F(KaxSettingsStoreTest, HostileFilesGiveDefaultsNotCrashesOrHangs) {
