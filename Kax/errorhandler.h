@@ -14,6 +14,8 @@ class ErrorHandler : public QObject {
 
   // Keeps a copy of `error`, then emits ErrorThrown with it. Called on the handler's thread.
   void ReportError(const Kax::Error& error);
+  // Forgets the last error, without a signal.
+  void ClearError() { lastError_.Clear(); }
   const Kax::Error& GetLastError() const { return lastError_; }
 
  signals:

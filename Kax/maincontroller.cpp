@@ -352,7 +352,11 @@ void MainController::OnOptionsChanged() {
 
 void MainController::OnOCROptionChanged(SelectionForcing forcing) {
   try {
-    if (forcing >= 1 && forcing <= 3) TolkOptions::Instance().SetOCRMode(forcing);
+    if (forcing >= 1 && forcing <= 3) {
+      Tolk::Options options = TolkOptions::GetCopy();
+      options.SetOCRMode(forcing);
+      TolkOptions::Set(options);
+    }
   } catch (const Tolk::Error& error) {
     KAX_CONTROLLER_LOG("Velmora::Kax::MainController::OnOCROptionChanged") << TolkErrorToText(error, true);
   } catch (...) {

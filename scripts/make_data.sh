@@ -13,6 +13,8 @@
 #   DOCX/, PPTX/                the template parts of the DOCX and PPTX packages
 #   AutoCAD/                    the header and footer templates of the DXF drawings
 #                               (made by scripts/make_acad_templates.py)
+#   Qelt.Options.xml, Tolk.Options.Vorn.tolks
+#                               the shipped settings and the standard engine options
 # Usage: scripts/make_data.sh [folder]   (default: data/ of the repository)
 # Files are copied, never linked. A stamp records the package versions and the CMap list the
 # folder was made from; while they are unchanged and every file is there, a run changes nothing
@@ -55,6 +57,9 @@ if [ "$(cd "$dest" && pwd -P)" != "$(cd "$root/data" && pwd -P)" ]; then
     rm -rf "$dest/$folder"
     mkdir -p "$(dirname "$dest/$folder")"
     cp -R "$root/data/$folder" "$dest/$folder"
+  done
+  for file in Qelt.Options.xml Tolk.Options.Vorn.tolks; do
+    cmp -s "$root/data/$file" "$dest/$file" || put "$root/data/$file" "$dest/$file"
   done
 fi
 

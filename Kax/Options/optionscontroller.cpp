@@ -52,7 +52,11 @@ void OptionsController::ShowOptionsDialog() {
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return;
   options.SetConversionMSWordFormat(word->checkedId());
-  if (ocr->checkedId() >= 1) TolkOptions::Instance().SetOCRMode(ocr->checkedId());
+  if (ocr->checkedId() >= 1) {
+    Tolk::Options tolkOptions = TolkOptions::GetCopy();
+    tolkOptions.SetOCRMode(ocr->checkedId());
+    TolkOptions::Set(tolkOptions);
+  }
   emit OptionsChanged();
 }
 

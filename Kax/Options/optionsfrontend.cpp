@@ -1,12 +1,9 @@
 #include "Kax/Options/optionsfrontend.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-#include "Kax/Options/xmlsettings.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
-#include "Kax/filesystem.h"
 
 namespace Velmora::Kax {
 
@@ -22,6 +19,8 @@ T OptionsGet(std::mutex& mutex, const T& field) {
 
 }  // namespace
 
+OptionsFrontend::OptionsFrontend() : backend_(new OptionsBackend(this)) {}
+
 void OptionsFrontend::Init() {
   if (optionsInstance) throw Error(ERR_INCONSISTENCY, "Velmora::Kax::OptionsFrontend::Init", __LINE__);
   optionsInstance = new OptionsFrontend();
@@ -35,66 +34,56 @@ OptionsFrontend& OptionsFrontend::Instance() {
 bool OptionsFrontend::Exists() { return optionsInstance != nullptr; }
 
 void OptionsFrontend::Destroy() {
+  if (!optionsInstance) return;
+  {
+    std::lock_guard lock(optionsInstance->mutex_);
+    optionsInstance->backend_->Sync();
+  }
   delete optionsInstance;
   optionsInstance = nullptr;
 }
 
-QString OptionsFrontend::GetUserSettingsPath() const {
-  return GetUserDataDirPath(true) + QLatin1String(kSettingsFileName);
-}
-
-QString OptionsFrontend::GetShippedSettingsPath() const {
-  return GetDataDirPath(true) + QLatin1String(kSettingsFileName);
-}
-
 void OptionsFrontend::Load(bool userFile) {
-  QString path = GetUserSettingsPath();
-  if (!userFile || !QFileInfo::exists(path)) path = GetShippedSettingsPath();
-  XmlSettings file(path);
   std::lock_guard lock(mutex_);
-  geometry_ = QByteArray::fromHex(file.GetValue(QStringLiteral("MainWindow/Geometry")).toString().toLatin1());
-  state_ = QByteArray::fromHex(file.GetValue(QStringLiteral("MainWindow/State")).toString().toLatin1());
-  footerVisible_ = file.GetValue(QStringLiteral("FooterToolbar/Visible"), true).toBool();
-  mainToolbarVisible_ = file.GetValue(QStringLiteral("MainToolbar/Visible"), true).toBool();
-  wordFormatSaved_ = wordFormat_ = file.GetValue(QStringLiteral("Conversion/MSWordFormat")).toInt();
-  balloonsVisible_ = file.GetValue(QStringLiteral("Balloons/Visible"), true).toBool();
-  QSettings& settings = file.Settings();
-  const int count = settings.beginReadArray(QStringLiteral("RecentFiles"));
-  for (int i = 0; i < count; ++i) {
-    settings.setArrayIndex(i);
-    recentFiles_.append(file.GetValue(QStringLiteral("FilePath")).toString());
-  }
-  settings.endArray();
+  backend_->Load(userFile);
 }
 
-void OptionsFrontend::WriteSettings(bool commit) {
-  XmlSettings file(GetUserSettingsPath());
+bool OptionsFrontend::WriteSettings(bool commit) {
   std::lock_guard lock(mutex_);
-  file.Settings().clear();
-  if (commit) wordFormatSaved_ = wordFormat_;
-  file.SetValue(QStringLiteral("MainWindow/Geometry"), QString::fromLatin1(geometry_.toHex()));
-  file.SetValue(QStringLiteral("MainWindow/State"), QString::fromLatin1(state_.toHex()));
-  file.SetValue(QStringLiteral("FooterToolbar/Visible"), footerVisible_);
-  file.SetValue(QStringLiteral("MainToolbar/Visible"), mainToolbarVisible_);
-  file.SetValue(QStringLiteral("Conversion/MSWordFormat"), wordFormatSaved_);
-  file.SetValue(QStringLiteral("Balloons/Visible"), balloonsVisible_);
-  QSettings& settings = file.Settings();
-  settings.beginWriteArray(QStringLiteral("RecentFiles"));
-  for (int i = 0; i < recentFiles_.size(); ++i) {
-    settings.setArrayIndex(i);
-    file.SetValue(QStringLiteral("FilePath"), recentFiles_.at(i));
-  }
-  settings.endArray();
-  settings.sync();
+  return backend_->Save(commit);
 }
 
-QByteArray OptionsFrontend::GetMainWindowGeometry() const { return OptionsGet(mutex_, geometry_); }
-QByteArray OptionsFrontend::GetMainWindowState() const { return OptionsGet(mutex_, state_); }
-bool OptionsFrontend::GetFooterToolbarVisible() const { return OptionsGet(mutex_, footerVisible_); }
-bool OptionsFrontend::GetMainToolbarVisible() const { return OptionsGet(mutex_, mainToolbarVisible_); }
-bool OptionsFrontend::GetBalloonsVisible() const { return OptionsGet(mutex_, balloonsVisible_); }
-int OptionsFrontend::GetConversionMSWordFormat() const { return OptionsGet(mutex_, wordFormat_); }
-QStringList OptionsFrontend::GetRecentFileList() const { return OptionsGet(mutex_, recentFiles_); }
+QString OptionsFrontend::GetUserSettingsPath() const { return backend_->GetUserSettingsPath(); }
+QString OptionsFrontend::GetShippedSettingsPath() const { return backend_->GetShippedSettingsPath(); }
+
+QByteArray OptionsFrontend::GetMainWindowGeometry() const { return Get(&StoredOptions::geometry); }
+QByteArray OptionsFrontend::GetMainWindowState() const { return Get(&StoredOptions::state); }
+bool OptionsFrontend::GetFooterToolbarVisible() const { return Get(&StoredOptions::footerVisible); }
+bool OptionsFrontend::GetMainToolbarVisible() const { return Get(&StoredOptions::mainToolbarVisible); }
+bool OptionsFrontend::GetBalloonsVisible() const { return Get(&StoredOptions::balloonsVisible); }
+int OptionsFrontend::GetMainDocViewViewMode() const { return Get(&StoredOptions::viewMode); }
+QVariant OptionsFrontend::GetMainDocViewZoom() const { return Get(&StoredOptions::zoom); }
+int OptionsFrontend::GetConversionMSWordFormat() const { return Get(&StoredOptions::wordFormat); }
+int OptionsFrontend::GetConversionMSPowerPointFormat() const { return Get(&StoredOptions::powerPointFormat); }
+int OptionsFrontend::GetConversionMSExcelFormat() const { return Get(&StoredOptions::excelFormat); }
+bool OptionsFrontend::GetConversionOpenFileAfterConversion() const {
+  return Get(&StoredOptions::openAfterConversion);
+}
+int OptionsFrontend::GetConversionOptionsCommonUnit() const { return Get(&StoredOptions::commonUnit); }
+QStringList OptionsFrontend::GetRecentFileList() const { return Get(&StoredOptions::recentFiles); }
+QString OptionsFrontend::GetLastFileOpenedDir() const {
+  const QString folder = Get(&StoredOptions::lastFileOpenedDir);
+  return folder.isEmpty() ? QDir::homePath() : folder;
+}
+int OptionsFrontend::GetAutoCADFormat() const { return Get(&StoredOptions::autoCADFormat); }
+int OptionsFrontend::GetAutoCADColorPalette() const { return Get(&StoredOptions::autoCADColorPalette); }
+int OptionsFrontend::GetAutoCADUnits() const { return Get(&StoredOptions::autoCADUnits); }
+int OptionsFrontend::GetAutoCADPolylineWidth() const { return Get(&StoredOptions::autoCADPolylineWidth); }
+double OptionsFrontend::GetAutoCADX() const { return Get(&StoredOptions::autoCADX); }
+double OptionsFrontend::GetAutoCADY() const { return Get(&StoredOptions::autoCADY); }
+bool OptionsFrontend::GetAutoCADMerge() const { return Get(&StoredOptions::autoCADMerge); }
+double OptionsFrontend::GetAutoCADScale() const { return Get(&StoredOptions::autoCADScale); }
+
 QPageSize OptionsFrontend::GetPrintPaperSize() const { return OptionsGet(mutex_, paperSize_); }
 QPageLayout::Orientation OptionsFrontend::GetPrintPageOrientation() const {
   return OptionsGet(mutex_, orientation_);
@@ -102,47 +91,71 @@ QPageLayout::Orientation OptionsFrontend::GetPrintPageOrientation() const {
 QString OptionsFrontend::GetSearchText() const { return OptionsGet(mutex_, searchText_); }
 bool OptionsFrontend::GetSearchWholeWords() const { return OptionsGet(mutex_, wholeWords_); }
 bool OptionsFrontend::GetSearchCaseSensitive() const { return OptionsGet(mutex_, caseSensitive_); }
-QString OptionsFrontend::GetLastFileOpenedDir() const {
-  const QString folder = OptionsGet(mutex_, lastFileOpenedDir_);
-  return folder.isEmpty() ? QDir::homePath() : folder;
-}
 
 void OptionsFrontend::SetMainWindowGeometry(const QByteArray& geometry) {
-  std::lock_guard lock(mutex_);
-  geometry_ = geometry;
+  Set(&StoredOptions::geometry, geometry);
 }
+void OptionsFrontend::SetMainWindowState(const QByteArray& state) { Set(&StoredOptions::state, state); }
 
-void OptionsFrontend::SetMainWindowState(const QByteArray& state) {
+void OptionsFrontend::SetMainWindowSize(const QSize& size) {
   std::lock_guard lock(mutex_);
-  state_ = state;
+  backend_->values.mainWindowWidth = size.width();
+  backend_->values.mainWindowHeight = size.height();
 }
 
 void OptionsFrontend::SetFooterToolbarVisible(bool visible) {
   {
     std::lock_guard lock(mutex_);
-    footerVisible_ = visible;
+    if (backend_->values.footerVisible == visible) return;
+    backend_->values.footerVisible = visible;
   }
   emit FooterToolbarVisibleChanged(visible);
 }
 
 void OptionsFrontend::SetMainToolbarVisible(bool visible) {
-  std::lock_guard lock(mutex_);
-  mainToolbarVisible_ = visible;
+  Set(&StoredOptions::mainToolbarVisible, visible);
 }
-
-void OptionsFrontend::SetBalloonsVisible(bool visible) {
-  std::lock_guard lock(mutex_);
-  balloonsVisible_ = visible;
+void OptionsFrontend::SetMainDocViewViewMode(int mode) { Set(&StoredOptions::viewMode, mode); }
+void OptionsFrontend::SetMainDocViewZoom(const QVariant& zoom) { Set(&StoredOptions::zoom, zoom); }
+void OptionsFrontend::SetMainDocViewSelectionForcing(int forcing) {
+  Set(&StoredOptions::selectionForcing, forcing);
 }
-
-void OptionsFrontend::SetConversionMSWordFormat(int format) {
-  std::lock_guard lock(mutex_);
-  wordFormat_ = format;
+void OptionsFrontend::SetRecentFileList(const QStringList& paths) { Set(&StoredOptions::recentFiles, paths); }
+void OptionsFrontend::SetBalloonsVisible(bool visible) { Set(&StoredOptions::balloonsVisible, visible); }
+void OptionsFrontend::SetConversionMSWordFormat(int format) { Set(&StoredOptions::wordFormat, format); }
+void OptionsFrontend::SetConversionMSPowerPointFormat(int format) {
+  Set(&StoredOptions::powerPointFormat, format);
 }
+void OptionsFrontend::SetConversionMSExcelFormat(int format) { Set(&StoredOptions::excelFormat, format); }
+void OptionsFrontend::SetConversionOpenFileAfterConversion(bool open) {
+  Set(&StoredOptions::openAfterConversion, open);
+}
+void OptionsFrontend::SetConversionOptionsCommonUnit(int unit) { Set(&StoredOptions::commonUnit, unit); }
+void OptionsFrontend::SetConversionMSExcelPreviewVisible(bool visible) {
+  Set(&StoredOptions::excelPreviewVisible, visible);
+}
+void OptionsFrontend::SetLastFileOpenedDir(const QString& folder) {
+  Set(&StoredOptions::lastFileOpenedDir, folder);
+}
+void OptionsFrontend::SetMenuBarHeight(int height) { Set(&StoredOptions::menuBarHeight, height); }
 
-void OptionsFrontend::SetRecentFileList(const QStringList& paths) {
-  std::lock_guard lock(mutex_);
-  recentFiles_ = paths;
+void OptionsFrontend::SetAutoCADFormat(int format) {
+  if (format == 0 || format == 1) Set(&StoredOptions::autoCADFormat, format);
+}
+void OptionsFrontend::SetAutoCADColorPalette(int palette) {
+  Set(&StoredOptions::autoCADColorPalette, palette);
+}
+void OptionsFrontend::SetAutoCADUnits(int units) { Set(&StoredOptions::autoCADUnits, units); }
+void OptionsFrontend::SetAutoCADPolylineWidth(int width) { Set(&StoredOptions::autoCADPolylineWidth, width); }
+void OptionsFrontend::SetAutoCADX(double x) {
+  if (IsValidAutoCADOffset(x)) Set(&StoredOptions::autoCADX, x);
+}
+void OptionsFrontend::SetAutoCADY(double y) {
+  if (IsValidAutoCADOffset(y)) Set(&StoredOptions::autoCADY, y);
+}
+void OptionsFrontend::SetAutoCADMerge(bool merge) { Set(&StoredOptions::autoCADMerge, merge); }
+void OptionsFrontend::SetAutoCADScale(double scale) {
+  if (IsValidAutoCADScale(scale)) Set(&StoredOptions::autoCADScale, scale);
 }
 
 void OptionsFrontend::SetPrintPaperSize(const QPageSize& size) {
@@ -153,11 +166,6 @@ void OptionsFrontend::SetPrintPaperSize(const QPageSize& size) {
 void OptionsFrontend::SetPrintPageOrientation(QPageLayout::Orientation orientation) {
   std::lock_guard lock(mutex_);
   orientation_ = orientation;
-}
-
-void OptionsFrontend::SetLastFileOpenedDir(const QString& folder) {
-  std::lock_guard lock(mutex_);
-  lastFileOpenedDir_ = folder;
 }
 
 void OptionsFrontend::SetSearchText(const QString& text) {

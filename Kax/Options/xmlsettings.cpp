@@ -71,8 +71,8 @@ void ParseSettingsXmlNode(const QDomNode& node, const QString& path, QSettings::
 }
 
 bool WriteSettingsXmlFile(QIODevice& device, const QSettings::SettingsMap& map) {
-  device.write(BuildSettingsXmlDocument(map).toByteArray(4));
-  return true;
+  const QByteArray bytes = BuildSettingsXmlDocument(map).toByteArray(4);
+  return device.write(bytes) == bytes.size();
 }
 
 bool ReadSettingsXmlFile(QIODevice& device, QSettings::SettingsMap& map) {

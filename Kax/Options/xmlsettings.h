@@ -26,8 +26,10 @@ QDomDocument BuildSettingsXmlDocument(const QSettings::SettingsMap& map);
 // Adds one entry per text node below `node` to `map`; `path` is the key of `node` itself.
 void ParseSettingsXmlNode(const QDomNode& node, const QString& path, QSettings::SettingsMap& map,
                           int depth = 0);
-// The two functions handed to Qt's settings class. Both report success in every case: a file
-// that is missing, empty or damaged gives the keys read before the damage.
+// The two functions handed to Qt's settings class. Writing fails when the device takes fewer
+// bytes than the document has, so that Qt keeps the old file and reports the failure in its
+// status. Reading reports success in every case: a file that is missing, empty or damaged
+// gives the keys read before the damage.
 bool WriteSettingsXmlFile(QIODevice& device, const QSettings::SettingsMap& map);
 bool ReadSettingsXmlFile(QIODevice& device, QSettings::SettingsMap& map);
 

@@ -173,7 +173,7 @@ void BasicConversionDocument::SetConversionOptions(Tolk::Options& options) {
 
 void BasicConversionDocument::LoadConversionOptions(Kax::Error* err) {
   CallEngine(KAX_DOCUMENT_SITE("LoadConversionOptions"), err, true, [](Tolk::Document& document) {
-    document.SetOptions(TolkOptions::Instance());
+    document.SetOptions(TolkOptions::GetCopy());
     return true;
   });
 }

@@ -103,7 +103,7 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
   libraryDocument_ = std::make_shared<Mosk::DAL::Document>(file, securityHandler_, options);
 
   // Analysis kind 1: the content analyser looks at the first pages to tell a scan.
-  SetConversionDocument(new Tolk::PDF::Document(TolkOptions::Instance(), libraryDocument_, 1,
+  SetConversionDocument(new Tolk::PDF::Document(TolkOptions::GetCopy(), libraryDocument_, 1,
                                                 monitor ? monitor->GetTolkProgressMonitor() : nullptr));
   std::vector<Mosk::DAL::PageHandle> handles;
   {

@@ -17,7 +17,7 @@ TextDocument::TextDocument(const QString& path, ProgressMonitor* monitor)
   // line, every page as wide; tabs of 4.
   textDocument_ = std::make_shared<Fenn::Document>(path.toStdU16String(), "Courier New", 4, 612, 792, true, true,
                                                    36, 36, 36, 36, 0, 10);
-  SetConversionDocument(new Tolk::Text::Document(TolkOptions::Instance(), textDocument_, 0,
+  SetConversionDocument(new Tolk::Text::Document(TolkOptions::GetCopy(), textDocument_, 0,
                                                  monitor ? monitor->GetTolkProgressMonitor() : nullptr));
   {
     LockableGuard guard(this);

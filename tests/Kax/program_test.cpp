@@ -38,14 +38,16 @@ wait "$pid"
 echo "status=$?"
 )";
 
-// Starts the program with its text library made to fail, waits (at most 60 s) for the message
-// window, closes it with SIGTERM and waits (at most 30 s) for the exit.
-constexpr const char* kProgramFailScript = R"(
-log="$1"; program="$2"
-QUARLIN_TEST_FENN_START_ERROR=5 "$program" &
+// Starts the program without files, with the environment settings given after the window
+// title, waits (at most 60 s) for a window of that title, sends SIGTERM and waits (at most
+// 30 s) for the exit. With QUARLIN_TEST_FENN_START_ERROR set the window is the start failure's
+// message.
+constexpr const char* kProgramWindowScript = R"(
+program="$1"; title="$2"; shift 2
+env "$@" "$program" &
 pid=$!
 echo "pid=$pid"
-if timeout 60 sh -c 'until xwininfo -root -tree | grep -q "\"Error\""; do sleep 0.1; done'; then echo "shown=1"; fi
+if timeout 60 sh -c 'until xwininfo -root -tree | grep -q "\"$1\""; do sleep 0.1; done' sh "$title"; then echo "shown=1"; fi
 kill -TERM "$pid"
 timeout 30 tail --pid="$pid" -f /dev/null
 if kill -0 "$pid" 2>/dev/null; then echo "hung=1"; kill -KILL "$pid"; fi
@@ -55,10 +57,10 @@ echo "status=$?"
 
 // Starts the program once per closing way on three files that fail to open, one of a kind it
 // does not open and one that asks for a password, waits (at most 60 s) until the four messages
-// are up, one over the other, and the password entry is in its tab, closes the program that way and waits (at most
-// 30 s) for the exit. A modal message holds the main window: its close and its keys are refused
-// while one is up, so for those ways the messages are then dismissed one by one and the closing
-// is done again, over the password entry left open. Prints "<key>_<way>=<value>" lines.
+// are up, one over the other, and the password entry is in its tab, closes the program that way and waits (at
+// most 30 s) for the exit. A modal message holds the main window: its close and its keys are refused while
+// one is up, so for those ways the messages are then dismissed one by one and the closing is done again, over
+// the password entry left open. Prints "<key>_<way>=<value>" lines.
 constexpr const char* kProgramCloseScript = R"sh(
 home="$1"; program="$2"; tools="$3"; shift 3
 log="$home/data/Velmora Inc/Qelt/7.0/Qelt.log"
@@ -228,15 +230,39 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   }
   // No temporary entry of the process is left, the style sheet among them.
   EXPECT_EQ(home.LeftBehind(ProgramValue(output, "pid")), std::vector<std::string>());
-  // The settings were written on the way out.
-  EXPECT_TRUE(std::filesystem::exists(home.Log().parent_path() / "Qelt.Options.xml"));
+  // The settings were written on the way out, the opened file among the recent files; a run
+  // without files reads that entry, keeps it and writes it again.
+  const std::filesystem::path settings = home.Log().parent_path() / "Qelt.Options.xml";
+  const std::string recent =
+      "<RecentFiles>\n        <_number_1>\n            <FilePath>\n"
+      "                <_type_>10</_type_>\n                <_value_>" +
+      file.string() + "</_value_>";
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(std::filesystem::exists(settings)) << run;
+    if (Velmora::Testing::HaveTool("xmllint")) {
+      EXPECT_TRUE(Velmora::Testing::ExitsWith("xmllint --noout " + Velmora::Testing::ShellQuote(settings)))
+          << run;
+    }
+    std::string text = Velmora::Testing::ReadFile(settings);
+    EXPECT_NE(text.find(recent), std::string::npos) << run;
+    // A key no version writes: gone once the second run has written the file anew.
+    EXPECT_EQ(text.find("<Stale>"), std::string::npos) << run;
+    if (run == 2) break;
+    Velmora::Testing::WriteFile(
+        settings, text.replace(text.find("<KaxSettings>"), 13,
+                               "<KaxSettings><Stale><_type_>2</_type_><_value_>1</_value_></Stale>"));
+    const std::string again =
+        home.Run(kProgramWindowScript, {Velmora::Testing::Paths::Quarlin(), "Quarlin Vavivavizozo"});
+    EXPECT_EQ(ProgramValue(again, "shown"), "1") << again;
+    EXPECT_EQ(ProgramValue(again, "status"), "0") << again;
+  }
 }
 
 TEST(KaxProgramTest, ATextLibraryThatDoesNotStartEndsTheProgramWithItsCode) {
   if (const std::string reason = ProgramSkipReason(false); !reason.empty()) GTEST_SKIP() << reason;
   ProgramHome home;
-  const std::string output =
-      home.Run(kProgramFailScript, {home.Log().string(), Velmora::Testing::Paths::Quarlin()});
+  const std::string output = home.Run(
+      kProgramWindowScript, {Velmora::Testing::Paths::Quarlin(), "Error", "QUARLIN_TEST_FENN_START_ERROR=5"});
   EXPECT_EQ(ProgramValue(output, "shown"), "1") << output;
   EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
   EXPECT_EQ(ProgramValue(output, "status"), "5") << output;
