@@ -140,7 +140,7 @@ class OptionsFrontend : public QObject {
   QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
   QString searchText_;
   bool wholeWords_ = false;
-  bool caseSensitive_ = false;
+  bool caseSensitive_ = true;
 };
 
 }  // namespace Velmora::Kax
