@@ -72,10 +72,12 @@ MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGra
 void MainDocViewPageItem::SetImage(const QImage& image) {
   image_ = image;
   update();
-  // The page's tokens come with its image; a whole-page selection is drawn as those tokens.
-  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page_);
-      conversionPage && conversionPage->IsWholePageSelected())
-    OnPageConversionSelectionChanged();
+  // The page's kind and tokens are known once it is drawn: whether it goes through OCR, and a
+  // whole-page selection drawn as its tokens.
+  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page_)) {
+    conversionPage->UpdateOCRSettings();
+    if (conversionPage->IsWholePageSelected()) OnPageConversionSelectionChanged();
+  }
 }
 
 QRectF MainDocViewPageItem::MapRectFromPage(const QRectF& rect) const { return pageToItem_.mapRect(rect); }

@@ -8,6 +8,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -313,14 +315,15 @@ void CscExpectLineArea(const Tolk::Testing::Word& area, const std::vector<Tolk::
   CscExpectLineCovered({area}, words, line);
 }
 
-// The middle of line `line`'s words, in points from the top of the page, below the line above.
+// A height in the middle of line `line`'s words, in points from the top of the page, below the
+// line above where the two overlap.
 double CscLineMiddle(const std::vector<Tolk::Testing::Word>& words, std::int32_t line) {
-  double top = 0, bottom = 0;
+  double top = 1e9, above = 0, bottom = 0;
   for (const auto& w : words) {
-    if (w.line == line - 1) top = std::max(top, w.yMax);
-    if (w.line == line) bottom = std::max(bottom, w.yMax);
+    if (w.line == line - 1) above = std::max(above, w.yMax);
+    if (w.line == line) top = std::min(top, w.yMin), bottom = std::max(bottom, w.yMax);
   }
-  return (top + bottom) / 2;
+  return (std::max(top, above) + bottom) / 2;
 }
 
 TEST_F(KaxSelectionMouseTest, ClickSelectsTheLineAndDragsSpanPages) {
@@ -416,6 +419,197 @@ TEST_F(KaxSelectionMouseTest, AreaSelectionTakesTheTokensUnderTheRectangle) {
     const double x = (w.xMin + w.xMax) / 2, y = (w.yMin + w.yMax) / 2;
     EXPECT_TRUE(both.xMin <= x && x <= both.xMax && both.yMin <= y && y <= both.yMax) << w.text;
   }
+}
+
+TEST_F(KaxSelectionMouseTest, TurnedPageBandSpansItsHeight) {
+  if (!Velmora::Testing::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_NO_FATAL_FAILURE(Open(KaxOpenFixture("rotated.pdf")));
+  ASSERT_EQ(Page(1)->GetRotation(), 90);
+  // rotated.pdf is pages.pdf with /Rotate 90: the words stand where they stood, unturned.
+  const std::vector<Tolk::Testing::Word> words =
+      Tolk::Testing::PdftotextWords(KaxOpenFixture("pages.pdf").string(), 1);
+  std::int32_t line = 0;
+  double x = 0;
+  for (const auto& w : words) {
+    if (w.text == "quick") line = w.line, x = (w.xMin + w.xMax) / 2;
+  }
+  ASSERT_GT(line, 0);
+  // On the screen the line runs down the page; a click on it selects all of it.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(1, x, CscLineMiddle(words, line)));
+  ASSERT_EQ(Areas(1).size(), 1);
+  CscExpectLineArea(TopDown(1, Areas(1)[0]), words, line);
+}
+
+TEST_F(KaxSelectionMouseTest, OcrPageTakesTheRectangleAsDrawn) {
+  if (!Velmora::Testing::HaveTool("img2pdf")) GTEST_SKIP() << "img2pdf missing";
+  const Velmora::Testing::ScratchFolder scratch;
+  // A scan of 600 × 400 points: an image at 72 dpi with a few words on it.
+  QImage scan(600, 400, QImage::Format_RGB32);
+  scan.fill(Qt::white);
+  scan.setDotsPerMeterX(2835);
+  scan.setDotsPerMeterY(2835);
+  {
+    QPainter painter(&scan);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.drawText(40, 80, QStringLiteral("Scanned words on a page"));
+  }
+  const std::filesystem::path png = scratch.Path() / "scan.png";
+  const std::filesystem::path pdf = scratch.Path() / "scan.pdf";
+  ASSERT_TRUE(scan.save(KaxOpenQPath(png)));
+  int status = 0;
+  Velmora::Testing::RunCommand("img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " +
+                                   Velmora::Testing::ShellQuote(pdf),
+                               &status);
+  ASSERT_EQ(status, 0);
+  // The OCR choice "perform".
+  ActionManager* actions = ActionManager::Instance();
+  QList<bool> before;
+  for (int id : {21, 22, 23}) before.append(actions->GetAction(id)->isChecked());
+  actions->GetAction(22)->setChecked(true);
+  ASSERT_NO_FATAL_FAILURE(Open(pdf));
+  ASSERT_TRUE(Page(1)->IsOCRPage());
+  for (bool area : {false, true}) {
+    SCOPED_TRACE(area ? "area selection" : "line bands");
+    controller_->SetAreaSelection(area);
+    Drag(At(1, 50, 60), At(1, 250, 150));
+    ASSERT_EQ(Areas(1).size(), 1);
+    const Tolk::Testing::Word got = TopDown(1, Areas(1)[0]);
+    // A pixel is three quarters of a point at 96 dpi.
+    EXPECT_NEAR(got.xMin, 50, 1.0);
+    EXPECT_NEAR(got.yMin, 60, 1.0);
+    EXPECT_NEAR(got.xMax, 250, 1.0);
+    EXPECT_NEAR(got.yMax, 150, 1.0);
+    // The outline shows the area itself.
+    EXPECT_EQ(Outline(1), Item(1)->MapRectFromPage(Areas(1)[0]));
+  }
+  for (int i = 0; i < 3; ++i) actions->GetAction(21 + i)->setChecked(before[i]);
+}
+
+TEST_F(KaxSelectionMouseTest, DragIsClampedToTheViewAndItsStartFollowsTheDocument) {
+  ASSERT_NO_FATAL_FAILURE(Open(KaxOpenFixture("pagesizes.pdf"), 2));
+  const QPoint start = At(2, 100, 66);
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, start);
+  const QPointF anchor = view_->GetPressPosition();
+  const auto moveTo = [&](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, Viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    controller_->OnMouseMoved(&move);
+  };
+  const QPointF corner(0, Viewport()->height());
+  moveTo(QPointF(-50, Viewport()->height() + 100));
+  EXPECT_EQ(controller_->GetDragRect(), QRectF(anchor, view_->MapToScene(corner)).normalized());
+  // The first page moved by the view: the start moves with it.
+  controller_->OnFirstPageMoved(QPointF(0, -30));
+  EXPECT_EQ(controller_->GetDragRect(), QRectF(anchor + QPointF(0, -30), view_->MapToScene(corner)).normalized());
+  // Scrolling the graphics view leaves the start on its document point.
+  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  bar->setValue(bar->value() - 40);
+  moveTo(QPointF(300, 200));
+  EXPECT_EQ(controller_->GetDragRect(),
+            QRectF(anchor + QPointF(0, -30), view_->MapToScene(QPointF(300, 200))).normalized());
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(300, 200));
+  EXPECT_FALSE(controller_->IsPressed());
+  // Outside a drag the first page's movements are ignored.
+  const QRectF last = controller_->GetDragRect();
+  controller_->OnFirstPageMoved(QPointF(0, 50));
+  EXPECT_EQ(controller_->GetDragRect(), last);
+}
+
+TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
+  ASSERT_NO_FATAL_FAILURE(Open(KaxOpenFixture("pagesizes.pdf"), 2));
+  const QList<QRectF> tokens3 = Page(3)->GetConversionTokenRects();
+  ASSERT_FALSE(tokens3.isEmpty());
+  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  const auto wheel = [&] {
+    const QPointF at(100, 100);
+    QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::LeftButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Viewport(), &event);
+  };
+
+  // The continuous mode keeps the wheel during a drag.
+  QTest::mousePress(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2, 100, 66));
+  EXPECT_TRUE(view_->IsScrollingEnabled());
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2, 100, 66));
+  document_->DeselectLast();
+
+  // Two pages at a time, showing pages 1 and 2: page 3 is neither selected nor cleared, and
+  // keeps its band.
+  document_->SelectAreas({{3, tokens3[0]}});
+  Item(3)->SetInteractiveConversionSelection(Item(3)->MapRectFromPage(tokens3.last()));
+  const QPainterPath outline3 = Item(3)->GetConversionSelectionOutline()->path();
+  ASSERT_FALSE(outline3.isEmpty());
+  view_->SetViewModeForTesting(3, {1, 2});
+  ASSERT_TRUE(view_->IsPageByPageMode());
+  QTest::mousePress(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2, 100, 66));
+  QTest::mouseMove(Viewport(), At(3, 100, 66));
+  EXPECT_FALSE(view_->IsScrollingEnabled());
+  const int value = bar->value();
+  wheel();
+  EXPECT_EQ(bar->value(), value);
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(3, 100, 66));
+  EXPECT_TRUE(view_->IsScrollingEnabled());
+  EXPECT_EQ(Areas(2).size(), 1);
+  EXPECT_EQ(Areas(3), QList<QRectF>{tokens3[0]});
+  EXPECT_EQ(Item(3)->GetConversionSelectionOutline()->path(), outline3);
+  wheel();
+  EXPECT_NE(bar->value(), value);
+}
+
+TEST_F(KaxSelectionMouseTest, ReleaseLeavesNoBandOnPagesWithoutArea) {
+  ASSERT_NO_FATAL_FAILURE(Open(KaxOpenFixture("pagesizes.pdf"), 2));
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(2, 100, 66));
+  QTest::mouseMove(Viewport(), At(3, 100, 66));
+  ASSERT_FALSE(Outline(3).isEmpty());
+  // The view scrolls up before the release: the drag now ends on page 2, below its text.
+  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  bar->setValue(bar->value() - 150);
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(3, 100, 66));
+  EXPECT_EQ(Areas(2).size(), 1);
+  EXPECT_TRUE(Areas(3).isEmpty());
+  EXPECT_TRUE(Outline(3).isEmpty());
+  EXPECT_EQ(Outline(2), Item(2)->MapRectFromPage(Areas(2)[0]));
+}
+
+// The outline item alone: a white scene of 120 × 60 pixels, grabbed.
+TEST(KaxSelectionOutlineTest, OverlapsFillAsOneRegionWithoutStroke) {
+  QGraphicsScene scene(0, 0, 120, 60);
+  scene.setBackgroundBrush(Qt::white);
+  QGraphicsView view(&scene);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setFixedSize(120, 60);
+  auto* root = new QGraphicsRectItem(0, 0, 120, 60);
+  root->setPen(Qt::NoPen);
+  scene.addItem(root);
+  CustomGraphicsPathItem* item = CreateSelectionOutlineItem(root);
+  EXPECT_EQ(item->parentItem(), root);
+  EXPECT_EQ(item->acceptedMouseButtons(), Qt::NoButton);
+  QPainterPath path;
+  path.addRect(10, 10, 50, 40);
+  path.addRect(40, 10, 50, 40);
+  item->SetPath(path);
+  EXPECT_EQ(item->path().fillRule(), Qt::WindingFill);
+
+  const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb single = shot.pixel(20, 30);
+  // The colour (0, 100, 162) at 40% over white.
+  EXPECT_NEAR(qRed(single), 153, 2);
+  EXPECT_NEAR(qGreen(single), 193, 2);
+  EXPECT_NEAR(qBlue(single), 218, 2);
+  EXPECT_EQ(shot.pixel(50, 30), single);  // the overlap
+  EXPECT_EQ(shot.pixel(85, 30), single);
+  // No stroke along the edges.
+  EXPECT_EQ(shot.pixel(10, 30), single);
+  EXPECT_EQ(shot.pixel(89, 49), single);
+  EXPECT_EQ(shot.pixel(9, 30), qRgb(255, 255, 255));
+  EXPECT_EQ(shot.pixel(90, 30), qRgb(255, 255, 255));
+
+  item->SetPaintingEnabled(false);
+  const QImage off = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (const QPoint p : {QPoint(20, 30), QPoint(50, 30), QPoint(10, 10)}) EXPECT_EQ(off.pixel(p), qRgb(255, 255, 255));
 }
 
 }  // namespace
