@@ -20,7 +20,8 @@ namespace {
 // Eats the wheel events of the graphics view while scrolling is off.
 class BasicDocViewScrollBlocker : public QObject {
  public:
-  explicit BasicDocViewScrollBlocker(const bool* enabled, QObject* parent) : QObject(parent), enabled_(enabled) {}
+  explicit BasicDocViewScrollBlocker(const bool* enabled, QObject* parent)
+      : QObject(parent), enabled_(enabled) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {

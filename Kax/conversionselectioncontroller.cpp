@@ -88,7 +88,8 @@ void ConversionSelectionController::OnMouseMoved(QMouseEvent* event) {
   if (!pressed_) return;
   const QWidget* viewport = view_->GetGraphicsView()->viewport();
   const QPointF at = event->position();
-  lastPoint_ = QPointF(std::clamp<qreal>(at.x(), 0, viewport->width()), std::clamp<qreal>(at.y(), 0, viewport->height()));
+  lastPoint_ = QPointF(std::clamp<qreal>(at.x(), 0, viewport->width()),
+                       std::clamp<qreal>(at.y(), 0, viewport->height()));
   dragRect_ = DragRect();
   SelectAreasInRect(dragRect_, true);
 }

@@ -86,7 +86,9 @@ QPointF MainDocViewPageItem::MapPointToPage(const QPointF& point) const {
   return pageToItem_.inverted().map(point);
 }
 
-QRectF MainDocViewPageItem::MapRectToPage(const QRectF& rect) const { return pageToItem_.inverted().mapRect(rect); }
+QRectF MainDocViewPageItem::MapRectToPage(const QRectF& rect) const {
+  return pageToItem_.inverted().mapRect(rect);
+}
 
 QRectF MainDocViewPageItem::boundingRect() const { return bounds_; }
 
@@ -140,7 +142,8 @@ void MainDocViewPageItem::OnPageConversionSelectionChanged() {
       if (areaMode) {
         path.addRect(MapRectFromPage(area));
       } else {
-        for (const QRectF& token : page->GetConversionTokenRectsIn(area)) path.addRect(MapRectFromPage(token));
+        for (const QRectF& token : page->GetConversionTokenRectsIn(area))
+          path.addRect(MapRectFromPage(token));
       }
     }
   }
@@ -174,8 +177,9 @@ void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
   // The conversion selection shows in the conversion modes, the snapshot area in its own;
   // other modes that are not editing or read-only leave both as they are.
   if (mode == DocumentModeConversion || mode == DocumentModePdfEditing || mode == DocumentModeReadOnly) {
-    conversionOutline_->setVisible(mode == DocumentModeConversion && (subMode == DocumentSubModeConversion ||
-                                                                      subMode == DocumentSubModeCustomSpreadsheet));
+    conversionOutline_->setVisible(
+        mode == DocumentModeConversion &&
+        (subMode == DocumentSubModeConversion || subMode == DocumentSubModeCustomSpreadsheet));
     snapshotOutline_->setVisible(mode == DocumentModeConversion && subMode == DocumentSubModeSnapshot);
   }
 }

@@ -7,8 +7,7 @@ namespace Velmora::Kax {
 PageConversionSelection::PageConversionSelection(QObject* parent) : QObject(parent) {}
 
 bool PageConversionSelection::AddArea(const QRectF& area) {
-  if (!(area.width() > 0) || !(area.height() > 0) || wholePage_ ||
-      IsRectCoveredByRects(areas_, area))
+  if (!(area.width() > 0) || !(area.height() > 0) || wholePage_ || IsRectCoveredByRects(areas_, area))
     return false;
   areas_.append(area);
   emit SelectionChanged();

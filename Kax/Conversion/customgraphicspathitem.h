@@ -11,7 +11,8 @@ namespace Velmora::Kax {
 
 class CustomGraphicsPathItem : public QGraphicsPathItem {
  public:
-  CustomGraphicsPathItem(const QColor& color, QPainter::CompositionMode mode, QGraphicsItem* parent = nullptr);
+  CustomGraphicsPathItem(const QColor& color, QPainter::CompositionMode mode,
+                         QGraphicsItem* parent = nullptr);
   ~CustomGraphicsPathItem() override;
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

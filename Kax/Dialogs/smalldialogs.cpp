@@ -76,7 +76,8 @@ void ZoomToDialog::SetZoomText(const QString& text) { zoomBox_->setEditText(text
 
 QString ZoomToDialog::GetZoomText() const { return zoomBox_->currentText(); }
 
-SelectPageRangeDialog::SelectPageRangeDialog(QWidget* parent) : QDialog(parent), rangeField_(new QLineEdit(this)) {
+SelectPageRangeDialog::SelectPageRangeDialog(QWidget* parent)
+    : QDialog(parent), rangeField_(new QLineEdit(this)) {
   setObjectName(QStringLiteral("SelectPageRangeDialog"));
   setWindowTitle(QDialog::tr("Select Page Range"));
   rangeField_->setObjectName(QStringLiteral("SelectPageRangeDialog_m_rangeLineEdit"));

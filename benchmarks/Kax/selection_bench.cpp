@@ -22,14 +22,17 @@ void BM_KaxSelectionMouseMove(benchmark::State& state) {
   Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "quarlin-bench-selection.pdf";
   Velmora::Kax::Testing::KaxOpenWriteManyPagePdf(file, 1000);
-  auto document = std::make_unique<Velmora::Kax::PdfDocument>(QString::fromStdString(file.string()), QString(), nullptr);
+  auto document =
+      std::make_unique<Velmora::Kax::PdfDocument>(QString::fromStdString(file.string()), QString(), nullptr);
   auto view = std::make_unique<Velmora::Kax::MainDocView>(document.get(), nullptr);
   view->resize(900, 980);
   view->show();
-  document->SetDocumentInteractionMode(Velmora::Kax::DocumentModeConversion, Velmora::Kax::DocumentSubModeConversion);
+  document->SetDocumentInteractionMode(Velmora::Kax::DocumentModeConversion,
+                                       Velmora::Kax::DocumentSubModeConversion);
   view->GoToPage(500);
   // The pages in sight drawn first, so that the render thread leaves the document lock alone.
-  while (!view->GetPageItem(500)->HasImage()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (!view->GetPageItem(500)->HasImage())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   QWidget* viewport = view->GetGraphicsView()->viewport();
   Velmora::Kax::ConversionSelectionController* controller = view->GetConversionSelectionController();
   const auto send = [&](QEvent::Type type, QPointF at) {

@@ -2,6 +2,8 @@
 // the selection commands with the page-range dialog answered through QTest, and mouse drags on
 // the view of real PDFs, checked against the words poppler finds and the tokens the engine
 // selects; the filled outline item that shows the selection on a page.
+#include "Kax/conversionselectioncontroller.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,9 +11,9 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,7 +24,6 @@
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/geometry.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -99,14 +100,29 @@ TEST(KaxSelectionRefusalTest, WorkedExampleStepByStep) {
   } steps[] = {
       {"areas on pages 2, 2, 3",
        [&] {
-         document.SelectAreas({{2, QRectF(0, 0, 10, 10)}, {2, QRectF(20, 0, 10, 10)}, {3, QRectF(0, 0, 5, 5)}});
+         document.SelectAreas(
+             {{2, QRectF(0, 0, 10, 10)}, {2, QRectF(20, 0, 10, 10)}, {3, QRectF(0, 0, 5, 5)}});
          return QVector<quint32>();
        },
        {},
        {true},
        "021"},
-      {"page 1 whole", [&] { document.SelectPage(1); return QVector<quint32>(); }, {}, {true}, "w21"},
-      {"all pages", [&] { document.SelectAll(); return QVector<quint32>(); }, {}, {}, "www"},
+      {"page 1 whole",
+       [&] {
+         document.SelectPage(1);
+         return QVector<quint32>();
+       },
+       {},
+       {true},
+       "w21"},
+      {"all pages",
+       [&] {
+         document.SelectAll();
+         return QVector<quint32>();
+       },
+       {},
+       {},
+       "www"},
       {"back: pages 2 and 3", [&] { return document.DeselectLast(); }, {2, 3}, {}, "w00"},
       {"back: page 1", [&] { return document.DeselectLast(); }, {1}, {}, "000"},
       {"back: the areas", [&] { return document.DeselectLast(); }, {2, 2, 3}, {false}, "000"},
@@ -262,7 +278,9 @@ class KaxSelectionMouseTest : public ::testing::Test {
 
   QWidget* Viewport() const { return view_->GetGraphicsView()->viewport(); }
   MainDocViewPageItem* Item(quint32 n) const { return view_->GetPageItem(n); }
-  BasicConversionPage* Page(quint32 n) const { return static_cast<BasicConversionPage*>(document_->GetPage(n)); }
+  BasicConversionPage* Page(quint32 n) const {
+    return static_cast<BasicConversionPage*>(document_->GetPage(n));
+  }
   // A point given in points from the top-left corner of page `n`'s crop box, unturned, in the
   // viewport.
   QPoint At(quint32 n, double x, double y) const {
@@ -280,8 +298,12 @@ class KaxSelectionMouseTest : public ::testing::Test {
   // places words.
   Tolk::Testing::Word TopDown(quint32 n, const QRectF& area) const {
     const QRectF crop = Page(n)->GetCropBox();
-    return {"", area.left() - crop.left(), area.top() - crop.top(), area.right() - crop.left(),
-            area.bottom() - crop.top(), 0};
+    return {"",
+            area.left() - crop.left(),
+            area.top() - crop.top(),
+            area.right() - crop.left(),
+            area.bottom() - crop.top(),
+            0};
   }
   QRectF Outline(quint32 n) const { return Item(n)->GetConversionSelectionOutline()->path().boundingRect(); }
 
@@ -355,7 +377,8 @@ TEST_F(KaxSelectionMouseTest, ClickSelectsTheLineAndDragsSpanPages) {
   }
   ASSERT_FALSE(selected.empty());
   std::vector<Tolk::Testing::Word> selectedBoxes;
-  for (const Tolk::TokenInfo& t : selected) selectedBoxes.push_back({"", t.left, t.top, t.right, t.bottom, 0});
+  for (const Tolk::TokenInfo& t : selected)
+    selectedBoxes.push_back({"", t.left, t.top, t.right, t.bottom, 0});
   CscExpectLineCovered(selectedBoxes, words, line);
 
   // A drag from page 2 into page 3 is one step; during it the pages' outlines hold the tokens
@@ -459,9 +482,8 @@ TEST_F(KaxSelectionMouseTest, OcrPageTakesTheRectangleAsDrawn) {
   const std::filesystem::path pdf = scratch.Path() / "scan.pdf";
   ASSERT_TRUE(scan.save(KaxOpenQPath(png)));
   int status = 0;
-  Velmora::Testing::RunCommand("img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " +
-                                   Velmora::Testing::ShellQuote(pdf),
-                               &status);
+  Velmora::Testing::RunCommand(
+      "img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " + Velmora::Testing::ShellQuote(pdf), &status);
   ASSERT_EQ(status, 0);
   // The OCR choice "perform".
   ActionManager* actions = ActionManager::Instance();
@@ -501,7 +523,8 @@ TEST_F(KaxSelectionMouseTest, DragIsClampedToTheViewAndItsStartFollowsTheDocumen
   EXPECT_EQ(controller_->GetDragRect(), QRectF(anchor, view_->MapToScene(corner)).normalized());
   // The first page moved by the view: the start moves with it.
   controller_->OnFirstPageMoved(QPointF(0, -30));
-  EXPECT_EQ(controller_->GetDragRect(), QRectF(anchor + QPointF(0, -30), view_->MapToScene(corner)).normalized());
+  EXPECT_EQ(controller_->GetDragRect(),
+            QRectF(anchor + QPointF(0, -30), view_->MapToScene(corner)).normalized());
   // Scrolling the graphics view leaves the start on its document point.
   QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
   bar->setValue(bar->value() - 40);
@@ -609,7 +632,8 @@ TEST(KaxSelectionOutlineTest, OverlapsFillAsOneRegionWithoutStroke) {
 
   item->SetPaintingEnabled(false);
   const QImage off = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  for (const QPoint p : {QPoint(20, 30), QPoint(50, 30), QPoint(10, 10)}) EXPECT_EQ(off.pixel(p), qRgb(255, 255, 255));
+  for (const QPoint p : {QPoint(20, 30), QPoint(50, 30), QPoint(10, 10)})
+    EXPECT_EQ(off.pixel(p), qRgb(255, 255, 255));
 }
 
 }  // namespace
