@@ -485,11 +485,17 @@ TEST_F(KaxSelectionMouseTest, OcrPageTakesTheRectangleAsDrawn) {
   Velmora::Testing::RunCommand(
       "img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " + Velmora::Testing::ShellQuote(pdf), &status);
   ASSERT_EQ(status, 0);
-  // The OCR choice "perform".
-  ActionManager* actions = ActionManager::Instance();
-  QList<bool> before;
-  for (int id : {21, 22, 23}) before.append(actions->GetAction(id)->isChecked());
-  actions->GetAction(22)->setChecked(true);
+  // The OCR choice "perform", the choices put back as they were when the test ends.
+  struct OcrChoice {
+    OcrChoice() {
+      for (int id : {21, 22, 23}) before.append(ActionManager::Instance()->GetAction(id)->isChecked());
+      ActionManager::Instance()->GetAction(22)->setChecked(true);
+    }
+    ~OcrChoice() {
+      for (int i = 0; i < 3; ++i) ActionManager::Instance()->GetAction(21 + i)->setChecked(before[i]);
+    }
+    QList<bool> before;
+  } perform;
   ASSERT_NO_FATAL_FAILURE(Open(pdf));
   ASSERT_TRUE(Page(1)->IsOCRPage());
   for (bool area : {false, true}) {
@@ -506,7 +512,6 @@ TEST_F(KaxSelectionMouseTest, OcrPageTakesTheRectangleAsDrawn) {
     // The outline shows the area itself.
     EXPECT_EQ(Outline(1), Item(1)->MapRectFromPage(Areas(1)[0]));
   }
-  for (int i = 0; i < 3; ++i) actions->GetAction(21 + i)->setChecked(before[i]);
 }
 
 TEST_F(KaxSelectionMouseTest, DragIsClampedToTheViewAndItsStartFollowsTheDocument) {
