@@ -41,6 +41,7 @@ void BM_KaxSelectionMouseMove(benchmark::State& state) {
     QApplication::sendEvent(viewport, &event);
   };
   send(QEvent::MouseButtonPress, QPointF(100, 50));
+  if (!controller->IsPressed()) return state.SkipWithError("the press did not reach the selection");
   int step = 0;
   for (auto _ : state) {
     // Down over two or three pages and back, so that every move changes the rectangle.
