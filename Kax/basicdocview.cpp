@@ -1,5 +1,6 @@
 #include "Kax/basicdocview.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -13,6 +14,26 @@
 #include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
+
+namespace {
+
+// Eats the wheel events of the graphics view while scrolling is off.
+class BasicDocViewScrollBlocker : public QObject {
+ public:
+  explicit BasicDocViewScrollBlocker(const bool* enabled, QObject* parent)
+      : QObject(parent), enabled_(enabled) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!*enabled_ && event->type() == QEvent::Wheel) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const bool* enabled_;
+};
+
+}  // namespace
 
 BasicDocView::BasicDocView(IReadOnlyDoc* document, int viewKind, ModeManager* modeManager, QWidget* parent)
     : QWidget(parent),
@@ -188,6 +209,23 @@ void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPag
   MainDocViewPageItem* item = PageItem(pageNumber);
   if (!item || item->GetPage() != page || job.size != item->GetImageSize()) return;
   item->SetImage(image);
+}
+
+bool BasicDocView::IsPageVisible(quint32 pageNumber) const {
+  return IsPageByPageMode() ? discretePagesShown_.contains(pageNumber) : visiblePages_.contains(pageNumber);
+}
+
+void BasicDocView::SetViewModeForTesting(int mode, const QSet<quint32>& shownPages) {
+  viewMode_ = mode;
+  discretePagesShown_ = shownPages;
+}
+
+void BasicDocView::SetScrollingEnabled(bool enabled) {
+  scrollingEnabled_ = enabled;
+  if (!scrollingBlocker_) {
+    scrollingBlocker_ = new BasicDocViewScrollBlocker(&scrollingEnabled_, this);
+    graphicsView_->viewport()->installEventFilter(scrollingBlocker_);
+  }
 }
 
 }  // namespace Velmora::Kax

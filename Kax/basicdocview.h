@@ -37,6 +37,18 @@ class BasicDocView : public QWidget {
   // The pages whose items are in sight after the last update.
   QSet<quint32> GetVisiblePages() const { return visiblePages_; }
 
+  // View modes: 1 one page and 3 two pages at a time (the discrete modes), 2 and 4 the
+  // continuous ones. The view lays its pages out in one continuous column; until it lays them
+  // out by mode, SetViewModeForTesting makes it answer as `mode` showing `shownPages`.
+  int GetViewMode() const { return viewMode_; }
+  bool IsPageByPageMode() const { return viewMode_ == 1 || viewMode_ == 3; }
+  // Whether the page is shown: in sight after the last update, or one of the discrete mode's.
+  bool IsPageVisible(quint32 pageNumber) const;
+  void SetViewModeForTesting(int mode, const QSet<quint32>& shownPages);
+  // While false, the wheel does not scroll the view.
+  void SetScrollingEnabled(bool enabled);
+  bool IsScrollingEnabled() const { return scrollingEnabled_; }
+
  public slots:
   // Scrolls the page's top into sight and makes it current.
   void GoToPage(quint32 pageNumber, bool notify = true);
@@ -79,6 +91,10 @@ class BasicDocView : public QWidget {
   double sceneHeight_ = 0;
   static constexpr double kPageMargin = 5.0;
   static constexpr double kPageSpacing = 2.0;
+  int viewMode_ = 2;
+  QSet<quint32> discretePagesShown_;
+  bool scrollingEnabled_ = true;
+  QObject* scrollingBlocker_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

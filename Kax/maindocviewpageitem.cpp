@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Kax/Conversion/customgraphicspathitem.h"
+#include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/ipage.h"
 #include "Kax/pageitemmousehandler.h"
@@ -59,11 +61,23 @@ MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGra
   }
   pageToItem_ = QTransform::fromTranslate(-crop.left(), -crop.top()) *
                 QTransform::fromScale(pixelsPerUnit, pixelsPerUnit) * imageToItem_;
+  conversionOutline_ = CreateSelectionOutlineItem(this);
+  snapshotOutline_ = CreateSelectionOutlineItem(this);
+  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page)) {
+    connect(conversionPage, &BasicConversionPage::ConversionSelectionChanged, this,
+            &MainDocViewPageItem::OnPageConversionSelectionChanged);
+  }
 }
 
 void MainDocViewPageItem::SetImage(const QImage& image) {
   image_ = image;
   update();
+  // The page's kind and tokens are known once it is drawn: whether it goes through OCR, and a
+  // whole-page selection drawn as its tokens.
+  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page_)) {
+    conversionPage->UpdateOCRSettings();
+    if (conversionPage->IsWholePageSelected()) OnPageConversionSelectionChanged();
+  }
 }
 
 QRectF MainDocViewPageItem::MapRectFromPage(const QRectF& rect) const { return pageToItem_.mapRect(rect); }
@@ -72,11 +86,69 @@ QPointF MainDocViewPageItem::MapPointToPage(const QPointF& point) const {
   return pageToItem_.inverted().map(point);
 }
 
+QRectF MainDocViewPageItem::MapRectToPage(const QRectF& rect) const {
+  return pageToItem_.inverted().mapRect(rect);
+}
+
 QRectF MainDocViewPageItem::boundingRect() const { return bounds_; }
 
 void MainDocViewPageItem::SetSnapshotSelection(const QRectF& rect) {
-  snapshotSelection_ = rect;
-  update();
+  QPainterPath path;
+  if (rect.width() > 0 && rect.height() > 0) path.addRect(rect);
+  snapshotOutline_->SetPath(path);
+}
+
+QRectF MainDocViewPageItem::GetSnapshotSelection() const { return snapshotOutline_->path().boundingRect(); }
+
+void MainDocViewPageItem::SetInteractiveConversionSelection(const QRectF& rect) {
+  auto* page = qobject_cast<BasicConversionPage*>(page_);
+  QPainterPath path;
+  if (!page || page->IsOCRPage()) {
+    path.addRect(rect);
+  } else {
+    const QRectF onPage = MapRectToPage(rect);
+    for (const QRectF& token : page->GetConversionTokenRects()) {
+      if (token.intersects(onPage)) path.addRect(MapRectFromPage(token));
+    }
+  }
+  interactiveConversionPath_ = path;
+  conversionOutline_->SetPath(committedConversionPath_ + interactiveConversionPath_);
+}
+
+void MainDocViewPageItem::ClearInteractiveConversionSelection() {
+  if (interactiveConversionPath_.isEmpty()) return;
+  interactiveConversionPath_ = QPainterPath();
+  conversionOutline_->SetPath(committedConversionPath_);
+}
+
+void MainDocViewPageItem::SetConversionSelectionVisible(bool visible) {
+  conversionOutline_->SetPaintingEnabled(visible);
+  conversionOutline_->update();
+}
+
+void MainDocViewPageItem::OnPageConversionSelectionChanged() {
+  auto* page = qobject_cast<BasicConversionPage*>(page_);
+  if (!page) return;
+  const bool areaMode = page->IsOCRPage();
+  QPainterPath path;
+  if (page->IsWholePageSelected()) {
+    if (areaMode) {
+      path.addRect(bounds_);
+    } else {
+      for (const QRectF& token : page->GetConversionTokenRects()) path.addRect(MapRectFromPage(token));
+    }
+  } else {
+    for (const QRectF& area : *page->GetConversionAreas()) {
+      if (areaMode) {
+        path.addRect(MapRectFromPage(area));
+      } else {
+        for (const QRectF& token : page->GetConversionTokenRectsIn(area))
+          path.addRect(MapRectFromPage(token));
+      }
+    }
+  }
+  committedConversionPath_ = path;
+  conversionOutline_->SetPath(committedConversionPath_ + interactiveConversionPath_);
 }
 
 void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
@@ -102,6 +174,14 @@ void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
   mouseHandler_ = handler;
   // Form-field editing has a key handler of its own, which does nothing as well.
   keyHandler_ = noOpKeyHandler_;
+  // The conversion selection shows in the conversion modes, the snapshot area in its own;
+  // other modes that are not editing or read-only leave both as they are.
+  if (mode == DocumentModeConversion || mode == DocumentModePdfEditing || mode == DocumentModeReadOnly) {
+    conversionOutline_->setVisible(
+        mode == DocumentModeConversion &&
+        (subMode == DocumentSubModeConversion || subMode == DocumentSubModeCustomSpreadsheet));
+    snapshotOutline_->setVisible(mode == DocumentModeConversion && subMode == DocumentSubModeSnapshot);
+  }
 }
 
 void MainDocViewPageItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
@@ -161,13 +241,6 @@ void MainDocViewPageItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->save();
     painter->setTransform(imageToItem_, true);
     painter->drawImage(QRectF(QPointF(0, 0), QSizeF(imageSize_)), image_);
-    painter->restore();
-  }
-  if (snapshotSelection_.width() > 0 && snapshotSelection_.height() > 0) {
-    painter->save();
-    painter->setPen(QPen(Qt::black, 0, Qt::DashLine));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(snapshotSelection_);
     painter->restore();
   }
   if (!searchHighlight_.isEmpty()) painter->fillRect(searchHighlight_, QColor(0, 120, 215, 90));

@@ -5,6 +5,7 @@
 // one handler of each kind and switches among them.
 #include <QGraphicsObject>
 #include <QImage>
+#include <QPainterPath>
 #include <QTransform>
 
 #include "Kax/documentinteraction.h"
@@ -15,6 +16,7 @@ class AbstractPageItemKeyHandler;
 class AcroFormPageItemMouseHandler;
 class AnnotationPageItemMouseHandler;
 class CECPageItemMouseHandler;
+class CustomGraphicsPathItem;
 class FormFieldsControler;
 class IPage;
 class MainFormFieldsControler;
@@ -38,10 +40,16 @@ class MainDocViewPageItem : public QGraphicsObject {
   // Page units (scene coordinates of the page, y downwards) to item pixels and back.
   QRectF MapRectFromPage(const QRectF& rect) const;
   QPointF MapPointToPage(const QPointF& point) const;
+  QRectF MapRectToPage(const QRectF& rect) const;
 
-  // The snapshot rectangle in item coordinates, outlined on the page; a zero rectangle hides it.
+  // The snapshot rectangle in item coordinates, filled on the page; a zero rectangle hides it.
   void SetSnapshotSelection(const QRectF& rect);
-  QRectF GetSnapshotSelection() const { return snapshotSelection_; }
+  QRectF GetSnapshotSelection() const;
+
+  // The conversion selection drawn over the page: the page's committed selection and the band
+  // of a drag in progress, as one filled region.
+  CustomGraphicsPathItem* GetConversionSelectionOutline() const { return conversionOutline_; }
+  CustomGraphicsPathItem* GetSnapshotOutline() const { return snapshotOutline_; }
 
   // The search match in item pixels, filled over the page; an empty rectangle shows none.
   // The caller repaints the item.
@@ -69,6 +77,15 @@ class MainDocViewPageItem : public QGraphicsObject {
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+ public slots:
+  // The band of a drag in progress, in item coordinates. A page that takes free areas (one read
+  // through OCR) shows the band itself, any other page the tokens it meets.
+  void SetInteractiveConversionSelection(const QRectF& rect);
+  void ClearInteractiveConversionSelection();
+  void SetConversionSelectionVisible(bool visible);
+  // Rebuilds the committed part of the outline from the page's selection.
+  void OnPageConversionSelectionChanged();
+
  protected:
   void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
   void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -90,8 +107,11 @@ class MainDocViewPageItem : public QGraphicsObject {
   // Page units to item pixels.
   QTransform pageToItem_;
   QImage image_;
-  QRectF snapshotSelection_;
   QRectF searchHighlight_;
+  CustomGraphicsPathItem* conversionOutline_;
+  CustomGraphicsPathItem* snapshotOutline_;
+  QPainterPath committedConversionPath_;
+  QPainterPath interactiveConversionPath_;
 
   NoOpPageItemMouseHandler* noOpHandler_;
   AcroFormPageItemMouseHandler* acroFormHandler_;

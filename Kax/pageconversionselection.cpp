@@ -1,11 +1,14 @@
 #include "Kax/pageconversionselection.h"
 
+#include "Kax/geometry.h"
+
 namespace Velmora::Kax {
 
 PageConversionSelection::PageConversionSelection(QObject* parent) : QObject(parent) {}
 
 bool PageConversionSelection::AddArea(const QRectF& area) {
-  if (!(area.width() > 0) || !(area.height() > 0) || wholePage_ || areas_.contains(area)) return false;
+  if (!(area.width() > 0) || !(area.height() > 0) || wholePage_ || IsRectCoveredByRects(areas_, area))
+    return false;
   areas_.append(area);
   emit SelectionChanged();
   return true;

@@ -14,7 +14,8 @@ class PageConversionSelection : public QObject {
   explicit PageConversionSelection(QObject* parent = nullptr);
 
   // Refused (false) for an area without positive width and height, while the whole page is
-  // selected, or when an equal area is in the list already.
+  // selected, or when the areas present already cover it, alone or together. An area that only
+  // overlaps them is added as it is.
   bool AddArea(const QRectF& area);
   void Clear();
   // False when the whole page is selected already.

@@ -76,6 +76,31 @@ void ZoomToDialog::SetZoomText(const QString& text) { zoomBox_->setEditText(text
 
 QString ZoomToDialog::GetZoomText() const { return zoomBox_->currentText(); }
 
+SelectPageRangeDialog::SelectPageRangeDialog(QWidget* parent)
+    : QDialog(parent), rangeField_(new QLineEdit(this)) {
+  setObjectName(QStringLiteral("SelectPageRangeDialog"));
+  setWindowTitle(QDialog::tr("Select Page Range"));
+  rangeField_->setObjectName(QStringLiteral("SelectPageRangeDialog_m_rangeLineEdit"));
+  rangeField_->setFixedHeight(23);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QDialog::tr("Range:"), this));
+  row->addSpacing(20);
+  row->addWidget(rangeField_);
+  auto* input = new QVBoxLayout;
+  input->addLayout(row);
+  input->addWidget(new QLabel(QDialog::tr("Example: 4-9, 11, 14-19"), this));
+  input->addSpacing(15);
+  auto* buttons = new QHBoxLayout;
+  buttons->addSpacing(120);
+  buttons->addWidget(SmallDialogButtons(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(input);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString SelectPageRangeDialog::GetRange() const { return rangeField_->text(); }
+
 HelpAboutDialog::HelpAboutDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("HelpAboutDialog"));
   setWindowTitle(tr("About %1").arg(QString::fromLatin1(kApplicationName)));

@@ -1,6 +1,6 @@
 #pragma once
-// The small modal dialogs of the main window: go to a page, zoom to a value, about the program
-// and the quick-start tips.
+// The small modal dialogs of the main window: go to a page, zoom to a value, a page range to
+// select for conversion, about the program and the quick-start tips.
 #include <QDialog>
 #include <QString>
 
@@ -43,6 +43,21 @@ class ZoomToDialog : public QDialog {
 
  private:
   QComboBox* zoomBox_;
+};
+
+// Asks for a page range such as "4-9, 11"; the caller parses and checks the text.
+class SelectPageRangeDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit SelectPageRangeDialog(QWidget* parent = nullptr);
+
+  // The range field's text as typed.
+  QString GetRange() const;
+  QLineEdit* GetRangeField() const { return rangeField_; }
+
+ private:
+  QLineEdit* rangeField_;
 };
 
 class HelpAboutDialog : public QDialog {

@@ -290,7 +290,8 @@ TEST_F(InteractionHandlersTest, TheViewHandlerFollowsTheDocumentsMode) {
   QTest::mousePress(Viewport(), Qt::LeftButton, {}, QPoint(100, 100));
   QTest::mouseMove(Viewport(), QPoint(180, 150));
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(180, 150));
-  EXPECT_EQ(view_->GetConversionSelectionController()->GetLastSelectedArea(), QRectF(100, 100, 80, 50));
+  EXPECT_EQ(view_->GetConversionSelectionController()->GetDragRect(),
+            QRectF(view_->MapToScene(QPointF(100, 100)), view_->MapToScene(QPointF(180, 150))));
 
   // Printing and other sub-modes without a handler of their own keep the current one.
   SetMode(DocumentModeBusy, DocumentSubModePrinting);
