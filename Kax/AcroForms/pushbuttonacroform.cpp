@@ -4,7 +4,8 @@
 
 namespace Velmora::Kax {
 
-PushButtonAcroForm::PushButtonAcroForm(std::shared_ptr<Mosk::DAL::PushButton> field, PdfPage* page, QObject* parent)
+PushButtonAcroForm::PushButtonAcroForm(std::shared_ptr<Mosk::DAL::PushButton> field, PdfPage* page,
+                                       QObject* parent)
     : AcroFormField(std::move(field), page, parent) {}
 
 }  // namespace Velmora::Kax

@@ -4,7 +4,8 @@
 
 namespace Velmora::Kax {
 
-RadioButtonAcroForm::RadioButtonAcroForm(std::shared_ptr<Mosk::DAL::RadioButton> field, PdfPage* page, QObject* parent)
+RadioButtonAcroForm::RadioButtonAcroForm(std::shared_ptr<Mosk::DAL::RadioButton> field, PdfPage* page,
+                                         QObject* parent)
     : AcroFormField(std::move(field), page, parent) {}
 
 }  // namespace Velmora::Kax

@@ -88,12 +88,20 @@ void PdfPage::SetRotation(int degrees, Error* err) {
   try {
     page_->SetRotation(static_cast<std::uint16_t>(reduced));
     rotation_ = reduced;
+  } catch (...) {
+    ReportCaught(__FILE__, __LINE__, kName, err);
+  }
+}
+
+void PdfPage::ReportCaught(const char* sourceFile, int line, const char* function, Error* err) {
+  try {
+    throw;
   } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    LogLine(BeginLogLine(sourceFile, line, function)) << error;
     if (err) *err = Error(error);
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    LogLine(BeginLogLine(sourceFile, line, function)) << "Some unknown exception is caught";
+    if (err) *err = Error(1, function, line, 0, std::string());
   }
 }
 

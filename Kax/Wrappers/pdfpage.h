@@ -105,6 +105,10 @@ class PdfPage : public BasicConversionPage {
 
  private:
   void CreateContentEditor();
+  // Inside a catch block: logs the exception being handled under `function` (any other than the
+  // library's as "Some unknown exception is caught") and copies it into `err` when given, as an
+  // application error of code 1 for any other than the library's.
+  static void ReportCaught(const char* sourceFile, int line, const char* function, Error* err);
 
   std::shared_ptr<Mosk::DAL::Page> page_;
   IReadOnlyDoc* document_;

@@ -92,13 +92,8 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
   try {
     LockableGuard guard(document_);
     listed = page_->EnumerateAnnotations();
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    if (err) *err = Error(error);
-    return result;
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    ReportCaught(__FILE__, __LINE__, kName, err);
     return result;
   }
   // The models are built outside the lock: each takes it for its own library calls.

@@ -31,7 +31,8 @@ namespace {
 // The model of the field's kind over the field cast to the kind's class; empty when the field
 // is not of the class its kind names.
 template <class Model, class Field>
-std::shared_ptr<AcroFormField> PdfPageFormModel(const std::shared_ptr<Mosk::DAL::FormField>& field, PdfPage* page) {
+std::shared_ptr<AcroFormField> PdfPageFormModel(const std::shared_ptr<Mosk::DAL::FormField>& field,
+                                                PdfPage* page) {
   auto typed = std::dynamic_pointer_cast<Field>(field);
   if (!typed) return nullptr;
   return std::make_shared<Model>(std::move(typed), page, nullptr);
@@ -44,12 +45,8 @@ unsigned PdfPage::GetNumberOfFormFields(Error* err) {
   try {
     LockableGuard guard(document_);
     return page_->GetNumberOfFormFields();
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    if (err) *err = Error(error);
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    ReportCaught(__FILE__, __LINE__, kName, err);
   }
   return 0;
 }
@@ -119,12 +116,8 @@ void PdfPage::AddNewFormField(int kind, QString name, QRectF rect, Error* err) {
         page_->AddListBox(wide, box);
         break;
     }
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    if (err) *err = Error(error);
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    ReportCaught(__FILE__, __LINE__, kName, err);
   }
 }
 
@@ -142,12 +135,8 @@ void PdfPage::RemoveFormFields(QList<int> indices, Error* err) {
       page_->RemoveFormField(static_cast<std::uint32_t>(index) - removed);
       ++removed;
     }
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-    if (err) *err = Error(error);
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    ReportCaught(__FILE__, __LINE__, kName, err);
   }
 }
 
@@ -169,7 +158,8 @@ void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int wi
       model->Render(zoom, scaleX, scaleY, &images);
     result.append(images);
   }
-  LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Render form fields is finished for page " << pageNumber_;
+  LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+      << "Render form fields is finished for page " << pageNumber_;
   formFieldsRenderInfo_->Set(zoom, width, height);
   emit FormFieldsAreRenderedSignal(result);
 }

@@ -20,28 +20,6 @@ namespace {
 constexpr int kBenchFields = 200;
 constexpr int kBenchAnnotations = 500;
 
-// A US letter page with `fields` text fields in a grid of 10 columns, each its own widget.
-std::string BenchFieldsPdf(int fields) {
-  Velmora::Benchmarks::PdfWriter pdf;
-  std::string annots, kids;
-  for (int i = 0; i < fields; ++i) {
-    const std::string n = std::to_string(5 + i) + " 0 R ";
-    annots += n;
-    kids += n;
-  }
-  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
-  pdf.Add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
-  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
-  pdf.Add("<< /Fields [" + kids + "] /DA (/Helv 0 Tf 0 g) >>");
-  for (int i = 0; i < fields; ++i) {
-    const int x = 20 + (i % 10) * 58, y = 760 - (i / 10) * 36;
-    pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (F" + std::to_string(i) + ") /P 3 0 R /Rect [" +
-            std::to_string(x) + " " + std::to_string(y - 20) + " " + std::to_string(x + 54) + " " +
-            std::to_string(y) + "] >>");
-  }
-  return pdf.Finish();
-}
-
 // A US letter page with `count` annotations: squares, sticky notes, links and free text in turn.
 std::string BenchAnnotationsPdf(int count) {
   static const char* const kinds[] = {"/Square /C [1 0 0]", "/Text /Contents (note)", "/Link /Border [0 0 1]",
@@ -54,14 +32,16 @@ std::string BenchAnnotationsPdf(int count) {
   pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
   for (int i = 0; i < count; ++i) {
     const int x = 10 + (i % 25) * 24, y = 780 - (i / 25) * 38;
-    pdf.Add("<< /Type /Annot /Subtype " + std::string(kinds[i % 4]) + " /P 3 0 R /Rect [" + std::to_string(x) + " " +
-            std::to_string(y - 30) + " " + std::to_string(x + 20) + " " + std::to_string(y) + "] >>");
+    pdf.Add("<< /Type /Annot /Subtype " + std::string(kinds[i % 4]) + " /P 3 0 R /Rect [" +
+            std::to_string(x) + " " + std::to_string(y - 30) + " " + std::to_string(x + 20) + " " +
+            std::to_string(y) + "] >>");
   }
   return pdf.Finish();
 }
 
 const Velmora::Benchmarks::TempFile& BenchFieldsFile() {
-  static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields.pdf", BenchFieldsPdf(kBenchFields));
+  static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields.pdf",
+                                                  Velmora::Benchmarks::PdfOfTextFields(kBenchFields));
   return file;
 }
 
@@ -93,7 +73,8 @@ BENCHMARK(BM_KaxRenderFormFields200)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_KaxGetAnnotations500(benchmark::State& state) {
   const auto document = BenchOpen(BenchAnnotationsFile());
   auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
-  if (page->GetAnnotations()->size() != kBenchAnnotations) return state.SkipWithError("the annotations were not found");
+  if (page->GetAnnotations()->size() != kBenchAnnotations)
+    return state.SkipWithError("the annotations were not found");
   for (auto _ : state) {
     const auto models = page->GetAnnotations();
     qDeleteAll(*models);
@@ -109,7 +90,8 @@ void BM_PdftoppmFieldsPage150(benchmark::State& state) {
 BENCHMARK(BM_PdftoppmFieldsPage150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdftoppmAnnotationsPage150(benchmark::State& state) {
-  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" + BenchAnnotationsFile().Path().string() +
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" +
+                                             BenchAnnotationsFile().Path().string() +
                                              "' /tmp/quarlin-bench-annotations >/dev/null 2>&1");
 }
 BENCHMARK(BM_PdftoppmAnnotationsPage150)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -121,8 +121,8 @@ fs::path AnnotsFixture(const char* relative) { return fs::path(Paths::TestData()
 PdfPage* AnnotsPage(PdfDocument& document) { return static_cast<PdfPage*>(document.GetPage(1)); }
 
 bool AnnotsSameRect(const QRectF& a, const QRectF& b) {
-  return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 && std::abs(a.width() - b.width()) < 1e-3 &&
-         std::abs(a.height() - b.height()) < 1e-3;
+  return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3 &&
+         std::abs(a.width() - b.width()) < 1e-3 && std::abs(a.height() - b.height()) < 1e-3;
 }
 
 }  // namespace
@@ -163,8 +163,10 @@ TEST(PdfPageAnnotations, ModelsFollowTheLibraryList) {
       EXPECT_EQ(model->GetPage(), page);
       EXPECT_TRUE(AnnotsSameRect(model->GetBoundingRect(), AnnotsSceneRect(expected[i].rect)));
       if (auto* freeText = qobject_cast<FreeTextAnnotation*>(model)) {
-        EXPECT_TRUE(AnnotsSameRect(freeText->GetCachedTextEditRect(), AnnotsSceneRect(expected[i].rect, expected[i].rd)))
-            << "cached " << freeText->GetCachedTextEditRect().x() << " " << freeText->GetCachedTextEditRect().y();
+        EXPECT_TRUE(AnnotsSameRect(freeText->GetCachedTextEditRect(),
+                                   AnnotsSceneRect(expected[i].rect, expected[i].rd)))
+            << "cached " << freeText->GetCachedTextEditRect().x() << " "
+            << freeText->GetCachedTextEditRect().y();
       }
     }
   }
@@ -201,7 +203,8 @@ TEST(PdfPageAnnotations, EmptyAndRefusedListings) {
 // The page deletes with itself the models the caller did not delete; two calls give two sets.
 TEST(PdfPageAnnotations, ThePageOwnsItsModels) {
   KaxOpenStartLibraries();
-  auto document = std::make_unique<PdfDocument>(KaxOpenQPath(AnnotsFixture("typed/annotkinds.pdf")), QString(), nullptr);
+  auto document =
+      std::make_unique<PdfDocument>(KaxOpenQPath(AnnotsFixture("typed/annotkinds.pdf")), QString(), nullptr);
   const auto first = AnnotsPage(*document)->GetAnnotations();
   const auto second = AnnotsPage(*document)->GetAnnotations();
   ASSERT_GE(first->size(), 2);

@@ -23,9 +23,9 @@
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/error.h"
 #include "Kax/geometry.h"
-#include "Kax/conversions.h"
 #include "Kax/renderer.h"
 #include "pdf/core/handles.h"
 #include "pdf/dal/formfield.h"
@@ -139,9 +139,7 @@ bool FormsModelHasClassOf(const AcroFormField& model, int code) {
   return false;
 }
 
-std::string FormsUtf8(const Mosk::WString& text) {
-  return QStringFromWString(text).toStdString();
-}
+std::string FormsUtf8(const Mosk::WString& text) { return QStringFromWString(text).toStdString(); }
 
 fs::path FormsFixture(const char* relative) { return fs::path(Paths::TestData()) / relative; }
 
@@ -169,7 +167,8 @@ FormsWidget FormsLibraryWidget(PdfPage& page, int index) {
 TEST(PdfPageFormFields, CountsAndModelsFollowTheFieldTree) {
   if (!FormsHaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   KaxOpenStartLibraries();
-  const std::vector<fs::path> files = {FormsFixture("layout/forms.pdf"), FormsFixture("typed/libreoffice-fields.pdf"),
+  const std::vector<fs::path> files = {FormsFixture("layout/forms.pdf"),
+                                       FormsFixture("typed/libreoffice-fields.pdf"),
                                        FormsFixture("kax/pages.pdf")};
   const auto oracle = FormsWidgets(files);
   for (const fs::path& file : files) {
@@ -213,7 +212,7 @@ TEST(PdfPageFormFields, CountsAndModelsFollowTheFieldTree) {
   EXPECT_NE(first, second);
   EXPECT_NE(first->GetLibraryField(), second->GetLibraryField());
   EXPECT_TRUE(Mosk::DAL::SameObject(first->GetLibraryField()->GetWidgetDictionary(),
-                               second->GetLibraryField()->GetWidgetDictionary()));
+                                    second->GetLibraryField()->GetWidgetDictionary()));
 }
 
 // The indexes 3, 1, 1 and -2 remove the second and the fourth field, whatever their order.
@@ -257,8 +256,12 @@ TEST(PdfPageFormFields, AddedFieldsSaveWithTheirKindAndRectangle) {
     std::uint32_t flags;
   };
   // Ff bits: 16 radio, 17 push button, 18 combo box.
-  const Row rows[] = {{"/Tx", 0, 0},          {"/Btn", 0x18000, 0},       {"/Btn", 0x18000, 0x8000},
-                      {"/Btn", 0x18000, 0x10000}, {"/Ch", 0x20000, 0x20000}, {"/Ch", 0x20000, 0}};
+  const Row rows[] = {{"/Tx", 0, 0},
+                      {"/Btn", 0x18000, 0},
+                      {"/Btn", 0x18000, 0x8000},
+                      {"/Btn", 0x18000, 0x10000},
+                      {"/Ch", 0x20000, 0x20000},
+                      {"/Ch", 0x20000, 0}};
   std::vector<fs::path> saved;
   std::vector<QRectF> rects;
   {
@@ -295,7 +298,8 @@ TEST(PdfPageFormFields, AddedFieldsSaveWithTheirKindAndRectangle) {
     EXPECT_NEAR(x2, r.right(), 0.01);
     EXPECT_NEAR(y2, -r.top(), 0.01);
   }
-  for (const fs::path& file : saved) EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
+  for (const fs::path& file : saved)
+    EXPECT_TRUE(ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"));
 }
 
 // The second of three removals names a field missing from its parent's Kids: the library
@@ -306,13 +310,14 @@ TEST(PdfPageFormFields, ARefusedRemovalEndsTheWalk) {
   ScratchFolder scratch;
   const fs::path broken = scratch / "orphan.pdf";
   // Subscribe (the second field) names a parent whose Kids hold another field.
-  ASSERT_TRUE(ExitsWith("/usr/bin/python3 -c " +
-                        ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                                   "f=[x for x in p.Root.AcroForm.Fields if str(x.get('/T'))=='Subscribe'][0]\n"
-                                   "o=p.make_indirect(pikepdf.Dictionary(T=pikepdf.String('Other'),FT=pikepdf.Name.Tx))\n"
-                                   "f.Parent=p.make_indirect(pikepdf.Dictionary(Kids=pikepdf.Array([o])))\n"
-                                   "p.save(sys.argv[2])\n") +
-                        " " + ShellQuote(FormsFixture("typed/libreoffice-fields.pdf")) + " " + ShellQuote(broken)));
+  ASSERT_TRUE(ExitsWith(
+      "/usr/bin/python3 -c " +
+      ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                 "f=[x for x in p.Root.AcroForm.Fields if str(x.get('/T'))=='Subscribe'][0]\n"
+                 "o=p.make_indirect(pikepdf.Dictionary(T=pikepdf.String('Other'),FT=pikepdf.Name.Tx))\n"
+                 "f.Parent=p.make_indirect(pikepdf.Dictionary(Kids=pikepdf.Array([o])))\n"
+                 "p.save(sys.argv[2])\n") +
+      " " + ShellQuote(FormsFixture("typed/libreoffice-fields.pdf")) + " " + ShellQuote(broken)));
   PdfDocument document(KaxOpenQPath(broken), QString(), nullptr);
   PdfPage& page = *FormsPage(document, 1);
   const unsigned before = page.GetNumberOfFormFields();
@@ -336,8 +341,9 @@ class FormsRenderWatch {
   FormsRenderWatch(PdfDocument& document, PdfPage* page) {
     QObject::connect(page, &PdfPage::FormFieldsAreRenderedSignal, &context_,
                      [this](ImageVector images) { deliveries.push_back(images); });
-    QObject::connect(document.GetRenderer(), &Renderer::PageFinished, document.GetRenderer(),
-                     [this](quint32, QImage, IPage*, RenderJob) { ++finished; }, Qt::DirectConnection);
+    QObject::connect(
+        document.GetRenderer(), &Renderer::PageFinished, document.GetRenderer(),
+        [this](quint32, QImage, IPage*, RenderJob) { ++finished; }, Qt::DirectConnection);
   }
   // Runs the GUI thread's events until `count` jobs have finished and their signals arrived.
   bool WaitForJobs(int count) {
@@ -360,7 +366,8 @@ class FormsRenderWatch {
 };
 
 RenderJob FormsJob(PdfPage* page, double zoom, QSize size, qint32 view) {
-  return RenderJob(page->GetPageNumber(), zoom, 72 * zoom, 72 * zoom, size, view, CreateAbortEvent(page), view);
+  return RenderJob(page->GetPageNumber(), zoom, 72 * zoom, 72 * zoom, size, view, CreateAbortEvent(page),
+                   view);
 }
 
 }  // namespace

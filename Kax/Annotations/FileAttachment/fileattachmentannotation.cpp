@@ -4,7 +4,8 @@
 
 namespace Velmora::Kax {
 
-FileAttachmentAnnotation::FileAttachmentAnnotation(std::shared_ptr<Mosk::DAL::FileAttachment> annotation, IPage* page)
+FileAttachmentAnnotation::FileAttachmentAnnotation(std::shared_ptr<Mosk::DAL::FileAttachment> annotation,
+                                                   IPage* page)
     : MarkupAnnotation(std::move(annotation), page) {}
 
 }  // namespace Velmora::Kax
