@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,26 +343,32 @@ class FormsRenderWatch {
                      [this](ImageVector images) { deliveries.push_back(images); });
     QObject::connect(
         document.GetRenderer(), &Renderer::PageFinished, document.GetRenderer(),
-        [this](quint32, QImage, IPage*, RenderJob) { ++finished; }, Qt::DirectConnection);
+        [this](quint32, QImage, IPage*, RenderJob) {
+          std::lock_guard<std::mutex> hold(mutex_);
+          ++finished_;
+          changed_.notify_all();
+        },
+        Qt::DirectConnection);
   }
-  // Runs the GUI thread's events until `count` jobs have finished and their signals arrived.
+  // Waits until `count` jobs have finished, then delivers the signals they sent to the GUI
+  // thread (each is posted before its job finishes).
   bool WaitForJobs(int count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (finished.load() < count) {
-      if (timer.elapsed() > 60000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(1);
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (!changed_.wait_for(hold, std::chrono::seconds(60), [&] { return finished_ >= count; }))
+        return false;
     }
     QCoreApplication::processEvents();
     return true;
   }
 
   std::vector<ImageVector> deliveries;
-  std::atomic<int> finished{0};
 
  private:
   QObject context_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int finished_ = 0;
 };
 
 RenderJob FormsJob(PdfPage* page, double zoom, QSize size, qint32 view) {
