@@ -31,6 +31,7 @@
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/common/pikefieldtree.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -44,26 +45,11 @@ namespace {
 
 // Every widget of the form's tree, depth first, that lies on a page: file, page index, FT and
 // Ff inherited through Parent, the field's full name and the widget's Rect (2 decimals).
-const char* const kPikeWidgets =
-    "import pikepdf,sys\n"
-    "def inh(n,k):\n"
-    "  while n is not None:\n"
-    "    if k in n: return n[k]\n"
-    "    n=n.get('/Parent')\n"
-    "def name(n):\n"
-    "  parts=[]\n"
-    "  while n is not None:\n"
-    "    if '/T' in n: parts.append(str(n.T))\n"
-    "    n=n.get('/Parent')\n"
-    "  return '.'.join(reversed(parts))\n"
+const std::string kPikeWidgets =
+    std::string("import pikepdf,sys\n") + kPikeFieldTreeHelpers +
     "for f in sys.argv[1:]:\n"
     "  p=pikepdf.open(f)\n"
-    "  order=[]\n"
-    "  def walk(n):\n"
-    "    if n.get('/Subtype')=='/Widget': order.append(n)\n"
-    "    for k in n.get('/Kids',[]): walk(k)\n"
-    "  if '/AcroForm' in p.Root:\n"
-    "    for t in p.Root.AcroForm.Fields: walk(t)\n"
+    "  order=widgets(p)\n"
     "  for i,pg in enumerate(p.pages):\n"
     "    on={a.objgen for a in pg.get('/Annots',[])}\n"
     "    for w in order:\n"
