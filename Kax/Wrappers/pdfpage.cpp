@@ -1,5 +1,6 @@
 #include "Kax/Wrappers/pdfpage.h"
 
+#include "Kax/AcroForms/acroformsrenderjobinfo.h"
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Wrappers/abortevents.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
@@ -32,6 +33,9 @@ PdfPage::PdfPage(BasicConversionDocument* document, std::shared_ptr<Mosk::DAL::P
   userUnit_ = page_->GetUserUnit();
   cropBox_ = PdfPageSceneRect(page_->GetCropBox());
   mediaBox_ = PdfPageSceneRect(page_->GetMediaBox());
+  formFieldsRenderInfo_ = new AcroFormsRenderJobInfo(this);
+  static const int imageVectorType = qRegisterMetaType<ImageVector>("ImageVector");
+  (void)imageVectorType;
   // The first pages can be edited without waiting for their content to be read.
   if (pageNumber <= 10) CreateContentEditor();
 }
@@ -84,12 +88,20 @@ void PdfPage::SetRotation(int degrees, Error* err) {
   try {
     page_->SetRotation(static_cast<std::uint16_t>(reduced));
     rotation_ = reduced;
+  } catch (...) {
+    ReportCaught(__FILE__, __LINE__, kName, err);
+  }
+}
+
+void PdfPage::ReportCaught(const char* sourceFile, int line, const char* function, Error* err) {
+  try {
+    throw;
   } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    LogLine(BeginLogLine(sourceFile, line, function)) << error;
     if (err) *err = Error(error);
   } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
-    if (err) *err = Error(1, kName, __LINE__, 0, std::string());
+    LogLine(BeginLogLine(sourceFile, line, function)) << "Some unknown exception is caught";
+    if (err) *err = Error(1, function, line, 0, std::string());
   }
 }
 
@@ -140,9 +152,5 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
                                         -static_cast<std::int32_t>(image->bytesPerLine()));
   editor->Render(pixels, pageArea, drawArea, 0, 2, cancel, 10, options);
 }
-
-bool PdfPage::FormFieldsNeedRendering(double, int, int) const { return false; }
-
-void PdfPage::RenderFormFields(double, double, double, int, int) {}
 
 }  // namespace Velmora::Kax

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QString>
+#include <QVector>
 #include <memory>
 
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -14,7 +16,14 @@ class Page;
 
 namespace Velmora::Kax {
 
+class AcroFormField;
+class AcroFormsRenderJobInfo;
+class Annotation;
 class PDFPageContentEditor;
+
+// The appearance images of a page's form fields: one entry per field in field order, each the
+// field's normal, rollover and down images.
+using ImageVector = QVector<QVector<QImage>>;
 
 class PdfPage : public BasicConversionPage {
   Q_OBJECT
@@ -51,9 +60,35 @@ class PdfPage : public BasicConversionPage {
                   bool forPrinting);
   bool IsRenderable() const override { return renderable_; }
 
-  // Form fields are drawn into the page images themselves until they get images of their own.
-  bool FormFieldsNeedRendering(double scale, int width, int height) const;
-  void RenderFormFields(double scale, double xResolution, double yResolution, int width, int height);
+  // ---- form fields (pdfpage_forms.cpp) ----
+  // Fields are numbered from 0 in the library's order of the page's field widgets. Each call
+  // below takes the document lock itself; a failure is logged and copied into `err` when given.
+  // The number of fields; 0 on failure.
+  unsigned GetNumberOfFormFields(Error* err = nullptr);
+  // A new model of field `index`, with no Qt parent; empty when the page has no such field or
+  // its kind has no model. Failures are rethrown (the library's error, or an application error
+  // of code 1).
+  std::shared_ptr<AcroFormField> GetFormField(int index, Error* err = nullptr);
+  // A new field named `name` over `rect` (page units, y downwards) of kind 0 text, 1 check box,
+  // 2 radio button, 3 push button, 4 combo box, 5 list box; any other kind does nothing.
+  void AddNewFormField(int kind, QString name, QRectF rect, Error* err = nullptr);
+  // Removes the fields with these indexes (as numbered before the call; order, repeats and
+  // negative indexes do not matter) under one lock. The first failure ends the removal; the
+  // fields removed before it stay removed.
+  void RemoveFormFields(QList<int> indices, Error* err = nullptr);
+  // Whether the zoom or the page image size differs from the last form-field render's.
+  bool FormFieldsNeedRendering(double zoom, int width, int height) const;
+  // On the render thread: every field's appearance images at `zoom` and the page's pixels per
+  // unit, sent by FormFieldsAreRenderedSignal, and the render remembered. A page without fields
+  // does nothing. Errors pass to the caller, with nothing sent and nothing remembered.
+  void RenderFormFields(double zoom, double scaleX, double scaleY, int width, int height);
+  const AcroFormsRenderJobInfo* GetFormFieldsRenderInfo() const { return formFieldsRenderInfo_; }
+
+  // ---- annotations (pdfpage_annotations.cpp) ----
+  // A model of each annotation the library lists for the page (pop-ups, replies and kinds
+  // without a model left out), in its order, with this page as Qt parent. Never null; empty
+  // when listing fails (logged and copied into `err`).
+  std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the
@@ -65,8 +100,15 @@ class PdfPage : public BasicConversionPage {
   // Tells the views that these areas of the page's content changed.
   void UpdatePageArea(QList<QRectF> areas);
 
+ signals:
+  void FormFieldsAreRenderedSignal(Velmora::Kax::ImageVector images);
+
  private:
   void CreateContentEditor();
+  // Inside a catch block: logs the exception being handled under `function` (any other than the
+  // library's as "Some unknown exception is caught") and copies it into `err` when given, as an
+  // application error of code 1 for any other than the library's.
+  static void ReportCaught(const char* sourceFile, int line, const char* function, Error* err);
 
   std::shared_ptr<Mosk::DAL::Page> page_;
   IReadOnlyDoc* document_;
@@ -77,6 +119,7 @@ class PdfPage : public BasicConversionPage {
   double userUnit_ = 1.0;
   bool renderable_ = true;
   PDFPageContentEditor* contentEditor_ = nullptr;
+  AcroFormsRenderJobInfo* formFieldsRenderInfo_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

@@ -65,6 +65,27 @@ inline std::string PdfOf(const std::vector<std::string>& objects, const char* ve
   return writer.Finish();
 }
 
+// A US letter page of `count` text fields F0, F1, … in rows of 20, each merged with its widget
+// and holding its number as value. Objects: 1 catalog, 2 page tree, 3 page, 4 form, then the
+// fields.
+inline std::string PdfOfTextFields(int count) {
+  PdfWriter pdf;
+  std::string refs;
+  for (int i = 0; i < count; ++i) refs += std::to_string(5 + i) + " 0 R ";
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
+  pdf.Add("<< /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) >>");
+  for (int i = 0; i < count; ++i) {
+    const int x = (i % 20) * 30;
+    const int y = (i / 20) * 15;
+    pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (F" + std::to_string(i) + ") /P 3 0 R /Rect [" +
+            std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 28) + " " +
+            std::to_string(y + 13) + "] /V (" + std::to_string(i) + ") >>");
+  }
+  return pdf.Finish();
+}
+
 // A file of US letter pages, one a content stream, whose text shows in the standard Type 1 font
 // `baseFont` as /F1.
 inline std::string PdfOfLetterPages(const std::vector<std::string>& contents, const std::string& baseFont) {

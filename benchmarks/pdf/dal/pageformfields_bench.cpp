@@ -23,27 +23,9 @@ namespace DAL = Velmora::Mosk::DAL;
 
 constexpr int kFields = 1000;
 
-// Objects: 1 catalog, 2 page tree, 3 page, 4 form, then the fields, each merged with its widget.
-std::string MakeFieldsFile() {
-  Velmora::Benchmarks::PdfWriter pdf;
-  std::string refs;
-  for (int i = 0; i < kFields; ++i) refs += std::to_string(5 + i) + " 0 R ";
-  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
-  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
-  pdf.Add("<< /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) >>");
-  for (int i = 0; i < kFields; ++i) {
-    const int x = (i % 20) * 30;
-    const int y = (i / 20) * 15;
-    pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (F" + std::to_string(i) + ") /P 3 0 R /Rect [" +
-            std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 28) + " " +
-            std::to_string(y + 13) + "] /V (" + std::to_string(i) + ") >>");
-  }
-  return pdf.Finish();
-}
-
 const std::filesystem::path& FieldsBenchFile() {
-  static const Velmora::Benchmarks::TempFile file("quarlin-pageformfields-bench.pdf", MakeFieldsFile());
+  static const Velmora::Benchmarks::TempFile file("quarlin-pageformfields-bench.pdf",
+                                                  Velmora::Benchmarks::PdfOfTextFields(kFields));
   return file.Path();
 }
 

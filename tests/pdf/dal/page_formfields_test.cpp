@@ -18,6 +18,7 @@
 #include "pdf/dal/text.h"
 #include "pdf/io/file.h"
 #include "pdf/util.h"
+#include "tests/common/pikefieldtree.h"
 #include "tests/pdf/corpus/corpuscheck.h"
 #include "tests/pdf/dal/buttonfieldkit.h"
 #include "tests/pdf/errorof.h"
@@ -50,23 +51,9 @@ int PageFieldsKind(const std::string& ft, std::uint32_t ff) {
 // pikepdf's reading: every widget of the form's tree in depth-first order that lies on a page,
 // one line each: page index, the field's object number (the widget itself when it has a T,
 // else its parent), the widget's, FT and Ff inherited through Parent, and the full name.
-const char* const kPikeFieldList =
-    "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-    "def inh(n,k):\n"
-    "  while n is not None:\n"
-    "    if k in n: return n[k]\n"
-    "    n=n.get('/Parent')\n"
-    "def name(n):\n"
-    "  parts=[]\n"
-    "  while n is not None:\n"
-    "    if '/T' in n: parts.append(str(n.T))\n"
-    "    n=n.get('/Parent')\n"
-    "  return '.'.join(reversed(parts))\n"
-    "order=[]\n"
-    "def walk(n):\n"
-    "  if n.get('/Subtype')=='/Widget': order.append(n)\n"
-    "  for k in n.get('/Kids',[]): walk(k)\n"
-    "for f in p.Root.AcroForm.Fields: walk(f)\n"
+const std::string kPikeFieldList =
+    std::string("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n") + Velmora::Testing::kPikeFieldTreeHelpers +
+    "order=widgets(p)\n"
     "for i,pg in enumerate(p.pages):\n"
     "  on={a.objgen for a in pg.get('/Annots',[])}\n"
     "  for w in order:\n"

@@ -1,0 +1,20 @@
+#pragma once
+// The model of a caret annotation, a mark where text is to be inserted.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class Caret;
+}
+
+namespace Velmora::Kax {
+
+class CaretAnnotation : public TextMarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  CaretAnnotation(std::shared_ptr<Mosk::DAL::Caret> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationCaret; }
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,20 @@
+#pragma once
+// The model of an ink annotation, free-hand strokes.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class Ink;
+}
+
+namespace Velmora::Kax {
+
+class InkAnnotation : public MarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  InkAnnotation(std::shared_ptr<Mosk::DAL::Ink> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationInk; }
+};
+
+}  // namespace Velmora::Kax

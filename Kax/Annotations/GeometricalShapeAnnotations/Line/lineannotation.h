@@ -1,0 +1,20 @@
+#pragma once
+// The model of a line annotation.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class Line;
+}
+
+namespace Velmora::Kax {
+
+class LineAnnotation : public MarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  LineAnnotation(std::shared_ptr<Mosk::DAL::Line> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationLine; }
+};
+
+}  // namespace Velmora::Kax

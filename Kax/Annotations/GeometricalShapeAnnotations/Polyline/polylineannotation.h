@@ -1,0 +1,20 @@
+#pragma once
+// The model of a polyline annotation.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class PolyLine;
+}
+
+namespace Velmora::Kax {
+
+class PolyLineAnnotation : public MarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  PolyLineAnnotation(std::shared_ptr<Mosk::DAL::PolyLine> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationPolyLine; }
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,20 @@
+#pragma once
+// The model of a rubber stamp annotation.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class Stamp;
+}
+
+namespace Velmora::Kax {
+
+class StampAnnotation : public MarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  StampAnnotation(std::shared_ptr<Mosk::DAL::Stamp> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationStamp; }
+};
+
+}  // namespace Velmora::Kax

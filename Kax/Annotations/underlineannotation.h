@@ -1,0 +1,20 @@
+#pragma once
+// The model of an underline annotation.
+#include "Kax/Annotations/markupannotation.h"
+
+namespace Velmora::Mosk::DAL {
+class Underline;
+}
+
+namespace Velmora::Kax {
+
+class UnderlineAnnotation : public TextMarkupAnnotation {
+  Q_OBJECT
+
+ public:
+  UnderlineAnnotation(std::shared_ptr<Mosk::DAL::Underline> annotation, IPage* page);
+
+  int GetType() const override { return AnnotationUnderline; }
+};
+
+}  // namespace Velmora::Kax

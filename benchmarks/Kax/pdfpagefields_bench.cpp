@@ -1,0 +1,99 @@
+// A PDF page's form fields and annotations as the editors reach them: RenderFormFields of a page
+// with 200 text fields at 150 % and GetAnnotations of a page with 500 annotations (the models
+// built and deleted), each beside pdftoppm drawing the same page at 150 % (108 dpi).
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kax/Annotations/annotation.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
+#include "benchmarks/Kax/kaxbench.h"
+#include "benchmarks/common/benchpdf.h"
+
+namespace {
+
+constexpr int kBenchFields = 200;
+constexpr int kBenchAnnotations = 500;
+
+// A US letter page with `count` annotations: squares, sticky notes, links and free text in turn.
+std::string BenchAnnotationsPdf(int count) {
+  static const char* const kinds[] = {"/Square /C [1 0 0]", "/Text /Contents (note)", "/Link /Border [0 0 1]",
+                                      "/FreeText /DA (/Helv 9 Tf 0 g) /Contents (text) /RD [1 1 1 1]"};
+  Velmora::Benchmarks::PdfWriter pdf;
+  std::string annots;
+  for (int i = 0; i < count; ++i) annots += std::to_string(4 + i) + " 0 R ";
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+  for (int i = 0; i < count; ++i) {
+    const int x = 10 + (i % 25) * 24, y = 780 - (i / 25) * 38;
+    pdf.Add("<< /Type /Annot /Subtype " + std::string(kinds[i % 4]) + " /P 3 0 R /Rect [" +
+            std::to_string(x) + " " + std::to_string(y - 30) + " " + std::to_string(x + 20) + " " +
+            std::to_string(y) + "] >>");
+  }
+  return pdf.Finish();
+}
+
+const Velmora::Benchmarks::TempFile& BenchFieldsFile() {
+  static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields.pdf",
+                                                  Velmora::Benchmarks::PdfOfTextFields(kBenchFields));
+  return file;
+}
+
+const Velmora::Benchmarks::TempFile& BenchAnnotationsFile() {
+  static const Velmora::Benchmarks::TempFile file("quarlin-bench-annotations.pdf",
+                                                  BenchAnnotationsPdf(kBenchAnnotations));
+  return file;
+}
+
+std::unique_ptr<Velmora::Kax::PdfDocument> BenchOpen(const Velmora::Benchmarks::TempFile& file) {
+  Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
+  return std::make_unique<Velmora::Kax::PdfDocument>(QString::fromStdString(file.Path().string()), QString(),
+                                                     nullptr);
+}
+
+// As the render thread calls it: under the document lock, at 150 % of 72 dpi.
+void BM_KaxRenderFormFields200(benchmark::State& state) {
+  const auto document = BenchOpen(BenchFieldsFile());
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  if (page->GetNumberOfFormFields() != kBenchFields) return state.SkipWithError("the fields were not found");
+  for (auto _ : state) {
+    Velmora::Kax::LockableGuard guard(document.get());
+    page->RenderFormFields(1.5, 1.5, 1.5, 918, 1188);
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchFields);
+}
+BENCHMARK(BM_KaxRenderFormFields200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KaxGetAnnotations500(benchmark::State& state) {
+  const auto document = BenchOpen(BenchAnnotationsFile());
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  if (page->GetAnnotations()->size() != kBenchAnnotations)
+    return state.SkipWithError("the annotations were not found");
+  for (auto _ : state) {
+    const auto models = page->GetAnnotations();
+    qDeleteAll(*models);
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchAnnotations);
+}
+BENCHMARK(BM_KaxGetAnnotations500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdftoppmFieldsPage150(benchmark::State& state) {
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" + BenchFieldsFile().Path().string() +
+                                             "' /tmp/quarlin-bench-fields >/dev/null 2>&1");
+}
+BENCHMARK(BM_PdftoppmFieldsPage150)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdftoppmAnnotationsPage150(benchmark::State& state) {
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" +
+                                             BenchAnnotationsFile().Path().string() +
+                                             "' /tmp/quarlin-bench-annotations >/dev/null 2>&1");
+}
+BENCHMARK(BM_PdftoppmAnnotationsPage150)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
