@@ -113,4 +113,41 @@ Mosk::String Sound::GetSoundCompressionFormat() {
   return Util::StrToU8(std::string_view(e->Value.data(), e->Value.size()));
 }
 
+void Sound::SetIconName(const Mosk::String& name) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::SetIconName";
+  Validate(kFunction);
+  CheckIconName(name, kFunction);
+  RemoveAppearance();
+  BeginChange();
+  annotation_->SoundPart.Name = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
+}
+
+double Sound::GetSampleRate() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetSampleRate";
+  Validate(kFunction);
+  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& r = sound->R;
+  if (r.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no R in the Sound stream");
+  return r->ToDouble();
+}
+
+std::int32_t Sound::GetChannelCount() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetChannelCount";
+  Validate(kFunction);
+  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& c = sound->C;
+  return c.IsNull() ? 1 : static_cast<std::int32_t>(c->Value);
+}
+
+std::int32_t Sound::GetBitsPerSample() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetBitsPerSample";
+  Validate(kFunction);
+  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& b = sound->B;
+  return b.IsNull() ? 8 : static_cast<std::int32_t>(b->Value);
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -57,4 +57,13 @@ void StickyNote::SetStateModel(std::int32_t model) {
       Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kModelNames[model]));
 }
 
+void StickyNote::SetIconName(const Mosk::String& name) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::StickyNote::SetIconName";
+  Validate(kFunction);
+  CheckIconName(name, kFunction);
+  RemoveAppearance();
+  BeginChange();
+  annotation_->TextPart.Name = name;
+}
+
 }  // namespace Velmora::Mosk::DAL
