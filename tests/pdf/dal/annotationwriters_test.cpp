@@ -266,7 +266,14 @@ TEST_F(AnnotationWritersTest, RefusalsChangeNothing) {
     std::function<void()> call;
     std::int32_t code;
   };
+  // A handle whose annotation has been removed from its page: its object is deleted, and the
+  // store answers that the file holds no such object.
+  const auto removed = AtAs<Square>(*pages[0], 4);
+  pages[0]->RemoveAnnotation(removed);
   const std::vector<Refusal> refusals = {
+      {"removed width", [&] { removed->SetLineWidth(2); }, ERR_PDF_STRUCTURE},
+      {"removed colour", [&] { removed->SetInteriorColor(30, 3, {0, 0, 1}); }, ERR_PDF_STRUCTURE},
+      {"removed again", [&] { pages[0]->RemoveAnnotation(removed); }, ERR_OBJECT_NOT_FOUND},
       {"width -1", [&] { square->SetLineWidth(-1); }, ERR_WRONG_PARAM},
       {"width NaN", [&] { square->SetLineWidth(nan); }, ERR_WRONG_PARAM},
       {"width infinite", [&] { freeText->SetLineWidth(std::numeric_limits<double>::infinity()); }, ERR_WRONG_PARAM},
