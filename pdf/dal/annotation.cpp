@@ -542,9 +542,23 @@ void Annotation::StoreLineEndings(std::int32_t start, std::int32_t end, const ch
                                    static_cast<Sarn::Dictionary_Annotation::LineEnding>(end)};
 }
 
-void Annotation::CheckIconName(const Mosk::String& name, const char* function) {
+void Annotation::StoreIconName(const Mosk::String& name, const char* function) {
+  Validate(function);
   if (name.empty()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "empty icon name");
   if (name.find('\0') != Mosk::String::npos) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "NUL in the icon name");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const SubtypeKind kind = annotation_->Subtype;
+  if (kind != SubtypeKind::Text && kind != SubtypeKind::FileAttachment && kind != SubtypeKind::Sound)
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, function, __LINE__, 0, "subtype without the entry");
+  RemoveAppearance();
+  BeginChange();
+  if (kind == SubtypeKind::Text) {
+    annotation_->TextPart.Name = name;
+    return;
+  }
+  Sarn::SwapablePtr<Sarn::Name>& slot =
+      kind == SubtypeKind::FileAttachment ? annotation_->FileAttachmentPart.Name : annotation_->SoundPart.Name;
+  slot = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
 }
 
 }  // namespace Velmora::Mosk::DAL

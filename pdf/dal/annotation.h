@@ -211,8 +211,9 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
                           const char* function);
   // LE of a line or polyline: two line-ending codes 0 to 9.
   void StoreLineEndings(std::int32_t start, std::int32_t end, const char* function);
-  // ERR_WRONG_PARAM naming `function` for an icon name that is empty or holds a NUL byte.
-  static void CheckIconName(const Mosk::String& name, const char* function);
+  // Name of a sticky note, file attachment or sound: an empty name or one with a NUL byte is
+  // ERR_WRONG_PARAM.
+  void StoreIconName(const Mosk::String& name, const char* function);
 
   AnnotationDictPtr annotation_;
   PagePtr page_;

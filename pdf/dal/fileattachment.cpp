@@ -68,12 +68,7 @@ void FileAttachment::Export(const Mosk::String& path) {
 }
 
 void FileAttachment::SetIconName(const Mosk::String& name) {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FileAttachment::SetIconName";
-  Validate(kFunction);
-  CheckIconName(name, kFunction);
-  RemoveAppearance();
-  BeginChange();
-  annotation_->FileAttachmentPart.Name = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
+  StoreIconName(name, "Velmora::Mosk::DAL::FileAttachment::SetIconName");
 }
 
 }  // namespace Velmora::Mosk::DAL

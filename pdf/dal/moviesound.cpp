@@ -44,6 +44,16 @@ SoundStreamPtr SoundStream(const AnnotationDictPtr& annotation, const char* func
   return sound;
 }
 
+// An integer entry of the Sound stream, `absent` when the stream lacks it.
+std::int32_t SoundInteger(const AnnotationDictPtr& annotation, Sarn::SwapablePtr<Sarn::Integer> Sarn::Stream_Sound::*entry,
+                          std::int32_t absent, const char* function) {
+  if (annotation.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__);
+  const SoundStreamPtr sound = SoundStream(annotation, function);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& value = (*sound).*entry;
+  return value.IsNull() ? absent : static_cast<std::int32_t>(value->Value);
+}
+
 // Writes the data of `stream` (nothing for a null one) to `path` without copying it.
 template <class StreamPtr>
 void ExportStreamData(const StreamPtr& stream, const Mosk::String& path, const char* function) {
@@ -114,12 +124,7 @@ Mosk::String Sound::GetSoundCompressionFormat() {
 }
 
 void Sound::SetIconName(const Mosk::String& name) {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::SetIconName";
-  Validate(kFunction);
-  CheckIconName(name, kFunction);
-  RemoveAppearance();
-  BeginChange();
-  annotation_->SoundPart.Name = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
+  StoreIconName(name, "Velmora::Mosk::DAL::Sound::SetIconName");
 }
 
 double Sound::GetSampleRate() {
@@ -133,21 +138,11 @@ double Sound::GetSampleRate() {
 }
 
 std::int32_t Sound::GetChannelCount() {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetChannelCount";
-  Validate(kFunction);
-  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
-  const Sarn::Memory::AutoLockPtr pin(sound);
-  const auto& c = sound->C;
-  return c.IsNull() ? 1 : static_cast<std::int32_t>(c->Value);
+  return SoundInteger(annotation_, &Sarn::Stream_Sound::C, 1, "Velmora::Mosk::DAL::Sound::GetChannelCount");
 }
 
 std::int32_t Sound::GetBitsPerSample() {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetBitsPerSample";
-  Validate(kFunction);
-  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
-  const Sarn::Memory::AutoLockPtr pin(sound);
-  const auto& b = sound->B;
-  return b.IsNull() ? 8 : static_cast<std::int32_t>(b->Value);
+  return SoundInteger(annotation_, &Sarn::Stream_Sound::B, 8, "Velmora::Mosk::DAL::Sound::GetBitsPerSample");
 }
 
 }  // namespace Velmora::Mosk::DAL

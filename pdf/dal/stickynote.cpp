@@ -58,12 +58,7 @@ void StickyNote::SetStateModel(std::int32_t model) {
 }
 
 void StickyNote::SetIconName(const Mosk::String& name) {
-  static constexpr const char* kFunction = "Velmora::Mosk::DAL::StickyNote::SetIconName";
-  Validate(kFunction);
-  CheckIconName(name, kFunction);
-  RemoveAppearance();
-  BeginChange();
-  annotation_->TextPart.Name = name;
+  StoreIconName(name, "Velmora::Mosk::DAL::StickyNote::SetIconName");
 }
 
 }  // namespace Velmora::Mosk::DAL

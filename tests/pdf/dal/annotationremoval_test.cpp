@@ -28,18 +28,6 @@ using Velmora::Testing::ShellQuote;
 
 class AnnotationRemovalTest : public AnnotationHandleTest {
  protected:
-  // An incremental save into the document's own file, then the whole file written anew.
-  static void SaveFull(Document& document, const fs::path& path) {
-    document.Save();
-    document.GetCore()->GetDocument().RewriteTo(std::make_shared<IO::File>(path.string(), true, false));
-  }
-  std::string Python(const std::string& program, const std::vector<fs::path>& paths) {
-    const fs::path script = scratch_ / "removal.py";
-    Velmora::Testing::WriteFile(script, program);
-    std::string command = "/usr/bin/python3 " + ShellQuote(script);
-    for (const fs::path& path : paths) command += " " + ShellQuote(path);
-    return RunCommand(command, nullptr, Velmora::Testing::StdErr::Merge);
-  }
   // The object numbers of Annots, in order (0 for a direct entry).
   static std::vector<std::int64_t> AnnotsNumbers(Page& page) {
     std::vector<std::int64_t> numbers;
@@ -86,7 +74,7 @@ TEST_F(AnnotationRemovalTest, TextGoesWithPopupRepliesStateAndGroup) {
   const fs::path input = scratch_ / "removal-input.pdf";
   const fs::path expected = scratch_ / "removal-expected.pdf";
   const fs::path full = scratch_ / "removal-full.pdf";
-  const std::string gone = Python(kRemovalFixtures, {TypedData("pdfmark-annotations.pdf"), input, expected});
+  const std::string gone = RunPython(kRemovalFixtures, {TypedData("pdfmark-annotations.pdf"), input, expected});
   ASSERT_EQ(std::count(gone.begin(), gone.end(), ' '), 5) << gone;
   {
     const auto document = Open(input, true);
@@ -106,7 +94,7 @@ TEST_F(AnnotationRemovalTest, TextGoesWithPopupRepliesStateAndGroup) {
     const std::uint64_t stamp = document->GetCore()->GetDocument().GetChangeStamp();
     EXPECT_EQ(CodeOf([&] { page->RemoveAnnotation(At(*second, 0)); }), ERR_OBJECT_NOT_FOUND);
     EXPECT_EQ(document->GetCore()->GetDocument().GetChangeStamp(), stamp);
-    SaveFull(*document, full);
+    SaveInFull(*document, full);
   }
   EXPECT_TRUE(QpdfCheckClean(full));
   const std::string program =
@@ -119,7 +107,7 @@ TEST_F(AnnotationRemovalTest, TextGoesWithPopupRepliesStateAndGroup) {
       "def render(path):\n"
       "  return subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', path], capture_output=True).stdout\n"
       "print(render(sys.argv[1]) == render(sys.argv[2]))\n";
-  EXPECT_EQ(Python(program, {full, expected}), "[]\nTrue\n");
+  EXPECT_EQ(RunPython(program, {full, expected}), "[]\nTrue\n");
 }
 
 // What the removed annotations own goes with them unless an annotation left on the page uses
@@ -131,7 +119,7 @@ TEST_F(AnnotationRemovalTest, OwnedObjectsGoUnlessShared) {
   const fs::path full = scratch_ / "owned-full.pdf";
   // A second stamp on page 2 sharing the first stamp's N; the numbers of that N and of the
   // attachment's embedded file, and the file's stored bytes.
-  const std::string prepared = Python(
+  const std::string prepared = RunPython(
       "import pikepdf, sys\n"
       "pdf = pikepdf.open(sys.argv[1])\n"
       "annots = pdf.pages[1].obj.Annots\n"
@@ -153,7 +141,7 @@ TEST_F(AnnotationRemovalTest, OwnedObjectsGoUnlessShared) {
     const PageHandle page = document->GetPages().at(1);
     EXPECT_EQ(page->RemoveAnnotation(At(*page, 9)), 1u);  // the file attachment
     EXPECT_EQ(page->RemoveAnnotation(At(*page, 6)), 1u);  // the first stamp
-    SaveFull(*document, full);
+    SaveInFull(*document, full);
   }
   EXPECT_TRUE(QpdfCheckClean(full));
   EXPECT_EQ(ReadFile(full).find(embedded), std::string::npos);
@@ -167,7 +155,7 @@ TEST_F(AnnotationRemovalTest, OwnedObjectsGoUnlessShared) {
       "twin = pdf.pages[1].obj.Annots[-1]\n"
       "print(twin.AP.N.objgen[0] == n, len(twin.AP.N.read_raw_bytes()) > 0)\n"
       "print(any(o.objgen[0] == ef for o in pdf.objects if o is not None and o.is_indirect))\n";
-  EXPECT_EQ(Python(program, {full}), "True True\nFalse\n");
+  EXPECT_EQ(RunPython(program, {full}), "True True\nFalse\n");
 
   // The last annotation of a page.
   const auto single = OpenBytes("single.pdf", AnnotationsPdf({"<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] >>"}));
@@ -175,7 +163,7 @@ TEST_F(AnnotationRemovalTest, OwnedObjectsGoUnlessShared) {
   EXPECT_EQ(page->RemoveAnnotation(At(*page, 0)), 1u);
   EXPECT_TRUE(page->GetDictionary()->Annots->empty());
   const fs::path empty = scratch_ / "single-full.pdf";
-  SaveFull(*single, empty);
+  SaveInFull(*single, empty);
   EXPECT_TRUE(QpdfCheckClean(empty));
   if (HaveOracles()) EXPECT_EQ(Pike(empty, "print(len(page.get('/Annots', [])))"), "0\n");
 }
@@ -226,7 +214,7 @@ TEST_F(AnnotationRemovalTest, HostileReplyStructures) {
   EXPECT_EQ(page->RemoveAnnotation(At(*page, 0)), static_cast<std::uint32_t>(kDepth));
   EXPECT_EQ(AnnotsNumbers(*page), (std::vector<std::int64_t>{4 + kDepth}));
   const fs::path full = scratch_ / "chain-full.pdf";
-  SaveFull(*document, full);
+  SaveInFull(*document, full);
   if (Velmora::Testing::HaveTool("qpdf")) EXPECT_TRUE(QpdfCheckClean(full));
 }
 

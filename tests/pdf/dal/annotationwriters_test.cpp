@@ -48,19 +48,6 @@ constexpr std::time_t kWritersNow = 1893456000;
 
 class AnnotationWritersTest : public AnnotationHandleTest {
  protected:
-  // An incremental save into the document's own file, then the whole file written anew.
-  static void SaveFull(Document& document, const fs::path& path) {
-    document.Save();
-    document.GetCore()->GetDocument().RewriteTo(std::make_shared<IO::File>(path.string(), true, false));
-  }
-  // Runs a Python program (argv: the paths) and answers what it prints.
-  std::string Python(const std::string& program, const std::vector<fs::path>& paths) {
-    const fs::path script = scratch_ / "writers.py";
-    Velmora::Testing::WriteFile(script, program);
-    std::string command = "/usr/bin/python3 " + ShellQuote(script);
-    for (const fs::path& path : paths) command += " " + ShellQuote(path);
-    return RunCommand(command, nullptr, Velmora::Testing::StdErr::Merge);
-  }
   static bool HaveRenderer() { return Velmora::Testing::HaveTool("pdftoppm"); }
 };
 
@@ -193,7 +180,7 @@ TEST_F(AnnotationWritersTest, EveryWriterThroughBothSaves) {
       EXPECT_TRUE(row.readBack(*annotation)) << row.name;
     }
     ASSERT_TRUE(document->Save());
-    SaveFull(*document, full);
+    SaveInFull(*document, full);
   }
   std::string program =
       "import pikepdf, sys\nfor path in sys.argv[1:]:\n  pdf = pikepdf.open(path)\n"
@@ -209,7 +196,7 @@ TEST_F(AnnotationWritersTest, EveryWriterThroughBothSaves) {
   }
   for (const fs::path& path : {copy, full}) {
     EXPECT_TRUE(QpdfCheckClean(path)) << path;
-    EXPECT_EQ(Python(program, {path}), expected) << path;
+    EXPECT_EQ(RunPython(program, {path}), expected) << path;
   }
 }
 
@@ -233,7 +220,7 @@ TEST_F(AnnotationWritersTest, UndoGivesBackTheEntriesOfBefore) {
       row.change(*annotation);
       document->Undo(false);
     }
-    SaveFull(*document, full);
+    SaveInFull(*document, full);
   }
   const std::string program =
       "import json, subprocess, sys\n"
@@ -245,7 +232,7 @@ TEST_F(AnnotationWritersTest, UndoGivesBackTheEntriesOfBefore) {
       objects +
       "'.split()))\n"
       "print([(n, a.get(n), b.get(n)) for n in names if a.get(n) != b.get(n)])\n";
-  EXPECT_EQ(Python(program, {source, full}), "[]\n");
+  EXPECT_EQ(RunPython(program, {source, full}), "[]\n");
 }
 
 // Refused arguments: each call throws before anything changes, so that the document has
@@ -296,13 +283,13 @@ TEST_F(AnnotationWritersTest, RefusalsChangeNothing) {
   };
   const fs::path before = scratch_ / "refusals-before.pdf";
   const fs::path after = scratch_ / "refusals-after.pdf";
-  SaveFull(*document, before);
+  SaveInFull(*document, before);
   // The next save appends to the file just written: the result is kept aside first.
   fs::copy_file(before, scratch_ / "refusals-before-copy.pdf");
   const std::uint64_t stamp = document->GetCore()->GetDocument().GetChangeStamp();
   for (const Refusal& refusal : refusals) EXPECT_EQ(CodeOf(refusal.call), refusal.code) << refusal.name;
   EXPECT_EQ(document->GetCore()->GetDocument().GetChangeStamp(), stamp);
-  SaveFull(*document, after);
+  SaveInFull(*document, after);
   if (!Velmora::Testing::HaveTool("qpdf")) return;
   const auto objects = [](const fs::path& path) {
     return RunCommand("qpdf --json=2 --json-key=qpdf " + ShellQuote(path) + " | /usr/bin/python3 -c " +
@@ -355,7 +342,7 @@ TEST_F(AnnotationWritersTest, ReadersDrawTheWrittenEntries) {
     square->SetLineWidth(4);
     AtAs<StickyNote>(*pages[0], 0)->SetIconName("Key");
     AtAs<Line>(*pages[1], 3)->SetLineEnding(4, 5);
-    SaveFull(*document, edited);
+    SaveInFull(*document, edited);
   }
   // Page 2: the square fills [200 500 300 560], its border is C (red); the line runs along L.
   const std::string program =
@@ -382,7 +369,7 @@ TEST_F(AnnotationWritersTest, ReadersDrawTheWrittenEntries) {
       "  return sum(1 for dx in range(-7, 8) for dy in range(-7, 8)\n"
       "             if sum(img.getpixel((int(x) + dx, h - int(y) + dy))) < 600)\n"
       "print('arrow at start', ink(L[0], L[1]) > 2 * ink(L[2], L[3]))\n";
-  EXPECT_EQ(Python(program, {source, edited}), "blue True\nborder True\nicon changed True\narrow at start True\n");
+  EXPECT_EQ(RunPython(program, {source, edited}), "blue True\nborder True\nicon changed True\narrow at start True\n");
 }
 
 // A stamp of the corpus moved by (100, 0) with its appearance kept: the same N object with
@@ -404,14 +391,14 @@ TEST_F(AnnotationWritersTest, MovedStampKeepsItsAppearance) {
       if (std::dynamic_pointer_cast<Stamp>(annotation)) stamps.push_back(annotation);
     ASSERT_EQ(stamps.size(), 2u);
     stamps[1]->SetFlag(Annotation::FLAG_HIDDEN, true);
-    SaveFull(*document, before);
+    SaveInFull(*document, before);
     fs::copy_file(before, beforeCopy);
     rect = stamps[0]->GetCoordinates();
     rect[0] += 100;
     rect[2] += 100;
     stamps[0]->SetCoordinates(rect, true);
     EXPECT_TRUE(stamps[0]->GetDictionary()->AP.IsNotNull());
-    SaveFull(*document, moved);
+    SaveInFull(*document, moved);
     stamps[0]->SetCoordinates(rect);
     EXPECT_TRUE(stamps[0]->GetDictionary()->AP.IsNull());
   }
@@ -437,7 +424,7 @@ TEST_F(AnnotationWritersTest, MovedStampKeepsItsAppearance) {
       "width = min(x1, first.width - 100) - x0\n"
       "diff = ImageChops.difference(first.crop((x0, y0, x0 + width, y1)), second.crop((x0 + 100, y0, x0 + 100 + width, y1)))\n"
       "print(width > 300, max(m for _, m in diff.getextrema()) <= 2)\n";
-  EXPECT_EQ(Python(program, {beforeCopy, moved}), "True True\nTrue True\n");
+  EXPECT_EQ(RunPython(program, {beforeCopy, moved}), "True True\nTrue True\n");
 }
 
 }  // namespace
