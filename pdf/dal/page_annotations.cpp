@@ -35,7 +35,9 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryannotation.h"
+#include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/dictionarypagetreenode.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -384,15 +386,31 @@ std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
     }
   }
   if (!owned.empty()) {
+    // Every page's annotations are looked at, not this page's alone: producers that put one
+    // stamp on every page share its appearance stream among them.
     OwnedObjectWalk walk(document, kept);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (taken[i]) continue;
-      const auto& [widget, entry] = (*annots)[i];
-      const Sarn::Memory::SwapablePtrBase& held =
-          entry.IsNotNull() ? static_cast<const Sarn::Memory::SwapablePtrBase&>(entry) : widget;
-      if (held.IsNull() || !held.IsIndirect()) continue;
-      kept.insert(RemovalIdOf(held.GetObjNum(), held.GetGenNum()));
-      walk.Annotation(held.GetObjNum(), held.GetGenNum());
+    const auto walkEntries = [&](const Sarn::Dictionary_Page::AnnotationArray& entries, bool thisPage) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (thisPage && taken[i]) continue;
+        const auto& [widget, entry] = entries[i];
+        const Sarn::Memory::SwapablePtrBase& held =
+            entry.IsNotNull() ? static_cast<const Sarn::Memory::SwapablePtrBase&>(entry) : widget;
+        if (held.IsNull() || !held.IsIndirect()) continue;
+        kept.insert(RemovalIdOf(held.GetObjNum(), held.GetGenNum()));
+        walk.Annotation(held.GetObjNum(), held.GetGenNum());
+      }
+    };
+    walkEntries(*annots, true);
+    std::vector<PagePtr> pages;
+    const auto catalog = core_->GetCatalog();
+    if (catalog.IsNotNull() && catalog->Pages.IsNotNull()) CollectPageObjs(catalog->Pages, pages);
+    for (const PagePtr& other : pages) {
+      if (other.IsNull() || other.GetRep() == page_.GetRep()) continue;
+      const AutoLockPtr otherPin(other);
+      const auto otherAnnots = other->Annots;
+      if (otherAnnots.IsNull()) continue;
+      const AutoLockPtr otherAnnotsPin(otherAnnots);
+      walkEntries(*otherAnnots, false);
     }
   }
 

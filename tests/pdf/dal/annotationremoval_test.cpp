@@ -11,6 +11,7 @@
 
 #include "pdf/dal/stamp.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/resources/streamxobjectform.h"
 #include "tests/pdf/dal/annotationkit.h"
 #include "tests/pdf/errorof.h"
 
@@ -166,6 +167,30 @@ TEST_F(AnnotationRemovalTest, OwnedObjectsGoUnlessShared) {
   SaveInFull(*single, empty);
   EXPECT_TRUE(QpdfCheckClean(empty));
   if (HaveOracles()) EXPECT_EQ(Pike(empty, "print(len(page.get('/Annots', [])))"), "0\n");
+}
+
+// A stamp whose N a stamp of another page shares: the other keeps it; an N of its own goes.
+TEST_F(AnnotationRemovalTest, AppearanceSharedWithAnotherPageStays) {
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R] >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R] >>");
+  pdf.Add("<< /Type /Annot /Subtype /Stamp /Rect [0 0 20 20] /P 3 0 R /AP << /N 8 0 R >> >>");
+  pdf.Add("<< /Type /Annot /Subtype /Stamp /Rect [0 0 20 20] /P 3 0 R /AP << /N 9 0 R >> >>");
+  pdf.Add("<< /Type /Annot /Subtype /Stamp /Rect [0 0 20 20] /P 4 0 R /AP << /N 8 0 R >> >>");
+  pdf.Add(Testing::FormXObject("0 0 1 rg 0 0 20 20 re f"));
+  pdf.Add(Testing::FormXObject("1 0 0 rg 0 0 20 20 re f"));
+  const auto document = OpenBytes("shared.pdf", pdf.Bytes(1));
+  const auto pages = document->GetPages();
+  EXPECT_EQ(pages[0]->RemoveAnnotation(At(*pages[0], 1)), 1u);
+  EXPECT_EQ(pages[0]->RemoveAnnotation(At(*pages[0], 0)), 1u);
+  const FormPtr shared = At(*pages[1], 0)->GetNormalAppearanceForm();
+  ASSERT_TRUE(shared.IsNotNull());
+  EXPECT_EQ(shared->Data, "0 0 1 rg 0 0 20 20 re f");
+  // Object 9, the removed stamp's own N, is deleted: the store no longer reads it.
+  const Sarn::SwapablePtr<Sarn::Stream_XObject_Form> own(&document->GetCore()->GetDocument(), 9, 0);
+  EXPECT_NE(CodeOf([&] { (void)own->Data; }), 0);
 }
 
 // Reply structures that point back: each removal ends, takes each annotation once and keeps
