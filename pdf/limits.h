@@ -139,4 +139,8 @@ inline constexpr double kMaxRenderedPatternCells = 1'000'000;
 // budget the remaining patches are filled flat with their first corner's colour.
 inline constexpr std::uint64_t kMaxPatchPieces = 4'000'000;
 
+// Entries of a dash pattern an annotation's border style is given; a longer pattern is
+// refused when set.
+inline constexpr std::size_t kMaxDashEntries = 255;
+
 }  // namespace Velmora::Mosk::Limits

@@ -108,9 +108,11 @@ Annotation::Rectangle Annotation::GetCoordinates() {
   return annotation_->Rect;
 }
 
-void Annotation::SetCoordinates(const Rectangle& rect) {
+void Annotation::SetCoordinates(const Rectangle& rect) { SetCoordinates(rect, false); }
+
+void Annotation::SetCoordinates(const Rectangle& rect, bool keepAppearance) {
   Validate("Velmora::Mosk::DAL::Annotation::SetCoordinates");
-  RemoveAppearance();
+  if (!keepAppearance) RemoveAppearance();
   BeginChange();
   annotation_->Rect = rect;
 }
@@ -295,34 +297,38 @@ Annotation::RealList Annotation::GetColor(std::int32_t format, std::int32_t prof
   return result;
 }
 
+Annotation::RealList Annotation::DeviceComponents(std::int32_t format, std::int32_t profile,
+                                                  const RealList& components, const char* function) {
+  const std::size_t count = components.size();
+  RealList result;
+  if (count == 0) return result;
+  if (count != 1 && count != 3 && count != 4)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, static_cast<std::int64_t>(count),
+                "a colour has 1, 3 or 4 components");
+  if (format != 20 && format != 30 && format != 40) throw Error(ERR_WRONG_PARAM, function, __LINE__, format, "format");
+  if (Colors::GetNumberOfComponents(format) != count)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, static_cast<std::int64_t>(count),
+                "component count of the format");
+  if (!ProfileSuitsFormat(format, profile))
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, profile, "profile choice for the format");
+  core_->GetColors().ConvertColor(format, profile, components, DeviceSpaceFor(count), result,
+                                  Colors::FunctionPtr(), Colors::FunctionPtr());
+  return result;
+}
+
 void Annotation::SetColor(std::int32_t format, std::int32_t profile, const RealList& components) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Annotation::SetColor";
   Validate(kFunction);
-  const std::size_t count = components.size();
-  if (count != 0) {
-    if (count != 1 && count != 3 && count != 4)
-      throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, static_cast<std::int64_t>(count),
-                  "a colour has 1, 3 or 4 components");
-    if (format != 20 && format != 30 && format != 40)
-      throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, format, "format");
-    if (Colors::GetNumberOfComponents(format) != count)
-      throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, static_cast<std::int64_t>(count),
-                  "component count of the format");
-    if (!ProfileSuitsFormat(format, profile))
-      throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, profile, "profile choice for the format");
-  }
+  const RealList result = DeviceComponents(format, profile, components, kFunction);
   RemoveAppearance();
   const AutoLockPtr pin(annotation_);
-  if (count == 0) {
+  if (result.empty()) {
     if (!annotation_->C.empty()) {
       annotation_.MakeWritable();
       annotation_->C.clear();
     }
     return;
   }
-  RealList result;
-  core_->GetColors().ConvertColor(format, profile, components, DeviceSpaceFor(count), result,
-                                  Colors::FunctionPtr(), Colors::FunctionPtr());
   const auto& c = annotation_->C;
   if (c.size() == result.size() && std::equal(result.begin(), result.end(), c.begin())) return;
   BeginChange();
@@ -378,6 +384,181 @@ void Annotation::SaveOperatorsToApStream(const FormPtr& form, const OperatorsPtr
     }
   }
   form->Data = std::move(text);
+}
+
+// ---- pen, interior colour and line endings of the subclasses ----
+//
+// Each subtype keeps BS, IC and LE in a part of its own; the slot functions find the part.
+namespace {
+
+using SubtypeKind = Sarn::Dictionary_Annotation::Kind;
+using BorderStylePtr = Sarn::SwapablePtr<Sarn::Dictionary_BorderStyle>;
+
+// The BS of the subtype's own part; null for a subtype without one.
+BorderStylePtr* BorderStyleSlot(Sarn::Dictionary_Annotation& annotation) {
+  switch (annotation.Subtype) {
+    case SubtypeKind::Square:
+      return &annotation.SquarePart.BS;
+    case SubtypeKind::Circle:
+      return &annotation.CirclePart.BS;
+    case SubtypeKind::Line:
+      return &annotation.LinePart.BS;
+    case SubtypeKind::Polygon:
+      return &annotation.PolygonPart.BS;
+    case SubtypeKind::PolyLine:
+      return &annotation.PolyLinePart.BS;
+    case SubtypeKind::Ink:
+      return &annotation.InkPart.BS;
+    case SubtypeKind::FreeText:
+      return &annotation.FreeTextPart.BS;
+    case SubtypeKind::Screen:
+      return &annotation.ScreenPart.BS;
+    case SubtypeKind::Link:
+      return &annotation.LinkPart.BS;
+    default:
+      return nullptr;
+  }
+}
+
+Sarn::List<double>* InteriorColorSlot(Sarn::Dictionary_Annotation& annotation) {
+  switch (annotation.Subtype) {
+    case SubtypeKind::Square:
+      return &annotation.SquarePart.IC;
+    case SubtypeKind::Circle:
+      return &annotation.CirclePart.IC;
+    case SubtypeKind::Line:
+      return &annotation.LinePart.IC;
+    case SubtypeKind::Polygon:
+      return &annotation.PolygonPart.IC;
+    case SubtypeKind::PolyLine:
+      return &annotation.PolyLinePart.IC;
+    default:
+      return nullptr;
+  }
+}
+
+Sarn::Dictionary_Annotation::LineEndingPair* LineEndingSlot(Sarn::Dictionary_Annotation& annotation) {
+  switch (annotation.Subtype) {
+    case SubtypeKind::Line:
+      return &annotation.LinePart.LE;
+    case SubtypeKind::PolyLine:
+      return &annotation.PolyLinePart.LE;
+    default:
+      return nullptr;
+  }
+}
+
+// A handle of one class over a dictionary of another subtype is a caller's mistake.
+template <class T>
+T& PenEntry(T* slot, const char* function) {
+  if (slot == nullptr) throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, function, __LINE__, 0, "subtype without the entry");
+  return *slot;
+}
+
+// Called after BeginChange: the annotation is writable. A BS of its own object is backed up
+// on its own; a missing one is made direct.
+Sarn::Dictionary_BorderStyle& WritableBorderStyle(BorderStylePtr& bs) {
+  if (bs.IsNull()) {
+    bs = BorderStylePtr(new Sarn::Dictionary_BorderStyle());
+  } else if (bs.IsIndirect()) {
+    bs.MakeWritable();
+  }
+  return *bs;
+}
+
+}  // namespace
+
+void Annotation::StoreLineWidth(double width, const char* function) {
+  Validate(function);
+  if (!std::isfinite(width) || width < 0)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a width is finite and not negative");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  BorderStylePtr& slot = PenEntry(BorderStyleSlot(*annotation_), function);
+  RemoveAppearance();
+  BeginChange();
+  WritableBorderStyle(slot).W = width;
+}
+
+void Annotation::StoreLineDashPattern(const RealList& dashes, const char* function) {
+  Validate(function);
+  if (dashes.size() > Limits::kMaxDashEntries)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, static_cast<std::int64_t>(dashes.size()),
+                "more dash entries than Limits::kMaxDashEntries");
+  bool allZero = !dashes.empty();
+  for (const double d : dashes) {
+    if (!std::isfinite(d) || d < 0)
+      throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "a dash entry is finite and not negative");
+    if (d != 0) allZero = false;
+  }
+  if (allZero) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "dash entries all zero");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  BorderStylePtr& slot = PenEntry(BorderStyleSlot(*annotation_), function);
+  RemoveAppearance();
+  BeginChange();
+  Sarn::Dictionary_BorderStyle& bs = WritableBorderStyle(slot);
+  // No pattern, or a dash of 1 without gap, is an unbroken line.
+  const bool solid = dashes.empty() || (dashes.size() == 2 && dashes[0] == 1 && dashes[1] == 0);
+  if (solid) {
+    bs.S = Sarn::Dictionary_BorderStyle::kSolid;
+    bs.D.clear();
+  } else {
+    bs.S = Sarn::Dictionary_BorderStyle::kDashed;
+    bs.D.assign(dashes.begin(), dashes.end());
+  }
+}
+
+void Annotation::StoreBorderStyle(std::int32_t style, const char* function) {
+  Validate(function);
+  if (style < Sarn::Dictionary_BorderStyle::kSolid || style > Sarn::Dictionary_BorderStyle::kUnderline)
+    throw Error(ERR_WRONG_PARAM, function, __LINE__, style, "border style code");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  BorderStylePtr& slot = PenEntry(BorderStyleSlot(*annotation_), function);
+  RemoveAppearance();
+  BeginChange();
+  WritableBorderStyle(slot).S = static_cast<std::uint8_t>(style);
+}
+
+void Annotation::StoreInteriorColor(std::int32_t format, std::int32_t profile, const RealList& components,
+                                    const char* function) {
+  Validate(function);
+  const RealList device = DeviceComponents(format, profile, components, function);
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  PenEntry(InteriorColorSlot(*annotation_), function);
+  RemoveAppearance();
+  BeginChange();
+  InteriorColorSlot(*annotation_)->assign(device.begin(), device.end());
+}
+
+void Annotation::StoreLineEndings(std::int32_t start, std::int32_t end, const char* function) {
+  Validate(function);
+  for (const std::int32_t code : {start, end})
+    if (code < 0 || code > static_cast<std::int32_t>(Sarn::Dictionary_Annotation::LineEnding::Slash))
+      throw Error(ERR_WRONG_PARAM, function, __LINE__, code, "line-ending code");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  PenEntry(LineEndingSlot(*annotation_), function);
+  RemoveAppearance();
+  BeginChange();
+  *LineEndingSlot(*annotation_) = {static_cast<Sarn::Dictionary_Annotation::LineEnding>(start),
+                                   static_cast<Sarn::Dictionary_Annotation::LineEnding>(end)};
+}
+
+void Annotation::StoreIconName(const Mosk::String& name, const char* function) {
+  Validate(function);
+  if (name.empty()) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "empty icon name");
+  if (name.find('\0') != Mosk::String::npos) throw Error(ERR_WRONG_PARAM, function, __LINE__, 0, "NUL in the icon name");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const SubtypeKind kind = annotation_->Subtype;
+  if (kind != SubtypeKind::Text && kind != SubtypeKind::FileAttachment && kind != SubtypeKind::Sound)
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, function, __LINE__, 0, "subtype without the entry");
+  RemoveAppearance();
+  BeginChange();
+  if (kind == SubtypeKind::Text) {
+    annotation_->TextPart.Name = name;
+    return;
+  }
+  Sarn::SwapablePtr<Sarn::Name>& slot =
+      kind == SubtypeKind::FileAttachment ? annotation_->FileAttachmentPart.Name : annotation_->SoundPart.Name;
+  slot = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
 }
 
 }  // namespace Velmora::Mosk::DAL

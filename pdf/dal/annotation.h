@@ -110,6 +110,9 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   // removes AP.
   virtual Rectangle GetCoordinates();
   virtual void SetCoordinates(const Rectangle& rect);
+  // The same, keeping AP when `keepAppearance` is set: readers map the appearance's box onto
+  // the new Rect, so a move or a resize keeps a stamp's or an icon's picture.
+  void SetCoordinates(const Rectangle& rect, bool keepAppearance);
   // Contents, empty when absent; an empty text stores an empty Contents.
   virtual WString GetContents();
   virtual void SetContents(const WString& text);
@@ -187,6 +190,30 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   void BeginChange();
   // Removes AP when present.
   void RemoveAppearance();
+  // `components` of `format` under `profile` checked as SetColor checks them (ERR_WRONG_PARAM
+  // naming `function`) and converted into the device family of their count; empty for none.
+  RealList DeviceComponents(std::int32_t format, std::int32_t profile, const RealList& components,
+                            const char* function);
+
+  // The pen, interior colour and line-ending writers the subclasses share
+  // (annotation.cpp). Each checks its arguments first (ERR_WRONG_PARAM, nothing
+  // changed), then removes AP, sets M and writes the entry of the dictionary's own subtype.
+  // BS is created (width 1, solid) when absent.
+  // W of BS: a finite width, not negative.
+  void StoreLineWidth(double width, const char* function);
+  // D and S of BS: entries finite, not negative, not all zero, at most
+  // Limits::kMaxDashEntries; no entries, or exactly 1 0, store a solid border without D.
+  void StoreLineDashPattern(const RealList& dashes, const char* function);
+  // S of BS, a style code 0 to 4.
+  void StoreBorderStyle(std::int32_t style, const char* function);
+  // IC as DeviceComponents converts it; no components remove IC.
+  void StoreInteriorColor(std::int32_t format, std::int32_t profile, const RealList& components,
+                          const char* function);
+  // LE of a line or polyline: two line-ending codes 0 to 9.
+  void StoreLineEndings(std::int32_t start, std::int32_t end, const char* function);
+  // Name of a sticky note, file attachment or sound: an empty name or one with a NUL byte is
+  // ERR_WRONG_PARAM.
+  void StoreIconName(const Mosk::String& name, const char* function);
 
   AnnotationDictPtr annotation_;
   PagePtr page_;

@@ -31,4 +31,11 @@ bool Caret::IsParagraphSymbol() {
   return sy.IsNotNull() && sy->Value == "P";
 }
 
+void Caret::SetParagraphSymbol(bool paragraph) {
+  Validate("Velmora::Mosk::DAL::Caret::SetParagraphSymbol");
+  RemoveAppearance();
+  BeginChange();
+  annotation_->CaretPart.Sy = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(paragraph ? "P" : "None"));
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -22,6 +22,8 @@ class Caret : public TextMarkup {
   std::array<double, 4> GetInnerIndent();
   // True when Sy is the name P.
   bool IsParagraphSymbol();
+  // Sy /P when `paragraph`, else Sy /None; removes AP and sets M.
+  void SetParagraphSymbol(bool paragraph);
 };
 
 }  // namespace Velmora::Mosk::DAL

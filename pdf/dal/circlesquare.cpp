@@ -95,4 +95,28 @@ std::vector<double> Square::GetInteriorColor(std::int32_t format, std::int32_t p
   return ShapeAccess::InteriorColor(*core_, annotation_->SquarePart.IC, format, profile, kFunction);
 }
 
+// ---- writers ----
+
+void Circle::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::Circle::SetLineWidth"); }
+
+void Circle::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Circle::SetLineDashPattern");
+}
+
+void Circle::SetInteriorColor(std::int32_t format, std::int32_t profile,
+                              const std::vector<double>& components) {
+  StoreInteriorColor(format, profile, components, "Velmora::Mosk::DAL::Circle::SetInteriorColor");
+}
+
+void Square::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::Square::SetLineWidth"); }
+
+void Square::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Square::SetLineDashPattern");
+}
+
+void Square::SetInteriorColor(std::int32_t format, std::int32_t profile,
+                              const std::vector<double>& components) {
+  StoreInteriorColor(format, profile, components, "Velmora::Mosk::DAL::Square::SetInteriorColor");
+}
+
 }  // namespace Velmora::Mosk::DAL

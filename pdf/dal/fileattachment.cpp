@@ -67,4 +67,8 @@ void FileAttachment::Export(const Mosk::String& path) {
   }
 }
 
+void FileAttachment::SetIconName(const Mosk::String& name) {
+  StoreIconName(name, "Velmora::Mosk::DAL::FileAttachment::SetIconName");
+}
+
 }  // namespace Velmora::Mosk::DAL

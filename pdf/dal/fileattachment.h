@@ -19,6 +19,9 @@ class FileAttachment : public MarkupAnnotation {
   // Name, without the space, tab, LF, VT, FF and CR at its ends; ERR_NOT_INITIALIZED
   // without Name.
   Mosk::String GetIcon();
+  // Stores `name` as Name; an empty name or one with a NUL byte is ERR_WRONG_PARAM. Removes
+  // AP and sets M.
+  void SetIconName(const Mosk::String& name);
   // The decoded bytes of EF's F stream, else (absent or empty) of DOS; empty when neither
   // has any. ERR_NOT_INITIALIZED without FS or with an FS written as a plain string,
   // ERR_INCONSISTENCY for a Filespec dictionary without EF.

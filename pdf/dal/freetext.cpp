@@ -410,4 +410,18 @@ void FreeText::SaveLineEnding(std::int32_t style, Sarn::Content::Operators& oper
   operators.operators.splice(operators.operators.end(), added);
 }
 
+void FreeText::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::FreeText::SetLineWidth"); }
+
+void FreeText::SetLineDashPattern(const RealList& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::FreeText::SetLineDashPattern");
+}
+
+void FreeText::SetLineEndingStyle(std::int32_t style) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::SetLineEndingStyle";
+  Validate(kFunction);
+  if (style < STYLE_SQUARE || style > STYLE_SLASH) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, style, "line-ending style");
+  BeginChange();
+  annotation_->FreeTextPart.LE = static_cast<Sarn::Dictionary_Annotation::LineEnding>(style);
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -94,6 +94,10 @@ class FreeText : public MarkupAnnotation {
   double GetLineWidth();
   // D of BS (empty without BS or D), phase 0; S is not consulted.
   DashPattern GetLineDashPattern();
+  // W, and D with S, of BS as the shape annotations write them (annotation.cpp): each
+  // removes AP and sets M; the phase is not stored.
+  void SetLineWidth(double width);
+  void SetLineDashPattern(const RealList& dashes, double phase);
   // RD as top, bottom, left, right; four times -1 without RD; ERR_INCONSISTENCY when the
   // insets do not fit into Rect.
   Insets GetInnerIndent();
@@ -104,6 +108,9 @@ class FreeText : public MarkupAnnotation {
 
   // LE as a LineEndingStyle code.
   std::int32_t GetLineEndingStyle();
+  // Stores `style` (0 to 9, else ERR_WRONG_PARAM) as LE and sets M. The appearance stays:
+  // the caller draws the new ending with SaveAppearanceStream.
+  void SetLineEndingStyle(std::int32_t style);
   // The ending shape drawn in the resolved normal form; empty without one.
   Path GetLineEnding();
   // Fills `path` with the shape that follows the first `s` of `operators`, read as the

@@ -55,4 +55,12 @@ std::int32_t Ink::GetBorderStyle() {
   return ShapeAccess::BorderStyle(annotation_->InkPart.BS, kFunction);
 }
 
+// ---- writers ----
+
+void Ink::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::Ink::SetLineWidth"); }
+
+void Ink::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Ink::SetLineDashPattern");
+}
+
 }  // namespace Velmora::Mosk::DAL

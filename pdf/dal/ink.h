@@ -35,6 +35,11 @@ class Ink : public MarkupAnnotation {
   double GetLineWidth();
   DashPattern GetLineDashPattern();
   std::int32_t GetBorderStyle();
+  // Writers of the pen (annotation.h has the rules): each removes AP and sets M.
+  // SetLineWidth stores W of BS; SetLineDashPattern stores D and S of BS (the phase is not
+  // stored: BS has none).
+  void SetLineWidth(double width);
+  void SetLineDashPattern(const std::vector<double>& dashes, double phase);
 };
 
 }  // namespace Velmora::Mosk::DAL

@@ -175,4 +175,47 @@ std::vector<double> PolyLine::GetInteriorColor(std::int32_t format, std::int32_t
   return ShapeAccess::InteriorColor(*core_, annotation_->PolyLinePart.IC, format, profile, kFunction);
 }
 
+// ---- writers ----
+
+void Line::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::Line::SetLineWidth"); }
+
+void Line::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Line::SetLineDashPattern");
+}
+
+void Line::SetInteriorColor(std::int32_t format, std::int32_t profile,
+                            const std::vector<double>& components) {
+  StoreInteriorColor(format, profile, components, "Velmora::Mosk::DAL::Line::SetInteriorColor");
+}
+
+void Line::SetLineEnding(std::int32_t start, std::int32_t end) {
+  StoreLineEndings(start, end, "Velmora::Mosk::DAL::Line::SetLineEnding");
+}
+
+void Polygon::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::Polygon::SetLineWidth"); }
+
+void Polygon::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Polygon::SetLineDashPattern");
+}
+
+void Polygon::SetInteriorColor(std::int32_t format, std::int32_t profile,
+                               const std::vector<double>& components) {
+  StoreInteriorColor(format, profile, components, "Velmora::Mosk::DAL::Polygon::SetInteriorColor");
+}
+
+void PolyLine::SetLineWidth(double width) { StoreLineWidth(width, "Velmora::Mosk::DAL::PolyLine::SetLineWidth"); }
+
+void PolyLine::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::PolyLine::SetLineDashPattern");
+}
+
+void PolyLine::SetInteriorColor(std::int32_t format, std::int32_t profile,
+                                const std::vector<double>& components) {
+  StoreInteriorColor(format, profile, components, "Velmora::Mosk::DAL::PolyLine::SetInteriorColor");
+}
+
+void PolyLine::SetLineEnding(std::int32_t start, std::int32_t end) {
+  StoreLineEndings(start, end, "Velmora::Mosk::DAL::PolyLine::SetLineEnding");
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -23,8 +23,16 @@ class Link : public Annotation {
   ActionPtr GetAction();
   // H: 0 none, 1 invert (also when absent), 2 outline, 3 push.
   std::int32_t GetHighlightMode();
+  // Stores H (0 to 3, else ERR_WRONG_PARAM) and sets M; the appearance stays.
+  void SetHighlightMode(std::int32_t mode);
+  // Makes A the dictionary of `action` (made an indirect object when it is direct) and
+  // removes Dest; an empty pointer removes A. Sets M; the appearance stays.
+  void SetAction(const ActionPtr& action);
   // S of BS (0 solid ... 4 underline); ERR_NOT_INITIALIZED without BS.
   std::int32_t GetBorderStyle();
+  // Stores S of BS (0 to 4, else ERR_WRONG_PARAM; a new BS when absent); removes AP and
+  // sets M.
+  void SetBorderStyle(std::int32_t style);
   // W of BS when present, else the Border width.
   double GetBorderLineWidth() override;
   // Removes AP, sets M and stores `width` as W of BS when present, else as the Border

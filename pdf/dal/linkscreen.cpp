@@ -73,6 +73,37 @@ void Link::SetBorderLineWidth(double width) {
   }
 }
 
+void Link::SetHighlightMode(std::int32_t mode) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::SetHighlightMode";
+  Validate(kFunction);
+  using Mode = Sarn::Dictionary_Annotation::HighlightingMode;
+  if (mode < static_cast<std::int32_t>(Mode::N) || mode > static_cast<std::int32_t>(Mode::P))
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, mode, "highlighting mode");
+  BeginChange();
+  annotation_->LinkPart.H = static_cast<Mode>(mode);
+}
+
+void Link::SetBorderStyle(std::int32_t style) { StoreBorderStyle(style, "Velmora::Mosk::DAL::Link::SetBorderStyle"); }
+
+void Link::SetAction(const ActionPtr& action) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::SetAction";
+  Validate(kFunction);
+  ActionDictionaryPtr dictionary;
+  if (action) {
+    dictionary = action->MakeSarnObject();
+    if (dictionary.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "action without dictionary");
+  }
+  if (dictionary.IsNotNull() && !dictionary.IsIndirect()) core_->GetDocument().AddNewObject(dictionary);
+  BeginChange();
+  auto& part = annotation_->LinkPart;
+  part.A = dictionary;
+  if (dictionary.IsNotNull()) {
+    part.Dest_Destination = {};
+    part.Dest_Name = {};
+    part.Dest_ByteString = {};
+  }
+}
+
 // ---- screen ----
 
 ActionPtr Screen::GetAction() {
@@ -157,6 +188,10 @@ std::vector<double> Screen::GetLineColor(std::int32_t format, std::int32_t profi
   core_->GetColors().ConvertColor(Colors::SpacePtr(new Sarn::ColorSpace(1)), rgb, format, profile, result,
                                   Colors::FunctionPtr(), Colors::FunctionPtr());
   return result;
+}
+
+void Screen::SetLineDashPattern(const std::vector<double>& dashes, double /*phase*/) {
+  StoreLineDashPattern(dashes, "Velmora::Mosk::DAL::Screen::SetLineDashPattern");
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -44,6 +44,16 @@ SoundStreamPtr SoundStream(const AnnotationDictPtr& annotation, const char* func
   return sound;
 }
 
+// An integer entry of the Sound stream, `absent` when the stream lacks it.
+std::int32_t SoundInteger(const AnnotationDictPtr& annotation, Sarn::SwapablePtr<Sarn::Integer> Sarn::Stream_Sound::*entry,
+                          std::int32_t absent, const char* function) {
+  if (annotation.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__);
+  const SoundStreamPtr sound = SoundStream(annotation, function);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& value = (*sound).*entry;
+  return value.IsNull() ? absent : static_cast<std::int32_t>(value->Value);
+}
+
 // Writes the data of `stream` (nothing for a null one) to `path` without copying it.
 template <class StreamPtr>
 void ExportStreamData(const StreamPtr& stream, const Mosk::String& path, const char* function) {
@@ -111,6 +121,28 @@ Mosk::String Sound::GetSoundCompressionFormat() {
   const auto& e = sound->E;
   if (e.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no E in the Sound stream");
   return Util::StrToU8(std::string_view(e->Value.data(), e->Value.size()));
+}
+
+void Sound::SetIconName(const Mosk::String& name) {
+  StoreIconName(name, "Velmora::Mosk::DAL::Sound::SetIconName");
+}
+
+double Sound::GetSampleRate() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Sound::GetSampleRate";
+  Validate(kFunction);
+  const SoundStreamPtr sound = SoundStream(annotation_, kFunction);
+  const Sarn::Memory::AutoLockPtr pin(sound);
+  const auto& r = sound->R;
+  if (r.IsNull()) throw Error(ERR_NOT_INITIALIZED, kFunction, __LINE__, 0, "no R in the Sound stream");
+  return r->ToDouble();
+}
+
+std::int32_t Sound::GetChannelCount() {
+  return SoundInteger(annotation_, &Sarn::Stream_Sound::C, 1, "Velmora::Mosk::DAL::Sound::GetChannelCount");
+}
+
+std::int32_t Sound::GetBitsPerSample() {
+  return SoundInteger(annotation_, &Sarn::Stream_Sound::B, 8, "Velmora::Mosk::DAL::Sound::GetBitsPerSample");
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -87,6 +87,15 @@ class Page : public Memory::MemCountable {
   Sarn::SwapablePtr<Sarn::Dictionary_Annotation> AddAnnotation(std::uint32_t code, const WString& name);
   // AddAnnotation(0, name) as a sticky note.
   std::shared_ptr<StickyNote> AddStickyNote(const WString& name);
+  // Takes `annotation` out of Annots with everything that belongs to it: its pop-up (Popup,
+  // and every pop-up whose Parent is taken), then every annotation of the page whose IRT
+  // names a taken one, whatever its relation type, repeatedly. Widgets are never taken.
+  // The rest of Annots keeps its order. The taken dictionaries are deleted from the store,
+  // and with them the appearance streams, file specifications, embedded files, sounds and
+  // movies they name that no annotation left in the document's pages names. Answers the number of
+  // entries taken. ERR_WRONG_PARAM for an empty handle, ERR_OBJECT_NOT_FOUND (nothing
+  // changed) for a detached one or one this page's Annots does not hold.
+  std::uint32_t RemoveAnnotation(const AnnotationHandle& annotation);
 
   // ---- form fields (page_formfields.cpp) ----
   // The page's field list: one (field, widget) pair per widget of a terminal field of the

@@ -1,7 +1,12 @@
-// Page: the annotation factory, the listing and searches over Annots, and new annotations.
+// Page: the annotation factory, the listing and searches over Annots, new annotations and
+// their removal.
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "pdf/cos/object.h"
 #include "pdf/core/handles.h"
 #include "pdf/core/pagetree.h"
 #include "pdf/dal/annotation.h"
@@ -30,7 +35,9 @@
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryannotation.h"
+#include "pdf/typed/dictionarycatalog.h"
 #include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/dictionarypagetreenode.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -49,6 +56,76 @@ Page::AnnotationHandle Make(const AnnotationDictPtr& annotation, const PagePtr& 
 bool IsEntryError(const Error& error) {
   return error.GetCode() != ERR_NOT_ENOUGH_MEMORY && error.GetCode() != ERR_MM_OUT_OF_RESOURCES;
 }
+
+// ---- removal ----
+
+// An indirect object as one number: object number above, generation below.
+using RemovalObjectId = std::uint64_t;
+using RemovalObjectIds = std::unordered_set<RemovalObjectId>;
+
+RemovalObjectId RemovalIdOf(std::int64_t number, std::uint16_t generation) {
+  return (static_cast<std::uint64_t>(number) << 16) | generation;
+}
+
+// Collects the indirect objects an annotation owns: those named through AP (its N, R and D
+// streams and state dictionaries), FS (the file specification and its EF streams), Sound,
+// Movie (its file specification) and Popup (the pop-up's appearance). The walk follows these
+// keys only and never enters a stream, a Resources dictionary or a page, so that nothing
+// the document shares elsewhere is reached; every step is bounded by the fixed key list.
+class OwnedObjectWalk {
+ public:
+  OwnedObjectWalk(Sarn::Document& document, RemovalObjectIds& found) : document_(document), found_(found) {}
+
+  void Annotation(std::int64_t number, std::uint16_t generation) {
+    const COS::ObjectPtr annotation = Fetch(number, generation);
+    if (!annotation || !annotation->IsDictionary()) return;
+    const COS::Dictionary& entries = annotation->GetDictionary();
+    Appearance(entries.Get("AP"));
+    FileSpecification(entries.Get("FS"));
+    Note(entries.Get("Sound"));
+    if (const COS::ObjectPtr movie = Note(entries.Get("Movie")); movie && movie->IsDictionary())
+      FileSpecification(movie->GetDictionary().Get("F"));
+    if (const COS::ObjectPtr popup = Note(entries.Get("Popup")); popup && popup->IsDictionary())
+      Appearance(popup->GetDictionary().Get("AP"));
+  }
+
+ private:
+  COS::ObjectPtr Fetch(std::int64_t number, std::uint16_t generation) {
+    COS::ObjectPtr value;
+    // A stream's data is not needed, only its dictionary; an object that cannot be read owns
+    // nothing that could be found.
+    const Error e = document_.FetchHeader(COS::Object::NewReference(number, generation), value);
+    return e.IsEmpty() ? value : COS::ObjectPtr();
+  }
+
+  // The value itself, or for a reference the object it names, recorded as found.
+  COS::ObjectPtr Note(const COS::ObjectPtr& value) {
+    if (!value || !value->IsReference()) return value;
+    found_.insert(RemovalIdOf(value->GetObjectNumber(), value->GetGeneration()));
+    return Fetch(value->GetObjectNumber(), value->GetGeneration());
+  }
+
+  void Appearance(const COS::ObjectPtr& value) {
+    const COS::ObjectPtr ap = Note(value);
+    if (!ap || !ap->IsDictionary()) return;
+    for (const char* key : {"N", "R", "D"}) {
+      const COS::ObjectPtr states = Note(ap->GetDictionary().Get(key));
+      if (!states || !states->IsDictionary()) continue;
+      for (const auto& entry : states->GetDictionary()) Note(entry.GetValue());
+    }
+  }
+
+  void FileSpecification(const COS::ObjectPtr& value) {
+    const COS::ObjectPtr spec = Note(value);
+    if (!spec || !spec->IsDictionary()) return;
+    const COS::ObjectPtr ef = Note(spec->GetDictionary().Get("EF"));
+    if (!ef || !ef->IsDictionary()) return;
+    for (const auto& entry : ef->GetDictionary()) Note(entry.GetValue());
+  }
+
+  Sarn::Document& document_;
+  RemovalObjectIds& found_;
+};
 
 }  // namespace
 
@@ -224,6 +301,150 @@ AnnotationDictPtr Page::AddAnnotation(std::uint32_t code, const WString& name) {
 std::shared_ptr<StickyNote> Page::AddStickyNote(const WString& name) {
   const AnnotationDictPtr annotation = AddAnnotation(0, name);
   return std::allocate_shared<StickyNote>(Memory::Allocator<StickyNote>(), annotation, page_, core_);
+}
+
+std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::RemoveAnnotation";
+  if (!annotation) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "no annotation");
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  const AnnotationDictPtr& target = annotation->GetDictionary();
+  if (target.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "detached handle");
+  const AutoLockPtr pagePin(page_);
+  auto annots = page_->Annots;
+  if (annots.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "page without Annots");
+  const AutoLockPtr annotsPin(annots);
+  const std::size_t count = annots->size();
+
+  // Every entry's link to the annotation it belongs to: IRT for a markup annotation, Parent
+  // for a pop-up. An entry whose dictionary cannot be read belongs to nothing.
+  using Rep = const Sarn::Memory::ObjRep*;
+  std::unordered_map<Rep, std::vector<std::size_t>> members;
+  std::unordered_map<Rep, std::size_t> indexOf;
+  std::size_t start = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const AnnotationDictPtr& entry = (*annots)[i].second;
+    if (entry.IsNull()) continue;  // a widget, or an entry that is no annotation
+    indexOf.emplace(entry.GetRep(), i);
+    if (start == count && SameObject(entry, target)) start = i;
+    try {
+      Rep owner = nullptr;
+      if (const Sarn::Dictionary_Annotation::Markup* markup = entry->GetMarkup()) {
+        owner = markup->IRT.GetRep();
+      } else if (entry->Subtype == Kind::Popup) {
+        owner = entry->PopupPart.Parent.GetRep();
+      }
+      if (owner != nullptr && owner != entry.GetRep()) members[owner].push_back(i);
+    } catch (const Error& e) {
+      if (!IsEntryError(e)) throw;
+    }
+  }
+  if (start == count)
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "annotation not in the page's Annots");
+
+  // The entries to take, each once: a visited set by dictionary ends IRT and Parent cycles.
+  std::vector<bool> taken(count, false);
+  std::vector<std::size_t> pending{start};
+  taken[start] = true;
+  const auto take = [&](Rep rep) {
+    const auto at = indexOf.find(rep);
+    if (at == indexOf.end() || taken[at->second]) return;
+    taken[at->second] = true;
+    pending.push_back(at->second);
+  };
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    const AnnotationDictPtr& entry = (*annots)[pending[next]].second;
+    try {
+      if (const Sarn::Dictionary_Annotation::Markup* markup = entry->GetMarkup())
+        take(markup->PopupAnnotation.GetRep());
+    } catch (const Error& e) {
+      if (!IsEntryError(e)) throw;
+    }
+    if (const auto found = members.find(entry.GetRep()); found != members.end())
+      for (const std::size_t member : found->second) take((*annots)[member].second.GetRep());
+  }
+
+  // An annotation Annots lists twice goes from both places.
+  for (std::size_t i = 0; i < count; ++i) {
+    const AnnotationDictPtr& entry = (*annots)[i].second;
+    if (taken[i] || entry.IsNull()) continue;
+    const auto first = indexOf.find(entry.GetRep());
+    if (first != indexOf.end() && taken[first->second]) taken[i] = true;
+  }
+
+  // What the taken annotations own, less what the annotations left on the page still use.
+  Sarn::Document& document = core_->GetDocument();
+  RemovalObjectIds owned;
+  RemovalObjectIds kept;
+  RemovalObjectIds takenIds;
+  {
+    OwnedObjectWalk walk(document, owned);
+    for (const std::size_t i : pending) {
+      const AnnotationDictPtr& entry = (*annots)[i].second;
+      if (!entry.IsIndirect()) continue;
+      takenIds.insert(RemovalIdOf(entry.GetObjNum(), entry.GetGenNum()));
+      walk.Annotation(entry.GetObjNum(), entry.GetGenNum());
+    }
+  }
+  if (!owned.empty()) {
+    // Every page's annotations are looked at, not this page's alone: producers that put one
+    // stamp on every page share its appearance stream among them.
+    OwnedObjectWalk walk(document, kept);
+    const auto walkEntries = [&](const Sarn::Dictionary_Page::AnnotationArray& entries, bool thisPage) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (thisPage && taken[i]) continue;
+        const auto& [widget, entry] = entries[i];
+        const Sarn::Memory::SwapablePtrBase& held =
+            entry.IsNotNull() ? static_cast<const Sarn::Memory::SwapablePtrBase&>(entry) : widget;
+        if (held.IsNull() || !held.IsIndirect()) continue;
+        kept.insert(RemovalIdOf(held.GetObjNum(), held.GetGenNum()));
+        walk.Annotation(held.GetObjNum(), held.GetGenNum());
+      }
+    };
+    walkEntries(*annots, true);
+    std::vector<PagePtr> pages;
+    const auto catalog = core_->GetCatalog();
+    if (catalog.IsNotNull() && catalog->Pages.IsNotNull()) CollectPageObjs(catalog->Pages, pages);
+    for (const PagePtr& other : pages) {
+      if (other.IsNull() || other.GetRep() == page_.GetRep()) continue;
+      const AutoLockPtr otherPin(other);
+      const auto otherAnnots = other->Annots;
+      if (otherAnnots.IsNull()) continue;
+      const AutoLockPtr otherAnnotsPin(otherAnnots);
+      walkEntries(*otherAnnots, false);
+    }
+  }
+
+  page_.MakeWritable();
+  if (annots.IsIndirect()) annots.MakeWritable();
+  auto& carried = annots->GetCarried();
+  if (!carried.IsEmpty()) {
+    for (std::size_t i = count; i-- > 0;)
+      if (taken[i]) carried.EraseSlot(i);
+  }
+  std::size_t write = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (taken[i]) continue;
+    if (write != i) (*annots)[write] = std::move((*annots)[i]);
+    ++write;
+  }
+  annots->erase(annots->begin() + static_cast<std::ptrdiff_t>(write), annots->end());
+
+  const auto remove = [&](RemovalObjectId id) {
+    const Sarn::Memory::SwapablePtrBase object(&document, static_cast<std::int64_t>(id >> 16),
+                                               static_cast<std::uint16_t>(id & 0xFFFF));
+    document.DeleteObject(object);
+  };
+  for (const RemovalObjectId id : takenIds) remove(id);
+  for (const RemovalObjectId id : owned) {
+    if (kept.count(id) != 0 || takenIds.count(id) != 0) continue;
+    try {
+      remove(id);
+    } catch (const Error& e) {
+      // A name of an object the file does not hold: nothing to delete.
+      if (e.GetCode() != ERR_OBJECT_NOT_FOUND) throw;
+    }
+  }
+  return static_cast<std::uint32_t>(pending.size());
 }
 
 }  // namespace Velmora::Mosk::DAL

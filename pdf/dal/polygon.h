@@ -36,6 +36,14 @@ class Polygon : public MarkupAnnotation {
   double GetLineWidth();
   DashPattern GetLineDashPattern();
   std::int32_t GetBorderStyle();
+  // Writers of the pen (annotation.h has the rules): each removes AP and sets M.
+  // SetLineWidth stores W of BS; SetLineDashPattern stores D and S of BS (the phase is not
+  // stored: BS has none).
+  void SetLineWidth(double width);
+  void SetLineDashPattern(const std::vector<double>& dashes, double phase);
+  // Stores `components` of `format` under `profile` as IC, converted as SetColor converts;
+  // no components remove IC. Removes AP and sets M.
+  void SetInteriorColor(std::int32_t format, std::int32_t profile, const std::vector<double>& components);
 };
 
 }  // namespace Velmora::Mosk::DAL

@@ -34,6 +34,9 @@ class Screen : public Annotation {
   std::int32_t GetBorderStyle();
   // D of BS; without BS the Border's dash pattern, or 1 0 when it has none. Phase 0.
   DashPattern GetLineDashPattern();
+  // D and S of BS as the shape annotations write them (annotation.cpp); removes AP and
+  // sets M. The phase is not stored.
+  void SetLineDashPattern(const std::vector<double>& dashes, double phase);
   // The first stroke colour (G or RG) of the normal appearance's own content, as an RGB
   // colour converted into `format` under `profile`; without AP or N form, the converted C.
   // ERR_WRONG_PARAM when the content sets no stroke colour.

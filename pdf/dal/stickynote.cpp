@@ -57,4 +57,8 @@ void StickyNote::SetStateModel(std::int32_t model) {
       Sarn::SwapablePtr<Sarn::TextString>(new Sarn::TextString(kModelNames[model]));
 }
 
+void StickyNote::SetIconName(const Mosk::String& name) {
+  StoreIconName(name, "Velmora::Mosk::DAL::StickyNote::SetIconName");
+}
+
 }  // namespace Velmora::Mosk::DAL

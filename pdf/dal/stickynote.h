@@ -26,6 +26,9 @@ class StickyNote : public MarkupAnnotation {
 
   // Name; "Note" when absent.
   Mosk::String GetIconName();
+  // Stores `name` as Name; an empty name or one with a NUL byte is ERR_WRONG_PARAM. Removes
+  // AP and sets M.
+  void SetIconName(const Mosk::String& name);
   // The code of State, compared exactly with the seven names; ERR_NOT_INITIALIZED without
   // State, ERR_PDF_SYNTAX for another name.
   std::int32_t GetState();

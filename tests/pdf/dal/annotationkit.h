@@ -14,6 +14,7 @@
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"
+#include "pdf/io/file.h"
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/util.h"
 #include "tests/pdf/dal/dal_testsupport.h"
@@ -139,6 +140,20 @@ class AnnotationHandleTest : public DalTest {
     return Velmora::Testing::RunCommand(
         "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script) + " " + Velmora::Testing::ShellQuote(path),
         nullptr, Velmora::Testing::StdErr::Merge);
+  }
+  // Runs the Python `program` with `paths` as its arguments and answers what it prints.
+  std::string RunPython(const std::string& program, const std::vector<std::filesystem::path>& paths) {
+    const std::filesystem::path script = scratch_ / "program.py";
+    Velmora::Testing::WriteFile(script, program);
+    std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(script);
+    for (const std::filesystem::path& path : paths) command += " " + Velmora::Testing::ShellQuote(path);
+    return Velmora::Testing::RunCommand(command, nullptr, Velmora::Testing::StdErr::Merge);
+  }
+  // An incremental save into the document's own file, then the whole file written anew into
+  // `path` (which the document then reads from).
+  static void SaveInFull(Document& document, const std::filesystem::path& path) {
+    document.Save();
+    document.GetCore()->GetDocument().RewriteTo(std::make_shared<IO::File>(path.string(), true, false));
   }
   // Whether qpdf --check finds nothing to warn about.
   static bool QpdfCheckClean(const std::filesystem::path& path) {
