@@ -20,6 +20,7 @@
 #include "pdf/dal/link.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/movie.h"
+#include "pdf/dal/nametree.h"
 #include "pdf/dal/page.h"
 #include "pdf/dal/polygon.h"
 #include "pdf/dal/polyline.h"
@@ -75,6 +76,11 @@ RemovalObjectId RemovalIdOf(std::int64_t number, std::uint16_t generation) {
 class OwnedObjectWalk {
  public:
   OwnedObjectWalk(Sarn::Document& document, RemovalObjectIds& found) : document_(document), found_(found) {}
+
+  // A file specification object and the embedded files it carries.
+  void FileSpecificationAt(std::int64_t number, std::uint16_t generation) {
+    FileSpecification(COS::Object::NewReference(number, generation));
+  }
 
   void Annotation(std::int64_t number, std::uint16_t generation) {
     const COS::ObjectPtr annotation = Fetch(number, generation);
@@ -412,6 +418,40 @@ std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
       const AutoLockPtr otherAnnotsPin(otherAnnots);
       walkEntries(*otherAnnots, false);
     }
+    // The document's attachment list may name the same file specification, or its embedded
+    // file streams, as a file attachment annotation: those stay with the list. When the list
+    // cannot be read, nothing the annotations own is deleted, only the annotations.
+    NameTreeKeys names;
+    NameTreeValues files;
+    bool listRead = true;
+    try {
+      TreeGatherEmbeddedFiles(document, names, files);
+    } catch (const Error& e) {
+      if (e.GetCode() != ERR_WRONG_PARAM) listRead = false;  // ERR_WRONG_PARAM: no list at all
+    }
+    const auto keep = [&](const Sarn::Memory::SwapablePtrBase& held) {
+      if (held.IsNotNull() && held.IsIndirect()) kept.insert(RemovalIdOf(held.GetObjNum(), held.GetGenNum()));
+    };
+    for (const NameTreeValue& file : files) {
+      if (!listRead || file.IsNull()) continue;
+      if (file.IsIndirect()) {
+        walk.FileSpecificationAt(file.GetObjNum(), file.GetGenNum());
+        continue;
+      }
+      try {
+        const AutoLockPtr filePin(file);
+        const auto streams = file->EF;
+        keep(streams);
+        if (streams.IsNull()) continue;
+        const AutoLockPtr streamsPin(streams);
+        for (const auto* stream : {&streams->F, &streams->UF, &streams->DOS, &streams->Mac, &streams->Unix})
+          keep(*stream);
+      } catch (const Error& e) {
+        if (!IsEntryError(e)) throw;
+        listRead = false;
+      }
+    }
+    if (!listRead) owned.clear();
   }
 
   page_.MakeWritable();

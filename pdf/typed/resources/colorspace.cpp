@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kColorspaceConstructor = "Velmora::Mosk::Sarn::ColorSpace::ColorSpace";
 
-[[noreturn]] void Refuse(int line, std::string description = {}) {
+[[noreturn]] void RefuseColorSpace(int line, std::string description = {}) {
   throw Error(ERR_PDF_SYNTAX, kColorspaceConstructor, line, 0, std::move(description));
 }
 
@@ -75,9 +75,9 @@ bool IsSpaceValue(const COS::ObjectPtr& value) {
 
 // An Indexed hival: a number whose low 32 bits, unsigned, are at most 255.
 std::uint8_t ReadHiVal(const COS::ObjectPtr& value) {
-  if (!value->IsNumber()) Refuse(__LINE__, "Indexed hival is not a number");
+  if (!value->IsNumber()) RefuseColorSpace(__LINE__, "Indexed hival is not a number");
   const auto hival = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value->ToInt()));
-  if (hival > 255) Refuse(__LINE__, "Indexed hival " + std::to_string(hival) + " above 255");
+  if (hival > 255) RefuseColorSpace(__LINE__, "Indexed hival " + std::to_string(hival) + " above 255");
   return static_cast<std::uint8_t>(hival);
 }
 
@@ -117,15 +117,15 @@ ColorSpace::ColorSpace(ObjectStore* document, const COS::ObjectPtr& value)
     } else if (value->GetText() == "Pattern") {
       FamilyCode = kPattern;
     } else {
-      Refuse(__LINE__, "unknown colour space name");
+      RefuseColorSpace(__LINE__, "unknown colour space name");
     }
     return;
   }
-  if (!value->IsArray()) Refuse(__LINE__, "a colour space is a name or an array");
+  if (!value->IsArray()) RefuseColorSpace(__LINE__, "a colour space is a name or an array");
   const COS::Array& elements = value->GetArray();
-  if (elements.IsEmpty()) Refuse(__LINE__, "empty colour space array");
+  if (elements.IsEmpty()) RefuseColorSpace(__LINE__, "empty colour space array");
   const COS::ObjectPtr& head = elements.Get(0);
-  if (!head->IsName()) Refuse(__LINE__, "colour space family is not a name");
+  if (!head->IsName()) RefuseColorSpace(__LINE__, "colour space family is not a name");
   const std::string_view name = head->GetText();
   const std::uint32_t count = elements.GetCount();
 
@@ -135,13 +135,13 @@ ColorSpace::ColorSpace(ObjectStore* document, const COS::ObjectPtr& value)
     FamilyCode = name == "CalGray" ? kCalGray : name == "CalRGB" ? kCalRGB : kLab;
     ReadCIE(document, value);
   } else if (name == "ICCBased") {
-    if (count < 2 || !elements.Get(1)->IsReference()) Refuse(__LINE__, "ICCBased needs a profile stream");
+    if (count < 2 || !elements.Get(1)->IsReference()) RefuseColorSpace(__LINE__, "ICCBased needs a profile stream");
     FamilyCode = kICCBased;
     ICCProfile = GetSwapablePtr<Stream_ICC_Profile>(document, elements.Get(1));
   } else if (COS::IsIndexed(name)) {
     ReadIndexed(document, elements);
   } else if (name == "Pattern") {
-    if (count > 2) Refuse(__LINE__, "Pattern with more than one underlying space");
+    if (count > 2) RefuseColorSpace(__LINE__, "Pattern with more than one underlying space");
     FamilyCode = kPattern;
     if (count == 2) PatternBase = GetSwapablePtr<ColorSpace>(document, elements.Get(1), false);
   } else if (name == "Separation") {
@@ -149,25 +149,25 @@ ColorSpace::ColorSpace(ObjectStore* document, const COS::ObjectPtr& value)
   } else if (name == "DeviceN") {
     ReadDeviceN(document, elements);
   } else {
-    Refuse(__LINE__, "unknown colour space family");
+    RefuseColorSpace(__LINE__, "unknown colour space family");
   }
 }
 
 void ColorSpace::ReadCIE(ObjectStore* document, const COS::ObjectPtr& array) {
   const COS::Array& elements = array->GetArray();
-  if (elements.GetCount() < 2) Refuse(__LINE__, "CIE colour space without its dictionary");
+  if (elements.GetCount() < 2) RefuseColorSpace(__LINE__, "CIE colour space without its dictionary");
   // The dictionary, and each of its entries, may be given by reference (one level).
   COS::ObjectPtr dictionary = elements.Get(1);
   if (dictionary->IsReference()) dictionary = Followed(document, dictionary);
-  if (!dictionary || !dictionary->IsDictionary()) Refuse(__LINE__, "CIE colour space dictionary");
+  if (!dictionary || !dictionary->IsDictionary()) RefuseColorSpace(__LINE__, "CIE colour space dictionary");
   const COS::Dictionary& entries = dictionary->GetDictionary();
   auto entry = [&](std::string_view key) { return Followed(document, entries.Get(key)); };
 
   SetInitialParameters();
   COS::ObjectPtr white = entry("WhitePoint");
-  if (!ReadNumbers(white, WhitePoint.data(), 3)) Refuse(__LINE__, "WhitePoint");
+  if (!ReadNumbers(white, WhitePoint.data(), 3)) RefuseColorSpace(__LINE__, "WhitePoint");
   if (!(WhitePoint[0] > 0) || WhitePoint[1] != 1 || !(WhitePoint[2] > 0))
-    Refuse(__LINE__, "WhitePoint values");
+    RefuseColorSpace(__LINE__, "WhitePoint values");
 
   if (COS::ObjectPtr black = entry("BlackPoint"); black && ReadNumbers(black, BlackPoint.data(), 3)) {
     if (BlackPoint[0] < 0 || BlackPoint[1] < 0 || BlackPoint[2] < 0) BlackPoint = {0, 0, 0};
@@ -206,9 +206,9 @@ void ColorSpace::ReadCIE(ObjectStore* document, const COS::ObjectPtr& array) {
 }
 
 void ColorSpace::ReadIndexed(ObjectStore* document, const COS::Array& elements) {
-  if (elements.GetCount() < 4) Refuse(__LINE__, "Indexed needs a base, hival and lookup");
+  if (elements.GetCount() < 4) RefuseColorSpace(__LINE__, "Indexed needs a base, hival and lookup");
   FamilyCode = kIndexed;
-  if (!IsSpaceValue(elements.Get(1))) Refuse(__LINE__, "Indexed base");
+  if (!IsSpaceValue(elements.Get(1))) RefuseColorSpace(__LINE__, "Indexed base");
   IndexedBase = GetSwapablePtr<ColorSpace>(document, elements.Get(1), false);
   HiVal = ReadHiVal(elements.Get(2));
   const COS::ObjectPtr& lookup = elements.Get(3);
@@ -218,35 +218,35 @@ void ColorSpace::ReadIndexed(ObjectStore* document, const COS::Array& elements) 
   } else if (lookup->IsString()) {
     LookupBytes = lookup->GetText();
   } else {
-    Refuse(__LINE__, "Indexed lookup is neither a string nor a stream");
+    RefuseColorSpace(__LINE__, "Indexed lookup is neither a string nor a stream");
   }
 }
 
 void ColorSpace::ReadSeparation(ObjectStore* document, const COS::Array& elements) {
-  if (elements.GetCount() < 4) Refuse(__LINE__, "Separation needs a name, alternate and tint transform");
+  if (elements.GetCount() < 4) RefuseColorSpace(__LINE__, "Separation needs a name, alternate and tint transform");
   FamilyCode = kSeparation;
-  if (!elements.Get(1)->IsName()) Refuse(__LINE__, "Separation colorant is not a name");
+  if (!elements.Get(1)->IsName()) RefuseColorSpace(__LINE__, "Separation colorant is not a name");
   ColorantName = elements.Get(1)->GetText();
-  if (!IsSpaceValue(elements.Get(2))) Refuse(__LINE__, "Separation alternate space");
+  if (!IsSpaceValue(elements.Get(2))) RefuseColorSpace(__LINE__, "Separation alternate space");
   SeparationAlternate = GetSwapablePtr<ColorSpace>(document, elements.Get(2), false);
   SeparationTintTransform = GetSwapablePtr<Function>(document, elements.Get(3), false);
   if (SeparationTintTransform.IsNull()) CarriedTintTransform = elements.Get(3)->Clone();
 }
 
 void ColorSpace::ReadDeviceN(ObjectStore* document, const COS::Array& elements) {
-  if (elements.GetCount() < 4) Refuse(__LINE__, "DeviceN needs names, alternate and tint transform");
+  if (elements.GetCount() < 4) RefuseColorSpace(__LINE__, "DeviceN needs names, alternate and tint transform");
   FamilyCode = kDeviceN;
   const COS::ObjectPtr& names = elements.Get(1);
-  if (!names->IsArray() || names->GetArray().IsEmpty()) Refuse(__LINE__, "DeviceN without colorant names");
+  if (!names->IsArray() || names->GetArray().IsEmpty()) RefuseColorSpace(__LINE__, "DeviceN without colorant names");
   ColorantNames.reserve(names->GetArray().GetCount());
   for (const COS::ObjectPtr& colorant : names->GetArray()) {
-    if (!colorant->IsName()) Refuse(__LINE__, "DeviceN colorant is not a name");
+    if (!colorant->IsName()) RefuseColorSpace(__LINE__, "DeviceN colorant is not a name");
     ColorantNames.push_back(colorant->GetText());
   }
-  if (!IsSpaceValue(elements.Get(2))) Refuse(__LINE__, "DeviceN alternate space");
+  if (!IsSpaceValue(elements.Get(2))) RefuseColorSpace(__LINE__, "DeviceN alternate space");
   DeviceNAlternate = GetSwapablePtr<ColorSpace>(document, elements.Get(2), false);
   const COS::ObjectPtr& tint = elements.Get(3);
-  if (!tint->IsReference() && !tint->IsDictionary()) Refuse(__LINE__, "DeviceN tint transform");
+  if (!tint->IsReference() && !tint->IsDictionary()) RefuseColorSpace(__LINE__, "DeviceN tint transform");
   DeviceNTintTransform = GetSwapablePtr<Function>(document, tint, false);
   if (elements.GetCount() > 4) {
     const COS::ObjectPtr& attributes = elements.Get(4);
@@ -259,27 +259,27 @@ ColorSpace::ColorSpace(const COS::ObjectPtr& value) : CommonProperties(kSwapNorm
   if (!value) throw Error(ERR_WRONG_PARAM, kColorspaceConstructor, __LINE__);
   if (value->IsName()) {
     const int device = DeviceFamily(value->GetText());
-    if (device < 0) Refuse(__LINE__, "inline image colour space name");
+    if (device < 0) RefuseColorSpace(__LINE__, "inline image colour space name");
     FamilyCode = static_cast<std::uint32_t>(device);
     return;
   }
-  if (!value->IsArray()) Refuse(__LINE__, "a colour space is a name or an array");
+  if (!value->IsArray()) RefuseColorSpace(__LINE__, "a colour space is a name or an array");
   const COS::Array& elements = value->GetArray();
-  if (elements.IsEmpty()) Refuse(__LINE__, "empty colour space array");
-  if (!elements.Get(0)->IsName()) Refuse(__LINE__, "colour space family is not a name");
+  if (elements.IsEmpty()) RefuseColorSpace(__LINE__, "empty colour space array");
+  if (!elements.Get(0)->IsName()) RefuseColorSpace(__LINE__, "colour space family is not a name");
   const std::string_view name = elements.Get(0)->GetText();
   if (const int device = DeviceFamily(name); device >= 0) {
     FamilyCode = static_cast<std::uint32_t>(device);
     return;
   }
-  if (!COS::IsIndexed(name)) Refuse(__LINE__, "inline image colour space family");
-  if (elements.GetCount() < 4) Refuse(__LINE__, "Indexed needs a base, hival and lookup");
+  if (!COS::IsIndexed(name)) RefuseColorSpace(__LINE__, "inline image colour space family");
+  if (elements.GetCount() < 4) RefuseColorSpace(__LINE__, "Indexed needs a base, hival and lookup");
   FamilyCode = kIndexed;
-  if (!IsSpaceValue(elements.Get(1))) Refuse(__LINE__, "Indexed base");
+  if (!IsSpaceValue(elements.Get(1))) RefuseColorSpace(__LINE__, "Indexed base");
   IndexedBase = SwapablePtr<ColorSpace>(new ColorSpace(elements.Get(1)));
   HiVal = ReadHiVal(elements.Get(2));
   const COS::ObjectPtr& lookup = elements.Get(3);
-  if (lookup->IsReference() || !lookup->IsString()) Refuse(__LINE__, "inline Indexed lookup is not a string");
+  if (lookup->IsReference() || !lookup->IsString()) RefuseColorSpace(__LINE__, "inline Indexed lookup is not a string");
   LookupBytes = lookup->GetText();
 }
 

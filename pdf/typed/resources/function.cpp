@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kFunctionConstructor = "Velmora::Mosk::Sarn::Function::Function";
 
-[[noreturn]] void Refuse(int line, std::string description = {}) {
+[[noreturn]] void RefuseFunction(int line, std::string description = {}) {
   throw Error(ERR_PDF_SYNTAX, kFunctionConstructor, line, 0, std::move(description));
 }
 
@@ -60,31 +60,31 @@ void SetKept(COS::Dictionary& out, std::string_view key, const List<double>& val
 }  // namespace
 
 Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonProperties(kSwapEarly, value) {
-  if (!value->IsDictionary() && !value->IsStream()) Refuse(__LINE__);
+  if (!value->IsDictionary() && !value->IsStream()) RefuseFunction(__LINE__);
   const bool isStream = value->IsStream();
   const COS::Dictionary& entries = value->GetDictionary();
 
   COS::ObjectPtr entry = entries.Get("FunctionType");
-  if (!entry) Refuse(__LINE__, "FunctionType missing");
+  if (!entry) RefuseFunction(__LINE__, "FunctionType missing");
   std::int64_t type = 0;
   GetInteger(document, type, true, entry);
   if (type != kSampled && type != kExponential && type != kStitching && type != kPostScript)
-    Refuse(__LINE__, "FunctionType " + std::to_string(type));
+    RefuseFunction(__LINE__, "FunctionType " + std::to_string(type));
   FunctionType = static_cast<std::int32_t>(type);
 
   entry = entries.Get("Domain");
-  if (!entry) Refuse(__LINE__, "Domain missing");
+  if (!entry) RefuseFunction(__LINE__, "Domain missing");
   GetArrayOfDoubleT1(document, Domain, true, entry);
-  if (Domain.empty() || Domain.size() % 2 != 0) Refuse(__LINE__, "Domain length");
+  if (Domain.empty() || Domain.size() % 2 != 0) RefuseFunction(__LINE__, "Domain length");
   const std::size_t m = Domain.size() / 2;
 
   std::size_t n = 0;
   if ((entry = entries.Get("Range"))) {
     GetArrayOfDoubleT1(document, Range, true, entry);
-    if (Range.empty() || Range.size() % 2 != 0) Refuse(__LINE__, "Range length");
+    if (Range.empty() || Range.size() % 2 != 0) RefuseFunction(__LINE__, "Range length");
     n = Range.size() / 2;
   } else if (FunctionType == kSampled || FunctionType == kPostScript) {
-    Refuse(__LINE__, "Range missing");
+    RefuseFunction(__LINE__, "Range missing");
   }
 
   // A list read leniently that does not fit is emptied, and its value carried, so that
@@ -113,23 +113,23 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
 
   switch (FunctionType) {
     case kSampled: {
-      if (!isStream) Refuse(__LINE__, "a sampled function must be a stream");
-      if (!(entry = entries.Get("Size"))) Refuse(__LINE__, "Size missing");
+      if (!isStream) RefuseFunction(__LINE__, "a sampled function must be a stream");
+      if (!(entry = entries.Get("Size"))) RefuseFunction(__LINE__, "Size missing");
       List<std::int64_t> size;
       GetArrayOfIntegerT1(document, size, true, entry);
-      if (size.size() != m) Refuse(__LINE__, "Size length");
+      if (size.size() != m) RefuseFunction(__LINE__, "Size length");
       Size.reserve(m);
       for (const std::int64_t s : size) {
         // Below 1 the default Encode (0 .. Size - 1) would be meaningless.
         if (s < 1 || s > std::numeric_limits<std::uint32_t>::max())
-          Refuse(__LINE__, "Size " + std::to_string(s));
+          RefuseFunction(__LINE__, "Size " + std::to_string(s));
         Size.push_back(static_cast<std::uint32_t>(s));
       }
-      if (!(entry = entries.Get("BitsPerSample"))) Refuse(__LINE__, "BitsPerSample missing");
+      if (!(entry = entries.Get("BitsPerSample"))) RefuseFunction(__LINE__, "BitsPerSample missing");
       // Tested at full width: 264 is no 8.
       std::int64_t bits = 0;
       GetInteger(document, bits, true, entry);
-      if (!IsSampleWidth(bits)) Refuse(__LINE__, "BitsPerSample " + std::to_string(bits));
+      if (!IsSampleWidth(bits)) RefuseFunction(__LINE__, "BitsPerSample " + std::to_string(bits));
       BitsPerSample = static_cast<std::uint8_t>(bits);
       if ((entry = entries.Get("Order"))) {
         if (!GetInteger(document, Order, false, entry) || (Order != 1 && Order != 3)) Order = 1;
@@ -146,28 +146,28 @@ Function::Function(ObjectStore* document, const COS::ObjectPtr& value) : CommonP
       break;
     }
     case kExponential: {
-      if (isStream) Refuse(__LINE__, "an exponential function must be a dictionary");
+      if (isStream) RefuseFunction(__LINE__, "an exponential function must be a dictionary");
       readKept("C0", C0, 0.0);
       readKept("C1", C1, 1.0);
-      if (!(entry = entries.Get("N"))) Refuse(__LINE__, "N missing");
+      if (!(entry = entries.Get("N"))) RefuseFunction(__LINE__, "N missing");
       GetDouble(document, N, true, entry);
       break;
     }
     case kStitching: {
-      if (isStream) Refuse(__LINE__, "a stitching function must be a dictionary");
-      if (!(entry = entries.Get("Functions"))) Refuse(__LINE__, "Functions missing");
+      if (isStream) RefuseFunction(__LINE__, "a stitching function must be a dictionary");
+      if (!(entry = entries.Get("Functions"))) RefuseFunction(__LINE__, "Functions missing");
       Functions.Fill(document, true, entry);
       const std::size_t k = Functions.size();
-      if (!(entry = entries.Get("Bounds"))) Refuse(__LINE__, "Bounds missing");
+      if (!(entry = entries.Get("Bounds"))) RefuseFunction(__LINE__, "Bounds missing");
       GetArrayOfDoubleT1(document, Bounds, true, entry);
-      if (k == 0 || Bounds.size() != k - 1) Refuse(__LINE__, "Bounds length");
-      if (!(entry = entries.Get("Encode"))) Refuse(__LINE__, "Encode missing");
+      if (k == 0 || Bounds.size() != k - 1) RefuseFunction(__LINE__, "Bounds length");
+      if (!(entry = entries.Get("Encode"))) RefuseFunction(__LINE__, "Encode missing");
       GetArrayOfDoubleT1(document, StitchingEncode, true, entry);
-      if (StitchingEncode.size() != 2 * k) Refuse(__LINE__, "Encode length");
+      if (StitchingEncode.size() != 2 * k) RefuseFunction(__LINE__, "Encode length");
       break;
     }
     default:  // kPostScript
-      if (!isStream) Refuse(__LINE__, "a PostScript calculator function must be a stream");
+      if (!isStream) RefuseFunction(__LINE__, "a PostScript calculator function must be a stream");
       Data = value->GetStreamData();
       break;
   }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kShadingConstructor = "Velmora::Mosk::Sarn::Shading::Shading";
 
-[[noreturn]] void Refuse(int line, const std::string& what) {
+[[noreturn]] void RefuseShading(int line, const std::string& what) {
   throw Error(ERR_PDF_SYNTAX, kShadingConstructor, line, 0, what);
 }
 
@@ -42,28 +42,28 @@ bool OneOf(std::uint8_t value, std::initializer_list<std::uint8_t> allowed) {
 }  // namespace
 
 Shading::Shading(ObjectStore* document, const COS::ObjectPtr& value) : CommonProperties(kSwapEarly, value) {
-  if (!value->IsDictionary() && !value->IsStream()) Refuse(__LINE__, "neither a dictionary nor a stream");
+  if (!value->IsDictionary() && !value->IsStream()) RefuseShading(__LINE__, "neither a dictionary nor a stream");
   const COS::Dictionary& entries = value->GetDictionary();
   const COS::ObjectPtr type = entries.Get("ShadingType");
-  if (!type) Refuse(__LINE__, "ShadingType missing");
+  if (!type) RefuseShading(__LINE__, "ShadingType missing");
   std::int64_t typeRead = 0;
   GetInteger(document, typeRead, true, type);
   if (typeRead < kFunctionBased || typeRead > kTensorPatchMesh)
-    Refuse(__LINE__, "ShadingType " + std::to_string(typeRead));
+    RefuseShading(__LINE__, "ShadingType " + std::to_string(typeRead));
   ShadingType = static_cast<std::int32_t>(typeRead);
   const COS::ObjectPtr space = entries.Get("ColorSpace");
-  if (!space) Refuse(__LINE__, "ColorSpace missing");
+  if (!space) RefuseShading(__LINE__, "ColorSpace missing");
   ColorSpace = GetSwapablePtr<Sarn::ColorSpace>(document, space, true);
   if (const COS::ObjectPtr v = entries.Get("Background")) GetArrayOfDoubleT1(document, Background, false, v);
   if (const COS::ObjectPtr v = entries.Get("BBox")) BBox = GetSwapablePtr<Rectangle>(document, v);
   if (const COS::ObjectPtr v = entries.Get("AntiAlias")) GetBoolean(document, AntiAlias, false, v);
 
   if (IsMesh() != value->IsStream())
-    Refuse(__LINE__, "ShadingType " + std::to_string(ShadingType) + (IsMesh() ? " needs a stream" : " needs a dictionary"));
+    RefuseShading(__LINE__, "ShadingType " + std::to_string(ShadingType) + (IsMesh() ? " needs a stream" : " needs a dictionary"));
   auto readFunction = [&](bool required) {
     const COS::ObjectPtr v = entries.Get("Function");
     if (!v) {
-      if (required) Refuse(__LINE__, "Function missing");
+      if (required) RefuseShading(__LINE__, "Function missing");
       return;
     }
     Function = GetSwapablePtr<Sarn::Function>(document, v);
@@ -84,10 +84,10 @@ Shading::Shading(ObjectStore* document, const COS::ObjectPtr& value) : CommonPro
     readFunction(true);
   } else if (ShadingType == kAxial || ShadingType == kRadial) {
     const COS::ObjectPtr coords = entries.Get("Coords");
-    if (!coords) Refuse(__LINE__, "Coords missing");
+    if (!coords) RefuseShading(__LINE__, "Coords missing");
     GetArrayOfDoubleT1(document, Coords, true, coords);
     const std::size_t want = ShadingType == kAxial ? 4 : 6;
-    if (Coords.size() != want) Refuse(__LINE__, "Coords of " + std::to_string(Coords.size()) + " values");
+    if (Coords.size() != want) RefuseShading(__LINE__, "Coords of " + std::to_string(Coords.size()) + " values");
     readDomain(2);
     readFunction(true);
     if (const COS::ObjectPtr v = entries.Get("Extend")) {
@@ -97,23 +97,23 @@ Shading::Shading(ObjectStore* document, const COS::ObjectPtr& value) : CommonPro
   } else {
     auto readWidth = [&](const char* key, std::uint8_t& member, std::initializer_list<std::uint8_t> allowed) {
       const COS::ObjectPtr v = entries.Get(key);
-      if (!v) Refuse(__LINE__, std::string(key) + " missing");
+      if (!v) RefuseShading(__LINE__, std::string(key) + " missing");
       GetInteger(document, member, true, v);
-      if (!OneOf(member, allowed)) Refuse(__LINE__, std::string(key) + " " + std::to_string(member));
+      if (!OneOf(member, allowed)) RefuseShading(__LINE__, std::string(key) + " " + std::to_string(member));
     };
     readWidth("BitsPerCoordinate", BitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32});
     readWidth("BitsPerComponent", BitsPerComponent, {1, 2, 4, 8, 12, 16});
     if (ShadingType != kLatticeFormMesh) readWidth("BitsPerFlag", BitsPerFlag, {2, 4, 8});
     if (ShadingType == kLatticeFormMesh) {
       const COS::ObjectPtr v = entries.Get("VerticesPerRow");
-      if (!v) Refuse(__LINE__, "VerticesPerRow missing");
+      if (!v) RefuseShading(__LINE__, "VerticesPerRow missing");
       GetInteger(document, VerticesPerRow, true, v);
-      if (VerticesPerRow < 2) Refuse(__LINE__, "VerticesPerRow " + std::to_string(VerticesPerRow));
+      if (VerticesPerRow < 2) RefuseShading(__LINE__, "VerticesPerRow " + std::to_string(VerticesPerRow));
     }
     const COS::ObjectPtr decode = entries.Get("Decode");
-    if (!decode) Refuse(__LINE__, "Decode missing");
+    if (!decode) RefuseShading(__LINE__, "Decode missing");
     GetArrayOfDoubleT1(document, Decode, true, decode);
-    if (Decode.size() % 2 != 0) Refuse(__LINE__, "Decode of " + std::to_string(Decode.size()) + " values");
+    if (Decode.size() % 2 != 0) RefuseShading(__LINE__, "Decode of " + std::to_string(Decode.size()) + " values");
     readFunction(false);
     MeshData = value->GetStreamData();
   }

@@ -11,7 +11,9 @@
 
 #include "pdf/dal/stamp.h"
 #include "pdf/io/file.h"
+#include "pdf/typed/navigation/dictionaryfileref.h"
 #include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/typed/streamfile.h"
 #include "tests/pdf/dal/annotationkit.h"
 #include "tests/pdf/errorof.h"
 
@@ -191,6 +193,54 @@ TEST_F(AnnotationRemovalTest, AppearanceSharedWithAnotherPageStays) {
   // Object 9, the removed stamp's own N, is deleted: the store no longer reads it.
   const Sarn::SwapablePtr<Sarn::Stream_XObject_Form> own(&document->GetCore()->GetDocument(), 9, 0);
   EXPECT_NE(CodeOf([&] { (void)own->Data; }), 0);
+}
+
+// A file attachment annotation whose file the document's attachment list also holds: the
+// list keeps its file specification and bytes (directly, or through a list entry that is
+// a direct dictionary naming the same stream); with a list that cannot be read, nothing
+// the annotation owns is deleted.
+TEST_F(AnnotationRemovalTest, FilesTheAttachmentListHoldsStay) {
+  const std::string bytes = "attached bytes";
+  const std::string stream = "<< /Type /EmbeddedFile /Length " + std::to_string(bytes.size()) + " >>\nstream\n" +
+                             bytes + "\nendstream";
+  struct Case {
+    const char* name;
+    std::string names;  // the catalog's Names entry
+    bool specStays;     // object 6, the annotation's file specification
+    bool bytesSaved;    // the list still reaches the bytes in the saved file
+  };
+  const std::vector<Case> cases = {
+      {"same specification", "<< /EmbeddedFiles << /Names [(a.txt) 6 0 R] >> >>", true, true},
+      {"direct entry, same stream",
+       "<< /EmbeddedFiles << /Names [(a.txt) << /Type /Filespec /F (a.txt) /EF << /F 7 0 R >> >>] >> >>",
+       false, true},
+      {"unreadable list", "<< /EmbeddedFiles 8 0 R >>", true, false},
+  };
+  for (const Case& test : cases) {
+    MiniPdf pdf;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R /Names " + test.names + " >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R] >>");
+    pdf.Add("<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /P 3 0 R /FS 6 0 R >>");
+    pdf.Add("<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /P 3 0 R >>");
+    pdf.Add("<< /Type /Filespec /F (a.txt) /EF << /F 7 0 R >> >>");
+    pdf.Add(stream);
+    pdf.Add("<< /Kids [8 0 R] >>");  // a tree node that is its own kid
+    const auto document = OpenBytes("attached.pdf", pdf.Bytes(1));
+    const PageHandle page = FirstPage(*document);
+    EXPECT_EQ(page->RemoveAnnotation(At(*page, 0)), 1u) << test.name;
+    EXPECT_EQ(AnnotsNumbers(*page), (std::vector<std::int64_t>{5})) << test.name;
+    const Sarn::SwapablePtr<Sarn::Dictionary_Filespec> spec(&document->GetCore()->GetDocument(), 6, 0);
+    EXPECT_EQ(CodeOf([&] { (void)spec->EF; }) == 0, test.specStays) << test.name;
+    const Sarn::SwapablePtr<Sarn::Stream_File> file(&document->GetCore()->GetDocument(), 7, 0);
+    EXPECT_EQ(CodeOf([&] { (void)file->Data; }), 0) << test.name;
+    if (!test.bytesSaved || !HaveOracles()) continue;
+    const fs::path full = scratch_ / (std::string("attached-") + std::to_string(&test - cases.data()) + ".pdf");
+    SaveInFull(*document, full);
+    EXPECT_TRUE(QpdfCheckClean(full)) << test.name;
+    EXPECT_EQ(Pike(full, "print(pdf.Root.Names.EmbeddedFiles.Names[1].EF.F.read_bytes().decode())"), bytes + "\n")
+        << test.name;
+  }
 }
 
 // Reply structures that point back: each removal ends, takes each annotation once and keeps
