@@ -1,12 +1,8 @@
 #pragma once
-// The graphics item of one page in the main document view: it shows the page image the render
-// thread drew, turned by the page's rotation, and maps between page units and its own pixels.
-// Its mouse and key input goes to the handlers of the document's interaction mode; it owns
-// one handler of each kind and switches among them.
-#include <QGraphicsObject>
-#include <QImage>
-#include <QTransform>
-
+// The graphics item of one page in the main document view. Its mouse and key input goes to the
+// handlers of the document's interaction mode; it owns one handler of each kind and switches
+// among them.
+#include "Kax/Views/basicpageitem.h"
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
@@ -22,32 +18,20 @@ class NoOpPageItemKeyHandler;
 class NoOpPageItemMouseHandler;
 class TokenEditMouseHandler;
 
-class MainDocViewPageItem : public QGraphicsObject {
+class MainDocViewPageItem : public BasicPageItem {
   Q_OBJECT
 
  public:
-  // `pixelsPerUnit` turns page units into pixels (user unit in inches × screen resolution).
-  MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGraphicsItem* parent = nullptr);
-
-  IPage* GetPage() const { return page_; }
-  // The page drawn unturned, in pixels: what a render job asks for.
-  QSize GetImageSize() const { return imageSize_; }
-  bool HasImage() const { return !image_.isNull(); }
-  void SetImage(const QImage& image);
-
-  // Page units (scene coordinates of the page, y downwards) to item pixels and back.
-  QRectF MapRectFromPage(const QRectF& rect) const;
-  QPointF MapPointToPage(const QPointF& point) const;
+  MainDocViewPageItem(IPage* page, BasicDocView* view, QGraphicsItem* parent = nullptr);
 
   // The snapshot rectangle in item coordinates, outlined on the page; a zero rectangle hides it.
   void SetSnapshotSelection(const QRectF& rect);
   QRectF GetSnapshotSelection() const { return snapshotSelection_; }
 
-  // The search match in item pixels, filled over the page; an empty rectangle shows none.
-  // The caller repaints the item.
-  void SetSearchHighlight(const QRectF& rect) { searchHighlight_ = rect; }
-  void ClearSearchHighlight() { searchHighlight_ = QRectF(); }
-  QRectF GetSearchHighlight() const { return searchHighlight_; }
+  // The search match in item coordinates, the item's highlight; the caller repaints the item.
+  void SetSearchHighlight(const QRectF& rect) { SetHighlightRect(rect); }
+  void ClearSearchHighlight() { ClearHighlightRect(); }
+  QRectF GetSearchHighlight() const { return GetHighlightRect(); }
 
   // Picks the handlers of the mode: form fields, annotations or content editing in PDF
   // editing, the custom spreadsheet's in that sub-mode, the do-nothing ones otherwise.
@@ -66,7 +50,6 @@ class MainDocViewPageItem : public QGraphicsObject {
     mainFormFieldsControler_ = controler;
   }
 
-  QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  protected:
@@ -82,16 +65,7 @@ class MainDocViewPageItem : public QGraphicsObject {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  IPage* page_;
-  QSize imageSize_;
-  QRectF bounds_;
-  // Unturned image pixels to item pixels.
-  QTransform imageToItem_;
-  // Page units to item pixels.
-  QTransform pageToItem_;
-  QImage image_;
   QRectF snapshotSelection_;
-  QRectF searchHighlight_;
 
   NoOpPageItemMouseHandler* noOpHandler_;
   AcroFormPageItemMouseHandler* acroFormHandler_;
