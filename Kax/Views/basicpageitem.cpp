@@ -121,7 +121,26 @@ QRectF BasicPageItem::boundingRect() const { return bounds_; }
 
 void BasicPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   painter->fillRect(bounds_, Qt::white);
-  if (!image_.isNull()) painter->drawImage(bounds_, image_, QRectF(image_.rect()));
+  if (!image_.isNull()) {
+    const QTransform world = painter->worldTransform();
+    const bool straight = world.type() <= QTransform::TxRotate &&
+                          ((world.m12() == 0 && world.m21() == 0) || (world.m11() == 0 && world.m22() == 0));
+    if (straight && image_.size() == GetPixelSize()) {
+      // An image of the item's pixel size, unscaled and on whole pixels: one image pixel on one
+      // screen pixel, however the item stands, so that the page is drawn sharp.
+      auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
+      const QTransform turn(sign(world.m11()), sign(world.m12()), sign(world.m21()), sign(world.m22()), 0, 0);
+      const QRectF device = world.mapRect(bounds_);
+      const QRectF turned = turn.mapRect(QRectF(image_.rect()));
+      painter->save();
+      painter->setWorldTransform(turn * QTransform::fromTranslate(std::round(device.left()) - turned.left(),
+                                                                   std::round(device.top()) - turned.top()));
+      painter->drawImage(QPointF(0, 0), image_);
+      painter->restore();
+    } else {
+      painter->drawImage(bounds_, image_, QRectF(image_.rect()));
+    }
+  }
   if (highlight_.width() > 0 && highlight_.height() > 0) {
     painter->save();
     painter->setPen(QColor(100, 100, 255, 100));

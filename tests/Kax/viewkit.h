@@ -85,10 +85,14 @@ inline QImage ViewKitRenderPage(IPage* page, QSize size, int degrees = 0) {
   return image;
 }
 
-// What the screen shows of the item, and where that part lies in the item's scene rectangle.
+// What the screen shows of the item's image, and where that part lies in the (turned) image.
+// The item draws its image unscaled from the whole pixel nearest its top-left corner.
 inline QImage ViewKitGrabItem(BasicDocView* view, BasicPageItem* item, QRect* partInItem) {
   QGraphicsView* graphics = view->GetGraphicsView();
-  const QRect itemRect = graphics->mapFromScene(item->sceneBoundingRect()).boundingRect();
+  const QRectF scene = item->sceneBoundingRect();
+  QSize size = item->HasImage() ? item->GetImage().size() : item->GetPixelSize();
+  if (qRound(item->rotation()) % 180 != 0) size.transpose();
+  const QRect itemRect(graphics->mapFromScene(QPointF(std::round(scene.left()), std::round(scene.top()))), size);
   const QRect visible = itemRect.intersected(graphics->viewport()->rect());
   *partInItem = visible.translated(-itemRect.topLeft());
   if (visible.isEmpty()) return QImage();
