@@ -359,6 +359,15 @@ void BasicDocView::CommitDeferredMove() {
   commitInProgress_ = true;
   UpdateView(true);
   scrollArea_->SetScrollingEnabled(true);
+  const quint32 target = jumpTarget_;
+  jumpTarget_ = 0;
+  if (target != 0) MakeRequestedPageCurrent(target);
+}
+
+void BasicDocView::MakeRequestedPageCurrent(quint32 pageNumber) {
+  if (viewKind_ != 0 || pageNumber == GetCurrentPageNo() || !visiblePages_.contains(pageNumber)) return;
+  document_->SetCurrentPageNo(pageNumber);
+  emit CurrentPageNoChanged(pageNumber);
 }
 
 void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPage* page, RenderJob job) {
@@ -459,10 +468,12 @@ void BasicDocView::GoToPage(quint32 pageNumber, bool immediate) {
   }
   if (now) {
     UpdateView(true);
+    MakeRequestedPageCurrent(pageNumber);
     return;
   }
   if (jumpPending_ || pageNumber == GetCurrentPageNo()) return;
   jumpPending_ = true;
+  jumpTarget_ = pageNumber;
   scrollArea_->SetScrollingEnabled(false);
   UpdateView(false);
 }
@@ -582,8 +593,9 @@ void BasicDocView::OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> re
   BasicPageItem* item = GetPageItem(pageNo);
   if (!item) return;
   item->SetRenderState(2);
-  RenderJob job(item->GetPageNo(), item->scale(), item->GetScaleX(), item->GetScaleY(), item->GetPixelSize(),
-                viewKind_, CreateAbortEvent(item->GetPage()), 2, item->GetImage().copy(), rects);
+  RenderJob job = JobFor(item, 2);
+  job.image = item->GetImage().copy();
+  job.regions = rects;
   item->SetLastJob(job);
   if (renderer_) renderer_->AddJob(std::move(job));
 }

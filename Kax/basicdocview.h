@@ -161,6 +161,9 @@ class BasicDocView : public QWidget {
   void WithdrawRender(BasicPageItem* item, qint32 queue);
   // Sets each bar's value to its slider position and lays out with the items moved.
   void CommitDeferredMove();
+  // A page jumped to is current once it is in sight, even where the layout's middle page is
+  // another (several pages in sight, or one of the last pages, which cannot reach the top).
+  void MakeRequestedPageCurrent(quint32 pageNumber);
   void Relayout();
 
   AbstractViewMode* viewMode_ = nullptr;
@@ -185,6 +188,7 @@ class BasicDocView : public QWidget {
   Renderer* renderer_;
   ModeManager* modeManager_;
   bool jumpPending_ = false;
+  quint32 jumpTarget_ = 0;
   bool dragPending_ = false;
   bool updateOnValueChange_ = true;
   bool commitInProgress_ = false;
