@@ -1,231 +1,626 @@
 #include "Kax/basicdocview.h"
 
-#include <QEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "Kax/Views/abstractpageitemfactory.h"
+#include "Kax/Views/basicpageitem.h"
+#include "Kax/Views/discreteviewmode.h"
+#include "Kax/Views/graphicsscene.h"
+#include "Kax/Views/graphicsview.h"
+#include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/geometry.h"
 #include "Kax/ipage.h"
 #include "Kax/ireadonlydoc.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
-namespace {
-
-// Eats the wheel events of the graphics view while scrolling is off.
-class BasicDocViewScrollBlocker : public QObject {
- public:
-  explicit BasicDocViewScrollBlocker(const bool* enabled, QObject* parent)
-      : QObject(parent), enabled_(enabled) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!*enabled_ && event->type() == QEvent::Wheel) return true;
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  const bool* enabled_;
-};
-
-}  // namespace
-
-BasicDocView::BasicDocView(IReadOnlyDoc* document, int viewKind, ModeManager* modeManager, QWidget* parent)
+BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageItemFactory> factory, int viewKind,
+                           ModeManager* modeManager, QWidget* parent)
     : QWidget(parent),
+      scrollArea_(new BasicScrollArea(this)),
+      verticalBar_(scrollArea_->ScrollBar(Qt::Vertical)),
+      horizontalBar_(scrollArea_->ScrollBar(Qt::Horizontal)),
+      factory_(std::move(factory)),
       document_(document),
       renderer_(document->GetRenderer()),
-      viewKind_(viewKind),
       modeManager_(modeManager),
-      scene_(new QGraphicsScene(this)),
-      graphicsView_(new QGraphicsView(scene_, this)) {
-  // The scene is widened to the viewport with the column centred on whole pixels (see
-  // FitSceneToViewport), so that page images are never drawn between pixels.
-  graphicsView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // A fixed vertical bar keeps the viewport's width, and so the column's place, steady.
-  graphicsView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  graphicsView_->setBackgroundBrush(QColor(128, 128, 128));
-  graphicsView_->setFrameShape(QFrame::NoFrame);
+      viewKind_(viewKind) {
+  viewport_ = scrollArea_->Viewport();
+  scrollArea_->setFocusPolicy(Qt::StrongFocus);
+  graphicsView_ = new GraphicsView(this);
+  scene_ = graphicsView_->GetScene();
+  discreteMode_ = new DiscreteViewMode(this);
+  viewMode_ = discreteMode_;
+  // Dragging the knob of the main view changes the value only when it is released.
+  if (viewKind_ == 0) verticalBar_->setTracking(false);
+  dragTimer_ = new QTimer(this);
+  dragTimer_->setSingleShot(true);
+
+  const quint32 count = document->GetPageCount();
+  pageItems_.reserve(static_cast<int>(count));
+  for (quint32 n = 1; n <= count; ++n) {
+    if (BasicPageItem* item = CreateItem(n)) pageItems_.append(item);
+  }
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(graphicsView_);
+  layout->addWidget(scrollArea_);
+  auto* inner = new QVBoxLayout(viewport_);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->addWidget(graphicsView_);
 
-  // Zoom 1: a page unit is its user unit in inches times the screen's logical resolution.
-  QScreen* screen = this->screen();
-  const double dpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-  double y = kPageMargin;
-  double width = 0;
-  const int count = document->GetPageCount();
-  for (int n = 1; n <= count; ++n) {
-    IPage* page = document->GetPage(static_cast<quint32>(n));
-    if (!page) continue;
-    auto* item = new MainDocViewPageItem(page, page->GetUserUnitInInches() * dpiX);
-    scene_->addItem(item);
-    item->setPos(0, y);
-    y += item->boundingRect().height() + kPageSpacing;
-    width = std::max(width, item->boundingRect().width());
-    pageItems_.append(item);
-  }
-  // Narrower pages are centred in the column on whole pixels, so images stay sharp.
-  for (MainDocViewPageItem* item : pageItems_)
-    item->setX(std::floor((width - item->boundingRect().width()) / 2));
-  columnWidth_ = width;
-  sceneHeight_ = y - kPageSpacing + kPageMargin;
-  FitSceneToViewport();
-
+  // The documents declare these signals themselves; a document without one does not send it.
+  const QMetaObject* meta = document_->metaObject();
+  auto connectDocument = [&](const char* signal, const char* slot) {
+    if (meta->indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData()) >= 0)
+      connect(document_, signal, this, slot);
+  };
+  connectDocument(SIGNAL(PagesRotated(QList<quint32>, quint16)), SLOT(OnDocumentPagesRotated(QList<quint32>, quint16)));
+  connectDocument(SIGNAL(PagesResized()), SLOT(OnDocumentPagesResized()));
+  connectDocument(SIGNAL(PagesDeleted(quint32, quint32)), SLOT(OnDocumentPagesDeleted(quint32, quint32)));
+  connectDocument(SIGNAL(PagesAdded(quint32, quint32)), SLOT(OnDocumentPagesAdded(quint32, quint32)));
+  connectDocument(SIGNAL(PageContentChanged(quint32, QList<QRectF>)),
+                  SLOT(OnDocumentPageContentChanged(quint32, QList<QRectF>)));
   if (renderer_) {
-    connect(renderer_, &Renderer::PageFinished, this, &BasicDocView::OnRendererPageFinished);
     connect(renderer_, qOverload<Kax::Error>(&Renderer::Exception), this,
             qOverload<Kax::Error>(&BasicDocView::RendererException));
     connect(renderer_, qOverload<Mosk::Error>(&Renderer::Exception), this,
             qOverload<Mosk::Error>(&BasicDocView::RendererException));
     connect(renderer_, qOverload<Fenn::Error>(&Renderer::Exception), this,
             qOverload<Fenn::Error>(&BasicDocView::RendererException));
+    connect(renderer_, &Renderer::PageFinished, this, &BasicDocView::OnRendererPageFinished);
   }
-  connect(graphicsView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          &BasicDocView::UpdateVisiblePages);
-  connect(graphicsView_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-          &BasicDocView::UpdateVisiblePages);
   setObjectName(QStringLiteral("BasicDocView"));
 }
 
 BasicDocView::~BasicDocView() {
-  // The scroll bars still move while QWidget takes the children down.
-  disconnect(graphicsView_->verticalScrollBar(), nullptr, this, nullptr);
-  disconnect(graphicsView_->horizontalScrollBar(), nullptr, this, nullptr);
+  disconnect(verticalBar_, nullptr, this, nullptr);
+  disconnect(horizontalBar_, nullptr, this, nullptr);
+  disconnect(scrollArea_, nullptr, this, nullptr);
   // Jobs still queued for this view are of no use to anyone now.
   if (renderer_) {
     disconnect(renderer_, nullptr, this, nullptr);
-    for (quint32 page : visiblePages_) renderer_->RemoveJobs(JobFor(pageItems_[page - 1]));
+    const qint32 nearQueue = viewKind_ == 0 ? 0 : 1;
+    for (quint32 page : visiblePages_) renderer_->RemoveJobs(RemovalJob(page, 0));
+    for (quint32 page : nearPages_) renderer_->RemoveJobs(RemovalJob(page, nearQueue));
   }
+}
+
+BasicPageItem* BasicDocView::CreateItem(quint32 pageNo) {
+  IPage* page = document_->GetPage(pageNo);
+  if (!page) return nullptr;
+  BasicPageItem* item = factory_->CreatePageItem(page, this, modeManager_, nullptr);
+  item->SetZoom(zoom_);
+  ApplyPageRotation(item);
+  scene_->addItem(item);
+  return item;
+}
+
+void BasicDocView::FinishSetUp() {
+  ApplyFitting();
+  UpdateScrollBars();
+  {
+    const QSignalBlocker blocker(horizontalBar_);
+    horizontalBar_->setSliderPosition(horizontalBar_->maximum() / 2);
+  }
+  UpdateView(true);
+  connect(scrollArea_, &BasicScrollArea::Resized, this, &BasicDocView::OnScrollAreaResized, Qt::UniqueConnection);
+  ConnectSliders();
+  connect(verticalBar_, &QScrollBar::sliderMoved, this, &BasicDocView::SliderMoved, Qt::UniqueConnection);
+  connect(verticalBar_, &QScrollBar::sliderReleased, this, &BasicDocView::SliderReleasedSlot,
+          Qt::UniqueConnection);
+  connect(dragTimer_, &QTimer::timeout, this, &BasicDocView::SliderDraggedToSomePosition, Qt::UniqueConnection);
+}
+
+void BasicDocView::ConnectSliders() {
+  connect(verticalBar_, &QScrollBar::actionTriggered, this, &BasicDocView::OnVScrollBarActionTriggered,
+          Qt::UniqueConnection);
+  connect(horizontalBar_, &QScrollBar::actionTriggered, this, &BasicDocView::OnHScrollBarActionTriggered,
+          Qt::UniqueConnection);
+  connect(verticalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged,
+          Qt::UniqueConnection);
+  connect(horizontalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged,
+          Qt::UniqueConnection);
+}
+
+void BasicDocView::DisconnectSliders() {
+  disconnect(verticalBar_, &QScrollBar::actionTriggered, this, &BasicDocView::OnVScrollBarActionTriggered);
+  disconnect(horizontalBar_, &QScrollBar::actionTriggered, this, &BasicDocView::OnHScrollBarActionTriggered);
+  disconnect(verticalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged);
+  disconnect(horizontalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged);
 }
 
 BasicConversionDocument* BasicDocView::GetDocument() const {
   return dynamic_cast<BasicConversionDocument*>(document_);
 }
 
-quint32 BasicDocView::GetCurrentPageNo() const { return currentPageNo_; }
+quint32 BasicDocView::GetCurrentPageNo() const { return document_->GetCurrentPageNo(); }
 
-MainDocViewPageItem* BasicDocView::PageItem(quint32 pageNumber) const {
-  return pageNumber >= 1 && pageNumber <= GetPageCount() ? pageItems_[pageNumber - 1] : nullptr;
+BasicPageItem* BasicDocView::GetPageItem(quint32 pageNo) const {
+  return pageNo >= 1 && pageNo <= GetPageCount() ? pageItems_[static_cast<int>(pageNo) - 1] : nullptr;
 }
 
-RenderJob BasicDocView::JobFor(MainDocViewPageItem* item) const {
-  IPage* page = item->GetPage();
-  const double scale = screen() ? screen()->logicalDotsPerInchX() / 72.0 : 96.0 / 72.0;
-  return RenderJob(page->GetPageNumber(), scale, 72.0 * scale, 72.0 * scale, item->GetImageSize(), viewKind_,
-                   CreateAbortEvent(page), 0);
+QGraphicsView* BasicDocView::GetGraphicsView() const { return graphicsView_; }
+
+QSizeF BasicDocView::GetViewportSize() const { return QSizeF(viewport_->width(), viewport_->height()); }
+
+QScrollBar* BasicDocView::GetScrollBar(int orientation) const {
+  return orientation == 2 ? verticalBar_ : horizontalBar_;
 }
 
-void BasicDocView::GoToPage(quint32 pageNumber, bool notify) {
-  MainDocViewPageItem* item = PageItem(pageNumber);
-  if (!item) return;
-  const QPoint top = graphicsView_->mapFromScene(QPointF(0, item->y()));
-  QScrollBar* bar = graphicsView_->verticalScrollBar();
-  bar->setValue(bar->value() + top.y());
-  UpdateVisiblePages();
-  // The last pages may not reach the top of the view; the page asked for is current anyway.
-  currentPageNo_ = pageNumber;
-  document_->SetCurrentPageNo(pageNumber);
-  if (notify) emit CurrentPageNoChanged(pageNumber);
+int BasicDocView::GetSliderPosition(int orientation) const { return GetScrollBar(orientation)->sliderPosition(); }
+
+int BasicDocView::GetSliderValue(int orientation) const { return GetScrollBar(orientation)->value(); }
+
+int BasicDocView::GetSliderMaximum(int orientation) const { return GetScrollBar(orientation)->maximum(); }
+
+int BasicDocView::GetScrollBarExtent(int orientation) const {
+  const QSize hint = GetScrollBar(orientation)->sizeHint();
+  return orientation == 2 ? hint.width() : hint.height();
 }
 
-void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
-  MainDocViewPageItem* item = PageItem(pageNumber);
-  if (!item) return;
-  graphicsView_->centerOn(item->mapToScene(item->MapRectFromPage(QRectF(point, QSizeF())).topLeft()));
-  UpdateVisiblePages();
+bool BasicDocView::IsScrollBarVisible(int orientation) const { return !GetScrollBar(orientation)->isHidden(); }
+
+QRectF BasicDocView::GetVisiblePagesRect() const {
+  QRectF united;
+  for (quint32 page : visiblePages_) {
+    if (BasicPageItem* item = GetPageItem(page)) united |= item->sceneBoundingRect();
+  }
+  return united;
 }
 
-void BasicDocView::FitSceneToViewport() {
-  // A column wider than the viewport scrolls sideways. The horizontal position is kept in
-  // proportion to the range as the viewport changes, and starts in the middle: pages narrower
-  // than the widest stand in the middle of the column, and at the left end the first page of
-  // a document whose later pages are wider would be out of sight.
-  QScrollBar* bar = graphicsView_->horizontalScrollBar();
-  const int range = bar->maximum() - bar->minimum();
-  const double along = range > 0 ? double(bar->value() - bar->minimum()) / range : 0.5;
-  const double content = columnWidth_ + 2 * kPageMargin;
-  const double available = graphicsView_->viewport()->width();
-  const double left = available > content ? std::floor((available - content) / 2) : 0;
-  scene_->setSceneRect(-kPageMargin - left, 0, std::max(content, available), sceneHeight_);
-  bar->setValue(bar->minimum() + static_cast<int>(std::lround(along * (bar->maximum() - bar->minimum()))));
+void BasicDocView::SetScrollingEnabled(bool enabled) { scrollArea_->SetScrollingEnabled(enabled); }
+
+bool BasicDocView::IsScrollingEnabled() const { return scrollArea_->IsScrollingEnabled(); }
+
+ViewGeometry BasicDocView::GetViewGeometry() const {
+  ViewGeometry g;
+  const QSizeF viewport = GetViewportSize();
+  g.viewportWidth = viewport.width();
+  g.viewportHeight = viewport.height();
+  g.viewHeight = height();
+  g.margin = pageMargin_;
+  g.spacing = pageSpacing_;
+  g.minZoom = minZoom_;
+  g.maxZoom = maxZoom_;
+  g.fittingMode = fittingMode_;
+  g.twoPage = IsTwoPageLayout();
+  g.vValue = verticalBar_->value();
+  g.vSlider = verticalBar_->sliderPosition();
+  g.vMax = verticalBar_->maximum();
+  g.hValue = horizontalBar_->value();
+  g.hSlider = horizontalBar_->sliderPosition();
+  g.hMax = horizontalBar_->maximum();
+  g.hBarVisible = IsScrollBarVisible(1);
+  g.hBarExtent = GetScrollBarExtent(1);
+  const int n = pageItems_.size();
+  g.sizes.resize(n);
+  g.scales.resize(n);
+  g.bounds.resize(n);
+  g.rotations.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const BasicPageItem* item = pageItems_[i];
+    g.sizes[i] = item->sceneBoundingRect().size();
+    g.scales[i] = item->scale();
+    g.bounds[i] = item->boundingRect();
+    g.rotations[i] = static_cast<int>(std::lround(item->rotation()));
+  }
+  g.visibleSize = GetVisiblePagesSize();
+  g.currentPage = GetCurrentPageNo();
+  return g;
 }
 
-void BasicDocView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  FitSceneToViewport();
-  UpdateVisiblePages();
+void BasicDocView::ApplyPageRotation(BasicPageItem* item) {
+  item->SetRotation(static_cast<quint16>(static_cast<quint16>(item->GetPage()->GetRotation()) + viewRotation_));
 }
 
-void BasicDocView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  FitSceneToViewport();
-  UpdateVisiblePages();
+void BasicDocView::ApplyFitting() { viewMode_->ApplyFitting(pageItems_); }
+
+void BasicDocView::UpdateScrollBars() {
+  int vValue = 0;
+  int vMax = 0;
+  int hValue = 0;
+  int hMax = 0;
+  viewMode_->GetScrollRanges(&vValue, &vMax, &hValue, &hMax);
+  const QSignalBlocker blockVertical(verticalBar_);
+  const QSignalBlocker blockHorizontal(horizontalBar_);
+  verticalBar_->setMinimum(0);
+  verticalBar_->setMaximum(vMax);
+  verticalBar_->setValue(vValue);
+  horizontalBar_->setMinimum(0);
+  horizontalBar_->setMaximum(hMax);
+  horizontalBar_->setValue(hValue);
 }
 
-void BasicDocView::UpdateVisiblePages() {
-  if (!isVisible()) return;
-  const QRectF inSight = graphicsView_->mapToScene(graphicsView_->viewport()->rect()).boundingRect();
+RenderJob BasicDocView::JobFor(BasicPageItem* item, qint32 queue) const {
+  return RenderJob(item->GetPageNo(), item->scale(), item->GetScaleX(), item->GetScaleY(), item->GetPixelSize(),
+                   viewKind_, CreateAbortEvent(item->GetPage()), queue);
+}
+
+RenderJob BasicDocView::RemovalJob(quint32 pageNo, qint32 queue) const {
+  return RenderJob(pageNo, 1.0, 0, 0, QSize(-1, -1), viewKind_, nullptr, queue);
+}
+
+void BasicDocView::RequestRender(BasicPageItem* item, qint32 queue) {
+  const int state = item->GetRenderState();
+  if (state != 1 && state != 2) return;
+  item->SetRenderState(2);
+  RenderJob job = JobFor(item, queue);
+  if (state == 2 && job == item->GetLastJob()) return;
+  item->SetLastJob(job);
+  if (renderer_) renderer_->AddJob(std::move(job));
+}
+
+void BasicDocView::WithdrawRender(BasicPageItem* item, qint32 queue) {
+  if (item->GetRenderState() != 2) return;
+  if (renderer_) renderer_->RemoveJobs(RemovalJob(item->GetPageNo(), queue));
+  // The job is gone: a later request has to send it again.
+  item->SetRenderState(1);
+  item->SetLastJob(BasicPageItem::NoJob());
+}
+
+void BasicDocView::UpdateView(bool moveItems) {
+  if (pageItems_.isEmpty()) return;
+  QVector<QPointF> positions;
   QSet<quint32> visible;
-  for (MainDocViewPageItem* item : pageItems_) {
-    if (item->sceneBoundingRect().intersects(inSight)) visible.insert(item->GetPage()->GetPageNumber());
-  }
-  if (renderer_) {
-    for (quint32 page : visiblePages_) {
-      if (!visible.contains(page)) renderer_->RemoveJobs(JobFor(pageItems_[page - 1]));
+  QSet<quint32> near;
+  quint32 current = 1;
+  double zoom = zoom_;
+  bool hOverflow = false;
+  bool vOverflow = false;
+  viewMode_->LayoutPages(&positions, &visible, &near, &current, &zoom, &hOverflow, &vOverflow, moveItems);
+  const bool pending = jumpPending_ || dragPending_;
+  const bool discrete = viewMode_->GetModeType() == 0;
+
+  bool commit = false;
+  if (current != document_->GetCurrentPageNo()) {
+    if (viewKind_ == 0) {
+      document_->SetCurrentPageNo(current);
+      emit CurrentPageNoChanged(current);
     }
-    // The render thread takes the jobs in the order they come: the first page in sight first.
-    QList<quint32> added;
-    for (quint32 page : visible) {
-      if (!visiblePages_.contains(page) && !pageItems_[page - 1]->HasImage()) added.append(page);
-    }
-    std::sort(added.begin(), added.end());
-    for (quint32 page : added) renderer_->AddJob(JobFor(pageItems_[page - 1]));
+    if (hOverflow && jumpPending_ && visiblePages_.contains(current)) commit = true;
+  } else if (!moveItems && dragPending_) {
+    commit = true;
   }
+  if (zoom != zoom_) {
+    zoom_ = zoom;
+    emit FittingZoomChanged(zoom);
+  }
+  if (!hOverflow) {
+    const QSignalBlocker blocker(horizontalBar_);
+    horizontalBar_->setSliderPosition(horizontalBar_->maximum() / 2);
+  }
+  scrollArea_->SetScrollBarVisible(Qt::Horizontal, hOverflow);
+  verticalBar_->setEnabled(vOverflow);
+
+  const qint32 nearQueue = viewKind_ == 0 ? 0 : 1;
+  for (quint32 n : std::as_const(nearPages_)) {
+    if (near.contains(n)) continue;
+    BasicPageItem* item = GetPageItem(n);
+    if (!item) continue;
+    WithdrawRender(item, nearQueue);
+    if (!visible.contains(n))
+      item->ClearImage();
+    else if (discrete && viewKind_ == 0 && pending)
+      commit = true;
+  }
+  if (!discrete && viewKind_ == 0 && pending && AllPageAreRendered(visible)) commit = true;
+  for (quint32 n : std::as_const(visiblePages_)) {
+    if (visible.contains(n)) continue;
+    BasicPageItem* item = GetPageItem(n);
+    if (!item) continue;
+    WithdrawRender(item, 0);
+    if (!near.contains(n)) item->ClearImage();
+  }
+
+  if (moveItems) {
+    for (int i = 0; i < pageItems_.size(); ++i) {
+      BasicPageItem* item = pageItems_[i];
+      const quint32 n = static_cast<quint32>(i) + 1;
+      // Every item stands where the layout puts it, so that its scene rectangle tells where
+      // its page is; only those in sight are shown.
+      item->MoveTo(positions[i].x(), positions[i].y());
+      item->setVisible(visible.contains(n));
+    }
+  }
+  // Pages in sight first, in page order, then their neighbours.
+  QList<quint32> inSight(visible.begin(), visible.end());
+  std::sort(inSight.begin(), inSight.end());
+  for (quint32 n : inSight) RequestRender(GetPageItem(n), 0);
+  QList<quint32> neighbours(near.begin(), near.end());
+  std::sort(neighbours.begin(), neighbours.end());
+  for (quint32 n : neighbours) RequestRender(GetPageItem(n), nearQueue);
   visiblePages_ = visible;
-  // The current page is the first one whose lower half is in sight.
-  quint32 current = currentPageNo_;
-  for (MainDocViewPageItem* item : pageItems_) {
-    const QRectF r = item->sceneBoundingRect();
-    if (r.bottom() - r.height() / 2 >= inSight.top()) {
-      current = item->GetPage()->GetPageNumber();
-      break;
-    }
+  nearPages_ = near;
+
+  const QPointF first = positions.value(0);
+  if (std::abs(first.x() - firstPagePosition_.x()) > 1e-12 || std::abs(first.y() - firstPagePosition_.y()) > 1e-12) {
+    const QPointF delta = first - firstPagePosition_;
+    firstPagePosition_ = first;
+    emit FirstPageMoved(delta);
   }
-  if (current != currentPageNo_) {
-    currentPageNo_ = current;
-    document_->SetCurrentPageNo(current);
-    emit CurrentPageNoChanged(current);
+
+  if (commitInProgress_) {
+    commitInProgress_ = false;
+    jumpPending_ = false;
+    dragPending_ = false;
+  } else if (viewKind_ == 0 && pending && commit) {
+    CommitDeferredMove();
   }
+}
+
+void BasicDocView::CommitDeferredMove() {
+  DisconnectSliders();
+  verticalBar_->setValue(verticalBar_->sliderPosition());
+  horizontalBar_->setValue(horizontalBar_->sliderPosition());
+  ConnectSliders();
+  commitInProgress_ = true;
+  UpdateView(true);
+  scrollArea_->SetScrollingEnabled(true);
+  const quint32 target = jumpTarget_;
+  jumpTarget_ = 0;
+  if (target != 0) MakeRequestedPageCurrent(target);
+}
+
+void BasicDocView::MakeRequestedPageCurrent(quint32 pageNumber) {
+  if (viewKind_ != 0 || pageNumber == GetCurrentPageNo() || !visiblePages_.contains(pageNumber)) return;
+  document_->SetCurrentPageNo(pageNumber);
+  emit CurrentPageNoChanged(pageNumber);
 }
 
 void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPage* page, RenderJob job) {
-  if (job.view != viewKind_) return;
-  MainDocViewPageItem* item = PageItem(pageNumber);
-  if (!item || item->GetPage() != page || job.size != item->GetImageSize()) return;
-  item->SetImage(image);
-}
-
-bool BasicDocView::IsPageVisible(quint32 pageNumber) const {
-  return IsPageByPageMode() ? discretePagesShown_.contains(pageNumber) : visiblePages_.contains(pageNumber);
-}
-
-void BasicDocView::SetViewModeForTesting(int mode, const QSet<quint32>& shownPages) {
-  viewMode_ = mode;
-  discretePagesShown_ = shownPages;
-}
-
-void BasicDocView::SetScrollingEnabled(bool enabled) {
-  scrollingEnabled_ = enabled;
-  if (!scrollingBlocker_) {
-    scrollingBlocker_ = new BasicDocViewScrollBlocker(&scrollingEnabled_, this);
-    graphicsView_->viewport()->installEventFilter(scrollingBlocker_);
+  if (pageNumber == 0 || pageNumber > GetPageCount() || job.view != viewKind_) return;
+  pageItems_[static_cast<int>(pageNumber) - 1]->SetImage(std::move(image), page, std::move(job));
+  if (viewKind_ == 0 && (jumpPending_ || dragPending_) && AllPageAreRendered(visiblePages_)) {
+    CommitDeferredMove();
+    jumpPending_ = false;
+    dragPending_ = false;
   }
+}
+
+bool BasicDocView::AllPredictionRendered() const { return AllPageAreRendered(nearPages_); }
+
+bool BasicDocView::AllPageAreRendered(const QSet<quint32>& pages) const {
+  for (quint32 n : pages) {
+    BasicPageItem* item = GetPageItem(n);
+    if (item && !item->HasImage()) return false;
+  }
+  return true;
+}
+
+void BasicDocView::SetZoomDouble(double zoom) {
+  fittingMode_ = 3;
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  for (BasicPageItem* item : pageItems_) item->SetZoom(zoom);
+  UpdateScrollBars();
+  UpdateView(true);
+  if (viewMode_->GetModeType() == 0) {
+    const int position = static_cast<DiscreteViewMode*>(viewMode_)->AfterZoomPosition();
+    if (position >= 0) verticalBar_->setValue(position);
+  }
+}
+
+void BasicDocView::SetActualSize() {
+  SetZoomDouble(1.0);
+  fittingMode_ = 2;
+}
+
+void BasicDocView::Relayout() {
+  ApplyFitting();
+  UpdateScrollBars();
+  UpdateView(true);
+}
+
+void BasicDocView::SetFitWidth() {
+  fittingMode_ = 0;
+  Relayout();
+}
+
+void BasicDocView::SetFitPage() {
+  fittingMode_ = 1;
+  Relayout();
+}
+
+void BasicDocView::SetZoom(QVariant zoom) {
+  const int type = zoom.typeId();
+  if (type == QMetaType::Double) {
+    SetZoomDouble(zoom.toDouble());
+  } else if (type == QMetaType::Int) {
+    switch (zoom.toInt()) {
+      case 0:
+        SetZoomDouble(1.0);
+        break;
+      case 14:
+        SetActualSize();
+        break;
+      case 15:
+        SetFitPage();
+        break;
+      case 16:
+        SetFitWidth();
+        break;
+      default:
+        break;
+    }
+  }
+  scrollArea_->setFocus();
+}
+
+void BasicDocView::GoToPage(quint32 pageNumber, bool immediate) {
+  if (pageNumber == 0 || pageNumber > GetPageCount()) return;
+  int vertical = 0;
+  int horizontal = 0;
+  viewMode_->GetPageScrollPosition(pageNumber, &vertical, &horizontal);
+  const bool now = immediate || !DefersMoves();
+  {
+    const QSignalBlocker blockVertical(verticalBar_);
+    const QSignalBlocker blockHorizontal(horizontalBar_);
+    if (now) {
+      verticalBar_->setValue(vertical);
+      horizontalBar_->setValue(horizontal);
+    } else {
+      verticalBar_->setSliderPosition(vertical);
+      horizontalBar_->setSliderPosition(horizontal);
+    }
+  }
+  if (now) {
+    UpdateView(true);
+    MakeRequestedPageCurrent(pageNumber);
+    return;
+  }
+  if (jumpPending_ || pageNumber == GetCurrentPageNo()) return;
+  jumpPending_ = true;
+  jumpTarget_ = pageNumber;
+  scrollArea_->SetScrollingEnabled(false);
+  UpdateView(false);
+}
+
+void BasicDocView::GoToPreviousPage() { GoToPage(GetCurrentPageNo() - 1, false); }
+
+void BasicDocView::GoToNextPage() { GoToPage(GetCurrentPageNo() + 1, false); }
+
+void BasicDocView::GoToFirstPage() { GoToPage(1, false); }
+
+void BasicDocView::GoToLastPage() { GoToPage(GetPageCount(), false); }
+
+void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
+  BasicPageItem* item = GetPageItem(pageNumber);
+  if (!item) return;
+  const QPointF local = item->MapPointFromPage(point);
+  int vertical = 0;
+  int horizontal = 0;
+  viewMode_->GetPointScrollPosition(pageNumber, local.x(), local.y(), &vertical, &horizontal);
+  {
+    const QSignalBlocker blockVertical(verticalBar_);
+    const QSignalBlocker blockHorizontal(horizontalBar_);
+    verticalBar_->setValue(vertical);
+    horizontalBar_->setValue(horizontal);
+  }
+  UpdateView(true);
+}
+
+void BasicDocView::RotateCW() {
+  viewRotation_ = viewRotation_ == 270 ? 0 : viewRotation_ + 90;
+  for (BasicPageItem* item : pageItems_) ApplyPageRotation(item);
+  Relayout();
+}
+
+void BasicDocView::RotateCCW() {
+  viewRotation_ = viewRotation_ == 0 ? 270 : viewRotation_ - 90;
+  for (BasicPageItem* item : pageItems_) ApplyPageRotation(item);
+  Relayout();
+}
+
+void BasicDocView::MoveVerticalFromCurrentPosition(qint32 delta) {
+  const qint64 value = qint64(verticalBar_->value()) + delta;
+  if (value < verticalBar_->minimum() || value > verticalBar_->maximum()) return;
+  {
+    const QSignalBlocker blocker(verticalBar_);
+    verticalBar_->setValue(static_cast<int>(value));
+  }
+  UpdateView(true);
+}
+
+void BasicDocView::OnVScrollBarActionTriggered(int action) {
+  if (viewKind_ == 0 && !AllPredictionRendered()) {
+    // The neighbours are not ready: the bar keeps its own small step and the pages stay.
+    updateOnValueChange_ = false;
+    return;
+  }
+  if (viewKind_ == 0) updateOnValueChange_ = true;
+  verticalBar_->setSliderPosition(viewMode_->MapVerticalAction(action));
+}
+
+void BasicDocView::OnHScrollBarActionTriggered(int action) {
+  updateOnValueChange_ = true;
+  horizontalBar_->setSliderPosition(viewMode_->MapHorizontalAction(action));
+}
+
+void BasicDocView::OnScrollBarValueChanged() {
+  if (viewKind_ != 0) {
+    UpdateView(true);
+  } else if (sliderReleased_) {
+    dragTimer_->stop();
+    dragPending_ = true;
+    UpdateView(false);
+  } else if (updateOnValueChange_) {
+    UpdateView(true);
+  }
+}
+
+void BasicDocView::OnScrollAreaResized() { Relayout(); }
+
+void BasicDocView::OnDocumentPagesResized() { Relayout(); }
+
+void BasicDocView::OnDocumentPagesRotated(QList<quint32> pages, quint16) {
+  for (quint32 page : pages) {
+    if (BasicPageItem* item = GetPageItem(page)) ApplyPageRotation(item);
+  }
+  Relayout();
+}
+
+void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
+  if (first == 0 || first > last || first > GetPageCount()) return;
+  last = std::min(last, GetPageCount());
+  for (quint32 n = first; n <= last; ++n) {
+    BasicPageItem* item = pageItems_[static_cast<int>(n) - 1];
+    if (renderer_ && item->GetRenderState() == 2) renderer_->RemoveJobs(RemovalJob(n, item->GetLastJob().kind));
+    delete item;
+  }
+  pageItems_.remove(static_cast<int>(first) - 1, static_cast<int>(last - first + 1));
+  visiblePages_.clear();
+  nearPages_.clear();
+  Relayout();
+}
+
+void BasicDocView::OnDocumentPagesAdded(quint32 first, quint32 last) {
+  if (first == 0 || first > last || first > GetPageCount() + 1) return;
+  QVector<BasicPageItem*> added;
+  for (quint32 n = first; n <= last; ++n) {
+    if (BasicPageItem* item = CreateItem(n)) added.append(item);
+  }
+  pageItems_.insert(static_cast<int>(first) - 1, added.size(), nullptr);
+  std::copy(added.begin(), added.end(), pageItems_.begin() + (first - 1));
+  visiblePages_.clear();
+  nearPages_.clear();
+  Relayout();
+}
+
+void BasicDocView::OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> rects) {
+  BasicPageItem* item = GetPageItem(pageNo);
+  if (!item) return;
+  item->SetRenderState(2);
+  RenderJob job = JobFor(item, 2);
+  job.image = item->GetImage().copy();
+  job.regions = rects;
+  item->SetLastJob(job);
+  if (renderer_) renderer_->AddJob(std::move(job));
+}
+
+void BasicDocView::SliderMoved() { dragTimer_->start(200); }
+
+void BasicDocView::SliderDraggedToSomePosition() {
+  dragTimer_->stop();
+  if (dragPending_) {
+    dragTimer_->start(100);
+    return;
+  }
+  dragPending_ = true;
+  UpdateView(false);
+}
+
+void BasicDocView::SliderReleasedSlot() {
+  if (viewKind_ != 0) return;
+  sliderReleased_ = true;
+  disconnect(verticalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged);
+  verticalBar_->setValue(verticalBar_->sliderPosition());
+  connect(verticalBar_, &QScrollBar::valueChanged, this, &BasicDocView::OnScrollBarValueChanged,
+          Qt::UniqueConnection);
 }
 
 }  // namespace Velmora::Kax

@@ -1,100 +1,203 @@
 #pragma once
-// The scrolling page view of one open document: one item per page, in one column at zoom 1,
-// each as large as its crop box on the screen. It asks the document's render thread for the
-// pages in sight, withdraws the requests of pages that left it, and gives each item the image
-// drawn for it.
-#include <QGraphicsScene>
+// The scrolling page view of one open document. The view does not scroll a large scene: its
+// scene is exactly as large as the viewport, and a view mode places one item per page in it,
+// computes the ranges of the two scroll bars and reads their values. The view queues render
+// jobs for the visible pages and their neighbours on the document's render thread and hands
+// the arriving images to the items.
+//
+// A jump to a page (GoToPage of the main view) or a drag of the vertical knob first only moves
+// the sliders: the pages that will be in sight are rendered while the old picture stays, and
+// the items move once those pages have their images (a deferred move).
 #include <QGraphicsView>
 #include <QImage>
-#include <QList>
+#include <QPointF>
 #include <QSet>
+#include <QSizeF>
+#include <QTimer>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
+#include "Kax/Views/abstractviewmode.h"
 #include "Kax/error.h"
 #include "Kax/renderer.h"
 
+class QScrollBar;
+
 namespace Velmora::Kax {
 
+class AbstractPageItemFactory;
 class BasicConversionDocument;
+class BasicPageItem;
+class BasicScrollArea;
+class DiscreteViewMode;
+class GraphicsScene;
+class GraphicsView;
 class IReadOnlyDoc;
-class MainDocViewPageItem;
 class ModeManager;
 
 class BasicDocView : public QWidget {
   Q_OBJECT
 
  public:
-  // `viewKind` 0 is the main view; it is copied into every render job.
-  BasicDocView(IReadOnlyDoc* document, int viewKind, ModeManager* modeManager, QWidget* parent = nullptr);
+  // `viewKind` 0 is the main view, 1 the thumbnail view; it is copied into every render job.
+  BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageItemFactory> factory, int viewKind,
+               ModeManager* modeManager, QWidget* parent = nullptr);
   ~BasicDocView() override;
+
+  // Whether pages stand two to a row.
+  virtual bool IsTwoPageLayout() const { return false; }
+  virtual void UpdateView(bool moveItems);
+  // The item's rotation: the page's plus the view's.
+  virtual void ApplyPageRotation(BasicPageItem* item);
+
+  // Called once by the owner after construction and after choosing the view mode: fits,
+  // lays out and connects the scroll bars.
+  void FinishSetUp();
+  void UpdateScrollBars();
 
   BasicConversionDocument* GetDocument() const;
   IReadOnlyDoc* GetReadOnlyDocument() const { return document_; }
   quint32 GetCurrentPageNo() const;
   quint32 GetPageCount() const { return static_cast<quint32>(pageItems_.size()); }
-  QGraphicsView* GetGraphicsView() const { return graphicsView_; }
-  // The pages whose items are in sight after the last update.
+  BasicPageItem* GetPageItem(quint32 pageNo) const;
+  QVector<BasicPageItem*>& GetPageItems() { return pageItems_; }
+  QGraphicsView* GetGraphicsView() const;
+  BasicScrollArea* GetScrollArea() const { return scrollArea_; }
+  AbstractViewMode* GetCurrentViewMode() const { return viewMode_; }
+  QSizeF GetViewportSize() const;
+  // Orientation 2 is the vertical bar, 1 the horizontal one.
+  QScrollBar* GetScrollBar(int orientation) const;
+  int GetSliderPosition(int orientation) const;
+  int GetSliderValue(int orientation) const;
+  int GetSliderMaximum(int orientation) const;
+  int GetScrollBarExtent(int orientation) const;
+  bool IsScrollBarVisible(int orientation) const;
+  double GetMinZoom() const { return minZoom_; }
+  double GetMaxZoom() const { return maxZoom_; }
+  double GetPageMargin() const { return pageMargin_; }
+  double GetPageSpacing() const { return pageSpacing_; }
+  // The zoom of the current page after the last layout.
+  double GetZoom() const { return zoom_; }
+  // 0 fit width, 1 fit page, 2 actual size, 3 free zoom.
+  int GetFittingMode() const { return fittingMode_; }
+  quint16 GetViewRotation() const { return viewRotation_; }
+  QRectF GetVisiblePagesRect() const;
+  QSizeF GetVisiblePagesSize() const { return GetVisiblePagesRect().size(); }
+  // The pages in sight after the last update, and their neighbours.
   QSet<quint32> GetVisiblePages() const { return visiblePages_; }
-
-  // View modes: 1 one page and 3 two pages at a time (the discrete modes), 2 and 4 the
-  // continuous ones. The view lays its pages out in one continuous column; until it lays them
-  // out by mode, SetViewModeForTesting makes it answer as `mode` showing `shownPages`.
-  int GetViewMode() const { return viewMode_; }
-  bool IsPageByPageMode() const { return viewMode_ == 1 || viewMode_ == 3; }
-  // Whether the page is shown: in sight after the last update, or one of the discrete mode's.
-  bool IsPageVisible(quint32 pageNumber) const;
-  void SetViewModeForTesting(int mode, const QSet<quint32>& shownPages);
-  // While false, the wheel does not scroll the view.
+  QSet<quint32> GetNearPages() const { return nearPages_; }
+  bool IsPageVisible(quint32 pageNo) const { return visiblePages_.contains(pageNo); }
+  // While false, the wheel and the arrow keys do not scroll.
   void SetScrollingEnabled(bool enabled);
-  bool IsScrollingEnabled() const { return scrollingEnabled_; }
+  bool IsScrollingEnabled() const;
+  bool IsJumpPending() const { return jumpPending_; }
+  bool IsDragPending() const { return dragPending_; }
+  // What the view mode computes from.
+  ViewGeometry GetViewGeometry() const;
 
  public slots:
-  // Scrolls the page's top into sight and makes it current.
-  void GoToPage(quint32 pageNumber, bool notify = true);
-  // Scrolls so that `point` (page units) of the page is in the middle of the view, as far as
-  // the scroll bars go; the current page is left as it is.
+  void SetZoomDouble(double zoom);
+  void SetActualSize();
+  void SetFitWidth();
+  void SetFitPage();
+  // A double is a zoom factor; the ints 0 (zoom 1), 14 (actual size), 15 (fit page) and 16
+  // (fit width) are the zoom box's codes.
+  void SetZoom(QVariant zoom);
+  // Shows the page's top. Immediate, or a view that does not defer, moves at once; otherwise
+  // the pages are rendered first and the items move when they are.
+  void GoToPage(quint32 pageNumber, bool immediate = false);
+  void GoToPreviousPage();
+  void GoToNextPage();
+  void GoToFirstPage();
+  void GoToLastPage();
+  // Scrolls so that `point` (page units) of the page is in sight, as far as the bars go.
   void ScrollToPagePoint(quint32 pageNumber, const QPointF& point);
+  void RotateCW();
+  void RotateCCW();
+  void MoveVerticalFromCurrentPosition(qint32 delta);
+  void OnVScrollBarActionTriggered(int action);
+  void OnHScrollBarActionTriggered(int action);
+  void OnScrollBarValueChanged();
+  void OnScrollAreaResized();
+  void OnDocumentPagesResized();
+  void OnDocumentPagesRotated(QList<quint32> pages, quint16 angle);
+  void OnDocumentPagesDeleted(quint32 first, quint32 last);
+  void OnDocumentPagesAdded(quint32 first, quint32 last);
+  void OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> rects);
+  void OnRendererPageFinished(quint32 pageNumber, QImage image, Velmora::Kax::IPage* page,
+                              Velmora::Kax::RenderJob job);
+  bool AllPredictionRendered() const;
+  bool AllPageAreRendered(const QSet<quint32>& pages) const;
+  void SliderMoved();
+  void SliderDraggedToSomePosition();
+  void DisconnectSliders();
+  void ConnectSliders();
+  void SliderReleasedSlot();
 
  signals:
   void CurrentPageNoChanged(quint32 pageNumber);
+  void FittingZoomChanged(qreal zoom);
+  void FirstPageMoved(QPointF delta);
+  void PageImageUpdated(Velmora::Kax::IPage* page, Velmora::Kax::RenderJob job);
   void RendererException(Velmora::Kax::Error error);
   void RendererException(Velmora::Mosk::Error error);
   void RendererException(Velmora::Fenn::Error error);
 
  protected:
-  MainDocViewPageItem* PageItem(quint32 pageNumber) const;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private slots:
-  void OnRendererPageFinished(quint32 pageNumber, QImage image, Velmora::Kax::IPage* page,
-                              Velmora::Kax::RenderJob job);
-  void UpdateVisiblePages();
+  void SetCurrentViewMode(AbstractViewMode* mode) { viewMode_ = mode; }
+  DiscreteViewMode* GetBaseDiscreteViewMode() const { return discreteMode_; }
+  // Whether a jump defers its move until the pages are rendered (the main view's).
+  virtual bool DefersMoves() const { return false; }
+  void ApplyFitting();
 
  private:
-  RenderJob JobFor(MainDocViewPageItem* item) const;
-  // The scene as wide as the viewport (or the page column when that is wider), the column in
-  // its middle.
-  void FitSceneToViewport();
+  BasicPageItem* CreateItem(quint32 pageNo);
+  RenderJob JobFor(BasicPageItem* item, qint32 queue) const;
+  RenderJob RemovalJob(quint32 pageNo, qint32 queue) const;
+  // Sends the item's job unless the same job is already pending.
+  void RequestRender(BasicPageItem* item, qint32 queue);
+  // Withdraws a pending job; the item needs a render again.
+  void WithdrawRender(BasicPageItem* item, qint32 queue);
+  // Sets each bar's value to its slider position and lays out with the items moved.
+  void CommitDeferredMove();
+  // A page jumped to is current once it is in sight, even where the layout's middle page is
+  // another (several pages in sight, or one of the last pages, which cannot reach the top).
+  void MakeRequestedPageCurrent(quint32 pageNumber);
+  void Relayout();
 
+  AbstractViewMode* viewMode_ = nullptr;
+  double zoom_ = 1.0;
+  quint16 viewRotation_ = 0;
+  int fittingMode_ = 3;
+  BasicScrollArea* scrollArea_;
+  QScrollBar* verticalBar_;
+  QScrollBar* horizontalBar_;
+  GraphicsView* graphicsView_ = nullptr;
+  GraphicsScene* scene_ = nullptr;
+  DiscreteViewMode* discreteMode_ = nullptr;
+  QVector<BasicPageItem*> pageItems_;
+  std::shared_ptr<AbstractPageItemFactory> factory_;
+  QSet<quint32> visiblePages_;
+  QSet<quint32> nearPages_;
+  double minZoom_ = 0.05;
+  double maxZoom_ = 4.0;
+  double pageMargin_ = 5.0;
+  double pageSpacing_ = 2.0;
   IReadOnlyDoc* document_;
   Renderer* renderer_;
-  int viewKind_;
   ModeManager* modeManager_;
-  QGraphicsScene* scene_;
-  QGraphicsView* graphicsView_;
-  QVector<MainDocViewPageItem*> pageItems_;
-  QSet<quint32> visiblePages_;
-  quint32 currentPageNo_ = 1;
-  double columnWidth_ = 0;
-  double sceneHeight_ = 0;
-  static constexpr double kPageMargin = 5.0;
-  static constexpr double kPageSpacing = 2.0;
-  int viewMode_ = 2;
-  QSet<quint32> discretePagesShown_;
-  bool scrollingEnabled_ = true;
-  QObject* scrollingBlocker_ = nullptr;
+  bool jumpPending_ = false;
+  quint32 jumpTarget_ = 0;
+  bool dragPending_ = false;
+  bool updateOnValueChange_ = true;
+  bool commitInProgress_ = false;
+  bool sliderReleased_ = false;
+  QTimer* dragTimer_ = nullptr;
+  QWidget* viewport_ = nullptr;
+  int viewKind_;
+  QPointF firstPagePosition_;
 };
 
 }  // namespace Velmora::Kax

@@ -131,10 +131,11 @@ void ConversionSelectionController::SelectAreasInRect(const QRectF& rect, bool i
     auto* page = qobject_cast<BasicConversionPage*>(item->GetPage());
     const bool ocr = !page || page->IsOCRPage();
     if (!ocr && !areaSelection_) {
-      // The band runs along the page's text lines as the item shows them: the engine's
-      // rotation of the text within the page, turned by the page's own rotation.
+      // The band runs along the page's text lines: the engine's rotation of the text within
+      // the page. Item coordinates are the page's unturned; the item itself carries the page's
+      // own rotation.
       const QRectF bounds = item->boundingRect();
-      const int quarterTurns = page->GetTolkRotation() / 90 + (page->GetRotation() % 360 + 360) % 360 / 90;
+      const int quarterTurns = page->GetTolkRotation() / 90;
       if (quarterTurns % 2 == 0) {
         part.setLeft(bounds.left());
         part.setRight(bounds.right());

@@ -1,7 +1,11 @@
 #include "Kax/maindocview.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 
+#include "Kax/Views/continuousviewmode.h"
+#include "Kax/Views/discreteviewmode.h"
+#include "Kax/Views/maindocviewpageitemfactory.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
@@ -14,8 +18,19 @@
 
 namespace Velmora::Kax {
 
+MainDocView* MainDocView::CreateMainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent) {
+  auto* view = new MainDocView(document, modeManager, parent);
+  view->SelectViewMode(2);
+  view->ApplyFitting();
+  view->UpdateScrollBars();
+  view->GoToPage(std::max<quint32>(1, document->GetCurrentPageNo()), true);
+  return view;
+}
+
 MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent)
-    : BasicDocView(document, 0, modeManager, parent),
+    : BasicDocView(document, std::make_shared<MainDocViewPageItemFactory>(), 0, modeManager, parent),
+      discreteMode_(new DiscreteViewMode(this)),
+      continuousMode_(new ContinuousViewMode(this)),
       selectionController_(new ConversionSelectionController(this)),
       cecController_(new CECDocController(this)),
       formFieldsControler_(new MainFormFieldsControler(this)),
@@ -27,7 +42,8 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
       overlay_(new MainDocViewOverlay(this)),
       searchController_(new SearchTextController(this)) {
   overlay_->SetFloating(true);
-  for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
+  SelectViewMode(viewMode_);
+  for (quint32 n = 1; n <= GetPageCount(); ++n) GetPageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
   if (BasicConversionDocument* conversionDocument = GetDocument()) {
     connect(conversionDocument, &BasicDocument::DocumentInteractionModeChanged, this,
             [this](DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
@@ -40,6 +56,8 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
                              conversionDocument->GetDocumentInteractionSubMode());
   }
   GetGraphicsView()->viewport()->installEventFilter(this);
+  // A drag's start point stays on its document point while the view moves the pages.
+  connect(this, &BasicDocView::FirstPageMoved, selectionController_, &ConversionSelectionController::OnFirstPageMoved);
   // A page the render thread could not draw is an error to show.
   connect(this, qOverload<Kax::Error>(&BasicDocView::RendererException), this, &MainDocView::ErrorOccured);
   connect(this, qOverload<Mosk::Error>(&BasicDocView::RendererException), this,
@@ -47,6 +65,28 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
   connect(this, qOverload<Fenn::Error>(&BasicDocView::RendererException), this,
           [this](const Fenn::Error& error) { emit ErrorOccured(Kax::Error(error)); });
   setObjectName(QStringLiteral("MainDocView"));
+}
+
+MainDocViewPageItem* MainDocView::GetPageItem(quint32 pageNumber) const {
+  return static_cast<MainDocViewPageItem*>(BasicDocView::GetPageItem(pageNumber));
+}
+
+void MainDocView::SelectViewMode(int mode) {
+  if (mode == 0) mode = GetReadOnlyDocument()->GetDefaultViewMode();
+  if (mode == 1 || mode == 3)
+    SetCurrentViewMode(discreteMode_);
+  else if (mode == 2 || mode == 4)
+    SetCurrentViewMode(continuousMode_);
+  else
+    return;
+  viewMode_ = mode;
+}
+
+void MainDocView::SetViewMode(int mode) {
+  SelectViewMode(mode);
+  ApplyFitting();
+  UpdateScrollBars();
+  GoToPage(GetCurrentPageNo(), true);
 }
 
 QPointF MainDocView::MapToScene(const QPointF& viewportPosition) const {
@@ -85,7 +125,7 @@ void MainDocView::OnInteractionModeChanged(DocumentInteractionMode mode, Documen
         break;
     }
   }
-  for (quint32 n = 1; n <= GetPageCount(); ++n) PageItem(n)->SetInteractionMode(mode, subMode);
+  for (quint32 n = 1; n <= GetPageCount(); ++n) GetPageItem(n)->SetInteractionMode(mode, subMode);
 }
 
 bool MainDocView::eventFilter(QObject* watched, QEvent* event) {

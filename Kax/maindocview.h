@@ -9,6 +9,8 @@ namespace Velmora::Kax {
 
 class ActionExecuter;
 class CECDocController;
+class ContinuousViewMode;
+class DiscreteViewMode;
 class CECDocViewMouseHandler;
 class ConversionDocViewMouseHandler;
 class ConversionSelectionController;
@@ -23,9 +25,17 @@ class MainDocView : public BasicDocView {
   Q_OBJECT
 
  public:
+  // The view of a newly opened document, in the single page continuous mode at the document's
+  // current page; the owner then calls FinishSetUp.
+  static MainDocView* CreateMainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent);
   MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent = nullptr);
 
-  MainDocViewPageItem* GetPageItem(quint32 pageNumber) const { return PageItem(pageNumber); }
+  MainDocViewPageItem* GetPageItem(quint32 pageNumber) const;
+  // 1 single page, 2 single page continuous, 3 two pages, 4 two pages continuous.
+  int GetViewMode() const { return viewMode_; }
+  // Modes 1 and 3 show a page (or a pair) at a time.
+  bool IsPageByPageMode() const { return viewMode_ == 1 || viewMode_ == 3; }
+  bool IsTwoPageLayout() const override { return viewMode_ != 1 && viewMode_ != 2; }
   // Shows a progress panel or dialog centred over the view while it is there.
   MainDocViewOverlay* GetOverlay() const { return overlay_; }
   SearchTextController* GetSearchTextController() const { return searchController_; }
@@ -44,6 +54,9 @@ class MainDocView : public BasicDocView {
   // use.
   ActionExecuter* GetActionExecuter();
 
+ public slots:
+  void SetViewMode(int mode);
+
  signals:
   void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
                                       Velmora::Kax::DocumentInteractionMode mode,
@@ -52,12 +65,18 @@ class MainDocView : public BasicDocView {
   void ErrorOccured(Velmora::Kax::Error error);
 
  protected:
+  bool DefersMoves() const override { return true; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Stores the mode (0: the document's default) and makes its layout current, without laying out.
+  void SelectViewMode(int mode);
   void OnInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
 
+  int viewMode_ = 2;
+  DiscreteViewMode* discreteMode_;
+  ContinuousViewMode* continuousMode_;
   ConversionSelectionController* selectionController_;
   CECDocController* cecController_;
   MainFormFieldsControler* formFieldsControler_;

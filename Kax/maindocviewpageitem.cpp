@@ -4,7 +4,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-#include <cmath>
+#include <utility>
 
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -14,15 +14,8 @@
 
 namespace Velmora::Kax {
 
-namespace {
-
-int PageItemPixels(double length) { return std::max(1, static_cast<int>(std::ceil(length - 1e-6))); }
-
-}  // namespace
-
-MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGraphicsItem* parent)
-    : QGraphicsObject(parent),
-      page_(page),
+MainDocViewPageItem::MainDocViewPageItem(IPage* page, BasicDocView* view, QGraphicsItem* parent)
+    : BasicPageItem(page, view, parent),
       noOpHandler_(new NoOpPageItemMouseHandler(this)),
       acroFormHandler_(new AcroFormPageItemMouseHandler(this)),
       annotationHandler_(new AnnotationPageItemMouseHandler(this)),
@@ -34,33 +27,6 @@ MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGra
       formFieldsControler_(new FormFieldsControler(this)) {
   // The tools of the editing modes follow the pointer.
   setAcceptHoverEvents(true);
-  const QRectF crop = page->GetCropBox();
-  imageSize_ =
-      QSize(PageItemPixels(crop.width() * pixelsPerUnit), PageItemPixels(crop.height() * pixelsPerUnit));
-  const int w = imageSize_.width();
-  const int h = imageSize_.height();
-  // The page's rotation turns clockwise; the item's axes are y downwards, as QPainter's.
-  int rotation = ((page->GetRotation() % 360) + 360) % 360;
-  rotation -= rotation % 90;
-  switch (rotation) {
-    case 90:
-      imageToItem_ = QTransform(0, 1, -1, 0, h, 0);
-      bounds_ = QRectF(0, 0, h, w);
-      break;
-    case 180:
-      imageToItem_ = QTransform(-1, 0, 0, -1, w, h);
-      bounds_ = QRectF(0, 0, w, h);
-      break;
-    case 270:
-      imageToItem_ = QTransform(0, -1, 1, 0, 0, w);
-      bounds_ = QRectF(0, 0, h, w);
-      break;
-    default:
-      bounds_ = QRectF(0, 0, w, h);
-      break;
-  }
-  pageToItem_ = QTransform::fromTranslate(-crop.left(), -crop.top()) *
-                QTransform::fromScale(pixelsPerUnit, pixelsPerUnit) * imageToItem_;
   conversionOutline_ = CreateSelectionOutlineItem(this);
   snapshotOutline_ = CreateSelectionOutlineItem(this);
   if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page)) {
@@ -69,28 +35,26 @@ MainDocViewPageItem::MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGra
   }
 }
 
+void MainDocViewPageItem::SetImage(QImage image, IPage* page, RenderJob job) {
+  BasicPageItem::SetImage(std::move(image), page, job);
+  if (HasImage()) AfterImageSet();
+}
+
 void MainDocViewPageItem::SetImage(const QImage& image) {
-  image_ = image;
-  update();
-  // The page's kind and tokens are known once it is drawn: whether it goes through OCR, and a
-  // whole-page selection drawn as its tokens.
-  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(page_)) {
+  BasicPageItem::SetImage(image);
+  AfterImageSet();
+}
+
+void MainDocViewPageItem::AfterImageSet() {
+  if (auto* conversionPage = qobject_cast<BasicConversionPage*>(GetPage())) {
     conversionPage->UpdateOCRSettings();
     if (conversionPage->IsWholePageSelected()) OnPageConversionSelectionChanged();
   }
 }
 
-QRectF MainDocViewPageItem::MapRectFromPage(const QRectF& rect) const { return pageToItem_.mapRect(rect); }
-
-QPointF MainDocViewPageItem::MapPointToPage(const QPointF& point) const {
-  return pageToItem_.inverted().map(point);
-}
-
 QRectF MainDocViewPageItem::MapRectToPage(const QRectF& rect) const {
-  return pageToItem_.inverted().mapRect(rect);
+  return QRectF(MapPointToPage(rect.topLeft()), MapPointToPage(rect.bottomRight())).normalized();
 }
-
-QRectF MainDocViewPageItem::boundingRect() const { return bounds_; }
 
 void MainDocViewPageItem::SetSnapshotSelection(const QRectF& rect) {
   QPainterPath path;
@@ -101,7 +65,7 @@ void MainDocViewPageItem::SetSnapshotSelection(const QRectF& rect) {
 QRectF MainDocViewPageItem::GetSnapshotSelection() const { return snapshotOutline_->path().boundingRect(); }
 
 void MainDocViewPageItem::SetInteractiveConversionSelection(const QRectF& rect) {
-  auto* page = qobject_cast<BasicConversionPage*>(page_);
+  auto* page = qobject_cast<BasicConversionPage*>(GetPage());
   QPainterPath path;
   if (!page || page->IsOCRPage()) {
     path.addRect(rect);
@@ -127,13 +91,13 @@ void MainDocViewPageItem::SetConversionSelectionVisible(bool visible) {
 }
 
 void MainDocViewPageItem::OnPageConversionSelectionChanged() {
-  auto* page = qobject_cast<BasicConversionPage*>(page_);
+  auto* page = qobject_cast<BasicConversionPage*>(GetPage());
   if (!page) return;
   const bool areaMode = page->IsOCRPage();
   QPainterPath path;
   if (page->IsWholePageSelected()) {
     if (areaMode) {
-      path.addRect(bounds_);
+      path.addRect(boundingRect());
     } else {
       for (const QRectF& token : page->GetConversionTokenRects()) path.addRect(MapRectFromPage(token));
     }
@@ -185,65 +149,57 @@ void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
 }
 
 void MainDocViewPageItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
-  QGraphicsObject::hoverEnterEvent(event);
+  BasicPageItem::hoverEnterEvent(event);
   mouseHandler_->OnHoverEnter(event);
 }
 
 void MainDocViewPageItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-  QGraphicsObject::hoverMoveEvent(event);
+  BasicPageItem::hoverMoveEvent(event);
   mouseHandler_->OnHoverMove(event);
 }
 
 void MainDocViewPageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
-  QGraphicsObject::hoverLeaveEvent(event);
+  BasicPageItem::hoverLeaveEvent(event);
   mouseHandler_->OnHoverLeave(event);
 }
 
 void MainDocViewPageItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-  QGraphicsObject::mousePressEvent(event);
+  BasicPageItem::mousePressEvent(event);
   mouseHandler_->OnMousePress(event);
 }
 
 void MainDocViewPageItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-  QGraphicsObject::mouseMoveEvent(event);
+  BasicPageItem::mouseMoveEvent(event);
   mouseHandler_->OnMouseMove(event);
 }
 
 void MainDocViewPageItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-  QGraphicsObject::mouseReleaseEvent(event);
+  BasicPageItem::mouseReleaseEvent(event);
   mouseHandler_->OnMouseRelease(event);
 }
 
 void MainDocViewPageItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
-  QGraphicsObject::mouseDoubleClickEvent(event);
+  BasicPageItem::mouseDoubleClickEvent(event);
   mouseHandler_->OnMouseDoubleClick(event);
 }
 
 void MainDocViewPageItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
   mouseHandler_->OnContextMenu(event);
-  QGraphicsObject::contextMenuEvent(event);
+  BasicPageItem::contextMenuEvent(event);
 }
 
 void MainDocViewPageItem::keyPressEvent(QKeyEvent* event) {
   keyHandler_->OnKeyPress(this, event);
-  QGraphicsObject::keyPressEvent(event);
+  BasicPageItem::keyPressEvent(event);
 }
 
 void MainDocViewPageItem::keyReleaseEvent(QKeyEvent* event) {
   keyHandler_->OnKeyRelease(this, event);
-  QGraphicsObject::keyReleaseEvent(event);
+  BasicPageItem::keyReleaseEvent(event);
 }
 
-void MainDocViewPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  if (image_.isNull()) {
-    painter->fillRect(bounds_, Qt::white);
-  } else {
-    painter->save();
-    painter->setTransform(imageToItem_, true);
-    painter->drawImage(QRectF(QPointF(0, 0), QSizeF(imageSize_)), image_);
-    painter->restore();
-  }
-  if (!searchHighlight_.isEmpty()) painter->fillRect(searchHighlight_, QColor(0, 120, 215, 90));
+void MainDocViewPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+  BasicPageItem::paint(painter, option, widget);
 }
 
 }  // namespace Velmora::Kax

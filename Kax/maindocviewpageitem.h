@@ -1,13 +1,10 @@
 #pragma once
-// The graphics item of one page in the main document view: it shows the page image the render
-// thread drew, turned by the page's rotation, and maps between page units and its own pixels.
-// Its mouse and key input goes to the handlers of the document's interaction mode; it owns
-// one handler of each kind and switches among them.
-#include <QGraphicsObject>
-#include <QImage>
+// The graphics item of one page in the main document view. Its mouse and key input goes to the
+// handlers of the document's interaction mode; it owns one handler of each kind and switches
+// among them.
 #include <QPainterPath>
-#include <QTransform>
 
+#include "Kax/Views/basicpageitem.h"
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
@@ -24,23 +21,19 @@ class NoOpPageItemKeyHandler;
 class NoOpPageItemMouseHandler;
 class TokenEditMouseHandler;
 
-class MainDocViewPageItem : public QGraphicsObject {
+class MainDocViewPageItem : public BasicPageItem {
   Q_OBJECT
 
  public:
-  // `pixelsPerUnit` turns page units into pixels (user unit in inches × screen resolution).
-  MainDocViewPageItem(IPage* page, double pixelsPerUnit, QGraphicsItem* parent = nullptr);
+  MainDocViewPageItem(IPage* page, BasicDocView* view, QGraphicsItem* parent = nullptr);
 
-  IPage* GetPage() const { return page_; }
-  // The page drawn unturned, in pixels: what a render job asks for.
-  QSize GetImageSize() const { return imageSize_; }
-  bool HasImage() const { return !image_.isNull(); }
-  void SetImage(const QImage& image);
-
-  // Page units (scene coordinates of the page, y downwards) to item pixels and back.
-  QRectF MapRectFromPage(const QRectF& rect) const;
-  QPointF MapPointToPage(const QPointF& point) const;
+  // A rectangle of item coordinates in page units.
   QRectF MapRectToPage(const QRectF& rect) const;
+
+  // Images the render thread drew and images set directly; either tells a conversion page
+  // that it has been drawn.
+  void SetImage(QImage image, IPage* page, RenderJob job) override;
+  void SetImage(const QImage& image);
 
   // The snapshot rectangle in item coordinates, filled on the page; a zero rectangle hides it.
   void SetSnapshotSelection(const QRectF& rect);
@@ -51,11 +44,10 @@ class MainDocViewPageItem : public QGraphicsObject {
   CustomGraphicsPathItem* GetConversionSelectionOutline() const { return conversionOutline_; }
   CustomGraphicsPathItem* GetSnapshotOutline() const { return snapshotOutline_; }
 
-  // The search match in item pixels, filled over the page; an empty rectangle shows none.
-  // The caller repaints the item.
-  void SetSearchHighlight(const QRectF& rect) { searchHighlight_ = rect; }
-  void ClearSearchHighlight() { searchHighlight_ = QRectF(); }
-  QRectF GetSearchHighlight() const { return searchHighlight_; }
+  // The search match in item coordinates, the item's highlight; the caller repaints the item.
+  void SetSearchHighlight(const QRectF& rect) { SetHighlightRect(rect); }
+  void ClearSearchHighlight() { ClearHighlightRect(); }
+  QRectF GetSearchHighlight() const { return GetHighlightRect(); }
 
   // Picks the handlers of the mode: form fields, annotations or content editing in PDF
   // editing, the custom spreadsheet's in that sub-mode, the do-nothing ones otherwise.
@@ -74,7 +66,6 @@ class MainDocViewPageItem : public QGraphicsObject {
     mainFormFieldsControler_ = controler;
   }
 
-  QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  public slots:
@@ -99,15 +90,10 @@ class MainDocViewPageItem : public QGraphicsObject {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  IPage* page_;
-  QSize imageSize_;
-  QRectF bounds_;
-  // Unturned image pixels to item pixels.
-  QTransform imageToItem_;
-  // Page units to item pixels.
-  QTransform pageToItem_;
-  QImage image_;
-  QRectF searchHighlight_;
+  // The page's kind and tokens are known once it is drawn: whether it goes through OCR, and a
+  // whole-page selection drawn as its tokens.
+  void AfterImageSet();
+
   CustomGraphicsPathItem* conversionOutline_;
   CustomGraphicsPathItem* snapshotOutline_;
   QPainterPath committedConversionPath_;

@@ -102,8 +102,9 @@ void MainTabWidget::OnDocumentSuccessfullyOpened(DocumentFactory* factory, IRead
     removeTab(index);
     overlay->deleteLater();
   }
-  auto* view = new MainDocView(document, modeManager_, this);
+  MainDocView* view = MainDocView::CreateMainDocView(document, modeManager_, this);
   InsertDocumentTab(view, index);
+  view->FinishSetUp();
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened")
       << QStringLiteral("%1 %2 ").arg(current).arg(index) << document->GetFilePathName();
   if (current == index) setCurrentIndex(index);

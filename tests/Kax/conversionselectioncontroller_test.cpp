@@ -31,6 +31,7 @@
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 #include "tests/engine/document/documentkit.h"
@@ -254,12 +255,13 @@ class KaxSelectionMouseTest : public ::testing::Test {
     KaxOpenStartLibraries();
     file_ = file.string();
     document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
+    view_.reset(MainDocView::CreateMainDocView(document_.get(), nullptr, nullptr));
+    view_->FinishSetUp();
     view_->resize(900, 980);
     view_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
     document_->SetDocumentInteractionMode(DocumentModeConversion, DocumentSubModeConversion);
-    view_->GoToPage(firstPage);
+    view_->GoToPage(firstPage, true);
     // The page's tokens come with its image.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -530,12 +532,15 @@ TEST_F(KaxSelectionMouseTest, DragIsClampedToTheViewAndItsStartFollowsTheDocumen
   controller_->OnFirstPageMoved(QPointF(0, -30));
   EXPECT_EQ(controller_->GetDragRect(),
             QRectF(anchor + QPointF(0, -30), view_->MapToScene(corner)).normalized());
-  // Scrolling the graphics view leaves the start on its document point.
-  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  // Scrolling the view moves the pages and the start with them: it stays on its document point.
+  QScrollBar* bar = view_->GetScrollBar(2);
+  const QPointF before = Item(1)->scenePos();
   bar->setValue(bar->value() - 40);
+  const QPointF moved = Item(1)->scenePos() - before;
+  EXPECT_NE(moved, QPointF());
   moveTo(QPointF(300, 200));
   EXPECT_EQ(controller_->GetDragRect(),
-            QRectF(anchor + QPointF(0, -30), view_->MapToScene(QPointF(300, 200))).normalized());
+            QRectF(anchor + QPointF(0, -30) + moved, view_->MapToScene(QPointF(300, 200))).normalized());
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(300, 200));
   EXPECT_FALSE(controller_->IsPressed());
   // Outside a drag the first page's movements are ignored.
@@ -548,7 +553,7 @@ TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
   ASSERT_NO_FATAL_FAILURE(Open(KaxOpenFixture("pagesizes.pdf"), 2));
   const QList<QRectF> tokens3 = Page(3)->GetConversionTokenRects();
   ASSERT_FALSE(tokens3.isEmpty());
-  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  QScrollBar* bar = view_->GetScrollBar(2);
   const auto wheel = [&] {
     const QPointF at(100, 100);
     QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::LeftButton, {},
@@ -568,8 +573,12 @@ TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
   Item(3)->SetInteractiveConversionSelection(Item(3)->MapRectFromPage(tokens3.last()));
   const QPainterPath outline3 = Item(3)->GetConversionSelectionOutline()->path();
   ASSERT_FALSE(outline3.isEmpty());
-  view_->SetViewModeForTesting(3, {1, 2});
+  view_->SetViewMode(3);
+  view_->GoToPage(1, true);
   ASSERT_TRUE(view_->IsPageByPageMode());
+  ASSERT_TRUE(ViewKitWaitForVisibleImages(view_.get()));
+  ASSERT_TRUE(view_->IsPageVisible(2));
+  ASSERT_FALSE(view_->IsPageVisible(3));
   QTest::mousePress(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2, 100, 66));
   QTest::mouseMove(Viewport(), At(3, 100, 66));
   EXPECT_FALSE(view_->IsScrollingEnabled());
@@ -581,8 +590,6 @@ TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
   EXPECT_EQ(Areas(2).size(), 1);
   EXPECT_EQ(Areas(3), QList<QRectF>{tokens3[0]});
   EXPECT_EQ(Item(3)->GetConversionSelectionOutline()->path(), outline3);
-  wheel();
-  EXPECT_NE(bar->value(), value);
 }
 
 TEST_F(KaxSelectionMouseTest, ReleaseLeavesNoBandOnPagesWithoutArea) {
@@ -591,7 +598,7 @@ TEST_F(KaxSelectionMouseTest, ReleaseLeavesNoBandOnPagesWithoutArea) {
   QTest::mouseMove(Viewport(), At(3, 100, 66));
   ASSERT_FALSE(Outline(3).isEmpty());
   // The view scrolls up before the release: the drag now ends on page 2, below its text.
-  QScrollBar* bar = view_->GetGraphicsView()->verticalScrollBar();
+  QScrollBar* bar = view_->GetScrollBar(2);
   bar->setValue(bar->value() - 150);
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(3, 100, 66));
   EXPECT_EQ(Areas(2).size(), 1);

@@ -174,7 +174,8 @@ bool OpenInShownView(const QString& path, std::unique_ptr<PdfDocument>& document
                      std::unique_ptr<MainDocView>& view, const QSize& size) {
   view.reset();
   document = std::make_unique<PdfDocument>(path, QString(), nullptr);
-  view = std::make_unique<MainDocView>(document.get(), nullptr);
+  view.reset(MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+  view->FinishSetUp();
   view->resize(size);
   view->show();
   const bool exposed = QTest::qWaitForWindowExposed(view.get());

@@ -77,7 +77,8 @@ class InteractionHandlersTest : public ::testing::Test {
     const std::filesystem::path file = scratch_.Path() / "three.pdf";
     KaxOpenWriteManyPagePdf(file, 3);
     document_ = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
+    view_.reset(MainDocView::CreateMainDocView(document_.get(), nullptr, nullptr));
+    view_->FinishSetUp();
     // Tall enough for all three pages, so nothing scrolls.
     view_->resize(640, 900);
     view_->show();
@@ -133,7 +134,8 @@ TEST_F(InteractionHandlersTest, SnapshotSelectsOnOnePageAndCopiesWhatTheScreenSh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HandlerTestMessages messages;
-    view_->GoToPage(c.current);
+    // All three pages are in sight, so the current page is the document's to set.
+    document_->SetCurrentPageNo(c.current);
     SetMode(DocumentModeConversion, DocumentSubModeSnapshot);
     ASSERT_EQ(view_->GetMouseHandler(), view_->GetSnapshotMouseHandler());
     const QPoint start = OnPage(2, QPointF(40, 150));

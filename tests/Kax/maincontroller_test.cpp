@@ -203,7 +203,8 @@ TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {
     return int(QDialog::Accepted);
   });
   A(28)->trigger();
-  EXPECT_EQ(view->GetCurrentPageNo(), 5u);
+  // The jump is deferred until page 5 is drawn.
+  EXPECT_TRUE(QTest::qWaitFor([view] { return view->GetCurrentPageNo() == 5u; }, 30000));
 
   ZoomComboBox* zoom = Footer()->GetZoomComboBox();
   const QString before = zoom->currentText();

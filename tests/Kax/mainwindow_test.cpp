@@ -38,6 +38,7 @@
 #include "Kax/renderer.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -45,62 +46,6 @@
 namespace Velmora::Kax::Testing {
 
 namespace {
-
-// The page as pdfrender draws it at the screen's resolution, or a null image without pdfrender.
-QImage KaxWinPdfRender(const std::filesystem::path& file, int page, const std::filesystem::path& folder) {
-  const std::string tool = Velmora::Testing::Paths::PdfRender();
-  if (tool.empty() || !std::filesystem::exists(tool)) return QImage();
-  const std::string root = (folder / ("render" + std::to_string(page))).string();
-  Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(tool) + " -cropbox -r 96 -f " +
-                               std::to_string(page) + " -l " + std::to_string(page) + " " +
-                               Velmora::Testing::ShellQuote(file) + " " + Velmora::Testing::ShellQuote(root));
-  return QImage(QString::fromStdString(root + "-" + std::to_string(page) + ".png"))
-      .convertToFormat(QImage::Format_RGB888);
-}
-
-double KaxWinPsnr(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 0;
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const uchar* p = a.constScanLine(y);
-    const uchar* q = b.constScanLine(y);
-    for (int x = 0; x < a.width() * 3; ++x) sum += double(p[x] - q[x]) * double(p[x] - q[x]);
-  }
-  const double mse = sum / (double(a.width()) * a.height() * 3);
-  return mse == 0 ? 1e9 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// What the screen shows of the page's item, and where that part lies in the item.
-QImage KaxWinGrabItem(MainDocView* view, MainDocViewPageItem* item, QRect* partInItem) {
-  QGraphicsView* graphics = view->GetGraphicsView();
-  const QPoint topLeft = graphics->mapFromScene(item->scenePos());
-  const QRect itemRect(topLeft, item->boundingRect().size().toSize());
-  const QRect visible = itemRect.intersected(graphics->viewport()->rect());
-  *partInItem = visible.translated(-topLeft);
-  if (visible.isEmpty()) return QImage();
-  const QPoint global = graphics->viewport()->mapToGlobal(visible.topLeft());
-  return graphics->screen()
-      ->grabWindow(0, global.x(), global.y(), visible.width(), visible.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB888);
-}
-
-// Waits until the screen shows the page as `expected` within `decibels`; answers the best match.
-double KaxWinWaitForPage(MainDocView* view, quint32 page, const QImage& expected, double decibels) {
-  double best = 0;
-  (void)QTest::qWaitFor(
-      [&] {
-        MainDocViewPageItem* item = view->GetPageItem(page);
-        if (!item || !item->HasImage()) return false;
-        QRect part;
-        const QImage shown = KaxWinGrabItem(view, item, &part);
-        if (shown.isNull()) return false;
-        best = std::max(best, KaxWinPsnr(shown, expected.copy(part)));
-        return best >= decibels;
-      },
-      60000);
-  return best;
-}
 
 // Closes the next message box that shows, keeping its text.
 class KaxWinMessageCatcher {
@@ -161,7 +106,7 @@ class KaxWinTest : public ::testing::Test {
 
 TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
   const std::filesystem::path file = KaxOpenFixture("pages.pdf");
-  const QImage page1 = KaxWinPdfRender(file, 1, scratch_.Path());
+  const QImage page1 = ViewKitPdfRender(file, 1, scratch_.Path());
   if (page1.isNull()) GTEST_SKIP() << "pdfrender is not built";
   QSignalSpy opened(Tabs(), &MainTabWidget::DocumentOpened);
   emit window_->OpenFilesRequest({KaxOpenQPath(file)});
@@ -174,13 +119,13 @@ TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(opened.at(0).at(0).value<MainDocView*>(), view);
   EXPECT_EQ(view->GetPageCount(), 5u);
-  EXPECT_GE(KaxWinWaitForPage(view, 1, page1, 40.0), 40.0);
+  EXPECT_GE(ViewKitWaitForPage(view, 1, page1, 40.0), 40.0);
 
-  const QImage page3 = KaxWinPdfRender(file, 3, scratch_.Path());
-  view->GoToPage(3);
+  const QImage page3 = ViewKitPdfRender(file, 3, scratch_.Path());
+  view->GoToPage(3, true);
   EXPECT_EQ(view->GetCurrentPageNo(), 3u);
   EXPECT_TRUE(view->GetVisiblePages().contains(3));
-  EXPECT_GE(KaxWinWaitForPage(view, 3, page3, 40.0), 40.0);
+  EXPECT_GE(ViewKitWaitForPage(view, 3, page3, 40.0), 40.0);
   // Page 1 left the view; the view asks nothing more for it.
   EXPECT_FALSE(view->GetVisiblePages().contains(1));
 
@@ -209,14 +154,14 @@ TEST_F(KaxWinTest, ATurnedPageShowsTurned) {
                                Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
                                Velmora::Testing::ShellQuote(file));
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "qpdf is not installed";
-  const QImage expected = KaxWinPdfRender(file, 2, scratch_.Path());
+  const QImage expected = ViewKitPdfRender(file, 2, scratch_.Path());
   if (expected.isNull()) GTEST_SKIP() << "pdfrender is not built";
   MainDocView* view = OpenAndWait(file);
   ASSERT_NE(view, nullptr);
   MainDocViewPageItem* item = view->GetPageItem(2);
-  ASSERT_EQ(item->boundingRect().size().toSize(), expected.size());
-  view->GoToPage(2);
-  EXPECT_GE(KaxWinWaitForPage(view, 2, expected, 30.0), 30.0);
+  ASSERT_EQ(item->sceneBoundingRect().size().toSize(), expected.size());
+  view->GoToPage(2, true);
+  EXPECT_GE(ViewKitWaitForPage(view, 2, expected, 30.0), 30.0);
 }
 
 TEST_F(KaxWinTest, ALongOpeningShowsProgressAndCancelRemovesItsTab) {
@@ -320,7 +265,7 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
 // Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
 // page stands in sight, drawn first, as is every page in sight.
 TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {
-  if (KaxWinPdfRender(KaxOpenFixture("pages.pdf"), 1, scratch_.Path()).isNull())
+  if (ViewKitPdfRender(KaxOpenFixture("pages.pdf"), 1, scratch_.Path()).isNull())
     GTEST_SKIP() << "pdfrender is not built";
   const std::pair<double, double> a6 = {297.6, 419.5};
   const std::pair<double, double> a3Landscape = {1190.6, 841.9};
@@ -365,8 +310,8 @@ TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {
     ASSERT_FALSE(visible.isEmpty());
     EXPECT_EQ(visible.first(), 1u);
     for (quint32 page : visible) {
-      const QImage expected = KaxWinPdfRender(file, static_cast<int>(page), scratch_.Path());
-      EXPECT_GE(KaxWinWaitForPage(view, page, expected, 30.0), 30.0) << "page " << page;
+      const QImage expected = ViewKitPdfRender(file, static_cast<int>(page), scratch_.Path());
+      EXPECT_GE(ViewKitWaitForPage(view, page, expected, 30.0), 30.0) << "page " << page;
     }
     {
       std::lock_guard<std::mutex> hold(finished->mutex);

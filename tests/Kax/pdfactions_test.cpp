@@ -248,7 +248,8 @@ TEST_F(PdfActionsTest, CreateOverTheRoundTripActions) {
 TEST_F(PdfActionsTest, GoToMovesTheViewOnlyToAPageItHas) {
   ASSERT_EQ(view_->GetPageCount(), 5u);
   EXPECT_TRUE(Run(Action("goto3"), "m_noButton"));
-  EXPECT_EQ(view_->GetCurrentPageNo(), 3u);
+  // The view moves once the page is drawn.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == 3u; }, 60000));
 
   auto* beyond = static_cast<PDFGoToAction*>(Action("goto9"));
   EXPECT_EQ(beyond->GetDestinationPageNo(nullptr), 9);
@@ -346,7 +347,7 @@ TEST_F(PdfActionsTest, ActionsMadeNewAnswerWhatTheyWereGiven) {
   EXPECT_EQ(goTo.GetDocument(), nullptr);
   ASSERT_NE(goTo.GetLibraryAction(), nullptr);
   EXPECT_TRUE(Run(&goTo, "m_noButton"));
-  EXPECT_EQ(view_->GetCurrentPageNo(), 3u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == 3u; }, 60000));
 
   const QString latin = QStringLiteral("https://example.org/caf\u00e9");
   PDFURIAction uri(latin, true, nullptr);

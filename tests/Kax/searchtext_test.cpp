@@ -65,7 +65,8 @@ class SearchTextTest : public ::testing::Test {
     OptionsFrontend::Instance().SetSearchWholeWords(false);
     OptionsFrontend::Instance().SetSearchCaseSensitive(false);
     document_ = std::make_unique<PdfDocument>(QString::fromStdString(file_), QString(), nullptr);
-    view_ = std::make_unique<MainDocView>(document_.get(), nullptr);
+    view_.reset(MainDocView::CreateMainDocView(document_.get(), nullptr, nullptr));
+    view_->FinishSetUp();
     view_->resize(900, 700);
     view_->move(0, 0);
     view_->show();
@@ -134,19 +135,19 @@ TEST_F(SearchTextTest, MatchesFollowOneAnotherToTheEnd) {
 TEST_F(SearchTextTest, EmptyTextChangesNothing) {
   SearchMessageCatcher messages;
   OpenAndType("");
-  const int scroll = view_->GetGraphicsView()->verticalScrollBar()->value();
+  const int scroll = view_->GetScrollBar(2)->value();
   FindNext();
   EXPECT_EQ(messages.texts, QStringList({"No search text."}));
   EXPECT_EQ(controller_->GetLastMatchPage(), 0);
-  EXPECT_EQ(view_->GetGraphicsView()->verticalScrollBar()->value(), scroll);
+  EXPECT_EQ(view_->GetScrollBar(2)->value(), scroll);
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n)
     EXPECT_TRUE(view_->GetPageItem(n)->GetSearchHighlight().isEmpty());
 }
 
 TEST_F(SearchTextTest, VisibleMatchStaysAndTheDialogMovesOffIt) {
-  view_->GoToPage(3);
-  QScrollBar* vertical = view_->GetGraphicsView()->verticalScrollBar();
-  QScrollBar* horizontal = view_->GetGraphicsView()->horizontalScrollBar();
+  view_->GoToPage(3, true);
+  QScrollBar* vertical = view_->GetScrollBar(2);
+  QScrollBar* horizontal = view_->GetScrollBar(1);
   const int v = vertical->value();
   const int h = horizontal->value();
   SearchTextDialog* dialog = OpenAndType("Gamma");
@@ -167,10 +168,10 @@ TEST_F(SearchTextTest, VisibleMatchStaysAndTheDialogMovesOffIt) {
 
 TEST_F(SearchTextTest, MatchOutOfSightIsScrolledTo) {
   OpenAndType("Gamma");
-  const int before = view_->GetGraphicsView()->verticalScrollBar()->value();
+  const int before = view_->GetScrollBar(2)->value();
   FindNext();
   ASSERT_EQ(controller_->GetLastMatchPage(), 3);
-  EXPECT_GT(view_->GetGraphicsView()->verticalScrollBar()->value(), before);
+  EXPECT_GT(view_->GetScrollBar(2)->value(), before);
   QGraphicsView* graphics = view_->GetGraphicsView();
   MainDocViewPageItem* item = view_->GetPageItem(3);
   const QRectF visible = graphics->mapToScene(graphics->viewport()->rect()).boundingRect();

@@ -1,0 +1,80 @@
+#include "Kax/Views/abstractviewmode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Kax/Views/basicpageitem.h"
+#include "Kax/basicdocview.h"
+
+namespace Velmora::Kax {
+
+int ClampedScrollInt(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+double ScrollRatio(int value, int maximum) { return maximum > 0 ? double(value) / maximum : 0.0; }
+
+AbstractViewMode::AbstractViewMode(BasicDocView* view) : QObject(view), view_(view) {}
+
+double AbstractViewMode::CorrectedHeight(const ViewGeometry& g, bool hOverflow) {
+  if (!hOverflow && g.hBarVisible) return g.viewportHeight + g.hBarExtent;
+  if (hOverflow && !g.hBarVisible) return g.viewportHeight - g.hBarExtent;
+  return g.viewportHeight;
+}
+
+double AbstractViewMode::LargestWidth(const ViewGeometry& g) {
+  double width = 0;
+  for (const QSizeF& size : g.sizes) width = std::max(width, size.width());
+  return width;
+}
+
+int AbstractViewMode::MapVerticalAction(int action) {
+  return VerticalAction(view_->GetViewGeometry(), action, view_->GetSliderPosition(2));
+}
+
+int AbstractViewMode::MapHorizontalAction(int action) {
+  return HorizontalAction(view_->GetViewGeometry(), action, view_->GetSliderPosition(1));
+}
+
+void AbstractViewMode::GetPageScrollPosition(quint32 pageNo, int* vertical, int* horizontal) {
+  const QPoint p = PageScrollPosition(view_->GetViewGeometry(), pageNo);
+  *horizontal = p.x();
+  *vertical = p.y();
+}
+
+void AbstractViewMode::GetPointScrollPosition(quint32 pageNo, double x, double y, int* vertical, int* horizontal) {
+  const QPoint p = PointScrollPosition(view_->GetViewGeometry(), pageNo, x, y);
+  *horizontal = p.x();
+  *vertical = p.y();
+}
+
+void AbstractViewMode::ApplyFitting(QVector<BasicPageItem*>& items) {
+  const QVector<double> scales = FittingScales(view_->GetViewGeometry());
+  for (int i = 0; i < scales.size() && i < items.size(); ++i) items[i]->SetZoom(scales[i]);
+}
+
+void AbstractViewMode::GetScrollRanges(int* vValue, int* vMax, int* hValue, int* hMax) {
+  const ScrollRanges r = Ranges(view_->GetViewGeometry());
+  *vValue = r.vValue;
+  *vMax = r.vMax;
+  *hValue = r.hValue;
+  *hMax = r.hMax;
+}
+
+void AbstractViewMode::LayoutPages(QVector<QPointF>* positions, QSet<quint32>* visible, QSet<quint32>* near,
+                                   quint32* currentPage, double* zoom, bool* hOverflow, bool* vOverflow,
+                                   bool useValues) {
+  PageLayout layout = Layout(view_->GetViewGeometry(), useValues);
+  *positions = std::move(layout.positions);
+  *visible = std::move(layout.visible);
+  *near = std::move(layout.near);
+  *currentPage = layout.currentPage;
+  *zoom = layout.zoom;
+  *hOverflow = layout.hOverflow;
+  *vOverflow = layout.vOverflow;
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,120 @@
+#pragma once
+// A view mode: the layout strategy of a document view. It computes the scroll ranges, what a
+// scroll-bar action does, the scale of every page when fitting, where each page item stands in
+// the viewport-sized scene, which pages are visible and which are their neighbours, and which
+// page is current.
+//
+// Every computation works on a ViewGeometry, a snapshot of the values it reads from the view
+// (sizes, scroll bars, page items), so that it can be checked without a window.
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QVector>
+
+namespace Velmora::Kax {
+
+class BasicDocView;
+class BasicPageItem;
+
+struct ViewGeometry {
+  double viewportWidth = 0;
+  double viewportHeight = 0;
+  // The view widget's own height (fit page reads it).
+  double viewHeight = 0;
+  double margin = 5.0;
+  double spacing = 2.0;
+  double minZoom = 0.05;
+  double maxZoom = 4.0;
+  // 0 fit width, 1 fit page, 2 actual size, 3 free zoom.
+  int fittingMode = 3;
+  bool twoPage = false;
+  int vValue = 0;
+  int vSlider = 0;
+  int vMax = 0;
+  int hValue = 0;
+  int hSlider = 0;
+  int hMax = 0;
+  bool hBarVisible = false;
+  int hBarExtent = 0;
+  // Per page, index = page number - 1: the size of the item's scene bounding rectangle
+  // (scaled and turned), its scale, its local bounding rectangle and its rotation in degrees.
+  QVector<QSizeF> sizes;
+  QVector<double> scales;
+  QVector<QRectF> bounds;
+  QVector<int> rotations;
+  // The size of the union of the visible pages' scene rectangles, and the current page.
+  QSizeF visibleSize;
+  quint32 currentPage = 1;
+
+  int PageCount() const { return static_cast<int>(sizes.size()); }
+};
+
+struct PageLayout {
+  QVector<QPointF> positions;
+  QSet<quint32> visible;
+  QSet<quint32> near;
+  quint32 currentPage = 1;
+  double zoom = 1.0;
+  bool hOverflow = false;
+  bool vOverflow = false;
+};
+
+struct ScrollRanges {
+  int vValue = 0;
+  int vMax = 0;
+  int hValue = 0;
+  int hMax = 0;
+};
+
+// A double made a scroll maximum or value: truncated toward zero and kept within 0..INT_MAX.
+int ClampedScrollInt(double value);
+// value / maximum, 0 when the maximum is not above 0.
+double ScrollRatio(int value, int maximum);
+
+class AbstractViewMode : public QObject {
+  Q_OBJECT
+
+ public:
+  // The view is also the mode's Qt parent; null only where a test runs the computations alone.
+  explicit AbstractViewMode(BasicDocView* view);
+
+  BasicDocView* GetView() const { return view_; }
+
+  // The operations the view calls; each reads the view's geometry and runs the computation
+  // below on it.
+  virtual int MapVerticalAction(int action);
+  virtual int MapHorizontalAction(int action);
+  virtual void GetPageScrollPosition(quint32 pageNo, int* vertical, int* horizontal);
+  // The point is in the item's unscaled (local) coordinates.
+  virtual void GetPointScrollPosition(quint32 pageNo, double x, double y, int* vertical, int* horizontal);
+  virtual void ApplyFitting(QVector<BasicPageItem*>& items);
+  virtual void GetScrollRanges(int* vValue, int* vMax, int* hValue, int* hMax);
+  virtual void LayoutPages(QVector<QPointF>* positions, QSet<quint32>* visible, QSet<quint32>* near,
+                           quint32* currentPage, double* zoom, bool* hOverflow, bool* vOverflow, bool useValues);
+  // 0 discrete, 1 continuous, 2 thumbnails.
+  virtual int GetModeType() const = 0;
+
+  // The computations. `qtPosition` is the slider position the bar computed for the action.
+  virtual int VerticalAction(const ViewGeometry& g, int action, int qtPosition) const = 0;
+  virtual int HorizontalAction(const ViewGeometry& g, int action, int qtPosition) const = 0;
+  // (horizontal, vertical) scroll values.
+  virtual QPoint PageScrollPosition(const ViewGeometry& g, quint32 pageNo) const = 0;
+  virtual QPoint PointScrollPosition(const ViewGeometry& g, quint32 pageNo, double x, double y) const = 0;
+  // The scale of every page for the fitting mode; empty when the mode changes nothing.
+  virtual QVector<double> FittingScales(const ViewGeometry& g) const = 0;
+  virtual ScrollRanges Ranges(const ViewGeometry& g) const = 0;
+  virtual PageLayout Layout(const ViewGeometry& g, bool useValues) const = 0;
+
+ protected:
+  // The usable height: the viewport's, corrected for a horizontal bar about to appear or go.
+  static double CorrectedHeight(const ViewGeometry& g, bool hOverflow);
+  static double LargestWidth(const ViewGeometry& g);
+
+ private:
+  BasicDocView* view_;
+};
+
+}  // namespace Velmora::Kax

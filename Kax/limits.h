@@ -1,0 +1,13 @@
+#pragma once
+// Limits the application keeps against hostile files.
+#include <cstdint>
+
+namespace Velmora::Kax::Limits {
+
+// The most pixels a page image of a document view may have (2^26, 256 MB as 32-bit pixels).
+// A page's size comes from its file (MediaBox, UserUnit) times the zoom, so a crafted page
+// could otherwise make the render thread allocate gigabytes; a larger page is drawn at the
+// largest size of its aspect within this cap and stretched over its rectangle.
+inline constexpr std::int64_t kMaxViewImagePixels = std::int64_t(1) << 26;
+
+}  // namespace Velmora::Kax::Limits
