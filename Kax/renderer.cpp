@@ -117,7 +117,9 @@ std::optional<RenderJob> Renderer::GetNextJob() {
 void Renderer::RemoveFinishedJob(const RenderJob& job) {
   QMutexLocker hold(&QueueMutexOf(job.kind));
   QList<RenderJob>& queue = QueueOf(job.kind);
-  if (!queue.isEmpty() && queue.first() == job) queue.removeFirst();
+  // Only the job that ran: when it was withdrawn while running, an equal job the view has
+  // asked for since may stand first, and it must still run.
+  if (!queue.isEmpty() && queue.first() == job && queue.first().abortEvent == job.abortEvent) queue.removeFirst();
 }
 
 void Renderer::SetCurrentAbortEvent(std::shared_ptr<IAbortEvent> event) {

@@ -22,6 +22,7 @@
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Dialogs/smalldialogs.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
+#include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/geometry.h"
@@ -558,7 +559,9 @@ TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
     const QPointF at(100, 100);
     QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::LeftButton, {},
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Viewport(), &event);
+    // Qt passes a wheel event sent by a program to its receiver only, not up to the parents the
+    // graphics view leaves it to: it goes to the scroll area, as the viewport's would.
+    QApplication::sendEvent(view_->GetScrollArea(), &event);
   };
 
   // The continuous mode keeps the wheel during a drag.
@@ -590,6 +593,9 @@ TEST_F(KaxSelectionMouseTest, DiscreteModeLeavesHiddenPagesAndStopsTheWheel) {
   EXPECT_EQ(Areas(2).size(), 1);
   EXPECT_EQ(Areas(3), QList<QRectF>{tokens3[0]});
   EXPECT_EQ(Item(3)->GetConversionSelectionOutline()->path(), outline3);
+  // The wheel scrolls again: the view moves to the next pair once it is drawn.
+  wheel();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->sliderPosition() != value || bar->value() != value; }, 60000));
 }
 
 TEST_F(KaxSelectionMouseTest, ReleaseLeavesNoBandOnPagesWithoutArea) {
