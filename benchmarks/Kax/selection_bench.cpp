@@ -24,12 +24,14 @@ void BM_KaxSelectionMouseMove(benchmark::State& state) {
   Velmora::Kax::Testing::KaxOpenWriteManyPagePdf(file, 1000);
   auto document =
       std::make_unique<Velmora::Kax::PdfDocument>(QString::fromStdString(file.string()), QString(), nullptr);
-  auto view = std::make_unique<Velmora::Kax::MainDocView>(document.get(), nullptr);
+  std::unique_ptr<Velmora::Kax::MainDocView> view(
+      Velmora::Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+  view->FinishSetUp();
   view->resize(900, 980);
   view->show();
   document->SetDocumentInteractionMode(Velmora::Kax::DocumentModeConversion,
                                        Velmora::Kax::DocumentSubModeConversion);
-  view->GoToPage(500);
+  view->GoToPage(500, true);
   // The pages in sight drawn first, so that the render thread leaves the document lock alone.
   while (!view->GetPageItem(500)->HasImage())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
