@@ -8,7 +8,7 @@
 namespace Velmora::Kax {
 
 struct AttachmentRecord {
-  // The file specification's name (UF, else F, else DOS), by which the attachment is exported
+  // The file reference's name (UF, else F, else DOS), by which the attachment is exported
   // and removed.
   QString name;
   QString description;

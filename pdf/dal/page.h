@@ -91,7 +91,7 @@ class Page : public Memory::MemCountable {
   // and every pop-up whose Parent is taken), then every annotation of the page whose IRT
   // names a taken one, whatever its relation type, repeatedly. Widgets are never taken.
   // The rest of Annots keeps its order. The taken dictionaries are deleted from the store,
-  // and with them the appearance streams, file specifications, embedded files, sounds and
+  // and with them the appearance streams, file references, embedded files, sounds and
   // movies they name that no annotation left in the document's pages names. Answers the number of
   // entries taken. ERR_WRONG_PARAM for an empty handle, ERR_OBJECT_NOT_FOUND (nothing
   // changed) for a detached one or one this page's Annots does not hold.

@@ -69,17 +69,17 @@ RemovalObjectId RemovalIdOf(std::int64_t number, std::uint16_t generation) {
 }
 
 // Collects the indirect objects an annotation owns: those named through AP (its N, R and D
-// streams and state dictionaries), FS (the file specification and its EF streams), Sound,
-// Movie (its file specification) and Popup (the pop-up's appearance). The walk follows these
+// streams and state dictionaries), FS (the file reference and its EF streams), Sound,
+// Movie (its file reference) and Popup (the pop-up's appearance). The walk follows these
 // keys only and never enters a stream, a Resources dictionary or a page, so that nothing
 // the document shares elsewhere is reached; every step is bounded by the fixed key list.
 class OwnedObjectWalk {
  public:
   OwnedObjectWalk(Sarn::Document& document, RemovalObjectIds& found) : document_(document), found_(found) {}
 
-  // A file specification object and the embedded files it carries.
-  void FileSpecificationAt(std::int64_t number, std::uint16_t generation) {
-    FileSpecification(COS::Object::NewReference(number, generation));
+  // A file reference object and the embedded files it carries.
+  void FileReferenceAt(std::int64_t number, std::uint16_t generation) {
+    FileReference(COS::Object::NewReference(number, generation));
   }
 
   void Annotation(std::int64_t number, std::uint16_t generation) {
@@ -87,10 +87,10 @@ class OwnedObjectWalk {
     if (!annotation || !annotation->IsDictionary()) return;
     const COS::Dictionary& entries = annotation->GetDictionary();
     Appearance(entries.Get("AP"));
-    FileSpecification(entries.Get("FS"));
+    FileReference(entries.Get("FS"));
     Note(entries.Get("Sound"));
     if (const COS::ObjectPtr movie = Note(entries.Get("Movie")); movie && movie->IsDictionary())
-      FileSpecification(movie->GetDictionary().Get("F"));
+      FileReference(movie->GetDictionary().Get("F"));
     if (const COS::ObjectPtr popup = Note(entries.Get("Popup")); popup && popup->IsDictionary())
       Appearance(popup->GetDictionary().Get("AP"));
   }
@@ -121,10 +121,10 @@ class OwnedObjectWalk {
     }
   }
 
-  void FileSpecification(const COS::ObjectPtr& value) {
-    const COS::ObjectPtr spec = Note(value);
-    if (!spec || !spec->IsDictionary()) return;
-    const COS::ObjectPtr ef = Note(spec->GetDictionary().Get("EF"));
+  void FileReference(const COS::ObjectPtr& value) {
+    const COS::ObjectPtr fileRef = Note(value);
+    if (!fileRef || !fileRef->IsDictionary()) return;
+    const COS::ObjectPtr ef = Note(fileRef->GetDictionary().Get("EF"));
     if (!ef || !ef->IsDictionary()) return;
     for (const auto& entry : ef->GetDictionary()) Note(entry.GetValue());
   }
@@ -418,7 +418,7 @@ std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
       const AutoLockPtr otherAnnotsPin(otherAnnots);
       walkEntries(*otherAnnots, false);
     }
-    // The document's attachment list may name the same file specification, or its embedded
+    // The document's attachment list may name the same file reference, or its embedded
     // file streams, as a file attachment annotation: those stay with the list. When the list
     // cannot be read, nothing the annotations own is deleted, only the annotations.
     NameTreeKeys names;
@@ -435,7 +435,7 @@ std::uint32_t Page::RemoveAnnotation(const AnnotationHandle& annotation) {
     for (const NameTreeValue& file : files) {
       if (!listRead || file.IsNull()) continue;
       if (file.IsIndirect()) {
-        walk.FileSpecificationAt(file.GetObjNum(), file.GetGenNum());
+        walk.FileReferenceAt(file.GetObjNum(), file.GetGenNum());
         continue;
       }
       try {

@@ -196,7 +196,7 @@ TEST_F(AnnotationRemovalTest, AppearanceSharedWithAnotherPageStays) {
 }
 
 // A file attachment annotation whose file the document's attachment list also holds: the
-// list keeps its file specification and bytes (directly, or through a list entry that is
+// list keeps its file reference and bytes (directly, or through a list entry that is
 // a direct dictionary naming the same stream); with a list that cannot be read, nothing
 // the annotation owns is deleted.
 TEST_F(AnnotationRemovalTest, FilesTheAttachmentListHoldsStay) {
@@ -206,11 +206,11 @@ TEST_F(AnnotationRemovalTest, FilesTheAttachmentListHoldsStay) {
   struct Case {
     const char* name;
     std::string names;  // the catalog's Names entry
-    bool specStays;     // object 6, the annotation's file specification
+    bool referenceStays;     // object 6, the annotation's file reference
     bool bytesSaved;    // the list still reaches the bytes in the saved file
   };
   const std::vector<Case> cases = {
-      {"same specification", "<< /EmbeddedFiles << /Names [(a.txt) 6 0 R] >> >>", true, true},
+      {"same file reference", "<< /EmbeddedFiles << /Names [(a.txt) 6 0 R] >> >>", true, true},
       {"direct entry, same stream",
        "<< /EmbeddedFiles << /Names [(a.txt) << /Type /Filespec /F (a.txt) /EF << /F 7 0 R >> >>] >> >>",
        false, true},
@@ -230,8 +230,8 @@ TEST_F(AnnotationRemovalTest, FilesTheAttachmentListHoldsStay) {
     const PageHandle page = FirstPage(*document);
     EXPECT_EQ(page->RemoveAnnotation(At(*page, 0)), 1u) << test.name;
     EXPECT_EQ(AnnotsNumbers(*page), (std::vector<std::int64_t>{5})) << test.name;
-    const Sarn::SwapablePtr<Sarn::Dictionary_Filespec> spec(&document->GetCore()->GetDocument(), 6, 0);
-    EXPECT_EQ(CodeOf([&] { (void)spec->EF; }) == 0, test.specStays) << test.name;
+    const Sarn::SwapablePtr<Sarn::Dictionary_Filespec> fileRef(&document->GetCore()->GetDocument(), 6, 0);
+    EXPECT_EQ(CodeOf([&] { (void)fileRef->EF; }) == 0, test.referenceStays) << test.name;
     const Sarn::SwapablePtr<Sarn::Stream_File> file(&document->GetCore()->GetDocument(), 7, 0);
     EXPECT_EQ(CodeOf([&] { (void)file->Data; }), 0) << test.name;
     if (!test.bytesSaved || !HaveOracles()) continue;
