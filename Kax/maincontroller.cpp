@@ -232,6 +232,7 @@ void MainController::OnMainTabWidgetTabChanged() {
   }
   mainWindow_->SwapDocument(previous, currentView_);
   mainWindow_->GetMenuBar()->GetSignalMapper()->SwapDocument(previous, currentView_);
+  ActionManager::Instance()->SwapDocument(previous, currentView_);
   if (currentView_) UpdateConversionActions(currentView_);
 }
 

@@ -18,13 +18,6 @@ struct MenuEntry {
   bool checkable;
 };
 
-// The actions that need an open document: off without one and while busy, on with one.
-constexpr std::initializer_list<int> kMenuDocumentActions = {4,  5,  6,  14, 24, 25, 26, 27,
-                                                             28, 33, 34, 35, 39, 67, 69};
-// The conversion actions: off without a document and while busy; with one they follow the
-// document's conversion selection.
-constexpr std::initializer_list<int> kMenuConversionActions = {71, 72, 73, 76, 80};
-
 Action* MenuAction(int id) { return ActionManager::Instance()->GetAction(id); }
 
 void MenuAdd(QMenu* menu, std::initializer_list<MenuEntry> entries) {
@@ -38,40 +31,6 @@ void MenuAdd(QMenu* menu, std::initializer_list<MenuEntry> entries) {
     action->setCheckable(entry.checkable);
     menu->addAction(action);
   }
-}
-
-ModeRuleTable MenuRules(int id) {
-  static constexpr quint32 kAllSubModes = 0x7fff;
-  ModeRuleTable rules;
-  bool needsDocument = false;
-  for (int documentAction : kMenuDocumentActions) needsDocument |= documentAction == id;
-  bool converts = false;
-  for (int conversionAction : kMenuConversionActions) converts |= conversionAction == id;
-  if (needsDocument || converts)
-    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeBusy, kAllSubModes,
-                            QStringLiteral("enabled"), QStringLiteral("false"));
-  if (needsDocument) {
-    ModeObjectItem::AddRule(rules, DocumentModeConversion | DocumentModePdfEditing | DocumentModeReadOnly,
-                            kAllSubModes, QStringLiteral("enabled"), QStringLiteral("true"));
-  }
-  if (id == 67) {
-    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeConversion | DocumentModeReadOnly,
-                            kAllSubModes, QStringLiteral("text"), MenuBar::tr("To Edit"));
-    ModeObjectItem::AddRule(rules, DocumentModeNoDocument | DocumentModeConversion, kAllSubModes,
-                            QStringLiteral("checked"), QStringLiteral("false"));
-    ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("text"),
-                            MenuBar::tr("To Conversion"));
-    ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("checked"),
-                            QStringLiteral("true"));
-  }
-  // Rotating the view in conversion mode, the page in edit mode.
-  if (id == 39)
-    ModeObjectItem::AddRule(rules, DocumentModePdfEditing, kAllSubModes, QStringLiteral("enabled"),
-                            QStringLiteral("false"));
-  if (id == 69)
-    ModeObjectItem::AddRule(rules, DocumentModeConversion, kAllSubModes, QStringLiteral("enabled"),
-                            QStringLiteral("false"));
-  return rules;
 }
 
 }  // namespace
@@ -149,9 +108,8 @@ MenuBar::MenuBar(ModeManager*, QWidget* parent) : QMenuBar(parent), mapper_(new 
   MenuAction(34)->setShortcut(QKeySequence::ZoomOut);
   MenuAction(57)->setShortcut(QKeySequence::HelpContents);
   MenuAction(69)->setText(tr("Rotate Page"));
-  MenuAction(69)->setCheckable(false);
-  for (int id : {4, 5, 6, 14, 24, 25, 26, 27, 28, 33, 34, 35, 39, 67, 69, 71, 72, 73, 76, 80})
-    MenuAction(id)->SetRules(MenuRules(id));
+  // Fit Page and Fit Width are shown by the tool bars; they toggle like the menu's own.
+  for (int id : {37, 38}) MenuAction(id)->setCheckable(true);
   RebuildRecentFiles();
 }
 

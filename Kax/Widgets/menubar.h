@@ -1,6 +1,6 @@
 #pragma once
 // The main window's menu bar: the actions of the action registry under File, Edit, View,
-// Convert, Tools and Help, their texts, shortcuts and mode rules, the recent files and the
+// Convert, Tools and Help, their texts and shortcuts, the recent files and the
 // OCR choice. The signal mapper turns the recent-file entries and the OCR choices into values.
 #include <QMenuBar>
 #include <QObject>
