@@ -224,8 +224,8 @@ void ActionManager::CreateActions() {
 
   // Annotation tools, the stamps among them.
   ActionGroup* annotationTools = newGroup();
-  for (int id : {134, 138, 135, 136, 137, 166, 139, 140, 167, 168, 141, 142, 169, 143, 170, 171, 172, 173, 176,
-                 177, 175, 174})
+  for (int id : {134, 138, 135, 136, 137, 166, 139, 140, 167, 168, 141,
+                 142, 169, 143, 170, 171, 172, 173, 176, 177, 175, 174})
     CreateCheckable(id, annotationTools);
   const QString stamps[] = {
       tr("Approved"),
@@ -290,7 +290,8 @@ void ActionManager::ConnectMappers() {
     SetMapping(kAnnotationToolMapper, actions_[AnnotationToolAction(tool)], tool);
   QSignalMapper* annotations = mappers_[kAnnotationToolMapper];
   for (int tool = AnnotationToolFirst; tool <= AnnotationToolLast; ++tool)
-    connect(actions_[AnnotationToolAction(tool)], &QAction::toggled, annotations, qOverload<>(&QSignalMapper::map));
+    connect(actions_[AnnotationToolAction(tool)], &QAction::toggled, annotations,
+            qOverload<>(&QSignalMapper::map));
   for (int id : {175, 176, 177})
     connect(actions_[id], &QAction::toggled, annotations, qOverload<>(&QSignalMapper::map));
   connect(annotations, &QSignalMapper::mappedInt, this, &ActionManager::CastAnnotationSignalId);
@@ -328,7 +329,8 @@ void ActionManager::UpdateConversionActions(bool hasSelection, std::initializer_
   }
 }
 
-void ActionManager::OnActionInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+void ActionManager::OnActionInteractionModeChanged(DocumentInteractionMode mode,
+                                                   DocumentInteractionSubMode subMode) {
   if (mode != DocumentModeConversion || subMode != DocumentSubModeConversion) return;
   BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
   const bool hasSelection = document && document->HasConversionSelection();
@@ -394,14 +396,15 @@ void ActionManager::SwapDocument(MainDocView*, MainDocView* current) {
   onTrigger(39, current, &BasicDocView::RotateCW);
   onTrigger(40, current, &BasicDocView::RotateCCW);
   if (selection)
-    made.append(
-        connect(actions_[65], &QAction::toggled, selection, &ConversionSelectionController::SetAreaSelection));
+    made.append(connect(actions_[65], &QAction::toggled, selection,
+                        &ConversionSelectionController::SetAreaSelection));
   if (SearchTextController* search = current->GetSearchTextController()) {
     onTrigger(68, search, &SearchTextController::OnSearchStart);
     onTrigger(20, search, &SearchTextController::OnSearchNext);
   }
   if (CECDocController* spreadsheet = current->GetCECDocController()) {
-    made.append(connect(this, &ActionManager::CustomExcelToolChanged, spreadsheet, &CECDocController::SetTool));
+    made.append(
+        connect(this, &ActionManager::CustomExcelToolChanged, spreadsheet, &CECDocController::SetTool));
     onTrigger(95, spreadsheet, &CECDocController::ConvertToExcel);
     onTrigger(92, spreadsheet, &CECDocController::RecalculateVerticalLines);
     onTrigger(94, spreadsheet, &CECDocController::DeactivateCustomExcelConversion);

@@ -2,10 +2,10 @@
 // enables, checks and names. Groups are built in a fixed order and each is handed whole to its
 // actions, in the order listed; a mode or sub-mode a group has no rule for leaves its actions
 // as they were.
-#include "Kax/actionmanager.h"
-
 #include <QList>
 #include <initializer_list>
+
+#include "Kax/actionmanager.h"
 
 namespace Velmora::Kax {
 
@@ -144,11 +144,12 @@ void ActionManager::BuildModeRules() {
                                                          {4, kRegistryEditingSubs, "enabled", kRegistryOn},
                                                          {8, 4096, "enabled", kRegistryOn}}));
   handOver({180, 189}, RegistryDocumentGroup());
-  handOver({179, 181, 190, 191, 192}, RegistryRuleGroup({{1, 2048, "enabled", kRegistryOff},
-                                                         {16, 8192, "enabled", kRegistryOff},
-                                                         {8, 4096, "enabled", kRegistryOff},
-                                                         {4, kRegistryEditingSubs, "enabled", kRegistryOn},
-                                                         {2, kRegistryConversionSubs, "enabled", kRegistryOff}}));
+  handOver({179, 181, 190, 191, 192},
+           RegistryRuleGroup({{1, 2048, "enabled", kRegistryOff},
+                              {16, 8192, "enabled", kRegistryOff},
+                              {8, 4096, "enabled", kRegistryOff},
+                              {4, kRegistryEditingSubs, "enabled", kRegistryOn},
+                              {2, kRegistryConversionSubs, "enabled", kRegistryOff}}));
   handOver(RegistryIdRange(193, 232, {238, 239, 240, 241}), RegistryEditorGroup(DocumentSubModePageContent));
   handOver(RegistryIdRange(242, 262), RegistryEditorGroup(DocumentSubModePageManipulation));
   handOver({263, 264}, RegistryEditorGroup(DocumentSubModeDocumentSecurity));

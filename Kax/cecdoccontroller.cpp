@@ -17,7 +17,9 @@ void CECDocController::SetTool(CEC::Tool tool) {
 
 void CECDocController::ConvertToExcel() { calls_.append(QStringLiteral("ConvertToExcel")); }
 
-void CECDocController::RecalculateVerticalLines() { calls_.append(QStringLiteral("RecalculateVerticalLines")); }
+void CECDocController::RecalculateVerticalLines() {
+  calls_.append(QStringLiteral("RecalculateVerticalLines"));
+}
 
 void CECDocController::DeactivateCustomExcelConversion() {
   calls_.append(QStringLiteral("DeactivateCustomExcelConversion"));

@@ -107,8 +107,8 @@ QList<int> KaxRegistryUngrouped() {
          QList<int>{92, 93, 94, 95, 99, 100, 101, 102, 105, 106, 133, 174, 175, 178};
 }
 
-const QList<int> kKaxRegistryUnregistered = {42,  43,  44,  46,  47,  70,  74,  75,  77,  78,  79, 81,
-                                             82,  103, 104, 233, 234, 235, 236, 237, 271};
+const QList<int> kKaxRegistryUnregistered = {42, 43, 44,  46,  47,  70,  74,  75,  77,  78, 79,
+                                             81, 82, 103, 104, 233, 234, 235, 236, 237, 271};
 
 // The expected cell of (id, property) in context c; '-' when no row names it.
 using KaxRegistryCells = std::map<std::pair<int, QString>, QString>;
@@ -162,8 +162,8 @@ TEST_F(KaxRegistryTest, MakesTheRegisteredIdsWithTheirProperties) {
   QSet<int> checkable = {29, 30, 31, 32, 65, 67, 197, 198, 199};
   const std::vector<QList<int>> groups = {
       {84, 85, 86, 87, 88, 89, 90, 91, 96, 97, 98},
-      QList<int>{134, 138, 135, 136, 137, 166, 139, 140, 167, 168, 141, 142, 169, 143, 170, 171, 172, 173, 176,
-                 177, 175, 174} +
+      QList<int>{134, 138, 135, 136, 137, 166, 139, 140, 167, 168, 141,
+                 142, 169, 143, 170, 171, 172, 173, 176, 177, 175, 174} +
           KaxRegistryIds(144, 165, {178}),
       {209, 210, 211},
       {212, 213, 214},
@@ -188,17 +188,34 @@ TEST_F(KaxRegistryTest, MakesTheRegisteredIdsWithTheirProperties) {
     ASSERT_NE(action, nullptr) << id;
     EXPECT_EQ(action->isCheckable(), checkable.contains(id)) << id;
     EXPECT_EQ(action->GetModeManager(), id == 11 ? nullptr : &modes_) << id;
-    EXPECT_EQ(action->shortcut(), id == 69 ? QKeySequence(QStringLiteral("Ctrl+Alt+W")) : QKeySequence()) << id;
+    EXPECT_EQ(action->shortcut(), id == 69 ? QKeySequence(QStringLiteral("Ctrl+Alt+W")) : QKeySequence())
+        << id;
   }
   EXPECT_TRUE(A(30)->isChecked());
   for (int id : {29, 31, 32}) EXPECT_FALSE(A(id)->isChecked()) << id;
 
-  const char* stamps[] = {"Approved",    "Completed",   "Confidential",    "Draft",
-                          "Final",       "For Comment", "For Public Release", "Information Only",
-                          "Not Approved", "Not For Public Release", "Preliminary Results", "Void",
-                          "Rejected",    "Accepted",    "Inital Here",     "Sign Here",
-                          "Witness",     "Aproved",     "Confidential",    "Received",
-                          "Reviewed",    "Revised"};
+  const char* stamps[] = {"Approved",
+                          "Completed",
+                          "Confidential",
+                          "Draft",
+                          "Final",
+                          "For Comment",
+                          "For Public Release",
+                          "Information Only",
+                          "Not Approved",
+                          "Not For Public Release",
+                          "Preliminary Results",
+                          "Void",
+                          "Rejected",
+                          "Accepted",
+                          "Inital Here",
+                          "Sign Here",
+                          "Witness",
+                          "Aproved",
+                          "Confidential",
+                          "Received",
+                          "Reviewed",
+                          "Revised"};
   for (int i = 0; i < 22; ++i) EXPECT_EQ(A(144 + i)->text(), QString::fromLatin1(stamps[i])) << 144 + i;
   EXPECT_EQ(A(178)->text(), QStringLiteral("Stamp"));
 
@@ -303,7 +320,8 @@ TEST_F(KaxRegistryTest, RuleTableGivesTheResultingStateOfEveryContext) {
         EXPECT_EQ(action->isEnabled(), enabled == QChar('-') ? value : enabled == QChar('1')) << id;
         const QChar checked = KaxRegistryCell(cells, id, "checked", c);
         if (action->isCheckable()) {
-          EXPECT_EQ(action->isChecked(), checked == QChar('-') ? checkedBefore[id] : checked == QChar('y')) << id;
+          EXPECT_EQ(action->isChecked(), checked == QChar('-') ? checkedBefore[id] : checked == QChar('y'))
+              << id;
         }
       }
       const QChar textCell = KaxRegistryCell(cells, 67, "text", c);
@@ -341,8 +359,8 @@ TEST_F(KaxRegistryTest, ToolMappersAnnounceTheChosenTool) {
     QList<int> announced;
   };
   const Step annotationSteps[] = {
-      {134, "+", {1}},      {173, "+", {40}}, {140, "+-", {7, 42}}, {177, "+", {43}},
-      {175, "+", {44}},     {176, "+c-", {}}, {174, "+", {}},
+      {134, "+", {1}},  {173, "+", {40}}, {140, "+-", {7, 42}}, {177, "+", {43}},
+      {175, "+", {44}}, {176, "+c-", {}}, {174, "+", {}},
   };
   const Step spreadsheetSteps[] = {{84, "+", {0}}, {96, "+", {9}}, {89, "+-", {3, 10}}};
   const auto run = [&](const Step& step, QSignalSpy& spy, const QList<int>& group) {
@@ -506,7 +524,8 @@ TEST_F(KaxRegistryViewTest, NoViewKeepsTheStateAndReachesNothing) {
   EXPECT_EQ(ActionManager::Instance()->GetCurrentView(), nullptr);
   EXPECT_EQ(Navigation(), QList<bool>({true, true, true, true}));
 
-  for (int id : {16, 17, 18, 19, 24, 25, 26, 27, 39, 40, 68, 20, 95, 92, 94, 99, 100, 101, 102, 93, 106, 105}) {
+  for (int id :
+       {16, 17, 18, 19, 24, 25, 26, 27, 39, 40, 68, 20, 95, 92, 94, 99, 100, 101, 102, 93, 106, 105}) {
     A(id)->setEnabled(true);
     A(id)->trigger();
   }
@@ -526,4 +545,3 @@ TEST_F(KaxRegistryViewTest, NoViewKeepsTheStateAndReachesNothing) {
 }
 
 }  // namespace Velmora::Kax::Testing
-
