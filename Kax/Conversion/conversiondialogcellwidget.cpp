@@ -11,9 +11,16 @@ namespace Velmora::Kax {
 
 namespace {
 
-// A picture of the conversion dialogs' image folder; empty when the file is missing.
-QPixmap CellIcon(const char* name) {
-  return QPixmap(GetResDirPath(false) + QStringLiteral("/Images/ConvertDialogs/") + QLatin1String(name));
+// A new cell with the picture `icon` of the conversion dialogs' image folder (none when the
+// file is missing) and the given contents.
+ConversionDialogCellWidget* NewChoiceCell(QWidget* parent, const char* icon, const QString& title,
+                                          const QString& description, const QString& buttonText,
+                                          const QString& subtitle, bool conversionButton) {
+  auto* cell = new ConversionDialogCellWidget(parent);
+  cell->SetContents(
+      QPixmap(GetResDirPath(false) + QStringLiteral("/Images/ConvertDialogs/") + QLatin1String(icon)), title,
+      description, buttonText, subtitle, conversionButton);
+  return cell;
 }
 
 }  // namespace
@@ -69,55 +76,47 @@ void ConversionDialogCellWidget::SetContents(const QPixmap& icon, const QString&
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreateExcelAutomaticCell(QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-xls-auto.png"), tr("Automatic"),
-                    tr("Generates Excel ouput based on the table structure of the\nselected table from the "
-                       "original document."),
-                    tr("Con&vert"), QString(), true);
-  return cell;
+  return NewChoiceCell(
+      parent, "conv-icons-xls-auto.png", tr("Automatic"),
+      tr("Generates Excel ouput based on the table structure of the\nselected table from the "
+         "original document."),
+      tr("Con&vert"), QString(), true);
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreateExcelCustomCell(QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-xls-custom.png"), tr("Custom"),
-                    tr("Enables users to specify the column structure within a table prior to conversion."),
-                    tr("&Define"), QString(), false);
-  return cell;
+  return NewChoiceCell(
+      parent, "conv-icons-xls-custom.png", tr("Custom"),
+      tr("Enables users to specify the column structure within a table prior to conversion."), tr("&Define"),
+      QString(), false);
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreatePublisherStandardCell(QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-pub-standard.png"), tr("Standard"),
-                    tr("All content placed in one frame, with certan content placed as separate frames."),
-                    tr("Con&vert"), tr("(Recommended)"), true);
-  return cell;
+  return NewChoiceCell(parent, "conv-icons-pub-standard.png", tr("Standard"),
+                       tr("All content placed in one frame, with certan content placed as separate frames."),
+                       tr("Con&vert"), tr("(Recommended)"), true);
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreatePublisherCustomCell(QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-pub-custom.png"), tr("Custom"),
-                    tr("Enable users to specify various options prior to conversion."), tr("Define"),
-                    QString(), false);
-  return cell;
+  return NewChoiceCell(parent, "conv-icons-pub-custom.png", tr("Custom"),
+                       tr("Enable users to specify various options prior to conversion."), tr("Define"),
+                       QString(), false);
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreatePublisherFramePerParagraphCell(
     QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-pub-paragraph.png"), tr("Frame per\nParagraph"),
-                    tr("Every paragraph found on the page is placed in a frame of its own - this keeps the "
-                       "text of each paragraph together"),
-                    tr("Con&vert"), QStringLiteral(""), true);
-  return cell;
+  return NewChoiceCell(
+      parent, "conv-icons-pub-paragraph.png", tr("Frame per\nParagraph"),
+      tr("Every paragraph found on the page is placed in a frame of its own - this keeps the "
+         "text of each paragraph together"),
+      tr("Con&vert"), QStringLiteral(""), true);
 }
 
 ConversionDialogCellWidget* ConversionDialogCellWidget::CreatePublisherFramePerTokenCell(QWidget* parent) {
-  auto* cell = new ConversionDialogCellWidget(parent);
-  cell->SetContents(CellIcon("conv-icons-pub-token.png"), tr("Frame per\nToken"),
-                    tr("A \"Token\" is the smallest recognized grouping on the page - this will provide the "
-                       "maximum number of frames available"),
-                    tr("Convert"), QStringLiteral(""), true);
-  return cell;
+  return NewChoiceCell(
+      parent, "conv-icons-pub-token.png", tr("Frame per\nToken"),
+      tr("A \"Token\" is the smallest recognized grouping on the page - this will provide the "
+         "maximum number of frames available"),
+      tr("Convert"), QStringLiteral(""), true);
 }
 
 }  // namespace Velmora::Kax
