@@ -55,6 +55,22 @@ int OptItemOfUnit(int unit) {
 // What a two-decimal spin box shows for `value`.
 double OptShownValue(double value) { return std::round(value * 100.0) / 100.0; }
 
+// Checks the `number`th of the buttons, counted from 1; another number checks none.
+void OptCheckNumber(std::initializer_list<QRadioButton*> buttons, int number) {
+  if (number >= 1 && number <= static_cast<int>(buttons.size()))
+    buttons.begin()[number - 1]->setChecked(true);
+}
+
+// The number, counted from 1, of the checked one of the buttons; 0 when none is.
+int OptCheckedNumber(std::initializer_list<QRadioButton*> buttons) {
+  int number = 0;
+  for (QRadioButton* button : buttons) {
+    ++number;
+    if (button->isChecked()) return number;
+  }
+  return 0;
+}
+
 QCheckBox* OptCheckBox(const QString& text, const char* name, QWidget* parent) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(QLatin1String(name));
@@ -558,19 +574,7 @@ void OptionsDialog::LoadTolk() {
   if (o.GetOCRMode() >= 1 && o.GetOCRMode() <= 3) ocrMode_->setCurrentIndex(o.GetOCRMode() - 1);
   convertImagePages_->setChecked(o.GetConvertImagePages());
 
-  switch (o.GetPageMargins()) {
-    case 1:
-      calculateMargins_->setChecked(true);
-      break;
-    case 2:
-      defaultMargins_->setChecked(true);
-      break;
-    case 3:
-      customMargins_->setChecked(true);
-      break;
-    default:
-      break;
-  }
+  OptCheckNumber({calculateMargins_, defaultMargins_, customMargins_}, o.GetPageMargins());
   lengths_[MarginLength].box->setEnabled(o.GetPageMargins() == 3);
   const bool equalMargins = o.GetLeftMargin() == o.GetRightMargin() &&
                             o.GetLeftMargin() == o.GetTopMargin() && o.GetLeftMargin() == o.GetBottomMargin();
@@ -591,27 +595,13 @@ void OptionsDialog::LoadTolk() {
   exactRowHeight_->setChecked(o.GetMSWordTablesExact());
   LoadLength(ColumnLength, o.GetColParMinWidth(), unit);
 
-  switch (o.GetLineFeeds()) {
-    case 1:
-      lineBreaksBest_->setChecked(true);
-      break;
-    case 2:
-      lineBreaksFewer_->setChecked(true);
-      break;
-    case 3:
-      lineBreaksMinimum_->setChecked(true);
-      break;
-    default:
-      break;
-  }
+  OptCheckNumber({lineBreaksBest_, lineBreaksFewer_, lineBreaksMinimum_}, o.GetLineFeeds());
   autoHeaders_->setChecked(o.GetAutoHeader());
   autoHeaders_->setEnabled(true);
-  headerValueLabel_->setEnabled(!o.GetAutoHeader());
-  lengths_[HeaderLength].box->setEnabled(!o.GetAutoHeader());
+  SetBandValueEnabled(autoHeaders_, headerValueLabel_, HeaderLength);
   autoFooters_->setChecked(o.GetAutoFooter());
   autoFooters_->setEnabled(true);
-  footerValueLabel_->setEnabled(!o.GetAutoFooter());
-  lengths_[FooterLength].box->setEnabled(!o.GetAutoFooter());
+  SetBandValueEnabled(autoFooters_, footerValueLabel_, FooterLength);
   maxFontSize_->setValue(static_cast<int>(std::lround(o.GetMaxHeadFootFontSize())));
   LoadLength(HeaderLength, o.GetHeaderSize(), unit);
   LoadLength(FooterLength, o.GetFooterSize(), unit);
@@ -685,12 +675,8 @@ void OptionsDialog::SaveTolkTo(Tolk::Options& o) const {
   o.SetMSWordTablesExact(exactRowHeight_->isChecked());
   if (IsLengthChanged(ColumnLength, unit)) o.SetColParMinWidth(points(ColumnLength));
 
-  if (lineBreaksBest_->isChecked())
-    o.SetLineFeeds(1);
-  else if (lineBreaksFewer_->isChecked())
-    o.SetLineFeeds(2);
-  else if (lineBreaksMinimum_->isChecked())
-    o.SetLineFeeds(3);
+  if (const int lineFeeds = OptCheckedNumber({lineBreaksBest_, lineBreaksFewer_, lineBreaksMinimum_}))
+    o.SetLineFeeds(lineFeeds);
 
   o.SetAddHeader(insertHeaders_->isChecked());
   o.SetAddFooter(insertFooters_->isChecked());
@@ -733,23 +719,28 @@ void OptionsDialog::SetMaxFontSizeEnabled() {
   pointsLabel_->setEnabled(enabled);
 }
 
-void OptionsDialog::SetHeadersState(bool checked, bool enabled) {
+void OptionsDialog::SetBandState(QCheckBox* insert, QCheckBox* autoCalculate, QLabel* valueLabel, int length,
+                                 bool checked, bool enabled) {
   // Checked first: the box's own slot runs then and its enabling is overruled below.
-  insertHeaders_->setChecked(checked);
-  insertHeaders_->setEnabled(enabled);
-  autoHeaders_->setEnabled(checked);
-  headerValueLabel_->setEnabled(checked && !autoHeaders_->isChecked());
-  lengths_[HeaderLength].box->setEnabled(checked && !autoHeaders_->isChecked());
+  insert->setChecked(checked);
+  insert->setEnabled(enabled);
+  autoCalculate->setEnabled(checked);
+  valueLabel->setEnabled(checked && !autoCalculate->isChecked());
+  lengths_[length].box->setEnabled(checked && !autoCalculate->isChecked());
   SetMaxFontSizeEnabled();
 }
 
+void OptionsDialog::SetHeadersState(bool checked, bool enabled) {
+  SetBandState(insertHeaders_, autoHeaders_, headerValueLabel_, HeaderLength, checked, enabled);
+}
+
 void OptionsDialog::SetFootersState(bool checked, bool enabled) {
-  insertFooters_->setChecked(checked);
-  insertFooters_->setEnabled(enabled);
-  autoFooters_->setEnabled(checked);
-  footerValueLabel_->setEnabled(checked && !autoFooters_->isChecked());
-  lengths_[FooterLength].box->setEnabled(checked && !autoFooters_->isChecked());
-  SetMaxFontSizeEnabled();
+  SetBandState(insertFooters_, autoFooters_, footerValueLabel_, FooterLength, checked, enabled);
+}
+
+void OptionsDialog::SetBandValueEnabled(QCheckBox* autoCalculate, QLabel* valueLabel, int length) {
+  valueLabel->setEnabled(!autoCalculate->isChecked());
+  lengths_[length].box->setEnabled(!autoCalculate->isChecked());
 }
 
 void OptionsDialog::SetAnchorGraphicsState(int value, bool enabled) {
@@ -846,13 +837,11 @@ void OptionsDialog::InsertFootersCheckBoxStateChanged() {
 }
 
 void OptionsDialog::AutoCalculateHeadersCheckBoxStateChanged() {
-  headerValueLabel_->setEnabled(!autoHeaders_->isChecked());
-  lengths_[HeaderLength].box->setEnabled(!autoHeaders_->isChecked());
+  SetBandValueEnabled(autoHeaders_, headerValueLabel_, HeaderLength);
 }
 
 void OptionsDialog::AutoCalculateFootersCheckBoxStateChanged() {
-  footerValueLabel_->setEnabled(!autoFooters_->isChecked());
-  lengths_[FooterLength].box->setEnabled(!autoFooters_->isChecked());
+  SetBandValueEnabled(autoFooters_, footerValueLabel_, FooterLength);
 }
 
 void OptionsDialog::KeepLayoutRadioButtonToggled(bool checked) {

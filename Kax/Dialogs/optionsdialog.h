@@ -101,6 +101,10 @@ class OptionsDialog : public QDialog {
 
   QWidget* BuildGeneralTab();
   QWidget* BuildWordTab();
+  // The insert box of the header or the footer, its auto-calculate box and its value.
+  void SetBandState(QCheckBox* insert, QCheckBox* autoCalculate, QLabel* valueLabel, int length, bool checked,
+                    bool enabled);
+  void SetBandValueEnabled(QCheckBox* autoCalculate, QLabel* valueLabel, int length);
   void SetHeadersState(bool checked, bool enabled);
   void SetFootersState(bool checked, bool enabled);
   void SetMaxFontSizeEnabled();

@@ -132,9 +132,13 @@ TEST_F(KaxOptionsControllerTest, TheButtonsApplyDropRestoreOrSaveTheControls) {
       {"OK applies for the run",
        [](KaxOptionsControllerTest& t, OptionsDialog* d) { t.Press(d->GetOkButton()); }, false, edited, 1, 1,
        false},
-      {"Cancel drops the edits",
-       [](KaxOptionsControllerTest& t, OptionsDialog* d) { t.Press(d->GetCancelButton()); }, false,
-       Tolk::Options(), 0, 0, false},
+      {"Cancel drops the edits but not the unit, stored when chosen",
+       [](KaxOptionsControllerTest& t, OptionsDialog* d) {
+         t.W<QComboBox>("commonUnitComboBox")->setCurrentIndex(1);
+         t.Press(d->GetCancelButton());
+         EXPECT_EQ(OptionsFrontend::Instance().GetConversionOptionsCommonUnit(), 3);
+       },
+       false, Tolk::Options(), 0, 0, false},
       {"Restore Standard refills the dialog; Cancel then keeps the options",
        [](KaxOptionsControllerTest& t, OptionsDialog* d) {
          t.Press(d->GetRestoreButton());
@@ -153,6 +157,7 @@ TEST_F(KaxOptionsControllerTest, TheButtonsApplyDropRestoreOrSaveTheControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OptionsFrontend::Instance().SetConversionMSWordFormat(0);
+    OptionsFrontend::Instance().SetConversionOptionsCommonUnit(0);
     TolkOptions::Set(Tolk::Options());
     OptionsDialog* dialog = Show();
     ASSERT_NE(dialog, nullptr);
