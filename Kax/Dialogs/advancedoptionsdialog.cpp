@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Kax/Dialogs/advancedoptionsdelegate.h"
 #include "Kax/Options/tolkoptions.h"
@@ -101,6 +103,10 @@ void AdvancedOptionsDialog::FillRows(const QStringList& names, const QStringList
   }
   table_->setVerticalHeaderLabels(names);
   table_->setHorizontalHeaderLabels({QString()});
+  // At least 450 pixels, and wide enough that the option names leave the value column whole.
+  const int wanted = table_->verticalHeader()->sizeHint().width() + table_->columnWidth(0) +
+                     table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
+  table_->setMinimumWidth(std::max(450, wanted));
 }
 
 void AdvancedOptionsDialog::Accept() {
