@@ -30,7 +30,6 @@
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/docviewmousehandler.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocviewoverlay.h"
@@ -417,16 +416,7 @@ TEST_F(MainViewTest, OutlinesShowTokensAreasAndTheWholePage) {
   if (!Velmora::Testing::ExitsWith("img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " +
                                    Velmora::Testing::ShellQuote(pdf)))
     GTEST_SKIP() << "img2pdf is not installed";
-  struct OcrChoice {
-    OcrChoice() {
-      for (int id : {21, 22, 23}) before.append(ActionManager::Instance()->GetAction(id)->isChecked());
-      ActionManager::Instance()->GetAction(22)->setChecked(true);
-    }
-    ~OcrChoice() {
-      for (int i = 0; i < 3; ++i) ActionManager::Instance()->GetAction(21 + i)->setChecked(before[i]);
-    }
-    QList<bool> before;
-  } perform;
+  PerformOcrChoice perform;
   ASSERT_TRUE(Open(pdf));
   SetMode(DocumentModeConversion, DocumentSubModeConversion);
   ASSERT_TRUE(ViewKitWaitForVisibleImages(view_.get()));
