@@ -522,6 +522,21 @@ TEST_F(MainViewTest, OnlyTheFirstRendererErrorIsShown) {
   EXPECT_FALSE(second.Answered());
 }
 
+TEST_F(MainViewTest, PageOneDrawnShowsTheSecondHintOnceWhileHintsAreOn) {
+  ASSERT_TRUE(Open(KaxOpenFixture("pages.pdf")));
+  QSignalSpy hint(view_.get(), &MainDocView::ShowBubbleHintStep2Signal);
+  QImage image(Item(1)->GetPixelSize(), QImage::Format_RGB888);
+  image.fill(Qt::white);
+  Item(1)->SetImage(image);
+  EXPECT_EQ(hint.count(), 0);
+  view_->SetBubbleHintsEnabled(true);
+  Item(2)->SetImage(image);
+  EXPECT_EQ(hint.count(), 0);
+  Item(1)->SetImage(image);
+  Item(1)->SetImage(image);
+  EXPECT_EQ(hint.count(), 1);
+}
+
 TEST_F(MainViewTest, TheOverlayCentresOneDialogAtATimeOverTheView) {
   ASSERT_TRUE(Open(KaxOpenFixture("pages.pdf"), QSize(600, 400)));
   MainDocViewOverlay* overlay = view_->GetOverlay();
