@@ -17,6 +17,9 @@ enum DocumentInteractionSubMode : int {
   DocumentSubModeSnapshot = 1,
   DocumentSubModeConversion = 2,
   DocumentSubModeCustomSpreadsheet = 4,
+  // Content editing within PDF editing: the pages show their content layer and take the
+  // content-editing mouse handler.
+  DocumentSubModeContentEditing = 8,
   DocumentSubModePdfEditing = 16,
   DocumentSubModeFormFields = 32,
   DocumentSubModeAnnotations = 64,

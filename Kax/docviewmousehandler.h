@@ -24,6 +24,8 @@ class NoOpDocViewMouseHandler : public QObject {
   virtual void OnMouseMove(QMouseEvent*) {}
   virtual void OnMouseRelease(QMouseEvent*) {}
   virtual void OnMouseDoubleClick(QMouseEvent*) {}
+  // The document's interaction mode is about to change.
+  virtual void Reset() {}
   // The view switches to another handler.
   virtual void OnDeactivate() {}
 };

@@ -20,6 +20,11 @@ class FormFieldsControler : public QObject {
   bool IsActive() const { return active_; }
   void SetActive(bool active) { active_ = active; }
 
+  // The sub-mode the page item passes on at each mode change (2 outside form editing); 0 until
+  // the first change.
+  void SetInteractionSubMode(int subMode) { interactionSubMode_ = subMode; }
+  int GetInteractionSubMode() const { return interactionSubMode_; }
+
   void AddField(const QRectF& rect) { fields_.append(rect); }
   // Positions in the field list.
   QList<int> GetSelection() const { return selection_; }
@@ -43,6 +48,7 @@ class FormFieldsControler : public QObject {
  private:
   MainDocViewPageItem* pageItem_;
   bool active_ = false;
+  int interactionSubMode_ = 0;
   QList<QRectF> fields_;
   QList<int> selection_;
   bool rubberBandShown_ = false;

@@ -1,24 +1,39 @@
 #include "Kax/maindocview.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <algorithm>
 
+#include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/continuousviewmode.h"
 #include "Kax/Views/discreteviewmode.h"
 #include "Kax/Views/maindocviewpageitemfactory.h"
+#include "Kax/Widgets/basicscrollarea.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/conversionselectioncontroller.h"
 #include "Kax/docviewmousehandler.h"
+#include "Kax/ipage.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/searchtextcontroller.h"
 #include "Kax/mainformfieldscontroler.h"
+#include "Kax/searchtextcontroller.h"
+#include "Kax/undostack.h"
 
 namespace Velmora::Kax {
 
-MainDocView* MainDocView::CreateMainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent) {
+namespace {
+
+// The pause between two steps of the auto-scroll.
+constexpr int kMainDocViewAutoScrollMs = 100;
+
+}  // namespace
+
+MainDocView* MainDocView::CreateMainDocView(IReadOnlyDoc* document, ModeManager* modeManager,
+                                            QWidget* parent) {
   auto* view = new MainDocView(document, modeManager, parent);
   view->SelectViewMode(2);
   view->ApplyFitting();
@@ -29,11 +44,11 @@ MainDocView* MainDocView::CreateMainDocView(IReadOnlyDoc* document, ModeManager*
 
 MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent)
     : BasicDocView(document, std::make_shared<MainDocViewPageItemFactory>(), 0, modeManager, parent),
+      autoScrollTimer_(new QTimer(this)),
       discreteMode_(new DiscreteViewMode(this)),
       continuousMode_(new ContinuousViewMode(this)),
       selectionController_(new ConversionSelectionController(this)),
       cecController_(new CECDocController(this)),
-      formFieldsControler_(new MainFormFieldsControler(this)),
       noOpHandler_(new NoOpDocViewMouseHandler(this)),
       conversionHandler_(new ConversionDocViewMouseHandler(selectionController_, this)),
       cecHandler_(new CECDocViewMouseHandler(cecController_, this)),
@@ -42,29 +57,41 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
       overlay_(new MainDocViewOverlay(this)),
       searchController_(new SearchTextController(this)) {
   overlay_->SetFloating(true);
-  SelectViewMode(viewMode_);
-  for (quint32 n = 1; n <= GetPageCount(); ++n) GetPageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
+  autoScrollTimer_->setInterval(kMainDocViewAutoScrollMs);
+  // The view shows the zoom and the layout the settings hold; it never writes them back.
+  int storedViewMode = viewMode_;
+  if (OptionsFrontend::Exists()) {
+    SetZoom(OptionsFrontend::Instance().GetMainDocViewZoom());
+    storedViewMode = OptionsFrontend::Instance().GetMainDocViewViewMode();
+  }
+  SelectViewMode(storedViewMode);
+  setObjectName(QStringLiteral("MainDocView"));
+  setFocusProxy(GetGraphicsView());
+  if (document->GetDocumentType() != 1) {
+    actionExecuter_ = new ActionExecuter(this, this);
+    formFieldsControler_ = new MainFormFieldsControler(this);
+    for (quint32 n = 1; n <= GetPageCount(); ++n)
+      GetPageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
+    formFieldsControler_->InsertFormFields(document);
+  }
+  connect(this, &BasicDocView::FirstPageMoved, this, &MainDocView::OnFirstPageMoved);
+  connect(this, qOverload<Kax::Error>(&BasicDocView::RendererException), this,
+          qOverload<Kax::Error>(&MainDocView::OnRendererException));
+  connect(this, qOverload<Mosk::Error>(&BasicDocView::RendererException), this,
+          qOverload<Mosk::Error>(&MainDocView::OnRendererException));
+  connect(this, qOverload<Fenn::Error>(&BasicDocView::RendererException), this,
+          qOverload<Fenn::Error>(&MainDocView::OnRendererException));
   if (BasicConversionDocument* conversionDocument = GetDocument()) {
     connect(conversionDocument, &BasicDocument::DocumentInteractionModeChanged, this,
-            [this](DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
-              OnInteractionModeChanged(mode, subMode);
-              emit DocumentInteractionModeChanged(this, mode, subMode);
-            });
+            &MainDocView::SetDocumentInteractionMode);
     connect(conversionDocument, &BasicConversionDocument::ConversionSelectionChanged, this,
-            [this](IReadOnlyDoc*) { emit ConversionSelectionChanged(this); });
-    OnInteractionModeChanged(conversionDocument->GetDocumentInteractionMode(),
-                             conversionDocument->GetDocumentInteractionSubMode());
+            &MainDocView::OnConversionSelectionChanged);
+    // A view made while the document is in some mode starts in it.
+    ApplyInteractionMode(conversionDocument->GetDocumentInteractionMode(),
+                         conversionDocument->GetDocumentInteractionSubMode());
   }
+  connect(autoScrollTimer_, &QTimer::timeout, this, &MainDocView::ScrollPagesAutomatic);
   GetGraphicsView()->viewport()->installEventFilter(this);
-  // A drag's start point stays on its document point while the view moves the pages.
-  connect(this, &BasicDocView::FirstPageMoved, selectionController_, &ConversionSelectionController::OnFirstPageMoved);
-  // A page the render thread could not draw is an error to show.
-  connect(this, qOverload<Kax::Error>(&BasicDocView::RendererException), this, &MainDocView::ErrorOccured);
-  connect(this, qOverload<Mosk::Error>(&BasicDocView::RendererException), this,
-          [this](const Mosk::Error& error) { emit ErrorOccured(Kax::Error(error)); });
-  connect(this, qOverload<Fenn::Error>(&BasicDocView::RendererException), this,
-          [this](const Fenn::Error& error) { emit ErrorOccured(Kax::Error(error)); });
-  setObjectName(QStringLiteral("MainDocView"));
 }
 
 MainDocViewPageItem* MainDocView::GetPageItem(quint32 pageNumber) const {
@@ -89,8 +116,27 @@ void MainDocView::SetViewMode(int mode) {
   GoToPage(GetCurrentPageNo(), true);
 }
 
+void MainDocView::ApplyPageRotation(BasicPageItem* item) {
+  BasicConversionDocument* document = GetDocument();
+  const int mode = document ? document->GetDocumentInteractionMode() : DocumentModeConversion;
+  if (mode == DocumentModeBusy) return;
+  if (mode == DocumentModeConversion) {
+    BasicDocView::ApplyPageRotation(item);
+    return;
+  }
+  item->SetRotation(item->GetPage()->GetRotation());
+}
+
 QPointF MainDocView::MapToScene(const QPointF& viewportPosition) const {
   return GetGraphicsView()->mapToScene(viewportPosition.toPoint());
+}
+
+void MainDocView::ClearSearchHighlight() { searchController_->ClearHighlight(); }
+
+void MainDocView::EmitBubbleHintStep2() {
+  if (bubbleHintStep2Emitted_) return;
+  bubbleHintStep2Emitted_ = true;
+  emit ShowBubbleHintStep2Signal();
 }
 
 void MainDocView::SetMouseHandler(NoOpDocViewMouseHandler* handler) {
@@ -100,7 +146,8 @@ void MainDocView::SetMouseHandler(NoOpDocViewMouseHandler* handler) {
   old->OnDeactivate();
 }
 
-void MainDocView::OnInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+void MainDocView::ApplyInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+  mouseHandler_->Reset();
   if (mode == DocumentModeConversion) {
     if (subMode == DocumentSubModeConversion)
       SetMouseHandler(conversionHandler_);
@@ -112,6 +159,7 @@ void MainDocView::OnInteractionModeChanged(DocumentInteractionMode mode, Documen
     SetMouseHandler(noOpHandler_);
   } else if (mode == DocumentModePdfEditing) {
     switch (subMode) {
+      case DocumentSubModeContentEditing:
       case DocumentSubModePdfEditing:
       case DocumentSubModeFormFields:
       case DocumentSubModeAnnotations:
@@ -125,7 +173,97 @@ void MainDocView::OnInteractionModeChanged(DocumentInteractionMode mode, Documen
         break;
     }
   }
-  for (quint32 n = 1; n <= GetPageCount(); ++n) GetPageItem(n)->SetInteractionMode(mode, subMode);
+  if (formFieldsControler_) formFieldsControler_->OnInteractionModeChanged(mode, subMode);
+  for (quint32 n = 1; n <= GetPageCount(); ++n) {
+    MainDocViewPageItem* item = GetPageItem(n);
+    item->SetInteractionMode(mode, subMode);
+    ApplyPageRotation(item);
+  }
+}
+
+void MainDocView::SetDocumentInteractionMode(DocumentInteractionMode mode,
+                                             DocumentInteractionSubMode subMode) {
+  ApplyInteractionMode(mode, subMode);
+  ApplyFitting();
+  UpdateScrollBars();
+  UpdateView(true);
+  UpdateEditButtonsState();
+  emit DocumentInteractionModeChanged(this, mode, subMode);
+}
+
+void MainDocView::UpdateEditButtonsState() {
+  BasicConversionDocument* document = GetDocument();
+  if (!document) return;
+  document->LoadConversionOptions();
+  auto* pdf = qobject_cast<PdfDocument*>(document);
+  if (!pdf) return;
+  // Form-field editing pushes commands like the other editing sub-modes.
+  const bool editing =
+      pdf->IsInEditSubMode() || (pdf->GetDocumentInteractionMode() == DocumentModePdfEditing &&
+                                 pdf->GetDocumentInteractionSubMode() == DocumentSubModeFormFields);
+  UndoStack* stack = pdf->GetUndoStack();
+  if (editing && stack)
+    emit UpdateEditButtonsStateSignal(stack->CanUndo(), stack->CanRedo(), !stack->IsClean());
+  else
+    emit UpdateEditButtonsStateSignal(false, false, false);
+}
+
+void MainDocView::OnPageClicked() {
+  if (!GetScrollArea()->hasFocus()) GetScrollArea()->setFocus();
+}
+
+void MainDocView::OnFirstPageMoved(QPointF delta) {
+  BasicConversionDocument* document = GetDocument();
+  if (document && document->GetDocumentInteractionMode() == DocumentModeConversion)
+    selectionController_->OnFirstPageMoved(delta);
+}
+
+void MainDocView::SignalError(Error error) { emit ErrorOccured(error); }
+
+void MainDocView::OnConversionSelectionChanged() { emit ConversionSelectionChanged(this); }
+
+template <class ErrorType>
+void MainDocView::ShowRendererError(const ErrorType& error) {
+  if (!reportRendererErrors_) return;
+  reportRendererErrors_ = false;
+  KaxErrorMessageDialog::ShowError(error, this);
+}
+
+void MainDocView::OnRendererException(Error error) { ShowRendererError(error); }
+void MainDocView::OnRendererException(Mosk::Error error) { ShowRendererError(error); }
+void MainDocView::OnRendererException(Fenn::Error error) { ShowRendererError(error); }
+
+void MainDocView::ScrollPagesAutomatic() {
+  if (autoScrollDirection_ == 1)
+    GetScrollBar(2)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  else if (autoScrollDirection_ == 0)
+    GetScrollBar(2)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+void MainDocView::AutoScroll(const QPointF& viewportPosition) {
+  if (viewMode_ != 2 && viewMode_ != 4) return;
+  const double y = viewportPosition.y();
+  const double height = GetGraphicsView()->viewport()->height();
+  int direction = 2;
+  if (y > height)
+    direction = 0;
+  else if (y < 0)
+    direction = 1;
+  if (direction == 2) {
+    StopAutoScroll();
+    return;
+  }
+  if (autoScrollActive_) return;
+  autoScrollDirection_ = direction;
+  autoScrollActive_ = true;
+  ScrollPagesAutomatic();
+  autoScrollTimer_->start();
+}
+
+void MainDocView::StopAutoScroll() {
+  autoScrollTimer_->stop();
+  autoScrollActive_ = false;
+  autoScrollDirection_ = 2;
 }
 
 bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
@@ -140,11 +278,15 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
         mouseHandler_->OnMousePress(mouse);
         break;
       }
-      case QEvent::MouseMove:
-        mouseHandler_->OnMouseMove(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        mouseHandler_->OnMouseMove(mouse);
+        AutoScroll(mouse->position());
         break;
+      }
       case QEvent::MouseButtonRelease:
         mouseHandler_->OnMouseRelease(static_cast<QMouseEvent*>(event));
+        if (autoScrollActive_) StopAutoScroll();
         break;
       case QEvent::MouseButtonDblClick:
         mouseHandler_->OnMouseDoubleClick(static_cast<QMouseEvent*>(event));
@@ -155,11 +297,6 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
   }
   // The scene gets every event as well, for the page items' own handlers.
   return BasicDocView::eventFilter(watched, event);
-}
-
-ActionExecuter* MainDocView::GetActionExecuter() {
-  if (!actionExecuter_) actionExecuter_ = new ActionExecuter(this, this);
-  return actionExecuter_;
 }
 
 }  // namespace Velmora::Kax

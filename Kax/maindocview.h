@@ -1,13 +1,18 @@
 #pragma once
-// The document view of one tab. Mouse input on its pages goes to the handler of the document's
-// interaction mode: the conversion selection, a snapshot, the custom spreadsheet editor, or
-// nothing; the page items pick their own handlers for the same mode.
+// The document view of one tab, and the hub through which the editors reach its document: it
+// owns the per-view controllers, follows the document's interaction mode (the view's mouse
+// handler, the form-field controller and every page item), scrolls by itself while a drag
+// leaves the pages below or above, shows the first renderer error of the view and carries an
+// overlay that shows dialogs centred over the pages.
+#include <QTimer>
+
 #include "Kax/basicdocview.h"
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
 
 class ActionExecuter;
+class AnnotationController;
 class CECDocController;
 class ContinuousViewMode;
 class DiscreteViewMode;
@@ -26,8 +31,10 @@ class MainDocView : public BasicDocView {
 
  public:
   // The view of a newly opened document, in the single page continuous mode at the document's
-  // current page; the owner then calls FinishSetUp.
+  // current page whatever mode the settings hold; the owner then calls FinishSetUp.
   static MainDocView* CreateMainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent);
+  // Takes the stored zoom and view mode of the settings; the view becomes the document's
+  // parent.
   MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent = nullptr);
 
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const;
@@ -36,9 +43,13 @@ class MainDocView : public BasicDocView {
   // Modes 1 and 3 show a page (or a pair) at a time.
   bool IsPageByPageMode() const { return viewMode_ == 1 || viewMode_ == 3; }
   bool IsTwoPageLayout() const override { return viewMode_ != 1 && viewMode_ != 2; }
+  // The view's rotation turns the pages only while converting; a busy document keeps them as
+  // they are.
+  void ApplyPageRotation(BasicPageItem* item) override;
   // Shows a progress panel or dialog centred over the view while it is there.
   MainDocViewOverlay* GetOverlay() const { return overlay_; }
   SearchTextController* GetSearchTextController() const { return searchController_; }
+  void ClearSearchHighlight();
 
   // Where the last button press was, in scene coordinates.
   QPointF GetPressPosition() const { return pressPosition_; }
@@ -47,22 +58,58 @@ class MainDocView : public BasicDocView {
 
   NoOpDocViewMouseHandler* GetMouseHandler() const { return mouseHandler_; }
   SnapshotDocViewMouseHandler* GetSnapshotMouseHandler() const { return snapshotHandler_; }
+  ConversionDocViewMouseHandler* GetConversionMouseHandler() const { return conversionHandler_; }
+  CECDocViewMouseHandler* GetCECMouseHandler() const { return cecHandler_; }
+  NoOpDocViewMouseHandler* GetNoOpMouseHandler() const { return noOpHandler_; }
   ConversionSelectionController* GetConversionSelectionController() const { return selectionController_; }
   CECDocController* GetCECDocController() const { return cecController_; }
+  // None for a text document.
   MainFormFieldsControler* GetMainFormFieldsControler() const { return formFieldsControler_; }
-  // Runs the PDF actions of bookmarks, links and screen annotations on this view; made on first
-  // use.
-  ActionExecuter* GetActionExecuter();
+  // No view has one yet.
+  AnnotationController* GetAnnotationController() const { return nullptr; }
+  // Runs the PDF actions of bookmarks, links and screen annotations on this view; none for a
+  // text document.
+  ActionExecuter* GetActionExecuter() const { return actionExecuter_; }
+
+  // Whether the auto-scroll of a drag outside the pages is running, and its direction (0 down,
+  // 1 up, 2 none).
+  bool IsAutoScrollActive() const { return autoScrollActive_; }
+  int GetAutoScrollDirection() const { return autoScrollDirection_; }
+
+  void SetBubbleHintsEnabled(bool enabled) { bubbleHintsEnabled_ = enabled; }
+  bool AreBubbleHintsEnabled() const { return bubbleHintsEnabled_; }
+  // Emits ShowBubbleHintStep2Signal, the first time only.
+  void EmitBubbleHintStep2();
 
  public slots:
   void SetViewMode(int mode);
+  // Follows the document's mode: the view's mouse handler, the form-field controller, the
+  // page items, the layout, the edit buttons, then DocumentInteractionModeChanged.
+  void SetDocumentInteractionMode(Velmora::Kax::DocumentInteractionMode mode,
+                                  Velmora::Kax::DocumentInteractionSubMode subMode);
+  // A press on a page gives the pages the keyboard focus.
+  void OnPageClicked();
+  void OnFirstPageMoved(QPointF delta);
+  void SignalError(Velmora::Kax::Error error);
+  void OnConversionSelectionChanged();
+  // The first renderer error of the view is shown; later ones are dropped.
+  void OnRendererException(Velmora::Kax::Error error);
+  void OnRendererException(Velmora::Mosk::Error error);
+  void OnRendererException(Velmora::Fenn::Error error);
+  // One step of the auto-scroll in its direction.
+  void ScrollPagesAutomatic();
 
  signals:
+  // Declared for the conversion selection's users; the view does not emit it.
+  void CanDeselectLastChanged(bool canDeselect);
   void DocumentInteractionModeChanged(Velmora::Kax::MainDocView* view,
                                       Velmora::Kax::DocumentInteractionMode mode,
                                       Velmora::Kax::DocumentInteractionSubMode subMode);
   void ConversionSelectionChanged(Velmora::Kax::MainDocView* view);
   void ErrorOccured(Velmora::Kax::Error error);
+  void ShowBubbleHintStep2Signal();
+  // canUndo, canRedo, modified: all false outside the editing sub-modes.
+  void UpdateEditButtonsStateSignal(bool canUndo, bool canRedo, bool modified);
 
  protected:
   bool DefersMoves() const override { return true; }
@@ -71,15 +118,28 @@ class MainDocView : public BasicDocView {
  private:
   // Stores the mode (0: the document's default) and makes its layout current, without laying out.
   void SelectViewMode(int mode);
-  void OnInteractionModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  // The view's mouse handler and the page items of the mode.
+  void ApplyInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
+  void UpdateEditButtonsState();
+  void AutoScroll(const QPointF& viewportPosition);
+  void StopAutoScroll();
+  // The first renderer error only.
+  template <class ErrorType>
+  void ShowRendererError(const ErrorType& error);
 
   int viewMode_ = 2;
+  bool bubbleHintsEnabled_ = false;
+  bool bubbleHintStep2Emitted_ = false;
+  bool reportRendererErrors_ = true;
+  bool autoScrollActive_ = false;
+  int autoScrollDirection_ = 2;
+  QTimer* autoScrollTimer_;
   DiscreteViewMode* discreteMode_;
   ContinuousViewMode* continuousMode_;
   ConversionSelectionController* selectionController_;
   CECDocController* cecController_;
-  MainFormFieldsControler* formFieldsControler_;
+  MainFormFieldsControler* formFieldsControler_ = nullptr;
   NoOpDocViewMouseHandler* noOpHandler_;
   ConversionDocViewMouseHandler* conversionHandler_;
   CECDocViewMouseHandler* cecHandler_;

@@ -48,4 +48,12 @@ void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
 
+void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {}
+
+void MainFormFieldsControler::OnInteractionModeChanged(DocumentInteractionMode mode,
+                                                       DocumentInteractionSubMode subMode) {
+  mode_ = mode;
+  subMode_ = subMode;
+}
+
 }  // namespace Velmora::Kax

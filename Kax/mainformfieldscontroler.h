@@ -8,9 +8,12 @@
 #include <QPoint>
 #include <QPointF>
 
+#include "Kax/documentinteraction.h"
+
 namespace Velmora::Kax {
 
 class FormFieldsControler;
+class IReadOnlyDoc;
 class MainDocView;
 
 // The placement rectangle and its two guide lines.
@@ -58,6 +61,12 @@ class MainFormFieldsControler : public QObject {
   QList<PlacedField> GetPlacedFields() const { return placed_; }
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
 
+  // Makes the page controllers of the document's fields; the pages' items exist already.
+  void InsertFormFields(IReadOnlyDoc* document);
+  // The document's mode as the view last passed it on; (1, 2048) before the first change.
+  DocumentInteractionMode GetInteractionMode() const { return mode_; }
+  DocumentInteractionSubMode GetInteractionSubMode() const { return subMode_; }
+
  public slots:
   // The previous active page controller is told to deactivate.
   void ManageActiveFormFieldControler(Velmora::Kax::FormFieldsControler* controler);
@@ -65,6 +74,8 @@ class MainFormFieldsControler : public QObject {
   void AddNewFormField(QPointF press, QPointF end);
   // At a screen point.
   void ShowPageContextMenu(QPoint screenPoint);
+  void OnInteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
+                                Velmora::Kax::DocumentInteractionSubMode subMode);
 
  private:
   MainDocView* view_;
@@ -73,6 +84,8 @@ class MainFormFieldsControler : public QObject {
   AddFormsOperationsLayer* layer_;
   QList<PlacedField> placed_;
   QList<QPoint> contextMenus_;
+  DocumentInteractionMode mode_ = DocumentModeNoDocument;
+  DocumentInteractionSubMode subMode_ = DocumentSubModeNoDocument;
 };
 
 }  // namespace Velmora::Kax

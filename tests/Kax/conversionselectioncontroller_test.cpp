@@ -24,7 +24,6 @@
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/geometry.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -489,16 +488,7 @@ TEST_F(KaxSelectionMouseTest, OcrPageTakesTheRectangleAsDrawn) {
       "img2pdf " + Velmora::Testing::ShellQuote(png) + " -o " + Velmora::Testing::ShellQuote(pdf), &status);
   ASSERT_EQ(status, 0);
   // The OCR choice "perform", the choices put back as they were when the test ends.
-  struct OcrChoice {
-    OcrChoice() {
-      for (int id : {21, 22, 23}) before.append(ActionManager::Instance()->GetAction(id)->isChecked());
-      ActionManager::Instance()->GetAction(22)->setChecked(true);
-    }
-    ~OcrChoice() {
-      for (int i = 0; i < 3; ++i) ActionManager::Instance()->GetAction(21 + i)->setChecked(before[i]);
-    }
-    QList<bool> before;
-  } perform;
+  PerformOcrChoice perform;
   ASSERT_NO_FATAL_FAILURE(Open(pdf));
   ASSERT_TRUE(Page(1)->IsOCRPage());
   for (bool area : {false, true}) {

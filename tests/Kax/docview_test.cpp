@@ -210,6 +210,8 @@ TEST_F(KaxDocViewTest, SetZoomTable) {
 }
 
 TEST_F(KaxDocViewTest, RotationNavigationAndForeignImages) {
+  // The view's rotation turns the pages while converting.
+  document_.SetDocumentInteractionMode(DocumentModeConversion, DocumentSubModeConversion);
   for (int n = 0; n < 4; ++n) view_->RotateCW();
   EXPECT_EQ(view_->GetViewRotation(), 0);
   view_->RotateCCW();
@@ -295,6 +297,8 @@ TEST_F(KaxDocViewPagesTest, ContinuousPagesShowAsTheyDrawThemselves) {
   ExpectVisiblePagesMatch(view, 0);
   view->SetZoomDouble(1.5);
   ExpectVisiblePagesMatch(view, 0);
+  // The view's rotation turns the pages while converting.
+  kit.Document()->SetDocumentInteractionMode(DocumentModeConversion, DocumentSubModeConversion);
   view->RotateCW();
   ExpectVisiblePagesMatch(view, 90);
 }

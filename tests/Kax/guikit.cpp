@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/mainwindow.h"
@@ -181,6 +182,15 @@ bool OpenInShownView(const QString& path, std::unique_ptr<PdfDocument>& document
   const bool exposed = QTest::qWaitForWindowExposed(view.get());
   if (!exposed) ADD_FAILURE() << "the view did not come up";
   return exposed;
+}
+
+PerformOcrChoice::PerformOcrChoice() {
+  for (int id : {21, 22, 23}) before_.append(ActionManager::Instance()->GetAction(id)->isChecked());
+  ActionManager::Instance()->GetAction(22)->setChecked(true);
+}
+
+PerformOcrChoice::~PerformOcrChoice() {
+  for (int i = 0; i < 3; ++i) ActionManager::Instance()->GetAction(21 + i)->setChecked(before_[i]);
 }
 
 }  // namespace Velmora::Kax::Testing

@@ -101,6 +101,19 @@ class OpenRecorder : public QObject {
   QPointer<QObject> controller_;
 };
 
+// Checks the Image-Based Conversion choice "perform" (the OCR menu's second entry) for as long
+// as it lives, and puts the three choices back as they were afterwards.
+class PerformOcrChoice {
+ public:
+  PerformOcrChoice();
+  ~PerformOcrChoice();
+  PerformOcrChoice(const PerformOcrChoice&) = delete;
+  PerformOcrChoice& operator=(const PerformOcrChoice&) = delete;
+
+ private:
+  QList<bool> before_;
+};
+
 // Makes the main controller with its window shown and active, File > Open answered with what
 // *answer holds when the dialog would run. Null, with a test failure, when the window does not
 // come up.

@@ -134,9 +134,10 @@ TEST_F(InteractionHandlersTest, SnapshotSelectsOnOnePageAndCopiesWhatTheScreenSh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HandlerTestMessages messages;
-    // All three pages are in sight, so the current page is the document's to set.
-    document_->SetCurrentPageNo(c.current);
+    // All three pages are in sight, so the current page is the document's to set; the view
+    // lays the pages out again at a mode change, so it is set afterwards.
     SetMode(DocumentModeConversion, DocumentSubModeSnapshot);
+    document_->SetCurrentPageNo(c.current);
     ASSERT_EQ(view_->GetMouseHandler(), view_->GetSnapshotMouseHandler());
     const QPoint start = OnPage(2, QPointF(40, 150));
     // Both pages hold a blue bar between 157 and 237 pixels from their tops.

@@ -1,12 +1,15 @@
 // The window as its users meet it, driven with QTest on the virtual X server: files opened
 // into tabs, their pages on the screen against the library's own renderer, the progress of a
-// long opening and its Cancel button, the password entry, and the messages of failures.
+// long opening and its Cancel button, the password entry (qpdf's AES-128 and RC4-40 copies,
+// an empty password, Cancel, and no password in the log), and the messages of failures.
 #include "Kax/mainwindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -37,6 +40,7 @@
 #include "Kax/passworddialog.h"
 #include "Kax/renderer.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -242,6 +246,95 @@ TEST_F(KaxWinTest, ThePasswordTypedOpensTheFile) {
   EXPECT_EQ(Tabs()->count(), 1);
   ASSERT_NE(Tabs()->GetCurrentDocView(), nullptr);
   EXPECT_EQ(Tabs()->GetCurrentDocView()->GetPageCount(), 5u);
+}
+
+constexpr const char* kKaxWinSecret = "Zq7pass";
+
+// The password dialog shown on a placeholder tab, other than `previous`; null after a minute.
+PasswordDialog* KaxWinWaitForPasswordDialog(MainTabWidget* tabs,
+                                            const QPointer<PasswordDialog>& previous = nullptr) {
+  PasswordDialog* dialog = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (int i = 0; i < tabs->count(); ++i) {
+          auto* overlay = qobject_cast<MainDocViewOverlay*>(tabs->widget(i));
+          auto* shown = overlay ? qobject_cast<PasswordDialog*>(overlay->GetShownDialog()) : nullptr;
+          if (shown && shown != previous.data() && shown->isVisible()) dialog = shown;
+        }
+        return dialog != nullptr;
+      },
+      60000);
+  return dialog;
+}
+
+// A copy of pages.pdf that qpdf encrypted with kKaxWinSecret and `how` (key length and
+// options); empty when qpdf could not make it.
+std::filesystem::path KaxWinEncrypt(const std::filesystem::path& folder, const char* name,
+                                    const std::string& how) {
+  const std::filesystem::path out = folder / name;
+  const bool made = Velmora::Testing::ExitsWith(
+      "qpdf --allow-weak-crypto --encrypt " + std::string(kKaxWinSecret) + " owner " + how + " -- " +
+          Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " + Velmora::Testing::ShellQuote(out),
+      {0, 3});
+  return made ? out : std::filesystem::path();
+}
+
+TEST_F(KaxWinTest, ThePasswordIsAskedOverTheTabUntilItIsRightOrCancelled) {
+  KaxLogWatch log;
+  const std::filesystem::path aes = KaxWinEncrypt(scratch_.Path(), "aes 128.pdf", "128 --use-aes=y");
+  const std::filesystem::path rc4 = KaxWinEncrypt(scratch_.Path(), "rc4.pdf", "40");
+  const std::filesystem::path cancelled = KaxWinEncrypt(scratch_.Path(), "cancelled.pdf", "128 --use-aes=y");
+  if (aes.empty() || rc4.empty() || cancelled.empty()) GTEST_SKIP() << "qpdf could not encrypt";
+  for (const std::filesystem::path& file : {aes, rc4}) {
+    SCOPED_TRACE(file.filename().string());
+    const QString path = KaxOpenQPath(file);
+    emit window_->OpenFilesRequest({path});
+    PasswordDialog* dialog = KaxWinWaitForPasswordDialog(Tabs());
+    ASSERT_NE(dialog, nullptr);
+    auto* overlay = qobject_cast<MainDocViewOverlay*>(dialog->parentWidget());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(Tabs()->currentWidget(), overlay);
+    EXPECT_LE((dialog->geometry().center() - overlay->rect().center()).manhattanLength(), 2);
+    EXPECT_EQ(dialog->GetDocumentNameLabel()->text(), QFileInfo(path).fileName());
+    EXPECT_EQ(dialog->GetFilePath(), path);
+    EXPECT_EQ(dialog->GetPasswordEdit()->echoMode(), QLineEdit::Password);
+
+    // An empty password is tried like any other, and the file asks again.
+    QSignalSpy entered(Tabs(), &MainTabWidget::DocumentPasswordChanged);
+    QPointer<PasswordDialog> emptyTry = dialog;
+    ASSERT_TRUE(ClickButton(dialog, QStringLiteral("OK")));
+    ASSERT_EQ(entered.count(), 1);
+    EXPECT_EQ(entered.at(0).at(0).toString(), path);
+    EXPECT_EQ(entered.at(0).at(1).toString(), QString());
+    dialog = KaxWinWaitForPasswordDialog(Tabs(), emptyTry);
+    ASSERT_NE(dialog, nullptr);
+
+    QSignalSpy opened(Tabs(), &MainTabWidget::DocumentOpened);
+    QTest::keyClicks(dialog->GetPasswordEdit(), QString::fromLatin1(kKaxWinSecret));
+    ASSERT_TRUE(ClickButton(dialog, QStringLiteral("OK")));
+    ASSERT_EQ(entered.count(), 2);
+    EXPECT_EQ(entered.at(1).at(1).toString(), QString::fromLatin1(kKaxWinSecret));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(60000));
+    MainDocView* view = Tabs()->GetCurrentDocView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetReadOnlyDocument()->GetFilePathName(), path);
+    EXPECT_TRUE(ViewKitWaitForVisibleImages(view));
+  }
+
+  // Cancel gives the opening up and the placeholder tab goes.
+  const int tabs = Tabs()->count();
+  emit window_->OpenFilesRequest({KaxOpenQPath(cancelled)});
+  PasswordDialog* dialog = KaxWinWaitForPasswordDialog(Tabs());
+  ASSERT_NE(dialog, nullptr);
+  QSignalSpy gaveUp(Tabs(), &MainTabWidget::DocumentPasswordCancelled);
+  ASSERT_TRUE(ClickButton(dialog, QStringLiteral("Cancel")));
+  ASSERT_EQ(gaveUp.count(), 1);
+  EXPECT_EQ(gaveUp.at(0).at(0).toString(), KaxOpenQPath(cancelled));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Tabs()->count() == tabs; }, 60000));
+
+  if (log.Found()) {
+    EXPECT_EQ(log.NewText().find(kKaxWinSecret), std::string::npos);
+  }
 }
 
 TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
