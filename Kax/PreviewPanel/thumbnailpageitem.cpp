@@ -55,23 +55,22 @@ ThumbnailPageItem::ThumbnailPageItem(IPage* page, BasicDocView* view, ModeManage
             &ThumbnailPageItem::SetCECRangeBackgroundColor);
   PlaceCaption();
 
+  // The menus own nothing: the item deletes their actions.
+  const auto addAction = [modeManager](QMenu* menu, const QString& text) {
+    auto* action = new Action(modeManager, nullptr);
+    action->setText(text);
+    menu->addAction(action);
+    return action;
+  };
   cecMenu_ = std::make_unique<QMenu>();
-  copyAction_ = new Action(modeManager, nullptr);
-  copyAction_->setText(tr("Copy Page Structure"));
-  excludeAction_ = new Action(modeManager, nullptr);
-  excludeAction_->setText(tr("Exclude from range"));
-  cecMenu_->addAction(copyAction_);
-  cecMenu_->addAction(excludeAction_);
+  copyAction_ = addAction(cecMenu_.get(), tr("Copy Page Structure"));
+  excludeAction_ = addAction(cecMenu_.get(), tr("Exclude from range"));
   connect(copyAction_, &QAction::triggered, this, &ThumbnailPageItem::ShowCopyCECStructureDialog);
   connect(excludeAction_, &QAction::triggered, this, &ThumbnailPageItem::EmitCECExcludePageFromRange);
 
   sizeMenu_ = std::make_unique<QMenu>();
-  reduceAction_ = new Action(modeManager, nullptr);
-  reduceAction_->setText(tr("Reduce Pa&ge Thumbnails"));
-  enlargeAction_ = new Action(modeManager, nullptr);
-  enlargeAction_->setText(tr("En&large Page Thumbnails"));
-  sizeMenu_->addAction(reduceAction_);
-  sizeMenu_->addAction(enlargeAction_);
+  reduceAction_ = addAction(sizeMenu_.get(), tr("Reduce Pa&ge Thumbnails"));
+  enlargeAction_ = addAction(sizeMenu_.get(), tr("En&large Page Thumbnails"));
   connect(reduceAction_, &QAction::triggered, this, &ThumbnailPageItem::RequestThumbnailReduce);
   connect(enlargeAction_, &QAction::triggered, this, &ThumbnailPageItem::RequestThumbnailEnlarge);
 }
