@@ -13,7 +13,7 @@ namespace Velmora::Kax {
 namespace {
 
 // Page numbers beyond the spin box's int range stop at its maximum.
-int DialogPageValue(quint32 page) { return static_cast<int>(std::min<quint32>(page, INT_MAX)); }
+int CopyStructurePageValue(quint32 page) { return static_cast<int>(std::min<quint32>(page, INT_MAX)); }
 
 }  // namespace
 
@@ -23,11 +23,11 @@ CopyCECStructureDialog::CopyCECStructureDialog(quint32 rangeFirst, quint32 range
   setWindowTitle(tr("Extend page range"));
   setModal(true);
   fromBox_->setObjectName(QStringLiteral("m_fromSpinBox"));
-  fromBox_->setRange(DialogPageValue(lowestPage), DialogPageValue(rangeFirst));
-  fromBox_->setValue(DialogPageValue(rangeFirst));
+  fromBox_->setRange(CopyStructurePageValue(lowestPage), CopyStructurePageValue(rangeFirst));
+  fromBox_->setValue(CopyStructurePageValue(rangeFirst));
   toBox_->setObjectName(QStringLiteral("m_toSpinBox"));
-  toBox_->setRange(DialogPageValue(rangeLast), DialogPageValue(pageCount));
-  toBox_->setValue(DialogPageValue(rangeLast));
+  toBox_->setRange(CopyStructurePageValue(rangeLast), CopyStructurePageValue(pageCount));
+  toBox_->setValue(CopyStructurePageValue(rangeLast));
 
   auto* form = new QFormLayout;
   form->addRow(new QLabel(tr("Page Range:"), this));
