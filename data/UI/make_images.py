@@ -74,6 +74,7 @@ PICTURES = [
     ("ConvertDialogs", "conv-icons-pub-custom", (64, 64), (0, 120, 120), "C", PLAIN),
     ("ConvertDialogs", "conv-icons-pub-paragraph", (64, 64), (0, 120, 120), "P", PLAIN),
     ("ConvertDialogs", "conv-icons-pub-token", (64, 64), (0, 120, 120), "T", PLAIN),
+    ("PreviewPanel", "menu_24x24", (24, 24), (70, 70, 70), "=", BUTTON),
 ]
 
 
