@@ -279,11 +279,10 @@ TEST(AnnotationItems, Tooltip) {
   KaxLogWatch log;
   lone->ShowTooltip(true);
   EXPECT_EQ(lone->GetTooltip(), nullptr);
-  if (log.Found()) {
-    const std::string text = log.NewText();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("[Mosk Error: "), std::string::npos) << text;
-  }
+  ASSERT_TRUE(log.Found());
+  const std::string text = log.NewText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("Kax::AnnotationViewItem::ShowTooltip: [Mosk Error: "), std::string::npos) << text;
   delete lone;
 }
 

@@ -326,8 +326,8 @@ TEST(AnnotationModels, FailuresAreLoggedAndIdentityRecordsCompare) {
     ModelsBaseModel model(fake, page);
     KaxLogWatch log;
     EXPECT_EQ(model.GetBorderLineWidth(), 1.0);
+    ASSERT_TRUE(log.Found());
     const std::string text = log.NewText();
-    if (!log.Found()) continue;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("Kax::Annotation::GetBorderLineWidth: "), std::string::npos) << text;
     if (mode == ModelsThrowingAnnotation::kLibraryError)
