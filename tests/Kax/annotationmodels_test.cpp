@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -43,9 +44,9 @@ out = []
 for f in sys.argv[1:]:
   pdf = pikepdf.open(f)
   for n, page in enumerate(pdf.pages):
-    for a in page.get('/Annots', []):
+    for i, a in enumerate(page.get('/Annots', [])):
       r = [float(x) for x in a.Rect]
-      e = {'file': f, 'page': n, 'nm': str(a.get('/NM', '')), 'subtype': str(a.Subtype),
+      e = {'file': f, 'page': n, 'index': i, 'subtype': str(a.Subtype),
            'rect': [min(r[0], r[2]), -max(r[1], r[3]), abs(r[2] - r[0]), abs(r[3] - r[1])],
            'contents': str(a.get('/Contents', ''))}
       c = a.get('/C')
@@ -139,23 +140,38 @@ class ModelsBaseModel : public Annotation {
 
 }  // namespace
 
-// Every model of both files reads what pikepdf reads from its dictionary.
+// The models of page `number` (1-based) by their index in the page's Annots.
+std::map<int, Annotation*> ModelsByIndex(PdfDocument& document, quint32 number) {
+  auto* page = static_cast<PdfPage*>(document.GetPage(number));
+  const auto models = page->GetAnnotations();
+  std::map<int, Annotation*> out;
+  for (Annotation* model : *models) out[model->GetAnnotationIndex()] = model;
+  return out;
+}
+
+
+// Every model of the files reads what pikepdf reads from its dictionary.
 TEST(AnnotationModels, ReadTheDictionariesAsPikepdfDoes) {
   if (!ExitsWith("/usr/bin/python3 -c 'import pikepdf' 2>/dev/null")) GTEST_SKIP() << "pikepdf missing";
   KaxOpenStartLibraries();
-  const std::vector<fs::path> files = {ModelsFixture("typed/pdfmark-annotations.pdf"),
+  const std::vector<fs::path> files = {ModelsFixture("kax/annots.pdf"), ModelsFixture("typed/pdfmark-annotations.pdf"),
                                        ModelsFixture("typed/annotkinds.pdf")};
   const QJsonArray oracle = ModelsOracle(files);
-  ASSERT_GT(oracle.size(), 20);
+  ASSERT_GT(oracle.size(), 40);
   int checked = 0;
   for (const fs::path& file : files) {
     PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+    std::map<int, std::map<int, Annotation*>> pages;
     for (const QJsonValue& value : oracle) {
       const QJsonObject e = value.toObject();
-      if (e["file"].toString().toStdString() != file.string() || e["nm"].toString().isEmpty()) continue;
-      Annotation* model = ModelsFind(document, quint32(e["page"].toInt() + 1), e["nm"].toString());
-      if (!model) continue;  // pop-ups, widgets and replies have no model of the page
-      SCOPED_TRACE(file.filename().string() + " " + e["nm"].toString().toStdString());
+      if (e["file"].toString().toStdString() != file.string()) continue;
+      const int number = e["page"].toInt();
+      if (!pages.count(number)) pages[number] = ModelsByIndex(document, quint32(number + 1));
+      const auto found = pages[number].find(e["index"].toInt());
+      if (found == pages[number].end()) continue;  // pop-ups, widgets and replies have no model of the page
+      Annotation* model = found->second;
+      SCOPED_TRACE(file.filename().string() + " " + e["subtype"].toString().toStdString() + " " +
+                   std::to_string(e["index"].toInt()));
       ++checked;
       const QRectF rect = model->GetBoundingRect();
       // Readers take a Rect's corners in either order.
@@ -186,7 +202,7 @@ TEST(AnnotationModels, ReadTheDictionariesAsPikepdfDoes) {
       }
     }
   }
-  EXPECT_GE(checked, 18);
+  EXPECT_GE(checked, 38);
 }
 
 // The setters' values reach the saved file and a reopened model; a moved stamp keeps its
