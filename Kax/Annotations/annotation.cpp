@@ -74,16 +74,10 @@ Annotation::~Annotation() = default;
 
 bool Annotation::CallLibrary(const char* sourceFile, int line, const char* function,
                              const std::function<void()>& call) {
-  try {
+  return CallLibraryUnlocked(sourceFile, line, function, [&] {
     LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
     call();
-    return true;
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(sourceFile, line, function)) << error;
-  } catch (...) {
-    LogLine(BeginLogLine(sourceFile, line, function)) << "Some unknown exception is caught";
-  }
-  return false;
+  });
 }
 
 bool Annotation::CallLibraryUnlocked(const char* sourceFile, int line, const char* function,

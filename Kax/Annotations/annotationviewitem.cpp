@@ -164,9 +164,8 @@ QRectF AnnotationViewItem::MapRectFromPdf(const QRectF& rect) const {
 }
 
 QVector<QPointF> AnnotationViewItem::MapPolygonFromPdf(const QVector<QPointF>& points) const {
-  QVector<QPointF> mapped;
-  mapped.reserve(points.size());
-  for (const QPointF& point : points) mapped.append(MapPointFromPdf(point));
+  QVector<QPointF> mapped(points);
+  for (QPointF& point : mapped) point = MapPointFromPdf(point);
   return mapped;
 }
 
@@ -181,9 +180,8 @@ QRectF AnnotationViewItem::MapRectToPdf(const QRectF& rect) const {
 }
 
 QVector<QPointF> AnnotationViewItem::MapPolygonToPdf(const QVector<QPointF>& points) const {
-  QVector<QPointF> mapped;
-  mapped.reserve(points.size());
-  for (const QPointF& point : points) mapped.append(MapPointToPdf(point));
+  QVector<QPointF> mapped(points);
+  for (QPointF& point : mapped) point = MapPointToPdf(point);
   return mapped;
 }
 
