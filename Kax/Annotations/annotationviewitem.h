@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/annotationtooltipdisplay.h"
 
 class QAction;
 class QActionGroup;
@@ -23,7 +24,6 @@ class QSignalMapper;
 
 namespace Velmora::Kax {
 
-class AnnotationTooltipDisplay;
 class AnnotationViewPrediciton;
 class MainDocViewPageItem;
 
