@@ -162,4 +162,23 @@ ActionExecuter* MainDocView::GetActionExecuter() {
   return actionExecuter_;
 }
 
+void MainDocView::SetShowsBubbleHintStep2(bool shows) {
+  disconnect(bubbleHintConnection_);
+  if (!shows) return;
+  const auto firstPageDrawn = [this] {
+    MainDocViewPageItem* first = GetPageItem(1);
+    if (!bubbleHintConnection_ || !first || !first->HasImage()) return;
+    disconnect(bubbleHintConnection_);
+    emit ShowBubbleHintStep2Signal();
+  };
+  // Connected after the view's own connection: the page item has its image when this runs.
+  bubbleHintConnection_ = connect(GetReadOnlyDocument()->GetRenderer(), &Renderer::PageFinished, this,
+                                  [firstPageDrawn](quint32 pageNumber) {
+                                    if (pageNumber == 1) firstPageDrawn();
+                                  });
+  // Already drawn: told once the caller has finished.
+  if (GetPageItem(1) && GetPageItem(1)->HasImage())
+    QMetaObject::invokeMethod(this, firstPageDrawn, Qt::QueuedConnection);
+}
+
 }  // namespace Velmora::Kax

@@ -53,6 +53,8 @@ class MainDocView : public BasicDocView {
   // Runs the PDF actions of bookmarks, links and screen annotations on this view; made on first
   // use.
   ActionExecuter* GetActionExecuter();
+  // With true, the view emits ShowBubbleHintStep2Signal once, when its first page is drawn.
+  void SetShowsBubbleHintStep2(bool shows);
 
  public slots:
   void SetViewMode(int mode);
@@ -63,6 +65,7 @@ class MainDocView : public BasicDocView {
                                       Velmora::Kax::DocumentInteractionSubMode subMode);
   void ConversionSelectionChanged(Velmora::Kax::MainDocView* view);
   void ErrorOccured(Velmora::Kax::Error error);
+  void ShowBubbleHintStep2Signal();
 
  protected:
   bool DefersMoves() const override { return true; }
@@ -89,6 +92,7 @@ class MainDocView : public BasicDocView {
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;
   ActionExecuter* actionExecuter_ = nullptr;
+  QMetaObject::Connection bubbleHintConnection_;
 };
 
 }  // namespace Velmora::Kax
