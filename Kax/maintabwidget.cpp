@@ -221,10 +221,12 @@ void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatch
   const bool hadPlaceholder = placeholders_.contains(factory);
   const QFileInfo file(factory->GetFilePath());
   RemovePlaceholder(dispatcher, factory);
-  // Nothing is read after the message: the program may close while it is up.
+  // Nothing is read after the message: the program may close while it is up. The box stands
+  // over the window rather than the active window (possibly none), so that it goes with the
+  // window; a box without a parent would outlive it and hold every event loop below its own.
   if (hadPlaceholder)
     KaxMessageBox::Critical(tr("Unsupported format %1 for document %2").arg(file.suffix(), file.fileName()),
-                            QMessageBox::Ok, QMessageBox::Ok);
+                            QMessageBox::Ok, QMessageBox::Ok, window());
   KAX_TABS_LOG("OnUnsupportedDocumentFormat") << "end";
 }
 
@@ -252,7 +254,7 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
   const QString name = QFileInfo(view->GetReadOnlyDocument()->GetFilePathName()).fileName();
   const QMessageBox::StandardButton answer = KaxMessageBox::Question(
       tr("A conversion of '%1' is running. Stop it and close the document?").arg(name),
-      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No, window());
   if (!self || !viewAlive || answer != QMessageBox::Yes) return false;
   // The worker reads the document to its end: it stops at its next poll of the cancel flag, and
   // the document may go only once its thread has finished.
@@ -273,7 +275,7 @@ bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
   const QPointer<MainDocView> viewAlive(view);
   const QMessageBox::StandardButton answer = KaxMessageBox::Question(
       tr("Do you want to save changes to '%1' before closing?").arg(pdf->GetFileName()),
-      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, window());
   if (!self || !viewAlive) return false;
   if (answer == QMessageBox::No) return true;
   if (answer != QMessageBox::Yes) return false;

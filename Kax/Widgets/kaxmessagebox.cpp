@@ -42,8 +42,8 @@ QString KaxMessageBox::QuestionTitle() {
 QMessageBox::StandardButton KaxMessageBox::Show(QMessageBox::Icon icon, const QString& title,
                                                 const QString& text, QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton,
-                                                const QString& details) {
-  auto* box = new KaxMessageBox(icon, title, text, buttons, QApplication::activeWindow());
+                                                const QString& details, QWidget* parent) {
+  auto* box = new KaxMessageBox(icon, title, text, buttons, parent ? parent : QApplication::activeWindow());
   box->setObjectName(QStringLiteral("KaxMessageBox"));
   box->setDefaultButton(defaultButton);
   if (!details.isEmpty()) box->setDetailedText(details);
@@ -51,19 +51,19 @@ QMessageBox::StandardButton KaxMessageBox::Show(QMessageBox::Icon icon, const QS
 }
 
 QMessageBox::StandardButton KaxMessageBox::Critical(const QString& text, QMessageBox::StandardButtons buttons,
-                                                    QMessageBox::StandardButton defaultButton) {
-  return Show(QMessageBox::Critical, ErrorTitle(), text, buttons, defaultButton, QString());
+                                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  return Show(QMessageBox::Critical, ErrorTitle(), text, buttons, defaultButton, QString(), parent);
 }
 
 QMessageBox::StandardButton KaxMessageBox::Information(const QString& text,
                                                        QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton defaultButton) {
-  return Show(QMessageBox::Information, InformationTitle(), text, buttons, defaultButton, QString());
+                                                       QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  return Show(QMessageBox::Information, InformationTitle(), text, buttons, defaultButton, QString(), parent);
 }
 
 QMessageBox::StandardButton KaxMessageBox::Question(const QString& text, QMessageBox::StandardButtons buttons,
-                                                    QMessageBox::StandardButton defaultButton) {
-  return Show(QMessageBox::Question, QuestionTitle(), text, buttons, defaultButton, QString());
+                                                    QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  return Show(QMessageBox::Question, QuestionTitle(), text, buttons, defaultButton, QString(), parent);
 }
 
 void KaxMessageBox::ShowError(QWidget* parent, const QString& text) {
