@@ -134,31 +134,23 @@ QVector<TokenInfo> PageEditingController::FrameTokens() const {
 }
 
 void PageEditingController::ProcessTranslateTokensRequest(QVector<QRectF> areas, qreal dx, qreal dy) {
-  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
-  auto* document = view ? dynamic_cast<PdfDocument*>(view->GetDocument()) : nullptr;
-  if (!document) return;
-  document->PushUndoCommand(new PdfTokenTranslateCommand(FrameTokens(), areas, dx, dy, this, document));
+  if (PdfDocument* document = Document())
+    document->PushUndoCommand(new PdfTokenTranslateCommand(FrameTokens(), areas, dx, dy, this, document));
 }
 
 void PageEditingController::ProcessRotateTokensRequest(QVector<QRectF> areas, QPointF pivot, qreal angle) {
-  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
-  auto* document = view ? dynamic_cast<PdfDocument*>(view->GetDocument()) : nullptr;
-  if (!document) return;
-  document->PushUndoCommand(new PdfTokenRotationCommand(FrameTokens(), areas, pivot, angle, this, document));
+  if (PdfDocument* document = Document())
+    document->PushUndoCommand(new PdfTokenRotationCommand(FrameTokens(), areas, pivot, angle, this, document));
 }
 
 void PageEditingController::ProcessScaleTokensRequest(QVector<QRectF> areas, QPointF pivot, qreal sx, qreal sy) {
-  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
-  auto* document = view ? dynamic_cast<PdfDocument*>(view->GetDocument()) : nullptr;
-  if (!document) return;
-  document->PushUndoCommand(new PdfTokenScaleCommand(FrameTokens(), areas, pivot, sx, sy, this, document));
+  if (PdfDocument* document = Document())
+    document->PushUndoCommand(new PdfTokenScaleCommand(FrameTokens(), areas, pivot, sx, sy, this, document));
 }
 
 void PageEditingController::ProcessSkewTokensRequest(QVector<QRectF> areas, QPointF pivot, qreal kx, qreal ky) {
-  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
-  auto* document = view ? dynamic_cast<PdfDocument*>(view->GetDocument()) : nullptr;
-  if (!document) return;
-  document->PushUndoCommand(new PdfTokenSkewCommand(FrameTokens(), areas, pivot, kx, ky, this, document));
+  if (PdfDocument* document = Document())
+    document->PushUndoCommand(new PdfTokenSkewCommand(FrameTokens(), areas, pivot, kx, ky, this, document));
 }
 
 void PageEditingController::ChangeTokens(const QVector<TokenInfo>& tokens, bool flatten,
@@ -174,7 +166,18 @@ void PageEditingController::ChangeTokens(const QVector<TokenInfo>& tokens, bool 
   }
 }
 
-bool PageEditingController::TakeFlatten() { return frame_ && frame_->GetFlattenFlag(); }
+PdfDocument* PageEditingController::Document() const {
+  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
+  return view ? dynamic_cast<PdfDocument*>(view->GetDocument()) : nullptr;
+}
+
+void PageEditingController::ChangeFlattening(const QVector<TokenInfo>& tokens,
+                                             const std::function<void(PdfToken&)>& change) {
+  if (!Page()) return;
+  const bool flatten = frame_ && frame_->GetFlattenFlag();
+  ChangeTokens(tokens, flatten, change);
+  if (flatten && frame_) frame_->ClearFlattenFlag();
+}
 
 void PageEditingController::Finish(const QVector<QRectF>& areas) {
   if (PdfPage* page = Page()) page->UpdatePageArea(QList<QRectF>(areas.begin(), areas.end()));
@@ -189,31 +192,19 @@ void PageEditingController::ApplyTranslate(QVector<TokenInfo> tokens, QVector<QR
 
 void PageEditingController::ApplyRotate(QVector<TokenInfo> tokens, QVector<QRectF> areas, QPointF pivot, qreal angle,
                                         bool change) {
-  if (change && Page()) {
-    const bool flatten = TakeFlatten();
-    ChangeTokens(tokens, flatten, [&](PdfToken& token) { token.Rotate(pivot, angle); });
-    if (flatten) frame_->ClearFlattenFlag();
-  }
+  if (change) ChangeFlattening(tokens, [&](PdfToken& token) { token.Rotate(pivot, angle); });
   Finish(areas);
 }
 
 void PageEditingController::ApplyScale(QVector<TokenInfo> tokens, QVector<QRectF> areas, QPointF pivot, qreal sx,
                                        qreal sy, bool change) {
-  if (change && Page()) {
-    const bool flatten = TakeFlatten();
-    ChangeTokens(tokens, flatten, [&](PdfToken& token) { token.Scale(pivot, sx, sy); });
-    if (flatten) frame_->ClearFlattenFlag();
-  }
+  if (change) ChangeFlattening(tokens, [&](PdfToken& token) { token.Scale(pivot, sx, sy); });
   Finish(areas);
 }
 
 void PageEditingController::ApplySkew(QVector<TokenInfo> tokens, QVector<QRectF> areas, QPointF pivot, qreal kx,
                                       qreal ky, bool change) {
-  if (change && Page()) {
-    const bool flatten = TakeFlatten();
-    ChangeTokens(tokens, flatten, [&](PdfToken& token) { token.Skew(pivot, kx, ky); });
-    if (flatten) frame_->ClearFlattenFlag();
-  }
+  if (change) ChangeFlattening(tokens, [&](PdfToken& token) { token.Skew(pivot, kx, ky); });
   Finish(areas);
 }
 

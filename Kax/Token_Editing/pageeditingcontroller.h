@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QVector>
+#include <functional>
 
 #include "Kax/Token_Editing/pdftoken.h"
 
@@ -16,6 +17,7 @@ namespace Velmora::Kax {
 
 class BoundingBox;
 class MainDocViewPageItem;
+class PdfDocument;
 class PdfPage;
 
 // The transformation of the one selected token; the values carry no meaning when singleToken
@@ -77,8 +79,10 @@ class PageEditingController : public QObject {
   QVector<TokenInfo> FrameTokens() const;
   // Fetches each token and runs `change` on it, flattening first when asked.
   void ChangeTokens(const QVector<TokenInfo>& tokens, bool flatten, const std::function<void(PdfToken&)>& change);
+  // The same, flattening first when the frame asks for it (once per selection).
+  void ChangeFlattening(const QVector<TokenInfo>& tokens, const std::function<void(PdfToken&)>& change);
   void Finish(const QVector<QRectF>& areas);
-  bool TakeFlatten();
+  PdfDocument* Document() const;
 
   MainDocViewPageItem* pageItem_;
   QPointer<BoundingBox> frame_;

@@ -74,6 +74,9 @@ QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
     {
       LockableGuard guard(lock);
       token = editor_->GetTextToken(i);
+    }
+    {
+      LockableGuard guard(lock);
       kept = keep(*token);
     }
     if (kept) found.append(std::make_shared<PdfTextToken>(std::move(token), i, page_));
@@ -85,6 +88,9 @@ QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
     {
       LockableGuard guard(lock);
       token = editor_->GetVectorToken(i);
+    }
+    {
+      LockableGuard guard(lock);
       kept = keep(*token);
     }
     if (kept) found.append(std::make_shared<PdfVectorToken>(std::move(token), i, page_));
@@ -96,6 +102,9 @@ QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
     {
       LockableGuard guard(lock);
       token = editor_->GetImageToken(i);
+    }
+    {
+      LockableGuard guard(lock);
       kept = keep(*token);
     }
     if (kept) found.append(std::make_shared<PdfImageToken>(std::move(token), i, page_));

@@ -49,7 +49,8 @@ class PDFPageContentEditor : public QObject {
   QList<PdfTokenPtr> GetTokensInArea(QRectF area);
 
  private:
-  // Walks the tokens of the three kinds in order; `visit` answers whether to keep one.
+  // Walks the tokens of the three kinds in order; `keep` answers whether to keep one. Each
+  // count, fetch and test is its own locked call, so a render waits for one call at most.
   template <class Keep>
   QList<PdfTokenPtr> Collect(const Keep& keep);
 
