@@ -33,6 +33,10 @@ bool BoundingBox::AddToken(PdfTokenPtr token) {
 
 void BoundingBox::RemoveToken(PdfToken* token) { rect_->RemoveToken(token); }
 
+BoundingBoxRect* BoundingBox::GetRectItem() const { return rect_; }
+
+PivotItem* BoundingBox::GetPivotItem() const { return pivot_; }
+
 void BoundingBox::SetTool(int tool) { rect_->SetTool(tool); }
 
 const QVector<PdfTokenPtr>& BoundingBox::GetTokens() const { return rect_->GetTokens(); }

@@ -33,8 +33,8 @@ class BoundingBox : public QObject {
   void SetTool(int tool);
   const QVector<PdfTokenPtr>& GetTokens() const;
   void Refresh();
-  BoundingBoxRect* GetRectItem() const { return rect_; }
-  PivotItem* GetPivotItem() const { return pivot_; }
+  BoundingBoxRect* GetRectItem() const;
+  PivotItem* GetPivotItem() const;
   bool GetFlattenFlag() const { return flatten_; }
   void ClearFlattenFlag() { flatten_ = false; }
 
