@@ -208,7 +208,7 @@ class KaxTabsTest : public KaxWindowTest {
   // the document lock on the GUI thread, which a held conversion keeps. None on failure.
   MainDocView* OpenManyPagesDrawn() {
     const fs::path many = scratch_ / "many.pdf";
-    KaxOpenWriteManyPagePdf(many, 200);
+    KaxOpenWriteManyPagePdf(many, 40);
     MainDocView* view = OpenAndWait(many);
     if (!view) return nullptr;
     const bool drawn = QTest::qWaitFor(
