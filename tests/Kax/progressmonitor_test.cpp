@@ -132,7 +132,9 @@ TEST(KaxProgressMonitorTest, CancelReachesAWorkerAndResetClearsIt) {
   QMetaObject::invokeMethod(&monitor, "Cancel");
   worker.join();
   EXPECT_TRUE(monitor.IsCancelled());
-  if (log.Found()) EXPECT_NE(log.NewText().find("Kax::ProgressMonitor::Cancel:"), std::string::npos);
+  if (log.Found()) {
+    EXPECT_NE(log.NewText().find("Kax::ProgressMonitor::Cancel:"), std::string::npos);
+  }
   monitor.Reset();
   EXPECT_FALSE(monitor.IsCancelled());
   EXPECT_EQ(monitor.GetDepth(), 0);

@@ -37,7 +37,9 @@ std::u16string Map(const ToUnicodeCMap& cmap, const String& code, std::int32_t* 
     if (length) *length = len;
     EXPECT_FALSE(mapped);
     EXPECT_EQ(findError, e.GetCode() == ERR_CANNOT_MAP_CHARACTER ? 0 : std::int32_t(e.GetCode()));
-    if (findError == 0) EXPECT_EQ(foundLength, len);
+    if (findError == 0) {
+      EXPECT_EQ(foundLength, len);
+    }
     return u"error " + std::u16string(1, static_cast<char16_t>(u'0' + e.GetCode() / 10)) +
            std::u16string(1, static_cast<char16_t>(u'0' + e.GetCode() % 10));
   }
