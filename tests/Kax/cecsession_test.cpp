@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -86,6 +87,22 @@ TEST_F(KaxCECSessionTest, EnteringCancellingAndLeavingTheMode) {
   const QString entered = CecDump(document);
   EXPECT_NE(entered, outside);
   EXPECT_TRUE(entered.contains("columns")) << entered.toStdString();
+
+  // The split mode goes to the current page's range; the rest of the structure stays.
+  auto* first = qobject_cast<BasicConversionPage*>(document->GetPage(1));
+  const CEC::PageRange range = first->GetRange();
+  ASSERT_EQ(range.first, 1u);
+  QString expected = entered;
+  for (quint32 n = range.first; n <= range.last; ++n) {
+    auto* page = qobject_cast<BasicConversionPage*>(document->GetPage(n));
+    const QString line = CecDumpPage(page, n).section('\n', 0, 0);
+    expected.replace(line, QString(line).replace(QRegularExpression(" split \\d "), " split 3 "));
+  }
+  QSignalSpy errors(ui_->View(), &MainDocView::ErrorOccured);
+  ui_->View()->GoToPage(1, true);
+  controller_->SetSplitMode(CEC::SplitMode3);
+  EXPECT_EQ(errors.count(), 0);
+  EXPECT_EQ(CecDump(document), expected);
 
   // A failed operation of the controller reaches the main window's error box.
   AnswerModal answer(Any(), [](QWidget* box) { box->close(); });
