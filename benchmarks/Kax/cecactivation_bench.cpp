@@ -25,13 +25,7 @@ namespace {
 const std::string& CecActivationBenchFile() {
   static const std::string file = [] {
     (void)Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
-    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/twotables.pdf";
-    const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-200-tables.pdf").string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < 100; ++i) command += " '" + source + "'";
-    command += " -- '" + out + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return out;
+    return Velmora::Benchmarks::KaxBenchJoinCopies("twotables.pdf", 100, "quarlin-bench-200-tables.pdf");
   }();
   return file;
 }
