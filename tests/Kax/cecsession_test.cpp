@@ -128,7 +128,7 @@ TEST_F(KaxCECSessionTest, EnteringCancellingAndLeavingTheMode) {
   EXPECT_TRUE(state->limitPreviewToCurrentPage);
   EXPECT_EQ(Mode(), CecSessionMode(2, 2));
   EXPECT_FALSE(document->IsInCustomSpreadsheetMode());
-  EXPECT_EQ(hidden.count(), hide->isEnabled() ? 1 : 0);
+  EXPECT_EQ(hidden.count(), 1);
   state->limitPreviewToCurrentPage = false;
 }
 
