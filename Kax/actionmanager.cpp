@@ -410,9 +410,9 @@ void ActionManager::SwapDocument(MainDocView*, MainDocView* current) {
     onTrigger(94, spreadsheet, &CECDocController::DeactivateCustomExcelConversion);
     onTrigger(99, spreadsheet, &CECDocController::ShowHorizontalLines);
     onTrigger(100, spreadsheet, &CECDocController::OnHideHorizontalLines);
-    onTrigger(101, spreadsheet, &CECDocController::EnableCustomHorizontaLines);
+    onTrigger(101, spreadsheet, qOverload<>(&CECDocController::EnableCustomHorizontaLines));
     onTrigger(102, spreadsheet, &CECDocController::OnDisableCustomHorizontalLines);
-    onTrigger(93, spreadsheet, &CECDocController::UpdateTablePreview);
+    onTrigger(93, spreadsheet, qOverload<>(&CECDocController::UpdateTablePreview));
     onTrigger(106, spreadsheet, &CECDocController::SetPreviewDockSettingShown);
     onTrigger(105, spreadsheet, &CECDocController::SetPreviewDockSettingHidden);
   }

@@ -2,15 +2,378 @@
 
 #include <algorithm>
 
+#include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/documentconverter.h"
+#include "Kax/lockableguard.h"
+#include "Kax/messageslogger.h"
+#include "Kax/progressmonitor.h"
+
 namespace Velmora::Kax {
 
-CECDocConverter::CECDocConverter(QObject* parent) : QObject(parent) {}
+namespace {
+
+// Begins a trace line of the custom spreadsheet operations and appends `item` when given.
+void CECTrace(const char* file, int line, const char* function, const char* item = nullptr) {
+  LogLine log(BeginLogLine(file, line, function));
+  if (item) log << item;
+}
+
+bool CECCancelled(ProgressMonitor* monitor) { return monitor && monitor->IsCancelRequested(); }
+
+void CECReset(ProgressMonitor* monitor) {
+  if (monitor) monitor->Reset();
+}
+
+}  // namespace
+
+CECDocConverter::CECDocConverter(BasicConversionDocument* document) : QObject(document), document_(document) {}
+
+BasicConversionPage* CECDocConverter::Page(quint32 pageNumber) const {
+  return document_ ? qobject_cast<BasicConversionPage*>(document_->GetPage(pageNumber)) : nullptr;
+}
+
+CECPageConverter* CECDocConverter::PageConverter(quint32 pageNumber) const {
+  BasicConversionPage* page = Page(pageNumber);
+  return page ? page->GetCECPageConverter() : nullptr;
+}
+
+void CECDocConverter::Activate(ProgressMonitor* monitor, Error* error) {
+  document_->ApplySpreadsheetSelection(error);
+  if (IsCECErrorSet(*error)) return;
+  int selected = 0;
+  const int count = document_->GetPageCount();
+  for (int i = 1; i <= count && selected < 2; ++i) {
+    BasicConversionPage* page = Page(quint32(i));
+    if (!page) continue;
+    const QList<QRectF>* areas = page->GetConversionAreas();
+    if (page->IsWholePageSelected() || (areas && !areas->isEmpty())) ++selected;
+  }
+  if (CECCancelled(monitor)) return;
+  // Kind 2 groups the pages into ranges by themselves; kind 0 follows the selected pages.
+  document_->ActivateCustomSpreadsheetMode(selected < 2 ? 2 : 0, monitor, error);
+}
+
+quint64 CECDocConverter::AddNewTable(quint32 page, const QRectF& rect, bool horizontalLinesShown,
+                                     ProgressMonitor* monitor, Error* error) {
+  CECPageConverter* converter = PageConverter(page);
+  return converter ? converter->AddTable(rect, horizontalLinesShown, monitor, error) : quint64(-1);
+}
+
+void CECDocConverter::ConvertToTablePreview(QMap<quint32, QVector<QVector<QString>>>* result,
+                                            const CEC::PageRange& range, ProgressMonitor* monitor,
+                                            Error* error) {
+  for (quint64 p = range.first; p <= range.last; ++p) {
+    QVector<QVector<QString>> rows;
+    document_->ConvertToTablePreview(rows, {quint32(p), quint32(p)}, monitor, error);
+    if (IsCECErrorSet(*error)) return;
+    result->insert(quint32(p), rows);
+  }
+}
+
+void CECDocConverter::EnableCustomHorizontalLines(const QVector<quint32>& pages, ProgressMonitor* monitor,
+                                                  Error* error) {
+  for (quint32 p : pages) {
+    CECReset(monitor);
+    if (CECPageConverter* converter = PageConverter(p)) converter->EnableCustomHorizontalLines(monitor, error);
+    if (IsCECErrorSet(*error) || CECCancelled(monitor)) return;
+  }
+}
+
+void CECDocConverter::LoadTemplate(const QString& path, ProgressMonitor* monitor, Error* error) {
+  LockableGuard guard(document_);
+  if (!CECCancelled(monitor)) document_->LoadCustomExcelTemplate(path, monitor, error);
+}
+
+void CECDocConverter::SaveTemplate(const QString& path, ProgressMonitor* monitor, Error* error) {
+  LockableGuard guard(document_);
+  if (!CECCancelled(monitor)) document_->SaveCustomExcelTemplate(path, monitor, error);
+}
+
+void CECDocConverter::RecalculateVerticalLines(const QMap<quint32, QVector<quint64>>& tables,
+                                               ProgressMonitor* monitor, Error* error) {
+  for (auto it = tables.cbegin(); it != tables.cend(); ++it) {
+    CECReset(monitor);
+    if (CECPageConverter* converter = PageConverter(it.key()))
+      converter->RecalculateVerticalLines(it.value(), monitor, error);
+    if (IsCECErrorSet(*error) || CECCancelled(monitor)) return;
+  }
+}
+
+void CECDocConverter::RecalculateHorizontalLines(const QVector<CEC::PageRangeDialogItem>& items,
+                                                 ProgressMonitor* monitor, Error* error) {
+  for (const CEC::PageRangeDialogItem& item : items) {
+    if (CECPageConverter* converter = PageConverter(item.firstPage))
+      converter->RecalculateHorizontalLines(true, item.tables, monitor, error);
+    if (IsCECErrorSet(*error)) return;
+  }
+}
+
+void CECDocConverter::UpdateNumberOfHorizontalLines(quint32 page, ProgressMonitor* monitor, Error* error) {
+  BasicConversionPage* start = Page(page);
+  if (!start) return;
+  const CEC::PageRange range = start->GetRange();
+  for (quint64 p = range.first; p != 0 && p <= range.last; ++p) {
+    if (CECPageConverter* converter = PageConverter(quint32(p)))
+      converter->UpdateNumberOfHorizontalLines(monitor, error);
+    if (IsCECErrorSet(*error)) return;
+  }
+}
+
+void CECDocConverter::UpdateAllHorizontalLines(ProgressMonitor* monitor, Error* error) {
+  const int count = document_->GetPageCount();
+  for (int p = 1; p <= count; ++p) {
+    BasicConversionPage* page = Page(quint32(p));
+    if (!page) continue;
+    const bool skipped = page->IsSkipped(error);
+    if (IsCECErrorSet(*error)) return;
+    if (skipped) continue;
+    page->GetCECPageConverter()->UpdateNumberOfHorizontalLines(monitor, error);
+    if (IsCECErrorSet(*error)) return;
+  }
+}
+
+void CECDocConverter::CopyPageStructure(quint32 source, quint32 first, quint32 last, Error* error) {
+  document_->CopyPageStructure(source, {first, last}, error);
+}
 
 CustomExcelDocWorker::CustomExcelDocWorker(CECDocConverter* relay, DocumentConverter* dispatcher)
-    : QThread(relay), dispatcher_(dispatcher) {}
+    : QThread(relay), dispatcher_(dispatcher), relay_(relay), monitor_(new ProgressMonitor(1, this)) {
+  qRegisterMetaType<CECOperationData*>("CECOperationData*");
+  qRegisterMetaType<CECOperationData::Operation>("CECDocWorker_Operation");
+  qRegisterMetaType<CECOperationData::OperationRequest>("CECDocWorker_Operation_Request");
+  connect(monitor_, &ProgressMonitor::Started, this, &CustomExcelDocWorker::ActivationStarted);
+  connect(monitor_, &ProgressMonitor::Progress, this, &CustomExcelDocWorker::Progress);
+  connect(monitor_, &ProgressMonitor::MessageChanged, this, &CustomExcelDocWorker::MessageChanged);
+}
+
+CustomExcelDocWorker::~CustomExcelDocWorker() { Shutdown(); }
+
+void CustomExcelDocWorker::Shutdown() {
+  {
+    QMutexLocker lock(&mutex_);
+    stopping_ = true;
+  }
+  monitor_->Cancel();
+  wait();
+  QMutexLocker lock(&mutex_);
+  for (CECOperationData* data : queue_) delete data;
+  outstanding_ -= int(queue_.size());
+  queue_.clear();
+}
+
+void CustomExcelDocWorker::StartOperation(CECOperationData* data) {
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::StartOperation");
+  if (!data) return;
+  BasicConversionDocument* document = relay_ ? relay_->GetDocument() : nullptr;
+  if (document && document->GetCustomSpreadsheetViewState())
+    data->horizontalLinesShown = document->GetCustomSpreadsheetViewState()->horizontalLinesShown;
+  QMutexLocker lock(&mutex_);
+  if (stopping_) {
+    delete data;
+    return;
+  }
+  queue_.push_back(data);
+  ++outstanding_;
+  if (running_) return;
+  running_ = true;
+  lock.unlock();
+  // The thread may still be returning from the run that took the last record.
+  wait();
+  start(QThread::InheritPriority);
+}
+
+bool CustomExcelDocWorker::HasPendingOperations() const {
+  QMutexLocker lock(&mutex_);
+  return outstanding_ > 0;
+}
+
+void CustomExcelDocWorker::WaitForIdleThread() {
+  {
+    QMutexLocker lock(&mutex_);
+    if (running_) return;
+  }
+  wait();
+}
+
+void CustomExcelDocWorker::Cancel() {
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::Cancel");
+  monitor_->Cancel();
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::Cancel", "end");
+}
+
+void CustomExcelDocWorker::run() {
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run");
+  for (;;) {
+    CECOperationData* data = nullptr;
+    {
+      QMutexLocker lock(&mutex_);
+      if (queue_.empty() || stopping_) {
+        running_ = false;
+        return;
+      }
+      data = queue_.front();
+      queue_.pop_front();
+    }
+    current_ = data;
+    // A Cancel given before this record began belonged to another one.
+    monitor_->Reset();
+    RunOperation(data);
+    CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run", "emit");
+    {
+      QMutexLocker lock(&mutex_);
+      --outstanding_;
+      if (stopping_) {
+        // The document goes: nobody is left to receive the record.
+        delete data;
+        current_ = nullptr;
+        continue;
+      }
+    }
+    if (IsCECErrorSet(data->error)) {
+      emit OperationError(data);
+    } else if (monitor_->IsCancelRequested()) {
+      emit OperationCancelled(data);
+    } else {
+      emit OperationFinished(data);
+    }
+  }
+}
+
+void CustomExcelDocWorker::RunOperation(CECOperationData* data) {
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run", "body");
+  Error* error = &data->error;
+  switch (data->operation) {
+    case CECOperationData::Activate:
+      relay_->Activate(monitor_, error);
+      break;
+    case CECOperationData::AddNewTable: {
+      auto* table = static_cast<CECAddNewTableData*>(data);
+      table->newTable =
+          relay_->AddNewTable(table->pageNumber, table->tableRect, data->horizontalLinesShown, monitor_, error);
+      break;
+    }
+    case CECOperationData::ConvertToTablePreview: {
+      auto* preview = static_cast<CECConvertToTablePreviewData*>(data);
+      relay_->ConvertToTablePreview(&preview->result, preview->range, monitor_, error);
+      break;
+    }
+    case CECOperationData::ConvertToExcel: {
+      auto* conversion = static_cast<CECConvertToExcelData*>(data);
+      if (dispatcher_ && conversion->request) {
+        dispatcher_->Convert(conversion->request, monitor_);
+        if (conversion->request->HasFailed()) *error = conversion->request->error;
+      }
+      break;
+    }
+    case CECOperationData::EnableCustomHorizontaLine:
+      relay_->EnableCustomHorizontalLines(static_cast<CECEnableCustomHorizontaLineData*>(data)->pages, monitor_,
+                                          error);
+      break;
+    case CECOperationData::LoadTemplate:
+      relay_->LoadTemplate(static_cast<CECLoadTemplateData*>(data)->path, monitor_, error);
+      break;
+    case CECOperationData::RecalculateVerticalLines:
+      relay_->RecalculateVerticalLines(static_cast<CECRecalculateVerticalLinesData*>(data)->tables, monitor_,
+                                       error);
+      break;
+    case CECOperationData::RecalculateHorizontalLines:
+      relay_->RecalculateHorizontalLines(static_cast<CECRecalculateHorizontalLinesData*>(data)->items, monitor_,
+                                         error);
+      break;
+    case CECOperationData::SaveCSTemplate:
+      relay_->SaveTemplate(static_cast<CECSaveCSTemplateData*>(data)->path, monitor_, error);
+      break;
+    case CECOperationData::UpdateNumberOfHorizontalLines:
+      relay_->UpdateNumberOfHorizontalLines(static_cast<CECUpdateNumberOfHorizontalLinesData*>(data)->pageNumber,
+                                            monitor_, error);
+      break;
+    case CECOperationData::UpdateAllHorizontalLines:
+      relay_->UpdateAllHorizontalLines(monitor_, error);
+      break;
+    default:
+      break;
+  }
+  CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run", "end");
+}
 
 CECPageConverter::CECPageConverter(BasicConversionPage* page, QObject* parent)
     : QObject(parent), page_(page) {}
+
+quint64 CECPageConverter::AddTable(const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor,
+                                   Error* error) {
+  constexpr quint64 kNoTable = quint64(-1);
+  if (page_->GetConversionTokensBoundingRect(rect) == QRectF(0, 0, 0, 0)) return kNoTable;
+  const int rotation = page_->GetTolkRotation(error);
+  if (IsCECErrorSet(*error)) return kNoTable;
+  // The corners in the order the engine page reads them; each truncated toward zero.
+  const double x = rect.x(), y = rect.y(), right = rect.x() + rect.width(), bottom = rect.y() + rect.height();
+  double a = 0, b = 0, c = 0, d = 0;
+  switch (rotation) {
+    case 0:
+      a = x, b = y, c = right, d = bottom;
+      break;
+    case 90:
+      a = bottom, b = x, c = y, d = right;
+      break;
+    case 180:
+      a = right, b = bottom, c = x, d = y;
+      break;
+    case 270:
+      a = y, b = right, c = bottom, d = x;
+      break;
+    default:
+      break;
+  }
+  const quint64 table =
+      page_->AddTable(qint32(a), qint32(b), qint32(c), qint32(d), true, monitor, error);
+  if (IsCECErrorSet(*error)) return kNoTable;
+  if (CECCancelled(monitor) || !horizontalLinesShown) return table;
+  const bool custom = page_->IsCustomHorizontalLinesEnabled(error);
+  if (IsCECErrorSet(*error)) return kNoTable;
+  if (custom) {
+    page_->RecalculateCustomHorizontalLines(table, true, 0, 0, 0, monitor, error);
+  } else {
+    page_->UpdateNumberOfHorizontalLines(error);
+  }
+  return IsCECErrorSet(*error) ? kNoTable : table;
+}
+
+void CECPageConverter::EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error) {
+  const bool enabled = page_->IsCustomHorizontalLinesEnabled(error);
+  if (IsCECErrorSet(*error) || enabled || CECCancelled(monitor)) return;
+  page_->EnableCustomHorizontalLines(monitor, error);
+}
+
+void CECPageConverter::UpdateNumberOfHorizontalLines(ProgressMonitor* monitor, Error* error) {
+  if (CECCancelled(monitor)) return;
+  page_->GetNumberOfHorizontalLines(monitor, error);
+}
+
+void CECPageConverter::RecalculateVerticalLines(const QVector<quint64>& tables, ProgressMonitor* monitor,
+                                                Error* error) {
+  for (quint64 table : tables) {
+    const bool skipped = page_->IsSectionSkipped(table, error);
+    if (IsCECErrorSet(*error)) return;
+    if (!skipped) {
+      if (CECCancelled(monitor)) return;
+      page_->RecalculateVerticalLines(table, monitor, error);
+    }
+    if (IsCECErrorSet(*error) || CECCancelled(monitor)) return;
+  }
+}
+
+void CECPageConverter::RecalculateHorizontalLines(bool wholeRange, const QVector<CEC::TableDialogItem>& tables,
+                                                  ProgressMonitor* monitor, Error* error) {
+  for (const CEC::TableDialogItem& table : tables) {
+    if (CECCancelled(monitor)) return;
+    // The shift in whole points, truncated toward zero.
+    page_->RecalculateCustomHorizontalLines(table.tableId, wholeRange, table.rowCalculationMode,
+                                            quint64(table.keyColumn), int(table.shift), monitor, error);
+    if (IsCECErrorSet(*error)) return;
+  }
+}
 
 ExcelPreviewModel::ExcelPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -1,35 +1,115 @@
 #pragma once
-// The relays and the worker of the custom spreadsheet editor: the document's relay, its worker
-// thread, the relay of each page, and the table model of the spreadsheet preview. The editor
-// fills them in; the document and its pages create them.
+// The relays and the worker of the custom spreadsheet editor: the document's relay, whose methods
+// are the bodies of the long operations, its worker thread, the relay of each page, and the table
+// model of the spreadsheet preview. The document and its pages create them.
 #include <QAbstractTableModel>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QThread>
 #include <QVector>
+#include <deque>
+
+#include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/Wrappers/cectypes.h"
+#include "Kax/error.h"
 
 namespace Velmora::Kax {
 
+class BasicConversionDocument;
 class BasicConversionPage;
+class CECPageConverter;
 class DocumentConverter;
+class ProgressMonitor;
 
 class CECDocConverter : public QObject {
   Q_OBJECT
 
  public:
-  explicit CECDocConverter(QObject* parent = nullptr);
+  explicit CECDocConverter(BasicConversionDocument* document);
+
+  BasicConversionDocument* GetDocument() const { return document_; }
+
+  // The operation bodies. Each runs on the worker thread, reports failures only through `error`
+  // and stops at the first one, leaving what it did before in place.
+  void Activate(ProgressMonitor* monitor, Error* error);
+  quint64 AddNewTable(quint32 page, const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor,
+                      Error* error);
+  void ConvertToTablePreview(QMap<quint32, QVector<QVector<QString>>>* result, const CEC::PageRange& range,
+                             ProgressMonitor* monitor, Error* error);
+  void EnableCustomHorizontalLines(const QVector<quint32>& pages, ProgressMonitor* monitor, Error* error);
+  void LoadTemplate(const QString& path, ProgressMonitor* monitor, Error* error);
+  void RecalculateVerticalLines(const QMap<quint32, QVector<quint64>>& tables, ProgressMonitor* monitor,
+                                Error* error);
+  void RecalculateHorizontalLines(const QVector<CEC::PageRangeDialogItem>& items, ProgressMonitor* monitor,
+                                  Error* error);
+  void SaveTemplate(const QString& path, ProgressMonitor* monitor, Error* error);
+  void UpdateNumberOfHorizontalLines(quint32 page, ProgressMonitor* monitor, Error* error);
+  void UpdateAllHorizontalLines(ProgressMonitor* monitor, Error* error);
+  // Runs on the GUI thread.
+  void CopyPageStructure(quint32 source, quint32 first, quint32 last, Error* error);
+
+ private:
+  BasicConversionPage* Page(quint32 pageNumber) const;
+  CECPageConverter* PageConverter(quint32 pageNumber) const;
+
+  BasicConversionDocument* document_;
 };
 
+// The document's worker thread: it runs the operation records handed to it one at a time, in the
+// order they came, and reports each through exactly one of the three result signals.
 class CustomExcelDocWorker : public QThread {
   Q_OBJECT
 
  public:
   CustomExcelDocWorker(CECDocConverter* relay, DocumentConverter* dispatcher);
+  // Cancels the running operation, waits for it and deletes the records still waiting.
+  ~CustomExcelDocWorker() override;
 
   DocumentConverter* GetDispatcher() const { return dispatcher_; }
+  ProgressMonitor* GetProgressMonitor() const { return monitor_; }
+
+  // Queues the record and starts the thread when it is not running. The worker owns the record
+  // until it reports it.
+  void StartOperation(CECOperationData* data);
+  // Whether a record was started and has not been reported yet.
+  bool HasPendingOperations() const;
+  // Waits while the thread is ending after its last record, so that its finished() signal goes
+  // only to the receivers connected before; the starters call it before they wire a dialog.
+  void WaitForIdleThread();
+  // Used by the document as it goes: what `~CustomExcelDocWorker` does, and later records are
+  // deleted at once.
+  void Shutdown();
+
+ public slots:
+  void Cancel();
+
+ signals:
+  void ActivationStarted(int minimum, int maximum, int value, QString message);
+  void MessageChanged(QString message);
+  void Progress(int value);
+  void OperationFinished(Velmora::Kax::CECOperationData* data);
+  void OperationError(Velmora::Kax::CECOperationData* data);
+  void OperationCancelled(Velmora::Kax::CECOperationData* data);
+
+ protected:
+  void run() override;
 
  private:
+  void RunOperation(CECOperationData* data);
+
   DocumentConverter* dispatcher_;
+  CECDocConverter* relay_;
+  ProgressMonitor* monitor_;
+  CECOperationData* current_ = nullptr;  // worker thread only
+
+  mutable QMutex mutex_;
+  std::deque<CECOperationData*> queue_;
+  int outstanding_ = 0;  // started and not yet reported
+  bool running_ = false;  // run() takes records
+  bool stopping_ = false;
 };
 
 class CECPageConverter : public QObject {
@@ -39,6 +119,15 @@ class CECPageConverter : public QObject {
   CECPageConverter(BasicConversionPage* page, QObject* parent);
 
   BasicConversionPage* GetPage() const { return page_; }
+
+  // Adds a table over `rect` (page units) unless no content meets it; the new table's section,
+  // or -1. With the row lines shown, the table's row lines are made at once.
+  quint64 AddTable(const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor, Error* error);
+  void EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error);
+  void UpdateNumberOfHorizontalLines(ProgressMonitor* monitor, Error* error);
+  void RecalculateVerticalLines(const QVector<quint64>& tables, ProgressMonitor* monitor, Error* error);
+  void RecalculateHorizontalLines(bool wholeRange, const QVector<CEC::TableDialogItem>& tables,
+                                  ProgressMonitor* monitor, Error* error);
 
  private:
   BasicConversionPage* page_;

@@ -1,42 +1,117 @@
 #pragma once
-// The custom spreadsheet editor of one document view: the current tool and the commands the
-// registry's actions reach while the view is current. The editor's work behind the commands
-// is not here yet: each command is only noted in the call log, in the order of the calls.
+// The custom spreadsheet editor of one document view: it enters and leaves the mode for the
+// view's document, starts the document's long operations on its worker thread behind a progress
+// dialog, routes every result of that worker, keeps the document's interaction mode in step,
+// hands tools, split modes and column types on to the pages and colours the page ranges.
+//
+// The commands over the whole structure (templates, recalculations, row lines, ranges, preview,
+// conversion) and their result handlers are not here yet: each is only noted in the call log,
+// in the order of the calls, as are the other commands and handlers.
+#include <QColor>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <QVector>
 
 #include "Kax/Wrappers/cectypes.h"
+#include "Kax/documentinteraction.h"
+#include "Kax/error.h"
 
 namespace Velmora::Kax {
 
+class BasicConversionDocument;
+class BasicConversionPage;
+class CECPageController;
+class CustomExcelDocWorker;
 class MainDocView;
+struct CECOperationData;
+struct ConversionOptions;
 
 class CECDocController : public QObject {
   Q_OBJECT
 
  public:
+  static inline const QColor kRangeGreen{77, 199, 64, 255};
+  static inline const QColor kRangeRed{253, 57, 57, 255};
+
   explicit CECDocController(MainDocView* view);
 
   // Puts the arrow cursor back on the view's pages.
   void RestoreDefaultCursor();
   CEC::Tool GetTool() const { return tool_; }
-  // The names of the commands called so far, oldest first.
+  // The names of the commands and result handlers called so far, oldest first.
   const QStringList& GetCallLog() const { return calls_; }
 
+  // Colours the pages range by range, green and red in turn, a skipped page transparent, then
+  // PageRangesChanged.
+  void UpdatePageRangeColors();
+  void UpdateTablePreview(const Velmora::Kax::CEC::PageRange& range);
+  void EnableCustomHorizontaLines(const QVector<quint32>& pages);
+
  public slots:
-  void SetTool(Velmora::Kax::CEC::Tool tool);
-  void ConvertToExcel();
-  void RecalculateVerticalLines();
+  void ActivateCustomExcelConversion(Velmora::Kax::ConversionOptions* options);
   void DeactivateCustomExcelConversion();
-  void ShowHorizontalLines();
-  void OnHideHorizontalLines();
+  void SetTool(Velmora::Kax::CEC::Tool tool);
+  void SetSplitMode(Velmora::Kax::CEC::SplitMode mode);
+  void OnCurrentPageChanged(quint32 pageNumber);
+  void SetColumTypeRequest(quint32 page, quint64 table, quint64 column, Velmora::Kax::CEC::ColumnType type,
+                           bool updatePreview);
+  void SetColumTypeRequest(quint32 page, quint64 table, quint64 column, Velmora::Kax::CEC::ColumnType type);
+  void OnOperationFinished(Velmora::Kax::CECOperationData* data);
+  void OnOperationCancelled(Velmora::Kax::CECOperationData* data);
+  void OnOperationError(Velmora::Kax::CECOperationData* data);
+
+  void LoadCustomExcelTemplate(QString path);
+  void SaveCustomExcelTemplate(QString path);
+  void RecalculateVerticalLines();
+  void RecalculateHorizontalLines(QVector<Velmora::Kax::CEC::PageRangeDialogItem> items);
+  void UpdateAllHorizontalLines();
   void EnableCustomHorizontaLines();
   void OnDisableCustomHorizontalLines();
+  void ShowHorizontalLines();
+  void OnHideHorizontalLines();
+  void ExcludeFromRangeRequested(Velmora::Kax::CEC::PageRange range);
+  void CopyStructureToPagesRequested(quint32 source, quint32 first, quint32 last);
   void UpdateTablePreview();
+  void OnLimitPreviewToCurrentPage(bool limit);
   void SetPreviewDockSettingShown();
   void SetPreviewDockSettingHidden();
+  void ConvertToExcel();
+
+ signals:
+  void PageRangesChanged();
 
  private:
+  BasicConversionDocument* Document() const;
+  BasicConversionPage* Page(quint32 pageNumber) const;
+  CECPageController* PageController(quint32 pageNumber) const;
+  quint32 PageCount() const;
+  void SetMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  // Ends the busy state with `mode`, unless the worker still holds a record.
+  void SetModeWhenIdle(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  // Hands the record to the worker behind a progress dialog on the view's overlay; the dialog
+  // also closes on a cancellation when `closeOnCancel`.
+  void StartOperation(CECOperationData* data, bool closeOnCancel = false);
+  bool IsMine(const CECOperationData* data) const;
+  void RefreshTablePreview();
+  void Note(const char* name) { calls_.append(QLatin1String(name)); }
+
+  void OnCustomExcelConversionActivated();
+  void OnCustomExcelActivationCancelled();
+  void OnTablePreviewFinished(const QMap<quint32, QVector<QVector<QString>>>& result);
+  void OnExcelConversionFinished(const QString& path);
+  void OnExcelConversionCancelled();
+  void OnCustomHorizontalLinesEnabled(const QVector<quint32>& pages);
+  void OnCustomHorizontalLinesEnableCancelled();
+  void OnTemplateLoaded();
+  void OnTemplateLoadCancelled();
+  void OnVerticalLinesRecalculated();
+  void OnVerticalLinesRecalculationCancelled();
+  void OnCustomHorizontalLinesRecalculated(const QVector<CEC::PageRangeDialogItem>& items);
+  void OnSaveTemplateFinished();
+  void OnSaveTemplateCancelled(const QString& path);
+  void OnHorizontalLinesUpdated();
+
   MainDocView* view_;
   CEC::Tool tool_ = CEC::NoTool;
   QStringList calls_;

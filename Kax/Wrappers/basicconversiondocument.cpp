@@ -42,8 +42,13 @@ BasicConversionDocument::BasicConversionDocument(QObject* parent) : BasicDocumen
 }
 
 BasicConversionDocument::~BasicConversionDocument() {
+  StopCustomSpreadsheetWork();
   delete m_viewState;
   m_conversionDocument.reset();
+}
+
+void BasicConversionDocument::StopCustomSpreadsheetWork() {
+  if (m_customExcelDocWorker) m_customExcelDocWorker->Shutdown();
 }
 
 void BasicConversionDocument::SetConversionDocument(Tolk::Document* document) {

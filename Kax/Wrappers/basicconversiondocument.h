@@ -48,6 +48,11 @@ class BasicConversionDocument : public BasicDocument {
   explicit BasicConversionDocument(QObject* parent = nullptr);
   ~BasicConversionDocument() override;
 
+  // Ends the custom spreadsheet work before the document goes: the running operation is
+  // cancelled and waited for, the waiting ones are dropped. The concrete documents call it first
+  // in their destructors, while their pages and lock still work.
+  void StopCustomSpreadsheetWork();
+
   // Takes shared ownership of the engine document, releasing the one held before.
   void SetConversionDocument(Tolk::Document* document);
   const std::shared_ptr<Tolk::Document>& GetConversionDocument() const { return m_conversionDocument; }
@@ -131,8 +136,8 @@ class BasicConversionDocument : public BasicDocument {
   // skipped.
   virtual void ConvertToCsvPreview(QString& text, CEC::PageRange range, ProgressMonitor* monitor,
                                    Kax::Error* err = nullptr);
-  void ConvertToTablePreview(QVector<QVector<QString>>& table, CEC::PageRange range, ProgressMonitor* monitor,
-                             Kax::Error* err = nullptr);
+  virtual void ConvertToTablePreview(QVector<QVector<QString>>& table, CEC::PageRange range,
+                                     ProgressMonitor* monitor, Kax::Error* err = nullptr);
   // The file extension the spreadsheet automation writes; empty when it cannot be had.
   static QString GetMSExcelAutoDefDocExtension(Kax::Error* err = nullptr);
   // The scene rectangles of the page's selected tokens that meet `area`. An engine error

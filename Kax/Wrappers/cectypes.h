@@ -1,6 +1,8 @@
 #pragma once
 // The types of the custom spreadsheet structure that the pages and the editor share.
 #include <QMetaType>
+#include <QString>
+#include <QVector>
 #include <cstdint>
 
 namespace Velmora::Kax::CEC {
@@ -13,7 +15,8 @@ struct PageRange {
   bool operator==(const PageRange&) const = default;
 };
 
-enum LineType : int { RowLine = 1, ColumnLine = 2 };
+// Which edge of a table a line operation addresses; bit values.
+enum LineType : int { RowLine = 1, ColumnLine = 2, SectionTop = 4, SectionBottom = 8 };
 
 // A section whose column lines are all of the skip type is left out of the conversion.
 enum ColumnType : int { ColumnDefault = 0, ColumnText = 1, ColumnSkip = 2 };
@@ -35,8 +38,36 @@ enum Tool : int {
   NoTool = 10,
 };
 
+// One column of a table as the row and column settings show it.
+struct ColumnDialogItem {
+  int lineIndex = 0;  // the vertical line that starts the column
+  int columnType = ColumnDefault;
+  bool edge = false;  // the first or the last column of the table
+};
+
+// One table (a section that is not skipped) of a page range.
+struct TableDialogItem {
+  QString name;  // "Table  n", counting the range's tables from 1
+  quint64 tableId = 0;
+  quint32 pageNumber = 0;
+  QVector<ColumnDialogItem> columns;
+  int rowCalculationMode = 0;  // 0 standard, 1 the document's row lines, 2 key column
+  double shift = 0;
+  qint64 keyColumn = -1;  // only with the key-column mode
+};
+
+// The tables of one page range.
+struct PageRangeDialogItem {
+  quint32 firstPage = 0;
+  quint32 lastPage = 0;
+  QVector<TableDialogItem> tables;
+};
+
 }  // namespace Velmora::Kax::CEC
 
 Q_DECLARE_METATYPE(Velmora::Kax::CEC::LineType)
 Q_DECLARE_METATYPE(Velmora::Kax::CEC::ColumnType)
 Q_DECLARE_METATYPE(Velmora::Kax::CEC::Tool)
+Q_DECLARE_METATYPE(Velmora::Kax::CEC::SplitMode)
+Q_DECLARE_METATYPE(Velmora::Kax::CEC::PageRange)
+Q_DECLARE_METATYPE(Velmora::Kax::CEC::PageRangeDialogItem)

@@ -40,6 +40,7 @@ TextDocument::TextDocument(const QString& path, ProgressMonitor* monitor)
 }
 
 TextDocument::~TextDocument() {
+  StopCustomSpreadsheetWork();
   renderer_->Stop();
   renderer_->wait();
 }

@@ -15,6 +15,18 @@
 
 namespace Velmora::Benchmarks {
 
+// `copies` copies of the fixture tests/data/kax/`fixture` joined by qpdf into the temporary folder's
+// `name`; its path, or an empty string when qpdf failed.
+inline std::string KaxBenchJoinCopies(const std::string& fixture, int copies, const std::string& name) {
+  const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/" + fixture;
+  const std::string out = (std::filesystem::temp_directory_path() / name).string();
+  std::string command = "qpdf --empty --pages";
+  for (int i = 0; i < copies; ++i) command += " '" + source + "'";
+  command += " -- '" + out + "'";
+  if (std::system(command.c_str()) != 0) return std::string();
+  return out;
+}
+
 // The path of the 500-page file, or an empty string when qpdf failed. The pages' actions need a
 // GUI application and the opening benchmark's window a widget one; no screen is used.
 inline const std::string& KaxBench500Pages() {
@@ -27,13 +39,7 @@ inline const std::string& KaxBench500Pages() {
     if (!Velmora::Kax::OptionsFrontend::Exists()) Velmora::Kax::OptionsFrontend::Init();
     Velmora::Fenn::Initialize();
     Velmora::Mosk::DAL::Initialize({QUARLIN_DATA_DIR}, "", nullptr, 1, 3, 6, false);
-    const std::string source = std::string(QUARLIN_TEST_DATA_DIR) + "/kax/pages.pdf";
-    const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-500.pdf").string();
-    std::string command = "qpdf --empty --pages";
-    for (int i = 0; i < 100; ++i) command += " '" + source + "'";
-    command += " -- '" + out + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return out;
+    return KaxBenchJoinCopies("pages.pdf", 100, "quarlin-bench-500.pdf");
   }();
   return file;
 }
