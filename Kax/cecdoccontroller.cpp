@@ -1,5 +1,6 @@
 #include "Kax/cecdoccontroller.h"
 
+#include "Kax/Conversion/conversionoptions.h"
 #include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
@@ -13,6 +14,12 @@ void CECDocController::RestoreDefaultCursor() {
 void CECDocController::SetTool(CEC::Tool tool) {
   tool_ = tool;
   calls_.append(QStringLiteral("SetTool"));
+}
+
+void CECDocController::ActivateCustomExcelConversion(ConversionOptions* options) {
+  if (!options) return;
+  calls_.append(QStringLiteral("ActivateCustomExcelConversion %1").arg(static_cast<int>(options->targetFormat)));
+  delete options;
 }
 
 void CECDocController::ConvertToExcel() { calls_.append(QStringLiteral("ConvertToExcel")); }

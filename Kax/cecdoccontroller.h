@@ -10,6 +10,7 @@
 namespace Velmora::Kax {
 
 class MainDocView;
+struct ConversionOptions;
 
 class CECDocController : public QObject {
   Q_OBJECT
@@ -22,6 +23,11 @@ class CECDocController : public QObject {
   CEC::Tool GetTool() const { return tool_; }
   // The names of the commands called so far, oldest first.
   const QStringList& GetCallLog() const { return calls_; }
+
+  // Takes over the request of a custom spreadsheet conversion (code 7) and switches the
+  // document into the custom spreadsheet mode. Until the editor exists the request's code is
+  // noted in the call log and the request deleted.
+  void ActivateCustomExcelConversion(ConversionOptions* options);
 
  public slots:
   void SetTool(Velmora::Kax::CEC::Tool tool);
