@@ -766,6 +766,27 @@ TEST_F(ConversionControllerTest, CancelFromThePanelThenASecondConversion) {
   EXPECT_TRUE(Exists("short.txt"));
 }
 
+TEST_F(ConversionControllerTest, TheResultOfAClosedDocumentIsDropped) {
+  KaxOpenWriteManyPagePdf(scratch_ / "closed.pdf", 200);
+  ASSERT_NE(OpenAndWait(scratch_ / "closed.pdf"), nullptr);
+  Doc()->SelectAll();
+  QPointer<BasicConversionDocument> document = Doc();
+  user_.saveAs = {Out("closed.txt")};
+  Conv()->ConvertToText();
+  ASSERT_EQ(Conv()->GetRunningCount(), 1);
+  // The tab asks before it stops the conversion; the answer is Yes.
+  user_.seen.clear();
+  EXPECT_TRUE(Tabs()->CloseTab(0));
+  ASSERT_TRUE(WaitForConversions());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(document.isNull());
+  // Only the tab's question: no cancelled box, no error, nothing opened.
+  EXPECT_EQ(user_.seen.size(), 1) << user_.seen.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(user_.Seen("error").isEmpty());
+  EXPECT_TRUE(recorder_->urls.isEmpty());
+  EXPECT_EQ(Mode(), std::make_pair(1, 2048));
+}
+
 TEST_F(ConversionControllerTest, ADocumentDenyingExtractionAsksForTheOwnerPassword) {
   if (!Velmora::Testing::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   int status = -1;
