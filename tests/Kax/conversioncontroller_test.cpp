@@ -259,6 +259,14 @@ class ConversionControllerTest : public KaxWindowTest {
         },
         Qt::DirectConnection);
   }
+  // What the Python script prints about `file`; a test failure when the script fails.
+  static std::string Python(const std::string& script, const std::filesystem::path& file) {
+    int status = -1;
+    const std::string output = Velmora::Testing::RunCommand(
+        "/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file), &status);
+    EXPECT_EQ(status, 0) << output;
+    return output;
+  }
   std::string PdfText(const std::filesystem::path& pdf) const {
     return Velmora::Testing::RunCommand("pdftotext -enc UTF-8 " + ShellQuote(pdf) + " -");
   }
@@ -401,10 +409,7 @@ TEST_F(ConversionControllerTest, WordCommandsFollowTheWordFormatSetting) {
       "from docx.oxml.ns import qn\n"
       "from docx.text.paragraph import Paragraph\n"
       "for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')): print(Paragraph(p, None).text)\n";
-  int status = -1;
-  const std::string docx = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 -c " + ShellQuote(docxScript) + " " + ShellQuote(scratch_ / "w2s.docx"), &status);
-  ASSERT_EQ(status, 0) << docx;
+  const std::string docx = Python(docxScript, scratch_ / "w2s.docx");
   EXPECT_GE(ConvCtlRecall(source, docx), 0.99);
   // The RTF is read back by LibreOffice in the Writer test.
   EXPECT_EQ(Velmora::Testing::ReadFile(scratch_ / "w1s.rtf").rfind("{\\rtf", 0), 0u);
@@ -460,10 +465,7 @@ TEST_F(ConversionControllerTest, SpreadsheetAndPublisherChoices) {
       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
       "  for row in ws.iter_rows(values_only=True):\n"
       "    print('|'.join('' if v is None else str(v) for v in row).strip('|'))\n";
-  int status = -1;
-  const std::string rows = Velmora::Testing::RunCommand(
-      "/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(scratch_ / "tables.xlsx"), &status);
-  ASSERT_EQ(status, 0) << rows;
+  const std::string rows = Python(script, scratch_ / "tables.xlsx");
   for (const char* row : {"Item|Count|Shelf", "Bolts|120|A1", "Nuts|340|A2", "Washers|75|B4", "Q1|Q2|Q3|Q4",
                           "11|12|13|14", "21|22|23|24"})
     EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << rows;
