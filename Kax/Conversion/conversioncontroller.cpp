@@ -359,9 +359,13 @@ void ConversionController::RunOnCurrentDocument(ConversionOptions* options) {
 
   auto* dialog = new ProgressDialog(1, tabWidget_);
   view->GetOverlay()->ShowDialog(dialog);
-  connect(worker, &AsyncDocumentConverter::ConversionCancelled, this, &ConversionController::OnConversionCancelled);
-  connect(worker, &AsyncDocumentConverter::ConversionFinished, this, &ConversionController::OnConversionFinished);
-  connect(worker, &AsyncDocumentConverter::ConversionError, this, &ConversionController::OnConversionError);
+  // One connection per worker, whatever runs were started on it: a result reaches its slot once.
+  connect(worker, &AsyncDocumentConverter::ConversionCancelled, this, &ConversionController::OnConversionCancelled,
+          Qt::UniqueConnection);
+  connect(worker, &AsyncDocumentConverter::ConversionFinished, this, &ConversionController::OnConversionFinished,
+          Qt::UniqueConnection);
+  connect(worker, &AsyncDocumentConverter::ConversionError, this, &ConversionController::OnConversionError,
+          Qt::UniqueConnection);
   connect(worker, &AsyncDocumentConverter::ConversionStarted, dialog, &ProgressDialog::Initialize);
   connect(worker, &AsyncDocumentConverter::Progress, dialog, &ProgressDialog::SetProgress);
   connect(worker, &QThread::finished, dialog, &ProgressDialog::accept);

@@ -28,8 +28,8 @@ bool ConversionController::HasTabOf(BasicConversionDocument* document) const {
 bool ConversionController::TakeRunning(ConversionOptions* options, Running* running) {
   const auto it = running_.find(options);
   if (it == running_.end()) {
-    // Not a request this controller started: it was handed over to the receiver all the same.
-    delete options;
+    // Not a request this controller started, or one already handled: not this slot's to delete.
+    KAX_CONVERSION_LOG("TakeRunning") << "Result of an unknown request ignored";
     return false;
   }
   *running = *it;
