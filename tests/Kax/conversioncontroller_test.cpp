@@ -721,6 +721,21 @@ TEST_F(ConversionControllerTest, OutputPathRules) {
     EXPECT_EQ(user_.Seen("save").size(), c.typed.size());
   }
 
+  // A completed name the save dialog did not ask about: asked here before it is replaced.
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace);
+    const std::string name = replace ? "kept" : "memo";
+    Velmora::Testing::WriteFile(scratch_ / (name + ".docx"), "old");
+    user_.seen.clear();
+    user_.saveAs = {Out(name), QString()};
+    user_.yes = {replace};
+    Word2007ConversionOptions word;
+    EXPECT_EQ(Conv()->AskOutputPath(&word), replace);
+    EXPECT_EQ(user_.Seen("question"), QStringList({QString::fromStdString(name) +
+                                                   QStringLiteral(".docx already exists.\nDo you want to replace it?")}));
+    EXPECT_EQ(Exists(name + ".docx"), !replace);
+  }
+
   // An existing output that cannot be deleted: the message, then the save dialog again.
   Doc()->DeselectAll();
   Doc()->SelectPage(2);
