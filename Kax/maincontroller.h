@@ -43,6 +43,7 @@ class MainController : public QObject {
   MainDocumentDispatcher* GetDispatcher() const { return dispatcher_; }
   PrintController* GetPrintController() const { return printController_; }
   SmallDialogsController* GetSmallDialogsController() const { return smallDialogsController_; }
+  ConversionController* GetConversionController() const { return conversionController_; }
   MainDocView* GetCurrentView() const { return currentView_; }
 
   // Called by the main window when it closes: openings still running end, every action goes
