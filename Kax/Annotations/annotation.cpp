@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
 #include "Kax/ipage.h"
@@ -13,6 +14,7 @@
 #include "Kax/messageslogger.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/page.h"
+#include "pdf/dal/stickynote.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -290,10 +292,14 @@ StickyNoteState Annotation::GetAnnotationState() {
   return state >= StateNone && state <= StateCompleted ? StickyNoteState(state) : StateNotSet;
 }
 
-void Annotation::SetAnnotationState(StickyNoteState state) {
-  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState",
-                  [&] { annotation_->SetAnnotationState(state); }))
-    emit StateChanged(state);
+StickyNoteAnnotation* Annotation::SetAnnotationState(StickyNoteState state) {
+  StickyNoteAnnotation* reply = nullptr;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState", [&] {
+        reply = new StickyNoteAnnotation(annotation_->SetAnnotationState(state), page_);
+      }))
+    return nullptr;
+  emit StateChanged(state);
+  return reply;
 }
 
 AnnotationInfo Annotation::GetAnnotationInfo() {

@@ -33,6 +33,7 @@ namespace Velmora::Kax {
 
 class IPage;
 class MarkupAnnotation;
+class StickyNoteAnnotation;
 
 // What each model's GetType answers. 19 and 21 to 24 are free.
 enum ANNOTATION_TYPE : int {
@@ -169,9 +170,10 @@ class Annotation : public QObject {
   // StateNotSet when no reply carries a state.
   StickyNoteState GetAnnotationState();
   AnnotationInfo GetAnnotationInfo();
-  // Records `state` in a state reply and announces it; a refused state or a failure is logged
-  // and announces nothing.
-  void SetAnnotationState(StickyNoteState state);
+  // Records `state` in a state reply and announces it. Answers a new model of that reply,
+  // owned by the page: a caller that does not keep it deletes it. A refused state or a
+  // failure is logged, announces nothing and answers null.
+  StickyNoteAnnotation* SetAnnotationState(StickyNoteState state);
 
   const std::shared_ptr<Mosk::DAL::Annotation>& GetLibraryAnnotation() const { return annotation_; }
   IPage* GetPage() const { return page_; }
