@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -108,6 +109,15 @@ MarkupOptionsForm::MarkupOptionsForm(const Shape& shape, QWidget* parent) : QDia
   connect(opacityEdit_, &QLineEdit::editingFinished, this, &MarkupOptionsForm::UpdateOpacitySlider);
   connect(colorButton_, &QPushButton::clicked, this, &MarkupOptionsForm::ShowColorPickDialog);
   PaintColorButton();
+}
+
+QListWidget* MarkupOptionsForm::AddIconList() {
+  QWidget* tab = appearanceGrid_->parentWidget();
+  appearanceGrid_->addWidget(MarkupFormLabel(tr("Icon:"), "m_iconLabel", tab), 2, 0);
+  auto* list = new QListWidget(tab);
+  list->setObjectName(QStringLiteral("m_iconListWidget"));
+  appearanceGrid_->addWidget(list, 2, 1, 1, 2);
+  return list;
 }
 
 void MarkupOptionsForm::SetColor(const QColor& color) {

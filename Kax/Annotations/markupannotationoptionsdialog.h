@@ -13,6 +13,7 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -63,6 +64,8 @@ class MarkupOptionsForm : public QDialog {
   QPushButton* GetColorButton() const { return colorButton_; }
   // The "Appearance" tab's grid: colour in row 0, opacity in row 1.
   QGridLayout* GetAppearanceGrid() const { return appearanceGrid_; }
+  // Adds the "Icon:" label and an empty icon list in row 2.
+  QListWidget* AddIconList();
 
  private:
   void PaintColorButton();

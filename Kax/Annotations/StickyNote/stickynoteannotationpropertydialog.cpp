@@ -1,7 +1,5 @@
 #include "Kax/Annotations/StickyNote/stickynoteannotationpropertydialog.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QListWidget>
 
 namespace Velmora::Kax {
@@ -10,12 +8,7 @@ StickyNoteAnnotationPropertyDialog::StickyNoteAnnotationPropertyDialog(QWidget* 
     : MarkupOptionsForm(
           Shape{.sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
           parent) {
-  auto* label = new QLabel(tr("Icon:"));
-  label->setObjectName(QStringLiteral("m_iconLabel"));
-  GetAppearanceGrid()->addWidget(label, 2, 0);
-  iconList_ = new QListWidget;
-  iconList_->setObjectName(QStringLiteral("m_iconListWidget"));
-  GetAppearanceGrid()->addWidget(iconList_, 2, 1, 1, 2);
+  iconList_ = AddIconList();
   connect(iconList_, &QListWidget::itemClicked, this, &StickyNoteAnnotationPropertyDialog::EmitIconChanged);
 }
 
