@@ -284,12 +284,16 @@ int Annotation::GetPageNo() {
   return number;
 }
 
+StickyNoteState StickyNoteStateFromCode(std::int32_t code) {
+  return code >= StateNone && code <= StateCompleted ? StickyNoteState(code) : StateNotSet;
+}
+
 StickyNoteState Annotation::GetAnnotationState() {
   std::int32_t state = StateNotSet;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::GetAnnotationState",
                    [&] { state = annotation_->GetAnnotationState(); }))
     return StateNotSet;
-  return state >= StateNone && state <= StateCompleted ? StickyNoteState(state) : StateNotSet;
+  return StickyNoteStateFromCode(state);
 }
 
 StickyNoteAnnotation* Annotation::SetAnnotationState(StickyNoteState state) {

@@ -22,6 +22,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -87,6 +88,9 @@ enum StickyNoteState : int {
   StateCompleted = 6,
   StateNotSet = 7,
 };
+
+// The state of a library state code; StateNotSet for a code outside 0 to 6.
+StickyNoteState StickyNoteStateFromCode(std::int32_t code);
 
 // Dash lengths (alternating dash and gap, page units) and a phase. (1, 0) with phase 0 is
 // the solid pattern.

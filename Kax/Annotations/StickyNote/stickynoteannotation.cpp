@@ -89,7 +89,7 @@ StickyNoteState StickyNoteAnnotation::GetState() {
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::StickyNoteAnnotation::GetState",
                    [&] { state = stickyNote_->GetState(); }))
     return StateNotSet;
-  return state >= StateNone && state <= StateCompleted ? StickyNoteState(state) : StateNotSet;
+  return StickyNoteStateFromCode(state);
 }
 
 Annotations::STICKY_NOTE_ICON_TYPE StickyNoteAnnotation::GetIconType() {
