@@ -298,9 +298,8 @@ StickyNoteState Annotation::GetAnnotationState() {
 
 StickyNoteAnnotation* Annotation::SetAnnotationState(StickyNoteState state) {
   StickyNoteAnnotation* reply = nullptr;
-  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState", [&] {
-        reply = new StickyNoteAnnotation(annotation_->SetAnnotationState(state), page_);
-      }))
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState",
+                   [&] { reply = new StickyNoteAnnotation(annotation_->SetAnnotationState(state), page_); }))
     return nullptr;
   emit StateChanged(state);
   return reply;

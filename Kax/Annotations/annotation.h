@@ -8,15 +8,15 @@
 //
 // Beside the model, the pure geometry of annotations (line endings, squiggles, cloud arcs and
 // text lines), in namespace Annotations.
-#include <QDateTime>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
+#include <QLineF>
 #include <QMetaType>
 #include <QObject>
 #include <QPainterPath>
 #include <QPair>
 #include <QPen>
-#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QSharedPointer>

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QSignalMapper>
 
-#include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
+#include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"

@@ -10,11 +10,12 @@ namespace Velmora::Kax {
 HighlightAnnotation::HighlightAnnotation(std::shared_ptr<Mosk::DAL::Highlight> annotation, IPage* page)
     : TextMarkupAnnotation(std::move(annotation), page) {}
 
-HighlightAnnotationViewItem::HighlightAnnotationViewItem(HighlightAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                               QGraphicsItem* parent)
+HighlightAnnotationViewItem::HighlightAnnotationViewItem(HighlightAnnotation* annotation,
+                                                         MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), highlightAnnotation_(annotation) {
   InstallTextMarkupHandlers();
-  connect(highlightAnnotation_, &Annotation::AnnotationColorChanged, this, &HighlightAnnotationViewItem::SetColor);
+  connect(highlightAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &HighlightAnnotationViewItem::SetColor);
 }
 
 void HighlightAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -29,7 +30,8 @@ void HighlightAnnotationViewItem::ShowPropertiesDialog() {
   MarkupAnnotationOptionsDialog dialog;
   InDialogTextMarkupAnnotationProperties before;
   InDialogTextMarkupAnnotationProperties after;
-  if (RunTextMarkupExchange(dialog, &before, &after, "Velmora::Kax::HighlightAnnotationViewItem::ShowPropertiesDialog"))
+  if (RunTextMarkupExchange(dialog, &before, &after,
+                            "Velmora::Kax::HighlightAnnotationViewItem::ShowPropertiesDialog"))
     emit InDialogPropertiesChanged(this, before, after);
 }
 

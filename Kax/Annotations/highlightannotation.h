@@ -26,7 +26,8 @@ class HighlightAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
  public:
-  HighlightAnnotationViewItem(HighlightAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  HighlightAnnotationViewItem(HighlightAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -175,6 +175,8 @@ void MarkupOptionsForm::ShowColorPickDialog() {
 MarkupAnnotationOptionsDialog::MarkupAnnotationOptionsDialog(QWidget* parent)
     : MarkupOptionsForm(Shape{.opacityPattern = QStringLiteral("100|\\d{1,2}")}, parent) {}
 
-void MarkupAnnotationOptionsDialog::SetColorButtonEnabled(bool enabled) { GetColorButton()->setEnabled(enabled); }
+void MarkupAnnotationOptionsDialog::SetColorButtonEnabled(bool enabled) {
+  GetColorButton()->setEnabled(enabled);
+}
 
 }  // namespace Velmora::Kax

@@ -8,8 +8,8 @@
 
 namespace Velmora::Kax {
 
-MarkupAnnotationViewItem::MarkupAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                                   QGraphicsItem* parent)
+MarkupAnnotationViewItem::MarkupAnnotationViewItem(MarkupAnnotation* annotation,
+                                                   MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : AnnotationViewItem(annotation, pageItem, parent), markupAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogTextMarkupAnnotationProperties>("InDialogTextMarkupAnnotationProperties");

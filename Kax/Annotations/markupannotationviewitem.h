@@ -28,7 +28,8 @@ struct InDialogTextMarkupAnnotationProperties {
   QString subject;
 
   bool operator==(const InDialogTextMarkupAnnotationProperties& other) const {
-    return color == other.color && opacity == other.opacity && title == other.title && subject == other.subject;
+    return color == other.color && opacity == other.opacity && title == other.title &&
+           subject == other.subject;
   }
 };
 
@@ -36,7 +37,8 @@ class MarkupAnnotationViewItem : public AnnotationViewItem {
   Q_OBJECT
 
  public:
-  MarkupAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  MarkupAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem,
+                           QGraphicsItem* parent);
 
   MarkupAnnotation* GetMarkupAnnotation() const { return markupAnnotation_; }
   qreal GetOpacity() const { return opacity_; }

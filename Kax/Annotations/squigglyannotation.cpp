@@ -10,14 +10,15 @@ namespace Velmora::Kax {
 SquigglyAnnotation::SquigglyAnnotation(std::shared_ptr<Mosk::DAL::Squiggly> annotation, IPage* page)
     : TextMarkupAnnotation(std::move(annotation), page) {}
 
-SquigglyAnnotationViewItem::SquigglyAnnotationViewItem(SquigglyAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                               QGraphicsItem* parent)
+SquigglyAnnotationViewItem::SquigglyAnnotationViewItem(SquigglyAnnotation* annotation,
+                                                       MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), squigglyAnnotation_(annotation) {
   const QRectF border = GetBorderRect();
   const QPointF from(border.x(), border.y() + border.height());
   wave_ = Annotations::GetSquigglyLinePath(from, from + QPointF(border.width(), 0), 2, 1);
   InstallTextMarkupHandlers();
-  connect(squigglyAnnotation_, &Annotation::AnnotationColorChanged, this, &SquigglyAnnotationViewItem::SetColor);
+  connect(squigglyAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &SquigglyAnnotationViewItem::SetColor);
 }
 
 void SquigglyAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -34,7 +35,8 @@ void SquigglyAnnotationViewItem::ShowPropertiesDialog() {
   UnderlineOptionsDialog dialog;
   InDialogTextMarkupAnnotationProperties before;
   InDialogTextMarkupAnnotationProperties after;
-  if (RunTextMarkupExchange(dialog, &before, &after, "Velmora::Kax::SquigglyAnnotationViewItem::ShowPropertiesDialog"))
+  if (RunTextMarkupExchange(dialog, &before, &after,
+                            "Velmora::Kax::SquigglyAnnotationViewItem::ShowPropertiesDialog"))
     emit InDialogPropertiesChanged(this, before, after);
 }
 

@@ -26,7 +26,8 @@ class SquigglyAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
  public:
-  SquigglyAnnotationViewItem(SquigglyAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  SquigglyAnnotationViewItem(SquigglyAnnotation* annotation, MainDocViewPageItem* pageItem,
+                             QGraphicsItem* parent);
 
   // The wave, built once from the border rectangle's bottom edge.
   QPainterPath GetWavePath() const { return wave_; }

@@ -10,11 +10,12 @@ namespace Velmora::Kax {
 StrikeOutAnnotation::StrikeOutAnnotation(std::shared_ptr<Mosk::DAL::StrikeOut> annotation, IPage* page)
     : TextMarkupAnnotation(std::move(annotation), page) {}
 
-StrikeOutAnnotationViewItem::StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                               QGraphicsItem* parent)
+StrikeOutAnnotationViewItem::StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation,
+                                                         MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), strikeoutAnnotation_(annotation) {
   InstallTextMarkupHandlers();
-  connect(strikeoutAnnotation_, &Annotation::AnnotationColorChanged, this, &StrikeOutAnnotationViewItem::SetColor);
+  connect(strikeoutAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &StrikeOutAnnotationViewItem::SetColor);
 }
 
 void StrikeOutAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -32,7 +33,8 @@ void StrikeOutAnnotationViewItem::ShowPropertiesDialog() {
   MarkupAnnotationOptionsDialog dialog;
   InDialogTextMarkupAnnotationProperties before;
   InDialogTextMarkupAnnotationProperties after;
-  if (RunTextMarkupExchange(dialog, &before, &after, "Velmora::Kax::StrikeOutAnnotationViewItem::ShowPropertiesDialog"))
+  if (RunTextMarkupExchange(dialog, &before, &after,
+                            "Velmora::Kax::StrikeOutAnnotationViewItem::ShowPropertiesDialog"))
     emit InDialogPropertiesChanged(this, before, after);
 }
 

@@ -26,7 +26,8 @@ class StrikeOutAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
  public:
-  StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -10,14 +10,16 @@ namespace Velmora::Kax {
 UnderlineAnnotation::UnderlineAnnotation(std::shared_ptr<Mosk::DAL::Underline> annotation, IPage* page)
     : TextMarkupAnnotation(std::move(annotation), page) {}
 
-UnderlineAnnotationViewItem::UnderlineAnnotationViewItem(UnderlineAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                               QGraphicsItem* parent)
+UnderlineAnnotationViewItem::UnderlineAnnotationViewItem(UnderlineAnnotation* annotation,
+                                                         MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), underlineAnnotation_(annotation) {
   InstallTextMarkupHandlers();
-  connect(underlineAnnotation_, &Annotation::AnnotationColorChanged, this, &UnderlineAnnotationViewItem::SetColor);
+  connect(underlineAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &UnderlineAnnotationViewItem::SetColor);
 }
 
-void UnderlineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void UnderlineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                        QWidget* widget) {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setPen(GetTextMarkupPen());
@@ -31,7 +33,8 @@ void UnderlineAnnotationViewItem::ShowPropertiesDialog() {
   UnderlineOptionsDialog dialog;
   InDialogTextMarkupAnnotationProperties before;
   InDialogTextMarkupAnnotationProperties after;
-  if (RunTextMarkupExchange(dialog, &before, &after, "Velmora::Kax::UnderlineAnnotationViewItem::ShowPropertiesDialog"))
+  if (RunTextMarkupExchange(dialog, &before, &after,
+                            "Velmora::Kax::UnderlineAnnotationViewItem::ShowPropertiesDialog"))
     emit InDialogPropertiesChanged(this, before, after);
 }
 

@@ -26,7 +26,8 @@ class UnderlineAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
  public:
-  UnderlineAnnotationViewItem(UnderlineAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  UnderlineAnnotationViewItem(UnderlineAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

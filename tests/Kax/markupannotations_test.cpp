@@ -208,7 +208,8 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
   ScratchFolder scratch;
   // pdftoppm's page with and without its annotations, at the window's resolution.
   const std::string root = scratch.Slash();
-  RunCommand("pdftoppm -r 96 -f 1 -l 1 -png " + ShellQuote(MarkupVariant()) + " " + ShellQuote(root + "with"));
+  RunCommand("pdftoppm -r 96 -f 1 -l 1 -png " + ShellQuote(MarkupVariant()) + " " +
+             ShellQuote(root + "with"));
   RunCommand("pdftoppm -r 96 -f 1 -l 1 -png -hide-annotations " + ShellQuote(MarkupVariant()) + " " +
              ShellQuote(root + "without"));
   const QImage with(QString::fromStdString(root + "with-1.png"));
@@ -241,16 +242,18 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
     // The squiggle runs on past its right end, up to the item's bounding rectangle.
     const QRect allowed =
         c.index == 10 ? window.Graphics()->mapFromScene(item->sceneBoundingRect()).boundingRect() : rect;
-    EXPECT_TRUE(allowed.adjusted(-2, -2, 2, 2).contains(changed)) << changed.x() << "," << changed.y() << " "
-                                                               << changed.width() << "x" << changed.height();
+    EXPECT_TRUE(allowed.adjusted(-2, -2, 2, 2).contains(changed))
+        << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
     // pdftoppm draws the annotation over the same rectangle of its page.
     const QRectF pageRect = item->GetAnnotation()->GetBoundingRect();
     const double height = with.height() * 72.0 / 96;
-    const QRect popplerRect(QPoint(int(pageRect.left() * 96 / 72), int((height + pageRect.top()) * 96 / 72)),
-                            QPoint(int(pageRect.right() * 96 / 72), int((height + pageRect.bottom()) * 96 / 72)));
+    const QRect popplerRect(
+        QPoint(int(pageRect.left() * 96 / 72), int((height + pageRect.top()) * 96 / 72)),
+        QPoint(int(pageRect.right() * 96 / 72), int((height + pageRect.bottom()) * 96 / 72)));
     int poppler = 0;
-    EXPECT_TRUE(popplerRect.adjusted(-2, -2, 2, 2).contains(MarkupChanged(with, without, nullptr).intersected(
-        popplerRect.adjusted(-2, -2, 2, 2))));
+    EXPECT_TRUE(
+        popplerRect.adjusted(-2, -2, 2, 2)
+            .contains(MarkupChanged(with, without, nullptr).intersected(popplerRect.adjusted(-2, -2, 2, 2))));
     (void)MarkupChanged(with.copy(popplerRect), without.copy(popplerRect), &poppler);
     EXPECT_GT(poppler, 0);
 
@@ -329,9 +332,12 @@ TEST(MarkupItems, HoverTooltips) {
   MarkupWindow window;
   ASSERT_TRUE(window.Ready());
   MarkupModel<HighlightAnnotation>(window.Page(), 8)->SetAnnotationContent(QStringLiteral("Marked words"));
-  std::unique_ptr<AnnotationViewItem> highlight(window.Make<HighlightAnnotationViewItem, HighlightAnnotation>(8));
-  std::unique_ptr<AnnotationViewItem> underline(window.Make<UnderlineAnnotationViewItem, UnderlineAnnotation>(9));
-  std::unique_ptr<AnnotationViewItem> note(window.Make<StickyNoteAnnotationViewItem, StickyNoteAnnotation>(0));
+  std::unique_ptr<AnnotationViewItem> highlight(
+      window.Make<HighlightAnnotationViewItem, HighlightAnnotation>(8));
+  std::unique_ptr<AnnotationViewItem> underline(
+      window.Make<UnderlineAnnotationViewItem, UnderlineAnnotation>(9));
+  std::unique_ptr<AnnotationViewItem> note(
+      window.Make<StickyNoteAnnotationViewItem, StickyNoteAnnotation>(0));
   ASSERT_TRUE(highlight && underline && note);
   QWidget* viewport = window.Graphics()->viewport();
   const struct {
@@ -393,8 +399,8 @@ TEST(MarkupItems, StickyNotes) {
   // Red turns the picture's white pixels red and keeps its transparent ones transparent.
   {
     StickyNoteAnnotationViewItem item(MarkupModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem, layer);
-    const QImage picture =
-        QImage(GetResDirPath(false) + Annotations::StickyNoteIconImagePath(7)).convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = QImage(GetResDirPath(false) + Annotations::StickyNoteIconImagePath(7))
+                               .convertToFormat(QImage::Format_ARGB32);
     const QImage tinted = item.GetIconImage().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(tinted.size(), picture.size());
     int white = 0, clear = 0;
@@ -428,7 +434,9 @@ TEST(MarkupItems, StickyNotes) {
   {
     pageItem->setRotation(90);
     StickyNoteAnnotationViewItem item(MarkupModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem, layer);
-    auto angle = [&] { return QLineF(item.mapToScene(QPointF(0, 0)), item.mapToScene(QPointF(10, 0))).angle(); };
+    auto angle = [&] {
+      return QLineF(item.mapToScene(QPointF(0, 0)), item.mapToScene(QPointF(10, 0))).angle();
+    };
     const QPointF corner = item.mapToItem(pageItem, item.GetBorderRect().topLeft());
     EXPECT_NEAR(angle(), 0, 1e-6);
     pageItem->setRotation(180);
@@ -466,11 +474,12 @@ TEST(MarkupItems, StickyNotes) {
   const std::string saved = scratch.Slash() + "saved.pdf";
   Error error;
   document.SaveTo(QString::fromStdString(saved), &error);
-  const QJsonObject objects = QJsonDocument::fromJson(QByteArray::fromStdString(RunCommand(
-                                                          "qpdf --json=1 --json-key=objects " + ShellQuote(saved))))
-                                  .object()
-                                  .value(QStringLiteral("objects"))
-                                  .toObject();
+  const QJsonObject objects =
+      QJsonDocument::fromJson(
+          QByteArray::fromStdString(RunCommand("qpdf --json=1 --json-key=objects " + ShellQuote(saved))))
+          .object()
+          .value(QStringLiteral("objects"))
+          .toObject();
   ASSERT_FALSE(objects.isEmpty());
   // The note is the one named Check; its replies name it in IRT.
   QString noteRef;
@@ -574,7 +583,8 @@ TEST(MarkupItems, DialogExchanges) {
     const char* colorButton;
   };
   const Case cases[] = {
-      {"highlight", [&] { return window.Make<HighlightAnnotationViewItem, HighlightAnnotation>(8); }, "m_colorButton"},
+      {"highlight", [&] { return window.Make<HighlightAnnotationViewItem, HighlightAnnotation>(8); },
+       "m_colorButton"},
       {"underline", [&] { return window.Make<UnderlineAnnotationViewItem, UnderlineAnnotation>(9); },
        "m_lineColorButton"},
       {"squiggly", [&] { return window.Make<SquigglyAnnotationViewItem, SquigglyAnnotation>(10); },
@@ -629,7 +639,8 @@ TEST(MarkupItems, DialogExchanges) {
 
     // OK without a change.
     {
-      AnswerModal answer(IsA<MarkupOptionsForm>, [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
+      AnswerModal answer(IsA<MarkupOptionsForm>,
+                         [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
       item->ShowPropertiesDialog();
     }
     ASSERT_EQ(spy->count(), 1);
@@ -647,7 +658,8 @@ TEST(MarkupItems, DialogExchanges) {
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("m_iconListWidget"));
         auto icons = [list] {
           QList<QImage> images;
-          for (int i = 0; list && i < list->count(); ++i) images << list->item(i)->icon().pixmap(16).toImage();
+          for (int i = 0; list && i < list->count(); ++i)
+            images << list->item(i)->icon().pixmap(16).toImage();
           return images;
         };
         if (list) {
@@ -728,11 +740,13 @@ TEST(MarkupDialogs, Fields) {
 
     const bool underline = qobject_cast<UnderlineOptionsDialog*>(dialog.get()) != nullptr;
     const bool markup = qobject_cast<MarkupAnnotationOptionsDialog*>(dialog.get()) != nullptr;
-    EXPECT_EQ(slider->minimum(), underline || qobject_cast<StickyNoteAnnotationPropertyDialog*>(dialog.get()) ? 1 : 0);
+    EXPECT_EQ(slider->minimum(),
+              underline || qobject_cast<StickyNoteAnnotationPropertyDialog*>(dialog.get()) ? 1 : 0);
     const QValidator* validator = edit->validator();
     if (underline) {
       EXPECT_EQ(validator, nullptr);
-      for (const auto& [typed, expected] : {std::pair{"abc", 1}, std::pair{"250", 100}, std::pair{"30", 30}}) {
+      for (const auto& [typed, expected] :
+           {std::pair{"abc", 1}, std::pair{"250", 100}, std::pair{"30", 30}}) {
         edit->setText(QString::fromLatin1(typed));
         emit edit->editingFinished();
         EXPECT_EQ(slider->value(), expected) << typed;
@@ -741,8 +755,9 @@ TEST(MarkupDialogs, Fields) {
       continue;
     }
     ASSERT_NE(validator, nullptr);
-    for (const auto& [typed, accepted] : {std::pair{"5", true}, std::pair{"55", true}, std::pair{"100", true},
-                                          std::pair{"101", false}, std::pair{"-1", false}, std::pair{"5a", false}}) {
+    for (const auto& [typed, accepted] :
+         {std::pair{"5", true}, std::pair{"55", true}, std::pair{"100", true}, std::pair{"101", false},
+          std::pair{"-1", false}, std::pair{"5a", false}}) {
       QString text = QString::fromLatin1(typed);
       int position = 0;
       EXPECT_EQ(validator->validate(text, position) == QValidator::Acceptable, accepted) << typed;

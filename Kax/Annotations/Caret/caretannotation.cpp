@@ -21,7 +21,8 @@ QRectF CaretAnnotation::GetInnerRect() {
   if (indent == std::array<double, 4>{-1, -1, -1, -1}) indent = {0, 0, 0, 0};
   const auto [top, bottom, left, right] = indent;
   const QRectF bounds = GetBoundingRect();
-  return QRectF(bounds.x() + left, bounds.y() + top, bounds.width() - left - right, bounds.height() - top - bottom);
+  return QRectF(bounds.x() + left, bounds.y() + top, bounds.width() - left - right,
+                bounds.height() - top - bottom);
 }
 
 bool CaretAnnotation::IsParagraphSymbol() {

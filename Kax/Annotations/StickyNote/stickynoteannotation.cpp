@@ -56,7 +56,8 @@ QString StickyNoteIconText(int type) {
 }
 
 QString StickyNoteIconImagePath(int type) {
-  return QStringLiteral("/Images/Annotations/StickyNote/icons/") + QLatin1String(StickyNoteIconRowOf(type).file);
+  return QStringLiteral("/Images/Annotations/StickyNote/icons/") +
+         QLatin1String(StickyNoteIconRowOf(type).file);
 }
 
 QPixmap CreateTintedIcon(const QString& resourcePath, const QColor& color) {

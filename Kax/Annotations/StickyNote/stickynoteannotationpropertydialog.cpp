@@ -6,7 +6,8 @@ namespace Velmora::Kax {
 
 StickyNoteAnnotationPropertyDialog::StickyNoteAnnotationPropertyDialog(QWidget* parent)
     : MarkupOptionsForm(
-          Shape{.sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
+          Shape{
+              .sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
           parent) {
   iconList_ = AddIconList();
   connect(iconList_, &QListWidget::itemClicked, this, &StickyNoteAnnotationPropertyDialog::EmitIconChanged);
@@ -15,8 +16,9 @@ StickyNoteAnnotationPropertyDialog::StickyNoteAnnotationPropertyDialog(QWidget* 
 void StickyNoteAnnotationPropertyDialog::AddIcon(Annotations::STICKY_NOTE_ICON_TYPE type) {
   if (types_.contains(type)) return;
   types_.append(type);
-  new QListWidgetItem(QIcon(Annotations::CreateTintedIcon(Annotations::StickyNoteIconImagePath(type), GetColor())),
-                      Annotations::StickyNoteIconText(type), iconList_);
+  new QListWidgetItem(
+      QIcon(Annotations::CreateTintedIcon(Annotations::StickyNoteIconImagePath(type), GetColor())),
+      Annotations::StickyNoteIconText(type), iconList_);
 }
 
 void StickyNoteAnnotationPropertyDialog::SetIcon(Annotations::STICKY_NOTE_ICON_TYPE type) {

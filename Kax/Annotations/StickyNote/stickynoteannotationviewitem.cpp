@@ -17,7 +17,8 @@ constexpr qreal kStickyNoteMoveDistance = 1.0;
 
 }  // namespace
 
-StickyNoteAnnotationPrediction::StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation, QGraphicsItem* parent)
+StickyNoteAnnotationPrediction::StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation,
+                                                               QGraphicsItem* parent)
     : AnnotationViewPrediciton(parent), annotation_(annotation) {
   if (auto* item = dynamic_cast<StickyNoteAnnotationViewItem*>(parent))
     rect_ = mapRectFromItem(item, item->GetBorderRect());
@@ -38,7 +39,8 @@ void StickyNoteAnnotationPrediction::SetBoundingRect(const QRectF& rect) {
 }
 
 StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation* annotation,
-                                                           MainDocViewPageItem* pageItem, QGraphicsItem* parent)
+                                                           MainDocViewPageItem* pageItem,
+                                                           QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), stickyNoteAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogStickyNoteAnnotationProperties>("InDialogStickyNoteAnnotationProperties");
@@ -53,21 +55,25 @@ StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation*
   iconType_ = stickyNoteAnnotation_->GetIconType();
   AnnotationViewItem::SetColor(stickyNoteAnnotation_->GetColor());
   RebuildIconImage();
-  connect(stickyNoteAnnotation_, &Annotation::AnnotationColorChanged, this, &StickyNoteAnnotationViewItem::SetColor);
-  connect(stickyNoteAnnotation_, &StickyNoteAnnotation::IconTypeChanged, this, &StickyNoteAnnotationViewItem::SetIcon);
+  connect(stickyNoteAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &StickyNoteAnnotationViewItem::SetColor);
+  connect(stickyNoteAnnotation_, &StickyNoteAnnotation::IconTypeChanged, this,
+          &StickyNoteAnnotationViewItem::SetIcon);
 }
 
 void StickyNoteAnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
   const QPointF corner = GetBorderRect().topLeft();
-  setTransform(QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
-               true);
+  setTransform(
+      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
+      true);
 }
 
 void StickyNoteAnnotationViewItem::RebuildIconImage() {
   iconImage_ = Annotations::CreateTintedIcon(Annotations::StickyNoteIconImagePath(iconType_), GetColor());
 }
 
-void StickyNoteAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void StickyNoteAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                         QWidget* widget) {
   painter->save();
   QPen pen(QColor(Qt::black), 2);
   pen.setCosmetic(true);
@@ -87,7 +93,9 @@ void StickyNoteAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
 
 void StickyNoteAnnotationViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { HideTooltipOnLeave(); }
 
-void StickyNoteAnnotationViewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) { ReportDoubleClick(event); }
+void StickyNoteAnnotationViewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  ReportDoubleClick(event);
+}
 
 void StickyNoteAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressScenePosition_ = event->scenePos();
@@ -104,19 +112,23 @@ void StickyNoteAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* even
   const QRectF r = prediction->mapRectToItem(page, prediction->boundingRect());
   const QRectF bounds = page->boundingRect();
   // Each edge that leads the move stops at the page's edge.
-  const auto stop = [](qreal value, qreal low, qreal high) { return std::clamp(value, low, std::max(low, high)); };
+  const auto stop = [](qreal value, qreal low, qreal high) {
+    return std::clamp(value, low, std::max(low, high));
+  };
   if (d.y() < 0)
-    prediction->setTransform(QTransform::fromTranslate(0, stop(r.y() + d.y(), bounds.top(), bounds.bottom()) - r.y()),
-                             true);
+    prediction->setTransform(
+        QTransform::fromTranslate(0, stop(r.y() + d.y(), bounds.top(), bounds.bottom()) - r.y()), true);
   else
     prediction->setTransform(
-        QTransform::fromTranslate(0, stop(r.bottom() + d.y(), bounds.top(), bounds.bottom()) - r.bottom()), true);
+        QTransform::fromTranslate(0, stop(r.bottom() + d.y(), bounds.top(), bounds.bottom()) - r.bottom()),
+        true);
   if (d.x() < 0)
-    prediction->setTransform(QTransform::fromTranslate(stop(r.x() + d.x(), bounds.left(), bounds.right()) - r.x(), 0),
-                             true);
+    prediction->setTransform(
+        QTransform::fromTranslate(stop(r.x() + d.x(), bounds.left(), bounds.right()) - r.x(), 0), true);
   else
     prediction->setTransform(
-        QTransform::fromTranslate(stop(r.right() + d.x(), bounds.left(), bounds.right()) - r.right(), 0), true);
+        QTransform::fromTranslate(stop(r.right() + d.x(), bounds.left(), bounds.right()) - r.right(), 0),
+        true);
   prediction->update();
   event->accept();
 }
@@ -167,7 +179,8 @@ void StickyNoteAnnotationViewItem::ShowPropertiesDialog() {
     dialog.AddIcon(Annotations::STICKY_NOTE_ICON_TYPE(type));
   dialog.SetIcon(iconType_);
   connect(&dialog, &MarkupOptionsForm::ColorChanged, this, &StickyNoteAnnotationViewItem::SetColor);
-  connect(&dialog, &StickyNoteAnnotationPropertyDialog::IconChanged, this, &StickyNoteAnnotationViewItem::SetIcon);
+  connect(&dialog, &StickyNoteAnnotationPropertyDialog::IconChanged, this,
+          &StickyNoteAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &StickyNoteAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   MarkupAnnotationViewItem::SetOpacity(model->GetOpacity());
@@ -176,8 +189,8 @@ void StickyNoteAnnotationViewItem::ShowPropertiesDialog() {
   RebuildIconImage();
   update();
   if (!accepted) return;
-  const InDialogStickyNoteAnnotationProperties after{dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(),
-                                                     dialog.GetTitle(), dialog.GetSubject()};
+  const InDialogStickyNoteAnnotationProperties after{
+      dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(), dialog.GetTitle(), dialog.GetSubject()};
   const InDialogStickyNoteAnnotationProperties before{GetColor(), GetOpacity(), iconType_, model->GetTitle(),
                                                       model->GetSubject()};
   emit InDialogPropertiesChanged(this, before, after);

@@ -47,7 +47,8 @@ class StickyNoteAnnotationViewItem : public MarkupAnnotationViewItem {
   Q_OBJECT
 
  public:
-  StickyNoteAnnotationViewItem(StickyNoteAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  StickyNoteAnnotationViewItem(StickyNoteAnnotation* annotation, MainDocViewPageItem* pageItem,
+                               QGraphicsItem* parent);
 
   Annotations::STICKY_NOTE_ICON_TYPE GetIconType() const { return iconType_; }
   QPixmap GetIconImage() const { return iconImage_; }
