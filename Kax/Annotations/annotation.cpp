@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
 #include "Kax/ipage.h"
@@ -13,6 +14,7 @@
 #include "Kax/messageslogger.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/page.h"
+#include "pdf/dal/stickynote.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -282,18 +284,25 @@ int Annotation::GetPageNo() {
   return number;
 }
 
+StickyNoteState StickyNoteStateFromCode(std::int32_t code) {
+  return code >= StateNone && code <= StateCompleted ? StickyNoteState(code) : StateNotSet;
+}
+
 StickyNoteState Annotation::GetAnnotationState() {
   std::int32_t state = StateNotSet;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::GetAnnotationState",
                    [&] { state = annotation_->GetAnnotationState(); }))
     return StateNotSet;
-  return state >= StateNone && state <= StateCompleted ? StickyNoteState(state) : StateNotSet;
+  return StickyNoteStateFromCode(state);
 }
 
-void Annotation::SetAnnotationState(StickyNoteState state) {
-  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState",
-                  [&] { annotation_->SetAnnotationState(state); }))
-    emit StateChanged(state);
+StickyNoteAnnotation* Annotation::SetAnnotationState(StickyNoteState state) {
+  StickyNoteAnnotation* reply = nullptr;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::Annotation::SetAnnotationState",
+                   [&] { reply = new StickyNoteAnnotation(annotation_->SetAnnotationState(state), page_); }))
+    return nullptr;
+  emit StateChanged(state);
+  return reply;
 }
 
 AnnotationInfo Annotation::GetAnnotationInfo() {

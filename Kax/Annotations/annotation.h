@@ -8,20 +8,21 @@
 //
 // Beside the model, the pure geometry of annotations (line endings, squiggles, cloud arcs and
 // text lines), in namespace Annotations.
-#include <QDateTime>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
+#include <QLineF>
 #include <QMetaType>
 #include <QObject>
 #include <QPainterPath>
 #include <QPair>
 #include <QPen>
-#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,7 @@ namespace Velmora::Kax {
 
 class IPage;
 class MarkupAnnotation;
+class StickyNoteAnnotation;
 
 // What each model's GetType answers. 19 and 21 to 24 are free.
 enum ANNOTATION_TYPE : int {
@@ -86,6 +88,9 @@ enum StickyNoteState : int {
   StateCompleted = 6,
   StateNotSet = 7,
 };
+
+// The state of a library state code; StateNotSet for a code outside 0 to 6.
+StickyNoteState StickyNoteStateFromCode(std::int32_t code);
 
 // Dash lengths (alternating dash and gap, page units) and a phase. (1, 0) with phase 0 is
 // the solid pattern.
@@ -169,9 +174,10 @@ class Annotation : public QObject {
   // StateNotSet when no reply carries a state.
   StickyNoteState GetAnnotationState();
   AnnotationInfo GetAnnotationInfo();
-  // Records `state` in a state reply and announces it; a refused state or a failure is logged
-  // and announces nothing.
-  void SetAnnotationState(StickyNoteState state);
+  // Records `state` in a state reply and announces it. Answers a new model of that reply,
+  // owned by the page: a caller that does not keep it deletes it. A refused state or a
+  // failure is logged, announces nothing and answers null.
+  StickyNoteAnnotation* SetAnnotationState(StickyNoteState state);
 
   const std::shared_ptr<Mosk::DAL::Annotation>& GetLibraryAnnotation() const { return annotation_; }
   IPage* GetPage() const { return page_; }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSignalMapper>
 
+#include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/maindocviewpageitem.h"
@@ -209,19 +210,22 @@ void AnnotationViewItem::ShowTooltip(bool show) {
   if (tooltip_) delete tooltip_.data();
   tooltip_ = nullptr;
   QDateTime date;
-  try {
-    date = annotation_->GetModificationDate();
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ShowTooltip")) << error;
-    return;
-  } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ShowTooltip"))
-        << "Some unknown exception is caught";
-    return;
-  }
+  if (!ReadModificationDate(&date, "Velmora::Kax::AnnotationViewItem::ShowTooltip")) return;
   const QPointF corner = mapToParent(borderRect_.bottomLeft()) + QPointF(10, 10);
   tooltip_ = new AnnotationTooltipDisplay(corner.x(), corner.y(), date, annotation_->GetAnnotationContent(),
                                           parentItem());
+}
+
+bool AnnotationViewItem::ReadModificationDate(QDateTime* date, const char* function) {
+  try {
+    *date = annotation_->GetModificationDate();
+    return true;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
+  }
+  return false;
 }
 
 QRectF AnnotationViewItem::boundingRect() const {
@@ -245,11 +249,12 @@ void AnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
 
 void AnnotationViewItem::Delete() { emit DeleteRequested(this); }
 
-void AnnotationViewItem::SetStatusNone() { annotation_->SetAnnotationState(StateNone); }
-void AnnotationViewItem::SetStatusAccept() { annotation_->SetAnnotationState(StateAccepted); }
-void AnnotationViewItem::SetStatusCancelled() { annotation_->SetAnnotationState(StateCancelled); }
-void AnnotationViewItem::SetStatusCompleted() { annotation_->SetAnnotationState(StateCompleted); }
-void AnnotationViewItem::SetStatusRejected() { annotation_->SetAnnotationState(StateRejected); }
+// The reply's model is not kept: the page would hold one more for each change.
+void AnnotationViewItem::SetStatusNone() { delete annotation_->SetAnnotationState(StateNone); }
+void AnnotationViewItem::SetStatusAccept() { delete annotation_->SetAnnotationState(StateAccepted); }
+void AnnotationViewItem::SetStatusCancelled() { delete annotation_->SetAnnotationState(StateCancelled); }
+void AnnotationViewItem::SetStatusCompleted() { delete annotation_->SetAnnotationState(StateCompleted); }
+void AnnotationViewItem::SetStatusRejected() { delete annotation_->SetAnnotationState(StateRejected); }
 
 void AnnotationViewItem::SetBorderRect(QRectF pageRect) {
   const QRectF mapped = MapRectFromPdf(pageRect);

@@ -135,6 +135,8 @@ class AnnotationViewItem : public QGraphicsObject {
   void ReportDoubleClick(QGraphicsSceneMouseEvent* event) { emit DoubleClicked(this, event); }
   // Draws the dashed blue selection outline.
   void PaintSelectionOutline(QPainter* painter) const;
+  // The model's modification date; false when it cannot be read (logged under `function`).
+  bool ReadModificationDate(QDateTime* date, const char* function);
   void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
   QPointF GetPressPosition() const { return pressPosition_; }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The model of a highlight annotation.
+// The model and the scene item of a highlight annotation.
 #include "Kax/Annotations/markupannotation.h"
+#include "Kax/Annotations/markupannotationviewitem.h"
 
 namespace Velmora::Mosk::DAL {
 class Highlight;
@@ -17,6 +18,29 @@ class HighlightAnnotation : public TextMarkupAnnotation {
   int GetType() const override { return AnnotationHighlight; }
   // Kept where the text or the page puts it.
   void MoveBy(const QPointF&) override {}
+};
+
+// The scene item of a highlight annotation: it fills its rectangle in the annotation's colour at
+// its opacity, and opens the MarkupAnnotationOptionsDialog.
+class HighlightAnnotationViewItem : public MarkupAnnotationViewItem {
+  Q_OBJECT
+
+ public:
+  HighlightAnnotationViewItem(HighlightAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ public slots:
+  void ShowPropertiesDialog() override;
+
+ signals:
+  void InDialogPropertiesChanged(Velmora::Kax::HighlightAnnotationViewItem* item,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+
+ private:
+  HighlightAnnotation* highlightAnnotation_;
 };
 
 }  // namespace Velmora::Kax

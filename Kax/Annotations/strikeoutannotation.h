@@ -1,6 +1,7 @@
 #pragma once
-// The model of a strike-out annotation.
+// The model and the scene item of a strike-out annotation.
 #include "Kax/Annotations/markupannotation.h"
+#include "Kax/Annotations/markupannotationviewitem.h"
 
 namespace Velmora::Mosk::DAL {
 class StrikeOut;
@@ -17,6 +18,29 @@ class StrikeOutAnnotation : public TextMarkupAnnotation {
   int GetType() const override { return AnnotationStrikeOut; }
   // Kept where the text or the page puts it.
   void MoveBy(const QPointF&) override {}
+};
+
+// The scene item of a strikeout annotation: it draws a line through its middle in the annotation's
+// colour at its opacity, and opens the MarkupAnnotationOptionsDialog.
+class StrikeOutAnnotationViewItem : public MarkupAnnotationViewItem {
+  Q_OBJECT
+
+ public:
+  StrikeOutAnnotationViewItem(StrikeOutAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ public slots:
+  void ShowPropertiesDialog() override;
+
+ signals:
+  void InDialogPropertiesChanged(Velmora::Kax::StrikeOutAnnotationViewItem* item,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+
+ private:
+  StrikeOutAnnotation* strikeoutAnnotation_;
 };
 
 }  // namespace Velmora::Kax

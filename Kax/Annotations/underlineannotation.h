@@ -1,6 +1,7 @@
 #pragma once
-// The model of an underline annotation.
+// The model and the scene item of an underline annotation.
 #include "Kax/Annotations/markupannotation.h"
+#include "Kax/Annotations/markupannotationviewitem.h"
 
 namespace Velmora::Mosk::DAL {
 class Underline;
@@ -17,6 +18,29 @@ class UnderlineAnnotation : public TextMarkupAnnotation {
   int GetType() const override { return AnnotationUnderline; }
   // Kept where the text or the page puts it.
   void MoveBy(const QPointF&) override {}
+};
+
+// The scene item of a underline annotation: it outlines its rectangle in the annotation's colour
+// at its opacity, and opens the UnderlineOptionsDialog.
+class UnderlineAnnotationViewItem : public MarkupAnnotationViewItem {
+  Q_OBJECT
+
+ public:
+  UnderlineAnnotationViewItem(UnderlineAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ public slots:
+  void ShowPropertiesDialog() override;
+
+ signals:
+  void InDialogPropertiesChanged(Velmora::Kax::UnderlineAnnotationViewItem* item,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+                                 Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+
+ private:
+  UnderlineAnnotation* underlineAnnotation_;
 };
 
 }  // namespace Velmora::Kax

@@ -1,0 +1,199 @@
+#include "Kax/Annotations/StickyNote/stickynoteannotationviewitem.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QLineF>
+#include <QPainter>
+#include <algorithm>
+
+#include "Kax/Annotations/StickyNote/stickynoteannotationpropertydialog.h"
+#include "Kax/maindocviewpageitem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+// A release at least this far from its press (scene units) is a move.
+constexpr qreal kStickyNoteMoveDistance = 1.0;
+
+}  // namespace
+
+StickyNoteAnnotationPrediction::StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation,
+                                                               QGraphicsItem* parent)
+    : AnnotationViewPrediciton(parent), annotation_(annotation) {
+  if (auto* item = dynamic_cast<StickyNoteAnnotationViewItem*>(parent))
+    rect_ = mapRectFromItem(item, item->GetBorderRect());
+}
+
+void StickyNoteAnnotationPrediction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  painter->save();
+  painter->setClipRect(rect_.adjusted(-1, -1, 1, 1));
+  painter->setPen(QPen(QColor(Qt::blue), 1));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(rect_);
+  painter->restore();
+}
+
+void StickyNoteAnnotationPrediction::SetBoundingRect(const QRectF& rect) {
+  prepareGeometryChange();
+  rect_ = rect;
+}
+
+StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation* annotation,
+                                                           MainDocViewPageItem* pageItem,
+                                                           QGraphicsItem* parent)
+    : MarkupAnnotationViewItem(annotation, pageItem, parent), stickyNoteAnnotation_(annotation) {
+  static const bool registered = [] {
+    qRegisterMetaType<InDialogStickyNoteAnnotationProperties>("InDialogStickyNoteAnnotationProperties");
+    return true;
+  }();
+  (void)registered;
+  // The icon stays upright on the screen however the page is turned.
+  TurnAboutTopLeft(-GetPageRotation());
+  auto* prediction = new StickyNoteAnnotationPrediction(stickyNoteAnnotation_, this);
+  SetPrediction(prediction);
+  prediction->SetVisible(false);
+  iconType_ = stickyNoteAnnotation_->GetIconType();
+  AnnotationViewItem::SetColor(stickyNoteAnnotation_->GetColor());
+  RebuildIconImage();
+  connect(stickyNoteAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &StickyNoteAnnotationViewItem::SetColor);
+  connect(stickyNoteAnnotation_, &StickyNoteAnnotation::IconTypeChanged, this,
+          &StickyNoteAnnotationViewItem::SetIcon);
+}
+
+void StickyNoteAnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
+  const QPointF corner = GetBorderRect().topLeft();
+  setTransform(
+      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
+      true);
+}
+
+void StickyNoteAnnotationViewItem::RebuildIconImage() {
+  iconImage_ = Annotations::CreateTintedIcon(Annotations::StickyNoteIconImagePath(iconType_), GetColor());
+}
+
+void StickyNoteAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                         QWidget* widget) {
+  painter->save();
+  QPen pen(QColor(Qt::black), 2);
+  pen.setCosmetic(true);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->setClipRect(boundingRect().adjusted(-5, -5, 5, 5));
+  painter->setOpacity(GetOpacity());
+  painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
+  painter->drawRect(GetBorderRect());
+  painter->restore();
+  AnnotationViewItem::paint(painter, option, widget);
+}
+
+void StickyNoteAnnotationViewItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
+  if (!stickyNoteAnnotation_->GetAnnotationContent().isEmpty()) ShowTooltip(true);
+}
+
+void StickyNoteAnnotationViewItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { HideTooltipOnLeave(); }
+
+void StickyNoteAnnotationViewItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  ReportDoubleClick(event);
+}
+
+void StickyNoteAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressScenePosition_ = event->scenePos();
+  MarkupAnnotationViewItem::mousePressEvent(event);
+}
+
+void StickyNoteAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  AnnotationViewPrediciton* prediction = GetPrediction();
+  MainDocViewPageItem* page = GetPageItem();
+  if (!IsEditable() || !IsInEditState() || event->buttons() != Qt::LeftButton || !prediction || !page) return;
+  ShowTooltip(false);
+  prediction->SetVisible(true);
+  const QPointF d = event->pos() - event->lastPos();
+  const QRectF r = prediction->mapRectToItem(page, prediction->boundingRect());
+  const QRectF bounds = page->boundingRect();
+  // Each edge that leads the move stops at the page's edge.
+  const auto stop = [](qreal value, qreal low, qreal high) {
+    return std::clamp(value, low, std::max(low, high));
+  };
+  if (d.y() < 0)
+    prediction->setTransform(
+        QTransform::fromTranslate(0, stop(r.y() + d.y(), bounds.top(), bounds.bottom()) - r.y()), true);
+  else
+    prediction->setTransform(
+        QTransform::fromTranslate(0, stop(r.bottom() + d.y(), bounds.top(), bounds.bottom()) - r.bottom()),
+        true);
+  if (d.x() < 0)
+    prediction->setTransform(
+        QTransform::fromTranslate(stop(r.x() + d.x(), bounds.left(), bounds.right()) - r.x(), 0), true);
+  else
+    prediction->setTransform(
+        QTransform::fromTranslate(stop(r.right() + d.x(), bounds.left(), bounds.right()) - r.right(), 0),
+        true);
+  prediction->update();
+  event->accept();
+}
+
+void StickyNoteAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  AnnotationViewPrediciton* prediction = GetPrediction();
+  if (prediction) prediction->SetVisible(false);
+  if (prediction && IsEditable() && IsInEditState() && event->button() == Qt::LeftButton &&
+      QLineF(pressScenePosition_, event->scenePos()).length() >= kStickyNoteMoveDistance) {
+    const QPointF moved = mapFromItem(prediction, prediction->boundingRect().topLeft());
+    const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
+    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
+    emit ItemMoved(this, offset);
+  }
+  MarkupAnnotationViewItem::mouseReleaseEvent(event);
+}
+
+void StickyNoteAnnotationViewItem::SetIcon(Annotations::STICKY_NOTE_ICON_TYPE type) {
+  iconType_ = type;
+  RebuildIconImage();
+  update();
+}
+
+void StickyNoteAnnotationViewItem::SetColor(QColor color) {
+  AnnotationViewItem::SetColor(color);
+  RebuildIconImage();
+  update();
+}
+
+void StickyNoteAnnotationViewItem::SetBorderRect(QRectF pageRect) {
+  AnnotationViewItem::SetBorderRect(pageRect);
+  if (AnnotationViewPrediciton* prediction = GetPrediction())
+    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
+}
+
+void StickyNoteAnnotationViewItem::UpdateTotalRotation() {
+  if (!GetPageItem()) return;
+  const qreal delta = GetPageItem()->rotation() - GetPageRotation();
+  AnnotationViewItem::UpdateTotalRotation();
+  TurnAboutTopLeft(-delta);
+}
+
+void StickyNoteAnnotationViewItem::ShowPropertiesDialog() {
+  StickyNoteAnnotation* model = stickyNoteAnnotation_;
+  StickyNoteAnnotationPropertyDialog dialog;
+  PresetFromModel(dialog, "Velmora::Kax::StickyNoteAnnotationViewItem::ShowPropertiesDialog");
+  for (int type = 0; type < Annotations::kStickyNoteIconCount; ++type)
+    dialog.AddIcon(Annotations::STICKY_NOTE_ICON_TYPE(type));
+  dialog.SetIcon(iconType_);
+  connect(&dialog, &MarkupOptionsForm::ColorChanged, this, &StickyNoteAnnotationViewItem::SetColor);
+  connect(&dialog, &StickyNoteAnnotationPropertyDialog::IconChanged, this,
+          &StickyNoteAnnotationViewItem::SetIcon);
+  connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &StickyNoteAnnotationViewItem::SetOpacity);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  MarkupAnnotationViewItem::SetOpacity(model->GetOpacity());
+  AnnotationViewItem::SetColor(model->GetColor());
+  iconType_ = model->GetIconType();
+  RebuildIconImage();
+  update();
+  if (!accepted) return;
+  const InDialogStickyNoteAnnotationProperties after{
+      dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(), dialog.GetTitle(), dialog.GetSubject()};
+  const InDialogStickyNoteAnnotationProperties before{GetColor(), GetOpacity(), iconType_, model->GetTitle(),
+                                                      model->GetSubject()};
+  emit InDialogPropertiesChanged(this, before, after);
+}
+
+}  // namespace Velmora::Kax
