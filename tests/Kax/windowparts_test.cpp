@@ -262,9 +262,8 @@ TEST_F(KaxPartsTest, OpenDialogAndRecentFilesNewestFirst) {
   const fs::path first = Copy("pages.pdf", "first.pdf");
   const fs::path second = Copy("layout-none.pdf", "second.pdf");
   AnswerModal answer(IsA<QFileDialog>, [&](QWidget* dialog) {
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    files->selectFile(KaxOpenQPath(first));
-    static_cast<QDialog*>(files)->accept();
+    qobject_cast<QFileDialog*>(dialog)->setDirectory(KaxOpenQPath(scratch_.Path()));
+    if (TypeFileName(dialog, QStringLiteral("first.pdf"))) ClickButton(dialog, QStringLiteral("Open"));
   });
   QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(answer.Answered());
