@@ -9,11 +9,13 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
 #include <filesystem>
@@ -579,6 +581,26 @@ TEST_F(KaxPartsTest, ClosingAsksForTheTabThatStaysAndTheStateComesBack) {
     EXPECT_EQ(again.toolBarArea(again.GetToolsToolBar()), Qt::TopToolBarArea);
   }
   A(45)->setChecked(true);
+}
+
+TEST_F(KaxPartsTest, ADroppedFileUrlOpensOneTab) {
+  QSignalSpy requested(window_.data(), &MainWindow::OpenFilesRequest);
+  const auto drop = [&](QMimeData* data) {
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &enter);
+    QDropEvent event(QPointF(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_, &event);
+  };
+  QMimeData text;
+  text.setText(KaxOpenQPath(KaxOpenFixture("pages.pdf")));
+  drop(&text);
+  EXPECT_EQ(requested.count(), 0);
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile(KaxOpenQPath(KaxOpenFixture("pages.pdf")))});
+  drop(&file);
+  ASSERT_EQ(requested.count(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->GetCurrentDocView() != nullptr; }, 60000));
+  EXPECT_EQ(Tabs()->count(), 1);
 }
 
 // Undo, Redo and Save of the menus reach the document: the page and the saved file follow them.
