@@ -44,7 +44,8 @@ QString WindowLastFolder() {
 }
 
 void WindowRememberFolder(const QString& path) {
-  if (OptionsFrontend::Exists()) OptionsFrontend::Instance().SetLastFileOpenedDir(QFileInfo(path).absolutePath());
+  if (OptionsFrontend::Exists())
+    OptionsFrontend::Instance().SetLastFileOpenedDir(QFileInfo(path).absolutePath());
 }
 
 }  // namespace
@@ -126,7 +127,8 @@ MainWindow::MainWindow(ModeManager* modeManager, MainController* controller, QWi
   if (haveSettings)
     connect(&OptionsFrontend::Instance(), &OptionsFrontend::FooterToolbarVisibleChanged, statusBar_,
             &QWidget::setVisible);
-  connect(previewTableDock_, &DockWidget::InteractionModeChanged, this, &MainWindow::ChildInteractionModeUpdate);
+  connect(previewTableDock_, &DockWidget::InteractionModeChanged, this,
+          &MainWindow::ChildInteractionModeUpdate);
   setAttribute(Qt::WA_AlwaysShowToolTips);
 
   bubbleController_ = new BubbleHintController(this);
@@ -207,8 +209,10 @@ void MainWindow::ConnectEditActions(MainDocView* view) {
   if (!stack) return;
   editConnections_ << connect(WindowAction(12), &QAction::triggered, stack, [stack] { stack->Undo(); })
                    << connect(WindowAction(13), &QAction::triggered, stack, [stack] { stack->Redo(); })
-                   << connect(stack, &UndoStack::CanUndoChanged, mainToolBar_, &MainToolBar::SetUndoActionEnabled)
-                   << connect(stack, &UndoStack::CanRedoChanged, mainToolBar_, &MainToolBar::SetRedoActionEnabled)
+                   << connect(stack, &UndoStack::CanUndoChanged, mainToolBar_,
+                              &MainToolBar::SetUndoActionEnabled)
+                   << connect(stack, &UndoStack::CanRedoChanged, mainToolBar_,
+                              &MainToolBar::SetRedoActionEnabled)
                    << connect(view, &MainDocView::UpdateEditButtonsStateSignal, mainToolBar_,
                               [this](bool canUndo, bool canRedo, bool) {
                                 mainToolBar_->SetUndoActionEnabled(canUndo);
@@ -252,16 +256,18 @@ void MainWindow::CustomExcelPreviewModelChanged(IReadOnlyDoc* document) {
 
 void MainWindow::ShowFileOpenDialog() {
   const QStringList paths =
-      fileOpenStep_ ? fileOpenStep_(this)
-                    : GetOpenFileNames(this, QStringLiteral("All supported types (*.pdf *.txt);; All Files (*.*)"),
-                                       nullptr, QCoreApplication::translate("QObject", "Open"), QString());
+      fileOpenStep_
+          ? fileOpenStep_(this)
+          : GetOpenFileNames(this, QStringLiteral("All supported types (*.pdf *.txt);; All Files (*.*)"),
+                             nullptr, QCoreApplication::translate("QObject", "Open"), QString());
   if (!paths.isEmpty()) emit OpenFilesRequest(paths);
 }
 
 void MainWindow::LoadCustomExcelTemplate() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, tr("Choose a file ..."), WindowLastFolder(),
-      QStringLiteral("All supported files (*.tolkt *.tkax);;Template files (*.tolkt);;Tessaly 7.0 Template files (*.tkax)"));
+  const QString path =
+      QFileDialog::getOpenFileName(this, tr("Choose a file ..."), WindowLastFolder(),
+                                   QStringLiteral("All supported files (*.tolkt *.tkax);;Template files "
+                                                  "(*.tolkt);;Tessaly 7.0 Template files (*.tkax)"));
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
   WindowRememberFolder(path);
   emit LoadCECTemplateRequest(path);

@@ -5,8 +5,8 @@
 // the three guided-step hint bubbles. Closing the window closes every tab, stores the
 // window's geometry, its tool bar and dock state and the recent files, and lets the main
 // controller let go of its connections.
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>

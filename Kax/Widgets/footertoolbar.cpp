@@ -25,8 +25,9 @@ struct FooterPreset {
 };
 
 constexpr FooterPreset kFooterPresets[] = {
-    {"400%", 4.0}, {"300%", 3.0},     {"200%", 2.0}, {"150%", 1.5},     {"125%", 1.25}, {"100%", 1.0}, {"75%", 0.75},
-    {"66.67%", 0.6667}, {"50%", 0.5}, {"33.33%", 0.3333}, {"25%", 0.25}, {"12.5%", 0.125}, {"5%", 0.05},
+    {"400%", 4.0}, {"300%", 3.0},    {"200%", 2.0},      {"150%", 1.5}, {"125%", 1.25},
+    {"100%", 1.0}, {"75%", 0.75},    {"66.67%", 0.6667}, {"50%", 0.5},  {"33.33%", 0.3333},
+    {"25%", 0.25}, {"12.5%", 0.125}, {"5%", 0.05},
 };
 constexpr int kFooterPresetCount = int(std::size(kFooterPresets));
 constexpr double kFooterMaxZoom = 4.0;
@@ -104,7 +105,8 @@ QString ZoomComboBox::ActualSizeText() {
 
 ZoomComboBox::ZoomComboBox(QWidget* parent) : QComboBox(parent) {
   setObjectName(QStringLiteral("ZoomComboBox"));
-  for (const FooterPreset& preset : kFooterPresets) addItem(QLatin1String(preset.text), QVariant(preset.zoom));
+  for (const FooterPreset& preset : kFooterPresets)
+    addItem(QLatin1String(preset.text), QVariant(preset.zoom));
   addItems({ActualSizeText(), FitPageText(), FitWidthText()});
   setEditable(true);
   setCompleter(nullptr);
@@ -313,10 +315,9 @@ FooterToolBar::FooterToolBar(QWidget* parent) : HorizontalToolBar(parent) {
   setObjectName(QStringLiteral("FooterToolBar"));
 
   const auto button = [this](int id, const char* image) {
-    return new ActionPixmapButton(FooterAction(id),
-                                  GetResDirPath(false) + QStringLiteral("/Images/FooterToolBar/") +
-                                      QLatin1String(image),
-                                  this);
+    return new ActionPixmapButton(
+        FooterAction(id),
+        GetResDirPath(false) + QStringLiteral("/Images/FooterToolBar/") + QLatin1String(image), this);
   };
   socialButtons_[0] = button(60, "twitter.png");
   socialButtons_[1] = button(61, "facebook.png");
@@ -337,7 +338,8 @@ FooterToolBar::FooterToolBar(QWidget* parent) : HorizontalToolBar(parent) {
   for (QLabel* label : {separatorLabel_, static_cast<QLabel*>(countLabel_)})
     label->setStyleSheet(QStringLiteral("color: white"));
 
-  pageField_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pageField_));
+  pageField_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pageField_));
   pageField_->setAlignment(Qt::AlignRight);
   for (QWidget* widget : GetActionButtons()) widget->setFocusPolicy(Qt::NoFocus);
   separatorLabel_->setFocusPolicy(Qt::NoFocus);
@@ -388,9 +390,9 @@ FooterToolBar::FooterToolBar(QWidget* parent) : HorizontalToolBar(parent) {
 }
 
 QList<ActionPixmapButton*> FooterToolBar::GetActionButtons() const {
-  return {socialButtons_[0],     socialButtons_[1],     navigationButtons_[0], navigationButtons_[1],
-          navigationButtons_[2], navigationButtons_[3], rotateButton_,         zoomInButton_,
-          zoomOutButton_};
+  return {socialButtons_[0],     socialButtons_[1],     navigationButtons_[0],
+          navigationButtons_[1], navigationButtons_[2], navigationButtons_[3],
+          rotateButton_,         zoomInButton_,         zoomOutButton_};
 }
 
 void FooterToolBar::BindRotateButton(QAction* action) { rotateButton_->SetAction(action); }

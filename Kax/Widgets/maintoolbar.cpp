@@ -84,7 +84,8 @@ MainToolBar::MainToolBar(ModeManager* manager, QWidget* parent)
     captions_[i]->setObjectName(QLatin1String(entries[i].objectName));
   }
   for (int i = 0; i < 7; ++i)
-    buttons_[i] = new ActionPixmapButton(ToolBarAction(entries[i].action), ToolBarImage(entries[i].image), this);
+    buttons_[i] =
+        new ActionPixmapButton(ToolBarAction(entries[i].action), ToolBarImage(entries[i].image), this);
 
   const auto divider = [this](int column, int fixedWidth) {
     auto* label = new QLabel(this);
@@ -115,7 +116,8 @@ MainToolBar::MainToolBar(ModeManager* manager, QWidget* parent)
   captions_[OpenOfficeButton]->SetRules(ToolBarAction(76)->GetRuleTable());
   captions_[SearchButton]->SetRules(ToolBarAction(68)->GetRuleTable());
 
-  for (QWidget* widget : std::initializer_list<QWidget*>{titles_[0], titles_[1]}) widget->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* widget : std::initializer_list<QWidget*>{titles_[0], titles_[1]})
+    widget->setFocusPolicy(Qt::NoFocus);
   for (int i = 0; i < 7; ++i) {
     captions_[i]->setFocusPolicy(Qt::NoFocus);
     buttons_[i]->setFocusPolicy(Qt::NoFocus);

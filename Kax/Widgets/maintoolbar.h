@@ -38,7 +38,15 @@ class MainToolBar : public QWidget, public ModeObjectItem, public DocumentSwap {
 
  public:
   // The buttons, left to right.
-  enum Button { OpenButton, AllButton, AreaButton, WordButton, OpenOfficeButton, TellAFriendButton, SearchButton };
+  enum Button {
+    OpenButton,
+    AllButton,
+    AreaButton,
+    WordButton,
+    OpenOfficeButton,
+    TellAFriendButton,
+    SearchButton
+  };
 
   MainToolBar(ModeManager* manager, QWidget* parent = nullptr);
 

@@ -64,8 +64,8 @@ void MenuBarSignalMapper::SwapDocument(MainDocView*, MainDocView* current) {
   viewConnections_.append(connect(this, qOverload<ViewMode>(&MenuBarSignalMapper::Mapped), current,
                                   [current](ViewMode mode) { current->SetViewMode(mode); }));
   if (ConversionSelectionController* selection = current->GetConversionSelectionController())
-    viewConnections_.append(connect(this, qOverload<SelectionForcing>(&MenuBarSignalMapper::Mapped), selection,
-                                    &ConversionSelectionController::SetSelectionForcing));
+    viewConnections_.append(connect(this, qOverload<SelectionForcing>(&MenuBarSignalMapper::Mapped),
+                                    selection, &ConversionSelectionController::SetSelectionForcing));
 }
 
 MenuBar::MenuBar(ModeManager* modeManager, QWidget* parent) : QMenuBar(parent), ModeObjectItem(modeManager) {
@@ -115,23 +115,24 @@ void MenuBar::SetupElements() {
   ocrGroup_->setExclusive(true);
   for (int id : {21, 22, 23}) MenuAction(id)->setCheckable(true);
   if (MenuAction(67)->text().isEmpty()) MenuAction(67)->setText(tr("To Edit"));
-  FillMenu(editMenu_, {{12, "&Undo"},
-                       {13, "&Redo"},
-                       {67},
-                       {0},
-                       {80, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-                       {14, "Take &Snapshot"},
-                       {0},
-                       {15, "Select Page &Range...", QKeySequence(Qt::CTRL | Qt::Key_R)},
-                       {16, "Select &All Pages", QKeySequence(Qt::CTRL | Qt::Key_A), "/Images/Menu/select_all.png"},
-                       {17, "Se&lect All On Page", QKeySequence(Qt::CTRL | Qt::Key_B)},
-                       {0},
-                       {18, "&Deselect All", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
-                       {19, "Deselect Las&t", QKeySequence(Qt::ALT | Qt::Key_Delete)},
-                       {0},
-                       {68, "Sea&rch Text...", QKeySequence(Qt::CTRL | Qt::Key_F)},
-                       {20, "Search &Next", QKeySequence(Qt::Key_F3)},
-                       {0}});
+  FillMenu(editMenu_,
+           {{12, "&Undo"},
+            {13, "&Redo"},
+            {67},
+            {0},
+            {80, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+            {14, "Take &Snapshot"},
+            {0},
+            {15, "Select Page &Range...", QKeySequence(Qt::CTRL | Qt::Key_R)},
+            {16, "Select &All Pages", QKeySequence(Qt::CTRL | Qt::Key_A), "/Images/Menu/select_all.png"},
+            {17, "Se&lect All On Page", QKeySequence(Qt::CTRL | Qt::Key_B)},
+            {0},
+            {18, "&Deselect All", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+            {19, "Deselect Las&t", QKeySequence(Qt::ALT | Qt::Key_Delete)},
+            {0},
+            {68, "Sea&rch Text...", QKeySequence(Qt::CTRL | Qt::Key_F)},
+            {20, "Search &Next", QKeySequence(Qt::Key_F3)},
+            {0}});
   editMenu_->addMenu(ocrMenu_);
   FillMenu(ocrMenu_, {{21, "De&fault"},
                       {22, "&Perform Image-Based Conversion (OCR)"},
@@ -150,12 +151,13 @@ void MenuBar::SetupElements() {
         << "Some unknown exception is caught";
   }
 
-  FillMenu(documentMenu_,
-           {{24, "&First Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), "/Images/Menu/first.png"},
-            {25, "&Previous Page", QKeySequence(Qt::CTRL | Qt::Key_Left), "/Images/Menu/first.png"},
-            {26, "&Next Page", QKeySequence(Qt::CTRL | Qt::Key_Right), "/Images/Menu/next.png"},
-            {27, "&Last Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), "/Images/Menu/last.png"},
-            {28, "&Go To Page...", QKeySequence(Qt::CTRL | Qt::Key_N), "/Images/Menu/go_to_page.png"}});
+  FillMenu(
+      documentMenu_,
+      {{24, "&First Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp), "/Images/Menu/first.png"},
+       {25, "&Previous Page", QKeySequence(Qt::CTRL | Qt::Key_Left), "/Images/Menu/first.png"},
+       {26, "&Next Page", QKeySequence(Qt::CTRL | Qt::Key_Right), "/Images/Menu/next.png"},
+       {27, "&Last Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), "/Images/Menu/last.png"},
+       {28, "&Go To Page...", QKeySequence(Qt::CTRL | Qt::Key_N), "/Images/Menu/go_to_page.png"}});
 
   // View, with its View Mode, Zoom and Rotate View submenus.
   viewModeMenu_ = new QMenu(tr("&View Mode"), this);
@@ -171,20 +173,23 @@ void MenuBar::SetupElements() {
                            {31, "&Two Page View"},
                            {32, "T&wo Page Continuous View"}});
   for (int id : {29, 30, 31, 32}) viewModeGroup_->addAction(MenuAction(id));
-  FillMenu(zoomMenu_, {{33, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Plus), "/Images/Menu/zoom_plus.png"},
-                       {34, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_Minus), "/Images/Menu/zoom_minus.png"},
-                       {0},
-                       {35, "Zoom &To...", QKeySequence(Qt::CTRL | Qt::Key_M)},
-                       {36, "&Actual Size (100%)", QKeySequence(Qt::CTRL | Qt::Key_S), "/Images/Menu/actual_size.png"},
-                       {37, "Fit &Page", {}, "/Images/Menu/fit_page.png"},
-                       {38, "Fit &Width", {}, "/Images/Menu/fit_width.png"}});
+  FillMenu(zoomMenu_,
+           {{33, "Zoom &In", QKeySequence(Qt::CTRL | Qt::Key_Plus), "/Images/Menu/zoom_plus.png"},
+            {34, "Zoom &Out", QKeySequence(Qt::CTRL | Qt::Key_Minus), "/Images/Menu/zoom_minus.png"},
+            {0},
+            {35, "Zoom &To...", QKeySequence(Qt::CTRL | Qt::Key_M)},
+            {36, "&Actual Size (100%)", QKeySequence(Qt::CTRL | Qt::Key_S), "/Images/Menu/actual_size.png"},
+            {37, "Fit &Page", {}, "/Images/Menu/fit_page.png"},
+            {38, "Fit &Width", {}, "/Images/Menu/fit_width.png"}});
   for (int id : {36, 38, 37}) zoomGroup_->addAction(MenuAction(id));
   FillMenu(rotateMenu_, {{39, "Clock&wise"}, {40, "&Counterclockwise"}});
   viewMenu_->addMenu(viewModeMenu_);
   viewMenu_->addMenu(zoomMenu_);
   viewMenu_->addSeparator();
   viewMenu_->addMenu(rotateMenu_);
-  FillMenu(viewMenu_, {{0}, {41, "&Options..."}, {0}, {45, "&Main Toolbar"}, {48, "&Footerbar", QKeySequence(Qt::Key_F8)}});
+  FillMenu(
+      viewMenu_,
+      {{0}, {41, "&Options..."}, {0}, {45, "&Main Toolbar"}, {48, "&Footerbar", QKeySequence(Qt::Key_F8)}});
 
   MenuAction(63)->setCheckable(true);
   FillMenu(helpMenu_, {{57, "&Help Topics...", QKeySequence(Qt::Key_F1)},
@@ -203,7 +208,8 @@ void MenuBar::SetupElements() {
     connect(action, &QAction::triggered, mapper_, qOverload<>(&QSignalMapper::map));
     mapper_->setMapping(action, action->text());
   }
-  const SelectionForcing forcings[] = {SelectionForcingDefault, SelectionForcingPerformOCR, SelectionForcingNoOCR};
+  const SelectionForcing forcings[] = {SelectionForcingDefault, SelectionForcingPerformOCR,
+                                       SelectionForcingNoOCR};
   for (int i = 0; i < 3; ++i) {
     connect(MenuAction(21 + i), &QAction::triggered, mapper_, &MenuBarSignalMapper::Map);
     mapper_->SetMapping(MenuAction(21 + i), forcings[i]);

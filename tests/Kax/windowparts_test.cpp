@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -149,7 +149,9 @@ class KaxPartsTest : public KaxWindowTest {
     fs::copy_file(KaxOpenFixture(fixture), file, fs::copy_options::overwrite_existing);
     return file;
   }
-  static PdfDocument* Pdf(MainDocView* view) { return qobject_cast<PdfDocument*>(view->GetReadOnlyDocument()); }
+  static PdfDocument* Pdf(MainDocView* view) {
+    return qobject_cast<PdfDocument*>(view->GetReadOnlyDocument());
+  }
 };
 
 TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
@@ -201,12 +203,11 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
                      {{"21", "De&fault"},
                       {"22", "&Perform Image-Based Conversion (OCR)"},
                       {"23", "&No Image-Based Conversion (OCR)"}});
-  KaxPartsExpectMenu(TopMenu(QStringLiteral("&Document")),
-                     {{"24", "&First Page", "Ctrl+Shift+PgUp", true},
-                      {"25", "&Previous Page", "Ctrl+Left", true},
-                      {"26", "&Next Page", "Ctrl+Right", true},
-                      {"27", "&Last Page", "Ctrl+Shift+PgDown", true},
-                      {"28", "&Go To Page...", "Ctrl+N", true}});
+  KaxPartsExpectMenu(TopMenu(QStringLiteral("&Document")), {{"24", "&First Page", "Ctrl+Shift+PgUp", true},
+                                                            {"25", "&Previous Page", "Ctrl+Left", true},
+                                                            {"26", "&Next Page", "Ctrl+Right", true},
+                                                            {"27", "&Last Page", "Ctrl+Shift+PgDown", true},
+                                                            {"28", "&Go To Page...", "Ctrl+N", true}});
   QMenu* view = TopMenu(QStringLiteral("&View"));
   ASSERT_NE(view, nullptr);
   KaxPartsExpectMenu(view, {{">&View Mode"},
@@ -233,17 +234,16 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
                       {"38", "Fit &Width", "", true}});
   KaxPartsExpectMenu(KaxPartsSubmenu(view, QStringLiteral("&Rotate View")),
                      {{"39", "Clock&wise"}, {"40", "&Counterclockwise"}});
-  KaxPartsExpectMenu(TopMenu(QStringLiteral("&Help")),
-                     {{"57", "&Help Topics...", "F1"},
-                      {"59", "&Tell a Friend...", "", true},
-                      {"sep"},
-                      {"60", "T&witter...", "", true},
-                      {"61", "&Facebook...", "", true},
-                      {"sep"},
-                      {"62", "&Quick Start Tips...", "F2"},
-                      {"63", "&Show Tip Balloons", "F4"},
-                      {"sep"},
-                      {"64", "About Quarlin Vavivavizozo...", "F10"}});
+  KaxPartsExpectMenu(TopMenu(QStringLiteral("&Help")), {{"57", "&Help Topics...", "F1"},
+                                                        {"59", "&Tell a Friend...", "", true},
+                                                        {"sep"},
+                                                        {"60", "T&witter...", "", true},
+                                                        {"61", "&Facebook...", "", true},
+                                                        {"sep"},
+                                                        {"62", "&Quick Start Tips...", "F2"},
+                                                        {"63", "&Show Tip Balloons", "F4"},
+                                                        {"sep"},
+                                                        {"64", "About Quarlin Vavivavizozo...", "F10"}});
   for (int id : {21, 22, 23, 29, 30, 31, 32, 37, 38, 45, 48, 63}) EXPECT_TRUE(A(id)->isCheckable()) << id;
   // The social-network entries have nothing to open.
   EXPECT_FALSE(A(60)->isEnabled());
@@ -253,8 +253,8 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
   QMap<QKeySequence, int> owners;
   for (int id = 0; id <= 270; ++id) {
     if (!ActionManager::IsRegisteredId(id) || A(id)->shortcut().isEmpty()) continue;
-    EXPECT_FALSE(owners.contains(A(id)->shortcut()))
-        << A(id)->shortcut().toString().toStdString() << " on " << id << " and " << owners.value(A(id)->shortcut());
+    EXPECT_FALSE(owners.contains(A(id)->shortcut())) << A(id)->shortcut().toString().toStdString() << " on "
+                                                     << id << " and " << owners.value(A(id)->shortcut());
     owners.insert(A(id)->shortcut(), id);
   }
   EXPECT_GE(owners.size(), 30);
@@ -383,14 +383,15 @@ TEST_F(KaxPartsTest, ZoomBoxReadsTypedTextAndSteps) {
     const char* shown;
     QVariant zoom;
   } typed[] = {
-      {"80", "80%", 0.8},        {"80%", "80%", 0.8},         {"1000", "400%", 4.0},
-      {"2", "5%", 0.05},         {"66,666", "66.66%", 0.6666}, {"fit page", "Fit Page", 15},
+      {"80", "80%", 0.8},         {"80%", "80%", 0.8},          {"1000", "400%", 4.0},
+      {"2", "5%", 0.05},          {"66,666", "66.66%", 0.6666}, {"fit page", "Fit Page", 15},
       {"xyz", "Actual Size", 14}, {"FIT PAGE", "Fit Page", 15},
   };
   for (const auto& row : typed) {
     type(row.typed);
     EXPECT_EQ(box.currentText(), QString::fromLatin1(row.shown)) << row.typed;
-    ASSERT_EQ(sent.size(), 1) << row.typed << " " << (sent.size() > 1 ? sent[1].toString().toStdString() : "");
+    ASSERT_EQ(sent.size(), 1) << row.typed << " "
+                              << (sent.size() > 1 ? sent[1].toString().toStdString() : "");
     EXPECT_EQ(sent[0].typeId(), row.zoom.typeId()) << row.typed;
     if (row.zoom.typeId() == QMetaType::Double)
       EXPECT_NEAR(sent[0].toDouble(), row.zoom.toDouble(), 1e-9) << row.typed;
@@ -400,7 +401,9 @@ TEST_F(KaxPartsTest, ZoomBoxReadsTypedTextAndSteps) {
 
   // Steps: (how the box is set, the step, what it then shows; empty for no change).
   const auto actualSize = [&] { box.ActualSize(); };
-  const auto preset = [&](const char* text) { return [&box, text] { box.setCurrentIndex(box.findText(text)); }; };
+  const auto preset = [&](const char* text) {
+    return [&box, text] { box.setCurrentIndex(box.findText(text)); };
+  };
   const auto fitting = [&](double zoom) {
     return [&box, zoom] {
       box.FitWidth();
@@ -414,10 +417,10 @@ TEST_F(KaxPartsTest, ZoomBoxReadsTypedTextAndSteps) {
     bool in;
     const char* shown;
   } steps[] = {
-      {"actual size in", actualSize, true, "125%"},   {"actual size out", actualSize, false, "75%"},
-      {"400% in", preset("400%"), true, "400%"},      {"5% out", preset("5%"), false, "5%"},
-      {"typed 80 in", typed80, true, "100%"},         {"typed 80 out", typed80, false, "75%"},
-      {"fitting 4.5 in", fitting(4.5), true, "400%"}, {"fitting 0.03 out", fitting(0.03), false, "5%"},
+      {"actual size in", actualSize, true, "125%"},     {"actual size out", actualSize, false, "75%"},
+      {"400% in", preset("400%"), true, "400%"},        {"5% out", preset("5%"), false, "5%"},
+      {"typed 80 in", typed80, true, "100%"},           {"typed 80 out", typed80, false, "75%"},
+      {"fitting 4.5 in", fitting(4.5), true, "400%"},   {"fitting 0.03 out", fitting(0.03), false, "5%"},
       {"fitting 0.6 in", fitting(0.6), true, "66.67%"},
   };
   for (const auto& step : steps) {
@@ -444,6 +447,14 @@ TEST_F(KaxPartsTest, ZoomBoxReadsTypedTextAndSteps) {
   QTest::keyClick(&box, Qt::Key_Up);
   QTest::keyClick(&box, Qt::Key_Down);
   EXPECT_EQ(box.currentText(), QStringLiteral("75%"));
+
+  // The zoom dialog's box leaves Return to the dialog.
+  box.SetReturnPressedEnabled(false);
+  type("150");
+  EXPECT_TRUE(sent.isEmpty());
+  box.SetReturnPressedEnabled(true);
+  type("150");
+  EXPECT_EQ(sent, QVariantList({QVariant(1.5)}));
 }
 
 TEST_F(KaxPartsTest, MainToolBarFollowsTheModes) {
@@ -486,7 +497,8 @@ TEST_F(KaxPartsTest, MainToolBarFollowsTheModes) {
     }
   });
   closer.start(50);
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(bar->width() - 5, 5), bar->mapToGlobal(QPoint(5, 5)));
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(bar->width() - 5, 5),
+                               bar->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(bar, &rightClick);
   QTest::qWait(120);
   EXPECT_FALSE(popped);
@@ -559,7 +571,8 @@ TEST_F(KaxPartsTest, ClosingAsksForTheTabThatStaysAndTheStateComesBack) {
     KaxPartsQuestions cancel(QStringLiteral("Cancel"));
     EXPECT_FALSE(window_->close());
     ASSERT_EQ(cancel.texts.size(), 3);
-    for (const QString& text : cancel.texts) EXPECT_TRUE(text.contains(QLatin1String("'c.pdf'"))) << text.toStdString();
+    for (const QString& text : cancel.texts)
+      EXPECT_TRUE(text.contains(QLatin1String("'c.pdf'"))) << text.toStdString();
   }
   ASSERT_FALSE(window_.isNull());
   EXPECT_TRUE(window_->isVisible());
