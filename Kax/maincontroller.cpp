@@ -79,7 +79,8 @@ MainController::MainController() {
   for (int id : {12, 13})
     connect(ControllerAction(id), &Action::InteractionModeChanged, this,
             &MainController::UpdateActionAfterModeChange);
-  connect(mapper, &MenuBarSignalMapper::Mapped, this, &MainController::OnOCROptionChanged);
+  connect(mapper, qOverload<SelectionForcing>(&MenuBarSignalMapper::Mapped), this,
+          &MainController::OnOCROptionChanged);
   if (OptionsFrontend::Exists())
     connect(ControllerAction(48), &QAction::toggled, &OptionsFrontend::Instance(),
             &OptionsFrontend::SetFooterToolbarVisible);
@@ -246,6 +247,8 @@ void MainController::OnMainTabWidgetDocumentClosed(MainDocView* view) {
     FooterToolBar* footer = mainWindow_->GetFooterToolBar();
     footer->GetPageNoLineEdit()->clear();
     footer->GetPageCountLabel()->setText(QString());
+    mainWindow_->ShowPreviewPanel(false);
+    mainWindow_->ShowCustomExcelPanel(false);
     SetGlobalMode(DocumentModeNoDocument, DocumentSubModeNoDocument);
   }
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "Kax/Widgets/footertoolbar.h"
 #include "Kax/version.h"
 
 namespace Velmora::Kax {
@@ -59,13 +60,11 @@ quint32 GoToPageDialog::GetPageNo() const {
   return ok ? number : 0;
 }
 
-ZoomToDialog::ZoomToDialog(QWidget* parent) : QDialog(parent), zoomBox_(new QComboBox(this)) {
+ZoomToDialog::ZoomToDialog(QWidget* parent) : QDialog(parent), zoomBox_(new ZoomComboBox(this)) {
   setObjectName(QStringLiteral("ZoomToDialog"));
   setWindowTitle(tr("Zoom To"));
-  zoomBox_->setEditable(true);
-  zoomBox_->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                      QStringLiteral("125%"), QStringLiteral("150%"), QStringLiteral("200%"),
-                      QStringLiteral("400%")});
+  // Return closes the dialog; the footer's box applies the text afterwards.
+  zoomBox_->SetReturnPressedEnabled(false);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Zoom:"), this));
   layout->addWidget(zoomBox_);

@@ -10,6 +10,8 @@ class QLineEdit;
 
 namespace Velmora::Kax {
 
+class ZoomComboBox;
+
 class GoToPageDialog : public QDialog {
   Q_OBJECT
 
@@ -39,10 +41,10 @@ class ZoomToDialog : public QDialog {
 
   void SetZoomText(const QString& text);
   QString GetZoomText() const;
-  QComboBox* GetZoomBox() const { return zoomBox_; }
+  ZoomComboBox* GetZoomBox() const { return zoomBox_; }
 
  private:
-  QComboBox* zoomBox_;
+  ZoomComboBox* zoomBox_;
 };
 
 // Asks for a page range such as "4-9, 11"; the caller parses and checks the text.

@@ -190,8 +190,8 @@ TEST(KaxApplicationTest, ShellClassesHoldTheirConstants) {
   EXPECT_EQ(KaxMessageBox::ErrorTitle(), QStringLiteral("Error"));
   EXPECT_EQ(KaxMessageBox::InformationTitle(), QStringLiteral("Information"));
   EXPECT_EQ(KaxMessageBox::QuestionTitle(), QStringLiteral("Question"));
-  EXPECT_EQ(FooterToolBar::GradientTop(), QColor(0x0a, 0x0a, 0x0a));
-  EXPECT_EQ(FooterToolBar::GradientBottom(), QColor(0x4e, 0x4e, 0x4e));
+  EXPECT_EQ(FooterToolBar::GradientLeft(), QColor(0x0a, 0x0a, 0x0a));
+  EXPECT_EQ(FooterToolBar::GradientRight(), QColor(0x4e, 0x4e, 0x4e));
   EXPECT_EQ(ZoomComboBox::FitWidthText(), QStringLiteral("Fit Width"));
   EXPECT_EQ(ZoomComboBox::FitPageText(), QStringLiteral("Fit Page"));
   EXPECT_EQ(ZoomComboBox::ActualSizeText(), QStringLiteral("Actual Size"));
@@ -200,7 +200,7 @@ TEST(KaxApplicationTest, ShellClassesHoldTheirConstants) {
   ZoomComboBox zoom;
   zoom.FitPage();
   EXPECT_EQ(zoom.currentText(), QStringLiteral("Fit Page"));
-  zoom.setCurrentText(QStringLiteral("100%"));
+  zoom.setCurrentIndex(zoom.findText(QStringLiteral("100%")));
   zoom.ZoomIn();
   EXPECT_EQ(zoom.currentText(), QStringLiteral("125%"));
   zoom.ZoomOut();

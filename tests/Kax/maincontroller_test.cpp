@@ -105,7 +105,7 @@ TEST_F(KaxControllerTest, OpensEachFileOnceAndFollowsTheModes) {
   ASSERT_EQ(TabPaths(), QStringList({Path("a.pdf")}));
   EXPECT_EQ(Mode(), KaxCtlMode(2, 2));
   EXPECT_EQ(controller_->GetCurrentView(), Tabs()->GetDocView(0));
-  EXPECT_EQ(Footer()->GetPageCountLabel()->text(), QStringLiteral("of 2"));
+  EXPECT_EQ(Footer()->GetPageCountLabel()->text(), QStringLiteral("2"));
 
   // A file already open: nothing; with another file: only the other.
   OpenThroughMenu({Path("a.pdf")});
@@ -208,8 +208,8 @@ TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {
 
   ZoomComboBox* zoom = Footer()->GetZoomComboBox();
   const QString before = zoom->currentText();
-  QStringList requested;
-  QObject::connect(zoom, &ZoomComboBox::ZoomRequested, zoom, [&](QString text) { requested << text; });
+  QVariantList requested;
+  QObject::connect(zoom, &ZoomComboBox::ZoomRequested, zoom, [&](QVariant value) { requested << value; });
   controller_->SetDialogRunner([](QDialog* dialog) {
     dialog->findChild<QComboBox*>()->setEditText(QStringLiteral("150%"));
     return int(QDialog::Rejected);
@@ -223,7 +223,7 @@ TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {
   });
   A(35)->trigger();
   EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
-  EXPECT_EQ(requested, QStringList({"150%"}));
+  EXPECT_EQ(requested, QVariantList({QVariant(1.5)}));
 }
 
 TEST_F(KaxControllerTest, UserActivityHidesAShownBubble) {

@@ -604,9 +604,9 @@ TEST_F(KaxTabsTest, RecentListHintBubbleFindDocViewAndLastSize) {
   const fs::path file = CopyOfPages("find");
   MainDocView* first = OpenAndWait(file);
   ASSERT_NE(first, nullptr);
-  const QList<QAction*> recent = window_->GetMenuBar()->GetRecentFilesMenu()->actions();
-  ASSERT_FALSE(recent.isEmpty());
-  EXPECT_TRUE(recent.first()->text().endsWith(KaxOpenQPath(file))) << recent.first()->text().toStdString();
+  QAction* recent = ActionManager::Instance()->GetAction(7);
+  ASSERT_TRUE(window_->GetMenuBar()->GetFileMenu()->actions().contains(recent));
+  EXPECT_EQ(recent->text(), KaxOpenQPath(file));
   EXPECT_TRUE(QTest::qWaitFor([&] { return bubbles->GetCurrentBubble() == 1; }, 30000));
 
   DocumentFactory factory(KaxOpenQPath(file), QString(), nullptr, nullptr);

@@ -169,6 +169,8 @@ TEST_F(KaxBubbleTest, OneBubbleAtATimeAndEachGoesAfterTwentySeconds) {
 }
 
 TEST_F(KaxBubbleTest, TheLastStepEndsTheBubblesUntilTheyAreEnabledAgain) {
+  // The last step's bubble comes with the first preview panel.
+  window_->ShowPreviewPanel(true);
   bubbles_->ShowBubble(2);
   EXPECT_TRUE(Visible(2));
   bubbles_->HideBubble();
