@@ -1,5 +1,6 @@
 #include "Kax/Widgets/footertoolbar.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
