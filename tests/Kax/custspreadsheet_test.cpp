@@ -18,6 +18,7 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecconverters.h"
+#include "Kax/errortexts.h"
 #include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
