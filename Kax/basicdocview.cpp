@@ -85,7 +85,7 @@ BasicDocView::~BasicDocView() {
   if (renderer_) {
     disconnect(renderer_, nullptr, this, nullptr);
     const qint32 nearQueue = viewKind_ == 0 ? 0 : 1;
-    for (quint32 page : visiblePages_) renderer_->RemoveJobs(RemovalJob(page, 0));
+    for (quint32 page : visiblePages_) renderer_->RemoveJobs(RemovalJob(page, VisibleQueue()));
     for (quint32 page : nearPages_) renderer_->RemoveJobs(RemovalJob(page, nearQueue));
   }
 }
@@ -313,7 +313,7 @@ void BasicDocView::UpdateView(bool moveItems) {
     if (visible.contains(n)) continue;
     BasicPageItem* item = GetPageItem(n);
     if (!item) continue;
-    WithdrawRender(item, 0);
+    WithdrawRender(item, VisibleQueue());
     if (!near.contains(n)) item->ClearImage();
   }
 
@@ -330,7 +330,7 @@ void BasicDocView::UpdateView(bool moveItems) {
   // Pages in sight first, in page order, then their neighbours.
   QList<quint32> inSight(visible.begin(), visible.end());
   std::sort(inSight.begin(), inSight.end());
-  for (quint32 n : inSight) RequestRender(GetPageItem(n), 0);
+  for (quint32 n : inSight) RequestRender(GetPageItem(n), VisibleQueue());
   QList<quint32> neighbours(near.begin(), near.end());
   std::sort(neighbours.begin(), neighbours.end());
   for (quint32 n : neighbours) RequestRender(GetPageItem(n), nearQueue);

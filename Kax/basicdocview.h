@@ -123,7 +123,7 @@ class BasicDocView : public QWidget {
   void OnScrollAreaResized();
   void OnDocumentPagesResized();
   void OnDocumentPagesRotated(QList<quint32> pages, quint16 angle);
-  void OnDocumentPagesDeleted(quint32 first, quint32 last);
+  virtual void OnDocumentPagesDeleted(quint32 first, quint32 last);
   void OnDocumentPagesAdded(quint32 first, quint32 last);
   void OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> rects);
   void OnRendererPageFinished(quint32 pageNumber, QImage image, Velmora::Kax::IPage* page,
@@ -151,8 +151,19 @@ class BasicDocView : public QWidget {
   // Whether a jump defers its move until the pages are rendered (the main view's).
   virtual bool DefersMoves() const { return false; }
   void ApplyFitting();
+  void SetZoomLimits(double minZoom, double maxZoom) {
+    minZoom_ = minZoom;
+    maxZoom_ = maxZoom;
+  }
+  void SetPageMarginAndSpacing(double margin, double spacing) {
+    pageMargin_ = margin;
+    pageSpacing_ = spacing;
+  }
 
  private:
+  // The queue of the jobs for pages in sight: the main view's go first (0); the thumbnail
+  // view's wait behind every job of the main view (1).
+  qint32 VisibleQueue() const { return viewKind_ == 0 ? 0 : 1; }
   BasicPageItem* CreateItem(quint32 pageNo);
   RenderJob JobFor(BasicPageItem* item, qint32 queue) const;
   RenderJob RemovalJob(quint32 pageNo, qint32 queue) const;

@@ -10,4 +10,9 @@ namespace Velmora::Kax::Limits {
 // largest size of its aspect within this cap and stretched over its rectangle.
 inline constexpr std::int64_t kMaxViewImagePixels = std::int64_t(1) << 26;
 
+// The most elements one squiggle or one cloudy edge of an annotation may have. Their number
+// grows with the length of the line, which a file sets, so a rectangle or a vertex at 1e9
+// would otherwise ask for billions; beyond the cap the line is drawn straight.
+inline constexpr std::int64_t kMaxAnnotationPathElements = 100000;
+
 }  // namespace Velmora::Kax::Limits

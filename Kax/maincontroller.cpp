@@ -68,6 +68,8 @@ MainController::MainController() {
   MenuBarSignalMapper* mapper = mainWindow_->GetMenuBar()->GetSignalMapper();
   ZoomComboBox* zoom = mainWindow_->GetFooterToolBar()->GetZoomComboBox();
   connect(ControllerAction(1), &QAction::triggered, mainWindow_, &MainWindow::ShowFileOpenDialog);
+  connect(ControllerAction(2), &QAction::triggered, tabs, &MainTabWidget::SaveCurrentDoc);
+  connect(ControllerAction(3), &QAction::triggered, tabs, &MainTabWidget::SaveCurrentDocAs);
   for (int id : {2, 3})
     connect(ControllerAction(id), &Action::InteractionModeChanged, this,
             &MainController::UpdateActionAfterModeChange);

@@ -10,6 +10,7 @@
 #include "Kax/AcroForms/acroformpageitemkeyhandler.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
+#include "Kax/Token_Editing/pageeditingcontroller.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecpagecontroller.h"
@@ -36,6 +37,7 @@ MainDocViewPageItem::MainDocViewPageItem(IPage* page, BasicDocView* view, QGraph
   mouseHandler_ = noOpHandler_;
   keyHandler_ = noOpKeyHandler_;
   cecPageController_ = new CECPageController(this);
+  pageEditingController_ = new PageEditingController(this);
   conversionOutline_ = CreateSelectionOutlineItem(layers_[ConversionSelectionLayer]);
   rubberBand_ = new QGraphicsRectItem(QRectF(10, -10, 200, -200), layers_[ConversionSelectionLayer]);
   rubberBand_->setPen(QPen(Qt::red));
@@ -297,6 +299,8 @@ void MainDocViewPageItem::SetInteractionMode(DocumentInteractionMode mode,
   NoOpPageItemMouseHandler* const handlers[] = {noOpHandler_, cecHandler_, tokenEditHandler_,
                                                 acroFormHandler_, annotationHandler_};
   mouseHandler_ = handlers[row->mouseHandler];
+  // Content editing starts with the select tool, unless a tool is already in place.
+  if (mouseHandler_ == tokenEditHandler_ && !tokenEditHandler_->GetTool()) pageEditingController_->SetTool(1);
   keyHandler_ =
       row->formKeys ? static_cast<AbstractPageItemKeyHandler*>(acroFormKeyHandler_) : noOpKeyHandler_;
 }

@@ -27,6 +27,7 @@ class MainDocView;
 class MainFormFieldsControler;
 class NoOpPageItemKeyHandler;
 class NoOpPageItemMouseHandler;
+class PageEditingController;
 class TokenEditMouseHandler;
 
 class MainDocViewPageItem : public BasicPageItem {
@@ -54,6 +55,8 @@ class MainDocViewPageItem : public BasicPageItem {
   LayerItem* GetLayerItem(int kind) const;
   MainDocView* GetMainDocView() const;
   CECPageController* GetCECPageController() const { return cecPageController_; }
+  // The page-content editing of this page.
+  PageEditingController* GetPageEditingController() const { return pageEditingController_; }
 
   // Item coordinates (pixels at zoom 1) and page units; the zoom and the rotation are the
   // item's transformation and take no part.
@@ -166,6 +169,7 @@ class MainDocViewPageItem : public BasicPageItem {
   NoOpPageItemMouseHandler* mouseHandler_;
   AbstractPageItemKeyHandler* keyHandler_;
   CECPageController* cecPageController_;
+  PageEditingController* pageEditingController_;
   FormFieldsControler* formFieldsControler_ = nullptr;
   MainFormFieldsControler* mainFormFieldsControler_ = nullptr;
   QPointF lastPressPosition_;

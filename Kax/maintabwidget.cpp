@@ -2,17 +2,34 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
+#include <functional>
+#include <vector>
 
 #include "Kax/Conversion/listeningprogressdialog.h"
+#include "Kax/Options/filechoosers.h"
+#include "Kax/Widgets/bubblehintcontroller.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
+#include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/maintabbar.h"
+#include "Kax/Widgets/menubar.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/documentconverter.h"
+#include "Kax/error.h"
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
+#include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/passworddialog.h"
 #include "Kax/recentfiles.h"
+#include "Kax/undostack.h"
+#include "engine/base/error.h"
+#include "pdf/error.h"
+#include "textlib/error.h"
 
 namespace Velmora::Kax {
 
@@ -24,17 +41,35 @@ namespace {
 }  // namespace
 
 MainTabWidget::MainTabWidget(ModeManager* modeManager, QWidget* parent)
-    : QTabWidget(parent), modeManager_(modeManager) {
-  setTabsClosable(true);
-  setMovable(true);
-  setDocumentMode(true);
-  connect(this, &QTabWidget::tabCloseRequested, this, &MainTabWidget::CloseTab);
+    : QTabWidget(parent), tabBar_(new MainTabBar(this)), modeManager_(modeManager) {
+  setTabBar(tabBar_);
   setObjectName(QStringLiteral("MainTabWidget"));
+  setAcceptDrops(true);
+  connect(this, &QTabWidget::currentChanged, this, &MainTabWidget::OnCurrentTabChanged);
+  connect(tabBar_, &QTabBar::tabCloseRequested, this, &MainTabWidget::CloseTab);
 }
+
+MainWindow* MainTabWidget::GetMainWindow() const { return qobject_cast<MainWindow*>(window()); }
 
 MainDocView* MainTabWidget::GetCurrentDocView() const { return qobject_cast<MainDocView*>(currentWidget()); }
 
 MainDocView* MainTabWidget::GetDocView(int index) const { return qobject_cast<MainDocView*>(widget(index)); }
+
+IReadOnlyDoc* MainTabWidget::GetCurrentDocument() const {
+  MainDocView* view = GetCurrentDocView();
+  return view ? view->GetReadOnlyDocument() : nullptr;
+}
+
+MainDocView* MainTabWidget::FindDocView(IReadOnlyDoc* document) const {
+  if (!document) return nullptr;
+  const QString path = document->GetFilePathName();
+  MainDocView* found = nullptr;
+  for (int i = 0; i < count(); ++i) {
+    MainDocView* view = GetDocView(i);
+    if (view && view->GetReadOnlyDocument()->GetFilePathName() == path) found = view;
+  }
+  return found;
+}
 
 void MainTabWidget::OnDocumentOpenRequested(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) {
   MainDocViewOverlay* overlay = placeholders_.value(factory);
@@ -99,23 +134,49 @@ void MainTabWidget::OnDocumentSuccessfullyOpened(DocumentFactory* factory, IRead
   int index = count();
   if (MainDocViewOverlay* overlay = placeholders_.take(factory)) {
     index = indexOf(overlay);
-    removeTab(index);
     overlay->deleteLater();
+    if (index < 0) {
+      // The user closed the placeholder's tab, and the document was complete before the
+      // cancellation reached it: it is not wanted any more.
+      document->deleteLater();
+      KAX_TABS_LOG("OnDocumentSuccessfullyOpened") << "end";
+      return;
+    }
+    removeTab(index);
   }
   MainDocView* view = MainDocView::CreateMainDocView(document, modeManager_, this);
+  if (!view) {
+    KAX_TABS_LOG("OnDocumentSuccessfullyOpened") << "end";
+    return;
+  }
   InsertDocumentTab(view, index);
-  view->FinishSetUp();
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened")
       << QStringLiteral("%1 %2 ").arg(current).arg(index) << document->GetFilePathName();
   if (current == index) setCurrentIndex(index);
+  tabBar_->StyleLabels(currentIndex());
   RecentFiles::Instance().Add(document->GetFilePathName());
+  if (MainWindow* window = GetMainWindow()) window->GetMenuBar()->RebuildRecentFiles();
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened") << "end";
 }
 
 void MainTabWidget::InsertDocumentTab(MainDocView* view, int index) {
-  const QString path = view->GetReadOnlyDocument()->GetFilePathName();
+  IReadOnlyDoc* document = view->GetReadOnlyDocument();
+  const QString path = document->GetFilePathName();
   const int at = insertTab(index, view, QFileInfo(path).fileName());
   setTabToolTip(at, path);
+  view->FinishSetUp();
+  if (auto* pdf = qobject_cast<PdfDocument*>(document)) {
+    connect(pdf->GetUndoStack(), &UndoStack::CleanChanged, this, &MainTabWidget::OnCleanChanged);
+    connect(pdf, &PdfDocument::FilePathNameChanged, this, &MainTabWidget::OnDocumentFilePathNameChanged);
+  }
+  MainWindow* window = GetMainWindow();
+  if (!bubbleHintStep2Assigned_ && window && window->GetBubblesEnabledFlag()) {
+    view->SetBubbleHintsEnabled(true);
+    bubbleHintStep2Assigned_ = true;
+    connect(view, &MainDocView::ShowBubbleHintStep2Signal, this, &MainTabWidget::ShowBubbleHintStep2);
+  } else {
+    view->SetBubbleHintsEnabled(false);
+  }
   emit DocumentOpened(view);
 }
 
@@ -130,36 +191,27 @@ void MainTabWidget::RemovePlaceholder(MainDocumentDispatcher* dispatcher, Docume
   overlay->deleteLater();
 }
 
-bool MainTabWidget::ShowError(const QString& text) {
-  const QPointer<MainTabWidget> self(this);
-  // Made on the heap: were the window to be deleted while the box is up, the box would go with
-  // it as its child.
-  const QPointer<QMessageBox> box =
-      new QMessageBox(QMessageBox::Critical, tr("Quarlin"), text, QMessageBox::Ok, this);
-  box->setDefaultButton(QMessageBox::Ok);
-  box->exec();
-  delete box.data();
-  return self && self->window()->isVisible();
-}
-
-void MainTabWidget::ShowErrors(const QStringList& texts) {
-  for (const QString& text : texts) {
-    if (!ShowError(text)) return;
-  }
-}
-
 void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) {
   KAX_TABS_LOG("OnDocumentOpenFailed") << "start";
-  // A message box runs an event loop, and the program may close in it: the window, the
-  // dispatcher and the factory may all be gone when it returns. What the messages say is read
-  // first, and the placeholder, with its Cancel button, goes with the failure.
-  QStringList texts;
-  if (factory->HasTolkError()) texts << TolkErrorToText(factory->GetLastTolkError(), false);
-  if (factory->HasMoskError()) texts << MoskErrorToText(factory->GetLastMoskError(), false);
-  if (factory->HasFennError()) texts << FennErrorToText(factory->GetLastFennError(), false);
-  if (factory->HasKaxError()) texts << ErrorToText(factory->GetLastKaxError(), false);
-  RemovePlaceholder(dispatcher, factory);
-  ShowErrors(texts);
+  // Each dialog runs an event loop, and the program may close in it: the window, the
+  // dispatcher and the factory may all be gone when it returns. The errors are copied first.
+  std::vector<std::function<void(QWidget*)>> dialogs;
+  const auto add = [&dialogs](bool has, auto error) {
+    if (has) dialogs.push_back([error](QWidget* parent) { KaxErrorMessageDialog::ShowError(error, parent); });
+  };
+  add(factory->HasTolkError(), factory->GetLastTolkError());
+  add(factory->HasMoskError(), factory->GetLastMoskError());
+  add(factory->HasFennError(), factory->GetLastFennError());
+  add(factory->HasKaxError(), factory->GetLastKaxError());
+  const QPointer<MainTabWidget> self(this);
+  const QPointer<MainDocumentDispatcher> dispatcherAlive(dispatcher);
+  const QPointer<DocumentFactory> factoryAlive(factory);
+  const QPointer<MainDocViewOverlay> overlay(placeholders_.value(factory));
+  for (const auto& show : dialogs) {
+    show(overlay.data());
+    if (!self || !window()->isVisible()) return;
+  }
+  if (dispatcherAlive && factoryAlive) RemovePlaceholder(dispatcher, factory);
   KAX_TABS_LOG("OnDocumentOpenFailed") << "end";
 }
 
@@ -169,8 +221,12 @@ void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatch
   const bool hadPlaceholder = placeholders_.contains(factory);
   const QFileInfo file(factory->GetFilePath());
   RemovePlaceholder(dispatcher, factory);
-  // Nothing is read after the message: see OnDocumentOpenFailed.
-  if (hadPlaceholder) ShowError(tr("Unsupported format %1 for document %2").arg(file.suffix(), file.fileName()));
+  // Nothing is read after the message: the program may close while it is up. The box stands
+  // over the window rather than the active window (possibly none), so that it goes with the
+  // window; a box without a parent would outlive it and hold every event loop below its own.
+  if (hadPlaceholder)
+    KaxMessageBox::Critical(tr("Unsupported format %1 for document %2").arg(file.suffix(), file.fileName()),
+                            QMessageBox::Ok, QMessageBox::Ok, window());
   KAX_TABS_LOG("OnUnsupportedDocumentFormat") << "end";
 }
 
@@ -180,30 +236,172 @@ void MainTabWidget::OnDocumentOpenCancelled(MainDocumentDispatcher* dispatcher, 
   KAX_TABS_LOG("OnDocumentOpenCancelled") << "end";
 }
 
+void MainTabWidget::OnCurrentTabChanged(int index) {
+  if (index < 0) return;
+  tabBar_->StyleLabels(index);
+  MainDocView* view = GetDocView(index);
+  if (!view) return;
+  view->setFocus(Qt::OtherFocusReason);
+  emit CurrentTabChanged(view->GetViewMode(), view->GetFittingMode(), view->GetZoom(),
+                         view->GetCurrentPageNo(), view->GetReadOnlyDocument()->GetPageCount());
+}
+
+bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
+  BasicConversionDocument* document = view->GetDocument();
+  if (!document || document->GetDocumentInteractionMode() != DocumentModeBusy) return true;
+  const QPointer<MainTabWidget> self(this);
+  const QPointer<MainDocView> viewAlive(view);
+  const QString name = QFileInfo(view->GetReadOnlyDocument()->GetFilePathName()).fileName();
+  const QMessageBox::StandardButton answer = KaxMessageBox::Question(
+      tr("A conversion of '%1' is running. Stop it and close the document?").arg(name),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No, window());
+  if (!self || !viewAlive || answer != QMessageBox::Yes) return false;
+  // The worker reads the document to its end: it stops at its next poll of the cancel flag, and
+  // the document may go only once its thread has finished.
+  if (AsyncDocumentConverter* worker = document->GetAsyncDocumentConverter()) {
+    if (worker->isRunning()) {
+      KAX_TABS_LOG("StopConversionBeforeClosing") << "Cancelling the conversion of " << name;
+      worker->Cancel();
+      worker->wait();
+    }
+  }
+  return true;
+}
+
+bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
+  auto* pdf = qobject_cast<PdfDocument*>(view->GetReadOnlyDocument());
+  if (!pdf || pdf->GetUndoStack()->IsClean()) return true;
+  const QPointer<MainTabWidget> self(this);
+  const QPointer<MainDocView> viewAlive(view);
+  const QMessageBox::StandardButton answer = KaxMessageBox::Question(
+      tr("Do you want to save changes to '%1' before closing?").arg(pdf->GetFileName()),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, window());
+  if (!self || !viewAlive) return false;
+  if (answer == QMessageBox::No) return true;
+  if (answer != QMessageBox::Yes) return false;
+  // A failed save keeps the tab, so that the changes are not lost with it.
+  return SaveInPlace(pdf, view, "Velmora::Kax::MainTabWidget::CloseTab");
+}
+
+bool MainTabWidget::SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function) {
+  try {
+    pdf->Save();
+    return true;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
+    KaxErrorMessageDialog::ShowError(error, parent);
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
+    KaxErrorMessageDialog::ShowError(error, parent);
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
+    KaxErrorMessageDialog::ShowError(Error(ERR_UNKNOWN, function, __LINE__, 0, std::string()), nullptr);
+  }
+  return false;
+}
+
 bool MainTabWidget::CloseTab(int index) {
   QWidget* page = widget(index);
   if (!page) return false;
-  if (auto* view = qobject_cast<MainDocView*>(page)) {
-    IReadOnlyDoc* document = view->GetReadOnlyDocument();
-    removeTab(index);
-    emit DocumentClosed(view);
-    // The view goes first: it withdraws its jobs from the document's render thread.
-    view->deleteLater();
-    document->deleteLater();
+  if (auto* overlay = qobject_cast<MainDocViewOverlay*>(page)) {
+    // A placeholder: its opening is given up, and the dispatcher's report of the cancellation
+    // finds no tab left and lets the placeholder go.
+    const QPointer<MainTabWidget> self(this);
+    const QPointer<MainDocViewOverlay> overlayAlive(overlay);
+    if (DocumentFactory* factory = placeholders_.key(overlay, nullptr)) {
+      const QString path = factory->GetFilePath();
+      if (qobject_cast<ListeningProgressDialog*>(overlay->GetShownDialog()))
+        emit DocumentOpenCancelled(path);
+      else
+        emit DocumentPasswordCancelled(path);
+    } else {
+      overlay->deleteLater();
+    }
+    if (self && overlayAlive && indexOf(overlay) >= 0) removeTab(indexOf(overlay));
     return true;
   }
-  // A placeholder: the opening is given up, and its ending removes the tab.
-  auto* overlay = qobject_cast<MainDocViewOverlay*>(page);
-  if (!overlay) return false;
-  if (auto* progress = qobject_cast<ListeningProgressDialog*>(overlay->GetShownDialog()))
-    emit DocumentOpenCancelled(progress->GetFilePath());
-  else if (auto* dialog = qobject_cast<PasswordDialog*>(overlay->GetShownDialog()))
-    emit DocumentPasswordCancelled(dialog->GetFilePath());
+  auto* view = qobject_cast<MainDocView*>(page);
+  if (!view) return false;
+  const QPointer<MainTabWidget> self(this);
+  if (!StopConversionBeforeClosing(view) || !SaveChangesBeforeClosing(view)) return false;
+  if (!self) return false;
+  MainWindow* window = GetMainWindow();
+  if (window && window->GetBubblesEnabledFlag()) window->GetBubbleHintController()->SetBubblesEnabled(false);
+  // The questions ran event loops: the tab may stand elsewhere now.
+  const int at = indexOf(view);
+  if (at < 0) return false;
+  IReadOnlyDoc* document = view->GetReadOnlyDocument();
+  removeTab(at);
+  emit DocumentClosed(view);
+  // The view goes first: it withdraws its jobs from the document's render thread.
+  view->deleteLater();
+  document->deleteLater();
   return true;
 }
 
 void MainTabWidget::CloseCurrentTab() {
   if (currentIndex() >= 0) CloseTab(currentIndex());
+}
+
+void MainTabWidget::SaveCurrentDoc() {
+  if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()))
+    SaveInPlace(pdf, GetCurrentDocView(), "Velmora::Kax::MainTabWidget::SaveCurrentDoc");
+}
+
+void MainTabWidget::SaveCurrentDocAs() {
+  auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument());
+  if (!pdf) return;
+  const QPointer<PdfDocument> document(pdf);
+  const QString path = ChooseSaveFile(this, pdf->GetFileName(), tr("Adobe PDF Files (*.pdf)"), nullptr,
+                                      tr("Save As"), QString(), false);
+  if (path.isNull() || !document) return;
+  Error error;
+  document->SaveTo(path, &error);
+  if (!error.IsEmpty()) KaxErrorMessageDialog::ShowError(error, GetCurrentDocView());
+}
+
+void MainTabWidget::OnCleanChanged(bool clean) {
+  QObject* stack = sender();
+  for (int i = 0; i < count(); ++i) {
+    MainDocView* view = GetDocView(i);
+    auto* pdf = view ? qobject_cast<PdfDocument*>(view->GetReadOnlyDocument()) : nullptr;
+    if (pdf && pdf->GetUndoStack() == stack) tabBar_->SetTabClean(i, clean);
+  }
+}
+
+void MainTabWidget::OnDocumentFilePathNameChanged(QString path) {
+  QObject* document = sender();
+  for (int i = 0; i < count(); ++i) {
+    MainDocView* view = GetDocView(i);
+    if (!view || view->GetReadOnlyDocument() != document) continue;
+    tabBar_->SetTabFileName(i, QFileInfo(path).fileName());
+    setTabToolTip(i, path);
+  }
+}
+
+void MainTabWidget::ShowBubbleHintStep2() {
+  if (MainWindow* window = GetMainWindow()) window->GetBubbleHintController()->ShowBubble(1);
+}
+
+void MainTabWidget::resizeEvent(QResizeEvent* event) {
+  lastSize_ = event->size();
+  QTabWidget::resizeEvent(event);
+}
+
+void MainTabWidget::paintEvent(QPaintEvent* event) {
+  {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (count() == 0) {
+      QLinearGradient gradient(0, 0, 0, height());
+      gradient.setColorAt(0, QColor(QStringLiteral("#7F330D")));
+      gradient.setColorAt(1, QColor(QStringLiteral("#CC671F")));
+      painter.fillRect(rect(), gradient);
+    } else {
+      painter.fillRect(rect(), QColor(51, 51, 51));
+    }
+  }
+  QTabWidget::paintEvent(event);
 }
 
 }  // namespace Velmora::Kax

@@ -1,9 +1,12 @@
 #pragma once
 // The tabs of the main window: one per open document, and a placeholder per file that is
 // being opened. As the listener of every opening it turns the dispatcher's reports into tabs,
-// the progress and password entries of the placeholders, error messages and signals.
+// the progress and password entries of the placeholders, error messages and signals. It closes
+// tabs (asking before unsaved changes are lost, and before a running conversion is stopped),
+// saves the current document in place or under a new name, and marks the tabs of documents
+// with unsaved changes.
 #include <QMap>
-#include <QStringList>
+#include <QSize>
 #include <QTabWidget>
 
 #include "Kax/documentfactory.h"
@@ -12,6 +15,9 @@ namespace Velmora::Kax {
 
 class MainDocView;
 class MainDocViewOverlay;
+class MainTabBar;
+class MainWindow;
+class PdfDocument;
 class ModeManager;
 
 class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener {
@@ -23,6 +29,12 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // The view of the current tab; none when it shows an opening in progress or there is none.
   MainDocView* GetCurrentDocView() const;
   MainDocView* GetDocView(int index) const;
+  IReadOnlyDoc* GetCurrentDocument() const;
+  // The view of the last tab, in tab order, whose document has the path of `document`.
+  MainDocView* FindDocView(IReadOnlyDoc* document) const;
+  // The size of the last resize event; (-1, -1) before the first.
+  QSize GetLastSize() const { return lastSize_; }
+  MainTabBar* GetMainTabBar() const { return tabBar_; }
   // The placeholder of a file being opened, none when it has none.
   MainDocViewOverlay* GetPlaceholder(DocumentFactory* factory) const { return placeholders_.value(factory); }
 
@@ -38,15 +50,28 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   void OnWrongPasswordForDocOpen(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) override;
 
  public slots:
+  // True when the tab went; false when the user kept it, or saving it failed.
   bool CloseTab(int index);
   void CloseCurrentTab();
+  void SaveCurrentDoc();
+  void SaveCurrentDocAs();
+  void OnCleanChanged(bool clean);
+  void OnCurrentTabChanged(int index);
+  void OnDocumentFilePathNameChanged(QString path);
+  void ShowBubbleHintStep2();
 
  signals:
   void DocumentOpened(Velmora::Kax::MainDocView* view);
   void DocumentClosed(Velmora::Kax::MainDocView* view);
+  // The view mode, fitting mode, zoom, current page and page count of the new current view.
+  void CurrentTabChanged(int viewMode, int fittingMode, qreal zoom, quint32 currentPageNo, int pageCount);
   void DocumentOpenCancelled(QString path);
   void DocumentPasswordChanged(QString path, QString password);
   void DocumentPasswordCancelled(QString path);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void OnPasswordDialogAccepted();
@@ -54,18 +79,24 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   void OnProgressDialogCancelled();
 
  private:
+  // The window the tab widget stands in; none outside the main window.
+  MainWindow* GetMainWindow() const;
   void AddPlaceholderTab(MainDocViewOverlay* overlay, DocumentFactory* factory);
   void ShowPasswordDialog(DocumentFactory* factory);
   void InsertDocumentTab(MainDocView* view, int index);
   // Unregisters the progress shown on the placeholder, removes what it shows, its tab and the
   // placeholder itself, and forgets it.
   void RemovePlaceholder(MainDocumentDispatcher* dispatcher, DocumentFactory* factory);
-  // Shows a modal error box; false when the tab widget was deleted or its window closed while
-  // the box was up, so that the caller touches nothing more.
-  bool ShowError(const QString& text);
-  // One box after the other, until the window closes.
-  void ShowErrors(const QStringList& texts);
+  // The two questions of closing a document's tab; false when the tab is to stay.
+  bool StopConversionBeforeClosing(MainDocView* view);
+  bool SaveChangesBeforeClosing(MainDocView* view);
+  // Saves in place; a failure is logged under `function` (a qualified name) and shown over
+  // `parent`, and the answer is false.
+  bool SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function);
 
+  bool bubbleHintStep2Assigned_ = false;
+  QSize lastSize_{-1, -1};
+  MainTabBar* tabBar_;
   QMap<DocumentFactory*, MainDocViewOverlay*> placeholders_;
   ModeManager* modeManager_;
 };

@@ -175,11 +175,15 @@ void MainWindow::CleanUp() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  while (tabWidget_->count() > 0) {
-    const int before = tabWidget_->count();
-    tabWidget_->CloseTab(before - 1);
-    // A placeholder stays until its opening ends; it goes with the window.
-    if (tabWidget_->count() == before) tabWidget_->removeTab(before - 1);
+  // Each tab is closed as the user closes it, with its questions; a tab the user keeps (or
+  // whose save failed) keeps the window open, and no further tab is asked about.
+  for (int n = tabWidget_->count(); n > 0; --n) {
+    const int index = tabWidget_->currentIndex();
+    if (index < 0) break;
+    if (!tabWidget_->CloseTab(index)) {
+      event->ignore();
+      return;
+    }
   }
   CleanUp();
   if (controller_) {

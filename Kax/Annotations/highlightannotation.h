@@ -15,6 +15,8 @@ class HighlightAnnotation : public TextMarkupAnnotation {
   HighlightAnnotation(std::shared_ptr<Mosk::DAL::Highlight> annotation, IPage* page);
 
   int GetType() const override { return AnnotationHighlight; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

@@ -1,14 +1,94 @@
 #include "Kax/Annotations/markupannotation.h"
 
+#include "Kax/conversions.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/textmarkup.h"
+#include "pdf/util.h"
 
 namespace Velmora::Kax {
 
 MarkupAnnotation::MarkupAnnotation(std::shared_ptr<Mosk::DAL::MarkupAnnotation> annotation, IPage* page)
-    : Annotation(std::move(annotation), page) {}
+    : Annotation(annotation, page), markup_(std::move(annotation)) {}
+
+MarkupAnnotation::~MarkupAnnotation() = default;
+
+QString MarkupAnnotation::GetMarkupText(const char* function, Mosk::WString (Mosk::DAL::MarkupAnnotation::*get)()) {
+  Mosk::String text;
+  if (!CallLibrary(__FILE__, __LINE__, function, [&] { text = Mosk::Util::U16ToU8((markup_.get()->*get)()); }))
+    return QString();
+  return QStringFromUtf8(text);
+}
+
+void MarkupAnnotation::SetMarkupText(const QString& text, bool force, const char* function,
+                                     QString (MarkupAnnotation::*get)(),
+                                     void (Mosk::DAL::MarkupAnnotation::*set)(const Mosk::WString&),
+                                     void (MarkupAnnotation::*changed)(QString)) {
+  if ((this->*get)() == text) {
+    if (force) emit(this->*changed)(text);
+    return;
+  }
+  const Mosk::String utf8 = QStringToUtf8(text);
+  if (CallLibrary(__FILE__, __LINE__, function, [&] { (markup_.get()->*set)(Mosk::Util::U8ToU16(utf8)); }))
+    emit(this->*changed)(text);
+}
+
+QString MarkupAnnotation::GetTitle() {
+  return GetMarkupText("Velmora::Kax::MarkupAnnotation::GetTitle", &Mosk::DAL::MarkupAnnotation::GetTitle);
+}
+
+QString MarkupAnnotation::GetText() {
+  return GetMarkupText("Velmora::Kax::MarkupAnnotation::GetText", &Mosk::DAL::MarkupAnnotation::GetText);
+}
+
+QString MarkupAnnotation::GetSubject() {
+  return GetMarkupText("Velmora::Kax::MarkupAnnotation::GetSubject", &Mosk::DAL::MarkupAnnotation::GetSubject);
+}
+
+qreal MarkupAnnotation::GetOpacity() {
+  double opacity = 1.0;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::MarkupAnnotation::GetOpacity",
+                   [&] { opacity = markup_->GetOpacity(); }))
+    return 1.0;
+  return opacity > 1.0 ? 1.0 : opacity;
+}
+
+QDateTime MarkupAnnotation::GetCreationDate() {
+  Mosk::DAL::DateFields fields;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::MarkupAnnotation::GetCreationDate",
+                   [&] { fields = markup_->GetCreationDate(); }))
+    return QDateTime();
+  return QDateTime(QDate(fields.year, fields.month, fields.day), QTime(fields.hour, fields.minute, fields.second, 0));
+}
+
+void MarkupAnnotation::SetTitle(const QString& title, bool force) {
+  SetMarkupText(title, force, "Velmora::Kax::MarkupAnnotation::SetTitle", &MarkupAnnotation::GetTitle,
+                &Mosk::DAL::MarkupAnnotation::SetTitle, &MarkupAnnotation::TitleChanged);
+}
+
+void MarkupAnnotation::SetText(const QString& text, bool force) {
+  SetMarkupText(text, force, "Velmora::Kax::MarkupAnnotation::SetText", &MarkupAnnotation::GetText,
+                &Mosk::DAL::MarkupAnnotation::SetText, &MarkupAnnotation::TextChanged);
+}
+
+void MarkupAnnotation::SetSubject(const QString& subject, bool force) {
+  SetMarkupText(subject, force, "Velmora::Kax::MarkupAnnotation::SetSubject", &MarkupAnnotation::GetSubject,
+                &Mosk::DAL::MarkupAnnotation::SetSubject, &MarkupAnnotation::SubjectChanged);
+}
+
+void MarkupAnnotation::SetOpacity(qreal opacity, bool force) {
+  const qreal current = GetOpacity();
+  if (current != opacity && opacity >= 0 && opacity <= 1) {
+    if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::MarkupAnnotation::SetOpacity",
+                    [&] { markup_->SetOpacity(opacity); }))
+      emit OpacityChanged(opacity);
+    return;
+  }
+  if (force) emit OpacityChanged(opacity);
+}
 
 TextMarkupAnnotation::TextMarkupAnnotation(std::shared_ptr<Mosk::DAL::TextMarkup> annotation, IPage* page)
-    : MarkupAnnotation(std::move(annotation), page) {}
+    : MarkupAnnotation(annotation, page), textMarkup_(std::move(annotation)) {}
+
+TextMarkupAnnotation::~TextMarkupAnnotation() = default;
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class SquigglyAnnotation : public TextMarkupAnnotation {
   SquigglyAnnotation(std::shared_ptr<Mosk::DAL::Squiggly> annotation, IPage* page);
 
   int GetType() const override { return AnnotationSquiggly; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class StrikeOutAnnotation : public TextMarkupAnnotation {
   StrikeOutAnnotation(std::shared_ptr<Mosk::DAL::StrikeOut> annotation, IPage* page);
 
   int GetType() const override { return AnnotationStrikeOut; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class UnderlineAnnotation : public TextMarkupAnnotation {
   UnderlineAnnotation(std::shared_ptr<Mosk::DAL::Underline> annotation, IPage* page);
 
   int GetType() const override { return AnnotationUnderline; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

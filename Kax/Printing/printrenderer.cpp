@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Kax/Wrappers/abortevents.h"
+#include "Kax/Wrappers/pdfpage.h"
 #include "Kax/basicdocview.h"
 #include "Kax/ipage.h"
 #include "Kax/ireadonlydoc.h"
@@ -73,6 +74,9 @@ void PrintRenderer::Render(bool more) {
       {
         LockableGuard hold(document);
         page->Render(image_.get(), abort, {}, true);
+        // Form fields and annotations are not part of a PDF page's content; paper shows them,
+        // drawn before the turn so that they turn with the page.
+        if (auto* pdf = dynamic_cast<PdfPage*>(page)) pdf->RenderPrintAnnotations(image_.get());
       }
       if (rotation != 0) *image_ = image_->transformed(QTransform().rotate(rotation), Qt::FastTransformation);
     } catch (const Mosk::Error& error) {

@@ -1,6 +1,7 @@
 #pragma once
 // Draws the pages of a print job one at a time, on the renderer thread, into an image of the
-// printable size fitted to the page's shape and turned upright. The next page is drawn only
+// printable size fitted to the page's shape and turned upright; a PDF page carries its
+// printable form fields and annotations, turned with it. The next page is drawn only
 // when the print service asks for it, so the image handed over is never replaced while it is
 // being printed.
 #include <QImage>

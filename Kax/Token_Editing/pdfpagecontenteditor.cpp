@@ -1,6 +1,14 @@
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 
+#include "Kax/Token_Editing/pdfimagetoken.h"
+#include "Kax/Token_Editing/pdftexttoken.h"
+#include "Kax/Token_Editing/pdfvectortoken.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
 #include "pdf/edit/contenteditor.h"
+#include "pdf/edit/imagetoken.h"
+#include "pdf/edit/texttoken.h"
+#include "pdf/edit/vectortoken.h"
 
 namespace Velmora::Kax {
 
@@ -10,5 +18,118 @@ PDFPageContentEditor::PDFPageContentEditor(std::shared_ptr<Mosk::DAL::ContentEdi
 
 // The library editor goes with this object; it lets its content go and trims the cache.
 PDFPageContentEditor::~PDFPageContentEditor() = default;
+
+std::shared_ptr<PdfTextToken> PDFPageContentEditor::GetTextToken(int index) {
+  std::shared_ptr<Mosk::DAL::TextToken> token;
+  {
+    LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
+    token = editor_->GetTextToken(index);
+  }
+  return token ? std::make_shared<PdfTextToken>(std::move(token), index, page_) : nullptr;
+}
+
+std::shared_ptr<PdfVectorToken> PDFPageContentEditor::GetVectorToken(int index) {
+  std::shared_ptr<Mosk::DAL::VectorToken> token;
+  {
+    LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
+    token = editor_->GetVectorToken(index);
+  }
+  return token ? std::make_shared<PdfVectorToken>(std::move(token), index, page_) : nullptr;
+}
+
+std::shared_ptr<PdfImageToken> PDFPageContentEditor::GetImageToken(int index) {
+  std::shared_ptr<Mosk::DAL::ImageToken> token;
+  {
+    LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
+    token = editor_->GetImageToken(index);
+  }
+  return token ? std::make_shared<PdfImageToken>(std::move(token), index, page_) : nullptr;
+}
+
+PdfTokenPtr PDFPageContentEditor::GetToken(const TokenInfo& info) {
+  switch (info.kind) {
+    case 1:
+      return GetTextToken(info.index);
+    case 2:
+      return GetVectorToken(info.index);
+    case 3:
+      return GetImageToken(info.index);
+    default:
+      return nullptr;
+  }
+}
+
+template <class Keep>
+QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
+  QList<PdfTokenPtr> found;
+  Lockable* lock = page_ ? page_->GetDocument() : nullptr;
+  const auto count = [&](auto member) {
+    LockableGuard guard(lock);
+    return ((*editor_).*member)();
+  };
+  const int texts = count(&Mosk::DAL::ContentEditor::GetNumTextTokens);
+  for (int i = 0; i < texts; ++i) {
+    std::shared_ptr<Mosk::DAL::TextToken> token;
+    bool kept = false;
+    {
+      LockableGuard guard(lock);
+      token = editor_->GetTextToken(i);
+    }
+    {
+      LockableGuard guard(lock);
+      kept = keep(*token);
+    }
+    if (kept) found.append(std::make_shared<PdfTextToken>(std::move(token), i, page_));
+  }
+  const int vectors = count(&Mosk::DAL::ContentEditor::GetNumVectorTokens);
+  for (int i = 0; i < vectors; ++i) {
+    std::shared_ptr<Mosk::DAL::VectorToken> token;
+    bool kept = false;
+    {
+      LockableGuard guard(lock);
+      token = editor_->GetVectorToken(i);
+    }
+    {
+      LockableGuard guard(lock);
+      kept = keep(*token);
+    }
+    if (kept) found.append(std::make_shared<PdfVectorToken>(std::move(token), i, page_));
+  }
+  const int images = count(&Mosk::DAL::ContentEditor::GetNumImageTokens);
+  for (int i = 0; i < images; ++i) {
+    std::shared_ptr<Mosk::DAL::ImageToken> token;
+    bool kept = false;
+    {
+      LockableGuard guard(lock);
+      token = editor_->GetImageToken(i);
+    }
+    {
+      LockableGuard guard(lock);
+      kept = keep(*token);
+    }
+    if (kept) found.append(std::make_shared<PdfImageToken>(std::move(token), i, page_));
+  }
+  return found;
+}
+
+QList<PdfTokenPtr> PDFPageContentEditor::GetTokensAt(QPointF point) {
+  return Collect([&](const Mosk::DAL::Token& token) { return token.IsInside(point.x(), -point.y()); });
+}
+
+PdfTokenPtr PDFPageContentEditor::GetTokenAt(QPointF point) {
+  QList<PdfTokenPtr> tokens = GetTokensAt(point);
+  return tokens.isEmpty() ? nullptr : tokens.first();
+}
+
+QList<PdfTokenPtr> PDFPageContentEditor::GetTokensInArea(QRectF area) {
+  if (!(area.width() > 0) || !(area.height() > 0)) return {};
+  const double llx = area.left(), lly = -(area.top() + area.height());
+  const double urx = area.left() + area.width(), ury = -area.top();
+  return Collect([&](const Mosk::DAL::Token& token) {
+    Mosk::DAL::Rect r;
+    token.GetBoundingRectangle(r);
+    return llx < r.x1 && lly < r.y1 && urx > r.x2 && ury > r.y2;
+  });
+}
 
 }  // namespace Velmora::Kax

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 #include "Kax/errortexts.h"
@@ -13,8 +14,11 @@ namespace {
 
 template <class Record>
 void ShowErrorDialog(const Record& error, QWidget* parent) {
-  KaxErrorMessageDialog dialog(error, parent);
-  dialog.exec();
+  // Made on the heap: a parent deleted while the dialog runs (the window closed under it)
+  // takes the dialog with it, and the dialog must not be deleted a second time here.
+  const QPointer<KaxErrorMessageDialog> dialog = new KaxErrorMessageDialog(error, parent);
+  dialog->exec();
+  delete dialog.data();
 }
 
 }  // namespace

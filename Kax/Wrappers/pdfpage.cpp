@@ -1,5 +1,9 @@
 #include "Kax/Wrappers/pdfpage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "Kax/AcroForms/acroformsrenderjobinfo.h"
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Wrappers/abortevents.h"
@@ -147,10 +151,27 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
   options.CallerFlag = forPrinting;
   Mosk::EventPtr cancel;
   if (auto* pdfEvent = dynamic_cast<PdfAbortEvent*>(abortEvent.get())) cancel = pdfEvent->GetEvent();
-  Mosk::DAL::Rendering::PixArray pixels(image->bits(), image->width(), image->height(),
+  // What the renderer leaves outside an area is not the page: an area is drawn into a white
+  // image of its own and only its box (rounded outwards, as the renderer clips) is copied over,
+  // so that the rest of the image keeps what it showed.
+  const bool whole = drawArea[0] == pageArea[0] && drawArea[1] == pageArea[1] && drawArea[2] == pageArea[2] &&
+                     drawArea[3] == pageArea[3];
+  QImage part = whole ? QImage() : QImage(image->size(), QImage::Format_RGB888);
+  if (!whole) part.fill(Qt::white);
+  QImage* target = whole ? image : &part;
+  Mosk::DAL::Rendering::PixArray pixels(target->bits(), target->width(), target->height(),
                                         Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
-                                        -static_cast<std::int32_t>(image->bytesPerLine()));
+                                        -static_cast<std::int32_t>(target->bytesPerLine()));
   editor->Render(pixels, pageArea, drawArea, 0, 2, cancel, 10, options);
+  if (whole) return;
+  const double sx = image->width() / (crop.x2 - crop.x1), sy = image->height() / (crop.y2 - crop.y1);
+  const int left = std::max(0, int(std::floor(sx * (drawArea[0] - crop.x1))));
+  const int right = std::min(image->width(), int(std::ceil(sx * (drawArea[1] - crop.x1))));
+  const int bottom = std::max(0, int(std::floor(sy * (drawArea[2] - crop.y1))));
+  const int top = std::min(image->height(), int(std::ceil(sy * (drawArea[3] - crop.y1))));
+  if (right <= left) return;
+  for (int row = image->height() - top; row < image->height() - bottom; ++row)
+    std::memcpy(image->scanLine(row) + 3 * left, part.constScanLine(row) + 3 * left, 3 * std::size_t(right - left));
 }
 
 }  // namespace Velmora::Kax

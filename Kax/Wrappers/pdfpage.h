@@ -90,6 +90,13 @@ class PdfPage : public BasicConversionPage {
   // when listing fails (logged and copied into `err`).
   std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
 
+  // ---- printing (pdfpage_print.cpp) ----
+  // Draws over the whole page RenderArea drew into `image` what a printout adds to its
+  // content: the printable form fields, in the values being filled in, and the printable
+  // annotations. An entry that cannot be drawn is logged, a line each, and left out; nothing is
+  // thrown. The caller holds the document lock.
+  void RenderPrintAnnotations(QImage* image);
+
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the
   // library cannot make one (logged).

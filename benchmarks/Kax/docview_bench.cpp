@@ -2,7 +2,10 @@
 // times, joined by qpdf) in a 1024 x 768 view: one layout per scroll step of 300 pixels (the
 // layout finds the pages in sight by bisection), and the time from GoToPage(5000) to that
 // page's image on its item, beside the library's page renderer as a program (pdfrender)
-// drawing the same page of the same file.
+// drawing the same page of the same file. The thumbnail column of the preview panel over the
+// same file in a 260 x 768 view: one layout per scroll step, and the time from a jump to page
+// 5000 to the images of every thumbnail in sight, beside pdftoppm drawing those pages at the
+// thumbnails' size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/basicpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maindocview.h"
@@ -62,10 +67,9 @@ struct DocViewBenchView {
   std::unique_ptr<Velmora::Kax::MainDocView> view;
 };
 
-void BM_KaxViewUpdatePerScrollStep(benchmark::State& state) {
-  if (DocViewBenchFile().empty()) return state.SkipWithError("qpdf failed");
-  DocViewBenchView bench;
-  QScrollBar* bar = bench.view->GetScrollBar(2);
+// One layout per scroll step of 300 pixels, wrapping at the end.
+void DocViewBenchScrollSteps(benchmark::State& state, Velmora::Kax::BasicDocView* view) {
+  QScrollBar* bar = view->GetScrollBar(2);
   int value = 0;
   for (auto _ : state) {
     value = (value + 300) % std::max(1, bar->maximum());
@@ -73,9 +77,15 @@ void BM_KaxViewUpdatePerScrollStep(benchmark::State& state) {
       const QSignalBlocker blocker(bar);
       bar->setValue(value);
     }
-    bench.view->UpdateView(true);
+    view->UpdateView(true);
   }
-  state.counters["pages"] = bench.view->GetPageCount();
+  state.counters["pages"] = view->GetPageCount();
+}
+
+void BM_KaxViewUpdatePerScrollStep(benchmark::State& state) {
+  if (DocViewBenchFile().empty()) return state.SkipWithError("qpdf failed");
+  DocViewBenchView bench;
+  DocViewBenchScrollSteps(state, bench.view.get());
 }
 BENCHMARK(BM_KaxViewUpdatePerScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -110,5 +120,64 @@ void BM_PdfRenderToolPage5000(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PdfRenderToolPage5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct DocViewBenchThumbnails {
+  DocViewBenchThumbnails() {
+    document = std::make_unique<Velmora::Kax::PdfDocument>(QString::fromStdString(DocViewBenchFile()), QString(),
+                                                           nullptr);
+    view = std::make_unique<Velmora::Kax::ThumbnailViewArea>(
+        document.get(), std::make_shared<Velmora::Kax::ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
+    view->FinishSetUp();
+    view->resize(260, 768);
+    view->show();
+    QCoreApplication::processEvents();
+  }
+  ~DocViewBenchThumbnails() {
+    view.reset();
+    document.reset();
+  }
+  bool VisibleHaveImages() const {
+    for (quint32 n : view->GetVisiblePages())
+      if (!view->GetPageItem(n)->HasImage()) return false;
+    return !view->GetVisiblePages().isEmpty();
+  }
+  std::unique_ptr<Velmora::Kax::PdfDocument> document;
+  std::unique_ptr<Velmora::Kax::ThumbnailViewArea> view;
+};
+
+void BM_KaxThumbnailsUpdatePerScrollStep(benchmark::State& state) {
+  if (DocViewBenchFile().empty()) return state.SkipWithError("qpdf failed");
+  DocViewBenchThumbnails bench;
+  DocViewBenchScrollSteps(state, bench.view.get());
+}
+BENCHMARK(BM_KaxThumbnailsUpdatePerScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_KaxThumbnailsJumpTo5000Images(benchmark::State& state) {
+  if (DocViewBenchFile().empty()) return state.SkipWithError("qpdf failed");
+  DocViewBenchThumbnails bench;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.view->JumpToPage(1);
+    while (!bench.VisibleHaveImages()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.ResumeTiming();
+    bench.view->JumpToPage(5000);
+    while (!bench.VisibleHaveImages()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  state.counters["in_sight"] = bench.view->GetVisiblePages().size();
+}
+BENCHMARK(BM_KaxThumbnailsJumpTo5000Images)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pdftoppm drawing the six pages a thumbnail column of 768 pixels shows from page 5000, their
+// longer side 124 pixels.
+void BM_PdftoppmThumbnails5000(benchmark::State& state) {
+  if (DocViewBenchFile().empty()) return state.SkipWithError("qpdf failed");
+  const std::string out = (std::filesystem::temp_directory_path() / "quarlin-bench-thumb").string();
+  const std::string command = "pdftoppm -png -scale-to 124 -f 5000 -l 5005 '" + DocViewBenchFile() + "' '" + out +
+                              "' >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("pdftoppm failed");
+  }
+}
+BENCHMARK(BM_PdftoppmThumbnails5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

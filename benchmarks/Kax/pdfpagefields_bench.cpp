@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <QGraphicsScene>
+
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Views/layeritem.h"
+#include "Kax/limits.h"
+#include "Kax/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/lockableguard.h"
@@ -112,6 +118,50 @@ void BM_KaxGetAnnotations500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBenchAnnotations);
 }
 BENCHMARK(BM_KaxGetAnnotations500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The editors' load of a page: one model and one scene item per annotation (each item reads
+// its model's rectangle, colour and review state), all deleted again.
+void BM_KaxAnnotationItems500(benchmark::State& state) {
+  const auto document = BenchOpen(BenchAnnotationsFile());
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  QGraphicsScene scene;
+  auto* pageItem = new Velmora::Kax::MainDocViewPageItem(page, nullptr);
+  scene.addItem(pageItem);
+  pageItem->setScale(1.5);
+  QGraphicsItem* layer = pageItem->GetLayerItem(Velmora::Kax::MainDocViewPageItem::AnnotationLayer);
+  for (auto _ : state) {
+    const auto models = page->GetAnnotations();
+    std::vector<Velmora::Kax::AnnotationViewItem*> items;
+    for (Velmora::Kax::Annotation* model : *models)
+      items.push_back(new Velmora::Kax::AnnotationViewItem(model, pageItem, layer));
+    if (items.size() != kBenchAnnotations) return state.SkipWithError("the annotations were not found");
+    qDeleteAll(items);
+    qDeleteAll(*models);
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchAnnotations);
+}
+BENCHMARK(BM_KaxAnnotationItems500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The longest squiggle drawn as a saw-tooth: just under the element cap.
+void BM_KaxSquigglyAtCap(benchmark::State& state) {
+  const double length = double(Velmora::Kax::Limits::kMaxAnnotationPathElements - 1);  // step 2: one per unit
+  for (auto _ : state) {
+    const QPainterPath path =
+        Velmora::Kax::Annotations::GetSquigglyLinePath(QPointF(0, 0), QPointF(length, 0), 2, 1);
+    benchmark::DoNotOptimize(path.elementCount());
+  }
+  state.SetItemsProcessed(state.iterations() * Velmora::Kax::Limits::kMaxAnnotationPathElements);
+}
+BENCHMARK(BM_KaxSquigglyAtCap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pikepdf reading every annotation's rectangle and colour of the same page, a whole process.
+void BM_PikepdfAnnotations500(benchmark::State& state) {
+  Velmora::Benchmarks::RunCommand(state, "/usr/bin/python3 -c 'import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "n=[(list(a.Rect),a.get(\"/C\")) for a in p.pages[0].Annots]' '" +
+                                             BenchAnnotationsFile().Path().string() + "'");
+}
+BENCHMARK(BM_PikepdfAnnotations500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdftoppmFieldsPage150(benchmark::State& state) {
   Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" + BenchFieldsFile().Path().string() +

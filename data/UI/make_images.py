@@ -18,6 +18,9 @@ IMAGES = os.path.join(HERE, "Images")
 # folder, name, (width, height), colour, mark, whether it is an image button with variants
 BUTTON = True
 PLAIN = False
+# Annotation icons are white on transparency (an outline and a mark), so that the annotation's
+# colour tints them.
+ICON = None
 PICTURES = [
     ("MessageBox", "message-icon-message-box-error", (48, 48), (200, 40, 40), "!", PLAIN),
     ("MessageBox", "message-icon-info", (48, 48), (40, 110, 200), "i", PLAIN),
@@ -74,6 +77,21 @@ PICTURES = [
     ("ConvertDialogs", "conv-icons-pub-custom", (64, 64), (0, 120, 120), "C", PLAIN),
     ("ConvertDialogs", "conv-icons-pub-paragraph", (64, 64), (0, 120, 120), "P", PLAIN),
     ("ConvertDialogs", "conv-icons-pub-token", (64, 64), (0, 120, 120), "T", PLAIN),
+    ("PreviewPanel", "menu_24x24", (24, 24), (70, 70, 70), "=", BUTTON),
+    ("Annotations/StickyNote", "accept", (16, 16), (40, 150, 90), "v", BUTTON),
+    ("Annotations/StickyNote", "cancel", (16, 16), (200, 40, 40), "x", BUTTON),
+] + [("Annotations/StickyNote/icons", name, (20, 20), ICON, mark, PLAIN) for name, mark in (
+    ("checkmark", "v"), ("circle", "o"), ("comment", "C"), ("cross", "x"), ("crosshairs", "+"),
+    ("help", "?"), ("insertText", "^"), ("key", "K"), ("newParagraph", "NP"), ("paragraph", "P"),
+    ("rightArrow", ">"), ("rightPointer", "=>"), ("star", "*"), ("textNote", "N"), ("upArrow", "A"),
+    ("upLeftArrow", "\\"))] + [
+    ("Annotations/FileAttachment", "attachment", (20, 20), ICON, "@", PLAIN),
+    ("Annotations/FileAttachment", "paperclip", (20, 20), ICON, "U", PLAIN),
+    ("Annotations/FileAttachment", "tag", (20, 20), ICON, "T", PLAIN),
+    ("Annotations/FileAttachments", "Graph", (20, 20), ICON, "G", PLAIN),
+    ("Annotations/Sound", "Ear", (20, 20), ICON, "E", PLAIN),
+    ("Annotations/Sound", "Microphone", (20, 20), ICON, "M", PLAIN),
+    ("Annotations/Sound", "Sound", (20, 20), ICON, "S", PLAIN),
 ]
 
 
@@ -95,7 +113,12 @@ def draw(path, size, colour, mark, outline=None):
     width, height = size
     image = Image.new("RGBA", size, (0, 0, 0, 0))
     paint = ImageDraw.Draw(image)
-    if width >= 12 and height >= 12:
+    if colour is ICON:
+        paint.rounded_rectangle((0, 0, width - 1, height - 1), radius=3, outline=(255, 255, 255, 255), width=2)
+        box = paint.textbbox((0, 0), mark)
+        paint.text(((width - (box[2] - box[0])) // 2 - box[0], (height - (box[3] - box[1])) // 2 - box[1]), mark,
+                   fill=(255, 255, 255, 255))
+    elif width >= 12 and height >= 12:
         paint.rounded_rectangle((0, 0, width - 1, height - 1), radius=max(2, min(size) // 6), fill=colour,
                                 outline=outline)
         if mark:

@@ -264,6 +264,9 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     }
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kComboboxRender);
+  } else if (HasPendingValue()) {
+    // The stored look shows the old value: a value picked is drawn as saving will write it.
+    content = GeneratedContent(GetValue(), kComboboxRender);
   } else {
     content = StoredAppearanceContent(state);
   }

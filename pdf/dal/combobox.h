@@ -13,7 +13,8 @@
 // The generated appearance: a background of the template's gray (white without a template),
 // a black border, and the value on one line, left-aligned and vertically centred, with
 // margins of 2. Field text is the library's 8-bit text, as for the text field. A foreign
-// field with MK draws content built from MK and the DA; one without MK its stored look.
+// field with MK draws content built from MK and the DA; one without MK its stored look, or,
+// while a value is pending, the generated appearance with it.
 // A foreign field whose DA font is an embedded subset is drawn with that font, so characters
 // outside the subset show no glyph.
 #include <cstdint>

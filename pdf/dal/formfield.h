@@ -232,6 +232,8 @@ class FormField : public Memory::MemCountable {
   void SetDA();
   // True when the widget carries an appearance template (the library made its look).
   bool IsMadeWithMosk();
+  // Whether the core holds a value of this field waiting for the next save.
+  bool HasPendingValue();
   // The font cache's font for the DA font, looked up in the form's DR (without a DA font
   // name: the library's Helvetica there). ERR_OBJECT_NOT_FOUND when DR has no such font.
   Helpers::BasicFontPtr GetBasicFont();

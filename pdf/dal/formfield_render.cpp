@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pdf/content/operators.h"
+#include "pdf/core/handles.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
@@ -91,6 +92,12 @@ Mosk::String FormField::MKFrame(std::span<const double> background, std::span<co
   out += MKColorOperator(border, true, function);
   out += box + "S \n";
   return out;
+}
+
+bool FormField::HasPendingValue() {
+  for (const Core::PendingFieldValue& record : core_->GetPendingFieldValues())
+    if (SameObject(record.Field, fieldDict_)) return true;
+  return false;
 }
 
 void FormField::WidgetBoxSize(float& width, float& height, const char* function) {

@@ -420,6 +420,9 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     content = DrawnContent(false, kListboxRender);
   } else if (widgetDict_->MK.IsNotNull()) {
     content = DrawnContent(true, kListboxRender);
+  } else if (HasPendingValue()) {
+    // The stored look shows the old selection: a selection made is drawn as saving will write it.
+    content = DrawnContent(false, kListboxRender);
   } else {
     content = StoredAppearanceContent(state);
   }

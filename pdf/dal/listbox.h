@@ -15,7 +15,8 @@
 // with no selection: a background of the template's gray (white without a template) and a
 // black border. Render draws a library-made field from content generated on the spot with
 // the selected rows highlighted; a foreign field with MK from MK and the DA, also with the
-// highlight; one without MK its stored look.
+// highlight; one without MK its stored look, or, while a selection is pending, the generated
+// content with it.
 #include <cstdint>
 
 #include "pdf/dal/formfield.h"

@@ -5,11 +5,13 @@
 // cached editable content. Handles are cheap, made afresh on every query, and compare
 // equal when they denote the same page object.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "pdf/core/core.h"
+#include "pdf/error.h"
 #include "pdf/geometry/rect.h"
 #include "pdf/memory.h"
 #include "pdf/string.h"
@@ -18,6 +20,11 @@
 namespace Velmora::Mosk::Sarn {
 class Dictionary_Annotation;
 }
+
+namespace Velmora::Mosk::DAL::Rendering {
+class PixArray;
+struct RenderOptions;
+}  // namespace Velmora::Mosk::DAL::Rendering
 
 namespace Velmora::Mosk::DAL {
 
@@ -146,6 +153,21 @@ class Page : public Memory::MemCountable {
   // without an interactive form. A Kids loop or a tree deeper than the tree-depth limit is
   // ERR_PDF_STRUCTURE.
   bool FormFieldNameExists(const WString& name);
+
+  // ---- printing (page_print.cpp) ----
+  // Draws over the page already drawn into `target` what a printout adds to its content, in
+  // Annots order: each widget with the Print flag and without Hidden as its field's Render
+  // draws it (its current state, pending values included), and each other annotation with
+  // those flags and a normal appearance (the AS state of a state dictionary) through the
+  // renderer's form drawing, its Matrix and BBox mapped onto its Rect. A widget no field
+  // reaches, or whose look is its stored one (a foreign field without MK and without a pending
+  // value), is drawn from its stored appearance as an annotation is. `pageArea` (x1, x2, y1,
+  // y2 in page units) is what the whole array shows, unturned, as the content editor's Render
+  // maps the crop box. An entry that cannot be drawn is left out and handed to `skipped`, and
+  // the others are drawn; running out of memory ends the call. Answers the number drawn.
+  std::uint32_t RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                           const Rendering::RenderOptions& options,
+                                           const std::function<void(const Error&)>& skipped);
 
   const CorePtr& GetCore() const { return core_; }
   const PagePtr& GetDictionary() const { return page_; }

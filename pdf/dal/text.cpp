@@ -242,6 +242,9 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     }
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kTextRender);
+  } else if (HasPendingValue()) {
+    // The stored look shows the old value: a value filled in is drawn as saving will write it.
+    content = GeneratedContent(GetValue(), true, kTextRender);
   } else {
     content = StoredAppearanceContent(state);
   }

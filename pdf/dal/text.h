@@ -18,7 +18,7 @@
 // value laid out from the top left with margins of 2. Q and the Comb flag do not affect the
 // layout; MaxLen acts only on SetValue. A foreign field (one the library did not make)
 // with MK draws content built from MK and the DA; one without MK draws its stored
-// appearance. Names in the drawn content resolve in the form's DR only; one DR lacks is the
+// appearance, or, while a value is pending, the generated appearance with it. Names in the drawn content resolve in the form's DR only; one DR lacks is the
 // renderer's to handle (it leaves that operator out and goes on).
 #include <cstdint>
 

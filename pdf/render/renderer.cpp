@@ -341,14 +341,17 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
     State.Font = std::move(fallback);
   }
 
-  // 8. The pixel target, every byte of every row in the format's white.
+  // 8. The pixel target, every byte of every row in the format's white, unless what the
+  // array holds is to be drawn over.
   const std::int32_t width = pixArray.Width;
   const std::int32_t height = pixArray.Height;
   Target = &pixArray;
   PixTarget.attach(pixArray.Data, unsigned(width), unsigned(height), pixArray.Stride);
-  const std::uint8_t white = pixArray.Format == kFormatCmyk ? 0 : 255;
-  const std::size_t rowBytes = std::size_t(std::llabs(std::int64_t(pixArray.Stride)));
-  for (std::int32_t y = 0; y < height; ++y) std::memset(PixTarget.row_ptr(y), white, rowBytes);
+  if (Options.PaintBackground) {
+    const std::uint8_t white = pixArray.Format == kFormatCmyk ? 0 : 255;
+    const std::size_t rowBytes = std::size_t(std::llabs(std::int64_t(pixArray.Stride)));
+    for (std::int32_t y = 0; y < height; ++y) std::memset(PixTarget.row_ptr(y), white, rowBytes);
+  }
 
   // 9. The alpha mask, without bytes until a tiling pattern fills a path: 255 everywhere.
   AlphaMask.attach(nullptr);
@@ -462,9 +465,11 @@ void Renderer::RenderSteps(PixArray& pixArray, const double (&page)[4], const do
 
   // 15. The background.
   const double drawn[4] = {a1, a2, b1, b2};
-  SetDeviceColor(false, pixArray.Background);
-  SetRectanglePath(a1, a2, b1, b2);
-  OnPaint(Operator_f(), false);
+  if (Options.PaintBackground) {
+    SetDeviceColor(false, pixArray.Background);
+    SetRectanglePath(a1, a2, b1, b2);
+    OnPaint(Operator_f(), false);
+  }
   CurrentPath.remove_all();
   PathOpen = false;
   ClipPending = false;

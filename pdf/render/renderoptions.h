@@ -18,6 +18,7 @@ struct RenderOptions {
   bool GlyphBitmaps = true;        // small glyphs may be drawn as glyph bitmaps
   bool ImagePreReduction = true;   // large image XObjects are reduced before drawing
   bool NeutralImageShortcut = true;  // neutral one-component images drawn in RGB go on one channel
+  bool PaintBackground = true;     // off: the array's pixels are kept and drawn over (overlays)
 };
 
 }  // namespace Velmora::Mosk::DAL::Rendering

@@ -293,9 +293,13 @@ TEST(KaxPageStateTest, TokensColourAndOcr) {
   page->SetRangeBackgroundColor(Qt::red);
   EXPECT_EQ(colour.count(), 2);
 
-  // The OCR choices; with the default one the engine page's kind decides.
+  // The OCR choices; with the default one the engine page's kind decides. The menu bar makes the
+  // three choices checkable; without one the test does.
   Kax::ActionManager* actions = Kax::ActionManager::Instance();
-  for (int id : {21, 22, 23}) actions->GetAction(id)->setChecked(false);
+  for (int id : {21, 22, 23}) {
+    actions->GetAction(id)->setCheckable(true);
+    actions->GetAction(id)->setChecked(false);
+  }
   EXPECT_FALSE(page->IsOCRPage());
   actions->GetAction(22)->setChecked(true);
   EXPECT_TRUE(page->IsOCRPage());
@@ -316,7 +320,10 @@ TEST(KaxPageStateTest, TokensColourAndOcr) {
   EXPECT_TRUE(page->IsOCRPage());
   EXPECT_GE(spies.locked.count(), 1);
   actions->GetAction(21)->setChecked(true);
-  for (int id : {21, 22, 23}) actions->GetAction(id)->setChecked(false);
+  for (int id : {21, 22, 23}) {
+    actions->GetAction(id)->setChecked(false);
+    actions->GetAction(id)->setCheckable(false);
+  }
 }
 
 TEST(KaxPageStateTest, TokenRectanglesReplacedOnAnotherThread) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kax/errortexts.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecconverters.h"

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@
 
 #include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
@@ -43,6 +45,7 @@
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/Kax/windowkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -51,15 +54,25 @@ namespace Velmora::Kax::Testing {
 
 namespace {
 
-// Closes the next message box that shows, keeping its text.
+// The text of a message the application shows: an error dialog's error text or a message
+// box's text; empty for any other widget.
+QString KaxWinMessageOf(QWidget* widget) {
+  if (auto* error = qobject_cast<KaxErrorMessageDialog*>(widget)) return error->GetErrorText();
+  if (qobject_cast<QMessageBox*>(widget)) return MessageText(widget);
+  return QString();
+}
+
+// Answers every message that shows, keeping its text and what the window showed under it.
 class KaxWinMessageCatcher {
  public:
-  KaxWinMessageCatcher() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.append(box->text());
-        box->accept();
-      }
+  explicit KaxWinMessageCatcher(std::function<void()> underMessage = {}) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, underMessage] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      const QString text = KaxWinMessageOf(dialog);
+      if (text.isEmpty()) return;
+      texts.append(text);
+      if (underMessage) underMessage();
+      dialog->accept();
     });
     timer_.start(20);
   }
@@ -69,44 +82,7 @@ class KaxWinMessageCatcher {
   QTimer timer_;
 };
 
-class KaxWinTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KaxUseScratchDataHome();
-    KaxOpenStartLibraries();
-    controller_ = new MainController();
-    window_ = controller_->GetMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-  }
-  void TearDown() override {
-    DocumentFactory::SetTestHooks({});
-    if (window_) window_->close();
-    delete controller_;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  MainTabWidget* Tabs() const { return window_->GetMainTabWidget(); }
-  // Opens the file as the window's Open... does and waits until its tab shows a view.
-  MainDocView* OpenAndWait(const std::filesystem::path& file) {
-    emit window_->OpenFilesRequest({KaxOpenQPath(file)});
-    MainDocView* view = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-          for (int i = 0; i < Tabs()->count(); ++i) {
-            MainDocView* candidate = Tabs()->GetDocView(i);
-            if (candidate && candidate->GetReadOnlyDocument()->GetFilePathName() == KaxOpenQPath(file))
-              view = candidate;
-          }
-          return view != nullptr;
-        },
-        60000);
-    return view;
-  }
-
-  Velmora::Testing::ScratchFolder scratch_;
-  MainController* controller_ = nullptr;
-  QPointer<MainWindow> window_;
-};
+class KaxWinTest : public KaxWindowTest {};
 
 TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
   const std::filesystem::path file = KaxOpenFixture("pages.pdf");
@@ -337,22 +313,42 @@ TEST_F(KaxWinTest, ThePasswordIsAskedOverTheTabUntilItIsRightOrCancelled) {
   }
 }
 
+// A failed opening shows the library's record in the error dialog over its tab, which goes once
+// the dialog is answered; a file of a kind the program does not open gets the critical box.
 TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   KaxOpenWriteManyPagePdf(scratch_ / "many.pdf", 3000);
   Velmora::Testing::WriteFile(scratch_ / "truncated.pdf",
                               Velmora::Testing::ReadFile(scratch_ / "many.pdf").substr(0, 2048));
-  std::filesystem::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "table.csv");
-  KaxWinMessageCatcher catcher;
-  emit window_->OpenFilesRequest(
-      {KaxOpenQPath(scratch_ / "truncated.pdf"), KaxOpenQPath(scratch_ / "table.csv")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.texts.size() == 2 && Tabs()->count() == 0; }, 60000));
-  const QString unsupported = QStringLiteral("Unsupported format csv for document table.csv");
-  EXPECT_TRUE(catcher.texts.contains(unsupported));
-  catcher.texts.removeAll(unsupported);
-  ASSERT_EQ(catcher.texts.size(), 1);
-  // The library's record, in several lines.
-  EXPECT_TRUE(catcher.texts.at(0).contains(QLatin1Char('\n'))) << catcher.texts.at(0).toStdString();
-  EXPECT_TRUE(controller_->GetDispatcher()->GetFactories().isEmpty());
+  std::filesystem::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "x.csv");
+  QString errorText;
+  int tabsUnderError = -1;
+  {
+    AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
+      errorText = KaxWinMessageOf(dialog);
+      tabsUnderError = Tabs()->count();
+      ClickButton(dialog, QStringLiteral("m_okButton"));
+    });
+    emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / "truncated.pdf")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && Tabs()->count() == 0; }, 60000));
+  }
+  EXPECT_TRUE(errorText.startsWith(QLatin1String("Mosk error\n"))) << errorText.toStdString();
+  EXPECT_TRUE(errorText.contains(QLatin1String("Code:\t"))) << errorText.toStdString();
+  EXPECT_EQ(tabsUnderError, 1);
+
+  QString message;
+  QString title;
+  {
+    AnswerModal answer(IsA<QMessageBox>, [&](QWidget* box) {
+      message = MessageText(box);
+      title = box->windowTitle();
+      ClickButton(box, QStringLiteral("OK"));
+    });
+    emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / "x.csv")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && Tabs()->count() == 0; }, 60000));
+  }
+  EXPECT_EQ(message, QStringLiteral("Unsupported format csv for document x.csv"));
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return controller_->GetDispatcher()->GetFactories().isEmpty(); }, 10000));
 }
 
 // Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
@@ -416,7 +412,7 @@ TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {
 }
 
 // Opening, as the command line asks for it (the first step's bubble up): the bubble goes once
-// the file has a tab. A failure takes the tab, with its Cancel button, before its message shows.
+// the file has a tab. A failure's message stands over its tab, which goes after it.
 TEST_F(KaxWinTest, AnOpeningTakesTheBubbleAndAFailureItsPlaceholder) {
   std::vector<std::filesystem::path> files = KaxOpenWriteUnopenablePdfs(scratch_.Path());
   files.push_back(KaxOpenFixture("pages.pdf"));
@@ -429,19 +425,13 @@ TEST_F(KaxWinTest, AnOpeningTakesTheBubbleAndAFailureItsPlaceholder) {
     balloons->setChecked(true);
     ASSERT_EQ(bubbles->GetCurrentBubble(), 0);
     // What is on the screen while the message is up.
-    QStringList messages;
     int tabsUnderMessage = -1;
     bool bubbleUnderMessage = true;
-    QTimer catcher;
-    QObject::connect(&catcher, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        messages.append(box->text());
-        tabsUnderMessage = Tabs()->count();
-        bubbleUnderMessage = bubbles->IsBubbleShown();
-        box->accept();
-      }
+    KaxWinMessageCatcher catcher([&] {
+      tabsUnderMessage = Tabs()->count();
+      bubbleUnderMessage = bubbles->IsBubbleShown();
     });
-    catcher.start(20);
+    const QStringList& messages = catcher.texts;
     controller_->OnOpenFilesRequested({KaxOpenQPath(file)});
     EXPECT_FALSE(bubbles->IsBubbleShown());
     EXPECT_FALSE(bubbles->GetBubble(0)->isVisible());
@@ -452,7 +442,8 @@ TEST_F(KaxWinTest, AnOpeningTakesTheBubbleAndAFailureItsPlaceholder) {
     } else {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty() && Tabs()->count() == 0; }, 60000));
       EXPECT_EQ(messages.size(), 1);
-      EXPECT_EQ(tabsUnderMessage, 0);
+      // The message stands over the placeholder, which goes once it is answered.
+      EXPECT_EQ(tabsUnderMessage, 1);
       EXPECT_FALSE(bubbleUnderMessage);
     }
     EXPECT_FALSE(bubbles->IsBubbleShown());
@@ -476,7 +467,7 @@ TEST_F(KaxWinTest, ClosingTheWindowOverFailureMessagesTouchesNothingGone) {
   QObject::connect(&closer, &QTimer::timeout, [&] {
     int shown = 0;
     for (QWidget* widget : QApplication::topLevelWidgets())
-      shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+      shown += !KaxWinMessageOf(widget).isEmpty() && widget->isVisible() ? 1 : 0;
     if (shown >= 2 && window_) {
       messages = shown;
       window_->close();

@@ -182,6 +182,13 @@ TEST(KaxMessageDialogTest, MessageBoxesTakeTheActiveWindowAndShowDetailsOnlyWhen
   EXPECT_EQ(question.first.parent.data(), &window);
   EXPECT_EQ(question.first.title, QStringLiteral("Question"));
   EXPECT_EQ(question.second, QMessageBox::No);
+  // A parent given wins over the active window.
+  QWidget owner;
+  const auto owned = run(
+      [&] { return KaxMessageBox::Critical(QStringLiteral("Broken."), QMessageBox::Ok, QMessageBox::Ok, &owner); },
+      "OK");
+  EXPECT_EQ(owned.first.parent.data(), &owner);
+  EXPECT_EQ(owned.first.title, QStringLiteral("Error"));
   const auto information = run([] { return KaxMessageBox::Information(QStringLiteral("Done.")); }, "OK");
   EXPECT_EQ(information.first.title, QStringLiteral("Information"));
 

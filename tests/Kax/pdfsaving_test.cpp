@@ -23,6 +23,7 @@
 #include "Kax/undostack.h"
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/savekit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -35,36 +36,6 @@ namespace {
 
 // What a library code becomes in the application's error record.
 std::int32_t KaxSaveMapped(std::int32_t code) { return Error(Mosk::Error(code, "", 0)).GetCode(0); }
-
-// Turns one page by a step; the change goes through the document's undo stack.
-class KaxSaveTurnCommand : public UndoCommand {
- public:
-  KaxSaveTurnCommand(PdfDocument* document, quint32 page, int degrees)
-      : UndoCommand(document), page_(page), degrees_(degrees) {}
-
- protected:
-  void OnFirstRedo() override {
-    LockableGuard guard(document_);
-    Error err;
-    static_cast<PdfPage*>(document_->GetPage(page_))->RotateBy(degrees_, &err);
-    if (!err.IsEmpty()) throw err;
-  }
-
- private:
-  quint32 page_;
-  int degrees_;
-};
-
-// The rotation pdfinfo reports for one page of a file.
-int KaxSaveRotation(const fs::path& file, int page) {
-  const std::string n = std::to_string(page);
-  const std::string out = RunCommand("pdfinfo -f " + n + " -l " + n + " " + ShellQuote(file));
-  const std::string key = "rot:";
-  const std::size_t at = out.find(key);
-  return at == std::string::npos ? -1 : std::stoi(out.substr(at + key.size()));
-}
-
-bool KaxSaveChecks(const fs::path& file) { return ExitsWith("qpdf --check " + ShellQuote(file) + " >/dev/null"); }
 
 std::string KaxSaveSha(const fs::path& file) {
   return RunCommand("sha256sum " + ShellQuote(file)).substr(0, 64);

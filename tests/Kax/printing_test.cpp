@@ -16,15 +16,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Kax/AcroForms/acroformfield.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printcontroller.h"
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
+#include "pdf/dal/checkbox.h"
+#include "pdf/dal/combobox.h"
+#include "pdf/dal/text.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -59,8 +66,8 @@ int PrintPageCount(const fs::path& file) {
 }
 
 QImage PrintRaster(const std::string& tool, const std::string& options, const fs::path& file, int page,
-                   const fs::path& root) {
-  RunCommand(ShellQuote(tool) + " " + options + " -r 72 -f " + std::to_string(page) + " -l " +
+                   const fs::path& root, int dpi = 72) {
+  RunCommand(ShellQuote(tool) + " " + options + " -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
              std::to_string(page) + " " + ShellQuote(file) + " " + ShellQuote(root));
   for (const auto& entry : fs::directory_iterator(root.parent_path()))
     if (entry.path().filename().string().rfind(root.filename().string() + "-", 0) == 0)
@@ -93,6 +100,56 @@ void PrintWriteSizedPdf(const fs::path& path, const std::string& mediaBox) {
   Velmora::Testing::WriteFile(path, out);
 }
 
+// A letter page of a gray frame and a line of text under four printable annotations drawn
+// from appearance streams: a stamp whose BBox is half its Rect, a free-text box, a highlight,
+// a note, and a bar whose Matrix turns it upright. With `withUnprinted`, two magenta squares
+// that paper must not show: one without the Print flag, one Hidden.
+void PrintWriteAnnotatedPdf(const fs::path& path, bool withUnprinted) {
+  const std::string font = "/Resources << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  struct Entry {
+    std::string subtype, rect, flags, bbox, matrix, content;
+  };
+  std::vector<Entry> entries = {
+      {"/Stamp", "50 600 250 680", "4", "0 0 100 40", "",
+       "1 0 0 RG 3 w 2 2 96 36 re S 0.8 0 0 rg BT /Helv 11 Tf 14 16 Td (APPROVED) Tj ET"},
+      {"/FreeText", "300 600 550 660", "4", "0 0 250 60", "",
+       "0 0 1 RG 1 w 0.5 0.5 249 59 re S BT /Helv 14 Tf 0 0 1 rg 8 36 Td (Free text box) Tj ET"},
+      {"/Highlight /C [1 1 0] /QuadPoints [70 520 250 520 70 500 250 500]", "70 500 250 520", "4", "0 0 180 20", "",
+       "1 1 0 rg 0 0 180 20 re f"},
+      {"/Text", "400 700 420 720", "4", "0 0 20 20", "", "0 0.6 0 rg 0 0 20 20 re f 1 g 4 4 12 12 re f"},
+      {"/Stamp", "450 300 470 400", "4", "0 0 100 20", "/Matrix [0 1 -1 0 0 0]",
+       "0 0 1 rg 0 0 50 20 re f 1 0 0 rg 50 0 50 20 re f"},
+  };
+  if (withUnprinted) {
+    entries.push_back({"/Square", "100 300 200 400", "0", "0 0 100 100", "", "1 0 1 rg 0 0 100 100 re f"});
+    entries.push_back({"/Circle", "250 300 350 400", "6", "0 0 100 100", "", "1 0 1 rg 0 0 100 100 re f"});
+  }
+  const std::string page = "0.5 G 2 w 20 20 572 752 re S BT /Helv 18 Tf 0 g 72 540 Td (Printed annotations) Tj ET";
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+  std::string annots;
+  for (std::size_t i = 0; i < entries.size(); ++i) annots += std::to_string(5 + 2 * i) + " 0 R ";
+  bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + font + " /Annots [" +
+                   annots + "] >>");
+  bodies.push_back("<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    bodies.push_back("<< /Type /Annot /Subtype " + e.subtype + " /Rect [" + e.rect + "] /F " + e.flags +
+                     " /AP << /N " + std::to_string(6 + 2 * i) + " 0 R >> >>");
+    bodies.push_back("<< /Type /XObject /Subtype /Form /BBox [" + e.bbox + "] " + e.matrix + " " + font +
+                     " /Length " + std::to_string(e.content.size()) + " >>\nstream\n" + e.content + "\nendstream");
+  }
+  KaxOpenWritePdf(path, bodies);
+}
+
+// The bounding box of the pixels where two images of one size differ; empty when none does.
+QRect PrintDifference(const QImage& a, const QImage& b) {
+  QRect box;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
 class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,21 +174,28 @@ class PrintingTest : public ::testing::Test {
 
   // Prints pages first to last into `output` at 72 dpi without margins, and waits for the end
   // of both threads.
+  // The images handed to the printer are kept in printed_.
   void Print(quint32 first, quint32 last, const fs::path& output,
-             const std::function<void(PrintService*, PrintRenderer*)>& observe = {}) {
+             const std::function<void(PrintService*, PrintRenderer*)>& observe = {}, int dpi = 72) {
     if (!controller_) controller_ = std::make_unique<PrintController>();
+    printed_.clear();
     controller_->SetPrintDialogStep([=](QPrinter* printer, BasicDocView*, quint32* from, quint32* to) {
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setOutputFileName(QString::fromStdString(output.string()));
-      printer->setResolution(72);
+      printer->setResolution(dpi);
       printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
       *from = first;
       *to = last;
       return true;
     });
-    QMetaObject::Connection hook;
-    if (observe)
-      hook = QObject::connect(controller_.get(), &PrintController::PrintJobStarting, observe);
+    QMetaObject::Connection hook = QObject::connect(
+        controller_.get(), &PrintController::PrintJobStarting, [&](PrintService* service, PrintRenderer* renderer) {
+          // On the renderer thread, which waits for the service before it draws again.
+          QObject::connect(renderer, &PrintRenderer::Rendered, renderer,
+                           [&](quint32, const QImage* image, bool) { printed_.push_back(image->copy()); },
+                           Qt::DirectConnection);
+          if (observe) observe(service, renderer);
+        });
     QSignalSpy finished(controller_.get(), &PrintController::PrintJobFinished);
     controller_->PrintView(view_.get());
     ASSERT_TRUE(finished.count() == 1 || finished.wait(120000));
@@ -147,6 +211,7 @@ class PrintingTest : public ::testing::Test {
 
   Velmora::Testing::ScratchFolder scratch_;
   fs::path turned_;
+  std::vector<QImage> printed_;
   std::unique_ptr<PdfDocument> document_;
   std::unique_ptr<MainDocView> view_;
   std::unique_ptr<PrintController> controller_;
@@ -283,6 +348,157 @@ TEST_F(PrintingTest, SecondPrintReusesTheThreadsAndEmptyRangeEndsAtOnce) {
   });
   EXPECT_EQ(rendered, 0);
   EXPECT_FALSE(fs::exists(scratch_.Path() / "none.pdf"));
+}
+
+// The form's fields filled through the page's models, under the document lock: the text and
+// combo box values and the check box's state (0 on, 1 off).
+void PrintFillForm(PdfDocument* document, const std::u16string& name, const std::u16string& city, int subscribe) {
+  auto* page = static_cast<PdfPage*>(document->GetPage(1));
+  ASSERT_NE(page, nullptr);
+  const int count = static_cast<int>(page->GetNumberOfFormFields());
+  int filled = 0;
+  for (int index = 0; index < count; ++index) {
+    const std::shared_ptr<AcroFormField> model = page->GetFormField(index);
+    ASSERT_NE(model, nullptr);
+    LockableGuard guard(document);
+    const auto& field = model->GetLibraryField();
+    const Mosk::WString fieldName = field->GetName();
+    const std::u16string text(fieldName.begin(), fieldName.end());
+    if (text == u"FullName") {
+      std::dynamic_pointer_cast<Mosk::DAL::Text>(field)->SetValue(Mosk::WString(name.begin(), name.end()));
+      ++filled;
+    } else if (text == u"City") {
+      std::dynamic_pointer_cast<Mosk::DAL::ComboBox>(field)->SetSelection(Mosk::WString(city.begin(), city.end()));
+      ++filled;
+    } else if (text == u"Subscribe") {
+      std::dynamic_pointer_cast<Mosk::DAL::CheckBox>(field)->SetState(subscribe);
+      ++filled;
+    }
+  }
+  EXPECT_EQ(filled, 3);
+}
+
+// The words tesseract reads on the top third of page 1 of a printed PDF drawn at 300 dpi.
+std::string PrintReadText(const fs::path& printed, const fs::path& folder) {
+  fs::create_directories(folder);
+  const QImage page = PrintRaster("pdftoppm", "-png", printed, 1, folder / "ocr", 300);
+  const fs::path png = folder / "page.png";
+  page.copy(0, 0, page.width(), page.height() / 3).save(QString::fromStdString(png.string()));
+  return RunCommand("OMP_THREAD_LIMIT=1 tesseract " + ShellQuote(png) + " stdout 2>/dev/null");
+}
+
+TEST_F(PrintingTest, FilledFormPrintsItsValuesAndTheCheckMark) {
+  if (!Velmora::Testing::HaveTool("tesseract")) GTEST_SKIP() << "tesseract is missing";
+  Open(fs::path(Velmora::Testing::Paths::TestData()) / "typed" / "libreoffice-fields.pdf");
+  PrintFillForm(document_.get(), u"Grace Hopper", u"Bergen", 0);
+  const fs::path checked = scratch_.Path() / "checked.pdf";
+  Print(1, 1, checked, {}, 150);
+  ASSERT_EQ(printed_.size(), 1u);
+  const QImage on = printed_.front();
+  PrintFillForm(document_.get(), u"Grace Hopper", u"Bergen", 1);
+  Print(1, 1, scratch_.Path() / "unchecked.pdf", {}, 150);
+  ASSERT_EQ(printed_.size(), 1u);
+
+  // Paper is an image: the values are read back from it. The stored value is gone.
+  const std::string text = PrintReadText(checked, scratch_.Path() / "ocr");
+  EXPECT_NE(text.find("Hopper"), std::string::npos) << text;
+  EXPECT_NE(text.find("Bergen"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Lovelace"), std::string::npos) << text;
+  // Only the check box's square changes: its Rect, from the A4 page fitted into letter paper.
+  const QRect changed = PrintDifference(on, printed_.front());
+  ASSERT_FALSE(changed.isEmpty());
+  const double scale = on.height() / 841.889763779528;
+  const QRectF box(57.499 * scale, (841.889763779528 - 748.238) * scale, 8.052 * scale, 8.048 * scale);
+  EXPECT_TRUE(box.adjusted(-2, -2, 2, 2).contains(QRectF(changed))) << changed.x() << "," << changed.y() << " "
+                                                                     << changed.width() << "x" << changed.height();
+}
+
+TEST_F(PrintingTest, PrintableAnnotationsPrintAsPdftoppmDrawsThem) {
+  const fs::path file = scratch_.Path() / "annotated.pdf";
+  const fs::path reference = scratch_.Path() / "printable-only.pdf";
+  PrintWriteAnnotatedPdf(file, true);
+  PrintWriteAnnotatedPdf(reference, false);
+  Open(file);
+  Print(1, 1, scratch_.Path() / "annotated-out.pdf", {}, 150);
+  ASSERT_EQ(printed_.size(), 1u);
+  const QImage paper = printed_.front();
+  ASSERT_EQ(paper.size(), QSize(1275, 1650));
+  const QImage expected = PrintRaster("pdftoppm", "-png", reference, 1, scratch_.Path() / "reference", 150);
+  ASSERT_EQ(expected.size(), paper.size());
+  EXPECT_GE(PrintPsnr(paper, expected), 30.0);
+  const QImage bare = PrintRaster("pdftoppm", "-png -hide-annotations", reference, 1, scratch_.Path() / "bare", 150);
+  const QRect annotations = PrintDifference(bare, expected);
+  ASSERT_FALSE(annotations.isEmpty());
+  EXPECT_GE(PrintPsnr(paper.copy(annotations), expected.copy(annotations)), 20.0);
+  // Neither the square without the Print flag nor the hidden circle reaches paper.
+  int magenta = 0;
+  for (int y = 0; y < paper.height(); ++y)
+    for (int x = 0; x < paper.width(); ++x) {
+      const QColor c = paper.pixelColor(x, y);
+      if (c.red() > 200 && c.blue() > 200 && c.green() < 60) ++magenta;
+    }
+  EXPECT_EQ(magenta, 0);
+}
+
+TEST_F(PrintingTest, TurnedPageCarriesItsFieldsAndADamagedOneIsLeftOut) {
+  // The form turned by 90: its fields, stored appearances, turn with the page as poppler turns them.
+  const fs::path form = fs::path(Velmora::Testing::Paths::TestData()) / "typed" / "libreoffice-fields.pdf";
+  const fs::path turned = scratch_.Path() / "turned-form.pdf";
+  RunCommand("qpdf --rotate=+90 " + ShellQuote(form) + " " + ShellQuote(turned));
+  Open(turned);
+  Print(1, 1, scratch_.Path() / "turned-out.pdf", {}, 100);
+  ASSERT_EQ(printed_.size(), 1u);
+  const QImage paper = printed_.front();
+  const fs::path rasters = scratch_.Path() / "rasters";
+  fs::create_directories(rasters);
+  const QImage expected = PrintRaster("pdftoppm", "-png", turned, 1, rasters / "expected", 100)
+                              .scaled(paper.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage bare = PrintRaster("pdftoppm", "-png -hide-annotations", turned, 1, rasters / "bare", 100)
+                          .scaled(paper.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QRect fields = PrintDifference(bare, expected);
+  ASSERT_FALSE(fields.isEmpty());
+  EXPECT_GT(paper.width(), paper.height());
+  EXPECT_GE(PrintPsnr(paper, expected), 25.0);
+  // Where poppler draws the turned fields, the print shows more than the bare page.
+  EXPECT_LT(PrintPsnr(paper.copy(fields), bare.copy(fields)), 30.0);
+
+  // The text field's appearance stream made undecodable: the page prints without that field,
+  // and the failure is logged once.
+  const fs::path qdf = scratch_.Path() / "form-qdf.pdf";
+  RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(form) + " " + ShellQuote(qdf));
+  std::string text = Velmora::Testing::ReadFile(qdf);
+  const auto field = text.find("/T (FullName)");
+  ASSERT_NE(field, std::string::npos);
+  const auto objectStart = text.rfind(" 0 obj", field);
+  const auto apAt = text.find("/N ", text.find("/AP", objectStart));
+  ASSERT_LT(apAt, field + 2000);
+  const std::string number = text.substr(apAt + 3, text.find(' ', apAt + 3) - apAt - 3);
+  const auto stream = text.find("\n" + number + " 0 obj");
+  ASSERT_NE(stream, std::string::npos);
+  const auto dictionary = text.find("<<", stream);
+  text.insert(dictionary + 2, " /Filter /FlateDecode");
+  const auto data = text.find("stream\n", dictionary) + 7;
+  text.replace(data, text.find("endstream", data) - data, "this is not deflated data\n");
+  Velmora::Testing::WriteFile(scratch_.Path() / "edited.pdf", text);
+  const fs::path damaged = scratch_.Path() / "damaged.pdf";
+  RunCommand("fix-qdf < " + ShellQuote(scratch_.Path() / "edited.pdf") + " > " + ShellQuote(damaged));
+  controller_.reset();
+  view_.reset();
+  document_.reset();
+  Open(damaged);
+  KaxLogWatch log;
+  Print(1, 1, scratch_.Path() / "damaged-out.pdf", {}, 100);
+  ASSERT_EQ(printed_.size(), 1u);
+  const std::string lines = log.NewText();
+  std::size_t failures = 0;
+  for (std::size_t at = lines.find("PdfPage::RenderPrintAnnotations"); at != std::string::npos;
+       at = lines.find("PdfPage::RenderPrintAnnotations", at + 1))
+    ++failures;
+  EXPECT_EQ(failures, 1u) << lines;
+  // The other fields are there: the check box's mark among them.
+  const QImage whole = PrintRaster("pdftoppm", "-png -hide-annotations", damaged, 1, rasters / "plain", 100)
+                           .scaled(printed_.front().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_FALSE(PrintDifference(whole, printed_.front()).isEmpty());
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ for way in term window key; do
   rm -f "$log"
   "$program" "$@" 2>"$home/stderr-$way" &
   pid=$!
-  if "$tools" wait Quarlin 60 4 &&
+  # The libraries' errors show in the error dialog, the unsupported kind in the critical box.
+  if "$tools" wait "Error!" 60 3 && "$tools" wait Error 60 1 &&
      timeout 60 sh -c 'until grep -q "OnWrongPasswordForDocOpen.*end" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log"; then
     echo "shown_$way=1"
   fi
@@ -82,9 +83,12 @@ for way in term window key; do
   }
   close
   if [ "$way" != term ]; then
-    while n=$("$tools" count Quarlin) && [ "$n" -gt 0 ]; do
-      "$tools" close Quarlin
-      timeout 30 sh -c 'while [ "$("$1" count Quarlin)" -ge "$2" ]; do sleep 0.05; done' sh "$tools" "$n" || break
+    # Only the message on top takes the close; the others are held by it.
+    while n=$(( $("$tools" count "Error!") + $("$tools" count Error) )) && [ "$n" -gt 0 ]; do
+      "$tools" close "Error!" || true
+      "$tools" close Error || true
+      timeout 30 sh -c 'while [ $(( $("$1" count "Error!") + $("$1" count Error) )) -ge "$2" ]; do sleep 0.05; done' \
+        sh "$tools" "$n" || break
     done
     close
   fi
@@ -182,6 +186,11 @@ std::string ProgramSkipReason(bool needRender, bool needWindows = false) {
 TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   if (const std::string reason = ProgramSkipReason(true); !reason.empty()) GTEST_SKIP() << reason;
   ProgramHome home;
+  // The hint bubbles stay off: the second one would stand over the page once it is drawn.
+  std::filesystem::create_directories(home.Log().parent_path());
+  Velmora::Testing::WriteFile(home.Log().parent_path() / "Qelt.Options.xml",
+                              "<KaxSettings><Balloons><Visible><_type_>1</_type_><_value_>false</_value_>"
+                              "</Visible></Balloons></KaxSettings>\n");
   const std::filesystem::path file = home.scratch / "page.pdf";
   KaxOpenWriteManyPagePdf(file, 1);
   Velmora::Testing::RunCommand(Velmora::Testing::ShellQuote(Velmora::Testing::Paths::PdfRender()) +

@@ -15,6 +15,8 @@ class CaretAnnotation : public TextMarkupAnnotation {
   CaretAnnotation(std::shared_ptr<Mosk::DAL::Caret> annotation, IPage* page);
 
   int GetType() const override { return AnnotationCaret; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

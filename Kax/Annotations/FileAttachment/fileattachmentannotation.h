@@ -15,6 +15,7 @@ class FileAttachmentAnnotation : public MarkupAnnotation {
   FileAttachmentAnnotation(std::shared_ptr<Mosk::DAL::FileAttachment> annotation, IPage* page);
 
   int GetType() const override { return AnnotationFileAttachment; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -16,6 +16,8 @@ class FreeTextAnnotation : public MarkupAnnotation {
   ~FreeTextAnnotation() override;
 
   int GetType() const override { return AnnotationFreeText; }
+  // Moves the rectangle only until the model moves its own points as well.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
   // The box the text is laid out in: the bounding rectangle less the inner indents (RD), in
   // scene coordinates. The bounding rectangle itself without indents or when they cannot be read.
   QRectF GetTextEditRect();

@@ -15,6 +15,7 @@ class LinkAnnotation : public Annotation {
   LinkAnnotation(std::shared_ptr<Mosk::DAL::Link> annotation, IPage* page);
 
   int GetType() const override { return AnnotationLink; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

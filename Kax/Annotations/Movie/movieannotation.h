@@ -15,6 +15,7 @@ class MovieAnnotation : public Annotation {
   MovieAnnotation(std::shared_ptr<Mosk::DAL::Movie> annotation, IPage* page);
 
   int GetType() const override { return AnnotationMovie; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class ScreenAnnotation : public Annotation {
   ScreenAnnotation(std::shared_ptr<Mosk::DAL::Screen> annotation, IPage* page);
 
   int GetType() const override { return AnnotationScreen; }
+  // Kept where the text or the page puts it.
+  void MoveBy(const QPointF&) override {}
 };
 
 }  // namespace Velmora::Kax

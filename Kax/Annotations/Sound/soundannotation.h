@@ -15,6 +15,7 @@ class SoundAnnotation : public MarkupAnnotation {
   SoundAnnotation(std::shared_ptr<Mosk::DAL::Sound> annotation, IPage* page);
 
   int GetType() const override { return AnnotationSound; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

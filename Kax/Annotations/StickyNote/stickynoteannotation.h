@@ -15,6 +15,7 @@ class StickyNoteAnnotation : public MarkupAnnotation {
   StickyNoteAnnotation(std::shared_ptr<Mosk::DAL::StickyNote> annotation, IPage* page);
 
   int GetType() const override { return AnnotationStickyNote; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

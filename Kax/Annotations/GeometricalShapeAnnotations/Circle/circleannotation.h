@@ -15,6 +15,7 @@ class CircleAnnotation : public MarkupAnnotation {
   CircleAnnotation(std::shared_ptr<Mosk::DAL::Circle> annotation, IPage* page);
 
   int GetType() const override { return AnnotationCircle; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class InkAnnotation : public MarkupAnnotation {
   InkAnnotation(std::shared_ptr<Mosk::DAL::Ink> annotation, IPage* page);
 
   int GetType() const override { return AnnotationInk; }
+  // Moves the rectangle only until the model moves its own points as well.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class LineAnnotation : public MarkupAnnotation {
   LineAnnotation(std::shared_ptr<Mosk::DAL::Line> annotation, IPage* page);
 
   int GetType() const override { return AnnotationLine; }
+  // Moves the rectangle only until the model moves its own points as well.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,8 @@ class PolygonAnnotation : public MarkupAnnotation {
   PolygonAnnotation(std::shared_ptr<Mosk::DAL::Polygon> annotation, IPage* page);
 
   int GetType() const override { return AnnotationPolygon; }
+  // Moves the rectangle only until the model moves its own points as well.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

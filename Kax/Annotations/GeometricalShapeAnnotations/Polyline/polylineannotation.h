@@ -15,6 +15,8 @@ class PolyLineAnnotation : public MarkupAnnotation {
   PolyLineAnnotation(std::shared_ptr<Mosk::DAL::PolyLine> annotation, IPage* page);
 
   int GetType() const override { return AnnotationPolyLine; }
+  // Moves the rectangle only until the model moves its own points as well.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,7 @@ class SquareAnnotation : public MarkupAnnotation {
   SquareAnnotation(std::shared_ptr<Mosk::DAL::Square> annotation, IPage* page);
 
   int GetType() const override { return AnnotationSquare; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -15,6 +15,7 @@ class StampAnnotation : public MarkupAnnotation {
   StampAnnotation(std::shared_ptr<Mosk::DAL::Stamp> annotation, IPage* page);
 
   int GetType() const override { return AnnotationStamp; }
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 };
 
 }  // namespace Velmora::Kax

@@ -1,0 +1,335 @@
+#include "Kax/Annotations/annotationviewitem.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QLineF>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalMapper>
+
+#include "Kax/Annotations/annotationtooltipdisplay.h"
+#include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/messageslogger.h"
+#include "pdf/error.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+constexpr qreal kHandlePixels = 5;
+// A release closer than this to its press (scene units) is a click.
+constexpr qreal kClickDistance = 1.0;
+
+}  // namespace
+
+AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent)
+    : QGraphicsObject(parent), annotation_(annotation), pageItem_(pageItem) {
+  setFlag(ItemIsFocusable);
+  setFlag(ItemIsSelectable);
+  setAcceptHoverEvents(true);
+  if (pageItem_) {
+    pageScale_ = pageItem_->scale();
+    pageRotation_ = pageItem_->rotation();
+  }
+  handleSize_ = pageScale_ > 0 ? kHandlePixels / pageScale_ : kHandlePixels;
+  color_ = annotation_->GetColor();
+  const QRectF page = annotation_->GetBoundingRect();
+  const QRectF pixels = pageItem_ ? pageItem_->MapRectFromPage(page) : page;
+  prepareGeometryChange();
+  borderRect_ = QRectF(0, 0, pixels.width(), pixels.height());
+  UpdateSelectionOutline();
+  setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
+  CreateContextMenu();
+  ConnectModel();
+}
+
+AnnotationViewItem::~AnnotationViewItem() {
+  delete menu_;
+  delete statusMenu_;
+  // The status entries have no Qt parent.
+  delete statusNoneAction_;
+  delete statusAcceptedAction_;
+  delete statusCancelledAction_;
+  delete statusCompletedAction_;
+  delete statusRejectedAction_;
+  if (tooltip_) delete tooltip_.data();
+}
+
+void AnnotationViewItem::UpdateSelectionOutline() {
+  selectionOutline_ = borderRect_.adjusted(-handleSize_ / 2, -handleSize_ / 2, handleSize_ / 2, handleSize_ / 2);
+}
+
+void AnnotationViewItem::SetBorderRectSize(qreal width, qreal height) {
+  prepareGeometryChange();
+  borderRect_.setWidth(width);
+  borderRect_.setHeight(height);
+}
+
+void AnnotationViewItem::SetEditState(bool editState) {
+  const bool changed = editState != editState_;
+  editState_ = editState;
+  update();
+  if (changed) emit EditStateChanged(editState);
+}
+
+void AnnotationViewItem::MoveBy(qreal dx, qreal dy) { setTransform(QTransform::fromTranslate(dx, dy) * transform()); }
+
+void AnnotationViewItem::MoveByInParent(qreal dx, qreal dy) {
+  setTransform(transform() * QTransform::fromTranslate(dx, dy));
+}
+
+void AnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) { emit Clicked(this, event); }
+
+void AnnotationViewItem::CreateContextMenu() {
+  menu_ = new QMenu;
+  statusMenu_ = new QMenu(tr("Set Status"));
+  openPopUpAction_ = new QAction(tr("Open Pop-Up Note"), menu_);
+  replyAction_ = new QAction(tr("Reply"), menu_);
+  deleteAction_ = new QAction(tr("Delete"), menu_);
+  statusGroup_ = new QActionGroup(statusMenu_);
+  statusGroup_->setExclusive(true);
+  QAction** entries[] = {&statusNoneAction_, &statusAcceptedAction_, &statusCancelledAction_,
+                         &statusCompletedAction_, &statusRejectedAction_};
+  const char* const texts[] = {"None", "Accepted", "Cancelled", "Completed", "Rejected"};
+  const int codes[] = {StateNone, StateAccepted, StateCancelled, StateCompleted, StateRejected};
+  for (int i = 0; i < 5; ++i) {
+    *entries[i] = new QAction(tr(texts[i]));
+    (*entries[i])->setCheckable(true);
+  }
+  openAllAction_ = new QAction(tr("Open all Pop-Ups"), menu_);
+  minimizeAllAction_ = new QAction(tr("Minimize All Pop-Ups"), menu_);
+  propertiesAction_ = new QAction(tr("Properties ..."), menu_);
+
+  menu_->addAction(openPopUpAction_);
+  menu_->addSeparator();
+  menu_->addAction(replyAction_);
+  menu_->addAction(deleteAction_);
+  menu_->addSeparator();
+  menu_->addMenu(statusMenu_);
+  for (QAction** entry : entries) {
+    statusMenu_->addAction(*entry);
+    statusGroup_->addAction(*entry);
+  }
+  menu_->addSeparator();
+  menu_->addAction(openAllAction_);
+  menu_->addAction(minimizeAllAction_);
+  menu_->addSeparator();
+  menu_->addAction(propertiesAction_);
+
+  switch (annotation_->GetAnnotationState()) {
+    case StateNone: statusNoneAction_->setChecked(true); break;
+    case StateAccepted: statusAcceptedAction_->setChecked(true); break;
+    case StateRejected: statusRejectedAction_->setChecked(true); break;
+    case StateCancelled: statusCancelledAction_->setChecked(true); break;
+    case StateCompleted: statusCompletedAction_->setChecked(true); break;
+    default: break;
+  }
+
+  statusMapper_ = new QSignalMapper(this);
+  for (int i = 0; i < 5; ++i) {
+    statusMapper_->setMapping(*entries[i], codes[i]);
+    connect(*entries[i], &QAction::toggled, statusMapper_, qOverload<>(&QSignalMapper::map));
+  }
+  connect(statusMapper_, &QSignalMapper::mappedInt, this, &AnnotationViewItem::EmitStateChanged);
+
+  connect(openPopUpAction_, &QAction::triggered, this, &AnnotationViewItem::OpenPopNote);
+  connect(replyAction_, &QAction::triggered, this, &AnnotationViewItem::Replay);
+  connect(deleteAction_, &QAction::triggered, this, &AnnotationViewItem::Delete);
+  connect(openAllAction_, &QAction::triggered, this, &AnnotationViewItem::OpenAllPopup);
+  connect(minimizeAllAction_, &QAction::triggered, this, &AnnotationViewItem::MinimizeAllPopup);
+  connect(propertiesAction_, &QAction::triggered, this, &AnnotationViewItem::ShowPropertiesDialog);
+}
+
+void AnnotationViewItem::ConnectModel() {
+  connect(annotation_, &Annotation::AnnotationCoordinatesChanged, this, &AnnotationViewItem::SetBorderRect);
+  connect(annotation_, &Annotation::StateChanged, this, &AnnotationViewItem::SetState);
+  if (pageItem_) {
+    connect(pageItem_, &QGraphicsObject::scaleChanged, this, &AnnotationViewItem::UpdateSensitivity);
+    connect(pageItem_, &QGraphicsObject::rotationChanged, this, &AnnotationViewItem::UpdateTotalRotation);
+  }
+}
+
+QPointF AnnotationViewItem::MapPointFromPdf(const QPointF& point) const {
+  if (!pageItem_) return point;
+  return mapFromItem(pageItem_, pageItem_->MapPointFromPage(point));
+}
+
+QRectF AnnotationViewItem::MapRectFromPdf(const QRectF& rect) const {
+  if (!pageItem_) return rect;
+  return QRectF(MapPointFromPdf(rect.topLeft()), MapPointFromPdf(rect.bottomRight())).normalized();
+}
+
+QVector<QPointF> AnnotationViewItem::MapPolygonFromPdf(const QVector<QPointF>& points) const {
+  QVector<QPointF> mapped(points);
+  for (QPointF& point : mapped) point = MapPointFromPdf(point);
+  return mapped;
+}
+
+QPointF AnnotationViewItem::MapPointToPdf(const QPointF& point) const {
+  if (!pageItem_) return point;
+  return pageItem_->MapPointToPage(mapToItem(pageItem_, point));
+}
+
+QRectF AnnotationViewItem::MapRectToPdf(const QRectF& rect) const {
+  if (!pageItem_) return rect;
+  return QRectF(MapPointToPdf(rect.topLeft()), MapPointToPdf(rect.bottomRight())).normalized();
+}
+
+QVector<QPointF> AnnotationViewItem::MapPolygonToPdf(const QVector<QPointF>& points) const {
+  QVector<QPointF> mapped(points);
+  for (QPointF& point : mapped) point = MapPointToPdf(point);
+  return mapped;
+}
+
+QPainterPath AnnotationViewItem::MapPathFromPdf(const QPainterPath& path) const {
+  return pageItem_ ? pageItem_->MapPathFromPage(path) : path;
+}
+
+QPainterPath AnnotationViewItem::MapPathToPdf(const QPainterPath& path) const {
+  return pageItem_ ? pageItem_->MapPathToPage(path) : path;
+}
+
+void AnnotationViewItem::AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal dy2) {
+  prepareGeometryChange();
+  borderRect_.adjust(dx1, dy1, dx2, dy2);
+}
+
+QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) { return menu_->exec(screenPos); }
+
+void AnnotationViewItem::ShowTooltip(bool show) {
+  if (!show) {
+    if (tooltip_) tooltip_->deleteLater();
+    tooltip_ = nullptr;
+    return;
+  }
+  if (tooltip_) delete tooltip_.data();
+  tooltip_ = nullptr;
+  QDateTime date;
+  try {
+    date = annotation_->GetModificationDate();
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ShowTooltip")) << error;
+    return;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ShowTooltip"))
+        << "Some unknown exception is caught";
+    return;
+  }
+  const QPointF corner = mapToParent(borderRect_.bottomLeft()) + QPointF(10, 10);
+  tooltip_ = new AnnotationTooltipDisplay(corner.x(), corner.y(), date, annotation_->GetAnnotationContent(),
+                                          parentItem());
+}
+
+QRectF AnnotationViewItem::boundingRect() const {
+  return borderRect_.adjusted(-handleSize_, -handleSize_, handleSize_, handleSize_);
+}
+
+void AnnotationViewItem::PaintSelectionOutline(QPainter* painter) const {
+  painter->save();
+  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
+  QPen pen(QColor(Qt::blue), 1, Qt::DashLine, Qt::RoundCap);
+  pen.setCosmetic(true);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(selectionOutline_);
+  painter->restore();
+}
+
+void AnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  if (editState_) PaintSelectionOutline(painter);
+}
+
+void AnnotationViewItem::Delete() { emit DeleteRequested(this); }
+
+void AnnotationViewItem::SetStatusNone() { annotation_->SetAnnotationState(StateNone); }
+void AnnotationViewItem::SetStatusAccept() { annotation_->SetAnnotationState(StateAccepted); }
+void AnnotationViewItem::SetStatusCancelled() { annotation_->SetAnnotationState(StateCancelled); }
+void AnnotationViewItem::SetStatusCompleted() { annotation_->SetAnnotationState(StateCompleted); }
+void AnnotationViewItem::SetStatusRejected() { annotation_->SetAnnotationState(StateRejected); }
+
+void AnnotationViewItem::SetBorderRect(QRectF pageRect) {
+  const QRectF mapped = MapRectFromPdf(pageRect);
+  if (mapped == borderRect_) return;
+  prepareGeometryChange();
+  borderRect_ = mapped;
+  UpdateSelectionOutline();
+  update();
+}
+
+void AnnotationViewItem::SetColor(QColor color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void AnnotationViewItem::SetBorderDashPattern(DashPattern pattern) {
+  if (pattern == borderDashPattern_) return;
+  borderDashPattern_ = pattern;
+  update();
+}
+
+void AnnotationViewItem::SetBorderLineWidth(qreal width) {
+  if (width == borderLineWidth_) return;
+  borderLineWidth_ = width;
+  update();
+}
+
+void AnnotationViewItem::EmitStateChanged(int code) { emit StateChanged(this, StickyNoteState(code)); }
+
+void AnnotationViewItem::SetState(StickyNoteState code) {
+  QAction* entry = nullptr;
+  switch (code) {
+    case StateNone: entry = statusNoneAction_; break;
+    case StateAccepted: entry = statusAcceptedAction_; break;
+    case StateRejected: entry = statusRejectedAction_; break;
+    case StateCancelled: entry = statusCancelledAction_; break;
+    case StateCompleted: entry = statusCompletedAction_; break;
+    case StateNotSet:
+      // An exclusive group keeps one entry checked; it is opened to clear them all.
+      statusGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+      for (QAction* action : statusGroup_->actions()) action->setChecked(false);
+      statusGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+      return;
+    default: return;
+  }
+  entry->setChecked(true);
+}
+
+void AnnotationViewItem::UpdateSensitivity() {
+  if (!pageItem_) return;
+  pageScale_ = pageItem_->scale();
+  prepareGeometryChange();
+  handleSize_ = pageScale_ > 0 ? kHandlePixels / pageScale_ : kHandlePixels;
+  UpdateSelectionOutline();
+  update();
+}
+
+void AnnotationViewItem::UpdateTotalRotation() {
+  if (!pageItem_) return;
+  pageRotation_ = pageItem_->rotation();
+  update();
+}
+
+void AnnotationViewItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
+  if (!event) return;
+  if (editState_) menu_->exec(event->screenPos());
+  event->accept();
+}
+
+void AnnotationViewItem::keyPressEvent(QKeyEvent* event) { emit KeyPresssed(this, event); }
+
+void AnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  pressPosition_ = event->scenePos();
+  event->accept();
+}
+
+void AnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (QLineF(event->scenePos(), pressPosition_).length() < kClickDistance) EmitClicked(event);
+}
+
+}  // namespace Velmora::Kax

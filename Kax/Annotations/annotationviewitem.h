@@ -1,0 +1,178 @@
+#pragma once
+// The scene item of one annotation on its page item: the base of every annotation type's item.
+// It keeps the annotation's border rectangle in its own coordinates (its origin at the
+// annotation's top-left corner), draws the dashed selection outline in its edit state, turns a
+// short left click into Clicked, forwards key presses, offers the context menu and the hover
+// tooltip, and maps between page space (page units, y downwards) and its coordinates. It never
+// changes its model: every change leaves it as a request signal.
+//
+// Handles keep five device pixels whatever the zoom: the handle size is 5 over the page
+// item's scale.
+#include <QGraphicsObject>
+#include <QPainterPath>
+#include <QPointer>
+
+#include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/annotationtooltipdisplay.h"
+
+class QAction;
+class QActionGroup;
+class QGraphicsSceneMouseEvent;
+class QKeyEvent;
+class QMenu;
+class QSignalMapper;
+
+namespace Velmora::Kax {
+
+class AnnotationViewPrediciton;
+class MainDocViewPageItem;
+
+class AnnotationViewItem : public QGraphicsObject {
+  Q_OBJECT
+
+ public:
+  AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  ~AnnotationViewItem() override;
+
+  virtual void SetBorderRectSize(qreal width, qreal height);
+  virtual AnnotationViewPrediciton* GetPrediction() { return prediction_; }
+  // Emits EditStateChanged when the state changes.
+  virtual void SetEditState(bool editState);
+  virtual void MoveBy(qreal dx, qreal dy);
+  virtual void MoveByInParent(qreal dx, qreal dy);
+  virtual void EmitClicked(QGraphicsSceneMouseEvent* event);
+  virtual void CreateContextMenu();
+
+  MainDocViewPageItem* GetPageItem() const { return pageItem_; }
+  Annotation* GetAnnotation() const { return annotation_; }
+  bool IsEditable() const { return editable_; }
+  void SetEditable(bool editable) { editable_ = editable; }
+  bool IsInEditState() const { return editState_; }
+  qreal GetHandleSize() const { return handleSize_; }
+  QRectF GetBorderRect() const { return borderRect_; }
+  QRectF GetSelectionOutline() const { return selectionOutline_; }
+  QColor GetColor() const { return color_; }
+  DashPattern GetBorderDashPattern() const { return borderDashPattern_; }
+  qreal GetBorderLineWidth() const { return borderLineWidth_; }
+  qreal GetPageRotation() const { return pageRotation_; }
+  QMenu* GetContextMenu() const { return menu_; }
+  QMenu* GetStatusMenu() const { return statusMenu_; }
+  AnnotationTooltipDisplay* GetTooltip() const { return tooltip_; }
+
+  // Page space and item coordinates; without a page item each returns its input.
+  QPointF MapPointFromPdf(const QPointF& point) const;
+  QRectF MapRectFromPdf(const QRectF& rect) const;
+  QVector<QPointF> MapPolygonFromPdf(const QVector<QPointF>& points) const;
+  QPointF MapPointToPdf(const QPointF& point) const;
+  QRectF MapRectToPdf(const QRectF& rect) const;
+  QVector<QPointF> MapPolygonToPdf(const QVector<QPointF>& points) const;
+  // Page space and page-item pixels (scaling only).
+  QPainterPath MapPathFromPdf(const QPainterPath& path) const;
+  QPainterPath MapPathToPdf(const QPainterPath& path) const;
+
+  // Moves the edges of the border rectangle.
+  void AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal dy2);
+  // Runs the context menu at `screenPos`; the chosen action or null.
+  QAction* ExecContextMenu(const QPoint& screenPos);
+  // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read
+  // gets none (the failure is logged).
+  void ShowTooltip(bool show);
+
+  QRectF boundingRect() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ public slots:
+  virtual void Replay() {}
+  virtual void Delete();
+  virtual void ShowPropertiesDialog() {}
+  virtual void OpenPopNote() {}
+  void SetStatusNone();
+  void SetStatusAccept();
+  void SetStatusCancelled();
+  void SetStatusCompleted();
+  void SetStatusRejected();
+  virtual void SetBorderRect(QRectF pageRect);
+  virtual void SetColor(QColor color);
+  virtual void SetBorderDashPattern(Velmora::Kax::DashPattern pattern);
+  virtual void SetBorderLineWidth(qreal width);
+  void EmitStateChanged(int code);
+  void SetState(Velmora::Kax::StickyNoteState code);
+  void UpdateSensitivity();
+  virtual void UpdateTotalRotation();
+
+ signals:
+  void Clicked(Velmora::Kax::AnnotationViewItem* item, QGraphicsSceneMouseEvent* event);
+  void DoubleClicked(Velmora::Kax::AnnotationViewItem* item, QGraphicsSceneMouseEvent* event);
+  void KeyPresssed(Velmora::Kax::AnnotationViewItem* item, QKeyEvent* event);
+  void ItemMoved(Velmora::Kax::AnnotationViewItem* item, QPointF offset);
+  void BoundingRectChanged(Velmora::Kax::AnnotationViewItem* item, QRectF oldRect, QRectF newRect);
+  void ColorChanged(Velmora::Kax::AnnotationViewItem* item, QColor color);
+  void BorderDashPatternChanged(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::DashPattern pattern);
+  void BorderLineWidthChanged(Velmora::Kax::AnnotationViewItem* item, qreal width);
+  void ContentTextChanged(Velmora::Kax::AnnotationViewItem* item, QString oldText, QString newText);
+  void SaveContent(Velmora::Kax::AnnotationViewItem* item,
+                   QMap<Velmora::Kax::AnnotationInfo, QPair<QString, QString>> changes);
+  void ShowPopUp(Velmora::Kax::AnnotationViewItem* item);
+  void DeleteRequested(Velmora::Kax::AnnotationViewItem* item);
+  void OpenAllPopup();
+  void MinimizeAllPopup();
+  void StateChanged(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::StickyNoteState state);
+  void EditStateChanged(bool editState);
+
+ protected:
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void hoverEnterEvent(QGraphicsSceneHoverEvent*) override {}
+  void hoverMoveEvent(QGraphicsSceneHoverEvent*) override {}
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {}
+  void mouseMoveEvent(QGraphicsSceneMouseEvent*) override {}
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent*) override {}
+
+  // The handlers most types install: the tooltip goes on leaving, a double click is reported.
+  void HideTooltipOnLeave() { ShowTooltip(false); }
+  void ReportDoubleClick(QGraphicsSceneMouseEvent* event) { emit DoubleClicked(this, event); }
+  // Draws the dashed blue selection outline.
+  void PaintSelectionOutline(QPainter* painter) const;
+  void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
+  QPointF GetPressPosition() const { return pressPosition_; }
+
+  void ConnectModel();
+
+ private:
+  void UpdateSelectionOutline();
+
+  qreal pageScale_ = 1;
+  qreal pageRotation_ = 0;
+  qreal handleSize_ = 5;
+  QRectF borderRect_;
+  QRectF selectionOutline_;
+  qreal borderLineWidth_ = 0;
+  DashPattern borderDashPattern_;
+  Annotation* annotation_;
+  AnnotationViewPrediciton* prediction_ = nullptr;
+  QAction* openPopUpAction_ = nullptr;
+  QAction* replyAction_ = nullptr;
+  QAction* deleteAction_ = nullptr;
+  QAction* statusNoneAction_ = nullptr;
+  QAction* statusAcceptedAction_ = nullptr;
+  QAction* statusCancelledAction_ = nullptr;
+  QAction* statusCompletedAction_ = nullptr;
+  QAction* statusRejectedAction_ = nullptr;
+  QAction* openAllAction_ = nullptr;
+  QAction* minimizeAllAction_ = nullptr;
+  QAction* propertiesAction_ = nullptr;
+  QActionGroup* statusGroup_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QMenu* statusMenu_ = nullptr;
+  QSignalMapper* statusMapper_ = nullptr;
+  QColor color_;
+  MainDocViewPageItem* pageItem_;
+  bool editable_ = false;
+  bool editState_ = false;
+  QPointF pressPosition_;
+  QPointer<AnnotationTooltipDisplay> tooltip_;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,82 @@
+#include "Kax/PreviewPanel/thumbnailswidget.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Widgets/pixmapbutton.h"
+#include "Kax/basicdocview.h"
+#include "Kax/filesystem.h"
+
+namespace Velmora::Kax {
+
+ThumbnailsWidget::ThumbnailsWidget(ModeManager* modeManager, QWidget* parent)
+    : QWidget(parent),
+      menu_(new QMenu(this)),
+      modeManager_(modeManager),
+      spacer_(new QSpacerItem(20, 10, QSizePolicy::Fixed, QSizePolicy::Expanding)),
+      layout_(new QVBoxLayout(this)) {
+  setMinimumWidth(220);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout_->setContentsMargins(1, 1, 1, 1);
+  setObjectName(QStringLiteral("ThumbnailsWidget"));
+  reduceAction_ = new QAction(tr("Reduce Pa&ge Thumbnails"), this);
+  enlargeAction_ = new QAction(tr("En&large Page Thumbnails"), this);
+  menu_->setObjectName(QStringLiteral("ThumbnailsMenu"));
+  menu_->setToolTip(tr("Options"));
+  menu_->addAction(reduceAction_);
+  menu_->addAction(enlargeAction_);
+
+  button_ = new PixmapButton(GetResDirPath(false) + QStringLiteral("/Images/PreviewPanel/menu_24x24.png"),
+                             modeManager_, this);
+  button_->SetDownPixmap(button_->GetHoverPixmap());
+  button_->setMenu(menu_);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(1, 1, 1, 1);
+  top->addWidget(button_);
+  top->addItem(new QSpacerItem(0, 30, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed));
+  layout_->addLayout(top);
+}
+
+ThumbnailsWidget::~ThumbnailsWidget() {
+  if (!spacerPlaced_) delete spacer_;
+}
+
+void ThumbnailsWidget::SetDocument(IReadOnlyDoc* document) {
+  if (view_) {
+    layout_->removeWidget(view_);
+    view_->deleteLater();
+    view_ = nullptr;
+    layout_->addItem(spacer_);
+    spacerPlaced_ = true;
+  }
+  document_ = document;
+  if (!document) return;
+  if (spacerPlaced_) {
+    layout_->removeItem(spacer_);
+    spacerPlaced_ = false;
+  }
+  view_ = new ThumbnailViewArea(document, std::make_shared<ThumbnailPageItemFactory>(), 1, modeManager_, this);
+  view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  view_->addAction(reduceAction_);
+  view_->addAction(enlargeAction_);
+  connect(view_, &ThumbnailViewArea::SinglePageSelected, this, &ThumbnailsWidget::CurrentPageChanged);
+  connect(reduceAction_, &QAction::triggered, view_, &ThumbnailViewArea::Reduce);
+  connect(enlargeAction_, &QAction::triggered, view_, &ThumbnailViewArea::Enlarge);
+  connect(view_, &ThumbnailViewArea::CopyCECStructureOnPageRange, this,
+          &ThumbnailsWidget::CopyCECStructureOnPageRange);
+  connect(view_, &ThumbnailViewArea::CECExcludePageFromRange, this, &ThumbnailsWidget::CECExcludePageFromRange);
+  layout_->addWidget(view_);
+  view_->FinishSetUp();
+}
+
+void ThumbnailsWidget::ConnectView(BasicDocView* mainView) {
+  if (!mainView || !view_) return;
+  connect(mainView, &BasicDocView::CurrentPageNoChanged, view_.data(), &ThumbnailViewArea::JumpToPage);
+}
+
+}  // namespace Velmora::Kax

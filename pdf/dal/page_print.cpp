@@ -1,0 +1,233 @@
+// Page: the form fields and annotations a printout draws over the page's content.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "pdf/content/operators.h"
+#include "pdf/dal/formfield.h"
+#include "pdf/dal/page.h"
+#include "pdf/error.h"
+#include "pdf/io/stringbuffer.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderer.h"
+#include "pdf/render/renderoptions.h"
+#include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryannotation.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionaryinteractiveformfield.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/document.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionaryresource.h"
+#include "pdf/typed/resources/streamxobjectform.h"
+#include "pdf/util.h"
+
+namespace Velmora::Mosk::DAL {
+
+namespace {
+
+using Sarn::Memory::AutoLockPtr;
+
+constexpr const char* kPrintFunction = "Velmora::Mosk::DAL::Page::RenderPrintableAnnotations";
+// Annotation flags F: Hidden and Print.
+constexpr std::uint32_t kPrintFlagHidden = 2;
+constexpr std::uint32_t kPrintFlagPrint = 4;
+
+bool PrintFlagsAllow(std::uint32_t flags) { return (flags & kPrintFlagPrint) != 0 && (flags & kPrintFlagHidden) == 0; }
+
+// A box as x1, x2, y1, y2 with the lower values first.
+struct PrintBox {
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+
+PrintBox PrintOrderedBox(double ax, double ay, double bx, double by) {
+  return {std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by)};
+}
+
+// The part of `target` that `rect` (page units) covers, rounded out to whole pixels and cut to
+// the array, as an array of its own over the same memory, and the page-unit box it shows.
+// False when none of `rect` lies on the array.
+bool PrintSubArray(const Rendering::PixArray& target, const double (&pageArea)[4], const PrintBox& rect,
+                   std::unique_ptr<Rendering::PixArray>& part, double (&box)[4]) {
+  const double sx = target.Width / (pageArea[1] - pageArea[0]);
+  const double sy = target.Height / (pageArea[3] - pageArea[2]);
+  const auto clamp = [](double v, std::int32_t high) {
+    if (!(v > 0)) return std::int32_t(0);
+    return v >= high ? high : static_cast<std::int32_t>(v);
+  };
+  const std::int32_t left = clamp(std::floor((rect.x1 - pageArea[0]) * sx), target.Width);
+  const std::int32_t right = clamp(std::ceil((rect.x2 - pageArea[0]) * sx), target.Width);
+  const std::int32_t bottom = clamp(std::floor((rect.y1 - pageArea[2]) * sy), target.Height);
+  const std::int32_t top = clamp(std::ceil((rect.y2 - pageArea[2]) * sy), target.Height);
+  if (right <= left || top <= bottom) return false;
+  // Device rows count upwards; with a negative stride the top row comes first in memory.
+  const std::int64_t step = std::llabs(std::int64_t(target.Stride));
+  const std::int64_t firstRow = target.Stride < 0 ? target.Height - top : bottom;
+  std::uint8_t* data = target.Data + firstRow * step + std::int64_t(left) * Rendering::BytesPerPixel(target.Format);
+  part = std::make_unique<Rendering::PixArray>(data, right - left, top - bottom, target.Format, target.Profile,
+                                               target.Background, nullptr, nullptr, target.Stride);
+  box[0] = pageArea[0] + left / sx;
+  box[1] = pageArea[0] + right / sx;
+  box[2] = pageArea[2] + bottom / sy;
+  box[3] = pageArea[2] + top / sy;
+  return true;
+}
+
+// The normal appearance: the single stream, or the state AS names.
+FormPtr PrintNormalAppearance(const Sarn::SwapablePtr<Sarn::Dictionary_Appearance>& ap,
+                         const Sarn::SwapablePtr<Sarn::Name>& state) {
+  if (ap.IsNull()) return {};
+  const AutoLockPtr pin(ap);
+  if (ap->N_Form.IsNotNull()) return ap->N_Form;
+  if (ap->N_States.IsNull() || state.IsNull()) return {};
+  const AutoLockPtr statesPin(ap->N_States);
+  const auto found = ap->N_States->find(state->Value);
+  return found == ap->N_States->end() ? FormPtr() : found->second;
+}
+
+// The matrix that takes the appearance's BBox, turned by its Matrix, onto `rect`, as
+// "a b c d e f cm"; a side of no extent keeps scale 1.
+Mosk::String PrintPlacement(const Sarn::Stream_XObject_Form& form, const PrintBox& rect) {
+  const Sarn::Rectangle& b = *form.BBox;
+  const double xs[2] = {b.LLx.ToDouble(), b.URx.ToDouble()};
+  const double ys[2] = {b.LLy.ToDouble(), b.URy.ToDouble()};
+  const auto& m = form.Matrix;
+  PrintBox turned{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+  for (const double x : xs) {
+    for (const double y : ys) {
+      const double tx = m[0] * x + m[2] * y + m[4];
+      const double ty = m[1] * x + m[3] * y + m[5];
+      turned = {std::min(turned.x1, tx), std::max(turned.x2, tx), std::min(turned.y1, ty), std::max(turned.y2, ty)};
+    }
+  }
+  const double w = turned.x2 - turned.x1;
+  const double h = turned.y2 - turned.y1;
+  const double sx = w > 0 ? (rect.x2 - rect.x1) / w : 1;
+  const double sy = h > 0 ? (rect.y2 - rect.y1) / h : 1;
+  const double numbers[6] = {sx, 0, 0, sy, rect.x1 - turned.x1 * sx, rect.y1 - turned.y1 * sy};
+  Mosk::String out = "q ";
+  for (const double n : numbers) out += Util::FormatSignificant(n, 12) + " ";
+  out += "cm /Ap Do Q\n";
+  return out;
+}
+
+// Draws `form` placed on `rect` into the part of `target` under it; nothing for a form without
+// BBox or a rect off the array.
+bool PrintDrawAppearance(const CorePtr& core, const FormPtr& form, const PrintBox& rect,
+                    const Rendering::PixArray& target, const double (&pageArea)[4],
+                    const Rendering::RenderOptions& options) {
+  if (form.IsNull()) return false;
+  std::unique_ptr<Rendering::PixArray> part;
+  double box[4];
+  if (!PrintSubArray(target, pageArea, rect, part, box)) return false;
+  Mosk::String content;
+  {
+    const AutoLockPtr pin(form);
+    if (form->BBox.IsNull()) return false;
+    content = PrintPlacement(*form, rect);
+  }
+  // The appearance reached as a form XObject of resources of its own, so that the renderer
+  // applies its Matrix, clips to its BBox and guards its nesting as for any form.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
+  resources->XObject.Third.insert_or_assign(Mosk::String("Ap"), form);
+  const COS::EncodingSettings encoding{1, 100, 0, 0, 0};
+  Sarn::Content::Operators operators(encoding, core->GetDocument().GetFormat().version);
+  operators.Load(std::make_shared<IO::ConstStringBuffer>(&content));
+  Rendering::Renderer renderer(&operators, options, core, resources);
+  renderer.Render(*part, box, box, 0, 0, nullptr, 1000);
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
+                                               const Rendering::RenderOptions& options,
+                                               const std::function<void(const Error&)>& skipped) {
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kPrintFunction, __LINE__);
+  if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
+    return 0;
+  Rendering::RenderOptions overlay = options;
+  overlay.PaintBackground = false;
+
+  std::vector<std::pair<FieldPtr, Sarn::SwapablePtr<Sarn::Dictionary_Annotation>>> slots;
+  {
+    const AutoLockPtr pagePin(page_);
+    const auto annots = page_->Annots;
+    if (annots.IsNull()) return 0;
+    const AutoLockPtr annotsPin(annots);
+    for (const auto& slot : *annots) slots.emplace_back(slot.first, slot.second);
+  }
+  // The terminal field of each widget of the page, looked up by the widget's object.
+  std::unordered_map<const Sarn::Memory::ObjRep*, FieldWidget> fields;
+  bool anyWidget = false;
+  for (const auto& slot : slots) anyWidget = anyWidget || slot.first.IsNotNull();
+  if (anyWidget) {
+    try {
+      for (const FieldWidget& pair : GetPageFormFields()) fields.emplace(pair.second.GetRep(), pair);
+    } catch (const Error& error) {
+      // A form that cannot be walked leaves its widgets to their stored appearances.
+      if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      if (skipped) skipped(error);
+    }
+  }
+
+  std::uint32_t drawn = 0;
+  for (const auto& [widget, annotation] : slots) {
+    try {
+      if (widget.IsNotNull()) {
+        PrintBox rect;
+        std::uint32_t flags = 0;
+        Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap;
+        Sarn::SwapablePtr<Sarn::Name> state;
+        bool hasMK = false;
+        {
+          const AutoLockPtr pin(widget);
+          flags = widget->F;
+          if (widget->Rect.IsNull() || !PrintFlagsAllow(flags)) continue;
+          const Sarn::Rectangle& r = *widget->Rect;
+          rect = PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+          ap = widget->AP;
+          state = widget->AS;
+          hasMK = widget->MK.IsNotNull();
+        }
+        const auto found = fields.find(widget.GetRep());
+        const FormFieldHandle field =
+            found == fields.end() ? nullptr : CreateConcreteFormField(found->second.first, found->second.second);
+        // A look the library neither made nor builds from MK, showing no pending value, is the
+        // stored one: drawn with its own resources, as any appearance.
+        if (!field || (!field->IsMadeWithMosk() && !hasMK && !field->HasPendingValue())) {
+          if (PrintDrawAppearance(core_, PrintNormalAppearance(ap, state), rect, target, pageArea, overlay)) ++drawn;
+          continue;
+        }
+        std::unique_ptr<Rendering::PixArray> part;
+        double box[4];
+        if (!PrintSubArray(target, pageArea, rect, part, box)) continue;
+        // The field draws its content in the space of its box, from 0, 0 to its width and height.
+        field->Render(FormField::AP_NORMAL, *part, box[0] - rect.x1, box[1] - rect.x1, box[2] - rect.y1,
+                      box[3] - rect.y1, 0, overlay);
+        ++drawn;
+      } else if (annotation.IsNotNull()) {
+        PrintBox rect;
+        FormPtr form;
+        {
+          const AutoLockPtr pin(annotation);
+          if (!PrintFlagsAllow(annotation->F)) continue;
+          const auto& r = annotation->Rect;
+          rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
+          form = PrintNormalAppearance(annotation->AP, annotation->AS);
+        }
+        if (PrintDrawAppearance(core_, form, rect, target, pageArea, overlay)) ++drawn;
+      }
+    } catch (const Error& error) {
+      if (error.GetCode() == ERR_NOT_ENOUGH_MEMORY) throw;
+      if (skipped) skipped(error);
+    }
+  }
+  return drawn;
+}
+
+}  // namespace Velmora::Mosk::DAL

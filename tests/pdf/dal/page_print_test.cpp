@@ -1,0 +1,86 @@
+// Page::RenderPrintableAnnotations over a page image already drawn: where each appearance lands
+// in the caller's array (either row order), what is kept under it, and what is left out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/dal/page.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderoptions.h"
+#include "tests/pdf/dal/dal_testsupport.h"
+
+namespace Velmora::Mosk::DAL {
+namespace {
+
+using Testing::MiniPdf;
+
+// A 100 × 100 page of annotations, each a form filling its BBox with one colour: red on
+// Rect 10 10 30 20 from a BBox half its size, blue running off the page's top right corner,
+// one wholly off the page, one without the Print flag, one Hidden, and one whose stream does
+// not decode.
+std::string PrintTestPdf() {
+  struct Entry {
+    const char* rect;
+    const char* flags;
+    const char* colour;
+    const char* filter;
+  };
+  const Entry entries[] = {{"10 10 30 20", "4", "1 0 0", ""},     {"90 90 120 120", "4", "0 0 1", ""},
+                           {"200 200 210 210", "4", "0 1 0", ""}, {"40 40 60 60", "0", "0 1 0", ""},
+                           {"40 40 60 60", "6", "0 1 0", ""},     {"60 10 80 30", "4", "0 1 0", "/Filter /FlateDecode"}};
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  const int page = pdf.Reserve();
+  std::string annots;
+  for (const Entry& e : entries) {
+    const std::string content = std::string(e.colour) + " rg 0 0 30 30 re f";
+    const std::string data = *e.filter ? "not deflated" : content;
+    const int form = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 10 5] " + std::string(e.filter) +
+                             " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    annots += MiniPdf::Ref(pdf.Add("<< /Type /Annot /Subtype /Square /Rect [" + std::string(e.rect) + "] /F " +
+                                   e.flags + " /AP << /N " + MiniPdf::Ref(form) + " >> >>")) +
+              " ";
+  }
+  pdf.Set(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [" + annots + "] >>");
+  return pdf.Bytes(1);
+}
+
+class PagePrintTest : public Testing::DalTest {};
+
+TEST_F(PagePrintTest, AppearancesLandOnTheirRectsOverWhatIsThere) {
+  const auto document = Open(WriteScratch("print.pdf", PrintTestPdf()));
+  const auto page = document->GetPages().at(0);
+  const double area[4] = {0, 100, 0, 100};
+  for (const bool topFirst : {true, false}) {
+    SCOPED_TRACE(topFirst);
+    std::vector<std::uint8_t> pixels(100 * 100 * 3, 128);
+    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                     topFirst ? -300 : 300);
+    std::vector<Error> skipped;
+    const std::uint32_t drawn = page->RenderPrintableAnnotations(target, area, Rendering::RenderOptions(),
+                                                                 [&](const Error& e) { skipped.push_back(e); });
+    EXPECT_EQ(drawn, 2u);
+    EXPECT_EQ(skipped.size(), 1u);
+    // The pixel at x, y in page units (y up), as stored in either row order.
+    const auto at = [&](int x, int y) {
+      const int row = topFirst ? 99 - y : y;
+      const std::uint8_t* p = &pixels[std::size_t(row) * 300 + std::size_t(x) * 3];
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> red{255, 0, 0}, blue{0, 0, 255}, kept{128, 128, 128};
+    EXPECT_EQ(at(10, 10), red);
+    EXPECT_EQ(at(29, 19), red);
+    EXPECT_EQ(at(30, 15), kept);
+    EXPECT_EQ(at(20, 20), kept);
+    EXPECT_EQ(at(95, 95), blue);
+    EXPECT_EQ(at(89, 95), kept);
+    EXPECT_EQ(at(50, 50), kept);  // no Print flag, Hidden
+    EXPECT_EQ(at(70, 20), kept);  // the stream that does not decode
+  }
+}
+
+}  // namespace
+}  // namespace Velmora::Mosk::DAL
