@@ -7,9 +7,11 @@
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/error.h"
 #include "Kax/mainformfieldscontroler.h"
 
 #include "Kax/maindocviewpageitem.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -84,8 +86,9 @@ void FormFieldsControler::CreateFieldItems(bool, bool skipRendering) {
     std::shared_ptr<AcroFormField> model;
     try {
       model = page_->GetFormField(int(index));
-    } catch (...) {
+    } catch (const Mosk::Error&) {
       // Logged by the page; the field keeps its place with a placeholder.
+    } catch (const Error&) {
     }
     AddFieldItem(model, index, int(items_.size()), skipRendering);
   }

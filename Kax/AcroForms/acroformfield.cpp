@@ -12,6 +12,7 @@
 #include "Kax/lockableguard.h"
 #include "pdf/colorrgb.h"
 #include "pdf/dal/formfield.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -26,6 +27,19 @@ constexpr std::int32_t kLibraryTemplates[4] = {Library::AP_TEMPLATE_LIGHT_GRAY, 
 double AcroFormClampUnit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 bool AcroFormAlwaysText(int) { return true; }
+
+// Whether a default appearance (DA) applies to the field: its own, an ancestor's or the form's.
+// Many makers write none for radio buttons and check boxes; such a field draws in black at the
+// automatic size, which is what its model then reads.
+bool AcroFormHasTextSettings(Library& field) {
+  try {
+    field.GetDAStringValue();
+    return true;
+  } catch (const Mosk::Error& error) {
+    if (error.GetCode() != Mosk::ERR_OBJECT_NOT_FOUND) throw;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -84,6 +98,7 @@ void AcroFormField::MoveBottomEdgeTo(double y) {
 
 QColor AcroFormField::GetTextColor() {
   LockableGuard guard(page_->GetDocument());
+  if (!AcroFormHasTextSettings(*field_)) return QColor(0, 0, 0);
   const Mosk::ColorRGB color = field_->GetTextColor();
   const auto channel = [](float c) { return std::clamp(int(c * 255 + 0.5), 0, 255); };
   return QColor(channel(color.GetRed()), channel(color.GetGreen()), channel(color.GetBlue()), 255);
@@ -99,6 +114,7 @@ void AcroFormField::SetTextColor(const QColor& color) {
 
 float AcroFormField::GetTextSize() {
   LockableGuard guard(page_->GetDocument());
+  if (!AcroFormHasTextSettings(*field_)) return 0;
   return field_->GetFontSize();
 }
 

@@ -1,6 +1,9 @@
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 
 #include <QPainter>
+#include <cmath>
+
+#include "Kax/Views/basicpageitem.h"
 
 namespace Velmora::Kax {
 
@@ -28,7 +31,13 @@ void BackgroundWidgetItem::paint(QPainter* painter, const QStyleOptionGraphicsIt
   if (shown_.isNull() || rect_.isEmpty()) return;
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setRenderHint(QPainter::TextAntialiasing);
-  painter->drawImage(rect_, shown_, QRectF(shown_.rect()));
+  // An image made at the field's size on the device (the usual case) goes on whole pixels, as
+  // the page under it does; one made smaller (a field larger than the page) is stretched.
+  const QSizeF device = painter->worldTransform().mapRect(rect_).size();
+  const auto near = [](double a, int b) { return std::abs(a - b) < 1; };
+  const bool fits = (near(device.width(), shown_.width()) && near(device.height(), shown_.height())) ||
+                    (near(device.width(), shown_.height()) && near(device.height(), shown_.width()));
+  if (!fits || !DrawImageOnWholePixels(painter, rect_, shown_)) painter->drawImage(rect_, shown_, QRectF(shown_.rect()));
 }
 
 }  // namespace Velmora::Kax

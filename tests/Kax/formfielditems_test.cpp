@@ -1,5 +1,7 @@
 // Form fields on the page: the field models and their property map against qpdf's reading of
-// the saved file, field geometry and appearance image sizes.
+// the saved file, field geometry and appearance image sizes, the field items of a page in a
+// shown main view with the render thread's appearance images compared with the screen, the
+// update slots the editing commands call, and crafted fields.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -25,6 +27,7 @@
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "pdf/dal/formfield.h"
+#include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -108,6 +111,15 @@ fs::path EditedForms(const ScratchFolder& folder, const std::string& name, const
   return out;
 }
 
+// The name an item of the model's field carries: check boxes and radio buttons go by the fully
+// qualified name, the other kinds by the partial one.
+QString ItemName(AcroFormField& model) {
+  const int type = model.GetType();
+  return type == AcroFormField::FormFieldCheckBox || type == AcroFormField::FormFieldRadioButton
+             ? model.GetFullName()
+             : model.GetPartialName();
+}
+
 // Field indexes of forms.pdf's page 1, in the page's widget order.
 constexpr int kText = 0, kAgree = 1, kAgreeSecond = 2, kCombo = 7, kCount = 10;
 
@@ -118,8 +130,8 @@ TEST(FormFieldModels, MapReadsAndTemplatesTranslateBothWays) {
   PdfDocument document(KaxOpenQPath(KaxOpenFixture("forms.pdf")), QString(), nullptr);
   PdfPage* page = FirstPage(document);
   ASSERT_EQ(page->GetNumberOfFormFields(), unsigned(kCount));
-  // The text field, the two check box widgets and the combo box carry their own text settings.
-  for (const int i : {kText, kAgree, kAgreeSecond, kCombo}) {
+  // The radio buttons have no text settings anywhere (no DA): they read "Auto" in black.
+  for (int i = 0; i < kCount; ++i) {
     SCOPED_TRACE(i);
     const std::shared_ptr<AcroFormField> model = page->GetFormField(i);
     ASSERT_TRUE(model);
@@ -257,6 +269,198 @@ TEST(FormFieldModels, GeometryAndImageSizes) {
   }
   EXPECT_EQ(field->GetImageWidth(), 208);
   EXPECT_EQ(field->GetImageHeight(), 42);
+}
+
+// ---- the page's field items in a shown view ----
+
+class FormFieldItems : public ::testing::Test {
+ protected:
+  void Open(const fs::path& file) {
+    window_ = std::make_unique<ViewKitWindow>(file, QSize(900, 700));
+    ASSERT_TRUE(window_->Exposed());
+    ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
+    item_ = window_->View()->GetPageItem(1);
+    fields_ = item_->GetFormFieldsControler();
+    ASSERT_NE(fields_, nullptr);
+  }
+  PdfPage* Page() const { return FirstPage(*window_->Document()); }
+  bool WaitForImages() {
+    return QTest::qWaitFor([&] {
+      for (int i = 0; i < fields_->GetItemCount(); ++i)
+        if (fields_->GetItem(i)->GetModel() && !fields_->GetItem(i)->GetBackground()->HasImages()) return false;
+      return true;
+    }, 30000);
+  }
+
+  std::unique_ptr<ViewKitWindow> window_;
+  MainDocViewPageItem* item_ = nullptr;
+  FormFieldsControler* fields_ = nullptr;
+};
+
+TEST_F(FormFieldItems, RenderThreadImagesMatchTheScreen) {
+  Open(KaxOpenFixture("forms.pdf"));
+  ASSERT_EQ(fields_->GetItemCount(), kCount);
+  ASSERT_TRUE(WaitForImages());
+  QTest::qWait(100);
+  QGraphicsView* graphics = window_->View()->GetGraphicsView();
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    ProxyFormFieldItem* item = fields_->GetItem(i);
+    EXPECT_EQ(item->GetName(), ItemName(*Page()->GetFormField(i)));
+    const QVector<QImage> images = item->GetBackground()->GetImages();
+    ASSERT_EQ(images.size(), 3);
+    QVector<QImage> own(3);
+    Page()->GetFormField(i)->Render(item_->scale(), item_->GetScaleX(), item_->GetScaleY(), &own);
+    EXPECT_EQ(ViewKitMaxDifference(images[0], own[0]), 0);
+    // The screen shows image 0 over the field's rectangle.
+    const QRectF scene = item->GetBackground()->sceneBoundingRect();
+    const QPoint topLeft = graphics->mapFromScene(QPointF(std::round(scene.left()), std::round(scene.top())));
+    const QPoint global = graphics->viewport()->mapToGlobal(topLeft);
+    const QImage shown = graphics->screen()
+                             ->grabWindow(0, global.x(), global.y(), own[0].width(), own[0].height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB888);
+    EXPECT_LE(ViewKitMaxDifference(shown, own[0]), 2);
+  }
+  // The combo box's down image is drawn without text.
+  auto combo = std::dynamic_pointer_cast<ComboBoxAcroForm>(Page()->GetFormField(kCombo));
+  const QImage down = fields_->GetItem(kCombo)->GetBackground()->GetImages()[2];
+  QImage plain(down.size(), QImage::Format_RGB888);
+  plain.fill(Qt::white);
+  {
+    LockableGuard hold(window_->Document());
+    Mosk::DAL::Rendering::PixArray pixels(plain.bits(), plain.width(), plain.height(), Mosk::DAL::Rendering::kFormatRgb,
+                                          3, {}, nullptr, nullptr, -int(plain.bytesPerLine()));
+    Mosk::DAL::Rendering::RenderOptions options;
+    options.DrawText = false;
+    const QRectF rect = combo->GetSceneRect();
+    combo->GetLibraryField()->Render(2, pixels, 0, rect.width(), 0, rect.height(), 0, options);
+  }
+  EXPECT_EQ(ViewKitMaxDifference(down, plain), 0);
+  EXPECT_GT(ViewKitMaxDifference(down, fields_->GetItem(kCombo)->GetBackground()->GetImages()[0]), 0);
+}
+
+TEST_F(FormFieldItems, FieldsRenderOncePerZoomAndPaintWhatBothHold) {
+  Open(KaxOpenFixture("forms.pdf"));
+  ASSERT_TRUE(WaitForImages());
+  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  // A content change re-renders the page at the same zoom and size: no field is drawn.
+  Page()->UpdatePageArea({QRectF(0, -792, 612, 792)});
+  QTest::qWait(1500);
+  EXPECT_EQ(rendered.count(), 0);
+  window_->View()->SetZoomDouble(1.5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 30000));
+  QTest::qWait(1000);
+  EXPECT_EQ(rendered.count(), 1);
+
+  // Fewer entries than items, then more: each item gets the entry of its index while both hold.
+  const QImage red = [] { QImage i(4, 4, QImage::Format_RGB888); i.fill(Qt::red); return i; }();
+  fields_->PaintFormFields(ImageVector(2, QVector<QImage>(3, red)));
+  EXPECT_EQ(fields_->GetItem(1)->GetBackground()->GetShownImage(), red);
+  EXPECT_NE(fields_->GetItem(2)->GetBackground()->GetShownImage(), red);
+  fields_->PaintFormFields(ImageVector(kCount + 4, QVector<QImage>(3, red)));
+  EXPECT_EQ(fields_->GetItem(kCount - 1)->GetBackground()->GetShownImage(), red);
+  fields_->PaintFormFields(ImageVector());
+}
+
+TEST_F(FormFieldItems, UpdateSlotsFollowRemovalUndoAndAddition) {
+  Open(KaxOpenFixture("forms.pdf"));
+  ASSERT_TRUE(WaitForImages());
+  PdfDocument* document = window_->Document();
+  // Five fields: the page's first five stay, the rest go for this test.
+  {
+    LockableGuard hold(document);
+    document->CommitChanges();
+  }
+  Page()->RemoveFormFields({5, 6, 7, 8, 9});
+  fields_->UpdateViewAfterFormFieldsDeleting(true, {5, 6, 7, 8, 9});
+  ASSERT_EQ(fields_->GetItemCount(), 5);
+  QStringList names;
+  for (int i = 0; i < 5; ++i) names << fields_->GetItem(i)->GetName();
+  {
+    LockableGuard hold(document);
+    document->CommitChanges();
+  }
+  Page()->RemoveFormFields({1, 3});
+  fields_->UpdateViewAfterFormFieldsDeleting(true, {1, 3});
+  ASSERT_EQ(fields_->GetItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fields_->GetFrame(i)->GetFieldIndex(), quint32(i));
+    EXPECT_EQ(fields_->GetItem(i)->zValue(), i);
+    EXPECT_EQ(fields_->GetItem(i)->GetName(), names[QList<int>({0, 2, 4})[i]]);
+  }
+  document->UndoChanges(true);
+  ASSERT_EQ(Page()->GetNumberOfFormFields(), 5u);
+  fields_->UpdateViewAfterFormFieldsDeleting(false, {1, 3});
+  ASSERT_EQ(fields_->GetItemCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(fields_->GetItem(i)->GetName(), names[i]);
+    EXPECT_EQ(fields_->GetFrame(i)->GetFieldIndex(), quint32(i));
+    EXPECT_TRUE(fields_->GetItem(i)->GetBackground()->HasImages());
+  }
+
+  Page()->AddNewFormField(0, "Text7", QRectF(100, -500, 120, 20));
+  const quint32 added = Page()->GetNumberOfFormFields() - 1;
+  fields_->UpdateViewAfterNewFormFieldIsAdded(true, true, added);
+  ASSERT_EQ(fields_->GetItemCount(), 6);
+  ProxyFormFieldItem* item = fields_->GetItem(added);
+  EXPECT_EQ(item->GetName(), "Text7");
+  EXPECT_TRUE(item->GetBackground()->HasImages());
+  EXPECT_EQ(fields_->GetCurrentFrame(), fields_->GetFrame(added));
+  EXPECT_TRUE(fields_->GetSelectedIndexes().contains(added));
+  EXPECT_TRUE(window_->View()->GetMainFormFieldsControler()->IsFieldNumberUsed(7));
+}
+
+TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
+  ScratchFolder folder;
+  // A signature field (a kind the library does not type) as the page's second field.
+  const fs::path file = EditedForms(folder, "signature.pdf",
+      "sig=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot,Subtype=pikepdf.Name.Widget,"
+      "FT=pikepdf.Name.Sig,T=pikepdf.String('Signed'),Rect=[300,500,400,540],P=page,F=4))\n"
+      "a=list(page.Annots); a.insert(1,sig); page.Annots=pikepdf.Array(a)\n"
+      "f=list(pdf.Root.AcroForm.Fields); f.insert(1,sig); pdf.Root.AcroForm.Fields=pikepdf.Array(f)");
+  Open(file);
+  const unsigned count = Page()->GetNumberOfFormFields();
+  ASSERT_EQ(count, unsigned(kCount + 1));
+  ASSERT_EQ(fields_->GetItemCount(), int(count));
+  EXPECT_THROW(Page()->GetFormField(1), Mosk::Error);
+  EXPECT_FALSE(fields_->GetItem(1)->GetModel());
+  // The render thread draws every other field: one that cannot be modelled stops nothing.
+  EXPECT_TRUE(WaitForImages());
+  for (unsigned i = 0; i < count; ++i) {
+    if (i == 1) continue;
+    const std::shared_ptr<AcroFormField> model = Page()->GetFormField(int(i));
+    ASSERT_TRUE(model) << i;
+    EXPECT_EQ(fields_->GetItem(i)->GetName(), ItemName(*model)) << i;
+    EXPECT_FALSE(fields_->GetItem(i)->GetBackground()->GetShownImage().isNull()) << i;
+  }
+}
+
+TEST_F(FormFieldItems, HugeFieldStaysWithinTheCapAndPropertiesNeverDeadlock) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
+  ScratchFolder folder;
+  const fs::path file = EditedForms(folder, "huge.pdf", "page.Annots[0].Rect=[0,0,1e7,1e7]");
+  Open(file);
+  window_->View()->SetZoomDouble(4);
+  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 60000));
+  const QRectF crop = Page()->GetCropBox();
+  const double pagePixels = (crop.width() * item_->GetScaleX() * 4 + 1) * (crop.height() * item_->GetScaleY() * 4 + 1);
+  for (int i = 0; i < fields_->GetItemCount(); ++i) {
+    for (const QImage& image : fields_->GetItem(i)->GetBackground()->GetImages())
+      EXPECT_LE(double(image.width()) * image.height(), pagePixels) << i;
+  }
+  // Reading properties on this thread while the render thread draws the fields at new zooms.
+  for (int step = 0; step < 100; ++step) {
+    window_->View()->SetZoomDouble(step % 2 ? 1.0 : 1.25);
+    for (int i = 0; i < fields_->GetItemCount(); ++i) {
+      QMap<QString, QVariant> map;
+      fields_->GetItem(i)->GetProperties(map);
+    }
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
 }
 
 }  // namespace Velmora::Kax::Testing::formfielditems_test
