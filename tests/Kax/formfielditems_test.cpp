@@ -26,6 +26,7 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
+#include "Kax/renderer.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
@@ -344,13 +345,26 @@ TEST_F(FormFieldItems, FieldsRenderOncePerZoomAndPaintWhatBothHold) {
   Open(KaxOpenFixture("forms.pdf"));
   ASSERT_TRUE(WaitForImages());
   QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  // Main-view renders of page 1 that the render thread finished, counted on this thread: the
+  // field step of a render comes before its page's end.
+  int finished = 0;
+  QObject context;
+  QObject::connect(
+      window_->Document()->GetRenderer(), &Renderer::PageFinished, &context,
+      [&](quint32 number, QImage, IPage*, RenderJob job) { finished += number == 1 && job.view == 0; },
+      Qt::QueuedConnection);
+  const auto contentChange = [&] {
+    const int before = finished;
+    Page()->UpdatePageArea({QRectF(0, -792, 612, 792)});
+    return QTest::qWaitFor([&] { return finished > before; }, 30000);
+  };
   // A content change re-renders the page at the same zoom and size: no field is drawn.
-  Page()->UpdatePageArea({QRectF(0, -792, 612, 792)});
-  QTest::qWait(1500);
+  ASSERT_TRUE(contentChange());
   EXPECT_EQ(rendered.count(), 0);
+  // A zoom change draws them once, and the renders after it at that zoom not again.
   window_->View()->SetZoomDouble(1.5);
   EXPECT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 30000));
-  QTest::qWait(1000);
+  ASSERT_TRUE(contentChange());
   EXPECT_EQ(rendered.count(), 1);
 
   // Fewer entries than items, then more: each item gets the entry of its index while both hold.
@@ -437,13 +451,13 @@ TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
   }
 }
 
-TEST_F(FormFieldItems, HugeFieldStaysWithinTheCapAndPropertiesNeverDeadlock) {
+TEST_F(FormFieldItems, HugeFieldStaysWithinTheCap) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
   ScratchFolder folder;
   const fs::path file = EditedForms(folder, "huge.pdf", "page.Annots[0].Rect=[0,0,1e7,1e7]");
   Open(file);
-  window_->View()->SetZoomDouble(4);
   QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  window_->View()->SetZoomDouble(4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 60000));
   const QRectF crop = Page()->GetCropBox();
   const double pagePixels = (crop.width() * item_->GetScaleX() * 4 + 1) * (crop.height() * item_->GetScaleY() * 4 + 1);
@@ -451,16 +465,33 @@ TEST_F(FormFieldItems, HugeFieldStaysWithinTheCapAndPropertiesNeverDeadlock) {
     for (const QImage& image : fields_->GetItem(i)->GetBackground()->GetImages())
       EXPECT_LE(double(image.width()) * image.height(), pagePixels) << i;
   }
+  EXPECT_FALSE(fields_->GetItem(0)->GetBackground()->GetShownImage().isNull());
+  EXPECT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
+}
+
+TEST_F(FormFieldItems, ReadingPropertiesNeverDeadlocksWithTheRenderThread) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
+  ScratchFolder folder;
+  // The text and choice fields only: their renders are quick, so the hundred steps are too.
+  const fs::path file = EditedForms(folder, "quick.pdf",
+      "keep=lambda f: str(f.get('/FT','')) in ('/Tx','/Ch')\n"
+      "page.Annots=pikepdf.Array([a for a in page.Annots if keep(a)])\n"
+      "pdf.Root.AcroForm.Fields=pikepdf.Array([f for f in pdf.Root.AcroForm.Fields if keep(f)])");
+  Open(file);
+  ASSERT_EQ(fields_->GetItemCount(), 3);
+  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
   // Reading properties on this thread while the render thread draws the fields at new zooms.
   for (int step = 0; step < 100; ++step) {
-    window_->View()->SetZoomDouble(step % 2 ? 1.0 : 1.25);
+    window_->View()->SetZoomDouble(step % 2 ? 0.5 : 0.75);
     for (int i = 0; i < fields_->GetItemCount(); ++i) {
       QMap<QString, QVariant> map;
       fields_->GetItem(i)->GetProperties(map);
+      EXPECT_EQ(map.value("Name").toString(), Page()->GetFormField(i)->GetPartialName());
     }
     QCoreApplication::processEvents();
   }
   EXPECT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
+  EXPECT_GT(rendered.count(), 1);
 }
 
 }  // namespace Velmora::Kax::Testing::formfielditems_test
