@@ -162,7 +162,17 @@ void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int wi
     } catch (const Mosk::Error&) {
     } catch (const Error&) {
     }
-    if (model) model->Render(zoom, scaleX, scaleY, &images);
+    if (model) {
+      try {
+        model->Render(zoom, scaleX, scaleY, &images);
+      } catch (const Mosk::Error& error) {
+        // A field whose look cannot be drawn (a damaged appearance stream, say) is left blank,
+        // as printing leaves it out; the page's other fields are drawn.
+        LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+            << "Field " << index << " of page " << pageNumber_ << " is not drawn: " << error;
+        images = QVector<QImage>(3);
+      }
+    }
     result.append(images);
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, kName))

@@ -428,12 +428,14 @@ TEST_F(FormFieldItems, UpdateSlotsFollowRemovalUndoAndAddition) {
 TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
   ScratchFolder folder;
-  // A signature field (a kind the library does not type) as the page's second field.
+  // A signature field (a kind the library does not type) as the page's second field, and the
+  // text field's look made undecodable.
   const fs::path file = EditedForms(folder, "signature.pdf",
       "sig=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot,Subtype=pikepdf.Name.Widget,"
       "FT=pikepdf.Name.Sig,T=pikepdf.String('Signed'),Rect=[300,500,400,540],P=page,F=4))\n"
       "a=list(page.Annots); a.insert(1,sig); page.Annots=pikepdf.Array(a)\n"
-      "f=list(pdf.Root.AcroForm.Fields); f.insert(1,sig); pdf.Root.AcroForm.Fields=pikepdf.Array(f)");
+      "f=list(pdf.Root.AcroForm.Fields); f.insert(1,sig); pdf.Root.AcroForm.Fields=pikepdf.Array(f)\n"
+      "page.Annots[0].AP.N.write(b'this is not deflated data', filter=pikepdf.Name.FlateDecode)");
   Open(file);
   const unsigned count = Page()->GetNumberOfFormFields();
   ASSERT_EQ(count, unsigned(kCount + 1));
@@ -447,7 +449,8 @@ TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
     const std::shared_ptr<AcroFormField> model = Page()->GetFormField(int(i));
     ASSERT_TRUE(model) << i;
     EXPECT_EQ(fields_->GetItem(i)->GetName(), ItemName(*model)) << i;
-    EXPECT_FALSE(fields_->GetItem(i)->GetBackground()->GetShownImage().isNull()) << i;
+    // The field whose look cannot be drawn is left blank.
+    EXPECT_EQ(fields_->GetItem(i)->GetBackground()->GetShownImage().isNull(), i == 0) << i;
   }
 }
 
