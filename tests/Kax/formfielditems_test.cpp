@@ -284,6 +284,8 @@ class FormFieldItems : public ::testing::Test {
     fields_ = item_->GetFormFieldsControler();
     ASSERT_NE(fields_, nullptr);
   }
+  // Opens a copy of forms.pdf that a pikepdf snippet edited (EditedForms).
+  void OpenEdited(const std::string& name, const std::string& edit) { Open(EditedForms(folder_, name, edit)); }
   PdfPage* Page() const { return FirstPage(*window_->Document()); }
   bool WaitForImages() {
     return QTest::qWaitFor([&] {
@@ -293,6 +295,7 @@ class FormFieldItems : public ::testing::Test {
     }, 30000);
   }
 
+  ScratchFolder folder_;
   std::unique_ptr<ViewKitWindow> window_;
   MainDocViewPageItem* item_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
@@ -427,16 +430,14 @@ TEST_F(FormFieldItems, UpdateSlotsFollowRemovalUndoAndAddition) {
 
 TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
-  ScratchFolder folder;
   // A signature field (a kind the library does not type) as the page's second field, and the
   // text field's look made undecodable.
-  const fs::path file = EditedForms(folder, "signature.pdf",
+  OpenEdited("signature.pdf",
       "sig=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot,Subtype=pikepdf.Name.Widget,"
       "FT=pikepdf.Name.Sig,T=pikepdf.String('Signed'),Rect=[300,500,400,540],P=page,F=4))\n"
       "a=list(page.Annots); a.insert(1,sig); page.Annots=pikepdf.Array(a)\n"
       "f=list(pdf.Root.AcroForm.Fields); f.insert(1,sig); pdf.Root.AcroForm.Fields=pikepdf.Array(f)\n"
       "page.Annots[0].AP.N.write(b'this is not deflated data', filter=pikepdf.Name.FlateDecode)");
-  Open(file);
   const unsigned count = Page()->GetNumberOfFormFields();
   ASSERT_EQ(count, unsigned(kCount + 1));
   ASSERT_EQ(fields_->GetItemCount(), int(count));
@@ -456,9 +457,7 @@ TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
 
 TEST_F(FormFieldItems, HugeFieldStaysWithinTheCap) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
-  ScratchFolder folder;
-  const fs::path file = EditedForms(folder, "huge.pdf", "page.Annots[0].Rect=[0,0,1e7,1e7]");
-  Open(file);
+  OpenEdited("huge.pdf", "page.Annots[0].Rect=[0,0,1e7,1e7]");
   QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
   window_->View()->SetZoomDouble(4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 60000));
@@ -474,13 +473,11 @@ TEST_F(FormFieldItems, HugeFieldStaysWithinTheCap) {
 
 TEST_F(FormFieldItems, ReadingPropertiesNeverDeadlocksWithTheRenderThread) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
-  ScratchFolder folder;
   // The text and choice fields only: their renders are quick, so the hundred steps are too.
-  const fs::path file = EditedForms(folder, "quick.pdf",
+  OpenEdited("quick.pdf",
       "keep=lambda f: str(f.get('/FT','')) in ('/Tx','/Ch')\n"
       "page.Annots=pikepdf.Array([a for a in page.Annots if keep(a)])\n"
       "pdf.Root.AcroForm.Fields=pikepdf.Array([f for f in pdf.Root.AcroForm.Fields if keep(f)])");
-  Open(file);
   ASSERT_EQ(fields_->GetItemCount(), 3);
   QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
   // Reading properties on this thread while the render thread draws the fields at new zooms.
