@@ -144,7 +144,13 @@ TEST(FormFieldModels, MapReadsAndTemplatesTranslateBothWays) {
     EXPECT_FALSE(map.value("Visibility").toBool());
   }
   const std::shared_ptr<AcroFormField> text = page->GetFormField(kText);
-  // The editors' template and the library's, both ways; an unknown library value reads Custom.
+  // The editors' template and the library's, both ways; none (0) and an unknown value read Custom.
+  EXPECT_EQ(text->GetGraphicsTemplate(), AcroFormField::Custom);
+  {
+    LockableGuard hold(&document);
+    text->GetLibraryField()->SetAPTemplate(7);
+  }
+  EXPECT_EQ(text->GetGraphicsTemplate(), AcroFormField::Custom);
   const struct {
     AcroFormField::GraphicsTemplates editors;
     std::int32_t library;
