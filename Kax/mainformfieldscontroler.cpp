@@ -3,8 +3,13 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 
+#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/messageslogger.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -48,7 +53,68 @@ void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
 
-void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {}
+void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
+  constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::InsertFormFields";
+  for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
+    MainDocViewPageItem* item = view_->GetPageItem(n);
+    FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
+    if (!controler) continue;
+    controler->SetMainControler(this);
+    try {
+      controler->CreateFieldItems(false, true);
+    } catch (const Mosk::Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    } catch (const Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    }
+  }
+}
+
+namespace {
+
+void FormGroupAdd(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QString& name, ProxyFormFieldItem* item) {
+  groups[name].append(item);
+}
+
+void FormGroupRemove(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QString& name,
+                     ProxyFormFieldItem* item) {
+  auto group = groups.find(name);
+  if (group != groups.end()) {
+    group->removeOne(item);
+    if (group->isEmpty()) groups.erase(group);
+  }
+  item->DeleteBackground();
+  delete item;
+}
+
+}  // namespace
+
+void MainFormFieldsControler::RegisterCheckBox(const QString& name, ProxyFormFieldItem* item) {
+  FormGroupAdd(checkBoxGroups_, name, item);
+}
+
+void MainFormFieldsControler::RemoveCheckBox(const QString& name, ProxyFormFieldItem* item) {
+  FormGroupRemove(checkBoxGroups_, name, item);
+}
+
+void MainFormFieldsControler::RegisterRadioButton(const QString& name, ProxyFormFieldItem* item) {
+  FormGroupAdd(radioGroups_, name, item);
+}
+
+void MainFormFieldsControler::RemoveRadioButton(const QString& name, ProxyFormFieldItem* item) {
+  FormGroupRemove(radioGroups_, name, item);
+}
+
+void MainFormFieldsControler::RegisterFieldName(const QString& name) {
+  qsizetype start = name.size();
+  while (start > 0 && name[start - 1].isDigit()) --start;
+  if (start == name.size()) return;
+  bool ok = false;
+  const quint32 number = name.mid(start).toUInt(&ok);
+  if (!ok) return;
+  usedNumbers_.insert(number);
+  while (usedNumbers_.contains(nextNumber_)) ++nextNumber_;
+}
 
 void MainFormFieldsControler::OnInteractionModeChanged(DocumentInteractionMode mode,
                                                        DocumentInteractionSubMode subMode) {

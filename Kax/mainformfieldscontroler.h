@@ -4,7 +4,10 @@
 // menu.
 #include <QGraphicsObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QPoint>
 #include <QPointF>
 
@@ -15,6 +18,7 @@ namespace Velmora::Kax {
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
+class ProxyFormFieldItem;
 
 // The placement rectangle and its two guide lines.
 class AddFormsOperationsLayer : public QGraphicsObject {
@@ -61,8 +65,22 @@ class MainFormFieldsControler : public QObject {
   QList<PlacedField> GetPlacedFields() const { return placed_; }
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
 
-  // Makes the page controllers of the document's fields; the pages' items exist already.
+  // Makes the field items of every page (images to come from the render thread); a library
+  // error is logged per page and the next page goes on.
   void InsertFormFields(IReadOnlyDoc* document);
+
+  // The check box and radio button items of one field name, kept together; a group left empty
+  // goes. Removing an item deletes it and its background.
+  void RegisterCheckBox(const QString& name, ProxyFormFieldItem* item);
+  void RemoveCheckBox(const QString& name, ProxyFormFieldItem* item);
+  void RegisterRadioButton(const QString& name, ProxyFormFieldItem* item);
+  void RemoveRadioButton(const QString& name, ProxyFormFieldItem* item);
+  QList<ProxyFormFieldItem*> GetCheckBoxGroup(const QString& name) const { return checkBoxGroups_.value(name); }
+  QList<ProxyFormFieldItem*> GetRadioButtonGroup(const QString& name) const { return radioGroups_.value(name); }
+  // A name ending in digits marks that number as used for new-field names.
+  void RegisterFieldName(const QString& name);
+  bool IsFieldNumberUsed(quint32 number) const { return usedNumbers_.contains(number); }
+  quint32 GetNextFieldNumber() const { return nextNumber_; }
   // The document's mode as the view last passed it on; (1, 2048) before the first change.
   DocumentInteractionMode GetInteractionMode() const { return mode_; }
   DocumentInteractionSubMode GetInteractionSubMode() const { return subMode_; }
@@ -84,6 +102,10 @@ class MainFormFieldsControler : public QObject {
   AddFormsOperationsLayer* layer_;
   QList<PlacedField> placed_;
   QList<QPoint> contextMenus_;
+  QMap<QString, QList<ProxyFormFieldItem*>> checkBoxGroups_;
+  QMap<QString, QList<ProxyFormFieldItem*>> radioGroups_;
+  QSet<quint32> usedNumbers_;
+  quint32 nextNumber_ = 1;
   DocumentInteractionMode mode_ = DocumentModeNoDocument;
   DocumentInteractionSubMode subMode_ = DocumentSubModeNoDocument;
 };

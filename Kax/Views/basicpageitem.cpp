@@ -119,27 +119,30 @@ void BasicPageItem::MoveTo(double x, double y) {
 
 QRectF BasicPageItem::boundingRect() const { return bounds_; }
 
+bool DrawImageOnWholePixels(QPainter* painter, const QRectF& bounds, const QImage& image) {
+  const QTransform world = painter->worldTransform();
+  const bool straight = world.type() <= QTransform::TxRotate &&
+                        ((world.m12() == 0 && world.m21() == 0) || (world.m11() == 0 && world.m22() == 0));
+  if (!straight) return false;
+  auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
+  const QTransform turn(sign(world.m11()), sign(world.m12()), sign(world.m21()), sign(world.m22()), 0, 0);
+  const QRectF device = world.mapRect(bounds);
+  const QRectF turned = turn.mapRect(QRectF(image.rect()));
+  painter->save();
+  painter->setWorldTransform(turn * QTransform::fromTranslate(std::round(device.left()) - turned.left(),
+                                                               std::round(device.top()) - turned.top()));
+  painter->drawImage(QPointF(0, 0), image);
+  painter->restore();
+  return true;
+}
+
 void BasicPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   painter->fillRect(bounds_, Qt::white);
   if (!image_.isNull()) {
-    const QTransform world = painter->worldTransform();
-    const bool straight = world.type() <= QTransform::TxRotate &&
-                          ((world.m12() == 0 && world.m21() == 0) || (world.m11() == 0 && world.m22() == 0));
-    if (straight && image_.size() == GetPixelSize()) {
-      // An image of the item's pixel size, unscaled and on whole pixels: one image pixel on one
-      // screen pixel, however the item stands, so that the page is drawn sharp.
-      auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
-      const QTransform turn(sign(world.m11()), sign(world.m12()), sign(world.m21()), sign(world.m22()), 0, 0);
-      const QRectF device = world.mapRect(bounds_);
-      const QRectF turned = turn.mapRect(QRectF(image_.rect()));
-      painter->save();
-      painter->setWorldTransform(turn * QTransform::fromTranslate(std::round(device.left()) - turned.left(),
-                                                                   std::round(device.top()) - turned.top()));
-      painter->drawImage(QPointF(0, 0), image_);
-      painter->restore();
-    } else {
+    // An image of the item's pixel size goes on whole pixels, however the item stands, so that
+    // the page is drawn sharp.
+    if (image_.size() != GetPixelSize() || !DrawImageOnWholePixels(painter, bounds_, image_))
       painter->drawImage(bounds_, image_, QRectF(image_.rect()));
-    }
   }
   if (highlight_.width() > 0 && highlight_.height() > 0) {
     painter->save();

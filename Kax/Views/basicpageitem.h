@@ -16,6 +16,11 @@ namespace Velmora::Kax {
 class BasicDocView;
 class IPage;
 
+// Draws `image` unscaled, one image pixel on one device pixel, from the whole device pixel
+// nearest the top-left corner of `bounds`, when the painter's transform only scales, mirrors or
+// turns by quarter turns; answers false, having drawn nothing, under any other transform.
+bool DrawImageOnWholePixels(QPainter* painter, const QRectF& bounds, const QImage& image);
+
 class BasicPageItem : public QGraphicsObject {
   Q_OBJECT
 

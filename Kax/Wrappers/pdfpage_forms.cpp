@@ -153,9 +153,26 @@ void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int wi
   result.reserve(static_cast<qsizetype>(count));
   for (unsigned index = 0; index < count; ++index) {
     QVector<QImage> images(3);
-    // A field whose model cannot be built keeps its place with three null images.
-    if (const std::shared_ptr<AcroFormField> model = GetFormField(static_cast<int>(index)))
-      model->Render(zoom, scaleX, scaleY, &images);
+    // A field whose model cannot be built (a kind the library does not type, such as a
+    // signature field) keeps its place with three null images, and the page's other fields
+    // are drawn; GetFormField has logged why.
+    std::shared_ptr<AcroFormField> model;
+    try {
+      model = GetFormField(static_cast<int>(index));
+    } catch (const Mosk::Error&) {
+    } catch (const Error&) {
+    }
+    if (model) {
+      try {
+        model->Render(zoom, scaleX, scaleY, &images);
+      } catch (const Mosk::Error& error) {
+        // A field whose look cannot be drawn (a damaged appearance stream, say) is left blank,
+        // as printing leaves it out; the page's other fields are drawn.
+        LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+            << "Field " << index << " of page " << pageNumber_ << " is not drawn: " << error;
+        images = QVector<QImage>(3);
+      }
+    }
     result.append(images);
   }
   LogLine(BeginLogLine(__FILE__, __LINE__, kName))

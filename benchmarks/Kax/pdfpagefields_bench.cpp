@@ -1,5 +1,6 @@
 // A PDF page's form fields and annotations as the editors reach them: RenderFormFields of a page
-// with 200 text fields at 150 % and GetAnnotations of a page with 500 annotations (the models
+// with 200 text fields at 150 %, of a page with 500 text fields at 100 % and 200 % (pdftoppm at
+// 72 and 144 dpi beside them), and GetAnnotations of a page with 500 annotations (the models
 // built and deleted), each beside pdftoppm drawing the same page at 150 % (108 dpi).
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kBenchFields = 200;
 constexpr int kBenchAnnotations = 500;
+constexpr int kBenchManyFields = 500;
 
 // A US letter page with `count` annotations: squares, sticky notes, links and free text in turn.
 std::string BenchAnnotationsPdf(int count) {
@@ -48,6 +50,12 @@ std::string BenchAnnotationsPdf(int count) {
 const Velmora::Benchmarks::TempFile& BenchFieldsFile() {
   static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields.pdf",
                                                   Velmora::Benchmarks::PdfOfTextFields(kBenchFields));
+  return file;
+}
+
+const Velmora::Benchmarks::TempFile& BenchManyFieldsFile() {
+  static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields500.pdf",
+                                                  Velmora::Benchmarks::PdfOfTextFields(kBenchManyFields));
   return file;
 }
 
@@ -75,6 +83,28 @@ void BM_KaxRenderFormFields200(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBenchFields);
 }
 BENCHMARK(BM_KaxRenderFormFields200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every field's three appearance images at the zoom given in percent, as the render thread
+// draws them with a page render whose zoom changed.
+void BM_KaxRenderFormFields500(benchmark::State& state) {
+  const auto document = BenchOpen(BenchManyFieldsFile());
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  if (page->GetNumberOfFormFields() != kBenchManyFields) return state.SkipWithError("the fields were not found");
+  const double zoom = state.range(0) / 100.0;
+  for (auto _ : state) {
+    Velmora::Kax::LockableGuard guard(document.get());
+    page->RenderFormFields(zoom, 1.0, 1.0, int(612 * zoom), int(792 * zoom));
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchManyFields);
+}
+BENCHMARK(BM_KaxRenderFormFields500)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PdftoppmFields500Page(benchmark::State& state) {
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r " + std::to_string(72 * state.range(0) / 100) +
+                                             " -f 1 -l 1 '" + BenchManyFieldsFile().Path().string() +
+                                             "' /tmp/quarlin-bench-fields500 >/dev/null 2>&1");
+}
+BENCHMARK(BM_PdftoppmFields500Page)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_KaxGetAnnotations500(benchmark::State& state) {
   const auto document = BenchOpen(BenchAnnotationsFile());

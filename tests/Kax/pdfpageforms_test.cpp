@@ -357,9 +357,11 @@ class FormsRenderWatch {
   int finished_ = 0;
 };
 
-RenderJob FormsJob(PdfPage* page, double zoom, QSize size, qint32 view) {
-  return RenderJob(page->GetPageNumber(), zoom, 72 * zoom, 72 * zoom, size, view, CreateAbortEvent(page),
-                   view);
+// A job as a page item of the main view makes it: its scales are screen pixels per page unit
+// (96 dpi), the zoom apart.
+RenderJob FormsJob(PdfPage* page, double zoom, QSize size, qint32 view, QList<QRectF> regions = {}) {
+  return RenderJob(page->GetPageNumber(), zoom, 96.0 / 72, 96.0 / 72, size, view, CreateAbortEvent(page), view,
+                   QImage(), regions);
 }
 
 }  // namespace
@@ -426,15 +428,20 @@ TEST(PdfPageFormRender, NestedLocksNeverDeadlock) {
   PdfDocument document(KaxOpenQPath(FormsFixture("layout/forms.pdf")), QString(), nullptr);
   PdfPage* page = FormsPage(document, 1);
   FormsRenderWatch watch(document, page);
+  // Every tenth job changes the zoom, and this thread asks for the fields while the render
+  // thread draws them; the jobs between draw the page alone, the whole page and a part of it in
+  // turn (the renderer drops a job equal to one it still holds).
   constexpr int kJobs = 1000;
+  constexpr int kRun = 10;
   for (int i = 0; i < kJobs; ++i) {
-    document.GetRenderer()->AddJob(FormsJob(page, i % 2 ? 1.25 : 0.75, QSize(8, 10), 0));
-    if (i % 50 == 0) {
+    const QList<QRectF> part = i % 2 ? QList<QRectF>{QRectF(0, -792, 306, 396)} : QList<QRectF>{};
+    document.GetRenderer()->AddJob(FormsJob(page, (i / kRun) % 2 ? 1.25 : 0.75, QSize(8, 10), 0, part));
+    if (i % kRun == 0) {
       EXPECT_EQ(page->GetNumberOfFormFields(), 10u);
     }
     ASSERT_TRUE(watch.WaitForJobs(i + 1)) << "job " << i;
   }
-  EXPECT_EQ(watch.deliveries.size(), static_cast<std::size_t>(kJobs));
+  EXPECT_EQ(watch.deliveries.size(), static_cast<std::size_t>(kJobs / kRun));
 }
 
 }  // namespace Velmora::Kax::Testing::pdfpageforms_test

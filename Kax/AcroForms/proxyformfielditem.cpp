@@ -1,0 +1,124 @@
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+#include <QEvent>
+
+#include "Kax/AcroForms/acroformfield.h"
+#include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
+
+namespace Velmora::Kax {
+
+ProxyFormFieldItem::ProxyFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
+                                       std::shared_ptr<AcroFormField> model, QGraphicsItem* parent)
+    : QGraphicsProxyWidget(parent),
+      controler_(controler),
+      background_(background),
+      borderRect_(new BorderRectangle(this)),
+      model_(std::move(model)) {
+  if (!model_) return;
+  type_ = model_->GetType();
+  const bool byFullName = type_ == AcroFormField::FormFieldCheckBox || type_ == AcroFormField::FormFieldRadioButton;
+  name_ = byFullName ? model_->GetFullName() : model_->GetPartialName();
+  hidden_ = model_->GetFlag(AcroFormField::FlagHidden);
+  required_ = model_->GetFlag(AcroFormField::FlagRequired);
+  readOnly_ = model_->GetFlag(AcroFormField::FlagReadOnly);
+  borderRect_->SetRequired(required_);
+  borderRect_->SetToolTip(model_->GetToolTip());
+}
+
+ProxyFormFieldItem::~ProxyFormFieldItem() = default;
+
+void ProxyFormFieldItem::SetInteractionSubMode(int subMode) {
+  subMode_ = subMode;
+  setAcceptedMouseButtons(Qt::NoButton);
+  setFlag(QGraphicsItem::ItemIsFocusable, false);
+  borderRect_->SetInteractionSubMode(subMode);
+  if (hover_) hover_->SetInteractionSubMode(subMode);
+}
+
+void ProxyFormFieldItem::SetName(const QString& name) {
+  name_ = name;
+  if (hover_) hover_->SetLabel(name);
+}
+
+void ProxyFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
+  if (!model_) return;
+  properties.insert("ToolTip", model_->GetToolTip());
+  properties.insert("Visibility", model_->GetFlag(AcroFormField::FlagHidden));
+  properties.insert("Locked", model_->GetFlag(AcroFormField::FlagLocked));
+  properties.insert("ReadOnly", model_->GetFlag(AcroFormField::FlagReadOnly));
+  properties.insert("Required", model_->GetFlag(AcroFormField::FlagRequired));
+  properties.insert("GraphicsTemplates", unsigned(model_->GetGraphicsTemplate()));
+  const float size = model_->GetTextSize();
+  properties.insert("TextSize", size == 0 ? QString("Auto") : QString::number(size, 'g', 6));
+  properties.insert("TextColor", model_->GetTextColor());
+  properties.insert("Name", model_->GetPartialName());
+}
+
+void ProxyFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) {
+  if (!model_) return;
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    const QString& key = it.key();
+    if (key == "ToolTip") {
+      borderRect_->SetToolTip(model_->GetToolTip());
+    } else if (key == "Visibility") {
+      hidden_ = model_->GetFlag(AcroFormField::FlagHidden);
+    } else if (key == "Required") {
+      SetRequired(model_->GetFlag(AcroFormField::FlagRequired));
+    } else if (key == "ReadOnly") {
+      readOnly_ = model_->GetFlag(AcroFormField::FlagReadOnly);
+    } else if (key == "GraphicsTemplates") {
+      repaint = true;
+    }
+  }
+}
+
+void ProxyFormFieldItem::SetBackgroundImages(const QVector<QImage>& images) {
+  if (background_) background_->SetImages(images);
+}
+
+void ProxyFormFieldItem::SetGeometry(const QRectF& rect) {
+  geometry_ = rect;
+  setGeometry(rect);
+  if (background_) background_->SetRect(rect);
+  borderRect_->SetFrameRect(QRectF(QPointF(0, 0), rect.size()));
+  if (frame_) frame_->SetFrameRect(rect);
+  if (hover_) hover_->SetFrameRect(rect);
+}
+
+void ProxyFormFieldItem::MoveBy(double dx, double dy) { SetGeometry(geometry_.translated(dx, dy)); }
+
+void ProxyFormFieldItem::SetRequired(bool required) {
+  required_ = required;
+  borderRect_->SetRequired(required);
+  if (hover_) hover_->SetRequired(required);
+}
+
+void ProxyFormFieldItem::SetToolTip(const QString& text) { borderRect_->SetToolTip(text); }
+
+void ProxyFormFieldItem::SetZValue(qreal z) {
+  setZValue(z);
+  if (background_) background_->setZValue(z);
+}
+
+void ProxyFormFieldItem::DeleteBackground() {
+  delete background_;
+  background_ = nullptr;
+}
+
+bool ProxyFormFieldItem::event(QEvent* event) {
+  if (readOnly_) {
+    switch (event->type()) {
+      case QEvent::GraphicsSceneMousePress:
+      case QEvent::GraphicsSceneMouseRelease:
+      case QEvent::GraphicsSceneMouseMove:
+      case QEvent::GraphicsSceneMouseDoubleClick:
+        return true;
+      default:
+        break;
+    }
+  }
+  return QGraphicsProxyWidget::event(event);
+}
+
+}  // namespace Velmora::Kax

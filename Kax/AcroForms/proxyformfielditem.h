@@ -1,0 +1,83 @@
+#pragma once
+// The scene item of one form field on its page: it keeps the field's geometry in step with its
+// background (the appearance images), drag frame, hover border and border rectangle, shares its
+// z-value with the background, carries the field's name, required flag and tool tip, and fills
+// the common keys of the property map from the field's model. A read-only field swallows mouse
+// events. Widgets of the field kinds come on top of this item.
+#include <QGraphicsProxyWidget>
+#include <QMap>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace Velmora::Kax {
+
+class AcroFormField;
+class BackgroundWidgetItem;
+class BorderRectangle;
+class EditHoverIndicatorBorder;
+class FormFieldsControler;
+class FormFieldsPrediction;
+
+class ProxyFormFieldItem : public QGraphicsProxyWidget {
+  Q_OBJECT
+
+ public:
+  // The name is the model's: the fully qualified one for check boxes and radio buttons, the
+  // partial one otherwise. A null model makes a placeholder item with no name.
+  ProxyFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
+                     std::shared_ptr<AcroFormField> model, QGraphicsItem* parent);
+  ~ProxyFormFieldItem() override;
+
+  int GetType() const { return type_; }
+  const std::shared_ptr<AcroFormField>& GetModel() const { return model_; }
+  BackgroundWidgetItem* GetBackground() const { return background_; }
+  BorderRectangle* GetBorderRect() const { return borderRect_; }
+  FormFieldsPrediction* GetFrame() const { return frame_; }
+  EditHoverIndicatorBorder* GetHoverIndicator() const { return hover_; }
+  void SetPrediction(FormFieldsPrediction* frame) { frame_ = frame; }
+  void SetHoverIndicator(EditHoverIndicatorBorder* hover) { hover_ = hover; }
+
+  virtual void SetInteractionSubMode(int subMode);
+  virtual QString GetName() const { return name_; }
+  // Also relabels the hover border.
+  virtual void SetName(const QString& name);
+  // The common keys and "Name" (the partial name). Library errors pass to the caller.
+  virtual void GetProperties(QMap<QString, QVariant>& properties);
+  // After the model took the map: sets `repaint` when the look must be rendered again.
+  virtual void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties);
+
+  // Hands the appearance images to the background.
+  void SetBackgroundImages(const QVector<QImage>& images);
+  // Item pixels; the same rectangle goes to the background, frame, border and hover border.
+  void SetGeometry(const QRectF& rect);
+  QRectF GetGeometry() const { return geometry_; }
+  void MoveBy(double dx, double dy);
+  void SetRequired(bool required);
+  bool IsRequired() const { return required_; }
+  void SetToolTip(const QString& text);
+  bool IsHiddenField() const { return hidden_; }
+  // The item and its background.
+  void SetZValue(qreal z);
+  void DeleteBackground();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  FormFieldsControler* controler_;
+  BackgroundWidgetItem* background_;
+  BorderRectangle* borderRect_;
+  FormFieldsPrediction* frame_ = nullptr;
+  EditHoverIndicatorBorder* hover_ = nullptr;
+  std::shared_ptr<AcroFormField> model_;
+  int type_ = 6;
+  QString name_;
+  QRectF geometry_;
+  bool hidden_ = false;
+  bool required_ = false;
+  bool readOnly_ = false;
+  int subMode_ = 2;
+};
+
+}  // namespace Velmora::Kax
