@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,10 @@ bool TypeFileName(QWidget* dialog, const QString& text) {
       if (QDir::cleanPath(path) == folder) return false;
     return !selected.isEmpty() && accept && accept->isEnabled();
   };
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  // On a loaded machine the folder can take several seconds to be read.
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < 30000) {
     if (!TypeInto(dialog, QStringLiteral("fileNameEdit"), text)) return false;
     if (taken()) return true;
     QTest::qWait(100);
