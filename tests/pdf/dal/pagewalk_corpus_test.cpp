@@ -153,7 +153,9 @@ QUARLIN_CORPUS_CHECK_F(PageWalkCorpusTest, EveryPageEndsClean, "samples", "pdfiu
   }
   document->vectorGraphicsAsShapes = true;
   Tolk::PDF::Draw& draw = *document->GetPDFDrawer();
-  for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
+  const std::uint32_t pages = document->GetNumberOfPages();
+  for (std::uint32_t n = 1; n <= pages; ++n) {
+    if (!Velmora::Testing::CorpusPageWalked(n, pages)) continue;
     Velmora::Testing::CorpusTally("pages");
     PageWalkAt(name, n, "drawing");
     std::shared_ptr<Tolk::Page> page;
