@@ -69,10 +69,10 @@ class CorpusFile {
   mutable std::map<std::string, std::shared_ptr<void>> shared_;
 };
 
-// Whether a check that walks the pages of a file one by one looks at page `n` (from 1) of
-// `count`: every page of a file of up to 32 pages; of a longer one the first eight, the last
-// four and every eighth between. The pages of a long document repeat its few page layouts, so
-// the ones left out would add minutes under the sanitizers and no new case.
+// Whether a content round trip over the pages of a file takes page `n` (from 1) of `count`:
+// every page of a file of up to 32 pages; of a longer one the first eight, the last four and
+// every eighth between. The pages of a long document repeat its few page layouts, so the ones
+// left out would add minutes under the sanitizers and no new case.
 bool CorpusPageWalked(std::uint32_t n, std::uint32_t count);
 
 // The output limit of one filter run while the corpus checks run: a quarter of the library's

@@ -153,9 +153,7 @@ QUARLIN_CORPUS_CHECK_F(PageWalkCorpusTest, EveryPageEndsClean, "samples", "pdfiu
   }
   document->vectorGraphicsAsShapes = true;
   Tolk::PDF::Draw& draw = *document->GetPDFDrawer();
-  const std::uint32_t pages = document->GetNumberOfPages();
-  for (std::uint32_t n = 1; n <= pages; ++n) {
-    if (!Velmora::Testing::CorpusPageWalked(n, pages)) continue;
+  for (std::uint32_t n = 1; n <= document->GetNumberOfPages(); ++n) {
     Velmora::Testing::CorpusTally("pages");
     PageWalkAt(name, n, "drawing");
     std::shared_ptr<Tolk::Page> page;
