@@ -1,20 +1,21 @@
-// fuzzreplay: the main program of the <name>_replay tools, linked with one fuzz target's source
-// (fuzz/<name>_fuzz.cpp) instead of libFuzzer. It feeds the target's LLVMFuzzerTestOneInput the
-// empty input, as libFuzzer does first, then every file named on the command line and every
-// regular file below every folder named there, each folder's files in sorted order.
+// fuzz_replay: runs the fuzz targets (fuzz/<name>_fuzz.cpp) without libFuzzer, every target
+// linked into this one program. It feeds the named target's LLVMFuzzerTestOneInput the empty
+// input, as libFuzzer does first, then every file named on the command line and every regular
+// file below every folder named there, each folder's files in sorted order.
 //
-//   <name>_replay [--optional] PATH...
+//   fuzz_replay TARGET [--optional] PATH...
 //
-// A path must exist, and a folder must hold at least one file; "--optional" lets the one path
-// after it be absent or empty (seeds that are made only when there is something to make them
-// from). One line per path gives the number of inputs run and the time taken.
+// TARGET is a target's name ("flate" for fuzz/flate_fuzz.cpp). A path must exist, and a folder
+// must hold at least one file; "--optional" lets the one path after it be absent or empty (seeds
+// that are made only when there is something to make them from). One line per path gives the
+// number of inputs run and the time taken.
 //
 // An input that brings back a fixed fault ends the process: the sanitizers abort it (with the
 // memory limits of their options, like libFuzzer's -rss_limit_mb), the targets abort on a
 // broken property (Fuzz::Require), an exception that escapes the target terminates it, and an
 // input still running after kInputSeconds is taken for a hang and aborted. The input that was
 // running is then named on standard error. Exit status 0 when every input ran, 1 for an
-// unusable path or a target that returned other than 0 or -1.
+// unknown target, an unusable path or a target that returned other than 0 or -1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,10 +32,9 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/tools/fuzzreplay.h"
+
 extern "C" {
-int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-// Optional in a target, as with libFuzzer.
-__attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 // Present when the program is built with a sanitizer: called after its report, before the exit.
 __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
 }
@@ -46,6 +46,9 @@ namespace fs = std::filesystem;
 // Far above what any kept input takes under the sanitizers on a loaded machine (seconds),
 // far below the test's own time limit.
 constexpr unsigned kInputSeconds = 60;
+
+// The target the command line names.
+const FuzzReplayTarget* target = nullptr;
 
 // The input being run, for the message when it ends the process; null between inputs, so
 // that a leak report at exit names none.
@@ -121,7 +124,7 @@ bool Run(const char* name, const char* bytes, std::size_t size) {
   std::copy(bytes, bytes + size, data.get());
   current = name;
   alarm(kInputSeconds);
-  const int result = LLVMFuzzerTestOneInput(data.get(), size);
+  const int result = target->testOneInput(data.get(), size);
   alarm(0);
   current = nullptr;
   if (result != 0 && result != -1) {
@@ -141,10 +144,31 @@ bool RunFile(const fs::path& path) {
   return Run(path.c_str(), bytes.data(), bytes.size());
 }
 
+// The usage line, with the targets' names.
+int Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s TARGET [--optional] PATH...\n  TARGET:", program);
+  for (std::size_t i = 0; i < kFuzzReplayTargetCount; ++i) std::fprintf(stderr, " %s", kFuzzReplayTargets[i].name);
+  std::fprintf(stderr, "\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+  if (argc < 2) return Usage(argv[0]);
+  for (std::size_t i = 0; i < kFuzzReplayTargetCount; ++i) {
+    if (std::strcmp(argv[1], kFuzzReplayTargets[i].name) == 0) target = &kFuzzReplayTargets[i];
+  }
+  if (target == nullptr) {
+    std::fprintf(stderr, "fuzzreplay: no fuzz target \"%s\"\n", argv[1]);
+    return Usage(argv[0]);
+  }
+  // The target sees the command line after its name, as its own program's would be.
+  char* const program = argv[0];
+  --argc;
+  ++argv;
+  argv[0] = program;
+  if (target->initialize != nullptr) target->initialize(&argc, &argv);
   if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(NameCurrentInput);
   std::signal(SIGABRT, OnAbort);
   std::snprintf(alarmMessage, sizeof alarmMessage, "fuzzreplay: an input ran for more than %u s\n",
@@ -161,8 +185,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arg.starts_with("--")) {
-      std::fprintf(stderr, "usage: %s [--optional] PATH...\n", argv[0]);
-      return 1;
+      return Usage(argv[0]);
     }
     sources.emplace_back();
     usable = Collect(arg, optional, sources.back()) && usable;
@@ -170,8 +193,7 @@ int main(int argc, char** argv) {
   }
   if (!usable) return 1;
   if (sources.empty() || optional) {
-    std::fprintf(stderr, "usage: %s [--optional] PATH...\n", argv[0]);
-    return 1;
+    return Usage(argv[0]);
   }
 
   if (!Run("(the empty input)", "", 0)) return 1;

@@ -207,6 +207,20 @@ int CheckFile(const Velmora::Testing::CorpusFile& file, bool render, std::int64_
   } catch (const Error&) {
     return 0;
   }
+  // A file that is not rendered is checked on the pages a walk of a long file samples (its
+  // forms all stay); a rendered one needs every page's content written back.
+  if (!render) {
+    const auto pageNumber = [](const ContentStreams& content) -> std::uint32_t {
+      if (content.where.compare(0, 5, "page ") != 0) return 0;
+      return static_cast<std::uint32_t>(std::stoul(content.where.substr(5)));
+    };
+    std::uint32_t pages = 0;
+    for (const ContentStreams& content : contents) pages = std::max(pages, pageNumber(content));
+    std::erase_if(contents, [&](const ContentStreams& content) {
+      const std::uint32_t n = pageNumber(content);
+      return n != 0 && !Velmora::Testing::CorpusPageWalked(n, pages);
+    });
+  }
   for (ContentStreams& content : contents) {
     String saved;
     try {

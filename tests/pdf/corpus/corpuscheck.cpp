@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "pdf/cos/filters/filter.h"
 #include "pdf/cos/security/md5context.h"
 #include "pdf/cos/startup.h"
 #include "tests/common/testpaths.h"
@@ -209,7 +210,9 @@ int RunSlice(const std::string& spec, const std::string& tallyFolder) {
   std::cout << "corpus: " << folder << " slice " << index + 1 << " of " << count << ": " << files.size()
             << " files, " << checks.size() << " checks\n";
 
+  Mosk::COS::Filter::SetMaxOutputSizeForTesting(kCorpusFilterOutputLimit);
   const int result = RUN_ALL_TESTS();
+  Mosk::COS::Filter::SetMaxOutputSizeForTesting(0);
   FilesBySuite().clear();
   files.clear();
 
@@ -305,6 +308,11 @@ const std::string& CorpusFile::Digest() const {
     digest_ = Hex(digest, sizeof digest);
   }
   return digest_;
+}
+
+bool CorpusPageWalked(std::uint32_t n, std::uint32_t count) {
+  if (count <= 32) return true;
+  return n <= 8 || n + 4 > count || n % 8 == 0;
 }
 
 void CorpusTally(const std::string& counter, std::int64_t amount) {

@@ -69,6 +69,18 @@ class CorpusFile {
   mutable std::map<std::string, std::shared_ptr<void>> shared_;
 };
 
+// Whether a content round trip over the pages of a file takes page `n` (from 1) of `count`:
+// every page of a file of up to 32 pages; of a longer one the first eight, the last four and
+// every eighth between. The pages of a long document repeat its few page layouts, so the ones
+// left out would add minutes under the sanitizers and no new case.
+bool CorpusPageWalked(std::uint32_t n, std::uint32_t count);
+
+// The output limit of one filter run while the corpus checks run: a quarter of the library's
+// own. No real file of the corpus decodes a stream past a few dozen megabytes, while its
+// decompression bombs reach the limit, each check once per file: at this limit they end as
+// they do at the library's, with the same error, in a quarter of the time.
+inline constexpr std::uint64_t kCorpusFilterOutputLimit = std::uint64_t{256} << 20;
+
 // Adds `amount` to the counter `counter` of the check now running.
 void CorpusTally(const std::string& counter, std::int64_t amount = 1);
 

@@ -219,7 +219,9 @@ QUARLIN_CORPUS_CHECK_F(OperatorsFilesTest, CorpusPagesSurviveASaveAndReload, "sa
   } catch (const Error&) {
     return;
   }
+  const auto pages = static_cast<std::uint32_t>(contents.size());
   for (std::size_t i = 0; i < contents.size(); ++i) {
+    if (!Velmora::Testing::CorpusPageWalked(static_cast<std::uint32_t>(i + 1), pages)) continue;
     Operators list;
     try {
       list.Load(std::make_shared<IO::ConstStringBuffer>(&contents[i]));
