@@ -1,15 +1,24 @@
 #include "Kax/formfieldscontroler.h"
 
+#include <QBrush>
+#include <QPen>
 #include <algorithm>
 
 #include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/comboboxacroform.h"
+#include "Kax/AcroForms/comboboxformfielditem.h"
+#include "Kax/AcroForms/edithoverindicatorborder.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/error.h"
 #include "Kax/mainformfieldscontroler.h"
 
+#include "Kax/basicdocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "pdf/error.h"
 
@@ -17,6 +26,12 @@ namespace Velmora::Kax {
 
 FormFieldsControler::FormFieldsControler(MainDocViewPageItem* pageItem)
     : QObject(pageItem), pageItem_(pageItem) {
+  const QColor fill(204, 224, 236, 235), outline(153, 193, 218, 235);
+  rubberBandItem_ = new QGraphicsRectItem(pageItem->GetLayerItem(MainDocViewPageItem::FormFieldRubberBandLayer));
+  rubberBandItem_->setBrush(QBrush(fill, Qt::SolidPattern));
+  rubberBandItem_->setPen(QPen(outline));
+  rubberBandItem_->hide();
+  groupItem_ = new PredictionGroupItem(this, pageItem->GetLayerItem(MainDocViewPageItem::FormFieldGroupLayer));
   page_ = qobject_cast<PdfPage*>(pageItem->GetPage());
   if (!page_) return;
   pageNumber_ = page_->GetPageNumber();
@@ -25,31 +40,220 @@ FormFieldsControler::FormFieldsControler(MainDocViewPageItem* pageItem)
 }
 
 void FormFieldsControler::ClearSelection() {
-  if (selection_.isEmpty()) return;
+  if (selection_.isEmpty() && selectedFrames_.isEmpty() && !currentFrame_) return;
+  for (FormFieldsPrediction* frame : selectedFrames_) {
+    frame->SetSelected(false);
+    frame->SetCurrent(false);
+  }
+  if (currentFrame_) currentFrame_->SetCurrent(false);
+  currentFrame_ = nullptr;
+  selectedFrames_.clear();
+  selectedIndexes_.clear();
   selection_.clear();
   emit SelectionChangedSignal();
 }
 
 void FormFieldsControler::BeginRectSelection() {
-  rubberBand_ = QRectF();
-  rubberBandShown_ = true;
+  ClearSelection();
+  rubberBandItem_->setRect(QRectF());
+  rubberBandItem_->show();
 }
 
+bool FormFieldsControler::IsRubberBandShown() const { return rubberBandItem_->isVisible(); }
+
+QRectF FormFieldsControler::GetRubberBand() const { return rubberBandItem_->rect(); }
+
 void FormFieldsControler::UpdateSelectionRect(const QPointF& start, const QPointF& current) {
-  rubberBand_ = QRectF(start, current).normalized().intersected(pageItem_->boundingRect());
+  QRectF band = QRectF(start, current).normalized();
+  const QRectF page = pageItem_->boundingRect();
+  if (!page.contains(current)) band = band.intersected(page);
+  rubberBandItem_->setRect(band);
 }
 
 void FormFieldsControler::SelectItemsInRect(bool select) {
-  lastSelectionRect_ = rubberBand_;
+  lastSelectionRect_ = rubberBandItem_->rect();
   if (select) {
     selection_.clear();
     for (int i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].intersects(rubberBand_)) selection_.append(i);
+      if (fields_[i].intersects(lastSelectionRect_)) selection_.append(i);
+    }
+    for (FormFieldsPrediction* frame : frames_) {
+      if (!rubberBandItem_->collidesWithItem(frame, Qt::IntersectsItemBoundingRect)) continue;
+      AddToSelection(frame);
+      if (!currentFrame_) {
+        currentFrame_ = frame;
+        frame->SetCurrent(true);
+      }
     }
   }
-  rubberBandShown_ = false;
-  rubberBand_ = QRectF();
+  rubberBandItem_->hide();
+  rubberBandItem_->setRect(QRectF());
   emit SelectionChangedSignal();
+}
+
+void FormFieldsControler::AddToSelection(FormFieldsPrediction* frame) {
+  frame->SetSelected(true);
+  selectedFrames_.append(frame);
+  selectedIndexes_.append(frame->GetFieldIndex());
+}
+
+void FormFieldsControler::MakeCurrent(FormFieldsPrediction* frame) {
+  if (currentFrame_ && currentFrame_ != frame) currentFrame_->SetCurrent(false);
+  currentFrame_ = frame;
+  frame->SetCurrent(true);
+}
+
+void FormFieldsControler::HandleFramePress(const FramePress& press) {
+  if (!active_ && mainControler_) mainControler_->ManageActiveFormFieldControler(this);
+  FormFieldsPrediction* frame = press.frame;
+  const bool ctrl = press.modifiers == Qt::ControlModifier;
+  const bool selected = selectedFrames_.contains(frame);
+  const bool left = press.button == Qt::LeftButton;
+  if (press.resize) {
+    if (!ctrl && !selected) ClearSelection();
+    MakeCurrent(frame);
+    if (!selected) AddToSelection(frame);
+  } else if (!ctrl) {
+    if (selected) {
+      MakeCurrent(frame);
+      if (left) BeginGroupDrag(true, press.press, GetSelectionBoundingRect(false));
+    } else {
+      if (currentFrame_) currentFrame_->SetCurrent(false);
+      for (FormFieldsPrediction* other : selectedFrames_) other->SetSelected(false);
+      selectedFrames_.clear();
+      selectedIndexes_.clear();
+      MakeCurrent(frame);
+      AddToSelection(frame);
+      if (left) BeginGroupDrag(true, press.press, GetSelectionBoundingRect(false));
+    }
+  } else if (selected) {
+    if (left) {
+      frame->SetSelected(false);
+      selectedIndexes_.removeAt(selectedFrames_.indexOf(frame));
+      selectedFrames_.removeAll(frame);
+      if (currentFrame_ == frame) {
+        frame->SetCurrent(false);
+        currentFrame_ = nullptr;
+        if (!selectedFrames_.isEmpty()) MakeCurrent(selectedFrames_.first());
+      }
+    } else {
+      MakeCurrent(frame);
+    }
+  } else {
+    MakeCurrent(frame);
+    AddToSelection(frame);
+    if (left) BeginGroupDrag(false, press.press, GetSelectionBoundingRect(false));
+  }
+  emit SelectionChangedSignal();
+}
+
+void FormFieldsControler::BeginGroupDrag(bool armed, const QPointF& press, const QRectF& selectionRect) {
+  SetViewScrollingEnabled(false);
+  groupItem_->Begin(armed, press, selectionRect);
+  const QColor fill(204, 224, 236, 235), outline(153, 193, 218, 235);
+  for (FormFieldsPrediction* frame : selectedFrames_) {
+    frame->SetColors(fill, outline);
+    const QPointF scenePos = frame->scenePos();
+    frame->setParentItem(groupItem_);
+    frame->setPos(groupItem_->mapFromScene(scenePos));
+  }
+}
+
+void FormFieldsControler::EndGroupDrag(bool armed, bool moved) {
+  SetViewScrollingEnabled(true);
+  QGraphicsItem* layer = pageItem_->GetLayerItem(MainDocViewPageItem::FormFieldGroupLayer);
+  for (FormFieldsPrediction* frame : selectedFrames_) {
+    frame->SetColors(Qt::transparent, Qt::transparent);
+    const QPointF scenePos = frame->scenePos();
+    frame->setParentItem(layer);
+    frame->setPos(layer->mapFromScene(scenePos));
+  }
+  groupItem_->hide();
+  if (armed && moved && currentFrame_) {
+    const QPointF offset = currentFrame_->GetTopLeftInParent() - currentFrame_->GetOrigin();
+    for (FormFieldsPrediction* frame : selectedFrames_) frame->moveBy(-offset.x(), -offset.y());
+    const double dx = offset.x() / pageItem_->GetScaleX(), dy = offset.y() / pageItem_->GetScaleY();
+    emit FormFieldsHaveToMoveSignal(pageNumber_, dx, -dy, selectedIndexes_);
+  } else if (armed && currentFrame_) {
+    for (FormFieldsPrediction* frame : selectedFrames_) frame->SetSelected(false);
+    selectedFrames_.clear();
+    selectedIndexes_.clear();
+    AddToSelection(currentFrame_);
+  }
+  emit SelectionChangedSignal();
+}
+
+void FormFieldsControler::RequestResize(quint32 index, const QRectF& rect) {
+  emit FormFieldHasToResizeSignal(pageNumber_, index, pageItem_->MapRectToPage(rect));
+}
+
+void FormFieldsControler::RequestCheckBoxStateChange(quint32 index) {
+  emit CheckBoxHasToChangeStateSignal(pageNumber_, index);
+}
+
+void FormFieldsControler::RequestPropertiesDialog() {
+  if (mainControler_) mainControler_->ShowPropertiesDialog();
+}
+
+void FormFieldsControler::RequestFormFieldContextMenu(const QPoint& screenPos) {
+  emit ShowFormFieldContextMenuSignal(screenPos);
+}
+
+quint32 FormFieldsControler::GetCurrentIndex() const { return currentFrame_->GetFieldIndex(); }
+
+QRectF FormFieldsControler::GetCurrentRectInPageUnits() const {
+  return pageItem_->MapRectToPage(currentFrame_->rect());
+}
+
+ProxyFormFieldItem* FormFieldsControler::GetCurrentItem() const {
+  return currentFrame_ ? GetItem(currentFrame_->GetFieldIndex()) : nullptr;
+}
+
+QRectF FormFieldsControler::GetSelectionBoundingRect(bool inPageUnits) const {
+  QRectF united;
+  for (const FormFieldsPrediction* frame : selectedFrames_) united = united.united(frame->rect());
+  return inPageUnits ? pageItem_->MapRectToPage(united) : united;
+}
+
+QRectF FormFieldsControler::GetPageRectInPageUnits() const { return pageItem_->MapRectToPage(pageItem_->boundingRect()); }
+
+QList<quint32> FormFieldsControler::GetDistribution(bool horizontal, double& start, double& step) {
+  std::sort(selectedFrames_.begin(), selectedFrames_.end(), horizontal ? CompareFramesByCenterX : CompareFramesByCenterY);
+  const auto centre = [horizontal](const FormFieldsPrediction* frame) {
+    const QRectF r = frame->rect();
+    return horizontal ? r.left() + r.width() * 0.5 : r.top() + r.height() * 0.5;
+  };
+  const double scale = horizontal ? pageItem_->GetScaleX() : pageItem_->GetScaleY();
+  const double first = centre(selectedFrames_.first()), last = centre(selectedFrames_.last());
+  start = first / scale;
+  step = (last - first) / double(selectedFrames_.size() - 1) / scale;
+  QList<quint32> inner;
+  for (qsizetype i = 1; i + 1 < selectedFrames_.size(); ++i) inner.append(selectedFrames_[i]->GetFieldIndex());
+  return inner;
+}
+
+QList<quint32> FormFieldsControler::GetHorizontalDistribution(double& start, double& step) {
+  return GetDistribution(true, start, step);
+}
+
+QList<quint32> FormFieldsControler::GetVerticalDistribution(double& start, double& step) {
+  return GetDistribution(false, start, step);
+}
+
+int FormFieldsControler::GetPageRotation() const { return qRound(pageItem_->rotation()) % 360; }
+
+void FormFieldsControler::SetViewScrollingEnabled(bool enabled) {
+  if (BasicDocView* view = pageItem_->GetView()) view->SetScrollingEnabled(enabled);
+}
+
+void FormFieldsControler::SetMouseEnabled(bool enabled) {
+  const Qt::MouseButtons buttons = enabled ? Qt::LeftButton | Qt::RightButton | Qt::MiddleButton : Qt::NoButton;
+  for (FormFieldsPrediction* frame : frames_) frame->setAcceptedMouseButtons(buttons);
+  for (ProxyFormFieldItem* item : items_) {
+    item->setAcceptedMouseButtons(buttons);
+    // A field widget takes keys only with the focus.
+    item->setFlag(QGraphicsItem::ItemIsFocusable, enabled);
+  }
 }
 
 }  // namespace Velmora::Kax
@@ -61,6 +265,7 @@ namespace Velmora::Kax {
 
 void FormFieldsControler::SetInteractionSubMode(int subMode) {
   for (ProxyFormFieldItem* item : items_) item->SetInteractionSubMode(subMode);
+  SetMouseEnabled(true);
   ClearSelection();
   interactionSubMode_ = subMode;
 }
@@ -79,7 +284,7 @@ EditHoverIndicatorBorder* FormFieldsControler::GetHoverBorder(quint32 index) con
   return index < quint32(borders_.size()) ? borders_[index] : nullptr;
 }
 
-void FormFieldsControler::CreateFieldItems(bool, bool skipRendering) {
+void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering) {
   if (!page_) return;
   const unsigned count = page_->GetNumberOfFormFields();
   for (unsigned index = 0; index < count; ++index) {
@@ -90,7 +295,7 @@ void FormFieldsControler::CreateFieldItems(bool, bool skipRendering) {
       // Logged by the page; the field keeps its place with a placeholder.
     } catch (const Error&) {
     }
-    AddFieldItem(model, index, int(items_.size()), skipRendering);
+    AddFieldItem(model, index, int(items_.size()), skipContent, skipRendering);
   }
 }
 
@@ -101,10 +306,17 @@ QVector<QImage> FormFieldsControler::RenderField(AcroFormField* model) const {
 }
 
 void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position,
-                                       bool skipRendering) {
+                                       bool skipContent, bool skipRendering) {
   QGraphicsItem* layer = pageItem_->GetLayerItem(MainDocViewPageItem::FormFieldLayer);
   auto* background = new BackgroundWidgetItem(layer);
-  auto* item = new ProxyFormFieldItem(this, background, model, layer);
+  ProxyFormFieldItem* item = nullptr;
+  if (auto checkBox = std::dynamic_pointer_cast<CheckBoxAcroForm>(model)) {
+    item = new CheckBoxFormFieldItem(this, background, checkBox, layer);
+  } else if (auto comboBox = std::dynamic_pointer_cast<ComboBoxAcroForm>(model)) {
+    item = new ComboBoxFormFieldItem(skipContent, this, background, comboBox, layer);
+  } else {
+    item = new ProxyFormFieldItem(this, background, model, layer);
+  }
   if (model) {
     if (!skipRendering) item->SetBackgroundImages(RenderField(model.get()));
     item->SetGeometry(pageItem_->MapRectFromPage(model->GetSceneRect()));
@@ -129,10 +341,11 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
   item->SetHoverIndicator(border);
   frame->SetBorderRectangle(item->GetBorderRect());
   frame->SetHoverBorder(border);
-  border->SetLabel(name);
-  border->SetScales(pageItem_->GetScaleX(), pageItem_->GetScaleY());
+  border->SetLabel(name, false);
+  border->SetScaleX(pageItem_->GetScaleX());
+  border->SetScaleY(pageItem_->GetScaleY());
   border->SetRequired(item->IsRequired());
-  border->SetFrameRect(item->GetGeometry());
+  border->SetBorderRect(item->GetGeometry());
   frame->SetFrameRect(item->GetGeometry());
   frame->SetFieldIndex(index);
   frame->setZValue(index);
@@ -142,6 +355,8 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
   frames_.insert(position, frame);
   borders_.insert(position, border);
   item->SetInteractionSubMode(interactionSubMode_);
+  item->setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
+  item->setFlag(QGraphicsItem::ItemIsFocusable);
 }
 
 void FormFieldsControler::PaintFormFields(const ImageVector& images) {
@@ -173,7 +388,7 @@ void FormFieldsControler::UpdateViewAfterNewFormFieldIsAdded(bool added, bool se
     return;
   }
   if (!page_) return;
-  AddFieldItem(page_->GetFormField(int(index)), index, int(items_.size()), false);
+  AddFieldItem(page_->GetFormField(int(index)), index, int(items_.size()), false, false);
   if (!select) return;
   if (currentFrame_) currentFrame_->SetCurrent(false);
   FormFieldsPrediction* frame = GetFrame(index);
@@ -192,7 +407,7 @@ void FormFieldsControler::UpdateViewAfterFormFieldsDeleting(bool deleted, QList<
     return;
   }
   if (!page_) return;
-  for (const quint32 index : indexes) AddFieldItem(page_->GetFormField(int(index)), index, int(index), false);
+  for (const quint32 index : indexes) AddFieldItem(page_->GetFormField(int(index)), index, int(index), false, false);
   Renumber();
 }
 

@@ -3,10 +3,12 @@
 // order, each with its background (the appearance images), drag frame and hover border, kept in
 // step with the page after every editing step; the appearance images the render thread sends;
 // whether the page is the one being edited, and the rubber-band selection of fields.
+#include <QGraphicsRectItem>
 #include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QRectF>
 #include <QVariant>
 #include <QVector>
@@ -18,6 +20,7 @@ namespace Velmora::Kax {
 
 class AcroFormField;
 class EditHoverIndicatorBorder;
+class PredictionGroupItem;
 class FormFieldsPrediction;
 class MainDocViewPageItem;
 class MainFormFieldsControler;
@@ -28,6 +31,19 @@ class FormFieldsControler : public QObject {
   Q_OBJECT
 
  public:
+  // What a drag frame hands over on a press: the button, whether a resize handle was hit, the
+  // keyboard modifiers, the frame's selected mark at the press, the frame, and its origin and the press point in its
+  // parent's coordinates (both null for a handle).
+  struct FramePress {
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+    bool resize;
+    bool wasSelected;
+    FormFieldsPrediction* frame;
+    QPointF origin;
+    QPointF press;
+  };
+
   explicit FormFieldsControler(MainDocViewPageItem* pageItem);
 
   MainDocViewPageItem* GetPageItem() const { return pageItem_; }
@@ -56,9 +72,11 @@ class FormFieldsControler : public QObject {
   void SetInteractionSubMode(int subMode);
   int GetInteractionSubMode() const { return interactionSubMode_; }
 
+  // Bare rectangles that a rubber band selects besides the fields' frames (positions in
+  // GetSelection), for pages whose fields have no items.
   void AddField(const QRectF& rect) { fields_.append(rect); }
-  // Positions in the field list.
   QList<int> GetSelection() const { return selection_; }
+  // Every selected frame loses its marks; the selection is emptied.
   void ClearSelection();
   // Starts a rubber band, empty and shown.
   void BeginRectSelection();
@@ -68,8 +86,43 @@ class FormFieldsControler : public QObject {
   // hidden and reset.
   void SelectItemsInRect(bool select);
 
-  bool IsRubberBandShown() const { return rubberBandShown_; }
-  QRectF GetRubberBand() const { return rubberBand_; }
+  bool IsRubberBandShown() const;
+  QRectF GetRubberBand() const;
+  QGraphicsRectItem* GetRubberBandItem() const { return rubberBandItem_; }
+
+  // Selection by a press on a drag frame; a page controller that is not active first asks to
+  // become the active one.
+  void HandleFramePress(const FramePress& press);
+  // Scrolling off, the selected frames ride in the group item from `press` (parent
+  // coordinates); the group item follows the pointer only when armed.
+  void BeginGroupDrag(bool armed, const QPointF& press, const QRectF& selectionRect);
+  // The frames return to their places; an armed drag that moved asks to move the fields, one
+  // that did not keeps only the current field selected.
+  void EndGroupDrag(bool armed, bool moved);
+  PredictionGroupItem* GetGroupItem() const { return groupItem_; }
+
+  // Requests that become undoable commands in the per-view controller.
+  void RequestResize(quint32 index, const QRectF& rect);
+  void RequestCheckBoxStateChange(quint32 index);
+  void RequestPropertiesDialog();
+  void RequestFormFieldContextMenu(const QPoint& screenPos);
+
+  // Require a current frame.
+  quint32 GetCurrentIndex() const;
+  QRectF GetCurrentRectInPageUnits() const;
+  ProxyFormFieldItem* GetCurrentItem() const;
+  // The union of the selected frames, in item pixels or page units.
+  QRectF GetSelectionBoundingRect(bool inPageUnits) const;
+  QRectF GetPageRectInPageUnits() const;
+  // Start and step in page units through the out-values; the indexes of the frames between the
+  // first and the last by centre. Require two selected frames.
+  QList<quint32> GetHorizontalDistribution(double& start, double& step);
+  QList<quint32> GetVerticalDistribution(double& start, double& step);
+
+  int GetPageRotation() const;
+  void SetViewScrollingEnabled(bool enabled);
+  // Every frame and item accepts the left, right and middle buttons, or none.
+  void SetMouseEnabled(bool enabled);
   // The band as it was when SelectItemsInRect last ran.
   QRectF GetLastSelectionRect() const { return lastSelectionRect_; }
 
@@ -93,16 +146,26 @@ class FormFieldsControler : public QObject {
 
  signals:
   void SelectionChangedSignal();
+  void FormFieldsHaveToMoveSignal(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
+  void FormFieldHasToResizeSignal(quint32 page, quint32 index, QRectF rect);
+  void CheckBoxHasToChangeStateSignal(quint32 page, quint32 index);
+  void ShowFormFieldContextMenuSignal(QPoint screenPos);
+  void ShowPropertiesDialogSignal();
 
  private:
   // The item, frame and hover border of field `index` of `model` (null: a placeholder),
   // inserted at `position`.
-  void AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position, bool skipRendering);
+  void AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position, bool skipContent,
+                    bool skipRendering);
   // Renders the model at the page item's zoom and scales.
   QVector<QImage> RenderField(AcroFormField* model) const;
   void RemoveFieldItems(const QList<quint32>& indexes);
   // Field index and z-value = list position.
   void Renumber();
+  // Makes `frame` the current one, the old current frame losing its mark.
+  void MakeCurrent(FormFieldsPrediction* frame);
+  void AddToSelection(FormFieldsPrediction* frame);
+  QList<quint32> GetDistribution(bool horizontal, double& start, double& step);
 
   MainDocViewPageItem* pageItem_;
   PdfPage* page_ = nullptr;
@@ -118,8 +181,8 @@ class FormFieldsControler : public QObject {
   int interactionSubMode_ = 0;
   QList<QRectF> fields_;
   QList<int> selection_;
-  bool rubberBandShown_ = false;
-  QRectF rubberBand_;
+  QGraphicsRectItem* rubberBandItem_ = nullptr;
+  PredictionGroupItem* groupItem_ = nullptr;
   QRectF lastSelectionRect_;
 };
 

@@ -3,6 +3,8 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 
+#include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
@@ -37,7 +39,10 @@ MainFormFieldsControler::MainFormFieldsControler(MainDocView* view)
 
 void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler* controler) {
   if (active_ == controler) return;
-  if (active_) active_->SetActive(false);
+  if (active_) {
+    active_->SetActive(false);
+    active_->ClearSelection();
+  }
   active_ = controler;
   if (active_) active_->SetActive(true);
 }
@@ -53,6 +58,18 @@ void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
 
+void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) { fieldContextMenus_.append(screenPoint); }
+
+void MainFormFieldsControler::ShowPropertiesDialog() { ++propertiesDialogs_; }
+
+void MainFormFieldsControler::FormFieldHasToResize(quint32 page, quint32 index, QRectF rect) {
+  resizes_.append({page, index, rect});
+}
+
+void MainFormFieldsControler::FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes) {
+  moves_.append({page, dx, dy, indexes});
+}
+
 void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::InsertFormFields";
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
@@ -60,6 +77,14 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
     controler->SetMainControler(this);
+    connect(controler, &FormFieldsControler::FormFieldHasToResizeSignal, this,
+            &MainFormFieldsControler::FormFieldHasToResize, Qt::UniqueConnection);
+    connect(controler, &FormFieldsControler::FormFieldsHaveToMoveSignal, this,
+            &MainFormFieldsControler::FormFieldsHaveToMove, Qt::UniqueConnection);
+    connect(controler, &FormFieldsControler::ShowFormFieldContextMenuSignal, this,
+            &MainFormFieldsControler::ShowFormFieldContextMenu, Qt::UniqueConnection);
+    connect(controler, &FormFieldsControler::ShowPropertiesDialogSignal, this,
+            &MainFormFieldsControler::ShowPropertiesDialog, Qt::UniqueConnection);
     try {
       controler->CreateFieldItems(false, true);
     } catch (const Mosk::Error& error) {
@@ -90,11 +115,31 @@ void FormGroupRemove(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QS
 }  // namespace
 
 void MainFormFieldsControler::RegisterCheckBox(const QString& name, ProxyFormFieldItem* item) {
-  FormGroupAdd(checkBoxGroups_, name, item);
+  auto* checkBox = qobject_cast<CheckBoxFormFieldItem*>(item);
+  if (!checkBox) return;
+  CheckBoxGroupControler*& group = checkBoxGroups_[name];
+  if (!group) {
+    group = new CheckBoxGroupControler(this);
+    group->SetName(name);
+  }
+  group->AddItem(checkBox);
 }
 
 void MainFormFieldsControler::RemoveCheckBox(const QString& name, ProxyFormFieldItem* item) {
-  FormGroupRemove(checkBoxGroups_, name, item);
+  auto group = checkBoxGroups_.find(name);
+  if (group != checkBoxGroups_.end()) {
+    (*group)->RemoveItem(qobject_cast<CheckBoxFormFieldItem*>(item));
+    if ((*group)->IsEmpty()) {
+      delete *group;
+      checkBoxGroups_.erase(group);
+    }
+  }
+  item->DeleteBackground();
+  delete item;
+}
+
+void MainFormFieldsControler::UpdateCheckBoxGroup(QString name) {
+  if (CheckBoxGroupControler* group = checkBoxGroups_.value(name)) group->UpdateItems();
 }
 
 void MainFormFieldsControler::RegisterRadioButton(const QString& name, ProxyFormFieldItem* item) {

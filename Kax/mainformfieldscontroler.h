@@ -10,11 +10,13 @@
 #include <QString>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
 
+class CheckBoxGroupControler;
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
@@ -64,6 +66,22 @@ class MainFormFieldsControler : public QObject {
   };
   QList<PlacedField> GetPlacedFields() const { return placed_; }
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
+  // Requests of the page controllers, kept until their commands exist.
+  struct MoveRequest {
+    quint32 page;
+    qreal dx;
+    qreal dy;
+    QList<quint32> indexes;
+  };
+  struct ResizeRequest {
+    quint32 page;
+    quint32 index;
+    QRectF rect;
+  };
+  QList<MoveRequest> GetMoveRequests() const { return moves_; }
+  QList<ResizeRequest> GetResizeRequests() const { return resizes_; }
+  QList<QPoint> GetFieldContextMenuRequests() const { return fieldContextMenus_; }
+  int GetPropertiesDialogRequests() const { return propertiesDialogs_; }
 
   // Makes the field items of every page (images to come from the render thread); a library
   // error is logged per page and the next page goes on.
@@ -75,7 +93,8 @@ class MainFormFieldsControler : public QObject {
   void RemoveCheckBox(const QString& name, ProxyFormFieldItem* item);
   void RegisterRadioButton(const QString& name, ProxyFormFieldItem* item);
   void RemoveRadioButton(const QString& name, ProxyFormFieldItem* item);
-  QList<ProxyFormFieldItem*> GetCheckBoxGroup(const QString& name) const { return checkBoxGroups_.value(name); }
+  // Null when no check box bears the name.
+  CheckBoxGroupControler* GetCheckBoxGroup(const QString& name) const { return checkBoxGroups_.value(name); }
   QList<ProxyFormFieldItem*> GetRadioButtonGroup(const QString& name) const { return radioGroups_.value(name); }
   // A name ending in digits marks that number as used for new-field names.
   void RegisterFieldName(const QString& name);
@@ -92,6 +111,12 @@ class MainFormFieldsControler : public QObject {
   void AddNewFormField(QPointF press, QPointF end);
   // At a screen point.
   void ShowPageContextMenu(QPoint screenPoint);
+  void ShowFormFieldContextMenu(QPoint screenPoint);
+  void ShowPropertiesDialog();
+  void FormFieldHasToResize(quint32 page, quint32 index, QRectF rect);
+  void FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
+  // Every check box item of the name renders and shows its appearance anew.
+  void UpdateCheckBoxGroup(QString name);
   void OnInteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
                                 Velmora::Kax::DocumentInteractionSubMode subMode);
 
@@ -102,7 +127,11 @@ class MainFormFieldsControler : public QObject {
   AddFormsOperationsLayer* layer_;
   QList<PlacedField> placed_;
   QList<QPoint> contextMenus_;
-  QMap<QString, QList<ProxyFormFieldItem*>> checkBoxGroups_;
+  QList<QPoint> fieldContextMenus_;
+  QList<MoveRequest> moves_;
+  QList<ResizeRequest> resizes_;
+  int propertiesDialogs_ = 0;
+  QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;
   QMap<QString, QList<ProxyFormFieldItem*>> radioGroups_;
   QSet<quint32> usedNumbers_;
   quint32 nextNumber_ = 1;

@@ -1,90 +1,102 @@
 #pragma once
-// The frames of a form field on its page: the drag frame (FormFieldsPrediction, which carries
-// the field's index), the hover border with the field's label, and the border rectangle. They
-// keep their rectangles, labels and marks; they draw nothing and take no mouse input yet.
-#include <QGraphicsObject>
-#include <QString>
+// The drag frame of a form field in the editing sub-mode: it carries the field's index and
+// rectangle in page-item coordinates, tells the page controller of presses (selection and the
+// group drag), runs a resize by its eight handle zones itself, and asks for the field's context
+// menu and properties dialog.
+#include <QGraphicsRectItem>
+#include <QObject>
+#include <array>
 
 namespace Velmora::Kax {
 
+class BorderRectangle;
+class EditHoverIndicatorBorder;
 class FormFieldsControler;
 
-class FieldFrameItem : public QGraphicsObject {
+class FormFieldsPrediction : public QObject, public QGraphicsRectItem {
   Q_OBJECT
 
  public:
-  explicit FieldFrameItem(QGraphicsItem* parent) : QGraphicsObject(parent) {}
+  // Zone codes: the handles in hover order's codes, and 8 for the inner move zone.
+  enum Zone {
+    ZoneTopLeft = 0,
+    ZoneMiddleLeft = 1,
+    ZoneBottomLeft = 2,
+    ZoneBottomMiddle = 3,
+    ZoneBottomRight = 4,
+    ZoneMiddleRight = 5,
+    ZoneTopRight = 6,
+    ZoneTopMiddle = 7,
+    ZoneMove = 8,
+  };
 
-  void SetFrameRect(const QRectF& rect) {
-    prepareGeometryChange();
-    rect_ = rect;
-  }
-  QRectF GetFrameRect() const { return rect_; }
-  void SetRequired(bool required) { required_ = required; }
-  bool IsRequired() const { return required_; }
-  void SetInteractionSubMode(int subMode) { subMode_ = subMode; }
-  int GetInteractionSubMode() const { return subMode_; }
-
-  QRectF boundingRect() const override { return rect_; }
-  void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-
- private:
-  QRectF rect_;
-  bool required_ = false;
-  int subMode_ = 2;
-};
-
-class BorderRectangle : public FieldFrameItem {
-  Q_OBJECT
-
- public:
-  explicit BorderRectangle(QGraphicsItem* parent) : FieldFrameItem(parent) {}
-  void SetToolTip(const QString& text) { setToolTip(text); }
-};
-
-class EditHoverIndicatorBorder : public FieldFrameItem {
-  Q_OBJECT
-
- public:
-  explicit EditHoverIndicatorBorder(QGraphicsItem* parent) : FieldFrameItem(parent) {}
-
-  void SetLabel(const QString& label) { label_ = label; }
-  QString GetLabel() const { return label_; }
-  void SetScales(double scaleX, double scaleY) {
-    scaleX_ = scaleX;
-    scaleY_ = scaleY;
-  }
-
- private:
-  QString label_;
-  double scaleX_ = 1;
-  double scaleY_ = 1;
-};
-
-class FormFieldsPrediction : public FieldFrameItem {
-  Q_OBJECT
-
- public:
-  FormFieldsPrediction(FormFieldsControler* controler, QGraphicsItem* parent)
-      : FieldFrameItem(parent), controler_(controler) {}
+  FormFieldsPrediction(FormFieldsControler* controler, QGraphicsItem* parent);
 
   FormFieldsControler* GetControler() const { return controler_; }
   void SetFieldIndex(quint32 index) { index_ = index; }
   quint32 GetFieldIndex() const { return index_; }
-  void SetSelected(bool selected) { selected_ = selected; }
+
+  void SetFrameRect(const QRectF& rect);
+  // The shown rectangle alone; zones, edges and the saved rectangle stay.
+  void SetDragRect(const QRectF& rect);
+  QRectF GetSavedRect() const { return saved_; }
+  void SetColors(const QColor& fill, const QColor& outline);
+
+  void SetSelected(bool selected);
   bool IsSelected() const { return selected_; }
-  void SetCurrent(bool current) { current_ = current; }
+  void SetCurrent(bool current);
   bool IsCurrent() const { return current_; }
   void SetHoverBorder(EditHoverIndicatorBorder* border) { hover_ = border; }
+  EditHoverIndicatorBorder* GetHoverBorder() const { return hover_; }
   void SetBorderRectangle(BorderRectangle* border) { border_ = border; }
 
+  QPointF GetOrigin() const { return origin_; }
+  QPointF GetTopLeftInParent() const { return mapToParent(rect().topLeft()); }
+
+  // The zone holding `point` (item coordinates): the first handle in hover order, else 8.
+  int ZoneAt(const QPointF& point) const;
+  int GetZone() const { return zone_; }
+  // The cursor of a zone at a page rotation in degrees.
+  static Qt::CursorShape ZoneCursor(int zone, int rotation);
+
+ signals:
+  // Declared for listeners; the resize goes through the page controller.
+  void FormFieldHasToResize(quint32 index, QRectF rect);
+
+ protected:
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+  void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+
  private:
-  FormFieldsControler* controler_;
-  quint32 index_ = 0;
-  bool selected_ = false;
+  void UpdateHandleZones();
+  // The rectangle spanned by the fixed edges and `point`, normalised, cut to the page.
+  QRectF ResizedRect(const QPointF& point) const;
+
   bool current_ = false;
+  bool selected_ = false;
+  bool moved_ = false;
+  bool pressed_ = false;
+  quint32 index_ = 0;
+  int zone_ = ZoneMove;
+  QPointF origin_;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+  // Top-left, top-middle, top-right, bottom-left, bottom-middle, bottom-right, middle-left,
+  // middle-right.
+  std::array<QRectF, 8> zones_;
+  QRectF saved_;
   EditHoverIndicatorBorder* hover_ = nullptr;
   BorderRectangle* border_ = nullptr;
+  FormFieldsControler* controler_;
 };
+
+// Orderings of frames by the centres of their bounding rectangles, ties by the other axis.
+bool CompareFramesByCenterX(const FormFieldsPrediction* a, const FormFieldsPrediction* b);
+bool CompareFramesByCenterY(const FormFieldsPrediction* a, const FormFieldsPrediction* b);
 
 }  // namespace Velmora::Kax

@@ -4,7 +4,18 @@
 
 #include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/borderrectangle.h"
+#include "Kax/AcroForms/edithoverindicatorborder.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/error.h"
+#include "Kax/errortexts.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/messageslogger.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -32,8 +43,8 @@ void ProxyFormFieldItem::SetInteractionSubMode(int subMode) {
   subMode_ = subMode;
   setAcceptedMouseButtons(Qt::NoButton);
   setFlag(QGraphicsItem::ItemIsFocusable, false);
-  borderRect_->SetInteractionSubMode(subMode);
-  if (hover_) hover_->SetInteractionSubMode(subMode);
+  borderRect_->SetSubMode(subMode);
+  if (hover_) hover_->SetSubMode(subMode);
 }
 
 void ProxyFormFieldItem::SetName(const QString& name) {
@@ -81,9 +92,9 @@ void ProxyFormFieldItem::SetGeometry(const QRectF& rect) {
   geometry_ = rect;
   setGeometry(rect);
   if (background_) background_->SetRect(rect);
-  borderRect_->SetFrameRect(QRectF(QPointF(0, 0), rect.size()));
+  borderRect_->SetBorderRect(QRectF(QPointF(0, 0), rect.size()));
   if (frame_) frame_->SetFrameRect(rect);
-  if (hover_) hover_->SetFrameRect(rect);
+  if (hover_) hover_->SetBorderRect(rect);
 }
 
 void ProxyFormFieldItem::MoveBy(double dx, double dy) { SetGeometry(geometry_.translated(dx, dy)); }
@@ -97,6 +108,7 @@ void ProxyFormFieldItem::SetRequired(bool required) {
 void ProxyFormFieldItem::SetToolTip(const QString& text) { borderRect_->SetToolTip(text); }
 
 void ProxyFormFieldItem::SetZValue(qreal z) {
+  storedZ_ = z;
   setZValue(z);
   if (background_) background_->setZValue(z);
 }
@@ -106,17 +118,51 @@ void ProxyFormFieldItem::DeleteBackground() {
   background_ = nullptr;
 }
 
+bool ProxyFormFieldItem::MayFill() const {
+  PdfPage* page = model_ ? model_->GetPage() : nullptr;
+  auto* document = page ? dynamic_cast<PdfDocument*>(page->GetDocument()) : nullptr;
+  return !document || document->HasPermission(6) || document->HasPermission(9);
+}
+
+bool ProxyFormFieldItem::RunReporting(const char* function, const std::function<void()>& work) {
+  Error reported;
+  try {
+    work();
+    return true;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
+    reported = Error(error);
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
+    reported = error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some non Mosk exception is caught";
+    reported = Error(ERR_UNKNOWN, function, __LINE__);
+  }
+  MainDocView* view = controler_ ? controler_->GetPageItem()->GetMainDocView() : nullptr;
+  if (view) view->SignalError(reported);
+  return false;
+}
+
+QVector<QImage> ProxyFormFieldItem::RenderModel() {
+  QVector<QImage> images(3);
+  MainDocViewPageItem* page = controler_->GetPageItem();
+  model_->RenderAndNotify(page->scale(), page->GetScaleX(), page->GetScaleY(), &images);
+  return images;
+}
+
 bool ProxyFormFieldItem::event(QEvent* event) {
-  if (readOnly_) {
-    switch (event->type()) {
-      case QEvent::GraphicsSceneMousePress:
-      case QEvent::GraphicsSceneMouseRelease:
-      case QEvent::GraphicsSceneMouseMove:
-      case QEvent::GraphicsSceneMouseDoubleClick:
-        return true;
-      default:
-        break;
-    }
+  switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseRelease:
+    case QEvent::GraphicsSceneMouseMove:
+    case QEvent::GraphicsSceneMouseDoubleClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (readOnly_ || !MayFill()) return true;
+      break;
+    default:
+      break;
   }
   return QGraphicsProxyWidget::event(event);
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace Velmora::Kax {
@@ -57,12 +58,26 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   bool IsRequired() const { return required_; }
   void SetToolTip(const QString& text);
   bool IsHiddenField() const { return hidden_; }
-  // The item and its background.
+  void SetHiddenField(bool hidden) { hidden_ = hidden; }
+  // The item and its background; the value is kept for items that rise above the others for a
+  // while.
   void SetZValue(qreal z);
+  qreal GetStoredZValue() const { return storedZ_; }
   void DeleteBackground();
 
  protected:
+  // Read-only fields, and every field of a document whose permissions forbid filling forms,
+  // take no mouse input.
   bool event(QEvent* event) override;
+  FormFieldsControler* GetControler() const { return controler_; }
+  // False when the document's permissions forbid filling its forms.
+  bool MayFill() const;
+  // Runs work that reaches the library. A library error or any other exception is logged with
+  // `function` and reported once through the view; the field stays as the library left it.
+  // True when the work ran through.
+  bool RunReporting(const char* function, const std::function<void()>& work);
+  // The model's three appearance images at the page item's zoom and scales.
+  QVector<QImage> RenderModel();
 
  private:
   FormFieldsControler* controler_;
@@ -78,6 +93,7 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   bool required_ = false;
   bool readOnly_ = false;
   int subMode_ = 2;
+  qreal storedZ_ = 0;
 };
 
 }  // namespace Velmora::Kax

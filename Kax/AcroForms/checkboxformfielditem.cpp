@@ -1,0 +1,79 @@
+#include "Kax/AcroForms/checkboxformfielditem.h"
+
+#include <QGraphicsSceneMouseEvent>
+
+#include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/checkboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/mainformfieldscontroler.h"
+
+namespace Velmora::Kax {
+
+CheckBoxFormFieldItem::CheckBoxFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
+                                             std::shared_ptr<CheckBoxAcroForm> checkBox, QGraphicsItem* parent)
+    : ProxyFormFieldItem(controler, background, checkBox, parent),
+      widget_(new CheckBoxFormFieldWidget),
+      checkBox_(std::move(checkBox)) {
+  setWidget(widget_);
+  name_ = checkBox_->GetName();
+}
+
+void CheckBoxFormFieldItem::SetWidget(QWidget* widget) {
+  if (auto* toggle = qobject_cast<CheckBoxFormFieldWidget*>(widget)) {
+    widget_ = toggle;
+    connect(toggle, &ToggleFormFieldWidget::EmitStateChanged, this, &CheckBoxFormFieldItem::EmitStateChanged);
+  }
+  setWidget(widget);
+}
+
+void CheckBoxFormFieldItem::EmitStateChanged() {
+  if (GetFrame()) GetControler()->RequestCheckBoxStateChange(GetFrame()->GetFieldIndex());
+}
+
+void CheckBoxFormFieldItem::UpdateAppearance(bool show) {
+  images_ = RenderModel();
+  if (show) SetBackgroundImages(images_);
+}
+
+void CheckBoxFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  if (GetBackground()) GetBackground()->ShowState(2);
+  ProxyFormFieldItem::mousePressEvent(event);
+  event->accept();
+}
+
+void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
+  // The widget never sees the release: the item flips the field itself.
+  RunReporting("Velmora::Kax::CheckBoxFormFieldItem::mouseReleaseEvent", [this] {
+    checkBox_->SetState(!checkBox_->GetState());
+    if (MainFormFieldsControler* main = GetControler()->GetMainControler())
+      main->UpdateCheckBoxGroup(name_);
+    else
+      UpdateAppearance();
+  });
+}
+
+void CheckBoxFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
+  RunReporting("Velmora::Kax::CheckBoxFormFieldItem::GetProperties", [&] {
+    ProxyFormFieldItem::GetProperties(properties);
+    properties.insert("Name", checkBox_->GetName());
+    properties.insert("CheckBoxChecked", checkBox_->GetState());
+    properties.insert("CheckBoxExportedValue", checkBox_->GetExportedValue());
+  });
+}
+
+void CheckBoxFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) {
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    const QString& key = it.key();
+    if (key == "CheckBoxChecked" || key == "GraphicsTemplates" || key == "TextSize" || key == "TextColor") {
+      repaint = true;
+    } else if (key == "Visibility") {
+      SetHiddenField(checkBox_->GetFlag(AcroFormField::FlagHidden));
+    } else if (key == "Name") {
+      SetName(checkBox_->GetName());
+    }
+  }
+}
+
+}  // namespace Velmora::Kax

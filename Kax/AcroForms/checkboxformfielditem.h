@@ -1,0 +1,47 @@
+#pragma once
+// The scene item of one check box widget: a transparent widget over the field's appearance. A
+// click flips the field in the library at once (no undo step) and every item of the field's
+// name shows the new state.
+#include <QVector>
+#include <memory>
+
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+namespace Velmora::Kax {
+
+class CheckBoxAcroForm;
+class CheckBoxFormFieldWidget;
+
+class CheckBoxFormFieldItem : public ProxyFormFieldItem {
+  Q_OBJECT
+
+ public:
+  CheckBoxFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
+                        std::shared_ptr<CheckBoxAcroForm> checkBox, QGraphicsItem* parent);
+
+  // Hosts the widget and relays its state changes.
+  void SetWidget(QWidget* widget);
+  // Renders the three appearance images; shows them too (the overload without argument).
+  void UpdateAppearance(bool show);
+  void UpdateAppearance() { UpdateAppearance(true); }
+  std::shared_ptr<CheckBoxAcroForm> GetCheckBox() const { return checkBox_; }
+  CheckBoxFormFieldWidget* GetWidget() const { return widget_; }
+
+  void GetProperties(QMap<QString, QVariant>& properties) override;
+  void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
+
+ public slots:
+  void EmitStateChanged();
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+ private:
+  QString name_;
+  CheckBoxFormFieldWidget* widget_;
+  QVector<QImage> images_;
+  std::shared_ptr<CheckBoxAcroForm> checkBox_;
+};
+
+}  // namespace Velmora::Kax

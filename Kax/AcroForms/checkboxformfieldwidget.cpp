@@ -1,0 +1,1 @@
+#include "Kax/AcroForms/checkboxformfieldwidget.h"

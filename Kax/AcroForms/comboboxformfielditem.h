@@ -1,0 +1,60 @@
+#pragma once
+// The scene item of a drop-down field: a transparent combo box over the field's appearance.
+// While its list is open or it has the focus its text shows and it rises above every other
+// item. Outside the editing sub-mode a pick goes straight into the field (no undo step).
+#include <QStringList>
+#include <memory>
+
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+namespace Velmora::Kax {
+
+class ComboBoxAcroForm;
+class ComboBoxFormFieldWidget;
+
+class ComboBoxFormFieldItem : public ProxyFormFieldItem {
+  Q_OBJECT
+
+ public:
+  // The z-value while the list is open.
+  static constexpr double kPopUpZValue = 1.7e308;
+
+  // Unless `skipContent`, the widget lists the field's display texts, with the entry whose
+  // export value is the field's value current.
+  ComboBoxFormFieldItem(bool skipContent, FormFieldsControler* controler, BackgroundWidgetItem* background,
+                        std::shared_ptr<ComboBoxAcroForm> comboBox, QGraphicsItem* parent);
+
+  // Picks reach the model in every sub-mode but the editing one (32).
+  void SetInteractionSubMode(int subMode) override;
+  // Renders the three images and shows them.
+  void RenderAppearance();
+  // The first entry whose text is `text` becomes current; nothing when there is none.
+  void SelectText(const QString& text);
+  void SetItems(const QStringList& items);
+  ComboBoxFormFieldWidget* GetWidget() const { return widget_; }
+
+  void GetProperties(QMap<QString, QVariant>& properties) override;
+  void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
+
+ public slots:
+  void HidePopUp();
+  void ShowPopUp();
+  // Writes the export value of entry `index`.
+  void ChangeCurrentSelection(int index);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+
+ private:
+  // The value the widget holds: the current entry's export value, or text typed over it.
+  QString WidgetValue() const;
+  void ReadOptions();
+
+  ComboBoxFormFieldWidget* widget_;
+  std::shared_ptr<ComboBoxAcroForm> comboBox_;
+  QStringList exportValues_;
+};
+
+}  // namespace Velmora::Kax
