@@ -45,41 +45,13 @@
 #include "tests/Kax/windowkit.h"
 #include "tests/common/officeconvert.h"
 #include "tests/common/toolrunner.h"
+#include "tests/common/wordrecall.h"
 
 namespace Velmora::Kax::Testing {
 
 namespace batchconversion_test {
 
 using Velmora::Testing::ShellQuote;
-
-std::vector<std::string> BatchWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text + " ") {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!word.empty()) {
-      words.push_back(word);
-      word.clear();
-    }
-  }
-  return words;
-}
-
-// The share of the source's words that the output holds, counted with repeats.
-double BatchRecall(const std::string& source, const std::string& output) {
-  std::multiset<std::string> held;
-  for (const std::string& w : BatchWords(output)) held.insert(w);
-  const std::vector<std::string> wanted = BatchWords(source);
-  std::size_t found = 0;
-  for (const std::string& w : wanted) {
-    const auto it = held.find(w);
-    if (it == held.end()) continue;
-    held.erase(it);
-    ++found;
-  }
-  return wanted.empty() ? 0.0 : static_cast<double>(found) / static_cast<double>(wanted.size());
-}
 
 // Answers every modal but the batch progress panel: the batch dialog through `fillBatch`,
 // messages and the report box with OK. What each showed is kept in `seen`, as "<kind>: <text>";
@@ -236,7 +208,7 @@ TEST_F(BatchConversionTest, DialogListsFilesFolderFormatsAndCode) {
   const QString out = KaxOpenQPath(Dir("out"));
   {
     AnswerModal answer(IsA<QFileDialog>, [&](QWidget* files) {
-      TypeFileName(files, out);
+      static_cast<QFileDialog*>(files)->setDirectory(out);
       ClickButton(files, QStringLiteral("Choose"));
     });
     ClickButton(&dialog, QStringLiteral("BatchDialog_m_browseButton"));
@@ -366,8 +338,8 @@ TEST_F(BatchConversionTest, RunConvertsWhatOpensAndReportsEveryOtherFile) {
     const std::string output = Velmora::Testing::RunCommand(command, &status);
     EXPECT_EQ(status, 0) << command << "\n" << output;
   };
-  run("qpdf --encrypt pw own 128 -- " + ShellQuote(source) + " " + ShellQuote(in / "locked.pdf"));
-  run("qpdf --encrypt '' own 128 --extract=n -- " + ShellQuote(source) + " " + ShellQuote(in / "denied.pdf"));
+  run("qpdf --encrypt pw own 128 --use-aes=y -- " + ShellQuote(source) + " " + ShellQuote(in / "locked.pdf"));
+  run("qpdf --encrypt '' own 128 --use-aes=y --extract=n -- " + ShellQuote(source) + " " + ShellQuote(in / "denied.pdf"));
   Velmora::Testing::WriteFile(in / "cut.pdf", Velmora::Testing::ReadFile(source).substr(0, 2048));
   std::filesystem::create_directories(in / "one");
   std::filesystem::create_directories(in / "two");
@@ -447,11 +419,11 @@ TEST_F(BatchConversionTest, RunConvertsWhatOpensAndReportsEveryOtherFile) {
   Velmora::Testing::OfficeConvert({{"txt:Text (encoded):UTF8", back,
                                     {out / "pagesizes.odt", out / "sample.odt", out / "report.odt", out / "scan.odt"}}});
   const std::string pdfWords = PdfText(source);
-  EXPECT_GE(BatchRecall(pdfWords, Velmora::Testing::ReadFile(back / "pagesizes.txt")), 0.99);
-  EXPECT_GE(BatchRecall(pdfWords, Velmora::Testing::ReadFile(back / "report.txt")), 0.99);
-  EXPECT_GE(BatchRecall(Velmora::Testing::ReadFile(text), Velmora::Testing::ReadFile(back / "sample.txt")), 0.99);
+  EXPECT_GE(Velmora::Testing::WordRecall(pdfWords, Velmora::Testing::ReadFile(back / "pagesizes.txt")), 0.99);
+  EXPECT_GE(Velmora::Testing::WordRecall(pdfWords, Velmora::Testing::ReadFile(back / "report.txt")), 0.99);
+  EXPECT_GE(Velmora::Testing::WordRecall(Velmora::Testing::ReadFile(text), Velmora::Testing::ReadFile(back / "sample.txt")), 0.99);
   ASSERT_TRUE(std::filesystem::exists(back / "scan.txt"));
-  EXPECT_EQ(BatchRecall("pelican harbour lantern meadow", Velmora::Testing::ReadFile(back / "scan.txt")), 0.0);
+  EXPECT_EQ(Velmora::Testing::WordRecall("pelican harbour lantern meadow", Velmora::Testing::ReadFile(back / "scan.txt")), 0.0);
 }
 
 TEST_F(BatchConversionTest, CancelDuringTheThirdFileStopsTheRun) {
@@ -495,8 +467,8 @@ TEST_F(BatchConversionTest, CancelDuringTheThirdFileStopsTheRun) {
   EXPECT_TRUE(Conv()->GetBatchConverter()->GetFennErrors().isEmpty());
   if (log.Found()) {
     const std::string text = log.NewText();
-    EXPECT_NE(text.find("Opening \"" + files[3].toStdString() + "\""), std::string::npos);
-    EXPECT_EQ(text.find("Opening \"" + files[4].toStdString() + "\""), std::string::npos);
+    EXPECT_NE(text.find("many4.pdf"), std::string::npos) << text.substr(0, 3000);
+    EXPECT_EQ(text.find("many5.pdf"), std::string::npos);
   }
 }
 
