@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -470,6 +471,33 @@ TEST_F(BatchConversionTest, CancelDuringTheThirdFileStopsTheRun) {
     EXPECT_NE(text.find("many4.pdf"), std::string::npos) << text.substr(0, 3000);
     EXPECT_EQ(text.find("many5.pdf"), std::string::npos);
   }
+}
+
+TEST_F(BatchConversionTest, ClosingTheApplicationDuringARunStopsIt) {
+  const std::filesystem::path in = Dir("in");
+  const std::filesystem::path out = Dir("out");
+  QList<BatchConverter::Item> items;
+  for (int n = 1; n <= 3; ++n) {
+    const std::filesystem::path path = in / ("long" + std::to_string(n) + ".pdf");
+    KaxOpenWriteManyPagePdf(path, 100);
+    auto* request = new WriterConversionOptions;
+    request->outputPath = KaxOpenQPath(out / ("long" + std::to_string(n) + ".odt"));
+    items.append({KaxOpenQPath(path), request});
+  }
+  Tolk::Options options = TolkOptions::GetCopy();
+  QPointer<BatchConverter> converter = Conv()->GetBatchConverter();
+  bool progressed = false;
+  QObject::connect(converter, &BatchConverter::DocumentProgress, window_, [&] { progressed = true; });
+  converter->Start(items, options);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progressed; }, 60000));
+  // The controller goes with the main controller: the run is cancelled and waited for, and the
+  // requests it had not reached are freed (ASan would see them otherwise).
+  window_->close();
+  delete controller_;
+  controller_ = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(converter.isNull());
+  EXPECT_FALSE(std::filesystem::exists(out / "long3.odt"));
 }
 
 TEST_F(BatchConversionTest, ProgressPanelFollowsThePhasesOfEachFile) {
