@@ -10,6 +10,7 @@
 
 #include "Kax/Conversion/autocaddialog.h"
 #include "Kax/Conversion/basicconversiondialog.h"
+#include "Kax/Conversion/batchprogressdialog.h"
 #include "Kax/Conversion/conversioncontrollerkit.h"
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/imagesdialog.h"
@@ -112,8 +113,23 @@ QString AskAutomationExtension(const std::function<std::u16string()>& query, con
 
 ConversionController::ConversionController(MainTabWidget* tabWidget, ModeManager* modeManager,
                                            QObject* parent)
-    : QObject(parent), tabWidget_(tabWidget), imagesDialog_(new ImagesDialog(tabWidget)), modeManager_(modeManager) {
+    : QObject(parent),
+      tabWidget_(tabWidget),
+      imagesDialog_(new ImagesDialog(tabWidget)),
+      batchConverter_(new BatchConverter(this)),
+      batchProgressDialog_(new BatchProgressDialog(tabWidget)),
+      modeManager_(modeManager) {
   officeMessageParent = tabWidget;
+  connect(batchConverter_, &QThread::finished, batchProgressDialog_, &QWidget::hide);
+  connect(batchConverter_, &QThread::finished, this, &ConversionController::OnBatchFinished);
+  connect(batchConverter_, &BatchConverter::DocumentConversionFinished, batchProgressDialog_,
+          &BatchProgressDialog::OnDocumentConversionFinished);
+  connect(batchConverter_, &BatchConverter::DocumentConversionStarted, batchProgressDialog_,
+          &BatchProgressDialog::OnDocumentConversionStarted);
+  connect(batchConverter_, &BatchConverter::DocumentProgress, batchProgressDialog_,
+          &BatchProgressDialog::SetDocumentProgress);
+  connect(batchConverter_, &BatchConverter::MessageChanged, batchProgressDialog_, &BatchProgressDialog::SetMessage);
+  connect(batchProgressDialog_, &BatchProgressDialog::Cancelled, batchConverter_, &BatchConverter::Cancel);
   ActionManager* actions = ActionManager::Instance();
   connect(actions->GetAction(71), &QAction::triggered, this, &ConversionController::ConvertToStandardWord);
   connect(actions->GetAction(73), &QAction::triggered, this, &ConversionController::ConvertToFramesWord);
@@ -123,6 +139,11 @@ ConversionController::ConversionController(MainTabWidget* tabWidget, ModeManager
 }
 
 ConversionController::~ConversionController() {
+  // The batch thread reads documents and requests it owns: it stops before the controller goes,
+  // and its finished() no longer reaches the report.
+  disconnect(batchConverter_, nullptr, this, nullptr);
+  batchConverter_->Cancel();
+  batchConverter_->wait();
   // The worker must not outlive the request it reads; a result already queued for this
   // controller is dropped with it.
   for (auto it = running_.begin(); it != running_.end(); ++it) {

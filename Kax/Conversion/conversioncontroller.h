@@ -4,7 +4,7 @@
 // current document's conversion worker with a progress panel over its view; the worker's result
 // signal comes back to one of the result slots, which ends the busy mode, tells the user and
 // delivers the output. The output-path step is in conversioncontroller_output.cpp, the result
-// slots in conversioncontroller_results.cpp.
+// slots in conversioncontroller_results.cpp, the batch conversion in conversioncontroller_batch.cpp.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -12,10 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "Kax/Conversion/batchconverter.h"
+
 namespace Velmora::Kax {
 
 class AsyncDocumentConverter;
 class BasicConversionDocument;
+class BatchProgressDialog;
 class ImagesDialog;
 class MainDocView;
 class MainTabWidget;
@@ -28,7 +31,8 @@ class ConversionController : public QObject {
 
  public:
   ConversionController(MainTabWidget* tabWidget, ModeManager* modeManager, QObject* parent = nullptr);
-  // A conversion still running is cancelled and its worker waited for; its request goes.
+  // A conversion still running is cancelled and its worker waited for; its request goes. A
+  // batch still running is cancelled and its thread waited for.
   ~ConversionController() override;
 
   // The translated display name of a target format code (ConversionOptions::TargetFormat); empty
@@ -68,6 +72,12 @@ class ConversionController : public QObject {
   QList<int> GetSelectedPages() const;
   // The file path of the current tab's document; empty without one.
   QString GetCurrentDocumentPath() const;
+  // The request of one batch file: the class and mode by the conversion type (the batch dialog's
+  // format value, 0 to 11) and the format settings, the output path `outputFolder`/<complete
+  // base name>.<extension>. Null when the type or the setting gives none.
+  ConversionOptions* CreateOptions(const QString& sourcePath, const QString& outputFolder, int conversionType);
+  BatchConverter* GetBatchConverter() const { return batchConverter_; }
+  BatchProgressDialog* GetBatchProgressDialog() const { return batchProgressDialog_; }
   // The conversions started and not yet ended.
   int GetRunningCount() const { return static_cast<int>(running_.size()); }
 
@@ -76,6 +86,7 @@ class ConversionController : public QObject {
   void ActivateBusyMode(Velmora::Kax::MainDocView* view);
 
  public slots:
+  void BatchConvert();
   void ConvertToAutoCad();
   void ConvertToExcel();
   void ConvertToHtml();
@@ -89,6 +100,8 @@ class ConversionController : public QObject {
   void ConvertToStandardWord();
   void ConvertToFramesWord();
   void ConvertToTextWord();
+  // Reports every file of the finished batch that produced no output, one line each.
+  void OnBatchFinished();
   void OnConversionCancelled(Velmora::Kax::ConversionOptions* options);
   void OnConversionError(Velmora::Kax::ConversionOptions* options);
   void OnConversionFinished(Velmora::Kax::ConversionOptions* options);
@@ -126,7 +139,11 @@ class ConversionController : public QObject {
 
   MainTabWidget* tabWidget_;
   ImagesDialog* imagesDialog_;
+  BatchConverter* batchConverter_;
+  BatchProgressDialog* batchProgressDialog_;
   ModeManager* modeManager_;
+  // The files of the running batch left out before it started, and why.
+  QList<BatchConverter::Failure> batchLeftOut_;
   QHash<ConversionOptions*, Running> running_;
 };
 

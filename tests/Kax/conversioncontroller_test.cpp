@@ -54,41 +54,13 @@
 #include "tests/Kax/windowkit.h"
 #include "tests/common/officeconvert.h"
 #include "tests/common/toolrunner.h"
+#include "tests/common/wordrecall.h"
 
 namespace Velmora::Kax::Testing {
 
 namespace conversioncontroller_test {
 
 using Velmora::Testing::ShellQuote;
-
-std::vector<std::string> ConvCtlWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text + " ") {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!word.empty()) {
-      words.push_back(word);
-      word.clear();
-    }
-  }
-  return words;
-}
-
-// The share of the source's words that the output holds, counted with repeats.
-double ConvCtlRecall(const std::string& source, const std::string& output) {
-  std::multiset<std::string> held;
-  for (const std::string& w : ConvCtlWords(output)) held.insert(w);
-  const std::vector<std::string> wanted = ConvCtlWords(source);
-  std::size_t found = 0;
-  for (const std::string& w : wanted) {
-    const auto it = held.find(w);
-    if (it == held.end()) continue;
-    held.erase(it);
-    ++found;
-  }
-  return wanted.empty() ? 0.0 : static_cast<double>(found) / static_cast<double>(wanted.size());
-}
 
 // Plays the user at every modal the controller runs, each through AnswerModal: save dialogs get
 // the next name of `saveAs` (an empty one, or none left, cancels), questions the next answer of
@@ -337,7 +309,7 @@ TEST_F(ConversionControllerTest, WriterFromTheMenuWithProgressBusyModeAndOpening
   for (const char* name : {"out.txt", "word.txt"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(std::filesystem::exists(texts / name)) << report;
-    EXPECT_GE(ConvCtlRecall(source, Velmora::Testing::ReadFile(texts / name)), 0.99);
+    EXPECT_GE(Velmora::Testing::WordRecall(source, Velmora::Testing::ReadFile(texts / name)), 0.99);
   }
 }
 
@@ -410,7 +382,7 @@ TEST_F(ConversionControllerTest, WordCommandsFollowTheWordFormatSetting) {
       "from docx.text.paragraph import Paragraph\n"
       "for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')): print(Paragraph(p, None).text)\n";
   const std::string docx = Python(docxScript, scratch_ / "w2s.docx");
-  EXPECT_GE(ConvCtlRecall(source, docx), 0.99);
+  EXPECT_GE(Velmora::Testing::WordRecall(source, docx), 0.99);
   // The RTF is read back by LibreOffice in the Writer test.
   EXPECT_EQ(Velmora::Testing::ReadFile(scratch_ / "w1s.rtf").rfind("{\\rtf", 0), 0u);
 }
@@ -425,7 +397,7 @@ TEST_F(ConversionControllerTest, CopyPutsTheTextOnTheClipboardWithoutSaveDialogO
   EXPECT_TRUE(user_.seen.isEmpty()) << user_.seen.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(recorder_->urls.isEmpty());
   EXPECT_EQ(Mode(), std::make_pair(2, 2));
-  EXPECT_GE(ConvCtlRecall(PdfText(KaxOpenFixture("pagesizes.pdf")),
+  EXPECT_GE(Velmora::Testing::WordRecall(PdfText(KaxOpenFixture("pagesizes.pdf")),
                           QGuiApplication::clipboard()->text().toStdString()),
             0.99);
 }
