@@ -42,7 +42,7 @@ void SearchTextController::OnSearchStart() {
     dialog_->activateWindow();
   } else if (dialog_->isHidden()) {
     ClearHighlight();
-    dialog_->Fill(text, wholeWords, caseSensitive);
+    dialog_->Init(text, wholeWords, caseSensitive);
     dialog_->show();
   }
 }

@@ -226,6 +226,49 @@ TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {
   EXPECT_EQ(requested, QVariantList({QVariant(1.5)}));
 }
 
+TEST_F(KaxControllerTest, GoToPageAndZoomToThroughTheirDialogs) {
+  WritePdf("forty.pdf", 40);
+  OpenThroughMenu({Path("forty.pdf")});
+  MainDocView* view = controller_->GetCurrentView();
+  ASSERT_NE(view, nullptr);
+  // The opening's first pages drawn, so that the jump's drawing is not queued behind them.
+  ASSERT_TRUE(QTest::qWaitFor([view] { return view->AllPredictionRendered(); }, 30000));
+  // The dialog checks the number itself when OK is clicked.
+  controller_->SetDialogRunner([](QDialog* dialog) {
+    dialog->show();
+    EXPECT_TRUE(TypeInto(dialog, QStringLiteral("GoToPageDialog_m_pageNoLineEdit"), QStringLiteral("30")));
+    EXPECT_TRUE(ClickButton(dialog, QStringLiteral("GoToPageDialog_m_okButton")));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->findChild<QLineEdit*>()->text().toStdString();
+    return dialog->result();
+  });
+  A(28)->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([view] { return view->GetCurrentPageNo() == 30u; }, 30000))
+      << view->GetCurrentPageNo() << " of " << view->GetPageCount();
+
+  ZoomComboBox* zoom = Footer()->GetZoomComboBox();
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    const QString before = zoom->currentText();
+    const double zoomBefore = view->GetZoom();
+    controller_->SetDialogRunner([ok](QDialog* dialog) {
+      dialog->show();
+      auto* box = dialog->findChild<ZoomComboBox*>();
+      box->setEditText(QStringLiteral("150%"));
+      EXPECT_TRUE(ClickButton(dialog, ok ? QStringLiteral("ZoomToDialog_m_okButton")
+                                         : QStringLiteral("ZoomToDialog_m_cancelButton")));
+      return dialog->result();
+    });
+    A(35)->trigger();
+    if (ok) {
+      EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
+      EXPECT_TRUE(QTest::qWaitFor([view] { return view->GetZoom() == 1.5; }, 10000)) << view->GetZoom();
+    } else {
+      EXPECT_EQ(zoom->currentText(), before);
+      EXPECT_EQ(view->GetZoom(), zoomBefore);
+    }
+  }
+}
+
 TEST_F(KaxControllerTest, UserActivityHidesAShownBubble) {
   BubbleHintController* bubbles = window_->GetBubbleHintController();
   QWidget* child = Footer();

@@ -88,7 +88,7 @@ class SearchTextTest : public ::testing::Test {
     QTest::keyClicks(dialog->GetTextEdit(), text);
     return dialog;
   }
-  void FindNext() { QTest::mouseClick(controller_->GetDialog()->GetFindNextButton(), Qt::LeftButton); }
+  void FindNext() { QTest::mouseClick(controller_->GetDialog()->GetSearchButton(), Qt::LeftButton); }
   QRectF HighlightInPage(quint32 page) const {
     MainDocViewPageItem* item = view_->GetPageItem(page);
     const QRectF h = item->GetSearchHighlight();
@@ -104,8 +104,9 @@ class SearchTextTest : public ::testing::Test {
 TEST_F(SearchTextTest, MatchesFollowOneAnotherToTheEnd) {
   SearchMessageCatcher messages;
   OpenAndType("Gamma");
-  EXPECT_EQ(OptionsFrontend::Instance().GetSearchText(), "Gamma");
+  // The text is reported with the search request.
   FindNext();
+  EXPECT_EQ(OptionsFrontend::Instance().GetSearchText(), "Gamma");
   ASSERT_EQ(controller_->GetLastMatchPage(), 3);
   const auto words = Tolk::Testing::PdftotextWords(file_, 3);
   const auto word = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Gamma"; });
@@ -136,7 +137,9 @@ TEST_F(SearchTextTest, EmptyTextChangesNothing) {
   SearchMessageCatcher messages;
   OpenAndType("");
   const int scroll = view_->GetScrollBar(2)->value();
-  FindNext();
+  // Search is disabled on an empty text; Return still asks.
+  EXPECT_FALSE(controller_->GetDialog()->GetSearchButton()->isEnabled());
+  QTest::keyClick(controller_->GetDialog()->GetTextEdit(), Qt::Key_Return);
   EXPECT_EQ(messages.texts, QStringList({"No search text."}));
   EXPECT_EQ(controller_->GetLastMatchPage(), 0);
   EXPECT_EQ(view_->GetScrollBar(2)->value(), scroll);
@@ -196,6 +199,33 @@ TEST_F(SearchTextTest, ReopeningTheHiddenDialogClearsAndRefills) {
   // Typing stores the choices.
   QTest::mouseClick(dialog->GetWholeWordsBox(), Qt::LeftButton);
   EXPECT_TRUE(OptionsFrontend::Instance().GetSearchWholeWords());
+}
+
+TEST_F(SearchTextTest, ARestartedDialogReturnsWhereItWasLeftWithTheStoredValues) {
+  SearchTextDialog* dialog = OpenAndType("Gamma");
+  const QPoint moved = dialog->pos() + QPoint(40, 30);
+  dialog->move(moved);
+  QTest::mouseClick(dialog->GetCancelButton(), Qt::LeftButton);
+  ASSERT_FALSE(dialog->isVisible());
+  OptionsFrontend::Instance().SetSearchText("Beta");
+  OptionsFrontend::Instance().SetSearchWholeWords(true);
+  controller_->OnSearchStart();
+  ASSERT_EQ(controller_->GetDialog(), dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->pos(), moved);
+  EXPECT_EQ(dialog->GetTextEdit()->text(), "Beta");
+  EXPECT_TRUE(dialog->GetWholeWordsBox()->isChecked());
+
+  // Emptied and closed: the stored text comes back, and Search with it.
+  dialog->GetTextEdit()->selectAll();
+  QTest::keyClick(dialog->GetTextEdit(), Qt::Key_Backspace);
+  EXPECT_FALSE(dialog->GetSearchButton()->isEnabled());
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  ASSERT_FALSE(dialog->isVisible());
+  controller_->OnSearchStart();
+  EXPECT_EQ(dialog->GetTextEdit()->text(), "Beta");
+  EXPECT_TRUE(dialog->GetSearchButton()->isEnabled());
+  EXPECT_EQ(dialog->GetSearchButton()->text(), "Search");
 }
 
 TEST_F(SearchTextTest, ProgressPanelFollowsTheSearchMonitor) {
