@@ -33,6 +33,7 @@
 #include "Kax/documentinteraction.h"
 #include "Kax/error.h"
 #include "Kax/maindocviewpageitem.h"
+#include "tests/Kax/annotationkit.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
@@ -112,21 +113,14 @@ const ShapeFiles& ShapeVariant() {
   static const ShapeFiles files = [] {
     ShapeFiles made{folder.Path() / "shapes.pdf", folder.Path() / "bare.pdf"};
     RunCommand("/usr/bin/python3 -c " + ShellQuote(kShapeVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.full) + " " + ShellQuote(made.bare));
+               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.full) + " " +
+               ShellQuote(made.bare));
     return made;
   }();
   return files;
 }
 
 bool ShapeToolsPresent() { return fs::exists(ShapeVariant().bare); }
-
-template <class Model>
-Model* ShapeModel(IPage* page, int index) {
-  const auto models = static_cast<PdfPage*>(page)->GetAnnotations();
-  for (Annotation* model : *models)
-    if (model->GetAnnotationIndex() == index) return dynamic_cast<Model*>(model);
-  return nullptr;
-}
 
 // A page item of the variant's page 1 in a scene without a view.
 struct ShapeScene {
@@ -140,12 +134,14 @@ struct ShapeScene {
   }
   template <class Item, class Model>
   std::unique_ptr<Item> Make(int index) {
-    Model* model = ShapeModel<Model>(document.GetPage(1), index);
+    Model* model = AnnotationKitModel<Model>(document.GetPage(1), index);
     if (!model) return nullptr;
     return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
   }
   // Item units per page unit.
-  double Unit() const { return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100; }
+  double Unit() const {
+    return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100;
+  }
 };
 
 // Sends a press at `from`, moves to `to` with the left button and releases there (item
@@ -174,7 +170,8 @@ void ShapeDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = tru
 template <class Dialog>
 void ShapeOnDialog(const std::function<void(Dialog*)>& act) {
   QTimer::singleShot(0, [act] {
-    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },
+                          10000);
     if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
   });
 }
@@ -197,9 +194,9 @@ TEST(ShapeModels, ReadTheirDictionaries) {
   if (!ShapeToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
   ShapeScene s;
   IPage* page = s.document.GetPage(1);
-  auto* wide = ShapeModel<SquareAnnotation>(page, kShapeSquareWide);
-  auto* dashed = ShapeModel<CircleAnnotation>(page, kShapeCircleDashed);
-  auto* twoComponents = ShapeModel<SquareAnnotation>(page, kShapeSquareTwoComponents);
+  auto* wide = AnnotationKitModel<SquareAnnotation>(page, kShapeSquareWide);
+  auto* dashed = AnnotationKitModel<CircleAnnotation>(page, kShapeCircleDashed);
+  auto* twoComponents = AnnotationKitModel<SquareAnnotation>(page, kShapeSquareTwoComponents);
   ASSERT_TRUE(wide && dashed && twoComponents);
   EXPECT_DOUBLE_EQ(wide->GetLineWidth(), 2.7);
   const auto wideItem = s.Make<SquareAnnotationViewItem, SquareAnnotation>(kShapeSquareWide);
@@ -226,10 +223,11 @@ TEST(ShapeModels, ReadTheirDictionaries) {
     int index;
     int intent;
     bool logged;
-  } polygons[] = {{kShapePolygonCloud, 1, false}, {kShapePolygonDimension, 2, false}, {kShapePolygonUnknown, 0, true}};
+  } polygons[] = {
+      {kShapePolygonCloud, 1, false}, {kShapePolygonDimension, 2, false}, {kShapePolygonUnknown, 0, true}};
   for (const auto& c : polygons) {
     SCOPED_TRACE(c.index);
-    auto* polygon = ShapeModel<PolygonAnnotation>(page, c.index);
+    auto* polygon = AnnotationKitModel<PolygonAnnotation>(page, c.index);
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->GetPolygon(), QPolygonF({{0, 0}, {10, 0}, {10, -10}}));
     KaxLogWatch log;
@@ -247,7 +245,7 @@ TEST(ShapeModels, PolygonWritesAndMoves) {
   const fs::path saved = scratch.Path() / "moved.pdf";
   {
     PdfDocument document(KaxOpenQPath(ShapeVariant().full), QString(), nullptr);
-    auto* polygon = ShapeModel<PolygonAnnotation>(document.GetPage(1), kShapePolygonCloud);
+    auto* polygon = AnnotationKitModel<PolygonAnnotation>(document.GetPage(1), kShapePolygonCloud);
     ASSERT_NE(polygon, nullptr);
     QSignalSpy changed(polygon, &PolygonAnnotation::PolygonPositionChanged);
     const QPolygonF other({{0, 0}, {20, 0}, {20, -10}});
@@ -270,46 +268,35 @@ TEST(ShapeModels, PolygonWritesAndMoves) {
       "import json,sys\nd=json.load(open(sys.argv[1]))\n"
       "for k,v in d['qpdf'][1].items():\n"
       "  v=v.get('value',{})\n"
-      "  if isinstance(v,dict) and v.get('/NM')=='u:poly': print([float(x) for x in v['/Vertices']],[float(x) for x in v['/Rect']])\n";
+      "  if isinstance(v,dict) and v.get('/NM')=='u:poly': print([float(x) for x in "
+      "v['/Vertices']],[float(x) for x in v['/Rect']])\n";
   RunCommand("qpdf --json " + ShellQuote(saved) + " > " + ShellQuote(scratch.Path() / "saved.json"));
-  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kRead) + " " + ShellQuote(scratch.Path() / "saved.json")),
+  EXPECT_EQ(RunCommand("/usr/bin/python3 -c " + ShellQuote(kRead) + " " +
+                       ShellQuote(scratch.Path() / "saved.json")),
             "[5.0, -5.0, 25.0, -5.0, 25.0, 5.0, 5.0, -5.0] [5.0, -5.0, 15.0, 5.0]\n");
 }
 
 namespace {
 
-// A window on the variant without the shapes' appearances, at zoom 1, page 1 drawn.
-struct ShapeWindow {
-  ViewKitWindow kit{ShapeVariant().bare};
-  MainDocViewPageItem* page = nullptr;
-
-  bool Ready() {
-    if (!kit.Exposed()) return false;
-    kit.Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeAnnotations);
-    if (!ViewKitWaitForVisibleImages(kit.View())) return false;
-    page = kit.View()->GetPageItem(1);
-    return page != nullptr;
-  }
-  QGraphicsView* Graphics() { return kit.View()->GetGraphicsView(); }
+// A window on the variant without the shapes' appearances.
+struct ShapeWindow : AnnotationKitWindow {
+  ShapeWindow() : AnnotationKitWindow(ShapeVariant().bare) {}
   template <class Item, class Model>
-  std::unique_ptr<Item> Make(int index) {
-    Model* model = ShapeModel<Model>(kit.Document()->GetPage(1), index);
-    if (!model) return nullptr;
-    return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
-  }
-  QImage Grab() {
-    QCoreApplication::processEvents();
-    return Graphics()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  std::unique_ptr<Item> MakeOwned(int index) {
+    return std::unique_ptr<Item>(Make<Item, Model>(index));
   }
   // The window pixel of a page-space point.
   QPoint Window(const QPointF& point) {
     return Graphics()->mapFromScene(page->mapToScene(page->MapPointFromPage(point)));
   }
-  QRect Window(const QRectF& rect) { return QRect(Window(rect.topLeft()), Window(rect.bottomRight())).normalized(); }
+  QRect Window(const QRectF& rect) {
+    return QRect(Window(rect.topLeft()), Window(rect.bottomRight())).normalized();
+  }
 };
 
 // The bounding box of the pixels of `area` that pass `test`.
-QRect ShapePixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test, int* count = nullptr) {
+QRect ShapePixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test,
+                  int* count = nullptr) {
   QRect box;
   int n = 0;
   const QRect inside = area.intersected(image.rect());
@@ -360,9 +347,12 @@ TEST(ShapeItems, DrawLikePoppler) {
     std::function<bool(QRgb)> border;
     QColor fill;
   } cases[] = {
-      {4, [&] { return window.Make<SquareAnnotationViewItem, SquareAnnotation>(4); }, ShapeIsRed, QColor(0, 255, 0)},
-      {5, [&] { return window.Make<CircleAnnotationViewItem, CircleAnnotation>(5); }, ShapeIsBlue, QColor(255, 255, 0)},
-      {6, [&] { return window.Make<PolygonAnnotationViewItem, PolygonAnnotation>(6); }, ShapeIsMagenta, QColor()},
+      {4, [&] { return window.MakeOwned<SquareAnnotationViewItem, SquareAnnotation>(4); }, ShapeIsRed,
+       QColor(0, 255, 0)},
+      {5, [&] { return window.MakeOwned<CircleAnnotationViewItem, CircleAnnotation>(5); }, ShapeIsBlue,
+       QColor(255, 255, 0)},
+      {6, [&] { return window.MakeOwned<PolygonAnnotationViewItem, PolygonAnnotation>(6); }, ShapeIsMagenta,
+       QColor()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
@@ -371,9 +361,10 @@ TEST(ShapeItems, DrawLikePoppler) {
     const QImage shown = window.Grab();
     const QRectF rect = item->GetAnnotation()->GetBoundingRect();
     const QRect ours = ShapePixels(shown, window.Window(rect).adjusted(-10, -10, 10, 10), c.border);
-    const QRect theirs =
-        ShapePixels(poppler, QRect(popplerPixel(rect.topLeft()), popplerPixel(rect.bottomRight())).adjusted(-10, -10, 10, 10),
-                    c.border);
+    const QRect theirs = ShapePixels(
+        poppler,
+        QRect(popplerPixel(rect.topLeft()), popplerPixel(rect.bottomRight())).adjusted(-10, -10, 10, 10),
+        c.border);
     ASSERT_FALSE(ours.isEmpty());
     ASSERT_FALSE(theirs.isEmpty());
     // Both in page pixels from the rectangle's top-left corner.
@@ -386,14 +377,15 @@ TEST(ShapeItems, DrawLikePoppler) {
     EXPECT_LE(std::abs(a.bottom() - b.bottom()), 2) << a.bottom() << " " << b.bottom();
     const QPoint inside = window.Window(rect.center());
     if (c.fill.isValid())
-      EXPECT_TRUE(ShapeNear(shown.pixel(inside), c.fill, 3)) << QColor(shown.pixel(inside)).name().toStdString();
+      EXPECT_TRUE(ShapeNear(shown.pixel(inside), c.fill, 3))
+          << QColor(shown.pixel(inside)).name().toStdString();
     else
       EXPECT_EQ(shown.pixel(inside), bare.pixel(inside));
   }
 
   // The cloud: n + 1 arcs on an edge between n and n + 1 times 0.75 r (r = 20 at width 0),
   // and its blue preview shown.
-  auto cloud = window.Make<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeCloudCopy);
+  auto cloud = window.MakeOwned<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeCloudCopy);
   ASSERT_NE(cloud, nullptr);
   EXPECT_EQ(cloud->GetIntention(), 1);
   const QPolygonF vertices = cloud->GetVertices();
@@ -413,31 +405,35 @@ TEST(ShapeItems, DrawLikePoppler) {
   cloud.reset();
 
   // The dimension: fill and handles, no border.
-  auto dimension = window.Make<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeDimensionCopy);
+  auto dimension = window.MakeOwned<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeDimensionCopy);
   ASSERT_NE(dimension, nullptr);
   dimension->SetEditState(true);
   const QImage withDimension = window.Grab();
-  const QRect dimensionArea = window.Window(dimension->GetAnnotation()->GetBoundingRect()).adjusted(-10, -10, 10, 10);
+  const QRect dimensionArea =
+      window.Window(dimension->GetAnnotation()->GetBoundingRect()).adjusted(-10, -10, 10, 10);
   int border = 0;
   (void)ShapePixels(withDimension, dimensionArea, ShapeIsMagenta, &border);
   EXPECT_EQ(border, 0);
   const QPointF centroid = (dimension->mapToScene(dimension->GetVertices()[0]) +
                             dimension->mapToScene(dimension->GetVertices()[1]) +
-                            dimension->mapToScene(dimension->GetVertices()[2])) / 3;
-  EXPECT_TRUE(ShapeNear(withDimension.pixel(window.Graphics()->mapFromScene(centroid)), QColor(0, 255, 255), 3));
+                            dimension->mapToScene(dimension->GetVertices()[2])) /
+                           3;
+  EXPECT_TRUE(
+      ShapeNear(withDimension.pixel(window.Graphics()->mapFromScene(centroid)), QColor(0, 255, 255), 3));
   const QPoint handle = window.Graphics()->mapFromScene(dimension->mapToScene(dimension->GetVertices()[0]));
   EXPECT_TRUE(ShapeIsBlue(withDimension.pixel(handle)));
   dimension.reset();
 
   // A vertex at 1e9: the edges to it have no arcs and are drawn straight, the third has arcs.
-  auto far = window.Make<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeFarCloud);
+  auto far = window.MakeOwned<PolygonAnnotationViewItem, PolygonAnnotation>(kShapeFarCloud);
   ASSERT_NE(far, nullptr);
   EXPECT_FALSE(far->GetCloudRects().value(0).isEmpty());
   EXPECT_TRUE(far->GetCloudRects().value(1).isEmpty());
   EXPECT_TRUE(far->GetCloudRects().value(2).isEmpty());
   const QImage withFar = window.Grab();
   int farBorder = 0;
-  (void)ShapePixels(withFar, window.Window(far->GetAnnotation()->GetBoundingRect()).adjusted(-30, -30, 30, 30),
+  (void)ShapePixels(withFar,
+                    window.Window(far->GetAnnotation()->GetBoundingRect()).adjusted(-30, -30, 30, 30),
                     ShapeIsMagenta, &farBorder);
   EXPECT_GT(farBorder, 50);
 }
@@ -625,7 +621,8 @@ TEST(ShapeDialogs, FieldsAndSignals) {
   KaxOpenStartLibraries();
   ClosedShapeOptionsDialog closed;
   OpenShapeOptionsDialog open;
-  for (ShapeOptionsForm* dialog : {static_cast<ShapeOptionsForm*>(&closed), static_cast<ShapeOptionsForm*>(&open)}) {
+  for (ShapeOptionsForm* dialog :
+       {static_cast<ShapeOptionsForm*>(&closed), static_cast<ShapeOptionsForm*>(&open)}) {
     SCOPED_TRACE(dialog->metaObject()->className());
     auto* slider = dialog->findChild<QSlider*>("m_opacitySlider");
     auto* edit = dialog->findChild<QLineEdit*>("m_opacityLineEdit");

@@ -149,7 +149,8 @@ bool GeometricalShapeAnnotationViewItem::MayReport(QGraphicsSceneMouseEvent* eve
          QLineF(event->pos(), pressPosition).length() > kShapeReleaseDistance;
 }
 
-void GeometricalShapeAnnotationViewItem::MovePreview(QGraphicsSceneMouseEvent* event, const QRectF& previewRect) {
+void GeometricalShapeAnnotationViewItem::MovePreview(QGraphicsSceneMouseEvent* event,
+                                                     const QRectF& previewRect) {
   AnnotationViewPrediciton* preview = GetPrediction();
   MainDocViewPageItem* page = GetPageItem();
   if (!preview) return;
@@ -170,7 +171,9 @@ void GeometricalShapeAnnotationViewItem::MovePreview(QGraphicsSceneMouseEvent* e
     horizontal = ShapeBound(r.left() + delta.x(), limits.left(), limits.right()) - r.left();
   else
     horizontal = ShapeBound(r.right() + delta.x(), limits.left(), limits.right()) - r.right();
-  const auto fromFrame = [&](const QPointF& p) { return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p); };
+  const auto fromFrame = [&](const QPointF& p) {
+    return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p);
+  };
   const QPointF step = fromFrame(QPointF(horizontal, vertical)) - fromFrame(QPointF(0, 0));
   preview->setTransform(QTransform::fromTranslate(step.x(), step.y()), true);
   preview->update();
@@ -227,11 +230,12 @@ void GeometricalShapeAnnotationViewItem::ResizePreview(QGraphicsSceneMouseEvent*
   event->accept();
 }
 
-QRectF GeometricalShapeAnnotationViewItem::ResizedBoundingRect(RectShapePrediction* preview, const QRectF& bounds,
+QRectF GeometricalShapeAnnotationViewItem::ResizedBoundingRect(RectShapePrediction* preview,
+                                                               const QRectF& bounds,
                                                                const QRectF& inner) const {
   const QRectF proposed = MapRectToPdf(preview->mapRectToParent(preview->GetRect()));
-  return proposed.adjusted(bounds.left() - inner.left(), bounds.top() - inner.top(), bounds.right() - inner.right(),
-                           bounds.bottom() - inner.bottom());
+  return proposed.adjusted(bounds.left() - inner.left(), bounds.top() - inner.top(),
+                           bounds.right() - inner.right(), bounds.bottom() - inner.bottom());
 }
 
 bool GeometricalShapeAnnotationViewItem::RunClosedShapeDialog(InDialogClosedShapeProperties* before,
@@ -245,7 +249,8 @@ bool GeometricalShapeAnnotationViewItem::RunClosedShapeDialog(InDialogClosedShap
   dialog.SetTitle(model.title);
   dialog.SetSubject(model.subject);
   QDateTime modified;
-  (void)ReadModificationDate(&modified, "Velmora::Kax::GeometricalShapeAnnotationViewItem::ShowPropertiesDialog");
+  (void)ReadModificationDate(&modified,
+                             "Velmora::Kax::GeometricalShapeAnnotationViewItem::ShowPropertiesDialog");
   dialog.SetModificationDate(modified);
   dialog.SetDashPattern(lineDashPattern_);
   // The item is reached through its own slots, which each subtype may replace.
@@ -265,7 +270,7 @@ bool GeometricalShapeAnnotationViewItem::RunClosedShapeDialog(InDialogClosedShap
   update();
   if (!accepted) return false;
   *before = restored;
-  *after = {dialog.GetLineColor(), dialog.GetFillColor(), dialog.GetLineWidth(), dialog.GetOpacity(),
+  *after = {dialog.GetLineColor(),   dialog.GetFillColor(), dialog.GetLineWidth(), dialog.GetOpacity(),
             dialog.GetDashPattern(), dialog.GetTitle(),     dialog.GetSubject()};
   return true;
 }

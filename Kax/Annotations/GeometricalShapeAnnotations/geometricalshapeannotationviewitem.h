@@ -69,8 +69,8 @@ class RectShapePrediction : public AnnotationViewPrediciton {
 // The record of a closed-shape model (circle, square, polygon).
 template <class Model>
 InDialogClosedShapeProperties ClosedShapeRecordOf(Model* model) {
-  return {model->GetColor(),   model->GetInnerColor(), model->GetLineWidth(), model->GetOpacity(),
-          model->GetLineDashPattern(), model->GetTitle(), model->GetSubject()};
+  return {model->GetColor(),           model->GetInnerColor(), model->GetLineWidth(), model->GetOpacity(),
+          model->GetLineDashPattern(), model->GetTitle(),      model->GetSubject()};
 }
 
 class GeometricalShapeAnnotationViewItem : public MarkupAnnotationViewItem {
@@ -117,7 +117,9 @@ class GeometricalShapeAnnotationViewItem : public MarkupAnnotationViewItem {
   // and the rectangle keeps 5 units in each direction.
   void ResizePreview(QGraphicsSceneMouseEvent* event, int bits, RectShapePrediction* preview);
   // The page-space offset from `from` to `to` (item coordinates).
-  QPointF PdfOffset(const QPointF& from, const QPointF& to) const { return MapPointToPdf(to) - MapPointToPdf(from); }
+  QPointF PdfOffset(const QPointF& from, const QPointF& to) const {
+    return MapPointToPdf(to) - MapPointToPdf(from);
+  }
   // The rectangle a resized preview proposes: its rectangle in page space grown by the
   // model's rectangle differences (`bounds` less `inner`).
   QRectF ResizedBoundingRect(RectShapePrediction* preview, const QRectF& bounds, const QRectF& inner) const;

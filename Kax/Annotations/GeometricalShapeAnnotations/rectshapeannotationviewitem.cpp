@@ -6,8 +6,8 @@
 
 namespace Velmora::Kax {
 
-RectShapeAnnotationViewItem::RectShapeAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem,
-                                                         QGraphicsItem* parent)
+RectShapeAnnotationViewItem::RectShapeAnnotationViewItem(MarkupAnnotation* annotation,
+                                                         MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : GeometricalShapeAnnotationViewItem(annotation, pageItem, parent) {}
 
 void RectShapeAnnotationViewItem::SetUpFromModel(RectShapePrediction* preview) {

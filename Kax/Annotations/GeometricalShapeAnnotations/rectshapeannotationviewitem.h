@@ -13,7 +13,8 @@ class RectShapeAnnotationViewItem : public GeometricalShapeAnnotationViewItem {
   Q_OBJECT
 
  public:
-  RectShapeAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  RectShapeAnnotationViewItem(MarkupAnnotation* annotation, MainDocViewPageItem* pageItem,
+                              QGraphicsItem* parent);
 
   QRectF GetInnerRect() const { return innerRect_; }
   int GetHandleBits() const { return handleBits_; }

@@ -5,8 +5,8 @@
 #include <QColor>
 #include <QRectF>
 #include <array>
-#include <vector>
 #include <functional>
+#include <vector>
 
 #include "Kax/Annotations/annotation.h"
 
@@ -60,7 +60,8 @@ QColor InnerColor(const Call& call, Library& library, const char* function) {
 template <class Library>
 bool InnerIndent(const Call& call, Library& library, const char* function, std::array<double, 4>* indent) {
   if (!call(function, [&] { *indent = library.GetInnerIndent(); })) return false;
-  if ((*indent)[0] == -1 && (*indent)[1] == -1 && (*indent)[2] == -1 && (*indent)[3] == -1) *indent = {0, 0, 0, 0};
+  if ((*indent)[0] == -1 && (*indent)[1] == -1 && (*indent)[2] == -1 && (*indent)[3] == -1)
+    *indent = {0, 0, 0, 0};
   return true;
 }
 

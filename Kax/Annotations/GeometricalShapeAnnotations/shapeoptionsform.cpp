@@ -49,9 +49,9 @@ ShapeOptionsForm::ShapeOptionsForm(const QString& pattern, int tabMinimumHeight,
   fillButton_->setObjectName(QStringLiteral("m_fillColorButton"));
   grid->addWidget(fillButton_, 3, 1);
 
-  for (const QVector<qreal>& dashes : {QVector<qreal>{1, 0}, QVector<qreal>{1, 2}, QVector<qreal>{3, 2},
-                                       QVector<qreal>{4, 3}, QVector<qreal>{4, 2, 2, 2},
-                                       QVector<qreal>{4, 3, 16, 3}, QVector<qreal>{8, 4, 4, 4}})
+  for (const QVector<qreal>& dashes :
+       {QVector<qreal>{1, 0}, QVector<qreal>{1, 2}, QVector<qreal>{3, 2}, QVector<qreal>{4, 3},
+        QVector<qreal>{4, 2, 2, 2}, QVector<qreal>{4, 3, 16, 3}, QVector<qreal>{8, 4, 4, 4}})
     AddDashPattern(DashPattern{dashes, 0});
   presetting_ = true;
   styleBox_->setCurrentIndex(0);

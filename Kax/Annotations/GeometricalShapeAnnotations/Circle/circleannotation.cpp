@@ -17,7 +17,8 @@ std::function<bool(const char*, const std::function<void()>&)> CircleAnnotation:
 }
 
 qreal CircleAnnotation::GetLineWidth() {
-  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::GetLineWidth");
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *circle_,
+                                          "Velmora::Kax::CircleAnnotation::GetLineWidth");
 }
 
 DashPattern CircleAnnotation::GetLineDashPattern() {
@@ -26,13 +27,14 @@ DashPattern CircleAnnotation::GetLineDashPattern() {
 }
 
 QColor CircleAnnotation::GetInnerColor() {
-  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::GetInnerColor");
+  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *circle_,
+                                           "Velmora::Kax::CircleAnnotation::GetInnerColor");
 }
 
 QRectF CircleAnnotation::GetInnerRect() {
   std::array<double, 4> indent{};
-  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::GetInnerRect",
-                                          &indent))
+  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *circle_,
+                                          "Velmora::Kax::CircleAnnotation::GetInnerRect", &indent))
     return QRectF(0, 0, 0, 0);
   return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
 }

@@ -14,7 +14,8 @@ CircleAnnotationViewItem::CircleAnnotationViewItem(CircleAnnotation* model, Main
     : RectShapeAnnotationViewItem(model, pageItem, parent), model_(model) {
   SetUpFromModel(new CirclePredictionItem(model_, this));
   connect(model_, &CircleAnnotation::LineWidthChanged, this, &CircleAnnotationViewItem::SetPenThickness);
-  connect(model_, &CircleAnnotation::LineDashPatternChanged, this, &CircleAnnotationViewItem::SetLineDashPattern);
+  connect(model_, &CircleAnnotation::LineDashPatternChanged, this,
+          &CircleAnnotationViewItem::SetLineDashPattern);
   connect(model_, &CircleAnnotation::InnerColorChanged, this, &CircleAnnotationViewItem::SetFillColor);
   connect(model_, &Annotation::AnnotationColorChanged, this, &CircleAnnotationViewItem::SetColor);
 }
@@ -47,7 +48,8 @@ void CircleAnnotationViewItem::SetEditState(bool editState) {
   RectShapeAnnotationViewItem::SetEditState(editState);
 }
 
-void CircleAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void CircleAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                     QWidget* widget) {
   painter->save();
   painter->setClipRect(boundingRect().adjusted(-5, -5, 5, 5));
   painter->setRenderHint(QPainter::Antialiasing, true);

@@ -29,7 +29,8 @@ std::function<bool(const char*, const std::function<void()>&)> PolygonAnnotation
 }
 
 qreal PolygonAnnotation::GetLineWidth() {
-  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *polygon_, "Velmora::Kax::PolygonAnnotation::GetLineWidth");
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *polygon_,
+                                          "Velmora::Kax::PolygonAnnotation::GetLineWidth");
 }
 
 DashPattern PolygonAnnotation::GetLineDashPattern() {

@@ -15,12 +15,14 @@ PolygonAnnotationPrediction::PolygonAnnotationPrediction(PolygonAnnotation* mode
     : AnnotationViewPrediciton(parent), model_(model) {
   if (auto* item = dynamic_cast<PolygonAnnotationViewItem*>(parent)) {
     QPolygonF vertices;
-    for (const QPointF& vertex : item->MapPolygonFromPdf(model_->GetPolygon())) vertices.append(mapFromParent(vertex));
+    for (const QPointF& vertex : item->MapPolygonFromPdf(model_->GetPolygon()))
+      vertices.append(mapFromParent(vertex));
     vertices_ = vertices;
   }
   rect_ = vertices_.boundingRect();
   dashPattern_ = model_->GetLineDashPattern();
-  connect(model_, &PolygonAnnotation::LineDashPatternChanged, this, &PolygonAnnotationPrediction::SetDashPattern);
+  connect(model_, &PolygonAnnotation::LineDashPatternChanged, this,
+          &PolygonAnnotationPrediction::SetDashPattern);
 }
 
 void PolygonAnnotationPrediction::SetVertex(int index, const QPointF& point) {
@@ -67,7 +69,8 @@ PolygonAnnotationViewItem::PolygonAnnotationViewItem(PolygonAnnotation* model, M
   if (intent_ != PolygonAnnotation::IntentionCloud) preview_->SetVisible(false);
   connect(model_, &PolygonAnnotation::PolygonPositionChanged, this, &PolygonAnnotationViewItem::SetPolygon);
   connect(model_, &PolygonAnnotation::InnerColorChanged, this, &PolygonAnnotationViewItem::SetFillColor);
-  connect(model_, &PolygonAnnotation::LineDashPatternChanged, this, &PolygonAnnotationViewItem::SetLineDashPattern);
+  connect(model_, &PolygonAnnotation::LineDashPatternChanged, this,
+          &PolygonAnnotationViewItem::SetLineDashPattern);
   connect(model_, &PolygonAnnotation::LineWidthChanged, this, &PolygonAnnotationViewItem::SetPenThickness);
   connect(model_, &Annotation::AnnotationColorChanged, this, &PolygonAnnotationViewItem::SetColor);
 }
@@ -119,7 +122,8 @@ void PolygonAnnotationViewItem::UpdateShapePaths() {
   hitPath_ = stroker.createStroke(border);
 }
 
-void PolygonAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void PolygonAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                      QWidget* widget) {
   painter->save();
   painter->setClipRect(boundingRect().adjusted(-20, -20, 20, 20));
   painter->setRenderHint(QPainter::Antialiasing, true);
@@ -178,7 +182,8 @@ void PolygonAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) 
   const QPointF delta = preview_->mapFromParent(event->pos()) - preview_->mapFromParent(event->lastPos());
   const QPointF vertex = preview_->GetVertex(grabbedVertex_);
   QRectF page(-1e9, -1e9, 2e9, 2e9);
-  if (MainDocViewPageItem* pageItem = GetPageItem()) page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
+  if (MainDocViewPageItem* pageItem = GetPageItem())
+    page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
   const qreal x = std::max(page.left(), std::min(vertex.x() + delta.x(), page.right()));
   const qreal y = std::max(page.top(), std::min(vertex.y() + delta.y(), page.bottom()));
   preview_->SetVertex(grabbedVertex_, QPointF(x, y));

@@ -17,7 +17,8 @@ std::function<bool(const char*, const std::function<void()>&)> SquareAnnotation:
 }
 
 qreal SquareAnnotation::GetLineWidth() {
-  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::GetLineWidth");
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *square_,
+                                          "Velmora::Kax::SquareAnnotation::GetLineWidth");
 }
 
 DashPattern SquareAnnotation::GetLineDashPattern() {
@@ -26,13 +27,14 @@ DashPattern SquareAnnotation::GetLineDashPattern() {
 }
 
 QColor SquareAnnotation::GetInnerColor() {
-  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::GetInnerColor");
+  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *square_,
+                                           "Velmora::Kax::SquareAnnotation::GetInnerColor");
 }
 
 QRectF SquareAnnotation::GetInnerRect() {
   std::array<double, 4> indent{};
-  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::GetInnerRect",
-                                          &indent))
+  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *square_,
+                                          "Velmora::Kax::SquareAnnotation::GetInnerRect", &indent))
     return QRectF(0, 0, 0, 0);
   return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
 }

@@ -15,7 +15,8 @@ SquareAnnotationViewItem::SquareAnnotationViewItem(SquareAnnotation* model, Main
   SetUpFromModel(new SquareAnnotationPrediction(model_, this));
   connect(model_, &SquareAnnotation::InnerRectChanged, this, &SquareAnnotationViewItem::SetInnerRect);
   connect(model_, &SquareAnnotation::LineWidthChanged, this, &SquareAnnotationViewItem::SetPenThickness);
-  connect(model_, &SquareAnnotation::LineDashPatternChanged, this, &SquareAnnotationViewItem::SetLineDashPattern);
+  connect(model_, &SquareAnnotation::LineDashPatternChanged, this,
+          &SquareAnnotationViewItem::SetLineDashPattern);
   connect(model_, &SquareAnnotation::InnerColorChanged, this, &SquareAnnotationViewItem::SetFillColor);
   connect(model_, &Annotation::AnnotationColorChanged, this, &SquareAnnotationViewItem::SetColor);
 }
