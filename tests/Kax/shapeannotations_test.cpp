@@ -438,6 +438,36 @@ TEST(ShapeItems, DrawLikePoppler) {
   EXPECT_GT(farBorder, 50);
 }
 
+// A square dragged by the mouse in the shown view: the preview follows, the release reports
+// the move in page units and the square stays.
+TEST(ShapeItems, DragThroughTheView) {
+  KaxOpenStartLibraries();
+  if (!ShapeToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
+  ShapeWindow window;
+  ASSERT_TRUE(window.Ready());
+  auto square = window.MakeOwned<SquareAnnotationViewItem, SquareAnnotation>(4);
+  ASSERT_NE(square, nullptr);
+  square->SetEditable(true);
+  square->SetEditState(true);
+  QSignalSpy moved(square.get(), &AnnotationViewItem::ItemMoved);
+  const QRectF before = square->sceneBoundingRect();
+  const double unit = QLineF(window.page->mapToScene(window.page->MapPointFromPage(QPointF(0, 0))),
+                             window.page->mapToScene(window.page->MapPointFromPage(QPointF(100, 0))))
+                          .length() /
+                      100;
+  QWidget* viewport = window.Graphics()->viewport();
+  const QPoint press = window.Graphics()->mapFromScene(square->mapToScene(square->GetInnerRect().center()));
+  QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+  QTest::mouseMove(viewport, press + QPoint(30, 0));
+  EXPECT_TRUE(square->GetPrediction()->isVisible());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + QPoint(30, 0));
+  EXPECT_FALSE(square->GetPrediction()->isVisible());
+  ASSERT_EQ(moved.count(), 1);
+  EXPECT_NEAR(moved[0][1].toPointF().x(), 30 / unit, 0.01);
+  EXPECT_NEAR(moved[0][1].toPointF().y(), 0, 0.01);
+  EXPECT_EQ(square->sceneBoundingRect(), before);
+}
+
 // The handle bits and cursors of a rectangle, and where circles and squares are hit.
 TEST(ShapeItems, HandlesAndHits) {
   const QRectF rect(0, 0, 100, 50);
