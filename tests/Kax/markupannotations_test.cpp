@@ -47,6 +47,7 @@
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
 #include "Kax/maindocviewpageitem.h"
+#include "tests/Kax/annotationkit.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -101,40 +102,9 @@ const fs::path& MarkupVariant() {
 
 bool MarkupToolsPresent() { return fs::exists(MarkupVariant()); }
 
-// The model of the page's annotation at `index`.
-template <class Model>
-Model* MarkupModel(IPage* page, int index) {
-  const auto models = static_cast<PdfPage*>(page)->GetAnnotations();
-  for (Annotation* model : *models)
-    if (model->GetAnnotationIndex() == index) return dynamic_cast<Model*>(model);
-  return nullptr;
-}
-
 // A window on the variant at zoom 1, its page 1 drawn.
-struct MarkupWindow {
-  ViewKitWindow kit{MarkupVariant()};
-  MainDocViewPageItem* page = nullptr;
-
-  // In the annotation editing mode, whose pages take the mouse on their annotation layer.
-  bool Ready() {
-    if (!kit.Exposed()) return false;
-    kit.Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeAnnotations);
-    if (!ViewKitWaitForVisibleImages(kit.View())) return false;
-    page = kit.View()->GetPageItem(1);
-    return page != nullptr;
-  }
-  IPage* Page() { return kit.Document()->GetPage(1); }
-  QGraphicsView* Graphics() { return kit.View()->GetGraphicsView(); }
-  QGraphicsItem* Layer() { return page->GetLayerItem(MainDocViewPageItem::AnnotationLayer); }
-  template <class Item, class Model>
-  Item* Make(int index) {
-    Model* model = MarkupModel<Model>(Page(), index);
-    return model ? new Item(model, page, Layer()) : nullptr;
-  }
-  QImage Grab() {
-    QCoreApplication::processEvents();
-    return Graphics()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  }
+struct MarkupWindow : AnnotationKitWindow {
+  MarkupWindow() : AnnotationKitWindow(MarkupVariant()) {}
   // The item's border rectangle in window pixels.
   QRect WindowRect(AnnotationViewItem* item) {
     return Graphics()->mapFromScene(item->mapToScene(item->GetBorderRect())).boundingRect();
@@ -304,7 +274,7 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
 
   // Squiggly copies 3.5 and 0.9 item units wide: three wave points at 1, 4 and 5 from the
   // left end, then nothing.
-  auto* squiggly = MarkupModel<SquigglyAnnotation>(window.Page(), 10);
+  auto* squiggly = AnnotationKitModel<SquigglyAnnotation>(window.Page(), 10);
   ASSERT_NE(squiggly, nullptr);
   const QRectF original = squiggly->GetBoundingRect();
   for (const auto& [width, points] : {std::pair{3.5, 3}, std::pair{0.9, 0}}) {
@@ -331,7 +301,8 @@ TEST(MarkupItems, HoverTooltips) {
   if (!MarkupToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
   MarkupWindow window;
   ASSERT_TRUE(window.Ready());
-  MarkupModel<HighlightAnnotation>(window.Page(), 8)->SetAnnotationContent(QStringLiteral("Marked words"));
+  AnnotationKitModel<HighlightAnnotation>(window.Page(), 8)
+      ->SetAnnotationContent(QStringLiteral("Marked words"));
   std::unique_ptr<AnnotationViewItem> highlight(
       window.Make<HighlightAnnotationViewItem, HighlightAnnotation>(8));
   std::unique_ptr<AnnotationViewItem> underline(
@@ -385,7 +356,7 @@ TEST(MarkupItems, StickyNotes) {
                {0, 2, "Note", "textNote.png"}};
   for (const auto& c : icons) {
     SCOPED_TRACE(c.index);
-    auto* model = MarkupModel<StickyNoteAnnotation>(page, c.index);
+    auto* model = AnnotationKitModel<StickyNoteAnnotation>(page, c.index);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetIconType(), c.type);
     EXPECT_EQ(Annotations::StickyNoteIconText(c.type), QString::fromLatin1(c.text));
@@ -398,7 +369,8 @@ TEST(MarkupItems, StickyNotes) {
 
   // Red turns the picture's white pixels red and keeps its transparent ones transparent.
   {
-    StickyNoteAnnotationViewItem item(MarkupModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem, layer);
+    StickyNoteAnnotationViewItem item(AnnotationKitModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem,
+                                      layer);
     const QImage picture = QImage(GetResDirPath(false) + Annotations::StickyNoteIconImagePath(7))
                                .convertToFormat(QImage::Format_ARGB32);
     const QImage tinted = item.GetIconImage().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -433,7 +405,8 @@ TEST(MarkupItems, StickyNotes) {
   // its top-left corner.
   {
     pageItem->setRotation(90);
-    StickyNoteAnnotationViewItem item(MarkupModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem, layer);
+    StickyNoteAnnotationViewItem item(AnnotationKitModel<StickyNoteAnnotation>(page, kNoteCheck), pageItem,
+                                      layer);
     auto angle = [&] {
       return QLineF(item.mapToScene(QPointF(0, 0)), item.mapToScene(QPointF(10, 0))).angle();
     };
@@ -446,16 +419,16 @@ TEST(MarkupItems, StickyNotes) {
   }
 
   // Review states.
-  EXPECT_EQ(MarkupModel<StickyNoteAnnotation>(page, kNoteUnmarked)->GetState(), StateUnmarked);
+  EXPECT_EQ(AnnotationKitModel<StickyNoteAnnotation>(page, kNoteUnmarked)->GetState(), StateUnmarked);
   {
     KaxLogWatch log;
-    EXPECT_EQ(MarkupModel<StickyNoteAnnotation>(page, 0)->GetState(), StateNotSet);
+    EXPECT_EQ(AnnotationKitModel<StickyNoteAnnotation>(page, 0)->GetState(), StateNotSet);
     ASSERT_TRUE(log.Found());
     const std::string text = log.NewText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("Kax::StickyNoteAnnotation::GetState"), std::string::npos) << text;
   }
-  auto* note = MarkupModel<StickyNoteAnnotation>(page, kNoteCheck);
+  auto* note = AnnotationKitModel<StickyNoteAnnotation>(page, kNoteCheck);
   StickyNoteAnnotationViewItem item(note, pageItem, layer);
   QSignalSpy changed(note, &Annotation::StateChanged);
   std::unique_ptr<StickyNoteAnnotation> reply(note->SetAnnotationState(StateAccepted));
@@ -775,16 +748,16 @@ TEST(MarkupItems, CaretInnerRectangle) {
   if (!MarkupToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
   PdfDocument document(KaxOpenQPath(MarkupVariant()), QString(), nullptr);
   IPage* page = document.GetPage(1);
-  auto* caret = MarkupModel<CaretAnnotation>(page, kCaretOnOrigin);
+  auto* caret = AnnotationKitModel<CaretAnnotation>(page, kCaretOnOrigin);
   ASSERT_NE(caret, nullptr);
   EXPECT_EQ(caret->GetBoundingRect(), QRectF(0, 0, 20, 10));
   EXPECT_EQ(caret->GetInnerRect(), QRectF(3, 2, 13, 7));
   EXPECT_TRUE(caret->IsParagraphSymbol());
   // Without RD the inner rectangle is the whole rectangle.
-  auto* plain = MarkupModel<CaretAnnotation>(page, 12);
+  auto* plain = AnnotationKitModel<CaretAnnotation>(page, 12);
   EXPECT_EQ(plain->GetInnerRect(), plain->GetBoundingRect());
 
-  auto* wide = MarkupModel<CaretAnnotation>(page, kCaretTooWide);
+  auto* wide = AnnotationKitModel<CaretAnnotation>(page, kCaretTooWide);
   ASSERT_NE(wide, nullptr);
   KaxLogWatch log;
   EXPECT_EQ(wide->GetInnerRect(), QRectF(0, 0, 0, 0));

@@ -1,10 +1,42 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotation.h"
 
+#include "Kax/Annotations/GeometricalShapeAnnotations/shapeannotationaccess.h"
 #include "pdf/dal/circle.h"
 
 namespace Velmora::Kax {
 
 CircleAnnotation::CircleAnnotation(std::shared_ptr<Mosk::DAL::Circle> annotation, IPage* page)
-    : MarkupAnnotation(std::move(annotation), page) {}
+    : MarkupAnnotation(annotation, page), circle_(std::move(annotation)) {}
+
+CircleAnnotation::~CircleAnnotation() = default;
+
+std::function<bool(const char*, const std::function<void()>&)> CircleAnnotation::LibraryCall() {
+  return [this](const char* function, const std::function<void()>& call) {
+    return CallLibrary(__FILE__, __LINE__, function, call);
+  };
+}
+
+qreal CircleAnnotation::GetLineWidth() {
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *circle_,
+                                          "Velmora::Kax::CircleAnnotation::GetLineWidth");
+}
+
+DashPattern CircleAnnotation::GetLineDashPattern() {
+  return ShapeAnnotationAccess::LineDashPattern(LibraryCall(), *circle_,
+                                                "Velmora::Kax::CircleAnnotation::GetLineDashPattern");
+}
+
+QColor CircleAnnotation::GetInnerColor() {
+  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *circle_,
+                                           "Velmora::Kax::CircleAnnotation::GetInnerColor");
+}
+
+QRectF CircleAnnotation::GetInnerRect() {
+  std::array<double, 4> indent{};
+  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *circle_,
+                                          "Velmora::Kax::CircleAnnotation::GetInnerRect", &indent))
+    return QRectF(0, 0, 0, 0);
+  return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
+}
 
 }  // namespace Velmora::Kax

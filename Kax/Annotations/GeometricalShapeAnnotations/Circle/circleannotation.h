@@ -1,5 +1,6 @@
 #pragma once
-// The model of an ellipse annotation.
+// The model of an ellipse annotation: the ellipse is inscribed in the inner rectangle, the
+// annotation rectangle less the rectangle differences (RD).
 #include "Kax/Annotations/markupannotation.h"
 
 namespace Velmora::Mosk::DAL {
@@ -13,9 +14,31 @@ class CircleAnnotation : public MarkupAnnotation {
 
  public:
   CircleAnnotation(std::shared_ptr<Mosk::DAL::Circle> annotation, IPage* page);
+  ~CircleAnnotation() override;
 
   int GetType() const override { return AnnotationCircle; }
   void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
+
+  // 1 on failure.
+  qreal GetLineWidth();
+  // Empty on failure; solid (1, 0) unless the border style is dashed.
+  DashPattern GetLineDashPattern();
+  // Transparent without a three-component interior colour.
+  QColor GetInnerColor();
+  // Scene space; the bounding rectangle itself without RD, a null rectangle on failure.
+  QRectF GetInnerRect();
+
+ signals:
+  void LineWidthChanged(qreal width);
+  void LineDashPatternChanged(Velmora::Kax::DashPattern pattern);
+  void InnerColorChanged(QColor color);
+  void InnerRectChanged(QRectF rect);
+
+ private:
+  // The locked, logging library call the shared reads take.
+  std::function<bool(const char*, const std::function<void()>&)> LibraryCall();
+
+  std::shared_ptr<Mosk::DAL::Circle> circle_;
 };
 
 }  // namespace Velmora::Kax

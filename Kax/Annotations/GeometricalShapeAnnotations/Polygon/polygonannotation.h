@@ -1,5 +1,9 @@
 #pragma once
-// The model of a polygon annotation.
+// The model of a polygon annotation: a closed run through its vertices with an intent, a plain
+// polygon, a cloud or a dimension. Vertices are scene points (y downwards); the library's
+// closing repetition of the first point is not kept.
+#include <QPolygonF>
+
 #include "Kax/Annotations/markupannotation.h"
 
 namespace Velmora::Mosk::DAL {
@@ -12,11 +16,41 @@ class PolygonAnnotation : public MarkupAnnotation {
   Q_OBJECT
 
  public:
+  // What GetIntention answers.
+  enum Intention : int { IntentionNone = 0, IntentionCloud = 1, IntentionDimension = 2 };
+
   PolygonAnnotation(std::shared_ptr<Mosk::DAL::Polygon> annotation, IPage* page);
+  ~PolygonAnnotation() override;
 
   int GetType() const override { return AnnotationPolygon; }
-  // Moves the rectangle only until the model moves its own points as well.
-  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
+  // Moves the rectangle and every vertex; a zero offset re-announces both.
+  void MoveBy(const QPointF& offset) override;
+
+  // 1 on failure.
+  qreal GetLineWidth();
+  // 0 on failure, also for an intent the library does not know.
+  int GetIntention();
+  // Empty on failure.
+  QPolygonF GetPolygon();
+  // Empty on failure; solid (1, 0) unless the border style is dashed.
+  DashPattern GetLineDashPattern();
+  // Transparent without a three-component interior colour.
+  QColor GetInnerColor();
+  // Writes changed vertices, closing the stored list, and announces them; equal vertices are
+  // only announced with `force`.
+  void SetPolygon(const QPolygonF& vertices, bool force = false);
+
+ signals:
+  void LineWidthChanged(qreal width);
+  void LineDashPatternChanged(Velmora::Kax::DashPattern pattern);
+  void InnerColorChanged(QColor color);
+  void PolygonPositionChanged(QPolygonF vertices);
+
+ private:
+  // The locked, logging library call the shared reads take.
+  std::function<bool(const char*, const std::function<void()>&)> LibraryCall();
+
+  std::shared_ptr<Mosk::DAL::Polygon> polygon_;
 };
 
 }  // namespace Velmora::Kax

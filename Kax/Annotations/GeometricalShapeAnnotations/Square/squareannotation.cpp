@@ -1,10 +1,42 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotation.h"
 
+#include "Kax/Annotations/GeometricalShapeAnnotations/shapeannotationaccess.h"
 #include "pdf/dal/square.h"
 
 namespace Velmora::Kax {
 
 SquareAnnotation::SquareAnnotation(std::shared_ptr<Mosk::DAL::Square> annotation, IPage* page)
-    : MarkupAnnotation(std::move(annotation), page) {}
+    : MarkupAnnotation(annotation, page), square_(std::move(annotation)) {}
+
+SquareAnnotation::~SquareAnnotation() = default;
+
+std::function<bool(const char*, const std::function<void()>&)> SquareAnnotation::LibraryCall() {
+  return [this](const char* function, const std::function<void()>& call) {
+    return CallLibrary(__FILE__, __LINE__, function, call);
+  };
+}
+
+qreal SquareAnnotation::GetLineWidth() {
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *square_,
+                                          "Velmora::Kax::SquareAnnotation::GetLineWidth");
+}
+
+DashPattern SquareAnnotation::GetLineDashPattern() {
+  return ShapeAnnotationAccess::LineDashPattern(LibraryCall(), *square_,
+                                                "Velmora::Kax::SquareAnnotation::GetLineDashPattern");
+}
+
+QColor SquareAnnotation::GetInnerColor() {
+  return ShapeAnnotationAccess::InnerColor(LibraryCall(), *square_,
+                                           "Velmora::Kax::SquareAnnotation::GetInnerColor");
+}
+
+QRectF SquareAnnotation::GetInnerRect() {
+  std::array<double, 4> indent{};
+  if (!ShapeAnnotationAccess::InnerIndent(LibraryCall(), *square_,
+                                          "Velmora::Kax::SquareAnnotation::GetInnerRect", &indent))
+    return QRectF(0, 0, 0, 0);
+  return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
+}
 
 }  // namespace Velmora::Kax

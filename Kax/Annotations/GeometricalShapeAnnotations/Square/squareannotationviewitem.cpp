@@ -1,0 +1,61 @@
+#include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotationviewitem.h"
+
+#include <QPainter>
+
+namespace Velmora::Kax {
+
+SquareAnnotationPrediction::SquareAnnotationPrediction(SquareAnnotation* model, QGraphicsItem* parent)
+    : RectShapePrediction(model->GetLineDashPattern(), false, parent), model_(model) {
+  connect(model_, &SquareAnnotation::LineDashPatternChanged, this, &RectShapePrediction::SetDashPattern);
+}
+
+SquareAnnotationViewItem::SquareAnnotationViewItem(SquareAnnotation* model, MainDocViewPageItem* pageItem,
+                                                   QGraphicsItem* parent)
+    : RectShapeAnnotationViewItem(model, pageItem, parent), model_(model) {
+  SetUpFromModel(new SquareAnnotationPrediction(model_, this));
+  connect(model_, &SquareAnnotation::InnerRectChanged, this, &SquareAnnotationViewItem::SetInnerRect);
+  connect(model_, &SquareAnnotation::LineWidthChanged, this, &SquareAnnotationViewItem::SetPenThickness);
+  connect(model_, &SquareAnnotation::LineDashPatternChanged, this,
+          &SquareAnnotationViewItem::SetLineDashPattern);
+  connect(model_, &SquareAnnotation::InnerColorChanged, this, &SquareAnnotationViewItem::SetFillColor);
+  connect(model_, &Annotation::AnnotationColorChanged, this, &SquareAnnotationViewItem::SetColor);
+}
+
+void SquareAnnotationViewItem::UpdateHitPaths() {
+  const qreal grow = GetPenThickness() + 2;
+  const QRectF inner = GetInnerRect();
+  QPainterPath hit;
+  hit.addRect(inner.adjusted(-grow, -grow, grow, grow));
+  if (GetFillColor().alpha() == 0) hit.addRect(inner.adjusted(grow, grow, -grow, -grow));
+  SetHitPath(hit);
+}
+
+void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
+  const QRectF inner = GetInnerRect();
+  painter->fillRect(inner, DrawnColor(GetFillColor()));
+  QPen pen(DrawnColor(GetColor()), GetPenThickness(), Qt::SolidLine, Qt::RoundCap);
+  pen.setCosmetic(true);
+  ApplyDashPattern(pen, GetLineDashPattern());
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(inner);
+  if (IsInEditState()) {
+    PaintRectHandles(painter, inner);
+    QPen frame(QColor(Qt::blue), 1, Qt::DashLine, Qt::RoundCap);
+    frame.setCosmetic(true);
+    painter->setPen(frame);
+    const qreal half = GetHandleSize() / 2;
+    painter->drawRect(inner.adjusted(-half, -half, half, half));
+  }
+  painter->restore();
+}
+
+void SquareAnnotationViewItem::ShowPropertiesDialog() {
+  InDialogClosedShapeProperties before, after;
+  if (RunClosedShapeDialog(&before, &after)) emit InDialogPropertiesChanged(this, before, after);
+}
+
+}  // namespace Velmora::Kax

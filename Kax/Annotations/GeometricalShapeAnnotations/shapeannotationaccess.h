@@ -1,0 +1,74 @@
+#pragma once
+// The reads the circle, square and polygon models share over their library annotations: the
+// outline's width and dash pattern and the interior colour. Each model passes its own
+// locked, logging call and its operation names, so failures are logged under the model's name.
+#include <QColor>
+#include <QRectF>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "Kax/Annotations/annotation.h"
+
+namespace Velmora::Kax::ShapeAnnotationAccess {
+
+// Runs a library call under the document lock; false when it failed (logged).
+using Call = std::function<bool(const char* function, const std::function<void()>& call)>;
+
+// The border style code of a dashed outline.
+constexpr std::int32_t kDashedStyle = 1;
+
+// W, or 1 on failure.
+template <class Library>
+qreal LineWidth(const Call& call, Library& library, const char* function) {
+  double width = 1.0;
+  if (!call(function, [&] { width = library.GetLineWidth(); })) return 1.0;
+  return width;
+}
+
+// A dashed outline's D and phase; any other style draws solid (1, 0). Empty on failure,
+// also when the annotation has no border style.
+template <class Library>
+DashPattern LineDashPattern(const Call& call, Library& library, const char* function) {
+  DashPattern pattern;
+  std::int32_t style = 0;
+  QVector<qreal> dashes;
+  qreal phase = 0;
+  if (!call(function, [&] {
+        const auto read = library.GetLineDashPattern();
+        dashes = QVector<qreal>(read.dashes.begin(), read.dashes.end());
+        phase = read.phase;
+        style = library.GetBorderStyle();
+      }))
+    return pattern;
+  if (style == kDashedStyle) return DashPattern{dashes, phase};
+  return DashPattern::Solid();
+}
+
+// IC as RGB; transparent without IC, for a colour the library cannot give as three
+// components, and on failure.
+template <class Library>
+QColor InnerColor(const Call& call, Library& library, const char* function) {
+  std::vector<double> components;
+  if (!call(function, [&] { components = library.GetInteriorColor(30, 3); })) return QColor(Qt::transparent);
+  if (components.size() != 3) return QColor(Qt::transparent);
+  return QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
+}
+
+// The insets (top, bottom, left, right) the library reads from RD, or nothing on failure.
+// An annotation without RD reads four times -1 and has no insets.
+template <class Library>
+bool InnerIndent(const Call& call, Library& library, const char* function, std::array<double, 4>* indent) {
+  if (!call(function, [&] { *indent = library.GetInnerIndent(); })) return false;
+  if ((*indent)[0] == -1 && (*indent)[1] == -1 && (*indent)[2] == -1 && (*indent)[3] == -1)
+    *indent = {0, 0, 0, 0};
+  return true;
+}
+
+// `bounds` less the insets (top, bottom, left, right).
+inline QRectF InsetRect(const QRectF& bounds, const std::array<double, 4>& indent) {
+  return QRectF(bounds.x() + indent[2], bounds.y() + indent[0], bounds.width() - indent[3] - indent[2],
+                bounds.height() - indent[1] - indent[0]);
+}
+
+}  // namespace Velmora::Kax::ShapeAnnotationAccess
