@@ -78,6 +78,12 @@ PICTURES = [
     ("ConvertDialogs", "conv-icons-pub-paragraph", (64, 64), (0, 120, 120), "P", PLAIN),
     ("ConvertDialogs", "conv-icons-pub-token", (64, 64), (0, 120, 120), "T", PLAIN),
     ("PreviewPanel", "menu_24x24", (24, 24), (70, 70, 70), "=", BUTTON),
+    ("PreviewPanel", "button_left", (16, 16), (70, 70, 70), "<", BUTTON),
+    ("PreviewPanel/Thumbnails", "thumbnail-normal", (24, 24), (60, 110, 170), "T", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmark", (24, 24), (60, 110, 170), "B", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmarks_16x16", (16, 16), (60, 110, 170), "", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmarks_16x16_off", (16, 16), (220, 140, 30), "", PLAIN),
+    ("PreviewPanel/Attachments", "attach-normal", (24, 24), (60, 110, 170), "@", PLAIN),
     ("Annotations/StickyNote", "accept", (16, 16), (40, 150, 90), "v", BUTTON),
     ("Annotations/StickyNote", "cancel", (16, 16), (200, 40, 40), "x", BUTTON),
 ] + [("Annotations/StickyNote/icons", name, (20, 20), ICON, mark, PLAIN) for name, mark in (
