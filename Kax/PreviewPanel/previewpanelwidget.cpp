@@ -1,6 +1,7 @@
 #include "Kax/PreviewPanel/previewpanelwidget.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QResizeEvent>
@@ -67,7 +68,7 @@ void PreviewPanelWidget::SetCurrentStackIndex(int index) {
 }
 
 void PreviewPanelWidget::HideStackPanel() {
-  restoreWidth_ = lastSize_.width();
+  restoreWidth_ = std::max(lastSize_.width(), 0);
   stack_->hide();
   setMinimumWidth(tabBar_->width());
   setMaximumWidth(tabBar_->width());
