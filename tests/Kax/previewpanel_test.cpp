@@ -491,6 +491,18 @@ class AttachmentsTest : public PreviewPanelTest {
 
 TEST_F(AttachmentsTest, ListExportAndCancel) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed";
+  const fs::path corpus = fs::path(Paths::Corpus()) / "samples" / "with-attachment.pdf";
+  if (fs::exists(corpus)) {
+    auto sample = OpenPdf(corpus);
+    AttachmentsWidget listed(nullptr);
+    listed.SetDocument(sample.get());
+    QString names;
+    for (int row = 0; row < listed.GetTable()->rowCount(); ++row)
+      names += listed.GetTable()->item(row, 0)->text() + QStringLiteral(" -> ");
+    const QString expected = QString::fromStdString(RunCommand("qpdf --list-attachments " + ShellQuote(corpus)));
+    EXPECT_TRUE(expected.startsWith(names)) << names.toStdString();
+    EXPECT_EQ(listed.GetTable()->rowCount(), expected.count(QLatin1Char('\n')));
+  }
   const fs::path file = QpdfFixture();
   auto document = OpenPdf(file);
   AttachmentsWidget page(nullptr);
