@@ -40,6 +40,7 @@
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/textdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
@@ -421,6 +422,18 @@ TEST_F(PreviewPanelTest, NoOutlineAndTextDocuments) {
   ASSERT_TRUE(kit.exposed);
   EXPECT_EQ(kit.panel->GetBookmarksPage()->GetTree()->topLevelItemCount(), 0);
   for (int id : {182, 183, 184, 185, 189}) EXPECT_FALSE(Act(id)->isEnabled()) << id;
+
+  // A text document: both lists stay empty and the bookmark commands keep their states.
+  WriteFile(scratch_ / "notes.txt", "Some text\n");
+  TextDocument text(KaxOpenQPath(scratch_ / "notes.txt"), nullptr);
+  Act(183)->SetEnabled(true);
+  BookmarksWidget bookmarks(nullptr);
+  bookmarks.SetDocument(&text);
+  EXPECT_EQ(bookmarks.GetTree()->topLevelItemCount(), 0);
+  EXPECT_TRUE(Act(183)->isEnabled());
+  AttachmentsWidget attachments(nullptr);
+  attachments.SetDocument(&text);
+  EXPECT_EQ(attachments.GetTable()->rowCount(), 0);
 }
 
 TEST_F(PreviewPanelTest, DockFoldsFollowsTheViewAndEmpties) {
