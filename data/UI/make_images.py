@@ -87,6 +87,12 @@ PICTURES = [
     ("About", "about-background", (410, 294), (45, 45, 50), "", PLAIN),
     ("About", "about-logo", (55, 55), (0, 164, 212), "Q", PLAIN),
     ("About", "about-title", (321, 41), (60, 60, 70), "Quarlin", PLAIN),
+    ("PreviewPanel", "button_left", (16, 16), (70, 70, 70), "<", BUTTON),
+    ("PreviewPanel/Thumbnails", "thumbnail-normal", (24, 24), (60, 110, 170), "T", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmark", (24, 24), (60, 110, 170), "B", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmarks_16x16", (16, 16), (60, 110, 170), "", PLAIN),
+    ("PreviewPanel/Bookmarks", "bookmarks_16x16_off", (16, 16), (220, 140, 30), "", PLAIN),
+    ("PreviewPanel/Attachments", "attach-normal", (24, 24), (60, 110, 170), "@", PLAIN),
     ("Annotations/StickyNote", "accept", (16, 16), (40, 150, 90), "v", BUTTON),
     ("Annotations/StickyNote", "cancel", (16, 16), (200, 40, 40), "x", BUTTON),
 ] + [("Annotations/StickyNote/icons", name, (20, 20), ICON, mark, PLAIN) for name, mark in (

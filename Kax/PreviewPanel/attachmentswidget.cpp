@@ -1,0 +1,289 @@
+#include "Kax/PreviewPanel/attachmentswidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSpacerItem>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QVBoxLayout>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "Kax/Conversion/progressdialog.h"
+#include "Kax/Options/filechoosers.h"
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/PreviewPanel/attachmentrecord.h"
+#include "Kax/PreviewPanel/attachmenttablesizeitem.h"
+#include "Kax/PreviewPanel/attachmenttabletimeitem.h"
+#include "Kax/Widgets/kaxinfomessagedialog.h"
+#include "Kax/Widgets/kaxquestionmessagedialog.h"
+#include "Kax/Widgets/pixmapbutton.h"
+#include "Kax/Widgets/pushbutton.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
+#include "Kax/error.h"
+#include "Kax/filesystem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+Action* ExportAction() { return ActionManager::Instance()->GetAction(180); }
+
+std::filesystem::path AttachmentsFsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+}  // namespace
+
+AttachmentsWidget::AttachmentsWidget(ModeManager* modeManager, QWidget* parent)
+    : QWidget(parent), ModeObjectItem(modeManager) {
+  setObjectName(QStringLiteral("AttachmentsWidget"));
+  setMinimumWidth(220);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+  Action* exportAction = ExportAction();
+  exportAction->setText(tr("Export File"));
+  exportButton_ = new ActionPushButton(exportAction, this);
+  exportButton_->setText(tr("Export"));
+  exportButton_->setObjectName(QStringLiteral("AttachmentExportButton"));
+  exportAction->SetEnabled(false);
+
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("AttachmentMenu"));
+  menu_->addAction(exportAction);
+  button_ = new PixmapButton(GetResDirPath(false) + QStringLiteral("/Images/PreviewPanel/menu_24x24.png"),
+                             modeManager, this);
+  button_->SetDownPixmap(button_->GetHoverPixmap());
+  button_->setMenu(menu_);
+
+  table_ = new QTableWidget(this);
+  table_->setObjectName(QStringLiteral("AttachmentTable"));
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setColumnCount(5);
+  table_->horizontalHeader()->setHighlightSections(false);
+  table_->verticalHeader()->setHighlightSections(false);
+  table_->verticalHeader()->setEnabled(false);
+  table_->verticalHeader()->hide();
+  table_->setWordWrap(false);
+  table_->setShowGrid(false);
+  table_->setCornerButtonEnabled(false);
+  table_->setSortingEnabled(true);
+  table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description"),
+                                     QStringLiteral("Modified"), QStringLiteral("Size"),
+                                     QStringLiteral("Compressed size")});
+  // Pressing a header sorts but does not select the column.
+  disconnect(table_->horizontalHeader(), &QHeaderView::sectionPressed, nullptr, nullptr);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(1, 1, 1, 1);
+  top->addWidget(button_, 0, Qt::AlignLeft);
+  top->addItem(new QSpacerItem(0, 30, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed));
+  top->addWidget(exportButton_, 0, Qt::AlignRight);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->addLayout(top);
+  layout->addWidget(table_);
+
+  connect(table_, &QAbstractItemView::clicked, this, &AttachmentsWidget::EnableExportAndDelete);
+  connect(table_, &QAbstractItemView::doubleClicked, this, &AttachmentsWidget::OpenFileInProgram);
+  connect(exportAction, &QAction::triggered, this, &AttachmentsWidget::ExportAttachment);
+  connect(exportButton_, &PushButton::InteractionModeChanged, this, &AttachmentsWidget::ExportAttachInteractionMode);
+  table_->addAction(exportAction);
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void AttachmentsWidget::SetDocument(IReadOnlyDoc* document) {
+  document_ = document;
+  ReloadAttachments();
+}
+
+void AttachmentsWidget::ReloadAttachments() {
+  ClearAttachments();
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (!pdf || pdf->GetDocumentType() == 1) return;
+  const QVector<AttachmentRecord*> records = pdf->GetAttachments();
+  for (const AttachmentRecord* record : records) AddAttachmentRow(record);
+  qDeleteAll(records);
+}
+
+void AttachmentsWidget::AddAttachmentRow(const AttachmentRecord* record) {
+  if (!record) return;
+  const int row = table_->rowCount();
+  table_->setSortingEnabled(false);
+  table_->insertRow(row);
+  table_->setItem(row, 0, new QTableWidgetItem(record->name));
+  table_->setItem(row, 1, new QTableWidgetItem(record->description));
+  table_->setItem(row, 2, new AttachmentTableTimeItem(record->modified));
+  table_->setItem(row, 3, new AttachmentTableSizeItem(static_cast<quint64>(std::max<qint64>(record->size, 0))));
+  table_->setItem(row, 4, new AttachmentTableSizeItem(record->compressedSize));
+  table_->setSortingEnabled(true);
+  if (table_->rowCount() == 1) {
+    table_->setCurrentCell(0, 0);
+    const QModelIndex index = table_->model()->index(0, 0);
+    if (index.isValid()) ExportAction()->SetEnabled(true);
+  }
+  table_->setRowHeight(table_->rowCount() - 1, 22);
+}
+
+void AttachmentsWidget::ClearAttachments() {
+  while (table_->rowCount() > 0) table_->removeRow(0);
+}
+
+void AttachmentsWidget::EnableExportAndDelete(const QModelIndex& index) {
+  ExportAction()->SetEnabled(index.isValid());
+}
+
+void AttachmentsWidget::ExportAttachInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode) {
+  if (mode == DocumentModeConversion || mode == DocumentModePdfEditing || mode == DocumentModeReadOnly)
+    ExportAction()->SetEnabled(!table_->selectedItems().isEmpty());
+}
+
+QString AttachmentsWidget::CurrentName() const {
+  if (table_->rowCount() == 0) return QString();
+  const int row = table_->currentRow();
+  if (row < 0) return QString();
+  const QTableWidgetItem* item = table_->item(row, 0);
+  return item ? item->text() : QString();
+}
+
+QString AttachmentsWidget::SafeFileName(const QString& name) {
+  QString base = name;
+  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  base = base.section(QLatin1Char('/'), -1);
+  QString clean;
+  for (const QChar c : std::as_const(base))
+    if (c.unicode() >= 0x20 && c.unicode() != 0x7f) clean.append(c);
+  clean.replace(QStringLiteral(".."), QString());
+  clean = clean.trimmed();
+  if (clean.isEmpty() || clean == QStringLiteral(".")) clean = QStringLiteral("attachment");
+  return clean;
+}
+
+AttachmentsWidget::CopyResult AttachmentsWidget::WriteCopy(PdfDocument* document, const QString& name,
+                                                           const QString& path) {
+  auto progress = std::make_unique<ProgressDialog>(0, this, Qt::Dialog);
+  progress->setWindowModality(Qt::ApplicationModal);
+  progress->Initialize(0, 0, 0, tr("Exporting attachment"));
+  progress_ = progress.get();
+  std::atomic<bool> cancelled{false};
+  connect(progress.get(), &ProgressDialog::CancelClicked, this, [&cancelled] { cancelled = true; });
+
+  auto err = std::make_shared<Error>();
+  QThread* worker = QThread::create([document, name, path, err] {
+    // The library call takes the document lock itself.
+    document->ExportAttachment(name, path, false, err.get());
+  });
+  QEventLoop loop;
+  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  progress->show();
+  worker->start();
+  // The copy is always waited for: the worker holds the document and the path.
+  loop.exec();
+  worker->wait();
+  delete worker;
+  progress_ = nullptr;
+  progress.reset();
+
+  std::error_code ec;
+  const bool written = std::filesystem::is_regular_file(AttachmentsFsPath(path), ec);
+  if (cancelled || !err->IsEmpty() || !written) {
+    std::filesystem::remove(AttachmentsFsPath(path), ec);
+    return cancelled ? CopyResult::Cancelled : CopyResult::Failed;
+  }
+  return CopyResult::Written;
+}
+
+void AttachmentsWidget::OpenFileInProgram() {
+  const QString name = CurrentName();
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (name.isEmpty() || !pdf) return;
+  if (KaxQuestionMessageDialog::Ask(tr("Open the attachment \"%1\"?").arg(name),
+                                    KaxQuestionMessageDialog::ButtonsYesNo,
+                                    this) != KaxQuestionMessageDialog::AnswerYes)
+    return;
+  QString folder;
+  try {
+    folder = GetTempFilePath(QStringLiteral("att"), QString());
+  } catch (const Error&) {
+    folder.clear();
+  }
+  if (folder.isEmpty() ||
+      !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" could not be copied for opening.").arg(name), this);
+    return;
+  }
+  const QString path = folder + QLatin1Char('/') + SafeFileName(name);
+  const CopyResult copied = WriteCopy(pdf, name, path);
+  if (copied != CopyResult::Written) {
+    QDir().rmdir(folder);
+    if (copied == CopyResult::Failed)
+      KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" could not be copied for opening.").arg(name), this);
+    return;
+  }
+  // The copy goes when the document closes.
+  if (document_ == pdf) pdf->AddExportedFile(path);
+  if (!OpenFileExternally(path))
+    KaxInfoMessageDialog::ShowInfo(tr("The attachment \"%1\" cannot be opened from here.").arg(name), this);
+}
+
+void AttachmentsWidget::ExportAttachment() {
+  const QString name = CurrentName();
+  if (name.isEmpty() || !document_) return;
+  const QString target = ChooseSaveFile(this, QString(), tr("*"), nullptr, tr("Save Attachment"), QString(), false);
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (target.isEmpty() || !pdf) return;
+  // Written beside the target and moved over it only once complete.
+  const QFileInfo info(target);
+  QString part;
+  {
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) {
+      KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
+      return;
+    }
+    part = reserve.fileName();
+  }
+  const CopyResult copied = WriteCopy(pdf, name, part);
+  if (copied == CopyResult::Failed)
+    KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
+  if (copied != CopyResult::Written) return;
+  std::error_code ec;
+  std::filesystem::rename(AttachmentsFsPath(part), AttachmentsFsPath(target), ec);
+  if (ec) {
+    std::filesystem::remove(AttachmentsFsPath(part), ec);
+    KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
+  }
+}
+
+void AttachmentsWidget::ImportAttachment() {
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open Attachment"),
+                                                    OptionsFrontend::Instance().GetLastFileOpenedDir(), tr("*"));
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (!pdf || path.isEmpty() || !QFileInfo::exists(path)) return;
+  OptionsFrontend::Instance().SetLastFileOpenedDir(QFileInfo(path).absolutePath());
+  bool changed = false;
+  pdf->AddAttachment(path, &changed);
+  if (changed) ReloadAttachments();
+}
+
+void AttachmentsWidget::DeleteAttachment() {
+  const QString name = CurrentName();
+  auto* pdf = qobject_cast<PdfDocument*>(document_.data());
+  if (name.isEmpty() || !pdf) return;
+  bool changed = false;
+  pdf->DeleteAttachment(name, &changed);
+  if (changed) ReloadAttachments();
+}
+
+}  // namespace Velmora::Kax
