@@ -1,9 +1,13 @@
 // A PDF page's form fields and annotations as the editors reach them: RenderFormFields of a page
 // with 200 text fields at 150 %, of a page with 500 text fields at 100 % and 200 % (pdftoppm at
-// 72 and 144 dpi beside them), and GetAnnotations of a page with 500 annotations (the models
+// 72 and 144 dpi beside them), the pointer moving over that 500-field page in the main view in
+// the form-field editing sub-mode, and GetAnnotations of a page with 500 annotations (the models
 // built and deleted), each beside pdftoppm drawing the same page at 150 % (108 dpi).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
 #include <QString>
 #include <memory>
 #include <string>
@@ -13,7 +17,10 @@
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/maindocview.h"
 #include "Kax/limits.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -105,6 +112,85 @@ void BM_PdftoppmFields500Page(benchmark::State& state) {
                                              "' /tmp/quarlin-bench-fields500 >/dev/null 2>&1");
 }
 BENCHMARK(BM_PdftoppmFields500Page)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// One pointer move over the 500-field page in the form-field editing sub-mode, through the
+// view's viewport: the scene finds the drag frame under the pointer, the frame its handle zone
+// and cursor, the hover borders entered and left change, and the events are then processed so
+// that the viewport repaints before the next move. With argument 0 the pointer jumps from field
+// centre to field centre, so that every move leaves one field and enters another; otherwise it
+// sweeps the field grid row by row in steps of that many pixels, crossing frames, gaps, edges
+// and handles, and only the moves that change field repaint.
+void BM_KaxFormFieldsHoverMove500(benchmark::State& state) {
+  namespace Kax = Velmora::Kax;
+  Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
+  auto document = std::make_unique<Kax::PdfDocument>(
+      QString::fromStdString(BenchManyFieldsFile().Path().string()), QString(), nullptr);
+  std::unique_ptr<Kax::MainDocView> view(Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+  view->FinishSetUp();
+  view->resize(1000, 1100);
+  view->show();
+  Kax::MainDocViewPageItem* item = view->GetPageItem(1);
+  while (!item->HasImage()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  document->SetDocumentInteractionMode(Kax::DocumentModePdfEditing, Kax::DocumentSubModeFormFields);
+  QCoreApplication::processEvents();
+  Kax::FormFieldsControler* fields = item->GetFormFieldsControler();
+  if (!fields || fields->GetItemCount() != kBenchManyFields)
+    return state.SkipWithError("the fields' items were not made");
+
+  // The field grid in the viewport, brought into sight.
+  QRectF grid;
+  for (quint32 index = 0; index < quint32(kBenchManyFields); ++index) {
+    const Kax::FormFieldsPrediction* frame = fields->GetFrame(index);
+    if (!frame) return state.SkipWithError("a field has no drag frame");
+    grid |= frame->mapToScene(frame->rect()).boundingRect();
+  }
+  QGraphicsView* graphics = view->GetGraphicsView();
+  graphics->centerOn(grid.center());
+  QCoreApplication::processEvents();
+  QWidget* viewport = graphics->viewport();
+  const QRect sweep = graphics->mapFromScene(grid).boundingRect() & viewport->rect();
+  std::vector<QPoint> points;
+  const int step = int(state.range(0));
+  if (step > 0) {
+    for (int y = sweep.top(); y <= sweep.bottom(); y += step)
+      for (int x = sweep.left(); x <= sweep.right(); x += step) points.emplace_back(x, y);
+  } else {
+    for (quint32 index = 0; index < quint32(kBenchManyFields); ++index) {
+      const Kax::FormFieldsPrediction* frame = fields->GetFrame(index);
+      const QPoint centre = graphics->mapFromScene(frame->mapToScene(frame->rect().center()));
+      if (viewport->rect().contains(centre)) points.push_back(centre);
+    }
+  }
+  if (points.size() < std::size_t(kBenchManyFields)) return state.SkipWithError("the field grid is not in sight");
+
+  PaintCounter counter;
+  viewport->installEventFilter(&counter);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const QPointF at = points[next];
+    next = (next + 1) % points.size();
+    QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(viewport, &event);
+    QCoreApplication::processEvents();
+  }
+  viewport->removeEventFilter(&counter);
+  if (counter.paints == 0) return state.SkipWithError("the viewport was never repainted");
+  state.counters["paints/event"] = double(counter.paints) / double(state.iterations());
+  state.counters["sweep points"] = double(points.size());
+  view.reset();
+  document.reset();
+}
+BENCHMARK(BM_KaxFormFieldsHoverMove500)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_KaxGetAnnotations500(benchmark::State& state) {
   const auto document = BenchOpen(BenchAnnotationsFile());
