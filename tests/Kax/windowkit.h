@@ -3,9 +3,11 @@
 // libraries started, and opening a file as the window's Open... does.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "Kax/maincontroller.h"
@@ -29,12 +31,32 @@ class KaxWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     DocumentFactory::SetTestHooks({});
-    if (window_) window_->close();
+    if (window_) {
+      // A conversion still ending keeps its tab busy, and closing would then ask whether to
+      // stop it: wait for it first.
+      (void)QTest::qWaitFor([this] { return !AnyTabBusy(); }, 60000);
+      // Whatever closing still asks is dismissed, so that no test can hang here.
+      QTimer dismiss;
+      dismiss.setInterval(50);
+      QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      });
+      dismiss.start();
+      window_->close();
+    }
     delete controller_;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   MainTabWidget* Tabs() const { return window_->GetMainTabWidget(); }
+  bool AnyTabBusy() const {
+    for (int i = 0; i < Tabs()->count(); ++i) {
+      MainDocView* view = Tabs()->GetDocView(i);
+      BasicConversionDocument* document = view ? view->GetDocument() : nullptr;
+      if (document && document->GetDocumentInteractionMode() == DocumentModeBusy) return true;
+    }
+    return false;
+  }
   // Opens the file as the window's Open... does and waits until its tab shows a view.
   MainDocView* OpenAndWait(const std::filesystem::path& file) {
     emit window_->OpenFilesRequest({KaxOpenQPath(file)});
