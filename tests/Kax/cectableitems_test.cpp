@@ -181,14 +181,27 @@ TEST_F(KaxCECTableItemsTest, ItemsFollowTheEngineAtEveryRotation) {
   }
 }
 
-TEST_F(KaxCECTableItemsTest, ClosingLineSectionNumbersKeptRangeAndSlots) {
-  Start("twotables.pdf");
-  if (HasFailure()) return;
-  BasicConversionPage* page = Page(1);
-  CECPageController* pages = Controller(1);
-  CECTableGraphicsItem* table = FirstTable();
-  ASSERT_NE(table, nullptr);
-  const quint64 s = table->GetSectionNumber();
+// Page 1 of twotables.pdf in the mode, and its first table.
+class KaxCECTableOnPageTest : public KaxCECTableItemsTest {
+ protected:
+  void SetUp() override {
+    Start("twotables.pdf");
+    if (HasFailure()) return;
+    page = Page(1);
+    pages = Controller(1);
+    table_ = FirstTable();
+    ASSERT_NE(table_, nullptr);
+    s = table_->GetSectionNumber();
+  }
+
+  BasicConversionPage* page = nullptr;
+  CECPageController* pages = nullptr;
+  CECTableGraphicsItem* table_ = nullptr;
+  quint64 s = 0;
+};
+
+TEST_F(KaxCECTableOnPageTest, ClosingLineSectionNumbersKeptRangeAndSlots) {
+  CECTableGraphicsItem* table = table_;
 
   // A table whose last line is not skipped gets one closing line at the page's far edge.
   const quint64 lines = page->GetNumberOfVerticalLines(s);
@@ -285,14 +298,8 @@ TEST_F(KaxCECTableItemsTest, ClosingLineSectionNumbersKeptRangeAndSlots) {
   EXPECT_TRUE(table->GetTokenRects().isEmpty());
 }
 
-TEST_F(KaxCECTableItemsTest, ContextMenuToolsAndLeaving) {
-  Start("twotables.pdf");
-  if (HasFailure()) return;
-  BasicConversionPage* page = Page(1);
-  CECPageController* pages = Controller(1);
-  CECTableGraphicsItem* table = FirstTable();
-  ASSERT_NE(table, nullptr);
-  const quint64 s = table->GetSectionNumber();
+TEST_F(KaxCECTableOnPageTest, ContextMenuToolsAndLeaving) {
+  CECTableGraphicsItem* table = table_;
   ASSERT_GE(table->GetKeptEnd(), table->GetFirstKeptColumn() + 3) << CecDumpPage(page, 1).toStdString();
 
   // The context menu over the first kept, a middle and the last kept column.
