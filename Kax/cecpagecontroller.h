@@ -14,6 +14,8 @@
 
 #include "Kax/Wrappers/cectypes.h"
 
+class QGraphicsItem;
+
 namespace Velmora::Kax {
 
 class BasicConversionPage;

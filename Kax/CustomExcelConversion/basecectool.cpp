@@ -2,6 +2,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/maindocviewpageitem.h"
