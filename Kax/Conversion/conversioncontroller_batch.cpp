@@ -13,6 +13,7 @@
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/error.h"
+#include "Kax/maintabwidget.h"
 #include "Kax/errortexts.h"
 
 namespace Velmora::Kax {

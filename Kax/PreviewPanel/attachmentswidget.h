@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Kax/Conversion/progressdialog.h"
 #include "Kax/ModeManager/modeobjectitem.h"
 
 class QMenu;
@@ -19,7 +20,6 @@ class ActionPushButton;
 class IReadOnlyDoc;
 class PdfDocument;
 class PixmapButton;
-class ProgressDialog;
 struct AttachmentRecord;
 
 class AttachmentsWidget : public QWidget, public ModeObjectItem {
