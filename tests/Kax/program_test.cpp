@@ -31,6 +31,8 @@ echo "pid=$pid"
 if timeout 60 sh -c 'until grep -q -E "Emit that rendering of page +1 +is finished" "$1" 2>/dev/null; do sleep 0.1; done' sh "$log"; then echo "drawn=1"; fi
 if xwininfo -root -tree | grep -q '"Quarlin Vavivavizozo"'; then echo "titled=1"; fi
 import -window root "$shot"
+# The window may still lay itself out after the first page is drawn: a few later pictures too.
+for i in 1 2 3 4; do sleep 0.5; import -window root "${shot%.png}-$i.png"; done
 kill -TERM "$pid"
 timeout 30 tail --pid="$pid" -f /dev/null
 if kill -0 "$pid" 2>/dev/null; then echo "hung=1"; kill -KILL "$pid"; fi
@@ -101,11 +103,11 @@ done
 )sh";
 
 // The bounding box of the strongly blue pixels.
-QRect ProgramBlueBox(const QImage& image) {
+QRect ProgramBlueBox(const QImage& image, int fromX = 0) {
   QRect box;
   for (int y = 0; y < image.height(); ++y) {
     const uchar* row = image.constScanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = std::max(fromX, 0); x < image.width(); ++x) {
       if (row[3 * x] < 60 && row[3 * x + 1] < 60 && row[3 * x + 2] > 200) box |= QRect(x, y, 1, 1);
     }
   }
@@ -209,17 +211,25 @@ TEST(KaxProgramTest, StartsShowsThePageAndEndsOnSigterm) {
   EXPECT_EQ(ProgramValue(output, "hung"), "") << output;
   EXPECT_EQ(ProgramValue(output, "status"), "0") << output;
 
-  // The screen holds the page where the two agree best.
-  const QImage screen = QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB888);
-  const QRect onScreen = ProgramBlueBox(screen);
+  // The screen holds the page where the two agree best, in one of the pictures taken.
   const QRect onPage = ProgramBlueBox(page);
-  ASSERT_FALSE(onScreen.isEmpty());
   ASSERT_FALSE(onPage.isEmpty());
   double best = 0;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      best =
-          std::max(best, ProgramPsnr(screen, onScreen.topLeft() - onPage.topLeft() + QPoint(dx, dy), page));
+  for (int i = 0; i <= 4; ++i) {
+    std::filesystem::path taken = shot;
+    if (i > 0) taken.replace_filename("shot-" + std::to_string(i) + ".png");
+    const QImage screen = QImage(QString::fromStdString(taken.string())).convertToFormat(QImage::Format_RGB888);
+    // The page's thumbnail in the preview panel, left of the page, has its own small blue box:
+    // the page's box is the one ending rightmost.
+    QRect onScreen = ProgramBlueBox(screen);
+    if (onScreen.width() > onPage.width() + 4)
+      onScreen = ProgramBlueBox(screen, onScreen.right() - onPage.width() - 4);
+    if (onScreen.isEmpty()) continue;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        best =
+            std::max(best, ProgramPsnr(screen, onScreen.topLeft() - onPage.topLeft() + QPoint(dx, dy), page));
+  }
   EXPECT_GE(best, 40.0);
 
   // The header, the start-up pairs, then the shut-down pairs, in order.
