@@ -211,6 +211,11 @@ class KaxTabsTest : public KaxWindowTest {
     KaxOpenWriteManyPagePdf(many, 40);
     MainDocView* view = OpenAndWait(many);
     if (!view) return nullptr;
+    // The preview panel's thumbnails draw pages of the document too, taking its lock on the GUI
+    // thread at any time; these tests are about the tab, so the panel goes.
+    window_->ShowPreviewPanel(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const bool drawn = QTest::qWaitFor(
         [view] {
           const auto pages = view->GetVisiblePages();
