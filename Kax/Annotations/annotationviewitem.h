@@ -138,6 +138,8 @@ class AnnotationViewItem : public QGraphicsObject {
   // The model's modification date; false when it cannot be read (logged under `function`).
   bool ReadModificationDate(QDateTime* date, const char* function);
   void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
+  // For items whose outline follows their drawn shape rather than the border rectangle.
+  void SetSelectionOutline(const QRectF& outline) { selectionOutline_ = outline; }
   QPointF GetPressPosition() const { return pressPosition_; }
 
   void ConnectModel();

@@ -131,6 +131,13 @@ QPen GeometricalShapeAnnotationViewItem::HandlePen() {
   return QPen(QColor(Qt::blue), 7, Qt::SolidLine, Qt::SquareCap);
 }
 
+QPen GeometricalShapeAnnotationViewItem::ShapeLinePen() const {
+  QPen pen(DrawnColor(GetColor()), penThickness_, Qt::SolidLine, Qt::RoundCap);
+  pen.setCosmetic(true);
+  ApplyDashPattern(pen, lineDashPattern_);
+  return pen;
+}
+
 void GeometricalShapeAnnotationViewItem::PaintRectHandles(QPainter* painter, const QRectF& rect) const {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);

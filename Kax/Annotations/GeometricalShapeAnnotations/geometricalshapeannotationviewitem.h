@@ -101,6 +101,9 @@ class GeometricalShapeAnnotationViewItem : public MarkupAnnotationViewItem {
   QColor DrawnColor(const QColor& color) const;
   // Blue points 7 units wide, square.
   static QPen HandlePen();
+  // The outline pen of the open shapes: cosmetic, the pen thickness wide, dashed by the line
+  // dash pattern, round caps, the drawn colour.
+  QPen ShapeLinePen() const;
   // Draws the eight handles of `rect` (antialiasing off).
   void PaintRectHandles(QPainter* painter, const QRectF& rect) const;
   void SetShapeRect(const QRectF& rect) { shapeRect_ = rect; }

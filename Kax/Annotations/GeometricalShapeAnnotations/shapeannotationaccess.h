@@ -1,10 +1,11 @@
 #pragma once
-// The reads the circle, square and polygon models share over their library annotations: the
+// The reads the circle, square, polygon, line and polyline models share over their library annotations: the
 // outline's width and dash pattern and the interior colour. Each model passes its own
 // locked, logging call and its operation names, so failures are logged under the model's name.
 #include <QColor>
 #include <QRectF>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -53,6 +54,23 @@ QColor InnerColor(const Call& call, Library& library, const char* function) {
   if (!call(function, [&] { components = library.GetInteriorColor(30, 3); })) return QColor(Qt::transparent);
   if (components.size() != 3) return QColor(Qt::transparent);
   return QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
+}
+
+// LE of the start and the end; both stay 5 (none) on failure.
+template <class Library>
+void LineEnding(const Call& call, Library& library, const char* function, Annotations::LINE_ENDING_STYLE* start,
+                Annotations::LINE_ENDING_STYLE* end) {
+  *start = Annotations::LineEndingNone;
+  *end = Annotations::LineEndingNone;
+  std::int32_t first = Annotations::LineEndingNone, last = Annotations::LineEndingNone;
+  if (!call(function, [&] { library.GetLineEnding(first, last); })) return;
+  *start = Annotations::LINE_ENDING_STYLE(first);
+  *end = Annotations::LINE_ENDING_STYLE(last);
+}
+
+// Points compare equal when each coordinate differs by at most 1e-12.
+inline bool SamePoint(const QPointF& a, const QPointF& b) {
+  return std::abs(a.x() - b.x()) <= 1e-12 && std::abs(a.y() - b.y()) <= 1e-12;
 }
 
 // The insets (top, bottom, left, right) the library reads from RD, or nothing on failure.

@@ -1,5 +1,12 @@
 #pragma once
-// The model of a polyline annotation.
+// The model of a polyline annotation: an open run through its vertices with an ending shape
+// at the first and at the last vertex, a width, a dash pattern and the fill colour of closed
+// endings. Vertices are scene points (y downwards).
+#include <QColor>
+#include <QPointF>
+#include <QVector>
+#include <functional>
+
 #include "Kax/Annotations/markupannotation.h"
 
 namespace Velmora::Mosk::DAL {
@@ -12,11 +19,39 @@ class PolyLineAnnotation : public MarkupAnnotation {
   Q_OBJECT
 
  public:
-  PolyLineAnnotation(std::shared_ptr<Mosk::DAL::PolyLine> annotation, IPage* page);
+  // `annotation` is expected to be a library polyline; any other kind fails every read.
+  PolyLineAnnotation(std::shared_ptr<Mosk::DAL::Annotation> annotation, IPage* page);
+  ~PolyLineAnnotation() override;
 
   int GetType() const override { return AnnotationPolyLine; }
-  // Moves the rectangle only until the model moves its own points as well.
-  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
+  // Moves the rectangle and every vertex; a zero offset re-announces both.
+  void MoveBy(const QPointF& offset) override;
+
+  // Empty on failure.
+  QVector<QPointF> GetPolyLine();
+  // 1 on failure.
+  qreal GetLineWidth();
+  // Empty on failure; solid (1, 0) unless the border style is dashed.
+  DashPattern GetLineDashPattern();
+  // 5 (none) for both on failure.
+  void GetLineEnding(Annotations::LINE_ENDING_STYLE& start, Annotations::LINE_ENDING_STYLE& end);
+  // IC as RGB; transparent without a three-component IC.
+  QColor GetEndingFillColor();
+  // Writes changed vertices and announces them; equal ones are only announced with `force`.
+  void SetPolyLine(const QVector<QPointF>& points, bool force = false);
+
+ signals:
+  void PolyLinePositionChanged(QVector<QPointF> points);
+  void LineWidthChanged(qreal width);
+  void LineDashPatternChanged(Velmora::Kax::DashPattern pattern);
+  void LineEndingStyleChanged(Velmora::Kax::Annotations::LINE_ENDING_STYLE start,
+                              Velmora::Kax::Annotations::LINE_ENDING_STYLE end);
+  void EndingFillColorChanged(QColor color);
+
+ private:
+  std::function<bool(const char*, const std::function<void()>&)> LibraryCall();
+
+  std::shared_ptr<Mosk::DAL::PolyLine> polyline_;
 };
 
 }  // namespace Velmora::Kax
