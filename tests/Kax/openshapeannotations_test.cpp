@@ -163,7 +163,8 @@ void OpenShapeDrag(QGraphicsItem* item, const QVector<QPointF>& path) {
 void OpenShapeOnDialog(const std::function<void(OpenShapeOptionsDialog*)>& act) {
   QTimer::singleShot(0, [act] {
     (void)QTest::qWaitFor(
-        [] { return qobject_cast<OpenShapeOptionsDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10000);
+        [] { return qobject_cast<OpenShapeOptionsDialog*>(QApplication::activeModalWidget()) != nullptr; },
+        10000);
     if (auto* dialog = qobject_cast<OpenShapeOptionsDialog*>(QApplication::activeModalWidget())) act(dialog);
   });
 }
@@ -293,8 +294,8 @@ TEST(OpenShapeModels, LineReadsWritesAndMoves) {
       "  if isinstance(v,dict) and v.get('/NM')=='u:poly': print('V',[float(x) for x in v['/Vertices']],"
       "[float(x) for x in v['/Rect']])\n";
   RunCommand("qpdf --json " + ShellQuote(saved) + " > " + ShellQuote(scratch.Path() / "saved.json"));
-  const std::string read =
-      RunCommand("/usr/bin/python3 -c " + ShellQuote(kRead) + " " + ShellQuote(scratch.Path() / "saved.json"));
+  const std::string read = RunCommand("/usr/bin/python3 -c " + ShellQuote(kRead) + " " +
+                                      ShellQuote(scratch.Path() / "saved.json"));
   EXPECT_NE(read.find("L [15.0, 20.0, 115.0, 20.0] [10.0, 15.0, 120.0, 25.0]"), std::string::npos) << read;
   EXPECT_NE(read.find("V [0.0, -5.0, 50.0, 5.0, 100.0, -5.0, 120.0, 25.0] [0.0, -5.0, 100.0, 5.0]"),
             std::string::npos)
@@ -313,7 +314,9 @@ struct OpenShapeWindow : AnnotationKitWindow {
   QPoint Window(const QPointF& point) {
     return Graphics()->mapFromScene(page->mapToScene(page->MapPointFromPage(point)));
   }
-  QPoint WindowOf(QGraphicsItem* item, const QPointF& point) { return Graphics()->mapFromScene(item->mapToScene(point)); }
+  QPoint WindowOf(QGraphicsItem* item, const QPointF& point) {
+    return Graphics()->mapFromScene(item->mapToScene(point));
+  }
 };
 
 QRect OpenShapePixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test) {
@@ -350,10 +353,12 @@ TEST(OpenShapeItems, LineDrawsLikePoppler) {
     const QImage shown = window.Grab();
     const QRectF rect = line->GetAnnotation()->GetBoundingRect();
     const QRect ours = OpenShapePixels(
-        shown, QRect(window.Window(rect.topLeft()), window.Window(rect.bottomRight())).adjusted(-10, -10, 10, 10),
+        shown,
+        QRect(window.Window(rect.topLeft()), window.Window(rect.bottomRight())).adjusted(-10, -10, 10, 10),
         OpenShapeIsBlue);
     const QRect theirs = OpenShapePixels(
-        poppler, QRect(popplerPixel(rect.topLeft()), popplerPixel(rect.bottomRight())).adjusted(-10, -10, 10, 10),
+        poppler,
+        QRect(popplerPixel(rect.topLeft()), popplerPixel(rect.bottomRight())).adjusted(-10, -10, 10, 10),
         OpenShapeIsBlue);
     ASSERT_FALSE(ours.isEmpty());
     ASSERT_FALSE(theirs.isEmpty());
@@ -383,7 +388,8 @@ TEST(OpenShapeItems, LineDrawsLikePoppler) {
     EXPECT_TRUE(none->GetLeaderLines().isEmpty());
     const QVector<QLineF> strokes = leaders->GetLeaderLines();
     ASSERT_EQ(strokes.size(), 2);
-    const double unit = QLineF(window.page->MapPointFromPage({}), window.page->MapPointFromPage({1, 0})).length();
+    const double unit =
+        QLineF(window.page->MapPointFromPage({}), window.page->MapPointFromPage({1, 0})).length();
     const QPointF ends[] = {leaders->GetLine().p1(), leaders->GetLine().p2()};
     for (int i = 0; i < 2; ++i) {
       EXPECT_NEAR(strokes[i].length(), 8 * unit, 1e-6);
@@ -411,7 +417,8 @@ TEST(OpenShapeItems, LineDrawsLikePoppler) {
     const QImage after = window.Grab();
     for (const qreal along : {0.1, 0.9}) {
       const QPoint at = window.WindowOf(leaders.get(), second.pointAt(along));
-      EXPECT_FALSE(OpenShapePixels(after, QRect(at.x() - 1, at.y() - 1, 3, 3), OpenShapeIsRed).isEmpty()) << along;
+      EXPECT_FALSE(OpenShapePixels(after, QRect(at.x() - 1, at.y() - 1, 3, 3), OpenShapeIsRed).isEmpty())
+          << along;
     }
   }
 }
@@ -454,7 +461,8 @@ TEST(OpenShapeItems, LineGestures) {
   EXPECT_TRUE(preview->isVisible());
   const QRectF page = s.page->mapRectToScene(s.page->boundingRect());
   EXPECT_NEAR(preview->mapToScene(preview->GetLine().p2()).x(), page.right(), 1e-6);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(5000, 0), end + QPointF(5000, 0));
+  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(5000, 0),
+                end + QPointF(5000, 0));
   EXPECT_FALSE(preview->isVisible());
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][1].toRectF(), model->GetBoundingRect());
@@ -547,7 +555,8 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
   const QImage drawn = OpenShapePaint(item.get(), &origin);
   const QLineF last(v[4], v[3]);
   const QPointF behind = last.pointAt(-4 / last.length());
-  EXPECT_TRUE(OpenShapeIsGreen(OpenShapePixel(drawn, origin, v[0] + 5 * across))) << QColor(OpenShapePixel(drawn, origin, v[0] + 5 * across)).name().toStdString();
+  EXPECT_TRUE(OpenShapeIsGreen(OpenShapePixel(drawn, origin, v[0] + 5 * across)))
+      << QColor(OpenShapePixel(drawn, origin, v[0] + 5 * across)).name().toStdString();
   EXPECT_TRUE(OpenShapeIsWhite(OpenShapePixel(drawn, origin, behind)));
 
   // The preview of start none, end closed arrow: an arrow tip 11 units back along the last

@@ -39,7 +39,8 @@ bool IsClosed(Annotations::LINE_ENDING_STYLE style) {
          style == Annotations::LineEndingClosedArrow || style == Annotations::LineEndingRClosedArrow;
 }
 
-QPainterPath FillPath(Annotations::LINE_ENDING_STYLE style, const Outline& outline, const QPainterPath& previous) {
+QPainterPath FillPath(Annotations::LINE_ENDING_STYLE style, const Outline& outline,
+                      const QPainterPath& previous) {
   QPainterPath path;
   if (IsClosed(style)) {
     path.addPolygon(outline.points);
@@ -53,8 +54,8 @@ QPainterPath FillPath(Annotations::LINE_ENDING_STYLE style, const Outline& outli
   return previous;
 }
 
-void Paint(QPainter* painter, Annotations::LINE_ENDING_STYLE style, const Outline& outline, const QPainterPath& fill,
-           const QBrush* brush) {
+void Paint(QPainter* painter, Annotations::LINE_ENDING_STYLE style, const Outline& outline,
+           const QPainterPath& fill, const QBrush* brush) {
   if (style == Annotations::LineEndingNone || outline.style != style) return;
   if (brush && (IsClosed(style) || style == Annotations::LineEndingCircle)) painter->fillPath(fill, *brush);
   if (IsClosed(style))

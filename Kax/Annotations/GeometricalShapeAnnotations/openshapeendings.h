@@ -59,7 +59,8 @@ QRectF BoundingRect(const QVector<QPointF>& points, const Outline& start, const 
 // Square, diamond and the two closed arrows.
 bool IsClosed(Annotations::LINE_ENDING_STYLE style);
 // The closed area of an outline of `style`; `previous` for a style without one.
-QPainterPath FillPath(Annotations::LINE_ENDING_STYLE style, const Outline& outline, const QPainterPath& previous);
+QPainterPath FillPath(Annotations::LINE_ENDING_STYLE style, const Outline& outline,
+                      const QPainterPath& previous);
 // Draws the ending of `style` with the painter's pen; a closed shape or circle first fills
 // `fill` with `brush` when `brush` is given.
 void Paint(QPainter* painter, Annotations::LINE_ENDING_STYLE style, const Outline& outline,
@@ -106,11 +107,18 @@ bool RunDialog(Item* item, Model* model, OpenShapeOptionsDialog& dialog, InDialo
   item->RestoreFromModel();
   if (!accepted) return false;
   model->GetLineEnding(start, end);
-  *before = {model->GetColor(),   model->GetEndingFillColor(), model->GetLineWidth(), model->GetOpacity(),
-             model->GetLineDashPattern(), start, end, model->GetTitle(), model->GetSubject()};
-  *after = {dialog.GetLineColor(),   dialog.GetFillColor(),   dialog.GetLineWidth(), dialog.GetOpacity(),
-            dialog.GetDashPattern(), dialog.GetStartEnding(), dialog.GetEndEnding(), dialog.GetTitle(),
-            dialog.GetSubject()};
+  *before = {model->GetColor(),
+             model->GetEndingFillColor(),
+             model->GetLineWidth(),
+             model->GetOpacity(),
+             model->GetLineDashPattern(),
+             start,
+             end,
+             model->GetTitle(),
+             model->GetSubject()};
+  *after = {dialog.GetLineColor(), dialog.GetFillColor(),   dialog.GetLineWidth(),
+            dialog.GetOpacity(),   dialog.GetDashPattern(), dialog.GetStartEnding(),
+            dialog.GetEndEnding(), dialog.GetTitle(),       dialog.GetSubject()};
   return true;
 }
 

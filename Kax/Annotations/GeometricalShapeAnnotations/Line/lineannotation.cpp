@@ -44,7 +44,8 @@ qreal LineAnnotation::GetLeaderLineExtensionLength() {
 
 qreal LineAnnotation::GetLineWidth() {
   if (!line_) return 1.0;
-  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *line_, "Velmora::Kax::LineAnnotation::GetLineWidth");
+  return ShapeAnnotationAccess::LineWidth(LibraryCall(), *line_,
+                                          "Velmora::Kax::LineAnnotation::GetLineWidth");
 }
 
 DashPattern LineAnnotation::GetLineDashPattern() {
@@ -53,11 +54,12 @@ DashPattern LineAnnotation::GetLineDashPattern() {
                                                 "Velmora::Kax::LineAnnotation::GetLineDashPattern");
 }
 
-void LineAnnotation::GetLineEnding(Annotations::LINE_ENDING_STYLE& start, Annotations::LINE_ENDING_STYLE& end) {
+void LineAnnotation::GetLineEnding(Annotations::LINE_ENDING_STYLE& start,
+                                   Annotations::LINE_ENDING_STYLE& end) {
   start = end = Annotations::LineEndingNone;
   if (!line_) return;
-  ShapeAnnotationAccess::LineEnding(LibraryCall(), *line_, "Velmora::Kax::LineAnnotation::GetLineEnding", &start,
-                                    &end);
+  ShapeAnnotationAccess::LineEnding(LibraryCall(), *line_, "Velmora::Kax::LineAnnotation::GetLineEnding",
+                                    &start, &end);
 }
 
 QColor LineAnnotation::GetEndingFillColor() {

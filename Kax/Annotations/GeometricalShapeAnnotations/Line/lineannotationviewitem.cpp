@@ -31,7 +31,8 @@ LineAnnotationPrediction::LineAnnotationPrediction(LineAnnotation* model, QGraph
     : AnnotationViewPrediciton(parent), model_(model) {
   const QVector<QPointF> points = model_->GetLineCoordinates();
   if (auto* item = dynamic_cast<LineAnnotationViewItem*>(parent); item && points.size() == 2)
-    line_ = QLineF(mapFromParent(item->MapPointFromPdf(points[0])), mapFromParent(item->MapPointFromPdf(points[1])));
+    line_ = QLineF(mapFromParent(item->MapPointFromPdf(points[0])),
+                   mapFromParent(item->MapPointFromPdf(points[1])));
   model_->GetLineEnding(startStyle_, endStyle_);
   dashPattern_ = model_->GetLineDashPattern();
   lineWidth_ = model_->GetLineWidth();
@@ -194,7 +195,8 @@ int LineAnnotationViewItem::GetEndPointAt(const QPointF& pos) const {
   return 2;
 }
 
-void LineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void LineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                   QWidget* widget) {
   painter->save();
   painter->setClipRect(GetShapeRect().adjusted(-5, -5, 5, 5));
   painter->setRenderHint(QPainter::Antialiasing, true);
@@ -205,8 +207,8 @@ void LineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphics
   const QBrush brush(DrawnColor(GetFillColor()));
   for (const auto* outline : {&startOutline_, &endOutline_}) {
     const Annotations::LINE_ENDING_STYLE style = outline == &startOutline_ ? startStyle_ : endStyle_;
-    OpenShapeEndings::Paint(painter, style, *outline, OpenShapeEndings::FillPath(style, *outline, QPainterPath()),
-                            &brush);
+    OpenShapeEndings::Paint(painter, style, *outline,
+                            OpenShapeEndings::FillPath(style, *outline, QPainterPath()), &brush);
   }
   if (IsInEditState()) {
     painter->setPen(handlePen_);
@@ -239,7 +241,8 @@ void LineAnnotationViewItem::SetLineEnding(quint32 which, Annotations::LINE_ENDI
   update();
 }
 
-void LineAnnotationViewItem::SetLineEndings(Annotations::LINE_ENDING_STYLE start, Annotations::LINE_ENDING_STYLE end) {
+void LineAnnotationViewItem::SetLineEndings(Annotations::LINE_ENDING_STYLE start,
+                                            Annotations::LINE_ENDING_STYLE end) {
   startStyle_ = start;
   endStyle_ = end;
   BuildOutlines();
@@ -308,7 +311,8 @@ void LineAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   QLineF line = preview_->GetLine();
   const QPointF moved = (grabbedEnd_ == 0 ? line.p1() : line.p2()) + delta;
   QRectF page(-1e9, -1e9, 2e9, 2e9);
-  if (MainDocViewPageItem* pageItem = GetPageItem()) page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
+  if (MainDocViewPageItem* pageItem = GetPageItem())
+    page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
   const QPointF bounded(std::max(page.left(), std::min(moved.x(), page.right())),
                         std::max(page.top(), std::min(moved.y(), page.bottom())));
   if (grabbedEnd_ == 0)
@@ -338,8 +342,8 @@ void LineAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) 
       if (moved != line_) {
         const QRectF oldRect = model_->GetBoundingRect();
         const QLineF oldLine = points.size() == 2 ? QLineF(points[0], points[1]) : QLineF();
-        const QRectF newRect = MapRectToPdf(
-            Annotations::GetLineEndingsBoundingRect({moved.p1(), moved.p2()}, startStyle_, endStyle_, GetPenThickness()));
+        const QRectF newRect = MapRectToPdf(Annotations::GetLineEndingsBoundingRect(
+            {moved.p1(), moved.p2()}, startStyle_, endStyle_, GetPenThickness()));
         const QLineF newLine(MapPointToPdf(moved.p1()), MapPointToPdf(moved.p2()));
         preview_->SetLine(PreviewLineOf(line_));
         preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));

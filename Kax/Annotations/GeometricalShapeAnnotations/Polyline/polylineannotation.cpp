@@ -34,7 +34,8 @@ std::function<bool(const char*, const std::function<void()>&)> PolyLineAnnotatio
 
 QVector<QPointF> PolyLineAnnotation::GetPolyLine() {
   Mosk::DAL::ShapePointList points;
-  if (!LibraryCall()("Velmora::Kax::PolyLineAnnotation::GetPolyLine", [&] { points = polyline_->GetPoints(); }))
+  if (!LibraryCall()("Velmora::Kax::PolyLineAnnotation::GetPolyLine",
+                     [&] { points = polyline_->GetPoints(); }))
     return {};
   QVector<QPointF> result;
   result.reserve(qsizetype(points.size()));
@@ -58,8 +59,8 @@ void PolyLineAnnotation::GetLineEnding(Annotations::LINE_ENDING_STYLE& start,
                                        Annotations::LINE_ENDING_STYLE& end) {
   start = end = Annotations::LineEndingNone;
   if (!polyline_) return;
-  ShapeAnnotationAccess::LineEnding(LibraryCall(), *polyline_, "Velmora::Kax::PolyLineAnnotation::GetLineEnding",
-                                    &start, &end);
+  ShapeAnnotationAccess::LineEnding(LibraryCall(), *polyline_,
+                                    "Velmora::Kax::PolyLineAnnotation::GetLineEnding", &start, &end);
 }
 
 QColor PolyLineAnnotation::GetEndingFillColor() {

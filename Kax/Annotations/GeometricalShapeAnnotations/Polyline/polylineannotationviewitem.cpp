@@ -33,19 +33,22 @@ bool PolyLineSameVertices(const QPolygonF& a, const QPolygonF& b) {
 PolyLineAnnotationPrediction::PolyLineAnnotationPrediction(PolyLineAnnotation* model, QGraphicsItem* parent)
     : AnnotationViewPrediciton(parent), model_(model) {
   if (auto* item = dynamic_cast<PolyLineAnnotationViewItem*>(parent))
-    for (const QPointF& point : item->MapPolygonFromPdf(model_->GetPolyLine())) vertices_.append(mapFromParent(point));
+    for (const QPointF& point : item->MapPolygonFromPdf(model_->GetPolyLine()))
+      vertices_.append(mapFromParent(point));
   model_->GetLineEnding(startStyle_, endStyle_);
   dashPattern_ = model_->GetLineDashPattern();
   lineWidth_ = model_->GetLineWidth();
   pen_ = QPen(QColor(Qt::blue), 1);
   ApplyDashPattern(pen_, dashPattern_);
   rect_ = Annotations::GetLineEndingsBoundingRect(vertices_, startStyle_, endStyle_, lineWidth_);
-  if (vertices_.size() >= 2 && (startStyle_ != Annotations::LineEndingNone || endStyle_ != Annotations::LineEndingNone)) {
+  if (vertices_.size() >= 2 &&
+      (startStyle_ != Annotations::LineEndingNone || endStyle_ != Annotations::LineEndingNone)) {
     BuildStartOutline();
     BuildEndOutline();
   }
   connect(model_, &PolyLineAnnotation::LineWidthChanged, this, &PolyLineAnnotationPrediction::SetLineWidth);
-  connect(model_, &PolyLineAnnotation::LineDashPatternChanged, this, &PolyLineAnnotationPrediction::SetDashPattern);
+  connect(model_, &PolyLineAnnotation::LineDashPatternChanged, this,
+          &PolyLineAnnotationPrediction::SetDashPattern);
   connect(model_, &PolyLineAnnotation::LineEndingStyleChanged, this,
           &PolyLineAnnotationPrediction::SetLineEndingStyle);
 }
@@ -91,7 +94,8 @@ void PolyLineAnnotationPrediction::SetVertex(int index, const QPointF& point) {
 
 void PolyLineAnnotationPrediction::SetPoints(const QVector<QPointF>& points) {
   vertices_ = QPolygonF(points);
-  if (vertices_.size() >= 2 && (startStyle_ != Annotations::LineEndingNone || endStyle_ != Annotations::LineEndingNone)) {
+  if (vertices_.size() >= 2 &&
+      (startStyle_ != Annotations::LineEndingNone || endStyle_ != Annotations::LineEndingNone)) {
     BuildStartOutline();
     BuildEndOutline();
   }
@@ -109,8 +113,8 @@ void PolyLineAnnotationPrediction::SetLineEndingStyle(Annotations::LINE_ENDING_S
   }
 }
 
-PolyLineAnnotationViewItem::PolyLineAnnotationViewItem(PolyLineAnnotation* model, MainDocViewPageItem* pageItem,
-                                                       QGraphicsItem* parent)
+PolyLineAnnotationViewItem::PolyLineAnnotationViewItem(PolyLineAnnotation* model,
+                                                       MainDocViewPageItem* pageItem, QGraphicsItem* parent)
     : GeometricalShapeAnnotationViewItem(model, pageItem, parent), model_(model) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogOpenShapeProperties>("InDialogOpenShapeProperties");
@@ -131,13 +135,17 @@ PolyLineAnnotationViewItem::PolyLineAnnotationViewItem(PolyLineAnnotation* model
   preview_ = new PolyLineAnnotationPrediction(model_, this);
   SetPrediction(preview_);
   preview_->SetVisible(false);
-  connect(model_, &PolyLineAnnotation::PolyLinePositionChanged, this, &PolyLineAnnotationViewItem::SetPolyLinePoints);
+  connect(model_, &PolyLineAnnotation::PolyLinePositionChanged, this,
+          &PolyLineAnnotationViewItem::SetPolyLinePoints);
   connect(model_, &Annotation::AnnotationColorChanged, this, &PolyLineAnnotationViewItem::SetColor);
   connect(model_, &MarkupAnnotation::OpacityChanged, this, &PolyLineAnnotationViewItem::SetOpacity);
   connect(model_, &PolyLineAnnotation::LineWidthChanged, this, &PolyLineAnnotationViewItem::SetPenThickness);
-  connect(model_, &PolyLineAnnotation::LineDashPatternChanged, this, &PolyLineAnnotationViewItem::SetLineDashPattern);
-  connect(model_, &PolyLineAnnotation::EndingFillColorChanged, this, &PolyLineAnnotationViewItem::SetFillColor);
-  connect(model_, &PolyLineAnnotation::LineEndingStyleChanged, this, &PolyLineAnnotationViewItem::SetLineEndings);
+  connect(model_, &PolyLineAnnotation::LineDashPatternChanged, this,
+          &PolyLineAnnotationViewItem::SetLineDashPattern);
+  connect(model_, &PolyLineAnnotation::EndingFillColorChanged, this,
+          &PolyLineAnnotationViewItem::SetFillColor);
+  connect(model_, &PolyLineAnnotation::LineEndingStyleChanged, this,
+          &PolyLineAnnotationViewItem::SetLineEndings);
 }
 
 PolyLineAnnotationViewItem::~PolyLineAnnotationViewItem() = default;
@@ -207,7 +215,8 @@ int PolyLineAnnotationViewItem::VertexIndexAt(const QPointF& pos) const {
   return int(vertices_.size());
 }
 
-void PolyLineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void PolyLineAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                       QWidget* widget) {
   painter->save();
   painter->setClipRect(GetShapeRect().adjusted(-5, -5, 5, 5));
   painter->setRenderHint(QPainter::Antialiasing, true);
@@ -309,7 +318,8 @@ void PolyLineAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
   const QPointF delta = preview_->mapFromParent(event->pos()) - preview_->mapFromParent(event->lastPos());
   const QPointF moved = preview_->GetVertex(grabbedVertex_) + delta;
   QRectF page(-1e9, -1e9, 2e9, 2e9);
-  if (MainDocViewPageItem* pageItem = GetPageItem()) page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
+  if (MainDocViewPageItem* pageItem = GetPageItem())
+    page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
   preview_->SetVertex(grabbedVertex_, QPointF(std::max(page.left(), std::min(moved.x(), page.right())),
                                               std::max(page.top(), std::min(moved.y(), page.bottom()))));
   preview_->update();
@@ -332,8 +342,8 @@ void PolyLineAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* eve
       if (!PolyLineSameVertices(moved, vertices_)) {
         const QRectF oldRect = model_->GetBoundingRect();
         const QVector<QPointF> oldPoints = model_->GetPolyLine();
-        const QRectF newRect =
-            MapRectToPdf(Annotations::GetLineEndingsBoundingRect(moved, startStyle_, endStyle_, GetPenThickness()));
+        const QRectF newRect = MapRectToPdf(
+            Annotations::GetLineEndingsBoundingRect(moved, startStyle_, endStyle_, GetPenThickness()));
         const QVector<QPointF> newPoints = MapPolygonToPdf(moved);
         preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));
         preview_->SetPoints(PreviewPointsOf(vertices_));
