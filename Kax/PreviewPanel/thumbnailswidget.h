@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Wrappers/cectypes.h"
 
 class QAction;
