@@ -126,65 +126,24 @@ const InkStampFiles& InkStampVariant() {
 
 bool InkStampToolsPresent() { return fs::exists(InkStampVariant().hidden); }
 
-// A page item of the variant's page 1 in a scene without a view.
-struct InkStampScene {
-  PdfDocument document{KaxOpenQPath(InkStampVariant().full), QString(), nullptr};
-  QGraphicsScene scene;
-  MainDocViewPageItem* page = nullptr;
-
-  InkStampScene() {
-    page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
-    scene.addItem(page);
-  }
+// A page item of the variant's page 1 in a scene without a view, whose items are made
+// editable and in their edit state.
+struct InkStampScene : AnnotationKitScene {
+  InkStampScene() : AnnotationKitScene(InkStampVariant().full) {}
   template <class Model>
   Model* ModelAt(int index) {
     return AnnotationKitModel<Model>(document.GetPage(1), index);
   }
   template <class Item, class Model>
   std::unique_ptr<Item> Make(int index) {
-    Model* model = ModelAt<Model>(index);
-    if (!model) return nullptr;
-    auto item = std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
-    item->SetEditable(true);
-    item->SetEditState(true);
+    std::unique_ptr<Item> item = AnnotationKitScene::Make<Item, Model>(index);
+    if (item) {
+      item->SetEditable(true);
+      item->SetEditState(true);
+    }
     return item;
   }
-  // Item units per page unit.
-  double Unit() const {
-    return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100;
-  }
 };
-
-// Sends a press at `from`, a move to `to` with the left button and, with `release`, the
-// release there (item coordinates). `from` equal to `to` without `release` only releases.
-void InkStampDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true) {
-  QGraphicsScene* scene = item->scene();
-  const auto send = [&](QEvent::Type type, QPointF at, QPointF last, Qt::MouseButtons buttons) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setLastPos(last);
-    event.setScenePos(item->mapToScene(at));
-    event.setLastScenePos(item->mapToScene(last));
-    event.setButton(Qt::LeftButton);
-    event.setButtons(buttons);
-    event.setAccepted(false);
-    scene->sendEvent(item, &event);
-  };
-  const bool releaseOnly = from == to && !release;
-  if (!releaseOnly) send(QEvent::GraphicsSceneMousePress, from, from, Qt::LeftButton);
-  if (from != to) send(QEvent::GraphicsSceneMouseMove, to, from, Qt::LeftButton);
-  if (release || releaseOnly) send(QEvent::GraphicsSceneMouseRelease, to, to, Qt::NoButton);
-}
-
-// Runs `act` on the modal dialog that opens next, once it shows.
-template <class Dialog>
-void InkStampOnDialog(const std::function<void(Dialog*)>& act) {
-  QTimer::singleShot(0, [act] {
-    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },
-                          10000);
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
-  });
-}
 
 void InkStampExpectNear(const QPointF& a, const QPointF& b, double tolerance) {
   EXPECT_NEAR(a.x(), b.x(), tolerance) << a.y() << " " << b.y();
@@ -403,12 +362,12 @@ TEST(InkItems, HandleGestures) {
   const QRectF border = item->GetBorderRect();
   const double unit = s.Unit();
 
-  InkStampDrag(item.get(), border.topLeft(), border.topLeft() + QPointF(-20, -10), false);
+  AnnotationKitDrag(item.get(), border.topLeft(), border.topLeft() + QPointF(-20, -10), false);
   EXPECT_TRUE(preview->isVisible());
   const QRectF shown = preview->mapRectToParent(preview->GetRect());
   InkStampExpectNear(shown.topLeft(), border.topLeft() + QPointF(-20, -10), 1e-6);
   InkStampExpectNear(shown.bottomRight(), border.bottomRight(), 1e-6);
-  InkStampDrag(item.get(), border.topLeft() + QPointF(-20, -10), border.topLeft() + QPointF(-20, -10), false);
+  AnnotationKitDrag(item.get(), border.topLeft() + QPointF(-20, -10), border.topLeft() + QPointF(-20, -10), false);
   EXPECT_FALSE(preview->isVisible());
   ASSERT_EQ(scaled.count(), 1);
   const QRectF oldRect = model->GetBoundingRect();
@@ -437,21 +396,21 @@ TEST(InkItems, HandleGestures) {
 
   // The right-middle handle: 5 wide at least, and no further than the page's right edge.
   const QPointF right(border.right(), border.center().y());
-  InkStampDrag(item.get(), right, right - QPointF(border.width() + 50, 0), false);
+  AnnotationKitDrag(item.get(), right, right - QPointF(border.width() + 50, 0), false);
   EXPECT_NEAR(preview->GetRect().width(), 5, 1e-6);
-  InkStampDrag(item.get(), right - QPointF(border.width() + 50, 0), right - QPointF(border.width() + 50, 0), false);
-  InkStampDrag(item.get(), right, right + QPointF(5000, 0), false);
+  AnnotationKitDrag(item.get(), right - QPointF(border.width() + 50, 0), right - QPointF(border.width() + 50, 0), false);
+  AnnotationKitDrag(item.get(), right, right + QPointF(5000, 0), false);
   const QRectF page = s.page->mapRectToScene(s.page->boundingRect());
   EXPECT_NEAR(preview->mapRectToScene(preview->GetRect()).right(), page.right(), 1e-6);
-  InkStampDrag(item.get(), right + QPointF(5000, 0), right + QPointF(5000, 0), false);
+  AnnotationKitDrag(item.get(), right + QPointF(5000, 0), right + QPointF(5000, 0), false);
   EXPECT_EQ(scaled.count(), 3);
 
   // Within 1 unit nothing; a move reports its offset in page units.
   const QPointF onStroke = item->GetLines()[0][1];
-  InkStampDrag(item.get(), onStroke, onStroke + QPointF(1, 0));
+  AnnotationKitDrag(item.get(), onStroke, onStroke + QPointF(1, 0));
   EXPECT_EQ(moved.count(), 0);
   EXPECT_EQ(scaled.count(), 3);
-  InkStampDrag(item.get(), onStroke, onStroke + QPointF(10, 4));
+  AnnotationKitDrag(item.get(), onStroke, onStroke + QPointF(10, 4));
   ASSERT_EQ(moved.count(), 1);
   InkStampExpectNear(moved[0][1].toPointF(), QPointF(10, 4) / unit, 1e-6);
 
@@ -460,7 +419,7 @@ TEST(InkItems, HandleGestures) {
   ASSERT_NE(flat, nullptr);
   QSignalSpy flatScaled(flat.get(), &InkAnnotationViewItem::BorderRectScaled);
   const QPointF top(flat->GetBorderRect().center().x(), flat->GetBorderRect().top());
-  InkStampDrag(flat.get(), top, top - QPointF(0, 10));
+  AnnotationKitDrag(flat.get(), top, top - QPointF(0, 10));
   ASSERT_EQ(flatScaled.count(), 1);
   const Line before = flatScaled[0][2].value<QVector<Line>>().value(0);
   const Line after = flatScaled[0][4].value<QVector<Line>>().value(0);
@@ -563,7 +522,7 @@ TEST(StampItems, Gestures) {
   for (const auto& [from, step] : {std::pair{border.bottomRight(), QPointF(40, 3)},
                                    std::pair{border.topLeft(), QPointF(-5, -30)}}) {
     resized.clear();
-    InkStampDrag(item.get(), from, from + step);
+    AnnotationKitDrag(item.get(), from, from + step);
     ASSERT_EQ(resized.count(), 1);
     EXPECT_EQ(resized[0][1].toRectF(), model->GetBoundingRect());
     const QRectF mine = item->MapRectFromPdf(resized[0][2].toRectF());
@@ -576,9 +535,9 @@ TEST(StampItems, Gestures) {
       InkStampExpectNear(mine.bottomRight(), border.bottomRight(), 1e-6);
   }
   const QPointF middle = border.center();
-  InkStampDrag(item.get(), middle, middle + QPointF(1, 0));
+  AnnotationKitDrag(item.get(), middle, middle + QPointF(1, 0));
   EXPECT_EQ(moved.count(), 0);
-  InkStampDrag(item.get(), middle, middle + QPointF(12, -6));
+  AnnotationKitDrag(item.get(), middle, middle + QPointF(12, -6));
   ASSERT_EQ(moved.count(), 1);
   InkStampExpectNear(moved[0][1].toPointF(), QPointF(12, -6) / s.Unit(), 1e-6);
   EXPECT_FALSE(item->GetPrediction()->isVisible());
@@ -597,7 +556,7 @@ TEST(InkStampDialogs, Exchanges) {
   QSignalSpy stampChanged(stamp.get(), &StampAnnotationViewItem::InDialogPropertiesChanged);
   double shownOpacity = -1;
   bool colorEnabled = true;
-  InkStampOnDialog<MarkupAnnotationOptionsDialog>([&](MarkupAnnotationOptionsDialog* dialog) {
+  AnnotationKitOnDialog<MarkupAnnotationOptionsDialog>([&](MarkupAnnotationOptionsDialog* dialog) {
     colorEnabled = dialog->findChild<QPushButton*>("m_colorButton")->isEnabled();
     dialog->findChild<QSlider*>("m_opacitySlider")->setValue(40);
     shownOpacity = stamp->GetImage()->opacity();
@@ -632,7 +591,7 @@ TEST(InkStampDialogs, Exchanges) {
   ASSERT_NE(ink, nullptr);
   QSignalSpy inkChanged(ink.get(), &InkAnnotationViewItem::InDialogPropertiesChanged);
   int previewed = -1;
-  InkStampOnDialog<InkAnnotationDialog>([&](InkAnnotationDialog* dialog) {
+  AnnotationKitOnDialog<InkAnnotationDialog>([&](InkAnnotationDialog* dialog) {
     dialog->findChild<QSpinBox*>("m_thicknessSpinBox")->setValue(9);
     previewed = ink->GetPenThickness();
     dialog->reject();
@@ -641,7 +600,7 @@ TEST(InkStampDialogs, Exchanges) {
   EXPECT_EQ(previewed, 9);
   EXPECT_EQ(ink->GetPenThickness(), 2);
   EXPECT_EQ(inkChanged.count(), 0);
-  InkStampOnDialog<InkAnnotationDialog>([](InkAnnotationDialog* dialog) { dialog->accept(); });
+  AnnotationKitOnDialog<InkAnnotationDialog>([](InkAnnotationDialog* dialog) { dialog->accept(); });
   ink->ShowPropertiesDialog();
   ASSERT_EQ(inkChanged.count(), 1);
   EXPECT_EQ(inkChanged[0][1].value<InDialogInkAnnotationProperties>(),

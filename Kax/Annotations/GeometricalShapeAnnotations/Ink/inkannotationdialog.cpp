@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kax/Annotations/dashlineimagegenerator.h"
 
 using Velmora::Kax::DashPattern;
 
@@ -38,6 +37,7 @@ InkAnnotationDialog::InkAnnotationDialog(QWidget* parent)
   styleBox_->setObjectName(QStringLiteral("m_lineStyleComboBox"));
   styleBox_->setFixedSize(111, 22);
   styleBox_->setIconSize(styleBox_->size());
+  dashBox_ = Velmora::Kax::DashPatternBox(styleBox_);
   grid->addWidget(styleBox_, 2, 1);
   grid->addWidget(InkDialogLabel(tr("Thickness:"), "m_thicknessLabel", tab), 2, 2);
   thicknessBox_ = new QSpinBox(tab);
@@ -72,25 +72,14 @@ void InkAnnotationDialog::SetLineWidth(qreal width) {
 void InkAnnotationDialog::SetDashPattern(const DashPattern& pattern) {
   dashPattern_ = pattern;
   presetting_ = true;
-  const qsizetype found = dashPatterns_.indexOf(pattern);
-  if (found >= 0) {
-    styleBox_->setCurrentIndex(int(found));
-  } else {
-    AddDashPattern(pattern);
-    styleBox_->setCurrentIndex(styleBox_->count() - 1);
-  }
+  dashBox_.Select(pattern);
   presetting_ = false;
 }
 
-void InkAnnotationDialog::AddDashPattern(const DashPattern& pattern) {
-  dashPatterns_.append(pattern);
-  styleBox_->addItem(QIcon(Velmora::Kax::DashLineImageGenerator::GeneratePixmap(pattern, styleBox_->size())),
-                     QString());
-}
+void InkAnnotationDialog::AddDashPattern(const DashPattern& pattern) { dashBox_.Add(pattern); }
 
 void InkAnnotationDialog::EmitLineDashPatternChanged(int index) {
-  if (presetting_ || index < 0 || index >= dashPatterns_.size()) return;
-  dashPattern_ = dashPatterns_[index];
+  if (presetting_ || !dashBox_.At(index, &dashPattern_)) return;
   emit LineDashPatternChanged(dashPattern_);
 }
 

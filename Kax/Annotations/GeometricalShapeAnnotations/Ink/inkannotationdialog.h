@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/dashpatternbox.h"
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
 
 class QComboBox;
@@ -27,7 +28,7 @@ class InkAnnotationDialog : public Velmora::Kax::MarkupOptionsForm {
   // The preset until the style box is changed, then its current entry.
   Velmora::Kax::DashPattern GetDashPattern() const { return dashPattern_; }
   void AddDashPattern(const Velmora::Kax::DashPattern& pattern);
-  QList<Velmora::Kax::DashPattern> GetDashPatterns() const { return dashPatterns_; }
+  QList<Velmora::Kax::DashPattern> GetDashPatterns() const { return dashBox_.GetPatterns(); }
 
  signals:
   void ThicknessChanged(qreal thickness);
@@ -44,9 +45,9 @@ class InkAnnotationDialog : public Velmora::Kax::MarkupOptionsForm {
  private:
   qreal thickness_ = 1;
   Velmora::Kax::DashPattern dashPattern_ = Velmora::Kax::DashPattern::Solid();
-  QList<Velmora::Kax::DashPattern> dashPatterns_;
   // Set while the dialog itself changes a box to show a preset.
   bool presetting_ = false;
   QComboBox* styleBox_;
+  Velmora::Kax::DashPatternBox dashBox_{nullptr};
   QSpinBox* thicknessBox_;
 };

@@ -84,7 +84,6 @@ QPainterPath InkStrokeBand(const Line& line) {
   return band;
 }
 
-qreal InkBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
 
 }  // namespace
 
@@ -239,7 +238,7 @@ void InkAnnotationViewItem::ScalePreview(QGraphicsSceneMouseEvent* event) {
     preview_->SetVisible(true);
     const QRectF r = preview_->GetRect();
     if (delta.x() != 0) {
-      const qreal right = InkBound(r.right() + delta.x(), r.left() + kInkMinimumSize, pageRect().right());
+      const qreal right = BoundBetween(r.right() + delta.x(), r.left() + kInkMinimumSize, pageRect().right());
       preview_->SetRectSize(right - r.left(), r.height());
       preview_->update();
     }
@@ -248,7 +247,7 @@ void InkAnnotationViewItem::ScalePreview(QGraphicsSceneMouseEvent* event) {
     preview_->SetVisible(true);
     const QRectF r = preview_->GetRect();
     if (delta.x() != 0) {
-      const qreal left = InkBound(r.left() + delta.x(), pageRect().left(), r.right() - kInkMinimumSize);
+      const qreal left = BoundBetween(r.left() + delta.x(), pageRect().left(), r.right() - kInkMinimumSize);
       preview_->Translate(left - r.left(), 0);
       preview_->SetRectSize(r.right() - left, r.height());
       preview_->update();
@@ -258,7 +257,7 @@ void InkAnnotationViewItem::ScalePreview(QGraphicsSceneMouseEvent* event) {
     preview_->SetVisible(true);
     const QRectF r = preview_->GetRect();
     if (delta.y() != 0) {
-      const qreal top = InkBound(r.top() + delta.y(), pageRect().top(), r.bottom() - kInkMinimumSize);
+      const qreal top = BoundBetween(r.top() + delta.y(), pageRect().top(), r.bottom() - kInkMinimumSize);
       preview_->Translate(0, top - r.top());
       preview_->SetRectSize(r.width(), r.bottom() - top);
       preview_->update();
@@ -268,7 +267,7 @@ void InkAnnotationViewItem::ScalePreview(QGraphicsSceneMouseEvent* event) {
     preview_->SetVisible(true);
     const QRectF r = preview_->GetRect();
     if (delta.y() != 0) {
-      const qreal bottom = InkBound(r.bottom() + delta.y(), r.top() + kInkMinimumSize, pageRect().bottom());
+      const qreal bottom = BoundBetween(r.bottom() + delta.y(), r.top() + kInkMinimumSize, pageRect().bottom());
       preview_->SetRectSize(r.width(), bottom - r.top());
       preview_->update();
     }

@@ -21,7 +21,6 @@ constexpr qreal kStampMinimumSize = 5;
 // The width of the stamp's rounded border.
 constexpr qreal kStampBorderWidth = 5;
 
-qreal StampBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
 
 // How a stamp code is shown: its text, colour and slant, and its point size for a display
 // rectangle `height` high. A code outside the table keeps the defaults.
@@ -308,21 +307,21 @@ void StampAnnotationViewItem::ResizePreview(QGraphicsSceneMouseEvent* event) {
   qreal x = workRect_.x(), y = workRect_.y(), w = workRect_.width(), h = workRect_.height();
   QPointF anchor = border.center();
   if (grabFlags_ & HandleRight) {
-    w += StampBound(d.x(), kStampMinimumSize - w, limits.right() - shown.right());
+    w += BoundBetween(d.x(), kStampMinimumSize - w, limits.right() - shown.right());
     anchor.setX(border.left());
   } else if (grabFlags_ & HandleLeft) {
-    const qreal step = StampBound(d.x(), limits.left() - shown.left(), w - kStampMinimumSize);
+    const qreal step = BoundBetween(d.x(), limits.left() - shown.left(), w - kStampMinimumSize);
     x += step;
     w -= step;
     anchor.setX(border.right());
   }
   if (grabFlags_ & HandleTop) {
-    const qreal step = StampBound(d.y(), limits.top() - shown.top(), h - kStampMinimumSize);
+    const qreal step = BoundBetween(d.y(), limits.top() - shown.top(), h - kStampMinimumSize);
     y += step;
     h -= step;
     anchor.setY(border.bottom());
   } else if (grabFlags_ & HandleBottom) {
-    h += StampBound(d.y(), kStampMinimumSize - h, limits.bottom() - shown.bottom());
+    h += BoundBetween(d.y(), kStampMinimumSize - h, limits.bottom() - shown.bottom());
     anchor.setY(border.top());
   }
   workRect_ = QRectF(x, y, w, h);
