@@ -231,6 +231,7 @@ TEST(InkItems, DamagedStrokes) {
     SCOPED_TRACE(index);
     auto item = s.Make<InkAnnotationViewItem, InkAnnotation>(index);
     ASSERT_NE(item, nullptr);
+    if (index == kInkOdd) EXPECT_TRUE(item->GetLines().isEmpty());
     QImage image(200, 200, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
