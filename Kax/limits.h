@@ -15,4 +15,9 @@ inline constexpr std::int64_t kMaxViewImagePixels = std::int64_t(1) << 26;
 // would otherwise ask for billions; beyond the cap the line is drawn straight.
 inline constexpr std::int64_t kMaxAnnotationPathElements = 100000;
 
+// The largest point size of a stamp's text. The size follows the height of the stamp's
+// rectangle, which a file sets, so a crafted rectangle would otherwise ask for a font of
+// millions of points.
+inline constexpr int kMaxStampPointSize = 1000;
+
 }  // namespace Velmora::Kax::Limits

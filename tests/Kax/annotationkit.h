@@ -1,16 +1,25 @@
 #pragma once
 // What the tests of the annotation items share: the model of a page's annotation by its
 // index, and a window on a PDF at zoom 1 in the annotation editing mode, its page 1 drawn,
-// on whose annotation layer the tests put their items.
+// on whose annotation layer the tests put their items; a page item in a scene without a view;
+// a mouse drag sent to an item, and a hook on the modal dialog that opens next.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QImage>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/documentinteraction.h"
 #include "Kax/maindocviewpageitem.h"
+#include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 
 namespace Velmora::Kax::Testing {
@@ -52,5 +61,59 @@ struct AnnotationKitWindow {
     return Graphics()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
   }
 };
+
+// A page item of `file`'s page 1 in a scene without a view.
+struct AnnotationKitScene {
+  PdfDocument document;
+  QGraphicsScene scene;
+  MainDocViewPageItem* page = nullptr;
+
+  explicit AnnotationKitScene(const std::filesystem::path& file) : document(KaxOpenQPath(file), QString(), nullptr) {
+    page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
+    scene.addItem(page);
+  }
+  template <class Item, class Model>
+  std::unique_ptr<Item> Make(int index) {
+    Model* model = AnnotationKitModel<Model>(document.GetPage(1), index);
+    if (!model) return nullptr;
+    return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
+  }
+  // Item units per page unit.
+  double Unit() const {
+    return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100;
+  }
+};
+
+// Sends a press at `from`, moves to `to` with the left button and releases there (item
+// coordinates). Without `release` the button stays held; equal points with `release` false
+// then release only.
+inline void AnnotationKitDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true) {
+  QGraphicsScene* scene = item->scene();
+  const auto send = [&](QEvent::Type type, QPointF at, QPointF last, Qt::MouseButtons buttons) {
+    QGraphicsSceneMouseEvent event(type);
+    event.setPos(at);
+    event.setLastPos(last);
+    event.setScenePos(item->mapToScene(at));
+    event.setLastScenePos(item->mapToScene(last));
+    event.setButton(Qt::LeftButton);
+    event.setButtons(buttons);
+    event.setAccepted(false);
+    scene->sendEvent(item, &event);
+  };
+  const bool releaseOnly = from == to && !release;
+  if (!releaseOnly) send(QEvent::GraphicsSceneMousePress, from, from, Qt::LeftButton);
+  if (from != to) send(QEvent::GraphicsSceneMouseMove, to, from, Qt::LeftButton);
+  if (release || releaseOnly) send(QEvent::GraphicsSceneMouseRelease, to, to, Qt::NoButton);
+}
+
+// Runs `act` on the modal dialog that opens next, once it shows.
+template <class Dialog>
+void AnnotationKitOnDialog(const std::function<void(Dialog*)>& act) {
+  QTimer::singleShot(0, [act] {
+    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },
+                          10000);
+    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
+  });
+}
 
 }  // namespace Velmora::Kax::Testing

@@ -123,58 +123,9 @@ const ShapeFiles& ShapeVariant() {
 bool ShapeToolsPresent() { return fs::exists(ShapeVariant().bare); }
 
 // A page item of the variant's page 1 in a scene without a view.
-struct ShapeScene {
-  PdfDocument document{KaxOpenQPath(ShapeVariant().full), QString(), nullptr};
-  QGraphicsScene scene;
-  MainDocViewPageItem* page = nullptr;
-
-  ShapeScene() {
-    page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
-    scene.addItem(page);
-  }
-  template <class Item, class Model>
-  std::unique_ptr<Item> Make(int index) {
-    Model* model = AnnotationKitModel<Model>(document.GetPage(1), index);
-    if (!model) return nullptr;
-    return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
-  }
-  // Item units per page unit.
-  double Unit() const {
-    return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100;
-  }
+struct ShapeScene : AnnotationKitScene {
+  ShapeScene() : AnnotationKitScene(ShapeVariant().full) {}
 };
-
-// Sends a press at `from`, moves to `to` with the left button and releases there (item
-// coordinates). Without `release` the button stays held; equal points with `release` false
-// then release only.
-void ShapeDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true) {
-  QGraphicsScene* scene = item->scene();
-  const auto send = [&](QEvent::Type type, QPointF at, QPointF last, Qt::MouseButtons buttons) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setLastPos(last);
-    event.setScenePos(item->mapToScene(at));
-    event.setLastScenePos(item->mapToScene(last));
-    event.setButton(Qt::LeftButton);
-    event.setButtons(buttons);
-    event.setAccepted(false);
-    scene->sendEvent(item, &event);
-  };
-  const bool releaseOnly = from == to && !release;
-  if (!releaseOnly) send(QEvent::GraphicsSceneMousePress, from, from, Qt::LeftButton);
-  if (from != to) send(QEvent::GraphicsSceneMouseMove, to, from, Qt::LeftButton);
-  if (release || releaseOnly) send(QEvent::GraphicsSceneMouseRelease, to, to, Qt::NoButton);
-}
-
-// Runs `act` on the modal dialog that opens next, once it shows.
-template <class Dialog>
-void ShapeOnDialog(const std::function<void(Dialog*)>& act) {
-  QTimer::singleShot(0, [act] {
-    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },
-                          10000);
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
-  });
-}
 
 QImage ShapePaint(QGraphicsItem* item) {
   const QRectF box = item->boundingRect().adjusted(-10, -10, 10, 10);
@@ -555,7 +506,7 @@ TEST(ShapeItems, RectangleGestures) {
     const QRectF handles = square ? item->GetInnerRect() : item->GetBorderRect();
     const QPointF rightHandle(handles.right(), handles.center().y());
 
-    ShapeDrag(item.get(), rightHandle, rightHandle + QPointF(20, 0));
+    AnnotationKitDrag(item.get(), rightHandle, rightHandle + QPointF(20, 0));
     ASSERT_EQ(resized.count(), 1);
     QRectF proposed = resized[0][2].toRectF();
     EXPECT_EQ(resized[0][1].toRectF(), old);
@@ -565,22 +516,22 @@ TEST(ShapeItems, RectangleGestures) {
     EXPECT_EQ(item->GetInnerRect(), innerBefore);
 
     // Narrower than 5 units it stops at 5.
-    ShapeDrag(item.get(), rightHandle, rightHandle - QPointF(innerBefore.width() - 3, 0));
+    AnnotationKitDrag(item.get(), rightHandle, rightHandle - QPointF(innerBefore.width() - 3, 0));
     ASSERT_EQ(resized.count(), 2);
     proposed = resized[1][2].toRectF();
     EXPECT_NEAR(proposed.width(), 5 / unit + 10, 1e-6);
 
     // Past the page's right edge the preview stops on it.
-    ShapeDrag(item.get(), rightHandle, rightHandle + QPointF(5000, 0), false);
+    AnnotationKitDrag(item.get(), rightHandle, rightHandle + QPointF(5000, 0), false);
     const QRectF page = s.page->mapRectToScene(s.page->boundingRect());
     EXPECT_NEAR(preview->mapRectToScene(preview->GetRect()).right(), page.right(), 1e-6);
-    ShapeDrag(item.get(), rightHandle + QPointF(5000, 0), rightHandle + QPointF(5000, 0), false);
+    AnnotationKitDrag(item.get(), rightHandle + QPointF(5000, 0), rightHandle + QPointF(5000, 0), false);
     EXPECT_FALSE(preview->isVisible());
     ASSERT_EQ(resized.count(), 3);
 
     // A move by (10, 0).
     const QPointF middle = innerBefore.center();
-    ShapeDrag(item.get(), middle, middle + QPointF(10, 0));
+    AnnotationKitDrag(item.get(), middle, middle + QPointF(10, 0));
     ASSERT_EQ(moved.count(), 1);
     EXPECT_NEAR(moved[0][1].toPointF().x(), 10 / unit, 1e-6);
     EXPECT_NEAR(moved[0][1].toPointF().y(), 0, 1e-6);
@@ -591,13 +542,13 @@ TEST(ShapeItems, RectangleGestures) {
     for (const auto& [distance, reports] : {std::pair{1.0, 0}, std::pair{1.5, 1}}) {
       SCOPED_TRACE(distance);
       moved.clear();
-      ShapeDrag(item.get(), middle, middle + QPointF(distance, 0));
+      AnnotationKitDrag(item.get(), middle, middle + QPointF(distance, 0));
       EXPECT_EQ(moved.count(), reports);
     }
     // Not editable: nothing.
     item->SetEditable(false);
     moved.clear();
-    ShapeDrag(item.get(), middle, middle + QPointF(10, 0));
+    AnnotationKitDrag(item.get(), middle, middle + QPointF(10, 0));
     EXPECT_EQ(moved.count(), 0);
     EXPECT_EQ(item->GetInnerRect(), innerBefore);
   }
@@ -620,17 +571,17 @@ TEST(ShapeItems, PolygonGestures) {
   QSignalSpy reshaped(item.get(), &PolygonAnnotationViewItem::PolygonPointsCoordindateChanged);
   QSignalSpy moved(item.get(), &AnnotationViewItem::ItemMoved);
 
-  ShapeDrag(item.get(), vertex + QPointF(size, 0), vertex + QPointF(size + 10, 0));
+  AnnotationKitDrag(item.get(), vertex + QPointF(size, 0), vertex + QPointF(size + 10, 0));
   EXPECT_EQ(reshaped.count(), 0);
   ASSERT_EQ(moved.count(), 1);
   EXPECT_NEAR(moved[0][1].toPointF().x(), 10 / s.Unit(), 1e-6);
 
   auto* preview = static_cast<PolygonAnnotationPrediction*>(item->GetPrediction());
   const QPointF grab = vertex + QPointF(size - 0.1, 0);
-  ShapeDrag(item.get(), grab, grab + QPointF(5000, 0), false);
+  AnnotationKitDrag(item.get(), grab, grab + QPointF(5000, 0), false);
   const QRectF page = s.page->mapRectToScene(s.page->boundingRect());
   EXPECT_NEAR(preview->mapToScene(preview->GetVertex(2)).x(), page.right(), 1e-6);
-  ShapeDrag(item.get(), grab + QPointF(5000, 0), grab + QPointF(5000, 0), false);
+  AnnotationKitDrag(item.get(), grab + QPointF(5000, 0), grab + QPointF(5000, 0), false);
   ASSERT_EQ(reshaped.count(), 1);
   const QPolygonF before = reshaped[0][2].value<QPolygonF>();
   const QPolygonF after = reshaped[0][4].value<QPolygonF>();
@@ -709,7 +660,7 @@ TEST(ShapeDialogs, FieldsAndSignals) {
     dialog->SetFillColor(Qt::red);
     QSignalSpy fill(dialog, &ShapeOptionsForm::FillColorChanged);
     const QImage icon = dialog->findChild<QPushButton*>("m_fillColorButton")->icon().pixmap(16, 16).toImage();
-    ShapeOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) { palette->reject(); });
+    AnnotationKitOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) { palette->reject(); });
     dialog->ShowFillColorPickDialog();
     EXPECT_EQ(dialog->GetFillColor(), QColor(Qt::red));
     EXPECT_EQ(fill.count(), 0);
@@ -735,7 +686,7 @@ TEST(ShapeDialogs, ExchangeWithTheItem) {
   QSignalSpy properties(item.get(), &SquareAnnotationViewItem::InDialogPropertiesChanged);
   const QImage before = ShapePaint(item.get());
   int shownThickness = -1;
-  ShapeOnDialog<ClosedShapeOptionsDialog>([&](ClosedShapeOptionsDialog* dialog) {
+  AnnotationKitOnDialog<ClosedShapeOptionsDialog>([&](ClosedShapeOptionsDialog* dialog) {
     dialog->findChild<QSpinBox*>("m_lineThicknesSpinBox")->setValue(9);
     shownThickness = item->GetPenThickness();
     dialog->reject();
@@ -746,7 +697,7 @@ TEST(ShapeDialogs, ExchangeWithTheItem) {
   EXPECT_EQ(properties.count(), 0);
   EXPECT_EQ(ShapePaint(item.get()), before);
 
-  ShapeOnDialog<ClosedShapeOptionsDialog>([](ClosedShapeOptionsDialog* dialog) { dialog->accept(); });
+  AnnotationKitOnDialog<ClosedShapeOptionsDialog>([](ClosedShapeOptionsDialog* dialog) { dialog->accept(); });
   item->ShowPropertiesDialog();
   ASSERT_EQ(properties.count(), 1);
   const auto old = properties[0][1].value<InDialogClosedShapeProperties>();

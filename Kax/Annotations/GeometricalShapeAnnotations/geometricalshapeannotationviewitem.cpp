@@ -18,8 +18,9 @@ constexpr qreal kShapeMinimumSize = 5;
 // A release this close to its press (item units) reports nothing.
 constexpr qreal kShapeReleaseDistance = 1;
 
-// max(low, min(value, high)): when low exceeds high, low wins.
-qreal ShapeBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
+qreal ShapeBound(qreal value, qreal low, qreal high) {
+  return GeometricalShapeAnnotationViewItem::BoundBetween(value, low, high);
+}
 
 struct ShapeHandlePoint {
   QPointF point;

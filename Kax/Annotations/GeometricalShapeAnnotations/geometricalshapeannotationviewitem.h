@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QPen>
 #include <QRectF>
+#include <algorithm>
 
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/Annotations/markupannotationviewitem.h"
@@ -89,6 +90,8 @@ class GeometricalShapeAnnotationViewItem : public MarkupAnnotationViewItem {
   static int HitTestHandles(const QRectF& rect, qreal size, const QPointF& point);
   // The resize cursor of the handle bits on an item turned by `rotation` degrees.
   static Qt::CursorShape HandleCursor(int bits, qreal rotation);
+  // max(low, min(value, high)): when low exceeds high, low wins.
+  static qreal BoundBetween(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
 
  public slots:
   // Truncated toward zero.

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "Kax/Annotations/basiccolorpickdialog.h"
-#include "Kax/Annotations/dashlineimagegenerator.h"
 
 namespace Velmora::Kax {
 
@@ -37,6 +36,7 @@ ShapeOptionsForm::ShapeOptionsForm(const QString& pattern, int tabMinimumHeight,
   styleBox_->setObjectName(QStringLiteral("m_lineStyleComboBox"));
   styleBox_->setFixedSize(131, 22);
   styleBox_->setIconSize(styleBox_->size());
+  dashBox_ = DashPatternBox(styleBox_);
   grid->addWidget(styleBox_, 2, 1);
   grid->addWidget(ShapeFormLabel(tr("Thickness:"), "m_lineThicknessLabel", tab), 2, 2);
   thicknessBox_ = new QSpinBox(tab);
@@ -78,20 +78,11 @@ void ShapeOptionsForm::SetFillColor(const QColor& color) {
 void ShapeOptionsForm::SetDashPattern(const DashPattern& pattern) {
   dashPattern_ = pattern;
   presetting_ = true;
-  const qsizetype found = dashPatterns_.indexOf(pattern);
-  if (found >= 0) {
-    styleBox_->setCurrentIndex(int(found));
-  } else {
-    AddDashPattern(pattern);
-    styleBox_->setCurrentIndex(styleBox_->count() - 1);
-  }
+  dashBox_.Select(pattern);
   presetting_ = false;
 }
 
-void ShapeOptionsForm::AddDashPattern(const DashPattern& pattern) {
-  dashPatterns_.append(pattern);
-  styleBox_->addItem(QIcon(DashLineImageGenerator::GeneratePixmap(pattern, styleBox_->size())), QString());
-}
+void ShapeOptionsForm::AddDashPattern(const DashPattern& pattern) { dashBox_.Add(pattern); }
 
 void ShapeOptionsForm::ShowFillColorPickDialog() {
   BasicColorPickDialog palette(this);
@@ -108,8 +99,7 @@ void ShapeOptionsForm::EmitThicknessChanged(int value) {
 }
 
 void ShapeOptionsForm::EmitDashChanged(int index) {
-  if (presetting_ || index < 0 || index >= dashPatterns_.size()) return;
-  dashPattern_ = dashPatterns_[index];
+  if (presetting_ || !dashBox_.At(index, &dashPattern_)) return;
   emit LineDashPatternChanged(dashPattern_);
 }
 

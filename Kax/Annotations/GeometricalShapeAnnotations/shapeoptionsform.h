@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/dashpatternbox.h"
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
 
 class QComboBox;
@@ -29,7 +30,7 @@ class ShapeOptionsForm : public MarkupOptionsForm {
   // The preset until the style box is changed, then its current entry.
   DashPattern GetDashPattern() const { return dashPattern_; }
   void AddDashPattern(const DashPattern& pattern);
-  QList<DashPattern> GetDashPatterns() const { return dashPatterns_; }
+  QList<DashPattern> GetDashPatterns() const { return dashBox_.GetPatterns(); }
 
  signals:
   void ThicknessChanged(qreal thickness);
@@ -58,10 +59,10 @@ class ShapeOptionsForm : public MarkupOptionsForm {
   qreal lineWidth_ = 1;
   QColor fillColor_;
   DashPattern dashPattern_ = DashPattern::Solid();
-  QList<DashPattern> dashPatterns_;
   // Set while the dialog itself changes a box to show a preset.
   bool presetting_ = false;
   QComboBox* styleBox_;
+  DashPatternBox dashBox_{nullptr};
   QSpinBox* thicknessBox_;
   QPushButton* fillButton_;
 };
