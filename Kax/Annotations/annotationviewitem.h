@@ -72,6 +72,9 @@ class AnnotationViewItem : public QGraphicsObject {
 
   // Moves the edges of the border rectangle.
   void AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal dy2);
+  // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
+  // neither a pop-up note nor replies.
+  void HidePopUpAndReplyEntries();
   // Runs the context menu at `screenPos`; the chosen action or null.
   QAction* ExecContextMenu(const QPoint& screenPos);
   // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read
@@ -138,6 +141,9 @@ class AnnotationViewItem : public QGraphicsObject {
   // The model's modification date; false when it cannot be read (logged under `function`).
   bool ReadModificationDate(QDateTime* date, const char* function);
   void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
+  // Turns the item by `degrees` about its border rectangle's top-left corner: the icon items
+  // stay upright on the screen however the page is turned.
+  void TurnAboutTopLeft(qreal degrees);
   QPointF GetPressPosition() const { return pressPosition_; }
 
   void ConnectModel();

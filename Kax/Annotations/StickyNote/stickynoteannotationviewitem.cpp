@@ -61,13 +61,6 @@ StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation*
           &StickyNoteAnnotationViewItem::SetIcon);
 }
 
-void StickyNoteAnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
-  const QPointF corner = GetBorderRect().topLeft();
-  setTransform(
-      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
-      true);
-}
-
 void StickyNoteAnnotationViewItem::RebuildIconImage() {
   iconImage_ = Annotations::CreateTintedIcon(Annotations::StickyNoteIconImagePath(iconType_), GetColor());
 }

@@ -76,8 +76,6 @@ class StickyNoteAnnotationViewItem : public MarkupAnnotationViewItem {
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
  private:
-  // Turns the item by `degrees` about its border rectangle's top-left corner.
-  void TurnAboutTopLeft(qreal degrees);
   void RebuildIconImage();
 
   QPointF pressScenePosition_;
