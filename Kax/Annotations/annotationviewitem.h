@@ -144,6 +144,13 @@ class AnnotationViewItem : public QGraphicsObject {
   // Turns the item by `degrees` about its border rectangle's top-left corner: the icon items
   // stay upright on the screen however the page is turned.
   void TurnAboutTopLeft(qreal degrees);
+  // Follows a turn of the page item and turns back by as much, so that the item stays upright.
+  void UpdateUprightRotation();
+  // Puts the preview's rectangle on the border rectangle.
+  void SyncPredictionRect();
+  // Reports a finished drag: emits ItemMoved with the page-space offset from the border
+  // rectangle's top-left corner to the preview's, and puts the preview back.
+  void EmitPredictionMove();
   QPointF GetPressPosition() const { return pressPosition_; }
 
   void ConnectModel();

@@ -25,27 +25,6 @@ constexpr qreal kFileAttachmentMoveDistance = 1.0;
 
 }  // namespace
 
-FileAttachmentAnnotationPrediction::FileAttachmentAnnotationPrediction(FileAttachmentAnnotation* annotation,
-                                                                       QGraphicsItem* parent)
-    : AnnotationViewPrediciton(parent), annotation_(annotation) {
-  if (auto* item = dynamic_cast<FileAttachmentAnnotationViewItem*>(parent))
-    rect_ = mapRectFromItem(item, item->GetBorderRect());
-}
-
-void FileAttachmentAnnotationPrediction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  painter->save();
-  painter->setClipRect(rect_.adjusted(-1, -1, 1, 1));
-  painter->setPen(QPen(QColor(Qt::blue), 1));
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(rect_);
-  painter->restore();
-}
-
-void FileAttachmentAnnotationPrediction::SetBoundingRect(const QRectF& rect) {
-  prepareGeometryChange();
-  rect_ = rect;
-}
-
 FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation,
                                                                    MainDocViewPageItem* pageItem,
                                                                    QGraphicsItem* parent)
@@ -103,12 +82,8 @@ void FileAttachmentAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEven
   AnnotationViewPrediciton* prediction = GetPrediction();
   if (prediction) prediction->SetVisible(false);
   if (prediction && event->button() == Qt::LeftButton &&
-      QLineF(pressPosition_, event->pos()).length() > kFileAttachmentMoveDistance) {
-    const QPointF moved = mapFromItem(prediction, prediction->boundingRect().topLeft());
-    const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
-    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
-    emit ItemMoved(this, offset);
-  }
+      QLineF(pressPosition_, event->pos()).length() > kFileAttachmentMoveDistance)
+    EmitPredictionMove();
   AnnotationViewItem::mouseReleaseEvent(event);
 }
 
@@ -131,17 +106,11 @@ void FileAttachmentAnnotationViewItem::SetOpacity(qreal opacity) {
 
 void FileAttachmentAnnotationViewItem::SetBorderRect(QRectF pageRect) {
   AnnotationViewItem::SetBorderRect(pageRect);
-  if (AnnotationViewPrediciton* prediction = GetPrediction())
-    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
+  SyncPredictionRect();
   update();
 }
 
-void FileAttachmentAnnotationViewItem::UpdateTotalRotation() {
-  if (!GetPageItem()) return;
-  const qreal delta = GetPageItem()->rotation() - GetPageRotation();
-  AnnotationViewItem::UpdateTotalRotation();
-  TurnAboutTopLeft(-delta);
-}
+void FileAttachmentAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
   OptionsFrontend& options = OptionsFrontend::Instance();

@@ -9,7 +9,7 @@
 
 #include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
 #include "Kax/Annotations/annotationviewitem.h"
-#include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/Annotations/iconannotationprediction.h"
 
 class QAction;
 
@@ -33,19 +33,15 @@ struct InDialogFileAttachAnnotationProperties {
 };
 
 // The outline that follows the mouse while an attachment icon is dragged.
-class FileAttachmentAnnotationPrediction : public AnnotationViewPrediciton {
+class FileAttachmentAnnotationPrediction : public IconAnnotationPrediction {
   Q_OBJECT
 
  public:
-  FileAttachmentAnnotationPrediction(FileAttachmentAnnotation* annotation, QGraphicsItem* parent);
-
-  QRectF boundingRect() const override { return rect_; }
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-  void SetBoundingRect(const QRectF& rect) override;
+  FileAttachmentAnnotationPrediction(FileAttachmentAnnotation* annotation, QGraphicsItem* parent)
+      : IconAnnotationPrediction(parent), annotation_(annotation) {}
 
  private:
   FileAttachmentAnnotation* annotation_;
-  QRectF rect_;
 };
 
 class FileAttachmentAnnotationViewItem : public AnnotationViewItem {

@@ -56,6 +56,30 @@ QComboBox* LinkFormCombo(QWidget* parent, const char* name, const QRect& geometr
   return box;
 }
 
+// The label and the line edit on the first row of an action page: the label at (x, 20) of its
+// width, the field at (90, 20) of its width, both 21 high.
+struct LinkFormRowLabel {
+  const char* name;
+  int x;
+  int width;
+  const char* text;
+};
+struct LinkFormRowField {
+  const char* name;
+  int width;
+};
+
+// Appends a page named `pageName` to `stack` with its first row; the row's line edit.
+QLineEdit* LinkFormActionPage(QStackedWidget* stack, const char* pageName, const LinkFormRowLabel& label,
+                              const LinkFormRowField& field) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(pageName));
+  LinkFormLabel(page, label.name, QRect(label.x, 20, label.width, 21), label.text);
+  auto* edit = LinkFormWidget<QLineEdit>(page, field.name, QRect(90, 20, field.width, 21));
+  stack->addWidget(page);
+  return edit;
+}
+
 // The action tab's pages, in the order of the action type box.
 enum LinkActionPage : int { LinkPageGoTo = 0, LinkPageRemoteGoTo = 1, LinkPageUri = 2, LinkPageLaunch = 3 };
 
@@ -123,36 +147,23 @@ void LinkAnnotationOptionsDialog::BuildForm() {
                                       {"Go To", "Remote Go To", "Go To Web Location", "Launch an Application"});
   actionStackWidget_ = LinkFormWidget<QStackedWidget>(action, "m_actionStackWidget", QRect(10, 60, 411, 111));
 
-  auto* goTo = new QWidget;
-  goTo->setObjectName(QStringLiteral("m_goToActionPage"));
-  LinkFormLabel(goTo, "m_goToPageLabel", QRect(5, 20, 71, 21), "Page Number:");
-  goToPageLineEdit_ = LinkFormWidget<QLineEdit>(goTo, "m_goToPageLineEdit", QRect(90, 20, 131, 21));
-  actionStackWidget_->addWidget(goTo);
-
-  auto* remote = new QWidget;
-  remote->setObjectName(QStringLiteral("m_remoteGoToActionPage"));
-  LinkFormLabel(remote, "m_fileLabel", QRect(10, 20, 61, 21), "File:");
-  fileLineEdit_ = LinkFormWidget<QLineEdit>(remote, "m_fileLineEdit", QRect(90, 20, 251, 21));
-  auto* chooseFile = LinkFormWidget<QPushButton>(remote, "m_chooseFileButton", QRect(350, 20, 31, 21));
+  goToPageLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_goToActionPage", {"m_goToPageLabel", 5, 71, "Page Number:"},
+                                         {"m_goToPageLineEdit", 131});
+  fileLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_remoteGoToActionPage", {"m_fileLabel", 10, 61, "File:"},
+                                     {"m_fileLineEdit", 251});
+  auto* chooseFile = LinkFormWidget<QPushButton>(actionStackWidget_->widget(LinkPageRemoteGoTo), "m_chooseFileButton",
+                                                 QRect(350, 20, 31, 21));
   chooseFile->setText(LinkFormText("..."));
-  actionStackWidget_->addWidget(remote);
-
-  auto* uri = new QWidget;
-  uri->setObjectName(QStringLiteral("m_openURLActionPage"));
-  LinkFormLabel(uri, "m_webURLLabel", QRect(15, 20, 61, 21), "Web URL:");
-  webURLLineEdit_ = LinkFormWidget<QLineEdit>(uri, "m_webURLLineEdit", QRect(90, 20, 211, 21));
-  actionStackWidget_->addWidget(uri);
-
-  auto* launch = new QWidget;
-  launch->setObjectName(QStringLiteral("m_launchActionPage"));
-  LinkFormLabel(launch, "m_appLocationLabel", QRect(15, 20, 61, 21), "Program:");
-  appLocationLineEdit_ = LinkFormWidget<QLineEdit>(launch, "m_appLocationLineEdit", QRect(90, 20, 251, 21));
+  webURLLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_openURLActionPage", {"m_webURLLabel", 15, 61, "Web URL:"},
+                                       {"m_webURLLineEdit", 211});
+  appLocationLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_launchActionPage",
+                                            {"m_appLocationLabel", 15, 61, "Program:"}, {"m_appLocationLineEdit", 251});
+  QWidget* launch = actionStackWidget_->widget(LinkPageLaunch);
   auto* chooseApp = LinkFormWidget<QPushButton>(launch, "m_chooseAppButton", QRect(350, 20, 31, 23));
   chooseApp->setText(LinkFormText("..."));
   LinkFormLabel(launch, "m_appParametersLabel", QRect(5, 60, 71, 21), "Parameters:");
   // Nothing reads the parameters: the launch action never runs a program.
   LinkFormWidget<QLineEdit>(launch, "m_appParametersLineEdit", QRect(90, 60, 251, 21))->setEnabled(false);
-  actionStackWidget_->addWidget(launch);
   tabWidget_->addTab(action, LinkFormText("Action"));
   tabWidget_->setCurrentIndex(0);
   actionStackWidget_->setCurrentIndex(LinkPageGoTo);

@@ -66,7 +66,7 @@ void LinkAnnotationViewItem::SetBorderStyle(BORDER_LINE_STYLE style) { borderSty
 
 void LinkAnnotationViewItem::SetBorderRect(QRectF pageRect) {
   AnnotationViewItem::SetBorderRect(pageRect);
-  preview_->SetBoundingRect(mapRectToItem(preview_, GetBorderRect()));
+  SyncPredictionRect();
 }
 
 int LinkAnnotationViewItem::HitTestHandles(qreal x, qreal y) const {
@@ -203,7 +203,7 @@ void LinkAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 void LinkAnnotationViewItem::ResetPrediction() {
   preview_->SetVisible(false);
   preview_->setTransform(QTransform());
-  preview_->SetBoundingRect(mapRectToItem(preview_, GetBorderRect()));
+  SyncPredictionRect();
 }
 
 void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
