@@ -23,7 +23,8 @@ std::filesystem::path AttachmentExportFsPath(const QString& path) {
 
 void ShowAttachmentExportFailure(QWidget* parent, const QString& target) {
   KaxInfoMessageDialog::ShowInfo(
-      QCoreApplication::translate("AttachmentsWidget", "The attachment could not be saved to \"%1\".").arg(target),
+      QCoreApplication::translate("AttachmentsWidget", "The attachment could not be saved to \"%1\".")
+          .arg(target),
       parent);
 }
 
@@ -37,7 +38,8 @@ AttachmentCopyResult WriteAttachmentCopy(QWidget* parent, const QString& path,
   dialog->Initialize(0, 0, 0, QCoreApplication::translate("AttachmentsWidget", "Exporting attachment"));
   if (progress) *progress = dialog.get();
   std::atomic<bool> cancelled{false};
-  QObject::connect(dialog.get(), &ProgressDialog::CancelClicked, dialog.get(), [&cancelled] { cancelled = true; });
+  QObject::connect(dialog.get(), &ProgressDialog::CancelClicked, dialog.get(),
+                   [&cancelled] { cancelled = true; });
 
   auto succeeded = std::make_shared<std::atomic<bool>>(false);
   QThread* worker = QThread::create([write, path, succeeded] { *succeeded = write(path); });
@@ -62,11 +64,13 @@ AttachmentCopyResult WriteAttachmentCopy(QWidget* parent, const QString& path,
 }
 
 bool ExportAttachmentTo(QWidget* parent, const QString& target,
-                        const std::function<bool(const QString& path)>& write, QPointer<ProgressDialog>* progress) {
+                        const std::function<bool(const QString& path)>& write,
+                        QPointer<ProgressDialog>* progress) {
   const QFileInfo info(target);
   QString part;
   {
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                           QStringLiteral(".XXXXXX"));
     reserve.setAutoRemove(false);
     if (!reserve.open()) {
       ShowAttachmentExportFailure(parent, target);

@@ -27,6 +27,7 @@ AttachmentCopyResult WriteAttachmentCopy(QWidget* parent, const QString& path,
 // existing target as it was. A failure is shown over `parent` naming the target. True when
 // the target was written.
 bool ExportAttachmentTo(QWidget* parent, const QString& target,
-                        const std::function<bool(const QString& path)>& write, QPointer<ProgressDialog>* progress);
+                        const std::function<bool(const QString& path)>& write,
+                        QPointer<ProgressDialog>* progress);
 
 }  // namespace Velmora::Kax

@@ -7,7 +7,8 @@
 namespace Velmora::Kax {
 
 IconAnnotationPrediction::IconAnnotationPrediction(QGraphicsItem* parent) : AnnotationViewPrediciton(parent) {
-  if (auto* item = dynamic_cast<AnnotationViewItem*>(parent)) rect_ = mapRectFromItem(item, item->GetBorderRect());
+  if (auto* item = dynamic_cast<AnnotationViewItem*>(parent))
+    rect_ = mapRectFromItem(item, item->GetBorderRect());
 }
 
 void IconAnnotationPrediction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {

@@ -8,7 +8,8 @@ namespace Velmora::Kax {
 
 IconOptionsForm::IconOptionsForm(const IconTable& table, QWidget* parent)
     : MarkupOptionsForm(
-          Shape{.sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
+          Shape{
+              .sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
           parent),
       table_(table) {
   iconList_ = AddIconList();
@@ -18,8 +19,8 @@ IconOptionsForm::IconOptionsForm(const IconTable& table, QWidget* parent)
 void IconOptionsForm::AddIconType(int type) {
   if (types_.contains(type)) return;
   types_.append(type);
-  new QListWidgetItem(QIcon(Annotations::CreateTintedIcon(table_.imagePath(type), GetColor())), table_.text(type),
-                      iconList_);
+  new QListWidgetItem(QIcon(Annotations::CreateTintedIcon(table_.imagePath(type), GetColor())),
+                      table_.text(type), iconList_);
 }
 
 void IconOptionsForm::SetIconType(int type) {

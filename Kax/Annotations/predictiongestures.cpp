@@ -20,7 +20,8 @@ qreal PredictionBound(qreal value, qreal low, qreal high) { return std::max(low,
 
 }  // namespace
 
-void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, const QRectF& previewRect) {
+void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
+                          const QRectF& previewRect) {
   AnnotationViewPrediciton* preview = item->GetPrediction();
   MainDocViewPageItem* page = item->GetPageItem();
   if (!preview) return;
@@ -29,7 +30,9 @@ void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* ev
   QGraphicsItem* frame = page ? static_cast<QGraphicsItem*>(page) : item->parentItem();
   const QRectF limits = frame ? frame->boundingRect() : QRectF(-1e9, -1e9, 2e9, 2e9);
   const QRectF r = frame ? preview->mapRectToItem(frame, previewRect) : preview->mapRectToScene(previewRect);
-  const auto toFrame = [&](const QPointF& p) { return frame ? item->mapToItem(frame, p) : item->mapToScene(p); };
+  const auto toFrame = [&](const QPointF& p) {
+    return frame ? item->mapToItem(frame, p) : item->mapToScene(p);
+  };
   const QPointF delta = toFrame(event->pos()) - toFrame(event->lastPos());
   qreal vertical = 0;
   if (delta.y() < 0)
@@ -66,7 +69,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     preview->SetVisible(true);
     const QRectF r = preview->GetRect();
     if (delta.x() != 0) {
-      const qreal right = PredictionBound(r.right() + delta.x(), r.x() + kPredictionMinimumSize, pageRect().right());
+      const qreal right =
+          PredictionBound(r.right() + delta.x(), r.x() + kPredictionMinimumSize, pageRect().right());
       preview->SetRectSize(right - r.x(), r.height());
     }
   }
@@ -74,7 +78,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     preview->SetVisible(true);
     const QRectF r = preview->GetRect();
     if (delta.x() != 0) {
-      const qreal left = PredictionBound(r.x() + delta.x(), pageRect().left(), r.right() - kPredictionMinimumSize);
+      const qreal left =
+          PredictionBound(r.x() + delta.x(), pageRect().left(), r.right() - kPredictionMinimumSize);
       translate(left - r.x(), 0);
       preview->SetRectSize(r.right() - left, r.height());
     }
@@ -83,7 +88,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     preview->SetVisible(true);
     const QRectF r = preview->GetRect();
     if (delta.y() != 0) {
-      const qreal top = PredictionBound(r.y() + delta.y(), pageRect().top(), r.bottom() - kPredictionMinimumSize);
+      const qreal top =
+          PredictionBound(r.y() + delta.y(), pageRect().top(), r.bottom() - kPredictionMinimumSize);
       translate(0, top - r.y());
       preview->SetRectSize(r.width(), r.bottom() - top);
     }
@@ -92,7 +98,8 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
     preview->SetVisible(true);
     const QRectF r = preview->GetRect();
     if (delta.y() != 0) {
-      const qreal bottom = PredictionBound(r.bottom() + delta.y(), r.y() + kPredictionMinimumSize, pageRect().bottom());
+      const qreal bottom =
+          PredictionBound(r.bottom() + delta.y(), r.y() + kPredictionMinimumSize, pageRect().bottom());
       preview->SetRectSize(r.width(), bottom - r.y());
     }
   }

@@ -13,7 +13,8 @@ class RectShapePrediction;
 
 // Moves the item's preview by the event's step, keeping `previewRect` (preview coordinates)
 // inside the page item.
-void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, const QRectF& previewRect);
+void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
+                          const QRectF& previewRect);
 // Moves the preview's edges named by the handle `bits` (1 left, 2 right, 4 top, 8 bottom) by
 // the event's step; no edge leaves the page and the rectangle keeps 5 units in each direction.
 void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,

@@ -177,7 +177,8 @@ bool AttachLinkReddish(QRgb p) { return qRed(p) > qGreen(p) + 60 && qRed(p) > qB
 bool AttachLinkCyan(QRgb p) { return qRed(p) < 90 && qGreen(p) > 200 && qBlue(p) > 200; }
 
 int AttachLinkDiff(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+  return std::max(
+      {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 // The visible context-menu texts, in order.
@@ -191,11 +192,12 @@ QStringList AttachLinkMenuTexts(AnnotationViewItem* item) {
 // The message of the next modal message dialog, which it closes.
 struct AttachLinkMessage {
   QString text;
-  AnswerModal answer{[](QWidget* w) { return qobject_cast<QMessageBox*>(w) || qobject_cast<KaxMessageDialog*>(w); },
-                     [this](QWidget* dialog) {
-                       text = MessageText(dialog);
-                       dialog->close();
-                     }};
+  AnswerModal answer{
+      [](QWidget* w) { return qobject_cast<QMessageBox*>(w) || qobject_cast<KaxMessageDialog*>(w); },
+      [this](QWidget* dialog) {
+        text = MessageText(dialog);
+        dialog->close();
+      }};
 };
 
 }  // namespace
@@ -238,7 +240,8 @@ TEST(AttachmentItems, IconsAndMenu) {
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_EQ(menu.last(), QStringLiteral("Export attachment ..."));
   }
-  EXPECT_EQ(Annotations::FileAttachmentIconTypeFromName(QStringLiteral("Tag")), Annotations::FileAttachmentIconTag);
+  EXPECT_EQ(Annotations::FileAttachmentIconTypeFromName(QStringLiteral("Tag")),
+            Annotations::FileAttachmentIconTag);
   EXPECT_TRUE(Annotations::FileAttachmentIconImagePath(4).isEmpty());
   EXPECT_TRUE(Annotations::FileAttachmentIconImagePath(-1).isEmpty());
 }
@@ -251,8 +254,8 @@ TEST(AttachmentItems, Export) {
   if (!AttachLinkToolsPresent() || !HaveTool("pdfdetach")) GTEST_SKIP() << "pikepdf and pdfdetach are needed";
   AttachLinkWindow window;
   ASSERT_TRUE(window.Ready());
-  FileAttachmentAnnotationViewItem item(window.ModelAt<FileAttachmentAnnotation>(kAttachPaperclip), window.page,
-                                        window.Layer());
+  FileAttachmentAnnotationViewItem item(window.ModelAt<FileAttachmentAnnotation>(kAttachPaperclip),
+                                        window.page, window.Layer());
   ScratchFolder scratch;
   const fs::path folder = scratch.Path() / "with spaces";
   fs::create_directories(folder);
@@ -281,7 +284,8 @@ TEST(AttachmentItems, Export) {
 
   options.SetLastFileOpenedDir(KaxOpenQPath(scratch.Path()));
   {
-    AnswerModal answer(IsA<QFileDialog>, [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("Cancel")); });
+    AnswerModal answer(IsA<QFileDialog>,
+                       [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("Cancel")); });
     item.ShowExportAttachmentDialog();
     EXPECT_TRUE(answer.Answered());
   }
@@ -378,7 +382,8 @@ TEST(AttachmentItems, DragAndDialog) {
     EXPECT_EQ(list->count(), 4);
     EXPECT_EQ(list->currentRow(), Annotations::FileAttachmentIconPushPin);
     for (int row = 0; row < list->count(); ++row) {
-      const QImage shown = list->item(row)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      const QImage shown =
+          list->item(row)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
       const QImage tinted = QIcon(Annotations::CreateTintedIcon(Annotations::FileAttachmentIconImagePath(row),
                                                                 model->GetColor()))
                                 .pixmap(16, 16)
@@ -470,7 +475,8 @@ TEST(LinkItems, Painting) {
   AttachLinkWindow window;
   ASSERT_TRUE(window.Ready());
   const QImage empty = window.Grab();
-  const auto withItem = [&](int index, const std::function<void(LinkAnnotationViewItem&, const QImage&, QRect)>& check,
+  const auto withItem = [&](int index,
+                            const std::function<void(LinkAnnotationViewItem&, const QImage&, QRect)>& check,
                             bool pressed) {
     SCOPED_TRACE(index);
     LinkAnnotationViewItem item(window.ModelAt<LinkAnnotation>(index), window.page, window.Layer());
@@ -510,59 +516,79 @@ TEST(LinkItems, Painting) {
     return best;
   };
 
-  withItem(kLinkWidth0, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    EXPECT_EQ(changedPixels(grab, rect.adjusted(-5, -5, 5, 5)), 0);
-  }, false);
-  withItem(kLinkWidth27, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    EXPECT_EQ(leftEdgeRun(grab, rect), 2);
-  }, false);
+  withItem(
+      kLinkWidth0,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+        EXPECT_EQ(changedPixels(grab, rect.adjusted(-5, -5, 5, 5)), 0);
+      },
+      false);
+  withItem(
+      kLinkWidth27,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) { EXPECT_EQ(leftEdgeRun(grab, rect), 2); },
+      false);
   for (int index : {kLinkDashSolid, kLinkDashThree, kLinkBeveled, kLinkDashed}) {
-    withItem(index, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-      const int span = rect.width() - 6;
-      if (index == kLinkDashed) {
-        EXPECT_LT(topEdgeRun(grab, rect), span * 3 / 4);
-      } else {
-        EXPECT_GE(topEdgeRun(grab, rect), span - 1);
-      }
-    }, false);
+    withItem(
+        index,
+        [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+          const int span = rect.width() - 6;
+          if (index == kLinkDashed) {
+            EXPECT_LT(topEdgeRun(grab, rect), span * 3 / 4);
+          } else {
+            EXPECT_GE(topEdgeRun(grab, rect), span - 1);
+          }
+        },
+        false);
   }
 
   // Pressed: the modes replace the border.
-  withItem(kLinkInvert, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    int wrong = 0;
-    const QRect inside = rect.adjusted(2, 2, -2, -2);
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-      for (int x = inside.left(); x <= inside.right(); ++x) {
-        const QRgb before = empty.pixel(x, y);
-        if (AttachLinkDiff(grab.pixel(x, y), qRgb(255 - qRed(before), 255 - qGreen(before), 255 - qBlue(before))) > 3)
-          ++wrong;
-      }
-    EXPECT_EQ(wrong, 0);
-  }, true);
-  withItem(kLinkOutline, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    int cyan = 0, red = 0;
-    for (int y = rect.top() - 3; y <= rect.bottom() + 3; ++y)
-      for (int x = rect.left() - 3; x <= rect.right() + 3; ++x) {
-        if (AttachLinkCyan(grab.pixel(x, y))) ++cyan;
-        if (AttachLinkRed(grab.pixel(x, y))) ++red;
-      }
-    EXPECT_GE(cyan, 2 * (rect.width() + rect.height()));
-    EXPECT_EQ(red, 0);
-  }, true);
-  withItem(kLinkPush, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    int wrong = 0, dark = 0;
-    for (int y = rect.top() + 3; y <= rect.bottom() - 1; ++y)
-      for (int x = rect.left() + 3; x <= rect.right() - 1; ++x)
-        if (AttachLinkDiff(grab.pixel(x, y), empty.pixel(x - 2, y - 2)) > 40) ++wrong;
-    for (int x = rect.left() + 1; x <= rect.right() - 1; ++x)
-      if (qGray(grab.pixel(x, rect.top() + 1)) < 30) ++dark;
-    EXPECT_LE(wrong, rect.width() * rect.height() / 50);
-    EXPECT_GE(dark, rect.width() - 3);
-    EXPECT_GT(changedPixels(grab, rect), rect.width() * 2);
-  }, true);
-  withItem(kLinkNone, [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
-    EXPECT_EQ(changedPixels(grab, rect.adjusted(-3, -3, 3, 3)), 0);
-  }, true);
+  withItem(
+      kLinkInvert,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+        int wrong = 0;
+        const QRect inside = rect.adjusted(2, 2, -2, -2);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+          for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb before = empty.pixel(x, y);
+            if (AttachLinkDiff(grab.pixel(x, y),
+                               qRgb(255 - qRed(before), 255 - qGreen(before), 255 - qBlue(before))) > 3)
+              ++wrong;
+          }
+        EXPECT_EQ(wrong, 0);
+      },
+      true);
+  withItem(
+      kLinkOutline,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+        int cyan = 0, red = 0;
+        for (int y = rect.top() - 3; y <= rect.bottom() + 3; ++y)
+          for (int x = rect.left() - 3; x <= rect.right() + 3; ++x) {
+            if (AttachLinkCyan(grab.pixel(x, y))) ++cyan;
+            if (AttachLinkRed(grab.pixel(x, y))) ++red;
+          }
+        EXPECT_GE(cyan, 2 * (rect.width() + rect.height()));
+        EXPECT_EQ(red, 0);
+      },
+      true);
+  withItem(
+      kLinkPush,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+        int wrong = 0, dark = 0;
+        for (int y = rect.top() + 3; y <= rect.bottom() - 1; ++y)
+          for (int x = rect.left() + 3; x <= rect.right() - 1; ++x)
+            if (AttachLinkDiff(grab.pixel(x, y), empty.pixel(x - 2, y - 2)) > 40) ++wrong;
+        for (int x = rect.left() + 1; x <= rect.right() - 1; ++x)
+          if (qGray(grab.pixel(x, rect.top() + 1)) < 30) ++dark;
+        EXPECT_LE(wrong, rect.width() * rect.height() / 50);
+        EXPECT_GE(dark, rect.width() - 3);
+        EXPECT_GT(changedPixels(grab, rect), rect.width() * 2);
+      },
+      true);
+  withItem(
+      kLinkNone,
+      [&](LinkAnnotationViewItem&, const QImage& grab, QRect rect) {
+        EXPECT_EQ(changedPixels(grab, rect.adjusted(-3, -3, 3, 3)), 0);
+      },
+      true);
 }
 
 // Editing: handle hits, the right handle stopping at a width of 5 and at the page's edge, a
@@ -737,7 +763,8 @@ TEST(LinkItems, OptionsDialog) {
   }
   kind->setFocus();
   QTest::keyClick(kind, Qt::Key_Down);
-  QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("m_webURLLineEdit")), QStringLiteral("https://a.b/"));
+  QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("m_webURLLineEdit")),
+                   QStringLiteral("https://a.b/"));
   {
     const std::unique_ptr<PDFAction> action(dialog.CreateAction());
     auto* uri = dynamic_cast<PDFURIAction*>(action.get());
@@ -772,22 +799,23 @@ TEST(LinkItems, DialogExchange) {
     int emitted = 0;
     QPointer<PDFAction> oldAction, newAction;
     InDialogLinkAnnotationProperties before, after;
-    QObject::connect(&item, &LinkAnnotationViewItem::InDialogPropertiesChanged,
-                     [&](LinkAnnotationViewItem*, InDialogLinkAnnotationProperties o, InDialogLinkAnnotationProperties n) {
-                       ++emitted;
-                       before = o;
-                       after = n;
-                       oldAction = o.action;
-                       newAction = n.action;
-                       if (index == kWebLink) {
-                         ASSERT_TRUE(o.action && n.action);
-                         EXPECT_NE(o.action, n.action);
-                         EXPECT_EQ(o.action->parent(), window.kit.Document());
-                         EXPECT_EQ(n.action->parent(), nullptr);
-                         EXPECT_EQ(dynamic_cast<PDFURIAction*>(n.action)->GetURI(),
-                                   QStringLiteral("https://example.com/"));
-                       }
-                     });
+    QObject::connect(
+        &item, &LinkAnnotationViewItem::InDialogPropertiesChanged,
+        [&](LinkAnnotationViewItem*, InDialogLinkAnnotationProperties o, InDialogLinkAnnotationProperties n) {
+          ++emitted;
+          before = o;
+          after = n;
+          oldAction = o.action;
+          newAction = n.action;
+          if (index == kWebLink) {
+            ASSERT_TRUE(o.action && n.action);
+            EXPECT_NE(o.action, n.action);
+            EXPECT_EQ(o.action->parent(), window.kit.Document());
+            EXPECT_EQ(n.action->parent(), nullptr);
+            EXPECT_EQ(dynamic_cast<PDFURIAction*>(n.action)->GetURI(),
+                      QStringLiteral("https://example.com/"));
+          }
+        });
     AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [&](QWidget* dialog) {
       // Live choices show on the item while the dialog runs.
       auto* visible = dialog->findChild<QCheckBox*>(QStringLiteral("m_borderVisibleCheckBox"));
@@ -816,9 +844,8 @@ TEST(LinkItems, DialogExchange) {
   LinkAnnotationViewItem item(window.ModelAt<LinkAnnotation>(kLinkH5Width5), window.page, window.Layer());
   qreal reported = -1;
   QObject::connect(&item, &LinkAnnotationViewItem::InDialogPropertiesChanged,
-                   [&](LinkAnnotationViewItem*, InDialogLinkAnnotationProperties, InDialogLinkAnnotationProperties n) {
-                     reported = n.borderWidth;
-                   });
+                   [&](LinkAnnotationViewItem*, InDialogLinkAnnotationProperties,
+                       InDialogLinkAnnotationProperties n) { reported = n.borderWidth; });
   AnswerModal answer(IsA<LinkAnnotationOptionsDialog>,
                      [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); });
   item.ShowPropertiesDialog();

@@ -50,7 +50,8 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
           &FileAttachmentAnnotationViewItem::SetColor);
   connect(fileAttachmentAnnotation_, &FileAttachmentAnnotation::IconTypeChanged, this,
           &FileAttachmentAnnotationViewItem::SetIcon);
-  connect(exportAction_, &QAction::triggered, this, &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
+  connect(exportAction_, &QAction::triggered, this,
+          &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
 }
 
 void FileAttachmentAnnotationViewItem::RebuildIconImage() {
@@ -114,8 +115,8 @@ void FileAttachmentAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRota
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
   OptionsFrontend& options = OptionsFrontend::Instance();
-  const QString target =
-      QFileDialog::getSaveFileName(nullptr, tr("Select file name ..."), options.GetLastFileOpenedDir(), QString());
+  const QString target = QFileDialog::getSaveFileName(nullptr, tr("Select file name ..."),
+                                                      options.GetLastFileOpenedDir(), QString());
   if (target.isEmpty()) return;
   options.SetLastFileOpenedDir(QFileInfo(target).absolutePath());
   FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
@@ -131,7 +132,8 @@ void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
   dialog.SetSubject(model->GetSubject());
   // An unreadable date shows as no date.
   QDateTime modified;
-  (void)ReadModificationDate(&modified, "Velmora::Kax::FileAttachmentAnnotationViewItem::ShowPropertiesDialog");
+  (void)ReadModificationDate(&modified,
+                             "Velmora::Kax::FileAttachmentAnnotationViewItem::ShowPropertiesDialog");
   dialog.SetModificationDate(modified);
   // The colour comes first, so that the icons are tinted with it.
   dialog.SetColor(GetColor());
@@ -139,7 +141,8 @@ void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
     dialog.AddIcon(Annotations::FILE_ATTACHMENT_ICON(type));
   dialog.SetIcon(iconType_);
   connect(&dialog, &MarkupOptionsForm::ColorChanged, this, &FileAttachmentAnnotationViewItem::SetColor);
-  connect(&dialog, &FileAttachmentPropertyDialog::IconChanged, this, &FileAttachmentAnnotationViewItem::SetIcon);
+  connect(&dialog, &FileAttachmentPropertyDialog::IconChanged, this,
+          &FileAttachmentAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &FileAttachmentAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
   opacity_ = model->GetOpacity();

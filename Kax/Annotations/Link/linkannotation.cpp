@@ -24,7 +24,8 @@ LINK_HIGHLIGHT_MODE LinkAnnotation::GetHighlightMode() {
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::GetHighlightMode",
                    [&] { mode = link_->GetHighlightMode(); }))
     return LinkHighlightNone;
-  return mode >= LinkHighlightInvert && mode <= LinkHighlightPush ? LINK_HIGHLIGHT_MODE(mode) : LinkHighlightNone;
+  return mode >= LinkHighlightInvert && mode <= LinkHighlightPush ? LINK_HIGHLIGHT_MODE(mode)
+                                                                  : LinkHighlightNone;
 }
 
 BORDER_LINE_STYLE LinkAnnotation::GetBorderStyle() {
@@ -32,7 +33,8 @@ BORDER_LINE_STYLE LinkAnnotation::GetBorderStyle() {
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::GetBorderStyle",
                    [&] { style = link_->GetBorderStyle(); }))
     return BorderStyleSolid;
-  return style >= BorderStyleDashed && style <= BorderStyleUnderline ? BORDER_LINE_STYLE(style) : BorderStyleSolid;
+  return style >= BorderStyleDashed && style <= BorderStyleUnderline ? BORDER_LINE_STYLE(style)
+                                                                     : BorderStyleSolid;
 }
 
 PDFAction* LinkAnnotation::GetAction() {

@@ -100,7 +100,8 @@ LinkAnnotationOptionsDialog::LinkAnnotationOptionsDialog(int pageCount, QWidget*
 
   connect(borderStyleComboBox_, &QComboBox::currentIndexChanged, this,
           &LinkAnnotationOptionsDialog::EmitBorderDashPatternChanged);
-  connect(borderVisibleCheckBox_, &QCheckBox::toggled, this, &LinkAnnotationOptionsDialog::BorderVisibilityChanged);
+  connect(borderVisibleCheckBox_, &QCheckBox::toggled, this,
+          &LinkAnnotationOptionsDialog::BorderVisibilityChanged);
   connect(borderWidthComboBox_, &QComboBox::currentIndexChanged, this,
           &LinkAnnotationOptionsDialog::EmitBorderWidthChanged);
   connect(colorButton_, &QPushButton::clicked, this, &LinkAnnotationOptionsDialog::ShowColorPickDialog);
@@ -126,16 +127,18 @@ void LinkAnnotationOptionsDialog::BuildForm() {
 
   auto* appearance = new QWidget;
   appearance->setObjectName(QStringLiteral("m_appearanceTab"));
-  borderVisibleCheckBox_ = LinkFormWidget<QCheckBox>(appearance, "m_borderVisibleCheckBox", QRect(20, 20, 91, 21));
+  borderVisibleCheckBox_ =
+      LinkFormWidget<QCheckBox>(appearance, "m_borderVisibleCheckBox", QRect(20, 20, 91, 21));
   borderVisibleCheckBox_->setText(LinkFormText("Border Visible:"));
   LinkFormLabel(appearance, "m_borderStyleLabel", QRect(20, 60, 71, 21), "Border Style:");
-  borderStyleComboBox_ =
-      LinkFormCombo(appearance, "m_borderStyleComboBox", QRect(100, 60, 111, 22), {"Solid", "Dash", "Underline"});
+  borderStyleComboBox_ = LinkFormCombo(appearance, "m_borderStyleComboBox", QRect(100, 60, 111, 22),
+                                       {"Solid", "Dash", "Underline"});
   LinkFormLabel(appearance, "m_highlightTypeLabel", QRect(240, 60, 71, 21), "Highlight Type:");
   highlightTypeComboBox_ = LinkFormCombo(appearance, "m_highlightTypeComboBox", QRect(320, 60, 91, 22),
                                          {"None", "Invert", "Outline", "Push"});
   LinkFormLabel(appearance, "m_borderWidthLabel", QRect(20, 110, 71, 21), "Border Width:");
-  borderWidthComboBox_ = LinkFormCombo(appearance, "m_borderWidthComboBox", QRect(100, 110, 41, 22), {"1", "2", "3"});
+  borderWidthComboBox_ =
+      LinkFormCombo(appearance, "m_borderWidthComboBox", QRect(100, 110, 41, 22), {"1", "2", "3"});
   LinkFormLabel(appearance, "m_colorLabel", QRect(280, 100, 31, 21), "Color:");
   colorButton_ = LinkFormWidget<QPushButton>(appearance, "m_colorButton", QRect(320, 100, 31, 23));
   tabWidget_->addTab(appearance, LinkFormText("Appearance"));
@@ -143,21 +146,24 @@ void LinkAnnotationOptionsDialog::BuildForm() {
   auto* action = new QWidget;
   action->setObjectName(QStringLiteral("tab"));
   LinkFormLabel(action, "m_actionTypeLabel", QRect(25, 20, 61, 21), "ActionType:");
-  actionTypeComboBox_ = LinkFormCombo(action, "m_actionTypeComboBox", QRect(100, 20, 131, 22),
-                                      {"Go To", "Remote Go To", "Go To Web Location", "Launch an Application"});
+  actionTypeComboBox_ =
+      LinkFormCombo(action, "m_actionTypeComboBox", QRect(100, 20, 131, 22),
+                    {"Go To", "Remote Go To", "Go To Web Location", "Launch an Application"});
   actionStackWidget_ = LinkFormWidget<QStackedWidget>(action, "m_actionStackWidget", QRect(10, 60, 411, 111));
 
-  goToPageLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_goToActionPage", {"m_goToPageLabel", 5, 71, "Page Number:"},
-                                         {"m_goToPageLineEdit", 131});
-  fileLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_remoteGoToActionPage", {"m_fileLabel", 10, 61, "File:"},
-                                     {"m_fileLineEdit", 251});
-  auto* chooseFile = LinkFormWidget<QPushButton>(actionStackWidget_->widget(LinkPageRemoteGoTo), "m_chooseFileButton",
-                                                 QRect(350, 20, 31, 21));
+  goToPageLineEdit_ =
+      LinkFormActionPage(actionStackWidget_, "m_goToActionPage", {"m_goToPageLabel", 5, 71, "Page Number:"},
+                         {"m_goToPageLineEdit", 131});
+  fileLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_remoteGoToActionPage",
+                                     {"m_fileLabel", 10, 61, "File:"}, {"m_fileLineEdit", 251});
+  auto* chooseFile = LinkFormWidget<QPushButton>(actionStackWidget_->widget(LinkPageRemoteGoTo),
+                                                 "m_chooseFileButton", QRect(350, 20, 31, 21));
   chooseFile->setText(LinkFormText("..."));
-  webURLLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_openURLActionPage", {"m_webURLLabel", 15, 61, "Web URL:"},
-                                       {"m_webURLLineEdit", 211});
-  appLocationLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_launchActionPage",
-                                            {"m_appLocationLabel", 15, 61, "Program:"}, {"m_appLocationLineEdit", 251});
+  webURLLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_openURLActionPage",
+                                       {"m_webURLLabel", 15, 61, "Web URL:"}, {"m_webURLLineEdit", 211});
+  appLocationLineEdit_ =
+      LinkFormActionPage(actionStackWidget_, "m_launchActionPage", {"m_appLocationLabel", 15, 61, "Program:"},
+                         {"m_appLocationLineEdit", 251});
   QWidget* launch = actionStackWidget_->widget(LinkPageLaunch);
   auto* chooseApp = LinkFormWidget<QPushButton>(launch, "m_chooseAppButton", QRect(350, 20, 31, 23));
   chooseApp->setText(LinkFormText("..."));
@@ -167,7 +173,8 @@ void LinkAnnotationOptionsDialog::BuildForm() {
   tabWidget_->addTab(action, LinkFormText("Action"));
   tabWidget_->setCurrentIndex(0);
   actionStackWidget_->setCurrentIndex(LinkPageGoTo);
-  connect(actionTypeComboBox_, &QComboBox::currentIndexChanged, actionStackWidget_, &QStackedWidget::setCurrentIndex);
+  connect(actionTypeComboBox_, &QComboBox::currentIndexChanged, actionStackWidget_,
+          &QStackedWidget::setCurrentIndex);
   connect(chooseFile, &QPushButton::clicked, this, &LinkAnnotationOptionsDialog::ShowFilePickDialog);
   connect(chooseApp, &QPushButton::clicked, this, &LinkAnnotationOptionsDialog::ShowProgramPickDialog);
 
@@ -198,7 +205,10 @@ void LinkAnnotationOptionsDialog::SetColor(const QColor& color) {
 void LinkAnnotationOptionsDialog::SetBorderStyle(int style) {
   presetStyle_ = style;
   styleTouched_ = false;
-  const int index = style == BorderStyleSolid ? 0 : style == BorderStyleDashed ? 1 : style == BorderStyleUnderline ? 2 : -1;
+  const int index = style == BorderStyleSolid       ? 0
+                    : style == BorderStyleDashed    ? 1
+                    : style == BorderStyleUnderline ? 2
+                                                    : -1;
   if (index < 0) return;
   presetting_ = true;
   borderStyleComboBox_->setCurrentIndex(index);
@@ -266,9 +276,12 @@ qreal LinkAnnotationOptionsDialog::GetBorderWidth() const {
 int LinkAnnotationOptionsDialog::GetBorderStyle() const {
   if (!styleTouched_) return presetStyle_;
   switch (borderStyleComboBox_->currentIndex()) {
-    case 1: return BorderStyleDashed;
-    case 2: return BorderStyleUnderline;
-    default: return BorderStyleSolid;
+    case 1:
+      return BorderStyleDashed;
+    case 2:
+      return BorderStyleUnderline;
+    default:
+      return BorderStyleSolid;
   }
 }
 
@@ -276,9 +289,12 @@ DashPattern LinkAnnotationOptionsDialog::GetDashPattern() const {
   if (!styleTouched_) return presetDash_;
   switch (borderStyleComboBox_->currentIndex()) {
     case 0:
-    case 2: return dashPatterns_[0];
-    case 1: return dashPatterns_[1];
-    default: return DashPattern{};
+    case 2:
+      return dashPatterns_[0];
+    case 1:
+      return dashPatterns_[1];
+    default:
+      return DashPattern{};
   }
 }
 
@@ -291,12 +307,16 @@ PDFAction* LinkAnnotationOptionsDialog::CreateAction() const {
     return again;
   }
   switch (actionTypeComboBox_->currentIndex()) {
-    case LinkPageGoTo: return new PDFGoToAction(goToPageLineEdit_->text().trimmed().toInt(), nullptr);
-    case LinkPageRemoteGoTo: return new PDFRemoteGoToAction(fileLineEdit_->text(), 1, true, nullptr);
-    case LinkPageUri: return new PDFURIAction(webURLLineEdit_->text(), false, nullptr);
+    case LinkPageGoTo:
+      return new PDFGoToAction(goToPageLineEdit_->text().trimmed().toInt(), nullptr);
+    case LinkPageRemoteGoTo:
+      return new PDFRemoteGoToAction(fileLineEdit_->text(), 1, true, nullptr);
+    case LinkPageUri:
+      return new PDFURIAction(webURLLineEdit_->text(), false, nullptr);
     case LinkPageLaunch:
       return new PDFLaunchAction(appLocationLineEdit_->text(), WindowsLaunchParameters{}, true, nullptr);
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -316,7 +336,8 @@ void LinkAnnotationOptionsDialog::EmitBorderDashPatternChanged(int index) {
       emit BorderStyleChanged(BorderStyleUnderline);
       emit BorderDashPatternChanged(dashPatterns_[0]);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -346,7 +367,8 @@ void LinkAnnotationOptionsDialog::ShowColorPickDialog() {
 
 QString LinkAnnotationOptionsDialog::PickExistingFile(const QString& caption) {
   OptionsFrontend& options = OptionsFrontend::Instance();
-  const QString chosen = QFileDialog::getOpenFileName(this, caption, options.GetLastFileOpenedDir(), QString());
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, caption, options.GetLastFileOpenedDir(), QString());
   const QFileInfo info(chosen);
   if (chosen.isEmpty() || !info.exists()) return QString();
   options.SetLastFileOpenedDir(info.absolutePath());

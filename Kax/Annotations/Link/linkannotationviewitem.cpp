@@ -55,8 +55,10 @@ LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocVie
   preview_->SetVisible(false);
   connect(model_, &Annotation::AnnotationColorChanged, this, &LinkAnnotationViewItem::SetColor);
   connect(model_, &LinkAnnotation::BorderStyleChanged, this, &LinkAnnotationViewItem::SetBorderStyle);
-  connect(model_, &Annotation::AnnotationBorderDashPatternChanged, this, &LinkAnnotationViewItem::SetBorderDashPattern);
-  connect(model_, &Annotation::AnnotationBorderLineWidthChanged, this, &LinkAnnotationViewItem::SetBorderLineWidth);
+  connect(model_, &Annotation::AnnotationBorderDashPatternChanged, this,
+          &LinkAnnotationViewItem::SetBorderDashPattern);
+  connect(model_, &Annotation::AnnotationBorderLineWidthChanged, this,
+          &LinkAnnotationViewItem::SetBorderLineWidth);
   connect(model_, &LinkAnnotation::HighlightModeChanged, this, &LinkAnnotationViewItem::SetHighlightMode);
 }
 
@@ -129,7 +131,8 @@ void LinkAnnotationViewItem::PaintHighlight(QPainter* painter) const {
       break;
     case LinkHighlightOutline: {
       const QColor c = GetColor();
-      QPen pen(QColor::fromRgbF(1 - c.redF(), 1 - c.greenF(), 1 - c.blueF()), LinkPenWidth(GetBorderLineWidth()));
+      QPen pen(QColor::fromRgbF(1 - c.redF(), 1 - c.greenF(), 1 - c.blueF()),
+               LinkPenWidth(GetBorderLineWidth()));
       pen.setCosmetic(true);
       painter->setPen(pen);
       painter->setBrush(Qt::NoBrush);
@@ -152,11 +155,13 @@ void LinkAnnotationViewItem::PaintHighlight(QPainter* painter) const {
       painter->drawImage(r.toRect().translated(kLinkPushOffset, kLinkPushOffset), image.copy(source));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
-void LinkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+void LinkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                   QWidget* widget) {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setClipRect(boundingRect());
@@ -174,8 +179,8 @@ void LinkAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
   else if (!IsInEditState())
     setCursor(Qt::ArrowCursor);
   else
-    setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(HitTestHandles(event->pos().x(), event->pos().y()),
-                                                               GetPageRotation()));
+    setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(
+        HitTestHandles(event->pos().x(), event->pos().y()), GetPageRotation()));
 }
 
 void LinkAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -250,7 +255,8 @@ void LinkAnnotationViewItem::ShowPropertiesDialog() {
     dialog.SetAction(preset.get());
   }
   connect(&dialog, &LinkAnnotationOptionsDialog::BorderColorChanged, this, &LinkAnnotationViewItem::SetColor);
-  connect(&dialog, &LinkAnnotationOptionsDialog::BorderStyleChanged, this, &LinkAnnotationViewItem::SetBorderStyle);
+  connect(&dialog, &LinkAnnotationOptionsDialog::BorderStyleChanged, this,
+          &LinkAnnotationViewItem::SetBorderStyle);
   connect(&dialog, &LinkAnnotationOptionsDialog::BorderDashPatternChanged, this,
           &LinkAnnotationViewItem::SetBorderDashPattern);
   connect(&dialog, &LinkAnnotationOptionsDialog::BorderWidthChanged, this,
@@ -273,8 +279,9 @@ void LinkAnnotationViewItem::ShowPropertiesDialog() {
   // A receiver takes what it needs from the two actions while it handles the signal.
   const std::unique_ptr<PDFAction> newAction(dialog.CreateAction());
   const std::unique_ptr<PDFAction> oldAction(model_->GetAction());
-  const InDialogLinkAnnotationProperties after(dialog.GetColor(), dialog.GetHighlightMode(), dialog.GetBorderWidth(),
-                                               dialog.GetDashPattern(), dialog.GetBorderStyle(), newAction.get());
+  const InDialogLinkAnnotationProperties after(dialog.GetColor(), dialog.GetHighlightMode(),
+                                               dialog.GetBorderWidth(), dialog.GetDashPattern(),
+                                               dialog.GetBorderStyle(), newAction.get());
   const InDialogLinkAnnotationProperties before(model_->GetColor(), model_->GetHighlightMode(),
                                                 model_->GetBorderLineWidth(), model_->GetBorderDashPattern(),
                                                 model_->GetBorderStyle(), oldAction.get());
