@@ -199,6 +199,36 @@ void AnnotationViewItem::AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal
   borderRect_.adjust(dx1, dy1, dx2, dy2);
 }
 
+void AnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
+  const QPointF corner = borderRect_.topLeft();
+  setTransform(
+      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()), true);
+}
+
+void AnnotationViewItem::UpdateUprightRotation() {
+  if (!pageItem_) return;
+  const qreal delta = pageItem_->rotation() - pageRotation_;
+  AnnotationViewItem::UpdateTotalRotation();
+  TurnAboutTopLeft(-delta);
+}
+
+void AnnotationViewItem::SyncPredictionRect() {
+  if (prediction_) prediction_->SetBoundingRect(mapRectToItem(prediction_, borderRect_));
+}
+
+void AnnotationViewItem::EmitPredictionMove() {
+  if (!prediction_) return;
+  const QPointF moved = mapFromItem(prediction_, prediction_->boundingRect().topLeft());
+  const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(borderRect_.topLeft());
+  SyncPredictionRect();
+  emit ItemMoved(this, offset);
+}
+
+void AnnotationViewItem::HidePopUpAndReplyEntries() {
+  openPopUpAction_->setVisible(false);
+  replyAction_->setVisible(false);
+}
+
 QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) { return menu_->exec(screenPos); }
 
 void AnnotationViewItem::ShowTooltip(bool show) {

@@ -72,6 +72,9 @@ class AnnotationViewItem : public QGraphicsObject {
 
   // Moves the edges of the border rectangle.
   void AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal dy2);
+  // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
+  // neither a pop-up note nor replies.
+  void HidePopUpAndReplyEntries();
   // Runs the context menu at `screenPos`; the chosen action or null.
   QAction* ExecContextMenu(const QPoint& screenPos);
   // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read
@@ -140,6 +143,16 @@ class AnnotationViewItem : public QGraphicsObject {
   void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
   // For items whose outline follows their drawn shape rather than the border rectangle.
   void SetSelectionOutline(const QRectF& outline) { selectionOutline_ = outline; }
+  // Turns the item by `degrees` about its border rectangle's top-left corner: the icon items
+  // stay upright on the screen however the page is turned.
+  void TurnAboutTopLeft(qreal degrees);
+  // Follows a turn of the page item and turns back by as much, so that the item stays upright.
+  void UpdateUprightRotation();
+  // Puts the preview's rectangle on the border rectangle.
+  void SyncPredictionRect();
+  // Reports a finished drag: emits ItemMoved with the page-space offset from the border
+  // rectangle's top-left corner to the preview's, and puts the preview back.
+  void EmitPredictionMove();
   QPointF GetPressPosition() const { return pressPosition_; }
 
   void ConnectModel();

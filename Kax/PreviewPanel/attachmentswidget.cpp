@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,13 +9,9 @@
 #include <QMenu>
 #include <QSpacerItem>
 #include <QTableWidget>
-#include <QTemporaryFile>
-#include <QThread>
 #include <QVBoxLayout>
-#include <atomic>
-#include <filesystem>
+#include <functional>
 #include <memory>
-#include <system_error>
 
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/filechoosers.h"
@@ -30,6 +25,7 @@
 #include "Kax/Widgets/pushbutton.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
+#include "Kax/attachmentexport.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
 
@@ -39,7 +35,15 @@ namespace {
 
 Action* ExportAction() { return ActionManager::Instance()->GetAction(180); }
 
-std::filesystem::path AttachmentsFsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+// Writes the attachment `name` of `document` to the path it is given; the library call takes
+// the document lock itself.
+std::function<bool(const QString&)> AttachmentWriter(PdfDocument* document, const QString& name) {
+  return [document, name](const QString& path) {
+    Error err;
+    document->ExportAttachment(name, path, false, &err);
+    return err.IsEmpty();
+  };
+}
 
 }  // namespace
 
@@ -171,36 +175,11 @@ QString AttachmentsWidget::SafeFileName(const QString& name) {
 
 AttachmentsWidget::CopyResult AttachmentsWidget::WriteCopy(PdfDocument* document, const QString& name,
                                                            const QString& path) {
-  auto progress = std::make_unique<ProgressDialog>(0, this, Qt::Dialog);
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->Initialize(0, 0, 0, tr("Exporting attachment"));
-  progress_ = progress.get();
-  std::atomic<bool> cancelled{false};
-  connect(progress.get(), &ProgressDialog::CancelClicked, this, [&cancelled] { cancelled = true; });
-
-  auto err = std::make_shared<Error>();
-  QThread* worker = QThread::create([document, name, path, err] {
-    // The library call takes the document lock itself.
-    document->ExportAttachment(name, path, false, err.get());
-  });
-  QEventLoop loop;
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-  progress->show();
-  worker->start();
-  // The copy is always waited for: the worker holds the document and the path.
-  loop.exec();
-  worker->wait();
-  delete worker;
-  progress_ = nullptr;
-  progress.reset();
-
-  std::error_code ec;
-  const bool written = std::filesystem::is_regular_file(AttachmentsFsPath(path), ec);
-  if (cancelled || !err->IsEmpty() || !written) {
-    std::filesystem::remove(AttachmentsFsPath(path), ec);
-    return cancelled ? CopyResult::Cancelled : CopyResult::Failed;
+  switch (WriteAttachmentCopy(this, path, AttachmentWriter(document, name), &progress_)) {
+    case AttachmentCopyResult::Written: return CopyResult::Written;
+    case AttachmentCopyResult::Cancelled: return CopyResult::Cancelled;
+    default: return CopyResult::Failed;
   }
-  return CopyResult::Written;
 }
 
 void AttachmentsWidget::OpenFileInProgram() {
@@ -242,28 +221,7 @@ void AttachmentsWidget::ExportAttachment() {
   const QString target = ChooseSaveFile(this, QString(), tr("*"), nullptr, tr("Save Attachment"), QString(), false);
   auto* pdf = qobject_cast<PdfDocument*>(document_.data());
   if (target.isEmpty() || !pdf) return;
-  // Written beside the target and moved over it only once complete.
-  const QFileInfo info(target);
-  QString part;
-  {
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
-      KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
-      return;
-    }
-    part = reserve.fileName();
-  }
-  const CopyResult copied = WriteCopy(pdf, name, part);
-  if (copied == CopyResult::Failed)
-    KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
-  if (copied != CopyResult::Written) return;
-  std::error_code ec;
-  std::filesystem::rename(AttachmentsFsPath(part), AttachmentsFsPath(target), ec);
-  if (ec) {
-    std::filesystem::remove(AttachmentsFsPath(part), ec);
-    KaxInfoMessageDialog::ShowInfo(tr("The attachment could not be saved to \"%1\".").arg(target), this);
-  }
+  ExportAttachmentTo(this, target, AttachmentWriter(pdf, name), &progress_);
 }
 
 void AttachmentsWidget::ImportAttachment() {

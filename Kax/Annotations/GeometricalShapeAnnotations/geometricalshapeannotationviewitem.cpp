@@ -7,20 +7,15 @@
 #include <cmath>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/closedshapeoptionsdialog.h"
+#include "Kax/Annotations/predictiongestures.h"
 #include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
 namespace {
 
-// Shapes keep at least this many units in each direction under a handle.
-constexpr qreal kShapeMinimumSize = 5;
 // A release this close to its press (item units) reports nothing.
 constexpr qreal kShapeReleaseDistance = 1;
-
-qreal ShapeBound(qreal value, qreal low, qreal high) {
-  return GeometricalShapeAnnotationViewItem::BoundBetween(value, low, high);
-}
 
 struct ShapeHandlePoint {
   QPointF point;
@@ -159,83 +154,12 @@ bool GeometricalShapeAnnotationViewItem::MayReport(QGraphicsSceneMouseEvent* eve
 
 void GeometricalShapeAnnotationViewItem::MovePreview(QGraphicsSceneMouseEvent* event,
                                                      const QRectF& previewRect) {
-  AnnotationViewPrediciton* preview = GetPrediction();
-  MainDocViewPageItem* page = GetPageItem();
-  if (!preview) return;
-  ShowTooltip(false);
-  preview->SetVisible(true);
-  QGraphicsItem* frame = page ? static_cast<QGraphicsItem*>(page) : parentItem();
-  const QRectF limits = frame ? frame->boundingRect() : QRectF(-1e9, -1e9, 2e9, 2e9);
-  const QRectF r = frame ? preview->mapRectToItem(frame, previewRect) : preview->mapRectToScene(previewRect);
-  const auto toFrame = [&](const QPointF& p) { return frame ? mapToItem(frame, p) : mapToScene(p); };
-  const QPointF delta = toFrame(event->pos()) - toFrame(event->lastPos());
-  qreal vertical = 0;
-  if (delta.y() < 0)
-    vertical = ShapeBound(r.top() + delta.y(), limits.top(), limits.bottom()) - r.top();
-  else
-    vertical = ShapeBound(r.bottom() + delta.y(), limits.top(), limits.bottom()) - r.bottom();
-  qreal horizontal = 0;
-  if (delta.x() < 0)
-    horizontal = ShapeBound(r.left() + delta.x(), limits.left(), limits.right()) - r.left();
-  else
-    horizontal = ShapeBound(r.right() + delta.x(), limits.left(), limits.right()) - r.right();
-  const auto fromFrame = [&](const QPointF& p) {
-    return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p);
-  };
-  const QPointF step = fromFrame(QPointF(horizontal, vertical)) - fromFrame(QPointF(0, 0));
-  preview->setTransform(QTransform::fromTranslate(step.x(), step.y()), true);
-  preview->update();
-  event->accept();
+  MovePredictionInPage(this, event, previewRect);
 }
 
 void GeometricalShapeAnnotationViewItem::ResizePreview(QGraphicsSceneMouseEvent* event, int bits,
                                                        RectShapePrediction* preview) {
-  if (!preview) return;
-  ShowTooltip(false);
-  QGraphicsItem* frame = GetPageItem();
-  const QPointF delta = preview->mapFromParent(event->pos()) - preview->mapFromParent(event->lastPos());
-  const auto pageRect = [&] {
-    return frame ? preview->mapRectFromItem(frame, frame->boundingRect()) : QRectF(-1e9, -1e9, 2e9, 2e9);
-  };
-  const auto translate = [&](qreal dx, qreal dy) {
-    preview->setTransform(QTransform::fromTranslate(dx, dy), true);
-  };
-  if (bits & HandleRight) {
-    preview->SetVisible(true);
-    const QRectF r = preview->GetRect();
-    if (delta.x() != 0) {
-      const qreal right = ShapeBound(r.right() + delta.x(), r.x() + kShapeMinimumSize, pageRect().right());
-      preview->SetRectSize(right - r.x(), r.height());
-    }
-  }
-  if (bits & HandleLeft) {
-    preview->SetVisible(true);
-    const QRectF r = preview->GetRect();
-    if (delta.x() != 0) {
-      const qreal left = ShapeBound(r.x() + delta.x(), pageRect().left(), r.right() - kShapeMinimumSize);
-      translate(left - r.x(), 0);
-      preview->SetRectSize(r.right() - left, r.height());
-    }
-  }
-  if (bits & HandleTop) {
-    preview->SetVisible(true);
-    const QRectF r = preview->GetRect();
-    if (delta.y() != 0) {
-      const qreal top = ShapeBound(r.y() + delta.y(), pageRect().top(), r.bottom() - kShapeMinimumSize);
-      translate(0, top - r.y());
-      preview->SetRectSize(r.width(), r.bottom() - top);
-    }
-  }
-  if (bits & HandleBottom) {
-    preview->SetVisible(true);
-    const QRectF r = preview->GetRect();
-    if (delta.y() != 0) {
-      const qreal bottom = ShapeBound(r.bottom() + delta.y(), r.y() + kShapeMinimumSize, pageRect().bottom());
-      preview->SetRectSize(r.width(), bottom - r.y());
-    }
-  }
-  preview->update();
-  event->accept();
+  ResizePredictionInPage(this, event, bits, preview);
 }
 
 QRectF GeometricalShapeAnnotationViewItem::ResizedBoundingRect(RectShapePrediction* preview,

@@ -1,46 +1,30 @@
 #pragma once
-// The options dialog of a sticky note: the markup options form with the list of icons, each
-// drawn in the dialog's colour, on its "Appearance" tab. Picking a colour retints the list and
-// keeps its selected row.
-#include <QVector>
-
+// The options dialog of a sticky note: the icon options form with the sixteen note icons.
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
-#include "Kax/Annotations/markupannotationoptionsdialog.h"
-
-class QListWidget;
-class QListWidgetItem;
+#include "Kax/Annotations/iconoptionsform.h"
 
 namespace Velmora::Kax {
 
-class StickyNoteAnnotationPropertyDialog : public MarkupOptionsForm {
+class StickyNoteAnnotationPropertyDialog : public IconOptionsForm {
   Q_OBJECT
 
  public:
   explicit StickyNoteAnnotationPropertyDialog(QWidget* parent = nullptr);
 
   // Appends an entry for `type` unless the list has one.
-  void AddIcon(Annotations::STICKY_NOTE_ICON_TYPE type);
+  void AddIcon(Annotations::STICKY_NOTE_ICON_TYPE type) { AddIconType(type); }
   // Makes `type` current and selects its row.
-  void SetIcon(Annotations::STICKY_NOTE_ICON_TYPE type);
+  void SetIcon(Annotations::STICKY_NOTE_ICON_TYPE type) { SetIconType(type); }
   // The type of the list's current row.
-  Annotations::STICKY_NOTE_ICON_TYPE GetIconType() const;
-  QListWidget* GetIconList() const { return iconList_; }
+  Annotations::STICKY_NOTE_ICON_TYPE GetIconType() const {
+    return Annotations::STICKY_NOTE_ICON_TYPE(GetIconTypeCode());
+  }
 
  signals:
   void IconChanged(Velmora::Kax::Annotations::STICKY_NOTE_ICON_TYPE type);
 
- public slots:
-  void EmitIconChanged(QListWidgetItem* item);
-  // Builds the list anew in the current colour, keeping the current type.
-  void UpdateIcons();
-
  protected:
-  void ColorPicked() override { UpdateIcons(); }
-
- private:
-  QListWidget* iconList_;
-  QVector<int> types_;
-  Annotations::STICKY_NOTE_ICON_TYPE iconType_ = Annotations::StickyNoteIconComment;
+  void IconPicked(int type) override { emit IconChanged(Annotations::STICKY_NOTE_ICON_TYPE(type)); }
 };
 
 }  // namespace Velmora::Kax

@@ -17,27 +17,6 @@ constexpr qreal kStickyNoteMoveDistance = 1.0;
 
 }  // namespace
 
-StickyNoteAnnotationPrediction::StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation,
-                                                               QGraphicsItem* parent)
-    : AnnotationViewPrediciton(parent), annotation_(annotation) {
-  if (auto* item = dynamic_cast<StickyNoteAnnotationViewItem*>(parent))
-    rect_ = mapRectFromItem(item, item->GetBorderRect());
-}
-
-void StickyNoteAnnotationPrediction::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  painter->save();
-  painter->setClipRect(rect_.adjusted(-1, -1, 1, 1));
-  painter->setPen(QPen(QColor(Qt::blue), 1));
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(rect_);
-  painter->restore();
-}
-
-void StickyNoteAnnotationPrediction::SetBoundingRect(const QRectF& rect) {
-  prepareGeometryChange();
-  rect_ = rect;
-}
-
 StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation* annotation,
                                                            MainDocViewPageItem* pageItem,
                                                            QGraphicsItem* parent)
@@ -59,13 +38,6 @@ StickyNoteAnnotationViewItem::StickyNoteAnnotationViewItem(StickyNoteAnnotation*
           &StickyNoteAnnotationViewItem::SetColor);
   connect(stickyNoteAnnotation_, &StickyNoteAnnotation::IconTypeChanged, this,
           &StickyNoteAnnotationViewItem::SetIcon);
-}
-
-void StickyNoteAnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
-  const QPointF corner = GetBorderRect().topLeft();
-  setTransform(
-      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
-      true);
 }
 
 void StickyNoteAnnotationViewItem::RebuildIconImage() {
@@ -137,12 +109,8 @@ void StickyNoteAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e
   AnnotationViewPrediciton* prediction = GetPrediction();
   if (prediction) prediction->SetVisible(false);
   if (prediction && IsEditable() && IsInEditState() && event->button() == Qt::LeftButton &&
-      QLineF(pressScenePosition_, event->scenePos()).length() >= kStickyNoteMoveDistance) {
-    const QPointF moved = mapFromItem(prediction, prediction->boundingRect().topLeft());
-    const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
-    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
-    emit ItemMoved(this, offset);
-  }
+      QLineF(pressScenePosition_, event->scenePos()).length() >= kStickyNoteMoveDistance)
+    EmitPredictionMove();
   MarkupAnnotationViewItem::mouseReleaseEvent(event);
 }
 
@@ -160,16 +128,10 @@ void StickyNoteAnnotationViewItem::SetColor(QColor color) {
 
 void StickyNoteAnnotationViewItem::SetBorderRect(QRectF pageRect) {
   AnnotationViewItem::SetBorderRect(pageRect);
-  if (AnnotationViewPrediciton* prediction = GetPrediction())
-    prediction->SetBoundingRect(mapRectToItem(prediction, GetBorderRect()));
+  SyncPredictionRect();
 }
 
-void StickyNoteAnnotationViewItem::UpdateTotalRotation() {
-  if (!GetPageItem()) return;
-  const qreal delta = GetPageItem()->rotation() - GetPageRotation();
-  AnnotationViewItem::UpdateTotalRotation();
-  TurnAboutTopLeft(-delta);
-}
+void StickyNoteAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
 
 void StickyNoteAnnotationViewItem::ShowPropertiesDialog() {
   StickyNoteAnnotation* model = stickyNoteAnnotation_;

@@ -7,7 +7,7 @@
 #include <QPointF>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
-#include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/Annotations/iconannotationprediction.h"
 #include "Kax/Annotations/markupannotationviewitem.h"
 
 namespace Velmora::Kax {
@@ -28,18 +28,14 @@ struct InDialogStickyNoteAnnotationProperties {
 };
 
 // The outline that follows the mouse while a note is dragged.
-class StickyNoteAnnotationPrediction : public AnnotationViewPrediciton {
+class StickyNoteAnnotationPrediction : public IconAnnotationPrediction {
   Q_OBJECT
 
  public:
-  StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation, QGraphicsItem* parent);
-
-  QRectF boundingRect() const override { return rect_; }
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-  void SetBoundingRect(const QRectF& rect) override;
+  StickyNoteAnnotationPrediction(StickyNoteAnnotation* annotation, QGraphicsItem* parent)
+      : IconAnnotationPrediction(parent), annotation_(annotation) {}
 
  private:
-  QRectF rect_;
   StickyNoteAnnotation* annotation_;
 };
 
@@ -76,8 +72,6 @@ class StickyNoteAnnotationViewItem : public MarkupAnnotationViewItem {
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
  private:
-  // Turns the item by `degrees` about its border rectangle's top-left corner.
-  void TurnAboutTopLeft(qreal degrees);
   void RebuildIconImage();
 
   QPointF pressScenePosition_;

@@ -1,0 +1,161 @@
+#include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsSceneMouseEvent>
+#include <QLineF>
+#include <QMenu>
+#include <QPainter>
+
+#include "Kax/Annotations/FileAttachment/fileattachmentpropertydialog.h"
+#include "Kax/Annotations/StickyNote/stickynoteannotation.h"
+#include "Kax/Annotations/predictiongestures.h"
+#include "Kax/Conversion/progressdialog.h"
+#include "Kax/Options/optionsfrontend.h"
+#include "Kax/attachmentexport.h"
+#include "Kax/maindocviewpageitem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+// A left release farther than this from its press (item units) is a move.
+constexpr qreal kFileAttachmentMoveDistance = 1.0;
+
+}  // namespace
+
+FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation,
+                                                                   MainDocViewPageItem* pageItem,
+                                                                   QGraphicsItem* parent)
+    : AnnotationViewItem(annotation, pageItem, parent), fileAttachmentAnnotation_(annotation) {
+  static const bool registered = [] {
+    qRegisterMetaType<InDialogFileAttachAnnotationProperties>("InDialogFileAttachAnnotationProperties");
+    return true;
+  }();
+  (void)registered;
+  opacity_ = fileAttachmentAnnotation_->GetOpacity();
+  iconType_ = fileAttachmentAnnotation_->GetIconType();
+  RebuildIconImage();
+  TurnAboutTopLeft(-GetPageRotation());
+  auto* prediction = new FileAttachmentAnnotationPrediction(fileAttachmentAnnotation_, this);
+  SetPrediction(prediction);
+  prediction->SetVisible(false);
+  exportAction_ = new QAction(tr("Export attachment ..."), this);
+  GetContextMenu()->addAction(exportAction_);
+  HidePopUpAndReplyEntries();
+  connect(fileAttachmentAnnotation_, &MarkupAnnotation::OpacityChanged, this,
+          &FileAttachmentAnnotationViewItem::SetOpacity);
+  connect(fileAttachmentAnnotation_, &Annotation::AnnotationColorChanged, this,
+          &FileAttachmentAnnotationViewItem::SetColor);
+  connect(fileAttachmentAnnotation_, &FileAttachmentAnnotation::IconTypeChanged, this,
+          &FileAttachmentAnnotationViewItem::SetIcon);
+  connect(exportAction_, &QAction::triggered, this,
+          &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
+}
+
+void FileAttachmentAnnotationViewItem::RebuildIconImage() {
+  iconImage_ = Annotations::CreateTintedIcon(Annotations::FileAttachmentIconImagePath(iconType_), GetColor());
+}
+
+void FileAttachmentAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                             QWidget* widget) {
+  painter->save();
+  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
+  painter->setOpacity(opacity_);
+  if (!iconImage_.isNull()) painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
+  painter->restore();
+  AnnotationViewItem::paint(painter, option, widget);
+}
+
+void FileAttachmentAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressPosition_ = event->pos();
+  AnnotationViewItem::mousePressEvent(event);
+}
+
+void FileAttachmentAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  AnnotationViewPrediciton* prediction = GetPrediction();
+  if (!IsEditable() || event->buttons() != Qt::LeftButton || !prediction) return;
+  MovePredictionInPage(this, event, prediction->boundingRect());
+}
+
+void FileAttachmentAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  AnnotationViewPrediciton* prediction = GetPrediction();
+  if (prediction) prediction->SetVisible(false);
+  if (prediction && event->button() == Qt::LeftButton &&
+      QLineF(pressPosition_, event->pos()).length() > kFileAttachmentMoveDistance)
+    EmitPredictionMove();
+  AnnotationViewItem::mouseReleaseEvent(event);
+}
+
+void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON type) {
+  iconType_ = type;
+  RebuildIconImage();
+  update();
+}
+
+void FileAttachmentAnnotationViewItem::SetColor(QColor color) {
+  AnnotationViewItem::SetColor(color);
+  RebuildIconImage();
+  update();
+}
+
+void FileAttachmentAnnotationViewItem::SetOpacity(qreal opacity) {
+  opacity_ = opacity;
+  update();
+}
+
+void FileAttachmentAnnotationViewItem::SetBorderRect(QRectF pageRect) {
+  AnnotationViewItem::SetBorderRect(pageRect);
+  SyncPredictionRect();
+  update();
+}
+
+void FileAttachmentAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
+
+void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  const QString target = QFileDialog::getSaveFileName(nullptr, tr("Select file name ..."),
+                                                      options.GetLastFileOpenedDir(), QString());
+  if (target.isEmpty()) return;
+  options.SetLastFileOpenedDir(QFileInfo(target).absolutePath());
+  FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
+  ExportAttachmentTo(
+      nullptr, target, [model](const QString& path) { return model->Export(path); }, &progress_);
+}
+
+void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
+  FileAttachmentAnnotation* model = fileAttachmentAnnotation_;
+  FileAttachmentPropertyDialog dialog;
+  dialog.SetOpacity(model->GetOpacity());
+  dialog.SetTitle(model->GetTitle());
+  dialog.SetSubject(model->GetSubject());
+  // An unreadable date shows as no date.
+  QDateTime modified;
+  (void)ReadModificationDate(&modified,
+                             "Velmora::Kax::FileAttachmentAnnotationViewItem::ShowPropertiesDialog");
+  dialog.SetModificationDate(modified);
+  // The colour comes first, so that the icons are tinted with it.
+  dialog.SetColor(GetColor());
+  for (int type = 0; type < Annotations::kFileAttachmentIconCount; ++type)
+    dialog.AddIcon(Annotations::FILE_ATTACHMENT_ICON(type));
+  dialog.SetIcon(iconType_);
+  connect(&dialog, &MarkupOptionsForm::ColorChanged, this, &FileAttachmentAnnotationViewItem::SetColor);
+  connect(&dialog, &FileAttachmentPropertyDialog::IconChanged, this,
+          &FileAttachmentAnnotationViewItem::SetIcon);
+  connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &FileAttachmentAnnotationViewItem::SetOpacity);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  opacity_ = model->GetOpacity();
+  AnnotationViewItem::SetColor(model->GetColor());
+  iconType_ = model->GetIconType();
+  RebuildIconImage();
+  update();
+  if (!accepted) return;
+  const InDialogFileAttachAnnotationProperties after{
+      dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(), dialog.GetTitle(), dialog.GetSubject()};
+  const InDialogFileAttachAnnotationProperties before{GetColor(), opacity_, iconType_, model->GetTitle(),
+                                                      model->GetSubject()};
+  emit InDialogPropertiesChanged(this, before, after);
+}
+
+}  // namespace Velmora::Kax

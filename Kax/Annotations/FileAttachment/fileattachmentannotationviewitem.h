@@ -1,0 +1,98 @@
+#pragma once
+// The scene item of a file attachment: the attachment's icon tinted with the annotation's
+// colour, kept upright when the page is shown turned, dragged by a blue outline preview that
+// stays on the page, and "Export attachment ..." in its context menu. A finished drag is
+// reported with ItemMoved; the item itself moves when its model does.
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+
+#include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
+#include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Annotations/iconannotationprediction.h"
+
+class QAction;
+
+namespace Velmora::Kax {
+
+class ProgressDialog;
+
+// The values the file attachment's options dialog edits.
+struct InDialogFileAttachAnnotationProperties {
+  QColor color;
+  double opacity = 1;
+  Annotations::FILE_ATTACHMENT_ICON iconType = Annotations::FileAttachmentIconPushPin;
+  // The author.
+  QString title;
+  QString subject;
+
+  bool operator==(const InDialogFileAttachAnnotationProperties& other) const {
+    return color == other.color && opacity == other.opacity && iconType == other.iconType &&
+           title == other.title && subject == other.subject;
+  }
+};
+
+// The outline that follows the mouse while an attachment icon is dragged.
+class FileAttachmentAnnotationPrediction : public IconAnnotationPrediction {
+  Q_OBJECT
+
+ public:
+  FileAttachmentAnnotationPrediction(FileAttachmentAnnotation* annotation, QGraphicsItem* parent)
+      : IconAnnotationPrediction(parent), annotation_(annotation) {}
+
+ private:
+  FileAttachmentAnnotation* annotation_;
+};
+
+class FileAttachmentAnnotationViewItem : public AnnotationViewItem {
+  Q_OBJECT
+
+ public:
+  FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation, MainDocViewPageItem* pageItem,
+                                   QGraphicsItem* parent);
+
+  qreal GetOpacity() const { return opacity_; }
+  Annotations::FILE_ATTACHMENT_ICON GetIconType() const { return iconType_; }
+  QPixmap GetIconImage() const { return iconImage_; }
+  QAction* GetExportAction() const { return exportAction_; }
+  // The export's progress dialog while it shows, else null.
+  ProgressDialog* GetProgressDialog() const { return progress_; }
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+ public slots:
+  void ShowPropertiesDialog() override;
+  void SetBorderRect(QRectF pageRect) override;
+  void SetIcon(Velmora::Kax::Annotations::FILE_ATTACHMENT_ICON type);
+  void SetColor(QColor color) override;
+  void SetOpacity(qreal opacity);
+  // Asks for a target file and writes the attached file there on a worker thread behind a
+  // progress dialog with Cancel; a failure is shown naming the target.
+  void ShowExportAttachmentDialog();
+  void UpdateTotalRotation() override;
+
+ signals:
+  void InDialogPropertiesChanged(Velmora::Kax::FileAttachmentAnnotationViewItem* item,
+                                 Velmora::Kax::InDialogFileAttachAnnotationProperties oldProperties,
+                                 Velmora::Kax::InDialogFileAttachAnnotationProperties newProperties);
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+ private:
+  void RebuildIconImage();
+
+  qreal opacity_ = 1;
+  FileAttachmentAnnotation* fileAttachmentAnnotation_;
+  Annotations::FILE_ATTACHMENT_ICON iconType_ = Annotations::FileAttachmentIconPushPin;
+  QPixmap iconImage_;
+  QPointF pressPosition_;
+  QAction* exportAction_ = nullptr;
+  QPointer<ProgressDialog> progress_;
+};
+
+}  // namespace Velmora::Kax
+
+Q_DECLARE_METATYPE(Velmora::Kax::InDialogFileAttachAnnotationProperties)

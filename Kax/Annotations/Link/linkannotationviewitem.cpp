@@ -1,0 +1,291 @@
+#include "Kax/Annotations/Link/linkannotationviewitem.h"
+
+#include <QCursor>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QLineF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Kax/Annotations/predictiongestures.h"
+#include "Kax/Wrappers/Actions/actionexecuter.h"
+#include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+// A release closer than this to its press (scene units) is a click; farther, a gesture.
+constexpr qreal kLinkGestureDistance = 1.0;
+// The push highlight shows the page under the link moved this many pixels right and down.
+constexpr int kLinkPushOffset = 2;
+
+// A pen width as a whole number of pixels; a width that is not finite draws nothing.
+int LinkPenWidth(qreal width) { return std::isfinite(width) ? int(std::clamp(width, 0.0, 1e4)) : 0; }
+
+}  // namespace
+
+LinkAnnotationPrediction::LinkAnnotationPrediction(LinkAnnotation* model, QGraphicsItem* parent)
+    : RectShapePrediction(DashPattern::Solid(), false, parent), model_(model) {}
+
+LinkAnnotationViewItem::LinkAnnotationViewItem(LinkAnnotation* model, MainDocViewPageItem* pageItem,
+                                               QGraphicsItem* parent)
+    : AnnotationViewItem(model, pageItem, parent), model_(model) {
+  static const bool registered = [] {
+    qRegisterMetaType<InDialogLinkAnnotationProperties>("InDialogLinkAnnotationProperties");
+    return true;
+  }();
+  (void)registered;
+  // The base took the scale, rotation and handle size from the page item.
+  AnnotationViewItem::SetColor(model_->GetColor());
+  DashPattern dash = model_->GetBorderDashPattern();
+  dash.phase = 0;
+  AnnotationViewItem::SetBorderDashPattern(dash);
+  AnnotationViewItem::SetBorderLineWidth(model_->GetBorderLineWidth());
+  highlightMode_ = model_->GetHighlightMode();
+  borderStyle_ = model_->GetBorderStyle();
+  HidePopUpAndReplyEntries();
+  preview_ = new LinkAnnotationPrediction(model_, this);
+  preview_->SetBoundingRect(mapRectToItem(preview_, GetBorderRect()));
+  SetPrediction(preview_);
+  preview_->SetVisible(false);
+  connect(model_, &Annotation::AnnotationColorChanged, this, &LinkAnnotationViewItem::SetColor);
+  connect(model_, &LinkAnnotation::BorderStyleChanged, this, &LinkAnnotationViewItem::SetBorderStyle);
+  connect(model_, &Annotation::AnnotationBorderDashPatternChanged, this,
+          &LinkAnnotationViewItem::SetBorderDashPattern);
+  connect(model_, &Annotation::AnnotationBorderLineWidthChanged, this,
+          &LinkAnnotationViewItem::SetBorderLineWidth);
+  connect(model_, &LinkAnnotation::HighlightModeChanged, this, &LinkAnnotationViewItem::SetHighlightMode);
+}
+
+void LinkAnnotationViewItem::SetHighlightMode(LINK_HIGHLIGHT_MODE mode) { highlightMode_ = mode; }
+
+void LinkAnnotationViewItem::SetBorderStyle(BORDER_LINE_STYLE style) { borderStyle_ = style; }
+
+void LinkAnnotationViewItem::SetBorderRect(QRectF pageRect) {
+  AnnotationViewItem::SetBorderRect(pageRect);
+  SyncPredictionRect();
+}
+
+int LinkAnnotationViewItem::HitTestHandles(qreal x, qreal y) const {
+  const QRectF r = GetBorderRect();
+  const qreal x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
+  const struct {
+    QPointF point;
+    int bits;
+  } handles[] = {{{x0 + w, y0 + h / 2}, HandleRight},
+                 {{x0, y0 + h / 2}, HandleLeft},
+                 {{x0 + w / 2, y0}, HandleTop},
+                 {{x0 + w / 2, y0 + h}, HandleBottom},
+                 {{x0, y0}, HandleLeft | HandleTop},
+                 {{x0 + w, y0}, HandleRight | HandleTop},
+                 {{x0, y0 + h}, HandleLeft | HandleBottom},
+                 {{x0 + w, y0 + h}, HandleRight | HandleBottom}};
+  for (const auto& handle : handles)
+    if (QLineF(handle.point, QPointF(x, y)).length() < GetHandleSize()) return handle.bits;
+  return 0;
+}
+
+void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
+  if (IsEditable()) {
+    AnnotationViewItem::EmitClicked(event);
+    return;
+  }
+  MainDocViewPageItem* page = GetPageItem();
+  MainDocView* view = page ? page->GetMainDocView() : nullptr;
+  ActionExecuter* executer = view ? view->GetActionExecuter() : nullptr;
+  if (!executer) return;
+  // Each click makes its own action object; it goes once it has run.
+  const std::unique_ptr<PDFAction> action(model_->GetAction());
+  if (action) executer->ExecuteAction(action.get());
+}
+
+void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
+  const qreal width = GetBorderLineWidth();
+  if (!IsEditable() && width == 0) return;
+  QPen pen(GetColor(), LinkPenWidth(width), Qt::SolidLine, Qt::SquareCap);
+  pen.setCosmetic(true);
+  const DashPattern& dash = GetBorderDashPattern();
+  if (dash.dashes.size() == 2) ApplyDashPattern(pen, dash);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  if (!(width > 0)) return;
+  const QRectF r = GetBorderRect();
+  // Beveled and inset borders are drawn as solid ones.
+  if (borderStyle_ == BorderStyleUnderline)
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+  else
+    painter->drawRect(r);
+}
+
+void LinkAnnotationViewItem::PaintHighlight(QPainter* painter) const {
+  const QRectF r = GetBorderRect();
+  switch (highlightMode_) {
+    case LinkHighlightInvert:
+      painter->setCompositionMode(QPainter::CompositionMode_Difference);
+      painter->fillRect(r, Qt::white);
+      break;
+    case LinkHighlightOutline: {
+      const QColor c = GetColor();
+      QPen pen(QColor::fromRgbF(1 - c.redF(), 1 - c.greenF(), 1 - c.blueF()),
+               LinkPenWidth(GetBorderLineWidth()));
+      pen.setCosmetic(true);
+      painter->setPen(pen);
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(r);
+      break;
+    }
+    case LinkHighlightPush: {
+      painter->fillRect(r, Qt::black);
+      painter->setClipRect(r, Qt::IntersectClip);
+      MainDocViewPageItem* page = GetPageItem();
+      const QImage image = page ? page->GetImage() : QImage();
+      const QRectF bounds = page ? page->boundingRect() : QRectF();
+      if (image.isNull() || bounds.isEmpty()) break;
+      // The link's place on the page item, in the pixels of the page's image.
+      const QRectF onPage = mapRectToItem(page, r);
+      const qreal sx = image.width() / bounds.width(), sy = image.height() / bounds.height();
+      const QRect source = QRectF((onPage.x() - bounds.x()) * sx, (onPage.y() - bounds.y()) * sy,
+                                  onPage.width() * sx, onPage.height() * sy)
+                               .toRect();
+      painter->drawImage(r.toRect().translated(kLinkPushOffset, kLinkPushOffset), image.copy(source));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void LinkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                   QWidget* widget) {
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setClipRect(boundingRect());
+  if (!pressed_)
+    PaintBorder(painter);
+  else if (!IsEditable())
+    PaintHighlight(painter);
+  painter->restore();
+  AnnotationViewItem::paint(painter, option, widget);
+}
+
+void LinkAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+  if (!IsEditable())
+    setCursor(Qt::PointingHandCursor);
+  else if (!IsInEditState())
+    setCursor(Qt::ArrowCursor);
+  else
+    setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(
+        HitTestHandles(event->pos().x(), event->pos().y()), GetPageRotation()));
+}
+
+void LinkAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    if (!IsEditable()) {
+      pressed_ = true;
+      update();
+    }
+    handleFlags_ = HitTestHandles(event->pos().x(), event->pos().y());
+    pressScenePosition_ = event->scenePos();
+    if (IsEditable() && handleFlags_ == 0) setCursor(Qt::SizeAllCursor);
+  }
+  AnnotationViewItem::mousePressEvent(event);
+}
+
+void LinkAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  if (!IsEditable() || !IsInEditState() || event->buttons() != Qt::LeftButton) return;
+  if (handleFlags_ == 0)
+    MovePredictionInPage(this, event, preview_->GetRect());
+  else
+    ResizePredictionInPage(this, event, handleFlags_, preview_);
+  event->accept();
+}
+
+void LinkAnnotationViewItem::ResetPrediction() {
+  preview_->SetVisible(false);
+  preview_->setTransform(QTransform());
+  SyncPredictionRect();
+}
+
+void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    AnnotationViewItem::mouseReleaseEvent(event);
+    return;
+  }
+  pressed_ = false;
+  update();
+  const qreal distance = QLineF(pressScenePosition_, event->scenePos()).length();
+  if (IsEditable() && IsInEditState()) {
+    if (distance > kLinkGestureDistance && handleFlags_ == 0) {
+      const QPointF moved = mapFromItem(preview_, preview_->GetRect().topLeft());
+      const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
+      ResetPrediction();
+      emit ItemMoved(this, offset);
+    } else if (distance > kLinkGestureDistance) {
+      const QRectF oldRect = model_->GetBoundingRect();
+      const QRectF newRect = MapRectToPdf(mapRectFromItem(preview_, preview_->GetRect()));
+      ResetPrediction();
+      emit BoundingRectChanged(this, oldRect, newRect);
+    }
+    AnnotationViewItem::mouseReleaseEvent(event);
+    return;
+  }
+  if (distance < kLinkGestureDistance) {
+    EmitClicked(event);
+    event->accept();
+  }
+}
+
+void LinkAnnotationViewItem::ShowPropertiesDialog() {
+  MainDocViewPageItem* page = GetPageItem();
+  MainDocView* view = page ? page->GetMainDocView() : nullptr;
+  LinkAnnotationOptionsDialog dialog(view ? int(view->GetPageCount()) : 0);
+  dialog.SetColor(GetColor());
+  dialog.SetBorderStyle(borderStyle_);
+  dialog.SetDashPattern(GetBorderDashPattern());
+  dialog.SetBorderWidth(GetBorderLineWidth());
+  dialog.SetHighlightMode(highlightMode_);
+  {
+    // The dialog reads the action's target; the object goes once the tab is filled.
+    const std::unique_ptr<PDFAction> preset(model_->GetAction());
+    dialog.SetAction(preset.get());
+  }
+  connect(&dialog, &LinkAnnotationOptionsDialog::BorderColorChanged, this, &LinkAnnotationViewItem::SetColor);
+  connect(&dialog, &LinkAnnotationOptionsDialog::BorderStyleChanged, this,
+          &LinkAnnotationViewItem::SetBorderStyle);
+  connect(&dialog, &LinkAnnotationOptionsDialog::BorderDashPatternChanged, this,
+          &LinkAnnotationViewItem::SetBorderDashPattern);
+  connect(&dialog, &LinkAnnotationOptionsDialog::BorderWidthChanged, this,
+          &LinkAnnotationViewItem::SetBorderLineWidth);
+  connect(&dialog, &LinkAnnotationOptionsDialog::HighlightModeChanged, this,
+          &LinkAnnotationViewItem::SetHighlightMode);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+
+  AnnotationViewItem::SetColor(model_->GetColor());
+  AnnotationViewItem::SetBorderLineWidth(model_->GetBorderLineWidth());
+  DashPattern dash = model_->GetBorderDashPattern();
+  dash.phase = 0;
+  AnnotationViewItem::SetBorderDashPattern(dash);
+  highlightMode_ = model_->GetHighlightMode();
+  borderStyle_ = model_->GetBorderStyle();
+  if (!accepted) {
+    update();
+    return;
+  }
+  // A receiver takes what it needs from the two actions while it handles the signal.
+  const std::unique_ptr<PDFAction> newAction(dialog.CreateAction());
+  const std::unique_ptr<PDFAction> oldAction(model_->GetAction());
+  const InDialogLinkAnnotationProperties after(dialog.GetColor(), dialog.GetHighlightMode(),
+                                               dialog.GetBorderWidth(), dialog.GetDashPattern(),
+                                               dialog.GetBorderStyle(), newAction.get());
+  const InDialogLinkAnnotationProperties before(model_->GetColor(), model_->GetHighlightMode(),
+                                                model_->GetBorderLineWidth(), model_->GetBorderDashPattern(),
+                                                model_->GetBorderStyle(), oldAction.get());
+  emit InDialogPropertiesChanged(this, before, after);
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,110 @@
+#include "Kax/Annotations/predictiongestures.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <algorithm>
+
+#include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
+#include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/maindocviewpageitem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+// A handle leaves at least this many units in each direction.
+constexpr qreal kPredictionMinimumSize = 5;
+
+// max(low, min(value, high)): when low exceeds high, low wins.
+qreal PredictionBound(qreal value, qreal low, qreal high) { return std::max(low, std::min(value, high)); }
+
+}  // namespace
+
+void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
+                          const QRectF& previewRect) {
+  AnnotationViewPrediciton* preview = item->GetPrediction();
+  MainDocViewPageItem* page = item->GetPageItem();
+  if (!preview) return;
+  item->ShowTooltip(false);
+  preview->SetVisible(true);
+  QGraphicsItem* frame = page ? static_cast<QGraphicsItem*>(page) : item->parentItem();
+  const QRectF limits = frame ? frame->boundingRect() : QRectF(-1e9, -1e9, 2e9, 2e9);
+  const QRectF r = frame ? preview->mapRectToItem(frame, previewRect) : preview->mapRectToScene(previewRect);
+  const auto toFrame = [&](const QPointF& p) {
+    return frame ? item->mapToItem(frame, p) : item->mapToScene(p);
+  };
+  const QPointF delta = toFrame(event->pos()) - toFrame(event->lastPos());
+  qreal vertical = 0;
+  if (delta.y() < 0)
+    vertical = PredictionBound(r.top() + delta.y(), limits.top(), limits.bottom()) - r.top();
+  else
+    vertical = PredictionBound(r.bottom() + delta.y(), limits.top(), limits.bottom()) - r.bottom();
+  qreal horizontal = 0;
+  if (delta.x() < 0)
+    horizontal = PredictionBound(r.left() + delta.x(), limits.left(), limits.right()) - r.left();
+  else
+    horizontal = PredictionBound(r.right() + delta.x(), limits.left(), limits.right()) - r.right();
+  const auto fromFrame = [&](const QPointF& p) {
+    return frame ? preview->mapFromItem(frame, p) : preview->mapFromScene(p);
+  };
+  const QPointF step = fromFrame(QPointF(horizontal, vertical)) - fromFrame(QPointF(0, 0));
+  preview->setTransform(QTransform::fromTranslate(step.x(), step.y()), true);
+  preview->update();
+  event->accept();
+}
+
+void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,
+                            RectShapePrediction* preview) {
+  if (!preview) return;
+  item->ShowTooltip(false);
+  QGraphicsItem* frame = item->GetPageItem();
+  const QPointF delta = preview->mapFromParent(event->pos()) - preview->mapFromParent(event->lastPos());
+  const auto pageRect = [&] {
+    return frame ? preview->mapRectFromItem(frame, frame->boundingRect()) : QRectF(-1e9, -1e9, 2e9, 2e9);
+  };
+  const auto translate = [&](qreal dx, qreal dy) {
+    preview->setTransform(QTransform::fromTranslate(dx, dy), true);
+  };
+  if (bits & HandleRight) {
+    preview->SetVisible(true);
+    const QRectF r = preview->GetRect();
+    if (delta.x() != 0) {
+      const qreal right =
+          PredictionBound(r.right() + delta.x(), r.x() + kPredictionMinimumSize, pageRect().right());
+      preview->SetRectSize(right - r.x(), r.height());
+    }
+  }
+  if (bits & HandleLeft) {
+    preview->SetVisible(true);
+    const QRectF r = preview->GetRect();
+    if (delta.x() != 0) {
+      const qreal left =
+          PredictionBound(r.x() + delta.x(), pageRect().left(), r.right() - kPredictionMinimumSize);
+      translate(left - r.x(), 0);
+      preview->SetRectSize(r.right() - left, r.height());
+    }
+  }
+  if (bits & HandleTop) {
+    preview->SetVisible(true);
+    const QRectF r = preview->GetRect();
+    if (delta.y() != 0) {
+      const qreal top =
+          PredictionBound(r.y() + delta.y(), pageRect().top(), r.bottom() - kPredictionMinimumSize);
+      translate(0, top - r.y());
+      preview->SetRectSize(r.width(), r.bottom() - top);
+    }
+  }
+  if (bits & HandleBottom) {
+    preview->SetVisible(true);
+    const QRectF r = preview->GetRect();
+    if (delta.y() != 0) {
+      const qreal bottom =
+          PredictionBound(r.bottom() + delta.y(), r.y() + kPredictionMinimumSize, pageRect().bottom());
+      preview->SetRectSize(r.width(), bottom - r.y());
+    }
+  }
+  preview->update();
+  event->accept();
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,23 @@
+#pragma once
+// The preview gestures the rectangle-based items share: moving the preview with the mouse and
+// resizing it by its handles, both kept on the page item. They change only the preview, never
+// the item or its model.
+#include <QRectF>
+
+class QGraphicsSceneMouseEvent;
+
+namespace Velmora::Kax {
+
+class AnnotationViewItem;
+class RectShapePrediction;
+
+// Moves the item's preview by the event's step, keeping `previewRect` (preview coordinates)
+// inside the page item.
+void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event,
+                          const QRectF& previewRect);
+// Moves the preview's edges named by the handle `bits` (1 left, 2 right, 4 top, 8 bottom) by
+// the event's step; no edge leaves the page and the rectangle keeps 5 units in each direction.
+void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,
+                            RectShapePrediction* preview);
+
+}  // namespace Velmora::Kax
