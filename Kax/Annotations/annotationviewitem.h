@@ -139,6 +139,8 @@ class AnnotationViewItem : public QGraphicsObject {
   bool ReadModificationDate(QDateTime* date, const char* function);
   void SetPrediction(AnnotationViewPrediciton* prediction) { prediction_ = prediction; }
   QPointF GetPressPosition() const { return pressPosition_; }
+  // Hides the context menu's entries that open the pop-up note and add a reply.
+  void HideNoteEntries();
 
   void ConnectModel();
 
