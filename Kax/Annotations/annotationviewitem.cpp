@@ -83,6 +83,11 @@ void AnnotationViewItem::MoveByInParent(qreal dx, qreal dy) {
   setTransform(transform() * QTransform::fromTranslate(dx, dy));
 }
 
+void AnnotationViewItem::HideNoteEntries() {
+  openPopUpAction_->setVisible(false);
+  replyAction_->setVisible(false);
+}
+
 void AnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) { emit Clicked(this, event); }
 
 void AnnotationViewItem::CreateContextMenu() {

@@ -154,6 +154,8 @@ class AnnotationViewItem : public QGraphicsObject {
   // rectangle's top-left corner to the preview's, and puts the preview back.
   void EmitPredictionMove();
   QPointF GetPressPosition() const { return pressPosition_; }
+  // Hides the context menu's entries that open the pop-up note and add a reply.
+  void HideNoteEntries();
 
   void ConnectModel();
 

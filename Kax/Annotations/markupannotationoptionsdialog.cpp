@@ -1,6 +1,7 @@
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,30 @@ QLineEdit* MarkupFormEdit(const char* name, QWidget* parent) {
 }
 
 }  // namespace
+
+void AddOptionsButtonRow(QDialog* dialog, QBoxLayout* layout) {
+  // The texts are translated in the context of the dialog's class.
+  const char* context = dialog->metaObject()->className();
+  auto* row = new QHBoxLayout;
+  row->setObjectName(QStringLiteral("horizontalLayout"));
+  // Nothing reads these two boxes, so they are shown disabled.
+  auto* locked = new QCheckBox(QCoreApplication::translate(context, "Locked"), dialog);
+  locked->setObjectName(QStringLiteral("m_lockedCheckBox"));
+  locked->setEnabled(false);
+  auto* makeDefault = new QCheckBox(QCoreApplication::translate(context, "Make Properties Default"), dialog);
+  makeDefault->setObjectName(QStringLiteral("m_makePropsDefCheckBox"));
+  makeDefault->setEnabled(false);
+  row->addWidget(locked);
+  row->addWidget(makeDefault);
+  row->addItem(new QSpacerItem(28, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  auto* buttons =
+      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, dialog);
+  buttons->setObjectName(QStringLiteral("m_buttonBox"));
+  row->addWidget(buttons);
+  layout->addLayout(row);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
 
 MarkupOptionsForm::MarkupOptionsForm(const Shape& shape, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Dialog"));
@@ -85,25 +110,8 @@ MarkupOptionsForm::MarkupOptionsForm(const Shape& shape, QWidget* parent) : QDia
   tabs->addTab(general, tr("General"));
   tabs->setCurrentIndex(0);
 
-  auto* row = new QHBoxLayout;
-  row->setObjectName(QStringLiteral("horizontalLayout"));
-  // Nothing reads these two boxes, so they are shown disabled.
-  auto* locked = new QCheckBox(tr("Locked"), this);
-  locked->setObjectName(QStringLiteral("m_lockedCheckBox"));
-  locked->setEnabled(false);
-  auto* makeDefault = new QCheckBox(tr("Make Properties Default"), this);
-  makeDefault->setObjectName(QStringLiteral("m_makePropsDefCheckBox"));
-  makeDefault->setEnabled(false);
-  row->addWidget(locked);
-  row->addWidget(makeDefault);
-  row->addItem(new QSpacerItem(28, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-  buttons->setObjectName(QStringLiteral("m_buttonBox"));
-  row->addWidget(buttons);
-  layout->addLayout(row);
+  AddOptionsButtonRow(this, layout);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(opacitySlider_, &QSlider::valueChanged, this, &MarkupOptionsForm::UpdateOpacityLineEdit);
   connect(opacitySlider_, &QSlider::valueChanged, this, &MarkupOptionsForm::EmitOpacityChanged);
   connect(opacityEdit_, &QLineEdit::editingFinished, this, &MarkupOptionsForm::UpdateOpacitySlider);

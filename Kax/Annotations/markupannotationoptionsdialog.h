@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -19,6 +20,10 @@ class QSlider;
 class QTabWidget;
 
 namespace Velmora::Kax {
+
+// Appends to `layout` the options dialogs' bottom row: the disabled "Locked" and "Make
+// Properties Default" boxes, a spacer, and OK and Cancel closing `dialog`.
+void AddOptionsButtonRow(QDialog* dialog, QBoxLayout* layout);
 
 class MarkupOptionsForm : public QDialog {
   Q_OBJECT

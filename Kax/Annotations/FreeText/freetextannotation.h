@@ -1,5 +1,15 @@
 #pragma once
-// The model of a free text annotation: a box of text on the page, with an optional callout.
+// The model of a free text annotation: a box of text on the page, with an optional callout of
+// up to three points (start with its ending shape, knee, end on the box). It is the one model
+// that writes an appearance: a change of box, colour or text regenerates the annotation's
+// appearance through the library, so that other readers show what the user sees.
+//
+// Callout points and text positions are scene coordinates (y downwards). The text lines are
+// (text, position) pairs: the first position is absolute, each further one the offset from
+// the line before, as the appearance's Td operators place them.
+#include <QPair>
+#include <QVector>
+
 #include "Kax/Annotations/markupannotation.h"
 
 namespace Velmora::Mosk::DAL {
@@ -7,6 +17,8 @@ class FreeText;
 }
 
 namespace Velmora::Kax {
+
+using FreeTextLines = QVector<QPair<QString, QPointF>>;
 
 class FreeTextAnnotation : public MarkupAnnotation {
   Q_OBJECT
@@ -16,8 +28,12 @@ class FreeTextAnnotation : public MarkupAnnotation {
   ~FreeTextAnnotation() override;
 
   int GetType() const override { return AnnotationFreeText; }
-  // Moves the rectangle only until the model moves its own points as well.
-  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
+  // Moves the box, the callout, the ending shape and the text, and writes the appearance
+  // anew. When the appearance cannot be read back whole (a colour, the ending or the text
+  // lines), the rectangle and the callout move with the appearance kept, no appearance is
+  // written and one line is logged. A zero offset only re-announces the geometry.
+  void MoveBy(const QPointF& offset) override;
+
   // The box the text is laid out in: the bounding rectangle less the inner indents (RD), in
   // scene coordinates. The bounding rectangle itself without indents or when they cannot be read.
   QRectF GetTextEditRect();
@@ -26,9 +42,60 @@ class FreeTextAnnotation : public MarkupAnnotation {
   // The rectangle kept by the last CacheTextEditRect; (0, 0, 0, 0) before the first.
   QRectF GetCachedTextEditRect() const { return textEditRect_; }
 
+  // Zero to three points; empty on failure.
+  QVector<QPointF> GetCalloutCoordinates();
+  // Writes a changed callout (none or more than three points remove it). With `force` only
+  // announces the points.
+  void SetCalloutCoordinates(const QVector<QPointF>& points, bool force = false);
+  // 1 on failure.
+  qreal GetLineWidth();
+  // LineEndingNone on failure.
+  Annotations::LINE_ENDING_STYLE GetCalloutEndingStyle();
+  // The ending shape drawn in the appearance; empty on failure.
+  QPainterPath GetCalloutEndingPath();
+  // Transparent when there is no fill colour, on failure, or for a colour that is not RGB.
+  QColor GetInteriorColor();
+  // Transparent when there is none; invalid on failure or for a colour that is not RGB.
+  QColor GetTextColor();
+  QColor GetLineColor();
+  // The solid pattern for an empty dash list; no dashes at all on failure.
+  DashPattern GetDashPattern();
+  // The appearance's text lines; empty on failure.
+  FreeTextLines GetTextFromAppStream();
+  // Regenerates the appearance from the colours (transparent: none), the ending shape and the
+  // text lines, with the annotation's own box, indents, callout, border and opacity.
+  void SaveAppearanceStream(const QColor& lineColor, const QColor& interiorColor, const QColor& textColor,
+                            const QPainterPath& calloutEnding, const FreeTextLines& lines);
+
+ signals:
+  void TextEditRectChanged(QRectF rect);
+  void CalloutCoordinatesChanged(QVector<QPointF> points);
+  void InteriorColorChanged(QColor color);
+  void TextColorChanged(QColor color);
+  void LineColorChanged(QColor color);
+  void LineWidthChanged(qreal width);
+  void DashPatternChanged(Velmora::Kax::DashPattern pattern);
+  void CalloutEndingStyleChanged(Velmora::Kax::Annotations::LINE_ENDING_STYLE style);
+  void AppearanceStreamChanged();
+
  private:
+  // What MoveBy reads back from the appearance before it writes a new one.
+  struct AppearanceRead {
+    QColor lineColor;
+    QColor interiorColor;
+    QColor textColor;
+    QPainterPath ending;
+    FreeTextLines lines;
+  };
+  // False, logging nothing, when any of the reads fails or a colour is not RGB.
+  bool ReadAppearance(AppearanceRead* read);
+  QColor ReadColor(int which, const char* function, const QColor& failure);
+
   std::shared_ptr<Mosk::DAL::FreeText> freeText_;
   QRectF textEditRect_{0, 0, 0, 0};
 };
+
+// A copy of `path` with every point moved by `offset`, element kinds kept.
+QPainterPath TranslatedFreeTextPath(const QPainterPath& path, const QPointF& offset);
 
 }  // namespace Velmora::Kax
