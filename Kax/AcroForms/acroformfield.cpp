@@ -208,7 +208,7 @@ void AcroFormField::PrepareImages(double zoom, double scaleX, double scaleY, QVe
 }
 
 void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVector<QImage>* images,
-                                 bool (*withText)(int state)) {
+                                 bool (*withText)(int state), int onlyState) {
   LockableGuard guard(page_->GetDocument());
   PrepareImages(zoom, scaleX, scaleY, images);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -223,7 +223,7 @@ void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVec
                                           -static_cast<std::int32_t>(image.bytesPerLine()));
     Mosk::DAL::Rendering::RenderOptions options;
     options.DrawText = withText(int(i));
-    field_->Render(std::int32_t(i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
+    field_->Render(std::int32_t(onlyState >= 0 ? onlyState : i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
   }
 }
 
