@@ -263,6 +263,16 @@ void AcroFormField::ApplyProperties(const QMap<QString, QVariant>& properties) {
   }
 }
 
+void AcroFormField::ApplyKindProperties(const QMap<QString, QVariant>& properties,
+                                        const std::function<bool(const QString&, const QVariant&)>& handle) {
+  QMap<QString, QVariant> rest = properties;
+  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    if (handle(it.key(), it.value())) rest.remove(it.key());
+  }
+  AcroFormField::ApplyProperties(rest);
+}
+
 bool AcroFormField::ApplyGraphicsTemplate(const QMap<QString, QVariant>& properties) {
   const auto it = properties.constFind("GraphicsTemplates");
   if (it == properties.cend()) return false;

@@ -60,14 +60,10 @@ bool ListBoxAcroForm::GetFlag(int id) {
 }
 
 void ListBoxAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
-  QMap<QString, QVariant> rest = properties;
-  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
   bool optionsSet = false;
   // The map's order puts "ListBoxExportedValues" and "ListBoxItems" before "ListBoxSelection":
   // a new selection is checked against the new options.
-  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-    const QString& key = it.key();
-    const QVariant& value = it.value();
+  ApplyKindProperties(properties, [&](const QString& key, const QVariant& value) {
     if (key == "Name") {
       SetName(value.toString());
     } else if (key == "ListBoxItems" || key == "ListBoxExportedValues") {
@@ -88,11 +84,10 @@ void ListBoxAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties)
     } else if (key == "CommitOnListBoxSelectionChange") {
       SetFlag(Library::FLAG_COMMIT_ON_SEL_CHANGE, value.toBool());
     } else {
-      continue;
+      return false;
     }
-    rest.remove(key);
-  }
-  AcroFormField::ApplyProperties(rest);
+    return true;
+  });
 }
 
 }  // namespace Velmora::Kax

@@ -34,11 +34,7 @@ void PushButtonAcroForm::SetDownCaption(const QString& caption) {
 }
 
 void PushButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
-  QMap<QString, QVariant> rest = properties;
-  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
-  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-    const QString& key = it.key();
-    const QVariant& value = it.value();
+  ApplyKindProperties(properties, [&](const QString& key, const QVariant& value) {
     if (key == "Name") {
       SetName(value.toString());
     } else if (key == "ButtonNormalCaption") {
@@ -46,11 +42,10 @@ void PushButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& properti
     } else if (key == "ButtonDownCaption") {
       SetDownCaption(value.toString());
     } else {
-      continue;
+      return false;
     }
-    rest.remove(key);
-  }
-  AcroFormField::ApplyProperties(rest);
+    return true;
+  });
 }
 
 }  // namespace Velmora::Kax

@@ -43,8 +43,6 @@ void RadioButtonAcroForm::GetSiblings(QVector<std::shared_ptr<RadioButtonAcroFor
 }
 
 void RadioButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
-  QMap<QString, QVariant> rest = properties;
-  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
   // The keys that hold for the whole group: this button first, then the others in the
   // library's order, read afresh for each key.
   const auto onEveryButton = [this](const auto& apply) {
@@ -53,9 +51,7 @@ void RadioButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& propert
     apply(this);
     for (const auto& sibling : siblings) apply(sibling.get());
   };
-  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-    const QString& key = it.key();
-    const QVariant& value = it.value();
+  ApplyKindProperties(properties, [&](const QString& key, const QVariant& value) {
     if (key == "Name") {
       SetName(value.toString());
     } else if (key == "RadioChecked") {
@@ -72,11 +68,10 @@ void RadioButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& propert
     } else if (key == "Required") {
       onEveryButton([&](AcroFormField* button) { button->SetFlag(FlagRequired, value.toBool()); });
     } else {
-      continue;
+      return false;
     }
-    rest.remove(key);
-  }
-  AcroFormField::ApplyProperties(rest);
+    return true;
+  });
 }
 
 }  // namespace Velmora::Kax

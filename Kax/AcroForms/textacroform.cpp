@@ -40,12 +40,8 @@ bool TextAcroForm::GetFlag(int id) {
 }
 
 void TextAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
-  QMap<QString, QVariant> rest = properties;
-  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
   // In the map's order "MultilineText" comes before "Text": the value is laid out on lines.
-  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-    const QString& key = it.key();
-    const QVariant& value = it.value();
+  ApplyKindProperties(properties, [&](const QString& key, const QVariant& value) {
     if (key == "Name") {
       SetName(value.toString());
     } else if (key == "LimitCharacters" || key == "NumberOfLimitedCharacters") {
@@ -58,11 +54,10 @@ void TextAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
     } else if (key == "Text") {
       SetValue(value.toString());
     } else {
-      continue;
+      return false;
     }
-    rest.remove(key);
-  }
-  AcroFormField::ApplyProperties(rest);
+    return true;
+  });
 }
 
 }  // namespace Velmora::Kax

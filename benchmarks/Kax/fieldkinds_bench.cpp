@@ -16,6 +16,7 @@
 #include "Kax/lockableguard.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
+#include "pdf/error.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kKindFields = 500;
 // The field dictionaries' kind entries by benchmark argument: text, list box, push button, radio.
 const char* const kKindEntries[] = {"/FT /Tx /V (value)",
                                     "/FT /Ch /Opt [[(r) (Red)] [(g) (Green)] [(b) (Blue)]] /V (g)",
-                                    "/FT /Btn /Ff 65536 /MK << /CA (Go) /BG [0.8 0.8 0.8] >>",
+                                    "/FT /Btn /Ff 65536 /MK << /CA (Go) /AC (Go) /BG [0.8 0.8 0.8] >>",
                                     "/FT /Btn /Ff 32768 /V /On /AS /On /AP << /N << /On 5 0 R /Off 6 0 R >> >>"};
 
 // A letter page of `count` fields of kind `kind`, 25 a row of 24 x 30 points.
@@ -34,7 +35,8 @@ std::string KindFieldsPdf(int kind, int count) {
   pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
   pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
-  pdf.Add("<< /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) >>");
+  pdf.Add("<< /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+          "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> >>");
   const std::string on = "0 g 4 4 14 20 re f", off = "0 G 1 w 1 1 20 26 re S";
   pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 22 28] /Length " + std::to_string(on.size()) + " >>\nstream\n" +
           on + "\nendstream");
@@ -75,13 +77,17 @@ void BM_KaxFieldKindsRender500(benchmark::State& state) {
   static constexpr int kTypes[] = {Kax::AcroFormField::FormFieldText, Kax::AcroFormField::FormFieldListBox,
                                    Kax::AcroFormField::FormFieldPushButton, Kax::AcroFormField::FormFieldRadioButton};
   if (!models.front() || models.front()->GetType() != kTypes[kind]) return state.SkipWithError("wrong field kind");
-  for (auto _ : state) {
-    Kax::LockableGuard guard(document.get());
-    for (const auto& model : models) {
-      QVector<QImage> images(3);
-      model->Render(1.5, 1, 1, &images);
-      benchmark::DoNotOptimize(images[0].constBits());
+  try {
+    for (auto _ : state) {
+      Kax::LockableGuard guard(document.get());
+      for (const auto& model : models) {
+        QVector<QImage> images(3);
+        model->Render(1.5, 1, 1, &images);
+        benchmark::DoNotOptimize(images[0].constBits());
+      }
     }
+  } catch (const Velmora::Mosk::Error& error) {
+    return state.SkipWithError(error.ToString().c_str());
   }
   state.SetItemsProcessed(state.iterations() * kKindFields);
 }
