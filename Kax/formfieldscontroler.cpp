@@ -276,6 +276,12 @@ ProxyFormFieldItem* FormFieldsControler::GetItem(quint32 index) const {
   return index < quint32(items_.size()) ? items_[index] : nullptr;
 }
 
+void FormFieldsControler::FocusNextItem(quint32 index) {
+  if (items_.isEmpty()) return;
+  const quint32 next = index + 1 < quint32(items_.size()) ? index + 1 : 0;
+  items_[next]->setFocus(Qt::TabFocusReason);
+}
+
 FormFieldsPrediction* FormFieldsControler::GetFrame(quint32 index) const {
   return index < quint32(frames_.size()) ? frames_[index] : nullptr;
 }

@@ -59,6 +59,8 @@ class FormFieldsControler : public QObject {
   void CreateFieldItems(bool skipContent, bool skipRendering);
   int GetItemCount() const { return int(items_.size()); }
   ProxyFormFieldItem* GetItem(quint32 index) const;
+  // The item after `index` in the list, after the last the first, takes the keyboard focus.
+  void FocusNextItem(quint32 index);
   FormFieldsPrediction* GetFrame(quint32 index) const;
   EditHoverIndicatorBorder* GetHoverBorder(quint32 index) const;
   FormFieldsPrediction* GetCurrentFrame() const { return currentFrame_; }

@@ -208,7 +208,7 @@ void AcroFormField::PrepareImages(double zoom, double scaleX, double scaleY, QVe
 }
 
 void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVector<QImage>* images,
-                                 bool (*withText)(int state)) {
+                                 bool (*withText)(int state), int onlyState) {
   LockableGuard guard(page_->GetDocument());
   PrepareImages(zoom, scaleX, scaleY, images);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -223,7 +223,7 @@ void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVec
                                           -static_cast<std::int32_t>(image.bytesPerLine()));
     Mosk::DAL::Rendering::RenderOptions options;
     options.DrawText = withText(int(i));
-    field_->Render(std::int32_t(i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
+    field_->Render(std::int32_t(onlyState >= 0 ? onlyState : i), pixels, 0, x2 - x1, 0, y2 - y1, 0, options);
   }
 }
 
@@ -261,6 +261,16 @@ void AcroFormField::ApplyProperties(const QMap<QString, QVariant>& properties) {
       SetPartialName(value.toString());
     }
   }
+}
+
+void AcroFormField::ApplyKindProperties(const QMap<QString, QVariant>& properties,
+                                        const std::function<bool(const QString&, const QVariant&)>& handle) {
+  QMap<QString, QVariant> rest = properties;
+  if (ApplyGraphicsTemplate(properties)) rest.remove("GraphicsTemplates");
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    if (handle(it.key(), it.value())) rest.remove(it.key());
+  }
+  AcroFormField::ApplyProperties(rest);
 }
 
 bool AcroFormField::ApplyGraphicsTemplate(const QMap<QString, QVariant>& properties) {

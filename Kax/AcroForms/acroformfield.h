@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace Velmora::Mosk::DAL {
@@ -104,9 +105,16 @@ class AcroFormField : public QObject {
   // Applies "GraphicsTemplates" when the map holds it (a value that is no number is ignored);
   // true when the key is there.
   bool ApplyGraphicsTemplate(const QMap<QString, QVariant>& properties);
-  // Draws appearance i into each prepared image; `withText(i)` says whether text is drawn.
+  // What the kinds' ApplyProperties share: the template first, then each key of the map, in the
+  // map's order, that `handle` takes (answering true), then the rest through the base.
+  void ApplyKindProperties(const QMap<QString, QVariant>& properties,
+                           const std::function<bool(const QString& key, const QVariant& value)>& handle);
+  // For RenderStates: text is drawn into every image but the down one (image 2).
+  static bool TextUnlessDown(int state) { return state != 2; }
+  // Draws appearance i into each prepared image (appearance `onlyState` into all of them when it
+  // is 0 or more); `withText(i)` says whether text is drawn into image i.
   void RenderStates(double zoom, double scaleX, double scaleY, QVector<QImage>* images,
-                    bool (*withText)(int state));
+                    bool (*withText)(int state), int onlyState = -1);
 
  private:
   PdfPage* page_;

@@ -1,6 +1,9 @@
 #include "Kax/AcroForms/proxyformfielditem.h"
 
 #include <QEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QTextDocument>
 
 #include "Kax/AcroForms/acroformfield.h"
 #include "Kax/AcroForms/backgroundwidgetitem.h"
@@ -26,6 +29,11 @@ ProxyFormFieldItem::ProxyFormFieldItem(FormFieldsControler* controler, Backgroun
       background_(background),
       borderRect_(new BorderRectangle(this)),
       model_(std::move(model)) {
+  setAcceptHoverEvents(true);
+  setAcceptedMouseButtons(Qt::NoButton);
+  setFlag(QGraphicsItem::ItemIsFocusable);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QGraphicsWidget::geometryChanged, this, &ProxyFormFieldItem::DrawBorderRect);
   if (!model_) return;
   type_ = model_->GetType();
   const bool byFullName = type_ == AcroFormField::FormFieldCheckBox || type_ == AcroFormField::FormFieldRadioButton;
@@ -34,7 +42,7 @@ ProxyFormFieldItem::ProxyFormFieldItem(FormFieldsControler* controler, Backgroun
   required_ = model_->GetFlag(AcroFormField::FlagRequired);
   readOnly_ = model_->GetFlag(AcroFormField::FlagReadOnly);
   borderRect_->SetRequired(required_);
-  borderRect_->SetToolTip(model_->GetToolTip());
+  SetToolTip(model_->GetToolTip());
 }
 
 ProxyFormFieldItem::~ProxyFormFieldItem() = default;
@@ -46,6 +54,10 @@ void ProxyFormFieldItem::SetInteractionSubMode(int subMode) {
   borderRect_->SetSubMode(subMode);
   if (hover_) hover_->SetSubMode(subMode);
 }
+
+void ProxyFormFieldItem::SetWidget(QWidget* widget) { setWidget(widget); }
+
+void ProxyFormFieldItem::DrawBorderRect() { borderRect_->SetBorderRect(rect()); }
 
 void ProxyFormFieldItem::SetName(const QString& name) {
   name_ = name;
@@ -71,7 +83,7 @@ void ProxyFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QStrin
   for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
     const QString& key = it.key();
     if (key == "ToolTip") {
-      borderRect_->SetToolTip(model_->GetToolTip());
+      SetToolTip(model_->GetToolTip());
     } else if (key == "Visibility") {
       hidden_ = model_->GetFlag(AcroFormField::FlagHidden);
     } else if (key == "Required") {
@@ -91,13 +103,28 @@ void ProxyFormFieldItem::SetBackgroundImages(const QVector<QImage>& images) {
 void ProxyFormFieldItem::SetGeometry(const QRectF& rect) {
   geometry_ = rect;
   setGeometry(rect);
-  if (background_) background_->SetRect(rect);
+  // A widget's minimum or maximum size may bound the proxy: the border keeps the field's size.
   borderRect_->SetBorderRect(QRectF(QPointF(0, 0), rect.size()));
-  if (frame_) frame_->SetFrameRect(rect);
-  if (hover_) hover_->SetBorderRect(rect);
+  UpdateCompanions();
 }
 
-void ProxyFormFieldItem::MoveBy(double dx, double dy) { SetGeometry(geometry_.translated(dx, dy)); }
+void ProxyFormFieldItem::MoveBy(double dx, double dy) {
+  geometry_.translate(dx, dy);
+  setPos(geometry_.topLeft());
+  UpdateCompanions();
+}
+
+void ProxyFormFieldItem::SetTop(double y) {
+  geometry_.moveTop(y);
+  setPos(geometry_.topLeft());
+  UpdateCompanions();
+}
+
+void ProxyFormFieldItem::UpdateCompanions() {
+  if (frame_) frame_->SetFrameRect(geometry_);
+  if (hover_) hover_->SetBorderRect(geometry_);
+  if (background_) background_->SetRect(geometry_);
+}
 
 void ProxyFormFieldItem::SetRequired(bool required) {
   required_ = required;
@@ -105,12 +132,14 @@ void ProxyFormFieldItem::SetRequired(bool required) {
   if (hover_) hover_->SetRequired(required);
 }
 
-void ProxyFormFieldItem::SetToolTip(const QString& text) { borderRect_->SetToolTip(text); }
+void ProxyFormFieldItem::SetToolTip(const QString& text) {
+  borderRect_->SetToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+}
 
 void ProxyFormFieldItem::SetZValue(qreal z) {
   storedZ_ = z;
-  setZValue(z);
   if (background_) background_->setZValue(z);
+  setZValue(z);
 }
 
 void ProxyFormFieldItem::DeleteBackground() {
@@ -153,18 +182,58 @@ QVector<QImage> ProxyFormFieldItem::RenderModel() {
 
 bool ProxyFormFieldItem::event(QEvent* event) {
   switch (event->type()) {
+    case QEvent::KeyPress:
+      // With or without modifiers; Shift+Tab arrives as Backtab and takes the usual way.
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        if (controler_ && frame_) controler_->FocusNextItem(frame_->GetFieldIndex());
+        return true;
+      }
+      [[fallthrough]];
     case QEvent::GraphicsSceneMousePress:
     case QEvent::GraphicsSceneMouseRelease:
-    case QEvent::GraphicsSceneMouseMove:
     case QEvent::GraphicsSceneMouseDoubleClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-      if (readOnly_ || !MayFill()) return true;
+    case QEvent::GraphicsSceneContextMenu:
+    case QEvent::GraphicsSceneDragEnter:
+    case QEvent::GraphicsSceneDragMove:
+    case QEvent::GraphicsSceneDrop:
+      if (readOnly_ || !MayFill()) {
+        event->accept();
+        return true;
+      }
       break;
     default:
       break;
   }
   return QGraphicsProxyWidget::event(event);
+}
+
+void ProxyFormFieldItem::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::OtherFocusReason) return;
+  QGraphicsProxyWidget::focusInEvent(event);
+}
+
+void ProxyFormFieldItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) { QGraphicsProxyWidget::hoverLeaveEvent(event); }
+
+void ProxyFormFieldItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) { QGraphicsProxyWidget::hoverLeaveEvent(event); }
+
+void ProxyFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsProxyWidget::mousePressEvent(event);
+  event->accept();
+}
+
+void ProxyFormFieldItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsProxyWidget::mouseMoveEvent(event);
+  event->accept();
+}
+
+void ProxyFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsProxyWidget::mouseReleaseEvent(event);
+  event->accept();
+}
+
+void ProxyFormFieldItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  mousePressEvent(event);
 }
 
 }  // namespace Velmora::Kax

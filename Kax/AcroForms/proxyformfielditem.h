@@ -2,8 +2,10 @@
 // The scene item of one form field on its page: it keeps the field's geometry in step with its
 // background (the appearance images), drag frame, hover border and border rectangle, shares its
 // z-value with the background, carries the field's name, required flag and tool tip, and fills
-// the common keys of the property map from the field's model. A read-only field swallows mouse
-// events. Widgets of the field kinds come on top of this item.
+// the common keys of the property map from the field's model. Tab moves the keyboard focus to
+// the page's next field; a read-only field, and every field of a document that may not be
+// filled, swallows the events that would edit it. Widgets of the field kinds come on top of
+// this item.
 #include <QGraphicsProxyWidget>
 #include <QMap>
 #include <QVariant>
@@ -40,6 +42,10 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   void SetHoverIndicator(EditHoverIndicatorBorder* hover) { hover_ = hover; }
 
   virtual void SetInteractionSubMode(int subMode);
+  // Hosts the widget (the proxy's setWidget).
+  virtual void SetWidget(QWidget* widget);
+  // Renders the appearance images anew and shows them; nothing in the base.
+  virtual void UpdateAppearance() {}
   virtual QString GetName() const { return name_; }
   // Also relabels the hover border.
   virtual void SetName(const QString& name);
@@ -54,8 +60,12 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   void SetGeometry(const QRectF& rect);
   QRectF GetGeometry() const { return geometry_; }
   void MoveBy(double dx, double dy);
+  // The top edge to `y`, the left edge staying.
+  void SetTop(double y);
   void SetRequired(bool required);
   bool IsRequired() const { return required_; }
+  // The tool tip of the border rectangle, shown as plain text: markup in the file's text is
+  // shown, never interpreted.
   void SetToolTip(const QString& text);
   bool IsHiddenField() const { return hidden_; }
   void SetHiddenField(bool hidden) { hidden_ = hidden; }
@@ -66,9 +76,21 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   void DeleteBackground();
 
  protected:
+  // Tab asks the page controller to focus the next field; the hosted widget never sees it.
   // Read-only fields, and every field of a document whose permissions forbid filling forms,
-  // take no mouse input.
+  // swallow key presses, mouse presses, releases and double-clicks, context menus and drops.
   bool event(QEvent* event) override;
+  // A focus gained for no particular reason does not reach the hosted widget.
+  void focusInEvent(QFocusEvent* event) override;
+  // Hover moves are not passed on to the hosted widget.
+  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+  // Mouse events never reach the page item below.
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  // Takes the focus, then handles the click as one more press.
+  void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
   FormFieldsControler* GetControler() const { return controler_; }
   // False when the document's permissions forbid filling its forms.
   bool MayFill() const;
@@ -79,7 +101,13 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   // The model's three appearance images at the page item's zoom and scales.
   QVector<QImage> RenderModel();
 
+ private slots:
+  void DrawBorderRect();
+
  private:
+  // Gives the item's geometry to the frame, the hover border and the background.
+  void UpdateCompanions();
+
   FormFieldsControler* controler_;
   BackgroundWidgetItem* background_;
   BorderRectangle* borderRect_;

@@ -12,10 +12,12 @@
 #include "Kax/PreviewPanel/bookmarkswidget.h"
 #include "Kax/PreviewPanel/previewpaneltabbar.h"
 #include "Kax/PreviewPanel/thumbnailswidget.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/filesystem.h"
+#include "Kax/ireadonlydoc.h"
 #include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
