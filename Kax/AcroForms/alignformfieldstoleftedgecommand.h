@@ -1,20 +1,15 @@
 #pragma once
 // Puts the left edges of the listed fields on page-space x = reference.
-#include "Kax/AcroForms/arrangeformfieldscommand.h"
+#include "Kax/AcroForms/alignformfieldscommand.h"
 
 namespace Velmora::Kax {
 
-class AlignFormFieldsToLeftEdgeCommand : public ArrangeFormFieldsCommand {
+class AlignFormFieldsToLeftEdgeCommand : public AlignFormFieldsCommand {
  public:
-  AlignFormFieldsToLeftEdgeCommand(quint32 pageNo, double reference, QList<quint32> indices,
-                                   PdfDocument* document, MainFormFieldsControler* controller,
-                                   QUndoCommand* parent);
+  using AlignFormFieldsCommand::AlignFormFieldsCommand;
 
  protected:
   void MoveField(AcroFormField& field, const QRectF& rect, int position) override;
-
- private:
-  double reference_;
 };
 
 }  // namespace Velmora::Kax

@@ -1,20 +1,15 @@
 #pragma once
 // Puts the centres of the listed fields on the vertical line x = reference.
-#include "Kax/AcroForms/arrangeformfieldscommand.h"
+#include "Kax/AcroForms/alignformfieldscommand.h"
 
 namespace Velmora::Kax {
 
-class AlignFormFieldsVerticalyCommand : public ArrangeFormFieldsCommand {
+class AlignFormFieldsVerticalyCommand : public AlignFormFieldsCommand {
  public:
-  AlignFormFieldsVerticalyCommand(quint32 pageNo, double reference, QList<quint32> indices,
-                                  PdfDocument* document, MainFormFieldsControler* controller,
-                                  QUndoCommand* parent);
+  using AlignFormFieldsCommand::AlignFormFieldsCommand;
 
  protected:
   void MoveField(AcroFormField& field, const QRectF& rect, int position) override;
-
- private:
-  double reference_;
 };
 
 }  // namespace Velmora::Kax

@@ -4,13 +4,6 @@
 
 namespace Velmora::Kax {
 
-AlignFormFieldToTopEdgeCommand::AlignFormFieldToTopEdgeCommand(quint32 pageNo, double reference,
-                                                               QList<quint32> indices, PdfDocument* document,
-                                                               MainFormFieldsControler* controller,
-                                                               QUndoCommand* parent)
-    : ArrangeFormFieldsCommand(pageNo, std::move(indices), document, controller, parent),
-      reference_(reference) {}
-
 void AlignFormFieldToTopEdgeCommand::MoveField(AcroFormField& field, const QRectF& rect, int) {
   // PDF y points up: moving up by (y - reference) takes the page-space top from y to the reference.
   field.MoveBy(0, rect.y() - reference_);
