@@ -30,7 +30,9 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
+#include "Kax/errortexts.h"
 #include "Kax/undostack.h"
+#include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -564,6 +566,14 @@ TEST_F(FormFieldCommands, PropertyCommandsAndTheirUndo) {
 }
 
 // ---- failures ----
+
+// A refused add or delete fails with the library's own code, read back from the page's record.
+TEST(FormFieldCommandErrors, LibraryCodesComeBack) {
+  for (std::int32_t code = Mosk::ERR_SUCCESS; code <= Mosk::ERR_MM_OUT_OF_RESOURCES; ++code)
+    EXPECT_EQ(UnmapMoskErrorCode(MapMoskErrorCode(code)), code) << code;
+  EXPECT_EQ(UnmapMoskErrorCode(ERR_SKIPPED), Mosk::ERR_UNKNOWN);
+  EXPECT_EQ(UnmapMoskErrorCode(-3), Mosk::ERR_UNKNOWN);
+}
 
 TEST_F(FormFieldCommands, RefusedAddLeavesNoTrace) {
   if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
