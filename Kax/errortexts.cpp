@@ -167,6 +167,12 @@ QString GetFennErrorName(std::int32_t code) { return LibraryName(Fenn::GetErrorN
 
 std::int32_t MapTolkErrorCode(std::int32_t code) { return MapCode(kTolkToKax, code); }
 std::int32_t MapMoskErrorCode(std::int32_t code) { return MapCode(kMoskToKax, code); }
+std::int32_t UnmapMoskErrorCode(std::int32_t code) {
+  // Distinct library codes map to distinct application codes; the first match is the only one.
+  for (std::size_t i = 0; i < std::size(kMoskToKax); ++i)
+    if (kMoskToKax[i] == code) return static_cast<std::int32_t>(i);
+  return ERR_UNKNOWN;
+}
 std::int32_t MapFennErrorCode(std::int32_t code) { return MapCode(kFennToKax, code); }
 
 QString ErrorToText(const Error& error, bool oneLine) {

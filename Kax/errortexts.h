@@ -111,6 +111,8 @@ QString GetFennErrorName(std::int32_t code);
 // library's table does not hold.
 std::int32_t MapTolkErrorCode(std::int32_t code);
 std::int32_t MapMoskErrorCode(std::int32_t code);
+// The PDF library's code that maps to this application code; ERR_UNKNOWN for none.
+std::int32_t UnmapMoskErrorCode(std::int32_t code);
 std::int32_t MapFennErrorCode(std::int32_t code);
 
 // One line: "[Kax error:  Code: … Function: … Line: …]", the header naming the source of

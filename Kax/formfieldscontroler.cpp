@@ -225,7 +225,9 @@ QList<quint32> FormFieldsControler::GetDistribution(bool horizontal, double& sta
   };
   const double scale = horizontal ? pageItem_->GetScaleX() : pageItem_->GetScaleY();
   const double first = centre(selectedFrames_.first()), last = centre(selectedFrames_.last());
-  start = first / scale;
+  // The start is a page-space coordinate like the fields' rectangles, so the page's origin counts.
+  const QPointF origin = pageItem_->MapPointToPage(QPointF(first, first));
+  start = horizontal ? origin.x() : origin.y();
   step = (last - first) / double(selectedFrames_.size() - 1) / scale;
   QList<quint32> inner;
   for (qsizetype i = 1; i + 1 < selectedFrames_.size(); ++i) inner.append(selectedFrames_[i]->GetFieldIndex());

@@ -142,6 +142,8 @@ class FormFieldsControler : public QObject {
   // their indexes, rendered at once.
   void UpdateViewAfterFormFieldsDeleting(bool deleted, QList<quint32> indexes);
   void UpdateFormFieldsAfterAligningOperation(QList<quint32> indexes);
+  // The check box already shows the state the library holds after an undo or redo.
+  void UpdateViewAfterCheckBoxChangingState(quint32) {}
   void UpdateFormFieldsAfterSetToSizeOperation(QList<quint32> indexes);
   void UpdateViewAfterFormFieldSetAsRequired(quint32 index, int kind, bool requiredChanged, bool nameChanged);
   void UpdateViewAfterPropertiesEditing(bool& repaint, quint32 index, QMap<QString, QVariant>& properties);

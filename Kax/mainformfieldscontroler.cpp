@@ -1,9 +1,30 @@
 #include "Kax/mainformfieldscontroler.h"
 
-#include <QGraphicsLineItem>
-#include <QGraphicsRectItem>
+#include <QCursor>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <algorithm>
 
+#include "Kax/AcroForms/addnewformfieldcommand.h"
+#include "Kax/AcroForms/alignformfieldshorisontalycommand.h"
+#include "Kax/AcroForms/alignformfieldstobottomedgecommand.h"
+#include "Kax/AcroForms/alignformfieldstoleftedgecommand.h"
+#include "Kax/AcroForms/alignformfieldstorightedgecommand.h"
+#include "Kax/AcroForms/alignformfieldsverticalycommand.h"
+#include "Kax/AcroForms/alignformfieldtotopedgecommand.h"
+#include "Kax/AcroForms/centerformfieldscommand.h"
+#include "Kax/AcroForms/centerformfieldshorizontallycommand.h"
+#include "Kax/AcroForms/centerformfieldsverticallycommand.h"
+#include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/checkboxchangestatecommand.h"
+#include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/comboformfieldpropertyeditingcommand.h"
+#include "Kax/AcroForms/deleteformfieldscommand.h"
+#include "Kax/AcroForms/distributehorisontallycommand.h"
+#include "Kax/AcroForms/distributeverticallycommand.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/error.h"
@@ -15,26 +36,125 @@
 
 namespace Velmora::Kax {
 
-AddFormsOperationsLayer::AddFormsOperationsLayer()
-    : rectangle_(new QGraphicsRectItem(this)),
-      vertical_(new QGraphicsLineItem(this)),
-      horizontal_(new QGraphicsLineItem(this)) {
-  SetItemsVisible(false, false, false);
-}
-
-void AddFormsOperationsLayer::SetItemsVisible(bool rectangle, bool vertical, bool horizontal) {
-  rectangle_->setVisible(rectangle);
-  vertical_->setVisible(vertical);
-  horizontal_->setVisible(horizontal);
-}
-
-bool AddFormsOperationsLayer::IsRectangleVisible() const { return rectangle_->isVisible(); }
-bool AddFormsOperationsLayer::IsVerticalVisible() const { return vertical_->isVisible(); }
-bool AddFormsOperationsLayer::IsHorizontalVisible() const { return horizontal_->isVisible(); }
-
 MainFormFieldsControler::MainFormFieldsControler(MainDocView* view)
     : QObject(view), view_(view), layer_(new AddFormsOperationsLayer) {
   layer_->setParent(this);
+  layer_->hide();
+  if (QGraphicsScene* scene = view_->GetGraphicsView()->scene()) scene->addItem(layer_);
+}
+
+FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint32 position) const {
+  MainDocViewPageItem* item = position < view_->GetPageCount() ? view_->GetPageItem(position + 1) : nullptr;
+  return item ? item->GetFormFieldsControler() : nullptr;
+}
+
+PdfDocument* MainFormFieldsControler::GetPdfDocument() const { return qobject_cast<PdfDocument*>(view_->GetDocument()); }
+
+bool MainFormFieldsControler::Push(UndoCommand* command) {
+  PdfDocument* document = GetPdfDocument();
+  if (!document) {
+    delete command;
+    return false;
+  }
+  return document->PushUndoCommand(command);
+}
+
+// ---- placement ----
+
+namespace {
+
+// The default sizes and name prefixes of the field kinds, by kind code.
+struct FormPlacementKind {
+  qreal width, height;
+  const char* prefix;
+};
+constexpr FormPlacementKind kFormPlacementKinds[] = {
+    {200, 100, "Text"}, {50, 50, "Check Box"}, {50, 50, "Group"},
+    {100, 50, "Button"}, {200, 75, "Dropdown"}, {200, 75, "List Box"},
+};
+
+}  // namespace
+
+void MainFormFieldsControler::StartAdding(int kind) {
+  const QSizeF size(kFormPlacementKinds[kind].width, kFormPlacementKinds[kind].height);
+  for (quint32 position = 0; position < view_->GetPageCount(); ++position) {
+    if (FormFieldsControler* controler = GetFormsControlerAtPosition(position)) controler->SetMouseEnabled(false);
+  }
+  defaultSize_ = size;
+  pendingType_ = kind;
+  QGraphicsView* graphics = view_->GetGraphicsView();
+  const QPointF corner = graphics->mapToScene(graphics->viewport()->mapFromGlobal(QCursor::pos()));
+  // The view keeps its scene rectangle to the area it scrolls over, which need not hold every
+  // page at every zoom: the layer covers the pages too, so that it hovers wherever they are.
+  if (QGraphicsScene* scene = graphics->scene())
+    layer_->SetBoundingRect(scene->sceneRect().united(scene->itemsBoundingRect()));
+  layer_->SetPlacementRect(QRectF(corner, size));
+  layer_->show();
+}
+
+void MainFormFieldsControler::StartAddingNewTextField() { StartAdding(0); }
+void MainFormFieldsControler::StartAddingNewCheckBox() { StartAdding(1); }
+void MainFormFieldsControler::StartAddingNewRadioButton() { StartAdding(2); }
+void MainFormFieldsControler::StartAddingNewPushButton() { StartAdding(3); }
+void MainFormFieldsControler::StartAddingNewDropDown() { StartAdding(4); }
+void MainFormFieldsControler::StartAddingNewListBox() { StartAdding(5); }
+
+QString MainFormFieldsControler::GetNewFieldName() const {
+  if (pendingType_ < 0 || pendingType_ >= kNoFieldType) return QString();
+  quint32 number = nextNumber_;
+  while (usedNumbers_.contains(number)) ++number;
+  return QString::fromLatin1(kFormPlacementKinds[pendingType_].prefix) + QString::number(number);
+}
+
+void MainFormFieldsControler::EndPlacement() {
+  layer_->RestoreCursor();
+  layer_->SetItemsVisible(false, false, false);
+  layer_->hide();
+  for (quint32 position = 0; position < view_->GetPageCount(); ++position) {
+    if (FormFieldsControler* controler = GetFormsControlerAtPosition(position)) controler->SetMouseEnabled(true);
+  }
+}
+
+void MainFormFieldsControler::SwitchBackFromAddingMode() {
+  layer_->RestoreCursor();
+  layer_->SetItemsVisible(false, false, false);
+  layer_->hide();
+}
+
+void MainFormFieldsControler::CancelingAddOperation() {
+  if (!IsAddingFormField()) return;
+  EndPlacement();
+  pendingType_ = kNoFieldType;
+}
+
+void MainFormFieldsControler::AddNewFormField(QPointF press) { AddNewFormField(press, QPointF()); }
+
+void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
+  if (!IsAddingFormField()) return;
+  EndPlacement();
+  const int kind = pendingType_;
+  pendingType_ = kNoFieldType;
+  if (!active_ || !active_->GetPdfPage()) return;
+  MainDocViewPageItem* item = active_->GetPageItem();
+  const QRectF page = item->boundingRect();
+  QRectF rect;
+  if (end.isNull()) {
+    // The default size stays; the rectangle moves back inside the page where it sticks out.
+    rect = QRectF(press, defaultSize_);
+    const QRectF both = rect.united(page);
+    const qreal dw = both.width() - page.width(), dh = both.height() - page.height();
+    if (dw > 0) rect.translate(-dw, 0);
+    if (dh > 0) rect.translate(0, -dh);
+  } else {
+    rect = QRectF(press, end).normalized().intersected(page);
+  }
+  // The page holds the truth about its field count; a field it reads no model for still counts.
+  const quint32 index = active_->GetPdfPage()->GetNumberOfFormFields();
+  pendingType_ = kind;
+  const QString name = GetNewFieldName();
+  pendingType_ = kNoFieldType;
+  Push(new AddNewFormFieldCommand(AcroFormField::FormFieldsTypes(kind), active_->GetPageNumber(), index,
+                                  item->MapRectToPage(rect), name, GetPdfDocument(), this));
 }
 
 void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler* controler) {
@@ -47,13 +167,133 @@ void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler
   if (active_) active_->SetActive(true);
 }
 
-void MainFormFieldsControler::StartAddingNewTextField() { pendingType_ = 0; }
+// ---- arranging, deleting, properties ----
 
-void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
-  if (!IsAddingFormField()) return;
-  placed_.append({pendingType_, press, end});
-  pendingType_ = kNoFieldType;
-  layer_->SetItemsVisible(false, false, false);
+void MainFormFieldsControler::PushAlignment(int edge) {
+  if (!active_ || !active_->GetCurrentFrame()) return;
+  const QRectF r = active_->GetCurrentRectInPageUnits();
+  const quint32 pageNo = active_->GetPageNumber();
+  const QList<quint32> indices = active_->GetSelectedIndexes();
+  PdfDocument* document = GetPdfDocument();
+  UndoCommand* command = nullptr;
+  switch (edge) {
+    case 0:
+      command = new AlignFormFieldsToLeftEdgeCommand(pageNo, r.x(), indices, document, this, nullptr);
+      break;
+    case 1:
+      command = new AlignFormFieldsToRightEdgeCommand(pageNo, r.x() + r.width(), indices, document, this, nullptr);
+      break;
+    case 2:
+      command = new AlignFormFieldToTopEdgeCommand(pageNo, r.y(), indices, document, this, nullptr);
+      break;
+    case 3:
+      command = new AlignFormFieldsToBottomEdgeCommand(pageNo, r.y() + r.height(), indices, document, this, nullptr);
+      break;
+    case 4:
+      command = new AlignFormFieldsHorisontalyCommand(pageNo, r.y() + r.height() * 0.5, indices, document, this, nullptr);
+      break;
+    default:
+      command = new AlignFormFieldsVerticalyCommand(pageNo, r.x() + r.width() * 0.5, indices, document, this, nullptr);
+      break;
+  }
+  Push(command);
+}
+
+void MainFormFieldsControler::AlignFormFieldsToLeftEdge() { PushAlignment(0); }
+void MainFormFieldsControler::AlignFormFieldsToRightEdge() { PushAlignment(1); }
+void MainFormFieldsControler::AlignFormFieldsToTopEdge() { PushAlignment(2); }
+void MainFormFieldsControler::AlignFormFieldsToBottomEdge() { PushAlignment(3); }
+void MainFormFieldsControler::AlignFormFieldsHorizontally() { PushAlignment(4); }
+void MainFormFieldsControler::AlignFormFieldsVertically() { PushAlignment(5); }
+
+void MainFormFieldsControler::PushCentring(bool across, bool down) {
+  if (!active_ || active_->GetSelectedIndexes().isEmpty()) return;
+  const QRectF p = active_->GetPageRectInPageUnits();
+  const QRectF s = active_->GetSelectionBoundingRect(true);
+  const double dx = p.center().x() - s.center().x();
+  // The commands move in PDF space, whose y points up.
+  const double dy = -(p.center().y() - s.center().y());
+  const quint32 pageNo = active_->GetPageNumber();
+  const QList<quint32> indices = active_->GetSelectedIndexes();
+  PdfDocument* document = GetPdfDocument();
+  if (across && down) {
+    Push(new CenterFormFieldsCommand(pageNo, dy, dx, indices, document, this, nullptr));
+  } else if (across) {
+    Push(new CenterFormFieldsHorizontallyCommand(pageNo, dx, indices, document, this, nullptr));
+  } else {
+    Push(new CenterFormFieldsVerticallyCommand(pageNo, dy, indices, document, this, nullptr));
+  }
+}
+
+void MainFormFieldsControler::CenterFormFieldsHorizontally() { PushCentring(true, false); }
+void MainFormFieldsControler::CenterFormFieldsVertically() { PushCentring(false, true); }
+void MainFormFieldsControler::CenterFormFieldsHorizontallyAndVertically() { PushCentring(true, true); }
+
+void MainFormFieldsControler::PushDistribution(bool horizontal) {
+  // Fewer than two fields give no step.
+  if (!active_ || active_->GetSelectedIndexes().size() < 2) return;
+  double start = 0, step = 0;
+  const QList<quint32> inner =
+      horizontal ? active_->GetHorizontalDistribution(start, step) : active_->GetVerticalDistribution(start, step);
+  const quint32 pageNo = active_->GetPageNumber();
+  if (horizontal) {
+    Push(new DistributeHorisontallyCommand(pageNo, start, step, inner, GetPdfDocument(), this, nullptr));
+  } else {
+    Push(new DistributeVerticallyCommand(pageNo, start, step, inner, GetPdfDocument(), this, nullptr));
+  }
+}
+
+void MainFormFieldsControler::DistributeFormFieldsHorizontally() { PushDistribution(true); }
+void MainFormFieldsControler::DistributeFormFieldsVertically() { PushDistribution(false); }
+
+void MainFormFieldsControler::FormFieldsHaveToBeDeleted() {
+  if (!active_ || active_->GetSelectedIndexes().isEmpty()) return;
+  QList<quint32> indices = active_->GetSelectedIndexes();
+  // The items come back in ascending order on undo, each at its own index.
+  std::sort(indices.begin(), indices.end());
+  Push(new DeleteFormFieldsCommand(active_->GetPageNumber(), indices, GetPdfDocument(), this, nullptr));
+}
+
+void MainFormFieldsControler::CheckBoxHasToChangeState(quint32 pageNo, quint32 index) {
+  Push(new CheckBoxChangeStateCommand(pageNo, index, GetPdfDocument(), this, nullptr));
+}
+
+void MainFormFieldsControler::ChangeFormProperties(quint32 pageNo, quint32 index, int kind,
+                                                   QMap<QString, QVariant> properties) {
+  if (properties.isEmpty()) return;
+  switch (kind) {
+    case AcroFormField::FormFieldCheckBox:
+      Push(new CheckBoxFormFieldPropertyEditingCommand(pageNo, index, properties, GetPdfDocument(), this, nullptr));
+      break;
+    case AcroFormField::FormFieldComboBox:
+      Push(new ComboFormFieldPropertyEditingCommand(pageNo, index, properties, GetPdfDocument(), this, nullptr));
+      break;
+    default:
+      break;
+  }
+}
+
+void MainFormFieldsControler::UpdateCheckBoxAfterPropertiesEditing(bool* repaint, quint32 index, quint32 pageNo,
+                                                                   const QMap<QString, QVariant>& properties) {
+  FormFieldsControler* controler = pageNo > 0 ? GetFormsControlerAtPosition(pageNo - 1) : nullptr;
+  auto* item = controler ? qobject_cast<CheckBoxFormFieldItem*>(controler->GetItem(index)) : nullptr;
+  if (!item) return;
+  QMap<QString, QVariant> edited = properties;
+  item->UpdateAfterPropertiesEditing(*repaint, edited);
+  // The item's model may predate an undo: the page's field answers for the values now.
+  const std::shared_ptr<AcroFormField> field = controler->GetPdfPage()->GetFormField(int(index));
+  if (!field) return;
+  CheckBoxGroupControler* group = checkBoxGroups_.value(item->GetName());
+  if (!group) return;
+  if (properties.contains("ToolTip")) {
+    const QString toolTip = field->GetToolTip();
+    for (CheckBoxFormFieldItem* member : group->GetItems()) member->SetToolTip(toolTip);
+  }
+  if (properties.contains("Required")) {
+    const bool required = field->GetFlag(AcroFormField::FlagRequired);
+    for (CheckBoxFormFieldItem* member : group->GetItems()) member->SetRequired(required);
+  }
+  if (*repaint) group->UpdateItems();
 }
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
@@ -165,6 +405,13 @@ void MainFormFieldsControler::OnInteractionModeChanged(DocumentInteractionMode m
                                                        DocumentInteractionSubMode subMode) {
   mode_ = mode;
   subMode_ = subMode;
+  // Leaving form editing ends the look of a placement; the pending kind stays.
+  if (!IsAddingFormField() && !layer_->isVisible()) return;
+  if (mode != DocumentModePdfEditing) {
+    EndPlacement();
+  } else if (subMode != DocumentSubModeFormFields) {
+    SwitchBackFromAddingMode();
+  }
 }
 
 }  // namespace Velmora::Kax

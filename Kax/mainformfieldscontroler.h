@@ -1,7 +1,7 @@
 #pragma once
-// Form-field editing in one document view, as far as the pages' mouse handlers reach it: the
-// page being edited, the placement of a new field of a chosen kind, and the page's context
-// menu.
+// Form-field editing in one document view: the page being edited, the placement of a new
+// field of a chosen kind, and the undoable commands that add, delete, arrange and edit the
+// fields of the active page.
 #include <QGraphicsObject>
 #include <QList>
 #include <QMap>
@@ -11,7 +11,10 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
+#include <QVariant>
 
+#include "Kax/AcroForms/addformsoperationslayer.h"
 #include "Kax/documentinteraction.h"
 
 namespace Velmora::Kax {
@@ -20,28 +23,9 @@ class CheckBoxGroupControler;
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
+class PdfDocument;
+class UndoCommand;
 class ProxyFormFieldItem;
-
-// The placement rectangle and its two guide lines.
-class AddFormsOperationsLayer : public QGraphicsObject {
-  Q_OBJECT
-
- public:
-  AddFormsOperationsLayer();
-
-  void SetItemsVisible(bool rectangle, bool vertical, bool horizontal);
-  bool IsRectangleVisible() const;
-  bool IsVerticalVisible() const;
-  bool IsHorizontalVisible() const;
-
-  QRectF boundingRect() const override { return QRectF(); }
-  void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
-
- private:
-  QGraphicsItem* rectangle_;
-  QGraphicsItem* vertical_;
-  QGraphicsItem* horizontal_;
-};
 
 class MainFormFieldsControler : public QObject {
   Q_OBJECT
@@ -57,14 +41,20 @@ class MainFormFieldsControler : public QObject {
   FormFieldsControler* GetActiveFormFieldsControler() const { return active_; }
   AddFormsOperationsLayer* GetAddFormsOperationLayer() const { return layer_; }
 
-  // A placed field: its two points in the page item's coordinates, (0, 0) as the second
-  // after a click.
-  struct PlacedField {
-    int type;
-    QPointF press;
-    QPointF end;
-  };
-  QList<PlacedField> GetPlacedFields() const { return placed_; }
+  // The pending kind (kNoFieldType for none) and its default size in scene units.
+  int GetPendingFieldType() const { return pendingType_; }
+  QSizeF GetDefaultFieldSize() const { return defaultSize_; }
+  // The page controller of page position + 1; null past the view's pages.
+  FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
+  // The name a field placed now gets: the kind's prefix and the first unused number; empty with
+  // no placement pending.
+  QString GetNewFieldName() const;
+  // Finds the check box item of field `index` on page `pageNo`, lets it take the edited
+  // properties, gives every item of its name the field's tool tip and required mark when the map
+  // holds those keys, and shows the group's new look when `repaint` is then set. Nothing for an
+  // item that is no check box.
+  void UpdateCheckBoxAfterPropertiesEditing(bool* repaint, quint32 index, quint32 pageNo,
+                                            const QMap<QString, QVariant>& properties);
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
   // Requests of the page controllers, kept until their commands exist.
   struct MoveRequest {
@@ -107,8 +97,42 @@ class MainFormFieldsControler : public QObject {
  public slots:
   // The previous active page controller is told to deactivate.
   void ManageActiveFormFieldControler(Velmora::Kax::FormFieldsControler* controler);
+  // Each sets the pending kind and its default size and shows the placement layer over the
+  // scene, its rectangle at the mouse pointer.
   void StartAddingNewTextField();
+  void StartAddingNewCheckBox();
+  void StartAddingNewRadioButton();
+  void StartAddingNewPushButton();
+  void StartAddingNewDropDown();
+  void StartAddingNewListBox();
+  // Ends the placement and adds the field to the active page controller's page, in its page
+  // item's coordinates: the default size at `press` (kept inside the page) when `end` is null,
+  // the dragged rectangle cut to the page otherwise.
+  void AddNewFormField(QPointF press);
   void AddNewFormField(QPointF press, QPointF end);
+  // Hides the layer; the kind stays pending.
+  void SwitchBackFromAddingMode();
+  // Hides the layer and forgets the pending kind.
+  void CancelingAddOperation();
+
+  // On the active page controller's selection, with its current field as reference.
+  void AlignFormFieldsToLeftEdge();
+  void AlignFormFieldsToRightEdge();
+  void AlignFormFieldsToTopEdge();
+  void AlignFormFieldsToBottomEdge();
+  void AlignFormFieldsHorizontally();
+  void AlignFormFieldsVertically();
+  // The selection's centre on the page's centre across, down, or both.
+  void CenterFormFieldsHorizontally();
+  void CenterFormFieldsVertically();
+  void CenterFormFieldsHorizontallyAndVertically();
+  // The inner selected fields evenly between the outer two.
+  void DistributeFormFieldsHorizontally();
+  void DistributeFormFieldsVertically();
+  void FormFieldsHaveToBeDeleted();
+  void CheckBoxHasToChangeState(quint32 pageNo, quint32 index);
+  // Pushes the property command of the kind; nothing for an empty map or a kind without one.
+  void ChangeFormProperties(quint32 pageNo, quint32 index, int kind, QMap<QString, QVariant> properties);
   // At a screen point.
   void ShowPageContextMenu(QPoint screenPoint);
   void ShowFormFieldContextMenu(QPoint screenPoint);
@@ -121,11 +145,21 @@ class MainFormFieldsControler : public QObject {
                                 Velmora::Kax::DocumentInteractionSubMode subMode);
 
  private:
+  void StartAdding(int kind);
+  // Restores the layer's cursor, hides the layer and gives the field items the mouse again.
+  void EndPlacement();
+  PdfDocument* GetPdfDocument() const;
+  // Pushes a command on the document's undo stack; false (the command deleted) when it failed.
+  bool Push(UndoCommand* command);
+  void PushAlignment(int edge);
+  void PushCentring(bool across, bool down);
+  void PushDistribution(bool horizontal);
+
   MainDocView* view_;
   int pendingType_ = kNoFieldType;
+  QSizeF defaultSize_;
   FormFieldsControler* active_ = nullptr;
   AddFormsOperationsLayer* layer_;
-  QList<PlacedField> placed_;
   QList<QPoint> contextMenus_;
   QList<QPoint> fieldContextMenus_;
   QList<MoveRequest> moves_;

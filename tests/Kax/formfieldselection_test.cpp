@@ -322,11 +322,14 @@ TEST_F(FormFieldSelection, RubberBandAndPlacement) {
   // With a placement pending, after an earlier drag, a click without a move asks for a field at
   // the press point.
   main_->StartAddingNewTextField();
-  const int placed = main_->GetPlacedFields().size();
+  const int placed = fields_->GetItemCount();
   const QPoint click = At(QPointF(page.width() * 0.5, page.height() - 30));
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, click);
-  ASSERT_EQ(main_->GetPlacedFields().size(), placed + 1);
-  EXPECT_EQ(main_->GetPlacedFields().last().press, InItem(click));
+  ASSERT_EQ(fields_->GetItemCount(), placed + 1);
+  // The default height does not fit below the press point: the field moves up into the page.
+  const QRectF added = fields_->GetItem(placed)->GetGeometry();
+  EXPECT_NEAR(added.left(), InItem(click).x(), 1e-6);
+  EXPECT_NEAR(added.bottom(), page.bottom(), 1e-3);
 }
 
 TEST_F(FormFieldSelection, SelectionLivesOnOnePage) {

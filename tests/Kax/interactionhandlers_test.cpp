@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/conversionselectioncontroller.h"
@@ -210,9 +211,8 @@ TEST_F(InteractionHandlersTest, FormFieldsArePlacedAndSelectedWithTheMouse) {
   EXPECT_TRUE(main->GetAddFormsOperationLayer()->IsVerticalVisible());
   EXPECT_TRUE(main->GetAddFormsOperationLayer()->IsHorizontalVisible());
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, OnPage(2, QPointF(60, 70)));
-  ASSERT_EQ(main->GetPlacedFields().size(), 1);
-  EXPECT_EQ(main->GetPlacedFields()[0].press, QPointF(60, 70));
-  EXPECT_EQ(main->GetPlacedFields()[0].end, QPointF(0, 0));
+  ASSERT_EQ(fields->GetItemCount(), 1);
+  EXPECT_TRUE(page2->boundingRect().contains(fields->GetItem(0)->GetGeometry()));
   EXPECT_FALSE(main->IsAddingFormField());
 
   QTest::mouseClick(Viewport(), Qt::RightButton, {}, OnPage(2, QPointF(60, 60)));
@@ -229,7 +229,7 @@ TEST_F(InteractionHandlersTest, FormFieldsArePlacedAndSelectedWithTheMouse) {
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, OnPage(2, QPointF(100, 60)));
   EXPECT_EQ(fields->GetSelection(), (QList<int>{0, 2}));
   EXPECT_FALSE(fields->IsRubberBandShown());
-  EXPECT_EQ(main->GetPlacedFields().size(), 1);
+  EXPECT_EQ(fields->GetItemCount(), 1);
 
   // Pressing on another page makes its controller the active one.
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, OnPage(3, QPointF(10, 10)));

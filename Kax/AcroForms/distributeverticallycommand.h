@@ -1,0 +1,16 @@
+#pragma once
+// Spaces fields evenly down the page: the i-th listed field (from 1) gets its centre at
+// page-space y = start + i * step. The caller lists the inner fields only, the outer two staying put.
+#include "Kax/AcroForms/distributeformfieldscommand.h"
+
+namespace Velmora::Kax {
+
+class DistributeVerticallyCommand : public DistributeFormFieldsCommand {
+ public:
+  using DistributeFormFieldsCommand::DistributeFormFieldsCommand;
+
+ protected:
+  void MoveField(AcroFormField& field, const QRectF& rect, int position) override;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,33 @@
+#include "Kax/AcroForms/formfieldscommand.h"
+
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/error.h"
+#include "Kax/errortexts.h"
+#include "Kax/mainformfieldscontroler.h"
+#include "pdf/error.h"
+
+namespace Velmora::Kax {
+
+FormFieldsCommand::FormFieldsCommand(quint32 pageNo, PdfDocument* document,
+                                     MainFormFieldsControler* controller, QUndoCommand* parent)
+    : UndoCommand(document, parent), pageNo_(pageNo), controller_(controller) {}
+
+PdfPage* FormFieldsCommand::GetPdfPage(const char* function) const {
+  auto* page = qobject_cast<PdfPage*>(document_->GetPage(pageNo_));
+  if (!page) throw Mosk::Error(Mosk::ERR_OBJECT_NOT_FOUND, function, __LINE__);
+  return page;
+}
+
+FormFieldsControler* FormFieldsCommand::GetPageControler() const {
+  return pageNo_ > 0 ? controller_->GetFormsControlerAtPosition(pageNo_ - 1) : nullptr;
+}
+
+void FormFieldsCommand::ThrowIfFailed(const Error& err, const char* function, int line) {
+  if (err.IsEmpty()) return;
+  const std::int32_t code =
+      err.GetSource() == ErrorSource::PdfLibrary ? UnmapMoskErrorCode(err.GetCode()) : Mosk::ERR_UNKNOWN;
+  throw Mosk::Error(code, function, line);
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,38 @@
+#pragma once
+// What every form-field command shares: the page it works on (numbered from 1), the view's
+// form-field controller, and the ways to the page and to the page's controller. The commands
+// find the page controller afresh in every hook, so the page's items may be rebuilt between
+// runs; they keep no field state of their own, the library's snapshots hold it.
+#include <QtGlobal>
+
+#include "Kax/undocommand.h"
+
+namespace Velmora::Kax {
+
+class Error;
+class FormFieldsControler;
+class MainFormFieldsControler;
+class PdfPage;
+
+class FormFieldsCommand : public UndoCommand {
+ public:
+  quint32 GetPageNumber() const { return pageNo_; }
+
+ protected:
+  FormFieldsCommand(quint32 pageNo, PdfDocument* document, MainFormFieldsControler* controller,
+                    QUndoCommand* parent);
+
+  // The command's page; the library's ERR_OBJECT_NOT_FOUND, naming `function`, when the document
+  // has no PDF page of that number.
+  PdfPage* GetPdfPage(const char* function) const;
+  // Null when the view shows no page controller for the page.
+  FormFieldsControler* GetPageControler() const;
+  // A filled error record becomes the PDF library's error, carrying the library's code when the
+  // failure was the library's (ERR_UNKNOWN otherwise), so that the first run fails as a whole.
+  static void ThrowIfFailed(const Error& err, const char* function, int line);
+
+  quint32 pageNo_;
+  MainFormFieldsControler* controller_;
+};
+
+}  // namespace Velmora::Kax
