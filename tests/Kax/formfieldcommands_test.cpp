@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextDocument>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -523,7 +524,8 @@ TEST_F(FormFieldCommands, PropertyCommandsAndTheirUndo) {
     main_->ChangeFormProperties(1, kAgree, AcroFormField::FormFieldCheckBox, checkBox);
     ASSERT_EQ(Stack()->GetCount(), 1);
     for (const quint32 index : {kAgree, kAgreeSecond}) {
-      EXPECT_EQ(fields_->GetItem(index)->GetBorderRect()->toolTip(), "Read it first");
+      // Tool tips come from the file and are shown as plain text.
+      EXPECT_EQ(fields_->GetItem(index)->GetBorderRect()->toolTip(), Qt::convertFromPlainText("Read it first", Qt::WhiteSpaceNormal));
       EXPECT_TRUE(required(index));
     }
     main_->ChangeFormProperties(1, kCombo, AcroFormField::FormFieldComboBox, options);
@@ -549,7 +551,8 @@ TEST_F(FormFieldCommands, PropertyCommandsAndTheirUndo) {
     EXPECT_NE(Page()->GetFormField(int(kAgree))->GetToolTip(), "Read it first");
     EXPECT_FALSE(required(kAgree));
     EXPECT_FALSE(required(kAgreeSecond));
-    EXPECT_NE(fields_->GetItem(kAgreeSecond)->GetBorderRect()->toolTip(), "Read it first");
+    EXPECT_NE(fields_->GetItem(kAgreeSecond)->GetBorderRect()->toolTip(),
+              Qt::convertFromPlainText("Read it first", Qt::WhiteSpaceNormal));
     undone = SaveAs("undone.pdf");
   }
 
