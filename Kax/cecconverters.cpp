@@ -26,6 +26,26 @@ void CECReset(ProgressMonitor* monitor) {
   if (monitor) monitor->Reset();
 }
 
+QMutex& CECHooksMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+CECPageConverter::TestHooks& CECHooks() {
+  static CECPageConverter::TestHooks hooks;
+  return hooks;
+}
+
+void CECRunHook(std::function<void(ProgressMonitor*)> CECPageConverter::TestHooks::*which,
+                ProgressMonitor* monitor) {
+  std::function<void(ProgressMonitor*)> hook;
+  {
+    QMutexLocker lock(&CECHooksMutex());
+    hook = CECHooks().*which;
+  }
+  if (hook) hook(monitor);
+}
+
 }  // namespace
 
 CECDocConverter::CECDocConverter(BasicConversionDocument* document) : QObject(document), document_(document) {}
@@ -326,8 +346,10 @@ quint64 CECPageConverter::AddTable(const QRectF& rect, bool horizontalLinesShown
     default:
       break;
   }
+  CECRunHook(&TestHooks::beforeAddTable, monitor);
   const quint64 table =
       page_->AddTable(qint32(a), qint32(b), qint32(c), qint32(d), true, monitor, error);
+  CECRunHook(&TestHooks::afterAddTable, monitor);
   if (IsCECErrorSet(*error)) return kNoTable;
   if (CECCancelled(monitor) || !horizontalLinesShown) return table;
   const bool custom = page_->IsCustomHorizontalLinesEnabled(error);
@@ -338,6 +360,11 @@ quint64 CECPageConverter::AddTable(const QRectF& rect, bool horizontalLinesShown
     page_->UpdateNumberOfHorizontalLines(error);
   }
   return IsCECErrorSet(*error) ? kNoTable : table;
+}
+
+void CECPageConverter::SetTestHooks(TestHooks hooks) {
+  QMutexLocker lock(&CECHooksMutex());
+  CECHooks() = std::move(hooks);
 }
 
 void CECPageConverter::EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error) {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVector>
 #include <deque>
+#include <functional>
 
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/Wrappers/cectypes.h"
@@ -123,6 +124,15 @@ class CECPageConverter : public QObject {
   // Adds a table over `rect` (page units) unless no content meets it; the new table's section,
   // or -1. With the row lines shown, the table's row lines are made at once.
   quint64 AddTable(const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor, Error* error);
+
+  // For tests: calls made on the worker thread just before and just after the page adds a
+  // table, with the operation's monitor; empty functions do nothing. They apply to every page
+  // until they are replaced.
+  struct TestHooks {
+    std::function<void(ProgressMonitor*)> beforeAddTable;
+    std::function<void(ProgressMonitor*)> afterAddTable;
+  };
+  static void SetTestHooks(TestHooks hooks);
   void EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error);
   void UpdateNumberOfHorizontalLines(ProgressMonitor* monitor, Error* error);
   void RecalculateVerticalLines(const QVector<quint64>& tables, ProgressMonitor* monitor, Error* error);

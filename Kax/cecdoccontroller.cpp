@@ -91,16 +91,20 @@ void CECDocController::StartOperation(CECOperationData* data, bool closeOnCancel
     delete data;
     return;
   }
+  ShowOperationProgress(view_, worker, closeOnCancel);
+  document->SetDocumentInteractionMode(DocumentModeBusy, DocumentSubModeBusy);
+  worker->StartOperation(data);
+}
+
+void CECDocController::ShowOperationProgress(MainDocView* view, CustomExcelDocWorker* worker, bool closeOnCancel) {
   worker->WaitForIdleThread();
-  auto* dialog = new ProgressDialog(0, view_);
-  view_->GetOverlay()->ShowDialog(dialog);
+  auto* dialog = new ProgressDialog(0, view);
+  view->GetOverlay()->ShowDialog(dialog);
   connect(worker, &CustomExcelDocWorker::ActivationStarted, dialog, &ProgressDialog::Initialize);
   connect(worker, &CustomExcelDocWorker::Progress, dialog, &ProgressDialog::SetProgress);
   connect(worker, &QThread::finished, dialog, &ProgressDialog::accept);
   if (closeOnCancel) connect(worker, &CustomExcelDocWorker::OperationCancelled, dialog, &ProgressDialog::accept);
   connect(dialog, &ProgressDialog::CancelClicked, worker, &CustomExcelDocWorker::Cancel);
-  document->SetDocumentInteractionMode(DocumentModeBusy, DocumentSubModeBusy);
-  worker->StartOperation(data);
 }
 
 void CECDocController::RefreshTablePreview() {

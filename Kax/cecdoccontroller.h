@@ -36,6 +36,11 @@ class CECDocController : public QObject {
 
   explicit CECDocController(MainDocView* view);
 
+  // Shows a new progress dialog for the worker's next operation on the view's overlay, wired to
+  // the worker; it closes when the worker's thread ends, and also on a cancellation when
+  // `closeOnCancel`.
+  static void ShowOperationProgress(MainDocView* view, CustomExcelDocWorker* worker, bool closeOnCancel = false);
+
   // Puts the arrow cursor back on the view's pages.
   void RestoreDefaultCursor();
   CEC::Tool GetTool() const { return tool_; }

@@ -62,7 +62,7 @@ void CECPageController::OnCustomSpreadsheetModeActivated() {
       default: continue;
     }
     error.Clear();
-    page->AddVerticalLine(s, qint32(position), CEC::ColumnSkip, &error);
+    page->AddVerticalLine(s, CECTableGraphicsItem::ToWhole(position), CEC::ColumnSkip, &error);
     if (!error.IsEmpty()) Report(error);
   }
   LoadTables();
@@ -203,7 +203,7 @@ void CECPageController::LoadVerticalLinesForTable(CECTableGraphicsItem* item, Er
       KAX_CEC_PAGE_TRACE("LoadVerticalLinesForTable") << "err";
       return;
     }
-    item->AddColumnLine({qint32(item->ItemXFromPage(position)), type});
+    item->AddColumnLine({CECTableGraphicsItem::ToWhole(item->ItemXFromPage(position)), type});
   }
   KAX_CEC_PAGE_TRACE("LoadVerticalLinesForTable") << "end";
 }
@@ -339,6 +339,15 @@ void CECPageController::ReloadHorizontalLinesForTable(CECTableGraphicsItem*, Err
   if (error) error->Clear();
 }
 
+void CECPageController::ReloadHorizontalLinesForTable(quint64 section, Error* error) {
+  calls_.append(QStringLiteral("ReloadHorizontalLinesForTable"));
+  if (CECTableGraphicsItem* item = GetCECTableItem(section)) ReloadHorizontalLinesForTable(item, error);
+}
+
+void CECPageController::UpdateHorizontalLinesForTables(const QList<quint64>&) {
+  calls_.append(QStringLiteral("UpdateHorizontalLinesForTables"));
+}
+
 void CECPageController::AddHeaderItemView(double) {}
 
 void CECPageController::AddFooterItemView(double) {}
@@ -347,8 +356,5 @@ void CECPageController::HeaderPositioning(int, qint32) {}
 
 void CECPageController::FooterPositioning(int, qint32) {}
 
-void CECPageController::ColumnTypeChangeRequested(quint64, quint32, CEC::ColumnType, bool) {
-  calls_.append(QStringLiteral("ColumnTypeChangeRequested"));
-}
 
 }  // namespace Velmora::Kax

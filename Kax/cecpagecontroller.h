@@ -5,12 +5,19 @@
 // renumbers the items when sections come and go, and installs the current tool. Items are found
 // by a linear scan of the list, and the newest item stands first in it.
 //
-// The edit requests the table items and the drawing tool send arrive at the request slots,
-// which do nothing yet; neither do the header and footer band operations.
+// The edit requests the table items and the drawing tool send (cecpagecontroller_edit.cpp) go
+// to the conversion page at once, except the adding of a drawn table and the table preview of
+// the page, which run on the document's worker behind a progress dialog; the items of every page
+// of the page range and the table preview then follow. Only the records this controller started
+// come back to it. `RemoveColumnOrRowRequest` reloads nothing: the page's line signals update the
+// items. A row-line move or erase refreshes this page's preview only. The header and footer band
+// operations do nothing yet.
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QStringList>
+#include <QVector>
 
 #include "Kax/Wrappers/cectypes.h"
 
@@ -18,8 +25,10 @@ class QGraphicsItem;
 
 namespace Velmora::Kax {
 
+class BasicConversionDocument;
 class BasicConversionPage;
 class CECTableGraphicsItem;
+struct CECOperationData;
 class Error;
 class MainDocViewPageItem;
 
@@ -33,6 +42,8 @@ class CECPageController : public QObject {
   CEC::Tool GetTool() const { return tool_; }
   // The names of the document controller's calls so far, oldest first.
   const QStringList& GetCallLog() const { return calls_; }
+  // Whether a record this controller started has not come back yet.
+  bool HasOperationsOut() const { return operationsOut_ > 0; }
 
   void OnCustomSpreadsheetModeActivated();
   void DeactivateCustomSpreadSheetMode();
@@ -57,10 +68,22 @@ class CECPageController : public QObject {
   void HideHorizontalLines();
   void ReloadHorizontalLinesForAllTables();
   void ReloadHorizontalLinesForTable(CECTableGraphicsItem* item, Error* error);
+  // The item form on the first item of the section, when there is one.
+  void ReloadHorizontalLinesForTable(quint64 section, Error* error);
+  // Queues the recounting of the page's row lines for the sections.
+  void UpdateHorizontalLinesForTables(const QList<quint64>& sections);
   void AddHeaderItemView(double position);
   void AddFooterItemView(double position);
   void HeaderPositioning(int rotation, qint32 position);
   void FooterPositioning(int rotation, qint32 position);
+
+  // Shows a new table of section `section` on every page of the range; all ones: none was made.
+  void OnNewTableAdded(quint64 section, quint64 before, quint64 after);
+  // Undoes the section a cancelled add made, when it made one (`before`: the count before).
+  void OnNewTableAddCancelled(quint64 section, quint64 before);
+  void OnTablePreviewFinished(const QMap<quint32, QVector<QVector<QString>>>& result);
+  // Deletes the table of the section on the page, then its items on every page of the range.
+  void DeleteTable(quint64 section);
 
  public slots:
   void ReloadAllTableItems();
@@ -69,19 +92,44 @@ class CECPageController : public QObject {
   void ColumnTypeChangeRequested(quint64 table, quint32 column, Velmora::Kax::CEC::ColumnType type) {
     ColumnTypeChangeRequested(table, column, type, true);
   }
-  void LinePositionChangeRequested(quint64, Velmora::Kax::CEC::LineType, quint32, qint32) {}
-  void LinePositionChangeRequested(quint64, quint32, quint32, qint32, quint32, qint32) {}
-  void AddNewVerticalLineRequest(quint64, Velmora::Kax::CEC::ColumnType, qint32) {}
+  // Moves one line or one section edge.
+  void LinePositionChangeRequested(quint64 section, Velmora::Kax::CEC::LineType type, quint32 line, qint32 position);
+  // Moves a column line with a row line or a section edge (`types`: line types as bit flags).
+  void LinePositionChangeRequested(quint64 section, quint32 types, quint32 column, qint32 columnPosition,
+                                   quint32 row, qint32 rowPosition);
+  void AddNewVerticalLineRequest(quint64 section, Velmora::Kax::CEC::ColumnType type, qint32 position);
   void AddNewHorizontalLineRequest(quint64, qint32) {}
-  void RemoveLineRequest(quint64, Velmora::Kax::CEC::LineType, quint64) {}
-  void RemoveColumnOrRowRequest(Velmora::Kax::CECTableGraphicsItem*, Velmora::Kax::CEC::LineType, quint64) {}
-  void DeleteTableRequest(quint64) {}
-  void AddNewTableRequest(QRectF) {}
+  void RemoveLineRequest(quint64 section, Velmora::Kax::CEC::LineType type, quint64 line);
+  void RemoveColumnOrRowRequest(Velmora::Kax::CECTableGraphicsItem* item, Velmora::Kax::CEC::LineType type,
+                                quint64 index);
+  void DeleteTableRequest(quint64 section);
+  // Queues the adding of a table over the drawn rectangle (page units) on the worker.
+  void AddNewTableRequest(QRectF rect);
+  // Queues the table preview of this page alone.
+  void UpdateTablePreview();
+  void OnOperationFinished(Velmora::Kax::CECOperationData* data);
+  void OnOperationError(Velmora::Kax::CECOperationData* data);
+  void OnOperationCancelled(Velmora::Kax::CECOperationData* data);
 
  private:
   BasicConversionPage* Page() const;
   void Report(const Error& error) const;
   void SetLayersForBands(bool bands);
+  BasicConversionDocument* Document() const;
+  // The controller of page `number` of the view: this one for its own page.
+  CECPageController* ControllerOf(quint32 number) const;
+  // Whether the record came back to the controller that started it.
+  bool IsMine(const CECOperationData* data) const;
+  void StartOperation(CECOperationData* data);
+  // Undoes the worker's result connections once no record of this controller is out.
+  void OperationReturned();
+  void ConnectItemsToPage();
+  // Loads the column lines of the section's item on every page of the range.
+  void RefreshColumnLines(const CEC::PageRange& range, quint64 section, Error* error = nullptr);
+  void RefreshPreview(const CEC::PageRange& range);
+  // Moves a section edge on the page and the items of the range, then the row-line step.
+  void MoveSectionEdge(const CEC::PageRange& range, quint64 section, bool top, qint32 position, Error* error,
+                       bool previewWhenRowLinesHidden);
 
   MainDocViewPageItem* pageItem_;
   QList<CECTableGraphicsItem*> items_;
@@ -89,6 +137,7 @@ class CECPageController : public QObject {
   QGraphicsItem* tablesLayer_;
   CEC::Tool tool_ = CEC::NoTool;
   QStringList calls_;
+  int operationsOut_ = 0;  // records started and not yet returned
 };
 
 }  // namespace Velmora::Kax

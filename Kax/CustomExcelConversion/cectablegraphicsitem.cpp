@@ -331,7 +331,7 @@ void CECTableGraphicsItem::SetLinePosition(quint64 sectionNum, CEC::LineType lin
     if (lineIndex >= quint32(columns_.size())) return;
     const bool edge = lineIndex == firstKept_ || lineIndex == keptEnd_;
     if (edge) prepareGeometryChange();
-    columns_[lineIndex].x = qint32(ItemXFromPage(newPos));
+    columns_[lineIndex].x = ToWhole(ItemXFromPage(newPos));
     if (edge) {
       KAX_CEC_ITEM_TRACE("SetLinePosition");
       UpdateTokenRects();
@@ -343,7 +343,7 @@ void CECTableGraphicsItem::SetLinePosition(quint64 sectionNum, CEC::LineType lin
 }
 
 void CECTableGraphicsItem::AddNewVerticalLine(quint64 sectionNum, CEC::ColumnType columnType, qint32 posInUserSpace) {
-  if (sectionNum == section_) AddColumnLine({qint32(ItemXFromPage(posInUserSpace)), columnType});
+  if (sectionNum == section_) AddColumnLine({ToWhole(ItemXFromPage(posInUserSpace)), columnType});
 }
 
 void CECTableGraphicsItem::AddNewHorizontalLine(quint64 sectionNum, qint32 posInUserSpace) {

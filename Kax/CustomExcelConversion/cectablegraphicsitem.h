@@ -7,6 +7,11 @@
 //
 // Item coordinates: on a turned page the page controller turns the item so that its x axis runs
 // across the columns; column positions are whole numbers, row edges keep their fraction.
+//
+// Mouse editing (cectablegraphicsitem_mouse.cpp): a drag moves the item's own copy of the
+// grabbed line within its limits so the user sees it; the release puts the line back and sends
+// the new position, and the line moves for good only when the page's accepted position comes
+// back through the slots.
 #include <QGraphicsItem>
 #include <QList>
 #include <QObject>
@@ -70,6 +75,21 @@ class CECTableGraphicsItem : public QObject, public QGraphicsItem {
   // A page position as an item x (across the columns) or y (along them).
   double ItemXFromPage(qint32 position) const;
   double ItemYFromPage(qint32 position) const;
+  // An item x or y as whole page units, truncated toward zero.
+  qint32 PageFromItemX(double x) const;
+  qint32 PageFromItemY(double y) const;
+  // A real number truncated toward zero into 32 bits; values beyond the range stop at its ends
+  // and NaN gives 0, so that a file's odd page size cannot make the conversion undefined.
+  static qint32 ToWhole(double value);
+
+  // The column line (never line 0) and the row edge under an item point, -1 for none; both
+  // stand only at a corner of the table, elsewhere a caught column line wins.
+  void HitTest(const QPointF& point, int* column, int* row) const;
+  // The cursor shape the tools that drag lines show over an item point.
+  Qt::CursorShape CursorShapeAt(const QPointF& point) const;
+  bool IsDragging() const { return dragging_; }
+  // The drag limits of the last press: lowest and highest x, lowest and highest y.
+  QRectF GetDragLimits() const { return QRectF(QPointF(lowX_, lowY_), QPointF(highX_, highY_)); }
 
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -99,6 +119,10 @@ class CECTableGraphicsItem : public QObject, public QGraphicsItem {
 
  protected:
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
  private:
   BasicConversionPage* Page() const;
@@ -109,6 +133,20 @@ class CECTableGraphicsItem : public QObject, public QGraphicsItem {
   double PageRightX() const;
   double KeptEndX() const;
   void RepaintPageItem();
+  // The page's 1/UserUnit, the least step of a dragged line; 1 when the UserUnit is not a
+  // positive finite number.
+  double PageUnitStep() const;
+  // The page item's bounding rectangle in item coordinates.
+  QRectF PageRectInItem() const;
+  bool IsKeptEdge(int column) const;
+  // Whether the grabbed row edge follows the pointer: alone, or at a corner with the column line.
+  bool RowEdgeTakesPart() const;
+  void AddLinePress();
+  void MoveLinePress();
+  void ErasePress();
+  void RemovePress();
+  void Drag(const QPointF& pointer);
+  void FinishDrag();
 
   MainDocViewPageItem* pageItem_;
   quint64 section_ = 0;
@@ -124,6 +162,17 @@ class CECTableGraphicsItem : public QObject, public QGraphicsItem {
   bool customRowLines_ = false;
   bool connected_ = false;
   QPointF pressPoint_;
+  bool dragging_ = false;
+  int grabbedColumn_ = -1;
+  int grabbedRow_ = -1;
+  double offsetX_ = 0;
+  double offsetY_ = 0;
+  double grabbedX_ = 0;
+  double grabbedY_ = 0;
+  double lowY_ = 0;
+  double highY_ = 0;
+  double lowX_ = 0;
+  double highX_ = 0;
   QMenu* menu_;
   QAction* typeActions_[3] = {};
   QPointF menuPoint_;

@@ -1,6 +1,7 @@
 // The mapping between the scene (PDF user space, y negated) and the engine's page coordinates
 // (the page as the engine shows it after its rotation, origin top left, y downwards).
 #include <cmath>
+#include <limits>
 
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/geometry.h"
@@ -12,8 +13,14 @@ namespace {
 
 // Halves go upwards on both sides of zero: 2.5 gives 3 and -2.5 gives -2 (Qt 5's qRound; Qt 6
 // rounds negative halves away from zero).
+// Values beyond int stop at its ends and NaN gives 0: a page's size and UserUnit come from its
+// file.
 int MappingRound(double v) {
-  return v >= 0 ? static_cast<int>(v + 0.5) : static_cast<int>(std::floor(v + 0.5));
+  if (std::isnan(v)) return 0;
+  const double r = v >= 0 ? v + 0.5 : std::floor(v + 0.5);
+  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(r);
 }
 
 }  // namespace

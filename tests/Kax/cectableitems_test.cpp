@@ -369,7 +369,10 @@ TEST_F(KaxCECTableOnPageTest, ContextMenuToolsAndLeaving) {
   auto* tool = dynamic_cast<DrawTableTool*>(handler->GetTool());
   ASSERT_NE(tool, nullptr);
 
-  // Drags with the drawing tool, in page units through the viewport.
+  // Drags with the drawing tool, in page units through the viewport. A table item takes the
+  // presses over its own band, so the items go first.
+  pages->ClearTables();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QSignalSpy requests(tool, &DrawTableTool::AddNewCECTable);
   const double top = page->GetSectionTopPos(s);
   const double bottom = page->GetSectionBottomPos(s);
@@ -394,7 +397,8 @@ TEST_F(KaxCECTableOnPageTest, ContextMenuToolsAndLeaving) {
   ASSERT_EQ(requests.count(), 1);
   EXPECT_LT(requests.first().at(0).toRectF().bottom(), bottom);
 
-  // Leaving the mode.
+  // Leaving the mode, once the tables asked for are in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pages->HasOperationsOut() && Mode() == TableMode(2, 4); }, 60000));
   page->SetTablePreview({{QStringLiteral("a")}});
   controller_->DeactivateCustomExcelConversion();
   EXPECT_TRUE(Item(1)->GetConversionSelectionOutline()->IsPaintingEnabled());
