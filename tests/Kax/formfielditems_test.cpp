@@ -4,7 +4,6 @@
 // update slots the editing commands call, and crafted fields.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -65,6 +64,21 @@ const char* kQpdfFields =
     "  opt=''.join(s(p[0])+'='+s(p[1])+';' if isinstance(p,list) else s(p)+';' for p in inh(a,'/Opt') or [])\n"
     "  print(f['fullname'],s(inh(a,'/T')),s(inh(a,'/TU')),f['fieldflags'],w.get('/F',0),opt,\n"
     "        ' '.join(repr(float(x)) for x in w['/Rect']),sep='\\t')\n";
+
+// Counts a page's field renders on this thread. The render thread sends them: a spy connected
+// directly would be written from that thread while the test ends and destroys it.
+class FieldRenderCount {
+ public:
+  explicit FieldRenderCount(PdfPage* page) {
+    QObject::connect(page, &PdfPage::FormFieldsAreRenderedSignal, &context_, [this] { ++count_; },
+                     Qt::QueuedConnection);
+  }
+  int count() const { return count_; }
+
+ private:
+  QObject context_;
+  int count_ = 0;
+};
 
 struct QpdfWidget {
   std::string fullName, partialName, toolTip;
@@ -353,7 +367,7 @@ TEST_F(FormFieldItems, RenderThreadImagesMatchTheScreen) {
 TEST_F(FormFieldItems, FieldsRenderOncePerZoomAndPaintWhatBothHold) {
   Open(KaxOpenFixture("forms.pdf"));
   ASSERT_TRUE(WaitForImages());
-  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  FieldRenderCount rendered(Page());
   // Main-view renders of page 1 that the render thread finished, counted on this thread: the
   // field step of a render comes before its page's end.
   int finished = 0;
@@ -464,7 +478,7 @@ TEST_F(FormFieldItems, UnmodelledFieldKeepsItsPlace) {
 TEST_F(FormFieldItems, HugeFieldStaysWithinTheCap) {
   if (!HaveOracles()) GTEST_SKIP() << "needs python3-pikepdf";
   OpenEdited("huge.pdf", "page.Annots[0].Rect=[0,0,1e7,1e7]");
-  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  FieldRenderCount rendered(Page());
   window_->View()->SetZoomDouble(4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rendered.count() >= 1; }, 60000));
   const QRectF crop = Page()->GetCropBox();
@@ -485,7 +499,7 @@ TEST_F(FormFieldItems, ReadingPropertiesNeverDeadlocksWithTheRenderThread) {
       "page.Annots=pikepdf.Array([a for a in page.Annots if keep(a)])\n"
       "pdf.Root.AcroForm.Fields=pikepdf.Array([f for f in pdf.Root.AcroForm.Fields if keep(f)])");
   ASSERT_EQ(fields_->GetItemCount(), 3);
-  QSignalSpy rendered(Page(), &PdfPage::FormFieldsAreRenderedSignal);
+  FieldRenderCount rendered(Page());
   // Reading properties on this thread while the render thread draws the fields at new zooms.
   for (int step = 0; step < 100; ++step) {
     window_->View()->SetZoomDouble(step % 2 ? 0.5 : 0.75);
