@@ -55,6 +55,7 @@
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/undostack.h"
+#include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
@@ -93,22 +94,8 @@ bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
 
 }  // namespace
 
-class FormPropertiesDialogTest : public ::testing::Test {
+class FormPropertiesDialogTest : public FormFieldViewTest {
  protected:
-  void Open(const fs::path& file) {
-    window_.reset();
-    window_ = std::make_unique<ViewKitWindow>(file, QSize(900, 700));
-    ASSERT_TRUE(window_->Exposed());
-    ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
-    window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
-    fields_ = window_->View()->GetPageItem(1)->GetFormFieldsControler();
-    main_ = window_->View()->GetMainFormFieldsControler();
-    ASSERT_NE(fields_, nullptr);
-    main_->ManageActiveFormFieldControler(fields_);
-  }
-  PdfDocument* Document() const { return window_->Document(); }
-  UndoStack* Stack() const { return Document()->GetUndoStack(); }
-  PdfPage* Page() const { return static_cast<PdfPage*>(Document()->GetPage(1)); }
   FormPropertiesEditingDialog* Dialog() const { return main_->GetPropertiesDialog(); }
 
   // Makes field `index` the current one, runs the dialog on it through the view controller,
@@ -139,11 +126,6 @@ class FormPropertiesDialogTest : public ::testing::Test {
     dialog->GetChangedProperties(changed, dialog->GetCurrentType());
     return changed;
   }
-
-  ScratchFolder folder_;
-  std::unique_ptr<ViewKitWindow> window_;
-  FormFieldsControler* fields_ = nullptr;
-  MainFormFieldsControler* main_ = nullptr;
 };
 
 // ---- the frame and the general tab ----
@@ -612,10 +594,7 @@ TEST_F(FormPropertiesDialogTest, EqualTextsKeepTheirExportValues) {
   Open(same);
   EXPECT_TRUE(Show(kCombo).isEmpty());
   EXPECT_EQ(Stack()->GetCount(), 0);
-  const fs::path saved = folder_ / "saved.pdf";
-  Error err;
-  Document()->SaveTo(KaxOpenQPath(saved), &err);
-  ASSERT_TRUE(err.IsEmpty());
+  const fs::path saved = SaveAs("saved.pdf");
   const std::string opts = OptOf("City", {same, saved});
   EXPECT_EQ(opts, "[[['u:x', 'u:Same'], ['u:y', 'u:Same']]]\n[[['u:x', 'u:Same'], ['u:y', 'u:Same']]]\n");
 }
@@ -645,14 +624,9 @@ TEST_F(FormPropertiesDialogTest, AddedItemAndRenameBecomeCommands) {
   ASSERT_TRUE(Stack()->CanUndo());
   Stack()->Undo();
   EXPECT_LT(combo->GetWidget()->findText("Purple"), 0);
-  const fs::path undone = folder_ / "undone.pdf";
-  Error err;
-  Document()->SaveTo(KaxOpenQPath(undone), &err);
-  ASSERT_TRUE(err.IsEmpty());
+  const fs::path undone = SaveAs("undone.pdf");
   EXPECT_FALSE(Show(kCombo, addPurple).isEmpty());
-  const fs::path added = folder_ / "added.pdf";
-  Document()->SaveTo(KaxOpenQPath(added), &err);
-  ASSERT_TRUE(err.IsEmpty());
+  const fs::path added = SaveAs("added.pdf");
   const std::string before = "[['u:r', 'u:Red'], ['u:g', 'u:Green'], ['u:b', 'u:Blue']";
   EXPECT_EQ(OptOf("City", {added, undone}), "[" + before + ", ['u:p', 'u:Purple']]]\n[" + before + "]]\n");
 
