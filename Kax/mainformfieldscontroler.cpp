@@ -317,7 +317,19 @@ void MainFormFieldsControler::ShowPropertiesDialog() {
   const int kind = item->GetType();
   const quint32 index = controler->GetCurrentIndex();
   QMap<QString, QVariant> properties;
-  item->GetProperties(properties);
+  // A field the library cannot read is reported, and no dialog opens on it.
+  constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::ShowPropertiesDialog";
+  try {
+    item->GetProperties(properties);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    view_->SignalError(Error(error));
+    return;
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    view_->SignalError(error);
+    return;
+  }
   FormPropertiesEditingDialog* dialog = GetPropertiesDialog();
   dialog->SetProperties(properties, kind);
   dialog->Exec(kind);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +163,14 @@ TEST_F(FormPropertiesDialogTest, TabsTitlesAndUntouchedClosingPerKind) {
               tabs << dialog->GetTabWidget()->tabText(i);
             title = dialog->windowTitle();
             EXPECT_EQ(dialog->GetCurrentType(), c.kind);
+            // Text, drop-down and list box fields of a look of their own cannot be edited.
+            const bool custom =
+                Page()->GetFormField(int(c.index))->GetGraphicsTemplate() == AcroFormField::Custom;
+            const bool drawnByLibrary = c.kind == AcroFormField::FormFieldText ||
+                                        c.kind == AcroFormField::FormFieldComboBox ||
+                                        c.kind == AcroFormField::FormFieldListBox;
+            EXPECT_EQ(dialog->GetTypeTab(c.kind)->isEnabled(),
+                      !(custom && drawnByLibrary) && c.kind != AcroFormField::FormFieldPushButton);
           },
           closing);
       EXPECT_EQ(tabs, c.tabs);
@@ -175,6 +184,23 @@ TEST_F(FormPropertiesDialogTest, TabsTitlesAndUntouchedClosingPerKind) {
     EXPECT_EQ(Dialog()->GetTabWidget()->count(), 0) << kind;
     EXPECT_EQ(Dialog()->GetTabWidget()->sizeHint(), QSize(-1, -1));
   }
+}
+
+TEST_F(FormPropertiesDialogTest, DoubleClickOnAFrameOpensTheDialog) {
+  Open(KaxOpenFixture("forms.pdf"));
+  QGraphicsView* view = window_->View()->GetGraphicsView();
+  FormFieldsPrediction* frame = fields_->GetFrame(kCombo);
+  const QPoint at = view->mapFromScene(frame->mapToScene(frame->rect().center()));
+  QString title;
+  AnswerModal answer(IsA<FormPropertiesEditingDialog>, [&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    ClickButton(dialog, "Close");
+  });
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(answer.Wait());
+  EXPECT_EQ(title, "Combo Box Properties");
+  EXPECT_EQ(Stack()->GetCount(), 0);
 }
 
 TEST_F(FormPropertiesDialogTest, NameVisibilityLockAndTabHeight) {
