@@ -604,6 +604,34 @@ TEST(FormPropertiesDropDownTab, Cases) {
   EXPECT_EQ(tab.GetExportedValues(), (QStringList{"x", "y"}));
 }
 
+// A click on the list's empty part clears the selection and the current row, which reports no
+// selection; a press dragged across the rows selects the row under the pointer and keeps it.
+TEST(FormPropertiesDropDownTab, ClickBesideTheRows) {
+  DropDownFormFieldOptionTab tab;
+  tab.SetValues(false, false, "Blue", {"g", "b"}, {"Green", "Blue"});
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  PropertyListWidget* list = tab.GetList();
+  const QPoint first = list->visualItemRect(list->item(0)).center();
+  const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 5);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_TRUE(list->item(0)->isSelected());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+  EXPECT_EQ(list->currentRow(), -1);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_FALSE(tab.GetDeleteButton()->isEnabled());
+  Map changed;
+  tab.GetChangedProperties(changed);
+  EXPECT_TRUE(changed.isEmpty());
+  const QPoint second = list->visualItemRect(list->item(1)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+  QTest::mouseMove(list->viewport(), second);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, second);
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  EXPECT_EQ(list->selectedItems().first()->text(), "Blue");
+}
+
 // ---- end to end ----
 
 TEST_F(FormPropertiesDialogTest, EqualTextsKeepTheirExportValues) {
