@@ -253,6 +253,29 @@ TEST_F(FormPropertiesDialogTest, NameVisibilityLockAndTabHeight) {
   EXPECT_EQ(Stack()->GetCount(), 4);
 }
 
+// The orientation is shown when it is one of the four and never reported; a map whose colour is
+// no colour leaves the appearance tab as the previous field left it, and compared with it.
+TEST(FormPropertiesDialogAlone, OrientationAndUnreadAppearance) {
+  FormPropertiesEditingDialog dialog;
+  QComboBox* orientation = dialog.GetGeneralTab()->GetPropertiesBox()->GetOrientation();
+  QComboBox* templates = dialog.GetAppearanceTab()->GetTemplatesBox()->GetTemplates();
+  Map field{
+      {"GraphicsTemplates", 1u}, {"TextSize", "Auto"}, {"TextColor", QColor(Qt::red)}, {"Orientation", "90"}};
+  dialog.SetProperties(field, AcroFormField::FormFieldCheckBox);
+  dialog.SetupTabs(AcroFormField::FormFieldCheckBox);
+  EXPECT_EQ(orientation->currentText(), "90");
+  EXPECT_EQ(templates->currentText(), "Gray");
+  field["Orientation"] = "45";
+  field["TextColor"] = QColor();
+  field["GraphicsTemplates"] = 3u;
+  dialog.SetProperties(field, AcroFormField::FormFieldCheckBox);
+  EXPECT_EQ(orientation->currentText(), "90");
+  EXPECT_EQ(templates->currentText(), "Gray");
+  Map changed;
+  dialog.GetChangedProperties(changed, AcroFormField::FormFieldCheckBox);
+  EXPECT_TRUE(changed.isEmpty()) << changed.keys().join(',').toStdString();
+}
+
 // ---- appearance ----
 
 TEST_F(FormPropertiesDialogTest, TemplateSizeAndColour) {
