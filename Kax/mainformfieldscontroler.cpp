@@ -24,6 +24,7 @@
 #include "Kax/AcroForms/deleteformfieldscommand.h"
 #include "Kax/AcroForms/distributehorisontallycommand.h"
 #include "Kax/AcroForms/distributeverticallycommand.h"
+#include "Kax/AcroForms/formpropertieseditingdialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
@@ -42,6 +43,8 @@ MainFormFieldsControler::MainFormFieldsControler(MainDocView* view)
   layer_->hide();
   if (QGraphicsScene* scene = view_->GetGraphicsView()->scene()) scene->addItem(layer_);
 }
+
+MainFormFieldsControler::~MainFormFieldsControler() = default;
 
 FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint32 position) const {
   MainDocViewPageItem* item = position < view_->GetPageCount() ? view_->GetPageItem(position + 1) : nullptr;
@@ -300,7 +303,40 @@ void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextM
 
 void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) { fieldContextMenus_.append(screenPoint); }
 
-void MainFormFieldsControler::ShowPropertiesDialog() { ++propertiesDialogs_; }
+FormPropertiesEditingDialog* MainFormFieldsControler::GetPropertiesDialog() {
+  if (!propertiesDialog_) propertiesDialog_ = std::make_unique<FormPropertiesEditingDialog>();
+  return propertiesDialog_.get();
+}
+
+void MainFormFieldsControler::ShowPropertiesDialog() {
+  ++propertiesDialogs_;
+  FormFieldsControler* controler = active_;
+  if (!controler || !controler->GetCurrentFrame()) return;
+  ProxyFormFieldItem* item = controler->GetCurrentItem();
+  if (!item) return;
+  const int kind = item->GetType();
+  const quint32 index = controler->GetCurrentIndex();
+  QMap<QString, QVariant> properties;
+  // A field the library cannot read is reported, and no dialog opens on it.
+  constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::ShowPropertiesDialog";
+  try {
+    item->GetProperties(properties);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    view_->SignalError(Error(error));
+    return;
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    view_->SignalError(error);
+    return;
+  }
+  FormPropertiesEditingDialog* dialog = GetPropertiesDialog();
+  dialog->SetProperties(properties, kind);
+  dialog->Exec(kind);
+  QMap<QString, QVariant> changed;
+  dialog->GetChangedProperties(changed, kind);
+  ChangeFormProperties(controler->GetPageNumber(), index, kind, changed);
+}
 
 void MainFormFieldsControler::FormFieldHasToResize(quint32 page, quint32 index, QRectF rect) {
   resizes_.append({page, index, rect});

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QVariant>
+#include <memory>
 
 #include "Kax/AcroForms/addformsoperationslayer.h"
 #include "Kax/documentinteraction.h"
@@ -20,6 +21,7 @@
 namespace Velmora::Kax {
 
 class CheckBoxGroupControler;
+class FormPropertiesEditingDialog;
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
@@ -35,6 +37,7 @@ class MainFormFieldsControler : public QObject {
   static constexpr int kNoFieldType = 6;
 
   explicit MainFormFieldsControler(MainDocView* view);
+  ~MainFormFieldsControler() override;
 
   // True while a new field waits to be placed.
   bool IsAddingFormField() const { return pendingType_ != kNoFieldType; }
@@ -72,6 +75,8 @@ class MainFormFieldsControler : public QObject {
   QList<ResizeRequest> GetResizeRequests() const { return resizes_; }
   QList<QPoint> GetFieldContextMenuRequests() const { return fieldContextMenus_; }
   int GetPropertiesDialogRequests() const { return propertiesDialogs_; }
+  // The one properties dialog of the view, made on first use.
+  FormPropertiesEditingDialog* GetPropertiesDialog();
 
   // Makes the field items of every page (images to come from the render thread); a library
   // error is logged per page and the next page goes on.
@@ -136,6 +141,8 @@ class MainFormFieldsControler : public QObject {
   // At a screen point.
   void ShowPageContextMenu(QPoint screenPoint);
   void ShowFormFieldContextMenu(QPoint screenPoint);
+  // Runs the properties dialog on the active page's current field and pushes the properties
+  // changed there as one command.
   void ShowPropertiesDialog();
   void FormFieldHasToResize(quint32 page, quint32 index, QRectF rect);
   void FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
@@ -165,6 +172,7 @@ class MainFormFieldsControler : public QObject {
   QList<MoveRequest> moves_;
   QList<ResizeRequest> resizes_;
   int propertiesDialogs_ = 0;
+  std::unique_ptr<FormPropertiesEditingDialog> propertiesDialog_;
   QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;
   QMap<QString, QList<ProxyFormFieldItem*>> radioGroups_;
   QSet<quint32> usedNumbers_;

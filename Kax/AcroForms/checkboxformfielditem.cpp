@@ -57,7 +57,6 @@ void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
 void CheckBoxFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
   RunReporting("Velmora::Kax::CheckBoxFormFieldItem::GetProperties", [&] {
     ProxyFormFieldItem::GetProperties(properties);
-    properties.insert("Name", checkBox_->GetName());
     properties.insert("CheckBoxChecked", checkBox_->GetState());
     properties.insert("CheckBoxExportedValue", checkBox_->GetExportedValue());
   });

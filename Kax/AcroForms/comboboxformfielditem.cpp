@@ -118,7 +118,6 @@ void ComboBoxFormFieldItem::SetItems(const QStringList& items) { widget_->SetIte
 void ComboBoxFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
   RunReporting("Velmora::Kax::ComboBoxFormFieldItem::GetProperties", [&] {
     ProxyFormFieldItem::GetProperties(properties);
-    properties.insert("Name", comboBox_->GetName());
     QStringList exports, texts;
     comboBox_->GetOptions(exports, texts);
     properties.insert("ComboBoxItems", texts);

@@ -40,6 +40,13 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& sta
   return folder;
 }
 
+QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& caption, const QString& startFolder) {
+  const QString path = QFileDialog::getOpenFileName(parent, caption, StartFolderOr(startFolder), filter);
+  if (path.isEmpty()) return QString();
+  RememberFolderOf(path);
+  return path;
+}
+
 QStringList GetOpenFileNames(QWidget* parent, const QString& filter, QString* selectedFilter,
                              const QString& caption, const QString& startFolder) {
   const QStringList paths =

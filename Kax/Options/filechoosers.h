@@ -18,6 +18,9 @@ QString ChooseSaveFile(QWidget* parent, const QString& defaultName, const QStrin
 // An existing folder; a null string when cancelled.
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder);
 
+// One existing file; its folder is remembered. A null string when cancelled.
+QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& caption, const QString& startFolder);
+
 // Several existing files; the first one's folder is remembered. Empty when cancelled.
 QStringList GetOpenFileNames(QWidget* parent, const QString& filter, QString* selectedFilter,
                              const QString& caption, const QString& startFolder);

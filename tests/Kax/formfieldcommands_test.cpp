@@ -34,6 +34,7 @@
 #include "Kax/errortexts.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
+#include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -119,39 +120,16 @@ void ExpectPdfRect(const Widget& w, const QRectF& r) {
 
 }  // namespace
 
-class FormFieldCommands : public ::testing::Test {
+class FormFieldCommands : public FormFieldViewTest {
  protected:
-  void Open(const fs::path& file) {
-    window_.reset();
-    window_ = std::make_unique<ViewKitWindow>(file, QSize(900, 700));
-    ASSERT_TRUE(window_->Exposed());
-    ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
-    window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
-    item_ = window_->View()->GetPageItem(1);
-    fields_ = item_->GetFormFieldsControler();
-    main_ = window_->View()->GetMainFormFieldsControler();
-    ASSERT_NE(fields_, nullptr);
-    main_->ManageActiveFormFieldControler(fields_);
-  }
   void TearDown() override {
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   }
   QGraphicsView* Graphics() const { return window_->View()->GetGraphicsView(); }
   QWidget* Viewport() const { return Graphics()->viewport(); }
   QPoint At(QPointF inItem) const { return Graphics()->mapFromScene(item_->mapToScene(inItem)); }
-  PdfDocument* Document() const { return window_->Document(); }
-  UndoStack* Stack() const { return Document()->GetUndoStack(); }
-  PdfPage* Page() const { return static_cast<PdfPage*>(Document()->GetPage(1)); }
   AddFormsOperationsLayer* Layer() const { return main_->GetAddFormsOperationLayer(); }
 
-  // Saves the document as `name`. The save ends the undo history: later commands undo as usual.
-  fs::path SaveAs(const std::string& name) {
-    const fs::path path = folder_ / name;
-    Error err;
-    Document()->SaveTo(KaxOpenQPath(path), &err);
-    EXPECT_TRUE(err.IsEmpty());
-    return path;
-  }
   // The library's rectangle (page space) of every field that has a model.
   std::vector<QRectF> Rects() const {
     std::vector<QRectF> out;
@@ -195,12 +173,6 @@ class FormFieldCommands : public ::testing::Test {
       EXPECT_EQ(fields_->GetFrame(i)->GetFieldIndex(), quint32(i));
     }
   }
-
-  ScratchFolder folder_;
-  std::unique_ptr<ViewKitWindow> window_;
-  MainDocViewPageItem* item_ = nullptr;
-  FormFieldsControler* fields_ = nullptr;
-  MainFormFieldsControler* main_ = nullptr;
 };
 
 // ---- placement ----

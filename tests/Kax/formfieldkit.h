@@ -1,0 +1,60 @@
+#pragma once
+// A test whose PDF is shown in a main document view in the form-field editing sub-mode, its first
+// page's controller active, with the document saved into a scratch folder on request.
+#include <gtest/gtest.h>
+
+#include <QSize>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/error.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
+#include "Kax/undostack.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
+#include "tests/common/scratchfolder.h"
+
+namespace Velmora::Kax::Testing {
+
+class FormFieldViewTest : public ::testing::Test {
+ protected:
+  // Shows `file` (any window shown before is closed first).
+  void Open(const std::filesystem::path& file) {
+    window_.reset();
+    window_ = std::make_unique<ViewKitWindow>(file, QSize(900, 700));
+    ASSERT_TRUE(window_->Exposed());
+    ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
+    window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
+    item_ = window_->View()->GetPageItem(1);
+    fields_ = item_->GetFormFieldsControler();
+    main_ = window_->View()->GetMainFormFieldsControler();
+    ASSERT_NE(fields_, nullptr);
+    main_->ManageActiveFormFieldControler(fields_);
+  }
+  PdfDocument* Document() const { return window_->Document(); }
+  UndoStack* Stack() const { return Document()->GetUndoStack(); }
+  PdfPage* Page() const { return static_cast<PdfPage*>(Document()->GetPage(1)); }
+
+  // Saves the document as `name`. The save ends the undo history: later commands undo as usual.
+  std::filesystem::path SaveAs(const std::string& name) {
+    const std::filesystem::path path = folder_ / name;
+    Error err;
+    Document()->SaveTo(KaxOpenQPath(path), &err);
+    EXPECT_TRUE(err.IsEmpty());
+    return path;
+  }
+
+  Velmora::Testing::ScratchFolder folder_;
+  std::unique_ptr<ViewKitWindow> window_;
+  MainDocViewPageItem* item_ = nullptr;
+  FormFieldsControler* fields_ = nullptr;
+  MainFormFieldsControler* main_ = nullptr;
+};
+
+}  // namespace Velmora::Kax::Testing
