@@ -2,18 +2,23 @@
 // What the tests of the annotation items share: the model of a page's annotation by its
 // index, and a window on a PDF at zoom 1 in the annotation editing mode, its page 1 drawn,
 // on whose annotation layer the tests put their items; a page item in a scene without a view;
-// a mouse drag sent to an item, and a hook on the modal dialog that opens next.
+// a mouse drag sent to an item, and a hook on the modal dialog that opens next; an item
+// painted alone; a copy of annots.pdf changed by a pikepdf script.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
@@ -21,6 +26,7 @@
 #include "Kax/maindocviewpageitem.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
 
@@ -72,9 +78,13 @@ struct AnnotationKitScene {
     page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
     scene.addItem(page);
   }
+  template <class Model>
+  Model* ModelAt(int index) {
+    return AnnotationKitModel<Model>(document.GetPage(1), index);
+  }
   template <class Item, class Model>
   std::unique_ptr<Item> Make(int index) {
-    Model* model = AnnotationKitModel<Model>(document.GetPage(1), index);
+    Model* model = ModelAt<Model>(index);
     if (!model) return nullptr;
     return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
   }
@@ -84,26 +94,30 @@ struct AnnotationKitScene {
   }
 };
 
-// Sends a press at `from`, moves to `to` with the left button and releases there (item
+// Sends one mouse event of `button` to `item` (item coordinates); a release holds no button.
+inline void AnnotationKitSend(QGraphicsItem* item, QEvent::Type type, QPointF at, QPointF last,
+                              Qt::MouseButton button = Qt::LeftButton) {
+  QGraphicsSceneMouseEvent event(type);
+  event.setPos(at);
+  event.setLastPos(last);
+  event.setScenePos(item->mapToScene(at));
+  event.setLastScenePos(item->mapToScene(last));
+  event.setButton(button);
+  event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::MouseButtons(Qt::NoButton)
+                                                             : Qt::MouseButtons(button));
+  event.setAccepted(false);
+  item->scene()->sendEvent(item, &event);
+}
+
+// Sends a press at `from`, moves to `to` with `button` and releases there (item
 // coordinates). Without `release` the button stays held; equal points with `release` false
 // then release only.
-inline void AnnotationKitDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true) {
-  QGraphicsScene* scene = item->scene();
-  const auto send = [&](QEvent::Type type, QPointF at, QPointF last, Qt::MouseButtons buttons) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setLastPos(last);
-    event.setScenePos(item->mapToScene(at));
-    event.setLastScenePos(item->mapToScene(last));
-    event.setButton(Qt::LeftButton);
-    event.setButtons(buttons);
-    event.setAccepted(false);
-    scene->sendEvent(item, &event);
-  };
+inline void AnnotationKitDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true,
+                              Qt::MouseButton button = Qt::LeftButton) {
   const bool releaseOnly = from == to && !release;
-  if (!releaseOnly) send(QEvent::GraphicsSceneMousePress, from, from, Qt::LeftButton);
-  if (from != to) send(QEvent::GraphicsSceneMouseMove, to, from, Qt::LeftButton);
-  if (release || releaseOnly) send(QEvent::GraphicsSceneMouseRelease, to, to, Qt::NoButton);
+  if (!releaseOnly) AnnotationKitSend(item, QEvent::GraphicsSceneMousePress, from, from, button);
+  if (from != to) AnnotationKitSend(item, QEvent::GraphicsSceneMouseMove, to, from, button);
+  if (release || releaseOnly) AnnotationKitSend(item, QEvent::GraphicsSceneMouseRelease, to, to, button);
 }
 
 // Runs `act` on the modal dialog that opens next, once it shows.
@@ -114,6 +128,35 @@ void AnnotationKitOnDialog(const std::function<void(Dialog*)>& act) {
                           10000);
     if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
   });
+}
+
+// The item painted alone on white with a margin of 10, in item coordinates from `*origin`;
+// with `children`, its visible children other than embedded widgets over it.
+inline QImage AnnotationKitPaint(QGraphicsItem* item, QPointF* origin = nullptr, bool children = false) {
+  const QRectF box = item->boundingRect().adjusted(-10, -10, 10, 10);
+  QImage image(box.size().toSize(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(-box.topLeft());
+  item->paint(&painter, nullptr, nullptr);
+  if (children)
+    for (QGraphicsItem* child : item->childItems())
+      if (child->isVisible() && !dynamic_cast<QGraphicsProxyWidget*>(child)) {
+        painter.save();
+        painter.setTransform(child->itemTransform(item), true);
+        child->paint(&painter, nullptr, nullptr);
+        painter.restore();
+      }
+  if (origin) *origin = box.topLeft();
+  return image;
+}
+
+// Runs the pikepdf `script` with annots.pdf and then `outputs` as its arguments.
+inline void AnnotationKitVariant(const char* script, const std::vector<std::filesystem::path>& outputs) {
+  std::string command = "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(script) + " " +
+                        Velmora::Testing::ShellQuote(KaxOpenFixture("annots.pdf"));
+  for (const auto& output : outputs) command += " " + Velmora::Testing::ShellQuote(output);
+  Velmora::Testing::RunCommand(command);
 }
 
 }  // namespace Velmora::Kax::Testing

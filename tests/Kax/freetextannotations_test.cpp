@@ -103,8 +103,7 @@ const FreeTextFiles& FreeTextVariant() {
   static ScratchFolder folder;
   static const FreeTextFiles files = [] {
     FreeTextFiles made{folder.Path() / "raw.pdf", folder.Path() / "made.pdf"};
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kFreeTextVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.raw));
+    AnnotationKitVariant(kFreeTextVariant, {made.raw});
     if (!fs::exists(made.raw)) return made;
     KaxOpenStartLibraries();
     PdfDocument document(KaxOpenQPath(made.raw), QString(), nullptr);
@@ -163,72 +162,13 @@ QRect FreeTextPixels(const QRectF& scene, int dpi) {
 }
 
 // A page item of the variant in a scene without a view.
-struct FreeTextScene {
-  PdfDocument document;
-  QGraphicsScene scene;
-  MainDocViewPageItem* page = nullptr;
-
-  explicit FreeTextScene(const fs::path& file) : document(KaxOpenQPath(file), QString(), nullptr) {
-    page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
-    scene.addItem(page);
-  }
-  FreeTextAnnotation* Model(int index) {
-    return AnnotationKitModel<FreeTextAnnotation>(document.GetPage(1), index);
-  }
+struct FreeTextScene : AnnotationKitScene {
+  explicit FreeTextScene(const fs::path& file) : AnnotationKitScene(file) {}
+  FreeTextAnnotation* Model(int index) { return ModelAt<FreeTextAnnotation>(index); }
   std::unique_ptr<FreeTextAnnotationViewItem> Make(int index) {
-    FreeTextAnnotation* model = Model(index);
-    if (!model) return nullptr;
-    return std::make_unique<FreeTextAnnotationViewItem>(
-        model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
+    return AnnotationKitScene::Make<FreeTextAnnotationViewItem, FreeTextAnnotation>(index);
   }
 };
-
-// Sends a press at `from`, a move to `to` and (with `release`) a release there, in `item`'s
-// coordinates, with `button`.
-void FreeTextDrag(QGraphicsItem* item, QPointF from, QPointF to, bool release = true,
-                  Qt::MouseButton button = Qt::LeftButton) {
-  QGraphicsScene* scene = item->scene();
-  const auto send = [&](QEvent::Type type, QPointF at, QPointF last, Qt::MouseButtons buttons) {
-    QGraphicsSceneMouseEvent event(type);
-    event.setPos(at);
-    event.setLastPos(last);
-    event.setScenePos(item->mapToScene(at));
-    event.setLastScenePos(item->mapToScene(last));
-    event.setButton(button);
-    event.setButtons(buttons);
-    event.setAccepted(false);
-    scene->sendEvent(item, &event);
-  };
-  send(QEvent::GraphicsSceneMousePress, from, from, button);
-  if (from != to) send(QEvent::GraphicsSceneMouseMove, to, from, button);
-  if (release) send(QEvent::GraphicsSceneMouseRelease, to, to, Qt::NoButton);
-}
-
-template <class Dialog>
-void FreeTextOnDialog(const std::function<void(Dialog*)>& act) {
-  QTimer::singleShot(0, [act] {
-    (void)QTest::qWaitFor([] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr; },
-                          10000);
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) act(dialog);
-  });
-}
-
-QImage FreeTextPaint(QGraphicsItem* item) {
-  const QRectF box = item->boundingRect().adjusted(-10, -10, 10, 10);
-  QImage image(box.size().toSize(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate(-box.topLeft());
-  item->paint(&painter, nullptr, nullptr);
-  for (QGraphicsItem* child : item->childItems())
-    if (child->isVisible() && !dynamic_cast<QGraphicsProxyWidget*>(child)) {
-      painter.save();
-      painter.setTransform(child->itemTransform(item), true);
-      child->paint(&painter, nullptr, nullptr);
-      painter.restore();
-    }
-  return image;
-}
 
 bool FreeTextSamePoints(const QVector<QPointF>& a, const QVector<QPointF>& b) {
   if (a.size() != b.size()) return false;
@@ -572,7 +512,7 @@ TEST(FreeTextDialog, FieldsAndSignals) {
   QSignalSpy fill(&dialog, &FreeTextOptionsDialog::FillColorChanged);
   auto* button = dialog.findChild<QPushButton*>("m_fillColorButton");
   const QImage icon = button->icon().pixmap(16, 16).toImage();
-  FreeTextOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) { palette->reject(); });
+  AnnotationKitOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) { palette->reject(); });
   dialog.ShowFillColorPickDialog();
   EXPECT_EQ(dialog.GetFillColor(), QColor(Qt::red));
   EXPECT_EQ(fill.count(), 0);
@@ -665,18 +605,18 @@ TEST(FreeTextItems, TextBoxEditing) {
   auto* boxPreview = w.area->GetBoxPreview();
   QSignalSpy resized(w.area, &FreeTextAnnotationEditAreaItem::RectChanged);
   QSignalSpy clicked(w.area, &FreeTextAnnotationEditAreaItem::Clicked);
-  FreeTextDrag(w.area, right, right - QPointF(area.width() + 20, 0));
+  AnnotationKitDrag(w.area, right, right - QPointF(area.width() + 20, 0));
   ASSERT_EQ(resized.count(), 1);
   EXPECT_NEAR(resized[0][0].toRectF().width(), 5, 1e-6);
-  FreeTextDrag(w.area, right, right + QPointF(5000, 0), false);
+  AnnotationKitDrag(w.area, right, right + QPointF(5000, 0), false);
   const QRectF pageInPreview = boxPreview->mapRectFromItem(w.page, w.page->boundingRect());
   EXPECT_NEAR(boxPreview->boundingRect().right(), pageInPreview.right(), 1e-6);
-  FreeTextDrag(w.area, right + QPointF(5000, 0), right + QPointF(5000, 0));
+  AnnotationKitDrag(w.area, right + QPointF(5000, 0), right + QPointF(5000, 0));
   EXPECT_FALSE(boxPreview->isVisible());
   // A press and a release in one place is a click.
   resized.clear();
   clicked.clear();
-  FreeTextDrag(w.area, area.center(), area.center());
+  AnnotationKitDrag(w.area, area.center(), area.center());
   EXPECT_EQ(resized.count(), 0);
   EXPECT_EQ(clicked.count(), 1);
 
@@ -690,7 +630,7 @@ TEST(FreeTextItems, TextBoxEditing) {
       menu->close();
     }
   });
-  FreeTextDrag(w.area, area.center(), area.center(), true, Qt::RightButton);
+  AnnotationKitDrag(w.area, area.center(), area.center(), true, Qt::RightButton);
   EXPECT_FALSE(entries.isEmpty());
   EXPECT_FALSE(entries.contains(QStringLiteral("Open Pop-Up Note"))) << entries.join(u'|').toStdString();
   EXPECT_FALSE(entries.contains(QStringLiteral("Reply"))) << entries.join(u'|').toStdString();
@@ -713,16 +653,16 @@ TEST(FreeTextItems, Gestures) {
   QSignalSpy boxed(item, &FreeTextAnnotationViewItem::EditRectChanged);
   const QPointF middle = (callout[0] + callout[1]) / 2;
 
-  FreeTextDrag(item, middle, middle + QPointF(10, 0));
+  AnnotationKitDrag(item, middle, middle + QPointF(10, 0));
   ASSERT_EQ(moved.count(), 1);
   EXPECT_NEAR(moved[0][1].toPointF().x(), 10 / unit, 1e-6);
   EXPECT_NEAR(moved[0][1].toPointF().y(), 0, 1e-6);
   moved.clear();
-  FreeTextDrag(item, middle, middle + QPointF(0.5, 0));
+  AnnotationKitDrag(item, middle, middle + QPointF(0.5, 0));
   EXPECT_EQ(moved.count(), 0);
 
   // Callout point 1.
-  FreeTextDrag(item, callout[0], callout[0] + QPointF(-12, 6));
+  AnnotationKitDrag(item, callout[0], callout[0] + QPointF(-12, 6));
   ASSERT_EQ(reshaped.count(), 1);
   const auto oldCallout = reshaped[0][2].value<QVector<QPointF>>();
   const auto newCallout = reshaped[0][5].value<QVector<QPointF>>();
@@ -752,14 +692,14 @@ TEST(FreeTextItems, Gestures) {
   EXPECT_EQ(item->cursor().shape(), Qt::SizeAllCursor);
   moved.clear();
   reshaped.clear();
-  FreeTextDrag(item, callout[2], callout[2] + QPointF(10, 10));
+  AnnotationKitDrag(item, callout[2], callout[2] + QPointF(10, 10));
   EXPECT_EQ(moved.count(), 0);
   EXPECT_EQ(reshaped.count(), 0);
 
   // The box moved left of the knee: the end point goes to the middle of its right side.
   FreeTextAnnotationEditAreaItem* area = item->GetEditArea();
   const QPointF inside = area->GetBox().center();
-  FreeTextDrag(area, inside, inside - QPointF(100 * unit, 0));
+  AnnotationKitDrag(area, inside, inside - QPointF(100 * unit, 0));
   ASSERT_EQ(boxed.count(), 1);
   const QRectF oldBox = boxed[0][2].toRectF();
   const QRectF newBox = boxed[0][6].toRectF();
@@ -791,11 +731,11 @@ TEST(FreeTextItems, DialogExchange) {
   auto item = s.Make(kFreeTextFull);
   ASSERT_NE(item, nullptr);
   QSignalSpy properties(item.get(), &FreeTextAnnotationViewItem::InDialogPropertiesChanged);
-  const QImage before = FreeTextPaint(item.get());
+  const QImage before = AnnotationKitPaint(item.get(), nullptr, true);
   QColor previewed;
   qreal previewedWidth = 0;
-  FreeTextOnDialog<FreeTextOptionsDialog>([&](FreeTextOptionsDialog* dialog) {
-    FreeTextOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) {
+  AnnotationKitOnDialog<FreeTextOptionsDialog>([&](FreeTextOptionsDialog* dialog) {
+    AnnotationKitOnDialog<BasicColorPickDialog>([](BasicColorPickDialog* palette) {
       palette->SetColor(Qt::green);
       palette->accept();
     });
@@ -811,9 +751,9 @@ TEST(FreeTextItems, DialogExchange) {
   EXPECT_EQ(item->GetLineColor(), QColor(Qt::red));
   EXPECT_EQ(item->GetLineWidth(), 2);
   EXPECT_EQ(properties.count(), 0);
-  EXPECT_EQ(FreeTextPaint(item.get()), before);
+  EXPECT_EQ(AnnotationKitPaint(item.get(), nullptr, true), before);
 
-  FreeTextOnDialog<FreeTextOptionsDialog>([](FreeTextOptionsDialog* dialog) {
+  AnnotationKitOnDialog<FreeTextOptionsDialog>([](FreeTextOptionsDialog* dialog) {
     dialog->findChild<QComboBox*>("m_calloutLineEndComboBox")
         ->setCurrentIndex(Annotations::LineEndingClosedArrow);
     dialog->accept();

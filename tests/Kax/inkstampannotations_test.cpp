@@ -115,10 +115,9 @@ struct InkStampFiles {
 const InkStampFiles& InkStampVariant() {
   static ScratchFolder folder;
   static const InkStampFiles files = [] {
-    InkStampFiles made{folder.Path() / "inkstamp.pdf", folder.Path() / "bare.pdf", folder.Path() / "hidden.pdf"};
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kInkStampVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.full) + " " +
-               ShellQuote(made.bare) + " " + ShellQuote(made.hidden));
+    InkStampFiles made{folder.Path() / "inkstamp.pdf", folder.Path() / "bare.pdf",
+                       folder.Path() / "hidden.pdf"};
+    AnnotationKitVariant(kInkStampVariant, {made.full, made.bare, made.hidden});
     return made;
   }();
   return files;
@@ -130,10 +129,6 @@ bool InkStampToolsPresent() { return fs::exists(InkStampVariant().hidden); }
 // editable and in their edit state.
 struct InkStampScene : AnnotationKitScene {
   InkStampScene() : AnnotationKitScene(InkStampVariant().full) {}
-  template <class Model>
-  Model* ModelAt(int index) {
-    return AnnotationKitModel<Model>(document.GetPage(1), index);
-  }
   template <class Item, class Model>
   std::unique_ptr<Item> Make(int index) {
     std::unique_ptr<Item> item = AnnotationKitScene::Make<Item, Model>(index);

@@ -102,9 +102,7 @@ const OpenShapeFiles& OpenShapeVariant() {
   static ScratchFolder folder;
   static const OpenShapeFiles files = [] {
     OpenShapeFiles made{folder.Path() / "open.pdf", folder.Path() / "bare.pdf"};
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kOpenShapeVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.full) + " " +
-               ShellQuote(made.bare));
+    AnnotationKitVariant(kOpenShapeVariant, {made.full, made.bare});
     return made;
   }();
   return files;
@@ -113,73 +111,9 @@ const OpenShapeFiles& OpenShapeVariant() {
 bool OpenShapeToolsPresent() { return fs::exists(OpenShapeVariant().bare); }
 
 // A page item of the variant's page 1 in a scene without a view.
-struct OpenShapeScene {
-  PdfDocument document{KaxOpenQPath(OpenShapeVariant().full), QString(), nullptr};
-  QGraphicsScene scene;
-  MainDocViewPageItem* page = nullptr;
-
-  OpenShapeScene() {
-    page = new MainDocViewPageItem(static_cast<PdfPage*>(document.GetPage(1)), nullptr);
-    scene.addItem(page);
-  }
-  template <class Model>
-  Model* ModelAt(int index) {
-    return AnnotationKitModel<Model>(document.GetPage(1), index);
-  }
-  template <class Item, class Model>
-  std::unique_ptr<Item> Make(int index) {
-    Model* model = ModelAt<Model>(index);
-    if (!model) return nullptr;
-    return std::make_unique<Item>(model, page, page->GetLayerItem(MainDocViewPageItem::AnnotationLayer));
-  }
-  // Item units per page unit.
-  double Unit() const {
-    return page->MapPointFromPage(QPointF(100, 0)).x() / 100 - page->MapPointFromPage({}).x() / 100;
-  }
+struct OpenShapeScene : AnnotationKitScene {
+  OpenShapeScene() : AnnotationKitScene(OpenShapeVariant().full) {}
 };
-
-// Sends one mouse event of the left button to `item` (item coordinates).
-void OpenShapeSend(QGraphicsItem* item, QEvent::Type type, QPointF at, QPointF last) {
-  QGraphicsSceneMouseEvent event(type);
-  event.setPos(at);
-  event.setLastPos(last);
-  event.setScenePos(item->mapToScene(at));
-  event.setLastScenePos(item->mapToScene(last));
-  event.setButton(Qt::LeftButton);
-  event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-  event.setAccepted(false);
-  item->scene()->sendEvent(item, &event);
-}
-
-// A press at the first point, moves through the others and a release at the last.
-void OpenShapeDrag(QGraphicsItem* item, const QVector<QPointF>& path) {
-  OpenShapeSend(item, QEvent::GraphicsSceneMousePress, path.first(), path.first());
-  for (qsizetype i = 1; i < path.size(); ++i)
-    OpenShapeSend(item, QEvent::GraphicsSceneMouseMove, path[i], path[i - 1]);
-  OpenShapeSend(item, QEvent::GraphicsSceneMouseRelease, path.last(), path.last());
-}
-
-// Runs `act` on the open-shape dialog that opens next, once it shows.
-void OpenShapeOnDialog(const std::function<void(OpenShapeOptionsDialog*)>& act) {
-  QTimer::singleShot(0, [act] {
-    (void)QTest::qWaitFor(
-        [] { return qobject_cast<OpenShapeOptionsDialog*>(QApplication::activeModalWidget()) != nullptr; },
-        10000);
-    if (auto* dialog = qobject_cast<OpenShapeOptionsDialog*>(QApplication::activeModalWidget())) act(dialog);
-  });
-}
-
-// The item painted alone on white, in item coordinates from `origin`.
-QImage OpenShapePaint(QGraphicsItem* item, QPointF* origin = nullptr) {
-  const QRectF box = item->boundingRect().adjusted(-10, -10, 10, 10);
-  QImage image(box.size().toSize(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate(-box.topLeft());
-  item->paint(&painter, nullptr, nullptr);
-  if (origin) *origin = box.topLeft();
-  return image;
-}
 
 QRgb OpenShapePixel(const QImage& image, QPointF origin, QPointF at) {
   return image.pixel(QPoint(int(std::floor(at.x() - origin.x())), int(std::floor(at.y() - origin.y()))));
@@ -456,13 +390,13 @@ TEST(OpenShapeItems, LineGestures) {
 
   // Past the page's right edge the end point stops on it.
   const QPointF end(length + 4.9, 0);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMousePress, end, end);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseMove, end + QPointF(5000, 0), end);
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMousePress, end, end);
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMouseMove, end + QPointF(5000, 0), end);
   EXPECT_TRUE(preview->isVisible());
   const QRectF page = s.page->mapRectToScene(s.page->boundingRect());
   EXPECT_NEAR(preview->mapToScene(preview->GetLine().p2()).x(), page.right(), 1e-6);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(5000, 0),
-                end + QPointF(5000, 0));
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(5000, 0),
+                    end + QPointF(5000, 0));
   EXPECT_FALSE(preview->isVisible());
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][1].toRectF(), model->GetBoundingRect());
@@ -479,17 +413,17 @@ TEST(OpenShapeItems, LineGestures) {
   EXPECT_EQ(item->GetLine(), line);
 
   // A release 1 unit from the press, and a drag that comes back onto the line, report nothing.
-  OpenShapeDrag(item.get(), {end, end + QPointF(1, 0)});
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMousePress, end, end);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseMove, end + QPointF(10, 0), end);
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseMove, end, end + QPointF(10, 0));
-  OpenShapeSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(2, 0), end + QPointF(2, 0));
+  AnnotationKitDrag(item.get(), end, end + QPointF(1, 0));
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMousePress, end, end);
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMouseMove, end + QPointF(10, 0), end);
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMouseMove, end, end + QPointF(10, 0));
+  AnnotationKitSend(item.get(), QEvent::GraphicsSceneMouseRelease, end + QPointF(2, 0), end + QPointF(2, 0));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(moved.count(), 0);
 
   // 5 units beyond the end point a press moves the whole line.
   const QPointF beyond(length + 5, 0);
-  OpenShapeDrag(item.get(), {beyond, beyond + QPointF(0, 10)});
+  AnnotationKitDrag(item.get(), beyond, beyond + QPointF(0, 10));
   ASSERT_EQ(moved.count(), 1);
   EXPECT_NEAR(moved[0][1].toPointF().x(), 0, 1e-6);
   EXPECT_NEAR(moved[0][1].toPointF().y(), 10 / s.Unit(), 1e-6);
@@ -552,7 +486,7 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
 
   // Circle at the start, filled green; nothing beyond the last vertex.
   QPointF origin;
-  const QImage drawn = OpenShapePaint(item.get(), &origin);
+  const QImage drawn = AnnotationKitPaint(item.get(), &origin);
   const QLineF last(v[4], v[3]);
   const QPointF behind = last.pointAt(-4 / last.length());
   EXPECT_TRUE(OpenShapeIsGreen(OpenShapePixel(drawn, origin, v[0] + 5 * across)))
@@ -566,7 +500,7 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
   auto* arrowPreview = static_cast<PolyLineAnnotationPrediction*>(arrow->GetPrediction());
   const QPolygonF a = arrow->GetVertices();
   QPointF previewOrigin;
-  const QImage previewed = OpenShapePaint(arrowPreview, &previewOrigin);
+  const QImage previewed = AnnotationKitPaint(arrowPreview, &previewOrigin);
   const auto tip = [](QPointF at, QPointF toward, qreal turn) {
     QLineF l(at, toward);
     l.setLength(11);
@@ -594,9 +528,9 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
   item->SetEditable(true);
   item->SetEditState(true);
   QSignalSpy changed(item.get(), &PolyLineAnnotationViewItem::PolyLineCoordindatesChanged);
-  OpenShapeDrag(item.get(), {v[2], v[2] + QPointF(0.5, 0.5)});
+  AnnotationKitDrag(item.get(), v[2], v[2] + QPointF(0.5, 0.5));
   EXPECT_EQ(changed.count(), 0);
-  OpenShapeDrag(item.get(), {v[2], v[2] + QPointF(0, 10)});
+  AnnotationKitDrag(item.get(), v[2], v[2] + QPointF(0, 10));
   ASSERT_EQ(changed.count(), 1);
   const auto before = changed[0][2].value<QVector<QPointF>>();
   const auto after = changed[0][4].value<QVector<QPointF>>();
@@ -619,10 +553,10 @@ TEST(OpenShapeItems, PolyLineGesturesAndEndings) {
   ASSERT_EQ(single->GetVertices().size(), 1);
   EXPECT_TRUE(single->shape().isEmpty());
   EXPECT_FALSE(single->contains(single->GetVertices()[0]));
-  const QImage plain = OpenShapePaint(single.get());
+  const QImage plain = AnnotationKitPaint(single.get());
   EXPECT_EQ(OpenShapePixels(plain, plain.rect(), [](QRgb p) { return !OpenShapeIsWhite(p); }), QRect());
   single->SetEditState(true);
-  const QImage selected = OpenShapePaint(single.get());
+  const QImage selected = AnnotationKitPaint(single.get());
   EXPECT_EQ(OpenShapePixels(selected, selected.rect(), OpenShapeIsRed), QRect());
 }
 
@@ -631,9 +565,9 @@ namespace {
 template <class Item>
 void OpenShapeExchange(Item* item, int fileEnd, qreal width) {
   QSignalSpy properties(item, &Item::InDialogPropertiesChanged);
-  const QImage before = OpenShapePaint(item);
+  const QImage before = AnnotationKitPaint(item);
   int shownThickness = -1;
-  OpenShapeOnDialog([&](OpenShapeOptionsDialog* dialog) {
+  AnnotationKitOnDialog<OpenShapeOptionsDialog>([&](OpenShapeOptionsDialog* dialog) {
     dialog->findChild<QComboBox*>("m_lineStartComboBox")->setCurrentIndex(Annotations::LineEndingDiamond);
     dialog->findChild<QSpinBox*>("m_lineThicknesSpinBox")->setValue(9);
     shownThickness = item->GetPenThickness();
@@ -643,9 +577,9 @@ void OpenShapeExchange(Item* item, int fileEnd, qreal width) {
   EXPECT_EQ(shownThickness, 9);
   EXPECT_EQ(item->GetPenThickness(), int(width));
   EXPECT_EQ(properties.count(), 0);
-  EXPECT_EQ(OpenShapePaint(item), before);
+  EXPECT_EQ(AnnotationKitPaint(item), before);
 
-  OpenShapeOnDialog([](OpenShapeOptionsDialog* dialog) {
+  AnnotationKitOnDialog<OpenShapeOptionsDialog>([](OpenShapeOptionsDialog* dialog) {
     dialog->findChild<QComboBox*>("m_lineEndComboBox")->setCurrentText(QStringLiteral("Closed(Reverse)"));
     dialog->accept();
   });
@@ -662,9 +596,9 @@ void OpenShapeExchange(Item* item, int fileEnd, qreal width) {
   item->SetLineEnding(1, Annotations::LineEndingRClosedArrow);
   EXPECT_EQ(properties[0][4].toRectF(), item->MapRectToPdf(item->ComputeShapeRect()));
   item->RestoreFromModel();
-  EXPECT_EQ(OpenShapePaint(item), before);
+  EXPECT_EQ(AnnotationKitPaint(item), before);
 
-  OpenShapeOnDialog([](OpenShapeOptionsDialog* dialog) { dialog->accept(); });
+  AnnotationKitOnDialog<OpenShapeOptionsDialog>([](OpenShapeOptionsDialog* dialog) { dialog->accept(); });
   item->ShowPropertiesDialog();
   ASSERT_EQ(properties.count(), 2);
   EXPECT_EQ(properties[1][1].template value<InDialogOpenShapeProperties>(),

@@ -112,9 +112,7 @@ const ShapeFiles& ShapeVariant() {
   static ScratchFolder folder;
   static const ShapeFiles files = [] {
     ShapeFiles made{folder.Path() / "shapes.pdf", folder.Path() / "bare.pdf"};
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kShapeVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.full) + " " +
-               ShellQuote(made.bare));
+    AnnotationKitVariant(kShapeVariant, {made.full, made.bare});
     return made;
   }();
   return files;
@@ -126,16 +124,6 @@ bool ShapeToolsPresent() { return fs::exists(ShapeVariant().bare); }
 struct ShapeScene : AnnotationKitScene {
   ShapeScene() : AnnotationKitScene(ShapeVariant().full) {}
 };
-
-QImage ShapePaint(QGraphicsItem* item) {
-  const QRectF box = item->boundingRect().adjusted(-10, -10, 10, 10);
-  QImage image(box.size().toSize(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate(-box.topLeft());
-  item->paint(&painter, nullptr, nullptr);
-  return image;
-}
 
 }  // namespace
 
@@ -684,7 +672,7 @@ TEST(ShapeDialogs, ExchangeWithTheItem) {
   auto item = s.Make<SquareAnnotationViewItem, SquareAnnotation>(kShapeSquareWide);
   ASSERT_NE(item, nullptr);
   QSignalSpy properties(item.get(), &SquareAnnotationViewItem::InDialogPropertiesChanged);
-  const QImage before = ShapePaint(item.get());
+  const QImage before = AnnotationKitPaint(item.get());
   int shownThickness = -1;
   AnnotationKitOnDialog<ClosedShapeOptionsDialog>([&](ClosedShapeOptionsDialog* dialog) {
     dialog->findChild<QSpinBox*>("m_lineThicknesSpinBox")->setValue(9);
@@ -695,7 +683,7 @@ TEST(ShapeDialogs, ExchangeWithTheItem) {
   EXPECT_EQ(shownThickness, 9);
   EXPECT_EQ(item->GetPenThickness(), 2);
   EXPECT_EQ(properties.count(), 0);
-  EXPECT_EQ(ShapePaint(item.get()), before);
+  EXPECT_EQ(AnnotationKitPaint(item.get()), before);
 
   AnnotationKitOnDialog<ClosedShapeOptionsDialog>([](ClosedShapeOptionsDialog* dialog) { dialog->accept(); });
   item->ShowPropertiesDialog();

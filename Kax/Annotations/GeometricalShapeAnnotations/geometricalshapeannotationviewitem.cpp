@@ -157,6 +157,15 @@ void GeometricalShapeAnnotationViewItem::MovePreview(QGraphicsSceneMouseEvent* e
   MovePredictionInPage(this, event, previewRect);
 }
 
+QPointF GeometricalShapeAnnotationViewItem::KeepOnPage(const QGraphicsItem* preview,
+                                                       const QPointF& point) const {
+  QRectF page(-1e9, -1e9, 2e9, 2e9);
+  if (MainDocViewPageItem* pageItem = GetPageItem())
+    page = preview->mapRectFromItem(pageItem, pageItem->boundingRect());
+  return QPointF(std::max(page.left(), std::min(point.x(), page.right())),
+                 std::max(page.top(), std::min(point.y(), page.bottom())));
+}
+
 void GeometricalShapeAnnotationViewItem::ResizePreview(QGraphicsSceneMouseEvent* event, int bits,
                                                        RectShapePrediction* preview) {
   ResizePredictionInPage(this, event, bits, preview);

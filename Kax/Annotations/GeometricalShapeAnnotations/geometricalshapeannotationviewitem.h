@@ -119,6 +119,9 @@ class GeometricalShapeAnnotationViewItem : public MarkupAnnotationViewItem {
   // Moves the preview by the event's step, keeping `previewRect` (preview coordinates) inside
   // the page item.
   void MovePreview(QGraphicsSceneMouseEvent* event, const QRectF& previewRect);
+  // `point`, in `preview`'s coordinates, moved onto the page item's rectangle (a rectangle
+  // 1e9 units from the origin each way without a page item).
+  QPointF KeepOnPage(const QGraphicsItem* preview, const QPointF& point) const;
   // Moves the preview's edges named by `bits` by the event's step; no edge leaves the page
   // and the rectangle keeps 5 units in each direction.
   void ResizePreview(QGraphicsSceneMouseEvent* event, int bits, RectShapePrediction* preview);

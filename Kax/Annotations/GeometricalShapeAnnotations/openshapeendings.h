@@ -82,12 +82,11 @@ void Restore(Item* item, Model* model) {
 
 // Runs `dialog`, whose colour, opacity and texts the caller preset from the model, with the
 // model's width and the item's endings and dash pattern; each change shows on the item at
-// once. Afterwards the item shows the model again. When accepted: the model's values in
-// `before`, the dialog's in `after`, and in `shape` the item's shape rectangle with the
-// dialog's values applied.
+// once. Afterwards the item shows the model again. When accepted, the item announces the
+// model's values and rectangle, and the dialog's values with the item's shape rectangle under
+// them (page space), through its InDialogPropertiesChanged.
 template <class Item, class Model>
-bool RunDialog(Item* item, Model* model, OpenShapeOptionsDialog& dialog, InDialogOpenShapeProperties* before,
-               InDialogOpenShapeProperties* after, QRectF* shape) {
+void RunDialog(Item* item, Model* model, OpenShapeOptionsDialog& dialog) {
   Annotations::LINE_ENDING_STYLE start = Annotations::LineEndingNone, end = Annotations::LineEndingNone;
   dialog.SetLineWidth(model->GetLineWidth());
   dialog.SetStartEnding(item->GetStartStyle());
@@ -103,23 +102,29 @@ bool RunDialog(Item* item, Model* model, OpenShapeOptionsDialog& dialog, InDialo
   QObject::connect(&dialog, &ShapeOptionsForm::FillColorChanged, item, &Item::SetFillColor);
   QObject::connect(&dialog, &MarkupOptionsForm::OpacityChanged, item, &Item::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  if (accepted) *shape = item->ComputeShapeRect();
+  QRectF shape;
+  if (accepted) shape = item->ComputeShapeRect();
   item->RestoreFromModel();
-  if (!accepted) return false;
+  if (!accepted) {
+    item->update();
+    return;
+  }
   model->GetLineEnding(start, end);
-  *before = {model->GetColor(),
-             model->GetEndingFillColor(),
-             model->GetLineWidth(),
-             model->GetOpacity(),
-             model->GetLineDashPattern(),
-             start,
-             end,
-             model->GetTitle(),
-             model->GetSubject()};
-  *after = {dialog.GetLineColor(), dialog.GetFillColor(),   dialog.GetLineWidth(),
-            dialog.GetOpacity(),   dialog.GetDashPattern(), dialog.GetStartEnding(),
-            dialog.GetEndEnding(), dialog.GetTitle(),       dialog.GetSubject()};
-  return true;
+  const InDialogOpenShapeProperties before{model->GetColor(),
+                                           model->GetEndingFillColor(),
+                                           model->GetLineWidth(),
+                                           model->GetOpacity(),
+                                           model->GetLineDashPattern(),
+                                           start,
+                                           end,
+                                           model->GetTitle(),
+                                           model->GetSubject()};
+  const InDialogOpenShapeProperties after{
+      dialog.GetLineColor(), dialog.GetFillColor(),   dialog.GetLineWidth(),
+      dialog.GetOpacity(),   dialog.GetDashPattern(), dialog.GetStartEnding(),
+      dialog.GetEndEnding(), dialog.GetTitle(),       dialog.GetSubject()};
+  emit item->InDialogPropertiesChanged(item, before, model->GetBoundingRect(), after,
+                                       item->MapRectToPdf(shape));
 }
 
 }  // namespace OpenShapeEndings

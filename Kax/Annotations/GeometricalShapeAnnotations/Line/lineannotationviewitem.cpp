@@ -272,13 +272,7 @@ void LineAnnotationViewItem::SetBorderRect(QRectF pageRect) {
 void LineAnnotationViewItem::ShowPropertiesDialog() {
   OpenShapeOptionsDialog dialog;
   PresetFromModel(dialog, "Velmora::Kax::LineAnnotationViewItem::ShowPropertiesDialog");
-  InDialogOpenShapeProperties before, after;
-  QRectF shape;
-  if (!OpenShapeEndings::RunDialog(this, model_, dialog, &before, &after, &shape)) {
-    update();
-    return;
-  }
-  emit InDialogPropertiesChanged(this, before, model_->GetBoundingRect(), after, MapRectToPdf(shape));
+  OpenShapeEndings::RunDialog(this, model_, dialog);
 }
 
 void LineAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
@@ -309,12 +303,7 @@ void LineAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   preview_->SetVisible(true);
   const QPointF delta = preview_->mapFromParent(event->pos()) - preview_->mapFromParent(event->lastPos());
   QLineF line = preview_->GetLine();
-  const QPointF moved = (grabbedEnd_ == 0 ? line.p1() : line.p2()) + delta;
-  QRectF page(-1e9, -1e9, 2e9, 2e9);
-  if (MainDocViewPageItem* pageItem = GetPageItem())
-    page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
-  const QPointF bounded(std::max(page.left(), std::min(moved.x(), page.right())),
-                        std::max(page.top(), std::min(moved.y(), page.bottom())));
+  const QPointF bounded = KeepOnPage(preview_, (grabbedEnd_ == 0 ? line.p1() : line.p2()) + delta);
   if (grabbedEnd_ == 0)
     line.setP1(bounded);
   else

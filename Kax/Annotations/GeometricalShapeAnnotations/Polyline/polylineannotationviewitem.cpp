@@ -280,13 +280,7 @@ void PolyLineAnnotationViewItem::SetBorderRect(QRectF pageRect) {
 void PolyLineAnnotationViewItem::ShowPropertiesDialog() {
   OpenShapeOptionsDialog dialog;
   PresetFromModel(dialog, "Velmora::Kax::PolyLineAnnotationViewItem::ShowPropertiesDialog");
-  InDialogOpenShapeProperties before, after;
-  QRectF shape;
-  if (!OpenShapeEndings::RunDialog(this, model_, dialog, &before, &after, &shape)) {
-    update();
-    return;
-  }
-  emit InDialogPropertiesChanged(this, before, model_->GetBoundingRect(), after, MapRectToPdf(shape));
+  OpenShapeEndings::RunDialog(this, model_, dialog);
 }
 
 void PolyLineAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
@@ -316,12 +310,7 @@ void PolyLineAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
   if (hitCode_ != 3 || grabbedVertex_ >= vertices_.size()) return;
   preview_->SetVisible(true);
   const QPointF delta = preview_->mapFromParent(event->pos()) - preview_->mapFromParent(event->lastPos());
-  const QPointF moved = preview_->GetVertex(grabbedVertex_) + delta;
-  QRectF page(-1e9, -1e9, 2e9, 2e9);
-  if (MainDocViewPageItem* pageItem = GetPageItem())
-    page = preview_->mapRectFromItem(pageItem, pageItem->boundingRect());
-  preview_->SetVertex(grabbedVertex_, QPointF(std::max(page.left(), std::min(moved.x(), page.right())),
-                                              std::max(page.top(), std::min(moved.y(), page.bottom()))));
+  preview_->SetVertex(grabbedVertex_, KeepOnPage(preview_, preview_->GetVertex(grabbedVertex_) + delta));
   preview_->update();
   event->accept();
 }
