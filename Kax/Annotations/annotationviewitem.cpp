@@ -229,6 +229,8 @@ void AnnotationViewItem::HidePopUpAndReplyEntries() {
   replyAction_->setVisible(false);
 }
 
+void AnnotationViewItem::HidePropertiesEntry() { propertiesAction_->setVisible(false); }
+
 QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) { return menu_->exec(screenPos); }
 
 void AnnotationViewItem::ShowTooltip(bool show) {

@@ -75,6 +75,8 @@ class AnnotationViewItem : public QGraphicsObject {
   // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
   // neither a pop-up note nor replies.
   void HidePopUpAndReplyEntries();
+  // Hides the context-menu entry "Properties ...", for the types without an options dialog.
+  void HidePropertiesEntry();
   // Runs the context menu at `screenPos`; the chosen action or null.
   QAction* ExecContextMenu(const QPoint& screenPos);
   // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read

@@ -72,22 +72,7 @@ void LinkAnnotationViewItem::SetBorderRect(QRectF pageRect) {
 }
 
 int LinkAnnotationViewItem::HitTestHandles(qreal x, qreal y) const {
-  const QRectF r = GetBorderRect();
-  const qreal x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
-  const struct {
-    QPointF point;
-    int bits;
-  } handles[] = {{{x0 + w, y0 + h / 2}, HandleRight},
-                 {{x0, y0 + h / 2}, HandleLeft},
-                 {{x0 + w / 2, y0}, HandleTop},
-                 {{x0 + w / 2, y0 + h}, HandleBottom},
-                 {{x0, y0}, HandleLeft | HandleTop},
-                 {{x0 + w, y0}, HandleRight | HandleTop},
-                 {{x0, y0 + h}, HandleLeft | HandleBottom},
-                 {{x0 + w, y0 + h}, HandleRight | HandleBottom}};
-  for (const auto& handle : handles)
-    if (QLineF(handle.point, QPointF(x, y)).length() < GetHandleSize()) return handle.bits;
-  return 0;
+  return HitTestRectHandles(GetBorderRect(), GetHandleSize(), x, y);
 }
 
 void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
