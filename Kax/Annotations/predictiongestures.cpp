@@ -126,4 +126,17 @@ int HitTestRectHandles(const QRectF& r, qreal handleSize, qreal x, qreal y) {
   return 0;
 }
 
+void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* preview, int handleBits,
+                               const QRectF& oldRect) {
+  const QRectF moved = item->mapRectFromItem(preview, preview->GetRect());
+  preview->SetVisible(false);
+  preview->setTransform(QTransform());
+  preview->SetBoundingRect(item->mapRectToItem(preview, item->GetBorderRect()));
+  if (handleBits == 0)
+    emit item->ItemMoved(
+        item, item->MapPointToPdf(moved.topLeft()) - item->MapPointToPdf(item->GetBorderRect().topLeft()));
+  else
+    emit item->BoundingRectChanged(item, oldRect, item->MapRectToPdf(moved));
+}
+
 }  // namespace Velmora::Kax

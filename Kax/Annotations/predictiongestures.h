@@ -20,6 +20,11 @@ void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* ev
 // The handle bits of the first of a rectangle's eight handles, in the order right, left, top,
 // bottom, top-left, top-right, bottom-left, bottom-right, that lies closer than `handleSize`
 // to (x, y); 0 for none.
+// Ends a move (`handleBits` 0) or resize of the item's rectangle preview: the preview is put
+// back on the border rectangle, hidden and untransformed, then ItemMoved or
+// BoundingRectChanged (from `oldRect`) is emitted with the preview's place in page space.
+void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* preview, int handleBits,
+                               const QRectF& oldRect);
 int HitTestRectHandles(const QRectF& rect, qreal handleSize, qreal x, qreal y);
 void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,
                             RectShapePrediction* preview);

@@ -161,10 +161,7 @@ void ScreenAnnotationViewItem::MouseClickEvent(QGraphicsSceneMouseEvent* event) 
     AnnotationViewItem::EmitClicked(event);
     return;
   }
-  MainDocViewPageItem* page = GetPageItem();
-  MainDocView* view = page ? page->GetMainDocView() : nullptr;
-  ActionExecuter* executer = view ? view->GetActionExecuter() : nullptr;
-  if (executer && action_) executer->ExecuteAction(action_);
+  ExecuteInView(action_);
 }
 
 void ScreenAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
@@ -197,28 +194,14 @@ void ScreenAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   event->accept();
 }
 
-void ScreenAnnotationViewItem::ResetPrediction() {
-  preview_->SetVisible(false);
-  preview_->setTransform(QTransform());
-  SyncPredictionRect();
-}
-
 void ScreenAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   update();
   const qreal distance = QLineF(pressPosition_, event->pos()).length();
   if (IsEditable() && IsInEditState()) {
-    if (distance > kScreenGestureDistance && handleFlags_ == 0) {
-      const QPointF moved = mapFromItem(preview_, preview_->GetRect().topLeft());
-      const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
-      ResetPrediction();
-      emit ItemMoved(this, offset);
-    } else if (distance > kScreenGestureDistance) {
-      const QRectF oldRect = model_->GetBoundingRect();
-      const QRectF newRect = MapRectToPdf(mapRectFromItem(preview_, preview_->GetRect()));
-      ResetPrediction();
-      emit BoundingRectChanged(this, oldRect, newRect);
-    }
+    if (distance > kScreenGestureDistance)
+      EmitRectPredictionGesture(this, preview_, handleFlags_,
+                                handleFlags_ ? model_->GetBoundingRect() : QRectF());
     return;
   }
   if (!IsEditable() && distance <= kScreenGestureDistance) {

@@ -97,7 +97,6 @@ class ScreenAnnotationViewItem : public AnnotationViewItem {
  private:
   // The pen from the stored colour, width, dash pattern and style.
   void UpdatePen(qreal width);
-  void ResetPrediction();
 
   ScreenAnnotation* model_;
   int penThickness_ = 0;
