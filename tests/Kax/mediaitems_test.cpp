@@ -611,9 +611,9 @@ TEST(MovieItems, Playing) {
   for (const fs::path& file : played) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
-// Screens: pen and dash from the border, the width written only when it changes, the shape of
-// an editable item, the click running the rendition through the executer, the rendition's
-// signal reaching PlayMedia, and the options dialog.
+// Screens: pen and dash from the border, the width written only when it changes, the click
+// running the rendition through the executer, the rendition's signal reaching PlayMedia, the
+// shape of an editable item and its move and resize.
 TEST(ScreenItems, PenShapeAndClick) {
   KaxOpenStartLibraries();
   if (!MediaToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
@@ -675,6 +675,30 @@ TEST(ScreenItems, PenShapeAndClick) {
   EXPECT_TRUE(item.contains(QPointF(r.left(), r.center().y())));
   EXPECT_TRUE(item.contains(QPointF(r.left() + 2, r.center().y())));
   EXPECT_FALSE(item.contains(r.center()));
+
+  // Dragged by the frame: a move; by the right edge's handle: a resize to the right.
+  QSignalSpy moved(&item, &AnnotationViewItem::ItemMoved);
+  QSignalSpy resized(&item, &AnnotationViewItem::BoundingRectChanged);
+  QWidget* viewport = window.Graphics()->viewport();
+  const auto drag = [&](const QPointF& itemPos, const QPoint& step) {
+    const QPoint press = window.Graphics()->mapFromScene(item.mapToScene(itemPos));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+    QTest::mouseMove(viewport, press + step);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + step);
+  };
+  drag(QPointF(r.center().x() - 10, r.top()), QPoint(0, 30));
+  ASSERT_EQ(moved.count(), 1);
+  EXPECT_EQ(resized.count(), 0);
+  EXPECT_NEAR(moved[0][1].toPointF().x(), 0, 1e-6);
+  EXPECT_GT(moved[0][1].toPointF().y(), 10);
+  drag(QPointF(r.right(), r.center().y()), QPoint(30, 0));
+  ASSERT_EQ(resized.count(), 1);
+  const QRectF before = resized[0][1].toRectF();
+  const QRectF after = resized[0][2].toRectF();
+  EXPECT_EQ(before, dashed->GetBoundingRect());
+  EXPECT_GT(after.width(), before.width() + 10);
+  EXPECT_NEAR(after.left(), before.left(), 0.5);
+  EXPECT_NEAR(after.height(), before.height(), 0.5);
   item.SetEditState(false);
   item.SetEditable(false);
 }
