@@ -13,6 +13,8 @@
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/Wrappers/Actions/actionexecuter.h"
+#include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
@@ -27,7 +29,8 @@ constexpr qreal kClickDistance = 1.0;
 
 }  // namespace
 
-AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent)
+AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageItem* pageItem,
+                                       QGraphicsItem* parent)
     : QGraphicsObject(parent), annotation_(annotation), pageItem_(pageItem) {
   setFlag(ItemIsFocusable);
   setFlag(ItemIsSelectable);
@@ -61,7 +64,8 @@ AnnotationViewItem::~AnnotationViewItem() {
 }
 
 void AnnotationViewItem::UpdateSelectionOutline() {
-  selectionOutline_ = borderRect_.adjusted(-handleSize_ / 2, -handleSize_ / 2, handleSize_ / 2, handleSize_ / 2);
+  selectionOutline_ =
+      borderRect_.adjusted(-handleSize_ / 2, -handleSize_ / 2, handleSize_ / 2, handleSize_ / 2);
 }
 
 void AnnotationViewItem::SetBorderRectSize(qreal width, qreal height) {
@@ -77,7 +81,9 @@ void AnnotationViewItem::SetEditState(bool editState) {
   if (changed) emit EditStateChanged(editState);
 }
 
-void AnnotationViewItem::MoveBy(qreal dx, qreal dy) { setTransform(QTransform::fromTranslate(dx, dy) * transform()); }
+void AnnotationViewItem::MoveBy(qreal dx, qreal dy) {
+  setTransform(QTransform::fromTranslate(dx, dy) * transform());
+}
 
 void AnnotationViewItem::MoveByInParent(qreal dx, qreal dy) {
   setTransform(transform() * QTransform::fromTranslate(dx, dy));
@@ -127,12 +133,23 @@ void AnnotationViewItem::CreateContextMenu() {
   menu_->addAction(propertiesAction_);
 
   switch (annotation_->GetAnnotationState()) {
-    case StateNone: statusNoneAction_->setChecked(true); break;
-    case StateAccepted: statusAcceptedAction_->setChecked(true); break;
-    case StateRejected: statusRejectedAction_->setChecked(true); break;
-    case StateCancelled: statusCancelledAction_->setChecked(true); break;
-    case StateCompleted: statusCompletedAction_->setChecked(true); break;
-    default: break;
+    case StateNone:
+      statusNoneAction_->setChecked(true);
+      break;
+    case StateAccepted:
+      statusAcceptedAction_->setChecked(true);
+      break;
+    case StateRejected:
+      statusRejectedAction_->setChecked(true);
+      break;
+    case StateCancelled:
+      statusCancelledAction_->setChecked(true);
+      break;
+    case StateCompleted:
+      statusCompletedAction_->setChecked(true);
+      break;
+    default:
+      break;
   }
 
   statusMapper_ = new QSignalMapper(this);
@@ -207,7 +224,8 @@ void AnnotationViewItem::AdjustBorderRect(qreal dx1, qreal dy1, qreal dx2, qreal
 void AnnotationViewItem::TurnAboutTopLeft(qreal degrees) {
   const QPointF corner = borderRect_.topLeft();
   setTransform(
-      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()), true);
+      QTransform::fromTranslate(corner.x(), corner.y()).rotate(degrees).translate(-corner.x(), -corner.y()),
+      true);
 }
 
 void AnnotationViewItem::UpdateUprightRotation() {
@@ -233,6 +251,14 @@ void AnnotationViewItem::HidePopUpAndReplyEntries() {
   openPopUpAction_->setVisible(false);
   replyAction_->setVisible(false);
 }
+
+void AnnotationViewItem::ExecuteInView(PDFAction* action) {
+  MainDocView* view = pageItem_ ? pageItem_->GetMainDocView() : nullptr;
+  ActionExecuter* executer = view ? view->GetActionExecuter() : nullptr;
+  if (executer && action) executer->ExecuteAction(action);
+}
+
+void AnnotationViewItem::HidePropertiesEntry() { propertiesAction_->setVisible(false); }
 
 QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) { return menu_->exec(screenPos); }
 
@@ -323,18 +349,29 @@ void AnnotationViewItem::EmitStateChanged(int code) { emit StateChanged(this, St
 void AnnotationViewItem::SetState(StickyNoteState code) {
   QAction* entry = nullptr;
   switch (code) {
-    case StateNone: entry = statusNoneAction_; break;
-    case StateAccepted: entry = statusAcceptedAction_; break;
-    case StateRejected: entry = statusRejectedAction_; break;
-    case StateCancelled: entry = statusCancelledAction_; break;
-    case StateCompleted: entry = statusCompletedAction_; break;
+    case StateNone:
+      entry = statusNoneAction_;
+      break;
+    case StateAccepted:
+      entry = statusAcceptedAction_;
+      break;
+    case StateRejected:
+      entry = statusRejectedAction_;
+      break;
+    case StateCancelled:
+      entry = statusCancelledAction_;
+      break;
+    case StateCompleted:
+      entry = statusCompletedAction_;
+      break;
     case StateNotSet:
       // An exclusive group keeps one entry checked; it is opened to clear them all.
       statusGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
       for (QAction* action : statusGroup_->actions()) action->setChecked(false);
       statusGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
       return;
-    default: return;
+    default:
+      return;
   }
   entry->setChecked(true);
 }

@@ -26,6 +26,7 @@ namespace Velmora::Kax {
 
 class AnnotationViewPrediciton;
 class MainDocViewPageItem;
+class PDFAction;
 
 class AnnotationViewItem : public QGraphicsObject {
   Q_OBJECT
@@ -75,6 +76,10 @@ class AnnotationViewItem : public QGraphicsObject {
   // Hides the context-menu entries "Open Pop-Up Note" and "Reply", for the types that have
   // neither a pop-up note nor replies.
   void HidePopUpAndReplyEntries();
+  // Hands `action` to the action executer of the page item's view; nothing without one.
+  void ExecuteInView(PDFAction* action);
+  // Hides the context-menu entry "Properties ...", for the types without an options dialog.
+  void HidePropertiesEntry();
   // Runs the context menu at `screenPos`; the chosen action or null.
   QAction* ExecContextMenu(const QPoint& screenPos);
   // Shows a fresh tooltip under the item, or removes it. A model whose date cannot be read

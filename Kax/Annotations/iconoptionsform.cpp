@@ -6,11 +6,9 @@
 
 namespace Velmora::Kax {
 
-IconOptionsForm::IconOptionsForm(const IconTable& table, QWidget* parent)
-    : MarkupOptionsForm(
-          Shape{
-              .sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = QStringLiteral("100|\\d{0,2}")},
-          parent),
+IconOptionsForm::IconOptionsForm(const IconTable& table, QWidget* parent, const QString& opacityPattern)
+    : MarkupOptionsForm(Shape{.sliderMinimum = 1, .tabMinimumHeight = 221, .opacityPattern = opacityPattern},
+                        parent),
       table_(table) {
   iconList_ = AddIconList();
   connect(iconList_, &QListWidget::itemClicked, this, &IconOptionsForm::EmitIconChanged);

@@ -29,7 +29,9 @@ class IconOptionsForm : public MarkupOptionsForm {
     QString (*text)(int type) = nullptr;
     QString (*imagePath)(int type) = nullptr;
   };
-  IconOptionsForm(const IconTable& table, QWidget* parent);
+  // `opacityPattern` checks the opacity field as it is typed; an empty one takes any text.
+  IconOptionsForm(const IconTable& table, QWidget* parent,
+                  const QString& opacityPattern = QStringLiteral("100|\\d{0,2}"));
 
   // Appends an entry for `type` unless the list has one.
   void AddIconType(int type);

@@ -1,6 +1,7 @@
 #include "Kax/Annotations/predictiongestures.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QLineF>
 #include <algorithm>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
@@ -105,6 +106,37 @@ void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* 
   }
   preview->update();
   event->accept();
+}
+
+int HitTestRectHandles(const QRectF& r, qreal handleSize, qreal x, qreal y) {
+  const qreal x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
+  const struct {
+    QPointF point;
+    int bits;
+  } handles[] = {{{x0 + w, y0 + h / 2}, HandleRight},
+                 {{x0, y0 + h / 2}, HandleLeft},
+                 {{x0 + w / 2, y0}, HandleTop},
+                 {{x0 + w / 2, y0 + h}, HandleBottom},
+                 {{x0, y0}, HandleLeft | HandleTop},
+                 {{x0 + w, y0}, HandleRight | HandleTop},
+                 {{x0, y0 + h}, HandleLeft | HandleBottom},
+                 {{x0 + w, y0 + h}, HandleRight | HandleBottom}};
+  for (const auto& handle : handles)
+    if (QLineF(handle.point, QPointF(x, y)).length() < handleSize) return handle.bits;
+  return 0;
+}
+
+void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* preview, int handleBits,
+                               const QRectF& oldRect) {
+  const QRectF moved = item->mapRectFromItem(preview, preview->GetRect());
+  preview->SetVisible(false);
+  preview->setTransform(QTransform());
+  preview->SetBoundingRect(item->mapRectToItem(preview, item->GetBorderRect()));
+  if (handleBits == 0)
+    emit item->ItemMoved(
+        item, item->MapPointToPdf(moved.topLeft()) - item->MapPointToPdf(item->GetBorderRect().topLeft()));
+  else
+    emit item->BoundingRectChanged(item, oldRect, item->MapRectToPdf(moved));
 }
 
 }  // namespace Velmora::Kax

@@ -17,6 +17,15 @@ void MovePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* ev
                           const QRectF& previewRect);
 // Moves the preview's edges named by the handle `bits` (1 left, 2 right, 4 top, 8 bottom) by
 // the event's step; no edge leaves the page and the rectangle keeps 5 units in each direction.
+// The handle bits of the first of a rectangle's eight handles, in the order right, left, top,
+// bottom, top-left, top-right, bottom-left, bottom-right, that lies closer than `handleSize`
+// to (x, y); 0 for none.
+// Ends a move (`handleBits` 0) or resize of the item's rectangle preview: the preview is put
+// back on the border rectangle, hidden and untransformed, then ItemMoved or
+// BoundingRectChanged (from `oldRect`) is emitted with the preview's place in page space.
+void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* preview, int handleBits,
+                               const QRectF& oldRect);
+int HitTestRectHandles(const QRectF& rect, qreal handleSize, qreal x, qreal y);
 void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,
                             RectShapePrediction* preview);
 

@@ -72,22 +72,7 @@ void LinkAnnotationViewItem::SetBorderRect(QRectF pageRect) {
 }
 
 int LinkAnnotationViewItem::HitTestHandles(qreal x, qreal y) const {
-  const QRectF r = GetBorderRect();
-  const qreal x0 = r.x(), y0 = r.y(), w = r.width(), h = r.height();
-  const struct {
-    QPointF point;
-    int bits;
-  } handles[] = {{{x0 + w, y0 + h / 2}, HandleRight},
-                 {{x0, y0 + h / 2}, HandleLeft},
-                 {{x0 + w / 2, y0}, HandleTop},
-                 {{x0 + w / 2, y0 + h}, HandleBottom},
-                 {{x0, y0}, HandleLeft | HandleTop},
-                 {{x0 + w, y0}, HandleRight | HandleTop},
-                 {{x0, y0 + h}, HandleLeft | HandleBottom},
-                 {{x0 + w, y0 + h}, HandleRight | HandleBottom}};
-  for (const auto& handle : handles)
-    if (QLineF(handle.point, QPointF(x, y)).length() < GetHandleSize()) return handle.bits;
-  return 0;
+  return HitTestRectHandles(GetBorderRect(), GetHandleSize(), x, y);
 }
 
 void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
@@ -95,13 +80,9 @@ void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
     AnnotationViewItem::EmitClicked(event);
     return;
   }
-  MainDocViewPageItem* page = GetPageItem();
-  MainDocView* view = page ? page->GetMainDocView() : nullptr;
-  ActionExecuter* executer = view ? view->GetActionExecuter() : nullptr;
-  if (!executer) return;
   // Each click makes its own action object; it goes once it has run.
   const std::unique_ptr<PDFAction> action(model_->GetAction());
-  if (action) executer->ExecuteAction(action.get());
+  ExecuteInView(action.get());
 }
 
 void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
@@ -205,12 +186,6 @@ void LinkAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   event->accept();
 }
 
-void LinkAnnotationViewItem::ResetPrediction() {
-  preview_->SetVisible(false);
-  preview_->setTransform(QTransform());
-  SyncPredictionRect();
-}
-
 void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     AnnotationViewItem::mouseReleaseEvent(event);
@@ -220,17 +195,9 @@ void LinkAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) 
   update();
   const qreal distance = QLineF(pressScenePosition_, event->scenePos()).length();
   if (IsEditable() && IsInEditState()) {
-    if (distance > kLinkGestureDistance && handleFlags_ == 0) {
-      const QPointF moved = mapFromItem(preview_, preview_->GetRect().topLeft());
-      const QPointF offset = MapPointToPdf(moved) - MapPointToPdf(GetBorderRect().topLeft());
-      ResetPrediction();
-      emit ItemMoved(this, offset);
-    } else if (distance > kLinkGestureDistance) {
-      const QRectF oldRect = model_->GetBoundingRect();
-      const QRectF newRect = MapRectToPdf(mapRectFromItem(preview_, preview_->GetRect()));
-      ResetPrediction();
-      emit BoundingRectChanged(this, oldRect, newRect);
-    }
+    if (distance > kLinkGestureDistance)
+      EmitRectPredictionGesture(this, preview_, handleFlags_,
+                                handleFlags_ ? model_->GetBoundingRect() : QRectF());
     AnnotationViewItem::mouseReleaseEvent(event);
     return;
   }

@@ -66,8 +66,6 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
  private:
   void PaintBorder(QPainter* painter) const;
   void PaintHighlight(QPainter* painter) const;
-  // Puts the preview back on the border rectangle, hidden.
-  void ResetPrediction();
 
   int handleFlags_ = 0;
   QPointF pressScenePosition_;
