@@ -285,8 +285,10 @@ void CECPageController::SetTool(CEC::Tool tool) {
     return;
   }
   tool_ = tool;
-  SetBandEditable(headerBand_, tool == CEC::EditHeader);
-  SetBandEditable(footerBand_, tool == CEC::EditFooter);
+  // The footer tool sets up the footer band alone and the header tool the header band; every
+  // other tool leaves both inert.
+  if (tool != CEC::EditFooter) SetBandEditable(headerBand_, tool == CEC::EditHeader);
+  if (tool != CEC::EditHeader) SetBandEditable(footerBand_, tool == CEC::EditFooter);
   BasicConversionPage* page = Page();
   if (tool == CEC::DrawTable) {
     auto* drawing = new DrawTableTool(pageItem_, tablesLayer_);

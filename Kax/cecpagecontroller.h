@@ -155,6 +155,8 @@ class CECPageController : public QObject {
   // Undoes the worker's result connections once no record of this controller is out.
   void OperationReturned();
   void ConnectItemsToPage();
+  // Every item's row lines again from the page, when the document shows row lines.
+  void ReloadRowLinesWhenShown();
   // Loads the column lines of the section's item on every page of the range.
   void RefreshColumnLines(const CEC::PageRange& range, quint64 section, Error* error = nullptr);
   void RefreshPreview(const CEC::PageRange& range);
@@ -167,6 +169,7 @@ class CECPageController : public QObject {
   void BandPositioning(int kind, quint32 rotation, qreal pos);
   void AddBandItemView(int kind, qreal pos);
   void SetBandPositionRequest(int kind, qreal pos);
+  void AddNewBandRequest(int kind, qreal pos);
   void ShowBand(int kind, bool show);
   // Sets the band item up for the current tool: editable for the band's own tool, else inert.
   void SetBandEditable(CECHeaderFooterItemView* band, bool editable);

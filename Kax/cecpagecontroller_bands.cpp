@@ -161,26 +161,28 @@ void CECPageController::SetFooterPositionRequest(qreal pos) {
   SetBandPositionRequest(CECHeaderFooterItemView::Footer, pos);
 }
 
-void CECPageController::AddNewHeaderRequest(qreal headerPosInUserSpace) {
-  KAX_CEC_BAND_PAGE_TRACE("AddNewHeaderRequest");
+void CECPageController::AddNewBandRequest(int kind, qreal pos) {
+  KAX_CEC_BAND_PAGE_TRACE("AddNewBandRequest") << (kind == kHeaderBand ? "header" : "footer");
   BasicConversionPage* page = Page();
   if (!page) return;
-  page->SetUseHeader(true);
-  page->SetHeaderPos(CECTableGraphicsItem::ToWhole(headerPosInUserSpace));
-  AddHeaderItemView(headerPosInUserSpace);
+  if (kind == kHeaderBand) {
+    page->SetUseHeader(true);
+    page->SetHeaderPos(CECTableGraphicsItem::ToWhole(pos));
+  } else {
+    page->SetUseFooter(true);
+    page->SetFooterPos(CECTableGraphicsItem::ToWhole(pos));
+  }
+  AddBandItemView(kind, pos);
   RefreshPreview(page->GetRange());
-  KAX_CEC_BAND_PAGE_TRACE("AddNewHeaderRequest") << "end";
+  KAX_CEC_BAND_PAGE_TRACE("AddNewBandRequest") << "end";
+}
+
+void CECPageController::AddNewHeaderRequest(qreal headerPosInUserSpace) {
+  AddNewBandRequest(kHeaderBand, headerPosInUserSpace);
 }
 
 void CECPageController::AddNewFooterRequest(qreal footerPosInUserSpace) {
-  KAX_CEC_BAND_PAGE_TRACE("AddNewFooterRequest");
-  BasicConversionPage* page = Page();
-  if (!page) return;
-  page->SetUseFooter(true);
-  page->SetFooterPos(CECTableGraphicsItem::ToWhole(footerPosInUserSpace));
-  AddFooterItemView(footerPosInUserSpace);
-  RefreshPreview(page->GetRange());
-  KAX_CEC_BAND_PAGE_TRACE("AddNewFooterRequest") << "end";
+  AddNewBandRequest(CECHeaderFooterItemView::Footer, footerPosInUserSpace);
 }
 
 void CECPageController::ShowBand(int kind, bool show) {

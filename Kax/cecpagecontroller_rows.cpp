@@ -89,21 +89,22 @@ void CECPageController::OnCustomHorizontalLinesEnableCancelled() {
   KAX_CEC_ROWS_TRACE("OnCustomHorizontalLinesEnableCancelled") << "end";
 }
 
+void CECPageController::ReloadRowLinesWhenShown() {
+  if (!RowLinesShownFor(Page())) return;
+  for (CECTableGraphicsItem* item : std::as_const(items_)) ReloadHorizontalLinesForTable(item, nullptr);
+}
+
 void CECPageController::OnCustomHorizontalLinesEnabled() {
   calls_.append(QStringLiteral("OnCustomHorizontalLinesEnabled"));
   KAX_CEC_ROWS_TRACE("OnCustomHorizontalLinesEnabled");
-  if (RowLinesShownFor(Page())) {
-    for (CECTableGraphicsItem* item : std::as_const(items_)) ReloadHorizontalLinesForTable(item, nullptr);
-  }
+  ReloadRowLinesWhenShown();
   KAX_CEC_ROWS_TRACE("OnCustomHorizontalLinesEnabled") << "end";
 }
 
 void CECPageController::OnCustomHorizontalLinesDisabled() {
   calls_.append(QStringLiteral("OnCustomHorizontalLinesDisabled"));
   KAX_CEC_ROWS_TRACE("OnCustomHorizontalLinesDisabled");
-  if (RowLinesShownFor(Page())) {
-    for (CECTableGraphicsItem* item : std::as_const(items_)) ReloadHorizontalLinesForTable(item, nullptr);
-  }
+  ReloadRowLinesWhenShown();
   KAX_CEC_ROWS_TRACE("OnCustomHorizontalLinesDisabled") << "end";
 }
 

@@ -124,23 +124,23 @@ qreal CECHeaderFooterItemView::PageFromItemY(qreal y) const {
                           : pageItem_->MapPointToPage(QPointF(0, inPage.y())).y();
 }
 
-void CECHeaderFooterItemView::SetHeaderPosition(qreal pos) {
+void CECHeaderFooterItemView::MoveLineTo(qreal pos, bool bottom) {
   prepareGeometryChange();
   const qreal g = ItemYFromPage(pos);
-  band_.setBottom(g);
   const qreal inPrediction = mapToItem(prediction_, QPointF(0, g)).y();
-  prediction_->SetBottom(inPrediction);
+  if (bottom) {
+    band_.setBottom(g);
+    prediction_->SetBottom(inPrediction);
+  } else {
+    band_.setTop(g);
+    prediction_->SetTop(inPrediction);
+  }
   update();
 }
 
-void CECHeaderFooterItemView::SetFooterPosition(qreal pos) {
-  prepareGeometryChange();
-  const qreal g = ItemYFromPage(pos);
-  band_.setTop(g);
-  const qreal inPrediction = mapToItem(prediction_, QPointF(0, g)).y();
-  prediction_->SetTop(inPrediction);
-  update();
-}
+void CECHeaderFooterItemView::SetHeaderPosition(qreal pos) { MoveLineTo(pos, true); }
+
+void CECHeaderFooterItemView::SetFooterPosition(qreal pos) { MoveLineTo(pos, false); }
 
 void CECHeaderFooterItemView::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
   menu_->exec(event->screenPos());

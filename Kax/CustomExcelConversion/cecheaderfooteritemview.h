@@ -88,6 +88,8 @@ class CECHeaderFooterItemView : public QGraphicsObject {
   bool LineAlongPageX() const;
   // The item y of a page position.
   qreal ItemYFromPage(qreal pos) const;
+  // Moves the band's bottom (header) or top (footer) edge and the prediction's to a page position.
+  void MoveLineTo(qreal pos, bool bottom);
   // The page position of an item y on the line.
   qreal PageFromItemY(qreal y) const;
 
