@@ -374,6 +374,7 @@ void CECPageConverter::EnableCustomHorizontalLines(ProgressMonitor* monitor, Err
 }
 
 void CECPageConverter::UpdateNumberOfHorizontalLines(ProgressMonitor* monitor, Error* error) {
+  CECRunHook(&TestHooks::beforeRowCount, monitor);
   if (CECCancelled(monitor)) return;
   page_->GetNumberOfHorizontalLines(monitor, error);
 }

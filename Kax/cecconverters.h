@@ -131,6 +131,8 @@ class CECPageConverter : public QObject {
   struct TestHooks {
     std::function<void(ProgressMonitor*)> beforeAddTable;
     std::function<void(ProgressMonitor*)> afterAddTable;
+    // Before a page's row lines are counted again.
+    std::function<void(ProgressMonitor*)> beforeRowCount;
   };
   static void SetTestHooks(TestHooks hooks);
   void EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error);

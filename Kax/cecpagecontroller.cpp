@@ -3,6 +3,7 @@
 #include <QTransform>
 
 #include "Kax/CustomExcelConversion/basecectool.h"
+#include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
@@ -40,8 +41,16 @@ void CECPageController::OnCustomSpreadsheetModeActivated() {
   BasicConversionPage* page = Page();
   if (!page) return;
   pageItem_->SetConversionSelectionVisible(false);
-  AddHeaderItemView(double(page->GetHeaderPos()));
-  AddFooterItemView(double(page->GetFooterPos()));
+  AddHeaderItemView(qreal(page->GetHeaderPos()));
+  if (headerBand_) {
+    headerBand_->setVisible(page->GetUseHeader());
+    SetBandEditable(headerBand_, false);
+  }
+  AddFooterItemView(qreal(page->GetFooterPos()));
+  if (footerBand_) {
+    footerBand_->setVisible(page->GetUseFooter());
+    SetBandEditable(footerBand_, false);
+  }
   const quint64 sections = page->GetNumberOfSections();
   Error error;
   const int rotation = page->GetTolkRotation(&error);
@@ -170,10 +179,10 @@ CECTableGraphicsItem* CECPageController::AddTableViewItem(quint64 section, quint
   connect(item, &CECTableGraphicsItem::DeleteTableRequestSignal, this, &CECPageController::DeleteTableRequest);
   const qint32 header = page->GetHeaderPos(report);
   if (!report->IsEmpty()) return fail();
-  HeaderPositioning(rotation, header);
+  if (headerBand_ && headerBand_->isVisible()) HeaderPositioning(quint32(rotation), header);
   const qint32 footer = page->GetFooterPos(report);
   if (!report->IsEmpty()) return fail();
-  FooterPositioning(rotation, footer);
+  if (footerBand_ && footerBand_->isVisible()) FooterPositioning(quint32(rotation), footer);
   KAX_CEC_PAGE_TRACE("AddTableViewItem") << "end";
   return item;
 }
@@ -276,6 +285,10 @@ void CECPageController::SetTool(CEC::Tool tool) {
     return;
   }
   tool_ = tool;
+  // The footer tool sets up the footer band alone and the header tool the header band; every
+  // other tool leaves both inert.
+  if (tool != CEC::EditFooter) SetBandEditable(headerBand_, tool == CEC::EditHeader);
+  if (tool != CEC::EditHeader) SetBandEditable(footerBand_, tool == CEC::EditFooter);
   BasicConversionPage* page = Page();
   if (tool == CEC::DrawTable) {
     auto* drawing = new DrawTableTool(pageItem_, tablesLayer_);
@@ -296,8 +309,10 @@ void CECPageController::SetTool(CEC::Tool tool) {
   if (!error.IsEmpty()) return;
   const qint32 position = footer ? page->GetFooterPos(&error) : page->GetHeaderPos(&error);
   if (!error.IsEmpty()) return;
-  if (footer) FooterPositioning(rotation, position);
-  if (header) HeaderPositioning(rotation, position);
+  if (footer) FooterPositioning(quint32(rotation), position);
+  if (header) HeaderPositioning(quint32(rotation), position);
+  // A band built just now for the page's rotation takes the tool's events as well.
+  SetBandEditable(footer ? footerBand_ : headerBand_, true);
 }
 
 void CECPageController::DeactivateCustomSpreadSheetMode() {
@@ -306,55 +321,13 @@ void CECPageController::DeactivateCustomSpreadSheetMode() {
   pageItem_->SetConversionSelectionVisible(true);
   if (tablesLayer_) tablesLayer_->setEnabled(false);
   ClearTables();
+  if (headerBand_) headerBand_->hide();
+  if (footerBand_) footerBand_->hide();
   if (BasicConversionPage* page = Page()) {
     page->SetRangeBackgroundColor(Qt::transparent);
     page->SetTablePreview({});
   }
   SetTool(CEC::NoTool);
 }
-
-void CECPageController::OnCustomHorizontalLinesRecalculated(const CEC::PageRangeDialogItem&) {
-  calls_.append(QStringLiteral("OnCustomHorizontalLinesRecalculated"));
-}
-
-void CECPageController::OnCustomHorizontalLinesEnabled() {
-  calls_.append(QStringLiteral("OnCustomHorizontalLinesEnabled"));
-}
-
-void CECPageController::OnCustomHorizontalLinesEnableCancelled() {
-  calls_.append(QStringLiteral("OnCustomHorizontalLinesEnableCancelled"));
-}
-
-void CECPageController::DisableCustomHorizontalLines() {
-  calls_.append(QStringLiteral("DisableCustomHorizontalLines"));
-}
-
-void CECPageController::HideHorizontalLines() { calls_.append(QStringLiteral("HideHorizontalLines")); }
-
-void CECPageController::ReloadHorizontalLinesForAllTables() {
-  calls_.append(QStringLiteral("ReloadHorizontalLinesForAllTables"));
-}
-
-void CECPageController::ReloadHorizontalLinesForTable(CECTableGraphicsItem*, Error* error) {
-  if (error) error->Clear();
-}
-
-void CECPageController::ReloadHorizontalLinesForTable(quint64 section, Error* error) {
-  calls_.append(QStringLiteral("ReloadHorizontalLinesForTable"));
-  if (CECTableGraphicsItem* item = GetCECTableItem(section)) ReloadHorizontalLinesForTable(item, error);
-}
-
-void CECPageController::UpdateHorizontalLinesForTables(const QList<quint64>&) {
-  calls_.append(QStringLiteral("UpdateHorizontalLinesForTables"));
-}
-
-void CECPageController::AddHeaderItemView(double) {}
-
-void CECPageController::AddFooterItemView(double) {}
-
-void CECPageController::HeaderPositioning(int, qint32) {}
-
-void CECPageController::FooterPositioning(int, qint32) {}
-
 
 }  // namespace Velmora::Kax

@@ -10,11 +10,23 @@
 // the page, which run on the document's worker behind a progress dialog; the items of every page
 // of the page range and the table preview then follow. Only the records this controller started
 // come back to it. `RemoveColumnOrRowRequest` reloads nothing: the page's line signals update the
-// items. A row-line move or erase refreshes this page's preview only. The header and footer band
-// operations do nothing yet.
+// items. A row-line move or erase refreshes this page's preview only.
+//
+// Header and footer bands (cecpagecontroller_bands.cpp): the conversion page keeps, per page
+// range, whether a header and a footer are used and where their lines lie; the controller only
+// shows them as band items on the bands layer. A dragged position is stored truncated to whole
+// page units while the bands of the range show the exact value until they are built again; a
+// band placed again for the same rotation is neither moved nor rebuilt; `AddNewHeaderRequest`
+// and `AddNewFooterRequest` have no sender; a failing rotation query silently places no band.
+//
+// Row lines (cecpagecontroller_rows.cpp): the items' row edges are a copy of the conversion
+// page's row lines, replaced by every reload and cleared when row lines are hidden. The recount
+// of a page's row lines runs on the worker, and its result goes back to the controller that
+// started it only, however many pages have recounts queued.
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +39,7 @@ namespace Velmora::Kax {
 
 class BasicConversionDocument;
 class BasicConversionPage;
+class CECHeaderFooterItemView;
 class CECTableGraphicsItem;
 struct CECOperationData;
 class Error;
@@ -72,10 +85,14 @@ class CECPageController : public QObject {
   void ReloadHorizontalLinesForTable(quint64 section, Error* error);
   // Queues the recounting of the page's row lines for the sections.
   void UpdateHorizontalLinesForTables(const QList<quint64>& sections);
-  void AddHeaderItemView(double position);
-  void AddFooterItemView(double position);
-  void HeaderPositioning(int rotation, qint32 position);
-  void FooterPositioning(int rotation, qint32 position);
+  // Reloads the sections' row lines on every page of the range after a recount.
+  void OnHorizontalLinesUpdated(const QList<quint64>& sections);
+  void ClearHorizontalLinesFromTable(CECTableGraphicsItem* table);
+  void OnCustomHorizontalLinesDisabled();
+  void AddHeaderItemView(qreal pos);
+  void AddFooterItemView(qreal pos);
+  CECHeaderFooterItemView* GetHeaderItemView() const;
+  CECHeaderFooterItemView* GetFooterItemView() const;
 
   // Shows a new table of section `section` on every page of the range; all ones: none was made.
   void OnNewTableAdded(quint64 section, quint64 before, quint64 after);
@@ -98,7 +115,19 @@ class CECPageController : public QObject {
   void LinePositionChangeRequested(quint64 section, quint32 types, quint32 column, qint32 columnPosition,
                                    quint32 row, qint32 rowPosition);
   void AddNewVerticalLineRequest(quint64 section, Velmora::Kax::CEC::ColumnType type, qint32 position);
-  void AddNewHorizontalLineRequest(quint64, qint32) {}
+  void AddNewHorizontalLineRequest(quint64 sectionNo, qint32 posInUserSpace);
+  void ShowHorizontalLines();
+  // Places the band for the rotation; a band already built for it stays as it is.
+  void HeaderPositioning(quint32 tolkRotation, qreal headerPosInUserSpace);
+  void FooterPositioning(quint32 tolkRotation, qreal footerPosInUserSpace);
+  void AddNewHeaderRequest(qreal headerPosInUserSpace);
+  void AddNewFooterRequest(qreal footerPosInUserSpace);
+  void SetHeaderPositionRequest(qreal pos);
+  void SetFooterPositionRequest(qreal pos);
+  void ShowHeader(bool show);
+  void ShowFooter(bool show);
+  void DisableHeaderRequest();
+  void DisableFooterRequest();
   void RemoveLineRequest(quint64 section, Velmora::Kax::CEC::LineType type, quint64 line);
   void RemoveColumnOrRowRequest(Velmora::Kax::CECTableGraphicsItem* item, Velmora::Kax::CEC::LineType type,
                                 quint64 index);
@@ -120,10 +149,14 @@ class CECPageController : public QObject {
   CECPageController* ControllerOf(quint32 number) const;
   // Whether the record came back to the controller that started it.
   bool IsMine(const CECOperationData* data) const;
+  // Forgets a returned record and deletes it.
+  void ReleaseRecord(CECOperationData* data);
   void StartOperation(CECOperationData* data);
   // Undoes the worker's result connections once no record of this controller is out.
   void OperationReturned();
   void ConnectItemsToPage();
+  // Every item's row lines again from the page, when the document shows row lines.
+  void ReloadRowLinesWhenShown();
   // Loads the column lines of the section's item on every page of the range.
   void RefreshColumnLines(const CEC::PageRange& range, quint64 section, Error* error = nullptr);
   void RefreshPreview(const CEC::PageRange& range);
@@ -131,13 +164,27 @@ class CECPageController : public QObject {
   void MoveSectionEdge(const CEC::PageRange& range, quint64 section, bool top, qint32 position, Error* error,
                        bool previewWhenRowLinesHidden);
 
+  // The bands of one kind (0 header, 1 footer).
+  QPointer<CECHeaderFooterItemView>& Band(int kind);
+  void BandPositioning(int kind, quint32 rotation, qreal pos);
+  void AddBandItemView(int kind, qreal pos);
+  void SetBandPositionRequest(int kind, qreal pos);
+  void AddNewBandRequest(int kind, qreal pos);
+  void ShowBand(int kind, bool show);
+  // Sets the band item up for the current tool: editable for the band's own tool, else inert.
+  void SetBandEditable(CECHeaderFooterItemView* band, bool editable);
+
   MainDocViewPageItem* pageItem_;
   QList<CECTableGraphicsItem*> items_;
+  // Owned by the bands layer; a band deleted with it leaves no dangling pointer here.
+  QPointer<CECHeaderFooterItemView> headerBand_;
+  QPointer<CECHeaderFooterItemView> footerBand_;
   int insertAt_ = 0;
   QGraphicsItem* tablesLayer_;
   CEC::Tool tool_ = CEC::NoTool;
   QStringList calls_;
   int operationsOut_ = 0;  // records started and not yet returned
+  QList<const CECOperationData*> started_;
 };
 
 }  // namespace Velmora::Kax

@@ -42,7 +42,16 @@ CECPageController* CECPageController::ControllerOf(quint32 number) const {
 }
 
 bool CECPageController::IsMine(const CECOperationData* data) const {
-  return data && data->requester == CECOperationData::PageControllerRequest && data->starter == this;
+  // Compared by address only: every listening controller sees every record, and a record another
+  // controller started may already be gone.
+  return data && started_.contains(data);
+}
+
+void CECPageController::ReleaseRecord(CECOperationData* data) {
+  started_.removeOne(data);
+  // The document controller, connected first, has seen the record already; the other page
+  // controllers compare its address only.
+  delete data;
 }
 
 void CECPageController::ConnectItemsToPage() {
@@ -70,6 +79,7 @@ void CECPageController::StartOperation(CECOperationData* data) {
   connect(worker, &CustomExcelDocWorker::OperationError, this, &CECPageController::OnOperationError,
           Qt::UniqueConnection);
   ++operationsOut_;
+  started_.append(data);
   worker->StartOperation(data);
 }
 
@@ -122,10 +132,13 @@ void CECPageController::OnOperationFinished(CECOperationData* data) {
     case CECOperationData::ConvertToTablePreview:
       OnTablePreviewFinished(static_cast<CECConvertToTablePreviewData*>(data)->result);
       break;
+    case CECOperationData::UpdateNumberOfHorizontalLines:
+      OnHorizontalLinesUpdated(static_cast<CECUpdateNumberOfHorizontalLinesData*>(data)->tables);
+      break;
     default:
       break;
   }
-  delete data;
+  ReleaseRecord(data);
 }
 
 void CECPageController::OnOperationError(CECOperationData* data) {
@@ -134,7 +147,7 @@ void CECPageController::OnOperationError(CECOperationData* data) {
   OperationReturned();
   Report(data->error);
   if (data->operation == CECOperationData::AddNewTable) ConnectItemsToPage();
-  delete data;
+  ReleaseRecord(data);
 }
 
 void CECPageController::OnOperationCancelled(CECOperationData* data) {
@@ -145,7 +158,7 @@ void CECPageController::OnOperationCancelled(CECOperationData* data) {
     auto* add = static_cast<CECAddNewTableData*>(data);
     OnNewTableAddCancelled(add->newTable, add->sectionsBefore);
   }
-  delete data;
+  ReleaseRecord(data);
 }
 
 void CECPageController::OnNewTableAdded(quint64 section, quint64 before, quint64 after) {

@@ -4,6 +4,7 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -46,6 +47,8 @@ CECTableGraphicsItem::CECTableGraphicsItem(MainDocViewPageItem* pageItem, QGraph
 
 CECTableGraphicsItem::~CECTableGraphicsItem() { delete menu_; }
 
+bool CECTableGraphicsItem::FromOtherThread() const { return QThread::currentThread() != thread(); }
+
 BasicConversionPage* CECTableGraphicsItem::Page() const {
   return pageItem_ ? qobject_cast<BasicConversionPage*>(pageItem_->GetPage()) : nullptr;
 }
@@ -53,9 +56,14 @@ BasicConversionPage* CECTableGraphicsItem::Page() const {
 void CECTableGraphicsItem::ConnectToPage() {
   BasicConversionPage* page = Page();
   if (!page || connected_) return;
-  connect(page, &BasicConversionPage::CECNewVerticalLineAdded, this, &CECTableGraphicsItem::AddNewVerticalLine);
-  connect(page, &BasicConversionPage::CECNewHorizontalLineAdded, this, &CECTableGraphicsItem::AddNewHorizontalLine);
-  connect(page, &BasicConversionPage::CECLineDeleted, this, &CECTableGraphicsItem::RemoveLine);
+  // Direct connections, so that the slots see which thread sent the signal: the line changes a
+  // worker operation makes reach the item through the reload that follows the operation, and a
+  // queued copy of the signal would add a line the reload has already added.
+  connect(page, &BasicConversionPage::CECNewVerticalLineAdded, this, &CECTableGraphicsItem::AddNewVerticalLine,
+          Qt::DirectConnection);
+  connect(page, &BasicConversionPage::CECNewHorizontalLineAdded, this, &CECTableGraphicsItem::AddNewHorizontalLine,
+          Qt::DirectConnection);
+  connect(page, &BasicConversionPage::CECLineDeleted, this, &CECTableGraphicsItem::RemoveLine, Qt::DirectConnection);
   connected_ = true;
 }
 
@@ -343,15 +351,17 @@ void CECTableGraphicsItem::SetLinePosition(quint64 sectionNum, CEC::LineType lin
 }
 
 void CECTableGraphicsItem::AddNewVerticalLine(quint64 sectionNum, CEC::ColumnType columnType, qint32 posInUserSpace) {
+  if (FromOtherThread()) return;
   if (sectionNum == section_) AddColumnLine({ToWhole(ItemXFromPage(posInUserSpace)), columnType});
 }
 
 void CECTableGraphicsItem::AddNewHorizontalLine(quint64 sectionNum, qint32 posInUserSpace) {
+  if (FromOtherThread()) return;
   if (sectionNum == section_) AddRowEdge(ItemYFromPage(posInUserSpace));
 }
 
 void CECTableGraphicsItem::RemoveLine(quint64 sectionNum, CEC::LineType lineType, quint64 lineIndex) {
-  if (sectionNum != section_) return;
+  if (FromOtherThread() || sectionNum != section_) return;
   if (lineType == CEC::RowLine) RemoveLineAt(CEC::RowLine, double(lineIndex + 1));
   if (lineType == CEC::ColumnLine) RemoveLineAt(CEC::ColumnLine, double(lineIndex));
 }

@@ -126,6 +126,8 @@ class CECTableGraphicsItem : public QObject, public QGraphicsItem {
 
  private:
   BasicConversionPage* Page() const;
+  // Whether a page signal reached a slot from a thread other than the item's own.
+  bool FromOtherThread() const;
   void UpdateKeptRange();
   // The column whose band holds x (lines i and i + 1), or -1.
   int ColumnAt(double x) const;

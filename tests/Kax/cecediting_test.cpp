@@ -23,6 +23,7 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/progressmonitor.h"
 #include "tests/Kax/cecdump.h"
+#include "tests/Kax/cecwindowtest.h"
 #include "tests/Kax/uidriver.h"
 
 namespace Velmora::Kax::Testing {
@@ -112,7 +113,7 @@ class EditRefusingDocument : public KaxTestDocument {
 
 using namespace cecediting_test;
 
-class KaxCECEditTest : public ::testing::Test {
+class KaxCECEditTest : public KaxCECWindowTest {
  protected:
   // Pages 1-3 of tables8.pdf are selected whole first, so that they form one range.
   void Start(const char* fixture) {
@@ -126,19 +127,6 @@ class KaxCECEditTest : public ::testing::Test {
     controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Mode() == EditMode(2, 4); }, 60000));
   }
-  void TearDown() override {
-    CECPageConverter::SetTestHooks({});
-    ui_.reset();
-  }
-
-  EditMode Mode() const {
-    return {ui_->Document()->GetDocumentInteractionMode(), ui_->Document()->GetDocumentInteractionSubMode()};
-  }
-  BasicConversionDocument* Document() const { return ui_->Document(); }
-  CustomSpreadsheetViewState* State() const { return Document()->GetCustomSpreadsheetViewState(); }
-  BasicConversionPage* Page(quint32 n) const { return qobject_cast<BasicConversionPage*>(Document()->GetPage(n)); }
-  MainDocViewPageItem* Item(quint32 n) const { return ui_->View()->GetPageItem(n); }
-  CECPageController* Controller(quint32 n) const { return Item(n)->GetCECPageController(); }
   // The first table of the page in section order.
   CECTableGraphicsItem* FirstTable(quint32 n) const {
     CECTableGraphicsItem* first = nullptr;
@@ -146,17 +134,6 @@ class KaxCECEditTest : public ::testing::Test {
       if (!first || item->GetSectionNumber() < first->GetSectionNumber()) first = item;
     }
     return first;
-  }
-  // Waits until no operation of the editor is out and the mode is back.
-  bool WaitIdle() {
-    return QTest::qWaitFor(
-        [&] {
-          for (quint32 n = 1; n <= quint32(Document()->GetPageCount()); ++n) {
-            if (Controller(n)->HasOperationsOut()) return false;
-          }
-          return Mode() == EditMode(2, 4) && !Document()->GetCustomExcelDocWorker()->HasPendingOperations();
-        },
-        60000);
   }
   // Text of the page in a skipped section, in page units: when every line of text lies in a
   // table, the first table's top edge first moves down by a third of its height.
@@ -181,11 +158,7 @@ class KaxCECEditTest : public ::testing::Test {
     }
     return QRectF();
   }
-  int PageCalls(quint32 n, const char* call) const { return int(Controller(n)->GetCallLog().count(call)); }
-  int DocCalls(const char* call) const { return int(controller_->GetCallLog().count(call)); }
 
-  std::unique_ptr<UiDriver> ui_;
-  CECDocController* controller_ = nullptr;
 };
 
 // Drawing a table over text of page 1 of the range 1-3 adds it on the worker behind the progress

@@ -612,6 +612,9 @@ TEST_F(KaxCECControllerTest, ToolsReachEveryPageAndSplitModesTheCurrentPage) {
   // The column type request without its last argument asks for the preview.
   controller_->SetColumTypeRequest(2, 1, 3, CEC::ColumnText);
   EXPECT_EQ(Count(2, "ColumnTypeChangeRequested"), 1);
+  // The page's preview record comes back before the view goes, which would leave it unclaimed.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !view_->GetPageItem(2)->GetCECPageController()->HasOperationsOut(); }, 20000));
 }
 
 }  // namespace
