@@ -884,4 +884,36 @@ TEST_F(FormFieldCommands, RequiredEntryShowsAndTogglesTheFlag) {
   EXPECT_EQ(dumps.at(twice.string()), dumps.at(base.string()));
 }
 
+// ---- names and groups ----
+
+TEST_F(FormFieldCommands, NewNamesSkipTheNumbersOfFieldsAndGroups) {
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "Text1") && AddText(kB, "Text2") && AddText(kC, "Plain"));
+  main_->StartAddingNewTextField();
+  EXPECT_EQ(main_->GetNewFieldName(), "Text3");
+  main_->CancelingAddOperation();
+  ASSERT_TRUE(Document()->PushUndoCommand(new AddNewFormFieldCommand(
+      AcroFormField::FormFieldRadioButton, 1, Page()->GetNumberOfFormFields(), QRectF(300, -300, 20, 20), "Group1",
+      Document(), main_)));
+  EXPECT_EQ(main_->GetRadioButtonGroup("Group1").size(), 1);
+  main_->StartAddingNewRadioButton();
+  EXPECT_EQ(main_->GetNewFieldName(), "Group3");
+  main_->CancelingAddOperation();
+}
+
+TEST_F(FormFieldCommands, RadioGroupSpansPagesUntilItsLastButtonGoes) {
+  Open(KaxOpenFixture("fieldkinds.pdf"));
+  const QList<ProxyFormFieldItem*> group = main_->GetRadioButtonGroup("choice");
+  ASSERT_EQ(group.size(), 3);
+  int indexA = -1;
+  for (int i = 0; i < fields_->GetItemCount(); ++i)
+    if (group.contains(fields_->GetItem(i)) && indexA < 0) indexA = i;
+  ASSERT_GE(indexA, 0);
+  Select({quint32(indexA)});
+  main_->FormFieldsHaveToBeDeleted();
+  EXPECT_EQ(main_->GetRadioButtonGroup("choice").size(), 2);
+  Stack()->Undo();
+  EXPECT_EQ(main_->GetRadioButtonGroup("choice").size(), 3);
+}
+
 }  // namespace Velmora::Kax::Testing::formfieldcommands_test
