@@ -916,4 +916,19 @@ TEST_F(FormFieldCommands, RadioGroupSpansPagesUntilItsLastButtonGoes) {
   EXPECT_EQ(main_->GetRadioButtonGroup("choice").size(), 3);
 }
 
+TEST_F(FormFieldCommands, RestrictedCopyTakesNoFormCommand) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "needs qpdf";
+  const fs::path locked = folder_ / "locked.pdf";
+  ASSERT_TRUE(ExitsWith("qpdf --encrypt '' own 128 --use-aes=y --form=n --annotate=n -- " +
+                        ShellQuote(KaxOpenFixture("letter.pdf")) + " " + ShellQuote(locked)));
+  Open(locked);
+  main_->StartAddingNewTextField();
+  main_->AddNewFormField(QPointF(50, 50));
+  EXPECT_EQ(Stack()->GetCount(), 0);
+  EXPECT_EQ(Page()->GetNumberOfFormFields(), 0u);
+  main_->ManageActiveFormFieldControler(nullptr);
+  main_->ManageActiveFormFieldControler(fields_);
+  EXPECT_TRUE(EnabledFormActions().isEmpty());
+}
+
 }  // namespace Velmora::Kax::Testing::formfieldcommands_test
