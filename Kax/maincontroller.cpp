@@ -105,6 +105,8 @@ MainController::MainController() {
           &MainController::UpdateRotateButtonActions);
   connect(ControllerAction(14), &QAction::triggered, this, &MainController::OnTakeSnapshotActionTriggered);
   connect(ControllerAction(67), &QAction::toggled, this, &MainController::OnEditActionToggled);
+  ControllerAction(191)->setCheckable(true);
+  connect(ControllerAction(191), &QAction::toggled, this, &MainController::OnEditFormFieldsToggled);
   connect(conversionController_, &ConversionController::ActivateBusyMode, this,
           &MainController::ActivateBusyMode);
   connect(optionsController_, &OptionsController::OptionsChanged, this, &MainController::OnOptionsChanged);
@@ -152,6 +154,10 @@ void MainController::DisconnectAll() {
 
 void MainController::SetGlobalMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
   modeManager_->SetMode(mode, subMode);
+  // The form-editing toggle shows whether the form-field sub-mode is on.
+  Action* forms = ControllerAction(191);
+  const QSignalBlocker blocker(forms);
+  forms->setChecked(mode == DocumentModePdfEditing && subMode == DocumentSubModeFormFields);
 }
 
 void MainController::CopyModeToCurrentDocument() {
@@ -274,6 +280,28 @@ void MainController::OnEditActionToggled(bool checked) {
     CopyModeToCurrentDocument();
     emit DocumentInteractionModeChanged(DocumentModeConversion);
   }
+}
+
+void MainController::OnEditFormFieldsToggled(bool checked) {
+  const bool editing = modeManager_->GetMode() == DocumentModePdfEditing;
+  const bool forms = editing && modeManager_->GetSubMode() == DocumentSubModeFormFields;
+  if (checked && editing && !forms) {
+    BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
+    const QString refusal = tr("This document does not allow editing its form fields.");
+    // Form editing needs both the form-filling and the modifying permission.
+    if (AskDocumentPermission(document, 6, refusal, mainWindow_) &&
+        AskDocumentPermission(document, 4, refusal, mainWindow_)) {
+      SetGlobalMode(DocumentModePdfEditing, DocumentSubModeFormFields);
+      CopyModeToCurrentDocument();
+      return;
+    }
+  } else if (!checked && forms) {
+    SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
+    CopyModeToCurrentDocument();
+    return;
+  }
+  const QSignalBlocker blocker(ControllerAction(191));
+  ControllerAction(191)->setChecked(forms);
 }
 
 void MainController::ActivateBusyMode(MainDocView* view) {

@@ -75,6 +75,9 @@ class MainController : public QObject {
                                         Velmora::Kax::DocumentInteractionMode mode,
                                         Velmora::Kax::DocumentInteractionSubMode subMode);
   void OnEditActionToggled(bool checked);
+  // Action 191 in PDF editing: checked enters the form-field sub-mode once the document allows
+  // it (the owner password may be asked for), unchecked goes back to page content editing.
+  void OnEditFormFieldsToggled(bool checked);
   void OnOpenFileRequested(QString path);
   void OnOpenFilesRequested(QStringList paths);
   void OnMainTabWidgetDocumentClosed(Velmora::Kax::MainDocView* view);

@@ -25,9 +25,15 @@
 #include "Kax/AcroForms/distributehorisontallycommand.h"
 #include "Kax/AcroForms/distributeverticallycommand.h"
 #include "Kax/AcroForms/formpropertieseditingdialog.h"
+#include "Kax/AcroForms/moveformfieldscommand.h"
+#include "Kax/AcroForms/renameandsetasrequiredcommand.h"
+#include "Kax/AcroForms/resizeformfieldcommand.h"
+#include "Kax/AcroForms/settosamesizecommand.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
 #include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
@@ -42,6 +48,73 @@ MainFormFieldsControler::MainFormFieldsControler(MainDocView* view)
   layer_->setParent(this);
   layer_->hide();
   if (QGraphicsScene* scene = view_->GetGraphicsView()->scene()) scene->addItem(layer_);
+  ConnectActions();
+}
+
+bool MainFormFieldsControler::IsViewCurrent() const { return ActionManager::Instance()->GetCurrentView() == view_; }
+
+bool MainFormFieldsControler::MayEditForms() const {
+  PdfDocument* document = GetPdfDocument();
+  return document && document->HasPermission(6) && document->HasPermission(4);
+}
+
+void MainFormFieldsControler::ConnectActions() {
+  // The actions are shared by every view: each reaches the controller of the current tab only.
+  ActionManager* actions = ActionManager::Instance();
+  const struct {
+    int id;
+    void (MainFormFieldsControler::*slot)();
+  } kSlots[] = {
+      {107, &MainFormFieldsControler::StartAddingNewTextField},
+      {108, &MainFormFieldsControler::StartAddingNewCheckBox},
+      {109, &MainFormFieldsControler::StartAddingNewRadioButton},
+      {110, &MainFormFieldsControler::StartAddingNewListBox},
+      {111, &MainFormFieldsControler::StartAddingNewDropDown},
+      {112, &MainFormFieldsControler::StartAddingNewPushButton},
+      {114, &MainFormFieldsControler::ShowPropertiesDialog},
+      {117, &MainFormFieldsControler::AlignFormFieldsToLeftEdge},
+      {118, &MainFormFieldsControler::AlignFormFieldsToRightEdge},
+      {119, &MainFormFieldsControler::AlignFormFieldsToTopEdge},
+      {120, &MainFormFieldsControler::AlignFormFieldsToBottomEdge},
+      {121, &MainFormFieldsControler::AlignFormFieldsVertically},
+      {122, &MainFormFieldsControler::AlignFormFieldsHorizontally},
+      {123, &MainFormFieldsControler::DistributeFormFieldsVertically},
+      {124, &MainFormFieldsControler::DistributeFormFieldsHorizontally},
+      {125, &MainFormFieldsControler::CenterFormFieldsVertically},
+      {126, &MainFormFieldsControler::CenterFormFieldsHorizontally},
+      {127, &MainFormFieldsControler::CenterFormFieldsHorizontallyAndVertically},
+      {128, &MainFormFieldsControler::SetFormFieldsToSameWidth},
+      {129, &MainFormFieldsControler::SetFormFieldsToSameHeight},
+      {130, &MainFormFieldsControler::SetFormFieldToSameSize},
+      {131, &MainFormFieldsControler::FormFieldsHaveToBeDeleted},
+      {133, &MainFormFieldsControler::CancelingAddOperation},
+  };
+  actions->GetAction(116)->setCheckable(true);
+  connect(actions->GetAction(116), &QAction::toggled, this, [this](bool on) {
+    if (IsViewCurrent()) SetFormFieldAsRequired(on);
+  });
+  for (const auto& row : kSlots) {
+    const auto slot = row.slot;
+    connect(actions->GetAction(row.id), &QAction::triggered, this, [this, slot] {
+      if (IsViewCurrent()) (this->*slot)();
+    });
+  }
+}
+
+void MainFormFieldsControler::UpdateActionsStates() {
+  if (subMode_ != DocumentSubModePdfEditing && subMode_ != DocumentSubModeFormFields) return;
+  const bool allowed = MayEditForms();
+  const qsizetype n = active_ ? active_->GetSelectedIndexes().size() : 0;
+  const bool current = active_ && active_->GetCurrentFrame();
+  ActionManager* actions = ActionManager::Instance();
+  const auto enable = [actions, allowed](std::initializer_list<int> ids, bool on) {
+    for (const int id : ids) actions->GetAction(id)->SetEnabled(allowed && on);
+  };
+  enable({107, 108, 109, 110, 111, 112}, true);
+  enable({114}, n >= 1 && current);
+  enable({116, 131}, n >= 1);
+  enable({117, 118, 119, 120, 121, 122, 125, 126, 127, 128, 129, 130}, n >= 2 && current);
+  enable({123, 124}, n >= 3 && current);
 }
 
 MainFormFieldsControler::~MainFormFieldsControler() = default;
@@ -55,7 +128,7 @@ PdfDocument* MainFormFieldsControler::GetPdfDocument() const { return qobject_ca
 
 bool MainFormFieldsControler::Push(UndoCommand* command) {
   PdfDocument* document = GetPdfDocument();
-  if (!document) {
+  if (!document || !MayEditForms()) {
     delete command;
     return false;
   }
@@ -156,8 +229,9 @@ void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
   pendingType_ = kind;
   const QString name = GetNewFieldName();
   pendingType_ = kNoFieldType;
-  Push(new AddNewFormFieldCommand(AcroFormField::FormFieldsTypes(kind), active_->GetPageNumber(), index,
-                                  item->MapRectToPage(rect), name, GetPdfDocument(), this));
+  if (Push(new AddNewFormFieldCommand(AcroFormField::FormFieldsTypes(kind), active_->GetPageNumber(), index,
+                                      item->MapRectToPage(rect), name, GetPdfDocument(), this)))
+    UpdateActionsStates();
 }
 
 void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler* controler) {
@@ -168,6 +242,7 @@ void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler
   }
   active_ = controler;
   if (active_) active_->SetActive(true);
+  UpdateActionsStates();
 }
 
 // ---- arranging, deleting, properties ----
@@ -254,7 +329,8 @@ void MainFormFieldsControler::FormFieldsHaveToBeDeleted() {
   QList<quint32> indices = active_->GetSelectedIndexes();
   // The items come back in ascending order on undo, each at its own index.
   std::sort(indices.begin(), indices.end());
-  Push(new DeleteFormFieldsCommand(active_->GetPageNumber(), indices, GetPdfDocument(), this, nullptr));
+  if (Push(new DeleteFormFieldsCommand(active_->GetPageNumber(), indices, GetPdfDocument(), this, nullptr)))
+    UpdateActionsStates();
 }
 
 void MainFormFieldsControler::CheckBoxHasToChangeState(quint32 pageNo, quint32 index) {
@@ -301,7 +377,27 @@ void MainFormFieldsControler::UpdateCheckBoxAfterPropertiesEditing(bool* repaint
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
 
-void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) { fieldContextMenus_.append(screenPoint); }
+void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) {
+  // The Required entry shows the current field's flag; setting it here is no toggle.
+  ProxyFormFieldItem* item = active_ && active_->GetCurrentFrame() ? active_->GetCurrentItem() : nullptr;
+  const std::shared_ptr<AcroFormField> field =
+      item && active_->GetPdfPage() ? active_->GetPdfPage()->GetFormField(int(active_->GetCurrentIndex())) : nullptr;
+  if (field) {
+    Action* required = ActionManager::Instance()->GetAction(116);
+    const QSignalBlocker blocker(required);
+    required->setCheckable(true);
+    required->setChecked(field->GetFlag(AcroFormField::FlagRequired));
+  }
+  fieldContextMenus_.append(screenPoint);
+}
+
+void MainFormFieldsControler::SetFormFieldAsRequired(bool) {
+  if (!active_ || !active_->GetCurrentFrame()) return;
+  ProxyFormFieldItem* item = active_->GetCurrentItem();
+  if (!item) return;
+  Push(new RenameAndSetAsRequiredCommand(active_->GetPageNumber(), active_->GetCurrentIndex(), true, false,
+                                         item->GetType(), QString(), GetPdfDocument(), this, nullptr));
+}
 
 FormPropertiesEditingDialog* MainFormFieldsControler::GetPropertiesDialog() {
   if (!propertiesDialog_) propertiesDialog_ = std::make_unique<FormPropertiesEditingDialog>();
@@ -340,11 +436,24 @@ void MainFormFieldsControler::ShowPropertiesDialog() {
 
 void MainFormFieldsControler::FormFieldHasToResize(quint32 page, quint32 index, QRectF rect) {
   resizes_.append({page, index, rect});
+  Push(new ResizeFormFieldCommand(page, index, rect, GetPdfDocument(), this, nullptr));
 }
 
 void MainFormFieldsControler::FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes) {
   moves_.append({page, dx, dy, indexes});
+  Push(new MoveFormFieldsCommand(page, dx, dy, indexes, GetPdfDocument(), this, nullptr));
 }
+
+void MainFormFieldsControler::PushSameSize(bool width, bool height) {
+  if (!active_ || !active_->GetCurrentFrame() || active_->GetSelectedIndexes().isEmpty()) return;
+  const QRectF r = active_->GetCurrentRectInPageUnits();
+  Push(new SetToSameSizeCommand(active_->GetPageNumber(), width ? r.width() : -1.0, height ? r.height() : -1.0,
+                                active_->GetSelectedIndexes(), GetPdfDocument(), this, nullptr));
+}
+
+void MainFormFieldsControler::SetFormFieldsToSameWidth() { PushSameSize(true, false); }
+void MainFormFieldsControler::SetFormFieldsToSameHeight() { PushSameSize(false, true); }
+void MainFormFieldsControler::SetFormFieldToSameSize() { PushSameSize(true, true); }
 
 void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::InsertFormFields";
@@ -361,6 +470,8 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
             &MainFormFieldsControler::ShowFormFieldContextMenu, Qt::UniqueConnection);
     connect(controler, &FormFieldsControler::ShowPropertiesDialogSignal, this,
             &MainFormFieldsControler::ShowPropertiesDialog, Qt::UniqueConnection);
+    connect(controler, &FormFieldsControler::SelectionChangedSignal, this,
+            &MainFormFieldsControler::UpdateActionsStates, Qt::UniqueConnection);
     try {
       controler->CreateFieldItems(false, true);
     } catch (const Mosk::Error& error) {
@@ -391,6 +502,7 @@ void FormGroupRemove(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QS
 }  // namespace
 
 void MainFormFieldsControler::RegisterCheckBox(const QString& name, ProxyFormFieldItem* item) {
+  RegisterFieldName(name);
   auto* checkBox = qobject_cast<CheckBoxFormFieldItem*>(item);
   if (!checkBox) return;
   CheckBoxGroupControler*& group = checkBoxGroups_[name];
@@ -419,6 +531,7 @@ void MainFormFieldsControler::UpdateCheckBoxGroup(QString name) {
 }
 
 void MainFormFieldsControler::RegisterRadioButton(const QString& name, ProxyFormFieldItem* item) {
+  RegisterFieldName(name);
   FormGroupAdd(radioGroups_, name, item);
 }
 
@@ -441,6 +554,7 @@ void MainFormFieldsControler::OnInteractionModeChanged(DocumentInteractionMode m
                                                        DocumentInteractionSubMode subMode) {
   mode_ = mode;
   subMode_ = subMode;
+  UpdateActionsStates();
   // Leaving form editing ends the look of a placement; the pending kind stays.
   if (!IsAddingFormField() && !layer_->isVisible()) return;
   if (mode != DocumentModePdfEditing) {

@@ -59,7 +59,7 @@ class MainFormFieldsControler : public QObject {
   void UpdateCheckBoxAfterPropertiesEditing(bool* repaint, quint32 index, quint32 pageNo,
                                             const QMap<QString, QVariant>& properties);
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
-  // Requests of the page controllers, kept until their commands exist.
+  // The moves and resizes the page controllers reported, in order; each was pushed as a command.
   struct MoveRequest {
     quint32 page;
     qreal dx;
@@ -82,8 +82,9 @@ class MainFormFieldsControler : public QObject {
   // error is logged per page and the next page goes on.
   void InsertFormFields(IReadOnlyDoc* document);
 
-  // The check box and radio button items of one field name, kept together; a group left empty
-  // goes. Removing an item deletes it and its background.
+  // The check box and radio button items of one fully qualified field name, kept together, the
+  // name's number marked as used; a group left empty goes. Removing an item deletes it and its
+  // background.
   void RegisterCheckBox(const QString& name, ProxyFormFieldItem* item);
   void RemoveCheckBox(const QString& name, ProxyFormFieldItem* item);
   void RegisterRadioButton(const QString& name, ProxyFormFieldItem* item);
@@ -134,24 +135,41 @@ class MainFormFieldsControler : public QObject {
   // The inner selected fields evenly between the outer two.
   void DistributeFormFieldsHorizontally();
   void DistributeFormFieldsVertically();
+  // The selected fields take the current field's width, height or both (page units).
+  void SetFormFieldsToSameWidth();
+  void SetFormFieldsToSameHeight();
+  void SetFormFieldToSameSize();
   void FormFieldsHaveToBeDeleted();
   void CheckBoxHasToChangeState(quint32 pageNo, quint32 index);
   // Pushes the property command of the kind; nothing for an empty map or a kind without one.
   void ChangeFormProperties(quint32 pageNo, quint32 index, int kind, QMap<QString, QVariant> properties);
-  // At a screen point.
+  // Toggles the current field's Required flag as one command; the argument is not consulted.
+  void SetFormFieldAsRequired(bool);
+  // At a screen point; the field menu's request first sets action 116's check from the current
+  // field's Required flag.
   void ShowPageContextMenu(QPoint screenPoint);
   void ShowFormFieldContextMenu(QPoint screenPoint);
   // Runs the properties dialog on the active page's current field and pushes the properties
   // changed there as one command.
   void ShowPropertiesDialog();
+  // Push the resize and move commands; `rect` in page units, dx and dy with y upwards.
   void FormFieldHasToResize(quint32 page, quint32 index, QRectF rect);
   void FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
   // Every check box item of the name renders and shows its appearance anew.
   void UpdateCheckBoxGroup(QString name);
   void OnInteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
                                 Velmora::Kax::DocumentInteractionSubMode subMode);
+  // In form editing: the add-field actions always, the others by the active page's selection
+  // (the properties, align, centre and same-size ones need a current field too); all of 107 to
+  // 131 off when the document forbids editing its forms.
+  void UpdateActionsStates();
 
  private:
+  // The form actions' triggers reach this controller's slots while its view is the current one.
+  void ConnectActions();
+  bool IsViewCurrent() const;
+  // The document allows filling forms (bit 6) and modifying (bit 4).
+  bool MayEditForms() const;
   void StartAdding(int kind);
   // Restores the layer's cursor, hides the layer and gives the field items the mouse again.
   void EndPlacement();
@@ -161,6 +179,7 @@ class MainFormFieldsControler : public QObject {
   void PushAlignment(int edge);
   void PushCentring(bool across, bool down);
   void PushDistribution(bool horizontal);
+  void PushSameSize(bool width, bool height);
 
   MainDocView* view_;
   int pendingType_ = kNoFieldType;

@@ -13,6 +13,37 @@ FormFieldsCommand::FormFieldsCommand(quint32 pageNo, PdfDocument* document,
                                      MainFormFieldsControler* controller, QUndoCommand* parent)
     : UndoCommand(document, parent), pageNo_(pageNo), controller_(controller) {}
 
+void FormFieldsCommand::undo() {
+  // The values go back first, so that the refresh after the journal's step shows them.
+  values_.PutBefore(document_);
+  try {
+    UndoCommand::undo();
+  } catch (...) {
+    values_.PutAfter(document_);
+    throw;
+  }
+}
+
+void FormFieldsCommand::redo() {
+  if (IsFirstExecutionPending()) {
+    values_.TakeBefore(document_);
+    UndoCommand::redo();
+    if (IsSucceeded()) {
+      values_.TakeAfter(document_);
+    } else {
+      values_.RestoreBefore(document_);
+    }
+    return;
+  }
+  values_.PutAfter(document_);
+  try {
+    UndoCommand::redo();
+  } catch (...) {
+    values_.PutBefore(document_);
+    throw;
+  }
+}
+
 PdfPage* FormFieldsCommand::GetPdfPage(const char* function) const {
   auto* page = qobject_cast<PdfPage*>(document_->GetPage(pageNo_));
   if (!page) throw Mosk::Error(Mosk::ERR_OBJECT_NOT_FOUND, function, __LINE__);

@@ -5,6 +5,7 @@
 // runs; they keep no field state of their own, the library's snapshots hold it.
 #include <QtGlobal>
 
+#include "Kax/AcroForms/pendingfieldvalues.h"
 #include "Kax/undocommand.h"
 
 namespace Velmora::Kax {
@@ -17,6 +18,12 @@ class PdfPage;
 class FormFieldsCommand : public UndoCommand {
  public:
   quint32 GetPageNumber() const { return pageNo_; }
+
+  // Besides the journal, the field values the first execution left pending go back to how they
+  // were before it on undo, and to how it left them on redo; a failed first execution leaves
+  // them as they were.
+  void undo() override;
+  void redo() override;
 
  protected:
   FormFieldsCommand(quint32 pageNo, PdfDocument* document, MainFormFieldsControler* controller,
@@ -33,6 +40,9 @@ class FormFieldsCommand : public UndoCommand {
 
   quint32 pageNo_;
   MainFormFieldsControler* controller_;
+
+ private:
+  PendingFieldValues values_;
 };
 
 }  // namespace Velmora::Kax

@@ -119,6 +119,7 @@ void MenuBar::SetupElements() {
            {{12, "&Undo"},
             {13, "&Redo"},
             {67},
+            {191, "Edit &Form Fields"},
             {0},
             {80, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
             {14, "Take &Snapshot"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <algorithm>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QTest>
@@ -23,9 +24,12 @@
 #include "Kax/AcroForms/checkboxchangestatecommand.h"
 #include "Kax/AcroForms/checkboxformfielditem.h"
 #include "Kax/AcroForms/edithoverindicatorborder.h"
+#include "Kax/AcroForms/formfieldscommand.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/textacroform.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
@@ -601,6 +605,330 @@ TEST_F(FormFieldCommands, NewFieldAfterASignatureTakesThePageCount) {
   ASSERT_EQ(fields_->GetItemCount(), 3);
   EXPECT_EQ(fields_->GetItem(2)->GetName(), "Text1");
   ExpectItemsAtFields();
+}
+
+
+// ---- moving, resizing, same size ----
+
+TEST_F(FormFieldCommands, MoveResizeAndSameSizeUndoAndRedo) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "A") && AddText(kB, "B") && AddText(kC, "C"));
+  const fs::path base = SaveAs("base.pdf");
+  const std::vector<QRectF> original = Rects();
+
+  // The offset comes with y upwards: the fields go right and up.
+  main_->FormFieldsHaveToMove(1, 10, -5, {0, 2});
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  EXPECT_EQ(Rects(), (std::vector<QRectF>{kA.translated(10, 5), kB, kC.translated(10, 5)}));
+  ExpectItemsAtFields();
+
+  const QRectF resized(60, -600, 123.5, 17.25);
+  main_->FormFieldHasToResize(1, 1, resized);
+  ASSERT_EQ(Stack()->GetCount(), 2);
+  EXPECT_EQ(Rects()[1], resized);
+  ExpectItemsAtFields();
+  // The same rectangle again is still a step of its own.
+  main_->FormFieldHasToResize(1, 1, resized);
+  ASSERT_EQ(Stack()->GetCount(), 3);
+
+  // Same height as the current field B (17.25 high), each keeping its top and left edges.
+  Select({0, 2, 1});
+  main_->SetFormFieldsToSameHeight();
+  ASSERT_EQ(Stack()->GetCount(), 4);
+  const std::vector<QRectF> sized = Rects();
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(sized[i].height(), resized.height());
+    EXPECT_DOUBLE_EQ(sized[i].top(), original[i].translated(10, 5).top());
+    EXPECT_DOUBLE_EQ(sized[i].width(), original[i].width());
+    EXPECT_DOUBLE_EQ(sized[i].left(), original[i].left() + 10);
+  }
+  EXPECT_EQ(sized[1], resized);
+  ExpectItemsAtFields();
+
+  // Undo walks back to the start, the items with it; redo comes back to the same rectangles.
+  for (int i = 0; i < 4; ++i) Stack()->Undo();
+  EXPECT_EQ(Rects(), original);
+  ExpectItemsAtFields();
+  for (int i = 0; i < 4; ++i) Stack()->Redo();
+  EXPECT_EQ(Rects(), sized);
+  ExpectItemsAtFields();
+  const fs::path redone = SaveAs("redone.pdf");
+
+  // Width and both, and an undo saved, read by qpdf.
+  struct Row {
+    const char* name;
+    void (MainFormFieldsControler::*slot)();
+    double width, height;
+  };
+  const Row rows[] = {
+      {"width", &MainFormFieldsControler::SetFormFieldsToSameWidth, kB.width(), -1},
+      {"both", &MainFormFieldsControler::SetFormFieldToSameSize, kB.width(), kB.height()},
+  };
+  std::vector<fs::path> files{base, redone};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open(base);
+    Select({0, 2, 1});
+    (main_->*row.slot)();
+    ASSERT_EQ(Stack()->GetCount(), 1);
+    ExpectItemsAtFields();
+    files.push_back(SaveAs(std::string(row.name) + ".pdf"));
+  }
+  Open(base);
+  main_->FormFieldsHaveToMove(1, 10, -5, {0, 1, 2});
+  Stack()->Undo();
+  files.push_back(SaveAs("undone.pdf"));
+  const auto dumps = Dump(files);
+  EXPECT_EQ(dumps.at(files.back().string()), dumps.at(base.string()));
+  const WidgetList& last = dumps.at(redone.string());
+  ASSERT_EQ(last.size(), 3u);
+  for (int i = 0; i < 3; ++i) ExpectPdfRect(last[i], sized[i]);
+  for (std::size_t n = 0; n < std::size(rows); ++n) {
+    SCOPED_TRACE(rows[n].name);
+    const WidgetList& after = dumps.at(files[2 + n].string());
+    ASSERT_EQ(after.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      QRectF r = original[i];
+      if (rows[n].width > -1) r.setWidth(rows[n].width);
+      if (rows[n].height > -1) r.setHeight(rows[n].height);
+      ExpectPdfRect(after[i], r);
+    }
+  }
+}
+
+// ---- the form actions ----
+
+namespace {
+
+// Makes `view` the actions' current view for the test's span, and forgets it at the end.
+class CurrentViewScope {
+ public:
+  explicit CurrentViewScope(MainDocView* view) : view_(view) { ActionManager::Instance()->SwapDocument(nullptr, view); }
+  ~CurrentViewScope() { ActionManager::Instance()->SwapDocument(view_, nullptr); }
+  void Switch(MainDocView* view) {
+    ActionManager::Instance()->SwapDocument(view_, view);
+    view_ = view;
+  }
+
+ private:
+  MainDocView* view_;
+};
+
+// The ids among 107 to 131 that are enabled now.
+QList<int> EnabledFormActions() {
+  QList<int> out;
+  for (int id = 107; id <= 131; ++id) {
+    if (id == 113 || id == 115) continue;
+    if (ActionManager::Instance()->GetAction(id)->isEnabled()) out.append(id);
+  }
+  return out;
+}
+
+QList<int> IdRange(int first, int last) {
+  QList<int> out;
+  for (int id = first; id <= last; ++id) out.append(id);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FormFieldCommands, ActionStatesFollowTheSelection) {
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "A") && AddText(kB, "B") && AddText(kC, "C"));
+  const QList<int> add = IdRange(107, 112);
+  const QList<int> one = add + QList<int>{114, 116, 131};
+  QList<int> two = add + QList<int>{114, 116};
+  two += IdRange(117, 122);
+  two += IdRange(125, 131);
+  const QList<int> three = add + QList<int>{114, 116} + IdRange(117, 131);
+  struct Row {
+    const char* name;
+    bool active;
+    QList<quint32> selection;
+    QList<int> enabled;
+  };
+  const Row rows[] = {
+      {"no active page", false, {}, add},
+      {"none selected", true, {}, add},
+      {"one", true, {0}, one},
+      {"two", true, {0, 1}, two},
+      {"three", true, {0, 1, 2}, three},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    main_->ManageActiveFormFieldControler(row.active ? fields_ : nullptr);
+    if (row.active) Select(row.selection);
+    std::vector<int> got, want;
+    for (int id : EnabledFormActions()) got.push_back(id);
+    for (int id : row.enabled) want.push_back(id);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST_F(FormFieldCommands, ActionsReachTheCurrentViewOnly) {
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "A") && AddText(kB, "B") && AddText(kC, "C"));
+  ViewKitWindow other(KaxOpenFixture("forms.pdf"), QSize(600, 500));
+  ASSERT_TRUE(other.Exposed());
+  CurrentViewScope current(other.View());
+  Select({1, 2, 0});
+  ActionManager* actions = ActionManager::Instance();
+  const int start = Stack()->GetCount();
+  actions->GetAction(117)->trigger();
+  EXPECT_EQ(Stack()->GetCount(), start);
+  EXPECT_EQ(other.Document()->GetUndoStack()->GetCount(), 0);
+
+  current.Switch(window_->View());
+  actions->GetAction(117)->trigger();
+  ASSERT_EQ(Stack()->GetCount(), start + 1);
+  EXPECT_EQ(Rects(), (std::vector<QRectF>{kA, kB.translated(kA.x() - kB.x(), 0), kC.translated(kA.x() - kC.x(), 0)}));
+  // Escape ends a placement; Delete takes the selection away as one step.
+  actions->GetAction(107)->trigger();
+  EXPECT_TRUE(main_->IsAddingFormField());
+  actions->GetAction(133)->trigger();
+  EXPECT_FALSE(main_->IsAddingFormField());
+  Select({0, 2});
+  actions->GetAction(131)->trigger();
+  ASSERT_EQ(Stack()->GetCount(), start + 2);
+  EXPECT_EQ(Page()->GetNumberOfFormFields(), 1u);
+}
+
+// ---- pending field values ----
+
+namespace {
+
+// Sets the text of field 0 on its first run, and then fails when asked to.
+class SetTextForTest : public FormFieldsCommand {
+ public:
+  SetTextForTest(const QString& text, bool fail, PdfDocument* document, MainFormFieldsControler* controller)
+      : FormFieldsCommand(1, document, controller, nullptr), text_(text), fail_(fail) {}
+
+ protected:
+  void OnFirstRedo() override {
+    auto text = std::dynamic_pointer_cast<TextAcroForm>(GetPdfPage("SetTextForTest")->GetFormField(0));
+    ASSERT_NE(text, nullptr);
+    text->SetValue(text_);
+    if (fail_) throw Mosk::Error(Mosk::ERR_UNKNOWN, "SetTextForTest", __LINE__);
+  }
+
+ private:
+  QString text_;
+  bool fail_;
+};
+
+}  // namespace
+
+TEST_F(FormFieldCommands, PendingValuesFollowUndoAndRedo) {
+  Open(KaxOpenFixture("forms.pdf"));
+  const auto value = [this] {
+    return std::dynamic_pointer_cast<TextAcroForm>(Page()->GetFormField(0))->GetValue();
+  };
+  const QString original = value();
+  ASSERT_TRUE(Document()->PushUndoCommand(new SetTextForTest("one", false, Document(), main_)));
+  ASSERT_TRUE(Document()->PushUndoCommand(new SetTextForTest("two", false, Document(), main_)));
+  EXPECT_EQ(value(), "two");
+  // A failed first run leaves the value it had.
+  EXPECT_FALSE(Document()->PushUndoCommand(new SetTextForTest("bad", true, Document(), main_)));
+  EXPECT_EQ(value(), "two");
+  Stack()->Undo();
+  EXPECT_EQ(value(), "one");
+  Stack()->Undo();
+  EXPECT_EQ(value(), original);
+  Stack()->Redo();
+  EXPECT_EQ(value(), "one");
+  Stack()->Redo();
+  EXPECT_EQ(value(), "two");
+  // A command that changes no value leaves the others alone.
+  main_->FormFieldsHaveToMove(1, 3, 4, {0});
+  Stack()->Undo();
+  EXPECT_EQ(value(), "two");
+  Stack()->Undo();
+  EXPECT_EQ(value(), "one");
+  // The save writes the value the history stands at.
+  const fs::path saved = SaveAs("one.pdf");
+  Open(saved);
+  EXPECT_EQ(value(), "one");
+}
+
+TEST_F(FormFieldCommands, RequiredEntryShowsAndTogglesTheFlag) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "A") && AddText(kB, "B"));
+  const fs::path base = SaveAs("base.pdf");
+  CurrentViewScope current(window_->View());
+  Action* required = ActionManager::Instance()->GetAction(116);
+  const auto flag = [this] { return Page()->GetFormField(1)->GetFlag(AcroFormField::FlagRequired); };
+  Select({1});
+  main_->ShowFormFieldContextMenu({});
+  EXPECT_FALSE(required->isChecked());
+  required->trigger();
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  EXPECT_TRUE(flag());
+  EXPECT_TRUE(fields_->GetItem(1)->IsRequired());
+  main_->ShowFormFieldContextMenu({});
+  EXPECT_TRUE(required->isChecked());
+  required->trigger();
+  ASSERT_EQ(Stack()->GetCount(), 2);
+  EXPECT_FALSE(flag());
+  Stack()->Undo();
+  EXPECT_TRUE(flag());
+  EXPECT_TRUE(fields_->GetItem(1)->IsRequired());
+  Stack()->Redo();
+  EXPECT_FALSE(flag());
+  const fs::path twice = SaveAs("twice.pdf");
+  const auto dumps = Dump({base, twice});
+  EXPECT_EQ(dumps.at(twice.string()), dumps.at(base.string()));
+}
+
+// ---- names and groups ----
+
+TEST_F(FormFieldCommands, NewNamesSkipTheNumbersOfFieldsAndGroups) {
+  Open(KaxOpenFixture("letter.pdf"));
+  ASSERT_TRUE(AddText(kA, "Text1") && AddText(kB, "Text2") && AddText(kC, "Plain"));
+  main_->StartAddingNewTextField();
+  EXPECT_EQ(main_->GetNewFieldName(), "Text3");
+  main_->CancelingAddOperation();
+  ASSERT_TRUE(Document()->PushUndoCommand(new AddNewFormFieldCommand(
+      AcroFormField::FormFieldRadioButton, 1, Page()->GetNumberOfFormFields(), QRectF(300, -300, 20, 20), "Group1",
+      Document(), main_)));
+  EXPECT_EQ(main_->GetRadioButtonGroup("Group1").size(), 1);
+  main_->StartAddingNewRadioButton();
+  EXPECT_EQ(main_->GetNewFieldName(), "Group3");
+  main_->CancelingAddOperation();
+}
+
+TEST_F(FormFieldCommands, RadioGroupSpansPagesUntilItsLastButtonGoes) {
+  Open(KaxOpenFixture("fieldkinds.pdf"));
+  const QList<ProxyFormFieldItem*> group = main_->GetRadioButtonGroup("choice");
+  ASSERT_EQ(group.size(), 3);
+  int indexA = -1;
+  for (int i = 0; i < fields_->GetItemCount(); ++i)
+    if (group.contains(fields_->GetItem(i)) && indexA < 0) indexA = i;
+  ASSERT_GE(indexA, 0);
+  Select({quint32(indexA)});
+  main_->FormFieldsHaveToBeDeleted();
+  EXPECT_EQ(main_->GetRadioButtonGroup("choice").size(), 2);
+  Stack()->Undo();
+  EXPECT_EQ(main_->GetRadioButtonGroup("choice").size(), 3);
+}
+
+TEST_F(FormFieldCommands, RestrictedCopyTakesNoFormCommand) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "needs qpdf";
+  const fs::path locked = folder_ / "locked.pdf";
+  ASSERT_TRUE(ExitsWith("qpdf --encrypt '' own 128 --use-aes=y --form=n --annotate=n -- " +
+                        ShellQuote(KaxOpenFixture("letter.pdf")) + " " + ShellQuote(locked)));
+  Open(locked);
+  main_->StartAddingNewTextField();
+  main_->AddNewFormField(QPointF(50, 50));
+  EXPECT_EQ(Stack()->GetCount(), 0);
+  EXPECT_EQ(Page()->GetNumberOfFormFields(), 0u);
+  main_->ManageActiveFormFieldControler(nullptr);
+  main_->ManageActiveFormFieldControler(fields_);
+  EXPECT_TRUE(EnabledFormActions().isEmpty());
 }
 
 }  // namespace Velmora::Kax::Testing::formfieldcommands_test

@@ -216,7 +216,12 @@ TEST_F(FormFieldSelection, ResizeByHandle) {
   EXPECT_NEAR(frame->rect().right(), r.left(), 1e-6);
   EXPECT_NEAR(frame->rect().bottom(), r.top(), 1e-6);
   QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, target);
-  EXPECT_EQ(frame->rect(), r);
+  // The resize is a command now: the frame follows the field to its new rectangle.
+  const QRectF resized = QRectF(pointer, r.topLeft()).normalized();
+  EXPECT_NEAR(frame->rect().left(), resized.left(), 1e-3);
+  EXPECT_NEAR(frame->rect().top(), resized.top(), 1e-3);
+  EXPECT_NEAR(frame->rect().right(), resized.right(), 1e-3);
+  EXPECT_NEAR(frame->rect().bottom(), resized.bottom(), 1e-3);
   ASSERT_EQ(main_->GetResizeRequests().size(), 1);
   const auto request = main_->GetResizeRequests()[0];
   EXPECT_EQ(request.page, 1u);
@@ -380,7 +385,11 @@ TEST_F(FormFieldSelection, GroupDragAsksForOneMove) {
   const quint32 indexes[] = {kText, kList, kCombo};
   for (int i = 0; i < 3; ++i) {
     FormFieldsPrediction* frame = fields_->GetFrame(indexes[i]);
-    EXPECT_EQ(frame->rect(), before[i]) << i;
+    // The move is a command now: each frame is where the move put its field.
+    const QRectF moved = before[i].translated(move.dx * item_->GetScaleX(), -move.dy * item_->GetScaleY());
+    EXPECT_NEAR(frame->rect().left(), moved.left(), 1e-3) << i;
+    EXPECT_NEAR(frame->rect().top(), moved.top(), 1e-3) << i;
+    EXPECT_NEAR(frame->rect().width(), moved.width(), 1e-3) << i;
     EXPECT_LT(frame->pos().manhattanLength(), 1e-6) << i;
     EXPECT_EQ(frame->brush().color().alpha(), 0) << i;
   }

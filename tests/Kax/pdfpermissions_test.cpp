@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -209,6 +211,55 @@ TEST_F(KaxPermissionCallerTest, PrintAndEditAskForTheOwnerPassword) {
   edit->trigger();
   EXPECT_EQ(Mode(), std::make_pair(4, 128));
   EXPECT_EQ(answers.texts.size(), asked);
+  EXPECT_TRUE(answers.unanswered.isEmpty()) << answers.unanswered.join("; ").toStdString();
+}
+
+TEST_F(KaxPermissionCallerTest, FormEditingTakesTheFormAndModifyPermissions) {
+  const fs::path file = scratch_ / "noforms.pdf";
+  ASSERT_TRUE(KaxPermEncrypt(file, "", "own", "--form=n --annotate=n"));
+  Open(file);
+  ASSERT_NE(controller_->GetCurrentView(), nullptr);
+  Action* edit = ActionManager::Instance()->GetAction(67);
+  Action* forms = ActionManager::Instance()->GetAction(191);
+  // The toggle sits in the Edit menu right after the edit toggle.
+  QMenu* editMenu = nullptr;
+  for (QAction* entry : window_->menuBar()->actions())
+    if (entry->menu() && entry->menu()->actions().contains(edit)) editMenu = entry->menu();
+  ASSERT_NE(editMenu, nullptr);
+  const QList<QAction*> entries = editMenu->actions();
+  ASSERT_EQ(entries.indexOf(forms), entries.indexOf(edit) + 1);
+  EXPECT_EQ(forms->text(), "Edit &Form Fields");
+  EXPECT_TRUE(forms->isCheckable());
+  EXPECT_FALSE(forms->isEnabled());  // not in the conversion mode
+
+  KaxPermAnswers answers;
+  edit->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_TRUE(forms->isEnabled());
+  // Declined, then a wrong owner password: the mode stays and the toggle stays off.
+  answers.Script({"no"});
+  forms->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_FALSE(forms->isChecked());
+  answers.Script({"yes", "password:x", "ok"});
+  forms->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_FALSE(forms->isChecked());
+  // The owner password opens form editing; unchecking goes back to page content editing.
+  answers.Script({"yes", "password:own"});
+  forms->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 32));
+  EXPECT_TRUE(forms->isChecked());
+  EXPECT_EQ(controller_->GetCurrentView()->GetDocument()->GetDocumentInteractionSubMode(), 32);
+  forms->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_FALSE(forms->isChecked());
+  // Leaving editing from the form sub-mode takes the check away too.
+  forms->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 32));
+  edit->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(2, 2));
+  EXPECT_FALSE(forms->isChecked());
   EXPECT_TRUE(answers.unanswered.isEmpty()) << answers.unanswered.join("; ").toStdString();
 }
 

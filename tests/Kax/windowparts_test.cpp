@@ -184,6 +184,7 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
   KaxPartsExpectMenu(edit, {{"12", "&Undo"},
                             {"13", "&Redo"},
                             {"67", "To Edit"},
+                            {"191", "Edit &Form Fields"},
                             {"sep"},
                             {"80", "&Copy", "Ctrl+C"},
                             {"14", "Take &Snapshot"},
