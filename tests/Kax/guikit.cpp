@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -112,11 +113,22 @@ bool TypeFileName(QWidget* dialog, const QString& text) {
       if (QDir::cleanPath(path) == folder) return false;
     return !selected.isEmpty() && accept && accept->isEnabled();
   };
+  // A whole path typed while the dialog still reads its folder can stay taken as a name inside
+  // that folder; after a while go to an existing folder instead and type the bare name there.
+  QString typed = text;
+  const QFileInfo info(text);
+  bool moved = false;
   // On a loaded machine the folder can take several seconds to be read.
   QElapsedTimer elapsed;
   elapsed.start();
   while (elapsed.elapsed() < 30000) {
-    if (!TypeInto(dialog, QStringLiteral("fileNameEdit"), text)) return false;
+    if (!moved && elapsed.elapsed() > 10000 && info.isAbsolute() && !info.fileName().isEmpty() &&
+        info.absoluteDir().exists()) {
+      fileDialog->setDirectory(info.absolutePath());
+      typed = info.fileName();
+      moved = true;
+    }
+    if (!TypeInto(dialog, QStringLiteral("fileNameEdit"), typed)) return false;
     if (taken()) return true;
     QTest::qWait(100);
   }
