@@ -62,7 +62,7 @@ namespace {
 // annots.pdf with sounds, movies and screens appended to page 1 in its blank part that the
 // window shows. Sounds: 1000 bytes of samples each, in the encodings and sizes of kMediaSounds;
 // one has no Sound stream. Movies: an ISO media file, HTML, a shell script, an ELF header and
-// one whose file specification embeds nothing. Screens: a dashed border 2.6 wide stroked green
+// one whose file entry embeds nothing. Screens: a dashed border 2.6 wide stroked green
 // by its appearance (C blue) running the fixture's rendition, an underline border with dashes
 // (5, 2), a gray border. The object numbers of the sound streams go to sounds.txt.
 const char* const kMediaVariant = R"PY(
@@ -94,10 +94,10 @@ payloads = [b'\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isomiso2' + bytes(200),
             b'#!/bin/sh\necho played\n', b'\x7fELF\x02\x01\x01' + bytes(120), None]
 for i, payload in enumerate(payloads):
     x = 72 + 60 * i
-    spec = Dictionary(Type=Name.Filespec, F=pikepdf.String('clip.bin'))
+    filespec = Dictionary(Type=Name.Filespec, F=pikepdf.String('clip.bin'))
     if payload is not None:
-        spec.EF = Dictionary(F=pdf.make_indirect(pikepdf.Stream(pdf, payload)))
-    add(Subtype=Name.Movie, Rect=Array([x, 570, x + 48, 618]), Movie=Dictionary(F=spec))
+        filespec.EF = Dictionary(F=pdf.make_indirect(pikepdf.Stream(pdf, payload)))
+    add(Subtype=Name.Movie, Rect=Array([x, 570, x + 48, 618]), Movie=Dictionary(F=filespec))
 ap = pikepdf.Stream(pdf, b'0 1 0 RG 1 w 1 1 58 58 re S')
 ap.Type = Name.XObject
 ap.Subtype = Name.Form
