@@ -642,7 +642,7 @@ TEST_F(ConversionControllerTest, OutputPathRules) {
   Doc()->SelectAll();
   ConversionController::ClearOfficeMissingForTesting();
   // Folders that bring the paths to the lengths wanted.
-  const QString base = Out("");
+  const QString base = QDir::cleanPath(Out(""));
   const auto deepFile = [&](int length) {
     QString folder = QDir::cleanPath(base);
     while (folder.size() + 21 + 1 + 10 <= length) folder += QStringLiteral("/") + QString(20, QLatin1Char('d'));
@@ -693,7 +693,7 @@ TEST_F(ConversionControllerTest, OutputPathRules) {
                                  ? QDir(OptionsFrontend::Instance().GetLastFileOpenedDir()).filePath(
                                        QStringLiteral("report.docx"))
                                  : c.path;
-    EXPECT_EQ(options->outputPath, expected);
+    EXPECT_EQ(options->outputPath.toStdString(), expected.toStdString());
     EXPECT_EQ(user_.Seen("info").count(naming), c.namingMessages);
     EXPECT_EQ(user_.Seen("save").size(), c.typed.size());
   }

@@ -113,22 +113,21 @@ bool TypeFileName(QWidget* dialog, const QString& text) {
       if (QDir::cleanPath(path) == folder) return false;
     return !selected.isEmpty() && accept && accept->isEnabled();
   };
-  // A whole path typed while the dialog still reads its folder can stay taken as a name inside
-  // that folder; after a while go to an existing folder instead and type the bare name there.
-  QString typed = text;
-  const QFileInfo info(text);
-  bool moved = false;
-  // On a loaded machine the folder can take several seconds to be read.
+  // Typing into the name field lets the dialog's completer and its folder view take over: a
+  // whole path selects every folder along it, and a name that starts a file's name opens the
+  // completion list, whose selection then wins over the typed name. Give the dialog the name as
+  // its own API takes it instead, with the field unfocused so that the dialog writes it there.
   QElapsedTimer elapsed;
   elapsed.start();
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  EXPECT_NE(edit, nullptr) << "no line edit fileNameEdit";
+  if (!edit) return false;
+  // On a loaded machine the folder can take several seconds to be read.
   while (elapsed.elapsed() < 30000) {
-    if (!moved && elapsed.elapsed() > 10000 && info.isAbsolute() && !info.fileName().isEmpty() &&
-        info.absoluteDir().exists()) {
-      fileDialog->setDirectory(info.absolutePath());
-      typed = info.fileName();
-      moved = true;
-    }
-    if (!TypeInto(dialog, QStringLiteral("fileNameEdit"), typed)) return false;
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->hide();
+    edit->clearFocus();
+    // The dialog cuts its folder off the front of an absolute path only when spelled alike.
+    fileDialog->selectFile(QFileInfo(text).isAbsolute() ? QDir::cleanPath(text) : text);
     if (taken()) return true;
     QTest::qWait(100);
   }
