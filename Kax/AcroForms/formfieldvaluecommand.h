@@ -14,8 +14,8 @@ class FormFieldValueCommand : public FormFieldsCommand {
   void redo() override;
 
  protected:
-  FormFieldValueCommand(quint32 pageNo, quint32 index, PdfDocument* document, MainFormFieldsControler* controller,
-                        QUndoCommand* parent);
+  FormFieldValueCommand(quint32 pageNo, quint32 index, PdfDocument* document,
+                        MainFormFieldsControler* controller, QUndoCommand* parent);
 
   // Writes the command's value into the field; library errors pass to the caller.
   virtual void SetValue() = 0;

@@ -6,8 +6,9 @@ namespace Velmora::Kax {
 
 class ListBoxFormFieldPropertyEditingCommand : public FormFieldPropertyEditingCommand {
  public:
-  ListBoxFormFieldPropertyEditingCommand(quint32 pageNo, quint32 index, QMap<QString, QVariant> properties, PdfDocument* document,
-       MainFormFieldsControler* controller, QUndoCommand* parent = nullptr)
+  ListBoxFormFieldPropertyEditingCommand(quint32 pageNo, quint32 index, QMap<QString, QVariant> properties,
+                                         PdfDocument* document, MainFormFieldsControler* controller,
+                                         QUndoCommand* parent = nullptr)
       : FormFieldPropertyEditingCommand(pageNo, index, std::move(properties), document, controller, parent) {}
 };
 

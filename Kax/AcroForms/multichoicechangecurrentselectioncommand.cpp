@@ -7,8 +7,8 @@
 namespace Velmora::Kax {
 
 MultiChoiceChangeCurrentSelectionCommand::MultiChoiceChangeCurrentSelectionCommand(
-    quint32 pageNo, quint32 index, QStringList values, PdfDocument* document, MainFormFieldsControler* controller,
-    QUndoCommand* parent)
+    quint32 pageNo, quint32 index, QStringList values, PdfDocument* document,
+    MainFormFieldsControler* controller, QUndoCommand* parent)
     : FormFieldValueCommand(pageNo, index, document, controller, parent), values_(std::move(values)) {}
 
 void MultiChoiceChangeCurrentSelectionCommand::SetValue() {
@@ -18,6 +18,8 @@ void MultiChoiceChangeCurrentSelectionCommand::SetValue() {
   listBox->SetSelection(values_);
 }
 
-void MultiChoiceChangeCurrentSelectionCommand::Refresh() { UpdateItemAfterPropertiesEditing(index_, {{"ListBoxSelection", values_}}); }
+void MultiChoiceChangeCurrentSelectionCommand::Refresh() {
+  UpdateItemAfterPropertiesEditing(index_, {{"ListBoxSelection", values_}});
+}
 
 }  // namespace Velmora::Kax

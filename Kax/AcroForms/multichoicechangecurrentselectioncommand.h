@@ -9,8 +9,9 @@ namespace Velmora::Kax {
 
 class MultiChoiceChangeCurrentSelectionCommand : public FormFieldValueCommand {
  public:
-  MultiChoiceChangeCurrentSelectionCommand(quint32 pageNo, quint32 index, QStringList values, PdfDocument* document,
-                                           MainFormFieldsControler* controller, QUndoCommand* parent = nullptr);
+  MultiChoiceChangeCurrentSelectionCommand(quint32 pageNo, quint32 index, QStringList values,
+                                           PdfDocument* document, MainFormFieldsControler* controller,
+                                           QUndoCommand* parent = nullptr);
 
  protected:
   // ERR_WRONG_PARAM when the field at the index is no list box.

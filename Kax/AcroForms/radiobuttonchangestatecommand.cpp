@@ -9,8 +9,8 @@ namespace Velmora::Kax {
 
 RadioButtonChangeStateCommand::RadioButtonChangeStateCommand(bool checked, quint32 pageNo, quint32 index,
                                                              quint32 extra, PdfDocument* document,
-                                                             MainFormFieldsControler* controller, QString groupName,
-                                                             QUndoCommand* parent)
+                                                             MainFormFieldsControler* controller,
+                                                             QString groupName, QUndoCommand* parent)
     : FormFieldValueCommand(pageNo, index, document, controller, parent),
       checked_(checked),
       extra_(extra),
@@ -18,7 +18,8 @@ RadioButtonChangeStateCommand::RadioButtonChangeStateCommand(bool checked, quint
 
 void RadioButtonChangeStateCommand::SetValue() {
   constexpr const char* kName = "Velmora::Kax::RadioButtonChangeStateCommand::SetValue";
-  auto radioButton = std::dynamic_pointer_cast<RadioButtonAcroForm>(GetPdfPage(kName)->GetFormField(int(index_)));
+  auto radioButton =
+      std::dynamic_pointer_cast<RadioButtonAcroForm>(GetPdfPage(kName)->GetFormField(int(index_)));
   if (!radioButton) throw Mosk::Error(Mosk::ERR_WRONG_PARAM, kName, __LINE__);
   radioButton->SetChecked(checked_);
 }

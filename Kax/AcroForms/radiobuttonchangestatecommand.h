@@ -11,8 +11,8 @@ class RadioButtonChangeStateCommand : public FormFieldValueCommand {
  public:
   // `pageNo` and `index` name the button; `extra` is carried as the sender gives it and not
   // consulted. `groupName` is the group's fully qualified name.
-  RadioButtonChangeStateCommand(bool checked, quint32 pageNo, quint32 index, quint32 extra, PdfDocument* document,
-                                MainFormFieldsControler* controller, QString groupName,
+  RadioButtonChangeStateCommand(bool checked, quint32 pageNo, quint32 index, quint32 extra,
+                                PdfDocument* document, MainFormFieldsControler* controller, QString groupName,
                                 QUndoCommand* parent = nullptr);
 
   bool IsChecked() const { return checked_; }

@@ -4,7 +4,8 @@
 
 namespace Velmora::Kax {
 
-RadioButtonFormFieldItem::RadioButtonFormFieldItem(FormFieldsControler* controler, BackgroundWidgetItem* background,
+RadioButtonFormFieldItem::RadioButtonFormFieldItem(FormFieldsControler* controler,
+                                                   BackgroundWidgetItem* background,
                                                    std::shared_ptr<RadioButtonAcroForm> radioButton,
                                                    QGraphicsItem* parent)
     : ProxyFormFieldItem(controler, background, radioButton, parent), radioButton_(std::move(radioButton)) {
@@ -13,7 +14,8 @@ RadioButtonFormFieldItem::RadioButtonFormFieldItem(FormFieldsControler* controle
 
 void RadioButtonFormFieldItem::UpdateAppearance() { SetBackgroundImages(RenderModel()); }
 
-void RadioButtonFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) {
+void RadioButtonFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint,
+                                                            QMap<QString, QVariant>& properties) {
   for (const QString& key : properties.keys()) {
     if (key == "GraphicsTemplates" || key == "TextSize" || key == "TextColor") {
       repaint = true;

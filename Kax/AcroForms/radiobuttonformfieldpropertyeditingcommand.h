@@ -8,8 +8,9 @@ namespace Velmora::Kax {
 
 class RadioButtonFormFieldPropertyEditingCommand : public FormFieldPropertyEditingCommand {
  public:
-  RadioButtonFormFieldPropertyEditingCommand(quint32 pageNo, quint32 index, QMap<QString, QVariant> properties,
-                                             PdfDocument* document, MainFormFieldsControler* controller,
+  RadioButtonFormFieldPropertyEditingCommand(quint32 pageNo, quint32 index,
+                                             QMap<QString, QVariant> properties, PdfDocument* document,
+                                             MainFormFieldsControler* controller,
                                              QUndoCommand* parent = nullptr)
       : FormFieldPropertyEditingCommand(pageNo, index, std::move(properties), document, controller, parent) {}
 

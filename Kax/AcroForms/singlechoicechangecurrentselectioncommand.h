@@ -9,8 +9,9 @@ namespace Velmora::Kax {
 
 class SingleChoiceChangeCurrentSelectionCommand : public FormFieldValueCommand {
  public:
-  SingleChoiceChangeCurrentSelectionCommand(quint32 pageNo, quint32 index, QString value, PdfDocument* document,
-                                            MainFormFieldsControler* controller, QUndoCommand* parent = nullptr);
+  SingleChoiceChangeCurrentSelectionCommand(quint32 pageNo, quint32 index, QString value,
+                                            PdfDocument* document, MainFormFieldsControler* controller,
+                                            QUndoCommand* parent = nullptr);
 
  protected:
   // ERR_WRONG_PARAM when the field at the index is no drop-down or list box.

@@ -19,6 +19,8 @@ void TextChangeContentCommand::SetValue() {
   text->SetValue(QStringFromWString(text_));
 }
 
-void TextChangeContentCommand::Refresh() { UpdateItemAfterPropertiesEditing(index_, {{"Text", QStringFromWString(text_)}}); }
+void TextChangeContentCommand::Refresh() {
+  UpdateItemAfterPropertiesEditing(index_, {{"Text", QStringFromWString(text_)}});
+}
 
 }  // namespace Velmora::Kax

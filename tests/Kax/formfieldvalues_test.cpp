@@ -324,13 +324,18 @@ TEST_F(FormFieldValues, ValueCommandsPushedDirectly) {
     std::function<bool()> isNew, isOld;
   };
   const Case cases[] = {
-      {"text", [&] { return new TextChangeContentCommand(1, kName, QStringToWString("Typed"), Document(), main_); },
-       kName, [&] { return Text(kName)->GetValue() == "Typed"; }, [&] { return Text(kName)->GetValue() == "Hello"; }},
-      {"single", [&] { return new SingleChoiceChangeCurrentSelectionCommand(1, kColours, "r", Document(), main_); },
-       kColours, [&] { return selection() == QStringList{"r"}; }, [&] { return selection() == QStringList{"g"}; }},
+      {"text",
+       [&] { return new TextChangeContentCommand(1, kName, QStringToWString("Typed"), Document(), main_); },
+       kName, [&] { return Text(kName)->GetValue() == "Typed"; },
+       [&] { return Text(kName)->GetValue() == "Hello"; }},
+      {"single",
+       [&] { return new SingleChoiceChangeCurrentSelectionCommand(1, kColours, "r", Document(), main_); },
+       kColours, [&] { return selection() == QStringList{"r"}; },
+       [&] { return selection() == QStringList{"g"}; }},
       {"multi",
        [&] { return new MultiChoiceChangeCurrentSelectionCommand(1, kColours, {"b"}, Document(), main_); },
-       kColours, [&] { return selection() == QStringList{"b"}; }, [&] { return selection() == QStringList{"g"}; }},
+       kColours, [&] { return selection() == QStringList{"b"}; },
+       [&] { return selection() == QStringList{"g"}; }},
       {"radio",
        [&] { return new RadioButtonChangeStateCommand(true, 1, kChoiceB, 0, Document(), main_, "choice"); },
        kChoiceA, [&] { return Radio(kChoiceB)->IsChecked() && !Radio(kChoiceA)->IsChecked(); },
@@ -362,13 +367,16 @@ TEST_F(FormFieldValues, ValueCommandsPushedDirectly) {
   EXPECT_EQ(Text(kName)->GetValue(), "Hello");
 }
 
-// A save ends the history; a later command undone keeps the saved value.
+// A save ends the history; a later command undone keeps the saved value. The text comes through
+// the controller's slot, as a field item would send it.
 TEST_F(FormFieldValues, SaveKeepsTheValueALaterUndoDoesNotTouch) {
   Open(KaxOpenFixture("fieldkinds.pdf"));
-  ASSERT_TRUE(Push(new TextChangeContentCommand(1, kName, QStringToWString("Saved"), Document(), main_)));
+  main_->TextEditHasToChangeContent(1, kName, QStringToWString("Saved"));
+  ASSERT_EQ(Stack()->GetCount(), 1);
   const fs::path first = SaveAs("first.pdf");
   EXPECT_FALSE(Stack()->CanUndo());
-  ASSERT_TRUE(Push(new TextFormFieldPropertyEditingCommand(1, kName, {{"ToolTip", "later"}}, Document(), main_)));
+  ASSERT_TRUE(
+      Push(new TextFormFieldPropertyEditingCommand(1, kName, {{"ToolTip", "later"}}, Document(), main_)));
   Stack()->Undo();
   EXPECT_EQ(Text(kName)->GetValue(), "Saved");
   const fs::path second = SaveAs("second.pdf");
