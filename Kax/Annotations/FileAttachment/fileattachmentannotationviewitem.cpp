@@ -6,7 +6,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <QMenu>
-#include <QPainter>
 
 #include "Kax/Annotations/FileAttachment/fileattachmentpropertydialog.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
@@ -28,7 +27,7 @@ constexpr qreal kFileAttachmentMoveDistance = 1.0;
 FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation,
                                                                    MainDocViewPageItem* pageItem,
                                                                    QGraphicsItem* parent)
-    : AnnotationViewItem(annotation, pageItem, parent), fileAttachmentAnnotation_(annotation) {
+    : TintedIconViewItem(annotation, pageItem, parent, false), fileAttachmentAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogFileAttachAnnotationProperties>("InDialogFileAttachAnnotationProperties");
     return true;
@@ -54,18 +53,8 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
           &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
 }
 
-void FileAttachmentAnnotationViewItem::RebuildIconImage() {
-  iconImage_ = Annotations::CreateTintedIcon(Annotations::FileAttachmentIconImagePath(iconType_), GetColor());
-}
-
-void FileAttachmentAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                                             QWidget* widget) {
-  painter->save();
-  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->setOpacity(opacity_);
-  if (!iconImage_.isNull()) painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
-  painter->restore();
-  AnnotationViewItem::paint(painter, option, widget);
+QString FileAttachmentAnnotationViewItem::IconImagePath() const {
+  return Annotations::FileAttachmentIconImagePath(iconType_);
 }
 
 void FileAttachmentAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -93,25 +82,6 @@ void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON
   RebuildIconImage();
   update();
 }
-
-void FileAttachmentAnnotationViewItem::SetColor(QColor color) {
-  AnnotationViewItem::SetColor(color);
-  RebuildIconImage();
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::SetOpacity(qreal opacity) {
-  opacity_ = opacity;
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(pageRect);
-  SyncPredictionRect();
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
   OptionsFrontend& options = OptionsFrontend::Instance();

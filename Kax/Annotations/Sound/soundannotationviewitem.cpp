@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
-#include <QPainter>
 
 #include "Kax/Annotations/Sound/soundannotationpropertydialog.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
@@ -17,7 +16,7 @@ namespace Velmora::Kax {
 
 SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, MainDocViewPageItem* pageItem,
                                                  QGraphicsItem* parent)
-    : AnnotationViewItem(annotation, pageItem, parent), soundAnnotation_(annotation) {
+    : TintedIconViewItem(annotation, pageItem, parent, true), soundAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogSoundAnnotationProperties>("InDialogSoundAnnotationProperties");
     return true;
@@ -35,20 +34,7 @@ SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, Ma
   connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, &SoundAnnotationViewItem::SetIcon);
 }
 
-void SoundAnnotationViewItem::RebuildIconImage() {
-  iconImage_ = Annotations::CreateTintedIcon(Annotations::SoundIconImagePath(iconType_), GetColor());
-}
-
-void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                                    QWidget* widget) {
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
-  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->setOpacity(opacity_);
-  if (!iconImage_.isNull()) painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
-  painter->restore();
-  AnnotationViewItem::paint(painter, option, widget);
-}
+QString SoundAnnotationViewItem::IconImagePath() const { return Annotations::SoundIconImagePath(iconType_); }
 
 void SoundAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   AnnotationViewItem::mousePressEvent(event);
@@ -107,25 +93,6 @@ void SoundAnnotationViewItem::SetIcon(Annotations::SOUND_ANNOTATION_ICON type) {
   RebuildIconImage();
   update();
 }
-
-void SoundAnnotationViewItem::SetColor(QColor color) {
-  AnnotationViewItem::SetColor(color);
-  RebuildIconImage();
-  update();
-}
-
-void SoundAnnotationViewItem::SetOpacity(qreal opacity) {
-  opacity_ = opacity;
-  update();
-}
-
-void SoundAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(pageRect);
-  SyncPredictionRect();
-  update();
-}
-
-void SoundAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
 
 void SoundAnnotationViewItem::ShowPropertiesDialog() {
   SoundAnnotation* model = soundAnnotation_;
