@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
+#include "Kax/Annotations/annotationviewprediciton.h"
 
 namespace Velmora::Kax {
 
@@ -12,6 +13,21 @@ TintedIconViewItem::TintedIconViewItem(Annotation* annotation, MainDocViewPageIt
 
 void TintedIconViewItem::RebuildIconImage() {
   iconImage_ = Annotations::CreateTintedIcon(IconImagePath(), GetColor());
+}
+
+void TintedIconViewItem::StartIcon(qreal opacity, AnnotationViewPrediciton* prediction) {
+  opacity_ = opacity;
+  RebuildIconImage();
+  TurnAboutTopLeft(-GetPageRotation());
+  SetPrediction(prediction);
+  prediction->SetVisible(false);
+}
+
+void TintedIconViewItem::ResetIcon(qreal opacity, const QColor& color) {
+  opacity_ = opacity;
+  AnnotationViewItem::SetColor(color);
+  RebuildIconImage();
+  update();
 }
 
 void TintedIconViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {

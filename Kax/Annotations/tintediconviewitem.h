@@ -34,6 +34,12 @@ class TintedIconViewItem : public AnnotationViewItem {
   virtual QString IconImagePath() const = 0;
   // Tints the icon of IconImagePath() with the item's colour.
   void RebuildIconImage();
+  // For the type's constructor, once IconImagePath() names the model's icon: shows it at
+  // `opacity`, turns the item upright and takes `prediction` as its hidden preview.
+  void StartIcon(qreal opacity, AnnotationViewPrediciton* prediction);
+  // Shows the model's `opacity` and `color` again after the options dialog's previews, with
+  // the icon of IconImagePath().
+  void ResetIcon(qreal opacity, const QColor& color);
 
   qreal opacity_ = 1;
 

@@ -33,13 +33,9 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
     return true;
   }();
   (void)registered;
-  opacity_ = fileAttachmentAnnotation_->GetOpacity();
   iconType_ = fileAttachmentAnnotation_->GetIconType();
-  RebuildIconImage();
-  TurnAboutTopLeft(-GetPageRotation());
-  auto* prediction = new FileAttachmentAnnotationPrediction(fileAttachmentAnnotation_, this);
-  SetPrediction(prediction);
-  prediction->SetVisible(false);
+  StartIcon(fileAttachmentAnnotation_->GetOpacity(),
+            new FileAttachmentAnnotationPrediction(fileAttachmentAnnotation_, this));
   exportAction_ = new QAction(tr("Export attachment ..."), this);
   GetContextMenu()->addAction(exportAction_);
   HidePopUpAndReplyEntries();
@@ -115,11 +111,8 @@ void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
           &FileAttachmentAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &FileAttachmentAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  opacity_ = model->GetOpacity();
-  AnnotationViewItem::SetColor(model->GetColor());
   iconType_ = model->GetIconType();
-  RebuildIconImage();
-  update();
+  ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;
   const InDialogFileAttachAnnotationProperties after{
       dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(), dialog.GetTitle(), dialog.GetSubject()};

@@ -22,13 +22,8 @@ SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, Ma
     return true;
   }();
   (void)registered;
-  opacity_ = soundAnnotation_->GetOpacity();
   iconType_ = soundAnnotation_->GetIconType();
-  RebuildIconImage();
-  TurnAboutTopLeft(-GetPageRotation());
-  auto* prediction = new SoundAnnotationPrediciton(soundAnnotation_, this);
-  SetPrediction(prediction);
-  prediction->SetVisible(false);
+  StartIcon(soundAnnotation_->GetOpacity(), new SoundAnnotationPrediciton(soundAnnotation_, this));
   connect(soundAnnotation_, &MarkupAnnotation::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
   connect(soundAnnotation_, &Annotation::AnnotationColorChanged, this, &SoundAnnotationViewItem::SetColor);
   connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, &SoundAnnotationViewItem::SetIcon);
@@ -109,11 +104,8 @@ void SoundAnnotationViewItem::ShowPropertiesDialog() {
   connect(&dialog, &SoundAnnotationPropertyDialog::IconChanged, this, &SoundAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  opacity_ = model->GetOpacity();
-  AnnotationViewItem::SetColor(model->GetColor());
   iconType_ = model->GetIconType();
-  RebuildIconImage();
-  update();
+  ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;
   const InDialogSoundAnnotationProperties after{dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(),
                                                 dialog.GetTitle(), dialog.GetSubject()};
