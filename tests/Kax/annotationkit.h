@@ -160,6 +160,17 @@ inline void AnnotationKitVariant(const char* script, const std::vector<std::file
   Velmora::Testing::RunCommand(command);
 }
 
+// The copy of annots.pdf that a pikepdf script writes as its only output, `name` in a scratch
+// folder of its own, where the script may leave more files.
+struct AnnotationKitVariantFile {
+  Velmora::Testing::ScratchFolder folder;
+  std::filesystem::path file;
+
+  AnnotationKitVariantFile(const char* script, const char* name) : file(folder.Path() / name) {
+    AnnotationKitVariant(script, {file});
+  }
+};
+
 // The two copies of annots.pdf that a pikepdf script writes in a scratch folder of their own:
 // the full copy `fullName` as its first output and "bare.pdf" as its second.
 struct AnnotationKitFullAndBare {
