@@ -1,8 +1,10 @@
 #include "Kax/Annotations/predictiongestures.h"
 
+#include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <algorithm>
+#include <cmath>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
 #include "Kax/Annotations/annotationviewitem.h"
@@ -138,5 +140,26 @@ void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* pr
   else
     emit item->BoundingRectChanged(item, oldRect, item->MapRectToPdf(moved));
 }
+
+void DragRectPredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int handleBits,
+                              RectShapePrediction* preview) {
+  if (handleBits == 0)
+    MovePredictionInPage(item, event, preview->GetRect());
+  else
+    ResizePredictionInPage(item, event, handleBits, preview);
+}
+
+void SetRectItemHoverCursor(AnnotationViewItem* item, const QPointF& pos) {
+  if (!item->IsEditable())
+    item->setCursor(Qt::PointingHandCursor);
+  else if (!item->IsInEditState())
+    item->setCursor(Qt::ArrowCursor);
+  else
+    item->setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(
+        HitTestRectHandles(item->GetBorderRect(), item->GetHandleSize(), pos.x(), pos.y()),
+        item->GetPageRotation()));
+}
+
+int WholePixelPenWidth(qreal width) { return std::isfinite(width) ? int(std::clamp(width, 0.0, 1e4)) : 0; }
 
 }  // namespace Velmora::Kax

@@ -2,6 +2,7 @@
 // The preview gestures the rectangle-based items share: moving the preview with the mouse and
 // resizing it by its handles, both kept on the page item. They change only the preview, never
 // the item or its model.
+#include <QPointF>
 #include <QRectF>
 
 class QGraphicsSceneMouseEvent;
@@ -28,5 +29,14 @@ void EmitRectPredictionGesture(AnnotationViewItem* item, RectShapePrediction* pr
 int HitTestRectHandles(const QRectF& rect, qreal handleSize, qreal x, qreal y);
 void ResizePredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int bits,
                             RectShapePrediction* preview);
+// A left drag in the item's edit state: moves the whole preview when `handleBits` is 0, else
+// resizes it by those handles.
+void DragRectPredictionInPage(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event, int handleBits,
+                              RectShapePrediction* preview);
+// The cursor over a rectangle item at `pos` (item coordinates): a pointing hand on an item that
+// cannot be edited, an arrow outside the edit state, else the cursor of the handle under `pos`.
+void SetRectItemHoverCursor(AnnotationViewItem* item, const QPointF& pos);
+// A pen width as a whole number of pixels; a width that is not finite draws nothing.
+int WholePixelPenWidth(qreal width);
 
 }  // namespace Velmora::Kax

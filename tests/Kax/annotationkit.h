@@ -26,6 +26,7 @@
 #include "Kax/maindocviewpageitem.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
+#include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
@@ -158,5 +159,29 @@ inline void AnnotationKitVariant(const char* script, const std::vector<std::file
   for (const auto& output : outputs) command += " " + Velmora::Testing::ShellQuote(output);
   Velmora::Testing::RunCommand(command);
 }
+
+// The copy of annots.pdf that a pikepdf script writes as its only output, `name` in a scratch
+// folder of its own, where the script may leave more files.
+struct AnnotationKitVariantFile {
+  Velmora::Testing::ScratchFolder folder;
+  std::filesystem::path file;
+
+  AnnotationKitVariantFile(const char* script, const char* name) : file(folder.Path() / name) {
+    AnnotationKitVariant(script, {file});
+  }
+};
+
+// The two copies of annots.pdf that a pikepdf script writes in a scratch folder of their own:
+// the full copy `fullName` as its first output and "bare.pdf" as its second.
+struct AnnotationKitFullAndBare {
+  Velmora::Testing::ScratchFolder folder;
+  std::filesystem::path full;
+  std::filesystem::path bare;
+
+  AnnotationKitFullAndBare(const char* script, const char* fullName)
+      : full(folder.Path() / fullName), bare(folder.Path() / "bare.pdf") {
+    AnnotationKitVariant(script, {full, bare});
+  }
+};
 
 }  // namespace Velmora::Kax::Testing

@@ -127,14 +127,8 @@ constexpr int kLinkNone = 39;
 constexpr int kLinkH5Width5 = 40;
 
 const fs::path& AttachLinkVariant() {
-  static ScratchFolder folder;
-  static const fs::path file = [] {
-    const fs::path out = folder.Path() / "attachlink.pdf";
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kAttachLinkVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(out));
-    return out;
-  }();
-  return file;
+  static const AnnotationKitVariantFile variant(kAttachLinkVariant, "attachlink.pdf");
+  return variant.file;
 }
 
 bool AttachLinkToolsPresent() { return fs::exists(AttachLinkVariant()); }

@@ -164,13 +164,11 @@ struct MediaVariantFiles {
 };
 
 const MediaVariantFiles& MediaVariant() {
-  static ScratchFolder folder;
+  static const AnnotationKitVariantFile variant(kMediaVariant, "media.pdf");
   static const MediaVariantFiles files = [] {
     MediaVariantFiles made;
-    made.pdf = folder.Path() / "media.pdf";
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(kMediaVariant) + " " +
-               ShellQuote(KaxOpenFixture("annots.pdf")) + " " + ShellQuote(made.pdf));
-    std::ifstream numbers(folder.Path() / "sounds.txt");
+    made.pdf = variant.file;
+    std::ifstream numbers(variant.folder.Path() / "sounds.txt");
     for (int n = 0; numbers >> n;) made.soundObjects.push_back(n);
     return made;
   }();

@@ -93,18 +93,8 @@ constexpr int kOpenShapePolyClose = 34;
 constexpr int kOpenShapePolyArrow = 35;
 constexpr int kOpenShapePolySingle = 36;
 
-struct OpenShapeFiles {
-  fs::path full;
-  fs::path bare;
-};
-
-const OpenShapeFiles& OpenShapeVariant() {
-  static ScratchFolder folder;
-  static const OpenShapeFiles files = [] {
-    OpenShapeFiles made{folder.Path() / "open.pdf", folder.Path() / "bare.pdf"};
-    AnnotationKitVariant(kOpenShapeVariant, {made.full, made.bare});
-    return made;
-  }();
+const AnnotationKitFullAndBare& OpenShapeVariant() {
+  static const AnnotationKitFullAndBare files(kOpenShapeVariant, "open.pdf");
   return files;
 }
 

@@ -103,18 +103,8 @@ constexpr int kShapeCloudCopy = 34;
 constexpr int kShapeDimensionCopy = 35;
 constexpr int kShapeFarCloud = 36;
 
-struct ShapeFiles {
-  fs::path full;
-  fs::path bare;
-};
-
-const ShapeFiles& ShapeVariant() {
-  static ScratchFolder folder;
-  static const ShapeFiles files = [] {
-    ShapeFiles made{folder.Path() / "shapes.pdf", folder.Path() / "bare.pdf"};
-    AnnotationKitVariant(kShapeVariant, {made.full, made.bare});
-    return made;
-  }();
+const AnnotationKitFullAndBare& ShapeVariant() {
+  static const AnnotationKitFullAndBare files(kShapeVariant, "shapes.pdf");
   return files;
 }
 

@@ -6,7 +6,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
 #include <QMenu>
-#include <QPainter>
 
 #include "Kax/Annotations/FileAttachment/fileattachmentpropertydialog.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
@@ -28,19 +27,15 @@ constexpr qreal kFileAttachmentMoveDistance = 1.0;
 FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation,
                                                                    MainDocViewPageItem* pageItem,
                                                                    QGraphicsItem* parent)
-    : AnnotationViewItem(annotation, pageItem, parent), fileAttachmentAnnotation_(annotation) {
+    : TintedIconViewItem(annotation, pageItem, parent, false), fileAttachmentAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogFileAttachAnnotationProperties>("InDialogFileAttachAnnotationProperties");
     return true;
   }();
   (void)registered;
-  opacity_ = fileAttachmentAnnotation_->GetOpacity();
   iconType_ = fileAttachmentAnnotation_->GetIconType();
-  RebuildIconImage();
-  TurnAboutTopLeft(-GetPageRotation());
-  auto* prediction = new FileAttachmentAnnotationPrediction(fileAttachmentAnnotation_, this);
-  SetPrediction(prediction);
-  prediction->SetVisible(false);
+  StartIcon(fileAttachmentAnnotation_->GetOpacity(),
+            new FileAttachmentAnnotationPrediction(fileAttachmentAnnotation_, this));
   exportAction_ = new QAction(tr("Export attachment ..."), this);
   GetContextMenu()->addAction(exportAction_);
   HidePopUpAndReplyEntries();
@@ -54,18 +49,8 @@ FileAttachmentAnnotationViewItem::FileAttachmentAnnotationViewItem(FileAttachmen
           &FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog);
 }
 
-void FileAttachmentAnnotationViewItem::RebuildIconImage() {
-  iconImage_ = Annotations::CreateTintedIcon(Annotations::FileAttachmentIconImagePath(iconType_), GetColor());
-}
-
-void FileAttachmentAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                                             QWidget* widget) {
-  painter->save();
-  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->setOpacity(opacity_);
-  if (!iconImage_.isNull()) painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
-  painter->restore();
-  AnnotationViewItem::paint(painter, option, widget);
+QString FileAttachmentAnnotationViewItem::IconImagePath() const {
+  return Annotations::FileAttachmentIconImagePath(iconType_);
 }
 
 void FileAttachmentAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -93,25 +78,6 @@ void FileAttachmentAnnotationViewItem::SetIcon(Annotations::FILE_ATTACHMENT_ICON
   RebuildIconImage();
   update();
 }
-
-void FileAttachmentAnnotationViewItem::SetColor(QColor color) {
-  AnnotationViewItem::SetColor(color);
-  RebuildIconImage();
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::SetOpacity(qreal opacity) {
-  opacity_ = opacity;
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(pageRect);
-  SyncPredictionRect();
-  update();
-}
-
-void FileAttachmentAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
 
 void FileAttachmentAnnotationViewItem::ShowExportAttachmentDialog() {
   OptionsFrontend& options = OptionsFrontend::Instance();
@@ -145,11 +111,8 @@ void FileAttachmentAnnotationViewItem::ShowPropertiesDialog() {
           &FileAttachmentAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &FileAttachmentAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  opacity_ = model->GetOpacity();
-  AnnotationViewItem::SetColor(model->GetColor());
   iconType_ = model->GetIconType();
-  RebuildIconImage();
-  update();
+  ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;
   const InDialogFileAttachAnnotationProperties after{
       dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(), dialog.GetTitle(), dialog.GetSubject()};

@@ -3,13 +3,12 @@
 // colour, kept upright when the page is shown turned, dragged by a blue outline preview that
 // stays on the page, and "Export attachment ..." in its context menu. A finished drag is
 // reported with ItemMoved; the item itself moves when its model does.
-#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 
 #include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
-#include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/iconannotationprediction.h"
+#include "Kax/Annotations/tintediconviewitem.h"
 
 class QAction;
 
@@ -44,32 +43,24 @@ class FileAttachmentAnnotationPrediction : public IconAnnotationPrediction {
   FileAttachmentAnnotation* annotation_;
 };
 
-class FileAttachmentAnnotationViewItem : public AnnotationViewItem {
+class FileAttachmentAnnotationViewItem : public TintedIconViewItem {
   Q_OBJECT
 
  public:
   FileAttachmentAnnotationViewItem(FileAttachmentAnnotation* annotation, MainDocViewPageItem* pageItem,
                                    QGraphicsItem* parent);
 
-  qreal GetOpacity() const { return opacity_; }
   Annotations::FILE_ATTACHMENT_ICON GetIconType() const { return iconType_; }
-  QPixmap GetIconImage() const { return iconImage_; }
   QAction* GetExportAction() const { return exportAction_; }
   // The export's progress dialog while it shows, else null.
   ProgressDialog* GetProgressDialog() const { return progress_; }
 
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
  public slots:
   void ShowPropertiesDialog() override;
-  void SetBorderRect(QRectF pageRect) override;
   void SetIcon(Velmora::Kax::Annotations::FILE_ATTACHMENT_ICON type);
-  void SetColor(QColor color) override;
-  void SetOpacity(qreal opacity);
   // Asks for a target file and writes the attached file there on a worker thread behind a
   // progress dialog with Cancel; a failure is shown naming the target.
   void ShowExportAttachmentDialog();
-  void UpdateTotalRotation() override;
 
  signals:
   void InDialogPropertiesChanged(Velmora::Kax::FileAttachmentAnnotationViewItem* item,
@@ -80,14 +71,11 @@ class FileAttachmentAnnotationViewItem : public AnnotationViewItem {
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  QString IconImagePath() const override;
 
  private:
-  void RebuildIconImage();
-
-  qreal opacity_ = 1;
   FileAttachmentAnnotation* fileAttachmentAnnotation_;
   Annotations::FILE_ATTACHMENT_ICON iconType_ = Annotations::FileAttachmentIconPushPin;
-  QPixmap iconImage_;
   QPointF pressPosition_;
   QAction* exportAction_ = nullptr;
   QPointer<ProgressDialog> progress_;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,18 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <initializer_list>
 
-#include "Kax/Annotations/basiccolorpickdialog.h"
+#include "Kax/Annotations/fixedformbuilder.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
@@ -33,28 +28,7 @@ namespace Velmora::Kax {
 
 namespace {
 
-QString LinkFormText(const char* text) { return QCoreApplication::translate("LinkOptionsDialog", text); }
-
-template <class Widget>
-Widget* LinkFormWidget(QWidget* parent, const char* name, const QRect& geometry) {
-  auto* widget = new Widget(parent);
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
-
-QLabel* LinkFormLabel(QWidget* parent, const char* name, const QRect& geometry, const char* text) {
-  auto* label = LinkFormWidget<QLabel>(parent, name, geometry);
-  label->setText(LinkFormText(text));
-  return label;
-}
-
-QComboBox* LinkFormCombo(QWidget* parent, const char* name, const QRect& geometry,
-                         std::initializer_list<const char*> entries) {
-  auto* box = LinkFormWidget<QComboBox>(parent, name, geometry);
-  for (const char* entry : entries) box->addItem(LinkFormText(entry));
-  return box;
-}
+constexpr FixedFormBuilder kLinkForm("LinkOptionsDialog");
 
 // The label and the line edit on the first row of an action page: the label at (x, 20) of its
 // width, the field at (90, 20) of its width, both 21 high.
@@ -74,8 +48,8 @@ QLineEdit* LinkFormActionPage(QStackedWidget* stack, const char* pageName, const
                               const LinkFormRowField& field) {
   auto* page = new QWidget;
   page->setObjectName(QString::fromLatin1(pageName));
-  LinkFormLabel(page, label.name, QRect(label.x, 20, label.width, 21), label.text);
-  auto* edit = LinkFormWidget<QLineEdit>(page, field.name, QRect(90, 20, field.width, 21));
+  kLinkForm.Label(page, label.name, QRect(label.x, 20, label.width, 21), label.text);
+  auto* edit = FixedFormBuilder::Place<QLineEdit>(page, field.name, QRect(90, 20, field.width, 21));
   stack->addWidget(page);
   return edit;
 }
@@ -117,7 +91,7 @@ LinkAnnotationOptionsDialog::LinkAnnotationOptionsDialog(int pageCount, QWidget*
 
 void LinkAnnotationOptionsDialog::BuildForm() {
   setObjectName(QStringLiteral("LinkOptionsDialog"));
-  setWindowTitle(LinkFormText("Dialog"));
+  setWindowTitle(kLinkForm.Text("Dialog"));
   setFixedSize(458, 264);
   auto* layout = new QVBoxLayout(this);
   tabWidget_ = new QTabWidget(this);
@@ -128,49 +102,51 @@ void LinkAnnotationOptionsDialog::BuildForm() {
   auto* appearance = new QWidget;
   appearance->setObjectName(QStringLiteral("m_appearanceTab"));
   borderVisibleCheckBox_ =
-      LinkFormWidget<QCheckBox>(appearance, "m_borderVisibleCheckBox", QRect(20, 20, 91, 21));
-  borderVisibleCheckBox_->setText(LinkFormText("Border Visible:"));
-  LinkFormLabel(appearance, "m_borderStyleLabel", QRect(20, 60, 71, 21), "Border Style:");
-  borderStyleComboBox_ = LinkFormCombo(appearance, "m_borderStyleComboBox", QRect(100, 60, 111, 22),
-                                       {"Solid", "Dash", "Underline"});
-  LinkFormLabel(appearance, "m_highlightTypeLabel", QRect(240, 60, 71, 21), "Highlight Type:");
-  highlightTypeComboBox_ = LinkFormCombo(appearance, "m_highlightTypeComboBox", QRect(320, 60, 91, 22),
-                                         {"None", "Invert", "Outline", "Push"});
-  LinkFormLabel(appearance, "m_borderWidthLabel", QRect(20, 110, 71, 21), "Border Width:");
+      FixedFormBuilder::Place<QCheckBox>(appearance, "m_borderVisibleCheckBox", QRect(20, 20, 91, 21));
+  borderVisibleCheckBox_->setText(kLinkForm.Text("Border Visible:"));
+  kLinkForm.Label(appearance, "m_borderStyleLabel", QRect(20, 60, 71, 21), "Border Style:");
+  borderStyleComboBox_ = kLinkForm.Combo(appearance, "m_borderStyleComboBox", QRect(100, 60, 111, 22),
+                                         {"Solid", "Dash", "Underline"});
+  kLinkForm.Label(appearance, "m_highlightTypeLabel", QRect(240, 60, 71, 21), "Highlight Type:");
+  highlightTypeComboBox_ = kLinkForm.Combo(appearance, "m_highlightTypeComboBox", QRect(320, 60, 91, 22),
+                                           {"None", "Invert", "Outline", "Push"});
+  kLinkForm.Label(appearance, "m_borderWidthLabel", QRect(20, 110, 71, 21), "Border Width:");
   borderWidthComboBox_ =
-      LinkFormCombo(appearance, "m_borderWidthComboBox", QRect(100, 110, 41, 22), {"1", "2", "3"});
-  LinkFormLabel(appearance, "m_colorLabel", QRect(280, 100, 31, 21), "Color:");
-  colorButton_ = LinkFormWidget<QPushButton>(appearance, "m_colorButton", QRect(320, 100, 31, 23));
-  tabWidget_->addTab(appearance, LinkFormText("Appearance"));
+      kLinkForm.Combo(appearance, "m_borderWidthComboBox", QRect(100, 110, 41, 22), {"1", "2", "3"});
+  kLinkForm.Label(appearance, "m_colorLabel", QRect(280, 100, 31, 21), "Color:");
+  colorButton_ = FixedFormBuilder::Place<QPushButton>(appearance, "m_colorButton", QRect(320, 100, 31, 23));
+  tabWidget_->addTab(appearance, kLinkForm.Text("Appearance"));
 
   auto* action = new QWidget;
   action->setObjectName(QStringLiteral("tab"));
-  LinkFormLabel(action, "m_actionTypeLabel", QRect(25, 20, 61, 21), "ActionType:");
+  kLinkForm.Label(action, "m_actionTypeLabel", QRect(25, 20, 61, 21), "ActionType:");
   actionTypeComboBox_ =
-      LinkFormCombo(action, "m_actionTypeComboBox", QRect(100, 20, 131, 22),
-                    {"Go To", "Remote Go To", "Go To Web Location", "Launch an Application"});
-  actionStackWidget_ = LinkFormWidget<QStackedWidget>(action, "m_actionStackWidget", QRect(10, 60, 411, 111));
+      kLinkForm.Combo(action, "m_actionTypeComboBox", QRect(100, 20, 131, 22),
+                      {"Go To", "Remote Go To", "Go To Web Location", "Launch an Application"});
+  actionStackWidget_ =
+      FixedFormBuilder::Place<QStackedWidget>(action, "m_actionStackWidget", QRect(10, 60, 411, 111));
 
   goToPageLineEdit_ =
       LinkFormActionPage(actionStackWidget_, "m_goToActionPage", {"m_goToPageLabel", 5, 71, "Page Number:"},
                          {"m_goToPageLineEdit", 131});
   fileLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_remoteGoToActionPage",
                                      {"m_fileLabel", 10, 61, "File:"}, {"m_fileLineEdit", 251});
-  auto* chooseFile = LinkFormWidget<QPushButton>(actionStackWidget_->widget(LinkPageRemoteGoTo),
-                                                 "m_chooseFileButton", QRect(350, 20, 31, 21));
-  chooseFile->setText(LinkFormText("..."));
+  auto* chooseFile = FixedFormBuilder::Place<QPushButton>(actionStackWidget_->widget(LinkPageRemoteGoTo),
+                                                          "m_chooseFileButton", QRect(350, 20, 31, 21));
+  chooseFile->setText(kLinkForm.Text("..."));
   webURLLineEdit_ = LinkFormActionPage(actionStackWidget_, "m_openURLActionPage",
                                        {"m_webURLLabel", 15, 61, "Web URL:"}, {"m_webURLLineEdit", 211});
   appLocationLineEdit_ =
       LinkFormActionPage(actionStackWidget_, "m_launchActionPage", {"m_appLocationLabel", 15, 61, "Program:"},
                          {"m_appLocationLineEdit", 251});
   QWidget* launch = actionStackWidget_->widget(LinkPageLaunch);
-  auto* chooseApp = LinkFormWidget<QPushButton>(launch, "m_chooseAppButton", QRect(350, 20, 31, 23));
-  chooseApp->setText(LinkFormText("..."));
-  LinkFormLabel(launch, "m_appParametersLabel", QRect(5, 60, 71, 21), "Parameters:");
+  auto* chooseApp = FixedFormBuilder::Place<QPushButton>(launch, "m_chooseAppButton", QRect(350, 20, 31, 23));
+  chooseApp->setText(kLinkForm.Text("..."));
+  kLinkForm.Label(launch, "m_appParametersLabel", QRect(5, 60, 71, 21), "Parameters:");
   // Nothing reads the parameters: the launch action never runs a program.
-  LinkFormWidget<QLineEdit>(launch, "m_appParametersLineEdit", QRect(90, 60, 251, 21))->setEnabled(false);
-  tabWidget_->addTab(action, LinkFormText("Action"));
+  FixedFormBuilder::Place<QLineEdit>(launch, "m_appParametersLineEdit", QRect(90, 60, 251, 21))
+      ->setEnabled(false);
+  tabWidget_->addTab(action, kLinkForm.Text("Action"));
   tabWidget_->setCurrentIndex(0);
   actionStackWidget_->setCurrentIndex(LinkPageGoTo);
   connect(actionTypeComboBox_, &QComboBox::currentIndexChanged, actionStackWidget_,
@@ -180,10 +156,10 @@ void LinkAnnotationOptionsDialog::BuildForm() {
 
   auto* row = new QHBoxLayout;
   // Nothing reads these two boxes.
-  auto* locked = new QCheckBox(LinkFormText("Locked"), this);
+  auto* locked = new QCheckBox(kLinkForm.Text("Locked"), this);
   locked->setObjectName(QStringLiteral("m_lockedCheckBox"));
   locked->setEnabled(false);
-  auto* makeDefault = new QCheckBox(LinkFormText("Make Properties Default"), this);
+  auto* makeDefault = new QCheckBox(kLinkForm.Text("Make Properties Default"), this);
   makeDefault->setObjectName(QStringLiteral("m_makePropsDefCheckBox"));
   makeDefault->setEnabled(false);
   row->addWidget(locked);
@@ -197,9 +173,7 @@ void LinkAnnotationOptionsDialog::BuildForm() {
 
 void LinkAnnotationOptionsDialog::SetColor(const QColor& color) {
   color_ = color;
-  QPixmap swatch(16, 16);
-  swatch.fill(color);
-  colorButton_->setIcon(QIcon(swatch));
+  ShowColorSwatch(colorButton_, color);
 }
 
 void LinkAnnotationOptionsDialog::SetBorderStyle(int style) {
@@ -223,14 +197,7 @@ void LinkAnnotationOptionsDialog::SetBorderWidth(qreal width) {
   presetWidth_ = width;
   widthTouched_ = false;
   presetting_ = true;
-  if (width != 0) {
-    const qreal whole = std::isfinite(width) ? std::trunc(std::clamp(width, -1e6, 1e6)) : 1;
-    const int index = int(whole) - 1;
-    if (index >= 0 && index < borderWidthComboBox_->count()) borderWidthComboBox_->setCurrentIndex(index);
-    borderVisibleCheckBox_->setChecked(true);
-  } else {
-    borderVisibleCheckBox_->setChecked(false);
-  }
+  ShowBorderWidthEntry(width, borderWidthComboBox_, borderVisibleCheckBox_);
   presetting_ = false;
 }
 
@@ -270,7 +237,7 @@ int LinkAnnotationOptionsDialog::GetHighlightMode() const {
 
 qreal LinkAnnotationOptionsDialog::GetBorderWidth() const {
   if (!widthTouched_) return presetWidth_;
-  return borderVisibleCheckBox_->isChecked() ? borderWidthComboBox_->currentIndex() + 1 : 0;
+  return BorderWidthOfEntry(borderVisibleCheckBox_->isChecked(), borderWidthComboBox_->currentIndex());
 }
 
 int LinkAnnotationOptionsDialog::GetBorderStyle() const {
@@ -287,15 +254,7 @@ int LinkAnnotationOptionsDialog::GetBorderStyle() const {
 
 DashPattern LinkAnnotationOptionsDialog::GetDashPattern() const {
   if (!styleTouched_) return presetDash_;
-  switch (borderStyleComboBox_->currentIndex()) {
-    case 0:
-    case 2:
-      return dashPatterns_[0];
-    case 1:
-      return dashPatterns_[1];
-    default:
-      return DashPattern{};
-  }
+  return BorderStyleEntryPattern(dashPatterns_, borderStyleComboBox_->currentIndex());
 }
 
 PDFAction* LinkAnnotationOptionsDialog::CreateAction() const {
@@ -344,7 +303,7 @@ void LinkAnnotationOptionsDialog::EmitBorderDashPatternChanged(int index) {
 void LinkAnnotationOptionsDialog::EmitBorderWidthChanged(int index) {
   if (presetting_) return;
   widthTouched_ = true;
-  emit BorderWidthChanged(borderVisibleCheckBox_->isChecked() ? index + 1 : 0);
+  emit BorderWidthChanged(BorderWidthOfEntry(borderVisibleCheckBox_->isChecked(), index));
 }
 
 void LinkAnnotationOptionsDialog::EmitHighlightModeChanged(int index) {
@@ -354,14 +313,13 @@ void LinkAnnotationOptionsDialog::EmitHighlightModeChanged(int index) {
 void LinkAnnotationOptionsDialog::BorderVisibilityChanged(bool visible) {
   if (presetting_) return;
   widthTouched_ = true;
-  emit BorderWidthChanged(visible ? borderWidthComboBox_->currentIndex() + 1 : 0);
+  emit BorderWidthChanged(BorderWidthOfEntry(visible, borderWidthComboBox_->currentIndex()));
 }
 
 void LinkAnnotationOptionsDialog::ShowColorPickDialog() {
-  BasicColorPickDialog palette(this);
-  palette.SetColor(color_);
-  if (palette.exec() != QDialog::Accepted) return;
-  SetColor(palette.GetColor());
+  QColor chosen = color_;
+  if (!PickBasicColor(this, &chosen)) return;
+  SetColor(chosen);
   emit BorderColorChanged(color_);
 }
 

@@ -24,9 +24,6 @@ constexpr qreal kLinkGestureDistance = 1.0;
 // The push highlight shows the page under the link moved this many pixels right and down.
 constexpr int kLinkPushOffset = 2;
 
-// A pen width as a whole number of pixels; a width that is not finite draws nothing.
-int LinkPenWidth(qreal width) { return std::isfinite(width) ? int(std::clamp(width, 0.0, 1e4)) : 0; }
-
 }  // namespace
 
 LinkAnnotationPrediction::LinkAnnotationPrediction(LinkAnnotation* model, QGraphicsItem* parent)
@@ -88,7 +85,7 @@ void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
 void LinkAnnotationViewItem::PaintBorder(QPainter* painter) const {
   const qreal width = GetBorderLineWidth();
   if (!IsEditable() && width == 0) return;
-  QPen pen(GetColor(), LinkPenWidth(width), Qt::SolidLine, Qt::SquareCap);
+  QPen pen(GetColor(), WholePixelPenWidth(width), Qt::SolidLine, Qt::SquareCap);
   pen.setCosmetic(true);
   const DashPattern& dash = GetBorderDashPattern();
   if (dash.dashes.size() == 2) ApplyDashPattern(pen, dash);
@@ -113,7 +110,7 @@ void LinkAnnotationViewItem::PaintHighlight(QPainter* painter) const {
     case LinkHighlightOutline: {
       const QColor c = GetColor();
       QPen pen(QColor::fromRgbF(1 - c.redF(), 1 - c.greenF(), 1 - c.blueF()),
-               LinkPenWidth(GetBorderLineWidth()));
+               WholePixelPenWidth(GetBorderLineWidth()));
       pen.setCosmetic(true);
       painter->setPen(pen);
       painter->setBrush(Qt::NoBrush);
@@ -155,13 +152,7 @@ void LinkAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphics
 }
 
 void LinkAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-  if (!IsEditable())
-    setCursor(Qt::PointingHandCursor);
-  else if (!IsInEditState())
-    setCursor(Qt::ArrowCursor);
-  else
-    setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(
-        HitTestHandles(event->pos().x(), event->pos().y()), GetPageRotation()));
+  SetRectItemHoverCursor(this, event->pos());
 }
 
 void LinkAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -179,10 +170,7 @@ void LinkAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 
 void LinkAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   if (!IsEditable() || !IsInEditState() || event->buttons() != Qt::LeftButton) return;
-  if (handleFlags_ == 0)
-    MovePredictionInPage(this, event, preview_->GetRect());
-  else
-    ResizePredictionInPage(this, event, handleFlags_, preview_);
+  DragRectPredictionInPage(this, event, handleFlags_, preview_);
   event->accept();
 }
 

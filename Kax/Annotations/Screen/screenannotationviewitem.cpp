@@ -27,9 +27,6 @@ constexpr int kScreenHandleWidth = 7;
 // The rendition action type.
 constexpr int kScreenRenditionAction = 16;
 
-// A width as a whole number of pixels; a width that is not finite draws nothing.
-int ScreenPenThickness(qreal width) { return std::isfinite(width) ? int(std::clamp(width, 0.0, 1e4)) : 0; }
-
 }  // namespace
 
 ScreenAnnotationPrediction::ScreenAnnotationPrediction(ScreenAnnotation* model, QGraphicsItem* parent)
@@ -45,7 +42,7 @@ ScreenAnnotationViewItem::ScreenAnnotationViewItem(ScreenAnnotation* model, Main
   (void)registered;
   setAcceptHoverEvents(true);
   const qreal width = model_->GetBorderLineWidth();
-  penThickness_ = ScreenPenThickness(width);
+  penThickness_ = WholePixelPenWidth(width);
   dashPattern_ = model_->GetLineDashPattern();
   AnnotationViewItem::SetColor(model_->GetLineColor());
   borderStyle_ = model_->GetBorderStyle();
@@ -101,7 +98,7 @@ void ScreenAnnotationViewItem::SetColor(QColor color) {
 }
 
 void ScreenAnnotationViewItem::SetPenThickness(qreal thickness) {
-  penThickness_ = ScreenPenThickness(thickness);
+  penThickness_ = WholePixelPenWidth(thickness);
   pen_.setWidthF(std::isfinite(thickness) ? std::clamp(thickness, 0.0, 1e4) : 0.0);
   update();
 }
@@ -165,14 +162,7 @@ void ScreenAnnotationViewItem::MouseClickEvent(QGraphicsSceneMouseEvent* event) 
 }
 
 void ScreenAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-  if (!IsEditable())
-    setCursor(Qt::PointingHandCursor);
-  else if (!IsInEditState())
-    setCursor(Qt::ArrowCursor);
-  else
-    setCursor(GeometricalShapeAnnotationViewItem::HandleCursor(
-        HitTestRectHandles(GetBorderRect(), GetHandleSize(), event->pos().x(), event->pos().y()),
-        GetPageRotation()));
+  SetRectItemHoverCursor(this, event->pos());
 }
 
 void ScreenAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -187,10 +177,7 @@ void ScreenAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) 
 
 void ScreenAnnotationViewItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   if (!IsEditable() || !IsInEditState() || event->buttons() != Qt::LeftButton) return;
-  if (handleFlags_ == 0)
-    MovePredictionInPage(this, event, preview_->GetRect());
-  else
-    ResizePredictionInPage(this, event, handleFlags_, preview_);
+  DragRectPredictionInPage(this, event, handleFlags_, preview_);
   event->accept();
 }
 
@@ -234,7 +221,7 @@ void ScreenAnnotationViewItem::ShowPropertiesDialog() {
   AnnotationViewItem::SetBorderDashPattern(dash);
   dashPattern_ = dash;
   borderStyle_ = model_->GetBorderStyle();
-  penThickness_ = ScreenPenThickness(width);
+  penThickness_ = WholePixelPenWidth(width);
   UpdatePen(penThickness_);
   if (!accepted) {
     update();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
-#include <QPainter>
 
 #include "Kax/Annotations/Sound/soundannotationpropertydialog.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
@@ -17,38 +16,20 @@ namespace Velmora::Kax {
 
 SoundAnnotationViewItem::SoundAnnotationViewItem(SoundAnnotation* annotation, MainDocViewPageItem* pageItem,
                                                  QGraphicsItem* parent)
-    : AnnotationViewItem(annotation, pageItem, parent), soundAnnotation_(annotation) {
+    : TintedIconViewItem(annotation, pageItem, parent, true), soundAnnotation_(annotation) {
   static const bool registered = [] {
     qRegisterMetaType<InDialogSoundAnnotationProperties>("InDialogSoundAnnotationProperties");
     return true;
   }();
   (void)registered;
-  opacity_ = soundAnnotation_->GetOpacity();
   iconType_ = soundAnnotation_->GetIconType();
-  RebuildIconImage();
-  TurnAboutTopLeft(-GetPageRotation());
-  auto* prediction = new SoundAnnotationPrediciton(soundAnnotation_, this);
-  SetPrediction(prediction);
-  prediction->SetVisible(false);
+  StartIcon(soundAnnotation_->GetOpacity(), new SoundAnnotationPrediciton(soundAnnotation_, this));
   connect(soundAnnotation_, &MarkupAnnotation::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
   connect(soundAnnotation_, &Annotation::AnnotationColorChanged, this, &SoundAnnotationViewItem::SetColor);
   connect(soundAnnotation_, &SoundAnnotation::IconTypeChanged, this, &SoundAnnotationViewItem::SetIcon);
 }
 
-void SoundAnnotationViewItem::RebuildIconImage() {
-  iconImage_ = Annotations::CreateTintedIcon(Annotations::SoundIconImagePath(iconType_), GetColor());
-}
-
-void SoundAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-                                    QWidget* widget) {
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
-  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->setOpacity(opacity_);
-  if (!iconImage_.isNull()) painter->drawPixmap(GetBorderRect().toRect(), iconImage_);
-  painter->restore();
-  AnnotationViewItem::paint(painter, option, widget);
-}
+QString SoundAnnotationViewItem::IconImagePath() const { return Annotations::SoundIconImagePath(iconType_); }
 
 void SoundAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   AnnotationViewItem::mousePressEvent(event);
@@ -108,25 +89,6 @@ void SoundAnnotationViewItem::SetIcon(Annotations::SOUND_ANNOTATION_ICON type) {
   update();
 }
 
-void SoundAnnotationViewItem::SetColor(QColor color) {
-  AnnotationViewItem::SetColor(color);
-  RebuildIconImage();
-  update();
-}
-
-void SoundAnnotationViewItem::SetOpacity(qreal opacity) {
-  opacity_ = opacity;
-  update();
-}
-
-void SoundAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  AnnotationViewItem::SetBorderRect(pageRect);
-  SyncPredictionRect();
-  update();
-}
-
-void SoundAnnotationViewItem::UpdateTotalRotation() { UpdateUprightRotation(); }
-
 void SoundAnnotationViewItem::ShowPropertiesDialog() {
   SoundAnnotation* model = soundAnnotation_;
   SoundAnnotationPropertyDialog dialog;
@@ -142,11 +104,8 @@ void SoundAnnotationViewItem::ShowPropertiesDialog() {
   connect(&dialog, &SoundAnnotationPropertyDialog::IconChanged, this, &SoundAnnotationViewItem::SetIcon);
   connect(&dialog, &MarkupOptionsForm::OpacityChanged, this, &SoundAnnotationViewItem::SetOpacity);
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  opacity_ = model->GetOpacity();
-  AnnotationViewItem::SetColor(model->GetColor());
   iconType_ = model->GetIconType();
-  RebuildIconImage();
-  update();
+  ResetIcon(model->GetOpacity(), model->GetColor());
   if (!accepted) return;
   const InDialogSoundAnnotationProperties after{dialog.GetColor(), dialog.GetOpacity(), dialog.GetIconType(),
                                                 dialog.GetTitle(), dialog.GetSubject()};

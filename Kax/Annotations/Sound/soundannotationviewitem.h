@@ -4,12 +4,11 @@
 // on the page. A double click plays the sound: its samples are exported on a worker behind a
 // progress dialog with Cancel, wrapped in a WAV file in the private temporary folder and
 // handed to the desktop's player. A finished drag is reported with ItemMoved.
-#include <QPixmap>
 #include <QPointer>
 
 #include "Kax/Annotations/Sound/soundannotation.h"
-#include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/iconannotationprediction.h"
+#include "Kax/Annotations/tintediconviewitem.h"
 
 namespace Velmora::Kax {
 
@@ -42,29 +41,21 @@ class SoundAnnotationPrediciton : public IconAnnotationPrediction {
   SoundAnnotation* annotation_;
 };
 
-class SoundAnnotationViewItem : public AnnotationViewItem {
+class SoundAnnotationViewItem : public TintedIconViewItem {
   Q_OBJECT
 
  public:
   SoundAnnotationViewItem(SoundAnnotation* annotation, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
 
-  qreal GetOpacity() const { return opacity_; }
   Annotations::SOUND_ANNOTATION_ICON GetIconType() const { return iconType_; }
-  QPixmap GetIconImage() const { return iconImage_; }
   // The export's progress dialog while it shows, else null.
   ProgressDialog* GetProgressDialog() const { return progress_; }
   // Plays the sound as a double click does.
   void PlaySound();
 
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
  public slots:
   void ShowPropertiesDialog() override;
-  void SetBorderRect(QRectF pageRect) override;
-  void SetColor(QColor color) override;
-  void SetOpacity(qreal opacity);
   void SetIcon(Velmora::Kax::Annotations::SOUND_ANNOTATION_ICON type);
-  void UpdateTotalRotation() override;
 
  signals:
   void InDialogPropertiesChanged(Velmora::Kax::SoundAnnotationViewItem* item,
@@ -76,14 +67,11 @@ class SoundAnnotationViewItem : public AnnotationViewItem {
   void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+  QString IconImagePath() const override;
 
  private:
-  void RebuildIconImage();
-
   SoundAnnotation* soundAnnotation_;
-  qreal opacity_ = 1;
   Annotations::SOUND_ANNOTATION_ICON iconType_ = Annotations::SoundIconNone;
-  QPixmap iconImage_;
   QPointer<ProgressDialog> progress_;
 };
 
