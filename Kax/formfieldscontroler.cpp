@@ -14,6 +14,8 @@
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/radiobuttonacroform.h"
+#include "Kax/AcroForms/radiobuttonformfielditem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/error.h"
 #include "Kax/mainformfieldscontroler.h"
@@ -322,6 +324,8 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
     item = new CheckBoxFormFieldItem(this, background, checkBox, layer);
   } else if (auto comboBox = std::dynamic_pointer_cast<ComboBoxAcroForm>(model)) {
     item = new ComboBoxFormFieldItem(skipContent, this, background, comboBox, layer);
+  } else if (auto radioButton = std::dynamic_pointer_cast<RadioButtonAcroForm>(model)) {
+    item = new RadioButtonFormFieldItem(this, background, radioButton, layer);
   } else {
     item = new ProxyFormFieldItem(this, background, model, layer);
   }
@@ -336,7 +340,8 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
         mainControler_->RegisterCheckBox(name, item);
         break;
       case AcroFormField::FormFieldRadioButton:
-        mainControler_->RegisterRadioButton(name, item);
+        if (auto* radioButton = qobject_cast<RadioButtonFormFieldItem*>(item))
+          mainControler_->RegisterRadioButton(radioButton->GetGroupName(), radioButton);
         break;
       default:
         mainControler_->RegisterFieldName(name);
@@ -434,8 +439,8 @@ void FormFieldsControler::RemoveFieldItems(const QList<quint32>& indexes) {
     const int type = item->GetType();
     if (mainControler_ && type == AcroFormField::FormFieldCheckBox) {
       mainControler_->RemoveCheckBox(item->GetName(), item);
-    } else if (mainControler_ && type == AcroFormField::FormFieldRadioButton) {
-      mainControler_->RemoveRadioButton(item->GetName(), item);
+    } else if (auto* radioButton = mainControler_ ? qobject_cast<RadioButtonFormFieldItem*>(item) : nullptr) {
+      mainControler_->RemoveRadioButton(radioButton->GetGroupName(), radioButton);
     } else {
       item->DeleteBackground();
       delete item;

@@ -25,10 +25,21 @@
 #include "Kax/AcroForms/distributehorisontallycommand.h"
 #include "Kax/AcroForms/distributeverticallycommand.h"
 #include "Kax/AcroForms/formpropertieseditingdialog.h"
+#include "Kax/AcroForms/listboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/moveformfieldscommand.h"
+#include "Kax/AcroForms/multichoicechangecurrentselectioncommand.h"
+#include "Kax/AcroForms/pushbuttonformfieldpropertyeditingcommand.h"
+#include "Kax/AcroForms/radiobuttonacroform.h"
+#include "Kax/AcroForms/radiobuttonchangestatecommand.h"
+#include "Kax/AcroForms/radiobuttonformfielditem.h"
+#include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
+#include "Kax/AcroForms/radiobuttongroupcontroler.h"
 #include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/resizeformfieldcommand.h"
 #include "Kax/AcroForms/settosamesizecommand.h"
+#include "Kax/AcroForms/singlechoicechangecurrentselectioncommand.h"
+#include "Kax/AcroForms/textchangecontentcommand.h"
+#include "Kax/AcroForms/textformfieldpropertyeditingcommand.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/AcroForms/checkboxgroupcontroler.h"
@@ -36,6 +47,7 @@
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
+#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
@@ -337,10 +349,50 @@ void MainFormFieldsControler::CheckBoxHasToChangeState(quint32 pageNo, quint32 i
   Push(new CheckBoxChangeStateCommand(pageNo, index, GetPdfDocument(), this, nullptr));
 }
 
+void MainFormFieldsControler::RadioButtonHasToChangeState(bool checked, quint32 pageNo, quint32 index, quint32 extra,
+                                                          QString groupName) {
+  Push(new RadioButtonChangeStateCommand(checked, pageNo, index, extra, GetPdfDocument(), this, groupName));
+}
+
+void MainFormFieldsControler::SingleChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QString value) {
+  Push(new SingleChoiceChangeCurrentSelectionCommand(pageNo, index, value, GetPdfDocument(), this));
+}
+
+void MainFormFieldsControler::MultiChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index,
+                                                                     QStringList values) {
+  Push(new MultiChoiceChangeCurrentSelectionCommand(pageNo, index, values, GetPdfDocument(), this));
+}
+
+void MainFormFieldsControler::TextEditHasToChangeContent(quint32 pageNo, quint32 index, Mosk::WString text) {
+  Push(new TextChangeContentCommand(pageNo, index, std::move(text), GetPdfDocument(), this));
+}
+
+void MainFormFieldsControler::RadioButtonStateChanged(std::shared_ptr<RadioButtonAcroForm> radioButton, bool checked) {
+  if (!radioButton) return;
+  try {
+    LockableGuard guard(GetPdfDocument());
+    radioButton->SetChecked(checked);
+  } catch (...) {
+  }
+}
+
 void MainFormFieldsControler::ChangeFormProperties(quint32 pageNo, quint32 index, int kind,
                                                    QMap<QString, QVariant> properties) {
   if (properties.isEmpty()) return;
+  PdfDocument* document = GetPdfDocument();
   switch (kind) {
+    case AcroFormField::FormFieldText:
+      Push(new TextFormFieldPropertyEditingCommand(pageNo, index, properties, document, this));
+      break;
+    case AcroFormField::FormFieldRadioButton:
+      Push(new RadioButtonFormFieldPropertyEditingCommand(pageNo, index, properties, document, this));
+      break;
+    case AcroFormField::FormFieldPushButton:
+      Push(new PushButtonFormFieldPropertyEditingCommand(pageNo, index, properties, document, this));
+      break;
+    case AcroFormField::FormFieldListBox:
+      Push(new ListBoxFormFieldPropertyEditingCommand(pageNo, index, properties, document, this));
+      break;
     case AcroFormField::FormFieldCheckBox:
       Push(new CheckBoxFormFieldPropertyEditingCommand(pageNo, index, properties, GetPdfDocument(), this, nullptr));
       break;
@@ -352,13 +404,13 @@ void MainFormFieldsControler::ChangeFormProperties(quint32 pageNo, quint32 index
   }
 }
 
-void MainFormFieldsControler::UpdateCheckBoxAfterPropertiesEditing(bool* repaint, quint32 index, quint32 pageNo,
-                                                                   const QMap<QString, QVariant>& properties) {
+void MainFormFieldsControler::ApplyCheckBoxProperties(bool& repaint, quint32 index, quint32 pageNo,
+                                                      const QMap<QString, QVariant>& properties) {
   FormFieldsControler* controler = pageNo > 0 ? GetFormsControlerAtPosition(pageNo - 1) : nullptr;
   auto* item = controler ? qobject_cast<CheckBoxFormFieldItem*>(controler->GetItem(index)) : nullptr;
   if (!item) return;
   QMap<QString, QVariant> edited = properties;
-  item->UpdateAfterPropertiesEditing(*repaint, edited);
+  item->UpdateAfterPropertiesEditing(repaint, edited);
   // The item's model may predate an undo: the page's field answers for the values now.
   const std::shared_ptr<AcroFormField> field = controler->GetPdfPage()->GetFormField(int(index));
   if (!field) return;
@@ -372,7 +424,56 @@ void MainFormFieldsControler::UpdateCheckBoxAfterPropertiesEditing(bool* repaint
     const bool required = field->GetFlag(AcroFormField::FlagRequired);
     for (CheckBoxFormFieldItem* member : group->GetItems()) member->SetRequired(required);
   }
-  if (*repaint) group->UpdateItems();
+  if (repaint) group->UpdateItems();
+}
+
+void MainFormFieldsControler::ApplyRadioButtonProperties(bool& appearanceChanged, quint32 index, quint32 pageNo,
+                                                         const QMap<QString, QVariant>& properties) {
+  FormFieldsControler* controler = pageNo > 0 ? GetFormsControlerAtPosition(pageNo - 1) : nullptr;
+  auto* item = controler ? qobject_cast<RadioButtonFormFieldItem*>(controler->GetItem(index)) : nullptr;
+  if (!item) return;
+  QMap<QString, QVariant> edited = properties;
+  item->UpdateAfterPropertiesEditing(appearanceChanged, edited);
+  // The item's model may predate an undo: the page's field answers for the values now.
+  const auto field = std::dynamic_pointer_cast<RadioButtonAcroForm>(controler->GetPdfPage()->GetFormField(int(index)));
+  if (!field) return;
+  const QString oldName = item->GetGroupName();
+  RadioButtonGroupControler* group = radioGroups_.value(oldName);
+  if (!group) return;
+  if (properties.contains("Name")) {
+    // A rename (or its undo) renames the whole field: the group follows it to the new key.
+    const QString newName = field->GetName();
+    if (newName != oldName) {
+      radioGroups_.remove(oldName);
+      RadioButtonGroupControler* joined = radioGroups_.value(newName);
+      for (RadioButtonFormFieldItem* button : group->GetButtons()) {
+        button->SetGroupName(newName);
+        button->SetName(newName);
+        if (joined) joined->AddButton(button);
+      }
+      if (joined) {
+        delete group;
+        group = joined;
+      } else {
+        group->SetName(newName);
+        radioGroups_.insert(newName, group);
+      }
+      RegisterFieldName(newName);
+    }
+  }
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    const QString& key = it.key();
+    if (key == "ToolTip") {
+      const QString toolTip = field->GetToolTip();
+      for (RadioButtonFormFieldItem* button : group->GetButtons()) button->SetToolTip(toolTip);
+    } else if (key == "Required") {
+      const bool required = field->GetFlag(AcroFormField::FlagRequired);
+      for (RadioButtonFormFieldItem* button : group->GetButtons()) button->SetRequired(required);
+    } else if (key == "RadioChecked" || key == "RadioUnison" || key == "RadioNoToggleOff") {
+      appearanceChanged = true;
+    }
+  }
+  if (appearanceChanged) group->UpdateAll();
 }
 
 void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
@@ -484,16 +585,31 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
 
 namespace {
 
-void FormGroupAdd(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QString& name, ProxyFormFieldItem* item) {
-  groups[name].append(item);
+// The check box and radio button groups work alike: a group is made with its first item under
+// the name and goes with its last.
+template <class Group, class Item>
+void FormGroupJoin(QMap<QString, Group*>& groups, const QString& name, Item* item, QObject* parent,
+                   void (Group::*add)(Item*)) {
+  Group*& group = groups[name];
+  if (!group) {
+    group = new Group(parent);
+    group->SetName(name);
+  }
+  (group->*add)(item);
 }
 
-void FormGroupRemove(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QString& name,
-                     ProxyFormFieldItem* item) {
+// The page controller has let go of the item: it goes with its background even when no group
+// holds it.
+template <class Group, class Item>
+void FormGroupLeave(QMap<QString, Group*>& groups, const QString& name, Item* member, ProxyFormFieldItem* item,
+                    bool (Group::*remove)(Item*)) {
   auto group = groups.find(name);
   if (group != groups.end()) {
-    group->removeOne(item);
-    if (group->isEmpty()) groups.erase(group);
+    ((*group)->*remove)(member);
+    if ((*group)->IsEmpty()) {
+      delete *group;
+      groups.erase(group);
+    }
   }
   item->DeleteBackground();
   delete item;
@@ -503,40 +619,37 @@ void FormGroupRemove(QMap<QString, QList<ProxyFormFieldItem*>>& groups, const QS
 
 void MainFormFieldsControler::RegisterCheckBox(const QString& name, ProxyFormFieldItem* item) {
   RegisterFieldName(name);
-  auto* checkBox = qobject_cast<CheckBoxFormFieldItem*>(item);
-  if (!checkBox) return;
-  CheckBoxGroupControler*& group = checkBoxGroups_[name];
-  if (!group) {
-    group = new CheckBoxGroupControler(this);
-    group->SetName(name);
-  }
-  group->AddItem(checkBox);
+  if (auto* checkBox = qobject_cast<CheckBoxFormFieldItem*>(item))
+    FormGroupJoin(checkBoxGroups_, name, checkBox, this, &CheckBoxGroupControler::AddItem);
 }
 
 void MainFormFieldsControler::RemoveCheckBox(const QString& name, ProxyFormFieldItem* item) {
-  auto group = checkBoxGroups_.find(name);
-  if (group != checkBoxGroups_.end()) {
-    (*group)->RemoveItem(qobject_cast<CheckBoxFormFieldItem*>(item));
-    if ((*group)->IsEmpty()) {
-      delete *group;
-      checkBoxGroups_.erase(group);
-    }
-  }
-  item->DeleteBackground();
-  delete item;
+  FormGroupLeave(checkBoxGroups_, name, qobject_cast<CheckBoxFormFieldItem*>(item), item,
+                 &CheckBoxGroupControler::RemoveItem);
 }
 
 void MainFormFieldsControler::UpdateCheckBoxGroup(QString name) {
   if (CheckBoxGroupControler* group = checkBoxGroups_.value(name)) group->UpdateItems();
 }
 
-void MainFormFieldsControler::RegisterRadioButton(const QString& name, ProxyFormFieldItem* item) {
+void MainFormFieldsControler::RegisterRadioButton(const QString& name, RadioButtonFormFieldItem* item) {
+  FormGroupJoin(radioGroups_, name, item, this, &RadioButtonGroupControler::AddButton);
   RegisterFieldName(name);
-  FormGroupAdd(radioGroups_, name, item);
 }
 
-void MainFormFieldsControler::RemoveRadioButton(const QString& name, ProxyFormFieldItem* item) {
-  FormGroupRemove(radioGroups_, name, item);
+void MainFormFieldsControler::RemoveRadioButton(const QString& name, RadioButtonFormFieldItem* item) {
+  FormGroupLeave(radioGroups_, name, item, item, &RadioButtonGroupControler::RemoveButton);
+}
+
+void MainFormFieldsControler::UpdateRadioButtonGroup(QString name) {
+  if (RadioButtonGroupControler* group = radioGroups_.value(name)) group->UpdateAll();
+}
+
+QList<ProxyFormFieldItem*> MainFormFieldsControler::GetRadioButtonGroup(const QString& name) const {
+  QList<ProxyFormFieldItem*> buttons;
+  if (RadioButtonGroupControler* group = radioGroups_.value(name))
+    for (RadioButtonFormFieldItem* button : group->GetButtons()) buttons.append(button);
+  return buttons;
 }
 
 void MainFormFieldsControler::RegisterFieldName(const QString& name) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -17,10 +18,14 @@
 
 #include "Kax/AcroForms/addformsoperationslayer.h"
 #include "Kax/documentinteraction.h"
+#include "pdf/string.h"
 
 namespace Velmora::Kax {
 
 class CheckBoxGroupControler;
+class RadioButtonAcroForm;
+class RadioButtonFormFieldItem;
+class RadioButtonGroupControler;
 class FormPropertiesEditingDialog;
 class FormFieldsControler;
 class IReadOnlyDoc;
@@ -56,8 +61,15 @@ class MainFormFieldsControler : public QObject {
   // properties, gives every item of its name the field's tool tip and required mark when the map
   // holds those keys, and shows the group's new look when `repaint` is then set. Nothing for an
   // item that is no check box.
-  void UpdateCheckBoxAfterPropertiesEditing(bool* repaint, quint32 index, quint32 pageNo,
-                                            const QMap<QString, QVariant>& properties);
+  void ApplyCheckBoxProperties(bool& repaint, quint32 index, quint32 pageNo,
+                               const QMap<QString, QVariant>& properties);
+  // The same for a radio button item and its group: "ToolTip" and "Required" reach every button,
+  // "RadioChecked", "RadioUnison" and "RadioNoToggleOff" set `appearanceChanged`, and the group
+  // shows its new state when that is set. After a "Name" change the group goes under the field's
+  // new fully qualified name (joining a group already there), and its buttons are relabelled.
+  // An item without a group keeps to itself.
+  void ApplyRadioButtonProperties(bool& appearanceChanged, quint32 index, quint32 pageNo,
+                                  const QMap<QString, QVariant>& properties);
   QList<QPoint> GetContextMenuRequests() const { return contextMenus_; }
   // The moves and resizes the page controllers reported, in order; each was pushed as a command.
   struct MoveRequest {
@@ -87,11 +99,16 @@ class MainFormFieldsControler : public QObject {
   // background.
   void RegisterCheckBox(const QString& name, ProxyFormFieldItem* item);
   void RemoveCheckBox(const QString& name, ProxyFormFieldItem* item);
-  void RegisterRadioButton(const QString& name, ProxyFormFieldItem* item);
-  void RemoveRadioButton(const QString& name, ProxyFormFieldItem* item);
+  void RegisterRadioButton(const QString& name, RadioButtonFormFieldItem* item);
+  void RemoveRadioButton(const QString& name, RadioButtonFormFieldItem* item);
   // Null when no check box bears the name.
   CheckBoxGroupControler* GetCheckBoxGroup(const QString& name) const { return checkBoxGroups_.value(name); }
-  QList<ProxyFormFieldItem*> GetRadioButtonGroup(const QString& name) const { return radioGroups_.value(name); }
+  // Null when no radio button bears the name.
+  RadioButtonGroupControler* GetRadioButtonGroupControler(const QString& name) const {
+    return radioGroups_.value(name);
+  }
+  // The group's buttons; empty when there is no group of the name.
+  QList<ProxyFormFieldItem*> GetRadioButtonGroup(const QString& name) const;
   // A name ending in digits marks that number as used for new-field names.
   void RegisterFieldName(const QString& name);
   bool IsFieldNumberUsed(quint32 number) const { return usedNumbers_.contains(number); }
@@ -141,6 +158,16 @@ class MainFormFieldsControler : public QObject {
   void SetFormFieldToSameSize();
   void FormFieldsHaveToBeDeleted();
   void CheckBoxHasToChangeState(quint32 pageNo, quint32 index);
+  // Push the value commands: a radio button turned on or off (`extra` is carried, not read), a
+  // drop-down's or list box's new export value, a list box's new export values, a text field's
+  // new text.
+  void RadioButtonHasToChangeState(bool checked, quint32 pageNo, quint32 index, quint32 extra, QString groupName);
+  void SingleChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QString value);
+  void MultiChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QStringList values);
+  void TextEditHasToChangeContent(quint32 pageNo, quint32 index, Velmora::Mosk::WString text);
+  // Sets the button's checked state under the document lock, with no undo step; a failure is
+  // swallowed.
+  void RadioButtonStateChanged(std::shared_ptr<Velmora::Kax::RadioButtonAcroForm> radioButton, bool checked);
   // Pushes the property command of the kind; nothing for an empty map or a kind without one.
   void ChangeFormProperties(quint32 pageNo, quint32 index, int kind, QMap<QString, QVariant> properties);
   // Toggles the current field's Required flag as one command; the argument is not consulted.
@@ -157,6 +184,8 @@ class MainFormFieldsControler : public QObject {
   void FormFieldsHaveToMove(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
   // Every check box item of the name renders and shows its appearance anew.
   void UpdateCheckBoxGroup(QString name);
+  // The same for the radio button items of the fully qualified name.
+  void UpdateRadioButtonGroup(QString name);
   void OnInteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
                                 Velmora::Kax::DocumentInteractionSubMode subMode);
   // In form editing: the add-field actions always, the others by the active page's selection
@@ -193,7 +222,7 @@ class MainFormFieldsControler : public QObject {
   int propertiesDialogs_ = 0;
   std::unique_ptr<FormPropertiesEditingDialog> propertiesDialog_;
   QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;
-  QMap<QString, QList<ProxyFormFieldItem*>> radioGroups_;
+  QMap<QString, RadioButtonGroupControler*> radioGroups_;
   QSet<quint32> usedNumbers_;
   quint32 nextNumber_ = 1;
   DocumentInteractionMode mode_ = DocumentModeNoDocument;

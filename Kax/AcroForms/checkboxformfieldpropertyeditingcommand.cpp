@@ -11,7 +11,7 @@ CheckBoxFormFieldPropertyEditingCommand::CheckBoxFormFieldPropertyEditingCommand
 
 void CheckBoxFormFieldPropertyEditingCommand::Refresh() {
   bool repaint = false;
-  controller_->UpdateCheckBoxAfterPropertiesEditing(&repaint, index_, pageNo_, properties_);
+  controller_->ApplyCheckBoxProperties(repaint, index_, pageNo_, properties_);
 }
 
 }  // namespace Velmora::Kax

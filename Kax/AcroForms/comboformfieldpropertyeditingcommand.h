@@ -9,9 +9,6 @@ class ComboFormFieldPropertyEditingCommand : public FormFieldPropertyEditingComm
   ComboFormFieldPropertyEditingCommand(quint32 pageNo, quint32 index, QMap<QString, QVariant> properties,
                                        PdfDocument* document, MainFormFieldsControler* controller,
                                        QUndoCommand* parent);
-
- protected:
-  void Refresh() override;
 };
 
 }  // namespace Velmora::Kax

@@ -19,7 +19,8 @@ class FormFieldPropertyEditingCommand : public FormFieldsCommand {
                                   PdfDocument* document, MainFormFieldsControler* controller,
                                   QUndoCommand* parent);
 
-  virtual void Refresh() = 0;
+  // The page controller's item takes the map; kinds whose other widgets follow too override it.
+  virtual void Refresh() { UpdateItemAfterPropertiesEditing(index_, properties_); }
 
   void OnFirstRedo() override;
   void OnUndone() override { Refresh(); }

@@ -3,6 +3,7 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
+#include "Kax/formfieldscontroler.h"
 #include "Kax/errortexts.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "pdf/error.h"
@@ -52,6 +53,12 @@ PdfPage* FormFieldsCommand::GetPdfPage(const char* function) const {
 
 FormFieldsControler* FormFieldsCommand::GetPageControler() const {
   return pageNo_ > 0 ? controller_->GetFormsControlerAtPosition(pageNo_ - 1) : nullptr;
+}
+
+void FormFieldsCommand::UpdateItemAfterPropertiesEditing(quint32 index, QMap<QString, QVariant> properties) const {
+  bool repaint = false;
+  if (FormFieldsControler* controler = GetPageControler())
+    controler->UpdateViewAfterPropertiesEditing(repaint, index, properties);
 }
 
 void FormFieldsCommand::ThrowIfFailed(const Error& err, const char* function, int line) {

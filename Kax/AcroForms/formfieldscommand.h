@@ -3,6 +3,9 @@
 // form-field controller, and the ways to the page and to the page's controller. The commands
 // find the page controller afresh in every hook, so the page's items may be rebuilt between
 // runs; they keep no field state of their own, the library's snapshots hold it.
+#include <QMap>
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include "Kax/AcroForms/pendingfieldvalues.h"
@@ -34,6 +37,9 @@ class FormFieldsCommand : public UndoCommand {
   PdfPage* GetPdfPage(const char* function) const;
   // Null when the view shows no page controller for the page.
   FormFieldsControler* GetPageControler() const;
+  // The page controller's item at `index` takes the map as after a property edit (its own copy:
+  // items take out the keys they handle).
+  void UpdateItemAfterPropertiesEditing(quint32 index, QMap<QString, QVariant> properties) const;
   // A filled error record becomes the PDF library's error, carrying the library's code when the
   // failure was the library's (ERR_UNKNOWN otherwise), so that the first run fails as a whole.
   static void ThrowIfFailed(const Error& err, const char* function, int line);

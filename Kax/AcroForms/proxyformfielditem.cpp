@@ -90,10 +90,25 @@ void ProxyFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QStrin
       SetRequired(model_->GetFlag(AcroFormField::FlagRequired));
     } else if (key == "ReadOnly") {
       readOnly_ = model_->GetFlag(AcroFormField::FlagReadOnly);
-    } else if (key == "GraphicsTemplates") {
+    } else if (key == "GraphicsTemplates" || key == "TextSize" || key == "TextColor" || key == "Text" ||
+               key == "ListBoxSelection" || key == "ListBoxItems" || key == "ListBoxExportedValues" ||
+               key == "ButtonNormalCaption" || key == "ButtonDownCaption") {
       repaint = true;
+    } else if (key == "Name") {
+      SetName(type_ == AcroFormField::FormFieldCheckBox || type_ == AcroFormField::FormFieldRadioButton
+                  ? model_->GetFullName()
+                  : model_->GetPartialName());
     }
   }
+  // Text, list box and push button fields have no widget of their own here: their appearance
+  // images are what shows their value and captions.
+  const bool drawnHere = type_ == AcroFormField::FormFieldText || type_ == AcroFormField::FormFieldListBox ||
+                         type_ == AcroFormField::FormFieldPushButton;
+  if (repaint && drawnHere) UpdateAppearance();
+}
+
+void ProxyFormFieldItem::UpdateAppearance() {
+  if (model_) SetBackgroundImages(RenderModel());
 }
 
 void ProxyFormFieldItem::SetBackgroundImages(const QVector<QImage>& images) {

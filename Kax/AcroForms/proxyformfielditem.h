@@ -44,14 +44,15 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   virtual void SetInteractionSubMode(int subMode);
   // Hosts the widget (the proxy's setWidget).
   virtual void SetWidget(QWidget* widget);
-  // Renders the appearance images anew and shows them; nothing in the base.
-  virtual void UpdateAppearance() {}
+  // Renders the appearance images anew from the model and shows them.
+  virtual void UpdateAppearance();
   virtual QString GetName() const { return name_; }
   // Also relabels the hover border.
   virtual void SetName(const QString& name);
   // The common keys and "Name" (the partial name). Library errors pass to the caller.
   virtual void GetProperties(QMap<QString, QVariant>& properties);
-  // After the model took the map: sets `repaint` when the look must be rendered again.
+  // After the model took the map: sets `repaint` when the look must be rendered again, and
+  // renders it at once for the kinds this item stands for alone (text, list box, push button).
   virtual void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties);
 
   // Hands the appearance images to the background.

@@ -234,8 +234,8 @@ TEST_F(FormPropertiesDialogTest, NameVisibilityLockAndTabHeight) {
     });
     EXPECT_EQ(renamed.keys(), QStringList{"Name"});
   }
-  // The check box and the drop-down each got one command.
-  EXPECT_EQ(Stack()->GetCount(), 2);
+  // Each of the six renames is one command.
+  EXPECT_EQ(Stack()->GetCount(), 6);
 
   // A hidden field opens on "Hidden"; "Visible" is reported as false.
   const Map hidden = Show(kCheckBox, [](FormPropertiesEditingDialog* dialog) {
@@ -250,7 +250,7 @@ TEST_F(FormPropertiesDialogTest, NameVisibilityLockAndTabHeight) {
   });
   EXPECT_EQ(shown, (Map{{"Visibility", false}}));
   EXPECT_FALSE(Page()->GetFormField(int(kCheckBox))->GetFlag(AcroFormField::FlagHidden));
-  EXPECT_EQ(Stack()->GetCount(), 4);
+  EXPECT_EQ(Stack()->GetCount(), 8);
 }
 
 // The orientation is shown when it is one of the four and never reported; a map whose colour is

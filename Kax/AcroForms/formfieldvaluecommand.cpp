@@ -1,0 +1,28 @@
+#include "Kax/AcroForms/formfieldvaluecommand.h"
+
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/lockableguard.h"
+
+namespace Velmora::Kax {
+
+FormFieldValueCommand::FormFieldValueCommand(quint32 pageNo, quint32 index, PdfDocument* document,
+                                             MainFormFieldsControler* controller, QUndoCommand* parent)
+    : FormFieldsCommand(pageNo, document, controller, parent), index_(index) {}
+
+void FormFieldValueCommand::redo() {
+  const bool first = IsFirstExecutionPending();
+  {
+    // The lock is recursive: the library calls inside take it again.
+    LockableGuard guard(document_);
+    FormFieldsCommand::redo();
+  }
+  // The base rolled the library back; the items may have shown the refused value already.
+  if (first && !IsSucceeded()) Refresh();
+}
+
+void FormFieldValueCommand::OnFirstRedo() {
+  SetValue();
+  Refresh();
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,12 @@
+#include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
+
+#include "Kax/mainformfieldscontroler.h"
+
+namespace Velmora::Kax {
+
+void RadioButtonFormFieldPropertyEditingCommand::Refresh() {
+  bool appearanceChanged = false;
+  controller_->ApplyRadioButtonProperties(appearanceChanged, index_, pageNo_, properties_);
+}
+
+}  // namespace Velmora::Kax
