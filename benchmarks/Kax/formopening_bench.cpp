@@ -29,7 +29,8 @@ std::string FormBenchPdf() {
   std::string kids, fields;
   for (int page = 0; page < kFormBenchPages; ++page) {
     kids += std::to_string(pageObject(page)) + " 0 R ";
-    for (int i = 1; i <= kFormBenchFieldsPerPage; ++i) fields += std::to_string(pageObject(page) + i) + " 0 R ";
+    for (int i = 1; i <= kFormBenchFieldsPerPage; ++i)
+      fields += std::to_string(pageObject(page) + i) + " 0 R ";
   }
   pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 3 0 R >>");
   pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kFormBenchPages) + " >>");
@@ -37,13 +38,15 @@ std::string FormBenchPdf() {
   for (int page = 0; page < kFormBenchPages; ++page) {
     const std::string self = std::to_string(pageObject(page)) + " 0 R";
     std::string annots;
-    for (int i = 1; i <= kFormBenchFieldsPerPage; ++i) annots += std::to_string(pageObject(page) + i) + " 0 R ";
+    for (int i = 1; i <= kFormBenchFieldsPerPage; ++i)
+      annots += std::to_string(pageObject(page) + i) + " 0 R ";
     pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
     for (int i = 0; i < kFormBenchFieldsPerPage; ++i) {
       const int x = 50 + (i % 5) * 105, y = 650 - (i / 5) * 120;
       pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (P" + std::to_string(page + 1) + "F" +
-              std::to_string(i) + ") /P " + self + " /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
-              std::to_string(x + 95) + " " + std::to_string(y + 20) + "] /V (" + std::to_string(i) + ") >>");
+              std::to_string(i) + ") /P " + self + " /Rect [" + std::to_string(x) + " " + std::to_string(y) +
+              " " + std::to_string(x + 95) + " " + std::to_string(y + 20) + "] /V (" + std::to_string(i) +
+              ") >>");
     }
   }
   return pdf.Finish();
@@ -61,9 +64,11 @@ void BM_KaxOpenFormWithItems(benchmark::State& state) {
   const QString path = QString::fromStdString(FormBenchFile().Path().string());
   for (auto _ : state) {
     auto document = std::make_unique<Kax::PdfDocument>(path, QString(), nullptr);
-    std::unique_ptr<Kax::MainDocView> view(Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+    std::unique_ptr<Kax::MainDocView> view(
+        Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
     state.PauseTiming();
-    if (view->GetPageCount() != quint32(kFormBenchPages)) return state.SkipWithError("the pages were not found");
+    if (view->GetPageCount() != quint32(kFormBenchPages))
+      return state.SkipWithError("the pages were not found");
     for (quint32 n = 1; n <= view->GetPageCount(); ++n) {
       Kax::FormFieldsControler* fields = view->GetPageItem(n)->GetFormFieldsControler();
       if (!fields || fields->GetItemCount() != kFormBenchFieldsPerPage)
@@ -80,7 +85,8 @@ BENCHMARK(BM_KaxOpenFormWithItems)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // qpdf reading the same file and writing all of it as JSON, a whole process.
 void BM_QpdfJsonForm(benchmark::State& state) {
-  Velmora::Benchmarks::RunCommand(state, "qpdf --json=2 '" + FormBenchFile().Path().string() + "' >/dev/null");
+  Velmora::Benchmarks::RunCommand(state,
+                                  "qpdf --json=2 '" + FormBenchFile().Path().string() + "' >/dev/null");
 }
 BENCHMARK(BM_QpdfJsonForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -58,8 +58,8 @@ const fs::path& MenusBaseFile() {
         "page.Annots=pikepdf.Array(f)\n"
         "pdf.Root.AcroForm=pikepdf.Dictionary(Fields=pikepdf.Array(f),DA=pikepdf.String('/Helv 0 Tf 0 g'))\n"
         "pdf.save(sys.argv[2])\n";
-    RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(KaxOpenFixture("letter.pdf")) + " " +
-               ShellQuote(out));
+    RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(KaxOpenFixture("letter.pdf")) +
+               " " + ShellQuote(out));
     return out;
   }();
   return file;
@@ -97,7 +97,9 @@ std::vector<double> MenusFirstRect(const std::string& line) {
 // Makes `view` the form actions' current view while it lives.
 class MenusCurrentView {
  public:
-  explicit MenusCurrentView(MainDocView* view) : view_(view) { ActionManager::Instance()->SwapDocument(nullptr, view); }
+  explicit MenusCurrentView(MainDocView* view) : view_(view) {
+    ActionManager::Instance()->SwapDocument(nullptr, view);
+  }
   ~MenusCurrentView() { ActionManager::Instance()->SwapDocument(view_, nullptr); }
 
  private:
@@ -131,7 +133,8 @@ class FormControllerMenus : public FormFieldViewTest {
   QPoint Centre(quint32 index) const { return At(fields_->GetFrame(index)->rect().center()); }
   std::vector<QRectF> Rects() const {
     std::vector<QRectF> out;
-    for (unsigned i = 0; i < Page()->GetNumberOfFormFields(); ++i) out.push_back(Page()->GetFormField(int(i))->GetSceneRect());
+    for (unsigned i = 0; i < Page()->GetNumberOfFormFields(); ++i)
+      out.push_back(Page()->GetFormField(int(i))->GetSceneRect());
     return out;
   }
   // A right click on the field, and the context menu event that follows it.
@@ -162,8 +165,8 @@ TEST_F(FormControllerMenus, MenusHoldTheFormActionsAndTheRenamePanelStaysHidden)
             (QStringList{"Properties...", "-", "Set as Required Field", ">Add New Field", "-",
                          ">Align, Distribute or Center", ">Set Fields to Same Size"}));
   EXPECT_EQ(MenusEntries(main_->GetAddFieldMenu()),
-            (QStringList{"Add Text Field", "Add Check Box", "Add Radio Button", "Add List Box", "Add Drop Down",
-                         "Add Push Button"}));
+            (QStringList{"Add Text Field", "Add Check Box", "Add Radio Button", "Add List Box",
+                         "Add Drop Down", "Add Push Button"}));
   EXPECT_EQ(MenusEntries(main_->GetArrangeMenu()),
             (QStringList{"Align Left", "Align Right", "Align Top", "Align Bottom", "Align Vertically",
                          "Align Horizontally", "-", "Distribute Vertically", "Distribute Horizontally", "-",
@@ -227,8 +230,8 @@ TEST_F(FormControllerMenus, RequiredEntryOfTheFieldMenu) {
       "p=pikepdf.open(sys.argv[1]); a=p.pages[0].Annots[0]\n"
       "while '/Ff' not in a and '/Parent' in a: a=a.Parent\n"
       "print(int(a.get('/Ff',0)))\n";
-  const std::string ff =
-      RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(twice), nullptr, StdErr::Merge);
+  const std::string ff = RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(twice),
+                                    nullptr, StdErr::Merge);
   EXPECT_EQ(ff, "2\n");
 }
 
@@ -303,15 +306,25 @@ TEST(FormControllerMenusUi, EnterFormEditingAndArrangeRubberBandedFields) {
     std::function<QRectF(const QRectF& field, const QRectF& c, QPointF centring)> rule;
   };
   const Step steps[] = {
-      {"align left", 2, {"Align, Distribute or Center", "Align Left"},
+      {"align left",
+       2,
+       {"Align, Distribute or Center", "Align Left"},
        [](QRectF f, QRectF c, QPointF) { return f.translated(c.x() - f.x(), 0); }},
-      {"centre both", 0, {"Align, Distribute or Center", "Center Both"},
+      {"centre both",
+       0,
+       {"Align, Distribute or Center", "Center Both"},
        [](QRectF f, QRectF, QPointF d) { return f.translated(d); }},
-      {"same width", 1, {"Set Fields to Same Size", "Width"},
+      {"same width",
+       1,
+       {"Set Fields to Same Size", "Width"},
        [](QRectF f, QRectF c, QPointF) { return QRectF(f.x(), f.y(), c.width(), f.height()); }},
-      {"same height", 0, {"Set Fields to Same Size", "Height"},
+      {"same height",
+       0,
+       {"Set Fields to Same Size", "Height"},
        [](QRectF f, QRectF c, QPointF) { return QRectF(f.x(), f.y(), f.width(), c.height()); }},
-      {"same size", 2, {"Set Fields to Same Size", "Both"},
+      {"same size",
+       2,
+       {"Set Fields to Same Size", "Both"},
        [](QRectF f, QRectF c, QPointF) { return QRectF(f.x(), f.y(), c.width(), c.height()); }},
   };
   for (const Step& step : steps) {
@@ -321,7 +334,8 @@ TEST(FormControllerMenusUi, EnterFormEditingAndArrangeRubberBandedFields) {
     const QPointF centring = fields->GetPageRectInPageUnits().center() - all.center();
     choose(step.reference, step.path);
     now = rects();
-    for (int i = 0; i < 3; ++i) ExpectNearRect(now[i], step.rule(before[i], before[step.reference], centring));
+    for (int i = 0; i < 3; ++i)
+      ExpectNearRect(now[i], step.rule(before[i], before[step.reference], centring));
   }
   const std::vector<QRectF> arranged = rects();
   UndoStack* stack = document->GetUndoStack();
@@ -428,7 +442,8 @@ TEST_F(FormControllerMenus, MovingGroupKeepsToThePage) {
   const auto begin = [&] {
     fields_->ClearSelection();
     for (const quint32 index : {0u, 1u})
-      fields_->HandleFramePress({Qt::RightButton, Qt::ControlModifier, false, false, fields_->GetFrame(index), {}, {}});
+      fields_->HandleFramePress(
+          {Qt::RightButton, Qt::ControlModifier, false, false, fields_->GetFrame(index), {}, {}});
     const QRectF start = fields_->GetSelectionBoundingRect(false);
     fields_->BeginGroupDrag(true, start.center(), start);
     return start;

@@ -3,9 +3,8 @@
 // lives, a timer hands every popup menu that comes up to its action, as a user would answer it;
 // the default action closes the menu without a choice.
 //
-//   MenuAnswerer answer([](QMenu* menu) { MenuKitChoose(menu, {"Align, Distribute or Center", "Align Left"}); });
-//   main->ShowFormFieldContextMenu(point);
-//   EXPECT_EQ(answer.Count(), 1);
+//   MenuAnswerer answer([](QMenu* menu) { MenuKitChoose(menu, {"Align, Distribute or Center", "Align Left"});
+//   }); main->ShowFormFieldContextMenu(point); EXPECT_EQ(answer.Count(), 1);
 #include <gtest/gtest.h>
 
 #include <QAction>
