@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QMenu>
 #include <algorithm>
 
 #include "Kax/AcroForms/addnewformfieldcommand.h"
@@ -34,6 +35,8 @@
 #include "Kax/AcroForms/radiobuttonformfielditem.h"
 #include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/radiobuttongroupcontroler.h"
+#include "Kax/AcroForms/renamedialogproxywidget.h"
+#include "Kax/AcroForms/renameformfielddialog.h"
 #include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/resizeformfieldcommand.h"
 #include "Kax/AcroForms/settosamesizecommand.h"
@@ -56,11 +59,67 @@
 namespace Velmora::Kax {
 
 MainFormFieldsControler::MainFormFieldsControler(MainDocView* view)
-    : QObject(view), view_(view), layer_(new AddFormsOperationsLayer) {
+    : QObject(view),
+      view_(view),
+      layer_(new AddFormsOperationsLayer),
+      addFieldMenu_(std::make_unique<QMenu>()),
+      fieldMenu_(std::make_unique<QMenu>()),
+      arrangeMenu_(std::make_unique<QMenu>()),
+      sizeMenu_(std::make_unique<QMenu>()),
+      renameProxy_(std::make_unique<RenameDialogProxyWidget>()) {
   layer_->setParent(this);
   layer_->hide();
-  if (QGraphicsScene* scene = view_->GetGraphicsView()->scene()) scene->addItem(layer_);
+  QGraphicsScene* scene = view_->GetGraphicsView()->scene();
+  if (scene) scene->addItem(layer_);
+  renameProxy_->SetDialog(new RenameFormFieldDialog);
+  renameProxy_->hide();
+  BuildMenus();
   ConnectActions();
+  // As in StartAdding: the layer covers the pages even where the scene rectangle falls short.
+  if (scene)
+    connect(scene, &QGraphicsScene::sceneRectChanged, this, [this, scene](const QRectF& rect) {
+      layer_->SetBoundingRect(rect.united(scene->itemsBoundingRect()));
+    });
+}
+
+void MainFormFieldsControler::BuildMenus() {
+  ActionManager* actions = ActionManager::Instance();
+  const auto fill = [actions](QMenu* menu, std::initializer_list<std::pair<int, QString>> rows) {
+    for (const auto& [id, text] : rows) {
+      Action* action = actions->GetAction(id);
+      action->setText(text);
+      menu->addAction(action);
+    }
+  };
+  fill(addFieldMenu_.get(), {{107, tr("Add Text Field")},
+                             {108, tr("Add Check Box")},
+                             {109, tr("Add Radio Button")},
+                             {110, tr("Add List Box")},
+                             {111, tr("Add Drop Down")},
+                             {112, tr("Add Push Button")}});
+  fill(arrangeMenu_.get(), {{117, tr("Align Left")},
+                            {118, tr("Align Right")},
+                            {119, tr("Align Top")},
+                            {120, tr("Align Bottom")},
+                            {121, tr("Align Vertically")},
+                            {122, tr("Align Horizontally")}});
+  arrangeMenu_->addSeparator();
+  fill(arrangeMenu_.get(), {{123, tr("Distribute Vertically")}, {124, tr("Distribute Horizontally")}});
+  arrangeMenu_->addSeparator();
+  fill(arrangeMenu_.get(),
+       {{125, tr("Center Vertically")}, {126, tr("Center Horizontally")}, {127, tr("Center Both")}});
+  fill(sizeMenu_.get(), {{128, tr("Width")}, {129, tr("Height")}, {130, tr("Both")}});
+  fill(fieldMenu_.get(), {{114, tr("Properties...")}});
+  fieldMenu_->addSeparator();
+  fill(fieldMenu_.get(), {{116, tr("Set as Required Field")}});
+  actions->GetAction(116)->setCheckable(true);
+  addFieldMenu_->setTitle(tr("Add New Field"));
+  fieldMenu_->addMenu(addFieldMenu_.get());
+  fieldMenu_->addSeparator();
+  arrangeMenu_->setTitle(tr("Align, Distribute or Center"));
+  sizeMenu_->setTitle(tr("Set Fields to Same Size"));
+  fieldMenu_->addMenu(arrangeMenu_.get());
+  fieldMenu_->addMenu(sizeMenu_.get());
 }
 
 bool MainFormFieldsControler::IsViewCurrent() const { return ActionManager::Instance()->GetCurrentView() == view_; }
@@ -132,8 +191,35 @@ void MainFormFieldsControler::UpdateActionsStates() {
 MainFormFieldsControler::~MainFormFieldsControler() = default;
 
 FormFieldsControler* MainFormFieldsControler::GetFormsControlerAtPosition(quint32 position) const {
-  MainDocViewPageItem* item = position < view_->GetPageCount() ? view_->GetPageItem(position + 1) : nullptr;
-  return item ? item->GetFormFieldsControler() : nullptr;
+  return position < quint32(controlers_.size()) ? controlers_[position].data() : nullptr;
+}
+
+void MainFormFieldsControler::ConnectPageControler(FormFieldsControler* controler, bool connectIt) {
+  // Only these five: the value signals stay connected as the page controller made them.
+  const auto link = [this, controler, connectIt](auto signal, auto slot) {
+    if (connectIt) {
+      connect(controler, signal, this, slot, Qt::UniqueConnection);
+    } else {
+      disconnect(controler, signal, this, slot);
+    }
+  };
+  link(&FormFieldsControler::FormFieldHasToResizeSignal, &MainFormFieldsControler::FormFieldHasToResize);
+  link(&FormFieldsControler::FormFieldsHaveToMoveSignal, &MainFormFieldsControler::FormFieldsHaveToMove);
+  link(&FormFieldsControler::ShowFormFieldContextMenuSignal, &MainFormFieldsControler::ShowFormFieldContextMenu);
+  link(&FormFieldsControler::ShowPropertiesDialogSignal, &MainFormFieldsControler::ShowPropertiesDialog);
+  link(&FormFieldsControler::SelectionChangedSignal, &MainFormFieldsControler::UpdateActionsStates);
+}
+
+void MainFormFieldsControler::InsertFormsControlerToList(FormFieldsControler* controler, quint32 position) {
+  if (!controler) return;
+  ConnectPageControler(controler, true);
+  controlers_.insert(std::min<qsizetype>(position, controlers_.size()), controler);
+}
+
+void MainFormFieldsControler::RemoveFormsControlerFromList(quint32 position) {
+  if (position >= quint32(controlers_.size())) return;
+  const QPointer<FormFieldsControler> controler = controlers_.takeAt(position);
+  if (controler) ConnectPageControler(controler, false);
 }
 
 PdfDocument* MainFormFieldsControler::GetPdfDocument() const { return qobject_cast<PdfDocument*>(view_->GetDocument()); }
@@ -165,8 +251,8 @@ constexpr FormPlacementKind kFormPlacementKinds[] = {
 
 void MainFormFieldsControler::StartAdding(int kind) {
   const QSizeF size(kFormPlacementKinds[kind].width, kFormPlacementKinds[kind].height);
-  for (quint32 position = 0; position < view_->GetPageCount(); ++position) {
-    if (FormFieldsControler* controler = GetFormsControlerAtPosition(position)) controler->SetMouseEnabled(false);
+  for (FormFieldsControler* controler : controlers_) {
+    if (controler) controler->SetMouseEnabled(false);
   }
   defaultSize_ = size;
   pendingType_ = kind;
@@ -198,8 +284,8 @@ void MainFormFieldsControler::EndPlacement() {
   layer_->RestoreCursor();
   layer_->SetItemsVisible(false, false, false);
   layer_->hide();
-  for (quint32 position = 0; position < view_->GetPageCount(); ++position) {
-    if (FormFieldsControler* controler = GetFormsControlerAtPosition(position)) controler->SetMouseEnabled(true);
+  for (FormFieldsControler* controler : controlers_) {
+    if (controler) controler->SetMouseEnabled(true);
   }
 }
 
@@ -247,7 +333,7 @@ void MainFormFieldsControler::AddNewFormField(QPointF press, QPointF end) {
 }
 
 void MainFormFieldsControler::ManageActiveFormFieldControler(FormFieldsControler* controler) {
-  if (active_ == controler) return;
+  // The same controller again loses its selection and stays active.
   if (active_) {
     active_->SetActive(false);
     active_->ClearSelection();
@@ -476,7 +562,10 @@ void MainFormFieldsControler::ApplyRadioButtonProperties(bool& appearanceChanged
   if (appearanceChanged) group->UpdateAll();
 }
 
-void MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) { contextMenus_.append(screenPoint); }
+bool MainFormFieldsControler::ShowPageContextMenu(QPoint screenPoint) {
+  contextMenus_.append(screenPoint);
+  return addFieldMenu_->exec(screenPoint) != nullptr;
+}
 
 void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) {
   // The Required entry shows the current field's flag; setting it here is no toggle.
@@ -490,6 +579,7 @@ void MainFormFieldsControler::ShowFormFieldContextMenu(QPoint screenPoint) {
     required->setChecked(field->GetFlag(AcroFormField::FlagRequired));
   }
   fieldContextMenus_.append(screenPoint);
+  fieldMenu_->exec(screenPoint);
 }
 
 void MainFormFieldsControler::SetFormFieldAsRequired(bool) {
@@ -562,17 +652,8 @@ void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
     MainDocViewPageItem* item = view_->GetPageItem(n);
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
+    InsertFormsControlerToList(controler, n - 1);
     controler->SetMainControler(this);
-    connect(controler, &FormFieldsControler::FormFieldHasToResizeSignal, this,
-            &MainFormFieldsControler::FormFieldHasToResize, Qt::UniqueConnection);
-    connect(controler, &FormFieldsControler::FormFieldsHaveToMoveSignal, this,
-            &MainFormFieldsControler::FormFieldsHaveToMove, Qt::UniqueConnection);
-    connect(controler, &FormFieldsControler::ShowFormFieldContextMenuSignal, this,
-            &MainFormFieldsControler::ShowFormFieldContextMenu, Qt::UniqueConnection);
-    connect(controler, &FormFieldsControler::ShowPropertiesDialogSignal, this,
-            &MainFormFieldsControler::ShowPropertiesDialog, Qt::UniqueConnection);
-    connect(controler, &FormFieldsControler::SelectionChangedSignal, this,
-            &MainFormFieldsControler::UpdateActionsStates, Qt::UniqueConnection);
     try {
       controler->CreateFieldItems(false, true);
     } catch (const Mosk::Error& error) {
@@ -667,14 +748,19 @@ void MainFormFieldsControler::OnInteractionModeChanged(DocumentInteractionMode m
                                                        DocumentInteractionSubMode subMode) {
   mode_ = mode;
   subMode_ = subMode;
-  UpdateActionsStates();
-  // Leaving form editing ends the look of a placement; the pending kind stays.
-  if (!IsAddingFormField() && !layer_->isVisible()) return;
+  // Leaving form editing ends the look of a placement; the pending kind stays. The layer's
+  // blank pointer goes with it: hidden, the layer sees no hover leave that would restore it.
   if (mode != DocumentModePdfEditing) {
     EndPlacement();
   } else if (subMode != DocumentSubModeFormFields) {
     SwitchBackFromAddingMode();
   }
+  // No page is edited right after a change; the old one keeps its selection.
+  if (active_) {
+    active_->SetActive(false);
+    active_ = nullptr;
+  }
+  UpdateActionsStates();
 }
 
 }  // namespace Velmora::Kax

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QVariant>
@@ -19,6 +20,8 @@
 #include "Kax/AcroForms/addformsoperationslayer.h"
 #include "Kax/documentinteraction.h"
 #include "pdf/string.h"
+
+class QMenu;
 
 namespace Velmora::Kax {
 
@@ -33,6 +36,7 @@ class MainDocView;
 class PdfDocument;
 class UndoCommand;
 class ProxyFormFieldItem;
+class RenameDialogProxyWidget;
 
 class MainFormFieldsControler : public QObject {
   Q_OBJECT
@@ -52,7 +56,7 @@ class MainFormFieldsControler : public QObject {
   // The pending kind (kNoFieldType for none) and its default size in scene units.
   int GetPendingFieldType() const { return pendingType_; }
   QSizeF GetDefaultFieldSize() const { return defaultSize_; }
-  // The page controller of page position + 1; null past the view's pages.
+  // The page controller of page position + 1; null past the list or once its page item went.
   FormFieldsControler* GetFormsControlerAtPosition(quint32 position) const;
   // The name a field placed now gets: the kind's prefix and the first unused number; empty with
   // no placement pending.
@@ -89,6 +93,14 @@ class MainFormFieldsControler : public QObject {
   int GetPropertiesDialogRequests() const { return propertiesDialogs_; }
   // The one properties dialog of the view, made on first use.
   FormPropertiesEditingDialog* GetPropertiesDialog();
+  // The page's context menu (the add-field entries), the field's context menu and its two
+  // submenus of arrangement and size entries.
+  QMenu* GetAddFieldMenu() const { return addFieldMenu_.get(); }
+  QMenu* GetFieldMenu() const { return fieldMenu_.get(); }
+  QMenu* GetArrangeMenu() const { return arrangeMenu_.get(); }
+  QMenu* GetSizeMenu() const { return sizeMenu_.get(); }
+  // Kept hidden: nothing shows the rename panel yet.
+  RenameDialogProxyWidget* GetRenameProxy() const { return renameProxy_.get(); }
 
   // Makes the field items of every page (images to come from the render thread); a library
   // error is logged per page and the next page goes on.
@@ -120,6 +132,11 @@ class MainFormFieldsControler : public QObject {
  public slots:
   // The previous active page controller is told to deactivate.
   void ManageActiveFormFieldControler(Velmora::Kax::FormFieldsControler* controler);
+  // The page controller of page position + 1: its requests (move, resize, context menu,
+  // properties, selection changes) reach this controller from then on, until it is removed.
+  // A position past the list appends; removing one outside the list does nothing.
+  void InsertFormsControlerToList(Velmora::Kax::FormFieldsControler* controler, quint32 position);
+  void RemoveFormsControlerFromList(quint32 position);
   // Each sets the pending kind and its default size and shows the placement layer over the
   // scene, its rectangle at the mouse pointer.
   void StartAddingNewTextField();
@@ -172,9 +189,9 @@ class MainFormFieldsControler : public QObject {
   void ChangeFormProperties(quint32 pageNo, quint32 index, int kind, QMap<QString, QVariant> properties);
   // Toggles the current field's Required flag as one command; the argument is not consulted.
   void SetFormFieldAsRequired(bool);
-  // At a screen point; the field menu's request first sets action 116's check from the current
-  // field's Required flag.
-  void ShowPageContextMenu(QPoint screenPoint);
+  // Run their menus modally at a screen point: the page's returns whether an entry was chosen;
+  // the field's first sets action 116's check from the current field's Required flag.
+  bool ShowPageContextMenu(QPoint screenPoint);
   void ShowFormFieldContextMenu(QPoint screenPoint);
   // Runs the properties dialog on the active page's current field and pushes the properties
   // changed there as one command.
@@ -186,6 +203,8 @@ class MainFormFieldsControler : public QObject {
   void UpdateCheckBoxGroup(QString name);
   // The same for the radio button items of the fully qualified name.
   void UpdateRadioButtonGroup(QString name);
+  // Stores the sub-mode; outside form editing the placement layer hides (outside PDF editing
+  // the field items take the mouse again); no page controller stays active.
   void OnInteractionModeChanged(Velmora::Kax::DocumentInteractionMode mode,
                                 Velmora::Kax::DocumentInteractionSubMode subMode);
   // In form editing: the add-field actions always, the others by the active page's selection
@@ -196,6 +215,9 @@ class MainFormFieldsControler : public QObject {
  private:
   // The form actions' triggers reach this controller's slots while its view is the current one.
   void ConnectActions();
+  // Names the form actions and puts them into the four menus.
+  void BuildMenus();
+  void ConnectPageControler(FormFieldsControler* controler, bool connectIt);
   bool IsViewCurrent() const;
   // The document allows filling forms (bit 6) and modifying (bit 4).
   bool MayEditForms() const;
@@ -221,6 +243,13 @@ class MainFormFieldsControler : public QObject {
   QList<ResizeRequest> resizes_;
   int propertiesDialogs_ = 0;
   std::unique_ptr<FormPropertiesEditingDialog> propertiesDialog_;
+  std::unique_ptr<QMenu> addFieldMenu_;
+  std::unique_ptr<QMenu> fieldMenu_;
+  std::unique_ptr<QMenu> arrangeMenu_;
+  std::unique_ptr<QMenu> sizeMenu_;
+  std::unique_ptr<RenameDialogProxyWidget> renameProxy_;
+  // Entry i is the controller of page i + 1; a page item deleted with its page leaves null.
+  QList<QPointer<FormFieldsControler>> controlers_;
   QMap<QString, CheckBoxGroupControler*> checkBoxGroups_;
   QMap<QString, RadioButtonGroupControler*> radioGroups_;
   QSet<quint32> usedNumbers_;

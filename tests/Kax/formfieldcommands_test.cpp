@@ -39,6 +39,7 @@
 #include "Kax/undostack.h"
 #include "pdf/error.h"
 #include "tests/Kax/formfieldkit.h"
+#include "tests/Kax/menukit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -863,6 +864,7 @@ TEST_F(FormFieldCommands, RequiredEntryShowsAndTogglesTheFlag) {
   Action* required = ActionManager::Instance()->GetAction(116);
   const auto flag = [this] { return Page()->GetFormField(1)->GetFlag(AcroFormField::FlagRequired); };
   Select({1});
+  MenuAnswerer closer;
   main_->ShowFormFieldContextMenu({});
   EXPECT_FALSE(required->isChecked());
   required->trigger();

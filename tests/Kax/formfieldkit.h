@@ -3,6 +3,8 @@
 // page's controller active, with the document saved into a scratch folder on request.
 #include <gtest/gtest.h>
 
+#include <QGraphicsView>
+#include <QGuiApplication>
 #include <QSize>
 #include <filesystem>
 #include <memory>
@@ -24,10 +26,10 @@ namespace Velmora::Kax::Testing {
 
 class FormFieldViewTest : public ::testing::Test {
  protected:
-  // Shows `file` (any window shown before is closed first).
-  void Open(const std::filesystem::path& file) {
+  // Shows `file` in a window of `size` (any window shown before is closed first).
+  void Open(const std::filesystem::path& file, QSize size = QSize(900, 700)) {
     window_.reset();
-    window_ = std::make_unique<ViewKitWindow>(file, QSize(900, 700));
+    window_ = std::make_unique<ViewKitWindow>(file, size);
     ASSERT_TRUE(window_->Exposed());
     ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
     window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
@@ -37,6 +39,15 @@ class FormFieldViewTest : public ::testing::Test {
     ASSERT_NE(fields_, nullptr);
     main_->ManageActiveFormFieldControler(fields_);
   }
+  // An override cursor a placement left is taken away.
+  void TearDown() override {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  }
+  QGraphicsView* Graphics() const { return window_->View()->GetGraphicsView(); }
+  QWidget* Viewport() const { return Graphics()->viewport(); }
+  // A point of page 1's item in the viewport, and back.
+  QPoint At(QPointF inItem) const { return Graphics()->mapFromScene(item_->mapToScene(inItem)); }
+  QPointF InItem(QPoint inViewport) const { return item_->mapFromScene(Graphics()->mapToScene(inViewport)); }
   PdfDocument* Document() const { return window_->Document(); }
   UndoStack* Stack() const { return Document()->GetUndoStack(); }
   PdfPage* Page() const { return static_cast<PdfPage*>(Document()->GetPage(1)); }

@@ -22,6 +22,7 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
+#include "tests/Kax/menukit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -294,6 +295,7 @@ TEST_F(FormFieldSelection, ClicksSelect) {
   // A right click on the current field asks for its menu and keeps the selection.
   Click(kText, Qt::ControlModifier);
   ASSERT_EQ(Current(), int(kText));
+  MenuAnswerer closer;
   QTest::mouseClick(Viewport(), Qt::RightButton, {}, Centre(kText));
   QContextMenuEvent menu(QContextMenuEvent::Mouse, Centre(kText), Viewport()->mapToGlobal(Centre(kText)));
   QCoreApplication::sendEvent(Viewport(), &menu);

@@ -27,6 +27,7 @@
 #include "Kax/pageitemmousehandler.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
+#include "tests/Kax/menukit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 
@@ -215,7 +216,11 @@ TEST_F(InteractionHandlersTest, FormFieldsArePlacedAndSelectedWithTheMouse) {
   EXPECT_TRUE(page2->boundingRect().contains(fields->GetItem(0)->GetGeometry()));
   EXPECT_FALSE(main->IsAddingFormField());
 
-  QTest::mouseClick(Viewport(), Qt::RightButton, {}, OnPage(2, QPointF(60, 60)));
+  {
+    MenuAnswerer closer;
+    QTest::mouseClick(Viewport(), Qt::RightButton, {}, OnPage(2, QPointF(60, 60)));
+    EXPECT_EQ(closer.Count(), 1);
+  }
   EXPECT_EQ(main->GetContextMenuRequests().size(), 1);
 
   // A drag without a waiting field selects the fields in the rubber band.
