@@ -27,8 +27,8 @@ AnnotationContentEditorWidget::AnnotationContentEditorWidget(int width, int heig
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setMinimumHeight(0);
   scrollArea_ = new QScrollArea(this);
-  dateLabel_ = new QLabel(
-      AnnotationReplayDateText(model_, "Velmora::Kax::AnnotationContentEditorWidget::AnnotationContentEditorWidget"));
+  dateLabel_ = new QLabel(AnnotationReplayDateText(
+      model_, "Velmora::Kax::AnnotationContentEditorWidget::AnnotationContentEditorWidget"));
   const QString images = GetResDirPath(false) + "/Images/Annotations/StickyNote/";
   acceptButton_ = new PixmapButton(images + "accept.png", nullptr);
   acceptButton_->setFixedSize(16, 16);
@@ -72,7 +72,8 @@ AnnotationContentEditorWidget::AnnotationContentEditorWidget(int width, int heig
 
   menu_ = new QMenu;
   replayAction_ = menu_->addAction(tr("Replay"));
-  connect(replayAction_, &QAction::triggered, this, qOverload<>(&AnnotationContentEditorWidget::RequestAddReplay));
+  connect(replayAction_, &QAction::triggered, this,
+          qOverload<>(&AnnotationContentEditorWidget::RequestAddReplay));
 
   setMinimumSize(width, height);
   setMaximumSize(width, height);
@@ -99,7 +100,8 @@ QVector<AnnotationReplayWidget*> AnnotationContentEditorWidget::GetReplayWidgets
   QVector<AnnotationReplayWidget*> widgets;
   if (!replaySplitter_) return widgets;
   for (int i = 0; i < replaySplitter_->count(); ++i)
-    if (auto* widget = qobject_cast<AnnotationReplayWidget*>(replaySplitter_->widget(i))) widgets.append(widget);
+    if (auto* widget = qobject_cast<AnnotationReplayWidget*>(replaySplitter_->widget(i)))
+      widgets.append(widget);
   return widgets;
 }
 
@@ -110,7 +112,8 @@ void AnnotationContentEditorWidget::AttachReplayWidget(AnnotationReplayWidget* w
   connect(widget, &AnnotationReplayWidget::ReadyToBeDeleted, this,
           qOverload<AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay));
   connect(widget, &AnnotationReplayWidget::DeleteReplay, this,
-          qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay));
+          qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(
+              &AnnotationContentEditorWidget::DeleteReplay));
 }
 
 void AnnotationContentEditorWidget::AddReplayWidget(MarkupAnnotation* reply) {
@@ -124,7 +127,9 @@ void AnnotationContentEditorWidget::AddReplayWidget(MarkupAnnotation* reply) {
 
 void AnnotationContentEditorWidget::RequestAddReplay() { emit RequestAddReplay(model_); }
 
-void AnnotationContentEditorWidget::EmitDeleteReplay(AnnotationReplayWidget* widget) { emit DeleteReplay(widget); }
+void AnnotationContentEditorWidget::EmitDeleteReplay(AnnotationReplayWidget* widget) {
+  emit DeleteReplay(widget);
+}
 
 void AnnotationContentEditorWidget::contextMenuEvent(QContextMenuEvent* event) {
   menu_->popup(QCursor::pos());

@@ -48,7 +48,8 @@ class AnnotationContentEditorWidget : public QWidget {
   void Accepted();
   void Rejected();
   void RequestAddReplay(Velmora::Kax::Annotation* model);
-  void DeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent, Velmora::Kax::AnnotationReplayWidget* child);
+  void DeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent,
+                    Velmora::Kax::AnnotationReplayWidget* child);
   void DeleteReplay(Velmora::Kax::AnnotationReplayWidget* widget);
 
  protected:

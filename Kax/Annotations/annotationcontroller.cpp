@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <vector>
 
-#include "Kax/Annotations/annotationtypecontrollers.h"
-
 #include "Kax/Annotations/Caret/caretannotation.h"
 #include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
 #include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
@@ -55,19 +53,6 @@
 namespace Velmora::Kax {
 
 namespace {
-
-// The related models of `model` (its group members, or its replies); none when the library
-// cannot list them, which is logged under `function`.
-QVector<MarkupAnnotation*> ControllerRelatedOrNone(Annotation* model, bool group, const char* function) {
-  try {
-    return group ? *model->GetGroup() : *model->GetReplays();
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
-  } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
-  }
-  return {};
-}
 
 // A new item of class `Item` for a model of class `Model`.
 template <class Item, class Model>
@@ -151,7 +136,8 @@ AnnotationViewItem* AnnotationController::BuildViewItem(Annotation* model, MainD
     case AnnotationPopUp:
       return ControllerItem<PopUpAnnotationViewItem, PopUpAnnotation>(model, pageItem, parent);
     case AnnotationFileAttachment:
-      return ControllerItem<FileAttachmentAnnotationViewItem, FileAttachmentAnnotation>(model, pageItem, parent);
+      return ControllerItem<FileAttachmentAnnotationViewItem, FileAttachmentAnnotation>(model, pageItem,
+                                                                                        parent);
     case AnnotationSound:
       return ControllerItem<SoundAnnotationViewItem, SoundAnnotation>(model, pageItem, parent);
     case AnnotationMovie:
@@ -187,7 +173,7 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
         items_.append(memberItem);
       }
       const QVector<MarkupAnnotation*> members =
-          ControllerRelatedOrNone(level.model, true, "Velmora::Kax::AnnotationController::CreateViewItem");
+          RelatedAnnotationsOrNone(level.model, true, "Velmora::Kax::AnnotationController::CreateViewItem");
       std::vector<GroupLevel> next;
       for (MarkupAnnotation* member : members) {
         if (walk.Enter(member, level.depth + 1)) {
@@ -226,12 +212,13 @@ void AnnotationController::ConnectViewItem(AnnotationViewItem* item) {
 void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type) {
   switch (type) {
     case AnnotationStickyNote:
-      connect(static_cast<StickyNoteAnnotationViewItem*>(item), &StickyNoteAnnotationViewItem::InDialogPropertiesChanged,
-              stickyNote_, &StickyNoteAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<StickyNoteAnnotationViewItem*>(item),
+              &StickyNoteAnnotationViewItem::InDialogPropertiesChanged, stickyNote_,
+              &StickyNoteAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationLink:
-      connect(static_cast<LinkAnnotationViewItem*>(item), &LinkAnnotationViewItem::InDialogPropertiesChanged, link_,
-              &LinkAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<LinkAnnotationViewItem*>(item), &LinkAnnotationViewItem::InDialogPropertiesChanged,
+              link_, &LinkAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationFreeText: {
       auto* freeText = static_cast<FreeTextAnnotationViewItem*>(item);
@@ -254,12 +241,14 @@ void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type
       break;
     }
     case AnnotationSquare:
-      connect(static_cast<SquareAnnotationViewItem*>(item), &SquareAnnotationViewItem::InDialogPropertiesChanged,
-              square_, &SquareAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<SquareAnnotationViewItem*>(item),
+              &SquareAnnotationViewItem::InDialogPropertiesChanged, square_,
+              &SquareAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationCircle:
-      connect(static_cast<CircleAnnotationViewItem*>(item), &CircleAnnotationViewItem::InDialogPropertiesChanged,
-              circle_, &CircleAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<CircleAnnotationViewItem*>(item),
+              &CircleAnnotationViewItem::InDialogPropertiesChanged, circle_,
+              &CircleAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationPolygon: {
       auto* polygon = static_cast<PolygonAnnotationViewItem*>(item);
@@ -278,44 +267,54 @@ void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type
       break;
     }
     case AnnotationHighlight:
-      connect(static_cast<HighlightAnnotationViewItem*>(item), &HighlightAnnotationViewItem::InDialogPropertiesChanged,
-              highlight_, &HighlightAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<HighlightAnnotationViewItem*>(item),
+              &HighlightAnnotationViewItem::InDialogPropertiesChanged, highlight_,
+              &HighlightAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationUnderline:
-      connect(static_cast<UnderlineAnnotationViewItem*>(item), &UnderlineAnnotationViewItem::InDialogPropertiesChanged,
-              underline_, &UnderlineAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<UnderlineAnnotationViewItem*>(item),
+              &UnderlineAnnotationViewItem::InDialogPropertiesChanged, underline_,
+              &UnderlineAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationSquiggly:
-      connect(static_cast<SquigglyAnnotationViewItem*>(item), &SquigglyAnnotationViewItem::InDialogPropertiesChanged,
-              squiggly_, &SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<SquigglyAnnotationViewItem*>(item),
+              &SquigglyAnnotationViewItem::InDialogPropertiesChanged, squiggly_,
+              &SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationStrikeOut:
-      connect(static_cast<StrikeOutAnnotationViewItem*>(item), &StrikeOutAnnotationViewItem::InDialogPropertiesChanged,
-              strikeOut_, &StrikeOutAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<StrikeOutAnnotationViewItem*>(item),
+              &StrikeOutAnnotationViewItem::InDialogPropertiesChanged, strikeOut_,
+              &StrikeOutAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationStamp:
       connect(static_cast<StampAnnotationViewItem*>(item), &StampAnnotationViewItem::ItemRotated, stamp_,
               &StampAnnotationController::ProcessStampItemRotateRequest);
       break;
     case AnnotationCaret:
-      connect(static_cast<CaretAnnotationViewItem*>(item), &CaretAnnotationViewItem::InDialogPropertiesChanged, caret_,
+      connect(static_cast<CaretAnnotationViewItem*>(item),
+              &CaretAnnotationViewItem::InDialogPropertiesChanged, caret_,
               &CaretAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationInk: {
       auto* ink = static_cast<InkAnnotationViewItem*>(item);
       connect(ink, &InkAnnotationViewItem::InDialogPropertiesChanged, ink_,
               &InkAnnotationController::ProcessInDialogPropertiesChangeRequest);
-      connect(ink, &InkAnnotationViewItem::BorderRectScaled, ink_, &InkAnnotationController::ProcessBorderRectScaledRequest);
+      connect(ink, &InkAnnotationViewItem::BorderRectScaled, ink_,
+              &InkAnnotationController::ProcessBorderRectScaledRequest);
       break;
     }
     case AnnotationPopUp: {
       // ShowPopUp is one of the common connections already.
       auto* popUp = static_cast<PopUpAnnotationViewItem*>(item);
       connect(popUp, &PopUpAnnotationViewItem::ClosePopUp, this, &AnnotationController::ClosePopUp);
-      connect(popUp, &PopUpAnnotationViewItem::RequestAddReplay, this,
-              qOverload<PopUpAnnotationViewItem*, Annotation*>(&AnnotationController::ProcessAddReplayRequest));
-      connect(popUp, qOverload<AnnotationViewItem*, AnnotationReplayWidget*>(&PopUpAnnotationViewItem::DeleteReplay),
-              this, qOverload<AnnotationViewItem*, AnnotationReplayWidget*>(&AnnotationController::ProcessDeleteReplayRequest));
+      connect(
+          popUp, &PopUpAnnotationViewItem::RequestAddReplay, this,
+          qOverload<PopUpAnnotationViewItem*, Annotation*>(&AnnotationController::ProcessAddReplayRequest));
+      connect(popUp,
+              qOverload<AnnotationViewItem*, AnnotationReplayWidget*>(&PopUpAnnotationViewItem::DeleteReplay),
+              this,
+              qOverload<AnnotationViewItem*, AnnotationReplayWidget*>(
+                  &AnnotationController::ProcessDeleteReplayRequest));
       connect(popUp,
               qOverload<AnnotationViewItem*, AnnotationReplayWidget*, AnnotationReplayWidget*>(
                   &PopUpAnnotationViewItem::DeleteReplay),
@@ -330,12 +329,14 @@ void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type
               &FileAttachmentAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationSound:
-      connect(static_cast<SoundAnnotationViewItem*>(item), &SoundAnnotationViewItem::InDialogPropertiesChanged, sound_,
+      connect(static_cast<SoundAnnotationViewItem*>(item),
+              &SoundAnnotationViewItem::InDialogPropertiesChanged, sound_,
               &SoundAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     case AnnotationScreen:
-      connect(static_cast<ScreenAnnotationViewItem*>(item), &ScreenAnnotationViewItem::InDialogPropertiesChanged,
-              screen_, &ScreenAnnotationController::ProcessInDialogPropertiesChangeRequest);
+      connect(static_cast<ScreenAnnotationViewItem*>(item),
+              &ScreenAnnotationViewItem::InDialogPropertiesChanged, screen_,
+              &ScreenAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
     default:
       break;
@@ -369,7 +370,7 @@ Annotation* AnnotationController::FindReply(Annotation* model, const AnnotationI
   std::vector<ReplyLevel> pending;
   auto pushReplies = [&](Annotation* parent, int depth) {
     const QVector<MarkupAnnotation*> replies =
-        ControllerRelatedOrNone(parent, false, "Velmora::Kax::AnnotationController::FindReply");
+        RelatedAnnotationsOrNone(parent, false, "Velmora::Kax::AnnotationController::FindReply");
     for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
       made.emplace_back(*it);
       pending.push_back({*it, depth + 1});

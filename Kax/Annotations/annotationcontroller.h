@@ -17,6 +17,7 @@
 #include "Kax/Annotations/annotationtool.h"
 #include "Kax/documentinteraction.h"
 
+class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QKeyEvent;
 
@@ -105,11 +106,14 @@ class AnnotationController : public QObject {
   void ProcessGroupMoveRequest(Velmora::Kax::AnnotationGroupItem* group, QPointF offset);
   void ProcessContentChangeRequest(Velmora::Kax::AnnotationViewItem* item,
                                    QMap<Velmora::Kax::AnnotationInfo, QPair<QString, QString>> changes);
-  void ProcessBoundingRectSizeChangeRequest(Velmora::Kax::AnnotationViewItem* item, QRectF oldRect, QRectF newRect);
+  void ProcessBoundingRectSizeChangeRequest(Velmora::Kax::AnnotationViewItem* item, QRectF oldRect,
+                                            QRectF newRect);
   void ProcessAddReplayRequest(Velmora::Kax::MarkupAnnotationViewItem* item);
   void ProcessAddReplayRequest(Velmora::Kax::PopUpAnnotationViewItem* item, Velmora::Kax::Annotation* model);
-  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::AnnotationReplayWidget* widget);
-  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::AnnotationReplayWidget* parent,
+  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item,
+                                  Velmora::Kax::AnnotationReplayWidget* widget);
+  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item,
+                                  Velmora::Kax::AnnotationReplayWidget* parent,
                                   Velmora::Kax::AnnotationReplayWidget* child);
   void ProcessAddAnnotationRequest(Velmora::Kax::AnnotationCreationData* data,
                                    Velmora::Kax::MainDocViewPageItem* pageItem);

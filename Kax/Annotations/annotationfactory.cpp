@@ -84,7 +84,8 @@ constexpr FactoryAnnotationBuilder kFactoryAnnotationBuilders[] = {
 Annotation* CreateAnnotationModel(const std::shared_ptr<Mosk::DAL::Annotation>& annotation, IPage* page,
                                   AnnotationModelKinds kinds) {
   if (!annotation) return nullptr;
-  if (kinds == AnnotationModelKinds::Markup && !std::dynamic_pointer_cast<Mosk::DAL::MarkupAnnotation>(annotation))
+  if (kinds == AnnotationModelKinds::Markup &&
+      !std::dynamic_pointer_cast<Mosk::DAL::MarkupAnnotation>(annotation))
     return nullptr;
   if (kinds == AnnotationModelKinds::PopUpOwner && std::dynamic_pointer_cast<Mosk::DAL::Screen>(annotation))
     return nullptr;

@@ -29,18 +29,6 @@ bool IsStateReplay(MarkupAnnotation* reply) {
   return note && note->GetState() != StateNotSet;
 }
 
-// The replies of `model`; none when the library cannot list them (logged under `function`).
-QVector<MarkupAnnotation*> ReplaysOrNone(Annotation* model, const char* function) {
-  try {
-    return *model->GetReplays();
-  } catch (const Mosk::Error& error) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
-  } catch (...) {
-    LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
-  }
-  return {};
-}
-
 }  // namespace
 
 QString AnnotationReplayDateText(Annotation* model, const char* function) {
@@ -56,7 +44,8 @@ QString AnnotationReplayDateText(Annotation* model, const char* function) {
 
 void AnnotationReplayWidget::AddThread(Annotation* model, int depth,
                                        const std::function<void(AnnotationReplayWidget*)>& attach,
-                                       QVector<QPointer<MarkupAnnotation>>* built, AnnotationThreadWalk& walk) {
+                                       QVector<QPointer<MarkupAnnotation>>* built,
+                                       AnnotationThreadWalk& walk) {
   struct Level {
     Annotation* model;
     int depth;
@@ -68,7 +57,8 @@ void AnnotationReplayWidget::AddThread(Annotation* model, int depth,
   while (!pending.empty()) {
     Level level = std::move(pending.front());
     pending.pop_front();
-    for (MarkupAnnotation* reply : ReplaysOrNone(level.model, "Velmora::Kax::AnnotationReplayWidget::AddThread")) {
+    for (MarkupAnnotation* reply :
+         RelatedAnnotationsOrNone(level.model, false, "Velmora::Kax::AnnotationReplayWidget::AddThread")) {
       if (IsStateReplay(reply) || !walk.Enter(reply, level.depth + 1)) {
         delete reply;
         continue;
@@ -76,9 +66,8 @@ void AnnotationReplayWidget::AddThread(Annotation* model, int depth,
       built->append(reply);
       auto* widget = new AnnotationReplayWidget(reply, nullptr);
       level.attach(widget);
-      pending.push_back({reply, level.depth + 1, [widget](AnnotationReplayWidget* child) {
-                           widget->AttachReplayWidget(child);
-                         }});
+      pending.push_back({reply, level.depth + 1,
+                         [widget](AnnotationReplayWidget* child) { widget->AttachReplayWidget(child); }});
     }
   }
 }
@@ -88,7 +77,8 @@ AnnotationReplayWidget::AnnotationReplayWidget(MarkupAnnotation* model, QWidget*
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setMinimumHeight(0);
   titleLabel_ = new QLabel(model_->GetTitle());
-  dateLabel_ = new QLabel(AnnotationReplayDateText(model_, "Velmora::Kax::AnnotationReplayWidget::AnnotationReplayWidget"));
+  dateLabel_ = new QLabel(
+      AnnotationReplayDateText(model_, "Velmora::Kax::AnnotationReplayWidget::AnnotationReplayWidget"));
   headerLayout_ = new QHBoxLayout;
   headerLayout_->addWidget(titleLabel_, 0, Qt::AlignLeft);
   headerLayout_->addWidget(dateLabel_, 0, Qt::AlignRight);
@@ -131,19 +121,23 @@ void AnnotationReplayWidget::EmitAddNewReplay() { emit RequestAddReplay(model_);
 
 void AnnotationReplayWidget::EmitDeleteReplay() { emit ReadyToBeDeleted(this); }
 
-void AnnotationReplayWidget::ReEmitDeleteReplaySignal(AnnotationReplayWidget* child) { emit DeleteReplay(this, child); }
+void AnnotationReplayWidget::ReEmitDeleteReplaySignal(AnnotationReplayWidget* child) {
+  emit DeleteReplay(this, child);
+}
 
 void AnnotationReplayWidget::AttachReplayWidget(AnnotationReplayWidget* child) {
   splitter_->addWidget(child);
   connect(child, &AnnotationReplayWidget::RequestAddReplay, this, &AnnotationReplayWidget::RequestAddReplay);
-  connect(child, &AnnotationReplayWidget::ReadyToBeDeleted, this, &AnnotationReplayWidget::ReEmitDeleteReplaySignal);
+  connect(child, &AnnotationReplayWidget::ReadyToBeDeleted, this,
+          &AnnotationReplayWidget::ReEmitDeleteReplaySignal);
   connect(child, &AnnotationReplayWidget::DeleteReplay, this, &AnnotationReplayWidget::DeleteReplay);
 }
 
 void AnnotationReplayWidget::AddOwnThread(const char* function) {
   AnnotationThreadWalk walk(function);
   if (walk.Enter(model_, 0))
-    AddThread(model_, 0, [this](AnnotationReplayWidget* child) { AttachReplayWidget(child); }, &built_, walk);
+    AddThread(
+        model_, 0, [this](AnnotationReplayWidget* child) { AttachReplayWidget(child); }, &built_, walk);
 }
 
 void AnnotationReplayWidget::AddReplayWidget(MarkupAnnotation* reply) {

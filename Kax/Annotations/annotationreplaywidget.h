@@ -44,7 +44,8 @@ class AnnotationReplayWidget : public QWidget {
   // and below each the replies to it, in one walk bounded as AnnotationThreadWalk says. The
   // reply models built on the way go to `built`, which their holder deletes with itself;
   // `depth` is the level of `model` below the annotation of the note.
-  static void AddThread(Annotation* model, int depth, const std::function<void(AnnotationReplayWidget*)>& attach,
+  static void AddThread(Annotation* model, int depth,
+                        const std::function<void(AnnotationReplayWidget*)>& attach,
                         QVector<QPointer<MarkupAnnotation>>* built, AnnotationThreadWalk& walk);
   // Adds the thread below this widget's own reply, in a walk of its own named `function`; the
   // reply models built go with this widget.
@@ -58,7 +59,8 @@ class AnnotationReplayWidget : public QWidget {
   void AddReplayWidget(Velmora::Kax::MarkupAnnotation* reply);
 
  signals:
-  void DeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent, Velmora::Kax::AnnotationReplayWidget* child);
+  void DeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent,
+                    Velmora::Kax::AnnotationReplayWidget* child);
   void ReadyToBeDeleted(Velmora::Kax::AnnotationReplayWidget* widget);
   void RequestAddReplay(Velmora::Kax::Annotation* model);
   void UpdateRequest();

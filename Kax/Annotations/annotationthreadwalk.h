@@ -4,10 +4,16 @@
 // start and no more than Limits::kMaxAnnotationThreadSize in all. A walk that had to leave
 // something out says so in one log line when it ends.
 #include <QSet>
+#include <QVector>
 
 namespace Velmora::Kax {
 
 class Annotation;
+class MarkupAnnotation;
+
+// The replies of `model`, or with `group` its group members; none when the library cannot
+// list them, which is logged under `function`.
+QVector<MarkupAnnotation*> RelatedAnnotationsOrNone(Annotation* model, bool group, const char* function);
 
 class AnnotationThreadWalk {
  public:

@@ -46,7 +46,9 @@ class CaretAnnotationController : public QObject {
   explicit CaretAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::CaretAnnotationViewItem* item, Velmora::Kax::InDialogCaretAnnotationProperties oldProperties, Velmora::Kax::InDialogCaretAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::CaretAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogCaretAnnotationProperties oldProperties,
+                                              Velmora::Kax::InDialogCaretAnnotationProperties newProperties);
 };
 
 class CircleAnnotationController : public QObject {
@@ -56,7 +58,9 @@ class CircleAnnotationController : public QObject {
   explicit CircleAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::CircleAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties, Velmora::Kax::InDialogClosedShapeProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::CircleAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+                                              Velmora::Kax::InDialogClosedShapeProperties newProperties);
 };
 
 class InkAnnotationController : public QObject {
@@ -66,8 +70,12 @@ class InkAnnotationController : public QObject {
   explicit InkAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::InkAnnotationViewItem* item, Velmora::Kax::InDialogInkAnnotationProperties oldProperties, Velmora::Kax::InDialogInkAnnotationProperties newProperties);
-  void ProcessBorderRectScaledRequest(Velmora::Kax::InkAnnotationViewItem* item, QRectF oldRect, QVector<Velmora::Kax::Line> oldLines, QRectF newRect, QVector<Velmora::Kax::Line> newLines);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::InkAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogInkAnnotationProperties oldProperties,
+                                              Velmora::Kax::InDialogInkAnnotationProperties newProperties);
+  void ProcessBorderRectScaledRequest(Velmora::Kax::InkAnnotationViewItem* item, QRectF oldRect,
+                                      QVector<Velmora::Kax::Line> oldLines, QRectF newRect,
+                                      QVector<Velmora::Kax::Line> newLines);
 };
 
 class LineAnnotationController : public QObject {
@@ -77,8 +85,13 @@ class LineAnnotationController : public QObject {
   explicit LineAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item, Velmora::Kax::InDialogOpenShapeProperties oldProperties, QRectF oldRect, Velmora::Kax::InDialogOpenShapeProperties newProperties, QRectF newRect);
-  void ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item, QRectF oldRect, QLineF oldLine, QRectF newRect, QLineF newLine);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogOpenShapeProperties oldProperties,
+                                              QRectF oldRect,
+                                              Velmora::Kax::InDialogOpenShapeProperties newProperties,
+                                              QRectF newRect);
+  void ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item, QRectF oldRect,
+                                           QLineF oldLine, QRectF newRect, QLineF newLine);
 };
 
 class PolygonAnnotationController : public QObject {
@@ -88,8 +101,11 @@ class PolygonAnnotationController : public QObject {
   explicit PolygonAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties, Velmora::Kax::InDialogClosedShapeProperties newProperties);
-  void ProcessPolygonPointsChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item, QRectF oldRect, QPolygonF oldPolygon, QRectF newRect, QPolygonF newPolygon);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+                                              Velmora::Kax::InDialogClosedShapeProperties newProperties);
+  void ProcessPolygonPointsChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item, QRectF oldRect,
+                                         QPolygonF oldPolygon, QRectF newRect, QPolygonF newPolygon);
 };
 
 class PolyLineAnnotationController : public QObject {
@@ -99,8 +115,14 @@ class PolyLineAnnotationController : public QObject {
   explicit PolyLineAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::PolyLineAnnotationViewItem* item, Velmora::Kax::InDialogOpenShapeProperties oldProperties, QRectF oldRect, Velmora::Kax::InDialogOpenShapeProperties newProperties, QRectF newRect);
-  void ProcessPolyLinePointsChangeRequest(Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldPoints, QRectF newRect, QVector<QPointF> newPoints);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::PolyLineAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogOpenShapeProperties oldProperties,
+                                              QRectF oldRect,
+                                              Velmora::Kax::InDialogOpenShapeProperties newProperties,
+                                              QRectF newRect);
+  void ProcessPolyLinePointsChangeRequest(Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect,
+                                          QVector<QPointF> oldPoints, QRectF newRect,
+                                          QVector<QPointF> newPoints);
 };
 
 class SquareAnnotationController : public QObject {
@@ -110,7 +132,9 @@ class SquareAnnotationController : public QObject {
   explicit SquareAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::SquareAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties, Velmora::Kax::InDialogClosedShapeProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::SquareAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+                                              Velmora::Kax::InDialogClosedShapeProperties newProperties);
 };
 
 class HighlightAnnotationController : public QObject {
@@ -120,7 +144,10 @@ class HighlightAnnotationController : public QObject {
   explicit HighlightAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::HighlightAnnotationViewItem* item, Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties, Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::HighlightAnnotationViewItem* item,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
 };
 
 class StrikeOutAnnotationController : public QObject {
@@ -130,7 +157,10 @@ class StrikeOutAnnotationController : public QObject {
   explicit StrikeOutAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::StrikeOutAnnotationViewItem* item, Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties, Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::StrikeOutAnnotationViewItem* item,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
 };
 
 class UnderlineAnnotationController : public QObject {
@@ -140,7 +170,10 @@ class UnderlineAnnotationController : public QObject {
   explicit UnderlineAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::UnderlineAnnotationViewItem* item, Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties, Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::UnderlineAnnotationViewItem* item,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
 };
 
 class StickyNoteAnnotationController : public QObject {
@@ -150,7 +183,10 @@ class StickyNoteAnnotationController : public QObject {
   explicit StickyNoteAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::StickyNoteAnnotationViewItem* item, Velmora::Kax::InDialogStickyNoteAnnotationProperties oldProperties, Velmora::Kax::InDialogStickyNoteAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::StickyNoteAnnotationViewItem* item,
+      Velmora::Kax::InDialogStickyNoteAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogStickyNoteAnnotationProperties newProperties);
 };
 
 class FileAttachmentAnnotationController : public QObject {
@@ -160,7 +196,10 @@ class FileAttachmentAnnotationController : public QObject {
   explicit FileAttachmentAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::FileAttachmentAnnotationViewItem* item, Velmora::Kax::InDialogFileAttachAnnotationProperties oldProperties, Velmora::Kax::InDialogFileAttachAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::FileAttachmentAnnotationViewItem* item,
+      Velmora::Kax::InDialogFileAttachAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogFileAttachAnnotationProperties newProperties);
 };
 
 class SoundAnnotationController : public QObject {
@@ -170,7 +209,9 @@ class SoundAnnotationController : public QObject {
   explicit SoundAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::SoundAnnotationViewItem* item, Velmora::Kax::InDialogSoundAnnotationProperties oldProperties, Velmora::Kax::InDialogSoundAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::SoundAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogSoundAnnotationProperties oldProperties,
+                                              Velmora::Kax::InDialogSoundAnnotationProperties newProperties);
 };
 
 class FreeTextAnnotationController : public QObject {
@@ -180,10 +221,22 @@ class FreeTextAnnotationController : public QObject {
   explicit FreeTextAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem* item, Velmora::Kax::InDialogFreeTextAnnotationProperties oldProperties, QRectF oldRect, QPainterPath oldEnding, Velmora::Kax::InDialogFreeTextAnnotationProperties newProperties, QRectF newRect, QPainterPath newEnding);
-  void ProcessEditAreaRectChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect, QRectF oldBox, QVector<QPointF> oldCallout, Velmora::Kax::FreeTextLines oldLines, QRectF newRect, QRectF newBox, QVector<QPointF> newCallout, Velmora::Kax::FreeTextLines newLines);
-  void ProcessCalloutPositionsChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldCallout, QPainterPath oldEnding, QRectF newRect, QVector<QPointF> newCallout, QPainterPath newEnding);
-  void ProcessContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem* item, QString oldText, Velmora::Kax::FreeTextLines oldLines, QString newText, Velmora::Kax::FreeTextLines newLines);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::FreeTextAnnotationViewItem* item,
+      Velmora::Kax::InDialogFreeTextAnnotationProperties oldProperties, QRectF oldRect,
+      QPainterPath oldEnding, Velmora::Kax::InDialogFreeTextAnnotationProperties newProperties,
+      QRectF newRect, QPainterPath newEnding);
+  void ProcessEditAreaRectChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect,
+                                        QRectF oldBox, QVector<QPointF> oldCallout,
+                                        Velmora::Kax::FreeTextLines oldLines, QRectF newRect, QRectF newBox,
+                                        QVector<QPointF> newCallout, Velmora::Kax::FreeTextLines newLines);
+  void ProcessCalloutPositionsChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect,
+                                            QVector<QPointF> oldCallout, QPainterPath oldEnding,
+                                            QRectF newRect, QVector<QPointF> newCallout,
+                                            QPainterPath newEnding);
+  void ProcessContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem* item, QString oldText,
+                                 Velmora::Kax::FreeTextLines oldLines, QString newText,
+                                 Velmora::Kax::FreeTextLines newLines);
 };
 
 class LinkAnnotationController : public QObject {
@@ -193,7 +246,9 @@ class LinkAnnotationController : public QObject {
   explicit LinkAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::LinkAnnotationViewItem* item, Velmora::Kax::InDialogLinkAnnotationProperties oldProperties, Velmora::Kax::InDialogLinkAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::LinkAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogLinkAnnotationProperties oldProperties,
+                                              Velmora::Kax::InDialogLinkAnnotationProperties newProperties);
 };
 
 class StampAnnotationController : public QObject {
@@ -203,7 +258,8 @@ class StampAnnotationController : public QObject {
   explicit StampAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessStampItemRotateRequest(Velmora::Kax::StampAnnotationViewItem* item, QTransform oldMatrix, QTransform newMatrix, QRectF oldRect, QRectF newRect);
+  void ProcessStampItemRotateRequest(Velmora::Kax::StampAnnotationViewItem* item, QTransform oldMatrix,
+                                     QTransform newMatrix, QRectF oldRect, QRectF newRect);
 };
 
 class SquigglyAnnotationController : public QObject {
@@ -213,7 +269,10 @@ class SquigglyAnnotationController : public QObject {
   explicit SquigglyAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::SquigglyAnnotationViewItem* item, Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties, Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::SquigglyAnnotationViewItem* item,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
 };
 
 class ScreenAnnotationController : public QObject {
@@ -223,7 +282,9 @@ class ScreenAnnotationController : public QObject {
   explicit ScreenAnnotationController(QObject* parent = nullptr) : QObject(parent) {}
 
  public slots:
-  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::ScreenAnnotationViewItem* item, Velmora::Kax::InDialogScreenAnnotationProperties oldProperties, Velmora::Kax::InDialogScreenAnnotationProperties newProperties);
+  void ProcessInDialogPropertiesChangeRequest(Velmora::Kax::ScreenAnnotationViewItem* item,
+                                              Velmora::Kax::InDialogScreenAnnotationProperties oldProperties,
+                                              Velmora::Kax::InDialogScreenAnnotationProperties newProperties);
 };
 
 }  // namespace Velmora::Kax

@@ -2,6 +2,8 @@
 // the content editor of a note with its reply widgets, lookup by identity, page loading with
 // the connection tables, and the bounded walks along hostile reply and group links. Files:
 // annots.pdf and pikepdf copies of it, shown in a view or put on a page item without one.
+#include "Kax/Annotations/annotationcontroller.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,24 +14,23 @@
 #include <QTest>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Kax/Annotations/Caret/caretannotation.h"
 #include "Kax/Annotations/Link/linkannotation.h"
-#include "Kax/Views/layeritem.h"
 #include "Kax/Annotations/PopUp/popupannotation.h"
 #include "Kax/Annotations/PopUp/popupannotationviewitem.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontenteditorwidget.h"
-#include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationfactory.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/markupannotation.h"
 #include "Kax/Annotations/markupannotationviewitem.h"
+#include "Kax/Views/layeritem.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/limits.h"
 #include "Kax/lockableguard.h"
@@ -97,7 +98,8 @@ struct ControllerFiles {
 const ControllerFiles& ControllerVariants() {
   static ScratchFolder folder;
   static const ControllerFiles files = [] {
-    ControllerFiles made{folder.Path() / "thread.pdf", folder.Path() / "mixed.pdf", folder.Path() / "hostile.pdf"};
+    ControllerFiles made{folder.Path() / "thread.pdf", folder.Path() / "mixed.pdf",
+                         folder.Path() / "hostile.pdf"};
     AnnotationKitVariant(kControllerVariants, {made.thread, made.mixed, made.hostile});
     return made;
   }();
@@ -115,7 +117,8 @@ Annotation* ControllerEntryModel(IPage* page, std::size_t index) {
   LockableGuard hold(page->GetDocument());
   const auto& library = pdfPage->GetLibraryPage();
   const auto annots = library->GetDictionary()->Annots;
-  return CreateAnnotationModel(library->CreateAnnotation((*annots)[index].second), page, AnnotationModelKinds::All);
+  return CreateAnnotationModel(library->CreateAnnotation((*annots)[index].second), page,
+                               AnnotationModelKinds::All);
 }
 
 // A new model of the pop-up of the markup model's annotation.
@@ -153,8 +156,8 @@ TEST(AnnotationFactory, TypeCodesRepliesAndSkippedSubtypes) {
   IPage* page = scene.document.GetPage(1);
   // index on page 1 -> type code; the link answering the note (27) is no reply to the library,
   // so the page lists it.
-  const std::map<int, int> expected = {{0, 0},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},
-                                       {8, 8},  {9, 9},   {10, 10}, {11, 11}, {12, 13}, {13, 14}, {14, 12},
+  const std::map<int, int> expected = {{0, 0},   {2, 2},  {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},
+                                       {8, 8},   {9, 9},  {10, 10}, {11, 11}, {12, 13}, {13, 14}, {14, 12},
                                        {15, 16}, {17, 1}, {18, 1},  {19, 18}, {20, 20}, {21, 17}, {27, 1}};
   const auto models = static_cast<PdfPage*>(page)->GetAnnotations();
   std::map<int, int> found;
@@ -221,11 +224,15 @@ TEST(AnnotationContentEditor, HeaderThreadCommandsAndSize) {
   std::vector<std::pair<AnnotationReplayWidget*, AnnotationReplayWidget*>> removedNested;
   QObject::connect(editor.get(), qOverload<Annotation*>(&AnnotationContentEditorWidget::RequestAddReplay),
                    [&](Annotation* model) { added.push_back(model); });
-  QObject::connect(editor.get(), qOverload<AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay),
+  QObject::connect(editor.get(),
+                   qOverload<AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay),
                    [&](AnnotationReplayWidget* widget) { removedTop.push_back(widget); });
-  QObject::connect(
-      editor.get(), qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay),
-      [&](AnnotationReplayWidget* parent, AnnotationReplayWidget* child) { removedNested.emplace_back(parent, child); });
+  QObject::connect(editor.get(),
+                   qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(
+                       &AnnotationContentEditorWidget::DeleteReplay),
+                   [&](AnnotationReplayWidget* parent, AnnotationReplayWidget* child) {
+                     removedNested.emplace_back(parent, child);
+                   });
   ASSERT_EQ(editor->GetContextMenu()->actions().size(), 1);
   EXPECT_EQ(editor->GetContextMenu()->actions()[0]->text(), "Replay");
   editor->GetContextMenu()->actions()[0]->trigger();
@@ -314,14 +321,26 @@ TEST(AnnotationController, LoadsConnectsAndLoadsAgain) {
   // The listed annotations in order, then the group member of the note (25), not connected.
   const QVector<AnnotationViewItem*> items = controller->GetItems();
   ASSERT_EQ(items.size(), listed->size() + 1);
-  const std::map<int, const char*> classes = {
-      {0, "StickyNoteAnnotationViewItem"}, {1, "LinkAnnotationViewItem"},     {2, "FreeTextAnnotationViewItem"},
-      {3, "LineAnnotationViewItem"},       {4, "SquareAnnotationViewItem"},   {5, "CircleAnnotationViewItem"},
-      {6, "PolygonAnnotationViewItem"},    {7, "PolyLineAnnotationViewItem"}, {8, "HighlightAnnotationViewItem"},
-      {9, "UnderlineAnnotationViewItem"},  {10, "SquigglyAnnotationViewItem"}, {11, "StrikeOutAnnotationViewItem"},
-      {12, "StampAnnotationViewItem"},     {13, "CaretAnnotationViewItem"},   {14, "InkAnnotationViewItem"},
-      {15, "PopUpAnnotationViewItem"},     {16, "FileAttachmentAnnotationViewItem"},
-      {17, "SoundAnnotationViewItem"},     {18, "MovieAnnotationViewItem"},   {20, "ScreenAnnotationViewItem"}};
+  const std::map<int, const char*> classes = {{0, "StickyNoteAnnotationViewItem"},
+                                              {1, "LinkAnnotationViewItem"},
+                                              {2, "FreeTextAnnotationViewItem"},
+                                              {3, "LineAnnotationViewItem"},
+                                              {4, "SquareAnnotationViewItem"},
+                                              {5, "CircleAnnotationViewItem"},
+                                              {6, "PolygonAnnotationViewItem"},
+                                              {7, "PolyLineAnnotationViewItem"},
+                                              {8, "HighlightAnnotationViewItem"},
+                                              {9, "UnderlineAnnotationViewItem"},
+                                              {10, "SquigglyAnnotationViewItem"},
+                                              {11, "StrikeOutAnnotationViewItem"},
+                                              {12, "StampAnnotationViewItem"},
+                                              {13, "CaretAnnotationViewItem"},
+                                              {14, "InkAnnotationViewItem"},
+                                              {15, "PopUpAnnotationViewItem"},
+                                              {16, "FileAttachmentAnnotationViewItem"},
+                                              {17, "SoundAnnotationViewItem"},
+                                              {18, "MovieAnnotationViewItem"},
+                                              {20, "ScreenAnnotationViewItem"}};
   std::vector<int> order;
   for (AnnotationViewItem* item : items) {
     const int type = item->GetAnnotation()->GetType();
@@ -353,90 +372,115 @@ TEST(AnnotationController, LoadsConnectsAndLoadsAgain) {
       SIGNAL(MinimizeAllPopup()),
       SIGNAL(StateChanged(Velmora::Kax::AnnotationViewItem*, Velmora::Kax::StickyNoteState))};
   const std::map<int, std::vector<const char*>> typed = {
-      {0, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::StickyNoteAnnotationViewItem*,
-                                            Velmora::Kax::InDialogStickyNoteAnnotationProperties,
-                                            Velmora::Kax::InDialogStickyNoteAnnotationProperties))}},
-      {1, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::LinkAnnotationViewItem*,
-                                            Velmora::Kax::InDialogLinkAnnotationProperties,
-                                            Velmora::Kax::InDialogLinkAnnotationProperties))}},
-      {2, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::FreeTextAnnotationViewItem*,
-                                            Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF, QPainterPath,
-                                            Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF, QPainterPath)),
-           SIGNAL(EditRectChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QRectF, QVector<QPointF>,
-                                  Velmora::Kax::FreeTextLines, QRectF, QRectF, QVector<QPointF>,
-                                  Velmora::Kax::FreeTextLines)),
-           SIGNAL(CalloutPositionChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QVector<QPointF>,
-                                         QPainterPath, QRectF, QVector<QPointF>, QPainterPath)),
-           SIGNAL(ContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QString, Velmora::Kax::FreeTextLines,
-                                     QString, Velmora::Kax::FreeTextLines))}},
-      {3, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::LineAnnotationViewItem*,
-                                            Velmora::Kax::InDialogOpenShapeProperties, QRectF,
-                                            Velmora::Kax::InDialogOpenShapeProperties, QRectF)),
-           SIGNAL(LineCoordindatesChanged(Velmora::Kax::LineAnnotationViewItem*, QRectF, QLineF, QRectF, QLineF))}},
-      {4, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SquareAnnotationViewItem*,
-                                            Velmora::Kax::InDialogClosedShapeProperties,
-                                            Velmora::Kax::InDialogClosedShapeProperties))}},
-      {5, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::CircleAnnotationViewItem*,
-                                            Velmora::Kax::InDialogClosedShapeProperties,
-                                            Velmora::Kax::InDialogClosedShapeProperties))}},
-      {6, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::PolygonAnnotationViewItem*,
-                                            Velmora::Kax::InDialogClosedShapeProperties,
-                                            Velmora::Kax::InDialogClosedShapeProperties)),
-           SIGNAL(PolygonPointsCoordindateChanged(Velmora::Kax::PolygonAnnotationViewItem*, QRectF, QPolygonF, QRectF,
-                                                  QPolygonF))}},
-      {7, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::PolyLineAnnotationViewItem*,
-                                            Velmora::Kax::InDialogOpenShapeProperties, QRectF,
-                                            Velmora::Kax::InDialogOpenShapeProperties, QRectF)),
-           SIGNAL(PolyLineCoordindatesChanged(Velmora::Kax::PolyLineAnnotationViewItem*, QRectF, QVector<QPointF>,
-                                              QRectF, QVector<QPointF>))}},
-      {8, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::HighlightAnnotationViewItem*,
-                                            Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-                                            Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
-      {9, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::UnderlineAnnotationViewItem*,
-                                            Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-                                            Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
-      {10, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SquigglyAnnotationViewItem*,
-                                             Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-                                             Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
-      {11, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::StrikeOutAnnotationViewItem*,
-                                             Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-                                             Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
-      {12, {SIGNAL(ItemRotated(Velmora::Kax::StampAnnotationViewItem*, QTransform, QTransform, QRectF, QRectF))}},
-      {13, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::CaretAnnotationViewItem*,
-                                             Velmora::Kax::InDialogCaretAnnotationProperties,
-                                             Velmora::Kax::InDialogCaretAnnotationProperties))}},
-      {14, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::InkAnnotationViewItem*,
-                                             Velmora::Kax::InDialogInkAnnotationProperties,
-                                             Velmora::Kax::InDialogInkAnnotationProperties)),
-            SIGNAL(BorderRectScaled(Velmora::Kax::InkAnnotationViewItem*, QRectF, QVector<Velmora::Kax::Line>, QRectF,
-                                    QVector<Velmora::Kax::Line>))}},
-      {15, {SIGNAL(ClosePopUp(Velmora::Kax::AnnotationViewItem*)),
-            SIGNAL(RequestAddReplay(Velmora::Kax::PopUpAnnotationViewItem*, Velmora::Kax::Annotation*)),
-            SIGNAL(DeleteReplay(Velmora::Kax::AnnotationViewItem*, Velmora::Kax::AnnotationReplayWidget*)),
-            SIGNAL(DeleteReplay(Velmora::Kax::AnnotationViewItem*, Velmora::Kax::AnnotationReplayWidget*,
-                                Velmora::Kax::AnnotationReplayWidget*))}},
-      {16, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::FileAttachmentAnnotationViewItem*,
-                                             Velmora::Kax::InDialogFileAttachAnnotationProperties,
-                                             Velmora::Kax::InDialogFileAttachAnnotationProperties))}},
-      {17, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SoundAnnotationViewItem*,
-                                             Velmora::Kax::InDialogSoundAnnotationProperties,
-                                             Velmora::Kax::InDialogSoundAnnotationProperties))}},
+      {0,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::StickyNoteAnnotationViewItem*,
+                                         Velmora::Kax::InDialogStickyNoteAnnotationProperties,
+                                         Velmora::Kax::InDialogStickyNoteAnnotationProperties))}},
+      {1,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::LinkAnnotationViewItem*,
+                                         Velmora::Kax::InDialogLinkAnnotationProperties,
+                                         Velmora::Kax::InDialogLinkAnnotationProperties))}},
+      {2,
+       {SIGNAL(InDialogPropertiesChanged(
+            Velmora::Kax::FreeTextAnnotationViewItem*, Velmora::Kax::InDialogFreeTextAnnotationProperties,
+            QRectF, QPainterPath, Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF, QPainterPath)),
+        SIGNAL(EditRectChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QRectF, QVector<QPointF>,
+                               Velmora::Kax::FreeTextLines, QRectF, QRectF, QVector<QPointF>,
+                               Velmora::Kax::FreeTextLines)),
+        SIGNAL(CalloutPositionChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QVector<QPointF>,
+                                      QPainterPath, QRectF, QVector<QPointF>, QPainterPath)),
+        SIGNAL(ContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem*, QString,
+                                  Velmora::Kax::FreeTextLines, QString, Velmora::Kax::FreeTextLines))}},
+      {3,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::LineAnnotationViewItem*,
+                                         Velmora::Kax::InDialogOpenShapeProperties, QRectF,
+                                         Velmora::Kax::InDialogOpenShapeProperties, QRectF)),
+        SIGNAL(
+            LineCoordindatesChanged(Velmora::Kax::LineAnnotationViewItem*, QRectF, QLineF, QRectF, QLineF))}},
+      {4,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SquareAnnotationViewItem*,
+                                         Velmora::Kax::InDialogClosedShapeProperties,
+                                         Velmora::Kax::InDialogClosedShapeProperties))}},
+      {5,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::CircleAnnotationViewItem*,
+                                         Velmora::Kax::InDialogClosedShapeProperties,
+                                         Velmora::Kax::InDialogClosedShapeProperties))}},
+      {6,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::PolygonAnnotationViewItem*,
+                                         Velmora::Kax::InDialogClosedShapeProperties,
+                                         Velmora::Kax::InDialogClosedShapeProperties)),
+        SIGNAL(PolygonPointsCoordindateChanged(Velmora::Kax::PolygonAnnotationViewItem*, QRectF, QPolygonF,
+                                               QRectF, QPolygonF))}},
+      {7,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::PolyLineAnnotationViewItem*,
+                                         Velmora::Kax::InDialogOpenShapeProperties, QRectF,
+                                         Velmora::Kax::InDialogOpenShapeProperties, QRectF)),
+        SIGNAL(PolyLineCoordindatesChanged(Velmora::Kax::PolyLineAnnotationViewItem*, QRectF,
+                                           QVector<QPointF>, QRectF, QVector<QPointF>))}},
+      {8,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::HighlightAnnotationViewItem*,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
+      {9,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::UnderlineAnnotationViewItem*,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
+      {10,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SquigglyAnnotationViewItem*,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
+      {11,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::StrikeOutAnnotationViewItem*,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties,
+                                         Velmora::Kax::InDialogTextMarkupAnnotationProperties))}},
+      {12,
+       {SIGNAL(ItemRotated(Velmora::Kax::StampAnnotationViewItem*, QTransform, QTransform, QRectF, QRectF))}},
+      {13,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::CaretAnnotationViewItem*,
+                                         Velmora::Kax::InDialogCaretAnnotationProperties,
+                                         Velmora::Kax::InDialogCaretAnnotationProperties))}},
+      {14,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::InkAnnotationViewItem*,
+                                         Velmora::Kax::InDialogInkAnnotationProperties,
+                                         Velmora::Kax::InDialogInkAnnotationProperties)),
+        SIGNAL(BorderRectScaled(Velmora::Kax::InkAnnotationViewItem*, QRectF, QVector<Velmora::Kax::Line>,
+                                QRectF, QVector<Velmora::Kax::Line>))}},
+      {15,
+       {SIGNAL(ClosePopUp(Velmora::Kax::AnnotationViewItem*)),
+        SIGNAL(RequestAddReplay(Velmora::Kax::PopUpAnnotationViewItem*, Velmora::Kax::Annotation*)),
+        SIGNAL(DeleteReplay(Velmora::Kax::AnnotationViewItem*, Velmora::Kax::AnnotationReplayWidget*)),
+        SIGNAL(DeleteReplay(Velmora::Kax::AnnotationViewItem*, Velmora::Kax::AnnotationReplayWidget*,
+                            Velmora::Kax::AnnotationReplayWidget*))}},
+      {16,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::FileAttachmentAnnotationViewItem*,
+                                         Velmora::Kax::InDialogFileAttachAnnotationProperties,
+                                         Velmora::Kax::InDialogFileAttachAnnotationProperties))}},
+      {17,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::SoundAnnotationViewItem*,
+                                         Velmora::Kax::InDialogSoundAnnotationProperties,
+                                         Velmora::Kax::InDialogSoundAnnotationProperties))}},
       {18, {}},
-      {20, {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::ScreenAnnotationViewItem*,
-                                             Velmora::Kax::InDialogScreenAnnotationProperties,
-                                             Velmora::Kax::InDialogScreenAnnotationProperties))}}};
+      {20,
+       {SIGNAL(InDialogPropertiesChanged(Velmora::Kax::ScreenAnnotationViewItem*,
+                                         Velmora::Kax::InDialogScreenAnnotationProperties,
+                                         Velmora::Kax::InDialogScreenAnnotationProperties))}}};
   const char* const addReplay = SIGNAL(AddReplayRequested(Velmora::Kax::MarkupAnnotationViewItem*));
   QVector<AnnotationViewItem*> connected = items;
   connected.append(popUp);
   std::set<int> seen;
   for (AnnotationViewItem* item : connected) {
-    const bool member = item->GetAnnotation()->GetAnnotationIndex() == 25 && item->GetAnnotation()->GetType() == 0;
+    const bool member =
+        item->GetAnnotation()->GetAnnotationIndex() == 25 && item->GetAnnotation()->GetType() == 0;
     const int expect = member ? 0 : 1;
     const int type = item->GetAnnotation()->GetType();
     seen.insert(type);
-    for (const char* signal : common) EXPECT_EQ(ControllerReceivers::Of(item, signal), expect) << type << signal;
-    for (const char* signal : typed.at(type)) EXPECT_EQ(ControllerReceivers::Of(item, signal), expect) << type << signal;
-    if (qobject_cast<MarkupAnnotationViewItem*>(item)) EXPECT_EQ(ControllerReceivers::Of(item, addReplay), expect);
+    for (const char* signal : common)
+      EXPECT_EQ(ControllerReceivers::Of(item, signal), expect) << type << signal;
+    for (const char* signal : typed.at(type))
+      EXPECT_EQ(ControllerReceivers::Of(item, signal), expect) << type << signal;
+    if (qobject_cast<MarkupAnnotationViewItem*>(item)) {
+      EXPECT_EQ(ControllerReceivers::Of(item, addReplay), expect);
+    }
   }
   EXPECT_EQ(seen.size(), typed.size());
 
@@ -455,7 +499,8 @@ TEST(AnnotationThreadLimits, HostileLinksEndWithOneLogLine) {
     std::size_t index;
     int itemsMade;  // by CreateViewItem
   };
-  const Case cases[] = {{"answers itself", 26, 1}, {"cycle of two", 27, 1}, {"group cycle", 29, 2}, {"deep chain", 31, 1}};
+  const Case cases[] = {
+      {"answers itself", 26, 1}, {"cycle of two", 27, 1}, {"group cycle", 29, 2}, {"deep chain", 31, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<Annotation> model(ControllerEntryModel(page, c.index));
@@ -475,8 +520,12 @@ TEST(AnnotationThreadLimits, HostileLinksEndWithOneLogLine) {
            level = level.front()->GetReplayWidgets())
         ++depth;
       EXPECT_LE(depth, Limits::kMaxAnnotationThreadDepth);
-      if (c.index == 31) EXPECT_EQ(depth, Limits::kMaxAnnotationThreadDepth);
-      if (c.index == 26) EXPECT_EQ(depth, 0);
+      if (c.index == 31) {
+        EXPECT_EQ(depth, Limits::kMaxAnnotationThreadDepth);
+      }
+      if (c.index == 26) {
+        EXPECT_EQ(depth, 0);
+      }
     }
     if (log.Found()) {
       const std::string text = log.NewText();

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "Kax/Views/layeritem.h"
 #include "Kax/Annotations/PopUp/popupannotation.h"
 #include "Kax/Annotations/PopUp/popupannotationviewitem.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontenteditorwidget.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
+#include "Kax/Views/layeritem.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
@@ -161,14 +161,16 @@ TEST(PopUpItem, PreviewLimitsReleasesAndSaving) {
   const QPointF rightwards = rightEdge + QPointF(100000, 0);
   AnnotationKitDrag(item, rightEdge, rightwards, false);
   const QRectF pageBounds = fixture.window.page->boundingRect();
-  EXPECT_NEAR(preview->mapRectToItem(fixture.window.page, preview->GetRect()).right(), pageBounds.right(), 1e-6);
+  EXPECT_NEAR(preview->mapRectToItem(fixture.window.page, preview->GetRect()).right(), pageBounds.right(),
+              1e-6);
   AnnotationKitSend(item, QEvent::GraphicsSceneMouseRelease, rightwards, rightwards);
   EXPECT_EQ(resized.size(), 2);
 
   // Accepting without a change reports an empty map and hides the note.
   QVector<QMap<AnnotationInfo, QPair<QString, QString>>> saved;
-  QObject::connect(item, &AnnotationViewItem::SaveContent,
-                   [&](AnnotationViewItem*, QMap<AnnotationInfo, QPair<QString, QString>> map) { saved.append(map); });
+  QObject::connect(
+      item, &AnnotationViewItem::SaveContent,
+      [&](AnnotationViewItem*, QMap<AnnotationInfo, QPair<QString, QString>> map) { saved.append(map); });
   editor->GetAcceptButton()->click();
   ASSERT_EQ(saved.size(), 1);
   EXPECT_TRUE(saved[0].isEmpty());
@@ -206,10 +208,12 @@ TEST(PopUpItem, NoteWithoutParentHasNoEditor) {
   const QRectF border = item->GetBorderRect();
   QTest::mousePress(fixture.window.Graphics()->viewport(), Qt::LeftButton, {},
                     fixture.window.Graphics()->mapFromScene(item->mapToScene(border.center())));
-  QTest::mouseMove(fixture.window.Graphics()->viewport(),
-                   fixture.window.Graphics()->mapFromScene(item->mapToScene(border.center() + QPointF(30, 20))));
-  QTest::mouseRelease(fixture.window.Graphics()->viewport(), Qt::LeftButton, {},
-                      fixture.window.Graphics()->mapFromScene(item->mapToScene(border.center() + QPointF(30, 20))));
+  QTest::mouseMove(
+      fixture.window.Graphics()->viewport(),
+      fixture.window.Graphics()->mapFromScene(item->mapToScene(border.center() + QPointF(30, 20))));
+  QTest::mouseRelease(
+      fixture.window.Graphics()->viewport(), Qt::LeftButton, {},
+      fixture.window.Graphics()->mapFromScene(item->mapToScene(border.center() + QPointF(30, 20))));
   AnnotationKitDrag(item, border.topLeft() + QPointF(1, 1), border.topLeft() - QPointF(50, 50));
   EXPECT_EQ(moved.size(), 0);
   item->SetBorderRect(QRectF(10, -300, 80, 40));

@@ -13,11 +13,13 @@ PopUpAnnotation::~PopUpAnnotation() = default;
 Annotation* PopUpAnnotation::GetParentAnnotation() {
   constexpr const char* kName = "Velmora::Kax::PopUpAnnotation::GetParentAnnotation";
   std::shared_ptr<Mosk::DAL::Annotation> parent;
-  if (!CallLibrary(__FILE__, __LINE__, kName, [&] { parent = popup_->GetParentAnnotation(); })) return nullptr;
+  if (!CallLibrary(__FILE__, __LINE__, kName, [&] { parent = popup_->GetParentAnnotation(); }))
+    return nullptr;
   Annotation* model = nullptr;
   // The models are built outside the lock: each takes it for its own library calls.
-  CallLibraryUnlocked(__FILE__, __LINE__, kName,
-                      [&] { model = CreateAnnotationModel(parent, GetPage(), AnnotationModelKinds::PopUpOwner); });
+  CallLibraryUnlocked(__FILE__, __LINE__, kName, [&] {
+    model = CreateAnnotationModel(parent, GetPage(), AnnotationModelKinds::PopUpOwner);
+  });
   return model;
 }
 

@@ -67,8 +67,8 @@ PopUpAnnotationViewItem::PopUpAnnotationViewItem(PopUpAnnotation* annotation, Ma
   if (!found) return;
   if (owned) foundModel_ = found;
   const QRectF border = GetBorderRect();
-  editor_ = new AnnotationContentEditorWidget(int(std::floor(border.width())), int(std::floor(border.height())),
-                                              found, nullptr);
+  editor_ = new AnnotationContentEditorWidget(int(std::floor(border.width())),
+                                              int(std::floor(border.height())), found, nullptr);
   proxy_ = new QGraphicsProxyWidget(this);
   proxy_->setWidget(editor_);
   if (parentItem()) FollowParent();
@@ -84,8 +84,11 @@ PopUpAnnotationViewItem::PopUpAnnotationViewItem(PopUpAnnotation* annotation, Ma
   connect(editor_, qOverload<AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay), this,
           qOverload<AnnotationReplayWidget*>(&PopUpAnnotationViewItem::EmitDeleteReplay));
   connect(editor_,
-          qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(&AnnotationContentEditorWidget::DeleteReplay),
-          this, qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(&PopUpAnnotationViewItem::EmitDeleteReplay));
+          qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(
+              &AnnotationContentEditorWidget::DeleteReplay),
+          this,
+          qOverload<AnnotationReplayWidget*, AnnotationReplayWidget*>(
+              &PopUpAnnotationViewItem::EmitDeleteReplay));
 }
 
 PopUpAnnotationViewItem::~PopUpAnnotationViewItem() {
@@ -142,7 +145,8 @@ Qt::CursorShape PopUpAnnotationViewItem::CursorAt(const QPointF& point) const {
   const int edges = EdgesAt(point);
   const unsigned angle = static_cast<unsigned>(parentRotation_);
   const bool turned = (angle >= 45 && angle <= 134) || (angle >= 225 && angle <= 314);
-  const bool left = edges & PopUpLeft, right = edges & PopUpRight, top = edges & PopUpTop, bottom = edges & PopUpBottom;
+  const bool left = edges & PopUpLeft, right = edges & PopUpRight, top = edges & PopUpTop,
+             bottom = edges & PopUpBottom;
   if ((top && left) || (bottom && right)) return turned ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
   if ((top && right) || (bottom && left)) return turned ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
   if (top || bottom) return turned ? Qt::SizeHorCursor : Qt::SizeVerCursor;
@@ -150,7 +154,9 @@ Qt::CursorShape PopUpAnnotationViewItem::CursorAt(const QPointF& point) const {
   return Qt::ArrowCursor;
 }
 
-void PopUpAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) { setCursor(CursorAt(event->pos())); }
+void PopUpAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+  setCursor(CursorAt(event->pos()));
+}
 
 void PopUpAnnotationViewItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
@@ -202,7 +208,8 @@ void PopUpAnnotationViewItem::ResizePreview(const QPointF& delta) {
     const QRectF p = preview_->GetRect();
     if (delta.x() != 0) {
       const qreal maximum = page ? bounds.right() : p.x() + p.width() + delta.x();
-      const qreal right = std::max(p.x() + kPopUpMinimumSize, std::min(p.x() + p.width() + delta.x(), maximum));
+      const qreal right =
+          std::max(p.x() + kPopUpMinimumSize, std::min(p.x() + p.width() + delta.x(), maximum));
       preview_->SetRectSize(right - p.x(), p.height());
       preview_->update();
     }
@@ -236,7 +243,8 @@ void PopUpAnnotationViewItem::ResizePreview(const QPointF& delta) {
     const QRectF p = preview_->GetRect();
     if (delta.y() != 0) {
       const qreal maximum = page ? bounds.bottom() : p.y() + p.height() + delta.y();
-      const qreal bottom = std::max(p.y() + kPopUpMinimumSize, std::min(p.y() + p.height() + delta.y(), maximum));
+      const qreal bottom =
+          std::max(p.y() + kPopUpMinimumSize, std::min(p.y() + p.height() + delta.y(), maximum));
       preview_->SetRectSize(p.width(), bottom - p.y());
       preview_->update();
     }
@@ -288,9 +296,12 @@ void PopUpAnnotationViewItem::EmitClosePopUp() { emit ClosePopUp(this); }
 
 void PopUpAnnotationViewItem::EmitAddReplay(Annotation* model) { emit RequestAddReplay(this, model); }
 
-void PopUpAnnotationViewItem::EmitDeleteReplay(AnnotationReplayWidget* widget) { emit DeleteReplay(this, widget); }
+void PopUpAnnotationViewItem::EmitDeleteReplay(AnnotationReplayWidget* widget) {
+  emit DeleteReplay(this, widget);
+}
 
-void PopUpAnnotationViewItem::EmitDeleteReplay(AnnotationReplayWidget* parent, AnnotationReplayWidget* child) {
+void PopUpAnnotationViewItem::EmitDeleteReplay(AnnotationReplayWidget* parent,
+                                               AnnotationReplayWidget* child) {
   emit DeleteReplay(this, parent, child);
 }
 
@@ -299,7 +310,8 @@ void PopUpAnnotationViewItem::SaveContentData() {
   QMap<AnnotationInfo, QPair<QString, QString>> changes;
   Annotation* a = editor_->GetAnnotation();
   const QString stored = a->GetAnnotationContent();
-  if (stored != editor_->GetContentText()) changes.insert(a->GetAnnotationInfo(), {stored, editor_->GetContentText()});
+  if (stored != editor_->GetContentText())
+    changes.insert(a->GetAnnotationInfo(), {stored, editor_->GetContentText()});
   editor_->SetContentText(stored);
 
   // Every reply widget below the editor, each annotation once, within the thread limits: the

@@ -66,7 +66,8 @@ class PopUpAnnotationViewItem : public AnnotationViewItem {
   void EmitClosePopUp();
   void EmitAddReplay(Velmora::Kax::Annotation* model);
   void EmitDeleteReplay(Velmora::Kax::AnnotationReplayWidget* widget);
-  void EmitDeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent, Velmora::Kax::AnnotationReplayWidget* child);
+  void EmitDeleteReplay(Velmora::Kax::AnnotationReplayWidget* parent,
+                        Velmora::Kax::AnnotationReplayWidget* child);
   void SaveContentData();
   void SetBorderRect(QRectF pageRect) override;
 
