@@ -1,5 +1,7 @@
 #include "Kax/Annotations/annotationcontroller.h"
 
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <vector>
 
