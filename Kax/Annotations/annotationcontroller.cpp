@@ -156,7 +156,7 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
   QGraphicsItem* parent = pageItem->GetLayerItem(MainDocViewPageItem::AnnotationLayer);
   AnnotationViewItem* item = BuildViewItem(model, pageItem, parent);
   if (item) {
-    items_.append(item);
+    Remember(item);
     // The members of the group get items too, and so do their own members, depth first in
     // the order the page lists them; a member is visited once, within the thread limits.
     struct GroupLevel {
@@ -172,7 +172,7 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
       if (level.model != model) {
         AnnotationViewItem* memberItem = BuildViewItem(level.model, pageItem, parent);
         if (!memberItem) continue;
-        items_.append(memberItem);
+        Remember(memberItem);
       }
       const QVector<MarkupAnnotation*> members =
           RelatedAnnotationsOrNone(level.model, true, "Velmora::Kax::AnnotationController::CreateViewItem");
@@ -189,6 +189,12 @@ AnnotationViewItem* AnnotationController::CreateViewItem(Annotation* model, Main
   }
   pageItem->update(QRectF());
   return item;
+}
+
+void AnnotationController::Remember(AnnotationViewItem* item) {
+  items_.append(item);
+  // The scene deletes items with their page item; a deleted item must not stay in the list.
+  connect(item, &QObject::destroyed, this, [this, item] { items_.removeAll(item); });
 }
 
 void AnnotationController::ConnectViewItem(AnnotationViewItem* item) {

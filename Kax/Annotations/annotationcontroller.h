@@ -73,6 +73,7 @@ class AnnotationController : public QObject {
   // the caller; null when none has it. The other reply models made on the way are deleted.
   Annotation* FindReply(Annotation* model, const AnnotationInfo& info);
 
+  // The items made, in creation order; deleted ones leave the list.
   const QVector<AnnotationViewItem*>& GetItems() const { return items_; }
   MainDocView* GetMainDocView() const { return view_; }
   CaretAnnotationController* GetCaretController() const { return caret_; }
@@ -133,6 +134,8 @@ class AnnotationController : public QObject {
   // Builds the item of one model; null for a type without item.
   AnnotationViewItem* BuildViewItem(Annotation* model, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
   void ConnectTypeSignals(AnnotationViewItem* item, int type);
+  // Appends `item` to the item list, from which it leaves when it is deleted.
+  void Remember(AnnotationViewItem* item);
 
   QMap<int, bool> loadedPages_;
   MainDocView* view_;

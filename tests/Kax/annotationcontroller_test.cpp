@@ -535,10 +535,13 @@ TEST(AnnotationThreadLimits, HostileLinksEndWithOneLogLine) {
       EXPECT_EQ(ControllerCount(text, "CreateViewItem"), c.index == 29 ? 1 : 0) << text.substr(0, 2000);
       EXPECT_EQ(cut, c.index == 29 ? 1 : 2) << text.substr(0, 2000);
     }
-    for (AnnotationViewItem* made : controller.GetItems()) {
+    const QVector<AnnotationViewItem*> items = controller.GetItems();
+    for (AnnotationViewItem* made : items) {
       if (made->GetAnnotation() != model.get()) delete made->GetAnnotation();
       delete made;
     }
+    // Deleted items leave the controller's list.
+    EXPECT_TRUE(controller.GetItems().isEmpty());
   }
 }
 
