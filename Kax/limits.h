@@ -20,4 +20,11 @@ inline constexpr std::int64_t kMaxAnnotationPathElements = 100000;
 // millions of points.
 inline constexpr int kMaxStampPointSize = 1000;
 
+// How far a walk along the reply and group links of annotations goes: levels below the
+// annotation it starts from, and annotations in all. The links are IRT entries, which a file
+// sets: an annotation may answer itself, two may answer each other, or a chain may run
+// thousands deep; each walk visits an annotation once and leaves out what lies beyond these.
+inline constexpr int kMaxAnnotationThreadDepth = 64;
+inline constexpr int kMaxAnnotationThreadSize = 1000;
+
 }  // namespace Velmora::Kax::Limits

@@ -65,8 +65,10 @@ class MainDocView : public BasicDocView {
   CECDocController* GetCECDocController() const { return cecController_; }
   // None for a text document.
   MainFormFieldsControler* GetMainFormFieldsControler() const { return formFieldsControler_; }
-  // No view has one yet.
-  AnnotationController* GetAnnotationController() const { return nullptr; }
+  // None unless one was set: the program sets none yet.
+  AnnotationController* GetAnnotationController() const { return annotationController_; }
+  // The view does not take ownership: a controller made for the view has it as Qt parent.
+  void SetAnnotationController(AnnotationController* controller) { annotationController_ = controller; }
   // Runs the PDF actions of bookmarks, links and screen annotations on this view; none for a
   // text document.
   ActionExecuter* GetActionExecuter() const { return actionExecuter_; }
@@ -149,6 +151,7 @@ class MainDocView : public BasicDocView {
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;
   ActionExecuter* actionExecuter_ = nullptr;
+  AnnotationController* annotationController_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

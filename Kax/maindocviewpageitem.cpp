@@ -87,7 +87,8 @@ void MainDocViewPageItem::SetImage(const QImage& image) {
 void MainDocViewPageItem::AfterImageSet() {
   MainDocView* view = GetMainDocView();
   if (AnnotationController* annotations = view ? view->GetAnnotationController() : nullptr) {
-    if (!annotations->IsPageLoaded(this)) annotations->LoadPageAnnotations(this);
+    const int pageNo = static_cast<int>(GetPageNo());
+    if (!annotations->IsPageLoaded(pageNo)) annotations->LoadPageAnnotations(pageNo);
   }
   if (auto* conversionPage = qobject_cast<BasicConversionPage*>(GetPage())) {
     conversionPage->UpdateOCRSettings();

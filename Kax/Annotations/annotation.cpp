@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
+#include "Kax/Annotations/annotationfactory.h"
+#include "Kax/Annotations/markupannotation.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
 #include "Kax/ipage.h"
@@ -304,6 +306,26 @@ StickyNoteAnnotation* Annotation::SetAnnotationState(StickyNoteState state) {
   emit StateChanged(state);
   return reply;
 }
+
+std::shared_ptr<QVector<MarkupAnnotation*>> Annotation::GetReplays() { return GetRelated(false); }
+
+std::shared_ptr<QVector<MarkupAnnotation*>> Annotation::GetGroup() { return GetRelated(true); }
+
+std::shared_ptr<QVector<MarkupAnnotation*>> Annotation::GetRelated(bool group) {
+  auto models = std::make_shared<QVector<MarkupAnnotation*>>();
+  std::vector<std::shared_ptr<Mosk::DAL::Annotation>> related;
+  {
+    LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
+    const auto listed = group ? annotation_->GetGroup() : annotation_->GetReplays();
+    related.assign(listed.begin(), listed.end());
+  }
+  for (const auto& annotation : related)
+    if (Annotation* model = CreateAnnotationModel(annotation, page_, AnnotationModelKinds::Markup))
+      models->append(static_cast<MarkupAnnotation*>(model));
+  return models;
+}
+
+const void* Annotation::GetLibraryIdentity() const { return annotation_->GetDictionary().GetRep(); }
 
 AnnotationInfo Annotation::GetAnnotationInfo() {
   AnnotationInfo info;

@@ -179,6 +179,15 @@ class Annotation : public QObject {
   // failure is logged, announces nothing and answers null.
   StickyNoteAnnotation* SetAnnotationState(StickyNoteState state);
 
+  // One new model per markup annotation that replies to this one (GetReplays) or is grouped
+  // with it (GetGroup), in the page's order; other subtypes are passed over. The vector is the
+  // caller's, the models are the page's. A library error reaches the caller.
+  std::shared_ptr<QVector<MarkupAnnotation*>> GetReplays();
+  std::shared_ptr<QVector<MarkupAnnotation*>> GetGroup();
+  // Equal for every model over one annotation of the file: walks along replies and groups
+  // tell by it where they have been.
+  const void* GetLibraryIdentity() const;
+
   const std::shared_ptr<Mosk::DAL::Annotation>& GetLibraryAnnotation() const { return annotation_; }
   IPage* GetPage() const { return page_; }
 
@@ -206,6 +215,8 @@ class Annotation : public QObject {
   void TranslateBoundingRect(const QPointF& offset);
 
  private:
+  std::shared_ptr<QVector<MarkupAnnotation*>> GetRelated(bool group);
+
   bool tagged_ = false;
   IPage* page_;
   std::shared_ptr<Mosk::DAL::Annotation> annotation_;

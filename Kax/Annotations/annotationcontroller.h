@@ -1,25 +1,166 @@
 #pragma once
-// The annotation items of a document view's pages, loaded page by page into each page item's
-// annotation layer once the page is first drawn.
+// The annotation items of a document view: each page's annotations become scene items on the
+// page item's annotation layer the first time the page is shown, every item's requests are
+// connected to this controller or to the controller of its type, and a model is found again
+// from its identity among the items' models and their replies.
+//
+// The request slots take the requests and do nothing yet.
+#include <QMap>
+#include <QMetaType>
 #include <QObject>
-#include <QSet>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
+#include <QVector>
+
+#include "Kax/Annotations/annotation.h"
+#include "Kax/Annotations/annotationtool.h"
+#include "Kax/documentinteraction.h"
+
+class QGraphicsItem;
+class QGraphicsSceneMouseEvent;
+class QKeyEvent;
 
 namespace Velmora::Kax {
 
+class AnnotationGroupItem;
+class AnnotationReplayWidget;
+class AnnotationViewItem;
+class CaretAnnotationController;
+class CircleAnnotationController;
+class FileAttachmentAnnotationController;
+class FreeTextAnnotationController;
+class HighlightAnnotationController;
+class InkAnnotationController;
+class LineAnnotationController;
+class LinkAnnotationController;
+class MainDocView;
 class MainDocViewPageItem;
+class MarkupAnnotationViewItem;
+class PolyLineAnnotationController;
+class PolygonAnnotationController;
+class PopUpAnnotationViewItem;
+class ScreenAnnotationController;
+class SoundAnnotationController;
+class SquareAnnotationController;
+class SquigglyAnnotationController;
+class StampAnnotationController;
+class StickyNoteAnnotationController;
+class StrikeOutAnnotationController;
+class UnderlineAnnotationController;
+struct AnnotationCreationData;
 
 class AnnotationController : public QObject {
   Q_OBJECT
 
  public:
-  explicit AnnotationController(QObject* parent = nullptr);
+  // The controller of `view`, which is also its Qt parent.
+  explicit AnnotationController(MainDocView* view);
+  ~AnnotationController() override;
 
-  bool IsPageLoaded(MainDocViewPageItem* pageItem) const;
-  // Marks the page loaded; its annotations get their items from then on.
-  void LoadPageAnnotations(MainDocViewPageItem* pageItem);
+  // Whether the page (the view's page number) had its annotations loaded; asking adds nothing.
+  bool IsPageLoaded(int pageNo) const;
+  // Makes and connects one item per annotation of the page, and marks the page loaded.
+  void LoadPageAnnotations(int pageNo);
+  // A new item of the model's type on the page item's annotation layer, and items for the
+  // members of its group (not connected); null without page item or for a type without item.
+  AnnotationViewItem* CreateViewItem(Annotation* model, MainDocViewPageItem* pageItem);
+  void ConnectViewItem(AnnotationViewItem* item);
+  // The model with the identity `info`: an item's model, or a reply to one. A reply model is
+  // new and belongs to the caller, which `*callerOwns` tells; null when nothing has it.
+  Annotation* FindAnnotation(const AnnotationInfo& info, bool* callerOwns = nullptr);
+  // The reply to `model`, at any depth, with the identity `info`: a new model that belongs to
+  // the caller; null when none has it. The other reply models made on the way are deleted.
+  Annotation* FindReply(Annotation* model, const AnnotationInfo& info);
+
+  // The items made, in creation order; deleted ones leave the list.
+  const QVector<AnnotationViewItem*>& GetItems() const { return items_; }
+  MainDocView* GetMainDocView() const { return view_; }
+  CaretAnnotationController* GetCaretController() const { return caret_; }
+  CircleAnnotationController* GetCircleController() const { return circle_; }
+  InkAnnotationController* GetInkController() const { return ink_; }
+  LineAnnotationController* GetLineController() const { return line_; }
+  PolygonAnnotationController* GetPolygonController() const { return polygon_; }
+  PolyLineAnnotationController* GetPolyLineController() const { return polyLine_; }
+  SquareAnnotationController* GetSquareController() const { return square_; }
+  HighlightAnnotationController* GetHighlightController() const { return highlight_; }
+  StrikeOutAnnotationController* GetStrikeOutController() const { return strikeOut_; }
+  UnderlineAnnotationController* GetUnderlineController() const { return underline_; }
+  StickyNoteAnnotationController* GetStickyNoteController() const { return stickyNote_; }
+  FileAttachmentAnnotationController* GetFileAttachmentController() const { return fileAttachment_; }
+  SoundAnnotationController* GetSoundController() const { return sound_; }
+  FreeTextAnnotationController* GetFreeTextController() const { return freeText_; }
+  LinkAnnotationController* GetLinkController() const { return link_; }
+  StampAnnotationController* GetStampController() const { return stamp_; }
+  SquigglyAnnotationController* GetSquigglyController() const { return squiggly_; }
+  ScreenAnnotationController* GetScreenController() const { return screen_; }
+
+ public slots:
+  void SetTool(Velmora::Kax::ANNOTATION_TOOL tool);
+  void DeleteSelectedAnnotations();
+  void ClearSelection();
+  void ProcessItemClickEvent(Velmora::Kax::AnnotationViewItem* item, QGraphicsSceneMouseEvent* event);
+  void ProcessGroupKeyEvents(QKeyEvent* event);
+  void ProcessItemKeyEvent(Velmora::Kax::AnnotationViewItem* item, QKeyEvent* event);
+  void RemoveItemFromSelection(Velmora::Kax::AnnotationViewItem* item);
+  void ProcessItemMoveRequest(Velmora::Kax::AnnotationViewItem* item, QPointF offset);
+  void ProcessGroupMoveRequest(Velmora::Kax::AnnotationGroupItem* group, QPointF offset);
+  void ProcessContentChangeRequest(Velmora::Kax::AnnotationViewItem* item,
+                                   QMap<Velmora::Kax::AnnotationInfo, QPair<QString, QString>> changes);
+  void ProcessBoundingRectSizeChangeRequest(Velmora::Kax::AnnotationViewItem* item, QRectF oldRect,
+                                            QRectF newRect);
+  void ProcessAddReplayRequest(Velmora::Kax::MarkupAnnotationViewItem* item);
+  void ProcessAddReplayRequest(Velmora::Kax::PopUpAnnotationViewItem* item, Velmora::Kax::Annotation* model);
+  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item,
+                                  Velmora::Kax::AnnotationReplayWidget* widget);
+  void ProcessDeleteReplayRequest(Velmora::Kax::AnnotationViewItem* item,
+                                  Velmora::Kax::AnnotationReplayWidget* parent,
+                                  Velmora::Kax::AnnotationReplayWidget* child);
+  void ProcessAddAnnotationRequest(Velmora::Kax::AnnotationCreationData* data,
+                                   Velmora::Kax::MainDocViewPageItem* pageItem);
+  void ProcessItemDoubleClicked(Velmora::Kax::AnnotationViewItem* item, QGraphicsSceneMouseEvent* event);
+  void ProcessItemDeleteRequest(Velmora::Kax::AnnotationViewItem* item);
+  void ProcessOpenAllPopup();
+  void ProcessMinimizeAllPopup();
+  void ProcessSetStateRequest(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::StickyNoteState state);
+  void ShowPopUp(Velmora::Kax::AnnotationViewItem* item);
+  void ClosePopUp(Velmora::Kax::AnnotationViewItem* item);
+  // Follows the document's interaction mode.
+  void DeleteAnnotActionMode(Velmora::Kax::DocumentInteractionMode mode,
+                             Velmora::Kax::DocumentInteractionSubMode subMode);
+  void SetDeleteActionEnabled(bool enabled);
 
  private:
-  QSet<const MainDocViewPageItem*> loaded_;
+  // Builds the item of one model; null for a type without item.
+  AnnotationViewItem* BuildViewItem(Annotation* model, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
+  void ConnectTypeSignals(AnnotationViewItem* item, int type);
+  // Appends `item` to the item list, from which it leaves when it is deleted.
+  void Remember(AnnotationViewItem* item);
+
+  QMap<int, bool> loadedPages_;
+  MainDocView* view_;
+  QVector<AnnotationViewItem*> items_;
+  CaretAnnotationController* caret_;
+  CircleAnnotationController* circle_;
+  InkAnnotationController* ink_;
+  LineAnnotationController* line_;
+  PolygonAnnotationController* polygon_;
+  PolyLineAnnotationController* polyLine_;
+  SquareAnnotationController* square_;
+  HighlightAnnotationController* highlight_;
+  StrikeOutAnnotationController* strikeOut_;
+  UnderlineAnnotationController* underline_;
+  StickyNoteAnnotationController* stickyNote_;
+  FileAttachmentAnnotationController* fileAttachment_;
+  SoundAnnotationController* sound_;
+  FreeTextAnnotationController* freeText_;
+  LinkAnnotationController* link_;
+  StampAnnotationController* stamp_;
+  SquigglyAnnotationController* squiggly_;
+  ScreenAnnotationController* screen_;
 };
 
 }  // namespace Velmora::Kax
+
+Q_DECLARE_OPAQUE_POINTER(Velmora::Kax::AnnotationGroupItem*)
+Q_DECLARE_OPAQUE_POINTER(Velmora::Kax::AnnotationCreationData*)
