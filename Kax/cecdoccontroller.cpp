@@ -358,52 +358,5 @@ void CECDocController::OnOperationError(CECOperationData* data) {
   view_->SignalError(error);
 }
 
-// The commands over the whole structure and their result handlers.
-
-void CECDocController::UpdateTablePreview(const CEC::PageRange&) { Note("UpdateTablePreview(range)"); }
-void CECDocController::EnableCustomHorizontaLines(const QVector<quint32>&) {
-  Note("EnableCustomHorizontaLines(pages)");
-}
-void CECDocController::LoadCustomExcelTemplate(QString) { Note("LoadCustomExcelTemplate"); }
-void CECDocController::SaveCustomExcelTemplate(QString) { Note("SaveCustomExcelTemplate"); }
-void CECDocController::RecalculateVerticalLines() { Note("RecalculateVerticalLines"); }
-void CECDocController::RecalculateHorizontalLines(QVector<CEC::PageRangeDialogItem>) {
-  Note("RecalculateHorizontalLines");
-}
-void CECDocController::UpdateAllHorizontalLines() { Note("UpdateAllHorizontalLines"); }
-void CECDocController::EnableCustomHorizontaLines() { Note("EnableCustomHorizontaLines"); }
-void CECDocController::OnDisableCustomHorizontalLines() { Note("OnDisableCustomHorizontalLines"); }
-void CECDocController::ShowHorizontalLines() { Note("ShowHorizontalLines"); }
-void CECDocController::OnHideHorizontalLines() { Note("OnHideHorizontalLines"); }
-void CECDocController::ExcludeFromRangeRequested(CEC::PageRange) { Note("ExcludeFromRangeRequested"); }
-void CECDocController::CopyStructureToPagesRequested(quint32, quint32, quint32) {
-  Note("CopyStructureToPagesRequested");
-}
-void CECDocController::UpdateTablePreview() { Note("UpdateTablePreview"); }
-void CECDocController::OnLimitPreviewToCurrentPage(bool) { Note("OnLimitPreviewToCurrentPage"); }
-void CECDocController::SetPreviewDockSettingShown() { Note("SetPreviewDockSettingShown"); }
-void CECDocController::SetPreviewDockSettingHidden() { Note("SetPreviewDockSettingHidden"); }
-void CECDocController::ConvertToExcel() { Note("ConvertToExcel"); }
-
-void CECDocController::OnTablePreviewFinished(const QMap<quint32, QVector<QVector<QString>>>&) {
-  Note("OnTablePreviewFinished");
-}
-void CECDocController::OnExcelConversionFinished(const QString&) { Note("OnExcelConversionFinished"); }
-void CECDocController::OnExcelConversionCancelled() { Note("OnExcelConversionCancelled"); }
-void CECDocController::OnCustomHorizontalLinesEnabled(const QVector<quint32>&) {
-  Note("OnCustomHorizontalLinesEnabled");
-}
-void CECDocController::OnCustomHorizontalLinesEnableCancelled() { Note("OnCustomHorizontalLinesEnableCancelled"); }
-void CECDocController::OnTemplateLoaded() { Note("OnTemplateLoaded"); }
-void CECDocController::OnTemplateLoadCancelled() { Note("OnTemplateLoadCancelled"); }
-void CECDocController::OnVerticalLinesRecalculated() { Note("OnVerticalLinesRecalculated"); }
-void CECDocController::OnVerticalLinesRecalculationCancelled() { Note("OnVerticalLinesRecalculationCancelled"); }
-void CECDocController::OnCustomHorizontalLinesRecalculated(const QVector<CEC::PageRangeDialogItem>&) {
-  Note("OnCustomHorizontalLinesRecalculated");
-}
-void CECDocController::OnSaveTemplateFinished() { Note("OnSaveTemplateFinished"); }
-void CECDocController::OnSaveTemplateCancelled(const QString&) { Note("OnSaveTemplateCancelled"); }
-void CECDocController::OnHorizontalLinesUpdated() { Note("OnHorizontalLinesUpdated"); }
-
 }  // namespace Velmora::Kax
 #undef KAX_CEC_TRACE

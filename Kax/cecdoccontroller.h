@@ -5,8 +5,11 @@
 // hands tools, split modes and column types on to the pages and colours the page ranges.
 //
 // The commands over the whole structure (templates, recalculations, row lines, ranges, preview,
-// conversion) and their result handlers are not here yet: each is only noted in the call log,
-// in the order of the calls, as are the other commands and handlers.
+// conversion) and their result handlers are in cecdoccontroller_commands.cpp. Every command and
+// handler is noted in the call log, in the order of the calls.
+//
+// A template is written beside its target under a fresh name and replaces the target only once
+// it is complete, so a cancelled or failed save leaves the previous template as it was.
 #include <QColor>
 #include <QMap>
 #include <QObject>
@@ -116,6 +119,10 @@ class CECDocController : public QObject {
   void OnSaveTemplateFinished();
   void OnSaveTemplateCancelled(const QString& path);
   void OnHorizontalLinesUpdated();
+  void HideHorizontalLines();
+  void DisableCustomHorizontalLines();
+  void ReloadHorizontalLinesForAllPages();
+  void OnPageStructureCopied(quint32 source, quint32 first, quint32 last);
 
   MainDocView* view_;
   CEC::Tool tool_ = CEC::NoTool;
