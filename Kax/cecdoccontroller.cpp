@@ -107,6 +107,28 @@ void CECDocController::ShowOperationProgress(MainDocView* view, CustomExcelDocWo
   connect(dialog, &ProgressDialog::CancelClicked, worker, &CustomExcelDocWorker::Cancel);
 }
 
+CustomSpreadsheetViewState* CECDocController::ViewState() const {
+  BasicConversionDocument* document = Document();
+  return document ? document->GetCustomSpreadsheetViewState() : nullptr;
+}
+
+void CECDocController::FindPagesNotSkipped(quint32& first, quint32& last) const {
+  first = last = 0;
+  const quint32 count = PageCount();
+  for (quint32 i = 1; i <= count; ++i) {
+    BasicConversionPage* page = Page(i);
+    if (!page) continue;
+    Error error;
+    const bool skipped = page->IsSkipped(&error);
+    if (IsCECErrorSet(error)) {
+      view_->SignalError(error);
+    } else if (!skipped) {
+      last = i;
+      if (first == 0) first = i;
+    }
+  }
+}
+
 void CECDocController::RefreshTablePreview() {
   BasicConversionDocument* document = Document();
   CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr;
@@ -130,21 +152,12 @@ void CECDocController::ActivateCustomExcelConversion(ConversionOptions* options)
 void CECDocController::OnCustomExcelConversionActivated() {
   KAX_CEC_TRACE("OnCustomExcelConversionActivated");
   Note("OnCustomExcelConversionActivated");
-  quint32 first = 0, last = 0;
   const quint32 count = PageCount();
   for (quint32 i = 1; i <= count; ++i) {
     if (CECPageController* controller = PageController(i)) controller->OnCustomSpreadsheetModeActivated();
-    BasicConversionPage* page = Page(i);
-    if (!page) continue;
-    Error error;
-    const bool skipped = page->IsSkipped(&error);
-    if (IsCECErrorSet(error)) {
-      view_->SignalError(error);
-    } else if (!skipped) {
-      last = i;
-      if (first == 0) first = i;
-    }
   }
+  quint32 first = 0, last = 0;
+  FindPagesNotSkipped(first, last);
   SetModeWhenIdle(DocumentModeConversion, DocumentSubModeCustomSpreadsheet);
   UpdatePageRangeColors();
   CustomSpreadsheetViewState* state = Document()->GetCustomSpreadsheetViewState();

@@ -24,6 +24,7 @@ namespace Velmora::Kax {
 
 class BasicConversionDocument;
 class BasicConversionPage;
+struct CustomSpreadsheetViewState;
 class CECPageController;
 class CustomExcelDocWorker;
 class MainDocView;
@@ -102,6 +103,10 @@ class CECDocController : public QObject {
   void StartOperation(CECOperationData* data, bool closeOnCancel = false);
   bool IsMine(const CECOperationData* data) const;
   void RefreshTablePreview();
+  // The document's editor settings; null without a document.
+  CustomSpreadsheetViewState* ViewState() const;
+  // The first and the last page that is not skipped, 0 when none; errors go to the view.
+  void FindPagesNotSkipped(quint32& first, quint32& last) const;
   void Note(const char* name) { calls_.append(QLatin1String(name)); }
 
   void OnCustomExcelConversionActivated();

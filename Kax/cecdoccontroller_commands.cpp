@@ -163,8 +163,7 @@ void CECDocController::OnHorizontalLinesUpdated() {
 }
 
 void CECDocController::ReloadHorizontalLinesForAllPages() {
-  BasicConversionDocument* document = Document();
-  CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr;
+  CustomSpreadsheetViewState* state = ViewState();
   const quint32 count = PageCount();
   for (quint32 i = 1; i <= count; ++i) {
     if (!state || !state->horizontalLinesShown) return;
@@ -175,9 +174,7 @@ void CECDocController::ReloadHorizontalLinesForAllPages() {
 void CECDocController::ShowHorizontalLines() {
   KAX_CEC_COMMAND_TRACE("ShowHorizontalLines");
   Note("ShowHorizontalLines");
-  BasicConversionDocument* document = Document();
-  if (CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr)
-    state->horizontalLinesShown = true;
+  if (CustomSpreadsheetViewState* state = ViewState()) state->horizontalLinesShown = true;
   UpdateAllHorizontalLines();
 }
 
@@ -202,9 +199,7 @@ void CECDocController::HideHorizontalLines() {
     if (CECPageController* controller = PageController(i); controller && !skipped)
       controller->HideHorizontalLines();
   }
-  BasicConversionDocument* document = Document();
-  if (CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr)
-    state->horizontalLinesShown = false;
+  if (CustomSpreadsheetViewState* state = ViewState()) state->horizontalLinesShown = false;
 }
 
 void CECDocController::EnableCustomHorizontaLines() {
@@ -328,8 +323,7 @@ void CECDocController::OnPageStructureCopied(quint32 source, quint32 first, quin
   }
   SetMode(DocumentModeConversion, DocumentSubModeCustomSpreadsheet);
   UpdatePageRangeColors();
-  BasicConversionDocument* document = Document();
-  CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr;
+  CustomSpreadsheetViewState* state = ViewState();
   if (state && state->horizontalLinesShown) {
     BasicConversionPage* sourcePage = Page(source);
     if (sourcePage && sourcePage->IsCustomHorizontalLinesEnabled()) {
@@ -348,19 +342,7 @@ void CECDocController::UpdateTablePreview() {
   KAX_CEC_COMMAND_TRACE("UpdateTablePreview");
   Note("UpdateTablePreview");
   quint32 first = 0, last = 0;
-  const quint32 count = PageCount();
-  for (quint32 i = 1; i <= count; ++i) {
-    BasicConversionPage* page = Page(i);
-    if (!page) continue;
-    Error error;
-    const bool skipped = page->IsSkipped(&error);
-    if (IsCECErrorSet(error)) {
-      view_->SignalError(error);
-    } else if (!skipped) {
-      last = i;
-      if (first == 0) first = i;
-    }
-  }
+  FindPagesNotSkipped(first, last);
   UpdateTablePreview(CEC::PageRange{first, last});
 }
 
@@ -403,9 +385,7 @@ void CECDocController::OnLimitPreviewToCurrentPage(bool limit) {
 void CECDocController::SetPreviewDockSettingShown() {
   KAX_CEC_COMMAND_TRACE("SetPreviewDockSettingShown");
   Note("SetPreviewDockSettingShown");
-  BasicConversionDocument* document = Document();
-  if (CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr)
-    state->previewShown = true;
+  if (CustomSpreadsheetViewState* state = ViewState()) state->previewShown = true;
   UpdateTablePreview();
 }
 
