@@ -1,11 +1,18 @@
 #include "Kax/cecconverters.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/documentconverter.h"
+#include "Kax/errortexts.h"
 #include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "Kax/progressmonitor.h"
@@ -103,12 +110,30 @@ void CECDocConverter::EnableCustomHorizontalLines(const QVector<quint32>& pages,
 
 void CECDocConverter::LoadTemplate(const QString& path, ProgressMonitor* monitor, Error* error) {
   LockableGuard guard(document_);
+  CECRunHook(&CECPageConverter::TestHooks::duringTemplate, monitor);
   if (!CECCancelled(monitor)) document_->LoadCustomExcelTemplate(path, monitor, error);
 }
 
 void CECDocConverter::SaveTemplate(const QString& path, ProgressMonitor* monitor, Error* error) {
   LockableGuard guard(document_);
-  if (!CECCancelled(monitor)) document_->SaveCustomExcelTemplate(path, monitor, error);
+  if (CECCancelled(monitor)) return;
+  // The template is written beside the target under a fresh name, which the document creates
+  // and refuses when it exists, and replaces the target only once it is complete: a cancelled
+  // or failed save leaves the target as it was and removes only its own file.
+  const QString partial =
+      path +
+      QStringLiteral(".%1.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  document_->SaveCustomExcelTemplate(partial, monitor, error);
+  CECRunHook(&CECPageConverter::TestHooks::duringTemplate, monitor);
+  const std::filesystem::path written(QFile::encodeName(partial).toStdString());
+  std::error_code failure;
+  if (!IsCECErrorSet(*error) && !CECCancelled(monitor)) {
+    std::filesystem::rename(written, std::filesystem::path(QFile::encodeName(path).toStdString()), failure);
+    if (!failure) return;
+    *error = Error(ERR_FILE_IO, "Velmora::Kax::CECDocConverter::SaveTemplate", __LINE__, failure.value(),
+                   failure.message());
+  }
+  std::filesystem::remove(written, failure);
 }
 
 void CECDocConverter::RecalculateVerticalLines(const QMap<quint32, QVector<quint64>>& tables,
@@ -403,33 +428,194 @@ void CECPageConverter::RecalculateHorizontalLines(bool wholeRange, const QVector
   }
 }
 
-ExcelPreviewModel::ExcelPreviewModel(QObject* parent) : QAbstractTableModel(parent) {}
+ExcelPreviewCell::ExcelPreviewCell(const QVariant& cellValue, const QList<QFont>& cellFonts)
+    : value(cellValue) {
+  const qsizetype count = std::min(cellFonts.size(), cellValue.toString().size());
+  fonts = cellFonts.mid(0, count);
+}
+
+ExcelPreviewData::~ExcelPreviewData() { Clear(); }
+
+const ExcelPreviewCell* ExcelPreviewData::Cell(int row, int column) const {
+  const auto found = rows_.constFind(row);
+  return found == rows_.cend() ? nullptr : found->value(column, nullptr);
+}
+
+void ExcelPreviewData::UpdateColumnCount() {
+  int widest = 0;
+  for (const QMap<int, ExcelPreviewCell*>& columns : std::as_const(rows_)) {
+    if (!columns.isEmpty()) widest = std::max(widest, columns.lastKey() + 1);
+  }
+  columnCount_ = std::max(widest, 1);
+}
+
+void ExcelPreviewData::SetCell(int row, int column, const QVariant& value, const QList<QFont>& fonts) {
+  auto* cell = new ExcelPreviewCell(value, fonts);
+  QMap<int, ExcelPreviewCell*>& columns = rows_[row];
+  ExcelPreviewCell*& slot = columns[column];
+  delete slot;
+  slot = cell;
+  columnCount_ = std::max(columnCount_, column + 1);
+}
+
+void ExcelPreviewData::ReserveColumns(int count) { columnCount_ = std::max(columnCount_, count); }
+
+void ExcelPreviewData::ClearRow(int row) {
+  const auto found = rows_.find(row);
+  if (found == rows_.end()) return;
+  qDeleteAll(*found);
+  found->clear();
+}
+
+void ExcelPreviewData::Clear() {
+  for (QMap<int, ExcelPreviewCell*>& columns : rows_) qDeleteAll(columns);
+  rows_.clear();
+  columnCount_ = 1;
+}
+
+void ExcelPreviewData::RemoveRow(int row) {
+  const int count = RowCount();
+  if (rows_.contains(row)) {
+    ClearRow(row);
+    rows_.remove(row);
+  }
+  for (int i = row + 1; i < count; ++i) {
+    const auto found = rows_.find(i);
+    if (found == rows_.end()) continue;
+    rows_.insert(i - 1, *found);
+    rows_.remove(i);
+  }
+  UpdateColumnCount();
+}
+
+void ExcelPreviewData::RemoveColumn(int column) {
+  for (QMap<int, ExcelPreviewCell*>& columns : rows_) {
+    QMap<int, ExcelPreviewCell*> kept;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+      if (it.key() == column) {
+        delete it.value();
+      } else {
+        kept.insert(it.key() > column ? it.key() - 1 : it.key(), it.value());
+      }
+    }
+    columns = std::move(kept);
+  }
+  UpdateColumnCount();
+}
+
+ExcelPreviewModel::ExcelPreviewModel(QObject* parent)
+    : QAbstractTableModel(parent), data_(new ExcelPreviewData) {}
+
+ExcelPreviewModel::~ExcelPreviewModel() { delete data_; }
 
 void ExcelPreviewModel::LoadTablePreview(const QVector<TablePreview>& tables) {
+  // The views are told of one reset around the whole load rather than of each row.
   beginResetModel();
-  rows_.clear();
-  columns_ = 0;
+  data_->Clear();
+  int row = 0;
   for (const TablePreview& table : tables) {
-    for (const QVector<QString>& row : table) {
-      rows_.append(row);
-      columns_ = std::max(columns_, static_cast<int>(row.size()));
+    for (const QVector<QString>& cells : table) {
+      for (int column = 0; column < cells.size(); ++column) data_->SetCell(row, column, cells[column], {});
+      ++row;
     }
   }
   endResetModel();
 }
 
+bool ExcelPreviewModel::SetCellData(int row, int column, const QVariant& value, const QList<QFont>& fonts) {
+  if (row < 0 || column < 0) return false;
+  // New columns and rows are announced around the change that makes them, so that views and
+  // proxies always read counts that agree with what they were told.
+  const int columns = data_->ColumnCount();
+  if (column >= columns) {
+    beginInsertColumns(QModelIndex(), columns, column);
+    data_->ReserveColumns(column + 1);
+    endInsertColumns();
+  }
+  const int rows = data_->RowCount();
+  if (row >= rows) {
+    beginInsertRows(QModelIndex(), rows, row);
+    data_->SetCell(row, column, value, fonts);
+    endInsertRows();
+    return true;
+  }
+  data_->SetCell(row, column, value, fonts);
+  const QModelIndex at = index(row, column);
+  emit dataChanged(at, at);
+  return true;
+}
+
 int ExcelPreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : data_->RowCount();
 }
 
 int ExcelPreviewModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : columns_;
+  return parent.isValid() ? 0 : data_->ColumnCount();
 }
 
 QVariant ExcelPreviewModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size()) return {};
-  const QVector<QString>& row = rows_[index.row()];
-  return index.column() < row.size() ? QVariant(row[index.column()]) : QVariant();
+  if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model()) return {};
+  const ExcelPreviewCell* cell = data_->Cell(index.row(), index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      return cell ? cell->value : QVariant();
+    case Qt::FontRole:
+      return cell && !cell->fonts.isEmpty() ? cell->fonts.first() : QFont();
+    case Qt::UserRole: {
+      const QString text = cell ? cell->value.toString() : QString();
+      const QString fallback = QFont().toString();
+      QVariantList fonts;
+      fonts.reserve(text.size());
+      for (qsizetype i = 0; i < text.size(); ++i)
+        fonts.append(cell && i < cell->fonts.size() ? cell->fonts[i].toString() : fallback);
+      return fonts;
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant ExcelPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role == Qt::DisplayRole)
+    return orientation == Qt::Horizontal ? QVariant(ColumnName(section)) : QVariant(section + 1);
+  if (role == Qt::BackgroundRole) return QBrush(QColor(16, 160, 234));
+  return {};
+}
+
+QString ExcelPreviewModel::ColumnName(int section) {
+  QString name;
+  for (qint64 n = qint64(section) + 1; n > 0; n = (n - 1) / 26) name.prepend(QChar('A' + int((n - 1) % 26)));
+  return name;
+}
+
+bool ExcelPreviewModel::insertRows(int row, int count, const QModelIndex& parent) {
+  if (count <= 0) return false;
+  beginInsertRows(parent, row, row + count - 1);
+  endInsertRows();
+  return true;
+}
+
+bool ExcelPreviewModel::insertColumns(int column, int count, const QModelIndex& parent) {
+  if (count <= 0) return false;
+  beginInsertColumns(parent, column, column + count - 1);
+  endInsertColumns();
+  return true;
+}
+
+bool ExcelPreviewModel::removeRows(int row, int count, const QModelIndex& parent) {
+  if (count <= 0 || row < 0 || row + count > data_->RowCount()) return false;
+  beginRemoveRows(parent, row, row + count - 1);
+  for (int i = 0; i < count; ++i) data_->RemoveRow(row);
+  endRemoveRows();
+  return true;
+}
+
+bool ExcelPreviewModel::removeColumns(int column, int count, const QModelIndex& parent) {
+  if (count <= 0 || column < 0 || column + count > data_->ColumnCount()) return false;
+  beginRemoveColumns(parent, column, column + count - 1);
+  for (int i = 0; i < count; ++i) data_->RemoveColumn(column);
+  endRemoveColumns();
+  return true;
 }
 
 }  // namespace Velmora::Kax

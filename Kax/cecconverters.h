@@ -3,12 +3,15 @@
 // are the bodies of the long operations, its worker thread, the relay of each page, and the table
 // model of the spreadsheet preview. The document and its pages create them.
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QThread>
+#include <QVariant>
 #include <QVector>
 #include <deque>
 #include <functional>
@@ -133,6 +136,9 @@ class CECPageConverter : public QObject {
     std::function<void(ProgressMonitor*)> afterAddTable;
     // Before a page's row lines are counted again.
     std::function<void(ProgressMonitor*)> beforeRowCount;
+    // While a template is loaded (before the document reads it) or saved (after the document
+    // wrote it, before it replaces the target).
+    std::function<void(ProgressMonitor*)> duringTemplate;
   };
   static void SetTestHooks(TestHooks hooks);
   void EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error);
@@ -148,22 +154,71 @@ class CECPageConverter : public QObject {
 // One page's table preview: rows of cell texts.
 using TablePreview = QVector<QVector<QString>>;
 
-class ExcelPreviewModel : public QAbstractTableModel {
-  Q_OBJECT
+// One cell of the spreadsheet preview: its display value and one font per character of its text.
+struct ExcelPreviewCell {
+  ExcelPreviewCell(const QVariant& cellValue, const QList<QFont>& cellFonts);
 
+  QVariant value;
+  QList<QFont> fonts;
+};
+
+// The cells of the spreadsheet preview by row and column, both from 0. The row and column
+// counts are kept up to date on every change: the row count follows the last stored row, the
+// column count the widest stored row (1 when there are no rows).
+class ExcelPreviewData {
+ public:
+  ExcelPreviewData() = default;
+  ~ExcelPreviewData();
+  ExcelPreviewData(const ExcelPreviewData&) = delete;
+  ExcelPreviewData& operator=(const ExcelPreviewData&) = delete;
+
+  // Null when the cell does not exist.
+  const ExcelPreviewCell* Cell(int row, int column) const;
+  int RowCount() const { return rows_.isEmpty() ? 0 : rows_.lastKey() + 1; }
+  int ColumnCount() const { return columnCount_; }
+  void SetCell(int row, int column, const QVariant& value, const QList<QFont>& fonts);
+  // Makes the column count at least `count`.
+  void ReserveColumns(int count);
+  void ClearRow(int row);
+  void Clear();
+  // Removes the row, when it exists, and moves every later row up by one.
+  void RemoveRow(int row);
+  // Removes the cells of the column from every row and moves the cells right of it left by one.
+  void RemoveColumn(int column);
+
+ private:
+  void UpdateColumnCount();
+
+  QMap<int, QMap<int, ExcelPreviewCell*>> rows_;
+  int columnCount_ = 1;
+};
+
+// The spreadsheet preview as a table model: the pages' table previews stacked in page order.
+class ExcelPreviewModel : public QAbstractTableModel {
  public:
   explicit ExcelPreviewModel(QObject* parent = nullptr);
+  ~ExcelPreviewModel() override;
 
-  // The tables of the pages one below the other.
+  // Replaces the whole content with the rows of the pages, one below the other; views see a
+  // model reset.
   void LoadTablePreview(const QVector<TablePreview>& tables);
+  // Stores a cell, announcing first the rows up to `row` that did not exist.
+  bool SetCellData(int row, int column, const QVariant& value, const QList<QFont>& fonts);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+  bool insertColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
+  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+  bool removeColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
+
+  // The spreadsheet name of column `section` (from 0): A to Z, then AA, AB and so on.
+  static QString ColumnName(int section);
 
  private:
-  TablePreview rows_;
-  int columns_ = 0;
+  ExcelPreviewData* data_;
 };
 
 }  // namespace Velmora::Kax

@@ -107,6 +107,28 @@ void CECDocController::ShowOperationProgress(MainDocView* view, CustomExcelDocWo
   connect(dialog, &ProgressDialog::CancelClicked, worker, &CustomExcelDocWorker::Cancel);
 }
 
+CustomSpreadsheetViewState* CECDocController::ViewState() const {
+  BasicConversionDocument* document = Document();
+  return document ? document->GetCustomSpreadsheetViewState() : nullptr;
+}
+
+void CECDocController::FindPagesNotSkipped(quint32& first, quint32& last) const {
+  first = last = 0;
+  const quint32 count = PageCount();
+  for (quint32 i = 1; i <= count; ++i) {
+    BasicConversionPage* page = Page(i);
+    if (!page) continue;
+    Error error;
+    const bool skipped = page->IsSkipped(&error);
+    if (IsCECErrorSet(error)) {
+      view_->SignalError(error);
+    } else if (!skipped) {
+      last = i;
+      if (first == 0) first = i;
+    }
+  }
+}
+
 void CECDocController::RefreshTablePreview() {
   BasicConversionDocument* document = Document();
   CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr;
@@ -130,21 +152,12 @@ void CECDocController::ActivateCustomExcelConversion(ConversionOptions* options)
 void CECDocController::OnCustomExcelConversionActivated() {
   KAX_CEC_TRACE("OnCustomExcelConversionActivated");
   Note("OnCustomExcelConversionActivated");
-  quint32 first = 0, last = 0;
   const quint32 count = PageCount();
   for (quint32 i = 1; i <= count; ++i) {
     if (CECPageController* controller = PageController(i)) controller->OnCustomSpreadsheetModeActivated();
-    BasicConversionPage* page = Page(i);
-    if (!page) continue;
-    Error error;
-    const bool skipped = page->IsSkipped(&error);
-    if (IsCECErrorSet(error)) {
-      view_->SignalError(error);
-    } else if (!skipped) {
-      last = i;
-      if (first == 0) first = i;
-    }
   }
+  quint32 first = 0, last = 0;
+  FindPagesNotSkipped(first, last);
   SetModeWhenIdle(DocumentModeConversion, DocumentSubModeCustomSpreadsheet);
   UpdatePageRangeColors();
   CustomSpreadsheetViewState* state = Document()->GetCustomSpreadsheetViewState();
@@ -357,53 +370,6 @@ void CECDocController::OnOperationError(CECOperationData* data) {
   delete data;
   view_->SignalError(error);
 }
-
-// The commands over the whole structure and their result handlers.
-
-void CECDocController::UpdateTablePreview(const CEC::PageRange&) { Note("UpdateTablePreview(range)"); }
-void CECDocController::EnableCustomHorizontaLines(const QVector<quint32>&) {
-  Note("EnableCustomHorizontaLines(pages)");
-}
-void CECDocController::LoadCustomExcelTemplate(QString) { Note("LoadCustomExcelTemplate"); }
-void CECDocController::SaveCustomExcelTemplate(QString) { Note("SaveCustomExcelTemplate"); }
-void CECDocController::RecalculateVerticalLines() { Note("RecalculateVerticalLines"); }
-void CECDocController::RecalculateHorizontalLines(QVector<CEC::PageRangeDialogItem>) {
-  Note("RecalculateHorizontalLines");
-}
-void CECDocController::UpdateAllHorizontalLines() { Note("UpdateAllHorizontalLines"); }
-void CECDocController::EnableCustomHorizontaLines() { Note("EnableCustomHorizontaLines"); }
-void CECDocController::OnDisableCustomHorizontalLines() { Note("OnDisableCustomHorizontalLines"); }
-void CECDocController::ShowHorizontalLines() { Note("ShowHorizontalLines"); }
-void CECDocController::OnHideHorizontalLines() { Note("OnHideHorizontalLines"); }
-void CECDocController::ExcludeFromRangeRequested(CEC::PageRange) { Note("ExcludeFromRangeRequested"); }
-void CECDocController::CopyStructureToPagesRequested(quint32, quint32, quint32) {
-  Note("CopyStructureToPagesRequested");
-}
-void CECDocController::UpdateTablePreview() { Note("UpdateTablePreview"); }
-void CECDocController::OnLimitPreviewToCurrentPage(bool) { Note("OnLimitPreviewToCurrentPage"); }
-void CECDocController::SetPreviewDockSettingShown() { Note("SetPreviewDockSettingShown"); }
-void CECDocController::SetPreviewDockSettingHidden() { Note("SetPreviewDockSettingHidden"); }
-void CECDocController::ConvertToExcel() { Note("ConvertToExcel"); }
-
-void CECDocController::OnTablePreviewFinished(const QMap<quint32, QVector<QVector<QString>>>&) {
-  Note("OnTablePreviewFinished");
-}
-void CECDocController::OnExcelConversionFinished(const QString&) { Note("OnExcelConversionFinished"); }
-void CECDocController::OnExcelConversionCancelled() { Note("OnExcelConversionCancelled"); }
-void CECDocController::OnCustomHorizontalLinesEnabled(const QVector<quint32>&) {
-  Note("OnCustomHorizontalLinesEnabled");
-}
-void CECDocController::OnCustomHorizontalLinesEnableCancelled() { Note("OnCustomHorizontalLinesEnableCancelled"); }
-void CECDocController::OnTemplateLoaded() { Note("OnTemplateLoaded"); }
-void CECDocController::OnTemplateLoadCancelled() { Note("OnTemplateLoadCancelled"); }
-void CECDocController::OnVerticalLinesRecalculated() { Note("OnVerticalLinesRecalculated"); }
-void CECDocController::OnVerticalLinesRecalculationCancelled() { Note("OnVerticalLinesRecalculationCancelled"); }
-void CECDocController::OnCustomHorizontalLinesRecalculated(const QVector<CEC::PageRangeDialogItem>&) {
-  Note("OnCustomHorizontalLinesRecalculated");
-}
-void CECDocController::OnSaveTemplateFinished() { Note("OnSaveTemplateFinished"); }
-void CECDocController::OnSaveTemplateCancelled(const QString&) { Note("OnSaveTemplateCancelled"); }
-void CECDocController::OnHorizontalLinesUpdated() { Note("OnHorizontalLinesUpdated"); }
 
 }  // namespace Velmora::Kax
 #undef KAX_CEC_TRACE

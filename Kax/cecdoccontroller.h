@@ -5,8 +5,11 @@
 // hands tools, split modes and column types on to the pages and colours the page ranges.
 //
 // The commands over the whole structure (templates, recalculations, row lines, ranges, preview,
-// conversion) and their result handlers are not here yet: each is only noted in the call log,
-// in the order of the calls, as are the other commands and handlers.
+// conversion) and their result handlers are in cecdoccontroller_commands.cpp. Every command and
+// handler is noted in the call log, in the order of the calls.
+//
+// A template is written beside its target under a fresh name and replaces the target only once
+// it is complete, so a cancelled or failed save leaves the previous template as it was.
 #include <QColor>
 #include <QMap>
 #include <QObject>
@@ -21,6 +24,7 @@ namespace Velmora::Kax {
 
 class BasicConversionDocument;
 class BasicConversionPage;
+struct CustomSpreadsheetViewState;
 class CECPageController;
 class CustomExcelDocWorker;
 class MainDocView;
@@ -99,6 +103,10 @@ class CECDocController : public QObject {
   void StartOperation(CECOperationData* data, bool closeOnCancel = false);
   bool IsMine(const CECOperationData* data) const;
   void RefreshTablePreview();
+  // The document's editor settings; null without a document.
+  CustomSpreadsheetViewState* ViewState() const;
+  // The first and the last page that is not skipped, 0 when none; errors go to the view.
+  void FindPagesNotSkipped(quint32& first, quint32& last) const;
   void Note(const char* name) { calls_.append(QLatin1String(name)); }
 
   void OnCustomExcelConversionActivated();
@@ -116,6 +124,10 @@ class CECDocController : public QObject {
   void OnSaveTemplateFinished();
   void OnSaveTemplateCancelled(const QString& path);
   void OnHorizontalLinesUpdated();
+  void HideHorizontalLines();
+  void DisableCustomHorizontalLines();
+  void ReloadHorizontalLinesForAllPages();
+  void OnPageStructureCopied(quint32 source, quint32 first, quint32 last);
 
   MainDocView* view_;
   CEC::Tool tool_ = CEC::NoTool;

@@ -24,6 +24,7 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/cecconverters.h"
+#include "Kax/cecdoccontroller.h"
 #include "Kax/cecpanel.h"
 #include "Kax/errortexts.h"
 #include "Kax/excelitemdelegate.h"
@@ -199,6 +200,24 @@ void MainWindow::SwapDocument(MainDocView* previous, MainDocView* current) {
   footer_->SwapDocument(previous, current);
   if (previewPanel_) previewPanel_->SwapDocument(previous, current);
   ConnectEditActions(current);
+  ConnectSpreadsheetEditor(current);
+}
+
+void MainWindow::ConnectSpreadsheetEditor(MainDocView* view) {
+  for (const QMetaObject::Connection& connection : std::as_const(spreadsheetConnections_))
+    disconnect(connection);
+  spreadsheetConnections_.clear();
+  BasicConversionDocument* document = view ? view->GetDocument() : nullptr;
+  CECDocController* controller = view ? view->GetCECDocController() : nullptr;
+  if (!document || !controller) return;
+  // The preview table follows the current document's preview model; the template dialogs'
+  // choices go to the current view's editor.
+  spreadsheetConnections_ << connect(document, &BasicConversionDocument::TablePreviewChanged, this,
+                                     &MainWindow::CustomExcelPreviewModelChanged)
+                          << connect(this, &MainWindow::LoadCECTemplateRequest, controller,
+                                     &CECDocController::LoadCustomExcelTemplate)
+                          << connect(this, &MainWindow::SaveCECTemplateRequest, controller,
+                                     &CECDocController::SaveCustomExcelTemplate);
 }
 
 void MainWindow::ConnectEditActions(MainDocView* view) {

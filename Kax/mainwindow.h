@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow, public ModeObjectItem, public DocumentSwa
   void EnsureThirdBubble();
   // Ties Undo and Redo to the undo stack of the view's document and their enabling to it.
   void ConnectEditActions(MainDocView* view);
+  void ConnectSpreadsheetEditor(MainDocView* view);
 
   bool bubblesEnabled_ = false;
   MainDocView* currentView_ = nullptr;
@@ -132,6 +133,7 @@ class MainWindow : public QMainWindow, public ModeObjectItem, public DocumentSwa
   BubbleHintDialog* bubbles_[3] = {nullptr, nullptr, nullptr};
   FileOpenStep fileOpenStep_;
   QList<QMetaObject::Connection> editConnections_;
+  QList<QMetaObject::Connection> spreadsheetConnections_;
 };
 
 }  // namespace Velmora::Kax

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QIODevice>
+#include <QLocale>
 #include <QPainterPath>
 #include <QStringList>
 #include <clocale>

@@ -53,38 +53,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes a file or a folder unwritable for this user while it lives: the immutable flag for
-// root, whom no mode bits stop, the mode bits for anyone else.
-class KaxTabsUnwritable {
- public:
-  explicit KaxTabsUnwritable(fs::path path) : path_(std::move(path)) {
-    if (::geteuid() == 0) {
-      asRoot_ = true;
-      ok_ = ExitsWith("chattr +i " + ShellQuote(path_) + " 2>/dev/null");
-    } else {
-      fs::permissions(path_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                      fs::perm_options::remove);
-      ok_ = true;
-    }
-  }
-  ~KaxTabsUnwritable() {
-    if (!ok_) return;
-    if (asRoot_)
-      RunCommand("chattr -i " + ShellQuote(path_));
-    else
-      fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
-  }
-  KaxTabsUnwritable(const KaxTabsUnwritable&) = delete;
-  KaxTabsUnwritable& operator=(const KaxTabsUnwritable&) = delete;
-
-  bool Ok() const { return ok_; }
-
- private:
-  fs::path path_;
-  bool asRoot_ = false;
-  bool ok_ = false;
-};
-
 // A text conversion of the whole document on its worker, which waits at its first progress
 // report until released, so that the GUI finds it running. Every request is deleted by the
 // receiver of its result, as the conversion controller does.
@@ -248,7 +216,7 @@ TEST_F(KaxTabsTest, ClosingAModifiedPdfAsksAndDoesAsAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answer) + (c.readOnly ? " on a read-only file" : ""));
     const fs::path file = CopyOfPages("case" + std::to_string(row++));
-    std::optional<KaxTabsUnwritable> lock;
+    std::optional<KaxUnwritable> lock;
     if (c.readOnly) {
       lock.emplace(file);
       if (!lock->Ok()) {
@@ -383,7 +351,7 @@ TEST_F(KaxTabsTest, SaveAsTakesTheNewNameOrShowsWhyNot) {
 
   const fs::path locked = scratch_ / "locked";
   fs::create_directory(locked);
-  KaxTabsUnwritable lock(locked);
+  KaxUnwritable lock(locked);
   ASSERT_TRUE(lock.Ok()) << "the folder could not be made unwritable";
   options.SetLastFileOpenedDir(KaxOpenQPath(locked));
   ASSERT_TRUE(Turn(view));

@@ -1,6 +1,9 @@
 #pragma once
 // What the tests of saving share: an edit that turns one page through the document's undo
-// stack, and the oracles that read a saved file (pdfinfo's page rotation, qpdf's check).
+// stack, the oracles that read a saved file (pdfinfo's page rotation, qpdf's check), and a file
+// or folder made unwritable for a while.
+#include <unistd.h>
+
 #include <QtGlobal>
 #include <filesystem>
 #include <string>
@@ -46,5 +49,40 @@ inline int KaxSaveRotation(const std::filesystem::path& file, int page) {
 inline bool KaxSaveChecks(const std::filesystem::path& file) {
   return Velmora::Testing::ExitsWith("qpdf --check " + Velmora::Testing::ShellQuote(file) + " >/dev/null");
 }
+
+// Makes a file or a folder unwritable for this user while it lives: the immutable flag for
+// root, whom no mode bits stop, the mode bits for anyone else.
+class KaxUnwritable {
+ public:
+  explicit KaxUnwritable(std::filesystem::path path) : path_(std::move(path)) {
+    if (::geteuid() == 0) {
+      asRoot_ = true;
+      ok_ = Velmora::Testing::ExitsWith("chattr +i " + Velmora::Testing::ShellQuote(path_) + " 2>/dev/null");
+    } else {
+      std::filesystem::permissions(path_,
+                                   std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                       std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::remove);
+      ok_ = true;
+    }
+  }
+  ~KaxUnwritable() {
+    if (!ok_) return;
+    if (asRoot_)
+      Velmora::Testing::RunCommand("chattr -i " + Velmora::Testing::ShellQuote(path_));
+    else
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+  }
+  KaxUnwritable(const KaxUnwritable&) = delete;
+  KaxUnwritable& operator=(const KaxUnwritable&) = delete;
+
+  bool Ok() const { return ok_; }
+
+ private:
+  std::filesystem::path path_;
+  bool asRoot_ = false;
+  bool ok_ = false;
+};
 
 }  // namespace Velmora::Kax::Testing
