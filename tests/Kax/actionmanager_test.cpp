@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QSet>
 #include <QSignalSpy>
@@ -470,7 +471,12 @@ TEST_F(KaxRegistryViewTest, MovedActionsReachTheNewViewOnly) {
   EXPECT_TRUE(searchShown(b_));
   EXPECT_FALSE(searchShown(a_));
 
-  A(95)->trigger();
+  {
+    // The conversion asks where to save: cancelled here, only the call matters.
+    AnswerModal cancel([](QWidget* modal) { return qobject_cast<QFileDialog*>(modal) != nullptr; },
+                       [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    A(95)->trigger();
+  }
   A(84)->setChecked(true);
   EXPECT_EQ(b_->GetCECDocController()->GetCallLog(), QStringList({"ConvertToExcel", "SetTool"}));
   EXPECT_EQ(b_->GetCECDocController()->GetTool(), CEC::DrawTable);
