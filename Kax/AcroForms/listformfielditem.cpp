@@ -217,10 +217,8 @@ void ListFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString
   ProxyFormFieldItem::UpdateAfterPropertiesEditing(repaint, rest);
   if (properties.contains("ReadOnly")) {
     if (IsFillable())
-      RunReporting("Velmora::Kax::ListFormFieldItem::UpdateAfterPropertiesEditing", [this] {
-        widget_->setSelectionMode(QAbstractItemView::SingleSelection);
-        SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection));
-      });
+      RunReporting("Velmora::Kax::ListFormFieldItem::UpdateAfterPropertiesEditing",
+                   [this] { SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection)); });
     else
       widget_->setSelectionMode(QAbstractItemView::NoSelection);
   }

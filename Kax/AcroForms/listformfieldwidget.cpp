@@ -1,12 +1,11 @@
 #include "Kax/AcroForms/listformfieldwidget.h"
 
+#include "Kax/AcroForms/fieldwidgetsetup.h"
+
 namespace Velmora::Kax {
 
 ListFormFieldWidget::ListFormFieldWidget(QWidget* parent) : QListWidget(parent) {
-  setMinimumSize(1, 1);
-  setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PrepareFieldScrollWidget(this);
   setStyleSheet(
       "QListWidget{ background-color: transparent}QListWidget {border: 0px solid transparent}QListWidget "
       "{color: "
@@ -15,11 +14,7 @@ ListFormFieldWidget::ListFormFieldWidget(QWidget* parent) : QListWidget(parent) 
       "transparent}");
 }
 
-void ListFormFieldWidget::SetFontPointSize(qreal points) {
-  QFont copy = font();
-  copy.setPointSizeF(points);
-  setFont(copy);
-}
+void ListFormFieldWidget::SetFontPointSize(qreal points) { SetFieldWidgetPointSize(this, points); }
 
 void ListFormFieldWidget::SetItemHeight(int pixels) {
   itemHeight_ = pixels;

@@ -1,12 +1,11 @@
 #include "Kax/AcroForms/texteditformfieldwidget.h"
 
+#include "Kax/AcroForms/fieldwidgetsetup.h"
+
 namespace Velmora::Kax {
 
 TextEditFormFieldWidget::TextEditFormFieldWidget(QWidget* parent) : QTextEdit(parent) {
-  setMinimumSize(1, 1);
-  setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PrepareFieldScrollWidget(this);
   // Pasted or dropped markup arrives as its text.
   setAcceptRichText(false);
   setStyleSheet(
@@ -14,11 +13,7 @@ TextEditFormFieldWidget::TextEditFormFieldWidget(QWidget* parent) : QTextEdit(pa
       "transparent}");
 }
 
-void TextEditFormFieldWidget::SetFontPointSize(qreal points) {
-  QFont copy = font();
-  copy.setPointSizeF(points);
-  setFont(copy);
-}
+void TextEditFormFieldWidget::SetFontPointSize(qreal points) { SetFieldWidgetPointSize(this, points); }
 
 void TextEditFormFieldWidget::SetContentVisible(bool visible) {
   if (visible) {
