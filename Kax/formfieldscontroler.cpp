@@ -12,10 +12,16 @@
 #include "Kax/AcroForms/comboboxformfielditem.h"
 #include "Kax/AcroForms/edithoverindicatorborder.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/AcroForms/listboxacroform.h"
+#include "Kax/AcroForms/listformfielditem.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/pushbuttonacroform.h"
+#include "Kax/AcroForms/pushbuttonformfielditem.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
 #include "Kax/AcroForms/radiobuttonformfielditem.h"
+#include "Kax/AcroForms/textacroform.h"
+#include "Kax/AcroForms/texteditformfielditem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/error.h"
 #include "Kax/mainformfieldscontroler.h"
@@ -326,6 +332,12 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
     item = new ComboBoxFormFieldItem(skipContent, this, background, comboBox, layer);
   } else if (auto radioButton = std::dynamic_pointer_cast<RadioButtonAcroForm>(model)) {
     item = new RadioButtonFormFieldItem(this, background, radioButton, layer);
+  } else if (auto text = std::dynamic_pointer_cast<TextAcroForm>(model)) {
+    item = new TextEditFormFieldItem(skipContent, this, background, text, layer);
+  } else if (auto listBox = std::dynamic_pointer_cast<ListBoxAcroForm>(model)) {
+    item = new ListFormFieldItem(skipContent, this, background, listBox, layer);
+  } else if (auto pushButton = std::dynamic_pointer_cast<PushButtonAcroForm>(model)) {
+    item = new PushButtonFormFieldItem(skipContent, this, background, pushButton, layer);
   } else {
     item = new ProxyFormFieldItem(this, background, model, layer);
   }

@@ -100,11 +100,6 @@ void ProxyFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QStrin
                   : model_->GetPartialName());
     }
   }
-  // Text, list box and push button fields have no widget of their own here: their appearance
-  // images are what shows their value and captions.
-  const bool drawnHere = type_ == AcroFormField::FormFieldText || type_ == AcroFormField::FormFieldListBox ||
-                         type_ == AcroFormField::FormFieldPushButton;
-  if (repaint && drawnHere) UpdateAppearance();
 }
 
 void ProxyFormFieldItem::UpdateAppearance() {

@@ -51,8 +51,8 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   virtual void SetName(const QString& name);
   // The common keys and "Name" (the partial name). Library errors pass to the caller.
   virtual void GetProperties(QMap<QString, QVariant>& properties);
-  // After the model took the map: sets `repaint` when the look must be rendered again, and
-  // renders it at once for the kinds this item stands for alone (text, list box, push button).
+  // After the model took the map: sets `repaint` when the look must be rendered again; the
+  // items of the field kinds render it.
   virtual void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties);
 
   // Hands the appearance images to the background.
@@ -95,6 +95,8 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   FormFieldsControler* GetControler() const { return controler_; }
   // False when the document's permissions forbid filling its forms.
   bool MayFill() const;
+  // False for a read-only field and for every field of a document that may not be filled.
+  bool IsFillable() const { return !readOnly_ && MayFill(); }
   // Runs work that reaches the library. A library error or any other exception is logged with
   // `function` and reported once through the view; the field stays as the library left it.
   // True when the work ran through.

@@ -1,6 +1,13 @@
 #include "Kax/AcroForms/radiobuttonformfielditem.h"
 
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+
+#include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
+#include "Kax/AcroForms/radiobuttonformfieldwidget.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 
@@ -8,11 +15,67 @@ RadioButtonFormFieldItem::RadioButtonFormFieldItem(FormFieldsControler* controle
                                                    BackgroundWidgetItem* background,
                                                    std::shared_ptr<RadioButtonAcroForm> radioButton,
                                                    QGraphicsItem* parent)
-    : ProxyFormFieldItem(controler, background, radioButton, parent), radioButton_(std::move(radioButton)) {
+    : ProxyFormFieldItem(controler, background, radioButton, parent),
+      radioButton_(std::move(radioButton)),
+      widget_(new RadioButtonFormFieldWidget(false)) {
+  setWidget(widget_);
   groupName_ = radioButton_->GetName();
 }
 
-void RadioButtonFormFieldItem::UpdateAppearance() { SetBackgroundImages(RenderModel()); }
+void RadioButtonFormFieldItem::SetWidget(QWidget* widget) {
+  if (auto* radio = qobject_cast<RadioButtonFormFieldWidget*>(widget)) {
+    widget_ = radio;
+    connect(radio, &ToggleFormFieldWidget::EmitStateChanged, this,
+            &RadioButtonFormFieldItem::EmitStateChanged, Qt::UniqueConnection);
+  }
+  ProxyFormFieldItem::SetWidget(widget);
+}
+
+void RadioButtonFormFieldItem::UpdateAppearance() {
+  images_ = RenderModel();
+  SetBackgroundImages(images_);
+  if (GetBackground()) GetBackground()->ShowState(0);
+}
+
+void RadioButtonFormFieldItem::Switch() {
+  RunReporting("Velmora::Kax::RadioButtonFormFieldItem::Switch", [this] {
+    const bool on = radioButton_->IsChecked();
+    if (on && radioButton_->GetFlag(RadioButtonAcroForm::NoToggleToOff)) return;
+    radioButton_->SetChecked(!on);
+    MainFormFieldsControler* main = GetControler() ? GetControler()->GetMainControler() : nullptr;
+    if (main)
+      main->UpdateRadioButtonGroup(groupName_);
+    else
+      UpdateAppearance();
+  });
+}
+
+void RadioButtonFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  if (GetBackground()) GetBackground()->ShowState(2);
+  ProxyFormFieldItem::mousePressEvent(event);
+  event->accept();
+}
+
+void RadioButtonFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  Switch();
+  // A button the click left as it was shows its normal look again.
+  if (GetBackground()) GetBackground()->ShowState(0);
+  ProxyFormFieldItem::mouseReleaseEvent(event);
+}
+
+void RadioButtonFormFieldItem::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return) Switch();
+  ProxyFormFieldItem::keyPressEvent(event);
+}
+
+void RadioButtonFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
+  RunReporting("Velmora::Kax::RadioButtonFormFieldItem::GetProperties", [&] {
+    ProxyFormFieldItem::GetProperties(properties);
+    properties.insert("RadioChecked", radioButton_->IsChecked());
+    properties.insert("RadioUnison", radioButton_->GetFlag(RadioButtonAcroForm::RadiosInUnison));
+    properties.insert("RadioNoToggleOff", radioButton_->GetFlag(RadioButtonAcroForm::NoToggleToOff));
+  });
+}
 
 void RadioButtonFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint,
                                                             QMap<QString, QVariant>& properties) {

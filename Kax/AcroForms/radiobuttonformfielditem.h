@@ -1,8 +1,11 @@
 #pragma once
 // The scene item of one radio button widget. It belongs to the group of its field's fully
-// qualified name, under which the view's form controller keeps the widgets of the field together;
-// it draws its appearance from its model. Clicks and the hosted widget come later.
+// qualified name, under which the view's form controller keeps the widgets of the field together.
+// A click, or Return while it has the focus, turns the button on, or off when it is on and the
+// field allows no button to be turned off by a click; the new state goes straight into the field
+// (no undo step) and every button of the group is drawn again.
 #include <QString>
+#include <QVector>
 #include <memory>
 
 #include "Kax/AcroForms/proxyformfielditem.h"
@@ -10,6 +13,7 @@
 namespace Velmora::Kax {
 
 class RadioButtonAcroForm;
+class RadioButtonFormFieldWidget;
 
 class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   Q_OBJECT
@@ -22,17 +26,36 @@ class RadioButtonFormFieldItem : public ProxyFormFieldItem {
   QString GetGroupName() const { return groupName_; }
   void SetGroupName(const QString& name) { groupName_ = name; }
   std::shared_ptr<RadioButtonAcroForm> GetModel() const { return radioButton_; }
+  RadioButtonFormFieldWidget* GetWidget() const { return widget_; }
 
+  // Hosts the widget and relays its state changes.
+  void SetWidget(QWidget* widget) override;
   // Renders the three appearance images and shows them.
   void UpdateAppearance() override;
+  // "RadioChecked", "RadioUnison" and "RadioNoToggleOff" after the common keys.
+  void GetProperties(QMap<QString, QVariant>& properties) override;
   // Takes out of the map the keys it handles: "Orientation"; "GraphicsTemplates", "TextSize" and
   // "TextColor", which set `repaint`; "Name", which relabels the item. The tool tip, the required
   // mark and the checked state are the group's: the form controller gives them to every button.
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
 
+ public slots:
+  // The widget's announcement; the item switches the button itself, so nothing more happens.
+  void EmitStateChanged() {}
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  // On when off; off when on and a click may turn it off; then the group is drawn again.
+  void Switch();
+
   std::shared_ptr<RadioButtonAcroForm> radioButton_;
   QString groupName_;
+  QVector<QImage> images_;
+  RadioButtonFormFieldWidget* widget_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

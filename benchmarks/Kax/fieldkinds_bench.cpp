@@ -15,48 +15,21 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/lockableguard.h"
 #include "benchmarks/Kax/kaxbench.h"
+#include "benchmarks/Kax/kindfieldspdf.h"
 #include "benchmarks/common/benchpdf.h"
 #include "pdf/error.h"
 
 namespace {
 
 constexpr int kKindFields = 500;
-// The field dictionaries' kind entries by benchmark argument: text, list box, push button, radio.
-const char* const kKindEntries[] = {"/FT /Tx /V (value)",
-                                    "/FT /Ch /Opt [[(r) (Red)] [(g) (Green)] [(b) (Blue)]] /V (g)",
-                                    "/FT /Btn /Ff 65536 /MK << /CA (Go) /AC (Go) /BG [0.8 0.8 0.8] >>",
-                                    "/FT /Btn /Ff 32768 /V /On /AS /On /AP << /N << /On 5 0 R /Off 6 0 R >> >>"};
-
-// A letter page of `count` fields of kind `kind`, 25 a row of 24 x 30 points.
-std::string KindFieldsPdf(int kind, int count) {
-  Velmora::Benchmarks::PdfWriter pdf;
-  std::string refs;
-  for (int i = 0; i < count; ++i) refs += std::to_string(7 + i) + " 0 R ";
-  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
-  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + refs + "] >>");
-  pdf.Add("<< /Fields [" + refs + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
-          "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> >>");
-  const std::string on = "0 g 4 4 14 20 re f", off = "0 G 1 w 1 1 20 26 re S";
-  pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 22 28] /Length " + std::to_string(on.size()) + " >>\nstream\n" +
-          on + "\nendstream");
-  pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 22 28] /Length " + std::to_string(off.size()) +
-          " >>\nstream\n" + off + "\nendstream");
-  for (int i = 0; i < count; ++i) {
-    const int x = 6 + (i % 25) * 24, y = 760 - (i / 25) * 38;
-    pdf.Add("<< /Type /Annot /Subtype /Widget /T (F" + std::to_string(i) + ") /P 3 0 R /F 4 " + kKindEntries[kind] +
-            " /Rect [" + std::to_string(x) + " " + std::to_string(y - 30) + " " + std::to_string(x + 22) + " " +
-            std::to_string(y - 2) + "] >>");
-  }
-  return pdf.Finish();
-}
 
 const Velmora::Benchmarks::TempFile& KindFieldsFile(int kind) {
   static const std::vector<std::unique_ptr<Velmora::Benchmarks::TempFile>> files = [] {
     std::vector<std::unique_ptr<Velmora::Benchmarks::TempFile>> out;
     for (int k = 0; k < 4; ++k)
       out.push_back(std::make_unique<Velmora::Benchmarks::TempFile>(
-          "quarlin-bench-kind" + std::to_string(k) + ".pdf", KindFieldsPdf(k, kKindFields)));
+          "quarlin-bench-kind" + std::to_string(k) + ".pdf",
+          Velmora::Benchmarks::KindFieldsPdf(k, kKindFields)));
     return out;
   }();
   return *files.at(std::size_t(kind));
@@ -75,8 +48,10 @@ void BM_KaxFieldKindsRender500(benchmark::State& state) {
   std::vector<std::shared_ptr<Kax::AcroFormField>> models;
   for (int i = 0; i < kKindFields; ++i) models.push_back(page->GetFormField(i));
   static constexpr int kTypes[] = {Kax::AcroFormField::FormFieldText, Kax::AcroFormField::FormFieldListBox,
-                                   Kax::AcroFormField::FormFieldPushButton, Kax::AcroFormField::FormFieldRadioButton};
-  if (!models.front() || models.front()->GetType() != kTypes[kind]) return state.SkipWithError("wrong field kind");
+                                   Kax::AcroFormField::FormFieldPushButton,
+                                   Kax::AcroFormField::FormFieldRadioButton};
+  if (!models.front() || models.front()->GetType() != kTypes[kind])
+    return state.SkipWithError("wrong field kind");
   try {
     for (auto _ : state) {
       Kax::LockableGuard guard(document.get());
@@ -94,7 +69,8 @@ void BM_KaxFieldKindsRender500(benchmark::State& state) {
 BENCHMARK(BM_KaxFieldKindsRender500)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdftoppmFieldKinds500(benchmark::State& state) {
-  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 '" + KindFieldsFile(int(state.range(0))).Path().string() +
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 '" +
+                                             KindFieldsFile(int(state.range(0))).Path().string() +
                                              "' /tmp/quarlin-bench-kind >/dev/null 2>&1");
 }
 BENCHMARK(BM_PdftoppmFieldKinds500)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 // companions kept in step, and tool tips shown as plain text.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneDragDropEvent>
@@ -42,21 +43,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A hosted line edit that counts the events it gets by type.
-class RecordingEdit : public QLineEdit {
+// Counts by type the events a hosted widget (and the viewport of a scrolling one) gets.
+class RecordingEdit : public QObject {
  public:
-  RecordingEdit() { setText("kept"); }
+  explicit RecordingEdit(QWidget* widget) : widget_(widget) {
+    widget->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
+  }
   int Count(QEvent::Type type) const { return counts_.count(type) ? counts_.at(type) : 0; }
   int TabPresses() const { return tabs_; }
+  // Moves without a button reach only a widget that tracks the mouse.
+  bool TracksMoves() const { return widget_->hasMouseTracking(); }
 
  protected:
-  bool event(QEvent* e) override {
+  bool eventFilter(QObject*, QEvent* e) override {
     ++counts_[e->type()];
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) ++tabs_;
-    return QLineEdit::event(e);
+    return false;
   }
 
  private:
+  QWidget* widget_;
   std::map<QEvent::Type, int> counts_;
   int tabs_ = 0;
 };
@@ -89,15 +96,10 @@ class FormFieldScene : public ::testing::Test {
     fields_ = window_->View()->GetPageItem(1)->GetFormFieldsControler();
     ASSERT_NE(fields_, nullptr);
     ASSERT_EQ(fields_->GetItemCount(), kCount);
-    // The kinds whose items come later get a recording widget; the check box and drop-down
-    // keep theirs.
+    // Every item's own widget is watched.
     for (int i = 0; i < kCount; ++i) {
       ProxyFormFieldItem* item = fields_->GetItem(i);
-      if (item->widget()) continue;
-      auto* edit = new RecordingEdit;
-      item->SetWidget(edit);
-      item->SetGeometry(item->GetGeometry());
-      edits_[i] = edit;
+      if (item->widget()) edits_[i] = std::make_unique<RecordingEdit>(item->widget());
     }
     window_->View()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_->View()));
@@ -131,8 +133,8 @@ class FormFieldScene : public ::testing::Test {
     Scene()->sendEvent(item, &menu);
     QMimeData mime;
     mime.setText("dropped");
-    for (const QEvent::Type type : {QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove,
-                                    QEvent::GraphicsSceneDrop}) {
+    for (const QEvent::Type type :
+         {QEvent::GraphicsSceneDragEnter, QEvent::GraphicsSceneDragMove, QEvent::GraphicsSceneDrop}) {
       QGraphicsSceneDragDropEvent drag(type);
       drag.setMimeData(&mime);
       drag.setScenePos(centre);
@@ -151,26 +153,24 @@ class FormFieldScene : public ::testing::Test {
     move.setPos(item->mapFromScene(centre));
     Scene()->sendEvent(item, &move);
   }
-  // The editing events reached none of the recording widgets in `indexes`; the moves and the
-  // wheel did.
+  // The editing events reached none of the watched widgets in `indexes`; the moves did where
+  // the widget tracks them (the text and list items leave wheel turns to the view).
   void ExpectSwallowed(std::initializer_list<int> indexes) {
     for (const int i : indexes) {
       SCOPED_TRACE(i);
-      RecordingEdit* edit = edits_.at(i);
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                      QEvent::MouseButtonDblClick, QEvent::KeyPress, QEvent::ContextMenu,
-                                      QEvent::DragEnter, QEvent::DragMove, QEvent::Drop})
+      RecordingEdit* edit = edits_.at(i).get();
+      for (const QEvent::Type type :
+           {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+            QEvent::KeyPress, QEvent::ContextMenu, QEvent::DragEnter, QEvent::DragMove, QEvent::Drop})
         EXPECT_EQ(edit->Count(type), 0) << type;
-      EXPECT_GT(edit->Count(QEvent::MouseMove), 0);
-      EXPECT_GT(edit->Count(QEvent::Wheel), 0);
-      EXPECT_EQ(edit->text(), "kept");
+      if (edit->TracksMoves()) EXPECT_GT(edit->Count(QEvent::MouseMove), 0);
     }
   }
 
   ScratchFolder folder_;
   std::unique_ptr<ViewKitWindow> window_;
   FormFieldsControler* fields_ = nullptr;
-  std::map<int, RecordingEdit*> edits_;
+  std::map<int, std::unique_ptr<RecordingEdit>> edits_;
 };
 
 }  // namespace
@@ -225,7 +225,7 @@ TEST_F(FormFieldScene, FieldsOfAFileThatMayNotBeFilledSwallowEditingEvents) {
 TEST_F(FormFieldScene, FocusSizesCompanionsAndToolTips) {
   Open(KaxOpenFixture("fieldkinds.pdf"));
   ProxyFormFieldItem* item = fields_->GetItem(kName);
-  RecordingEdit* edit = edits_.at(kName);
+  RecordingEdit* edit = edits_.at(kName).get();
   // No particular reason: the widget is not told.
   item->setFocus(Qt::OtherFocusReason);
   EXPECT_EQ(edit->Count(QEvent::FocusIn), 0);
@@ -265,8 +265,9 @@ TEST_F(FormFieldScene, FocusSizesCompanionsAndToolTips) {
   bool repaint = false;
   QMap<QString, QVariant> changed{{"ToolTip", tip}};
   item->UpdateAfterPropertiesEditing(repaint, changed);
-  for (const QString& shown : {item->GetBorderRect()->toolTip(),
-                               ProxyFormFieldItem(nullptr, nullptr, model, nullptr).GetBorderRect()->toolTip()}) {
+  for (const QString& shown :
+       {item->GetBorderRect()->toolTip(),
+        ProxyFormFieldItem(nullptr, nullptr, model, nullptr).GetBorderRect()->toolTip()}) {
     QTextDocument document;
     document.setHtml(shown);
     EXPECT_EQ(document.toPlainText(), tip);

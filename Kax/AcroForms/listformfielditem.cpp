@@ -1,0 +1,229 @@
+#include "Kax/AcroForms/listformfielditem.h"
+
+#include <QFocusEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/listboxacroform.h"
+#include "Kax/AcroForms/listformfieldwidget.h"
+#include "Kax/AcroForms/pendingfieldvalues.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/maindocviewpageitem.h"
+
+namespace Velmora::Kax {
+
+namespace {
+
+// The role of a row's export value.
+constexpr int kExportRole = Qt::UserRole;
+
+QStringList SortedCopy(QStringList values) {
+  values.sort();
+  return values;
+}
+
+}  // namespace
+
+ListFormFieldItem::ListFormFieldItem(bool skipContent, FormFieldsControler* controler,
+                                     BackgroundWidgetItem* background,
+                                     std::shared_ptr<ListBoxAcroForm> listBox, QGraphicsItem* parent)
+    : ProxyFormFieldItem(controler, background, listBox, parent),
+      widget_(new ListFormFieldWidget),
+      listBox_(std::move(listBox)) {
+  connect(widget_, &QListWidget::itemSelectionChanged, this, &ListFormFieldItem::SelectionChanged);
+  SetWidget(widget_);
+  if (!skipContent) {
+    RunReporting("Velmora::Kax::ListFormFieldItem::ListFormFieldItem", [this] {
+      ReadOptions();
+      const float size = listBox_->GetTextSize();
+      if (size > 0) widget_->SetFontPointSize(size);
+      widget_->SetTextColor(listBox_->GetTextColor());
+      widget_->SetItemHeight(ScaledTextHeight());
+      SelectModelSelection();
+    });
+  }
+  if (!IsFillable()) widget_->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+int ListFormFieldItem::ScaledTextHeight() const {
+  const MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
+  const double scale = page ? page->GetScaleY() : 1.0;
+  return int(std::ceil(scale * listBox_->GetTextSize()));
+}
+
+void ListFormFieldItem::ReadOptions() {
+  QStringList exports, texts;
+  listBox_->GetOptions(exports, texts);
+  const QSignalBlocker quiet(widget_);
+  widget_->SetItems(texts);
+  for (int row = 0; row < widget_->count() && row < exports.size(); ++row)
+    widget_->item(row)->setData(kExportRole, exports[row]);
+}
+
+void ListFormFieldItem::SelectModelSelection() {
+  const QStringList selection = listBox_->GetSelection();
+  const bool multiple = listBox_->GetFlag(ListBoxAcroForm::MultiSelection);
+  const QSignalBlocker quiet(widget_);
+  widget_->clearSelection();
+  widget_->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+  if (multiple && IsFillable()) widget_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (const QString& value : selection) {
+    for (int row = 0; row < widget_->count(); ++row) {
+      QListWidgetItem* entry = widget_->item(row);
+      if (entry->data(kExportRole).toString() != value) continue;
+      if (multiple) {
+        entry->setSelected(true);
+      } else {
+        widget_->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
+        return;
+      }
+      break;
+    }
+  }
+}
+
+QStringList ListFormFieldItem::GetWidgetSelection() const {
+  QStringList values;
+  for (int row = 0; row < widget_->count(); ++row) {
+    const QListWidgetItem* entry = widget_->item(row);
+    if (entry->isSelected()) values.append(entry->data(kExportRole).toString());
+  }
+  return values;
+}
+
+void ListFormFieldItem::SetMultiSelection(bool multiple) {
+  if (!IsFillable()) return;
+  widget_->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                                     : QAbstractItemView::SingleSelection);
+}
+
+void ListFormFieldItem::UpdateFont(qreal points) {
+  if (points > 0) widget_->SetFontPointSize(points);
+  widget_->SetItemHeight(int(1.2 * ScaledTextHeight()));
+}
+
+void ListFormFieldItem::SetItems(const QStringList& items) { widget_->SetItems(items); }
+
+void ListFormFieldItem::RenderAppearance() { SetBackgroundImages(RenderModel()); }
+
+void ListFormFieldItem::SetWidget(QWidget* widget) {
+  if (auto* list = qobject_cast<ListFormFieldWidget*>(widget)) {
+    widget_ = list;
+    if (listBox_ && IsFillable() && listBox_->GetFlag(ListBoxAcroForm::MultiSelection))
+      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  ProxyFormFieldItem::SetWidget(widget);
+}
+
+void ListFormFieldItem::ShowEditingLook() {
+  if (!IsFillable()) return;
+  RunReporting("Velmora::Kax::ListFormFieldItem::ShowEditingLook", [this] {
+    PdfPage* page = listBox_->GetPage();
+    auto* document = page ? dynamic_cast<PdfDocument*>(page->GetDocument()) : nullptr;
+    PendingFieldValues held;
+    held.TakeBefore(document);
+    QVector<QImage> images;
+    try {
+      listBox_->SetSelection({});
+      images = RenderModel();
+    } catch (...) {
+      held.RestoreBefore(document);
+      throw;
+    }
+    held.RestoreBefore(document);
+    SetBackgroundImages(images);
+  });
+  if (GetBackground()) GetBackground()->ShowState(2);
+  widget_->SetContentVisible(true);
+}
+
+void ListFormFieldItem::focusInEvent(QFocusEvent* event) {
+  ShowEditingLook();
+  ProxyFormFieldItem::focusInEvent(event);
+}
+
+void ListFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  ShowEditingLook();
+  ProxyFormFieldItem::mousePressEvent(event);
+  event->accept();
+}
+
+void ListFormFieldItem::focusOutEvent(QFocusEvent* event) {
+  if (IsFillable()) {
+    RunReporting("Velmora::Kax::ListFormFieldItem::focusOutEvent", [this] {
+      const QStringList selection = GetWidgetSelection();
+      if (SortedCopy(selection) != SortedCopy(listBox_->GetSelection())) listBox_->SetSelection(selection);
+      RenderAppearance();
+    });
+  }
+  if (GetBackground()) GetBackground()->ShowState(0);
+  widget_->SetContentVisible(false);
+  ProxyFormFieldItem::focusOutEvent(event);
+}
+
+void ListFormFieldItem::wheelEvent(QGraphicsSceneWheelEvent* event) { event->ignore(); }
+
+void ListFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
+  RunReporting("Velmora::Kax::ListFormFieldItem::GetProperties", [&] {
+    ProxyFormFieldItem::GetProperties(properties);
+    QStringList exports, texts;
+    listBox_->GetOptions(exports, texts);
+    properties.insert("ListBoxItems", texts);
+    properties.insert("ListBoxExportedValues", exports);
+    properties.insert("ListBoxSelection", listBox_->GetSelection());
+    properties.insert("SortListBox", listBox_->GetFlag(ListBoxAcroForm::Sort));
+    properties.insert("Multiselection", listBox_->GetFlag(ListBoxAcroForm::MultiSelection));
+    properties.insert("ListBoxSpellChecking", listBox_->GetFlag(ListBoxAcroForm::DoNotSpellCheck));
+    properties.insert("CommitOnListBoxSelectionChange",
+                      listBox_->GetFlag(ListBoxAcroForm::CommitOnSelectionChange));
+  });
+}
+
+void ListFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) {
+  QMap<QString, QVariant> rest = properties;
+  RunReporting("Velmora::Kax::ListFormFieldItem::UpdateAfterPropertiesEditing", [&] {
+    for (const QString& key : properties.keys()) {
+      if (key == "Name") {
+        SetName(listBox_->GetPartialName());
+      } else if (key == "TextSize") {
+        UpdateFont(listBox_->GetTextSize());
+        repaint = true;
+      } else if (key == "TextColor") {
+        widget_->SetTextColor(listBox_->GetTextColor());
+        repaint = true;
+      } else if (key == "ListBoxItems" || key == "ListBoxExportedValues") {
+        // The rows carry the export values too: either key reads the pairs again.
+        ReadOptions();
+        SelectModelSelection();
+        repaint = true;
+      } else if (key == "ListBoxSelection") {
+        SelectModelSelection();
+        repaint = true;
+      } else if (key == "SortListBox") {
+        widget_->sortItems(Qt::AscendingOrder);
+      } else if (key == "Multiselection") {
+        SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection));
+      } else {
+        continue;
+      }
+      rest.remove(key);
+    }
+  });
+  ProxyFormFieldItem::UpdateAfterPropertiesEditing(repaint, rest);
+  if (properties.contains("ReadOnly")) {
+    if (IsFillable())
+      RunReporting("Velmora::Kax::ListFormFieldItem::UpdateAfterPropertiesEditing",
+                   [this] { SetMultiSelection(listBox_->GetFlag(ListBoxAcroForm::MultiSelection)); });
+    else
+      widget_->setSelectionMode(QAbstractItemView::NoSelection);
+  }
+  if (repaint)
+    RunReporting("Velmora::Kax::ListFormFieldItem::RenderAppearance", [this] { RenderAppearance(); });
+}
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,65 @@
+#pragma once
+// The scene item of a list box field. Its list widget shows the field's display texts and its
+// selection while the item has the focus; the rows the user selects then reach the field, as
+// their export values, when the focus leaves (no undo step, and nothing when the selection is
+// the field's already). The editing look is drawn from an empty selection that is never kept in
+// the field. A read-only field, or one of a document that may not be filled, takes no selection.
+#include <QStringList>
+#include <memory>
+
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+namespace Velmora::Kax {
+
+class ListBoxAcroForm;
+class ListFormFieldWidget;
+
+class ListFormFieldItem : public ProxyFormFieldItem {
+  Q_OBJECT
+
+ public:
+  // Unless `skipContent`, the widget lists the field's entries with its selection.
+  ListFormFieldItem(bool skipContent, FormFieldsControler* controler, BackgroundWidgetItem* background,
+                    std::shared_ptr<ListBoxAcroForm> listBox, QGraphicsItem* parent);
+
+  void SetMultiSelection(bool multiple);
+  // The font's point size (a size of 0 leaves it) and the item height for it.
+  void UpdateFont(qreal points);
+  // Display texts; the rows carry no export values until the field's options are read again.
+  void SetItems(const QStringList& items);
+  // Renders the three images and shows them.
+  void RenderAppearance();
+  void SetWidget(QWidget* widget) override;
+  ListFormFieldWidget* GetWidget() const { return widget_; }
+  std::shared_ptr<ListBoxAcroForm> GetListBox() const { return listBox_; }
+  // The export values of the selected rows, in row order.
+  QStringList GetWidgetSelection() const;
+
+  void GetProperties(QMap<QString, QVariant>& properties) override;
+  void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
+
+ public slots:
+  void SelectionChanged() {}
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+
+ private:
+  // The entries with their export values, from the field.
+  void ReadOptions();
+  // Selects the rows whose export values are the field's selection: every one of them when
+  // several may be selected, else the first becomes current.
+  void SelectModelSelection();
+  // Image 2 drawn from an empty selection, the field's own selection put back at once; the
+  // content shown over it.
+  void ShowEditingLook();
+  int ScaledTextHeight() const;
+
+  ListFormFieldWidget* widget_;
+  std::shared_ptr<ListBoxAcroForm> listBox_;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,42 @@
+#pragma once
+// The scene item of a push button field. A press shows the pressed appearance until the mouse
+// button is released, then the normal one; that is all: the hosted button never receives the
+// press or the release, and the field's actions are not run.
+#include <memory>
+
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+namespace Velmora::Kax {
+
+class PushButtonAcroForm;
+class PushButtonFormFieldWidget;
+
+class PushButtonFormFieldItem : public ProxyFormFieldItem {
+  Q_OBJECT
+
+ public:
+  // `skipContent` is taken for symmetry with the other items: the button has no content.
+  PushButtonFormFieldItem(bool skipContent, FormFieldsControler* controler, BackgroundWidgetItem* background,
+                          std::shared_ptr<PushButtonAcroForm> pushButton, QGraphicsItem* parent);
+
+  // Renders the three images and shows them.
+  void RenderAppearance();
+  PushButtonFormFieldWidget* GetWidget() const { return widget_; }
+
+  void GetProperties(QMap<QString, QVariant>& properties) override;
+  // A new name relabels the item; captions, text size and colour render it again.
+  void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
+
+ protected:
+  // Both reach the hosted button as a mouse move only.
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+ private:
+  void PassAsMove(QGraphicsSceneMouseEvent* event);
+
+  std::shared_ptr<PushButtonAcroForm> pushButton_;
+  PushButtonFormFieldWidget* widget_;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,19 @@
+#pragma once
+// The transparent widget of a radio button item. Unless silent, a mouse release or the Return
+// key (not the keypad's Enter) announces a state change.
+#include "Kax/AcroForms/toggleformfieldwidget.h"
+
+namespace Velmora::Kax {
+
+class RadioButtonFormFieldWidget : public ToggleFormFieldWidget {
+  Q_OBJECT
+
+ public:
+  explicit RadioButtonFormFieldWidget(bool silent) : ToggleFormFieldWidget(silent, nullptr) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace Velmora::Kax

@@ -1,0 +1,70 @@
+#pragma once
+// The scene item of a text field: a line edit for a single-line field or a password field, a
+// text edit for a multi-line one, laid over the field's appearance. The text shows while the user
+// types; when the focus leaves, a changed text goes straight into the field (no undo step) and
+// the appearance is rendered again. A password field is masked from the start. A read-only field,
+// or one of a document that may not be filled, keeps its widget read-only and writes nothing.
+// No length limit is applied here: the field's maximum length is the library's to keep. A text
+// size of 0 gives an 11-point widget when it is built; a later change to 0 leaves the size.
+#include <QString>
+#include <memory>
+
+#include "Kax/AcroForms/proxyformfielditem.h"
+
+namespace Velmora::Kax {
+
+class LineEditFormFieldWidget;
+class TextAcroForm;
+class TextEditFormFieldWidget;
+
+class TextEditFormFieldItem : public ProxyFormFieldItem {
+  Q_OBJECT
+
+ public:
+  // The widget's point size for a field of automatic text size.
+  static constexpr qreal kDefaultPointSize = 11;
+
+  // Unless `skipContent`, the widget gets the field's text, size and colour.
+  TextEditFormFieldItem(bool skipContent, FormFieldsControler* controler, BackgroundWidgetItem* background,
+                        std::shared_ptr<TextAcroForm> text, QGraphicsItem* parent);
+
+  void SetText(const QString& text);
+  // The text the hosted widget holds (a text edit's plain text).
+  QString GetText() const;
+  // Hosts a new widget of the kind asked for (a password field always gets a line edit), filled
+  // from the field and placed where the old one was; the old one is destroyed.
+  void RebuildWidget(bool multiLine);
+  void UpdateAppearance() override;
+  bool IsEditing() const { return editing_; }
+  TextEditFormFieldWidget* GetTextEdit() const { return textEdit_; }
+  LineEditFormFieldWidget* GetLineEdit() const { return lineEdit_; }
+  std::shared_ptr<TextAcroForm> GetTextField() const { return text_; }
+
+  void GetProperties(QMap<QString, QVariant>& properties) override;
+  void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+
+ private:
+  // Creates and hosts the widget of `multiLine`'s kind; the caller disposes of the old one.
+  void CreateWidget(bool multiLine, bool skipContent);
+  void FillWidget();
+  void SetContentVisible(bool visible);
+  void SetPointSize(qreal points);
+  void SetTextColour(const QColor& colour);
+  // The kind of widget the field asks for now.
+  bool WantsTextEdit();
+
+  bool multiLine_ = false;
+  bool editing_ = false;
+  TextEditFormFieldWidget* textEdit_ = nullptr;
+  LineEditFormFieldWidget* lineEdit_ = nullptr;
+  std::shared_ptr<TextAcroForm> text_;
+};
+
+}  // namespace Velmora::Kax
