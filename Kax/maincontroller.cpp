@@ -20,6 +20,7 @@
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/documentpermission.h"
 #include "Kax/errortexts.h"
@@ -107,6 +108,8 @@ MainController::MainController() {
   connect(ControllerAction(67), &QAction::toggled, this, &MainController::OnEditActionToggled);
   ControllerAction(191)->setCheckable(true);
   connect(ControllerAction(191), &QAction::toggled, this, &MainController::OnEditFormFieldsToggled);
+  ControllerAction(190)->setCheckable(true);
+  connect(ControllerAction(190), &QAction::toggled, this, &MainController::OnEditAnnotationsToggled);
   connect(conversionController_, &ConversionController::ActivateBusyMode, this,
           &MainController::ActivateBusyMode);
   connect(optionsController_, &OptionsController::OptionsChanged, this, &MainController::OnOptionsChanged);
@@ -158,6 +161,10 @@ void MainController::SetGlobalMode(DocumentInteractionMode mode, DocumentInterac
   Action* forms = ControllerAction(191);
   const QSignalBlocker blocker(forms);
   forms->setChecked(mode == DocumentModePdfEditing && subMode == DocumentSubModeFormFields);
+  // So does the annotation-editing toggle for its own sub-mode.
+  Action* annotations = ControllerAction(190);
+  const QSignalBlocker annotationsBlocker(annotations);
+  annotations->setChecked(mode == DocumentModePdfEditing && subMode == DocumentSubModeAnnotations);
 }
 
 void MainController::CopyModeToCurrentDocument() {
@@ -302,6 +309,27 @@ void MainController::OnEditFormFieldsToggled(bool checked) {
   }
   const QSignalBlocker blocker(ControllerAction(191));
   ControllerAction(191)->setChecked(forms);
+}
+
+void MainController::OnEditAnnotationsToggled(bool checked) {
+  const bool editing = modeManager_->GetMode() == DocumentModePdfEditing;
+  const bool annotations = editing && modeManager_->GetSubMode() == DocumentSubModeAnnotations;
+  BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
+  if (checked && editing && !annotations && qobject_cast<PdfDocument*>(document)) {
+    // Annotating is the document's permission 6; the owner password may lift a refusal.
+    if (AskDocumentPermission(document, 6, tr("This document does not allow editing its annotations."),
+                              mainWindow_)) {
+      SetGlobalMode(DocumentModePdfEditing, DocumentSubModeAnnotations);
+      CopyModeToCurrentDocument();
+      return;
+    }
+  } else if (!checked && annotations) {
+    SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
+    CopyModeToCurrentDocument();
+    return;
+  }
+  const QSignalBlocker blocker(ControllerAction(190));
+  ControllerAction(190)->setChecked(annotations);
 }
 
 void MainController::ActivateBusyMode(MainDocView* view) {
