@@ -289,47 +289,44 @@ void MainController::OnEditActionToggled(bool checked) {
   }
 }
 
-void MainController::OnEditFormFieldsToggled(bool checked) {
+void MainController::ToggleEditingSubMode(bool checked, int actionId, DocumentInteractionSubMode subMode,
+                                          const std::function<bool()>& allowed) {
   const bool editing = modeManager_->GetMode() == DocumentModePdfEditing;
-  const bool forms = editing && modeManager_->GetSubMode() == DocumentSubModeFormFields;
-  if (checked && editing && !forms) {
+  const bool on = editing && modeManager_->GetSubMode() == subMode;
+  if (checked && editing && !on) {
+    if (allowed()) {
+      SetGlobalMode(DocumentModePdfEditing, subMode);
+      CopyModeToCurrentDocument();
+      return;
+    }
+  } else if (!checked && on) {
+    SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
+    CopyModeToCurrentDocument();
+    return;
+  }
+  const QSignalBlocker blocker(ControllerAction(actionId));
+  ControllerAction(actionId)->setChecked(on);
+}
+
+void MainController::OnEditFormFieldsToggled(bool checked) {
+  ToggleEditingSubMode(checked, 191, DocumentSubModeFormFields, [this] {
     BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
     const QString refusal = tr("This document does not allow editing its form fields.");
     // Form editing needs both the form-filling and the modifying permission.
-    if (AskDocumentPermission(document, 6, refusal, mainWindow_) &&
-        AskDocumentPermission(document, 4, refusal, mainWindow_)) {
-      SetGlobalMode(DocumentModePdfEditing, DocumentSubModeFormFields);
-      CopyModeToCurrentDocument();
-      return;
-    }
-  } else if (!checked && forms) {
-    SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
-    CopyModeToCurrentDocument();
-    return;
-  }
-  const QSignalBlocker blocker(ControllerAction(191));
-  ControllerAction(191)->setChecked(forms);
+    return AskDocumentPermission(document, 6, refusal, mainWindow_) &&
+           AskDocumentPermission(document, 4, refusal, mainWindow_);
+  });
 }
 
 void MainController::OnEditAnnotationsToggled(bool checked) {
-  const bool editing = modeManager_->GetMode() == DocumentModePdfEditing;
-  const bool annotations = editing && modeManager_->GetSubMode() == DocumentSubModeAnnotations;
-  BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
-  if (checked && editing && !annotations && qobject_cast<PdfDocument*>(document)) {
-    // Annotating is the document's permission 6; the owner password may lift a refusal.
-    if (AskDocumentPermission(document, 6, tr("This document does not allow editing its annotations."),
-                              mainWindow_)) {
-      SetGlobalMode(DocumentModePdfEditing, DocumentSubModeAnnotations);
-      CopyModeToCurrentDocument();
-      return;
-    }
-  } else if (!checked && annotations) {
-    SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
-    CopyModeToCurrentDocument();
-    return;
-  }
-  const QSignalBlocker blocker(ControllerAction(190));
-  ControllerAction(190)->setChecked(annotations);
+  ToggleEditingSubMode(checked, 190, DocumentSubModeAnnotations, [this] {
+    BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
+    // A text document has no annotations; annotating is the document's permission 6, which the
+    // owner password may lift.
+    return qobject_cast<PdfDocument*>(document) &&
+           AskDocumentPermission(document, 6, tr("This document does not allow editing its annotations."),
+                                 mainWindow_);
+  });
 }
 
 void MainController::ActivateBusyMode(MainDocView* view) {

@@ -103,6 +103,11 @@ class MainController : public QObject {
 
  private:
   void SetGlobalMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  // A sub-mode toggle of PDF editing (action `actionId`): checked enters `subMode` when
+  // `allowed` answers true, unchecked goes back to page content editing; otherwise the check
+  // shows whether the sub-mode is on.
+  void ToggleEditingSubMode(bool checked, int actionId, DocumentInteractionSubMode subMode,
+                            const std::function<bool()>& allowed);
   // Copies the global mode into the current view's document.
   void CopyModeToCurrentDocument();
   void UpdateConversionActions(MainDocView* view);
