@@ -5,6 +5,7 @@
 #include <QSignalMapper>
 #include <cstdlib>
 
+#include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/actiongroup.h"
@@ -415,6 +416,11 @@ void ActionManager::SwapDocument(MainDocView*, MainDocView* current) {
     onTrigger(93, spreadsheet, qOverload<>(&CECDocController::UpdateTablePreview));
     onTrigger(106, spreadsheet, &CECDocController::SetPreviewDockSettingShown);
     onTrigger(105, spreadsheet, &CECDocController::SetPreviewDockSettingHidden);
+  }
+
+  if (AnnotationController* annotations = current->GetAnnotationController()) {
+    made.append(connect(this, &ActionManager::AnnotationToolChanged, annotations, &AnnotationController::SetTool));
+    onTrigger(133, annotations, &AnnotationController::ClearSelection);
   }
 
   BasicConversionDocument* document = current->GetDocument();

@@ -20,6 +20,7 @@
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/documentpermission.h"
 #include "Kax/errortexts.h"
@@ -107,6 +108,8 @@ MainController::MainController() {
   connect(ControllerAction(67), &QAction::toggled, this, &MainController::OnEditActionToggled);
   ControllerAction(191)->setCheckable(true);
   connect(ControllerAction(191), &QAction::toggled, this, &MainController::OnEditFormFieldsToggled);
+  ControllerAction(190)->setCheckable(true);
+  connect(ControllerAction(190), &QAction::toggled, this, &MainController::OnEditAnnotationsToggled);
   connect(conversionController_, &ConversionController::ActivateBusyMode, this,
           &MainController::ActivateBusyMode);
   connect(optionsController_, &OptionsController::OptionsChanged, this, &MainController::OnOptionsChanged);
@@ -158,6 +161,10 @@ void MainController::SetGlobalMode(DocumentInteractionMode mode, DocumentInterac
   Action* forms = ControllerAction(191);
   const QSignalBlocker blocker(forms);
   forms->setChecked(mode == DocumentModePdfEditing && subMode == DocumentSubModeFormFields);
+  // So does the annotation-editing toggle for its own sub-mode.
+  Action* annotations = ControllerAction(190);
+  const QSignalBlocker annotationsBlocker(annotations);
+  annotations->setChecked(mode == DocumentModePdfEditing && subMode == DocumentSubModeAnnotations);
 }
 
 void MainController::CopyModeToCurrentDocument() {
@@ -282,26 +289,44 @@ void MainController::OnEditActionToggled(bool checked) {
   }
 }
 
-void MainController::OnEditFormFieldsToggled(bool checked) {
+void MainController::ToggleEditingSubMode(bool checked, int actionId, DocumentInteractionSubMode subMode,
+                                          const std::function<bool()>& allowed) {
   const bool editing = modeManager_->GetMode() == DocumentModePdfEditing;
-  const bool forms = editing && modeManager_->GetSubMode() == DocumentSubModeFormFields;
-  if (checked && editing && !forms) {
-    BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
-    const QString refusal = tr("This document does not allow editing its form fields.");
-    // Form editing needs both the form-filling and the modifying permission.
-    if (AskDocumentPermission(document, 6, refusal, mainWindow_) &&
-        AskDocumentPermission(document, 4, refusal, mainWindow_)) {
-      SetGlobalMode(DocumentModePdfEditing, DocumentSubModeFormFields);
+  const bool on = editing && modeManager_->GetSubMode() == subMode;
+  if (checked && editing && !on) {
+    if (allowed()) {
+      SetGlobalMode(DocumentModePdfEditing, subMode);
       CopyModeToCurrentDocument();
       return;
     }
-  } else if (!checked && forms) {
+  } else if (!checked && on) {
     SetGlobalMode(DocumentModePdfEditing, DocumentSubModePageContent);
     CopyModeToCurrentDocument();
     return;
   }
-  const QSignalBlocker blocker(ControllerAction(191));
-  ControllerAction(191)->setChecked(forms);
+  const QSignalBlocker blocker(ControllerAction(actionId));
+  ControllerAction(actionId)->setChecked(on);
+}
+
+void MainController::OnEditFormFieldsToggled(bool checked) {
+  ToggleEditingSubMode(checked, 191, DocumentSubModeFormFields, [this] {
+    BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
+    const QString refusal = tr("This document does not allow editing its form fields.");
+    // Form editing needs both the form-filling and the modifying permission.
+    return AskDocumentPermission(document, 6, refusal, mainWindow_) &&
+           AskDocumentPermission(document, 4, refusal, mainWindow_);
+  });
+}
+
+void MainController::OnEditAnnotationsToggled(bool checked) {
+  ToggleEditingSubMode(checked, 190, DocumentSubModeAnnotations, [this] {
+    BasicConversionDocument* document = currentView_ ? currentView_->GetDocument() : nullptr;
+    // A text document has no annotations; annotating is the document's permission 6, which the
+    // owner password may lift.
+    return qobject_cast<PdfDocument*>(document) &&
+           AskDocumentPermission(document, 6, tr("This document does not allow editing its annotations."),
+                                 mainWindow_);
+  });
 }
 
 void MainController::ActivateBusyMode(MainDocView* view) {

@@ -78,6 +78,10 @@ class MainController : public QObject {
   // Action 191 in PDF editing: checked enters the form-field sub-mode once the document allows
   // it (the owner password may be asked for), unchecked goes back to page content editing.
   void OnEditFormFieldsToggled(bool checked);
+  // Action 190 in PDF editing: checked enters the annotation sub-mode of a PDF document once it
+  // allows annotating (the owner password may be asked for), unchecked goes back to page
+  // content editing.
+  void OnEditAnnotationsToggled(bool checked);
   void OnOpenFileRequested(QString path);
   void OnOpenFilesRequested(QStringList paths);
   void OnMainTabWidgetDocumentClosed(Velmora::Kax::MainDocView* view);
@@ -99,6 +103,11 @@ class MainController : public QObject {
 
  private:
   void SetGlobalMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
+  // A sub-mode toggle of PDF editing (action `actionId`): checked enters `subMode` when
+  // `allowed` answers true, unchecked goes back to page content editing; otherwise the check
+  // shows whether the sub-mode is on.
+  void ToggleEditingSubMode(bool checked, int actionId, DocumentInteractionSubMode subMode,
+                            const std::function<bool()>& allowed);
   // Copies the global mode into the current view's document.
   void CopyModeToCurrentDocument();
   void UpdateConversionActions(MainDocView* view);

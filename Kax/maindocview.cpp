@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/continuousviewmode.h"
 #include "Kax/Views/discreteviewmode.h"
@@ -73,6 +74,7 @@ MainDocView::MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidg
     for (quint32 n = 1; n <= GetPageCount(); ++n)
       GetPageItem(n)->SetMainFormFieldsControler(formFieldsControler_);
     formFieldsControler_->InsertFormFields(document);
+    annotationController_ = new AnnotationController(this);
   }
   connect(this, &BasicDocView::FirstPageMoved, this, &MainDocView::OnFirstPageMoved);
   connect(this, qOverload<Kax::Error>(&BasicDocView::RendererException), this,

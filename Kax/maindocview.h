@@ -65,9 +65,10 @@ class MainDocView : public BasicDocView {
   CECDocController* GetCECDocController() const { return cecController_; }
   // None for a text document.
   MainFormFieldsControler* GetMainFormFieldsControler() const { return formFieldsControler_; }
-  // None unless one was set: the program sets none yet.
+  // None for a text document.
   AnnotationController* GetAnnotationController() const { return annotationController_; }
-  // The view does not take ownership: a controller made for the view has it as Qt parent.
+  // Replaces the view's controller (tests); the view does not take ownership: a controller
+  // made for the view has it as Qt parent.
   void SetAnnotationController(AnnotationController* controller) { annotationController_ = controller; }
   // Runs the PDF actions of bookmarks, links and screen annotations on this view; none for a
   // text document.

@@ -84,6 +84,16 @@ bool Annotation::CallLibrary(const char* sourceFile, int line, const char* funct
   });
 }
 
+namespace {
+
+thread_local bool annotationCallsThrow = false;
+
+}  // namespace
+
+Annotation::ThrowingCalls::ThrowingCalls() : previous_(annotationCallsThrow) { annotationCallsThrow = true; }
+
+Annotation::ThrowingCalls::~ThrowingCalls() { annotationCallsThrow = previous_; }
+
 bool Annotation::CallLibraryUnlocked(const char* sourceFile, int line, const char* function,
                                      const std::function<void()>& call) {
   try {
@@ -91,8 +101,10 @@ bool Annotation::CallLibraryUnlocked(const char* sourceFile, int line, const cha
     return true;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(sourceFile, line, function)) << error;
+    if (annotationCallsThrow) throw;
   } catch (...) {
     LogLine(BeginLogLine(sourceFile, line, function)) << "Some unknown exception is caught";
+    if (annotationCallsThrow) throw;
   }
   return false;
 }

@@ -191,6 +191,20 @@ class Annotation : public QObject {
   const std::shared_ptr<Mosk::DAL::Annotation>& GetLibraryAnnotation() const { return annotation_; }
   IPage* GetPage() const { return page_; }
 
+  // While one lives on the calling thread, a library failure inside any model's call is logged
+  // and then thrown on to the caller instead of being answered with a default: an editing
+  // command learns that its change did not happen.
+  class ThrowingCalls {
+   public:
+    ThrowingCalls();
+    ~ThrowingCalls();
+    ThrowingCalls(const ThrowingCalls&) = delete;
+    ThrowingCalls& operator=(const ThrowingCalls&) = delete;
+
+   private:
+    bool previous_;
+  };
+
  signals:
   void AnnotationNameChanged(QString name);
   void AnnotationContentChanged(QString text);

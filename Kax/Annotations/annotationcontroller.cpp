@@ -3,6 +3,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <optional>
 #include <vector>
 
 #include "Kax/Annotations/Caret/caretannotation.h"
@@ -36,7 +37,9 @@
 #include "Kax/Annotations/Sound/soundannotationviewitem.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotationviewitem.h"
+#include "Kax/Annotations/annotationcommands.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
+#include "Kax/Annotations/annotationselecttool.h"
 #include "Kax/Annotations/annotationthreadwalk.h"
 #include "Kax/Annotations/annotationtypecontrollers.h"
 #include "Kax/Annotations/annotationviewitem.h"
@@ -46,10 +49,16 @@
 #include "Kax/Annotations/strikeoutannotation.h"
 #include "Kax/Annotations/underlineannotation.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
+#include "Kax/pageitemmousehandler.h"
+#include "pdf/dal/markupannotation.h"
+#include "pdf/dal/popup.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -85,7 +94,16 @@ AnnotationController::AnnotationController(MainDocView* view)
       link_(new LinkAnnotationController(this)),
       stamp_(new StampAnnotationController(this)),
       squiggly_(new SquigglyAnnotationController(this)),
-      screen_(new ScreenAnnotationController(this)) {}
+      screen_(new ScreenAnnotationController(this)) {
+  if (view_) {
+    connect(view_, &MainDocView::DocumentInteractionModeChanged, this,
+            [this](MainDocView*, DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+              DeleteAnnotActionMode(mode, subMode);
+            });
+    if (BasicConversionDocument* document = view_->GetDocument())
+      DeleteAnnotActionMode(document->GetDocumentInteractionMode(), document->GetDocumentInteractionSubMode());
+  }
+}
 
 AnnotationController::~AnnotationController() = default;
 
@@ -96,8 +114,12 @@ void AnnotationController::LoadPageAnnotations(int pageNo) {
   auto* page = pageItem ? qobject_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
   if (page) {
     const auto models = page->GetAnnotations();
-    for (Annotation* model : *models)
-      if (AnnotationViewItem* item = CreateViewItem(model, pageItem)) ConnectViewItem(item);
+    for (Annotation* model : *models) {
+      AnnotationViewItem* item = CreateViewItem(model, pageItem);
+      if (item) ConnectViewItem(item);
+    }
+    for (AnnotationViewItem* item : std::as_const(items_))
+      if (item->GetPageItem() == pageItem) ApplyEditing(item);
   }
   loadedPages_[pageNo] = true;
 }
@@ -401,32 +423,261 @@ Annotation* AnnotationController::FindReply(Annotation* model, const AnnotationI
   return found;
 }
 
-void AnnotationController::SetTool(ANNOTATION_TOOL) {}
-void AnnotationController::DeleteSelectedAnnotations() {}
-void AnnotationController::ClearSelection() {}
-void AnnotationController::ProcessItemClickEvent(AnnotationViewItem*, QGraphicsSceneMouseEvent*) {}
-void AnnotationController::ProcessGroupKeyEvents(QKeyEvent*) {}
-void AnnotationController::ProcessItemKeyEvent(AnnotationViewItem*, QKeyEvent*) {}
-void AnnotationController::RemoveItemFromSelection(AnnotationViewItem*) {}
-void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem*, QPointF) {}
+void AnnotationController::SetTool(ANNOTATION_TOOL tool) {
+  // Only the select tool is offered yet; the other tools bring it back.
+  Q_UNUSED(tool);
+  if (editing_) InstallSelectTool();
+}
+
+void AnnotationController::InstallSelectTool() {
+  if (!view_) return;
+  for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
+    MainDocViewPageItem* pageItem = view_->GetPageItem(n);
+    AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
+    if (handler && !qobject_cast<AnnotationSelectTool*>(handler->GetTool() ? handler->GetTool()->toGraphicsObject()
+                                                                           : nullptr))
+      handler->SetTool(new AnnotationSelectTool(this, pageItem));
+  }
+}
+
+void AnnotationController::ApplyEditing(AnnotationViewItem* item) {
+  item->SetEditable(editing_);
+  if (!editing_) item->SetEditState(false);
+}
+
+QVector<AnnotationViewItem*> AnnotationController::GetSelection() const {
+  QVector<AnnotationViewItem*> selected;
+  for (const QPointer<AnnotationViewItem>& item : selection_)
+    if (item && item->isVisible()) selected.append(item.data());
+  return selected;
+}
+
+void AnnotationController::Select(AnnotationViewItem* item, bool add) {
+  if (!add) ClearSelection();
+  if (!selection_.contains(item)) selection_.append(item);
+  item->SetEditState(true);
+  item->setFocus(Qt::MouseFocusReason);
+}
+
+void AnnotationController::Unselect(AnnotationViewItem* item) {
+  selection_.removeAll(item);
+  if (item) item->SetEditState(false);
+}
+
+void AnnotationController::DeleteSelectedAnnotations() { DeleteItems(GetSelection()); }
+
+void AnnotationController::ClearSelection() {
+  const QVector<QPointer<AnnotationViewItem>> selected = selection_;
+  selection_.clear();
+  for (const QPointer<AnnotationViewItem>& item : selected)
+    if (item) item->SetEditState(false);
+}
+
+void AnnotationController::ProcessItemClickEvent(AnnotationViewItem* item, QGraphicsSceneMouseEvent* event) {
+  if (!editing_ || !item) return;
+  const bool control = event && (event->modifiers() & Qt::ControlModifier);
+  if (control && selection_.contains(item))
+    Unselect(item);
+  else
+    Select(item, control);
+}
+
+void AnnotationController::ProcessGroupKeyEvents(QKeyEvent* event) {
+  if (!editing_ || !event) return;
+  if (event->key() == Qt::Key_Delete) {
+    DeleteSelectedAnnotations();
+    event->accept();
+  } else if (event->key() == Qt::Key_Escape) {
+    ClearSelection();
+    event->accept();
+  }
+}
+
+void AnnotationController::ProcessItemKeyEvent(AnnotationViewItem* item, QKeyEvent* event) {
+  if (!editing_ || !item || !event) return;
+  if (!selection_.contains(item)) Select(item, false);
+  ProcessGroupKeyEvents(event);
+}
+
+void AnnotationController::RemoveItemFromSelection(AnnotationViewItem* item) { Unselect(item); }
+
+void AnnotationController::ReloadPage(int pageNo) {
+  QVector<AnnotationInfo> selectedInfos;
+  const QVector<AnnotationViewItem*> items = items_;
+  for (AnnotationViewItem* item : items) {
+    MainDocViewPageItem* pageItem = item->GetPageItem();
+    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
+    Annotation* model = item->GetAnnotation();
+    if (selection_.contains(item)) selectedInfos.append(model->GetAnnotationInfo());
+    selection_.removeAll(item);
+    items_.removeAll(item);
+    // An item may be the sender of the request being handled: it goes on the next turn.
+    item->hide();
+    item->setEnabled(false);
+    item->deleteLater();
+    if (model && model->parent() == model->GetPage()) model->deleteLater();
+  }
+  LoadPageAnnotations(pageNo);
+  for (AnnotationViewItem* item : std::as_const(items_)) {
+    MainDocViewPageItem* pageItem = item->GetPageItem();
+    if (pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo &&
+        selectedInfos.contains(item->GetAnnotation()->GetAnnotationInfo()))
+      Select(item, true);
+  }
+}
+
+bool AnnotationController::PushChange(AnnotationViewItem* item, std::function<void()> apply) {
+  auto* document = view_ ? qobject_cast<PdfDocument*>(view_->GetDocument()) : nullptr;
+  MainDocViewPageItem* pageItem = item ? item->GetPageItem() : nullptr;
+  if (!document || !pageItem) return false;
+  const int pageNo = static_cast<int>(pageItem->GetPageNo());
+  std::optional<Mosk::Error> failure;
+  const bool pushed =
+      document->PushUndoCommand(new AnnotationCommand(document, this, pageNo, std::move(apply), &failure));
+  if (!pushed) {
+    // What the items showed of the refused change goes.
+    ReloadPage(pageNo);
+    if (failure && view_) view_->SignalError(Error(*failure));
+  }
+  return pushed;
+}
+
+void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem* item, QPointF offset) {
+  if (!item) return;
+  if (offset == QPointF(0, 0)) return;
+  Annotation* model = item->GetAnnotation();
+  PushChange(item, [model, offset] { model->MoveBy(offset); });
+}
+
 void AnnotationController::ProcessGroupMoveRequest(AnnotationGroupItem*, QPointF) {}
-void AnnotationController::ProcessContentChangeRequest(AnnotationViewItem*,
-                                                       QMap<AnnotationInfo, QPair<QString, QString>>) {}
-void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewItem*, QRectF, QRectF) {}
+
+void AnnotationController::ProcessContentChangeRequest(AnnotationViewItem* item,
+                                                       QMap<AnnotationInfo, QPair<QString, QString>> changes) {
+  if (!item) return;
+  for (auto it = changes.begin(); it != changes.end();) {
+    if (it.value().first == it.value().second)
+      it = changes.erase(it);
+    else
+      ++it;
+  }
+  if (changes.isEmpty()) return;
+  PushChange(item, [this, changes] {
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+      bool owned = false;
+      Annotation* model = FindAnnotation(it.key(), &owned);
+      if (!model) continue;
+      model->SetAnnotationContent(it.value().second);
+      if (owned) delete model;
+    }
+  });
+}
+
+void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewItem* item, QRectF oldRect,
+                                                                QRectF newRect) {
+  if (!item || oldRect == newRect) return;
+  Annotation* model = item->GetAnnotation();
+  PushChange(item, [model, newRect] { model->SetBoundingRect(newRect); });
+}
+
 void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem*) {}
 void AnnotationController::ProcessAddReplayRequest(PopUpAnnotationViewItem*, Annotation*) {}
 void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem*, AnnotationReplayWidget*) {}
 void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem*, AnnotationReplayWidget*,
                                                       AnnotationReplayWidget*) {}
 void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData*, MainDocViewPageItem*) {}
-void AnnotationController::ProcessItemDoubleClicked(AnnotationViewItem*, QGraphicsSceneMouseEvent*) {}
-void AnnotationController::ProcessItemDeleteRequest(AnnotationViewItem*) {}
+void AnnotationController::ProcessItemDoubleClicked(AnnotationViewItem* item, QGraphicsSceneMouseEvent*) {
+  if (!item) return;
+  // Free text, sound and movie items act on double clicks themselves.
+  switch (item->GetAnnotation()->GetType()) {
+    case AnnotationFreeText:
+    case AnnotationSound:
+    case AnnotationMovie:
+      return;
+    default:
+      break;
+  }
+  if (qobject_cast<MarkupAnnotationViewItem*>(item)) ShowPopUp(item);
+}
+
+void AnnotationController::ProcessItemDeleteRequest(AnnotationViewItem* item) {
+  if (item) DeleteItems({item});
+}
+
+void AnnotationController::DeleteItems(const QVector<AnnotationViewItem*>& items) {
+  if (items.isEmpty()) return;
+  AnnotationViewItem* first = items.first();
+  QVector<Annotation*> models;
+  for (AnnotationViewItem* item : items) {
+    Unselect(item);
+    models.append(item->GetAnnotation());
+  }
+  PushChange(first, [models] {
+    for (Annotation* model : models)
+      if (auto* page = qobject_cast<PdfPage*>(model->GetPage())) page->RemoveAnnotation(model);
+  });
+}
+
 void AnnotationController::ProcessOpenAllPopup() {}
 void AnnotationController::ProcessMinimizeAllPopup() {}
-void AnnotationController::ProcessSetStateRequest(AnnotationViewItem*, StickyNoteState) {}
-void AnnotationController::ShowPopUp(AnnotationViewItem*) {}
-void AnnotationController::ClosePopUp(AnnotationViewItem*) {}
-void AnnotationController::DeleteAnnotActionMode(DocumentInteractionMode, DocumentInteractionSubMode) {}
+
+void AnnotationController::ProcessSetStateRequest(AnnotationViewItem* item, StickyNoteState state) {
+  if (!item) return;
+  Annotation* model = item->GetAnnotation();
+  // The status menu also reports the entry it unchecks: the current state is no change.
+  if (model->GetAnnotationState() == state) return;
+  PushChange(item, [model, state] { delete model->SetAnnotationState(state); });
+}
+
+void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
+  if (!item) return;
+  if (qobject_cast<PopUpAnnotationViewItem*>(item)) {
+    item->show();
+    return;
+  }
+  auto markup = std::dynamic_pointer_cast<Mosk::DAL::MarkupAnnotation>(item->GetAnnotation()->GetLibraryAnnotation());
+  IPage* page = item->GetAnnotation()->GetPage();
+  if (!markup || !page) return;
+  std::shared_ptr<Mosk::DAL::Popup> popup;
+  try {
+    LockableGuard guard(page->GetDocument());
+    popup = markup->GetPopup();
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationController::ShowPopUp")) << error;
+    return;
+  }
+  // An annotation without a pop-up note shows none.
+  if (!popup) return;
+  auto* model = new PopUpAnnotation(popup, page);
+  // The pop-up item is made once; later requests show it again.
+  for (AnnotationViewItem* existing : std::as_const(items_)) {
+    if (qobject_cast<PopUpAnnotationViewItem*>(existing) &&
+        existing->GetAnnotation()->GetLibraryIdentity() == model->GetLibraryIdentity()) {
+      delete model;
+      existing->show();
+      return;
+    }
+  }
+  AnnotationViewItem* popUpItem = CreateViewItem(model, item->GetPageItem());
+  if (!popUpItem) {
+    delete model;
+    return;
+  }
+  ConnectViewItem(popUpItem);
+  ApplyEditing(popUpItem);
+  popUpItem->show();
+}
+
+void AnnotationController::ClosePopUp(AnnotationViewItem* item) {
+  if (item) item->hide();
+}
+
+void AnnotationController::DeleteAnnotActionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+  editing_ = mode == DocumentModePdfEditing && subMode == DocumentSubModeAnnotations;
+  if (!editing_) ClearSelection();
+  for (AnnotationViewItem* item : std::as_const(items_)) ApplyEditing(item);
+  if (editing_) InstallSelectTool();
+}
+
 void AnnotationController::SetDeleteActionEnabled(bool) {}
 
 }  // namespace Velmora::Kax

@@ -4,17 +4,23 @@
 // connected to this controller or to the controller of its type, and a model is found again
 // from its identity among the items' models and their replies.
 //
-// The request slots take the requests and do nothing yet.
+// In the annotation editing sub-mode every item is editable and the pages' annotation handlers
+// hold the select tool; a click selects an item, Ctrl+click adds or removes it, a press beside
+// the items clears the selection. Every request the items send becomes one undoable command
+// on the document's stack; undo and redo reload the page's items.
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QVector>
+#include <functional>
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationtool.h"
+#include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/documentinteraction.h"
 
 class QGraphicsItem;
@@ -72,6 +78,17 @@ class AnnotationController : public QObject {
   // The reply to `model`, at any depth, with the identity `info`: a new model that belongs to
   // the caller; null when none has it. The other reply models made on the way are deleted.
   Annotation* FindReply(Annotation* model, const AnnotationInfo& info);
+
+  // Retires the page's items (hidden, deleted later with their models) and makes them again
+  // from the file; the selected ones are selected again by their identity.
+  void ReloadPage(int pageNo);
+  // Whether the view's document is in the annotation editing sub-mode.
+  bool IsEditing() const { return editing_; }
+  // The selected items, in the order they were selected.
+  QVector<AnnotationViewItem*> GetSelection() const;
+  // Pushes one command that runs `apply` on the page of `item`; answers whether the document
+  // took it. A refused change reloads the page and tells the view's error signal.
+  bool PushChange(AnnotationViewItem* item, std::function<void()> apply);
 
   // The items made, in creation order; deleted ones leave the list.
   const QVector<AnnotationViewItem*>& GetItems() const { return items_; }
@@ -136,6 +153,17 @@ class AnnotationController : public QObject {
   void ConnectTypeSignals(AnnotationViewItem* item, int type);
   // Appends `item` to the item list, from which it leaves when it is deleted.
   void Remember(AnnotationViewItem* item);
+  // Gives a new item the editing state of the sub-mode.
+  void ApplyEditing(AnnotationViewItem* item);
+  // Installs the select tool on every page item's annotation handler.
+  void InstallSelectTool();
+  void Select(AnnotationViewItem* item, bool add);
+  void Unselect(AnnotationViewItem* item);
+  // Deletes the items' annotations, in one command.
+  void DeleteItems(const QVector<AnnotationViewItem*>& items);
+
+  bool editing_ = false;
+  QVector<QPointer<AnnotationViewItem>> selection_;
 
   QMap<int, bool> loadedPages_;
   MainDocView* view_;

@@ -1,47 +1,126 @@
 #include "Kax/Annotations/annotationtypecontrollers.h"
 
+#include <functional>
+
+#include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/Line/lineannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/Polygon/polygonannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/Polyline/polylineannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotation.h"
+#include "Kax/Annotations/annotationcontroller.h"
+
 namespace Velmora::Kax {
+
+namespace {
+
+// Pushes one command through the annotation controller that owns the type controller.
+bool TypeControllerPush(QObject* typeController, AnnotationViewItem* item, std::function<void()> apply) {
+  auto* main = qobject_cast<AnnotationController*>(typeController->parent());
+  return main && item && main->PushChange(item, std::move(apply));
+}
+
+// The dialog's fields whose old and new values differ, written to a closed shape's model.
+template <class Model>
+void TypeControllerApplyClosedShape(Model* model, const InDialogClosedShapeProperties& before,
+                                    const InDialogClosedShapeProperties& after) {
+  if (before.lineColor != after.lineColor) model->SetColor(after.lineColor);
+  if (before.fillColor != after.fillColor) model->SetInnerColor(after.fillColor);
+  if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+  if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+  if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+  if (before.title != after.title) model->SetTitle(after.title);
+  if (before.subject != after.subject) model->SetSubject(after.subject);
+}
+
+template <class Model>
+void TypeControllerPushClosedShape(QObject* typeController, AnnotationViewItem* item,
+                                   const InDialogClosedShapeProperties& before,
+                                   const InDialogClosedShapeProperties& after) {
+  auto* model = item ? qobject_cast<Model*>(item->GetAnnotation()) : nullptr;
+  if (!model || before == after) return;
+  TypeControllerPush(typeController, item,
+                     [model, before, after] { TypeControllerApplyClosedShape(model, before, after); });
+}
+
+}  // namespace
 
 void CaretAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::CaretAnnotationViewItem*, Velmora::Kax::InDialogCaretAnnotationProperties,
     Velmora::Kax::InDialogCaretAnnotationProperties) {}
 
 void CircleAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::CircleAnnotationViewItem*, Velmora::Kax::InDialogClosedShapeProperties,
-    Velmora::Kax::InDialogClosedShapeProperties) {}
+    Velmora::Kax::CircleAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+    Velmora::Kax::InDialogClosedShapeProperties newProperties) {
+  TypeControllerPushClosedShape<CircleAnnotation>(this, item, oldProperties, newProperties);
+}
 
 void InkAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::InkAnnotationViewItem*, Velmora::Kax::InDialogInkAnnotationProperties,
     Velmora::Kax::InDialogInkAnnotationProperties) {}
 
-void InkAnnotationController::ProcessBorderRectScaledRequest(Velmora::Kax::InkAnnotationViewItem*, QRectF,
-                                                             QVector<Velmora::Kax::Line>, QRectF,
-                                                             QVector<Velmora::Kax::Line>) {}
+void InkAnnotationController::ProcessBorderRectScaledRequest(Velmora::Kax::InkAnnotationViewItem* item,
+                                                             QRectF oldRect, QVector<Velmora::Kax::Line> oldLines,
+                                                             QRectF newRect, QVector<Velmora::Kax::Line> newLines) {
+  auto* model = item ? qobject_cast<InkAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldLines == newLines)) return;
+  TypeControllerPush(this, item, [model, newRect, newLines] {
+    model->SetBoundingRect(newRect);
+    model->SetLines(newLines);
+  });
+}
 
 void LineAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::LineAnnotationViewItem*, Velmora::Kax::InDialogOpenShapeProperties, QRectF,
     Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
 
-void LineAnnotationController::ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem*,
-                                                                   QRectF, QLineF, QRectF, QLineF) {}
+void LineAnnotationController::ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item,
+                                                                   QRectF oldRect, QLineF oldLine, QRectF newRect,
+                                                                   QLineF newLine) {
+  auto* model = item ? qobject_cast<LineAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldLine == newLine)) return;
+  TypeControllerPush(this, item, [model, newRect, newLine] {
+    model->SetBoundingRect(newRect);
+    model->SetLineCoordinates(newLine.p1(), newLine.p2());
+  });
+}
 
 void PolygonAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::PolygonAnnotationViewItem*, Velmora::Kax::InDialogClosedShapeProperties,
-    Velmora::Kax::InDialogClosedShapeProperties) {}
+    Velmora::Kax::PolygonAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+    Velmora::Kax::InDialogClosedShapeProperties newProperties) {
+  TypeControllerPushClosedShape<PolygonAnnotation>(this, item, oldProperties, newProperties);
+}
 
-void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(Velmora::Kax::PolygonAnnotationViewItem*,
-                                                                    QRectF, QPolygonF, QRectF, QPolygonF) {}
+void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item,
+                                                                    QRectF oldRect, QPolygonF oldPolygon,
+                                                                    QRectF newRect, QPolygonF newPolygon) {
+  auto* model = item ? qobject_cast<PolygonAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldPolygon == newPolygon)) return;
+  TypeControllerPush(this, item, [model, newRect, newPolygon] {
+    model->SetBoundingRect(newRect);
+    model->SetPolygon(newPolygon);
+  });
+}
 
 void PolyLineAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::PolyLineAnnotationViewItem*, Velmora::Kax::InDialogOpenShapeProperties, QRectF,
     Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
 
 void PolyLineAnnotationController::ProcessPolyLinePointsChangeRequest(
-    Velmora::Kax::PolyLineAnnotationViewItem*, QRectF, QVector<QPointF>, QRectF, QVector<QPointF>) {}
+    Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldPoints, QRectF newRect,
+    QVector<QPointF> newPoints) {
+  auto* model = item ? qobject_cast<PolyLineAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldPoints == newPoints)) return;
+  TypeControllerPush(this, item, [model, newRect, newPoints] {
+    model->SetBoundingRect(newRect);
+    model->SetPolyLine(newPoints);
+  });
+}
 
 void SquareAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::SquareAnnotationViewItem*, Velmora::Kax::InDialogClosedShapeProperties,
-    Velmora::Kax::InDialogClosedShapeProperties) {}
+    Velmora::Kax::SquareAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties,
+    Velmora::Kax::InDialogClosedShapeProperties newProperties) {
+  TypeControllerPushClosedShape<SquareAnnotation>(this, item, oldProperties, newProperties);
+}
 
 void HighlightAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::HighlightAnnotationViewItem*, Velmora::Kax::InDialogTextMarkupAnnotationProperties,
@@ -81,9 +160,18 @@ void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
     Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QVector<QPointF>, QPainterPath, QRectF,
     QVector<QPointF>, QPainterPath) {}
 
-void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem*,
-                                                             QString, Velmora::Kax::FreeTextLines, QString,
-                                                             Velmora::Kax::FreeTextLines) {}
+void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem* item,
+                                                             QString oldText, Velmora::Kax::FreeTextLines oldLines,
+                                                             QString newText, Velmora::Kax::FreeTextLines newLines) {
+  auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldText == newText && oldLines == newLines)) return;
+  TypeControllerPush(this, item, [model, newText, newLines] {
+    model->SetAnnotationContent(newText);
+    // The appearance is drawn again with the model's colours and ending and the new lines.
+    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
+                                model->GetCalloutEndingPath(), newLines);
+  });
+}
 
 void LinkAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::LinkAnnotationViewItem*, Velmora::Kax::InDialogLinkAnnotationProperties,

@@ -1,8 +1,9 @@
 #pragma once
 // The controllers of the single annotation types: each receives the requests that only its
 // type's items send (the accepted options dialog, and the geometry a type edits in its own
-// way), each with the old values followed by the new ones. The slots are where those changes
-// will be applied to the models; for now they take the requests and do nothing.
+// way), each with the old values followed by the new ones. A request that changes something
+// becomes one command of the annotation controller that owns the type controller; the slots
+// without a body yet take their requests and do nothing.
 #include <QLineF>
 #include <QObject>
 #include <QPainterPath>

@@ -120,6 +120,7 @@ void MenuBar::SetupElements() {
             {13, "&Redo"},
             {67},
             {191, "Edit &Form Fields"},
+            {190, "Edit &Annotations"},
             {0},
             {80, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
             {14, "Take &Snapshot"},

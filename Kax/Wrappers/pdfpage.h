@@ -89,6 +89,9 @@ class PdfPage : public BasicConversionPage {
   // without a model left out), in its order, with this page as Qt parent. Never null; empty
   // when listing fails (logged and copied into `err`).
   std::shared_ptr<QVector<Annotation*>> GetAnnotations(Error* err = nullptr);
+  // Takes the model's annotation out of the page with its pop-up and its replies, under the
+  // document lock. Library errors pass to the caller.
+  void RemoveAnnotation(Annotation* model);
 
   // ---- printing (pdfpage_print.cpp) ----
   // Draws over the whole page RenderArea drew into `image` what a printout adds to its

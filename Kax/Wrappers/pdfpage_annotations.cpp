@@ -31,4 +31,9 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
   return result;
 }
 
+void PdfPage::RemoveAnnotation(Annotation* model) {
+  LockableGuard guard(document_);
+  page_->RemoveAnnotation(model->GetLibraryAnnotation());
+}
+
 }  // namespace Velmora::Kax

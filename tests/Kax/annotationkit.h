@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/documentinteraction.h"
+#include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
@@ -46,9 +49,16 @@ struct AnnotationKitWindow {
 
   explicit AnnotationKitWindow(const std::filesystem::path& file) : kit(file) {}
 
-  // In the annotation editing mode, whose pages take the mouse on their annotation layer.
+  // In the annotation editing mode, whose pages take the mouse on their annotation layer. The
+  // view's own annotation controller goes with the items it made: the tests put their own.
   bool Ready() {
     if (!kit.Exposed()) return false;
+    if (AnnotationController* own = kit.View()->GetAnnotationController()) {
+      kit.View()->SetAnnotationController(nullptr);
+      const QVector<AnnotationViewItem*> made = own->GetItems();
+      for (AnnotationViewItem* item : made) delete item;
+      delete own;
+    }
     kit.Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeAnnotations);
     if (!ViewKitWaitForVisibleImages(kit.View())) return false;
     page = kit.View()->GetPageItem(1);

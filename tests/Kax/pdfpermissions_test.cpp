@@ -22,6 +22,7 @@
 #include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocview.h"
+#include "Kax/maindocviewoverlay.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "Kax/passworddialog.h"
@@ -260,6 +261,44 @@ TEST_F(KaxPermissionCallerTest, FormEditingTakesTheFormAndModifyPermissions) {
   edit->trigger();
   EXPECT_EQ(Mode(), std::make_pair(2, 2));
   EXPECT_FALSE(forms->isChecked());
+  EXPECT_TRUE(answers.unanswered.isEmpty()) << answers.unanswered.join("; ").toStdString();
+}
+
+TEST_F(KaxPermissionCallerTest, AnnotationEditingAsksForTheOwnerPassword) {
+  const fs::path file = scratch_ / "noannots.pdf";
+  ASSERT_TRUE(KaxPermEncrypt(file, "u", "o", "--annotate=n"));
+  emit window_->OpenFilesRequest({KaxOpenQPath(file)});
+  MainTabWidget* tabs = window_->GetMainTabWidget();
+  PasswordDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* overlay = qobject_cast<MainDocViewOverlay*>(tabs->widget(0));
+        dialog = overlay ? qobject_cast<PasswordDialog*>(overlay->GetShownDialog()) : nullptr;
+        return dialog != nullptr;
+      },
+      60000));
+  dialog->GetPasswordEdit()->setText(QStringLiteral("u"));
+  dialog->accept();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->GetCurrentView() != nullptr; }, 60000));
+  KaxPermAnswers answers;
+  Action* edit = ActionManager::Instance()->GetAction(67);
+  Action* annotations = ActionManager::Instance()->GetAction(190);
+  EXPECT_FALSE(annotations->isEnabled());  // not in the conversion mode
+  edit->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_TRUE(annotations->isEnabled());
+  // A wrong owner password keeps page content editing, with a message.
+  const int shown = answers.texts.size();
+  answers.Script({"yes", "password:x", "ok"});
+  annotations->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_FALSE(annotations->isChecked());
+  EXPECT_GE(answers.texts.size(), shown + 2);
+  // The owner password enters annotation editing.
+  answers.Script({"yes", "password:o"});
+  annotations->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 64));
+  EXPECT_TRUE(annotations->isChecked());
   EXPECT_TRUE(answers.unanswered.isEmpty()) << answers.unanswered.join("; ").toStdString();
 }
 

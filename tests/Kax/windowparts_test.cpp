@@ -185,6 +185,7 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
                             {"13", "&Redo"},
                             {"67", "To Edit"},
                             {"191", "Edit &Form Fields"},
+                            {"190", "Edit &Annotations"},
                             {"sep"},
                             {"80", "&Copy", "Ctrl+C"},
                             {"14", "Take &Snapshot"},

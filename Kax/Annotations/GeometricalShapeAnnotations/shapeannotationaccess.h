@@ -56,6 +56,20 @@ QColor InnerColor(const Call& call, Library& library, const char* function) {
   return QColor::fromRgbF(float(components[0]), float(components[1]), float(components[2]), 1.0f);
 }
 
+// Writes W; false on failure.
+template <class Library>
+bool WriteLineWidth(const Call& call, Library& library, const char* function, qreal width) {
+  return call(function, [&] { library.SetLineWidth(width); });
+}
+
+// Writes IC as RGB, or empty (no fill) for a transparent colour; false on failure.
+template <class Library>
+bool WriteInnerColor(const Call& call, Library& library, const char* function, const QColor& color) {
+  std::vector<double> components;
+  if (color.alpha() != 0) components = {color.redF(), color.greenF(), color.blueF()};
+  return call(function, [&] { library.SetInteriorColor(30, 3, components); });
+}
+
 // LE of the start and the end; both stay 5 (none) on failure.
 template <class Library>
 void LineEnding(const Call& call, Library& library, const char* function, Annotations::LINE_ENDING_STYLE* start,

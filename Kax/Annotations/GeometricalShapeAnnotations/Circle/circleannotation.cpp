@@ -39,4 +39,20 @@ QRectF CircleAnnotation::GetInnerRect() {
   return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
 }
 
+void CircleAnnotation::SetLineWidth(qreal width, bool force) {
+  if (!force && GetLineWidth() == width) return;
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::SetLineWidth",
+                                             width))
+    return;
+  emit LineWidthChanged(width);
+}
+
+void CircleAnnotation::SetInnerColor(const QColor& color, bool force) {
+  if (!force && GetInnerColor() == color) return;
+  if (!ShapeAnnotationAccess::WriteInnerColor(LibraryCall(), *circle_,
+                                              "Velmora::Kax::CircleAnnotation::SetInnerColor", color))
+    return;
+  emit InnerColorChanged(color);
+}
+
 }  // namespace Velmora::Kax

@@ -25,6 +25,10 @@ class CircleAnnotation : public MarkupAnnotation {
   DashPattern GetLineDashPattern();
   // Transparent without a three-component interior colour.
   QColor GetInnerColor();
+  // Each writes a changed value and emits its signal; equal values emit only when `force` is set.
+  void SetLineWidth(qreal width, bool force = false);
+  // A transparent colour writes an empty IC: no fill.
+  void SetInnerColor(const QColor& color, bool force = false);
   // Scene space; the bounding rectangle itself without RD, a null rectangle on failure.
   QRectF GetInnerRect();
 

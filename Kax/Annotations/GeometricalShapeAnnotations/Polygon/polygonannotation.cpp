@@ -90,4 +90,20 @@ void PolygonAnnotation::MoveBy(const QPointF& offset) {
   SetPolygon(vertices, false);
 }
 
+void PolygonAnnotation::SetLineWidth(qreal width, bool force) {
+  if (!force && GetLineWidth() == width) return;
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *polygon_, "Velmora::Kax::PolygonAnnotation::SetLineWidth",
+                                             width))
+    return;
+  emit LineWidthChanged(width);
+}
+
+void PolygonAnnotation::SetInnerColor(const QColor& color, bool force) {
+  if (!force && GetInnerColor() == color) return;
+  if (!ShapeAnnotationAccess::WriteInnerColor(LibraryCall(), *polygon_,
+                                              "Velmora::Kax::PolygonAnnotation::SetInnerColor", color))
+    return;
+  emit InnerColorChanged(color);
+}
+
 }  // namespace Velmora::Kax

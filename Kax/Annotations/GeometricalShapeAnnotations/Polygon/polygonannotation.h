@@ -36,6 +36,10 @@ class PolygonAnnotation : public MarkupAnnotation {
   DashPattern GetLineDashPattern();
   // Transparent without a three-component interior colour.
   QColor GetInnerColor();
+  // Each writes a changed value and emits its signal; equal values emit only when `force` is set.
+  void SetLineWidth(qreal width, bool force = false);
+  // A transparent colour writes an empty IC: no fill.
+  void SetInnerColor(const QColor& color, bool force = false);
   // Writes changed vertices, closing the stored list, and announces them; equal vertices are
   // only announced with `force`.
   void SetPolygon(const QPolygonF& vertices, bool force = false);

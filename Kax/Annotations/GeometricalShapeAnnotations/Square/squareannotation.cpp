@@ -39,4 +39,20 @@ QRectF SquareAnnotation::GetInnerRect() {
   return ShapeAnnotationAccess::InsetRect(GetBoundingRect(), indent);
 }
 
+void SquareAnnotation::SetLineWidth(qreal width, bool force) {
+  if (!force && GetLineWidth() == width) return;
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::SetLineWidth",
+                                             width))
+    return;
+  emit LineWidthChanged(width);
+}
+
+void SquareAnnotation::SetInnerColor(const QColor& color, bool force) {
+  if (!force && GetInnerColor() == color) return;
+  if (!ShapeAnnotationAccess::WriteInnerColor(LibraryCall(), *square_,
+                                              "Velmora::Kax::SquareAnnotation::SetInnerColor", color))
+    return;
+  emit InnerColorChanged(color);
+}
+
 }  // namespace Velmora::Kax

@@ -1,0 +1,290 @@
+// Editing annotations in the program's window: every PDF view shows its annotations as items,
+// "Edit Annotations" in the Edit menu enters the annotation sub-mode, clicks select, the
+// Delete key deletes, every request is one command whose undo and redo reload the page, and
+// the saved file holds what was done (read back by pikepdf).
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/Widgets/maintabbar.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
+#include "Kax/maincontroller.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/maintabwidget.h"
+#include "Kax/mainwindow.h"
+#include "Kax/undostack.h"
+#include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing::annotationediting_test {
+
+using namespace Velmora::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Page 1's annotations of a file, one line each: index, subtype and Rect.
+const char* kAnnotEditDump =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "for i,a in enumerate(p.pages[0].get('/Annots',[])):\n"
+    "  r=' '.join('%g'%float(v) for v in a.get('/Rect',[]))\n"
+    "  print(i,str(a.get('/Subtype')),r,str(a.get('/State','')),sep='|')\n";
+
+std::vector<std::string> AnnotEditDump(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAnnotEditDump) + " " + ShellQuote(file)));
+  for (std::string line; std::getline(out, line);) lines.push_back(line.substr(line.find('|') + 1));
+  return lines;
+}
+
+bool AnnotEditHas(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& entry : lines)
+    if (entry == line) return true;
+  return false;
+}
+
+}  // namespace
+
+class AnnotationEditingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KaxOpenStartLibraries();
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+      GTEST_SKIP() << "pikepdf is needed";
+    KaxUseScratchDataHome();
+    controller_ = Testing::StartActiveMainController(&answer_);
+    ASSERT_NE(controller_, nullptr);
+    window_ = controller_->GetMainWindow();
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    delete controller_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::pair<int, int> Mode() const {
+    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
+  }
+  MainDocView* Open(const fs::path& file) {
+    answer_ = QStringList{KaxOpenQPath(file)};
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
+    MainDocView* view = tabs->GetDocView(0);
+    if (view) (void)ViewKitWaitForVisibleImages(view);
+    return view;
+  }
+  static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
+  QString Label() const {
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    QLabel* label = tabs->GetMainTabBar()->GetTabLabel(0);
+    return label ? label->text() : QString();
+  }
+  // The item of page 1's annotation at `index`.
+  AnnotationViewItem* Item(int index) const {
+    AnnotationController* annotations = controller_->GetCurrentView()->GetAnnotationController();
+    for (AnnotationViewItem* item : annotations->GetItems())
+      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1 &&
+          item->GetAnnotation()->GetAnnotationIndex() == index)
+        return item;
+    return nullptr;
+  }
+  // Where the centre of an item is in the pages' viewport.
+  QPoint Centre(AnnotationViewItem* item) const {
+    QGraphicsView* graphics = controller_->GetCurrentView()->GetGraphicsView();
+    return graphics->mapFromScene(item->mapToScene(item->GetBorderRect().center()));
+  }
+  QWidget* Viewport() const { return controller_->GetCurrentView()->GetGraphicsView()->viewport(); }
+  UndoStack* Stack() const {
+    return qobject_cast<PdfDocument*>(controller_->GetCurrentView()->GetDocument())->GetUndoStack();
+  }
+  // Indices, types and rectangles of the items of page 1, as the controller holds them.
+  std::map<int, std::pair<int, QRectF>> Items() const {
+    std::map<int, std::pair<int, QRectF>> out;
+    for (AnnotationViewItem* item : controller_->GetCurrentView()->GetAnnotationController()->GetItems())
+      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1) {
+        Annotation* model = item->GetAnnotation();
+        out[model->GetAnnotationIndex()] = {model->GetType(), model->GetBoundingRect()};
+      }
+    return out;
+  }
+
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
+  QStringList answer_;
+  ScratchFolder scratch_;
+};
+
+TEST_F(AnnotationEditingTest, ShownEverywhereEditedUndoneAndRedoneThroughTheEditMenu) {
+  const fs::path file = scratch_ / "annots.pdf";
+  fs::copy_file(KaxOpenFixture("annots.pdf"), file);
+  const std::vector<std::string> original = AnnotEditDump(file);
+  ASSERT_EQ(original.size(), 26u);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  ASSERT_NE(annotations, nullptr);
+
+  // Shown while converting: an item per listed annotation of page 1, none editable, and a drag
+  // over the square changes nothing.
+  ASSERT_EQ(Mode(), std::make_pair(2, 2));
+  EXPECT_FALSE(Act(190)->isEnabled());
+  AnnotationViewItem* square = Item(4);
+  ASSERT_NE(square, nullptr);
+  for (int index : {0, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 17, 20, 21}) {
+    AnnotationViewItem* item = Item(index);
+    ASSERT_NE(item, nullptr) << index;
+    EXPECT_FALSE(item->IsEditable()) << index;
+    // Drawn inside its rectangle, which lies on the page.
+    const QRectF onPage = item->mapRectToItem(item->GetPageItem(), item->GetBorderRect());
+    EXPECT_TRUE(item->GetPageItem()->boundingRect().adjusted(-1, -1, 1, 1).contains(onPage)) << index;
+  }
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, Centre(square));
+  QTest::mouseMove(Viewport(), Centre(square) + QPoint(40, 30));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, Centre(square) + QPoint(40, 30));
+  EXPECT_EQ(Stack()->GetCount(), 0);
+  EXPECT_FALSE(Label().endsWith(" *"));
+
+  // "Edit Annotations" after the edit toggle and the form toggle.
+  QMenu* editMenu = nullptr;
+  for (QAction* entry : window_->menuBar()->actions())
+    if (entry->menu() && entry->menu()->actions().contains(Act(67))) editMenu = entry->menu();
+  ASSERT_NE(editMenu, nullptr);
+  const QList<QAction*> entries = editMenu->actions();
+  EXPECT_EQ(entries.indexOf(Act(190)), entries.indexOf(Act(191)) + 1);
+  EXPECT_EQ(Act(190)->text(), "Edit &Annotations");
+  Act(67)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_TRUE(Act(190)->isEnabled());
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  EXPECT_TRUE(Act(190)->isChecked());
+  square = Item(4);
+  ASSERT_NE(square, nullptr);
+  EXPECT_TRUE(square->IsEditable());
+  const auto before = Items();
+
+  // A click selects, Ctrl+click adds, a press beside the items clears.
+  AnnotationViewItem* circle = Item(5);
+  ASSERT_NE(circle, nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(square));
+  EXPECT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{square});
+  EXPECT_TRUE(square->IsInEditState());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, Centre(circle));
+  EXPECT_EQ(annotations->GetSelection().size(), 2);
+  // 12 units below the square: no annotation lies there.
+  const QRectF squareBox = square->GetBorderRect();
+  const QPointF beside(squareBox.center().x(), squareBox.bottom() + 0.15 * squareBox.height());
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                    view->GetGraphicsView()->mapFromScene(square->mapToScene(beside)));
+  EXPECT_TRUE(annotations->GetSelection().isEmpty());
+  EXPECT_FALSE(square->IsInEditState());
+
+  // Requests that change nothing push nothing.
+  emit square->ItemMoved(square, QPointF(0, 0));
+  emit square->BoundingRectChanged(square, QRectF(1, 2, 3, 4), QRectF(1, 2, 3, 4));
+  AnnotationViewItem* note = Item(0);
+  ASSERT_NE(note, nullptr);
+  emit note->StateChanged(note, note->GetAnnotation()->GetAnnotationState());
+  EXPECT_EQ(Stack()->GetCount(), 0);
+  EXPECT_FALSE(Label().endsWith(" *"));
+
+  // Three commands: the square moved, the circle's rectangle widened, the highlight deleted by
+  // the Delete key.
+  emit square->ItemMoved(square, QPointF(30, 20));
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  EXPECT_TRUE(Label().endsWith(" *"));
+  circle = Item(5);
+  ASSERT_NE(circle, nullptr);
+  const QRectF circleRect = circle->GetAnnotation()->GetBoundingRect();
+  emit circle->BoundingRectChanged(circle, circleRect, circleRect.adjusted(0, 0, 40, 0));
+  AnnotationViewItem* highlight = Item(8);
+  ASSERT_NE(highlight, nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(highlight));
+  ASSERT_EQ(annotations->GetSelection(), QVector<AnnotationViewItem*>{highlight});
+  QTest::keyClick(Viewport(), Qt::Key_Delete);
+  EXPECT_EQ(Stack()->GetCount(), 3);
+  // The retired item of the highlight asks once more: the library refuses (its annotation is
+  // no longer on the page), the error dialog tells it and nothing is pushed.
+  {
+    AnswerModal error(IsA<QDialog>, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    emit highlight->DeleteRequested(highlight);
+    EXPECT_TRUE(error.Wait());
+  }
+  EXPECT_EQ(Stack()->GetCount(), 3);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto edited = Items();
+  EXPECT_EQ(edited.size() + 1, before.size()) << "the highlight's item went";
+
+  // Undo one step at a time: the items equal a fresh load after each step.
+  Act(12)->trigger();
+  EXPECT_EQ(Items().size(), edited.size() + 1);
+  Act(12)->trigger();
+  Act(12)->trigger();
+  EXPECT_FALSE(Stack()->CanUndo());
+  EXPECT_FALSE(Label().endsWith(" *"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto undone = Items();
+  annotations->ReloadPage(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Items(), undone);
+  EXPECT_EQ(undone, before);
+
+  for (int i = 0; i < 3; ++i) Act(13)->trigger();
+  EXPECT_FALSE(Stack()->CanRedo());
+  EXPECT_TRUE(Label().endsWith(" *"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Items(), edited);
+
+  // Saved and read back.
+  Act(2)->trigger();
+  EXPECT_FALSE(Label().endsWith(" *"));
+  const std::vector<std::string> saved = AnnotEditDump(file);
+  EXPECT_EQ(saved.size(), original.size() - 1);
+  EXPECT_TRUE(AnnotEditHas(saved, "/Square|110 272 230 352|")) << "moved by (30, -20)";
+  EXPECT_TRUE(AnnotEditHas(saved, "/Circle|220 292 360 372|")) << "40 wider";
+  for (const std::string& line : saved) EXPECT_EQ(line.find("/Highlight"), std::string::npos);
+
+  // A double click on the note shows its pop-up note, made once.
+  AnnotationViewItem* noteItem = Item(0);
+  ASSERT_NE(noteItem, nullptr);
+  const auto popUps = [&] {
+    int shown = 0;
+    for (AnnotationViewItem* item : annotations->GetItems())
+      if (item->GetAnnotation()->GetType() == AnnotationPopUp && item->isVisible()) ++shown;
+    return shown;
+  };
+  EXPECT_EQ(popUps(), 0);
+  QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, Centre(noteItem));
+  EXPECT_EQ(popUps(), 1);
+  annotations->ShowPopUp(noteItem);
+  EXPECT_EQ(popUps(), 1);
+
+  // Leaving the sub-mode takes the check away and the items' editing with it.
+  Act(190)->trigger();
+  EXPECT_EQ(Mode(), std::make_pair(4, 128));
+  EXPECT_FALSE(Act(190)->isChecked());
+  ASSERT_NE(Item(4), nullptr);
+  EXPECT_FALSE(Item(4)->IsEditable());
+}
+
+}  // namespace Velmora::Kax::Testing::annotationediting_test
