@@ -288,7 +288,9 @@ TEST_F(KaxCECTemplatesTest, RowLinesThroughTheActions) {
   TemplateTrigger(101);
   ASSERT_TRUE(WaitIdle());
   for (quint32 n = 1; n <= Pages(); ++n) EXPECT_EQ(Page(n)->IsCustomHorizontalLinesEnabled(), n <= 3) << n;
-  for (quint32 n = 1; n <= 3; ++n) EXPECT_EQ(PageCalls(n, "OnCustomHorizontalLinesEnabled"), 1) << n;
+  // The panel's Manual Row Editing box then follows the page, and its change triggers 101 once
+  // more, which finds the lines on and changes nothing.
+  for (quint32 n = 1; n <= 3; ++n) EXPECT_EQ(PageCalls(n, "OnCustomHorizontalLinesEnabled"), 2) << n;
   TemplateTrigger(102);
   ASSERT_TRUE(WaitIdle());
   for (quint32 n = 1; n <= Pages(); ++n) EXPECT_FALSE(Page(n)->IsCustomHorizontalLinesEnabled()) << n;
@@ -371,7 +373,8 @@ TEST_F(KaxCECTemplatesTest, ExcludingPagesAndCopyingStructure) {
     EXPECT_EQ(quint64(Controller(n)->GetCECTableItems().size()), TemplateTables(Page(n))) << n;
   }
   for (quint32 n = 1; n <= 4; ++n) EXPECT_TRUE(Page(n)->IsCustomHorizontalLinesEnabled()) << n;
-  EXPECT_EQ(DocCalls("EnableCustomHorizontaLines(pages)"), 2);
+  // The third: the panel's Manual Row Editing box following page 2's custom row lines.
+  EXPECT_EQ(DocCalls("EnableCustomHorizontaLines(pages)"), 3);
 }
 
 // The table preview: impossible ranges only rebuild; a preview stacks the pages' rows; a
