@@ -40,7 +40,9 @@ void PanelFill(QWidget* widget) {
 
 }  // namespace
 
-quint32 NextCECRangeStart(quint32 page, const CEC::PageRange& range) { return std::max(page, range.last) + 1; }
+quint32 NextCECRangeStart(quint32 page, const CEC::PageRange& range) {
+  return std::max(page, range.last) + 1;
+}
 
 CECPanel::CECPanel(ModeManager* manager, MainWindow* window) : DockWidget(manager, window), window_(window) {
   setObjectName(QStringLiteral("CECPanel"));
@@ -94,11 +96,14 @@ CECPanel::CECPanel(ModeManager* manager, MainWindow* window) : DockWidget(manage
   connect(form_->m_showRowsCheckBox, &QCheckBox::toggled, this, &CECPanel::HorizontaLinesToggleChanged);
   connect(form_->m_manualRowEditCheckBox, &QCheckBox::toggled, this, &CECPanel::ManualRowEditChanged);
   connect(form_->m_showPreviewCheckBox, &QCheckBox::toggled, this, &CECPanel::ShowPreviewToggled);
-  connect(form_->m_RowSettingsPushButton, &QPushButton::clicked, this, &CECPanel::ShowHorizontalLineCalcSettingsDialog);
+  connect(form_->m_RowSettingsPushButton, &QPushButton::clicked, this,
+          &CECPanel::ShowHorizontalLineCalcSettingsDialog);
   connect(form_->m_columnTypesPushButton, &QPushButton::clicked, this, &CECPanel::ShowColumnTypeDialog);
-  connect(form_->m_excludeFromRangeButton, &QPushButton::clicked, this, &CECPanel::ExcludeCurrentPageFromRange);
+  connect(form_->m_excludeFromRangeButton, &QPushButton::clicked, this,
+          &CECPanel::ExcludeCurrentPageFromRange);
   connect(form_->m_extendPageRangeButton, &QPushButton::clicked, this, &CECPanel::ShowExtendPageRangeDialog);
-  connect(form_->m_headerFooterOptionsPushButton, &QPushButton::clicked, this, &CECPanel::ShowHeaderFooterDialog);
+  connect(form_->m_headerFooterOptionsPushButton, &QPushButton::clicked, this,
+          &CECPanel::ShowHeaderFooterDialog);
   connect(PanelAction(105), &QAction::triggered, this, &CECPanel::OnHidePreviewActionTriggered);
   connect(PanelAction(106), &QAction::triggered, this, &CECPanel::OnShowPreviewActionTriggered);
   if (window) {
@@ -122,7 +127,9 @@ BasicConversionPage* CECPanel::Page(quint32 pageNumber) const {
   return document ? qobject_cast<BasicConversionPage*>(document->GetPage(pageNumber)) : nullptr;
 }
 
-BasicConversionPage* CECPanel::CurrentPage() const { return view_ ? Page(view_->GetCurrentPageNo()) : nullptr; }
+BasicConversionPage* CECPanel::CurrentPage() const {
+  return view_ ? Page(view_->GetCurrentPageNo()) : nullptr;
+}
 
 CECDocController* CECPanel::Controller() const { return view_ ? view_->GetCECDocController() : nullptr; }
 
@@ -160,8 +167,10 @@ void CECPanel::SwapDocument(MainDocView* previous, MainDocView* current) {
     if (BasicConversionDocument* document = previous->GetDocument()) {
       for (int n = 1; n <= document->GetPageCount(); ++n) {
         if (auto* page = qobject_cast<BasicConversionPage*>(document->GetPage(quint32(n)))) {
-          disconnect(page, &BasicConversionPage::CECHeaderUsageChanged, this, &CECPanel::HeaderVisibilityChanged);
-          disconnect(page, &BasicConversionPage::CECFooterUsageChanged, this, &CECPanel::FooterVisibilityChanged);
+          disconnect(page, &BasicConversionPage::CECHeaderUsageChanged, this,
+                     &CECPanel::HeaderVisibilityChanged);
+          disconnect(page, &BasicConversionPage::CECFooterUsageChanged, this,
+                     &CECPanel::FooterVisibilityChanged);
         }
       }
     }
@@ -208,7 +217,8 @@ void CECPanel::OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSu
   if (mode == DocumentModeConversion && subMode == DocumentSubModeCustomSpreadsheet) {
     form_->setEnabled(true);
     BasicConversionDocument* document = view_ ? view_->GetDocument() : nullptr;
-    if (const CustomSpreadsheetViewState* settings = document ? document->GetCustomSpreadsheetViewState() : nullptr)
+    if (const CustomSpreadsheetViewState* settings =
+            document ? document->GetCustomSpreadsheetViewState() : nullptr)
       SetShowRowsQuietly(settings->horizontalLinesShown);
     ReconnectManualRowEdit();
     ReconnectSplitCombo();
@@ -320,10 +330,11 @@ void CECPanel::ShowColumnTypeDialog() {
   CECDocController* controller = Controller();
   if (!view_ || !controller) return;
   auto* dialog = new CECColumntTypeDialog(this);
-  const auto connection =
-      connect(dialog, qOverload<quint32, quint64, quint64, CEC::ColumnType, bool>(&CECColumntTypeDialog::ColumnTypeChanged),
-              controller,
-              qOverload<quint32, quint64, quint64, CEC::ColumnType, bool>(&CECDocController::SetColumTypeRequest));
+  const auto connection = connect(
+      dialog,
+      qOverload<quint32, quint64, quint64, CEC::ColumnType, bool>(&CECColumntTypeDialog::ColumnTypeChanged),
+      controller,
+      qOverload<quint32, quint64, quint64, CEC::ColumnType, bool>(&CECDocController::SetColumTypeRequest));
   for (const CEC::PageRangeDialogItem& item : BuildPageRangeItems()) {
     if (!item.tables.isEmpty()) dialog->AddPageRange(item);
   }
@@ -424,7 +435,8 @@ void CECPanel::OnExcelPanelActionToggled(bool on) {
 
 void CECPanel::ButtonToggled(bool on) {
   QAbstractButton* const buttons[] = {form_->m_addNewTableButton, form_->m_addColumnLineButton,
-                                      form_->m_addRowLineButton, form_->m_headerButton, form_->m_footerButton};
+                                      form_->m_addRowLineButton, form_->m_headerButton,
+                                      form_->m_footerButton};
   auto* source = qobject_cast<QAbstractButton*>(sender());
   if (!source || std::find(std::begin(buttons), std::end(buttons), source) == std::end(buttons)) return;
   if (source->isChecked() != on) source->setChecked(on);

@@ -23,8 +23,8 @@ QString ColumnEntryText(int lineIndex, int type) {
 }
 
 // One pane of the splitter: a label above its list.
-QListWidget* ColumnTypePane(QSplitter* splitter, const char* pane, const char* layoutName, const char* labelName,
-                            const QString& text, const char* listName) {
+QListWidget* ColumnTypePane(QSplitter* splitter, const char* pane, const char* layoutName,
+                            const char* labelName, const QString& text, const char* listName) {
   auto* widget = new QWidget(splitter);
   widget->setObjectName(QLatin1String(pane));
   auto* layout = new QVBoxLayout(widget);
@@ -69,8 +69,8 @@ CECColumntTypeDialog::CECColumntTypeDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(rangeRow);
   m_tableColumnTypeSpliter = new QSplitter(Qt::Horizontal, this);
   m_tableColumnTypeSpliter->setObjectName(QStringLiteral("m_tableColumnTypeSpliter"));
-  m_tableListWidget = ColumnTypePane(m_tableColumnTypeSpliter, "layoutWidget", "m_tableVLayuot", "m_tableLabel",
-                                     tr("Tables:"), "m_tableListWidget");
+  m_tableListWidget = ColumnTypePane(m_tableColumnTypeSpliter, "layoutWidget", "m_tableVLayuot",
+                                     "m_tableLabel", tr("Tables:"), "m_tableListWidget");
   m_columnListWidget = ColumnTypePane(m_tableColumnTypeSpliter, "layoutWidget1", "m_columnVLayuot",
                                       "m_columnLabel", tr("Columns:"), "m_columnListWidget");
   m_typeListWidget = ColumnTypePane(m_tableColumnTypeSpliter, "layoutWidget2", "m_typeVLayout", "m_typeLabel",
@@ -88,9 +88,11 @@ CECColumntTypeDialog::CECColumntTypeDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(bottom);
 
   connect(m_closeDialogButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(m_pageRangeComboBox, &QComboBox::currentIndexChanged, this, &CECColumntTypeDialog::PageRangeChanged);
+  connect(m_pageRangeComboBox, &QComboBox::currentIndexChanged, this,
+          &CECColumntTypeDialog::PageRangeChanged);
   connect(m_tableListWidget, &QListWidget::currentRowChanged, this, &CECColumntTypeDialog::TableItemChanged);
-  connect(m_columnListWidget, &QListWidget::currentRowChanged, this, &CECColumntTypeDialog::ColumnItemChanged);
+  connect(m_columnListWidget, &QListWidget::currentRowChanged, this,
+          &CECColumntTypeDialog::ColumnItemChanged);
   connect(m_typeListWidget, &QListWidget::currentRowChanged, this,
           qOverload<int>(&CECColumntTypeDialog::ColumnTypeChanged));
 }
@@ -124,8 +126,9 @@ void CECColumntTypeDialog::TableItemChanged(int index) {
   const CEC::TableDialogItem* table = FindCECTableItem(pageRanges_, item->GetPageNo(), item->GetSectionNo());
   if (!table) return;
   for (const CEC::ColumnDialogItem& column : table->columns) {
-    m_columnListWidget->addItem(new CECColumnListWidgetItem(ColumnEntryText(column.lineIndex, column.columnType),
-                                                            column.lineIndex, column.columnType, column.edge));
+    m_columnListWidget->addItem(
+        new CECColumnListWidgetItem(ColumnEntryText(column.lineIndex, column.columnType), column.lineIndex,
+                                    column.columnType, column.edge));
   }
   if (m_columnListWidget->count() > 0) m_columnListWidget->setCurrentRow(0);
 }
@@ -136,7 +139,8 @@ void CECColumntTypeDialog::ColumnItemChanged(int index) {
   m_typeListWidget->clear();
   m_typeListWidget->addItem(new CECColumnTypeListWidgetItem(tr("Default"), CEC::ColumnDefault));
   m_typeListWidget->addItem(new CECColumnTypeListWidgetItem(tr("Text"), CEC::ColumnText));
-  if (!column->IsEdge()) m_typeListWidget->addItem(new CECColumnTypeListWidgetItem(tr("Skip"), CEC::ColumnSkip));
+  if (!column->IsEdge())
+    m_typeListWidget->addItem(new CECColumnTypeListWidgetItem(tr("Skip"), CEC::ColumnSkip));
   const int type = column->GetColumnType();
   if (type >= 0 && type < m_typeListWidget->count()) m_typeListWidget->setCurrentRow(type);
 }
@@ -150,7 +154,8 @@ void CECColumntTypeDialog::ColumnTypeChanged(int index) {
   emit ColumnTypeChanged(table->GetPageNo(), table->GetSectionNo(), quint64(column->GetColumnLineIndex()),
                          CEC::ColumnType(type), false);
   column->SetColumnType(type);
-  if (CEC::TableDialogItem* entry = FindCECTableItem(pageRanges_, table->GetPageNo(), table->GetSectionNo())) {
+  if (CEC::TableDialogItem* entry =
+          FindCECTableItem(pageRanges_, table->GetPageNo(), table->GetSectionNo())) {
     for (CEC::ColumnDialogItem& columnEntry : entry->columns) {
       if (columnEntry.lineIndex == column->GetColumnLineIndex()) columnEntry.columnType = type;
     }

@@ -26,7 +26,9 @@ QLabel* RowSettingsLabel(QWidget* parent, const char* name, const QString& text)
   return label;
 }
 
-QSpacerItem* RowSettingsSpacer() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
+QSpacerItem* RowSettingsSpacer() {
+  return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
 
 QHBoxLayout* RowSettingsRow(const char* name) {
   auto* row = new QHBoxLayout;
@@ -74,9 +76,10 @@ CECHorizontalLinesDialog::CECHorizontalLinesDialog(QWidget* parent) : QDialog(pa
   m_selectKeyColumnRadioButton = new QRadioButton(tr("Key column:"), this);
   m_selectKeyColumnRadioButton->setObjectName(QStringLiteral("m_selectKeyColumnRadioButton"));
   m_selectKeyColumnRadioButton->setMinimumSize(181, 21);
-  const std::pair<const char*, QRadioButton*> ruleRows[] = {{"horizontalLayout_4", m_standardRadioButton},
-                                                           {"horizontalLayout_3", m_documentRadioButton},
-                                                           {"horizontalLayout_2", m_selectKeyColumnRadioButton}};
+  const std::pair<const char*, QRadioButton*> ruleRows[] = {
+      {"horizontalLayout_4", m_standardRadioButton},
+      {"horizontalLayout_3", m_documentRadioButton},
+      {"horizontalLayout_2", m_selectKeyColumnRadioButton}};
   for (const auto& [name, button] : ruleRows) {
     QHBoxLayout* row = RowSettingsRow(name);
     row->addWidget(button);
@@ -122,21 +125,24 @@ CECHorizontalLinesDialog::CECHorizontalLinesDialog(QWidget* parent) : QDialog(pa
   m_ruleButtonGroup->addButton(m_selectKeyColumnRadioButton);
   connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  for (QWidget* widget : std::initializer_list<QWidget*>{m_buttonBox, m_columnListWidget, m_documentRadioButton,
-                                                         m_selectKeyColumnRadioButton, m_standardRadioButton,
-                                                         m_pageRangeComboBox, m_shiftDoubleSpinBox,
-                                                         m_tableListWidget})
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           m_buttonBox, m_columnListWidget, m_documentRadioButton, m_selectKeyColumnRadioButton,
+           m_standardRadioButton, m_pageRangeComboBox, m_shiftDoubleSpinBox, m_tableListWidget})
     widget->setAttribute(Qt::WA_LayoutUsesWidgetRect);
   m_shiftDoubleSpinBox->setRange(-100, 100);
   m_shiftDoubleSpinBox->setEnabled(false);
   connect(m_buttonBox->button(QDialogButtonBox::Ok), &QPushButton::clicked, this,
           &CECHorizontalLinesDialog::OKButtonClicked);
-  connect(m_pageRangeComboBox, &QComboBox::currentIndexChanged, this, &CECHorizontalLinesDialog::PageRangeChanged);
-  connect(m_tableListWidget, &QListWidget::currentRowChanged, this, &CECHorizontalLinesDialog::TableItemChanged);
+  connect(m_pageRangeComboBox, &QComboBox::currentIndexChanged, this,
+          &CECHorizontalLinesDialog::PageRangeChanged);
+  connect(m_tableListWidget, &QListWidget::currentRowChanged, this,
+          &CECHorizontalLinesDialog::TableItemChanged);
   for (QRadioButton* button : {m_selectKeyColumnRadioButton, m_documentRadioButton, m_standardRadioButton})
     connect(button, &QRadioButton::toggled, this, &CECHorizontalLinesDialog::RuleButtonChanged);
-  connect(m_shiftDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, &CECHorizontalLinesDialog::ShiftValueChanged);
-  connect(m_columnListWidget, &QListWidget::currentRowChanged, this, &CECHorizontalLinesDialog::ColumnItemChanged);
+  connect(m_shiftDoubleSpinBox, &QDoubleSpinBox::valueChanged, this,
+          &CECHorizontalLinesDialog::ShiftValueChanged);
+  connect(m_columnListWidget, &QListWidget::currentRowChanged, this,
+          &CECHorizontalLinesDialog::ColumnItemChanged);
   connect(m_selectKeyColumnRadioButton, &QRadioButton::toggled, this,
           &CECHorizontalLinesDialog::OnKeyColumnRadioButtonToggled);
 }
@@ -160,7 +166,8 @@ void CECHorizontalLinesDialog::PageRangeChanged(int index) {
   quint32 last = 0;
   if (!ReadCECPageRangeChoice(m_pageRangeComboBox, index, first, last)) return;
   m_tableListWidget->clear();
-  for (const CEC::TableDialogItem* table : CECTablesOfPages(pageRanges_, first, last)) AddTableListItem(*table);
+  for (const CEC::TableDialogItem* table : CECTablesOfPages(pageRanges_, first, last))
+    AddTableListItem(*table);
   if (m_tableListWidget->count() > 0) {
     m_tableListWidget->setCurrentRow(0);
     TableItemChanged(m_tableListWidget->currentRow());
@@ -193,8 +200,8 @@ void CECHorizontalLinesDialog::TableItemChanged(int index) {
   // The key column is read before the column list fills, since selecting a row stores it.
   const qint64 keyColumn = table->keyColumn;
   for (const CEC::ColumnDialogItem& column : table->columns) {
-    m_columnListWidget->addItem(new CECColumnListWidgetItem(QStringLiteral("Column %1").arg(column.lineIndex),
-                                                            column.lineIndex, column.columnType, column.edge));
+    m_columnListWidget->addItem(new CECColumnListWidgetItem(
+        QStringLiteral("Column %1").arg(column.lineIndex), column.lineIndex, column.columnType, column.edge));
     if (column.lineIndex == keyColumn) m_columnListWidget->setCurrentRow(m_columnListWidget->count() - 1);
   }
   if (!m_shiftDoubleSpinBox->isEnabled()) m_shiftDoubleSpinBox->setEnabled(true);
@@ -205,7 +212,8 @@ void CECHorizontalLinesDialog::ColumnItemChanged(int index) {
   if (index < 0 || index >= m_columnListWidget->count()) return;
   CEC::TableDialogItem* table = CurrentTable();
   if (!table) return;
-  table->keyColumn = static_cast<CECColumnListWidgetItem*>(m_columnListWidget->item(index))->GetColumnLineIndex();
+  table->keyColumn =
+      static_cast<CECColumnListWidgetItem*>(m_columnListWidget->item(index))->GetColumnLineIndex();
 }
 
 void CECHorizontalLinesDialog::RuleButtonChanged() {

@@ -10,16 +10,17 @@ CECTableListWidgetItem::CECTableListWidgetItem(const QString& text, quint32 page
                                                QListWidget* view, int type)
     : QListWidgetItem(text, view, type), pageNo_(page), sectionNo_(section) {}
 
-CECColumnListWidgetItem::CECColumnListWidgetItem(const QString& text, int lineIndex, int columnType, bool edge,
-                                                 QListWidget* view, int type)
+CECColumnListWidgetItem::CECColumnListWidgetItem(const QString& text, int lineIndex, int columnType,
+                                                 bool edge, QListWidget* view, int type)
     : QListWidgetItem(text, view, type), lineIndex_(lineIndex), columnType_(columnType), edge_(edge) {}
 
-CECColumnTypeListWidgetItem::CECColumnTypeListWidgetItem(const QString& text, int columnType, QListWidget* view,
-                                                         int type)
+CECColumnTypeListWidgetItem::CECColumnTypeListWidgetItem(const QString& text, int columnType,
+                                                         QListWidget* view, int type)
     : QListWidgetItem(text, view, type), columnType_(columnType) {}
 
 void AddCECPageRangeChoice(QComboBox* box, quint32 first, quint32 last) {
-  const QString text = first == last ? QStringLiteral("%1").arg(first) : QStringLiteral("%1-%2").arg(first).arg(last);
+  const QString text =
+      first == last ? QStringLiteral("%1").arg(first) : QStringLiteral("%1-%2").arg(first).arg(last);
   box->insertItem(box->count(), QIcon(), text, QStringLiteral("%1 %2").arg(first).arg(last));
 }
 
@@ -49,7 +50,7 @@ void SelectCECPageRangeChoice(QComboBox* box, const CEC::PageRange& range) {
 }
 
 QVector<CEC::TableDialogItem*> CECTablesOfPages(QVector<CEC::PageRangeDialogItem>& items, quint32 first,
-                                               quint32 last) {
+                                                quint32 last) {
   QVector<CEC::TableDialogItem*> tables;
   for (CEC::PageRangeDialogItem& item : items) {
     const quint32 from = std::max(first, item.firstPage);
@@ -62,7 +63,8 @@ QVector<CEC::TableDialogItem*> CECTablesOfPages(QVector<CEC::PageRangeDialogItem
   return tables;
 }
 
-CEC::TableDialogItem* FindCECTableItem(QVector<CEC::PageRangeDialogItem>& items, quint32 page, quint64 table) {
+CEC::TableDialogItem* FindCECTableItem(QVector<CEC::PageRangeDialogItem>& items, quint32 page,
+                                       quint64 table) {
   for (CEC::TableDialogItem* entry : CECTablesOfPages(items, page, page)) {
     if (entry->tableId == table) return entry;
   }

@@ -61,7 +61,7 @@ void SelectCECPageRangeChoice(QComboBox* box, const CEC::PageRange& range);
 // The tables of the items whose pages lie from `first` to `last` (each item's span clamped to
 // its own range), in item order; they point into `items`.
 QVector<CEC::TableDialogItem*> CECTablesOfPages(QVector<CEC::PageRangeDialogItem>& items, quint32 first,
-                                               quint32 last);
+                                                quint32 last);
 // The first of those tables on `page` with the table id `table`, or null.
 CEC::TableDialogItem* FindCECTableItem(QVector<CEC::PageRangeDialogItem>& items, quint32 page, quint64 table);
 

@@ -36,9 +36,23 @@ QSizePolicy PanelPolicy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vert
   return QSizePolicy(horizontal, vertical);
 }
 
-QSpacerItem* PanelSpacer(int width = 40) { return new QSpacerItem(width, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
+QSpacerItem* PanelSpacer(int width = 40) {
+  return new QSpacerItem(width, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
 
 // A group's vertical layout with the margins 4, default, 4, default.
+QVBoxLayout* PanelGroupLayout(QWidget* group, const char* name);
+
+// A titled group box of the form, laid out by `layoutName`, added to `contents`.
+QVBoxLayout* PanelGroup(QVBoxLayout* contents, const char* name, QSizePolicy policy, QSize minimum,
+                        QSize maximum, const QString& title, const char* layoutName, QGroupBox** made) {
+  auto* group = PanelWidget<QGroupBox>(contents->parentWidget(), name, policy, minimum, maximum);
+  group->setTitle(title);
+  contents->addWidget(group);
+  *made = group;
+  return PanelGroupLayout(group, layoutName);
+}
+
 QVBoxLayout* PanelGroupLayout(QWidget* group, const char* name) {
   auto* layout = new QVBoxLayout(group);
   layout->setObjectName(QLatin1String(name));
@@ -68,7 +82,8 @@ QWidget* PanelButtonRow(QWidget* parent, const char* name, QSizePolicy policy) {
 }
 
 QString PanelImage(const char* file) {
-  return GetResDirPath(false) + QStringLiteral("/Images/ToolBox/CustomExcelConversion/") + QLatin1String(file);
+  return GetResDirPath(false) + QStringLiteral("/Images/ToolBox/CustomExcelConversion/") +
+         QLatin1String(file);
 }
 
 }  // namespace
@@ -85,7 +100,8 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
   outer->setSpacing(0);
   outer->setSizeConstraint(QLayout::SetMinimumSize);
   outer->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
-  auto* scroll = PanelWidget<QScrollArea>(this, "m_customExcelScrollArea", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
+  auto* scroll = PanelWidget<QScrollArea>(this, "m_customExcelScrollArea",
+                                          PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
                                           QSize(248, 0), QSize(248, 628));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setFrameShadow(QFrame::Plain);
@@ -101,71 +117,73 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
   QWidget* area = scrollAreaWidgetContents;
 
   // Page range.
-  auto* rangeGroup = PanelWidget<QGroupBox>(area, "m_pageRangeGroupBox", PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
-                                            QSize(220, 84), QSize(220, 110));
-  rangeGroup->setTitle(tr("Page range"));
-  QVBoxLayout* rangeLayout = PanelGroupLayout(rangeGroup, "verticalLayout_3");
+  QGroupBox* rangeGroup = nullptr;
+  QVBoxLayout* rangeLayout =
+      PanelGroup(contents, "m_pageRangeGroupBox", PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
+                 QSize(220, 84), QSize(220, 110), tr("Page range"), "verticalLayout_3", &rangeGroup);
   QHBoxLayout* rangeRow = PanelRow("horizontalLayout_10");
-  auto* rangeStatic = PanelWidget<QLabel>(rangeGroup, "m_pageRangeStaticLabel", PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
+  auto* rangeStatic = PanelWidget<QLabel>(rangeGroup, "m_pageRangeStaticLabel",
+                                          PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
                                           QSize(0, 16), QSize(kPanelMaxHeight, 16));
   rangeStatic->setText(tr("Current page range:"));
   rangeRow->addWidget(rangeStatic);
-  m_pageRangeLabel = PanelWidget<QLabel>(rangeGroup, "m_pageRangeLabel", PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
+  m_pageRangeLabel = PanelWidget<QLabel>(rangeGroup, "m_pageRangeLabel",
+                                         PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum),
                                          QSize(0, 16), QSize(111, 16));
   rangeRow->addWidget(m_pageRangeLabel);
   rangeRow->addItem(PanelSpacer());
   rangeLayout->addLayout(rangeRow);
-  QWidget* rangeButtons = PanelWidget<QWidget>(rangeGroup, "m_pageRangeButtonWidget", QSizePolicy(), QSize(0, 30),
-                                               QSize(kPanelMaxHeight, 30));
+  QWidget* rangeButtons = PanelWidget<QWidget>(rangeGroup, "m_pageRangeButtonWidget", QSizePolicy(),
+                                               QSize(0, 30), QSize(kPanelMaxHeight, 30));
   rangeLayout->addWidget(rangeButtons);
-  contents->addWidget(rangeGroup);
 
   // Tables.
-  auto* tablesGroup = PanelWidget<QGroupBox>(area, "m_tablesGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
-                                             QSize(0, 100), QSize(220, 111));
-  tablesGroup->setTitle(tr("Tables"));
-  QVBoxLayout* tablesLayout = PanelGroupLayout(tablesGroup, "verticalLayout_4");
+  QGroupBox* tablesGroup = nullptr;
+  QVBoxLayout* tablesLayout =
+      PanelGroup(contents, "m_tablesGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
+                 QSize(0, 100), QSize(220, 111), tr("Tables"), "verticalLayout_4", &tablesGroup);
   const QSizePolicy rowPolicy = PanelPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   QWidget* tableTop = PanelButtonRow(tablesGroup, "m_tableButtonTopWidget", rowPolicy);
   QWidget* tableBottom = PanelButtonRow(tablesGroup, "m_tableButtonBottomWidget", rowPolicy);
   tablesLayout->addWidget(tableTop);
   tablesLayout->addWidget(tableBottom);
-  contents->addWidget(tablesGroup);
 
   // Columns.
-  auto* columnGroup = PanelWidget<QGroupBox>(area, "m_columnGroupBox", PanelPolicy(QSizePolicy::Minimum, QSizePolicy::Minimum),
-                                             QSize(220, 124), QSize(220, 124));
-  columnGroup->setTitle(tr("Columns"));
-  QVBoxLayout* columnLayout = PanelGroupLayout(columnGroup, "verticalLayout");
+  QGroupBox* columnGroup = nullptr;
+  QVBoxLayout* columnLayout =
+      PanelGroup(contents, "m_columnGroupBox", PanelPolicy(QSizePolicy::Minimum, QSizePolicy::Minimum),
+                 QSize(220, 124), QSize(220, 124), tr("Columns"), "verticalLayout", &columnGroup);
   QWidget* columnButtons = PanelButtonRow(columnGroup, "m_ColumnEditButtonWidget", rowPolicy);
   columnLayout->addWidget(columnButtons);
   m_columnSplitComboBox = PanelWidget<QComboBox>(columnGroup, "m_columnSplitComboBox",
-                                                 PanelPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed), QSize(180, 22),
-                                                 QSize(180, 22));
+                                                 PanelPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed),
+                                                 QSize(180, 22), QSize(180, 22));
   columnLayout->addWidget(m_columnSplitComboBox);
   QHBoxLayout* columnTypeRow = PanelRow("horizontalLayout");
-  m_columnTypesPushButton = PanelControl<QPushButton>(columnGroup, "m_columnTypesPushButton", tr("Column Types..."));
+  m_columnTypesPushButton =
+      PanelControl<QPushButton>(columnGroup, "m_columnTypesPushButton", tr("Column Types..."));
   m_columnTypesPushButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_columnTypesPushButton->setFixedSize(100, 25);
   columnTypeRow->addWidget(m_columnTypesPushButton);
   columnTypeRow->addItem(PanelSpacer());
   columnLayout->addLayout(columnTypeRow);
-  contents->addWidget(columnGroup);
 
   // Rows.
-  auto* rowGroup = PanelWidget<QGroupBox>(area, "m_RowGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
-                                          QSize(220, 124), QSize(220, 124));
-  rowGroup->setTitle(tr("Rows"));
-  QVBoxLayout* rowLayout = PanelGroupLayout(rowGroup, "verticalLayout_2");
+  QGroupBox* rowGroup = nullptr;
+  QVBoxLayout* rowLayout =
+      PanelGroup(contents, "m_RowGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
+                 QSize(220, 124), QSize(220, 124), tr("Rows"), "verticalLayout_2", &rowGroup);
   QHBoxLayout* rowChecks = PanelRow("horizontalLayout_2");
   m_showRowsCheckBox = PanelControl<QCheckBox>(rowGroup, "m_showRowsCheckBox", tr("Show Rows"));
-  m_manualRowEditCheckBox = PanelControl<QCheckBox>(rowGroup, "m_manualRowEditCheckBox", tr("Manual Row Editing"));
+  m_manualRowEditCheckBox =
+      PanelControl<QCheckBox>(rowGroup, "m_manualRowEditCheckBox", tr("Manual Row Editing"));
   rowChecks->addWidget(m_showRowsCheckBox);
   rowChecks->addWidget(m_manualRowEditCheckBox);
   rowChecks->addItem(PanelSpacer());
   rowLayout->addLayout(rowChecks);
   QHBoxLayout* rowSettings = PanelRow("horizontalLayout_3");
-  m_RowSettingsPushButton = PanelControl<QPushButton>(rowGroup, "m_RowSettingsPushButton", tr("Row Settings..."));
+  m_RowSettingsPushButton =
+      PanelControl<QPushButton>(rowGroup, "m_RowSettingsPushButton", tr("Row Settings..."));
   m_RowSettingsPushButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_RowSettingsPushButton->setFixedSize(100, 25);
   rowSettings->addWidget(m_RowSettingsPushButton);
@@ -173,36 +191,35 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
   rowLayout->addLayout(rowSettings);
   QWidget* rowButtons = PanelButtonRow(rowGroup, "m_rowEditButtonWidget", rowPolicy);
   rowLayout->addWidget(rowButtons);
-  contents->addWidget(rowGroup);
 
   // Header and footer.
-  auto* headerGroup = PanelWidget<QGroupBox>(area, "m_headerGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
-                                             QSize(220, 100), QSize(220, 110));
-  headerGroup->setTitle(tr("Header and Footer"));
-  QVBoxLayout* headerLayout = PanelGroupLayout(headerGroup, "verticalLayout_6");
+  QGroupBox* headerGroup = nullptr;
+  QVBoxLayout* headerLayout =
+      PanelGroup(contents, "m_headerGroupBox", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum),
+                 QSize(220, 100), QSize(220, 110), tr("Header and Footer"), "verticalLayout_6", &headerGroup);
   QWidget* headerButtons = PanelButtonRow(headerGroup, "m_headerFooterButtonWidget", rowPolicy);
   headerLayout->addWidget(headerButtons);
   QHBoxLayout* headerRow = PanelRow("horizontalLayout_5");
   headerRow->setContentsMargins(0, 0, 0, 0);
-  m_headerFooterOptionsPushButton =
-      PanelControl<QPushButton>(headerGroup, "m_headerFooterOptionsPushButton", tr("Header/Footer Options..."));
+  m_headerFooterOptionsPushButton = PanelControl<QPushButton>(headerGroup, "m_headerFooterOptionsPushButton",
+                                                              tr("Header/Footer Options..."));
   m_headerFooterOptionsPushButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
   m_headerFooterOptionsPushButton->setFixedSize(140, 25);
   headerRow->addWidget(m_headerFooterOptionsPushButton);
   headerRow->addItem(PanelSpacer());
   headerLayout->addLayout(headerRow);
-  contents->addWidget(headerGroup);
 
   // Preview and conversion.
-  QWidget* bottom = PanelWidget<QWidget>(area, "widget", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum), QSize(220, 73),
-                                         QSize(220, 73));
+  QWidget* bottom = PanelWidget<QWidget>(
+      area, "widget", PanelPolicy(QSizePolicy::Fixed, QSizePolicy::Minimum), QSize(220, 73), QSize(220, 73));
   QVBoxLayout* bottomLayout = PanelGroupLayout(bottom, "verticalLayout_5");
   QHBoxLayout* previewRow = PanelRow("horizontalLayout_4");
   m_showPreviewCheckBox = PanelControl<QCheckBox>(bottom, "m_showPreviewCheckBox", tr("Show Preview"));
   m_showPreviewCheckBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
   m_showPreviewCheckBox->setMinimumSize(0, 17);
   m_showPreviewCheckBox->setMaximumHeight(17);
-  m_limitPreviewToCurrentPage = PanelControl<QCheckBox>(bottom, "m_limitPreviewToCurrentPage", tr("Only current page"));
+  m_limitPreviewToCurrentPage =
+      PanelControl<QCheckBox>(bottom, "m_limitPreviewToCurrentPage", tr("Only current page"));
   m_limitPreviewToCurrentPage->setMinimumSize(0, 17);
   m_limitPreviewToCurrentPage->setMaximumHeight(17);
   previewRow->addWidget(m_showPreviewCheckBox);
@@ -228,7 +245,8 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
 
   m_columnSplitComboBox->clear();
   m_columnSplitComboBox->addItems({tr("Never Split"), tr("Always Split"), tr("Split Only Between Words"),
-                                   tr("Split if 2 spaces between words"), tr("Split if 3 spaces between words")});
+                                   tr("Split if 2 spaces between words"),
+                                   tr("Split if 3 spaces between words")});
 
   ActionManager* actions = ActionManager::Instance();
   const auto plain = [this](const char* name, const QString& caption, const char* image) {
@@ -247,7 +265,8 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
   m_deleteTableButton = bound("m_deleteTableButton", tr("Delete"), "excel-table-delete.png", 85);
   m_replotTableButton = plain("m_replotTableButton", tr("Replot"), "excel-table-automatic.png");
   m_addColumnLineButton = bound("m_addColumnLineButton", tr("Add Columns"), "excel-column-add.png", 87);
-  m_deleteColumnLineButton = bound("m_deleteColumnLineButton", tr("Erase Column Line"), "excel-column-delete.png", 89);
+  m_deleteColumnLineButton =
+      bound("m_deleteColumnLineButton", tr("Erase Column Line"), "excel-column-delete.png", 89);
   m_addRowLineButton = bound("m_addRowLineButton", tr("Add Rows"), "excel-row-add.png", 86);
   m_deleteRowLineButton = bound("m_deleteRowLineButton", tr("Erase Row Line"), "excel-row-delete.png", 88);
   m_headerButton = bound("m_headerButton", tr("Edit header"), "excel-edit-header.png", 96);
@@ -276,7 +295,8 @@ void MainCECPanelWidget::SetPageRangeInfo(const CEC::PageRange& range, const QCo
     QColor shown = color;
     shown.setAlpha(191);
     m_pageRangeLabel->setStyleSheet(
-        QStringLiteral("QLabel {border-radius: 5px;}QLabel {background: rgba(%1, %2, %3, %4)}QLabel {color: white}")
+        QStringLiteral(
+            "QLabel {border-radius: 5px;}QLabel {background: rgba(%1, %2, %3, %4)}QLabel {color: white}")
             .arg(shown.red())
             .arg(shown.green())
             .arg(shown.blue())

@@ -14,6 +14,7 @@
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpanel.h"
 #include "Kax/maindocview.h"
+#include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {
@@ -29,18 +30,11 @@ const std::string& CecPanelBenchFile() {
 void BM_KaxBuildPageRangeItems1000Pages(benchmark::State& state) {
   if (CecPanelBenchFile().empty()) return state.SkipWithError("qpdf failed");
   namespace Kax = Velmora::Kax;
-  auto document = std::make_unique<Kax::PdfDocument>(QString::fromStdString(CecPanelBenchFile()), QString(), nullptr);
-  std::unique_ptr<Kax::MainDocView> view(Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
-  view->FinishSetUp();
-  view->resize(1024, 768);
-  view->show();
-  QCoreApplication::processEvents();
-  view->GetCECDocController()->ActivateCustomExcelConversion(new Kax::CustomExcel2007ConversionOptions);
-  while (document->GetDocumentInteractionMode() != Kax::DocumentModeConversion ||
-         document->GetDocumentInteractionSubMode() != Kax::DocumentSubModeCustomSpreadsheet)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Velmora::Benchmarks::KaxCECBenchSession session(CecPanelBenchFile());
+  Kax::PdfDocument* document = session.document.get();
+  Kax::MainDocView* view = session.view.get();
   Kax::CECPanel panel(nullptr, nullptr);
-  panel.SwapDocument(nullptr, view.get());
+  panel.SwapDocument(nullptr, view);
   qint64 ranges = 0;
   qint64 tables = 0;
   for (auto _ : state) {
@@ -52,10 +46,7 @@ void BM_KaxBuildPageRangeItems1000Pages(benchmark::State& state) {
   state.counters["pages"] = document->GetPageCount();
   state.counters["ranges"] = double(ranges);
   state.counters["tables"] = double(tables);
-  panel.SwapDocument(view.get(), nullptr);
-  view->GetCECDocController()->DeactivateCustomExcelConversion();
-  view.reset();
-  document.reset();
+  panel.SwapDocument(view, nullptr);
 }
 BENCHMARK(BM_KaxBuildPageRangeItems1000Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,8 @@
 // The custom spreadsheet panel in the application's own window: its form and pictures, the
 // state it shows for the current page and its range, its signals and actions, and the mode's
 // dialogs opened from it and answered as a user would, checked with the structure dump.
+#include "Kax/cecpanel.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,7 +31,6 @@
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecpanel.h"
 #include "Kax/copycecstructuredialog.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/cecdump.h"
@@ -62,7 +63,8 @@ class PanelActionSpy {
 QString PanelColumns(const CEC::TableDialogItem& table) {
   QStringList parts;
   for (const CEC::ColumnDialogItem& column : table.columns)
-    parts << QStringLiteral("%1:%2%3").arg(column.lineIndex).arg(column.columnType).arg(column.edge ? "e" : "");
+    parts
+        << QStringLiteral("%1:%2%3").arg(column.lineIndex).arg(column.columnType).arg(column.edge ? "e" : "");
   return parts.join(' ');
 }
 
@@ -91,15 +93,6 @@ using namespace cecpanel_test;
 
 class KaxCECPanelTest : public KaxCECWindowTest {
  protected:
-  void Start(const char* fixture, quint32 first = 0, quint32 last = 0) {
-    ui_ = std::make_unique<UiDriver>();
-    ASSERT_TRUE(ui_->Started());
-    ASSERT_TRUE(ui_->Open(KaxOpenFixture(fixture)));
-    controller_ = ui_->View()->GetCECDocController();
-    for (quint32 n = first; n != 0 && n <= last; ++n) Page(n)->SelectWholePage();
-    controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
-    ASSERT_TRUE(WaitIdle());
-  }
   CECPanel* Panel() const { return ui_->Window()->GetCustomExcelPanel(); }
   MainCECPanelWidget* Form() const { return Panel()->GetForm(); }
   void GoTo(quint32 n) {
@@ -126,19 +119,24 @@ TEST_F(KaxCECPanelTest, FormInTheWindow) {
   EXPECT_TRUE(Form()->isEnabled());
   EXPECT_EQ(Panel()->minimumWidth(), 260);
   EXPECT_EQ(Panel()->maximumWidth(), 260);
-  for (const char* name :
-       {"m_customExcelScrollArea", "scrollAreaWidgetContents", "m_pageRangeGroupBox", "m_tablesGroupBox",
-        "m_columnGroupBox", "m_RowGroupBox", "m_headerGroupBox", "widget", "m_pageRangeStaticLabel",
-        "m_pageRangeLabel", "m_pageRangeButtonWidget", "m_tableButtonTopWidget", "m_tableButtonBottomWidget",
-        "m_ColumnEditButtonWidget", "m_columnSplitComboBox", "m_columnTypesPushButton", "m_showRowsCheckBox",
-        "m_manualRowEditCheckBox", "m_RowSettingsPushButton", "m_rowEditButtonWidget", "m_headerFooterButtonWidget",
-        "m_headerFooterOptionsPushButton", "m_showPreviewCheckBox", "m_limitPreviewToCurrentPage",
-        "m_convertPushButton", "m_cancelPushButton"})
+  for (const char* name : {"m_customExcelScrollArea",    "scrollAreaWidgetContents",
+                           "m_pageRangeGroupBox",        "m_tablesGroupBox",
+                           "m_columnGroupBox",           "m_RowGroupBox",
+                           "m_headerGroupBox",           "widget",
+                           "m_pageRangeStaticLabel",     "m_pageRangeLabel",
+                           "m_pageRangeButtonWidget",    "m_tableButtonTopWidget",
+                           "m_tableButtonBottomWidget",  "m_ColumnEditButtonWidget",
+                           "m_columnSplitComboBox",      "m_columnTypesPushButton",
+                           "m_showRowsCheckBox",         "m_manualRowEditCheckBox",
+                           "m_RowSettingsPushButton",    "m_rowEditButtonWidget",
+                           "m_headerFooterButtonWidget", "m_headerFooterOptionsPushButton",
+                           "m_showPreviewCheckBox",      "m_limitPreviewToCurrentPage",
+                           "m_convertPushButton",        "m_cancelPushButton"})
     EXPECT_NE(Form()->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
-  for (const char* name : {"m_extendPageRangeButton", "m_excludeFromRangeButton", "m_addNewTableButton",
-                           "m_deleteTableButton", "m_replotTableButton", "m_addColumnLineButton",
-                           "m_deleteColumnLineButton", "m_addRowLineButton", "m_deleteRowLineButton",
-                           "m_headerButton", "m_footerButton"}) {
+  for (const char* name :
+       {"m_extendPageRangeButton", "m_excludeFromRangeButton", "m_addNewTableButton", "m_deleteTableButton",
+        "m_replotTableButton", "m_addColumnLineButton", "m_deleteColumnLineButton", "m_addRowLineButton",
+        "m_deleteRowLineButton", "m_headerButton", "m_footerButton"}) {
     auto* button = Form()->findChild<PixmapButton*>(QLatin1String(name));
     ASSERT_NE(button, nullptr) << name;
     EXPECT_FALSE(button->GetNormalPixmap().isNull()) << name;
@@ -147,7 +145,8 @@ TEST_F(KaxCECPanelTest, FormInTheWindow) {
   }
   EXPECT_EQ(Form()->m_addRowLineButton->GetAction(), ActionManager::Instance()->GetAction(86));
   QStringList modes;
-  for (int i = 0; i < Form()->m_columnSplitComboBox->count(); ++i) modes << Form()->m_columnSplitComboBox->itemText(i);
+  for (int i = 0; i < Form()->m_columnSplitComboBox->count(); ++i)
+    modes << Form()->m_columnSplitComboBox->itemText(i);
   EXPECT_EQ(modes, QStringList({"Never Split", "Always Split", "Split Only Between Words",
                                 "Split if 2 spaces between words", "Split if 3 spaces between words"}));
 
@@ -169,7 +168,8 @@ TEST_F(KaxCECPanelTest, PanelStateFollowsThePage) {
   EXPECT_EQ(Form()->m_pageRangeLabel->text(), " 4 - 6 ");
   QColor colour = Page(5)->GetRangeBackgroundColor();
   EXPECT_EQ(Form()->m_pageRangeLabel->styleSheet(),
-            QStringLiteral("QLabel {border-radius: 5px;}QLabel {background: rgba(%1, %2, %3, 191)}QLabel {color: white}")
+            QStringLiteral(
+                "QLabel {border-radius: 5px;}QLabel {background: rgba(%1, %2, %3, 191)}QLabel {color: white}")
                 .arg(colour.red())
                 .arg(colour.green())
                 .arg(colour.blue()));
@@ -228,11 +228,31 @@ TEST(KaxCECPanelWalk, ConvertibleRangeWalkEnds) {
     int visits;
   };
   const Case cases[] = {
-      {"no pages", 0, [](quint32 n) { return State{false, {n, n}}; }, false, 0},
-      {"all skipped, ranges of 3", 8, [](quint32 n) { return State{true, {(n - 1) / 3 * 3 + 1, std::min(8u, (n + 2) / 3 * 3)}}; }, false, 3},
-      {"empty range answered", 5, [](quint32) { return State{true, {0, 0}}; }, false, 5},
-      {"range before its page", 4, [](quint32) { return State{true, {1, 1}}; }, false, 4},
-      {"third range kept", 9, [](quint32 n) { return State{n < 7, {(n - 1) / 3 * 3 + 1, (n + 2) / 3 * 3}}; }, true, 3},
+      {"no pages", 0,
+       [](quint32 n) {
+         return State{false, {n, n}};
+       },
+       false, 0},
+      {"all skipped, ranges of 3", 8,
+       [](quint32 n) {
+         return State{true, {(n - 1) / 3 * 3 + 1, std::min(8u, (n + 2) / 3 * 3)}};
+       },
+       false, 3},
+      {"empty range answered", 5,
+       [](quint32) {
+         return State{true, {0, 0}};
+       },
+       false, 5},
+      {"range before its page", 4,
+       [](quint32) {
+         return State{true, {1, 1}};
+       },
+       false, 4},
+      {"third range kept", 9,
+       [](quint32 n) {
+         return State{n < 7, {(n - 1) / 3 * 3 + 1, (n + 2) / 3 * 3}};
+       },
+       true, 3},
   };
   for (const Case& c : cases) {
     int visits = 0;
@@ -401,9 +421,8 @@ TEST_F(KaxCECPanelTest, ColumnTypeDialog) {
     auto* columns = dialog.findChild<QListWidget*>("m_columnListWidget");
     auto* types = dialog.findChild<QListWidget*>("m_typeListWidget");
     EXPECT_EQ(PanelListTexts(tables), QStringList({"Table  1", "Table  2"}));
-    EXPECT_EQ(PanelListTexts(columns),
-              QStringList({"Column 1 - Default format", "Column 2 - Default format", "Column 3 - Text format",
-                           "Column 4 - Default format"}));
+    EXPECT_EQ(PanelListTexts(columns), QStringList({"Column 1 - Default format", "Column 2 - Default format",
+                                                    "Column 3 - Text format", "Column 4 - Default format"}));
     EXPECT_EQ(PanelListTexts(types), QStringList({"Default", "Text"}));
     ASSERT_GE(sent.count(), 1);  // visiting the first column re-sends its type
     columns->setCurrentRow(1);
@@ -461,7 +480,8 @@ TEST_F(KaxCECPanelTest, RowSettingsDialog) {
     dialog.findChild<QListWidget*>("m_tableListWidget")->setCurrentRow(0);
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("m_selectKeyColumnRadioButton")->isChecked());
     const CEC::TableDialogItem table = dialog.GetPageRangeItems()[0].tables[0];
-    EXPECT_EQ(std::make_tuple(table.rowCalculationMode, table.keyColumn, table.shift), std::make_tuple(2, qint64(2), 2.9));
+    EXPECT_EQ(std::make_tuple(table.rowCalculationMode, table.keyColumn, table.shift),
+              std::make_tuple(2, qint64(2), 2.9));
     EXPECT_EQ(dialog.GetPageRangeItems()[0].tables[1].rowCalculationMode, 0);
   }
   Start("tables8.pdf", 4, 6);
@@ -523,9 +543,8 @@ TEST_F(KaxCECPanelTest, TemplatesAndPreview) {
   const std::filesystem::path copy = ui_->Scratch("second.pdf");
   std::filesystem::copy_file(KaxOpenFixture("twotables.pdf"), copy);
   ASSERT_TRUE(ui_->Open(copy));
-  controller_ = ui_->View()->GetCECDocController();
-  controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
-  ASSERT_TRUE(WaitIdle());
+  Enter();
+  if (HasFailure()) return;
   ASSERT_NE(CecDump(Document()), saved);
   Answer<QFileDialog>(Panel()->GetLoadTemplateButton(), [&](QFileDialog* dialog) {
     dialog->selectFile(path);

@@ -92,23 +92,6 @@ using namespace cectemplates_test;
 
 class KaxCECTemplatesTest : public KaxCECWindowTest {
  protected:
-  // Opens the fixture and enters the mode; pages first to last, when given, are selected whole
-  // first so that they form one range.
-  void Start(const char* fixture, quint32 first = 0, quint32 last = 0) {
-    ui_ = std::make_unique<UiDriver>();
-    ASSERT_TRUE(ui_->Started());
-    ASSERT_TRUE(ui_->Open(KaxOpenFixture(fixture)));
-    Enter(first, last);
-  }
-  void Enter(quint32 first = 0, quint32 last = 0) {
-    controller_ = ui_->View()->GetCECDocController();
-    for (quint32 n = first; n != 0 && n <= last; ++n) Page(n)->SelectWholePage();
-    controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
-    ASSERT_TRUE(WaitIdle());
-    if (first != 0) {
-      ASSERT_EQ(Page(first)->GetRange().last, last) << CecDump(Document()).toStdString();
-    }
-  }
   quint32 Pages() const { return quint32(Document()->GetPageCount()); }
   // Runs `command`, which should show the error box, and returns the box's text.
   template <class Command>
