@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -483,6 +484,20 @@ TEST_F(KaxCECPanelTest, RowSettingsDialog) {
     EXPECT_EQ(std::make_tuple(table.rowCalculationMode, table.keyColumn, table.shift),
               std::make_tuple(2, qint64(2), 2.9));
     EXPECT_EQ(dialog.GetPageRangeItems()[0].tables[1].rowCalculationMode, 0);
+
+    // With no rule checked, OK warns and the dialog stays open.
+    auto* group = dialog.findChild<QButtonGroup*>("m_ruleButtonGroup");
+    group->setExclusive(false);
+    group->checkedButton()->setChecked(false);
+    QString title;
+    AnswerModal warning(IsA<QMessageBox>, [&](QWidget* box) {
+      title = box->windowTitle();
+      EXPECT_EQ(MessageText(box), "You must select a type of calculation.");
+      static_cast<QMessageBox*>(box)->accept();
+    });
+    dialog.OKButtonClicked();
+    EXPECT_EQ(title, "Warrning!");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
   Start("tables8.pdf", 4, 6);
   if (HasFailure()) return;
