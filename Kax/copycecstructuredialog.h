@@ -23,6 +23,12 @@ class CopyCECStructureDialog : public QDialog {
   QSpinBox* GetFromBox() const { return fromBox_; }
   QSpinBox* GetToBox() const { return toBox_; }
 
+ public slots:
+  void OkButtonPressed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   quint32 sourcePage_;
   QSpinBox* fromBox_;

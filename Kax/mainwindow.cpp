@@ -199,6 +199,7 @@ void MainWindow::SwapDocument(MainDocView* previous, MainDocView* current) {
   if (current && !previewPanel_) ShowPreviewPanel(true);
   footer_->SwapDocument(previous, current);
   if (previewPanel_) previewPanel_->SwapDocument(previous, current);
+  if (cecPanel_) cecPanel_->SwapDocument(previous, current);
   ConnectEditActions(current);
   ConnectSpreadsheetEditor(current);
 }

@@ -24,6 +24,7 @@
 #include "Kax/excelitemdelegate.h"
 #include "Kax/maindocview.h"
 #include "Kax/progressmonitor.h"
+#include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {
@@ -79,18 +80,8 @@ const std::string& CecPreviewBenchFile() {
 void BM_KaxConvert200PagesToXlsx(benchmark::State& state) {
   if (CecPreviewBenchFile().empty()) return state.SkipWithError("qpdf failed");
   namespace Kax = Velmora::Kax;
-  auto document =
-      std::make_unique<Kax::PdfDocument>(QString::fromStdString(CecPreviewBenchFile()), QString(), nullptr);
-  std::unique_ptr<Kax::MainDocView> view(
-      Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
-  view->FinishSetUp();
-  view->resize(1024, 768);
-  view->show();
-  QCoreApplication::processEvents();
-  view->GetCECDocController()->ActivateCustomExcelConversion(new Kax::CustomExcel2007ConversionOptions);
-  while (document->GetDocumentInteractionMode() != Kax::DocumentModeConversion ||
-         document->GetDocumentInteractionSubMode() != Kax::DocumentSubModeCustomSpreadsheet)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Velmora::Benchmarks::KaxCECBenchSession session(CecPreviewBenchFile());
+  Kax::PdfDocument* document = session.document.get();
   const std::string out =
       (std::filesystem::temp_directory_path() / "quarlin-bench-200-twotables.xlsx").string();
   Kax::ProgressMonitor monitor(1, nullptr);
@@ -103,9 +94,6 @@ void BM_KaxConvert200PagesToXlsx(benchmark::State& state) {
   std::filesystem::remove(out);
   state.counters["pages/s"] = benchmark::Counter(
       double(document->GetPageCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
-  view->GetCECDocController()->DeactivateCustomExcelConversion();
-  view.reset();
-  document.reset();
 }
 BENCHMARK(BM_KaxConvert200PagesToXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 

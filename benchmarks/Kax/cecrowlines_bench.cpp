@@ -19,6 +19,7 @@
 #include "Kax/cecpagecontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
+#include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {
@@ -34,16 +35,9 @@ const std::string& CecRowLinesBenchFile() {
 void BM_KaxShowRowLines200Pages(benchmark::State& state) {
   if (CecRowLinesBenchFile().empty()) return state.SkipWithError("qpdf failed");
   namespace Kax = Velmora::Kax;
-  auto document = std::make_unique<Kax::PdfDocument>(QString::fromStdString(CecRowLinesBenchFile()), QString(), nullptr);
-  std::unique_ptr<Kax::MainDocView> view(Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
-  view->FinishSetUp();
-  view->resize(1024, 768);
-  view->show();
-  QCoreApplication::processEvents();
-  view->GetCECDocController()->ActivateCustomExcelConversion(new Kax::CustomExcel2007ConversionOptions);
-  while (document->GetDocumentInteractionMode() != Kax::DocumentModeConversion ||
-         document->GetDocumentInteractionSubMode() != Kax::DocumentSubModeCustomSpreadsheet)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  Velmora::Benchmarks::KaxCECBenchSession session(CecRowLinesBenchFile());
+  Kax::PdfDocument* document = session.document.get();
+  Kax::MainDocView* view = session.view.get();
   const quint32 pages = quint32(document->GetPageCount());
   auto* first = qobject_cast<Kax::BasicConversionPage*>(document->GetPage(1));
   first->EnableCustomHorizontalLines(nullptr);
@@ -66,9 +60,6 @@ void BM_KaxShowRowLines200Pages(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
   state.counters["items"] = double(items);
-  view->GetCECDocController()->DeactivateCustomExcelConversion();
-  view.reset();
-  document.reset();
 }
 BENCHMARK(BM_KaxShowRowLines200Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -92,23 +92,6 @@ using namespace cectemplates_test;
 
 class KaxCECTemplatesTest : public KaxCECWindowTest {
  protected:
-  // Opens the fixture and enters the mode; pages first to last, when given, are selected whole
-  // first so that they form one range.
-  void Start(const char* fixture, quint32 first = 0, quint32 last = 0) {
-    ui_ = std::make_unique<UiDriver>();
-    ASSERT_TRUE(ui_->Started());
-    ASSERT_TRUE(ui_->Open(KaxOpenFixture(fixture)));
-    Enter(first, last);
-  }
-  void Enter(quint32 first = 0, quint32 last = 0) {
-    controller_ = ui_->View()->GetCECDocController();
-    for (quint32 n = first; n != 0 && n <= last; ++n) Page(n)->SelectWholePage();
-    controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
-    ASSERT_TRUE(WaitIdle());
-    if (first != 0) {
-      ASSERT_EQ(Page(first)->GetRange().last, last) << CecDump(Document()).toStdString();
-    }
-  }
   quint32 Pages() const { return quint32(Document()->GetPageCount()); }
   // Runs `command`, which should show the error box, and returns the box's text.
   template <class Command>
@@ -288,7 +271,9 @@ TEST_F(KaxCECTemplatesTest, RowLinesThroughTheActions) {
   TemplateTrigger(101);
   ASSERT_TRUE(WaitIdle());
   for (quint32 n = 1; n <= Pages(); ++n) EXPECT_EQ(Page(n)->IsCustomHorizontalLinesEnabled(), n <= 3) << n;
-  for (quint32 n = 1; n <= 3; ++n) EXPECT_EQ(PageCalls(n, "OnCustomHorizontalLinesEnabled"), 1) << n;
+  // The panel's Manual Row Editing box then follows the page, and its change triggers 101 once
+  // more, which finds the lines on and changes nothing.
+  for (quint32 n = 1; n <= 3; ++n) EXPECT_EQ(PageCalls(n, "OnCustomHorizontalLinesEnabled"), 2) << n;
   TemplateTrigger(102);
   ASSERT_TRUE(WaitIdle());
   for (quint32 n = 1; n <= Pages(); ++n) EXPECT_FALSE(Page(n)->IsCustomHorizontalLinesEnabled()) << n;
@@ -371,7 +356,8 @@ TEST_F(KaxCECTemplatesTest, ExcludingPagesAndCopyingStructure) {
     EXPECT_EQ(quint64(Controller(n)->GetCECTableItems().size()), TemplateTables(Page(n))) << n;
   }
   for (quint32 n = 1; n <= 4; ++n) EXPECT_TRUE(Page(n)->IsCustomHorizontalLinesEnabled()) << n;
-  EXPECT_EQ(DocCalls("EnableCustomHorizontaLines(pages)"), 2);
+  // The third: the panel's Manual Row Editing box following page 2's custom row lines.
+  EXPECT_EQ(DocCalls("EnableCustomHorizontaLines(pages)"), 3);
 }
 
 // The table preview: impossible ranges only rebuild; a preview stacks the pages' rows; a
