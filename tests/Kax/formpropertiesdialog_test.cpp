@@ -644,16 +644,31 @@ TEST(FormPropertiesDropDownTab, Cases) {
   EXPECT_EQ(tab.GetExportedValues(), (QStringList{"x", "y"}));
 }
 
+namespace {
+
+struct ShownRows {
+  PropertyListWidget* list;
+  QPoint first;  // the centre of the first row
+  QPoint empty;  // a point below the rows
+};
+
+// Shows `tab`, whose list holds two rows.
+ShownRows ShowRows(ItemListOptionTab& tab) {
+  tab.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  PropertyListWidget* list = tab.GetList();
+  return {list, list->visualItemRect(list->item(0)).center(),
+          QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5)};
+}
+
+}  // namespace
+
 // A click on the list's empty part clears the selection and the current row, which reports no
 // selection; a press dragged across the rows selects the row under the pointer and keeps it.
 TEST(FormPropertiesDropDownTab, ClickBesideTheRows) {
   DropDownFormFieldOptionTab tab;
   tab.SetValues(false, false, "b", {"g", "b"}, {"Green", "Blue"});
-  tab.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-  PropertyListWidget* list = tab.GetList();
-  const QPoint first = list->visualItemRect(list->item(0)).center();
-  const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 5);
+  const auto [list, first, empty] = ShowRows(tab);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_TRUE(list->item(0)->isSelected());
@@ -823,11 +838,7 @@ TEST(FormPropertiesListBoxTab, Cases) {
 TEST(FormPropertiesListBoxTab, ClickBesideTheRows) {
   ListBoxFormFieldOptionTab tab;
   tab.SetValues(false, false, {"b"}, {"g", "b"}, {"Green", "Blue"});
-  tab.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-  PropertyListWidget* list = tab.GetList();
-  const QPoint first = list->visualItemRect(list->item(0)).center();
-  const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 5);
+  const auto [list, first, empty] = ShowRows(tab);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, empty);
   QTest::mouseMove(list->viewport(), empty + QPoint(0, -2));
