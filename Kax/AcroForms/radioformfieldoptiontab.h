@@ -1,13 +1,23 @@
 #pragma once
-// The option tab of radio button fields in the properties dialog. It keeps the values it is given and,
-// having no controls yet, reports no change.
+// The "Options" tab of a radio button: its default on state, selection in unison with
+// same-named buttons and no toggling to off, and a hint on forming radio groups.
+#include <QGroupBox>
 #include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
+class QCheckBox;
+
 namespace Velmora::Kax {
+
+// The hint under the switches.
+class RadioFormFieldGroupBox : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  explicit RadioFormFieldGroupBox(QWidget* parent = nullptr);
+};
 
 class RadioFormFieldOptionTab : public QWidget {
   Q_OBJECT
@@ -16,7 +26,13 @@ class RadioFormFieldOptionTab : public QWidget {
   explicit RadioFormFieldOptionTab(QWidget* parent = nullptr);
 
   void SetValues(bool checked, bool unison, bool noToggleOff);
+  // "RadioChecked", "RadioUnison" and "RadioNoToggleOff", each only when its box differs from
+  // the value given to SetValues (false, false and true before any filling).
   void GetChangedProperties(QMap<QString, QVariant>& properties);
+
+  QCheckBox* GetCheckedBox() const { return checked_; }
+  QCheckBox* GetUnisonBox() const { return unison_; }
+  QCheckBox* GetNoToggleBox() const { return noToggle_; }
 
  public slots:
   void EnableAllWidgets(bool enabled);
@@ -24,7 +40,10 @@ class RadioFormFieldOptionTab : public QWidget {
  private:
   bool initialChecked_ = false;
   bool initialUnison_ = false;
-  bool initialNoToggleOff_ = false;
+  bool initialNoToggleOff_ = true;
+  QCheckBox* checked_;
+  QCheckBox* unison_;
+  QCheckBox* noToggle_;
 };
 
 }  // namespace Velmora::Kax

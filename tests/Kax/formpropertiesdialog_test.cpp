@@ -1,7 +1,8 @@
 // The form field properties dialog, run through the view controller's ShowPropertiesDialog on
 // the fields of forms.pdf: the tabs of each kind, the map of changed properties and the command
 // it becomes, the appearance tab and its colour button, the check box and push button option
-// tabs, the push button's actions tab and the drop-down option tab.
+// tabs, the push button's actions tab, the drop-down, list box, radio button and text option
+// tabs, the rename panel and the reset dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,10 +45,15 @@
 #include "Kax/AcroForms/formpropertieseditingdialog.h"
 #include "Kax/AcroForms/formpropertytabwidget.h"
 #include "Kax/AcroForms/generalformeditingtab.h"
+#include "Kax/AcroForms/listboxformfieldoptiontab.h"
 #include "Kax/AcroForms/propertiesgroupbox.h"
 #include "Kax/AcroForms/propertylistwidget.h"
+#include "Kax/AcroForms/radioformfieldoptiontab.h"
+#include "Kax/AcroForms/renamedialogproxywidget.h"
+#include "Kax/AcroForms/renameformfielddialog.h"
 #include "Kax/AcroForms/resetformsdialog.h"
 #include "Kax/AcroForms/templatesgroupbox.h"
+#include "Kax/AcroForms/textformfieldoptionstab.h"
 #include "Kax/AcroForms/textgroupbox.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -542,7 +550,7 @@ TEST(FormPropertiesDropDownTab, Cases) {
        },
        {}},
       {"a new item",
-       "Blue",
+       "b",
        [](DropDownFormFieldOptionTab& tab) {
          tab.GetItemEdit()->clear();
          QTest::keyClicks(tab.GetItemEdit(), "Purple");
@@ -556,9 +564,9 @@ TEST(FormPropertiesDropDownTab, Cases) {
        },
        {{"ComboBoxItems", QStringList{"Green", "Blue", "Red", "Purple"}},
         {"ComboBoxExportedValues", QStringList{"g", "b", "r", "p"}},
-        {"ComboBoxSelection", "Purple"}}},
+        {"ComboBoxSelection", "p"}}},
       {"an existing item's text",
-       "Blue",
+       "b",
        [](DropDownFormFieldOptionTab& tab) {
          tab.GetItemEdit()->clear();
          QTest::keyClicks(tab.GetItemEdit(), "Red");
@@ -567,15 +575,18 @@ TEST(FormPropertiesDropDownTab, Cases) {
        },
        {}},
       {"an export value edited",
-       "Blue",
+       "b",
        [&](DropDownFormFieldOptionTab& tab) {
          EXPECT_EQ(tab.GetExportedEdit()->text(), "b");
          tab.GetExportedEdit()->setText("blue");
          focusOut(tab.GetExportedEdit());
        },
-       {{"ComboBoxItems", items}, {"ComboBoxExportedValues", QStringList{"g", "blue", "r"}}}},
+       // The chosen row's export value changed, so the choice is reported with it.
+       {{"ComboBoxItems", items},
+        {"ComboBoxExportedValues", QStringList{"g", "blue", "r"}},
+        {"ComboBoxSelection", "blue"}}},
       {"sorted",
-       "Blue",
+       "b",
        [](DropDownFormFieldOptionTab& tab) {
          tab.GetSortBox()->setChecked(true);
          EXPECT_EQ(tab.GetItems(), (QStringList{"Blue", "Green", "Red"}));
@@ -586,11 +597,17 @@ TEST(FormPropertiesDropDownTab, Cases) {
         {"ComboBoxItems", QStringList{"Blue", "Green", "Red"}},
         {"ComboBoxExportedValues", QStringList{"b", "g", "r"}}}},
       {"another row selected",
-       "Blue",
-       [](DropDownFormFieldOptionTab& tab) { tab.GetList()->setCurrentRow(2); },
-       {{"ComboBoxSelection", "Red"}}},
+       "b",
+       [](DropDownFormFieldOptionTab& tab) {
+         // The choice is given as an export value and its row shown selected.
+         EXPECT_EQ(tab.GetList()->currentRow(), 1);
+         EXPECT_TRUE(tab.GetList()->item(1)->isSelected());
+         EXPECT_EQ(tab.GetItemEdit()->text(), "Blue");
+         tab.GetList()->setCurrentRow(2);
+       },
+       {{"ComboBoxSelection", "r"}}},
       {"moved past the ends",
-       "Green",
+       "g",
        [](DropDownFormFieldOptionTab& tab) {
          tab.MoveUpThroughList();
          tab.GetList()->setCurrentRow(2);
@@ -627,16 +644,31 @@ TEST(FormPropertiesDropDownTab, Cases) {
   EXPECT_EQ(tab.GetExportedValues(), (QStringList{"x", "y"}));
 }
 
+namespace {
+
+struct ShownRows {
+  PropertyListWidget* list;
+  QPoint first;  // the centre of the first row
+  QPoint empty;  // a point below the rows
+};
+
+// Shows `tab`, whose list holds two rows.
+ShownRows ShowRows(ItemListOptionTab& tab) {
+  tab.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  PropertyListWidget* list = tab.GetList();
+  return {list, list->visualItemRect(list->item(0)).center(),
+          QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5)};
+}
+
+}  // namespace
+
 // A click on the list's empty part clears the selection and the current row, which reports no
 // selection; a press dragged across the rows selects the row under the pointer and keeps it.
 TEST(FormPropertiesDropDownTab, ClickBesideTheRows) {
   DropDownFormFieldOptionTab tab;
-  tab.SetValues(false, false, "Blue", {"g", "b"}, {"Green", "Blue"});
-  tab.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-  PropertyListWidget* list = tab.GetList();
-  const QPoint first = list->visualItemRect(list->item(0)).center();
-  const QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 5);
+  tab.SetValues(false, false, "b", {"g", "b"}, {"Green", "Blue"});
+  const auto [list, first, empty] = ShowRows(tab);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_TRUE(list->item(0)->isSelected());
@@ -715,6 +747,368 @@ TEST_F(FormPropertiesDialogTest, AddedItemAndRenameBecomeCommands) {
   });
   EXPECT_EQ(renamed, (Map{{"Name", "c"}}));
   EXPECT_EQ(Page()->GetFormField(int(kChild))->GetFullName(), "a.c");
+}
+
+// ---- the list box, radio button and text tabs ----
+
+TEST(FormPropertiesListBoxTab, Cases) {
+  const QStringList items{"Small", "Medium", "Large"}, exports{"s", "m", "l"};
+  struct Case {
+    const char* name;
+    bool sort;
+    QStringList selection;
+    std::function<void(ListBoxFormFieldOptionTab&)> act;
+    Map expected;
+  };
+  const Case cases[] = {
+      {"untouched", false, {"m"},
+       [](ListBoxFormFieldOptionTab& tab) {
+         // The choice is given as export values; its row is selected, the current row left alone.
+         ASSERT_EQ(tab.GetList()->selectedItems().size(), 1);
+         EXPECT_EQ(tab.GetList()->selectedItems().first()->text(), "Medium");
+         EXPECT_EQ(tab.GetExportedEdit()->text(), "m");
+       },
+       {}},
+      {"an existing item's text, then Delete", false, {"m"},
+       [](ListBoxFormFieldOptionTab& tab) {
+         tab.GetList()->setCurrentRow(2);
+         tab.GetItemEdit()->clear();
+         QTest::keyClicks(tab.GetItemEdit(), "Small");
+         EXPECT_FALSE(tab.GetAddButton()->isEnabled());
+         EXPECT_TRUE(tab.GetDeleteButton()->isEnabled());
+         QTest::mouseClick(tab.GetDeleteButton(), Qt::LeftButton);
+         EXPECT_EQ(tab.GetItems(), (QStringList{"Small", "Medium"}));
+         // The row after the deleted one's place becomes current and selected.
+         EXPECT_EQ(tab.GetList()->selectedItems().size(), 1);
+       },
+       {{"ListBoxItems", QStringList{"Small", "Medium"}}, {"ListBoxExportedValues", QStringList{"s", "m"}}}},
+      {"added with sorting on", false, {},
+       [](ListBoxFormFieldOptionTab& tab) {
+         tab.GetSortBox()->setChecked(true);
+         QTest::keyClicks(tab.GetItemEdit(), "Big");
+         EXPECT_EQ(tab.GetExportedEdit()->text(), "Big");
+         tab.GetExportedEdit()->setText("b");
+         tab.AddNewItem();
+         EXPECT_EQ(tab.GetItems(), (QStringList{"Big", "Large", "Medium", "Small"}));
+         EXPECT_EQ(tab.GetList()->currentRow(), 3);
+         // Selecting a row with sorting on enables Up and Down again.
+         EXPECT_TRUE(tab.GetUpButton()->isEnabled());
+         EXPECT_TRUE(tab.GetDownButton()->isEnabled());
+       },
+       {{"SortListBox", true},
+        {"ListBoxItems", QStringList{"Big", "Large", "Medium", "Small"}},
+        {"ListBoxExportedValues", QStringList{"b", "l", "m", "s"}},
+        {"ListBoxSelection", QStringList{"s"}}}},
+      {"a sorted field whose options are not", true, {},
+       [](ListBoxFormFieldOptionTab& tab) {
+         EXPECT_EQ(tab.GetItems(), (QStringList{"Large", "Medium", "Small"}));
+         EXPECT_FALSE(tab.GetUpButton()->isEnabled());
+       },
+       {{"ListBoxItems", QStringList{"Large", "Medium", "Small"}},
+        {"ListBoxExportedValues", QStringList{"l", "m", "s"}}}},
+      {"one export value edited", false, {"m"},
+       [](ListBoxFormFieldOptionTab& tab) {
+         tab.GetList()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+         tab.GetExportedEdit()->setText("tiny");
+         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+         QApplication::sendEvent(tab.GetExportedEdit(), &out);
+       },
+       {{"ListBoxItems", items}, {"ListBoxExportedValues", QStringList{"tiny", "m", "l"}}}},
+      {"multiple selection", false, {"m"},
+       [](ListBoxFormFieldOptionTab& tab) {
+         tab.GetMultipleSelectionBox()->setChecked(true);
+         EXPECT_EQ(tab.GetList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+         tab.GetList()->item(2)->setSelected(true);
+       },
+       {{"Multiselection", true}, {"ListBoxSelection", QStringList{"m", "l"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListBoxFormFieldOptionTab tab;
+    tab.SetValues(false, c.sort, c.selection, exports, items);
+    c.act(tab);
+    Map changed;
+    tab.GetChangedProperties(changed);
+    EXPECT_EQ(changed, c.expected);
+  }
+}
+
+// A click on the list's empty part clears the selection and the current row; a press, a move
+// and a release clear nothing.
+TEST(FormPropertiesListBoxTab, ClickBesideTheRows) {
+  ListBoxFormFieldOptionTab tab;
+  tab.SetValues(false, false, {"b"}, {"g", "b"}, {"Green", "Blue"});
+  const auto [list, first, empty] = ShowRows(tab);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, empty);
+  QTest::mouseMove(list->viewport(), empty + QPoint(0, -2));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, empty + QPoint(0, -2));
+  EXPECT_EQ(list->currentRow(), 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+  EXPECT_EQ(list->currentRow(), -1);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  Map changed;
+  tab.GetChangedProperties(changed);
+  EXPECT_EQ(changed, (Map{{"ListBoxSelection", QStringList{}}}));
+}
+
+TEST(FormPropertiesRadioTab, ReportsOnlyChangedBoxes) {
+  RadioFormFieldOptionTab fresh;
+  Map changed;
+  fresh.GetChangedProperties(changed);
+  EXPECT_EQ(changed, (Map{{"RadioNoToggleOff", false}}));
+  RadioFormFieldOptionTab tab;
+  tab.SetValues(true, false, false);
+  for (QCheckBox* box : {tab.GetCheckedBox(), tab.GetUnisonBox(), tab.GetNoToggleBox()}) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+  }
+  changed.clear();
+  tab.GetChangedProperties(changed);
+  EXPECT_TRUE(changed.isEmpty());
+  tab.GetUnisonBox()->setChecked(true);
+  tab.GetChangedProperties(changed);
+  EXPECT_EQ(changed, (Map{{"RadioUnison", true}}));
+}
+
+TEST(FormPropertiesTextTab, Cases) {
+  struct Case {
+    const char* name;
+    bool multiline, password;
+    QString text;
+    std::function<void(TextFormFieldOptionsTab&)> act;
+    Map expected;
+  };
+  const Case cases[] = {
+      {"multi-line switched on and off", false, false, "v",
+       [](TextFormFieldOptionsTab& tab) {
+         EXPECT_FALSE(tab.GetScrollBox()->isEnabled());
+         tab.GetPasswordBox()->setChecked(true);
+         tab.GetMultilineBox()->setChecked(true);
+         EXPECT_FALSE(tab.GetPasswordBox()->isChecked());
+         EXPECT_FALSE(tab.GetPasswordBox()->isEnabled());
+         EXPECT_TRUE(tab.GetScrollBox()->isEnabled());
+         tab.GetScrollBox()->setChecked(true);
+         tab.GetMultilineBox()->setChecked(false);
+         EXPECT_FALSE(tab.GetScrollBox()->isChecked());
+         EXPECT_FALSE(tab.GetScrollBox()->isEnabled());
+         EXPECT_TRUE(tab.GetPasswordBox()->isEnabled());
+         EXPECT_FALSE(tab.GetLimitBox()->isEnabled());
+         EXPECT_FALSE(tab.GetAlignmentBox()->isEnabled());
+       },
+       {}},
+      {"a multi-line password field", true, true, "",
+       [](TextFormFieldOptionsTab& tab) {
+         EXPECT_TRUE(tab.GetPasswordBox()->isChecked());
+         EXPECT_FALSE(tab.GetPasswordBox()->isEnabled());
+       },
+       {}},
+      {"Password unchecked", false, true, "", [](TextFormFieldOptionsTab& tab) { tab.GetPasswordBox()->setChecked(false); },
+       {{"Password", false}}},
+      {"value cleared", false, false, "Ada", [](TextFormFieldOptionsTab& tab) { tab.GetEditor()->clear(); },
+       {{"Text", ""}}},
+      {"Return adds no line, keypad Enter does", false, false, "",
+       [](TextFormFieldOptionsTab& tab) {
+         QTest::keyClicks(tab.GetEditor(), "a");
+         QTest::keyClick(tab.GetEditor(), Qt::Key_Return);
+         QTest::keyClicks(tab.GetEditor(), "b");
+         QTest::keyClick(tab.GetEditor(), Qt::Key_Enter, Qt::KeypadModifier);
+         QTest::keyClicks(tab.GetEditor(), "c");
+       },
+       {{"Text", "ab\nc"}}},
+      {"a value that looks like markup", false, false, "a<br>b <b>x</b>",
+       [](TextFormFieldOptionsTab& tab) { EXPECT_EQ(tab.GetEditor()->toPlainText(), "a<br>b <b>x</b>"); }, {}},
+      {"a password field's value", false, true, "secret",
+       [](TextFormFieldOptionsTab& tab) { EXPECT_TRUE(tab.GetEditor()->toPlainText().isEmpty()); }, {}},
+      {"a password typed", false, true, "secret",
+       [](TextFormFieldOptionsTab& tab) { QTest::keyClicks(tab.GetEditor(), "new"); }, {{"Text", "new"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFormFieldOptionsTab tab;
+    tab.SetValues(c.multiline, false, false, c.password, 0, c.text);
+    c.act(tab);
+    Map changed;
+    tab.GetChangedProperties(changed);
+    EXPECT_EQ(changed, c.expected);
+  }
+}
+
+// ---- the rename panel and the reset dialog ----
+
+TEST_F(FormPropertiesDialogTest, RenamePanel) {
+  Open(KaxOpenFixture("forms.pdf"));
+  RenameDialogProxyWidget* proxy = main_->GetRenameProxy();
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_FALSE(proxy->isVisible());
+  RenameFormFieldDialog panel;
+  panel.GetNameEdit()->setText(QString(80, 'w'));
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  EXPECT_EQ(panel.size(), QSize(220, 90));
+  const QImage image = panel.grab().toImage();
+  EXPECT_EQ(image.pixelColor(image.width() - 2, 1), QColor(Qt::yellow));
+  panel.GetNameEdit()->selectAll();
+  emit panel.GetNameEdit()->textEdited(panel.GetNameEdit()->text());
+  EXPECT_FALSE(panel.GetNameEdit()->hasSelectedText());
+  LinkLabel* link = panel.GetLinkLabel();
+  EXPECT_EQ(link->text(), "<U>All Properties</U>");
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_EQ(link->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FormPropertiesDialogTest, ResetDialogChangesNothing) {
+  Open(KaxOpenFixture("forms.pdf"));
+  // The dialog's actions tab is disabled, and with it the reset dialog's buttons: the slot is
+  // driven on a tab of its own.
+  ButtonFormFieldActionsTab tab;
+  ActionsGroupBox* box = tab.GetActionsBox();
+  box->AddNewActionToTree("Mouse Up", "Reset Form Fields", 0);
+  QTreeWidgetItem* entry = box->GetTree()->topLevelItem(0)->child(0);
+  ResetFormsDialog* reset = box->GetResetDialog();
+  for (const char* button : {"OK", "Cancel"}) {
+    SCOPED_TRACE(button);
+    AnswerModal answer(IsA<ResetFormsDialog>, [&](QWidget*) {
+      ResetFormsGroupBox* fields = reset->GetFieldsBox();
+      EXPECT_EQ(fields->title(), "Select fields to reset");
+      EXPECT_EQ(fields->GetList()->size(), QSize(200, 300));
+      EXPECT_EQ(fields->GetList()->count(), 0);
+      const QRect list = fields->GetList()->geometry();
+      EXPECT_GT(fields->GetDeselectAllButton()->x(), list.right());
+      EXPECT_LT(fields->GetDeselectAllButton()->y(), fields->GetSelectAllButton()->y());
+      auto* ok = reset->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+      ASSERT_NE(ok, nullptr);
+      EXPECT_GT(ok->y(), fields->geometry().bottom());
+      EXPECT_GT(ok->geometry().right(), reset->width() / 2);
+      ClickButton(reset, button);
+    });
+    box->ItemClicked(entry, 0);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(reset->result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(Stack()->GetCount(), 0);
+}
+
+// ---- the option tabs end to end ----
+
+namespace {
+
+// forms.pdf with the list box "Size" holding two entries of equal text (and the radio field
+// "Colour" free to toggle off), the text field
+// "FullName" holding a value that looks like markup, and the same with "FullName" a password
+// field; made once by one python run.
+struct OptionVariants {
+  fs::path equalTexts, markup, password;
+};
+
+const OptionVariants& Variants() {
+  static ScratchFolder folder;
+  static OptionVariants made;
+  static bool done = false;
+  if (done) return made;
+  made = {folder / "equal.pdf", folder / "markup.pdf", folder / "password.pdf"};
+  const std::string script =
+      "import pikepdf,sys\n"
+      "def field(pdf,name):\n"
+      "  return [f for f in pdf.Root.AcroForm.Fields if str(f.get('/T',''))==name][0]\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "s=field(pdf,'Size')\n"
+      "s.Opt=pikepdf.Array([pikepdf.Array([pikepdf.String(e),pikepdf.String('Same')]) for e in ('x','y')])\n"
+      "s.V=pikepdf.String('y'); s.DV=pikepdf.String('y')\n"
+      "field(pdf,'Colour').Ff=32768\n"
+      "pdf.save(sys.argv[2])\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "t=field(pdf,'FullName'); t.V=pikepdf.String('a<br>b'); t.DV=pikepdf.String('a<br>b')\n"
+      "pdf.save(sys.argv[3])\n"
+      "t.Ff=8192; t.V=pikepdf.String('secret'); t.DV=pikepdf.String('secret')\n"
+      "pdf.save(sys.argv[4])\n";
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(KaxOpenFixture("forms.pdf")) + " " +
+             ShellQuote(made.equalTexts) + " " + ShellQuote(made.markup) + " " + ShellQuote(made.password));
+  done = true;
+  return made;
+}
+
+// The /V of the field named `name` in `file`, as pikepdf reads it.
+std::string ValueOf(const std::string& name, const fs::path& file) {
+  const std::string script =
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "print([str(f.get('/V')) for f in pdf.Root.AcroForm.Fields if str(f.get('/T',''))==sys.argv[2]])\n";
+  return RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file) + " " + ShellQuote(name));
+}
+
+}  // namespace
+
+TEST_F(FormPropertiesDialogTest, ListBoxExportValuesOnTheFile) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
+  const fs::path equal = Variants().equalTexts;
+  Open(equal);
+  EXPECT_TRUE(Show(kListBox, [](FormPropertiesEditingDialog* dialog) {
+                ListBoxFormFieldOptionTab* tab = dialog->GetListBoxTab();
+                ASSERT_EQ(tab->GetList()->selectedItems().size(), 1);
+                EXPECT_EQ(tab->GetList()->row(tab->GetList()->selectedItems().first()), 1);
+              }).isEmpty());
+  EXPECT_EQ(Stack()->GetCount(), 0);
+  const fs::path untouched = SaveAs("untouched.pdf");
+  const Edit addD = [](FormPropertiesEditingDialog* dialog) {
+    dialog->GetAppearanceTab()->GetTemplatesBox()->GetTemplates()->setCurrentIndex(1);
+    ListBoxFormFieldOptionTab* tab = dialog->GetListBoxTab();
+    ASSERT_TRUE(tab->isEnabled());
+    tab->GetItemEdit()->clear();
+    QTest::keyClicks(tab->GetItemEdit(), "D");
+    tab->GetExportedEdit()->setText("d");
+    QTest::mouseClick(tab->GetAddButton(), Qt::LeftButton);
+  };
+  const Map changed = Show(kListBox, addD);
+  EXPECT_EQ(changed.value("ListBoxExportedValues").toStringList(), (QStringList{"x", "y", "d"}));
+  ASSERT_EQ(Stack()->GetCount(), 1);
+  Stack()->Undo();
+  const fs::path undone = SaveAs("undone.pdf");
+  Show(kListBox, addD);
+  const fs::path added = SaveAs("added.pdf");
+  const std::string before = "['u:x', 'u:Same'], ['u:y', 'u:Same']";
+  EXPECT_EQ(OptOf("Size", {equal, untouched, undone, added}),
+            "[[" + before + "]]\n[[" + before + "]]\n[[" + before + "]]\n[[" + before + ", ['u:d', 'u:D']]]\n");
+}
+
+TEST_F(FormPropertiesDialogTest, RadioAndTextTabsOnTheFile) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and python3";
+  const OptionVariants& files = Variants();
+  // The button that is on, unchecked by default: the group is off in the saved file.
+  Open(files.equalTexts);
+  constexpr quint32 kGreen = kRadio + 1;
+  EXPECT_EQ(Show(kGreen,
+                 [](FormPropertiesEditingDialog* dialog) {
+                   RadioFormFieldOptionTab* tab = dialog->GetRadioTab();
+                   ASSERT_TRUE(tab->GetCheckedBox()->isChecked());
+                   tab->GetCheckedBox()->setChecked(false);
+                 }),
+            (Map{{"RadioChecked", false}}));
+  EXPECT_EQ(ValueOf("Colour", SaveAs("radio.pdf")), "['/Off']\n");
+
+  // A value that looks like markup is shown and left as it is.
+  Open(files.markup);
+  EXPECT_TRUE(Show(kText, [](FormPropertiesEditingDialog* dialog) {
+                EXPECT_EQ(dialog->GetTextTab()->GetEditor()->toPlainText(), "a<br>b");
+              }).isEmpty());
+  EXPECT_EQ(ValueOf("FullName", SaveAs("markup.pdf")), "['a<br>b']\n");
+
+  // A password field shows no value; one typed is reported but not written into the file.
+  Open(files.password);
+  EXPECT_TRUE(Show(kText, [](FormPropertiesEditingDialog* dialog) {
+                EXPECT_TRUE(dialog->GetTextTab()->GetEditor()->toPlainText().isEmpty());
+              }).isEmpty());
+  EXPECT_EQ(Show(kText,
+                 [](FormPropertiesEditingDialog* dialog) {
+                   dialog->GetTextTab()->GetEditor()->setPlainText("hunter2");
+                 }),
+            (Map{{"Text", "hunter2"}}));
+  const std::string value = ValueOf("FullName", SaveAs("password.pdf"));
+  EXPECT_EQ(value.find("hunter2"), std::string::npos) << value;
 }
 
 }  // namespace Velmora::Kax::Testing::formpropertiesdialog_test
