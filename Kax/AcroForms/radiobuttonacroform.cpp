@@ -51,6 +51,10 @@ void RadioButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& propert
     apply(this);
     for (const auto& sibling : siblings) apply(sibling.get());
   };
+  // The flag goes first: an edit that clears "no toggle to off" and turns the button off is
+  // otherwise refused by the flag it clears.
+  const auto noToggle = properties.constFind("RadioNoToggleOff");
+  if (noToggle != properties.cend()) SetFlag(Library::FLAG_NO_TOGGLE_TO_OFF, noToggle.value().toBool());
   ApplyKindProperties(properties, [&](const QString& key, const QVariant& value) {
     if (key == "Name") {
       SetName(value.toString());
@@ -58,7 +62,6 @@ void RadioButtonAcroForm::ApplyProperties(const QMap<QString, QVariant>& propert
       SetChecked(value.toBool());
     } else if (key == "RadioExportedValue") {
     } else if (key == "RadioNoToggleOff") {
-      SetFlag(Library::FLAG_NO_TOGGLE_TO_OFF, value.toBool());
     } else if (key == "RadioUnison") {
       SetFlag(Library::FLAG_RADIOS_IN_UNISON, value.toBool());
     } else if (key == "ToolTip") {

@@ -1090,6 +1090,19 @@ TEST_F(FormPropertiesDialogTest, RadioAndTextTabsOnTheFile) {
             (Map{{"RadioChecked", false}}));
   EXPECT_EQ(ValueOf("Colour", SaveAs("radio.pdf")), "['/Off']\n");
 
+  // The same with "No toggle to off" set in the file and cleared in the same dialog.
+  Open(KaxOpenFixture("forms.pdf"));
+  EXPECT_EQ(Show(kGreen,
+                 [](FormPropertiesEditingDialog* dialog) {
+                   RadioFormFieldOptionTab* tab = dialog->GetRadioTab();
+                   ASSERT_TRUE(tab->GetCheckedBox()->isChecked());
+                   ASSERT_TRUE(tab->GetNoToggleBox()->isChecked());
+                   tab->GetCheckedBox()->setChecked(false);
+                   tab->GetNoToggleBox()->setChecked(false);
+                 }),
+            (Map{{"RadioChecked", false}, {"RadioNoToggleOff", false}}));
+  EXPECT_EQ(ValueOf("Colour", SaveAs("radioflag.pdf")), "['/Off']\n");
+
   // A value that looks like markup is shown and left as it is.
   Open(files.markup);
   EXPECT_TRUE(Show(kText, [](FormPropertiesEditingDialog* dialog) {
