@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Annotations/PopUp/popupannotationviewitem.h"
+#include "Kax/Annotations/annotationcontenteditorwidget.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationreplaywidget.h"
+#include "Kax/Annotations/annotationtypecontrollers.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Widgets/maintabbar.h"
@@ -52,7 +56,8 @@ const char* kAnnotEditDump =
 
 std::vector<std::string> AnnotEditDump(const fs::path& file) {
   std::vector<std::string> lines;
-  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAnnotEditDump) + " " + ShellQuote(file)));
+  std::istringstream out(
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kAnnotEditDump) + " " + ShellQuote(file)));
   for (std::string line; std::getline(out, line);) lines.push_back(line.substr(line.find('|') + 1));
   return lines;
 }
@@ -61,6 +66,32 @@ bool AnnotEditHas(const std::vector<std::string>& lines, const std::string& line
   for (const std::string& entry : lines)
     if (entry == line) return true;
   return false;
+}
+
+// Page 1's markup annotations of a file, one line each: subtype, Contents, T, the index its
+// IRT names (-1 without), and its pop-up's Rect size and whether that Rect lies on the page.
+const char* kAnnotEditThreads =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "pg=p.pages[0]\n"
+    "a=list(pg.get('/Annots',[]))\n"
+    "ids=[x.objgen for x in a]\n"
+    "mb=[float(v) for v in pg.MediaBox]\n"
+    "for x in a:\n"
+    "  if x.get('/Subtype')=='/Popup': continue\n"
+    "  irt=ids.index(x.IRT.objgen) if '/IRT' in x else -1\n"
+    "  pop=''\n"
+    "  if '/Popup' in x:\n"
+    "    r=[float(v) for v in x.Popup.Rect]\n"
+    "    on=r[0]>=mb[0] and r[1]>=mb[1] and r[2]<=mb[2] and r[3]<=mb[3]\n"
+    "    pop='%gx%g %s'%(r[2]-r[0],r[3]-r[1],on)\n"
+    "  print(str(x.Subtype),str(x.get('/Contents','')),str(x.get('/T','')),irt,pop,sep='|')\n";
+
+std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file)));
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace
@@ -285,6 +316,81 @@ TEST_F(AnnotationEditingTest, ShownEverywhereEditedUndoneAndRedoneThroughTheEdit
   EXPECT_FALSE(Act(190)->isChecked());
   ASSERT_NE(Item(4), nullptr);
   EXPECT_FALSE(Item(4)->IsEditable());
+}
+
+// A pop-up note made for the square, which has none; a reply added from the note's pop-up
+// and one of its replies deleted there; each one command, undone and redone, then saved.
+TEST_F(AnnotationEditingTest, PopUpsAndRepliesAreCommands) {
+  const fs::path file = scratch_ / "annots.pdf";
+  fs::copy_file(KaxOpenFixture("annots.pdf"), file);
+  const std::vector<std::string> original = AnnotEditRun(kAnnotEditThreads, file);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  const auto shownPopUps = [&] {
+    QVector<PopUpAnnotationViewItem*> shown;
+    for (AnnotationViewItem* item : annotations->GetItems())
+      if (auto* popUp = qobject_cast<PopUpAnnotationViewItem*>(item); popUp && popUp->isVisible())
+        shown.append(popUp);
+    return shown;
+  };
+
+  // The square has no pop-up note: asking for it makes one in a command and shows it.
+  ASSERT_NE(Item(4), nullptr);
+  annotations->ShowPopUp(Item(4));
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  EXPECT_EQ(shownPopUps().size(), 1);
+
+  // A reply to the note from its pop-up, then the first of its old replies deleted there.
+  AnnotationViewItem* note = Item(0);
+  ASSERT_NE(note, nullptr);
+  annotations->ShowPopUp(note);
+  PopUpAnnotationViewItem* notePopUp = nullptr;
+  for (PopUpAnnotationViewItem* popUp : shownPopUps())
+    if (popUp->GetEditor()->GetReplayWidgets().size() >= 1) notePopUp = popUp;
+  ASSERT_NE(notePopUp, nullptr);
+  emit notePopUp->RequestAddReplay(notePopUp, note->GetAnnotation());
+  EXPECT_EQ(Stack()->GetCount(), 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  note = Item(0);
+  ASSERT_NE(note, nullptr);
+  annotations->ShowPopUp(note);
+  notePopUp = nullptr;
+  for (PopUpAnnotationViewItem* popUp : shownPopUps())
+    if (popUp->GetEditor()->GetReplayWidgets().size() >= 1) notePopUp = popUp;
+  ASSERT_NE(notePopUp, nullptr);
+  AnnotationReplayWidget* first = nullptr;
+  for (AnnotationReplayWidget* widget : notePopUp->GetEditor()->GetReplayWidgets())
+    if (widget->GetContentText() == "First reply") first = widget;
+  ASSERT_NE(first, nullptr);
+  emit notePopUp->DeleteReplay(notePopUp, first);
+  EXPECT_EQ(Stack()->GetCount(), 3);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Three undos step back to the file as opened, three redos to the edits.
+  for (int i = 0; i < 3; ++i) Act(12)->trigger();
+  EXPECT_FALSE(Label().endsWith(" *"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shownPopUps().isEmpty());
+  for (int i = 0; i < 3; ++i) Act(13)->trigger();
+  Act(2)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<std::string> saved = AnnotEditRun(kAnnotEditThreads, file);
+  const std::string login = qEnvironmentVariable("USER").toStdString();
+  std::string square;
+  for (const std::string& line : saved)
+    if (line.rfind("/Square|", 0) == 0) square = line;
+  EXPECT_TRUE(square.ends_with("|-1|180x120 True")) << "the square's new pop-up, on the page: " << square;
+  EXPECT_TRUE(AnnotEditHas(saved, "/Text||" + login + "|0|")) << "the reply to the note";
+  for (const std::string& line : saved) {
+    EXPECT_EQ(line.find("First reply"), std::string::npos) << "the deleted reply";
+    EXPECT_EQ(line.find("Reply to the reply"), std::string::npos) << "a reply of the deleted reply";
+  }
+  EXPECT_EQ(saved.size() + 1, original.size()) << "one reply added, two gone with the deleted one";
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_test
