@@ -87,6 +87,18 @@ const char* kAnnotEditThreads =
     "    pop='%gx%g %s'%(r[2]-r[0],r[3]-r[1],on)\n"
     "  print(str(x.Subtype),str(x.get('/Contents','')),str(x.get('/T','')),irt,pop,sep='|')\n";
 
+// Page 1's annotations of a file, one line each: subtype, Name, C, CA, T and the border width.
+const char* kAnnotEditFields =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "g=lambda v:' '.join('%g'%float(x) for x in v) if isinstance(v,pikepdf.Array) else ('%g'%float(v) if v "
+    "is not None else '')\n"
+    "for x in p.pages[0].get('/Annots',[]):\n"
+    "  w=x.BS.get('/W') if '/BS' in x else None\n"
+    "  "
+    "print(str(x.Subtype),str(x.get('/Name','')),g(x.get('/C')),g(x.get('/CA')),str(x.get('/"
+    "T','')),g(w),sep='|')\n";
+
 std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) {
   std::vector<std::string> lines;
   std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file)));
@@ -391,6 +403,66 @@ TEST_F(AnnotationEditingTest, PopUpsAndRepliesAreCommands) {
     EXPECT_EQ(line.find("Reply to the reply"), std::string::npos) << "a reply of the deleted reply";
   }
   EXPECT_EQ(saved.size() + 1, original.size()) << "one reply added, two gone with the deleted one";
+}
+
+// The options dialogs' requests: only the fields whose old and new values differ are written,
+// each accepted dialog one command; an unchanged one pushes nothing.
+TEST_F(AnnotationEditingTest, DialogsWriteTheFieldsTheyChanged) {
+  const fs::path file = scratch_ / "annots.pdf";
+  fs::copy_file(KaxOpenFixture("annots.pdf"), file);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+
+  // Each command reloads the page: every request comes from the item shown now.
+  const auto shown = [this]<class T>(int index, T*) { return qobject_cast<T*>(Item(index)); };
+  const InDialogTextMarkupAnnotationProperties markup{QColor(Qt::yellow), 1, "A", "S"};
+  auto* highlight = shown(8, static_cast<HighlightAnnotationViewItem*>(nullptr));
+  ASSERT_NE(highlight, nullptr);
+  emit highlight->InDialogPropertiesChanged(highlight, markup, markup);
+  EXPECT_EQ(Stack()->GetCount(), 0);
+
+  InDialogFileAttachAnnotationProperties attachmentNew;
+  attachmentNew.iconType = Annotations::FileAttachmentIconTag;
+  auto* attachment = shown(15, static_cast<FileAttachmentAnnotationViewItem*>(nullptr));
+  ASSERT_NE(attachment, nullptr);
+  emit attachment->InDialogPropertiesChanged(attachment, {}, attachmentNew);
+  InDialogStickyNoteAnnotationProperties noteNew;
+  noteNew.iconType = Annotations::StickyNoteIconKey;
+  noteNew.title = "Reviewer";
+  auto* note = shown(0, static_cast<StickyNoteAnnotationViewItem*>(nullptr));
+  ASSERT_NE(note, nullptr);
+  emit note->InDialogPropertiesChanged(note, {}, noteNew);
+  InDialogTextMarkupAnnotationProperties markupNew = markup;
+  markupNew.color = QColor(Qt::blue);
+  markupNew.opacity = 0.5;
+  highlight = shown(8, highlight);
+  ASSERT_NE(highlight, nullptr);
+  emit highlight->InDialogPropertiesChanged(highlight, markup, markupNew);
+  InDialogInkAnnotationProperties inkNew;
+  inkNew.lineWidth = 3;
+  auto* ink = shown(13, static_cast<InkAnnotationViewItem*>(nullptr));
+  ASSERT_NE(ink, nullptr);
+  emit ink->InDialogPropertiesChanged(ink, {}, inkNew);
+  InDialogSoundAnnotationProperties soundNew;
+  soundNew.iconType = Annotations::SoundIconMic;
+  auto* sound = shown(21, static_cast<SoundAnnotationViewItem*>(nullptr));
+  ASSERT_NE(sound, nullptr);
+  emit sound->InDialogPropertiesChanged(sound, {}, soundNew);
+  EXPECT_EQ(Stack()->GetCount(), 5);
+  Act(2)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<std::string> saved = AnnotEditRun(kAnnotEditFields, file);
+  ASSERT_GT(saved.size(), 21u);
+  EXPECT_TRUE(saved[15].starts_with("/FileAttachment|/Tag|")) << saved[15];
+  EXPECT_TRUE(saved[0].starts_with("/Text|/Key|")) << saved[0];
+  EXPECT_NE(saved[0].find("|Reviewer|"), std::string::npos) << saved[0];
+  EXPECT_TRUE(saved[8].starts_with("/Highlight||0 0 1|0.5|")) << saved[8];
+  EXPECT_TRUE(saved[13].ends_with("|3")) << saved[13];
+  EXPECT_TRUE(saved[21].starts_with("/Sound|/Mic|")) << saved[21];
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_test
