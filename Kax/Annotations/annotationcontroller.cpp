@@ -65,6 +65,11 @@ namespace Velmora::Kax {
 
 namespace {
 
+// The size of a pop-up note made for an annotation without one, and its gap to the annotation.
+constexpr double kPopUpWidth = 180;
+constexpr double kPopUpHeight = 120;
+constexpr double kPopUpGap = 4;
+
 // A new item of class `Item` for a model of class `Model`.
 template <class Item, class Model>
 AnnotationViewItem* ControllerItem(Annotation* model, MainDocViewPageItem* pageItem, QGraphicsItem* parent) {
@@ -101,7 +106,8 @@ AnnotationController::AnnotationController(MainDocView* view)
               DeleteAnnotActionMode(mode, subMode);
             });
     if (BasicConversionDocument* document = view_->GetDocument())
-      DeleteAnnotActionMode(document->GetDocumentInteractionMode(), document->GetDocumentInteractionSubMode());
+      DeleteAnnotActionMode(document->GetDocumentInteractionMode(),
+                            document->GetDocumentInteractionSubMode());
   }
 }
 
@@ -434,8 +440,8 @@ void AnnotationController::InstallSelectTool() {
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
     MainDocViewPageItem* pageItem = view_->GetPageItem(n);
     AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
-    if (handler && !qobject_cast<AnnotationSelectTool*>(handler->GetTool() ? handler->GetTool()->toGraphicsObject()
-                                                                           : nullptr))
+    if (handler && !qobject_cast<AnnotationSelectTool*>(
+                       handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr))
       handler->SetTool(new AnnotationSelectTool(this, pageItem));
   }
 }
@@ -551,8 +557,8 @@ void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem* item, QPoi
 
 void AnnotationController::ProcessGroupMoveRequest(AnnotationGroupItem*, QPointF) {}
 
-void AnnotationController::ProcessContentChangeRequest(AnnotationViewItem* item,
-                                                       QMap<AnnotationInfo, QPair<QString, QString>> changes) {
+void AnnotationController::ProcessContentChangeRequest(
+    AnnotationViewItem* item, QMap<AnnotationInfo, QPair<QString, QString>> changes) {
   if (!item) return;
   for (auto it = changes.begin(); it != changes.end();) {
     if (it.value().first == it.value().second)
@@ -579,11 +585,44 @@ void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewIt
   PushChange(item, [model, newRect] { model->SetBoundingRect(newRect); });
 }
 
-void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem*) {}
-void AnnotationController::ProcessAddReplayRequest(PopUpAnnotationViewItem*, Annotation*) {}
-void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem*, AnnotationReplayWidget*) {}
-void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem*, AnnotationReplayWidget*,
-                                                      AnnotationReplayWidget*) {}
+void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem* item) {
+  if (item) AddReply(item, item->GetAnnotation());
+}
+
+void AnnotationController::ProcessAddReplayRequest(PopUpAnnotationViewItem* item, Annotation* model) {
+  AddReply(item, model);
+}
+
+void AnnotationController::AddReply(AnnotationViewItem* item, Annotation* repliedTo) {
+  auto* page = repliedTo ? qobject_cast<PdfPage*>(repliedTo->GetPage()) : nullptr;
+  if (!item || !page) return;
+  QPointer<Annotation> target(repliedTo);
+  const QString title = qEnvironmentVariable("USER");
+  PushChange(item, [page, target, title] {
+    if (!target) return;
+    MarkupAnnotation* reply = page->AddStickyNote(target, title);
+    if (!reply) return;
+    // The reply's model lives as long as the model it answers.
+    reply->setParent(target);
+    emit target->ReplayAdded(reply);
+  });
+}
+
+void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem* item,
+                                                      AnnotationReplayWidget* widget) {
+  Annotation* reply = widget ? widget->GetAnnotation() : nullptr;
+  auto* page = reply ? qobject_cast<PdfPage*>(reply->GetPage()) : nullptr;
+  if (!item || !page) return;
+  QPointer<Annotation> target(reply);
+  PushChange(item, [page, target] {
+    if (target) page->RemoveAnnotation(target);
+  });
+}
+
+void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem* item, AnnotationReplayWidget*,
+                                                      AnnotationReplayWidget* child) {
+  ProcessDeleteReplayRequest(item, child);
+}
 void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData*, MainDocViewPageItem*) {}
 void AnnotationController::ProcessItemDoubleClicked(AnnotationViewItem* item, QGraphicsSceneMouseEvent*) {
   if (!item) return;
@@ -634,7 +673,8 @@ void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
     item->show();
     return;
   }
-  auto markup = std::dynamic_pointer_cast<Mosk::DAL::MarkupAnnotation>(item->GetAnnotation()->GetLibraryAnnotation());
+  auto markup =
+      std::dynamic_pointer_cast<Mosk::DAL::MarkupAnnotation>(item->GetAnnotation()->GetLibraryAnnotation());
   IPage* page = item->GetAnnotation()->GetPage();
   if (!markup || !page) return;
   std::shared_ptr<Mosk::DAL::Popup> popup;
@@ -645,8 +685,11 @@ void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
     LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationController::ShowPopUp")) << error;
     return;
   }
-  // An annotation without a pop-up note shows none.
-  if (!popup) return;
+  // An annotation without a pop-up note gets one, in a command, and the reloaded item shows it.
+  if (!popup) {
+    CreatePopUp(item, markup);
+    return;
+  }
   auto* model = new PopUpAnnotation(popup, page);
   // The pop-up item is made once; later requests show it again.
   for (AnnotationViewItem* existing : std::as_const(items_)) {
@@ -667,11 +710,53 @@ void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
   popUpItem->show();
 }
 
+void AnnotationController::CreatePopUp(AnnotationViewItem* item,
+                                       const std::shared_ptr<Mosk::DAL::MarkupAnnotation>& markup) {
+  MainDocViewPageItem* pageItem = item->GetPageItem();
+  IPage* page = item->GetAnnotation()->GetPage();
+  if (!pageItem || !page) return;
+  // Beside the annotation's right edge, moved back inside the page where it would leave it.
+  const QRectF rect = item->GetAnnotation()->GetBoundingRect();
+  // The page in the model's coordinates, scaled as the item's border is to the model's rectangle.
+  const QRectF shown = item->mapRectToItem(pageItem, item->GetBorderRect());
+  if (shown.width() <= 0 || shown.height() <= 0) return;
+  const qreal scaleX = rect.width() / shown.width();
+  const qreal scaleY = rect.height() / shown.height();
+  const QRectF pageBox = pageItem->boundingRect();
+  const QRectF pageRect(rect.left() + (pageBox.left() - shown.left()) * scaleX,
+                        rect.top() + (pageBox.top() - shown.top()) * scaleY, pageBox.width() * scaleX,
+                        pageBox.height() * scaleY);
+  QRectF box(rect.right() + kPopUpGap, rect.top(), kPopUpWidth, kPopUpHeight);
+  if (box.right() > pageRect.right()) box.moveRight(pageRect.right());
+  if (box.bottom() > pageRect.bottom()) box.moveBottom(pageRect.bottom());
+  if (box.left() < pageRect.left()) box.moveLeft(pageRect.left());
+  if (box.top() < pageRect.top()) box.moveTop(pageRect.top());
+  const AnnotationInfo info = item->GetAnnotation()->GetAnnotationInfo();
+  const bool pushed = PushChange(item, [markup, page, box] {
+    std::shared_ptr<Mosk::DAL::Popup> popup;
+    {
+      LockableGuard guard(page->GetDocument());
+      popup = markup->CreatePopup();
+    }
+    PopUpAnnotation model(popup, page);
+    model.setParent(nullptr);
+    model.SetBoundingRect(box);
+  });
+  if (!pushed) return;
+  for (AnnotationViewItem* reloaded : std::as_const(items_))
+    if (reloaded->GetAnnotation()->GetAnnotationInfo() == info &&
+        !qobject_cast<PopUpAnnotationViewItem*>(reloaded)) {
+      ShowPopUp(reloaded);
+      return;
+    }
+}
+
 void AnnotationController::ClosePopUp(AnnotationViewItem* item) {
   if (item) item->hide();
 }
 
-void AnnotationController::DeleteAnnotActionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) {
+void AnnotationController::DeleteAnnotActionMode(DocumentInteractionMode mode,
+                                                 DocumentInteractionSubMode subMode) {
   editing_ = mode == DocumentModePdfEditing && subMode == DocumentSubModeAnnotations;
   if (!editing_) ClearSelection();
   for (AnnotationViewItem* item : std::as_const(items_)) ApplyEditing(item);

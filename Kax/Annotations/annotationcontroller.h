@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationtool.h"
@@ -26,6 +27,10 @@
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QKeyEvent;
+
+namespace Velmora::Mosk::DAL {
+class MarkupAnnotation;
+}
 
 namespace Velmora::Kax {
 
@@ -159,6 +164,10 @@ class AnnotationController : public QObject {
   void InstallSelectTool();
   void Select(AnnotationViewItem* item, bool add);
   void Unselect(AnnotationViewItem* item);
+  // A reply to `repliedTo` from the login name, in one command on the page of `item`.
+  void AddReply(AnnotationViewItem* item, Annotation* repliedTo);
+  // A pop-up note for the annotation of `item`, in one command, then shown.
+  void CreatePopUp(AnnotationViewItem* item, const std::shared_ptr<Mosk::DAL::MarkupAnnotation>& markup);
   // Deletes the items' annotations, in one command.
   void DeleteItems(const QVector<AnnotationViewItem*>& items);
 

@@ -2,11 +2,15 @@
 
 #include <functional>
 
+#include "Kax/Annotations/Caret/caretannotation.h"
+#include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Line/lineannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polygon/polygonannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polyline/polylineannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotation.h"
+#include "Kax/Annotations/Sound/soundannotation.h"
+#include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
 
 namespace Velmora::Kax {
@@ -42,11 +46,48 @@ void TypeControllerPushClosedShape(QObject* typeController, AnnotationViewItem* 
                      [model, before, after] { TypeControllerApplyClosedShape(model, before, after); });
 }
 
+// The fields every markup annotation's dialog shows, written where old and new differ.
+template <class Model, class Properties>
+void TypeControllerApplyMarkup(Model* model, const Properties& before, const Properties& after) {
+  if (before.color != after.color) model->SetColor(after.color);
+  if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+  if (before.title != after.title) model->SetTitle(after.title);
+  if (before.subject != after.subject) model->SetSubject(after.subject);
+}
+
+// Pushes an accepted dialog that changed something: the common markup fields, then what
+// `more` writes of the type's own fields.
+template <class Model, class Properties, class More>
+void TypeControllerPushDialog(QObject* typeController, AnnotationViewItem* item, const Properties& before,
+                              const Properties& after, More more) {
+  auto* model = item ? qobject_cast<Model*>(item->GetAnnotation()) : nullptr;
+  if (!model || before == after) return;
+  TypeControllerPush(typeController, item, [model, before, after, more] {
+    TypeControllerApplyMarkup(model, before, after);
+    more(model, before, after);
+  });
+}
+
+// The icon of a type whose dialog picks one.
+template <class Model, class Properties>
+void TypeControllerApplyIcon(Model* model, const Properties& before, const Properties& after) {
+  if (before.iconType != after.iconType) model->SetIconType(after.iconType);
+}
+
+// Nothing beyond the common fields.
+template <class Model, class Properties>
+void TypeControllerApplyNothing(Model*, const Properties&, const Properties&) {}
+
 }  // namespace
 
 void CaretAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::CaretAnnotationViewItem*, Velmora::Kax::InDialogCaretAnnotationProperties,
-    Velmora::Kax::InDialogCaretAnnotationProperties) {}
+    Velmora::Kax::CaretAnnotationViewItem* item,
+    Velmora::Kax::InDialogCaretAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogCaretAnnotationProperties newProperties) {
+  TypeControllerPushDialog<CaretAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<CaretAnnotation, InDialogCaretAnnotationProperties>);
+}
 
 void CircleAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::CircleAnnotationViewItem* item, Velmora::Kax::InDialogClosedShapeProperties oldProperties,
@@ -55,12 +96,22 @@ void CircleAnnotationController::ProcessInDialogPropertiesChangeRequest(
 }
 
 void InkAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::InkAnnotationViewItem*, Velmora::Kax::InDialogInkAnnotationProperties,
-    Velmora::Kax::InDialogInkAnnotationProperties) {}
+    Velmora::Kax::InkAnnotationViewItem* item, Velmora::Kax::InDialogInkAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogInkAnnotationProperties newProperties) {
+  TypeControllerPushDialog<InkAnnotation>(
+      this, item, oldProperties, newProperties,
+      [](InkAnnotation* model, const InDialogInkAnnotationProperties& before,
+         const InDialogInkAnnotationProperties& after) {
+        if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+        if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+      });
+}
 
 void InkAnnotationController::ProcessBorderRectScaledRequest(Velmora::Kax::InkAnnotationViewItem* item,
-                                                             QRectF oldRect, QVector<Velmora::Kax::Line> oldLines,
-                                                             QRectF newRect, QVector<Velmora::Kax::Line> newLines) {
+                                                             QRectF oldRect,
+                                                             QVector<Velmora::Kax::Line> oldLines,
+                                                             QRectF newRect,
+                                                             QVector<Velmora::Kax::Line> newLines) {
   auto* model = item ? qobject_cast<InkAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldLines == newLines)) return;
   TypeControllerPush(this, item, [model, newRect, newLines] {
@@ -74,8 +125,8 @@ void LineAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
 
 void LineAnnotationController::ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item,
-                                                                   QRectF oldRect, QLineF oldLine, QRectF newRect,
-                                                                   QLineF newLine) {
+                                                                   QRectF oldRect, QLineF oldLine,
+                                                                   QRectF newRect, QLineF newLine) {
   auto* model = item ? qobject_cast<LineAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldLine == newLine)) return;
   TypeControllerPush(this, item, [model, newRect, newLine] {
@@ -90,9 +141,9 @@ void PolygonAnnotationController::ProcessInDialogPropertiesChangeRequest(
   TypeControllerPushClosedShape<PolygonAnnotation>(this, item, oldProperties, newProperties);
 }
 
-void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(Velmora::Kax::PolygonAnnotationViewItem* item,
-                                                                    QRectF oldRect, QPolygonF oldPolygon,
-                                                                    QRectF newRect, QPolygonF newPolygon) {
+void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(
+    Velmora::Kax::PolygonAnnotationViewItem* item, QRectF oldRect, QPolygonF oldPolygon, QRectF newRect,
+    QPolygonF newPolygon) {
   auto* model = item ? qobject_cast<PolygonAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldPolygon == newPolygon)) return;
   TypeControllerPush(this, item, [model, newRect, newPolygon] {
@@ -106,8 +157,8 @@ void PolyLineAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
 
 void PolyLineAnnotationController::ProcessPolyLinePointsChangeRequest(
-    Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldPoints, QRectF newRect,
-    QVector<QPointF> newPoints) {
+    Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldPoints,
+    QRectF newRect, QVector<QPointF> newPoints) {
   auto* model = item ? qobject_cast<PolyLineAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldPoints == newPoints)) return;
   TypeControllerPush(this, item, [model, newRect, newPoints] {
@@ -123,46 +174,98 @@ void SquareAnnotationController::ProcessInDialogPropertiesChangeRequest(
 }
 
 void HighlightAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::HighlightAnnotationViewItem*, Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-    Velmora::Kax::InDialogTextMarkupAnnotationProperties) {}
+    Velmora::Kax::HighlightAnnotationViewItem* item,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties) {
+  TypeControllerPushDialog<HighlightAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<HighlightAnnotation, InDialogTextMarkupAnnotationProperties>);
+}
 
 void StrikeOutAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::StrikeOutAnnotationViewItem*, Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-    Velmora::Kax::InDialogTextMarkupAnnotationProperties) {}
+    Velmora::Kax::StrikeOutAnnotationViewItem* item,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties) {
+  TypeControllerPushDialog<StrikeOutAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<StrikeOutAnnotation, InDialogTextMarkupAnnotationProperties>);
+}
 
 void UnderlineAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::UnderlineAnnotationViewItem*, Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-    Velmora::Kax::InDialogTextMarkupAnnotationProperties) {}
+    Velmora::Kax::UnderlineAnnotationViewItem* item,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties) {
+  TypeControllerPushDialog<UnderlineAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<UnderlineAnnotation, InDialogTextMarkupAnnotationProperties>);
+}
 
 void StickyNoteAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::StickyNoteAnnotationViewItem*, Velmora::Kax::InDialogStickyNoteAnnotationProperties,
-    Velmora::Kax::InDialogStickyNoteAnnotationProperties) {}
+    Velmora::Kax::StickyNoteAnnotationViewItem* item,
+    Velmora::Kax::InDialogStickyNoteAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogStickyNoteAnnotationProperties newProperties) {
+  TypeControllerPushDialog<StickyNoteAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyIcon<StickyNoteAnnotation, InDialogStickyNoteAnnotationProperties>);
+}
 
 void FileAttachmentAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::FileAttachmentAnnotationViewItem*, Velmora::Kax::InDialogFileAttachAnnotationProperties,
-    Velmora::Kax::InDialogFileAttachAnnotationProperties) {}
+    Velmora::Kax::FileAttachmentAnnotationViewItem* item,
+    Velmora::Kax::InDialogFileAttachAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogFileAttachAnnotationProperties newProperties) {
+  TypeControllerPushDialog<FileAttachmentAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyIcon<FileAttachmentAnnotation, InDialogFileAttachAnnotationProperties>);
+}
 
 void SoundAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::SoundAnnotationViewItem*, Velmora::Kax::InDialogSoundAnnotationProperties,
-    Velmora::Kax::InDialogSoundAnnotationProperties) {}
+    Velmora::Kax::SoundAnnotationViewItem* item,
+    Velmora::Kax::InDialogSoundAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogSoundAnnotationProperties newProperties) {
+  TypeControllerPushDialog<SoundAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyIcon<SoundAnnotation, InDialogSoundAnnotationProperties>);
+}
 
 void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::FreeTextAnnotationViewItem*, Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF,
     QPainterPath, Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF, QPainterPath) {}
 
-void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(Velmora::Kax::FreeTextAnnotationViewItem*,
-                                                                    QRectF, QRectF, QVector<QPointF>,
-                                                                    Velmora::Kax::FreeTextLines, QRectF,
-                                                                    QRectF, QVector<QPointF>,
-                                                                    Velmora::Kax::FreeTextLines) {}
+void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
+    Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect, QRectF oldBox,
+    QVector<QPointF> oldCallout, Velmora::Kax::FreeTextLines oldLines, QRectF newRect, QRectF newBox,
+    QVector<QPointF> newCallout, Velmora::Kax::FreeTextLines newLines) {
+  auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldBox == newBox && oldCallout == newCallout && oldLines == newLines))
+    return;
+  // The box keeps its indents inside the rectangle: it follows the rectangle.
+  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, newLines] {
+    model->SetBoundingRect(newRect);
+    if (oldCallout != newCallout) model->SetCalloutCoordinates(newCallout);
+    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
+                                model->GetCalloutEndingPath(), newLines);
+  });
+}
 
 void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
-    Velmora::Kax::FreeTextAnnotationViewItem*, QRectF, QVector<QPointF>, QPainterPath, QRectF,
-    QVector<QPointF>, QPainterPath) {}
+    Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldCallout,
+    QPainterPath oldEnding, QRectF newRect, QVector<QPointF> newCallout, QPainterPath newEnding) {
+  auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldRect == newRect && oldCallout == newCallout && oldEnding == newEnding)) return;
+  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding] {
+    const FreeTextLines lines = model->GetTextFromAppStream();
+    model->SetBoundingRect(newRect);
+    model->SetCalloutCoordinates(newCallout);
+    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
+                                newEnding, lines);
+  });
+}
 
 void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeTextAnnotationViewItem* item,
-                                                             QString oldText, Velmora::Kax::FreeTextLines oldLines,
-                                                             QString newText, Velmora::Kax::FreeTextLines newLines) {
+                                                             QString oldText,
+                                                             Velmora::Kax::FreeTextLines oldLines,
+                                                             QString newText,
+                                                             Velmora::Kax::FreeTextLines newLines) {
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldText == newText && oldLines == newLines)) return;
   TypeControllerPush(this, item, [model, newText, newLines] {
@@ -181,8 +284,13 @@ void StampAnnotationController::ProcessStampItemRotateRequest(Velmora::Kax::Stam
                                                               QTransform, QTransform, QRectF, QRectF) {}
 
 void SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::SquigglyAnnotationViewItem*, Velmora::Kax::InDialogTextMarkupAnnotationProperties,
-    Velmora::Kax::InDialogTextMarkupAnnotationProperties) {}
+    Velmora::Kax::SquigglyAnnotationViewItem* item,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties) {
+  TypeControllerPushDialog<SquigglyAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<SquigglyAnnotation, InDialogTextMarkupAnnotationProperties>);
+}
 
 void ScreenAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::ScreenAnnotationViewItem*, Velmora::Kax::InDialogScreenAnnotationProperties,

@@ -19,6 +19,7 @@ namespace Velmora::Kax {
 class AcroFormField;
 class AcroFormsRenderJobInfo;
 class Annotation;
+class MarkupAnnotation;
 class PDFPageContentEditor;
 
 // The appearance images of a page's form fields: one entry per field in field order, each the
@@ -92,6 +93,10 @@ class PdfPage : public BasicConversionPage {
   // Takes the model's annotation out of the page with its pop-up and its replies, under the
   // document lock. Library errors pass to the caller.
   void RemoveAnnotation(Annotation* model);
+  // A new sticky note at the end of the page's annotations, a reply to `repliedTo` titled
+  // `title`, under the document lock: its model, with no Qt parent. Library errors pass to the
+  // caller.
+  MarkupAnnotation* AddStickyNote(Annotation* repliedTo, const QString& title);
 
   // ---- printing (pdfpage_print.cpp) ----
   // Draws over the whole page RenderArea drew into `image` what a printout adds to its

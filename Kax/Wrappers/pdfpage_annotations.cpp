@@ -1,11 +1,14 @@
 // The annotations of a PDF page as the application's annotation models.
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 #include "Kax/Annotations/annotationfactory.h"
+#include "Kax/Annotations/markupannotation.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/error.h"
 #include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/page.h"
+#include "pdf/dal/stickynote.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -34,6 +37,20 @@ std::shared_ptr<QVector<Annotation*>> PdfPage::GetAnnotations(Error* err) {
 void PdfPage::RemoveAnnotation(Annotation* model) {
   LockableGuard guard(document_);
   page_->RemoveAnnotation(model->GetLibraryAnnotation());
+}
+
+MarkupAnnotation* PdfPage::AddStickyNote(Annotation* repliedTo, const QString& title) {
+  std::shared_ptr<Mosk::DAL::StickyNote> note;
+  {
+    LockableGuard guard(document_);
+    note = page_->AddStickyNote(Mosk::WString());
+    note->SetRelatedTo(repliedTo->GetLibraryAnnotation());
+    note->SetRelationType(0);
+    note->SetTitle(QStringToWString(title));
+  }
+  Annotation* model = CreateAnnotationModel(note, this, AnnotationModelKinds::All);
+  if (model) model->setParent(nullptr);
+  return qobject_cast<MarkupAnnotation*>(model);
 }
 
 }  // namespace Velmora::Kax

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Annotations/PopUp/popupannotationviewitem.h"
+#include "Kax/Annotations/annotationcontenteditorwidget.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationreplaywidget.h"
+#include "Kax/Annotations/annotationtypecontrollers.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Widgets/maintabbar.h"
@@ -52,7 +56,8 @@ const char* kAnnotEditDump =
 
 std::vector<std::string> AnnotEditDump(const fs::path& file) {
   std::vector<std::string> lines;
-  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(kAnnotEditDump) + " " + ShellQuote(file)));
+  std::istringstream out(
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(kAnnotEditDump) + " " + ShellQuote(file)));
   for (std::string line; std::getline(out, line);) lines.push_back(line.substr(line.find('|') + 1));
   return lines;
 }
@@ -61,6 +66,44 @@ bool AnnotEditHas(const std::vector<std::string>& lines, const std::string& line
   for (const std::string& entry : lines)
     if (entry == line) return true;
   return false;
+}
+
+// Page 1's markup annotations of a file, one line each: subtype, Contents, T, the index its
+// IRT names (-1 without), and its pop-up's Rect size and whether that Rect lies on the page.
+const char* kAnnotEditThreads =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "pg=p.pages[0]\n"
+    "a=list(pg.get('/Annots',[]))\n"
+    "ids=[x.objgen for x in a]\n"
+    "mb=[float(v) for v in pg.MediaBox]\n"
+    "for x in a:\n"
+    "  if x.get('/Subtype')=='/Popup': continue\n"
+    "  irt=ids.index(x.IRT.objgen) if '/IRT' in x else -1\n"
+    "  pop=''\n"
+    "  if '/Popup' in x:\n"
+    "    r=[float(v) for v in x.Popup.Rect]\n"
+    "    on=r[0]>=mb[0] and r[1]>=mb[1] and r[2]<=mb[2] and r[3]<=mb[3]\n"
+    "    pop='%gx%g %s'%(r[2]-r[0],r[3]-r[1],on)\n"
+    "  print(str(x.Subtype),str(x.get('/Contents','')),str(x.get('/T','')),irt,pop,sep='|')\n";
+
+// Page 1's annotations of a file, one line each: subtype, Name, C, CA, T and the border width.
+const char* kAnnotEditFields =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "g=lambda v:' '.join('%g'%float(x) for x in v) if isinstance(v,pikepdf.Array) else ('%g'%float(v) if v "
+    "is not None else '')\n"
+    "for x in p.pages[0].get('/Annots',[]):\n"
+    "  w=x.BS.get('/W') if '/BS' in x else None\n"
+    "  "
+    "print(str(x.Subtype),str(x.get('/Name','')),g(x.get('/C')),g(x.get('/CA')),str(x.get('/"
+    "T','')),g(w),sep='|')\n";
+
+std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream out(RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file)));
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace
@@ -285,6 +328,141 @@ TEST_F(AnnotationEditingTest, ShownEverywhereEditedUndoneAndRedoneThroughTheEdit
   EXPECT_FALSE(Act(190)->isChecked());
   ASSERT_NE(Item(4), nullptr);
   EXPECT_FALSE(Item(4)->IsEditable());
+}
+
+// A pop-up note made for the square, which has none; a reply added from the note's pop-up
+// and one of its replies deleted there; each one command, undone and redone, then saved.
+TEST_F(AnnotationEditingTest, PopUpsAndRepliesAreCommands) {
+  const fs::path file = scratch_ / "annots.pdf";
+  fs::copy_file(KaxOpenFixture("annots.pdf"), file);
+  const std::vector<std::string> original = AnnotEditRun(kAnnotEditThreads, file);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  AnnotationController* annotations = view->GetAnnotationController();
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+  const auto shownPopUps = [&] {
+    QVector<PopUpAnnotationViewItem*> shown;
+    for (AnnotationViewItem* item : annotations->GetItems())
+      if (auto* popUp = qobject_cast<PopUpAnnotationViewItem*>(item); popUp && popUp->isVisible())
+        shown.append(popUp);
+    return shown;
+  };
+
+  // The square has no pop-up note: asking for it makes one in a command and shows it.
+  ASSERT_NE(Item(4), nullptr);
+  annotations->ShowPopUp(Item(4));
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  EXPECT_EQ(shownPopUps().size(), 1);
+
+  // A reply to the note from its pop-up, then the first of its old replies deleted there.
+  AnnotationViewItem* note = Item(0);
+  ASSERT_NE(note, nullptr);
+  annotations->ShowPopUp(note);
+  PopUpAnnotationViewItem* notePopUp = nullptr;
+  for (PopUpAnnotationViewItem* popUp : shownPopUps())
+    if (popUp->GetEditor()->GetReplayWidgets().size() >= 1) notePopUp = popUp;
+  ASSERT_NE(notePopUp, nullptr);
+  emit notePopUp->RequestAddReplay(notePopUp, note->GetAnnotation());
+  EXPECT_EQ(Stack()->GetCount(), 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  note = Item(0);
+  ASSERT_NE(note, nullptr);
+  annotations->ShowPopUp(note);
+  notePopUp = nullptr;
+  for (PopUpAnnotationViewItem* popUp : shownPopUps())
+    if (popUp->GetEditor()->GetReplayWidgets().size() >= 1) notePopUp = popUp;
+  ASSERT_NE(notePopUp, nullptr);
+  AnnotationReplayWidget* first = nullptr;
+  for (AnnotationReplayWidget* widget : notePopUp->GetEditor()->GetReplayWidgets())
+    if (widget->GetContentText() == "First reply") first = widget;
+  ASSERT_NE(first, nullptr);
+  emit notePopUp->DeleteReplay(notePopUp, first);
+  EXPECT_EQ(Stack()->GetCount(), 3);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Three undos step back to the file as opened, three redos to the edits.
+  for (int i = 0; i < 3; ++i) Act(12)->trigger();
+  EXPECT_FALSE(Label().endsWith(" *"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shownPopUps().isEmpty());
+  for (int i = 0; i < 3; ++i) Act(13)->trigger();
+  Act(2)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<std::string> saved = AnnotEditRun(kAnnotEditThreads, file);
+  const std::string login = qEnvironmentVariable("USER").toStdString();
+  std::string square;
+  for (const std::string& line : saved)
+    if (line.rfind("/Square|", 0) == 0) square = line;
+  EXPECT_TRUE(square.ends_with("|-1|180x120 True")) << "the square's new pop-up, on the page: " << square;
+  EXPECT_TRUE(AnnotEditHas(saved, "/Text||" + login + "|0|")) << "the reply to the note";
+  for (const std::string& line : saved) {
+    EXPECT_EQ(line.find("First reply"), std::string::npos) << "the deleted reply";
+    EXPECT_EQ(line.find("Reply to the reply"), std::string::npos) << "a reply of the deleted reply";
+  }
+  EXPECT_EQ(saved.size() + 1, original.size()) << "one reply added, two gone with the deleted one";
+}
+
+// The options dialogs' requests: only the fields whose old and new values differ are written,
+// each accepted dialog one command; an unchanged one pushes nothing.
+TEST_F(AnnotationEditingTest, DialogsWriteTheFieldsTheyChanged) {
+  const fs::path file = scratch_ / "annots.pdf";
+  fs::copy_file(KaxOpenFixture("annots.pdf"), file);
+  MainDocView* view = Open(file);
+  ASSERT_NE(view, nullptr);
+  Act(67)->trigger();
+  Act(190)->trigger();
+  ASSERT_EQ(Mode(), std::make_pair(4, 64));
+
+  // Each command reloads the page: every request comes from the item shown now.
+  const auto shown = [this]<class T>(int index, T*) { return qobject_cast<T*>(Item(index)); };
+  const InDialogTextMarkupAnnotationProperties markup{QColor(Qt::yellow), 1, "A", "S"};
+  auto* highlight = shown(8, static_cast<HighlightAnnotationViewItem*>(nullptr));
+  ASSERT_NE(highlight, nullptr);
+  emit highlight->InDialogPropertiesChanged(highlight, markup, markup);
+  EXPECT_EQ(Stack()->GetCount(), 0);
+
+  InDialogFileAttachAnnotationProperties attachmentNew;
+  attachmentNew.iconType = Annotations::FileAttachmentIconTag;
+  auto* attachment = shown(15, static_cast<FileAttachmentAnnotationViewItem*>(nullptr));
+  ASSERT_NE(attachment, nullptr);
+  emit attachment->InDialogPropertiesChanged(attachment, {}, attachmentNew);
+  InDialogStickyNoteAnnotationProperties noteNew;
+  noteNew.iconType = Annotations::StickyNoteIconKey;
+  noteNew.title = "Reviewer";
+  auto* note = shown(0, static_cast<StickyNoteAnnotationViewItem*>(nullptr));
+  ASSERT_NE(note, nullptr);
+  emit note->InDialogPropertiesChanged(note, {}, noteNew);
+  InDialogTextMarkupAnnotationProperties markupNew = markup;
+  markupNew.color = QColor(Qt::blue);
+  markupNew.opacity = 0.5;
+  highlight = shown(8, highlight);
+  ASSERT_NE(highlight, nullptr);
+  emit highlight->InDialogPropertiesChanged(highlight, markup, markupNew);
+  InDialogInkAnnotationProperties inkNew;
+  inkNew.lineWidth = 3;
+  auto* ink = shown(13, static_cast<InkAnnotationViewItem*>(nullptr));
+  ASSERT_NE(ink, nullptr);
+  emit ink->InDialogPropertiesChanged(ink, {}, inkNew);
+  InDialogSoundAnnotationProperties soundNew;
+  soundNew.iconType = Annotations::SoundIconMic;
+  auto* sound = shown(21, static_cast<SoundAnnotationViewItem*>(nullptr));
+  ASSERT_NE(sound, nullptr);
+  emit sound->InDialogPropertiesChanged(sound, {}, soundNew);
+  EXPECT_EQ(Stack()->GetCount(), 5);
+  Act(2)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::vector<std::string> saved = AnnotEditRun(kAnnotEditFields, file);
+  ASSERT_GT(saved.size(), 21u);
+  EXPECT_TRUE(saved[15].starts_with("/FileAttachment|/Tag|")) << saved[15];
+  EXPECT_TRUE(saved[0].starts_with("/Text|/Key|")) << saved[0];
+  EXPECT_NE(saved[0].find("|Reviewer|"), std::string::npos) << saved[0];
+  EXPECT_TRUE(saved[8].starts_with("/Highlight||0 0 1|0.5|")) << saved[8];
+  EXPECT_TRUE(saved[13].ends_with("|3")) << saved[13];
+  EXPECT_TRUE(saved[21].starts_with("/Sound|/Mic|")) << saved[21];
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_test

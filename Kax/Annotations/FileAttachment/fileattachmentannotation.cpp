@@ -27,6 +27,11 @@ constexpr FileAttachmentIconRow kFileAttachmentIcons[kFileAttachmentIconCount] =
 
 bool FileAttachmentIconInTable(int type) { return type >= 0 && type < kFileAttachmentIconCount; }
 
+// The library's name of an icon; the push pin's for a type outside the table.
+const char* FileAttachmentIconName(int type) {
+  return kFileAttachmentIcons[FileAttachmentIconInTable(type) ? type : FileAttachmentIconPushPin].name;
+}
+
 }  // namespace
 
 FILE_ATTACHMENT_ICON FileAttachmentIconTypeFromName(const QString& name) {
@@ -70,6 +75,15 @@ bool FileAttachmentAnnotation::Export(const QString& path) {
   const Mosk::String target = QStringToUtf8(path);
   return CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FileAttachmentAnnotation::Export",
                      [&] { fileAttachment_->Export(target); });
+}
+
+void FileAttachmentAnnotation::SetIconType(Annotations::FILE_ATTACHMENT_ICON type) {
+  const QByteArray name = QString::fromLatin1(Annotations::FileAttachmentIconName(type)).toLatin1();
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FileAttachmentAnnotation::SetIconType", [&] {
+        fileAttachment_->SetIconName(Mosk::String(name.constData(), std::size_t(name.size())));
+      }))
+    return;
+  emit IconTypeChanged(type);
 }
 
 }  // namespace Velmora::Kax

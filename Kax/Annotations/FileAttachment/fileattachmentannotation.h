@@ -42,6 +42,8 @@ class FileAttachmentAnnotation : public MarkupAnnotation {
 
   // The push pin when the library cannot tell (no Name among others; logged).
   Annotations::FILE_ATTACHMENT_ICON GetIconType();
+  // Writes the icon's name (Name) and tells IconTypeChanged.
+  void SetIconType(Annotations::FILE_ATTACHMENT_ICON type);
   // Writes the embedded file to `path` under the document lock, which it holds for the whole
   // write; false when nothing could be written (logged). Safe to call from a worker thread.
   bool Export(const QString& path);

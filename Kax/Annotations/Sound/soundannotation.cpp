@@ -28,6 +28,11 @@ constexpr SoundIconRow kSoundIcons[kSoundIconCount] = {
 
 bool SoundIconInTable(int type) { return type >= 0 && type < kSoundIconCount; }
 
+// The library's name of an icon; the speaker's for a type outside the table.
+const char* SoundIconName(int type) {
+  return kSoundIcons[SoundIconInTable(type) ? type : SoundIconSpeaker].name;
+}
+
 }  // namespace
 
 SOUND_ANNOTATION_ICON SoundIconTypeFromName(const QString& name) {
@@ -102,6 +107,14 @@ void SoundAnnotation::Export(const QString& path) {
   const Mosk::String target = QStringToUtf8(path);
   LockableGuard guard(GetPage() ? GetPage()->GetDocument() : nullptr);
   sound_->ExportSound(target);
+}
+
+void SoundAnnotation::SetIconType(Annotations::SOUND_ANNOTATION_ICON type) {
+  const QByteArray name = QString::fromLatin1(Annotations::SoundIconName(type)).toLatin1();
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::SoundAnnotation::SetIconType",
+                   [&] { sound_->SetIconName(Mosk::String(name.constData(), std::size_t(name.size()))); }))
+    return;
+  emit IconTypeChanged(type);
 }
 
 }  // namespace Velmora::Kax

@@ -45,6 +45,8 @@ class SoundAnnotation : public MarkupAnnotation {
 
   // SoundIconNone when the library cannot tell (no Name among others; logged).
   Annotations::SOUND_ANNOTATION_ICON GetIconType();
+  // Writes the icon's name (Name) and tells IconTypeChanged.
+  void SetIconType(Annotations::SOUND_ANNOTATION_ICON type);
   // The encoding of the samples (E); empty when the library cannot tell (logged).
   QString GetSoundCompressionFormat();
   // R, C and B of the sound; 0 when the library cannot tell (logged).

@@ -103,4 +103,13 @@ Annotations::STICKY_NOTE_ICON_TYPE StickyNoteAnnotation::GetIconType() {
   return Annotations::StickyNoteIconTypeFromName(name);
 }
 
+void StickyNoteAnnotation::SetIconType(Annotations::STICKY_NOTE_ICON_TYPE type) {
+  const QByteArray name = Annotations::StickyNoteIconName(type).toLatin1();
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::StickyNoteAnnotation::SetIconType", [&] {
+        stickyNote_->SetIconName(Mosk::String(name.constData(), std::size_t(name.size())));
+      }))
+    return;
+  emit IconTypeChanged(type);
+}
+
 }  // namespace Velmora::Kax

@@ -61,6 +61,8 @@ class StickyNoteAnnotation : public MarkupAnnotation {
   StickyNoteState GetState();
   // The comment when the library cannot tell.
   Annotations::STICKY_NOTE_ICON_TYPE GetIconType();
+  // Writes the icon's name (Name) and tells IconTypeChanged.
+  void SetIconType(Annotations::STICKY_NOTE_ICON_TYPE type);
 
  signals:
   void OpenStatusChanged(bool open);

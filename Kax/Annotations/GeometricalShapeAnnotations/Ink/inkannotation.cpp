@@ -16,7 +16,8 @@ bool InkSameLines(const QVector<Line>& a, const QVector<Line>& b) {
   for (qsizetype i = 0; i < a.size(); ++i) {
     if (a[i].size() != b[i].size()) return false;
     for (qsizetype j = 0; j < a[i].size(); ++j)
-      if (std::abs(a[i][j].x() - b[i][j].x()) > kInkSamePoint || std::abs(a[i][j].y() - b[i][j].y()) > kInkSamePoint)
+      if (std::abs(a[i][j].x() - b[i][j].x()) > kInkSamePoint ||
+          std::abs(a[i][j].y() - b[i][j].y()) > kInkSamePoint)
         return false;
   }
   return true;
@@ -97,6 +98,12 @@ void InkAnnotation::MoveBy(const QPointF& offset) {
     for (QPointF& point : line) point += offset;
   SetBoundingRect(rect.translated(offset), false);
   SetLines(lines, false);
+}
+
+void InkAnnotation::SetLineWidth(qreal width) {
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::InkAnnotation::SetLineWidth",
+                  [&] { ink_->SetLineWidth(width); }))
+    emit LineWidthChanged(width);
 }
 
 }  // namespace Velmora::Kax

@@ -35,6 +35,8 @@ class InkAnnotation : public MarkupAnnotation {
   DashPattern GetLineDashPattern();
   // Writes changed strokes and announces them; equal strokes are only announced with `notify`.
   void SetLines(const QVector<Line>& lines, bool notify = true);
+  // Writes the strokes' width (W of BS) and tells LineWidthChanged.
+  void SetLineWidth(qreal width);
 
  signals:
   void LinesPositionChanged(QVector<Velmora::Kax::Line> lines);
