@@ -112,8 +112,7 @@ CustomSpreadsheetViewState* CECDocController::ViewState() const {
   return document ? document->GetCustomSpreadsheetViewState() : nullptr;
 }
 
-void CECDocController::FindPagesNotSkipped(quint32& first, quint32& last) const {
-  first = last = 0;
+void CECDocController::ForEachPageNotSkipped(const std::function<void(quint32)>& visit) const {
   const quint32 count = PageCount();
   for (quint32 i = 1; i <= count; ++i) {
     BasicConversionPage* page = Page(i);
@@ -123,10 +122,17 @@ void CECDocController::FindPagesNotSkipped(quint32& first, quint32& last) const 
     if (IsCECErrorSet(error)) {
       view_->SignalError(error);
     } else if (!skipped) {
-      last = i;
-      if (first == 0) first = i;
+      visit(i);
     }
   }
+}
+
+void CECDocController::FindPagesNotSkipped(quint32& first, quint32& last) const {
+  first = last = 0;
+  ForEachPageNotSkipped([&](quint32 number) {
+    last = number;
+    if (first == 0) first = number;
+  });
 }
 
 void CECDocController::RefreshTablePreview() {

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "Kax/Wrappers/cectypes.h"
 #include "Kax/documentinteraction.h"
@@ -105,6 +106,9 @@ class CECDocController : public QObject {
   void RefreshTablePreview();
   // The document's editor settings; null without a document.
   CustomSpreadsheetViewState* ViewState() const;
+  // Calls `visit` with the number of every page that is not skipped, in order; a page whose
+  // skip flag cannot be read is passed over and its error goes to the view.
+  void ForEachPageNotSkipped(const std::function<void(quint32)>& visit) const;
   // The first and the last page that is not skipped, 0 when none; errors go to the view.
   void FindPagesNotSkipped(quint32& first, quint32& last) const;
   void Note(const char* name) { calls_.append(QLatin1String(name)); }

@@ -186,19 +186,9 @@ void CECDocController::OnHideHorizontalLines() {
 }
 
 void CECDocController::HideHorizontalLines() {
-  const quint32 count = PageCount();
-  for (quint32 i = 1; i <= count; ++i) {
-    BasicConversionPage* page = Page(i);
-    if (!page) continue;
-    Error error;
-    const bool skipped = page->IsSkipped(&error);
-    if (IsCECErrorSet(error)) {
-      view_->SignalError(error);
-      continue;
-    }
-    if (CECPageController* controller = PageController(i); controller && !skipped)
-      controller->HideHorizontalLines();
-  }
+  ForEachPageNotSkipped([this](quint32 number) {
+    if (CECPageController* controller = PageController(number)) controller->HideHorizontalLines();
+  });
   if (CustomSpreadsheetViewState* state = ViewState()) state->horizontalLinesShown = false;
 }
 
