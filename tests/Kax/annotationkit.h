@@ -181,8 +181,20 @@ struct AnnotationKitVariantFile {
   }
 };
 
+// The opening of the scripts below: annots.pdf open as `pdf`, its page 1's annotations as
+// `annots`, and `add(**entries)`, which appends an indirect annotation dictionary to them.
+inline constexpr const char* kAnnotationKitAddingOpening = R"PY(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, String
+pdf = pikepdf.open(sys.argv[1])
+annots = pdf.pages[0].Annots
+def add(**entries):
+    annots.append(pdf.make_indirect(Dictionary(Type=Name.Annot, **entries)))
+)PY";
+
 // The two copies of annots.pdf that a pikepdf script writes in a scratch folder of their own:
-// the full copy `fullName` as its first output and "bare.pdf" as its second.
+// the full copy `fullName` as its first output and "bare.pdf" as its second. The script is run
+// after the opening above.
 struct AnnotationKitFullAndBare {
   Velmora::Testing::ScratchFolder folder;
   std::filesystem::path full;
@@ -190,7 +202,7 @@ struct AnnotationKitFullAndBare {
 
   AnnotationKitFullAndBare(const char* script, const char* fullName)
       : full(folder.Path() / fullName), bare(folder.Path() / "bare.pdf") {
-    AnnotationKitVariant(script, {full, bare});
+    AnnotationKitVariant((std::string(kAnnotationKitAddingOpening) + script).c_str(), {full, bare});
   }
 };
 

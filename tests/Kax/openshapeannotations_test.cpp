@@ -49,16 +49,10 @@ namespace {
 // closed arrow at the end, and of one vertex. The line of annots.pdf (index 3) loses its
 // leader lines, which its appearance does not show. The "bare" copy has no appearance there.
 const char* const kOpenShapeVariant = R"PY(
-import sys, pikepdf
-from pikepdf import Array, Dictionary, Name, String
-pdf = pikepdf.open(sys.argv[1])
-annots = pdf.pages[0].Annots
 del annots[3].LL
 del annots[3].LLE
-def add(**entries):
-    annots.append(pdf.make_indirect(Dictionary(Type=Name.Annot, T=String('Ann'), **entries)))
 def line(l, rect, **extra):
-    add(Subtype=Name.Line, L=Array(l), Rect=Array(rect), **extra)
+    add(T=String('Ann'), Subtype=Name.Line, L=Array(l), Rect=Array(rect), **extra)
 line([10, 20, 110, 20], [5, 15, 115, 25], BS=Dictionary(W=1, S=Name.S), C=Array([0, 0, 1]), NM=String('line'))
 line([10, 20, 110, 20], [5, 15, 115, 25], BS=Dictionary(W=1, S=Name.D, D=Array([3, 2])), C=Array([0, 0, 1]))
 line([100, 500, 250, 500], [90, 490, 260, 510], BS=Dictionary(W=1), C=Array([1, 0, 0]), LL=-20, LLE=4)
@@ -67,7 +61,7 @@ line([100, 600, 300, 600], [85, 585, 315, 615], BS=Dictionary(W=2.7), C=Array([0
      LE=Array([Name.OpenArrow, Name.ClosedArrow]))
 line([200, 300, 300, 300], [200, 280, 300, 300], BS=Dictionary(W=1), C=Array([0, 0, 1]))
 def poly(v, rect, **extra):
-    add(Subtype=Name.PolyLine, Vertices=Array(v), Rect=Array(rect), **extra)
+    add(T=String('Ann'), Subtype=Name.PolyLine, Vertices=Array(v), Rect=Array(rect), **extra)
 poly([0, 0, 50, 10, 100, 0], [0, 0, 100, 10], BS=Dictionary(W=1), NM=String('poly'))
 poly([100, 700, 150, 720, 200, 700, 250, 720, 300, 700], [90, 690, 310, 730], BS=Dictionary(W=2),
      C=Array([1, 0, 0]), IC=Array([0, 1, 0]), LE=Array([Name.Circle, Name('/None')]))

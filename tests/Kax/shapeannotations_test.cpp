@@ -55,12 +55,6 @@ namespace {
 // and a circle with RD 5; copies of the polygon (index 6) as a cloud, as a filled dimension,
 // and as a cloud with a vertex at 1e9. The "bare" copy has no appearance for the shapes.
 const char* const kShapeVariant = R"PY(
-import sys, pikepdf
-from pikepdf import Array, Dictionary, Name, String
-pdf = pikepdf.open(sys.argv[1])
-annots = pdf.pages[0].Annots
-def add(**entries):
-    annots.append(pdf.make_indirect(Dictionary(Type=Name.Annot, **entries)))
 add(Subtype=Name.Square, Rect=Array([0, 0, 200, 100]), BS=Dictionary(W=2.7, S=Name.S, D=Array([3, 2])),
     RD=Array([30, 20, 40, 10]), IC=Array([1, 0, 0]), C=Array([0, 0, 1]), T=String('Ann'))
 add(Subtype=Name.Circle, Rect=Array([0, 0, 200, 100]), BS=Dictionary(W=-1, S=Name.D, D=Array([3, 2])),
