@@ -55,12 +55,15 @@ namespace {
 
 // A text conversion of the whole document on its worker, which waits at its first progress
 // report until released, so that the GUI finds it running. Every request is deleted by the
-// receiver of its result, as the conversion controller does.
+// receiver of its result, as the conversion controller does. As there, the document goes busy
+// before the worker starts: the mode change takes the document's lock on the GUI thread, which
+// the held worker would keep from it until its hold ran out.
 class KaxTabsHeldConversion {
  public:
-  KaxTabsHeldConversion(MainDocView* view, const fs::path& output)
+  KaxTabsHeldConversion(MainController* controller, MainDocView* view, const fs::path& output)
       : worker_(view->GetDocument()->GetAsyncDocumentConverter()) {
     BasicConversionDocument* document = view->GetDocument();
+    controller->ActivateBusyMode(view);
     document->SelectAll();
     // The pages hold no text: without this every page would go through OCR.
     Tolk::Options options = document->GetConversionDocument()->GetOptions();
@@ -442,8 +445,7 @@ TEST_F(KaxTabsTest, ClosingDuringAConversionAsksAndStopsIt) {
   const QString question =
       QStringLiteral("A conversion of 'many.pdf' is running. Stop it and close the document?");
   {
-    KaxTabsHeldConversion run(view, scratch_ / "kept.txt");
-    controller_->ActivateBusyMode(view);
+    KaxTabsHeldConversion run(controller_, view, scratch_ / "kept.txt");
     ASSERT_TRUE(run.WaitUntilHeld());
     bool runningUnderQuestion = false;
     QString asked;
@@ -459,8 +461,7 @@ TEST_F(KaxTabsTest, ClosingDuringAConversionAsksAndStopsIt) {
     EXPECT_EQ(run.results, QStringList({"finished"}));
     EXPECT_GT(fs::file_size(scratch_ / "kept.txt"), 0u);
   }
-  KaxTabsHeldConversion run(view, scratch_ / "stopped.txt");
-  controller_->ActivateBusyMode(view);
+  KaxTabsHeldConversion run(controller_, view, scratch_ / "stopped.txt");
   ASSERT_TRUE(run.WaitUntilHeld());
   const QPointer<AsyncDocumentConverter> worker(run.Worker());
   auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"), nullptr, [&] { run.Release(); });
@@ -481,8 +482,7 @@ TEST_F(KaxTabsTest, ClosingDuringAConversionAsksAndStopsIt) {
 TEST_F(KaxTabsTest, ClosingTheWindowDuringAConversionEndsIt) {
   MainDocView* view = OpenManyPagesDrawn();
   ASSERT_NE(view, nullptr);
-  KaxTabsHeldConversion run(view, scratch_ / "many.txt");
-  controller_->ActivateBusyMode(view);
+  KaxTabsHeldConversion run(controller_, view, scratch_ / "many.txt");
   ASSERT_TRUE(run.WaitUntilHeld());
   const QPointer<AsyncDocumentConverter> worker(run.Worker());
   auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"), nullptr, [&] { run.Release(); });
