@@ -106,6 +106,14 @@ class TokenEditingTest : public ::testing::Test {
     item->scene()->sendEvent(item, &event);
   }
 
+  // Lets the click timer started by the last press run out and act. QTest::qWait can end on a
+  // sleep that overran its deadline (a loaded machine) without handling a timer that came due
+  // during that sleep, so the events are handled once more: by then the timer is due.
+  static void WaitOutTheClickTimer() {
+    QTest::qWait(QApplication::doubleClickInterval() + 60);
+    QCoreApplication::processEvents();
+  }
+
   // Press, moves in steps of at most two scene pixels (the first one past the pixel a press
   // may wobble by), release; then waits for the click timer
   // that finishes the gesture.
@@ -119,7 +127,7 @@ class TokenEditingTest : public ::testing::Test {
       last = at;
     }
     Send(item, QEvent::GraphicsSceneMouseRelease, to, last, Qt::LeftButton, modifiers);
-    QTest::qWait(QApplication::doubleClickInterval() + 60);
+    WaitOutTheClickTimer();
   }
 
   // A drag along the points of `path`, one step each.
@@ -128,7 +136,7 @@ class TokenEditingTest : public ::testing::Test {
     for (qsizetype i = 1; i < path.size(); ++i)
       Send(item, QEvent::GraphicsSceneMouseMove, path[i], path[i - 1]);
     Send(item, QEvent::GraphicsSceneMouseRelease, path.last(), path.last());
-    QTest::qWait(QApplication::doubleClickInterval() + 60);
+    WaitOutTheClickTimer();
   }
 
   // The document as the library saves it now, without a save of the document (which would
@@ -405,13 +413,12 @@ TEST_F(TokenEditingTest, ClicksOnTheFrameCycleTheTools) {
   BoundingBoxRect* frame = Frame();
   ASSERT_TRUE(frame);
   const QPointF at = frame->mapToScene(frame->GetRect().center());
-  const int wait = QApplication::doubleClickInterval() + 60;
   for (int expected : {3, 4, 2}) {
     Send(frame, QEvent::GraphicsSceneMousePress, at, at);
     Send(frame, QEvent::GraphicsSceneMouseRelease, at + QPointF(0.5, 0), at);
     // A click acts only once the double-click interval has passed.
     EXPECT_NE(frame->GetTool(), expected);
-    QTest::qWait(wait);
+    WaitOutTheClickTimer();
     EXPECT_EQ(frame->GetTool(), expected);
   }
   // A double click changes nothing.
@@ -419,13 +426,13 @@ TEST_F(TokenEditingTest, ClicksOnTheFrameCycleTheTools) {
   Send(frame, QEvent::GraphicsSceneMouseRelease, at, at);
   Send(frame, QEvent::GraphicsSceneMouseDoubleClick, at, at);
   Send(frame, QEvent::GraphicsSceneMouseRelease, at, at);
-  QTest::qWait(wait);
+  WaitOutTheClickTimer();
   EXPECT_EQ(frame->GetTool(), 2);
   // Press and release 1.5 apart is a drag: a translation, and the tool stays.
   QSignalSpy moves(frame, &BoundingBoxRect::TranslateRequest);
   Send(frame, QEvent::GraphicsSceneMousePress, at, at);
   Send(frame, QEvent::GraphicsSceneMouseRelease, at + QPointF(1.5, 0), at);
-  QTest::qWait(wait);
+  WaitOutTheClickTimer();
   EXPECT_EQ(moves.size(), 1);
   EXPECT_EQ(Frame()->GetTool(), 2);
 }
@@ -485,7 +492,7 @@ TEST_F(TokenEditingTest, ScalingStopsShortAndShiftKeepsThePivot) {
   EXPECT_NEAR(centreAfter.x(), pivot.x(), 0.5);
   EXPECT_NEAR(centreAfter.y(), pivot.y(), 0.5);
   Send(frame, QEvent::GraphicsSceneMouseRelease, last, last);
-  QTest::qWait(QApplication::doubleClickInterval() + 60);
+  WaitOutTheClickTimer();
 
   Controller()->ProcessPageClickRequest(nullptr, ImagePoint());
   frame = Frame();
@@ -497,7 +504,7 @@ TEST_F(TokenEditingTest, ScalingStopsShortAndShiftKeepsThePivot) {
   EXPECT_NEAR(topLeftAfter.x(), topLeft.x(), 0.5);
   EXPECT_NEAR(topLeftAfter.y(), topLeft.y(), 0.5);
   Send(frame, QEvent::GraphicsSceneMouseRelease, corner + QPointF(15, 12), corner + QPointF(15, 12));
-  QTest::qWait(QApplication::doubleClickInterval() + 60);
+  WaitOutTheClickTimer();
 }
 
 TEST_F(TokenEditingTest, ThePivotSnapsBackNearTheCentre) {
