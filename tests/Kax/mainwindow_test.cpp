@@ -82,9 +82,15 @@ class KaxWinMessageCatcher {
   QTimer timer_;
 };
 
-class KaxWinTest : public KaxWindowTest {};
+class KaxWinTest : public KaxWindowTest {
+ protected:
+  // Turns the tip balloons off as Help's menu does: the tests that compare the screen with a
+  // page would otherwise wait for the balloon over the page to time out.
+  static void BalloonsOff() { ActionManager::Instance()->GetAction(63)->setChecked(false); }
+};
 
 TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
+  BalloonsOff();
   const std::filesystem::path file = KaxOpenFixture("pages.pdf");
   const QImage page1 = ViewKitPdfRender(file, 1, scratch_.Path());
   if (page1.isNull()) GTEST_SKIP() << "pdfrender is not built";
@@ -129,6 +135,7 @@ TEST_F(KaxWinTest, AnOpenedPdfShowsItsPagesAsTheLibraryDrawsThem) {
 }
 
 TEST_F(KaxWinTest, ATurnedPageShowsTurned) {
+  BalloonsOff();
   const std::filesystem::path file = scratch_ / "turned.pdf";
   Velmora::Testing::RunCommand("qpdf --rotate=+90:2 " +
                                Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
@@ -354,6 +361,7 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
 // Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
 // page stands in sight, drawn first, as is every page in sight.
 TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {
+  BalloonsOff();
   if (ViewKitPdfRender(KaxOpenFixture("pages.pdf"), 1, scratch_.Path()).isNull())
     GTEST_SKIP() << "pdfrender is not built";
   const std::pair<double, double> a6 = {297.6, 419.5};
