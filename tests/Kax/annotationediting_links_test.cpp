@@ -116,6 +116,15 @@ std::vector<std::string> LinksRun(const char* script, const fs::path& file, cons
 
 Action* LinksAct(int id) { return ActionManager::Instance()->GetAction(id); }
 
+// Chooses `colour` in the palette dialog.
+AnswerModal::Action LinksPick(QColor colour) {
+  return [colour](QWidget* widget) {
+    auto* pick = static_cast<BasicColorPickDialog*>(widget);
+    pick->SetColor(colour);
+    pick->accept();
+  };
+}
+
 }  // namespace
 
 class AnnotationEditingLinksTest : public ::testing::Test {
@@ -157,7 +166,7 @@ class AnnotationEditingLinksTest : public ::testing::Test {
 
 // The link to page 3 through its dialog: highlight "Push", border "Dash" shown 2 wide, blue
 // from the palette, and the go-to page 2. One command; saved, the link has a new go-to action
-// naming page 2's object and no Dest; undone and saved, the file's link is back.
+// naming page 2's object and no Dest; undone first, the file's link is back.
 TEST_F(AnnotationEditingLinksTest, LinkDialogWritesItsFieldsAndANewGoToAction) {
   const std::vector<std::string> original = LinksRun(kLinksFields, file_, std::to_string(kLinkDest));
   ASSERT_EQ(original.size(), 1u);
@@ -165,11 +174,7 @@ TEST_F(AnnotationEditingLinksTest, LinkDialogWritesItsFieldsAndANewGoToAction) {
   auto* link = Shown<LinkAnnotationViewItem>(kLinkDest);
   ASSERT_NE(link, nullptr);
   {
-    AnswerModal palette(IsA<BasicColorPickDialog>, [](QWidget* widget) {
-      auto* pick = static_cast<BasicColorPickDialog*>(widget);
-      pick->SetColor(QColor(0, 0, 255));
-      pick->accept();
-    });
+    AnswerModal palette(IsA<BasicColorPickDialog>, LinksPick(QColor(0, 0, 255)));
     AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [](QWidget* widget) {
       auto* dialog = static_cast<LinkAnnotationOptionsDialog*>(widget);
       // Two steps down from "Invert", the mode of a link without H.
@@ -224,8 +229,9 @@ TEST_F(AnnotationEditingLinksTest, LinkDialogWritesItsFieldsAndANewGoToAction) {
   EXPECT_EQ(saved[0], "/P|/D|2||0 0 1|GoTo 2||0 0 0 3 3") << saved[0];
 }
 
-// Accepted unchanged, the link, screen and stamp dialogs push nothing and the tab shows no
-// change; the same link dialog with a web address edited pushes its one command.
+// Accepted unchanged, the link and screen dialogs push nothing, nor does a stamp turned to the
+// matrix and rectangle it has, and the tab shows no change; the same link dialog with a web
+// address edited pushes its one command.
 TEST_F(AnnotationEditingLinksTest, AcceptedUnchangedPushesNothing) {
   const auto acceptUnchanged = [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("OK")); };
   {
@@ -274,7 +280,8 @@ TEST_F(AnnotationEditingLinksTest, AcceptedUnchangedPushesNothing) {
 }
 
 // The screen through its dialog: red from the palette, "Thick" and "Dashed". One command;
-// saved, BS holds width 3 and the dialog's dashes and C the colour; undone, the file's screen.
+// undone, the file's screen is back; redone and saved, BS holds width 3 and the dialog's dashes
+// and C the colour.
 TEST_F(AnnotationEditingLinksTest, ScreenDialogWritesColourWidthAndDashes) {
   const std::vector<std::string> original = LinksRun(kLinksFields, file_, std::to_string(kScreen));
   ASSERT_EQ(original.size(), 1u);
@@ -283,11 +290,7 @@ TEST_F(AnnotationEditingLinksTest, ScreenDialogWritesColourWidthAndDashes) {
   const qreal widthBefore = qobject_cast<ScreenAnnotation*>(screen->GetAnnotation())->GetBorderLineWidth();
   ASSERT_NE(widthBefore, 3);
   {
-    AnswerModal palette(IsA<BasicColorPickDialog>, [](QWidget* widget) {
-      auto* pick = static_cast<BasicColorPickDialog*>(widget);
-      pick->SetColor(QColor(255, 0, 0));
-      pick->accept();
-    });
+    AnswerModal palette(IsA<BasicColorPickDialog>, LinksPick(QColor(255, 0, 0)));
     AnswerModal answer(IsA<ScreenOptionsDialog>, [](QWidget* widget) {
       auto* dialog = static_cast<ScreenOptionsDialog*>(widget);
       dialog->findChild<QCheckBox*>(QStringLiteral("m_borderVisibilityCheckBox"))->setChecked(true);
