@@ -166,7 +166,8 @@ class AnnotationEditingLinksTest : public ::testing::Test {
 
 // The link to page 3 through its dialog: highlight "Push", border "Dash" shown 2 wide, blue
 // from the palette, and the go-to page 2. One command; saved, the link has a new go-to action
-// naming page 2's object and no Dest; undone first, the file's link is back.
+// naming page 2's object and no Dest; undone first, the file's link is back. "Solid" chosen
+// afterwards clears the dashes too.
 TEST_F(AnnotationEditingLinksTest, LinkDialogWritesItsFieldsAndANewGoToAction) {
   const std::vector<std::string> original = LinksRun(kLinksFields, file_, std::to_string(kLinkDest));
   ASSERT_EQ(original.size(), 1u);
@@ -227,6 +228,27 @@ TEST_F(AnnotationEditingLinksTest, LinkDialogWritesItsFieldsAndANewGoToAction) {
   ASSERT_EQ(saved.size(), 1u);
   // The dashes stay in Border, which BS's style D reads with its default dash.
   EXPECT_EQ(saved[0], "/P|/D|2||0 0 1|GoTo 2||0 0 0 3 3") << saved[0];
+
+  // "Solid" again: the style and the Border's dashes both go back to solid.
+  {
+    AnswerModal answer(IsA<LinkAnnotationOptionsDialog>, [](QWidget* widget) {
+      auto* dialog = static_cast<LinkAnnotationOptionsDialog*>(widget);
+      dialog->findChild<QComboBox*>(QStringLiteral("m_borderStyleComboBox"))->setCurrentIndex(0);
+      ClickButton(dialog, QStringLiteral("OK"));
+    });
+    link = Shown<LinkAnnotationViewItem>(kLinkDest);
+    ASSERT_NE(link, nullptr);
+    link->ShowPropertiesDialog();
+    EXPECT_TRUE(answer.Answered());
+  }
+  EXPECT_EQ(Stack()->GetCount(), 1);
+  link = Shown<LinkAnnotationViewItem>(kLinkDest);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetAnnotation()->GetBorderDashPattern(), DashPattern::Solid());
+  Save();
+  // S /S is BS's default, which the save leaves out.
+  EXPECT_EQ(LinksRun(kLinksFields, file_, std::to_string(kLinkDest)),
+            std::vector<std::string>{"/P||2||0 0 1|GoTo 2||0 0 0"});
 }
 
 // Accepted unchanged, the link and screen dialogs push nothing, nor does a stamp turned to the
