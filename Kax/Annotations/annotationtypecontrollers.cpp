@@ -9,6 +9,9 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polygon/polygonannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polyline/polylineannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/Stamp/stampannotation.h"
+#include "Kax/Annotations/Link/linkannotation.h"
+#include "Kax/Annotations/Screen/screenannotation.h"
 #include "Kax/Annotations/Sound/soundannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
@@ -277,11 +280,45 @@ void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeT
 }
 
 void LinkAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::LinkAnnotationViewItem*, Velmora::Kax::InDialogLinkAnnotationProperties,
-    Velmora::Kax::InDialogLinkAnnotationProperties) {}
+    Velmora::Kax::LinkAnnotationViewItem* item, Velmora::Kax::InDialogLinkAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogLinkAnnotationProperties newProperties) {
+  auto* model = item ? qobject_cast<LinkAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model) return;
+  const InDialogLinkAnnotationProperties& before = oldProperties;
+  const InDialogLinkAnnotationProperties& after = newProperties;
+  // The records' actions belong to the item and go when it has sent them: only their targets
+  // are kept.
+  const LinkActionTarget oldTarget = LinkActionTarget::Of(before.action);
+  const LinkActionTarget newTarget = LinkActionTarget::Of(after.action);
+  const bool border = before.borderWidth != after.borderWidth || before.dashPattern != after.dashPattern ||
+                      before.borderStyle != after.borderStyle;
+  if (before.color == after.color && before.highlightMode == after.highlightMode && !border &&
+      oldTarget == newTarget)
+    return;
+  TypeControllerPush(this, item, [model, before, after, oldTarget, newTarget, border] {
+    if (before.color != after.color) model->SetColor(after.color);
+    if (before.highlightMode != after.highlightMode)
+      model->SetHighlightMode(LINK_HIGHLIGHT_MODE(after.highlightMode));
+    if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+    if (before.borderStyle != after.borderStyle) model->SetBorderStyle(BORDER_LINE_STYLE(after.borderStyle));
+    // A border style dictionary made for the style starts at width 1: the width is written
+    // after it, and only where it then differs.
+    if (border) model->SetBorderLineWidth(after.borderWidth);
+    if (oldTarget != newTarget) model->SetAction(newTarget);
+  });
+}
 
-void StampAnnotationController::ProcessStampItemRotateRequest(Velmora::Kax::StampAnnotationViewItem*,
-                                                              QTransform, QTransform, QRectF, QRectF) {}
+void StampAnnotationController::ProcessStampItemRotateRequest(Velmora::Kax::StampAnnotationViewItem* item,
+                                                              QTransform oldMatrix, QTransform newMatrix,
+                                                              QRectF oldRect, QRectF newRect) {
+  auto* model = item ? qobject_cast<StampAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || (oldMatrix == newMatrix && oldRect == newRect)) return;
+  // The appearance turns inside the rectangle that holds it turned; both keep its content.
+  TypeControllerPush(this, item, [model, oldMatrix, newMatrix, oldRect, newRect] {
+    if (oldMatrix != newMatrix) model->SetTransformationMatrix(newMatrix);
+    if (oldRect != newRect) model->SetBoundingRect(newRect, false, true);
+  });
+}
 
 void SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::SquigglyAnnotationViewItem* item,
@@ -293,7 +330,19 @@ void SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest(
 }
 
 void ScreenAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::ScreenAnnotationViewItem*, Velmora::Kax::InDialogScreenAnnotationProperties,
-    Velmora::Kax::InDialogScreenAnnotationProperties) {}
+    Velmora::Kax::ScreenAnnotationViewItem* item,
+    Velmora::Kax::InDialogScreenAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogScreenAnnotationProperties newProperties) {
+  auto* model = item ? qobject_cast<ScreenAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || oldProperties == newProperties) return;
+  TypeControllerPush(this, item, [model, before = oldProperties, after = newProperties] {
+    if (before.color != after.color) model->SetColor(after.color);
+    if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
+    // Dashes written into a new border style dictionary start it at width 1: the width follows
+    // them, written only where it then differs.
+    if (before.borderWidth != after.borderWidth || before.dashPattern != after.dashPattern)
+      model->SetBorderLineWidth(after.borderWidth);
+  });
+}
 
 }  // namespace Velmora::Kax

@@ -38,6 +38,9 @@ class Link : public Annotation {
   // Removes AP, sets M and stores `width` as W of BS when present, else as the Border
   // width. A negative width is ERR_WRONG_PARAM and changes nothing.
   void SetBorderLineWidth(double width) override;
+  // As the base's, except that the solid pattern (no entries, or 1 0) removes the Border's
+  // dashes and sets M instead of changing nothing.
+  void SetBorderDashPattern(const RealList& dashes) override;
 };
 
 }  // namespace Velmora::Mosk::DAL

@@ -73,6 +73,19 @@ void Link::SetBorderLineWidth(double width) {
   }
 }
 
+void Link::SetBorderDashPattern(const RealList& dashes) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::SetBorderDashPattern";
+  const bool solid = dashes.empty() || (dashes.size() == 2 && dashes[0] == 1 && dashes[1] == 0);
+  if (!solid) {
+    Annotation::SetBorderDashPattern(dashes);
+    return;
+  }
+  Validate(kFunction);
+  if (annotation_->Border.Dash.empty()) return;
+  BeginChange();
+  annotation_->Border.Dash.clear();
+}
+
 void Link::SetHighlightMode(std::int32_t mode) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Link::SetHighlightMode";
   Validate(kFunction);

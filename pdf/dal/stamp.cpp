@@ -1,6 +1,7 @@
 #include "pdf/dal/stamp.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
@@ -49,6 +50,28 @@ Matrix Stamp::GetTransformationMatrix() {
   const Sarn::Memory::AutoLockPtr formPin(form);
   const auto& m = form->Matrix;
   return Matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+void Stamp::SetTransformationMatrix(const Matrix& matrix) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Stamp::SetTransformationMatrix";
+  Validate(kFunction);
+  const double values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+  for (const double value : values)
+    if (!std::isfinite(value)) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "matrix not finite");
+  if (matrix.a * matrix.d - matrix.b * matrix.c == 0)
+    throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "singular matrix");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const FormPtr form = StampNormalForm(annotation_, kFunction);
+  // The form is marked changed where it lives: itself, AP, or (BeginChange) the annotation.
+  FormPtr owner = form;
+  auto ap = annotation_->AP;
+  if (owner.IsIndirect()) {
+    owner.MakeWritable();
+  } else if (ap.IsIndirect()) {
+    ap.MakeWritable();
+  }
+  BeginChange();
+  form->Matrix = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -1,6 +1,7 @@
 #pragma once
 // The handle of a rubber stamp annotation: the stamp's name and the bounding box and
-// matrix that place its normal appearance in Rect. It changes nothing.
+// matrix that place its normal appearance in Rect, and the write of that matrix (a stamp
+// turned keeps its appearance).
 #include <array>
 
 #include "pdf/dal/markupannotation.h"
@@ -22,6 +23,10 @@ class Stamp : public MarkupAnnotation {
   // Matrix of AP's N form, the identity when it has none; ERR_NOT_INITIALIZED without AP
   // or N form. Only the N form itself is read, never a form it paints.
   Matrix GetTransformationMatrix();
+  // Stores `matrix` as the Matrix of AP's N form and sets M; the form's content stays.
+  // ERR_WRONG_PARAM for a matrix that is singular or not finite, ERR_NOT_INITIALIZED as for
+  // GetTransformationMatrix; either changes nothing.
+  void SetTransformationMatrix(const Matrix& matrix);
 };
 
 }  // namespace Velmora::Mosk::DAL

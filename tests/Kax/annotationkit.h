@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the annotation items share: the model of a page's annotation by its
-// index, and a window on a PDF at zoom 1 in the annotation editing mode, its page 1 drawn,
-// on whose annotation layer the tests put their items; a page item in a scene without a view;
+// index, the item the view's own controller shows for it, and a window on a PDF at zoom 1 in
+// the annotation editing mode, its page 1 drawn, on whose annotation layer the tests put their
+// items; a page item in a scene without a view;
 // a mouse drag sent to an item, and a hook on the modal dialog that opens next; an item
 // painted alone; a copy of annots.pdf changed by a pikepdf script.
 #include <QApplication>
@@ -78,6 +79,18 @@ struct AnnotationKitWindow {
     return Graphics()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
   }
 };
+
+// The shown item of the annotation at `index` of page `pageNo` that `view`'s own controller
+// made; null when there is none. Every command reloads its page, so ask again after each.
+inline AnnotationViewItem* AnnotationKitShownItem(MainDocView* view, int index, quint32 pageNo = 1) {
+  AnnotationController* controller = view ? view->GetAnnotationController() : nullptr;
+  if (!controller) return nullptr;
+  for (AnnotationViewItem* item : controller->GetItems())
+    if (item->isVisible() && item->GetPageItem()->GetPageNo() == pageNo &&
+        item->GetAnnotation()->GetAnnotationIndex() == index)
+      return item;
+  return nullptr;
+}
 
 // A page item of `file`'s page 1 in a scene without a view.
 struct AnnotationKitScene {

@@ -1,11 +1,39 @@
 #include "Kax/Annotations/Link/linkannotation.h"
 
+#include <QByteArray>
+
 #include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/Wrappers/Actions/pdfgotoaction.h"
+#include "Kax/Wrappers/Actions/pdflaunchaction.h"
+#include "Kax/Wrappers/Actions/pdfremotegotoaction.h"
+#include "Kax/Wrappers/Actions/pdfuriaction.h"
+#include "Kax/error.h"
 #include "Kax/ipage.h"
 #include "Kax/ireadonlydoc.h"
+#include "pdf/dal/action.h"
+#include "pdf/dal/destination.h"
 #include "pdf/dal/link.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
+
+LinkActionTarget LinkActionTarget::Of(PDFAction* action) {
+  LinkActionTarget target;
+  if (auto* goTo = dynamic_cast<PDFGoToAction*>(action)) {
+    Error err;
+    target.pageNo = goTo->GetDestinationPageNo(&err);
+  } else if (auto* remote = dynamic_cast<PDFRemoteGoToAction*>(action)) {
+    target.target = remote->GetFileName();
+  } else if (auto* launch = dynamic_cast<PDFLaunchAction*>(action)) {
+    target.target = launch->GetFileName();
+  } else if (auto* uri = dynamic_cast<PDFURIAction*>(action)) {
+    target.target = uri->GetURI();
+  } else {
+    return target;
+  }
+  target.type = action->GetType();
+  return target;
+}
 
 LinkAnnotation::LinkAnnotation(std::shared_ptr<Mosk::DAL::Link> annotation, IPage* page)
     : Annotation(annotation, page), link_(std::move(annotation)) {
@@ -46,6 +74,73 @@ PDFAction* LinkAnnotation::GetAction() {
   QObject* document = GetPage() ? static_cast<QObject*>(GetPage()->GetDocument()) : nullptr;
   // The wrappers take the document lock themselves.
   return PDFAction::Create(action, document);
+}
+
+void LinkAnnotation::SetHighlightMode(LINK_HIGHLIGHT_MODE mode, bool force) {
+  if (GetHighlightMode() == mode) {
+    if (force) emit HighlightModeChanged(mode);
+    return;
+  }
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::SetHighlightMode",
+                  [&] { link_->SetHighlightMode(mode); }))
+    emit HighlightModeChanged(mode);
+}
+
+void LinkAnnotation::SetBorderStyle(BORDER_LINE_STYLE style, bool force) {
+  bool written = false;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::SetBorderStyle", [&] {
+        // A link without a border style dictionary is solid: the library's error for the
+        // missing dictionary is no failure of this write.
+        std::int32_t current = BorderStyleSolid;
+        try {
+          current = link_->GetBorderStyle();
+        } catch (const Mosk::Error&) {
+        }
+        if (current == style) return;
+        link_->SetBorderStyle(style);
+        written = true;
+      }))
+    return;
+  if (written || force) emit BorderStyleChanged(style);
+}
+
+namespace {
+
+Mosk::String LinkTargetBytes(const QByteArray& bytes) {
+  return Mosk::String(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+void LinkAnnotation::SetAction(const LinkActionTarget& target) {
+  {
+    const std::unique_ptr<PDFAction> current(GetAction());
+    if (LinkActionTarget::Of(current.get()) == target) return;
+  }
+  CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::SetAction", [&] {
+    Mosk::DAL::ActionPtr action;
+    switch (target.type) {
+      case 1:
+        // Built over this document, so that D names the page's object.
+        action = std::make_shared<Mosk::DAL::GoToAction>(
+            std::make_shared<Mosk::DAL::Destination>(target.pageNo, false), link_->GetCore());
+        break;
+      case 2:
+        action = std::make_shared<Mosk::DAL::RemoteGoToAction>(
+            LinkTargetBytes(target.target.toUtf8()), std::make_shared<Mosk::DAL::Destination>(1, false), 0);
+        break;
+      case 4:
+        action = std::make_shared<Mosk::DAL::LaunchAction>(LinkTargetBytes(target.target.toUtf8()), 0,
+                                                           Mosk::String(), 0, Mosk::String());
+        break;
+      case 6:
+        action = std::make_shared<Mosk::DAL::URIAction>(LinkTargetBytes(target.target.toLatin1()), false);
+        break;
+      default:
+        break;
+    }
+    link_->SetAction(action);
+  });
 }
 
 }  // namespace Velmora::Kax

@@ -1,8 +1,8 @@
 #pragma once
 // The model of a link annotation: its action, highlighting mode and border style, read from
-// the library's link. It has no setters: what the link does is changed only by the annotation
-// controller.
+// the library's link and written by the annotation controller's commands.
 #include <QMetaType>
+#include <QString>
 #include <memory>
 
 #include "Kax/Annotations/annotation.h"
@@ -32,6 +32,21 @@ enum BORDER_LINE_STYLE : int {
   BorderStyleUnderline = 4,
 };
 
+// Where a link's action leads, as the options dialog shows it: the application's action type
+// code (0 without an action or for a kind the application does not wrap), the page of a go-to
+// (from 1), and the file, program or address of the other kinds.
+struct LinkActionTarget {
+  int type = 0;
+  int pageNo = 0;
+  QString target;
+
+  bool operator==(const LinkActionTarget& other) const {
+    return type == other.type && pageNo == other.pageNo && target == other.target;
+  }
+  bool operator!=(const LinkActionTarget& other) const { return !(*this == other); }
+  static LinkActionTarget Of(PDFAction* action);
+};
+
 class LinkAnnotation : public Annotation {
   Q_OBJECT
 
@@ -50,6 +65,14 @@ class LinkAnnotation : public Annotation {
   // Qt parent; null without an action, for a kind the application does not wrap, and on
   // failure (logged). The caller may delete it once it has used it.
   PDFAction* GetAction();
+
+  // Each writes a changed value and emits its signal; an equal value emits only with `force`.
+  void SetHighlightMode(LINK_HIGHLIGHT_MODE mode, bool force = false);
+  // A link without a border style dictionary gets one.
+  void SetBorderStyle(BORDER_LINE_STYLE style, bool force = false);
+  // Makes A a new action to `target`, a go-to naming the page's object of this document, and
+  // drops Dest; a target of type 0 removes A. An equal target writes nothing.
+  void SetAction(const LinkActionTarget& target);
 
  signals:
   void HighlightModeChanged(Velmora::Kax::LINK_HIGHLIGHT_MODE mode);

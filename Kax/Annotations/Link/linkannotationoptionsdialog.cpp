@@ -214,18 +214,25 @@ void LinkAnnotationOptionsDialog::SetAction(PDFAction* action) {
   actionTouched_ = false;
   int page = LinkPageGoTo;
   goToPageLineEdit_->setText(QStringLiteral("1"));
-  if (auto* goTo = dynamic_cast<PDFGoToAction*>(action)) {
-    Error err;
-    goToPageLineEdit_->setText(QString::number(goTo->GetDestinationPageNo(&err)));
-  } else if (auto* remote = dynamic_cast<PDFRemoteGoToAction*>(action)) {
-    page = LinkPageRemoteGoTo;
-    fileLineEdit_->setText(remote->GetFileName());
-  } else if (auto* launch = dynamic_cast<PDFLaunchAction*>(action)) {
-    page = LinkPageLaunch;
-    appLocationLineEdit_->setText(launch->GetFileName());
-  } else if (auto* uri = dynamic_cast<PDFURIAction*>(action)) {
-    page = LinkPageUri;
-    webURLLineEdit_->setText(uri->GetURI());
+  const LinkActionTarget target = LinkActionTarget::Of(action);
+  switch (target.type) {
+    case 1:
+      goToPageLineEdit_->setText(QString::number(target.pageNo));
+      break;
+    case 2:
+      page = LinkPageRemoteGoTo;
+      fileLineEdit_->setText(target.target);
+      break;
+    case 4:
+      page = LinkPageLaunch;
+      appLocationLineEdit_->setText(target.target);
+      break;
+    case 6:
+      page = LinkPageUri;
+      webURLLineEdit_->setText(target.target);
+      break;
+    default:
+      break;
   }
   actionTypeComboBox_->setCurrentIndex(page);
   actionStackWidget_->setCurrentIndex(page);

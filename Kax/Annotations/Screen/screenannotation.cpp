@@ -1,5 +1,7 @@
 #include "Kax/Annotations/Screen/screenannotation.h"
 
+#include <vector>
+
 #include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/ipage.h"
 #include "Kax/ireadonlydoc.h"
@@ -60,6 +62,17 @@ DashPattern ScreenAnnotation::GetLineDashPattern() {
   for (double dash : library.dashes) pattern.dashes.append(dash);
   if (!pattern.dashes.isEmpty()) pattern.phase = library.phase;
   return pattern;
+}
+
+void ScreenAnnotation::SetLineDashPattern(const DashPattern& pattern, bool force) {
+  if (GetLineDashPattern() == pattern) {
+    if (force) emit LineDashPatternChanged(pattern);
+    return;
+  }
+  const std::vector<double> dashes(pattern.dashes.begin(), pattern.dashes.end());
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::ScreenAnnotation::SetLineDashPattern",
+                  [&] { screen_->SetLineDashPattern(dashes, pattern.phase); }))
+    emit LineDashPatternChanged(pattern);
 }
 
 QColor ScreenAnnotation::GetLineColor() {

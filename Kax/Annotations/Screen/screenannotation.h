@@ -1,6 +1,6 @@
 #pragma once
 // The model of a screen annotation, a page region that plays media: its action, the width,
-// style, dash pattern and colour of its border, and the write of the border width.
+// style, dash pattern and colour of its border, and the writes of its width and dashes.
 #include "Kax/Annotations/Link/linkannotation.h"
 #include "Kax/Annotations/annotation.h"
 
@@ -33,6 +33,9 @@ class ScreenAnnotation : public Annotation {
   // The library's dashes and phase for a dashed border, the solid pattern for every other
   // style; empty on failure.
   DashPattern GetLineDashPattern();
+  // Writes a changed pattern as the border's dashes (dashed, or solid for the solid pattern)
+  // and emits LineDashPatternChanged; an equal one only emits, and only with `force`.
+  void SetLineDashPattern(const DashPattern& pattern, bool force = false);
   // The RGB colour of the border; transparent unless the library gives three components.
   QColor GetLineColor();
   // A new action object as the link's GetAction makes it; null without one or on failure.

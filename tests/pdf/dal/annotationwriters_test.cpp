@@ -1,7 +1,7 @@
 // The annotation writers the editors use (pen, interior colour, line endings, icons, caret
-// symbol, link highlighting, style and action, moving with the appearance kept) through
-// incremental and full saves, their refusals, what readers draw from the written entries,
-// and the sound stream's parameters.
+// symbol, link highlighting, style and action, a stamp's appearance matrix, moving with the
+// appearance kept) through incremental and full saves, their refusals, what readers draw from
+// the written entries, and the sound stream's parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,6 +140,13 @@ std::vector<WriterRow> WriterRows() {
        "/ClosedArrow"},
       {"free text width", 0, 8, [](Annotation& a) { As<FreeText>(a).SetLineWidth(3); },
        [](Annotation& a) { return As<FreeText>(a).GetLineWidth() == 3; }, false, "float(a.BS.W)", "3.0"},
+      {"stamp matrix", 1, 6,
+       [](Annotation& a) { As<Stamp>(a).SetTransformationMatrix(Matrix(-1, 0, 0, -1, 0, 0)); },
+       [](Annotation& a) {
+         const Matrix m = As<Stamp>(a).GetTransformationMatrix();
+         return m.a == -1 && m.b == 0 && m.c == 0 && m.d == -1;
+       },
+       true, "[float(x) for x in a.AP.N.Matrix]", "[-1.0, 0.0, 0.0, -1.0, 0.0, 0.0]"},
   };
 }
 
@@ -246,6 +253,7 @@ TEST_F(AnnotationWritersTest, RefusalsChangeNothing) {
   const auto link = AtAs<Link>(*pages[1], 7);
   const auto freeText = AtAs<FreeText>(*pages[0], 8);
   const auto sound = AtAs<Sound>(*pages[1], 10);
+  const auto rubberStamp = AtAs<Stamp>(*pages[1], 6);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> tooMany(300, 1.0);
   struct Refusal {
@@ -278,6 +286,10 @@ TEST_F(AnnotationWritersTest, RefusalsChangeNothing) {
       {"highlight 4", [&] { link->SetHighlightMode(4); }, ERR_WRONG_PARAM},
       {"highlight -1", [&] { link->SetHighlightMode(-1); }, ERR_WRONG_PARAM},
       {"border style 7", [&] { link->SetBorderStyle(7); }, ERR_WRONG_PARAM},
+      {"singular stamp matrix", [&] { rubberStamp->SetTransformationMatrix(Matrix(1, 2, 2, 4, 0, 0)); },
+       ERR_WRONG_PARAM},
+      {"stamp matrix NaN", [&] { rubberStamp->SetTransformationMatrix(Matrix(1, 0, 0, 1, nan, 0)); },
+       ERR_WRONG_PARAM},
       {"another page's annotation", [&] { pages[1]->RemoveAnnotation(At(*pages[0], 2)); }, ERR_OBJECT_NOT_FOUND},
       {"no handle", [&] { pages[1]->RemoveAnnotation({}); }, ERR_WRONG_PARAM},
   };

@@ -82,4 +82,19 @@ QTransform StampAnnotation::GetTransformationMatrix() {
   return QTransform(matrix.a, -matrix.b, -matrix.c, matrix.d, 0, 0);
 }
 
+void StampAnnotation::SetTransformationMatrix(const QTransform& matrix, bool force) {
+  // Only the linear part is kept: the appearance is fitted into the rectangle wherever the
+  // matrix would move it.
+  const QTransform linear(matrix.m11(), matrix.m12(), matrix.m21(), matrix.m22(), 0, 0);
+  if (GetTransformationMatrix() == linear) {
+    if (force) emit RotationChanged(linear);
+    return;
+  }
+  // The scene's y axis points down: the signs of b and c turn back.
+  const Mosk::Matrix pdf(linear.m11(), -linear.m12(), -linear.m21(), linear.m22(), 0, 0);
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::StampAnnotation::SetTransformationMatrix",
+                  [&] { stamp_->SetTransformationMatrix(pdf); }))
+    emit RotationChanged(linear);
+}
+
 }  // namespace Velmora::Kax

@@ -1,6 +1,7 @@
 #pragma once
 // The model of a rubber stamp annotation: which standard stamp its name gives, and the box
-// and matrix of its normal appearance, which fit the stamp into its rectangle.
+// and matrix of its normal appearance, which fit the stamp into its rectangle, and the write
+// of that matrix.
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -37,6 +38,10 @@ class StampAnnotation : public MarkupAnnotation {
   // The normal appearance's matrix for a y axis pointing down, without its translation; the
   // identity on failure.
   QTransform GetTransformationMatrix();
+  // Writes a changed matrix (of the kind GetTransformationMatrix answers) as the appearance's
+  // matrix, keeping the appearance, and emits RotationChanged; an equal one only emits, and
+  // only with `force`. The stamp is drawn turned by it inside its rectangle.
+  void SetTransformationMatrix(const QTransform& matrix, bool force = false);
 
  signals:
   void RotationChanged(QTransform matrix);
