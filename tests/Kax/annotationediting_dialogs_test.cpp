@@ -137,7 +137,7 @@ TEST_F(AnnotationDialogsTest, LinePolyLineFreeTextAndCaretDialogsWriteWhatChange
        }),
        {"|LE=/ClosedArrow /ClosedArrow|", "|IC=1 0 0|", "|W=3|", "|D=3 2|", "|S=/D|", "|C=0 0 1|",
         "|T=Ann|"}},
-      {"polyline: end ending Closed, blue fill, width 2, opacity 0.5, title",
+      {"polyline: end ending Closed, blue fill, width 2, dashes 4 2 2 2, opacity 0.5, title",
        7,
        DialogsArm<OpenShapeOptionsDialog>([](OpenShapeOptionsDialog* dialog) {
          DialogsChild<QComboBox>(dialog, "m_lineEndComboBox")
@@ -145,19 +145,23 @@ TEST_F(AnnotationDialogsTest, LinePolyLineFreeTextAndCaretDialogsWriteWhatChange
          DialogsChild<QSpinBox>(dialog, "m_lineThicknesSpinBox")->setValue(2);
          DialogsChild<QSlider>(dialog, "m_opacitySlider")->setValue(50);
          DialogsChild<QLineEdit>(dialog, "m_titleLineEdit")->setText("Reviewer");
+         // Four entries: more than a Border dash array takes.
+         DialogsChild<QComboBox>(dialog, "m_lineStyleComboBox")->setCurrentIndex(4);
          DialogsPick(dialog, &ShapeOptionsForm::ShowFillColorPickDialog, Qt::blue);
        }),
-       {"|LE=/Circle /ClosedArrow|", "|IC=0 0 1|", "|W=2|", "|CA=0.5|", "|T=Reviewer|"}},
-      {"free text: blue line, yellow fill, width 2, ending Closed",
+       {"|LE=/Circle /ClosedArrow|", "|IC=0 0 1|", "|W=2|", "|D=4 2 2 2|", "|S=/D|", "|CA=0.5|",
+        "|T=Reviewer|"}},
+      {"free text: blue line, yellow fill, width 2, opacity 0.5, ending Closed",
        2,
        DialogsArm<FreeTextOptionsDialog>([](FreeTextOptionsDialog* dialog) {
          DialogsPick(dialog, &FreeTextOptionsDialog::ShowLineColorPickDialog, Qt::blue);
          DialogsPick(dialog, &FreeTextOptionsDialog::ShowFillColorPickDialog, Qt::yellow);
          DialogsChild<QSpinBox>(dialog, "m_lineThicknesSpinBox")->setValue(2);
+         DialogsChild<QSlider>(dialog, "m_opacitySlider")->setValue(50);
          DialogsChild<QComboBox>(dialog, "m_calloutLineEndComboBox")
              ->setCurrentIndex(Annotations::LineEndingClosedArrow);
        }),
-       {"|Rect=300 492 500 542|", "|LE=/ClosedArrow|", "|W=2|", "|RG=0 0 1|", "|rg=1 1 0;",
+       {"|Rect=300 492 500 542|", "|LE=/ClosedArrow|", "|W=2|", "|CA=0.5|", "|RG=0 0 1|", "|rg=1 1 0;",
         "|Tj=Free text|"}},
       {"caret: paragraph symbol",
        12,
@@ -218,6 +222,26 @@ TEST_F(AnnotationDialogsTest, LinePolyLineFreeTextAndCaretDialogsWriteWhatChange
   EXPECT_NE(saved.at(3).substr(0, saved.at(3).find('|', 1)),
             original.at(3).substr(0, original.at(3).find('|', 1)));
   EXPECT_TRUE(x1 < 80 && y1 < 412 && x2 > 250 && y2 > 452) << lineRect;
+
+  // Another reader draws the free text's new appearance: the box filled yellow at half
+  // opacity, its text on it (pdftoppm at 72 dpi, one pixel a unit, the box at y 252 to 298).
+  if (Velmora::Testing::HaveTool("pdftoppm")) {
+    const fs::path prefix = scratch_ / "drawn";
+    Velmora::Testing::RunCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile -png " +
+                                 Velmora::Testing::ShellQuote(file) + " " +
+                                 Velmora::Testing::ShellQuote(prefix));
+    const QImage drawn(KaxOpenQPath(prefix.string() + ".png"));
+    ASSERT_FALSE(drawn.isNull());
+    int filled = 0, dark = 0, area = 0;
+    for (int y = 254; y < 297; ++y)
+      for (int x = 304; x < 497; ++x, ++area) {
+        const QColor pixel = drawn.pixelColor(x, y);
+        if (pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 90 && pixel.blue() < 170) ++filled;
+        if (pixel.red() < 200 && pixel.green() < 200 && pixel.blue() < 120) ++dark;
+      }
+    EXPECT_GT(filled, area / 2);
+    EXPECT_GT(dark, 20) << "the text";
+  }
 }
 
 }  // namespace Velmora::Kax::Testing::annotationediting_dialogs_test
