@@ -30,7 +30,7 @@ void TypeControllerApplyClosedShape(Model* model, const InDialogClosedShapePrope
   if (before.lineColor != after.lineColor) model->SetColor(after.lineColor);
   if (before.fillColor != after.fillColor) model->SetInnerColor(after.fillColor);
   if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-  if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+  if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
   if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
   if (before.title != after.title) model->SetTitle(after.title);
   if (before.subject != after.subject) model->SetSubject(after.subject);
@@ -132,7 +132,7 @@ void InkAnnotationController::ProcessInDialogPropertiesChangeRequest(
       [](InkAnnotation* model, const InDialogInkAnnotationProperties& before,
          const InDialogInkAnnotationProperties& after) {
         if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-        if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+        if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
       });
 }
 

@@ -1,6 +1,7 @@
-// The options dialogs of the line, the polyline, the free text and the caret in the program's
-// window: each dialog accepted unchanged pushes nothing; each accepted with changes is one
-// command that writes the changed fields, read back by pikepdf from the saved file.
+// The options dialogs of the line, the polyline, the free text, the caret and a closed shape in
+// the program's window: each dialog accepted unchanged pushes nothing; each accepted with
+// changes is one command that writes the changed fields, read back by pikepdf from the saved
+// file.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include "Kax/Annotations/Caret/caretannotationdialog.h"
 #include "Kax/Annotations/FreeText/freetextoptionsdialog.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Line/lineannotation.h"
+#include "Kax/Annotations/GeometricalShapeAnnotations/closedshapeoptionsdialog.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/openshapeoptionsdialog.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/basiccolorpickdialog.h"
@@ -113,10 +115,10 @@ std::function<void(bool)> DialogsArm(std::function<void(Dialog*)> change) {
 
 using AnnotationDialogsTest = AnnotationKitEditing;
 
-TEST_F(AnnotationDialogsTest, LinePolyLineFreeTextAndCaretDialogsWriteWhatChanged) {
+TEST_F(AnnotationDialogsTest, DialogsWriteWhatChangedIntoTheFile) {
   const fs::path file = scratch_ / "annots.pdf";
   fs::copy_file(KaxOpenFixture("annots.pdf"), file);
-  const std::vector<int> indices{3, 7, 2, 12};
+  const std::vector<int> indices{3, 7, 2, 12, 5};
   const std::map<int, std::string> original = DialogsDump(file, indices);
   ASSERT_EQ(original.size(), indices.size());
   ASSERT_NE(Open(file), nullptr);
@@ -169,6 +171,12 @@ TEST_F(AnnotationDialogsTest, LinePolyLineFreeTextAndCaretDialogsWriteWhatChange
          DialogsChild<QCheckBox>(dialog, "m_paragraphSymbolCheckBox")->setChecked(true);
        }),
        {"|Rect=357.5 697 377.5 711|", "|Sy=/P|", "|C=0 0 1|", "|T=Ann|"}},
+      {"circle: dashes 4 2 2 2, written into its border style",
+       5,
+       DialogsArm<ClosedShapeOptionsDialog>([](ClosedShapeOptionsDialog* dialog) {
+         DialogsChild<QComboBox>(dialog, "m_lineStyleComboBox")->setCurrentIndex(4);
+       }),
+       {"|D=4 2 2 2|", "|S=/D|", "|W=2|", "|IC=1 1 0|"}},
   };
 
   int pushed = 0;
