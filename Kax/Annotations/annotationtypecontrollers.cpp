@@ -33,7 +33,7 @@ void TypeControllerApplyClosedShape(Model* model, const InDialogClosedShapePrope
   if (before.lineColor != after.lineColor) model->SetColor(after.lineColor);
   if (before.fillColor != after.fillColor) model->SetInnerColor(after.fillColor);
   if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-  if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+  if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
   if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
   if (before.title != after.title) model->SetTitle(after.title);
   if (before.subject != after.subject) model->SetSubject(after.subject);
@@ -81,6 +81,32 @@ void TypeControllerApplyIcon(Model* model, const Properties& before, const Prope
 template <class Model, class Properties>
 void TypeControllerApplyNothing(Model*, const Properties&, const Properties&) {}
 
+// Pushes an accepted open-shape dialog (line, polyline) that changed something: the fields
+// whose old and new values differ, and the rectangle the item proposes when a new width or
+// ending reshaped the drawing (other fields leave the rectangle as the file has it).
+template <class Model>
+void TypeControllerPushOpenShape(QObject* typeController, AnnotationViewItem* item,
+                                 const InDialogOpenShapeProperties& before, const QRectF& oldRect,
+                                 const InDialogOpenShapeProperties& after, const QRectF& newRect) {
+  auto* model = item ? qobject_cast<Model*>(item->GetAnnotation()) : nullptr;
+  if (!model || before == after) return;
+  const bool endings = before.startEnding != after.startEnding || before.endEnding != after.endEnding;
+  const bool reshaped = (endings || before.lineWidth != after.lineWidth) && oldRect != newRect;
+  TypeControllerPush(typeController, item, [model, before, after, endings, reshaped, newRect] {
+    if (before.lineColor != after.lineColor) model->SetColor(after.lineColor);
+    if (before.fillColor != after.fillColor) model->SetEndingFillColor(after.fillColor);
+    if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+    if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
+    if (endings)
+      model->SetLineEnding(Annotations::LINE_ENDING_STYLE(after.startEnding),
+                           Annotations::LINE_ENDING_STYLE(after.endEnding));
+    if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+    if (before.title != after.title) model->SetTitle(after.title);
+    if (before.subject != after.subject) model->SetSubject(after.subject);
+    if (reshaped) model->SetBoundingRect(newRect);
+  });
+}
+
 }  // namespace
 
 void CaretAnnotationController::ProcessInDialogPropertiesChangeRequest(
@@ -89,7 +115,10 @@ void CaretAnnotationController::ProcessInDialogPropertiesChangeRequest(
     Velmora::Kax::InDialogCaretAnnotationProperties newProperties) {
   TypeControllerPushDialog<CaretAnnotation>(
       this, item, oldProperties, newProperties,
-      TypeControllerApplyNothing<CaretAnnotation, InDialogCaretAnnotationProperties>);
+      [](CaretAnnotation* model, const InDialogCaretAnnotationProperties& before,
+         const InDialogCaretAnnotationProperties& after) {
+        if (before.paragraphSymbol != after.paragraphSymbol) model->SetParagraphSymbol(after.paragraphSymbol);
+      });
 }
 
 void CircleAnnotationController::ProcessInDialogPropertiesChangeRequest(
@@ -106,7 +135,7 @@ void InkAnnotationController::ProcessInDialogPropertiesChangeRequest(
       [](InkAnnotation* model, const InDialogInkAnnotationProperties& before,
          const InDialogInkAnnotationProperties& after) {
         if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
-        if (before.dashPattern != after.dashPattern) model->SetBorderDashPattern(after.dashPattern);
+        if (before.dashPattern != after.dashPattern) model->SetLineDashPattern(after.dashPattern);
       });
 }
 
@@ -124,8 +153,10 @@ void InkAnnotationController::ProcessBorderRectScaledRequest(Velmora::Kax::InkAn
 }
 
 void LineAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::LineAnnotationViewItem*, Velmora::Kax::InDialogOpenShapeProperties, QRectF,
-    Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
+    Velmora::Kax::LineAnnotationViewItem* item, Velmora::Kax::InDialogOpenShapeProperties oldProperties,
+    QRectF oldRect, Velmora::Kax::InDialogOpenShapeProperties newProperties, QRectF newRect) {
+  TypeControllerPushOpenShape<LineAnnotation>(this, item, oldProperties, oldRect, newProperties, newRect);
+}
 
 void LineAnnotationController::ProcessLineCoordinatesChangeRequest(Velmora::Kax::LineAnnotationViewItem* item,
                                                                    QRectF oldRect, QLineF oldLine,
@@ -156,8 +187,10 @@ void PolygonAnnotationController::ProcessPolygonPointsChangeRequest(
 }
 
 void PolyLineAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::PolyLineAnnotationViewItem*, Velmora::Kax::InDialogOpenShapeProperties, QRectF,
-    Velmora::Kax::InDialogOpenShapeProperties, QRectF) {}
+    Velmora::Kax::PolyLineAnnotationViewItem* item, Velmora::Kax::InDialogOpenShapeProperties oldProperties,
+    QRectF oldRect, Velmora::Kax::InDialogOpenShapeProperties newProperties, QRectF newRect) {
+  TypeControllerPushOpenShape<PolyLineAnnotation>(this, item, oldProperties, oldRect, newProperties, newRect);
+}
 
 void PolyLineAnnotationController::ProcessPolyLinePointsChangeRequest(
     Velmora::Kax::PolyLineAnnotationViewItem* item, QRectF oldRect, QVector<QPointF> oldPoints,
@@ -231,8 +264,37 @@ void SoundAnnotationController::ProcessInDialogPropertiesChangeRequest(
 }
 
 void FreeTextAnnotationController::ProcessInDialogPropertiesChangeRequest(
-    Velmora::Kax::FreeTextAnnotationViewItem*, Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF,
-    QPainterPath, Velmora::Kax::InDialogFreeTextAnnotationProperties, QRectF, QPainterPath) {}
+    Velmora::Kax::FreeTextAnnotationViewItem* item,
+    Velmora::Kax::InDialogFreeTextAnnotationProperties oldProperties, QRectF, QPainterPath,
+    Velmora::Kax::InDialogFreeTextAnnotationProperties newProperties, QRectF, QPainterPath newEnding) {
+  auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
+  if (!model || oldProperties == newProperties) return;
+  // The lines drawn again: those the appearance shows, read before the width or the dashes
+  // remove it; when they cannot be read back (another program's appearance), the text laid out
+  // as typing lays it out, so that the text is drawn again rather than lost.
+  FreeTextLines lines = model->GetTextFromAppStream();
+  if (lines.isEmpty()) {
+    const QString text = model->GetAnnotationContent();
+    if (!text.isEmpty()) lines = item->LayOutText(text);
+  }
+  // The rectangle stays: the library keeps the box's insets (RD), so a rectangle grown for a
+  // larger ending would resize the text box with it.
+  TypeControllerPush(this, item, [model, before = oldProperties, after = newProperties, newEnding, lines] {
+    if (before.title != after.title) model->SetTitle(after.title);
+    if (before.subject != after.subject) model->SetSubject(after.subject);
+    InDialogFreeTextAnnotationProperties drawn = after;
+    drawn.title = before.title;
+    drawn.subject = before.subject;
+    // Only the author or the subject changed: the appearance stays as it is.
+    if (drawn == before) return;
+    if (before.opacity != after.opacity) model->SetOpacity(after.opacity);
+    if (before.lineWidth != after.lineWidth) model->SetLineWidth(after.lineWidth);
+    if (before.dashPattern != after.dashPattern) model->SetDashPattern(after.dashPattern);
+    // The new ending's shape is checked against the style, so the style goes first.
+    if (before.endingStyle != after.endingStyle) model->SetCalloutEndingStyle(after.endingStyle);
+    model->SaveAppearanceStream(after.lineColor, after.fillColor, after.textColor, newEnding, lines);
+  });
+}
 
 void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
     Velmora::Kax::FreeTextAnnotationViewItem* item, QRectF oldRect, QRectF oldBox,

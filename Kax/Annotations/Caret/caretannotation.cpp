@@ -33,6 +33,12 @@ bool CaretAnnotation::IsParagraphSymbol() {
   return paragraph;
 }
 
+void CaretAnnotation::SetParagraphSymbol(bool paragraph) {
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::CaretAnnotation::SetParagraphSymbol",
+                  [&] { caret_->SetParagraphSymbol(paragraph); }))
+    emit ParagraphSymbolChanged(paragraph);
+}
+
 CaretAnnotationViewItem::CaretAnnotationViewItem(CaretAnnotation* annotation, MainDocViewPageItem* pageItem,
                                                  QGraphicsItem* parent)
     : MarkupAnnotationViewItem(annotation, pageItem, parent), caretAnnotation_(annotation) {

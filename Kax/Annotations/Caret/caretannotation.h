@@ -27,6 +27,8 @@ class CaretAnnotation : public TextMarkupAnnotation {
   QRectF GetInnerRect();
   // Whether the caret stands for a new paragraph (Sy /P); false on failure.
   bool IsParagraphSymbol();
+  // Writes Sy (/P or /None) and announces it; a failure writes nothing and announces nothing.
+  void SetParagraphSymbol(bool paragraph);
 
  signals:
   void ParagraphSymbolChanged(bool paragraph);

@@ -160,6 +160,25 @@ DashPattern FreeTextAnnotation::GetDashPattern() {
   return DashPattern{QVector<qreal>(read.dashes.begin(), read.dashes.end()), read.phase};
 }
 
+void FreeTextAnnotation::SetLineWidth(qreal width) {
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SetLineWidth",
+                  [&] { freeText_->SetLineWidth(width); }))
+    emit LineWidthChanged(width);
+}
+
+void FreeTextAnnotation::SetDashPattern(const DashPattern& pattern) {
+  const Mosk::DAL::Annotation::RealList dashes(pattern.dashes.begin(), pattern.dashes.end());
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SetDashPattern",
+                  [&] { freeText_->SetLineDashPattern(dashes, pattern.phase); }))
+    emit DashPatternChanged(pattern);
+}
+
+void FreeTextAnnotation::SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE style) {
+  if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::SetCalloutEndingStyle",
+                  [&] { freeText_->SetLineEndingStyle(std::int32_t(style)); }))
+    emit CalloutEndingStyleChanged(style);
+}
+
 FreeTextLines FreeTextAnnotation::GetTextFromAppStream() {
   Mosk::DAL::FreeText::TextLines read;
   if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetTextFromAppStream",

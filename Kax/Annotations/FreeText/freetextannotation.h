@@ -60,6 +60,12 @@ class FreeTextAnnotation : public MarkupAnnotation {
   QColor GetLineColor();
   // The solid pattern for an empty dash list; no dashes at all on failure.
   DashPattern GetDashPattern();
+  // Each writes its entry and announces it; a failure writes nothing and announces nothing.
+  // The width and the dash pattern (W, D and S of BS) remove the appearance, the ending
+  // style (LE) keeps it: SaveAppearanceStream draws them anew.
+  void SetLineWidth(qreal width);
+  void SetDashPattern(const DashPattern& pattern);
+  void SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE style);
   // The appearance's text lines; empty on failure.
   FreeTextLines GetTextFromAppStream();
   // Regenerates the appearance from the colours (transparent: none), the ending shape and the

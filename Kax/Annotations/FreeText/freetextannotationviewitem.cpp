@@ -346,7 +346,7 @@ void FreeTextAnnotationViewItem::ProcessEditRectPositionChange(QRectF box) {
                        oldLines, newRect, newBox, MapPolygonToPdf(callout), newLines);
 }
 
-void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {
+FreeTextLines FreeTextAnnotationViewItem::LayOutText(const QString& text) const {
   FreeTextLines lines = Annotations::SplitTextLines(text, QFont(QStringLiteral("Helvetica"), 12));
   MainDocViewPageItem* page = GetPageItem();
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -355,8 +355,12 @@ void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {
     else if (page)
       lines[i].second = page->MapPointToPage(lines[i].second) - page->MapPointToPage(QPointF());
   }
+  return lines;
+}
+
+void FreeTextAnnotationViewItem::ProcessContentTextChanged(QString text) {
   emit ContentTextChanged(this, annotation_->GetAnnotationContent(), annotation_->GetTextFromAppStream(),
-                          text, lines);
+                          text, LayOutText(text));
 }
 
 void FreeTextAnnotationViewItem::SetEditAreaRect(QRectF box) {

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/openshapeoptionsdialog.h"
 #include "Kax/Annotations/annotation.h"
 
@@ -126,6 +127,29 @@ void RunDialog(Item* item, Model* model, OpenShapeOptionsDialog& dialog) {
   emit item->InDialogPropertiesChanged(item, before, model->GetBoundingRect(), after,
                                        item->MapRectToPdf(shape));
 }
+
+// What the line and polyline items do alike on their own members; both befriend it.
+struct ItemSteps {
+  // Takes the border rectangle (page space); the preview follows it, the shape rectangle, the
+  // selection outline and the hit path are built again.
+  template <class Item>
+  static void SetBorderRect(Item* item, const QRectF& pageRect) {
+    item->GeometricalShapeAnnotationViewItem::SetBorderRect(pageRect);
+    item->preview_->SetBoundingRect(item->preview_->mapRectFromParent(item->GetBorderRect()));
+    item->UpdateShapeRect();
+    item->hitPath_ = item->BuildShapePath();
+    item->update();
+  }
+
+  // The open-shape options dialog, its texts preset from the model (a date that cannot be
+  // read is logged under `function`), run as RunDialog says.
+  template <class Item, class Model>
+  static void ShowPropertiesDialog(Item* item, Model* model, const char* function) {
+    OpenShapeOptionsDialog dialog;
+    item->PresetFromModel(dialog, function);
+    RunDialog(item, model, dialog);
+  }
+};
 
 }  // namespace OpenShapeEndings
 

@@ -1,7 +1,7 @@
 #pragma once
-// The reads the circle, square, polygon, line and polyline models share over their library annotations: the
-// outline's width and dash pattern and the interior colour. Each model passes its own
-// locked, logging call and its operation names, so failures are logged under the model's name.
+// The reads and writes the circle, square, polygon, line and polyline models share over their library
+// annotations: the outline's width and dash pattern, the interior colour and the line endings. Each model
+// passes its own locked, logging call and its operation names, so failures are logged under the model's name.
 #include <QColor>
 #include <QRectF>
 #include <array>
@@ -70,10 +70,26 @@ bool WriteInnerColor(const Call& call, Library& library, const char* function, c
   return call(function, [&] { library.SetInteriorColor(30, 3, components); });
 }
 
+// Writes D and S of BS: a solid pattern (none, or 1 without gap) as an unbroken line, any
+// other as dashed; the phase is not stored. False on failure.
+template <class Library>
+bool WriteLineDashPattern(const Call& call, Library& library, const char* function,
+                          const DashPattern& pattern) {
+  const std::vector<double> dashes(pattern.dashes.begin(), pattern.dashes.end());
+  return call(function, [&] { library.SetLineDashPattern(dashes, pattern.phase); });
+}
+
+// Writes LE of the start and the end; false on failure.
+template <class Library>
+bool WriteLineEnding(const Call& call, Library& library, const char* function,
+                     Annotations::LINE_ENDING_STYLE start, Annotations::LINE_ENDING_STYLE end) {
+  return call(function, [&] { library.SetLineEnding(std::int32_t(start), std::int32_t(end)); });
+}
+
 // LE of the start and the end; both stay 5 (none) on failure.
 template <class Library>
-void LineEnding(const Call& call, Library& library, const char* function, Annotations::LINE_ENDING_STYLE* start,
-                Annotations::LINE_ENDING_STYLE* end) {
+void LineEnding(const Call& call, Library& library, const char* function,
+                Annotations::LINE_ENDING_STYLE* start, Annotations::LINE_ENDING_STYLE* end) {
   *start = Annotations::LineEndingNone;
   *end = Annotations::LineEndingNone;
   std::int32_t first = Annotations::LineEndingNone, last = Annotations::LineEndingNone;

@@ -41,10 +41,16 @@ QRectF CircleAnnotation::GetInnerRect() {
 
 void CircleAnnotation::SetLineWidth(qreal width, bool force) {
   if (!force && GetLineWidth() == width) return;
-  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::SetLineWidth",
-                                             width))
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *circle_,
+                                             "Velmora::Kax::CircleAnnotation::SetLineWidth", width))
     return;
   emit LineWidthChanged(width);
+}
+
+void CircleAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (ShapeAnnotationAccess::WriteLineDashPattern(
+          LibraryCall(), *circle_, "Velmora::Kax::CircleAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
 }
 
 void CircleAnnotation::SetInnerColor(const QColor& color, bool force) {

@@ -100,6 +100,12 @@ void InkAnnotation::MoveBy(const QPointF& offset) {
   SetLines(lines, false);
 }
 
+void InkAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (ShapeAnnotationAccess::WriteLineDashPattern(LibraryCall(), *ink_,
+                                                  "Velmora::Kax::InkAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
+}
+
 void InkAnnotation::SetLineWidth(qreal width) {
   if (CallLibrary(__FILE__, __LINE__, "Velmora::Kax::InkAnnotation::SetLineWidth",
                   [&] { ink_->SetLineWidth(width); }))

@@ -37,6 +37,8 @@ class InkAnnotation : public MarkupAnnotation {
   void SetLines(const QVector<Line>& lines, bool notify = true);
   // Writes the strokes' width (W of BS) and tells LineWidthChanged.
   void SetLineWidth(qreal width);
+  // D and S of BS, written and announced: a solid pattern draws unbroken, any other dashed.
+  void SetLineDashPattern(const DashPattern& pattern);
 
  signals:
   void LinesPositionChanged(QVector<Velmora::Kax::Line> lines);

@@ -80,6 +80,34 @@ void LineAnnotation::SetLineCoordinates(const QPointF& start, const QPointF& end
   if (LibraryCall()(kName, [&] { line_->SetLineCoordinates(l); })) emit LineCoordinatesChanged(start, end);
 }
 
+void LineAnnotation::SetLineWidth(qreal width) {
+  if (!line_) return;
+  if (ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *line_,
+                                            "Velmora::Kax::LineAnnotation::SetLineWidth", width))
+    emit LineWidthChanged(width);
+}
+
+void LineAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (!line_) return;
+  if (ShapeAnnotationAccess::WriteLineDashPattern(
+          LibraryCall(), *line_, "Velmora::Kax::LineAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
+}
+
+void LineAnnotation::SetLineEnding(Annotations::LINE_ENDING_STYLE start, Annotations::LINE_ENDING_STYLE end) {
+  if (!line_) return;
+  if (ShapeAnnotationAccess::WriteLineEnding(LibraryCall(), *line_,
+                                             "Velmora::Kax::LineAnnotation::SetLineEnding", start, end))
+    emit EndingStyleChanged(start, end);
+}
+
+void LineAnnotation::SetEndingFillColor(const QColor& color) {
+  if (!line_) return;
+  if (ShapeAnnotationAccess::WriteInnerColor(LibraryCall(), *line_,
+                                             "Velmora::Kax::LineAnnotation::SetEndingFillColor", color))
+    emit EndingFillColorChanged(color);
+}
+
 void LineAnnotation::MoveBy(const QPointF& offset) {
   if (ShapeAnnotationAccess::SamePoint(offset, QPointF(0, 0))) {
     emit AnnotationCoordinatesChanged(GetBoundingRect());

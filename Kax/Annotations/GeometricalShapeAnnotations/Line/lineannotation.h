@@ -45,6 +45,15 @@ class LineAnnotation : public MarkupAnnotation {
   QColor GetEndingFillColor();
   // Writes changed points and announces them; equal points are only announced with `force`.
   void SetLineCoordinates(const QPointF& start, const QPointF& end, bool force = false);
+  // Each writes its entry and announces it; a failure writes nothing and announces nothing.
+  // W of BS.
+  void SetLineWidth(qreal width);
+  // D and S of BS: a solid pattern draws unbroken, any other dashed.
+  void SetLineDashPattern(const DashPattern& pattern);
+  // LE.
+  void SetLineEnding(Annotations::LINE_ENDING_STYLE start, Annotations::LINE_ENDING_STYLE end);
+  // IC; transparent removes the fill of closed endings.
+  void SetEndingFillColor(const QColor& color);
 
  signals:
   void LineCoordinatesChanged(QPointF start, QPointF end);

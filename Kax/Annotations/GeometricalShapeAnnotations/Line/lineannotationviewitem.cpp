@@ -262,17 +262,12 @@ void LineAnnotationViewItem::SetLineCoordinates(QPointF start, QPointF end) {
 }
 
 void LineAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  GeometricalShapeAnnotationViewItem::SetBorderRect(pageRect);
-  preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));
-  UpdateShapeRect();
-  hitPath_ = BuildShapePath();
-  update();
+  OpenShapeEndings::ItemSteps::SetBorderRect(this, pageRect);
 }
 
 void LineAnnotationViewItem::ShowPropertiesDialog() {
-  OpenShapeOptionsDialog dialog;
-  PresetFromModel(dialog, "Velmora::Kax::LineAnnotationViewItem::ShowPropertiesDialog");
-  OpenShapeEndings::RunDialog(this, model_, dialog);
+  OpenShapeEndings::ItemSteps::ShowPropertiesDialog(
+      this, model_, "Velmora::Kax::LineAnnotationViewItem::ShowPropertiesDialog");
 }
 
 void LineAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {

@@ -100,6 +100,8 @@ class LineAnnotationViewItem : public GeometricalShapeAnnotationViewItem {
   // Unused: the line has its own exchange.
   InDialogClosedShapeProperties ReadModelProperties() override { return {}; }
 
+  friend struct OpenShapeEndings::ItemSteps;
+
  private:
   QVector<QLineF> BuildLeaderLines() const;
   QPainterPath BuildShapePath() const;

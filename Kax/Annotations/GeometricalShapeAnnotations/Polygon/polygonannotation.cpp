@@ -92,10 +92,16 @@ void PolygonAnnotation::MoveBy(const QPointF& offset) {
 
 void PolygonAnnotation::SetLineWidth(qreal width, bool force) {
   if (!force && GetLineWidth() == width) return;
-  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *polygon_, "Velmora::Kax::PolygonAnnotation::SetLineWidth",
-                                             width))
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *polygon_,
+                                             "Velmora::Kax::PolygonAnnotation::SetLineWidth", width))
     return;
   emit LineWidthChanged(width);
+}
+
+void PolygonAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (ShapeAnnotationAccess::WriteLineDashPattern(
+          LibraryCall(), *polygon_, "Velmora::Kax::PolygonAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
 }
 
 void PolygonAnnotation::SetInnerColor(const QColor& color, bool force) {

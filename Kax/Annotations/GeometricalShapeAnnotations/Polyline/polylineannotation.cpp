@@ -81,6 +81,35 @@ void PolyLineAnnotation::SetPolyLine(const QVector<QPointF>& points, bool force)
     emit PolyLinePositionChanged(points);
 }
 
+void PolyLineAnnotation::SetLineWidth(qreal width) {
+  if (!polyline_) return;
+  if (ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *polyline_,
+                                            "Velmora::Kax::PolyLineAnnotation::SetLineWidth", width))
+    emit LineWidthChanged(width);
+}
+
+void PolyLineAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (!polyline_) return;
+  if (ShapeAnnotationAccess::WriteLineDashPattern(
+          LibraryCall(), *polyline_, "Velmora::Kax::PolyLineAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
+}
+
+void PolyLineAnnotation::SetLineEnding(Annotations::LINE_ENDING_STYLE start,
+                                       Annotations::LINE_ENDING_STYLE end) {
+  if (!polyline_) return;
+  if (ShapeAnnotationAccess::WriteLineEnding(LibraryCall(), *polyline_,
+                                             "Velmora::Kax::PolyLineAnnotation::SetLineEnding", start, end))
+    emit LineEndingStyleChanged(start, end);
+}
+
+void PolyLineAnnotation::SetEndingFillColor(const QColor& color) {
+  if (!polyline_) return;
+  if (ShapeAnnotationAccess::WriteInnerColor(LibraryCall(), *polyline_,
+                                             "Velmora::Kax::PolyLineAnnotation::SetEndingFillColor", color))
+    emit EndingFillColorChanged(color);
+}
+
 void PolyLineAnnotation::MoveBy(const QPointF& offset) {
   if (ShapeAnnotationAccess::SamePoint(offset, QPointF(0, 0))) {
     emit AnnotationCoordinatesChanged(GetBoundingRect());

@@ -39,6 +39,15 @@ class PolyLineAnnotation : public MarkupAnnotation {
   QColor GetEndingFillColor();
   // Writes changed vertices and announces them; equal ones are only announced with `force`.
   void SetPolyLine(const QVector<QPointF>& points, bool force = false);
+  // Each writes its entry and announces it; a failure writes nothing and announces nothing.
+  // W of BS.
+  void SetLineWidth(qreal width);
+  // D and S of BS: a solid pattern draws unbroken, any other dashed.
+  void SetLineDashPattern(const DashPattern& pattern);
+  // LE.
+  void SetLineEnding(Annotations::LINE_ENDING_STYLE start, Annotations::LINE_ENDING_STYLE end);
+  // IC; transparent removes the fill of closed endings.
+  void SetEndingFillColor(const QColor& color);
 
  signals:
   void PolyLinePositionChanged(QVector<QPointF> points);

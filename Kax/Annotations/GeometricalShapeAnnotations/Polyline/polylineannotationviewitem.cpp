@@ -270,17 +270,12 @@ void PolyLineAnnotationViewItem::SetPolyLinePoints(QVector<QPointF> points) {
 }
 
 void PolyLineAnnotationViewItem::SetBorderRect(QRectF pageRect) {
-  GeometricalShapeAnnotationViewItem::SetBorderRect(pageRect);
-  preview_->SetBoundingRect(preview_->mapRectFromParent(GetBorderRect()));
-  UpdateShapeRect();
-  hitPath_ = BuildShapePath();
-  update();
+  OpenShapeEndings::ItemSteps::SetBorderRect(this, pageRect);
 }
 
 void PolyLineAnnotationViewItem::ShowPropertiesDialog() {
-  OpenShapeOptionsDialog dialog;
-  PresetFromModel(dialog, "Velmora::Kax::PolyLineAnnotationViewItem::ShowPropertiesDialog");
-  OpenShapeEndings::RunDialog(this, model_, dialog);
+  OpenShapeEndings::ItemSteps::ShowPropertiesDialog(
+      this, model_, "Velmora::Kax::PolyLineAnnotationViewItem::ShowPropertiesDialog");
 }
 
 void PolyLineAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {

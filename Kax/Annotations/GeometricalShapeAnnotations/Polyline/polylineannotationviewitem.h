@@ -103,6 +103,8 @@ class PolyLineAnnotationViewItem : public GeometricalShapeAnnotationViewItem {
   // Unused: the polyline has its own exchange.
   InDialogClosedShapeProperties ReadModelProperties() override { return {}; }
 
+  friend struct OpenShapeEndings::ItemSteps;
+
  private:
   bool HasEndings() const;
   // Both outlines and fill paths, when there are endings to build.

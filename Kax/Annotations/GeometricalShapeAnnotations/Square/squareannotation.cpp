@@ -41,10 +41,16 @@ QRectF SquareAnnotation::GetInnerRect() {
 
 void SquareAnnotation::SetLineWidth(qreal width, bool force) {
   if (!force && GetLineWidth() == width) return;
-  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::SetLineWidth",
-                                             width))
+  if (!ShapeAnnotationAccess::WriteLineWidth(LibraryCall(), *square_,
+                                             "Velmora::Kax::SquareAnnotation::SetLineWidth", width))
     return;
   emit LineWidthChanged(width);
+}
+
+void SquareAnnotation::SetLineDashPattern(const DashPattern& pattern) {
+  if (ShapeAnnotationAccess::WriteLineDashPattern(
+          LibraryCall(), *square_, "Velmora::Kax::SquareAnnotation::SetLineDashPattern", pattern))
+    emit LineDashPatternChanged(pattern);
 }
 
 void SquareAnnotation::SetInnerColor(const QColor& color, bool force) {

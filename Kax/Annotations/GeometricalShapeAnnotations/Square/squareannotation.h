@@ -27,6 +27,8 @@ class SquareAnnotation : public MarkupAnnotation {
   QColor GetInnerColor();
   // Each writes a changed value and emits its signal; equal values emit only when `force` is set.
   void SetLineWidth(qreal width, bool force = false);
+  // D and S of BS, written and announced: a solid pattern draws unbroken, any other dashed.
+  void SetLineDashPattern(const DashPattern& pattern);
   // A transparent colour writes an empty IC: no fill.
   void SetInnerColor(const QColor& color, bool force = false);
   // Scene space; the bounding rectangle itself without RD, a null rectangle on failure.
