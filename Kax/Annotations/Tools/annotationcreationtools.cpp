@@ -202,9 +202,9 @@ bool CreateStickyNoteAnnotationTool::Finish(const QPointF&, AnnotationCreationDa
   return true;
 }
 
-CreateLineAnnotationTool::CreateLineAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem)
-    : AnnotationCreationTool(AnnotationToolLine, controller, pageItem),
-      preview_(new AnnotationCreationStrokeOutline(this)) {
+CreateStrokeAnnotationTool::CreateStrokeAnnotationTool(ANNOTATION_TOOL tool, AnnotationController* controller,
+                                                       MainDocViewPageItem* pageItem)
+    : AnnotationCreationTool(tool, controller, pageItem), preview_(new AnnotationCreationStrokeOutline(this)) {
   SetOutline(preview_);
 }
 
@@ -220,12 +220,6 @@ bool CreateLineAnnotationTool::Finish(const QPointF& point, AnnotationCreationDa
   data->points = {start_, point};
   data->rect = AnnotationCreationPointsRect(data->points, data->lineWidth);
   return true;
-}
-
-CreateInkAnnotationTool::CreateInkAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem)
-    : AnnotationCreationTool(AnnotationToolPencil, controller, pageItem),
-      preview_(new AnnotationCreationStrokeOutline(this)) {
-  SetOutline(preview_);
 }
 
 void CreateInkAnnotationTool::Begin(const QPointF& point) {

@@ -157,12 +157,24 @@ class CreateStickyNoteAnnotationTool : public AnnotationCreationTool {
   QPointF start_;
 };
 
-// From the press to the release, at least 5 units long.
-class CreateLineAnnotationTool : public AnnotationCreationTool {
+// The base of the tools drawn under a polyline outline.
+class CreateStrokeAnnotationTool : public AnnotationCreationTool {
   Q_OBJECT
 
  public:
-  CreateLineAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem);
+  CreateStrokeAnnotationTool(ANNOTATION_TOOL tool, AnnotationController* controller, MainDocViewPageItem* pageItem);
+
+ protected:
+  AnnotationCreationStrokeOutline* preview_;
+};
+
+// From the press to the release, at least 5 units long.
+class CreateLineAnnotationTool : public CreateStrokeAnnotationTool {
+  Q_OBJECT
+
+ public:
+  CreateLineAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem)
+      : CreateStrokeAnnotationTool(AnnotationToolLine, controller, pageItem) {}
 
  protected:
   void Begin(const QPointF& point) override;
@@ -170,16 +182,16 @@ class CreateLineAnnotationTool : public AnnotationCreationTool {
   bool Finish(const QPointF& point, AnnotationCreationData* data) override;
 
  private:
-  AnnotationCreationStrokeOutline* preview_;
   QPointF start_;
 };
 
 // A point per move, skipping points closer than 1 unit to the last; at least two points.
-class CreateInkAnnotationTool : public AnnotationCreationTool {
+class CreateInkAnnotationTool : public CreateStrokeAnnotationTool {
   Q_OBJECT
 
  public:
-  CreateInkAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem);
+  CreateInkAnnotationTool(AnnotationController* controller, MainDocViewPageItem* pageItem)
+      : CreateStrokeAnnotationTool(AnnotationToolPencil, controller, pageItem) {}
 
  protected:
   void Begin(const QPointF& point) override;
@@ -187,7 +199,6 @@ class CreateInkAnnotationTool : public AnnotationCreationTool {
   bool Finish(const QPointF& point, AnnotationCreationData* data) override;
 
  private:
-  AnnotationCreationStrokeOutline* preview_;
   QVector<QPointF> points_;
 };
 
