@@ -462,7 +462,22 @@ TEST_F(AnnotationCreationTest, ToolStaysUntilSelectAndLeavesWithTheSubMode) {
     ASSERT_NE(creation, nullptr);
     EXPECT_EQ(creation->GetTool(), AnnotationToolEllipse);
   }
-  ui_->Drag(1, {100, 100}, {200, 160});
+  // The outline follows the mouse and stays within the page; it goes with the release.
+  auto* ellipse = dynamic_cast<AnnotationCreationTool*>(Tools()[0]);
+  ASSERT_NE(ellipse, nullptr);
+  MainDocViewPageItem* page = ui_->View()->GetPageItem(1);
+  ui_->Press(1, {100, 100});
+  ui_->Move(1, {200, 160});
+  ASSERT_NE(ellipse->GetOutline(), nullptr);
+  EXPECT_TRUE(ellipse->GetOutline()->isVisible());
+  const QRectF spanned = ellipse->GetOutline()->mapRectToItem(page, ellipse->GetOutline()->boundingRect());
+  const QPointF from = page->mapFromScene(ui_->View()->GetGraphicsView()->mapToScene(ui_->ToViewport(1, {100, 100})));
+  EXPECT_NEAR(spanned.left(), from.x(), 2);
+  EXPECT_NEAR(spanned.top(), from.y(), 2);
+  ui_->Move(1, {-50, 160});
+  EXPECT_GE(ellipse->GetOutline()->mapRectToItem(page, ellipse->GetOutline()->boundingRect()).left(), -1.5);
+  ui_->Release(1, {200, 160});
+  EXPECT_FALSE(ellipse->GetOutline()->isVisible());
   ui_->Drag(1, {100, 300}, {200, 360});
   EXPECT_EQ(Stack()->GetCount(), 2) << "the tool stayed";
   EXPECT_EQ(Annotations()->GetTool(), AnnotationToolEllipse);
