@@ -10,6 +10,7 @@
 #include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
 #include "Kax/Annotations/FileAttachment/fileattachmentannotationviewitem.h"
 #include "Kax/Annotations/FreeText/freetextannotation.h"
+#include "Kax/Annotations/FreeText/freetextannotationedititem.h"
 #include "Kax/Annotations/FreeText/freetextannotationviewitem.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotationviewitem.h"
@@ -37,6 +38,8 @@
 #include "Kax/Annotations/Sound/soundannotationviewitem.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotationviewitem.h"
+#include "Kax/Annotations/Tools/annotationcreationdata.h"
+#include "Kax/Annotations/Tools/annotationcreationtools.h"
 #include "Kax/Annotations/annotationcommands.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationselecttool.h"
@@ -430,19 +433,34 @@ Annotation* AnnotationController::FindReply(Annotation* model, const AnnotationI
 }
 
 void AnnotationController::SetTool(ANNOTATION_TOOL tool) {
-  // Only the select tool is offered yet; the other tools bring it back.
-  Q_UNUSED(tool);
-  if (editing_) InstallSelectTool();
+  // A tool that draws nothing selects.
+  tool_ = AnnotationCreationDefaults(tool).type == AnnotationBase ? AnnotationToolDefault : tool;
+  if (editing_) InstallTool();
 }
 
-void AnnotationController::InstallSelectTool() {
+void AnnotationController::InstallTool() {
   if (!view_) return;
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
     MainDocViewPageItem* pageItem = view_->GetPageItem(n);
     AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
-    if (handler && !qobject_cast<AnnotationSelectTool*>(
-                       handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr))
-      handler->SetTool(new AnnotationSelectTool(this, pageItem));
+    if (!handler) continue;
+    QGraphicsObject* current = handler->GetTool() ? handler->GetTool()->toGraphicsObject() : nullptr;
+    if (tool_ == AnnotationToolDefault) {
+      if (!qobject_cast<AnnotationSelectTool*>(current)) handler->SetTool(new AnnotationSelectTool(this, pageItem));
+      continue;
+    }
+    auto* creation = qobject_cast<AnnotationCreationTool*>(current);
+    if (!creation || creation->GetTool() != tool_)
+      handler->SetTool(AnnotationCreationTool::Make(tool_, this, pageItem));
+  }
+}
+
+void AnnotationController::RemoveTools() {
+  if (!view_) return;
+  for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
+    MainDocViewPageItem* pageItem = view_->GetPageItem(n);
+    AnnotationPageItemMouseHandler* handler = pageItem ? pageItem->GetAnnotationMouseHandler() : nullptr;
+    if (handler && handler->GetTool()) handler->SetTool(nullptr);
   }
 }
 
@@ -533,8 +551,11 @@ void AnnotationController::ReloadPage(int pageNo) {
 }
 
 bool AnnotationController::PushChange(AnnotationViewItem* item, std::function<void()> apply) {
+  return PushPageChange(item ? item->GetPageItem() : nullptr, std::move(apply));
+}
+
+bool AnnotationController::PushPageChange(MainDocViewPageItem* pageItem, std::function<void()> apply) {
   auto* document = view_ ? qobject_cast<PdfDocument*>(view_->GetDocument()) : nullptr;
-  MainDocViewPageItem* pageItem = item ? item->GetPageItem() : nullptr;
   if (!document || !pageItem) return false;
   const int pageNo = static_cast<int>(pageItem->GetPageNo());
   std::optional<Mosk::Error> failure;
@@ -623,7 +644,35 @@ void AnnotationController::ProcessDeleteReplayRequest(AnnotationViewItem* item, 
                                                       AnnotationReplayWidget* child) {
   ProcessDeleteReplayRequest(item, child);
 }
-void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData*, MainDocViewPageItem*) {}
+void AnnotationController::ProcessAddAnnotationRequest(AnnotationCreationData* data, MainDocViewPageItem* pageItem) {
+  auto* page = pageItem ? qobject_cast<PdfPage*>(pageItem->GetPage()) : nullptr;
+  if (!editing_ || !data || !page || data->type == AnnotationBase) return;
+  const AnnotationCreationData creation = *data;
+  auto made = std::make_shared<AnnotationInfo>();
+  const bool pushed = PushPageChange(pageItem, [page, creation, made] {
+    std::unique_ptr<Annotation> model(page->AddAnnotation(creation.type));
+    if (!model)
+      throw Mosk::Error(Mosk::ERR_WRONG_PARAM, "Velmora::Kax::AnnotationController::ProcessAddAnnotationRequest",
+                        __LINE__, creation.type, "no model for the annotation type");
+    WriteAnnotationCreation(creation, model.get());
+    *made = model->GetAnnotationInfo();
+  });
+  if (pushed) SelectCreated(*made);
+}
+
+void AnnotationController::SelectCreated(const AnnotationInfo& info) {
+  for (AnnotationViewItem* item : std::as_const(items_)) {
+    if (qobject_cast<PopUpAnnotationViewItem*>(item) || item->GetAnnotation()->GetAnnotationInfo() != info)
+      continue;
+    Select(item, false);
+    if (info.type == AnnotationStickyNote) {
+      ShowPopUp(item);
+    } else if (auto* freeText = qobject_cast<FreeTextAnnotationViewItem*>(item)) {
+      freeText->GetEditArea()->StartEditing();
+    }
+    return;
+  }
+}
 void AnnotationController::ProcessItemDoubleClicked(AnnotationViewItem* item, QGraphicsSceneMouseEvent*) {
   if (!item) return;
   // Free text, sound and movie items act on double clicks themselves.
@@ -760,7 +809,10 @@ void AnnotationController::DeleteAnnotActionMode(DocumentInteractionMode mode,
   editing_ = mode == DocumentModePdfEditing && subMode == DocumentSubModeAnnotations;
   if (!editing_) ClearSelection();
   for (AnnotationViewItem* item : std::as_const(items_)) ApplyEditing(item);
-  if (editing_) InstallSelectTool();
+  if (editing_)
+    InstallTool();
+  else
+    RemoveTools();
 }
 
 void AnnotationController::SetDeleteActionEnabled(bool) {}

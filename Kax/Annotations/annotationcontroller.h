@@ -94,6 +94,10 @@ class AnnotationController : public QObject {
   // Pushes one command that runs `apply` on the page of `item`; answers whether the document
   // took it. A refused change reloads the page and tells the view's error signal.
   bool PushChange(AnnotationViewItem* item, std::function<void()> apply);
+  // The same for a change of the page of `pageItem` that no item asks for.
+  bool PushPageChange(MainDocViewPageItem* pageItem, std::function<void()> apply);
+  // The tool chosen last; the select tool at first. It is on the pages while editing.
+  ANNOTATION_TOOL GetTool() const { return tool_; }
 
   // The items made, in creation order; deleted ones leave the list.
   const QVector<AnnotationViewItem*>& GetItems() const { return items_; }
@@ -160,8 +164,13 @@ class AnnotationController : public QObject {
   void Remember(AnnotationViewItem* item);
   // Gives a new item the editing state of the sub-mode.
   void ApplyEditing(AnnotationViewItem* item);
-  // Installs the select tool on every page item's annotation handler.
-  void InstallSelectTool();
+  // Installs the chosen tool on every page item's annotation handler where another one is.
+  void InstallTool();
+  // Takes the tools off every page item's annotation handler.
+  void RemoveTools();
+  // Selects the item made for the new annotation `info`, opens a note's pop-up note and starts
+  // the typing into a text box.
+  void SelectCreated(const AnnotationInfo& info);
   void Select(AnnotationViewItem* item, bool add);
   void Unselect(AnnotationViewItem* item);
   // A reply to `repliedTo` from the login name, in one command on the page of `item`.
@@ -195,6 +204,7 @@ class AnnotationController : public QObject {
   StampAnnotationController* stamp_;
   SquigglyAnnotationController* squiggly_;
   ScreenAnnotationController* screen_;
+  ANNOTATION_TOOL tool_ = AnnotationToolDefault;
 };
 
 }  // namespace Velmora::Kax

@@ -161,6 +161,18 @@ void MenuBar::SetupElements() {
        {27, "&Last Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown), "/Images/Menu/last.png"},
        {28, "&Go To Page...", QKeySequence(Qt::CTRL | Qt::Key_N), "/Images/Menu/go_to_page.png"}});
 
+  // Annotations, after Document: the tools that draw new annotations and the select tool, which
+  // the mode rules enable in the annotation editing sub-mode only.
+  annotationsMenu_ = new QMenu(tr("&Annotations"), this);
+  insertMenu(viewMenu_->menuAction(), annotationsMenu_);
+  FillMenu(annotationsMenu_, {{134, "&Note"},
+                              {135, "&Text Box"},
+                              {136, "&Line"},
+                              {137, "&Rectangle"},
+                              {138, "&Ellipse"},
+                              {139, "&Pencil"},
+                              {176, "&Select"}});
+
   // View, with its View Mode, Zoom and Rotate View submenus.
   viewModeMenu_ = new QMenu(tr("&View Mode"), this);
   zoomMenu_ = new QMenu(tr("&Zoom"), this);

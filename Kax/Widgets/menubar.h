@@ -1,6 +1,6 @@
 #pragma once
 // The main window's menu bar: the actions of the action registry under File, Edit, Document,
-// View and Help with their texts, shortcuts and icons, the recent files and the OCR choice.
+// Annotations, View and Help with their texts, shortcuts and icons, the recent files and the OCR choice.
 // The signal mapper turns the entries that carry a value (the OCR choices, the view modes,
 // the recent files) into that value and hands it to the current document view.
 #include <QHash>
@@ -107,6 +107,7 @@ class MenuBar : public QMenuBar, public ModeObjectItem, public DocumentSwap {
   QActionGroup* zoomGroup_ = nullptr;
   Action* recentActions_[4] = {nullptr, nullptr, nullptr, nullptr};
   MenuBarSignalMapper* mapper_ = nullptr;
+  QMenu* annotationsMenu_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

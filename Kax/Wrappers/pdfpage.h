@@ -97,6 +97,10 @@ class PdfPage : public BasicConversionPage {
   // `title`, under the document lock: its model, with no Qt parent. Library errors pass to the
   // caller.
   MarkupAnnotation* AddStickyNote(Annotation* repliedTo, const QString& title);
+  // A new annotation of the model type `type` (ANNOTATION_TYPE) at the end of the page's
+  // annotations, with no name, under the document lock: its model, with no Qt parent; null for a
+  // type without model. Library errors pass to the caller.
+  Annotation* AddAnnotation(int type);
 
   // ---- printing (pdfpage_print.cpp) ----
   // Draws over the whole page RenderArea drew into `image` what a printout adds to its

@@ -53,4 +53,15 @@ MarkupAnnotation* PdfPage::AddStickyNote(Annotation* repliedTo, const QString& t
   return qobject_cast<MarkupAnnotation*>(model);
 }
 
+Annotation* PdfPage::AddAnnotation(int type) {
+  Mosk::DAL::Page::AnnotationHandle annotation;
+  {
+    LockableGuard guard(document_);
+    annotation = page_->CreateAnnotation(page_->AddAnnotation(static_cast<std::uint32_t>(type), Mosk::WString()));
+  }
+  Annotation* model = annotation ? CreateAnnotationModel(annotation, this, AnnotationModelKinds::All) : nullptr;
+  if (model) model->setParent(nullptr);
+  return model;
+}
+
 }  // namespace Velmora::Kax

@@ -424,4 +424,12 @@ void FreeText::SetLineEndingStyle(std::int32_t style) {
   annotation_->FreeTextPart.LE = static_cast<Sarn::Dictionary_Annotation::LineEnding>(style);
 }
 
+void FreeText::SetDefaultAppearance(const Mosk::String& text) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::SetDefaultAppearance";
+  Validate(kFunction);
+  if (text.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "empty default appearance");
+  BeginChange();
+  annotation_->FreeTextPart.DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+}
+
 }  // namespace Velmora::Mosk::DAL

@@ -111,6 +111,9 @@ class FreeText : public MarkupAnnotation {
   // Stores `style` (0 to 9, else ERR_WRONG_PARAM) as LE and sets M. The appearance stays:
   // the caller draws the new ending with SaveAppearanceStream.
   void SetLineEndingStyle(std::int32_t style);
+  // Stores `text` as DA, the default appearance of text typed into the box (for example
+  // "0 g /Helv 12 Tf"); an empty text is refused with ERR_WRONG_PARAM.
+  void SetDefaultAppearance(const Mosk::String& text);
   // The ending shape drawn in the resolved normal form; empty without one.
   Path GetLineEnding();
   // Fills `path` with the shape that follows the first `s` of `operators`, read as the

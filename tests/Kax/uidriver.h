@@ -99,6 +99,14 @@ class UiDriver {
     Release(page, to);
   }
   void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+  // One move of the mouse with the left button held, as within a drag.
+  void Move(quint32 page, QPointF at) { MoveWithButton(ToViewport(page, at)); }
+  // Where a viewport point lies on the page, in page units: what a gesture at `at` drew.
+  QPointF FromViewport(quint32 page, QPoint at) const {
+    MainDocViewPageItem* item = View()->GetPageItem(page);
+    const QPointF inItem = item->mapFromScene(View()->GetGraphicsView()->mapToScene(at));
+    return QPointF(item->MapLengthXToPage(inItem.x()), item->MapLengthYToPage(inItem.y()));
+  }
 
   // Answers the context menu shown next: `answer` gets it from a timer, as a user would.
   void AnswerPopup(std::function<void(QMenu*)> answer, int milliseconds = 10000) {

@@ -158,7 +158,7 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
   ASSERT_TRUE(RecentFiles::Instance().GetList().isEmpty());
   QStringList titles;
   for (QAction* action : Menus()->actions()) titles << action->text();
-  EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Document", "&View", "&Help"}));
+  EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Document", "&Annotations", "&View", "&Help"}));
 
   QMenu* file = TopMenu(QStringLiteral("&File"));
   ASSERT_NE(file, nullptr);
@@ -210,6 +210,13 @@ TEST_F(KaxPartsTest, MenusHoldTheirEntriesAndNoTwoActionsShareAShortcut) {
                                                             {"26", "&Next Page", "Ctrl+Right", true},
                                                             {"27", "&Last Page", "Ctrl+Shift+PgDown", true},
                                                             {"28", "&Go To Page...", "Ctrl+N", true}});
+  KaxPartsExpectMenu(TopMenu(QStringLiteral("&Annotations")), {{"134", "&Note"},
+                                                               {"135", "&Text Box"},
+                                                               {"136", "&Line"},
+                                                               {"137", "&Rectangle"},
+                                                               {"138", "&Ellipse"},
+                                                               {"139", "&Pencil"},
+                                                               {"176", "&Select"}});
   QMenu* view = TopMenu(QStringLiteral("&View"));
   ASSERT_NE(view, nullptr);
   KaxPartsExpectMenu(view, {{">&View Mode"},

@@ -284,7 +284,9 @@ void FreeTextAnnotationEditAreaItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*
   }
 }
 
-void FreeTextAnnotationEditAreaItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent*) {
+void FreeTextAnnotationEditAreaItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent*) { StartEditing(); }
+
+void FreeTextAnnotationEditAreaItem::StartEditing() {
   textEdit_->SetEditing(true);
   // The proxy first: an editor that still holds its own window's focus from an earlier edit
   // would not pass a focus request on to it.

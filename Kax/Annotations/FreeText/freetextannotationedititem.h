@@ -52,6 +52,9 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   // The grip codes or-ed: 1 left, 2 right, 4 top, 8 bottom.
   int GripsAt(const QPointF& position) const;
   void SetEditAreaSize(qreal width, qreal height);
+  // Puts the keyboard focus into the box's text editor: what is typed goes into the box, and is
+  // handed on when the editor loses the focus.
+  void StartEditing();
   void UpdateStyleSheet();
   QRectF GetBox() const { return QRectF(x_, y_, width_, height_); }
   TextEditWidget* GetTextEdit() const { return textEdit_; }
