@@ -38,6 +38,7 @@
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotationviewitem.h"
 #include "Kax/Annotations/annotationcommands.h"
+#include "Kax/Annotations/annotationgroup.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationselecttool.h"
 #include "Kax/Annotations/annotationthreadwalk.h"
@@ -552,7 +553,8 @@ void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem* item, QPoi
   if (!item) return;
   if (offset == QPointF(0, 0)) return;
   Annotation* model = item->GetAnnotation();
-  PushChange(item, [model, offset] { model->MoveBy(offset); });
+  // The annotations grouped with it move along, in the same command.
+  PushChange(item, [model, offset] { MoveAnnotationGroup(model, offset); });
 }
 
 void AnnotationController::ProcessGroupMoveRequest(AnnotationGroupItem*, QPointF) {}

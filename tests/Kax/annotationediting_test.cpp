@@ -32,6 +32,7 @@
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "Kax/undostack.h"
+#include "tests/Kax/annotationkit.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
@@ -108,74 +109,7 @@ std::vector<std::string> AnnotEditRun(const char* script, const fs::path& file) 
 
 }  // namespace
 
-class AnnotationEditingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KaxOpenStartLibraries();
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
-      GTEST_SKIP() << "pikepdf is needed";
-    KaxUseScratchDataHome();
-    controller_ = Testing::StartActiveMainController(&answer_);
-    ASSERT_NE(controller_, nullptr);
-    window_ = controller_->GetMainWindow();
-  }
-  void TearDown() override {
-    if (window_) window_->close();
-    delete controller_;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  std::pair<int, int> Mode() const {
-    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
-  }
-  MainDocView* Open(const fs::path& file) {
-    answer_ = QStringList{KaxOpenQPath(file)};
-    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
-    MainTabWidget* tabs = window_->GetMainTabWidget();
-    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
-    MainDocView* view = tabs->GetDocView(0);
-    if (view) (void)ViewKitWaitForVisibleImages(view);
-    return view;
-  }
-  static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
-  QString Label() const {
-    MainTabWidget* tabs = window_->GetMainTabWidget();
-    QLabel* label = tabs->GetMainTabBar()->GetTabLabel(0);
-    return label ? label->text() : QString();
-  }
-  // The item of page 1's annotation at `index`.
-  AnnotationViewItem* Item(int index) const {
-    AnnotationController* annotations = controller_->GetCurrentView()->GetAnnotationController();
-    for (AnnotationViewItem* item : annotations->GetItems())
-      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1 &&
-          item->GetAnnotation()->GetAnnotationIndex() == index)
-        return item;
-    return nullptr;
-  }
-  // Where the centre of an item is in the pages' viewport.
-  QPoint Centre(AnnotationViewItem* item) const {
-    QGraphicsView* graphics = controller_->GetCurrentView()->GetGraphicsView();
-    return graphics->mapFromScene(item->mapToScene(item->GetBorderRect().center()));
-  }
-  QWidget* Viewport() const { return controller_->GetCurrentView()->GetGraphicsView()->viewport(); }
-  UndoStack* Stack() const {
-    return qobject_cast<PdfDocument*>(controller_->GetCurrentView()->GetDocument())->GetUndoStack();
-  }
-  // Indices, types and rectangles of the items of page 1, as the controller holds them.
-  std::map<int, std::pair<int, QRectF>> Items() const {
-    std::map<int, std::pair<int, QRectF>> out;
-    for (AnnotationViewItem* item : controller_->GetCurrentView()->GetAnnotationController()->GetItems())
-      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1) {
-        Annotation* model = item->GetAnnotation();
-        out[model->GetAnnotationIndex()] = {model->GetType(), model->GetBoundingRect()};
-      }
-    return out;
-  }
-
-  MainController* controller_ = nullptr;
-  QPointer<MainWindow> window_;
-  QStringList answer_;
-  ScratchFolder scratch_;
-};
+using AnnotationEditingTest = AnnotationKitEditing;
 
 TEST_F(AnnotationEditingTest, ShownEverywhereEditedUndoneAndRedoneThroughTheEditMenu) {
   const fs::path file = scratch_ / "annots.pdf";

@@ -3,7 +3,8 @@
 // index, and a window on a PDF at zoom 1 in the annotation editing mode, its page 1 drawn,
 // on whose annotation layer the tests put their items; a page item in a scene without a view;
 // a mouse drag sent to an item, and a hook on the modal dialog that opens next; an item
-// painted alone; a copy of annots.pdf changed by a pikepdf script.
+// painted alone; a copy of annots.pdf changed by a pikepdf script; the program's window with
+// its main controller, in which the editing tests open a file and edit its annotations.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -11,22 +12,37 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/ModeManager/modemanager.h"
+#include "Kax/Views/layeritem.h"
+#include "Kax/Widgets/maintabbar.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/actionmanager.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/documentinteraction.h"
 #include "Kax/maindocview.h"
+#include "Kax/maincontroller.h"
 #include "Kax/maindocviewpageitem.h"
+#include "Kax/maintabwidget.h"
+#include "Kax/mainwindow.h"
+#include "Kax/undostack.h"
+#include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -192,6 +208,78 @@ struct AnnotationKitFullAndBare {
       : full(folder.Path() / fullName), bare(folder.Path() / "bare.pdf") {
     AnnotationKitVariant(script, {full, bare});
   }
+};
+
+// The program's window with its main controller: a file opened through the open dialog, the
+// modes, the actions, the tab's label, the undo stack and the annotation items of page 1.
+class AnnotationKitEditing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KaxOpenStartLibraries();
+    if (!Velmora::Testing::HaveTool("python3") ||
+        !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
+      GTEST_SKIP() << "pikepdf is needed";
+    KaxUseScratchDataHome();
+    controller_ = Testing::StartActiveMainController(&answer_);
+    ASSERT_NE(controller_, nullptr);
+    window_ = controller_->GetMainWindow();
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    delete controller_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::pair<int, int> Mode() const {
+    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
+  }
+  MainDocView* Open(const std::filesystem::path& file) {
+    answer_ = QStringList{KaxOpenQPath(file)};
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
+    MainDocView* view = tabs->GetDocView(0);
+    if (view) (void)ViewKitWaitForVisibleImages(view);
+    return view;
+  }
+  static Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
+  QString Label() const {
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    QLabel* label = tabs->GetMainTabBar()->GetTabLabel(0);
+    return label ? label->text() : QString();
+  }
+  // The item of page 1's annotation at `index`.
+  AnnotationViewItem* Item(int index) const {
+    AnnotationController* annotations = controller_->GetCurrentView()->GetAnnotationController();
+    for (AnnotationViewItem* item : annotations->GetItems())
+      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1 &&
+          item->GetAnnotation()->GetAnnotationIndex() == index)
+        return item;
+    return nullptr;
+  }
+  // Where the centre of an item is in the pages' viewport.
+  QPoint Centre(AnnotationViewItem* item) const {
+    QGraphicsView* graphics = controller_->GetCurrentView()->GetGraphicsView();
+    return graphics->mapFromScene(item->mapToScene(item->GetBorderRect().center()));
+  }
+  QWidget* Viewport() const { return controller_->GetCurrentView()->GetGraphicsView()->viewport(); }
+  UndoStack* Stack() const {
+    return qobject_cast<PdfDocument*>(controller_->GetCurrentView()->GetDocument())->GetUndoStack();
+  }
+  // Indices, types and rectangles of the items of page 1, as the controller holds them.
+  std::map<int, std::pair<int, QRectF>> Items() const {
+    std::map<int, std::pair<int, QRectF>> out;
+    for (AnnotationViewItem* item : controller_->GetCurrentView()->GetAnnotationController()->GetItems())
+      if (item->isVisible() && item->GetPageItem()->GetPageNo() == 1) {
+        Annotation* model = item->GetAnnotation();
+        out[model->GetAnnotationIndex()] = {model->GetType(), model->GetBoundingRect()};
+      }
+    return out;
+  }
+
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
+  QStringList answer_;
+  Velmora::Testing::ScratchFolder scratch_;
 };
 
 }  // namespace Velmora::Kax::Testing
