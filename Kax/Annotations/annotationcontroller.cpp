@@ -663,9 +663,17 @@ void AnnotationController::ProcessMinimizeAllPopup() {}
 
 void AnnotationController::ProcessSetStateRequest(AnnotationViewItem* item, StickyNoteState state) {
   if (!item) return;
+  // While a state is being set, the item's status menu follows the model and reports its
+  // entries again: those reports are not the user's.
+  if (stateBeingSet_) return;
   Annotation* model = item->GetAnnotation();
   // The status menu also reports the entry it unchecks: the current state is no change.
   if (model->GetAnnotationState() == state) return;
+  struct StateBeingSet {
+    bool* flag;
+    ~StateBeingSet() { *flag = false; }
+  } setting{&stateBeingSet_};
+  stateBeingSet_ = true;
   PushChange(item, [model, state] { delete model->SetAnnotationState(state); });
 }
 

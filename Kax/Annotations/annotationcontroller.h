@@ -195,6 +195,8 @@ class AnnotationController : public QObject {
   StampAnnotationController* stamp_;
   SquigglyAnnotationController* squiggly_;
   ScreenAnnotationController* screen_;
+  // True while a state request is being applied (ProcessSetStateRequest).
+  bool stateBeingSet_ = false;
 };
 
 }  // namespace Velmora::Kax

@@ -8,7 +8,6 @@
 #include <QLineF>
 #include <QMenu>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QSignalMapper>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
@@ -348,9 +347,6 @@ void AnnotationViewItem::SetBorderLineWidth(qreal width) {
 void AnnotationViewItem::EmitStateChanged(int code) { emit StateChanged(this, StickyNoteState(code)); }
 
 void AnnotationViewItem::SetState(StickyNoteState code) {
-  // The menu follows the model without asking for the state again: its entries' toggles would
-  // otherwise come back as requests while the change that announced the state is running.
-  const QSignalBlocker quiet(statusMapper_);
   QAction* entry = nullptr;
   switch (code) {
     case StateNone:
