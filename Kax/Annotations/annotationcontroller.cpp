@@ -41,6 +41,7 @@
 #include "Kax/Annotations/Tools/annotationcreationdata.h"
 #include "Kax/Annotations/Tools/annotationcreationtools.h"
 #include "Kax/Annotations/annotationcommands.h"
+#include "Kax/Annotations/annotationgroup.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationselecttool.h"
 #include "Kax/Annotations/annotationthreadwalk.h"
@@ -573,7 +574,8 @@ void AnnotationController::ProcessItemMoveRequest(AnnotationViewItem* item, QPoi
   if (!item) return;
   if (offset == QPointF(0, 0)) return;
   Annotation* model = item->GetAnnotation();
-  PushChange(item, [model, offset] { model->MoveBy(offset); });
+  // The annotations grouped with it move along, in the same command.
+  PushChange(item, [model, offset] { MoveAnnotationGroup(model, offset); });
 }
 
 void AnnotationController::ProcessGroupMoveRequest(AnnotationGroupItem*, QPointF) {}
@@ -710,9 +712,17 @@ void AnnotationController::ProcessMinimizeAllPopup() {}
 
 void AnnotationController::ProcessSetStateRequest(AnnotationViewItem* item, StickyNoteState state) {
   if (!item) return;
+  // While a state is being set, the item's status menu follows the model and reports its
+  // entries again: those reports are not the user's.
+  if (stateBeingSet_) return;
   Annotation* model = item->GetAnnotation();
   // The status menu also reports the entry it unchecks: the current state is no change.
   if (model->GetAnnotationState() == state) return;
+  struct StateBeingSet {
+    bool* flag;
+    ~StateBeingSet() { *flag = false; }
+  } setting{&stateBeingSet_};
+  stateBeingSet_ = true;
   PushChange(item, [model, state] { delete model->SetAnnotationState(state); });
 }
 

@@ -205,6 +205,8 @@ class AnnotationController : public QObject {
   SquigglyAnnotationController* squiggly_;
   ScreenAnnotationController* screen_;
   ANNOTATION_TOOL tool_ = AnnotationToolDefault;
+  // True while a state request is being applied (ProcessSetStateRequest).
+  bool stateBeingSet_ = false;
 };
 
 }  // namespace Velmora::Kax

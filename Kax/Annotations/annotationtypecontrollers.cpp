@@ -4,6 +4,7 @@
 
 #include "Kax/Annotations/Caret/caretannotation.h"
 #include "Kax/Annotations/FileAttachment/fileattachmentannotation.h"
+#include "Kax/Annotations/FreeText/freetextannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Circle/circleannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Line/lineannotation.h"
 #include "Kax/Annotations/GeometricalShapeAnnotations/Polygon/polygonannotation.h"
@@ -75,6 +76,25 @@ void TypeControllerPushDialog(QObject* typeController, AnnotationViewItem* item,
 template <class Model, class Properties>
 void TypeControllerApplyIcon(Model* model, const Properties& before, const Properties& after) {
   if (before.iconType != after.iconType) model->SetIconType(after.iconType);
+}
+
+// The colours a free text's appearance is drawn again with, read before the command runs:
+// what the appearance does not name (its border colour, or a text colour given as a grey
+// level) gets a stand-in, since the appearance writer needs all three. A missing border is
+// drawn in the box's own fill (white without one), so it does not show; missing text is black.
+struct TypeControllerFreeTextColours {
+  QColor line;
+  QColor interior;
+  QColor text;
+};
+
+TypeControllerFreeTextColours TypeControllerReadFreeTextColours(FreeTextAnnotation* model) {
+  TypeControllerFreeTextColours colours{model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor()};
+  if (!colours.interior.isValid()) colours.interior = QColor(Qt::transparent);
+  if (!colours.line.isValid())
+    colours.line = colours.interior == QColor(Qt::transparent) ? QColor(Qt::white) : colours.interior;
+  if (!colours.text.isValid()) colours.text = QColor(Qt::black);
+  return colours;
 }
 
 // Nothing beyond the common fields.
@@ -304,11 +324,12 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
   if (!model || (oldRect == newRect && oldBox == newBox && oldCallout == newCallout && oldLines == newLines))
     return;
   // The box keeps its indents inside the rectangle: it follows the rectangle.
-  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, newLines] {
+  const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
+  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, newLines, colours] {
     model->SetBoundingRect(newRect);
     if (oldCallout != newCallout) model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
-                                model->GetCalloutEndingPath(), newLines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, model->GetCalloutEndingPath(),
+                                newLines);
   });
 }
 
@@ -317,12 +338,12 @@ void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
     QPainterPath oldEnding, QRectF newRect, QVector<QPointF> newCallout, QPainterPath newEnding) {
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldCallout == newCallout && oldEnding == newEnding)) return;
-  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding] {
+  const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
+  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding, colours] {
     const FreeTextLines lines = model->GetTextFromAppStream();
     model->SetBoundingRect(newRect);
     model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
-                                newEnding, lines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, newEnding, lines);
   });
 }
 
@@ -333,11 +354,12 @@ void FreeTextAnnotationController::ProcessContentTextChanged(Velmora::Kax::FreeT
                                                              Velmora::Kax::FreeTextLines newLines) {
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldText == newText && oldLines == newLines)) return;
-  TypeControllerPush(this, item, [model, newText, newLines] {
+  const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
+  TypeControllerPush(this, item, [model, newText, newLines, colours] {
     model->SetAnnotationContent(newText);
     // The appearance is drawn again with the model's colours and ending and the new lines.
-    model->SaveAppearanceStream(model->GetLineColor(), model->GetInteriorColor(), model->GetTextColor(),
-                                model->GetCalloutEndingPath(), newLines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, model->GetCalloutEndingPath(),
+                                newLines);
   });
 }
 
