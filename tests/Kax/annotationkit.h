@@ -44,6 +44,7 @@
 #include "Kax/undostack.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
+#include "tests/Kax/windowkit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
@@ -239,32 +240,19 @@ struct AnnotationKitFullAndBare {
 // The program's window with its main controller, a PDF opened through the open dialog
 // (Ctrl+O answered with the file): the mode, the registered actions, the tab's label, the undo
 // stack and page 1's annotation items of the view shown. Skipped without pikepdf.
-class AnnotationKitEditing : public ::testing::Test {
+class AnnotationKitEditing : public ::testing::Test, protected KaxWindowKit {
  protected:
   void SetUp() override {
     KaxOpenStartLibraries();
     if (!Velmora::Testing::HaveTool("python3") ||
         !Velmora::Testing::ExitsWith("/usr/bin/python3 -c 'import pikepdf'"))
       GTEST_SKIP() << "pikepdf is needed";
-    KaxUseScratchDataHome();
-    controller_ = StartActiveMainController(&answer_);
-    ASSERT_NE(controller_, nullptr);
-    window_ = controller_->GetMainWindow();
+    ASSERT_TRUE(StartWindow());
   }
-  void TearDown() override {
-    if (window_) window_->close();
-    delete controller_;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  std::pair<int, int> Mode() const {
-    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
-  }
+  void TearDown() override { CloseWindow(); }
   MainDocView* Open(const std::filesystem::path& file) {
-    answer_ = QStringList{KaxOpenQPath(file)};
-    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
-    MainTabWidget* tabs = window_->GetMainTabWidget();
-    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
-    MainDocView* view = tabs->GetDocView(0);
+    OpenThroughDialog(file);
+    MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
     if (view) (void)ViewKitWaitForVisibleImages(view);
     return view;
   }
@@ -303,9 +291,6 @@ class AnnotationKitEditing : public ::testing::Test {
     return out;
   }
 
-  MainController* controller_ = nullptr;
-  QPointer<MainWindow> window_;
-  QStringList answer_;
   Velmora::Testing::ScratchFolder scratch_;
 };
 

@@ -30,6 +30,7 @@
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
+#include "tests/Kax/windowkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -143,34 +144,15 @@ TEST_F(KaxPermissionTest, LatinUserPasswordOpensAndNoPasswordIsLogged) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
-class KaxPermissionCallerTest : public KaxPermissionTest {
+class KaxPermissionCallerTest : public KaxPermissionTest, protected Testing::KaxWindowKit {
  protected:
   void SetUp() override {
     KaxPermissionTest::SetUp();
     if (IsSkipped()) return;
-    KaxUseScratchDataHome();
-    controller_ = Testing::StartActiveMainController(&answer_);
-    ASSERT_NE(controller_, nullptr);
-    window_ = controller_->GetMainWindow();
+    ASSERT_TRUE(StartWindow());
   }
-  void TearDown() override {
-    if (window_) window_->close();
-    delete controller_;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  std::pair<int, int> Mode() const {
-    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
-  }
-  void Open(const fs::path& file) {
-    answer_ = QStringList{KaxOpenQPath(file)};
-    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
-    MainTabWidget* tabs = window_->GetMainTabWidget();
-    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
-  }
-
-  MainController* controller_ = nullptr;
-  QPointer<MainWindow> window_;
-  QStringList answer_;
+  void TearDown() override { CloseWindow(); }
+  void Open(const fs::path& file) { OpenThroughDialog(file); }
 };
 
 TEST_F(KaxPermissionCallerTest, PrintAndEditAskForTheOwnerPassword) {

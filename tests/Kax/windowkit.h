@@ -1,6 +1,12 @@
 #pragma once
 // What the tests of the main window share: the main controller with its window shown, the
-// libraries started, and opening a file as the window's Open... does.
+// libraries started, and opening a file as the window's Open... does; and a kit for fixtures
+// that start the window active, with File > Open answered with what answer_ holds:
+//
+//   class MyTest : public ::testing::Test, protected KaxWindowKit {
+//     void SetUp() override { ASSERT_TRUE(StartWindow()); }
+//     void TearDown() override { CloseWindow(); }
+//   };
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,12 +15,15 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <utility>
 
+#include "Kax/ModeManager/modemanager.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 
@@ -77,6 +86,38 @@ class KaxWindowTest : public ::testing::Test {
   Velmora::Testing::ScratchFolder scratch_;
   MainController* controller_ = nullptr;
   QPointer<MainWindow> window_;
+};
+
+class KaxWindowKit {
+ protected:
+  // Starts the controller with its window shown and active, its data in a scratch home.
+  bool StartWindow() {
+    KaxUseScratchDataHome();
+    controller_ = StartActiveMainController(&answer_);
+    if (!controller_) return false;
+    window_ = controller_->GetMainWindow();
+    return true;
+  }
+  void CloseWindow() {
+    if (window_) window_->close();
+    delete controller_;
+    controller_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::pair<int, int> Mode() const {
+    return {controller_->GetModeManager()->GetMode(), controller_->GetModeManager()->GetSubMode()};
+  }
+  // Opens the file through Ctrl+O and its dialog; waits until it is the only tab.
+  void OpenThroughDialog(const std::filesystem::path& file) {
+    answer_ = QStringList{KaxOpenQPath(file)};
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    MainTabWidget* tabs = window_->GetMainTabWidget();
+    (void)QTest::qWaitFor([&] { return tabs->count() == 1 && tabs->GetDocView(0); }, 60000);
+  }
+
+  MainController* controller_ = nullptr;
+  QPointer<MainWindow> window_;
+  QStringList answer_;
 };
 
 }  // namespace Velmora::Kax::Testing
