@@ -76,6 +76,19 @@ Widget* PanelControl(QWidget* parent, const char* name, const QString& text) {
   return widget;
 }
 
+// A push button of a fixed size at the left of its own row, the row added to `layout`.
+QPushButton* PanelButtonLine(QVBoxLayout* layout, QWidget* parent, const char* rowName, const char* name,
+                             const QString& text, QSizePolicy::Policy vertical, QSize size) {
+  QHBoxLayout* row = PanelRow(rowName);
+  auto* button = PanelControl<QPushButton>(parent, name, text);
+  button->setSizePolicy(QSizePolicy::Fixed, vertical);
+  button->setFixedSize(size);
+  row->addWidget(button);
+  row->addItem(PanelSpacer());
+  layout->addLayout(row);
+  return button;
+}
+
 // A button container: 30 pixels high.
 QWidget* PanelButtonRow(QWidget* parent, const char* name, QSizePolicy policy) {
   return PanelWidget<QWidget>(parent, name, policy, QSize(0, 30), QSize(kPanelMaxHeight, 30));
@@ -159,14 +172,8 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
                                                  PanelPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed),
                                                  QSize(180, 22), QSize(180, 22));
   columnLayout->addWidget(m_columnSplitComboBox);
-  QHBoxLayout* columnTypeRow = PanelRow("horizontalLayout");
-  m_columnTypesPushButton =
-      PanelControl<QPushButton>(columnGroup, "m_columnTypesPushButton", tr("Column Types..."));
-  m_columnTypesPushButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_columnTypesPushButton->setFixedSize(100, 25);
-  columnTypeRow->addWidget(m_columnTypesPushButton);
-  columnTypeRow->addItem(PanelSpacer());
-  columnLayout->addLayout(columnTypeRow);
+  m_columnTypesPushButton = PanelButtonLine(columnLayout, columnGroup, "horizontalLayout", "m_columnTypesPushButton",
+                                            tr("Column Types..."), QSizePolicy::Fixed, QSize(100, 25));
 
   // Rows.
   QGroupBox* rowGroup = nullptr;
@@ -181,14 +188,8 @@ MainCECPanelWidget::MainCECPanelWidget(QWidget* parent) : QDialog(parent) {
   rowChecks->addWidget(m_manualRowEditCheckBox);
   rowChecks->addItem(PanelSpacer());
   rowLayout->addLayout(rowChecks);
-  QHBoxLayout* rowSettings = PanelRow("horizontalLayout_3");
-  m_RowSettingsPushButton =
-      PanelControl<QPushButton>(rowGroup, "m_RowSettingsPushButton", tr("Row Settings..."));
-  m_RowSettingsPushButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  m_RowSettingsPushButton->setFixedSize(100, 25);
-  rowSettings->addWidget(m_RowSettingsPushButton);
-  rowSettings->addItem(PanelSpacer());
-  rowLayout->addLayout(rowSettings);
+  m_RowSettingsPushButton = PanelButtonLine(rowLayout, rowGroup, "horizontalLayout_3", "m_RowSettingsPushButton",
+                                            tr("Row Settings..."), QSizePolicy::Fixed, QSize(100, 25));
   QWidget* rowButtons = PanelButtonRow(rowGroup, "m_rowEditButtonWidget", rowPolicy);
   rowLayout->addWidget(rowButtons);
 
