@@ -75,7 +75,14 @@ case "$mode" in
     exec "$root/build/Kax/quarlin" "${@:2}"
     ;;
   test)
-    configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Sanitize -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON
+    # clang 19 compiles the instrumented build in about half the time GCC takes with the same
+    # sanitizers. A test folder configured with another compiler is configured afresh.
+    cache="$root/build-tests/CMakeCache.txt"
+    if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-19$' "$cache"; then
+      rm -rf "$cache" "$root/build-tests/CMakeFiles"
+    fi
+    configure_and_build "$root/build-tests" -DCMAKE_BUILD_TYPE=Sanitize -DQUARLIN_SANITIZE=ON -DQUARLIN_TESTS=ON \
+      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
     cd "$root/build-tests"
     # Fresh allocations are not filled with a marker byte: the fill only makes reads of
     # uninitialised memory repeatable, which no check relies on, and costs a tenth to a fifth

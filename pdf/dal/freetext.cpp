@@ -17,18 +17,18 @@ namespace Velmora::Mosk::DAL {
 
 namespace {
 
-namespace Content = Sarn::Content;
-using OperatorVector = std::vector<const Content::Operator*>;
+namespace SarnContent = Sarn::Content;
+using OperatorVector = std::vector<const SarnContent::Operator*>;
 
-OperatorVector FreeTextOperatorVector(const Content::Operators& operators) {
+OperatorVector FreeTextOperatorVector(const SarnContent::Operators& operators) {
   return OperatorVector(operators.operators.begin(), operators.operators.end());
 }
 
-bool FreeTextIs(const Content::Operator* op, std::int32_t id) { return op != nullptr && op->GetId() == id; }
+bool FreeTextIs(const SarnContent::Operator* op, std::int32_t id) { return op != nullptr && op->GetId() == id; }
 
-Annotation::RealList FreeTextRgbOf(const Content::Operator* op) {
-  if (const auto* rg = dynamic_cast<const Content::Operator_rg*>(op)) return {rg->red, rg->green, rg->blue};
-  if (const auto* RG = dynamic_cast<const Content::Operator_RG*>(op)) return {RG->red, RG->green, RG->blue};
+Annotation::RealList FreeTextRgbOf(const SarnContent::Operator* op) {
+  if (const auto* rg = dynamic_cast<const SarnContent::Operator_rg*>(op)) return {rg->red, rg->green, rg->blue};
+  if (const auto* RG = dynamic_cast<const SarnContent::Operator_RG*>(op)) return {RG->red, RG->green, RG->blue};
   return {};
 }
 
@@ -113,8 +113,8 @@ Annotation::RealList FreeText::GetLineColor(std::int32_t kind, std::int32_t layo
   Validate("Velmora::Mosk::DAL::FreeText::GetLineColor");
   RealList colour;
   if (const OperatorsPtr operators = LoadNormalOperators()) {
-    for (const Content::Operator* op : operators->operators) {
-      if (FreeTextIs(op, Content::kOperator_RG)) {
+    for (const SarnContent::Operator* op : operators->operators) {
+      if (FreeTextIs(op, SarnContent::kOperator_RG)) {
         colour = FreeTextRgbOf(op);
         break;
       }
@@ -134,13 +134,13 @@ Annotation::RealList FreeText::GetTextColor(std::int32_t kind, std::int32_t layo
   RealList colour;
   std::size_t start = ops.size();
   for (std::size_t i = ops.size(); i-- > 0;) {
-    if (FreeTextIs(ops[i], Content::kOperator_BT)) {
+    if (FreeTextIs(ops[i], SarnContent::kOperator_BT)) {
       start = i;
       break;
     }
   }
-  for (std::size_t i = start; i < ops.size() && !FreeTextIs(ops[i], Content::kOperator_ET); ++i) {
-    if (FreeTextIs(ops[i], Content::kOperator_rg)) {
+  for (std::size_t i = start; i < ops.size() && !FreeTextIs(ops[i], SarnContent::kOperator_ET); ++i) {
+    if (FreeTextIs(ops[i], SarnContent::kOperator_rg)) {
       colour = FreeTextRgbOf(ops[i]);
       break;
     }
@@ -159,29 +159,29 @@ Annotation::RealList FreeText::GetInteriorColor(std::int32_t kind, std::int32_t 
   const OperatorVector ops = FreeTextOperatorVector(*operators);
   const std::size_t n = ops.size();
   const auto is = [&ops](std::size_t i, std::int32_t id) { return FreeTextIs(ops[i], id); };
-  const Content::Operator* answer = nullptr;
+  const SarnContent::Operator* answer = nullptr;
   if (n == 0) {
     return {};
   } else if (n == 1) {
-    if (is(0, Content::kOperator_rg)) answer = ops[0];
-  } else if (!is(n - 1, Content::kOperator_ET) && is(0, Content::kOperator_rg)) {
+    if (is(0, SarnContent::kOperator_rg)) answer = ops[0];
+  } else if (!is(n - 1, SarnContent::kOperator_ET) && is(0, SarnContent::kOperator_rg)) {
     answer = ops[0];
   } else {
     // The fill colour stands before the text box; the walk starts at the last text object
     // and skips every text object it meets on the way back.
     std::size_t s = 0;
     for (std::size_t i = n; i-- > 1;) {
-      if (is(i, Content::kOperator_ET)) {
+      if (is(i, SarnContent::kOperator_ET)) {
         s = i;
         break;
       }
     }
     while (s != 0) {
-      if (is(s, Content::kOperator_ET)) {
-        while (s != 0 && !is(s, Content::kOperator_BT)) --s;
+      if (is(s, SarnContent::kOperator_ET)) {
+        while (s != 0 && !is(s, SarnContent::kOperator_BT)) --s;
         if (s != 0) --s;
       }
-      if (is(s, Content::kOperator_rg)) {
+      if (is(s, SarnContent::kOperator_rg)) {
         answer = ops[s];
         break;
       }
@@ -200,15 +200,15 @@ FreeText::TextLines FreeText::GetTextFromApStream() {
   const OperatorsPtr operators = LoadOperatorsFromApStream(form);
   const OperatorVector ops = FreeTextOperatorVector(*operators);
   std::size_t i = 0;
-  while (i < ops.size() && !FreeTextIs(ops[i], Content::kOperator_BT)) ++i;
+  while (i < ops.size() && !FreeTextIs(ops[i], SarnContent::kOperator_BT)) ++i;
   TextLines lines;
   for (++i; i < ops.size(); ++i) {
-    if (FreeTextIs(ops[i], Content::kOperator_ET)) return lines;
-    if (!FreeTextIs(ops[i], Content::kOperator_Td)) continue;
-    if (i + 1 >= ops.size() || !FreeTextIs(ops[i + 1], Content::kOperator_Tj))
+    if (FreeTextIs(ops[i], SarnContent::kOperator_ET)) return lines;
+    if (!FreeTextIs(ops[i], SarnContent::kOperator_Td)) continue;
+    if (i + 1 >= ops.size() || !FreeTextIs(ops[i + 1], SarnContent::kOperator_Tj))
       throw Error(ERR_PDF_STRUCTURE, kFunction, __LINE__, 0, "Td not followed by Tj");
-    const auto* td = static_cast<const Content::Operator_Td*>(ops[i]);
-    const auto* tj = static_cast<const Content::Operator_Tj*>(ops[i + 1]);
+    const auto* td = static_cast<const SarnContent::Operator_Td*>(ops[i]);
+    const auto* tj = static_cast<const SarnContent::Operator_Tj*>(ops[i + 1]);
     lines.push_back(TextLine{Util::StrToU8(tj->text), td->tx, td->ty});
     ++i;
   }
@@ -247,26 +247,26 @@ void FreeText::LoadLineEnding(std::int32_t style, const Sarn::Content::Operators
   path.Clear();
   auto it = operators.operators.begin();
   const auto end = operators.operators.end();
-  while (it != end && !FreeTextIs(*it, Content::kOperator_s)) ++it;
+  while (it != end && !FreeTextIs(*it, SarnContent::kOperator_s)) ++it;
   if (it == end) return;
   ++it;
   // The next operator, which must have the id `id`.
-  const auto next = [&](std::int32_t id) -> const Content::Operator* {
+  const auto next = [&](std::int32_t id) -> const SarnContent::Operator* {
     if (it == end || !FreeTextIs(*it, id))
       throw Error(ERR_PDF_SYNTAX, kFunction, __LINE__, id, "unexpected operator in the line ending");
     return *it++;
   };
   const auto moveTo = [&] {
-    const auto* m = static_cast<const Content::Operator_m*>(next(Content::kOperator_m));
+    const auto* m = static_cast<const SarnContent::Operator_m*>(next(SarnContent::kOperator_m));
     path.MoveTo(m->x, m->y);
   };
   const auto lineTo = [&] {
-    const auto* l = static_cast<const Content::Operator_l*>(next(Content::kOperator_l));
+    const auto* l = static_cast<const SarnContent::Operator_l*>(next(SarnContent::kOperator_l));
     path.LineTo(l->x, l->y);
   };
   switch (style) {
     case STYLE_SQUARE: {
-      const auto* re = static_cast<const Content::Operator_re*>(next(Content::kOperator_re));
+      const auto* re = static_cast<const SarnContent::Operator_re*>(next(SarnContent::kOperator_re));
       path.MoveTo(re->x, re->y);
       path.LineTo(re->x + re->width, re->y);
       path.LineTo(re->x + re->width, re->y + re->height);
@@ -277,7 +277,7 @@ void FreeText::LoadLineEnding(std::int32_t style, const Sarn::Content::Operators
     case STYLE_CIRCLE:
       moveTo();
       for (int i = 0; i < 4; ++i) {
-        const auto* c = static_cast<const Content::Operator_c*>(next(Content::kOperator_c));
+        const auto* c = static_cast<const SarnContent::Operator_c*>(next(SarnContent::kOperator_c));
         path.CubicTo({c->x1, c->y1}, {c->x2, c->y2}, {c->x3, c->y3});
       }
       path.CloseSubPath();
@@ -355,8 +355,8 @@ void FreeText::SaveLineEnding(std::int32_t style, Sarn::Content::Operators& oper
   if (FreeTextEndingShape(style).empty()) return;
   // Built apart and spliced in at the end, so that running out of memory half-way appends
   // nothing either.
-  Content::Operators::OperatorList added;
-  const auto add = [&added](Content::Operator* op) {
+  SarnContent::Operators::OperatorList added;
+  const auto add = [&added](SarnContent::Operator* op) {
     try {
       added.push_back(op);
     } catch (...) {
@@ -365,46 +365,46 @@ void FreeText::SaveLineEnding(std::int32_t style, Sarn::Content::Operators& oper
     }
   };
   const auto fill = [&] {
-    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_B()) : new Content::Operator_S());
+    add(hasFill ? static_cast<SarnContent::Operator*>(new SarnContent::Operator_B()) : new SarnContent::Operator_S());
   };
   const auto closedFill = [&] {
-    add(hasFill ? static_cast<Content::Operator*>(new Content::Operator_b()) : new Content::Operator_s());
+    add(hasFill ? static_cast<SarnContent::Operator*>(new SarnContent::Operator_b()) : new SarnContent::Operator_s());
   };
   try {
     const auto& start = FreeTextElement<ElementMoveTo>(path, 0);
     switch (style) {
       case STYLE_SQUARE: {
         const auto& corner = FreeTextElement<ElementLineTo>(path, 2);
-        add(new Content::Operator_re(start.x, start.y, corner.x - start.x, corner.y - start.y));
+        add(new SarnContent::Operator_re(start.x, start.y, corner.x - start.x, corner.y - start.y));
         fill();
         break;
       }
       case STYLE_CIRCLE:
-        add(new Content::Operator_m(start.x, start.y));
+        add(new SarnContent::Operator_m(start.x, start.y));
         for (std::uint32_t i = 1; i <= 4; ++i) {
           const auto& c = FreeTextElement<ElementCubicTo>(path, i);
-          add(new Content::Operator_c(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3));
+          add(new SarnContent::Operator_c(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3));
         }
-        add(new Content::Operator_h());
+        add(new SarnContent::Operator_h());
         fill();
         break;
       default: {
-        add(new Content::Operator_m(start.x, start.y));
+        add(new SarnContent::Operator_m(start.x, start.y));
         for (std::uint32_t i = 1; i < path.GetNumberOfElements(); ++i) {
           const PathElementPtr element = path.GetElement(i);
           if (element->GetType() != PathElement::LINE_TO) continue;
           const auto& l = static_cast<const ElementLineTo&>(*element);
-          add(new Content::Operator_l(l.x, l.y));
+          add(new SarnContent::Operator_l(l.x, l.y));
         }
         if (style == STYLE_DIAMOND || style == STYLE_CLOSED_ARROW || style == STYLE_R_CLOSED_ARROW)
           closedFill();
         else
-          add(new Content::Operator_S());
+          add(new SarnContent::Operator_S());
         break;
       }
     }
   } catch (...) {
-    for (Content::Operator* op : added) delete op;
+    for (SarnContent::Operator* op : added) delete op;
     throw;
   }
   operators.operators.splice(operators.operators.end(), added);

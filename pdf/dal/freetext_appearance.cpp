@@ -27,7 +27,7 @@ namespace Velmora::Mosk::DAL {
 
 namespace {
 
-namespace Content = Sarn::Content;
+namespace SarnContent = Sarn::Content;
 
 // The glyphs of the "Helv" font's upper half: runs of names from a first code on. The run
 // from 128 follows PDFDocEncoding; 160 shows a Euro sign.
@@ -89,7 +89,7 @@ Sarn::SwapablePtr<Sarn::Dictionary_Font> FreeTextHelvFont(
 }
 
 // Takes `op` into `operators`.
-void FreeTextAppend(Content::Operators& operators, Content::Operator* op) { operators.AddOperator(op); }
+void FreeTextAppend(SarnContent::Operators& operators, SarnContent::Operator* op) { operators.AddOperator(op); }
 
 }  // namespace
 
@@ -145,61 +145,61 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   // A new form has no content, so the list starts empty.
   OperatorsPtr list = LoadOperatorsFromApStream(form);
   if (!list)
-    list = std::allocate_shared<Content::Operators>(Memory::Allocator<Content::Operators>(),
+    list = std::allocate_shared<SarnContent::Operators>(Memory::Allocator<SarnContent::Operators>(),
                                                     COS::EncodingSettings{1, 100, 0, 0, 0},
                                                     core_->GetDocument().GetFormat().version);
-  Content::Operators& out = *list;
-  FreeTextAppend(out, new Content::Operator_gs(stateName));
+  SarnContent::Operators& out = *list;
+  FreeTextAppend(out, new SarnContent::Operator_gs(stateName));
   const auto& bs = part.BS;
   if (bs.IsNotNull()) {
-    FreeTextAppend(out, new Content::Operator_d(Content::RealList(bs->D.begin(), bs->D.end()), 0));
-    FreeTextAppend(out, new Content::Operator_w(bs->W));
+    FreeTextAppend(out, new SarnContent::Operator_d(SarnContent::RealList(bs->D.begin(), bs->D.end()), 0));
+    FreeTextAppend(out, new SarnContent::Operator_w(bs->W));
   }
-  FreeTextAppend(out, new Content::Operator_RG(line.at(0), line.at(1), line.at(2)));
+  FreeTextAppend(out, new SarnContent::Operator_RG(line.at(0), line.at(1), line.at(2)));
   if (hasFill)
-    FreeTextAppend(out, new Content::Operator_rg(interior.at(0), interior.at(1), interior.at(2)));
+    FreeTextAppend(out, new SarnContent::Operator_rg(interior.at(0), interior.at(1), interior.at(2)));
   else
-    FreeTextAppend(out, new Content::Operator_g(1));
+    FreeTextAppend(out, new SarnContent::Operator_g(1));
   const auto& cl = part.CL;
   if (cl.size() == 6) {
-    FreeTextAppend(out, new Content::Operator_m(cl[0], cl[1]));
-    FreeTextAppend(out, new Content::Operator_l(cl[2], cl[3]));
-    FreeTextAppend(out, new Content::Operator_l(cl[4], cl[5]));
-    FreeTextAppend(out, new Content::Operator_m(cl[0], cl[1]));
-    FreeTextAppend(out, new Content::Operator_s());
+    FreeTextAppend(out, new SarnContent::Operator_m(cl[0], cl[1]));
+    FreeTextAppend(out, new SarnContent::Operator_l(cl[2], cl[3]));
+    FreeTextAppend(out, new SarnContent::Operator_l(cl[4], cl[5]));
+    FreeTextAppend(out, new SarnContent::Operator_m(cl[0], cl[1]));
+    FreeTextAppend(out, new SarnContent::Operator_s());
   }
   SaveLineEnding(style, out, lineEnding, hasFill);
   const double boxX = rect[0] + rd[0];
   const double boxY = rect[1] + rd[1];
   const double boxWidth = rect[2] - rd[2] - rect[0] - rd[0];
   const double boxHeight = rect[3] - rd[3] - rect[1] - rd[1];
-  FreeTextAppend(out, new Content::Operator_re(boxX, boxY, boxWidth, boxHeight));
-  FreeTextAppend(out, new Content::Operator_B());
-  FreeTextAppend(out, new Content::Operator_q());
-  FreeTextAppend(out, new Content::Operator_cm(Mosk::Matrix()));
-  FreeTextAppend(out, new Content::Operator_re(boxX, boxY, boxWidth, boxHeight));
-  FreeTextAppend(out, new Content::Operator_W());
-  FreeTextAppend(out, new Content::Operator_n());
-  FreeTextAppend(out, new Content::Operator_g(0));
-  FreeTextAppend(out, new Content::Operator_G(0));
+  FreeTextAppend(out, new SarnContent::Operator_re(boxX, boxY, boxWidth, boxHeight));
+  FreeTextAppend(out, new SarnContent::Operator_B());
+  FreeTextAppend(out, new SarnContent::Operator_q());
+  FreeTextAppend(out, new SarnContent::Operator_cm(Mosk::Matrix()));
+  FreeTextAppend(out, new SarnContent::Operator_re(boxX, boxY, boxWidth, boxHeight));
+  FreeTextAppend(out, new SarnContent::Operator_W());
+  FreeTextAppend(out, new SarnContent::Operator_n());
+  FreeTextAppend(out, new SarnContent::Operator_g(0));
+  FreeTextAppend(out, new SarnContent::Operator_G(0));
   Sarn::SwapablePtr<Sarn::Dictionary_Encoding> encoding;
   Sarn::SwapablePtr<Sarn::Dictionary_Font> font;
   if (!lines.empty()) {
-    FreeTextAppend(out, new Content::Operator_d(Content::RealList(), 0));
-    FreeTextAppend(out, new Content::Operator_w(1));
-    FreeTextAppend(out, new Content::Operator_BT());
+    FreeTextAppend(out, new SarnContent::Operator_d(SarnContent::RealList(), 0));
+    FreeTextAppend(out, new SarnContent::Operator_w(1));
+    FreeTextAppend(out, new SarnContent::Operator_BT());
     encoding = FreeTextHelvEncoding();
     font = FreeTextHelvFont(encoding);
     resources->Font.insert_or_assign("Helv", font);
-    FreeTextAppend(out, new Content::Operator_Tf("Helv", 12));
-    FreeTextAppend(out, new Content::Operator_rg(text.at(0), text.at(1), text.at(2)));
+    FreeTextAppend(out, new SarnContent::Operator_Tf("Helv", 12));
+    FreeTextAppend(out, new SarnContent::Operator_rg(text.at(0), text.at(1), text.at(2)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      FreeTextAppend(out, new Content::Operator_Td(lines[i].x, lines[i].y));
-      FreeTextAppend(out, new Content::Operator_Tj(std::move(texts[i]), Sarn::Transformation(), false));
+      FreeTextAppend(out, new SarnContent::Operator_Td(lines[i].x, lines[i].y));
+      FreeTextAppend(out, new SarnContent::Operator_Tj(std::move(texts[i]), Sarn::Transformation(), false));
     }
-    FreeTextAppend(out, new Content::Operator_ET());
+    FreeTextAppend(out, new SarnContent::Operator_ET());
   }
-  FreeTextAppend(out, new Content::Operator_Q());
+  FreeTextAppend(out, new SarnContent::Operator_Q());
   Mosk::String content;
   out.Save(std::make_shared<IO::StringBuffer>(&content));
 

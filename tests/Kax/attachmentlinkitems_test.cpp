@@ -257,14 +257,10 @@ TEST(AttachmentItems, Export) {
   RunCommand("pdfdetach -save 1 -o " + ShellQuote(expected) + " " + ShellQuote(AttachLinkVariant()));
   ASSERT_TRUE(fs::exists(expected));
   OptionsFrontend& options = OptionsFrontend::Instance();
-  // A new file's name is typed; an existing file, which the name field would complete, is
-  // selected.
+  // The file's name, new or existing, goes to the save dialog through the kit's TypeFileName.
   const auto save = [&](const QString& name) {
     AnswerModal answer(IsA<QFileDialog>, [name](QWidget* dialog) {
-      if (QFileInfo::exists(name))
-        static_cast<QFileDialog*>(dialog)->selectFile(name);
-      else
-        TypeFileName(dialog, name);
+      TypeFileName(dialog, name);
       ClickButton(dialog, QStringLiteral("Save"));
     });
     item.GetExportAction()->trigger();
@@ -736,7 +732,7 @@ TEST(LinkItems, OptionsDialog) {
   }
   const auto choose = [&](const char* button, const char* field) {
     AnswerModal answer(IsA<QFileDialog>, [&](QWidget* d) {
-      static_cast<QFileDialog*>(d)->selectFile(KaxOpenQPath(other));
+      TypeFileName(d, KaxOpenQPath(other));
       ClickButton(d, QStringLiteral("Open"));
     });
     QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);

@@ -78,15 +78,12 @@ class KaxCECConversionTest : public KaxCECWindowTest {
     controller_->ActivateCustomExcelConversion(new CustomExcel2007ConversionOptions);
     ASSERT_TRUE(WaitIdle());
   }
-  // Action 95 with the save dialog answered with `file` (an existing file is selected, a new
-  // one typed); whether the dialog was answered.
+  // Action 95 with the save dialog answered with `file` (the name given through the kit's
+  // TypeFileName); whether the dialog was answered.
   bool Convert(const fs::path& file) {
     const QString name = QString::fromStdString(file.string());
     AnswerModal answer(IsA<QFileDialog>, [name](QWidget* dialog) {
-      if (QFileInfo::exists(name))
-        static_cast<QFileDialog*>(dialog)->selectFile(name);
-      else
-        TypeFileName(dialog, name);
+      TypeFileName(dialog, name);
       ClickButton(dialog, QStringLiteral("Save"));
     });
     ActionManager::Instance()->GetAction(95)->trigger();

@@ -548,8 +548,7 @@ TEST_F(KaxCECPanelTest, TemplatesAndPreview) {
   const QString path = QString::fromStdString(ui_->Scratch("panel.tolkt").string());
   const QString saved = CecDump(Document());
   Answer<QFileDialog>(Panel()->GetSaveTemplateButton(), [&](QFileDialog* dialog) {
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
+    if (TypeFileName(dialog, path)) static_cast<QDialog*>(dialog)->accept();
   });
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(std::filesystem::exists(path.toStdString()));
@@ -562,8 +561,7 @@ TEST_F(KaxCECPanelTest, TemplatesAndPreview) {
   if (HasFailure()) return;
   ASSERT_NE(CecDump(Document()), saved);
   Answer<QFileDialog>(Panel()->GetLoadTemplateButton(), [&](QFileDialog* dialog) {
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
+    if (TypeFileName(dialog, path)) static_cast<QDialog*>(dialog)->accept();
   });
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(DocCalls("OnTemplateLoaded"), 1);

@@ -495,8 +495,13 @@ TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {
   QTimer chooser;
   QObject::connect(&chooser, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      dialog->selectFile(file);
-      static_cast<QDialog*>(dialog)->accept();
+      // The dialog leaves its name field alone while the field has the focus: the kit's
+      // TypeFileName waits until the dialog has taken the file.
+      chooser.stop();
+      if (TypeFileName(dialog, file))
+        static_cast<QDialog*>(dialog)->accept();
+      else
+        dialog->reject();
     }
   });
   chooser.start(20);

@@ -112,7 +112,7 @@ void StampAnnotationPrediction::paint(QPainter* painter, const QStyleOptionGraph
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setClipRect(rect_.adjusted(-2, -2, 2, 2));
-  QPen pen(QColor(Qt::blue));
+  QPen pen{QColor(Qt::blue)};
   pen.setStyle(Qt::DashLine);
   painter->setPen(pen);
   painter->setBrush(Qt::NoBrush);

@@ -17,6 +17,10 @@ struct Json {
   std::vector<Json> items;
   std::vector<std::pair<std::string, Json>> members;
 
+  // Defined below the class: clang instantiates the members' destructors where the constructor
+  // is defined, which needs Json complete for the pairs of `members`.
+  Json();
+
   const Json* Find(std::string_view key) const {
     for (const auto& [k, v] : members) {
       if (k == key) return &v;
@@ -24,6 +28,8 @@ struct Json {
     return nullptr;
   }
 };
+
+inline Json::Json() = default;
 
 class JsonReader {
  public:

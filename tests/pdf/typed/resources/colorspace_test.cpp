@@ -155,7 +155,7 @@ TEST(ColorSpaceTest, InlineImageForms) {
     }
     EXPECT_EQ(outcome, c.expected) << c.input;
   }
-  EXPECT_EQ(Testing::CodeOf([] { ColorSpace(COS::ObjectPtr()); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(Testing::CodeOf([] { ColorSpace{COS::ObjectPtr()}; }), ERR_WRONG_PARAM);
 }
 
 TEST(ColorSpaceTest, FamilyConstructorDefaultsAndMembers) {
