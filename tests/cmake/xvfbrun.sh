@@ -21,6 +21,17 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/kax-lsan.
 status=0
 # -a takes the first free display from -n on; test programs start side by side, and two that
 # start their search at the same number can both pick one display and one of them fails, so each
-# starts its search at a number of its own.
-xvfb-run -a -n "$((100 + $$ % 20000))" -s "-screen 0 1280x1024x24" "$@" || status=$?
+# starts its search at a number of its own. Both outputs are kept apart to be read after a
+# failure: the output as it comes, the error output (the sanitizers' reports, Qt's warnings) after
+# it, since the test lister reads the output alone.
+set -o pipefail
+xvfb-run -a -n "$((100 + $$ % 20000))" -s "-screen 0 1280x1024x24" "$@" \
+  2> "$scratch/errors" | tee "$scratch/output" || status=$?
+cat "$scratch/errors" >&2
+# A run whose tests all passed and whose only fault is a leak report of allocations the system
+# libraries made alone, with no frame of this program's code (tests/cmake/foreignleaks.py),
+# does not fail: Qt keeps such objects until exit now and then.
+if [ "$status" -ne 0 ] && /usr/bin/python3 "$here/foreignleaks.py" "$scratch/output" "$scratch/errors"; then
+  status=0
+fi
 exit "$status"
