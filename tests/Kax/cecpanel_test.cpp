@@ -548,7 +548,7 @@ TEST_F(KaxCECPanelTest, TemplatesAndPreview) {
   const QString path = QString::fromStdString(ui_->Scratch("panel.tolkt").string());
   const QString saved = CecDump(Document());
   Answer<QFileDialog>(Panel()->GetSaveTemplateButton(), [&](QFileDialog* dialog) {
-    if (TypeFileName(dialog, path)) static_cast<QDialog*>(dialog)->accept();
+    ChooseFileName(dialog, path);
   });
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(std::filesystem::exists(path.toStdString()));
@@ -561,7 +561,7 @@ TEST_F(KaxCECPanelTest, TemplatesAndPreview) {
   if (HasFailure()) return;
   ASSERT_NE(CecDump(Document()), saved);
   Answer<QFileDialog>(Panel()->GetLoadTemplateButton(), [&](QFileDialog* dialog) {
-    if (TypeFileName(dialog, path)) static_cast<QDialog*>(dialog)->accept();
+    ChooseFileName(dialog, path);
   });
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(DocCalls("OnTemplateLoaded"), 1);

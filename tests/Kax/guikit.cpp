@@ -135,6 +135,17 @@ bool TypeFileName(QWidget* dialog, const QString& text) {
   return false;
 }
 
+bool ChooseFileName(QWidget* dialog, const QString& text) {
+  auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+  if (!fileDialog) return TypeFileName(dialog, text);  // which names the fault
+  if (!TypeFileName(dialog, text)) {
+    fileDialog->reject();
+    return false;
+  }
+  static_cast<QDialog*>(fileDialog)->accept();
+  return true;
+}
+
 void PressKey(QWidget* widget, Qt::Key key) { QTest::keyClick(widget, key); }
 
 QString MessageText(QWidget* dialog) {

@@ -76,6 +76,9 @@ bool ClickButton(QWidget* dialog, const QString& nameOrText);
 bool TypeInto(QWidget* dialog, const QString& objectName, const QString& text);
 // Types a name into Qt's file dialog once it accepts one.
 bool TypeFileName(QWidget* dialog, const QString& text);
+// Gives Qt's file dialog the name through TypeFileName and accepts it; rejects the dialog (and
+// answers false) when the dialog takes no such name.
+bool ChooseFileName(QWidget* dialog, const QString& text);
 void PressKey(QWidget* widget, Qt::Key key);
 
 // The text a message shows: a QMessageBox's text, or the text label of the application's

@@ -496,12 +496,9 @@ TEST_F(KaxWinTest, OpenAsksForFilesAndCloseClosesTheCurrentTab) {
   QObject::connect(&chooser, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       // The dialog leaves its name field alone while the field has the focus: the kit's
-      // TypeFileName waits until the dialog has taken the file.
+      // ChooseFileName waits until the dialog has taken the file before accepting it.
       chooser.stop();
-      if (TypeFileName(dialog, file))
-        static_cast<QDialog*>(dialog)->accept();
-      else
-        dialog->reject();
+      ChooseFileName(dialog, file);
     }
   });
   chooser.start(20);
