@@ -29,6 +29,15 @@ void CECTrace(const char* file, int line, const char* function, const char* item
 
 bool CECCancelled(ProgressMonitor* monitor) { return monitor && monitor->IsCancelRequested(); }
 
+// Whether `error` is the "aborted" answer the engine gives to a call whose monitor was
+// cancelled.
+bool IsAbortedError(const Error& error) {
+  for (std::uint8_t i = 0; i < error.GetCount(); ++i) {
+    if (error.GetCode(i) == ERR_ABORTED) return true;
+  }
+  return false;
+}
+
 void CECReset(ProgressMonitor* monitor) {
   if (monitor) monitor->Reset();
 }
@@ -276,9 +285,13 @@ void CustomExcelDocWorker::run() {
         continue;
       }
     }
-    if (IsCECErrorSet(data->error)) {
+    // A cancel wins over the error it causes: the engine answers a call cancelled on its way
+    // with its "aborted" error, which is the cancel's outcome, not a failure to show. Any other
+    // failure is reported as one, cancelled or not.
+    const bool cancelled = monitor_->IsCancelRequested();
+    if (IsCECErrorSet(data->error) && !(cancelled && IsAbortedError(data->error))) {
       emit OperationError(data);
-    } else if (monitor_->IsCancelRequested()) {
+    } else if (cancelled) {
       emit OperationCancelled(data);
     } else {
       emit OperationFinished(data);

@@ -127,6 +127,9 @@ class CecWorkDocument : public Kax::Testing::KaxTestDocument {
   std::atomic<bool> inMode{false};
   // When set, the activation fails with the cancel flag also set.
   bool activationFails = false;
+  // When set, the activation is cancelled during the call and answers with the engine's
+  // "aborted" error.
+  bool activationAborted = false;
   quint32 previewFailsAt = 0;
   std::vector<quint32> previewed;
   // A template load polls the monitor for this long.
@@ -145,9 +148,9 @@ class CecWorkDocument : public Kax::Testing::KaxTestDocument {
   void ActivateCustomSpreadsheetMode(int kind, Kax::ProgressMonitor* monitor, Kax::Error* err) override {
     if (err) err->Clear();
     activatedKind = kind;
-    if (activationFails) {
+    if (activationFails || activationAborted) {
       monitor->Cancel();
-      *err = CecWorkFailure();
+      *err = activationFails ? CecWorkFailure() : Kax::Error(Kax::ERR_ABORTED, "CecWorkTest", 1);
       return;
     }
     inMode = true;
@@ -209,7 +212,7 @@ struct CecWorkReports {
   std::vector<Report> reports;
 };
 
-TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndFailuresWinOverCancellation) {
+TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndFailuresOtherThanTheAbortWinOverCancellation) {
   CecWorkDocument document(2);
   CecWorkReports reports(document.Worker());
   for (int code : {4, 8, 99}) document.Worker()->StartOperation(new CECOperationData(CECOperationData::Operation(code)));
@@ -228,6 +231,14 @@ TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndFailuresWinOverCancellation) 
   ASSERT_TRUE(reports.WaitFor(4));
   EXPECT_EQ(reports.reports[3].kind, 2);
   EXPECT_EQ(reports.reports[3].data->error.GetCode(), 7);
+
+  // A cancel that reaches the engine during its call is answered with the "aborted" error:
+  // that is the cancel's outcome, reported as a cancel.
+  document.activationFails = false;
+  document.activationAborted = true;
+  document.Worker()->StartOperation(new Kax::CECActivateCustomSpreadsheetData(nullptr));
+  ASSERT_TRUE(reports.WaitFor(5));
+  EXPECT_EQ(reports.reports[4].kind, 1);
 }
 
 TEST(KaxCECWorkerTest, PreviewKeepsThePagesBeforeAFailure) {

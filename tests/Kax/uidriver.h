@@ -12,9 +12,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +41,11 @@ class UiDriver {
     KaxUseScratchDataHome();
     KaxOpenStartLibraries();
     controller_ = StartActiveMainController(&answer_);
+    // A modal dialog that nobody answers would hold the test until CTest's time-out: one that
+    // stays up for half a minute fails the test with its texts and is closed.
+    strayModal_.setInterval(1000);
+    QObject::connect(&strayModal_, &QTimer::timeout, [this] { CheckStrayModal(); });
+    strayModal_.start();
   }
   ~UiDriver() {
     if (controller_) {
@@ -142,8 +151,32 @@ class UiDriver {
     QApplication::sendEvent(Viewport(), &move);
   }
 
+  void CheckStrayModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal != strayCandidate_) {
+      strayCandidate_ = modal;
+      strayTicks_ = 0;
+      return;
+    }
+    if (++strayTicks_ < 30) return;
+    QStringList texts{modal->windowTitle()};
+    for (QLabel* label : modal->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts << label->text();
+    }
+    ADD_FAILURE() << "a modal dialog stayed unanswered: " << texts.join(" | ").toStdString();
+    strayTicks_ = 0;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
+
   Velmora::Testing::ScratchFolder scratch_;
   QStringList answer_;
+  QTimer strayModal_;
+  QPointer<QWidget> strayCandidate_;
+  int strayTicks_ = 0;
   MainController* controller_ = nullptr;
   std::function<void(QMenu*)> popupAnswer_;
 };
