@@ -294,6 +294,10 @@ void BasicDocView::UpdateView(bool moveItems) {
   bool hOverflow = false;
   bool vOverflow = false;
   viewMode_->LayoutPages(&positions, &visible, &near, &current, &zoom, &hOverflow, &vOverflow, moveItems);
+  // The page jumped to stays current while it is in sight, also where the layout's middle page
+  // is another (several pages in sight, or one of the last pages), so that a re-layout does not
+  // turn the page number back.
+  if (viewKind_ == 0 && anchorPage_ != 0 && visible.contains(anchorPage_)) current = anchorPage_;
   const bool pending = jumpPending_ || dragPending_;
   const bool discrete = viewMode_->GetModeType() == 0;
 
