@@ -89,7 +89,7 @@ void WriteNavigationPdf(const fs::path& path) {
     std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + ref(7 + n);
     if (n == 1)
       page += " /Annots [" + ref(firstLink) + " " + ref(firstLink + 1) + " " + ref(firstLink + 2) + " " +
-              ref(firstLink + 3) + "]";
+              ref(firstLink + 3) + " " + ref(firstLink + 4) + "]";
     bodies.push_back(page + " >>");
   }
   const std::string link = "<< /Type /Annot /Subtype /Link /Border [0 0 1] /Rect [72 ";
@@ -97,6 +97,8 @@ void WriteNavigationPdf(const fs::path& path) {
   bodies.push_back(link + "600 272 640] /Dest (sec7) >>");
   bodies.push_back(link + "500 272 540] /A << /S /GoTo /D [" + ref(PageObject(9)) + " /Fit] >> >>");
   bodies.push_back(link + "400 272 440] /A << /S /URI /URI (ftp://example.org/notes.txt) >> >>");
+  bodies.push_back("<< /Type /Annot /Subtype /Screen /Rect [340 700 540 740] /P " + ref(PageObject(1)) +
+                   " /A << /S /URI /URI (ftp://example.org/screen.txt) >> >>");
   KaxOpenWritePdf(path, bodies);
 }
 
@@ -340,7 +342,8 @@ TEST_F(NavigationTest, ABookmarkToAMissingNameShowsTheError) {
 }
 
 // The four links of page 1 in the viewing (conversion) mode: a click follows each (the ftp
-// address only once the user agrees; here the user does not), a drag from a link selects an
+// address only once the user agrees; here the user does not), and runs the screen annotation's
+// action, a drag from a link selects an
 // area, the pointer is a hand over a link only; in Edit Annotations a click selects the link.
 TEST_F(NavigationTest, LinksAreFollowedByAClickOutsideTheEditingModes) {
   const fs::path file = ui_->Scratch("navigation.pdf");
@@ -361,15 +364,17 @@ TEST_F(NavigationTest, LinksAreFollowedByAClickOutsideTheEditingModes) {
     EXPECT_TRUE(Arrived(page)) << "on page " << view->GetCurrentPageNo();
     Home();
   }
-  {
+  for (const auto& [point, address] : {std::pair{at(3), "ftp://example.org/notes.txt"},
+                                        std::pair{QPointF(440, 72), "ftp://example.org/screen.txt"}}) {
+    SCOPED_TRACE(address);
     QString question;
     AnswerModal answer(IsA<KaxQuestionMessageDialog>, [&](QWidget* dialog) {
       question = MessageText(dialog);
       ClickButton(dialog, QStringLiteral("m_noButton"));
     });
-    ui_->Click(1, at(3));
+    ui_->Click(1, point);
     ASSERT_TRUE(answer.Wait());
-    EXPECT_TRUE(question.contains(QLatin1String("ftp://example.org/notes.txt"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QLatin1String(address))) << question.toStdString();
     EXPECT_EQ(view->GetCurrentPageNo(), 1u);
   }
 
@@ -382,7 +387,8 @@ TEST_F(NavigationTest, LinksAreFollowedByAClickOutsideTheEditingModes) {
     return ui_->Viewport()->cursor().shape();
   };
   EXPECT_EQ(hover(at(0)), Qt::PointingHandCursor);
-  EXPECT_NE(hover(QPointF(400, 72)), Qt::PointingHandCursor);
+  EXPECT_NE(hover(QPointF(306, 72)), Qt::PointingHandCursor);
+  EXPECT_EQ(hover(QPointF(440, 72)), Qt::PointingHandCursor);
   EXPECT_EQ(hover(at(3)), Qt::PointingHandCursor);
   EXPECT_NE(hover(QPointF(172, 700)), Qt::PointingHandCursor);
 
