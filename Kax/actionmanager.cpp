@@ -324,7 +324,7 @@ void ActionManager::CastCustomExcelConversionAction(int tool) {
 
 QString ActionManager::WordTextToolTip(int wordFormat) {
   if (wordFormat != kWord2007Format) return QString();
-  return tr("Convert to Word - Text writes RTF only: choose the Default or RTF Word format in the "
+  return tr("Convert to Word - Text writes no DOCX (RTF only): choose the RTF Word format in the "
             "Options to use it.");
 }
 
