@@ -322,10 +322,17 @@ void ActionManager::CastCustomExcelConversionAction(int tool) {
   emit CustomExcelToolChanged(action->isChecked() ? static_cast<CEC::Tool>(tool) : CEC::NoTool);
 }
 
+QString ActionManager::WordTextToolTip(int wordFormat) {
+  if (wordFormat != kWord2007Format) return QString();
+  return tr("Convert to Word - Text writes no DOCX (RTF only): choose the RTF Word format in the "
+            "Options to use it.");
+}
+
 void ActionManager::UpdateConversionActions(bool hasSelection, std::initializer_list<int> ids) {
   for (int id : ids) {
     Action* action = actions_.value(id);
     if (!action) continue;
+    if (id == 72) action->setToolTip(WordTextToolTip(WordFormatSetting()));
     action->SetEnabled(id == 72 ? hasSelection && WordFormatSetting() != kWord2007Format : hasSelection);
   }
 }

@@ -73,6 +73,9 @@ class ActionManager : public QObject, public DocumentSwap {
   void SetModeManager(ModeManager* manager);
   // Whether `id` is one of the registered ids (made with the registry, not on request).
   static bool IsRegisteredId(int id);
+  // Convert to Word - Text (72) writes no DOCX: under the Word 2007 format setting (2) it is
+  // greyed, and this tooltip says why; empty under the other formats.
+  static QString WordTextToolTip(int wordFormat);
   MainDocView* GetCurrentView() const;
 
   void SwapDocument(MainDocView* previous, MainDocView* current) override;

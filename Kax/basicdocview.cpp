@@ -234,6 +234,27 @@ void BasicDocView::UpdateScrollBars() {
   horizontalBar_->setMinimum(0);
   horizontalBar_->setMaximum(hMax);
   horizontalBar_->setValue(hValue);
+  // A jump not yet carried out keeps its page: the sliders point at where that page lies now.
+  // A jump carried out keeps its page's top in sight until the user scrolls.
+  if (jumpPending_ && jumpTarget_ != 0) {
+    AimSlidersAtPage(jumpTarget_);
+  } else if (anchorPage_ != 0 && anchorPage_ <= GetPageCount()) {
+    int vertical = 0;
+    int horizontal = 0;
+    viewMode_->GetPageScrollPosition(anchorPage_, &vertical, &horizontal);
+    verticalBar_->setValue(vertical);
+    horizontalBar_->setValue(horizontal);
+  }
+}
+
+void BasicDocView::AimSlidersAtPage(quint32 pageNumber) {
+  int vertical = 0;
+  int horizontal = 0;
+  viewMode_->GetPageScrollPosition(pageNumber, &vertical, &horizontal);
+  const QSignalBlocker blockVertical(verticalBar_);
+  const QSignalBlocker blockHorizontal(horizontalBar_);
+  verticalBar_->setSliderPosition(vertical);
+  horizontalBar_->setSliderPosition(horizontal);
 }
 
 RenderJob BasicDocView::JobFor(BasicPageItem* item, qint32 queue) const {
@@ -273,6 +294,10 @@ void BasicDocView::UpdateView(bool moveItems) {
   bool hOverflow = false;
   bool vOverflow = false;
   viewMode_->LayoutPages(&positions, &visible, &near, &current, &zoom, &hOverflow, &vOverflow, moveItems);
+  // The page jumped to stays current while it is in sight, also where the layout's middle page
+  // is another (several pages in sight, or one of the last pages), so that a re-layout does not
+  // turn the page number back.
+  if (viewKind_ == 0 && anchorPage_ != 0 && visible.contains(anchorPage_)) current = anchorPage_;
   const bool pending = jumpPending_ || dragPending_;
   const bool discrete = viewMode_->GetModeType() == 0;
 
@@ -398,8 +423,9 @@ void BasicDocView::SetZoomDouble(double zoom) {
   zoom_ = zoom;
   for (BasicPageItem* item : pageItems_) item->SetZoom(zoom);
   UpdateScrollBars();
-  UpdateView(true);
-  if (viewMode_->GetModeType() == 0) {
+  // While a jump waits, the pages are laid out towards its page and move once it is drawn.
+  UpdateView(!jumpPending_);
+  if (!jumpPending_ && anchorPage_ == 0 && viewMode_->GetModeType() == 0) {
     const int position = static_cast<DiscreteViewMode*>(viewMode_)->AfterZoomPosition();
     if (position >= 0) verticalBar_->setValue(position);
   }
@@ -413,7 +439,7 @@ void BasicDocView::SetActualSize() {
 void BasicDocView::Relayout() {
   ApplyFitting();
   UpdateScrollBars();
-  UpdateView(true);
+  UpdateView(!jumpPending_);
 }
 
 void BasicDocView::SetFitWidth() {
@@ -456,7 +482,15 @@ void BasicDocView::GoToPage(quint32 pageNumber, bool immediate) {
   int vertical = 0;
   int horizontal = 0;
   viewMode_->GetPageScrollPosition(pageNumber, &vertical, &horizontal);
-  const bool now = immediate || !DefersMoves();
+  // The page in sight is drawn already: going to its top needs no wait.
+  const bool now = immediate || !DefersMoves() || (!jumpPending_ && pageNumber == GetCurrentPageNo());
+  if (viewKind_ == 0) anchorPage_ = pageNumber;
+  if (now && jumpPending_) {
+    // This move replaces the jump still waiting.
+    jumpPending_ = false;
+    jumpTarget_ = 0;
+    scrollArea_->SetScrollingEnabled(true);
+  }
   {
     const QSignalBlocker blockVertical(verticalBar_);
     const QSignalBlocker blockHorizontal(horizontalBar_);
@@ -473,7 +507,7 @@ void BasicDocView::GoToPage(quint32 pageNumber, bool immediate) {
     MakeRequestedPageCurrent(pageNumber);
     return;
   }
-  if (jumpPending_ || pageNumber == GetCurrentPageNo()) return;
+  // A later jump made before the first is carried out takes its place.
   jumpPending_ = true;
   jumpTarget_ = pageNumber;
   scrollArea_->SetScrollingEnabled(false);
@@ -491,6 +525,7 @@ void BasicDocView::GoToLastPage() { GoToPage(GetPageCount(), false); }
 void BasicDocView::ScrollToPagePoint(quint32 pageNumber, const QPointF& point) {
   BasicPageItem* item = GetPageItem(pageNumber);
   if (!item) return;
+  anchorPage_ = 0;
   const QPointF local = item->MapPointFromPage(point);
   int vertical = 0;
   int horizontal = 0;
@@ -517,6 +552,7 @@ void BasicDocView::RotateCCW() {
 }
 
 void BasicDocView::MoveVerticalFromCurrentPosition(qint32 delta) {
+  anchorPage_ = 0;
   const qint64 value = qint64(verticalBar_->value()) + delta;
   if (value < verticalBar_->minimum() || value > verticalBar_->maximum()) return;
   {
@@ -527,6 +563,7 @@ void BasicDocView::MoveVerticalFromCurrentPosition(qint32 delta) {
 }
 
 void BasicDocView::OnVScrollBarActionTriggered(int action) {
+  anchorPage_ = 0;
   if (viewKind_ == 0 && !AllPredictionRendered()) {
     // The neighbours are not ready: the bar keeps its own small step and the pages stay.
     updateOnValueChange_ = false;
@@ -537,11 +574,13 @@ void BasicDocView::OnVScrollBarActionTriggered(int action) {
 }
 
 void BasicDocView::OnHScrollBarActionTriggered(int action) {
+  anchorPage_ = 0;
   updateOnValueChange_ = true;
   horizontalBar_->setSliderPosition(viewMode_->MapHorizontalAction(action));
 }
 
 void BasicDocView::OnScrollBarValueChanged() {
+  anchorPage_ = 0;
   if (viewKind_ != 0) {
     UpdateView(true);
   } else if (sliderReleased_) {
@@ -567,6 +606,7 @@ void BasicDocView::OnDocumentPagesRotated(QList<quint32> pages, quint16) {
 void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
   if (first == 0 || first > last || first > GetPageCount()) return;
   last = std::min(last, GetPageCount());
+  anchorPage_ = 0;
   for (quint32 n = first; n <= last; ++n) {
     BasicPageItem* item = pageItems_[static_cast<int>(n) - 1];
     if (renderer_ && item->GetRenderState() == 2) renderer_->RemoveJobs(RemovalJob(n, item->GetLastJob().kind));
@@ -580,6 +620,7 @@ void BasicDocView::OnDocumentPagesDeleted(quint32 first, quint32 last) {
 
 void BasicDocView::OnDocumentPagesAdded(quint32 first, quint32 last) {
   if (first == 0 || first > last || first > GetPageCount() + 1) return;
+  anchorPage_ = 0;
   QVector<BasicPageItem*> added;
   for (quint32 n = first; n <= last; ++n) {
     if (BasicPageItem* item = CreateItem(n)) added.append(item);
@@ -602,7 +643,10 @@ void BasicDocView::OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> re
   if (renderer_) renderer_->AddJob(std::move(job));
 }
 
-void BasicDocView::SliderMoved() { dragTimer_->start(200); }
+void BasicDocView::SliderMoved() {
+  anchorPage_ = 0;
+  dragTimer_->start(200);
+}
 
 void BasicDocView::SliderDraggedToSomePosition() {
   dragTimer_->stop();

@@ -55,6 +55,8 @@ class BasicDocView : public QWidget {
   // Called once by the owner after construction and after choosing the view mode: fits,
   // lays out and connects the scroll bars.
   void FinishSetUp();
+  // Sets the ranges and values of the scroll bars for the present layout; with a jump waiting,
+  // their sliders then point at its page.
   void UpdateScrollBars();
 
   BasicConversionDocument* GetDocument() const;
@@ -93,6 +95,8 @@ class BasicDocView : public QWidget {
   void SetScrollingEnabled(bool enabled);
   bool IsScrollingEnabled() const;
   bool IsJumpPending() const { return jumpPending_; }
+  // The page of the jump still waiting; 0 without one.
+  quint32 GetJumpTarget() const { return jumpPending_ ? jumpTarget_ : 0; }
   bool IsDragPending() const { return dragPending_; }
   // What the view mode computes from.
   ViewGeometry GetViewGeometry() const;
@@ -176,6 +180,8 @@ class BasicDocView : public QWidget {
   // A page jumped to is current once it is in sight, even where the layout's middle page is
   // another (several pages in sight, or one of the last pages, which cannot reach the top).
   void MakeRequestedPageCurrent(quint32 pageNumber);
+  // Puts the sliders (not the values) where the page's top shows.
+  void AimSlidersAtPage(quint32 pageNumber);
   void Relayout();
 
   AbstractViewMode* viewMode_ = nullptr;
@@ -201,6 +207,9 @@ class BasicDocView : public QWidget {
   ModeManager* modeManager_;
   bool jumpPending_ = false;
   quint32 jumpTarget_ = 0;
+  // The page of the last jump, whose top re-layouts keep in sight until the user scrolls; 0
+  // without one.
+  quint32 anchorPage_ = 0;
   bool dragPending_ = false;
   bool updateOnValueChange_ = true;
   bool commitInProgress_ = false;

@@ -385,6 +385,7 @@ void MainController::UpdateConversionActions(MainDocView* view) {
   const int wordFormat =
       OptionsFrontend::Exists() ? OptionsFrontend::Instance().GetConversionMSWordFormat() : 0;
   ControllerAction(72)->SetEnabled(selected && wordFormat != 2);
+  ControllerAction(72)->setToolTip(ActionManager::WordTextToolTip(wordFormat));
 }
 
 void MainController::OnDocumentSelectionChanged(MainDocView* view) {

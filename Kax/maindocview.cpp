@@ -1,9 +1,13 @@
 #include "Kax/maindocview.h"
 
+#include <QApplication>
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Kax/Annotations/Link/linkannotationviewitem.h"
+#include "Kax/Annotations/Screen/screenannotationviewitem.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/continuousviewmode.h"
@@ -12,6 +16,7 @@
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
+#include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecdoccontroller.h"
@@ -115,7 +120,8 @@ void MainDocView::SetViewMode(int mode) {
   SelectViewMode(mode);
   ApplyFitting();
   UpdateScrollBars();
-  GoToPage(GetCurrentPageNo(), true);
+  // A jump still waiting is carried out in the new mode.
+  GoToPage(GetJumpTarget() != 0 ? GetJumpTarget() : GetCurrentPageNo(), true);
 }
 
 void MainDocView::ApplyPageRotation(BasicPageItem* item) {
@@ -188,7 +194,7 @@ void MainDocView::SetDocumentInteractionMode(DocumentInteractionMode mode,
   ApplyInteractionMode(mode, subMode);
   ApplyFitting();
   UpdateScrollBars();
-  UpdateView(true);
+  UpdateView(!IsJumpPending());
   UpdateEditButtonsState();
   emit DocumentInteractionModeChanged(this, mode, subMode);
 }
@@ -268,12 +274,84 @@ void MainDocView::StopAutoScroll() {
   autoScrollDirection_ = 2;
 }
 
+bool MainDocView::FollowsLinks() const {
+  BasicConversionDocument* document = GetDocument();
+  if (!document) return false;
+  switch (document->GetDocumentInteractionMode()) {
+    case DocumentModeConversion: {
+      const int subMode = document->GetDocumentInteractionSubMode();
+      return subMode == DocumentSubModeConversion || subMode == DocumentSubModeSnapshot;
+    }
+    case DocumentModeReadOnly:
+      return true;
+    case DocumentModePdfEditing: {
+      const int subMode = document->GetDocumentInteractionSubMode();
+      return subMode == DocumentSubModePageManipulation || subMode == DocumentSubModeDocumentProperties ||
+             subMode == DocumentSubModeDocumentSecurity;
+    }
+    default:
+      return false;
+  }
+}
+
+AnnotationViewItem* MainDocView::LinkAt(const QPoint& viewportPosition) const {
+  for (QGraphicsItem* item : GetGraphicsView()->items(viewportPosition)) {
+    if (!item->isVisible()) continue;
+    if (auto* link = dynamic_cast<LinkAnnotationViewItem*>(item)) return link;
+    if (auto* screen = dynamic_cast<ScreenAnnotationViewItem*>(item)) return screen;
+  }
+  return nullptr;
+}
+
+void MainDocView::FollowLink(AnnotationViewItem* item) {
+  if (auto* link = qobject_cast<LinkAnnotationViewItem*>(item))
+    link->Follow();
+  else if (auto* screen = qobject_cast<ScreenAnnotationViewItem*>(item))
+    screen->Follow();
+}
+
+void MainDocView::TrackLinkPress(QMouseEvent* mouse) {
+  pressedLink_ = nullptr;
+  if (mouse->button() != Qt::LeftButton || !FollowsLinks()) return;
+  pressedLink_ = LinkAt(mouse->position().toPoint());
+  linkPressPosition_ = mouse->position().toPoint();
+}
+
+void MainDocView::TrackLinkRelease(QMouseEvent* mouse) {
+  const QPointer<AnnotationViewItem> pressed = pressedLink_;
+  pressedLink_ = nullptr;
+  if (!pressed || mouse->button() != Qt::LeftButton || !FollowsLinks()) return;
+  const QPoint at = mouse->position().toPoint();
+  // A drag does what the mode's drag does; only a click on the link follows it.
+  if ((at - linkPressPosition_).manhattanLength() >= QApplication::startDragDistance()) return;
+  if (LinkAt(at) != pressed.data()) return;
+  // Followed once the release is through: the action may ask the user first, and the scene
+  // still has to see the release.
+  QMetaObject::invokeMethod(
+      this,
+      [this, pressed] {
+        if (pressed) FollowLink(pressed.data());
+      },
+      Qt::QueuedConnection);
+}
+
+void MainDocView::ShowLinkCursor(QMouseEvent* mouse) {
+  const bool overLink = mouse->buttons() == Qt::NoButton && FollowsLinks() && LinkAt(mouse->position().toPoint());
+  if (overLink == linkCursorShown_) return;
+  linkCursorShown_ = overLink;
+  if (overLink)
+    GetGraphicsView()->viewport()->setCursor(Qt::PointingHandCursor);
+  else
+    GetGraphicsView()->viewport()->unsetCursor();
+}
+
 bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == GetGraphicsView()->viewport()) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressPosition_ = MapToScene(mouse->position());
+        TrackLinkPress(mouse);
         // A new conversion selection drops the search match's highlight.
         if (mouseHandler_ == conversionHandler_ && mouse->button() == Qt::LeftButton)
           searchController_->ClearHighlight();
@@ -284,11 +362,13 @@ bool MainDocView::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         mouseHandler_->OnMouseMove(mouse);
         AutoScroll(mouse->position());
+        ShowLinkCursor(mouse);
         break;
       }
       case QEvent::MouseButtonRelease:
         mouseHandler_->OnMouseRelease(static_cast<QMouseEvent*>(event));
         if (autoScrollActive_) StopAutoScroll();
+        TrackLinkRelease(static_cast<QMouseEvent*>(event));
         break;
       case QEvent::MouseButtonDblClick:
         mouseHandler_->OnMouseDoubleClick(static_cast<QMouseEvent*>(event));

@@ -4,15 +4,20 @@
 // handler, the form-field controller and every page item), scrolls by itself while a drag
 // leaves the pages below or above, shows the first renderer error of the view and carries an
 // overlay that shows dialogs centred over the pages.
+#include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include "Kax/basicdocview.h"
 #include "Kax/documentinteraction.h"
 
+class QMouseEvent;
+
 namespace Velmora::Kax {
 
 class ActionExecuter;
 class AnnotationController;
+class AnnotationViewItem;
 class CECDocController;
 class ContinuousViewMode;
 class DiscreteViewMode;
@@ -124,6 +129,15 @@ class MainDocView : public BasicDocView {
   // The view's mouse handler and the page items of the mode.
   void ApplyInteractionMode(DocumentInteractionMode mode, DocumentInteractionSubMode subMode);
   void SetMouseHandler(NoOpDocViewMouseHandler* handler);
+  // Outside the editing modes a click on a link or a screen annotation follows it, while a
+  // drag stays the mode's own, and the pointer shows a hand over one.
+  bool FollowsLinks() const;
+  // The topmost shown link or screen annotation item at the point; null for none.
+  AnnotationViewItem* LinkAt(const QPoint& viewportPosition) const;
+  void FollowLink(AnnotationViewItem* item);
+  void TrackLinkPress(QMouseEvent* mouse);
+  void TrackLinkRelease(QMouseEvent* mouse);
+  void ShowLinkCursor(QMouseEvent* mouse);
   void UpdateEditButtonsState();
   void AutoScroll(const QPointF& viewportPosition);
   void StopAutoScroll();
@@ -149,6 +163,9 @@ class MainDocView : public BasicDocView {
   SnapshotDocViewMouseHandler* snapshotHandler_;
   NoOpDocViewMouseHandler* mouseHandler_;
   QPointF pressPosition_;
+  QPointer<AnnotationViewItem> pressedLink_;
+  QPoint linkPressPosition_;
+  bool linkCursorShown_ = false;
   MainDocViewOverlay* overlay_;
   SearchTextController* searchController_;
   ActionExecuter* actionExecuter_ = nullptr;

@@ -195,14 +195,32 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   KAX_TABS_LOG("OnDocumentOpenFailed") << "start";
   // Each dialog runs an event loop, and the program may close in it: the window, the
   // dispatcher and the factory may all be gone when it returns. The errors are copied first.
+  // The dialog says in a sentence what went wrong; the record stays behind its clipboard button
+  // (and in the log, where the factory wrote it).
   std::vector<std::function<void(QWidget*)>> dialogs;
-  const auto add = [&dialogs](bool has, auto error) {
-    if (has) dialogs.push_back([error](QWidget* parent) { KaxErrorMessageDialog::ShowError(error, parent); });
+  const QString fileName = QFileInfo(factory->GetFilePath()).fileName();
+  const auto add = [&dialogs, &fileName](bool has, std::int32_t code, QString record) {
+    if (!has) return;
+    const QString summary = OpenFailureText(fileName, code);
+    dialogs.push_back(
+        [summary, record](QWidget* parent) { KaxErrorMessageDialog::ShowError(summary, record, parent); });
   };
-  add(factory->HasTolkError(), factory->GetLastTolkError());
-  add(factory->HasMoskError(), factory->GetLastMoskError());
-  add(factory->HasFennError(), factory->GetLastFennError());
-  add(factory->HasKaxError(), factory->GetLastKaxError());
+  if (factory->HasTolkError()) {
+    const Tolk::Error error = factory->GetLastTolkError();
+    add(true, MapTolkErrorCode(error.GetCode()), TolkErrorToText(error, false));
+  }
+  if (factory->HasMoskError()) {
+    const Mosk::Error error = factory->GetLastMoskError();
+    add(true, MapMoskErrorCode(error.GetCode()), MoskErrorToText(error, false));
+  }
+  if (factory->HasFennError()) {
+    const Fenn::Error error = factory->GetLastFennError();
+    add(true, MapFennErrorCode(error.GetCode()), FennErrorToText(error, false));
+  }
+  if (factory->HasKaxError()) {
+    const Error error = factory->GetLastKaxError();
+    add(true, error.GetCode(), ErrorToText(error, false));
+  }
   const QPointer<MainTabWidget> self(this);
   const QPointer<MainDocumentDispatcher> dispatcherAlive(dispatcher);
   const QPointer<DocumentFactory> factoryAlive(factory);
@@ -213,6 +231,27 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   }
   if (dispatcherAlive && factoryAlive) RemovePlaceholder(dispatcher, factory);
   KAX_TABS_LOG("OnDocumentOpenFailed") << "end";
+}
+
+QString MainTabWidget::OpenFailureText(const QString& fileName, std::int32_t code) {
+  switch (code) {
+    case ERR_FILE_OPEN:
+    case ERR_FILE_IO:
+    case ERR_FILE_NOT_OPEN:
+      return tr("The file \"%1\" could not be read. Check that it is still there and that you may read it, "
+                "then open it again.")
+          .arg(fileName);
+    case ERR_NOT_ENOUGH_MEMORY:
+    case ERR_NOT_ENOUGH_RESOURCES:
+      return tr("There was not enough memory to open \"%1\". Close other documents or programs and open it "
+                "again.")
+          .arg(fileName);
+    default:
+      return tr("The file \"%1\" cannot be opened: it is damaged, incomplete or not a document this program "
+                "reads. If it was downloaded or copied, get it again; otherwise save it again from the program "
+                "that made it. \"Copy to clipboard\" copies the details of the error.")
+          .arg(fileName);
+  }
 }
 
 void MainTabWidget::OnUnsupportedDocumentFormat(MainDocumentDispatcher* dispatcher,

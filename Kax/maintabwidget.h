@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The tabs of the main window: one per open document, and a placeholder per file that is
 // being opened. As the listener of every opening it turns the dispatcher's reports into tabs,
 // the progress and password entries of the placeholders, error messages and signals. It closes
@@ -77,6 +78,10 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   void OnPasswordDialogAccepted();
   void OnPasswordDialogCancelled();
   void OnProgressDialogCancelled();
+
+  // What the error dialog says when the file `fileName` could not be opened, by the
+  // application's code of the failure: what is wrong and what the user can do.
+  static QString OpenFailureText(const QString& fileName, std::int32_t code);
 
  private:
   // The window the tab widget stands in; none outside the main window.

@@ -16,6 +16,7 @@
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/footertoolbar.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Widgets/maintoolbar.h"
 #include "Kax/Widgets/menubar.h"
@@ -302,7 +303,7 @@ void MainWindow::SaveCustomExcelTemplate() {
 }
 
 void MainWindow::ShowErrorMessageBox(Velmora::Kax::Error error) {
-  KaxMessageBox::ShowError(this, ErrorToText(error, false));
+  KaxErrorMessageDialog::ShowError(error, this);
 }
 
 void MainWindow::SetMainToolbarVisible(bool visible) {

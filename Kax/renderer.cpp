@@ -122,6 +122,14 @@ void Renderer::RemoveFinishedJob(const RenderJob& job) {
   if (!queue.isEmpty() && queue.first() == job && queue.first().abortEvent == job.abortEvent) queue.removeFirst();
 }
 
+void Renderer::Deliver(const RenderJob& job, const QImage& image, IPage* page) {
+  // Out of the queue before the page goes out: an equal job the view asks for once it has the
+  // page is then queued anew rather than taken for this one, which has nothing more to give.
+  RemoveFinishedJob(job);
+  delivered_ = true;
+  emit PageFinished(job.pageNumber, image, page, job);
+}
+
 void Renderer::SetCurrentAbortEvent(std::shared_ptr<IAbortEvent> event) {
   QMutexLocker hold(&abortEventMutex_);
   currentAbortEvent_ = std::move(event);
@@ -223,9 +231,10 @@ void Renderer::run() {
       holdsDocumentLock_ = false;
       handOverMutex_.unlock();
     }
+    delivered_ = false;
     RenderOneJob(*job);
     if (job->kind == 1) document_->Unlock();
-    RemoveFinishedJob(*job);
+    if (!delivered_) RemoveFinishedJob(*job);
   }
   if (holdsDocumentLock_) {
     holdsDocumentLock_ = false;
@@ -248,7 +257,7 @@ void Renderer::RenderOneJob(const RenderJob& job) {
   if (!page->IsRenderable()) {
     // A page that failed once is not drawn again; an image made here is delivered white.
     if (job.image.isNull()) image.fill(Qt::white);
-    emit PageFinished(job.pageNumber, image, page, job);
+    Deliver(job, image, page);
     return;
   }
   try {
@@ -290,7 +299,7 @@ void Renderer::RenderOneJob(const RenderJob& job) {
     }
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob))
         << "Emit that rendering of page " << n << " is finished";
-    emit PageFinished(job.pageNumber, image, page, job);
+    Deliver(job, image, page);
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << error;
     if (error.GetCode() != Mosk::ERR_ABORTED) emit Exception(error);

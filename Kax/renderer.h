@@ -68,7 +68,8 @@ class Renderer : public QThread {
   ~Renderer() override;
 
   // Queues the job (replacing the queued jobs of its page and view, except for kind 2) and
-  // wakes or starts the thread.
+  // wakes or starts the thread. An equal job queued or being drawn stands for it; a job leaves
+  // its queue before its page is delivered, so that a request made after the delivery is drawn.
   void AddJob(RenderJob job);
   // Aborts and removes the queued jobs of the job's page and view in its queue; not for kind 2.
   void RemoveJobs(const RenderJob& job);
@@ -96,6 +97,8 @@ class Renderer : public QThread {
   QMutex& QueueMutexOf(qint32 kind);
   std::optional<RenderJob> GetNextJob();
   void RemoveFinishedJob(const RenderJob& job);
+  // Removes the job from its queue, then emits PageFinished.
+  void Deliver(const RenderJob& job, const QImage& image, IPage* page);
   void SetCurrentAbortEvent(std::shared_ptr<IAbortEvent> event);
   void AbortCurrent();
   // Whether the calling thread is another than the render thread and did not hold the document
@@ -120,6 +123,8 @@ class Renderer : public QThread {
   bool loopRunning_ = false;
   QWaitCondition wakeUp_;
   bool holdsDocumentLock_ = false;
+  // Whether the job in hand was delivered (and so already left its queue); render thread only.
+  bool delivered_ = false;
 };
 
 }  // namespace Velmora::Kax

@@ -38,7 +38,8 @@ quint32 BookmarkItemModel::GetDestinationPageNo(Error* err) const {
   try {
     LockableGuard guard(document_);
     const Mosk::DAL::DestinationPtr destination = outline_->GetDestination();
-    if (!destination || destination->IsNamed()) return 0;
+    // A named destination answers from the destination its name stands for.
+    if (!destination) return 0;
     const std::int32_t number = destination->GetPageNo();
     if (number > 0) return static_cast<quint32>(number);
     const Mosk::DAL::PageHandle page = destination->GetPage();

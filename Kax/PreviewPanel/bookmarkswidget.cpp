@@ -7,16 +7,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Kax/PreviewPanel/addnewbookmarkdialog.h"
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 #include "Kax/PreviewPanel/bookmarktreewidget.h"
+#include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/idocwithbookmarks.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
+#include "Kax/error.h"
 #include "Kax/filesystem.h"
 #include "Kax/maindocview.h"
 
@@ -175,9 +178,21 @@ void BookmarksWidget::ChangeIconForCurrentItem(QTreeWidgetItem* item) {
 void BookmarksWidget::GoToPage(QTreeWidgetItem* item) {
   auto* bookmark = dynamic_cast<BookmarkItem*>(item);
   if (!bookmark) return;
-  const quint32 pageNo = bookmark->GetDestinationPageNo();
+  Error err;
+  quint32 pageNo = 0;
+  auto* outlineItem = dynamic_cast<PdfBookmarkItemView*>(item);
+  if (outlineItem && outlineItem->GetModel())
+    pageNo = outlineItem->GetModel()->GetDestinationPageNo(&err);
+  else
+    pageNo = bookmark->GetDestinationPageNo();
   if (pageNo != 0 && document_ && pageNo <= static_cast<quint32>(document_->GetPageCount())) {
     emit BookmarkItemClicked(pageNo);
+    return;
+  }
+  if (!err.IsEmpty()) {
+    // A destination the document cannot resolve (a name it does not hold): the user is told,
+    // rather than the click doing nothing.
+    KaxErrorMessageDialog::ShowError(err, window());
     return;
   }
   auto* view = qobject_cast<MainDocView*>(view_.data());
@@ -236,7 +251,20 @@ void BookmarksWidget::ExpandCollapseTopLevelBookmarks() {
 }
 
 void BookmarksWidget::CollapseExpandSwitcher(QTreeWidgetItem* item) {
-  if (auto* view = dynamic_cast<PdfBookmarkItemView*>(item); view && item->isExpanded()) view->ShowKids();
+  if (auto* view = dynamic_cast<PdfBookmarkItemView*>(item); view && item->isExpanded()) {
+    view->ShowKids();
+    // The items just built get the icon the others show.
+    std::vector<QTreeWidgetItem*> stack{item};
+    while (!stack.empty()) {
+      QTreeWidgetItem* top = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < top->childCount(); ++i) {
+        QTreeWidgetItem* child = top->child(i);
+        if (child->icon(0).isNull()) child->setIcon(0, normalIcon_);
+        stack.push_back(child);
+      }
+    }
+  }
   if (item && !item->parent() && item->isExpanded()) {
     Act(183)->setText(tr("Collapse Top Level Bookmark"));
     return;

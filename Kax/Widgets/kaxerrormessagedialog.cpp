@@ -23,11 +23,14 @@ void ShowErrorDialog(const Record& error, QWidget* parent) {
 
 }  // namespace
 
-KaxErrorMessageDialog::KaxErrorMessageDialog(QString errorText, QWidget* parent)
-    : KaxMessageDialog(parent), errorText_(std::move(errorText)), clipboardButton_(new QPushButton(this)) {
+KaxErrorMessageDialog::KaxErrorMessageDialog(QString shownText, QString errorText, QWidget* parent)
+    : KaxMessageDialog(parent),
+      errorText_(std::move(errorText)),
+      shownText_(std::move(shownText)),
+      clipboardButton_(new QPushButton(this)) {
   setWindowTitle(tr("Error!"));
   SetIcon(QStringLiteral("/Images/MessageBox/message-icon-message-box-error.png"));
-  AddTextLabel(errorText_, QStringLiteral("Kax_ErrorDescriptionLabel"), 0);
+  AddTextLabel(shownText_, QStringLiteral("Kax_ErrorDescriptionLabel"), 0);
   clipboardButton_->setText(tr("Copy to clipboard"));
   clipboardButton_->setFixedHeight(32);
   clipboardButton_->setObjectName(QStringLiteral("m_clipboardButton"));
@@ -36,16 +39,16 @@ KaxErrorMessageDialog::KaxErrorMessageDialog(QString errorText, QWidget* parent)
 }
 
 KaxErrorMessageDialog::KaxErrorMessageDialog(const Error& error, QWidget* parent)
-    : KaxErrorMessageDialog(ErrorToText(error, false), parent) {}
+    : KaxErrorMessageDialog(ErrorToText(error, false), ErrorToText(error, false), parent) {}
 
 KaxErrorMessageDialog::KaxErrorMessageDialog(const Mosk::Error& error, QWidget* parent)
-    : KaxErrorMessageDialog(MoskErrorToText(error, false), parent) {}
+    : KaxErrorMessageDialog(MoskErrorToText(error, false), MoskErrorToText(error, false), parent) {}
 
 KaxErrorMessageDialog::KaxErrorMessageDialog(const Tolk::Error& error, QWidget* parent)
-    : KaxErrorMessageDialog(TolkErrorToText(error, false), parent) {}
+    : KaxErrorMessageDialog(TolkErrorToText(error, false), TolkErrorToText(error, false), parent) {}
 
 KaxErrorMessageDialog::KaxErrorMessageDialog(const Fenn::Error& error, QWidget* parent)
-    : KaxErrorMessageDialog(FennErrorToText(error, false), parent) {}
+    : KaxErrorMessageDialog(FennErrorToText(error, false), FennErrorToText(error, false), parent) {}
 
 KaxErrorMessageDialog::~KaxErrorMessageDialog() = default;
 
@@ -61,6 +64,12 @@ void KaxErrorMessageDialog::ShowError(const Tolk::Error& error, QWidget* parent)
 
 void KaxErrorMessageDialog::ShowError(const Fenn::Error& error, QWidget* parent) {
   ShowErrorDialog(error, parent);
+}
+
+void KaxErrorMessageDialog::ShowError(const QString& summary, const QString& record, QWidget* parent) {
+  const QPointer<KaxErrorMessageDialog> dialog = new KaxErrorMessageDialog(summary, record, parent);
+  dialog->exec();
+  delete dialog.data();
 }
 
 void KaxErrorMessageDialog::CopyErrorToClipboard() {

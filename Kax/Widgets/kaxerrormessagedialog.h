@@ -1,6 +1,7 @@
 #pragma once
 // Shows an error record of the application or of one of the three libraries in its several-line
-// text form, with a button that copies that text to the clipboard.
+// text form, with a button that copies that text to the clipboard. Given a summary, the dialog
+// shows the summary instead, and the record stays behind the button.
 #include <QString>
 
 #include "Kax/Widgets/kaxmessagedialog.h"
@@ -36,17 +37,23 @@ class KaxErrorMessageDialog : public KaxMessageDialog {
   static void ShowError(const Mosk::Error& error, QWidget* parent);
   static void ShowError(const Tolk::Error& error, QWidget* parent);
   static void ShowError(const Fenn::Error& error, QWidget* parent);
+  // The summary shown, the record (in its several-line form) copied.
+  static void ShowError(const QString& summary, const QString& record, QWidget* parent);
 
+  // The record, as copied to the clipboard.
   QString GetErrorText() const { return errorText_; }
+  // What the dialog shows: the summary, else the record.
+  QString GetShownText() const { return shownText_; }
   QPushButton* GetClipboardButton() const { return clipboardButton_; }
 
  public slots:
   void CopyErrorToClipboard();
 
  private:
-  KaxErrorMessageDialog(QString errorText, QWidget* parent);
+  KaxErrorMessageDialog(QString shownText, QString errorText, QWidget* parent);
 
   QString errorText_;
+  QString shownText_;
   QPushButton* clipboardButton_;
 };
 

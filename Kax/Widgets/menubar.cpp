@@ -108,6 +108,8 @@ void MenuBar::SetupElements() {
                         "/Images/Menu/conv-icons-word-standard.png"},
                        {73, "Convert to Word - Frames", {}, "/Images/Menu/conv-icons-word-frames.png"},
                        {72, "Convert to Word - Text", {}, "/Images/Menu/conv-icons-word-text.png"}});
+  // The greyed Text entry says why it is greyed.
+  wordMenu_->setToolTipsVisible(true);
 
   // Edit, with undo, redo and the edit toggle (its text comes from the mode rules) at the top.
   ocrMenu_ = new QMenu(tr("&OCR Options"), this);

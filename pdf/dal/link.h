@@ -9,6 +9,7 @@
 
 #include "pdf/dal/action.h"
 #include "pdf/dal/annotation.h"
+#include "pdf/dal/destination.h"
 
 namespace Velmora::Mosk::DAL {
 
@@ -21,6 +22,9 @@ class Link : public Annotation {
   // The action of A as Action::Create makes it (a plain Action of type kOther for the kinds
   // without class); empty without A, also when the link has a Dest.
   ActionPtr GetAction();
+  // Dest: the explicit destination, or the name (looked up in this document when asked for
+  // its page); empty without Dest.
+  DestinationPtr GetDestination();
   // H: 0 none, 1 invert (also when absent), 2 outline, 3 push.
   std::int32_t GetHighlightMode();
   // Stores H (0 to 3, else ERR_WRONG_PARAM) and sets M; the appearance stays.

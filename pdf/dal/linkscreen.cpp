@@ -1,6 +1,7 @@
 #include "pdf/colour/colors.h"
 #include "pdf/content/operator_colour.h"
 #include "pdf/content/operators.h"
+#include "pdf/dal/destination.h"
 #include "pdf/dal/link.h"
 #include "pdf/dal/screen.h"
 #include "pdf/error.h"
@@ -35,6 +36,16 @@ ActionPtr Link::GetAction() {
   Validate("Velmora::Mosk::DAL::Link::GetAction");
   const Sarn::Memory::AutoLockPtr pin(annotation_);
   return ActionOf(annotation_->LinkPart.A, core_);
+}
+
+DestinationPtr Link::GetDestination() {
+  Validate("Velmora::Mosk::DAL::Link::GetDestination");
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const auto& link = annotation_->LinkPart;
+  if (link.Dest_Destination.IsNotNull()) return DestinationPtr(new Destination(core_, link.Dest_Destination));
+  if (link.Dest_Name.IsNotNull()) return DestinationPtr(new Destination(link.Dest_Name, core_));
+  if (link.Dest_ByteString.IsNotNull()) return DestinationPtr(new Destination(link.Dest_ByteString, core_));
+  return {};
 }
 
 std::int32_t Link::GetHighlightMode() {

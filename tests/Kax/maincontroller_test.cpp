@@ -174,11 +174,14 @@ TEST_F(KaxControllerTest, PageAndConversionActionsFollowThePageAndTheSelection) 
     ASSERT_EQ(document->HasConversionSelection(), selected);
     for (int id : {71, 73, 76, 80}) EXPECT_EQ(A(id)->isEnabled(), selected) << id;
     EXPECT_FALSE(A(72)->isEnabled());
+    // The greyed entry says why.
+    EXPECT_TRUE(A(72)->toolTip().contains(QLatin1String("RTF only"))) << A(72)->toolTip().toStdString();
   }
   OptionsFrontend::Instance().SetConversionMSWordFormat(0);
   document->DeselectAll();
   document->SelectAll();
   EXPECT_TRUE(A(72)->isEnabled());
+  EXPECT_FALSE(A(72)->toolTip().contains(QLatin1String("RTF only")));
 }
 
 TEST_F(KaxControllerTest, FooterFieldsAndTheZoomDialog) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -326,21 +327,39 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   KaxOpenWriteManyPagePdf(scratch_ / "many.pdf", 3000);
   Velmora::Testing::WriteFile(scratch_ / "truncated.pdf",
                               Velmora::Testing::ReadFile(scratch_ / "many.pdf").substr(0, 2048));
+  Velmora::Testing::WriteFile(scratch_ / "header.pdf", "%PDF-1.7\n");
+  std::string noise(4096, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  Velmora::Testing::WriteFile(scratch_ / "noise.pdf", noise);
   std::filesystem::copy_file(KaxOpenFixture("pages.pdf"), scratch_ / "x.csv");
-  QString errorText;
-  int tabsUnderError = -1;
-  {
-    AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
-      errorText = KaxWinMessageOf(dialog);
-      tabsUnderError = Tabs()->count();
-      ClickButton(dialog, QStringLiteral("m_okButton"));
-    });
-    emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / "truncated.pdf")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && Tabs()->count() == 0; }, 60000));
+  // The dialog says what is wrong with the file and what to do in a sentence; the library's
+  // record is what "Copy to clipboard" copies.
+  for (const char* name : {"truncated.pdf", "header.pdf", "noise.pdf"}) {
+    SCOPED_TRACE(name);
+    QString errorText;
+    QString shown;
+    QString copied;
+    int tabsUnderError = -1;
+    {
+      AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
+        errorText = KaxWinMessageOf(dialog);
+        shown = MessageText(dialog);
+        tabsUnderError = Tabs()->count();
+        ClickButton(dialog, QStringLiteral("m_clipboardButton"));
+        copied = QApplication::clipboard()->text();
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+      });
+      emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / name)});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && Tabs()->count() == 0; }, 60000));
+    }
+    EXPECT_TRUE(errorText.startsWith(QLatin1String("Mosk error\n"))) << errorText.toStdString();
+    EXPECT_TRUE(errorText.contains(QLatin1String("Code:\t"))) << errorText.toStdString();
+    EXPECT_EQ(copied, errorText);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The file \"%1\" cannot be opened").arg(QLatin1String(name))))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1String("Code:"))) << shown.toStdString();
+    EXPECT_EQ(tabsUnderError, 1);
   }
-  EXPECT_TRUE(errorText.startsWith(QLatin1String("Mosk error\n"))) << errorText.toStdString();
-  EXPECT_TRUE(errorText.contains(QLatin1String("Code:\t"))) << errorText.toStdString();
-  EXPECT_EQ(tabsUnderError, 1);
 
   QString message;
   QString title;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +41,8 @@
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
+#include "Kax/Wrappers/Actions/pdfaction.h"
+#include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
 #include "Kax/actionmanager.h"
@@ -71,9 +75,24 @@ std::unique_ptr<PdfDocument> OpenPdf(const fs::path& file) {
 Action* Act(int id) { return ActionManager::Instance()->GetAction(id); }
 
 // qpdf's outline as lines "depth|title|open (items with children)|page" in tree order.
+// The outline as qpdf reads it: depth, title, open state and the page (from 1) of the
+// destination qpdf resolves for the item (its Dest, or its go-to action's D, named ones looked
+// up), 0 for none.
 QStringList QpdfOutline(const fs::path& file) {
-  const QJsonDocument json = QJsonDocument::fromJson(
-      QByteArray::fromStdString(RunCommand("qpdf --json --json-key=outlines " + ShellQuote(file))));
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(RunCommand(
+                                  "qpdf --json --json-key=outlines --json-key=pages " + ShellQuote(file))))
+          .object();
+  QHash<QString, int> pageOfObject;
+  const QJsonArray pages = json.value(QStringLiteral("pages")).toArray();
+  for (int i = 0; i < pages.size(); ++i)
+    pageOfObject.insert(pages[i].toObject().value(QStringLiteral("object")).toString(), i + 1);
+  const auto pageOf = [&](const QJsonObject& item) {
+    QJsonValue dest = item.value(QStringLiteral("dest"));
+    if (dest.isObject()) dest = dest.toObject().value(QStringLiteral("/D"));
+    const QJsonArray array = dest.toArray();
+    return array.isEmpty() ? 0 : pageOfObject.value(array[0].toString(), 0);
+  };
   QStringList lines;
   std::function<void(const QJsonArray&, int)> walk = [&](const QJsonArray& items, int depth) {
     for (const QJsonValue& value : items) {
@@ -83,12 +102,20 @@ QStringList QpdfOutline(const fs::path& file) {
                    .arg(depth)
                    .arg(item.value(QStringLiteral("title")).toString())
                    .arg(kids.isEmpty() ? QStringLiteral("-") : item.value(QStringLiteral("open")).toBool() ? "1" : "0")
-                   .arg(item.value(QStringLiteral("destpageposfrom1")).toInt(0));
+                   .arg(pageOf(item));
       walk(kids, depth + 1);
     }
   };
-  walk(json.object().value(QStringLiteral("outlines")).toArray(), 0);
+  walk(json.value(QStringLiteral("outlines")).toArray(), 0);
   return lines;
+}
+
+// The page a click on the bookmark leads to: its destination's, else its go-to action's.
+quint32 BookmarkPage(PdfBookmarkItemView* bookmark) {
+  if (const quint32 page = bookmark->GetDestinationPageNo()) return page;
+  const std::unique_ptr<PDFAction> action(bookmark->GetAction());
+  auto* goTo = dynamic_cast<PDFGoToAction*>(action.get());
+  return goTo ? static_cast<quint32>(std::max(0, goTo->GetDestinationPageNo(nullptr))) : 0;
 }
 
 // The tree in the same form, every item's children built.
@@ -105,7 +132,7 @@ QStringList TreeOutline(QTreeWidget* tree) {
                  .arg(depth)
                  .arg(item->text(0))
                  .arg(item->childCount() == 0 ? QStringLiteral("-") : bookmark->IsOpen() ? "1" : "0")
-                 .arg(bookmark->GetDestinationPageNo());
+                 .arg(BookmarkPage(bookmark));
     for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back({item->child(i), depth + 1});
   }
   return lines;

@@ -294,6 +294,29 @@ TEST(RendererQueues, NewScaleAbortsTheRunningDrawAndDrawsTheNewJob) {
   EXPECT_TRUE(record.Only("exception").empty());
 }
 
+// A view that gets its page and asks for it again at once (the page went out of sight and came
+// back) before the render thread has gone on: the new request is drawn, not taken for the job
+// just delivered.
+TEST(RendererQueues, AnEqualJobAskedForOnDeliveryIsDrawnAgain) {
+  RenderRecord record;
+  RenderTestDocument document(4, &record);
+  Renderer& renderer = *document.GetRenderer();
+  std::atomic<bool> askedAgain{false};
+  QObject::connect(
+      &renderer, &Renderer::PageFinished, &document,
+      [&](quint32, QImage, IPage*, RenderJob) {
+        if (!askedAgain.exchange(true)) renderer.AddJob(RenderTestJob(4, 40, 0));
+      },
+      Qt::DirectConnection);
+  renderer.AddJob(RenderTestJob(4, 40, 0));
+  EXPECT_TRUE(record.WaitUntil([](const std::vector<std::string>& events) {
+    return std::count(events.begin(), events.end(), "finished 40") == 2;
+  }));
+  renderer.Stop();
+  renderer.wait();
+  EXPECT_EQ(record.Count("draw 40"), 2);
+}
+
 TEST(RendererQueues, KindZeroAddedWhileKindOneDrawsComesNext) {
   RenderRecord record;
   RenderTestDocument document(6, &record);

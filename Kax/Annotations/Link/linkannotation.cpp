@@ -76,6 +76,21 @@ PDFAction* LinkAnnotation::GetAction() {
   return PDFAction::Create(action, document);
 }
 
+PDFAction* LinkAnnotation::GetFollowAction() {
+  std::shared_ptr<Mosk::DAL::Action> action;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::LinkAnnotation::GetFollowAction", [&] {
+        action = link_->GetAction();
+        if (action) return;
+        // A link with only a Dest goes there as a go-to action would.
+        if (Mosk::DAL::DestinationPtr destination = link_->GetDestination())
+          action = std::make_shared<Mosk::DAL::GoToAction>(std::move(destination));
+      }))
+    return nullptr;
+  if (!action) return nullptr;
+  QObject* document = GetPage() ? static_cast<QObject*>(GetPage()->GetDocument()) : nullptr;
+  return PDFAction::Create(action, document);
+}
+
 void LinkAnnotation::SetHighlightMode(LINK_HIGHLIGHT_MODE mode, bool force) {
   if (GetHighlightMode() == mode) {
     if (force) emit HighlightModeChanged(mode);

@@ -65,6 +65,9 @@ class LinkAnnotation : public Annotation {
   // Qt parent; null without an action, for a kind the application does not wrap, and on
   // failure (logged). The caller may delete it once it has used it.
   PDFAction* GetAction();
+  // What a click on the link runs: its action, else a go-to action to its Dest (explicit or
+  // named); null without either and on failure (logged). Owned by the caller.
+  PDFAction* GetFollowAction();
 
   // Each writes a changed value and emits its signal; an equal value emits only with `force`.
   void SetHighlightMode(LINK_HIGHLIGHT_MODE mode, bool force = false);

@@ -77,8 +77,12 @@ void LinkAnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) {
     AnnotationViewItem::EmitClicked(event);
     return;
   }
+  Follow();
+}
+
+void LinkAnnotationViewItem::Follow() {
   // Each click makes its own action object; it goes once it has run.
-  const std::unique_ptr<PDFAction> action(model_->GetAction());
+  const std::unique_ptr<PDFAction> action(model_->GetFollowAction());
   ExecuteInView(action.get());
 }
 

@@ -42,8 +42,10 @@ class LinkAnnotationViewItem : public AnnotationViewItem {
   // lies closer than the handle size to (x, y) (item coordinates); 0 for none.
   int HitTestHandles(qreal x, qreal y) const;
 
-  // Not editable: runs the link's action through the view's executer. Editable: Clicked.
+  // Not editable: follows the link. Editable: Clicked.
   void EmitClicked(QGraphicsSceneMouseEvent* event) override;
+  // Runs the link's action, or goes to its Dest, through the view's executer.
+  void Follow();
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  public slots:

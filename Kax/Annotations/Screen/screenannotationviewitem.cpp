@@ -161,6 +161,8 @@ void ScreenAnnotationViewItem::MouseClickEvent(QGraphicsSceneMouseEvent* event) 
   ExecuteInView(action_);
 }
 
+void ScreenAnnotationViewItem::Follow() { ExecuteInView(action_); }
+
 void ScreenAnnotationViewItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
   SetRectItemHoverCursor(this, event->pos());
 }

@@ -66,6 +66,8 @@ class ScreenAnnotationViewItem : public AnnotationViewItem {
 
   // Not editable: runs the action through the view's executer. Editable: Clicked.
   void EmitClicked(QGraphicsSceneMouseEvent* event) override { MouseClickEvent(event); }
+  // Runs the action through the view's executer.
+  void Follow();
   QPainterPath shape() const override { return shape_; }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -4,6 +4,7 @@
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/basicdocview.h"
 #include "Kax/lockableguard.h"
+#include "Kax/maindocview.h"
 #include "pdf/dal/action.h"
 
 namespace Velmora::Kax {
@@ -44,7 +45,14 @@ int PDFGoToAction::GetDestinationPageNo(Error* err) {
 }
 
 bool PDFGoToAction::Execute(BasicDocView* view) {
-  const int pageNo = GetDestinationPageNo(nullptr);
+  Error err;
+  const int pageNo = GetDestinationPageNo(&err);
+  if (!err.IsEmpty()) {
+    // A destination the document cannot resolve (a name it does not hold) is reported, so that
+    // the click that asked for it is not simply lost.
+    if (auto* main = qobject_cast<MainDocView*>(view)) main->SignalError(err);
+    return false;
+  }
   if (!view || pageNo < 1 || static_cast<quint32>(pageNo) > view->GetPageCount()) return false;
   view->GoToPage(static_cast<quint32>(pageNo), false);
   return true;

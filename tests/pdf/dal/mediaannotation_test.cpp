@@ -246,6 +246,12 @@ TEST_F(MediaAnnotationTest, LinkRows) {
   Page& page = *page_;
   const auto dest = AtAs<Link>(page, kMediaLinkDest);
   EXPECT_FALSE(dest->GetAction());
+  // The Dest a click follows; none on a link with an action only.
+  const DestinationPtr target = dest->GetDestination();
+  ASSERT_TRUE(target);
+  EXPECT_FALSE(target->IsNamed());
+  ASSERT_TRUE(target->GetPage());
+  EXPECT_EQ(target->GetPage()->GetPageNo(), 1);
   EXPECT_EQ(dest->GetHighlightMode(), 1);
   EXPECT_EQ(dest->GetBorderStyle(), 0);
   EXPECT_EQ(dest->GetBorderLineWidth(), 3.0);
@@ -261,6 +267,7 @@ TEST_F(MediaAnnotationTest, LinkRows) {
   EXPECT_EQ(dest->GetDictionary()->LinkPart.BS->W, 2.0);
 
   const auto uri = AtAs<Link>(page, kMediaLinkUri);
+  EXPECT_FALSE(uri->GetDestination());
   const auto action = uri->GetAction();
   ASSERT_TRUE(action);
   EXPECT_EQ(action->GetActionType(), Action::kURI);
