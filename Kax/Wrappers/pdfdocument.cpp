@@ -135,7 +135,7 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
 
 PdfDocument::~PdfDocument() {
   LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::~PdfDocument"));
-  StopCustomSpreadsheetWork();
+  StopBackgroundWork();
   if (renderer_) {
     renderer_->Stop();
     renderer_->wait();
