@@ -97,7 +97,22 @@ void PdfPage::SetRotation(int degrees, Error* err) {
     rotation_ = reduced;
   } catch (...) {
     ReportCaught(__FILE__, __LINE__, kName, err);
+    return;
   }
+  // The views turn their page items.
+  if (auto* pdf = qobject_cast<PdfDocument*>(document_)) emit pdf->PagesRotated({pageNumber_}, quint16(reduced));
+}
+
+bool PdfPage::RefreshRotation() {
+  int now = rotation_;
+  try {
+    now = page_->GetRotation();
+  } catch (...) {
+    ReportCaught(__FILE__, __LINE__, "Velmora::Kax::PdfPage::RefreshRotation", nullptr);
+  }
+  if (now == rotation_) return false;
+  rotation_ = now;
+  return true;
 }
 
 void PdfPage::ReportCaught(const char* sourceFile, int line, const char* function, Error* err) {

@@ -47,6 +47,10 @@ class PdfPage : public BasicConversionPage {
   void SetRotation(int degrees, Error* err) override;
   // Turns the page by `degrees` more (a multiple of 90, any sign), as SetRotation does.
   virtual void RotateBy(int degrees, Error* err);
+  // Reads the rotation from the library's page again (after its journal stepped back or
+  // forth); true when it changed. The caller holds the document lock; a page that cannot be
+  // read keeps the rotation it had.
+  bool RefreshRotation();
   QRectF GetMediaBox() const override { return mediaBox_; }
   QRectF GetCropBox() const override { return cropBox_; }
   double GetUserUnitInInches() const override { return userUnit_ / 72.0; }

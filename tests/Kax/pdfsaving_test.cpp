@@ -10,11 +10,15 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
+#include "Kax/Views/basicpageitem.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
@@ -24,6 +28,7 @@
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/savekit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -256,6 +261,39 @@ TEST_F(KaxSaveTest, FailedSavesKeepTheCommandsAndThePath) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(readOnly), before);
+}
+
+// Turned, undone, redone, undone and turned again: the page, the view's page item and the
+// saved file agree at each step (90, 0, 90, 0, 90), and the second turn starts from 0.
+TEST_F(KaxSaveTest, TurnsUndoneAndRedoneReachTheViewAndTheFile) {
+  ViewKitWindow window(source_, QSize(600, 400));
+  ASSERT_TRUE(window.Exposed());
+  PdfDocument* document = window.Document();
+  UndoStack* stack = document->GetUndoStack();
+  QSignalSpy rotated(document, &PdfDocument::PagesRotated);
+  const auto agree = [&](int angle) {
+    EXPECT_EQ(document->GetPage(2)->GetRotation(), angle);
+    BasicPageItem* item = window.View()->GetPageItem(2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ((int(std::lround(item->rotation())) % 360 + 360) % 360, angle);
+  };
+  ASSERT_TRUE(Turn(document, 2, 90));
+  agree(90);
+  stack->Undo();
+  agree(0);
+  stack->Redo();
+  agree(90);
+  stack->Undo();
+  agree(0);
+  ASSERT_TRUE(Turn(document, 2, 90));
+  agree(90);
+  EXPECT_EQ(rotated.count(), 5);
+  Error err;
+  const fs::path saved = scratch_ / "turned.pdf";
+  document->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  EXPECT_EQ(KaxSaveRotation(saved, 2), 90);
+  EXPECT_EQ(KaxSaveRotation(saved, 1), 0);
 }
 
 TEST_F(KaxSaveTest, DestructionRemovesTheExportedCopies) {
