@@ -100,7 +100,8 @@ void PdfPage::SetRotation(int degrees, Error* err) {
     return;
   }
   // The views turn their page items.
-  if (auto* pdf = qobject_cast<PdfDocument*>(document_)) emit pdf->PagesRotated({pageNumber_}, quint16(reduced));
+  if (auto* pdf = qobject_cast<PdfDocument*>(document_))
+    emit pdf->PagesRotated({pageNumber_}, quint16(reduced));
 }
 
 bool PdfPage::RefreshRotation() {
@@ -146,7 +147,8 @@ void PdfPage::Render(QImage* image, std::shared_ptr<IAbortEvent> abortEvent, con
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
     // An abort, or an image too large for the memory there is, says nothing against the
     // page: a later draw (smaller, or not cut short) may work.
-    if (error.GetCode() != Mosk::ERR_ABORTED && error.GetCode() != Mosk::ERR_NOT_ENOUGH_MEMORY) renderable_ = false;
+    if (error.GetCode() != Mosk::ERR_ABORTED && error.GetCode() != Mosk::ERR_NOT_ENOUGH_MEMORY)
+      renderable_ = false;
     throw;
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught, rethrow";
@@ -161,7 +163,8 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
   if (!image || image->isNull()) return;
   if (image->format() != QImage::Format_RGB888) {
     *image = image->convertToFormat(QImage::Format_RGB888);
-    if (image->isNull()) throw Mosk::Error(Mosk::ERR_NOT_ENOUGH_MEMORY, kName, __LINE__, 0, "RGB copy of the image");
+    if (image->isNull())
+      throw Mosk::Error(Mosk::ERR_NOT_ENOUGH_MEMORY, kName, __LINE__, 0, "RGB copy of the image");
   }
   const std::shared_ptr<Mosk::DAL::ContentEditor> editor = page_->GetContentEditor();
   const Mosk::DAL::Rect crop = page_->GetCropBox();
@@ -210,7 +213,8 @@ void PdfPage::RenderArea(QImage* image, const std::shared_ptr<IAbortEvent>& abor
     throw Mosk::Error(Mosk::ERR_NOT_ENOUGH_MEMORY, kName, __LINE__, 0,
                       "area image of " + std::to_string(areaPixels) + " pixels");
   part.fill(Qt::white);
-  const double partArea[4] = {crop.x1 + left / sx, crop.x1 + right / sx, crop.y1 + bottom / sy, crop.y1 + top / sy};
+  const double partArea[4] = {crop.x1 + left / sx, crop.x1 + right / sx, crop.y1 + bottom / sy,
+                              crop.y1 + top / sy};
   const double partDraw[4] = {std::max(drawArea[0], partArea[0]), std::min(drawArea[1], partArea[1]),
                               std::max(drawArea[2], partArea[2]), std::min(drawArea[3], partArea[3])};
   if (!(partDraw[1] > partDraw[0]) || !(partDraw[3] > partDraw[2])) return;

@@ -126,7 +126,8 @@ void Document::KeepStepsOffTheFile() {
             !fileStructure_->HasIndirectObject(number, entry.generation))
           continue;
         try {
-          step->states.WriteIndirectObject(number, entry.generation, ReadFromFile(entry.number, entry.generation));
+          step->states.WriteIndirectObject(number, entry.generation,
+                                           ReadFromFile(entry.number, entry.generation));
         } catch (const Error&) {
           // An object the file cannot give keeps pointing there; the save itself does not
           // rewrite it, as it was not changed.
@@ -291,7 +292,8 @@ bool Document::SaveObjects(bool encodeStreams) {
     throw;
   }
   for (const auto& [rep, fromSwap] : written) {
-    if (fromSwap && !rep->modified) swap_.DeleteIndirectObject(static_cast<std::uint64_t>(rep->objNum), rep->genNum);
+    if (fromSwap && !rep->modified)
+      swap_.DeleteIndirectObject(static_cast<std::uint64_t>(rep->objNum), rep->genNum);
   }
   return finalized;
 }

@@ -372,7 +372,8 @@ TEST(DocumentConverterTest, WithoutAnEngineDocumentEveryRunFails) {
     EXPECT_EQ(outcome.result, "ConversionError");
     EXPECT_EQ(outcome.results, 1);
     EXPECT_EQ(outcome.error.GetCode(), ERR_NOT_INITIALIZED);
-    EXPECT_EQ(std::string(outcome.error.GetFunction()), std::string("Velmora::Kax::BasicConversionDocument::") + c.function);
+    EXPECT_EQ(std::string(outcome.error.GetFunction()),
+              std::string("Velmora::Kax::BasicConversionDocument::") + c.function);
   }
 
   DocumentConverter alone;
@@ -662,13 +663,15 @@ TEST_F(DocumentConverterPdfTest, DocumentsDeletedDuringAConversionStopItFirst) {
   KaxOpenWriteManyPagePdf(pdf, 200);
   const std::filesystem::path text = scratch_.Path() / "many.txt";
   std::string lines;
-  for (int n = 0; n < 12000; ++n) lines += "Line " + std::to_string(n) + " of a long plain text file to convert\n";
+  for (int n = 0; n < 12000; ++n)
+    lines += "Line " + std::to_string(n) + " of a long plain text file to convert\n";
   Velmora::Testing::WriteFile(text, lines);
   const struct {
     const char* kind;
     std::function<BasicConversionDocument*()> open;
   } cases[] = {
-      {"PDF", [&]() -> BasicConversionDocument* { return new PdfDocument(KaxOpenQPath(pdf), QString(), nullptr); }},
+      {"PDF",
+       [&]() -> BasicConversionDocument* { return new PdfDocument(KaxOpenQPath(pdf), QString(), nullptr); }},
       {"text", [&]() -> BasicConversionDocument* { return new TextDocument(KaxOpenQPath(text), nullptr); }},
   };
   for (const auto& c : cases) {

@@ -247,7 +247,8 @@ TEST(PdfDocumentRender, AnAbortedDrawLeavesThePageRenderable) {
 // The sanitizer's allocation hook, when the run time is linked in: the largest block asked for
 // while `recording` holds.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                                          void (*)(const volatile void*)) __attribute__((weak));
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
 std::atomic<bool> kaxDocRecording{false};
 std::atomic<std::size_t> kaxDocLargestBlock{0};
 bool KaxDocWatchAllocations() {
@@ -269,7 +270,8 @@ bool KaxDocWatchAllocations() {
 class KaxDocSparseImage {
  public:
   KaxDocSparseImage(int width, int height) : bytes_(std::size_t(width) * 3 * std::size_t(height)) {
-    void* at = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* at =
+        ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (at == MAP_FAILED) return;
     data_ = static_cast<uchar*>(at);
     image_ = QImage(data_, width, height, qsizetype(width) * 3, QImage::Format_RGB888);
@@ -300,9 +302,10 @@ TEST(PdfDocumentRender, AnAreaDrawsIntoAnImageOfItsOwnSize) {
   const std::string content =
       "0 0 1 rg 7003.3 7011.7 380.2 150.9 re f 1 0 0 RG 13 w 7000 7000 m 7400 7390 l S "
       "0 0.5 0 rg 7100.25 7200.5 m 7390 7120 l 7250 7399 l f";
-  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [4 0 R] >>",
-                         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Contents 3 0 R >>"});
+  KaxOpenWritePdf(file,
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [4 0 R] >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Contents 3 0 R >>"});
   PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
   auto* page = static_cast<PdfPage*>(document.GetPage(1));
   const QRectF area = PdfRectToSceneRect(PdfRect{7000, 7000, 7400, 7400});

@@ -17,12 +17,12 @@
 
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Views/basicpageitem.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
 #include "Kax/lockableguard.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
 #include "Kax/undocommand.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
@@ -276,8 +276,9 @@ TEST_F(KaxSaveTest, UndoAndRedoWorkAfterAFailedSave) {
     bool redoLast;
     int third;
   };
-  for (const Case& c : {Case{"copy, undo", false, false, 0}, Case{"copy, undo and redo", false, true, 180},
-                        Case{"in place, undo", true, false, 0}, Case{"in place, undo and redo", true, true, 180}}) {
+  for (const Case& c :
+       {Case{"copy, undo", false, false, 0}, Case{"copy, undo and redo", false, true, 180},
+        Case{"in place, undo", true, false, 0}, Case{"in place, undo and redo", true, true, 180}}) {
     SCOPED_TRACE(c.name);
     fs::copy_file(KaxOpenFixture("pages.pdf"), source_, fs::copy_options::overwrite_existing);
     fs::remove(result);

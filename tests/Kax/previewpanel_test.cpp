@@ -18,8 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <filesystem>
 #include <functional>
 #include <memory>

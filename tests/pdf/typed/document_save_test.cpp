@@ -423,7 +423,8 @@ TEST_F(SaveTest, AFailedSaveKeepsTheSteps) {
   EXPECT_EQ(doc->GetUndoSteps(), 0u);
   std::unique_ptr<Document> reopened = OpenFile(saved, true);
   EXPECT_NE(ValueOf(*reopened, 3).find("First"), std::string::npos);
-  EXPECT_FALSE(reopened->GetFileStructure()->HasIndirectObject(static_cast<std::uint64_t>(added.GetObjNum()), 0));
+  EXPECT_FALSE(
+      reopened->GetFileStructure()->HasIndirectObject(static_cast<std::uint64_t>(added.GetObjNum()), 0));
 }
 
 TEST_F(SaveTest, SwappedOutAndStreamObjectsAreSavedFromWhereTheyAre) {
