@@ -26,7 +26,12 @@ DocumentConverter::DocumentConverter(QObject* parent)
     : QObject(parent), document_(qobject_cast<BasicConversionDocument*>(parent)) {}
 
 void DocumentConverter::Convert(ConversionOptions* options, ProgressMonitor* monitor) {
-  if (!options || !document_) return;
+  if (!options) return;
+  if (!document_) {
+    // A dispatcher made without a document has nothing to convert: the run fails.
+    options->error = Error(ERR_NOT_INITIALIZED, kConvertName, __LINE__);
+    return;
+  }
   BasicConversionDocument& doc = *document_;
   QString& path = options->outputPath;
   Error* err = &options->error;

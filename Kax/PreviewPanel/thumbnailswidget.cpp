@@ -11,6 +11,7 @@
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/basicdocview.h"
 #include "Kax/filesystem.h"
+#include "Kax/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 
@@ -43,19 +44,33 @@ ThumbnailsWidget::ThumbnailsWidget(ModeManager* modeManager, QWidget* parent)
 }
 
 ThumbnailsWidget::~ThumbnailsWidget() {
+  if (documentWatch_) disconnect(documentWatch_);
   if (!spacerPlaced_) delete spacer_;
 }
 
+void ThumbnailsWidget::DropView() {
+  if (documentWatch_) disconnect(documentWatch_);
+  documentWatch_ = {};
+  if (!view_) return;
+  layout_->removeWidget(view_);
+  // At once: the view's page items and render jobs belong to its document, which may go
+  // right after this.
+  delete view_.data();
+  view_ = nullptr;
+  layout_->addItem(spacer_);
+  spacerPlaced_ = true;
+}
+
 void ThumbnailsWidget::SetDocument(IReadOnlyDoc* document) {
-  if (view_) {
-    layout_->removeWidget(view_);
-    view_->deleteLater();
-    view_ = nullptr;
-    layout_->addItem(spacer_);
-    spacerPlaced_ = true;
-  }
+  DropView();
   document_ = document;
   if (!document) return;
+  // A document deleted while it is shown takes its view with it before its pages and its
+  // renderer go.
+  documentWatch_ = connect(document, &QObject::destroyed, this, [this] {
+    DropView();
+    document_ = nullptr;
+  });
   if (spacerPlaced_) {
     layout_->removeItem(spacer_);
     spacerPlaced_ = false;

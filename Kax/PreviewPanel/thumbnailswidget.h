@@ -27,7 +27,8 @@ class ThumbnailsWidget : public QWidget {
   explicit ThumbnailsWidget(ModeManager* modeManager, QWidget* parent = nullptr);
   ~ThumbnailsWidget() override;
 
-  // Makes a new thumbnail view for `document` (none for null); the previous view goes later.
+  // Makes a new thumbnail view for `document` (none for null); the previous view goes at
+  // once. The view also goes when its document is deleted first.
   void SetDocument(IReadOnlyDoc* document);
   // The thumbnail view follows the main view's current page.
   void ConnectView(BasicDocView* mainView);
@@ -45,11 +46,16 @@ class ThumbnailsWidget : public QWidget {
   void CECExcludePageFromRange(Velmora::Kax::CEC::PageRange range);
 
  private:
+  // Deletes the thumbnail view, if any, and puts the spacer in its place.
+  void DropView();
+
   QMenu* menu_;
   QAction* reduceAction_;
   QAction* enlargeAction_;
   IReadOnlyDoc* document_ = nullptr;
   QPointer<ThumbnailViewArea> view_;
+  // The connection to the shown document's destruction.
+  QMetaObject::Connection documentWatch_;
   ModeManager* modeManager_;
   QSpacerItem* spacer_;
   // Whether the spacer stands in the layout (the layout then owns it).

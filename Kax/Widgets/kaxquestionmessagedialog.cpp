@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace Velmora::Kax {
@@ -54,8 +55,14 @@ KaxQuestionMessageDialog::KaxQuestionMessageDialog(const QString& text, int butt
 }
 
 int KaxQuestionMessageDialog::Ask(const QString& text, int buttons, QWidget* parent) {
-  KaxQuestionMessageDialog dialog(text, buttons, parent);
-  return dialog.exec();
+  // Made on the heap: a parent deleted while the question is open (the window closed under
+  // it) takes the dialog with it, and it must not be deleted a second time here. Nobody
+  // answered then: Cancel where the question offers it, else No.
+  const QPointer<KaxQuestionMessageDialog> dialog = new KaxQuestionMessageDialog(text, buttons, parent);
+  const int answer = dialog->exec();
+  if (!dialog) return buttons == ButtonsYesNoCancel ? AnswerCancel : AnswerNo;
+  delete dialog.data();
+  return answer;
 }
 
 void KaxQuestionMessageDialog::OnYesClicked() { done(AnswerYes); }

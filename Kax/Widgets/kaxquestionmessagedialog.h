@@ -20,7 +20,8 @@ class KaxQuestionMessageDialog : public KaxMessageDialog {
 
   KaxQuestionMessageDialog(const QString& text, int buttons, QWidget* parent);
 
-  // Runs the question modally over `parent` and returns the answer.
+  // Runs the question modally over `parent` and returns the answer. When the parent goes
+  // while the question is open, the answer is Cancel (with the Cancel button) or No.
   static int Ask(const QString& text, int buttons, QWidget* parent);
 
   QPushButton* GetYesButton() const { return yesButton_; }

@@ -82,14 +82,17 @@ void MenuBar::SetupElements() {
   helpMenu_ = new QMenu(tr("&Help"), this);
   for (QMenu* menu : {fileMenu_, editMenu_, documentMenu_, viewMenu_, helpMenu_}) addMenu(menu);
 
-  for (int i = 0; i < 4; ++i) recentActions_[i] = MenuAction(7 + i);
+  for (int i = 0; i < 4; ++i) {
+    recentActions_[i] = MenuAction(7 + i);
+    recentPaths_[i] = recentActions_[i]->text();
+  }
 
   // File. Save and Save As stand after Close, without shortcuts: Ctrl+S is the actual size.
   wordMenu_->setTitle(tr("Convert to &Word..."));
   wordMenu_->setIcon(QIcon(GetResDirPath(false) + QStringLiteral("/Images/Menu/word.png")));
   const QStringList recent = RecentFiles::Instance().GetList();
   const int recentCount = int(std::min<qsizetype>(recent.size(), 4));
-  for (int i = 0; i < recentCount; ++i) recentActions_[i]->setText(recent.at(i));
+  for (int i = 0; i < recentCount; ++i) SetRecentEntry(i, recent.at(i));
   FillMenu(fileMenu_, {{1, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), "/Images/Menu/open_file.png"},
                        {4, "&Close", QKeySequence(Qt::CTRL | Qt::Key_W)},
                        {2, "&Save"},
@@ -220,9 +223,9 @@ void MenuBar::SetupElements() {
                        {64, "About Quarlin Vavivavizozo...", QKeySequence(Qt::Key_F10)}});
 
   mapper_ = new MenuBarSignalMapper(this);
-  for (Action* action : recentActions_) {
-    connect(action, &QAction::triggered, mapper_, qOverload<>(&QSignalMapper::map));
-    mapper_->setMapping(action, action->text());
+  for (int i = 0; i < 4; ++i) {
+    connect(recentActions_[i], &QAction::triggered, mapper_, qOverload<>(&QSignalMapper::map));
+    mapper_->setMapping(recentActions_[i], recentPaths_[i]);
   }
   const SelectionForcing forcings[] = {SelectionForcingDefault, SelectionForcingPerformOCR,
                                        SelectionForcingNoOCR};
@@ -245,14 +248,21 @@ void MenuBar::RebuildRecentFiles() {
   fileMenu_->removeAction(exit);
   for (int i = 0; i < count; ++i) {
     fileMenu_->removeAction(recentActions_[i]);
-    recentActions_[i]->setText(recent.at(i));
+    SetRecentEntry(i, recent.at(i));
     fileMenu_->addAction(recentActions_[i]);
   }
   // A separator left by an earlier call stays; Qt shows consecutive separators as one.
   fileMenu_->addSeparator();
   fileMenu_->addAction(exit);
   for (int i = 0; i < count; ++i) mapper_->removeMappings(recentActions_[i]);
-  for (Action* action : recentActions_) mapper_->setMapping(action, action->text());
+  for (int i = 0; i < 4; ++i) mapper_->setMapping(recentActions_[i], recentPaths_[i]);
+}
+
+void MenuBar::SetRecentEntry(int index, const QString& path) {
+  recentPaths_[index] = path;
+  // A menu reads "&" as the mark of a keyboard mnemonic: doubled, it shows as itself.
+  QString shown = path;
+  recentActions_[index]->setText(shown.replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 void MenuBar::OnCurrentTabChanged(int viewMode) {

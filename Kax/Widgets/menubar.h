@@ -92,6 +92,9 @@ class MenuBar : public QMenuBar, public ModeObjectItem, public DocumentSwap {
   void OnCurrentTabChanged(int viewMode);
 
  private:
+  // Shows `path` as recent-file entry `index` (0 to 3) and maps the entry to it.
+  void SetRecentEntry(int index, const QString& path);
+
   QMenu* fileMenu_ = nullptr;
   QMenu* wordMenu_ = nullptr;
   QMenu* editMenu_ = nullptr;
@@ -106,6 +109,8 @@ class MenuBar : public QMenuBar, public ModeObjectItem, public DocumentSwap {
   QActionGroup* viewModeGroup_ = nullptr;
   QActionGroup* zoomGroup_ = nullptr;
   Action* recentActions_[4] = {nullptr, nullptr, nullptr, nullptr};
+  // The paths the recent-file entries open; their menu texts have every "&" doubled.
+  QString recentPaths_[4];
   MenuBarSignalMapper* mapper_ = nullptr;
   QMenu* annotationsMenu_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Kax/cecconverters.h"
 #include "Kax/conversions.h"
 #include "Kax/documentconverter.h"
+#include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
 #include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
@@ -42,7 +43,8 @@ BasicConversionDocument::BasicConversionDocument(QObject* parent) : BasicDocumen
 }
 
 BasicConversionDocument::~BasicConversionDocument() {
-  StopCustomSpreadsheetWork();
+  // The concrete documents have stopped the workers already; this covers any other kind.
+  StopBackgroundWork();
   delete m_viewState;
   m_conversionDocument.reset();
 }
@@ -51,8 +53,21 @@ void BasicConversionDocument::StopCustomSpreadsheetWork() {
   if (m_customExcelDocWorker) m_customExcelDocWorker->Shutdown();
 }
 
+void BasicConversionDocument::StopBackgroundWork() {
+  if (m_asyncDocumentConverter && m_asyncDocumentConverter->isRunning()) {
+    m_asyncDocumentConverter->Cancel();
+    m_asyncDocumentConverter->wait();
+  }
+  StopCustomSpreadsheetWork();
+}
+
 void BasicConversionDocument::SetConversionDocument(Tolk::Document* document) {
   m_conversionDocument.reset(document);
+}
+
+void BasicConversionDocument::ReportNoEngineDocument(const EngineCallSite& at, Kax::Error* err) {
+  LogLine(BeginLogLine(at.file, at.line, at.function)) << "No conversion document: nothing converted";
+  if (err) *err = Kax::Error(ERR_NOT_INITIALIZED, at.function, at.line);
 }
 
 void BasicConversionDocument::EmitConversionSelection() { emit ConversionSelectionChanged(this); }

@@ -49,9 +49,13 @@ class BasicConversionDocument : public BasicDocument {
   ~BasicConversionDocument() override;
 
   // Ends the custom spreadsheet work before the document goes: the running operation is
-  // cancelled and waited for, the waiting ones are dropped. The concrete documents call it first
-  // in their destructors, while their pages and lock still work.
+  // cancelled and waited for, the waiting ones are dropped.
   void StopCustomSpreadsheetWork();
+  // Ends every worker of the document: a conversion still running is cancelled and waited
+  // for (its result signal still goes out), then the custom spreadsheet work is stopped. The
+  // concrete documents call it first in their destructors, while the engine document, the
+  // pages and the lock the workers use are all still there.
+  void StopBackgroundWork();
 
   // Takes shared ownership of the engine document, releasing the one held before.
   void SetConversionDocument(Tolk::Document* document);
@@ -191,11 +195,15 @@ class BasicConversionDocument : public BasicDocument {
       return fallback;
     }
   }
-  // One conversion under the lock.
+  // One conversion under the lock. Without an engine document nothing is converted, and that
+  // is reported (ERR_NOT_INITIALIZED), never passed off as a finished run.
   template <class F>
   void CallConversion(const EngineCallSite& at, Kax::Error* err, F&& call) {
     if (err) err->Clear();
-    if (!m_conversionDocument) return;
+    if (!m_conversionDocument) {
+      ReportNoEngineDocument(at, err);
+      return;
+    }
     try {
       LockableGuard guard(this);
       call(*m_conversionDocument);
@@ -210,6 +218,8 @@ class BasicConversionDocument : public BasicDocument {
                        qint32 width, quint8 quality, qint32 frameDelay, Kax::Error* err);
   // Clears the engine selection and hands it every page's selection, one lock hold per page.
   void ApplySelection(const EngineCallSite& at, Kax::Error* err);
+  // Logs that `at` had no engine document to work on and fills `err` with ERR_NOT_INITIALIZED.
+  static void ReportNoEngineDocument(const EngineCallSite& at, Kax::Error* err);
 
   std::shared_ptr<Tolk::Document> m_conversionDocument;
   CustomExcelDocWorker* m_customExcelDocWorker = nullptr;

@@ -135,7 +135,7 @@ PdfDocument::PdfDocument(const QString& path, const QString& password, ProgressM
 
 PdfDocument::~PdfDocument() {
   LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfDocument::~PdfDocument"));
-  StopCustomSpreadsheetWork();
+  StopBackgroundWork();
   if (renderer_) {
     renderer_->Stop();
     renderer_->wait();
@@ -255,12 +255,32 @@ void PdfDocument::CommitChanges() {
 
 void PdfDocument::UndoChanges(bool keepRedo) {
   LockableGuard guard(this);
-  libraryDocument_->Undo(keepRedo);
+  try {
+    libraryDocument_->Undo(keepRedo);
+  } catch (...) {
+    RefreshPageRotations();
+    throw;
+  }
+  RefreshPageRotations();
 }
 
 void PdfDocument::RedoChanges() {
   LockableGuard guard(this);
-  libraryDocument_->Redo();
+  try {
+    libraryDocument_->Redo();
+  } catch (...) {
+    RefreshPageRotations();
+    throw;
+  }
+  RefreshPageRotations();
+}
+
+void PdfDocument::RefreshPageRotations() {
+  // One signal per new angle, so that a view lays its pages out once per angle.
+  QMap<int, QList<quint32>> turned;
+  for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)
+    if (it.value()->RefreshRotation()) turned[it.value()->GetRotation()].append(it.key());
+  for (auto it = turned.cbegin(); it != turned.cend(); ++it) emit PagesRotated(it.value(), quint16(it.key()));
 }
 
 }  // namespace Velmora::Kax

@@ -124,8 +124,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   void ExportAttachment(const QString& name, const QString& path, bool deleteWithDocument, Error* err = nullptr);
 
  signals:
-  // The page set of an open document never changes: nothing emits the page-set signals; the
-  // views connect to them all the same.
+  // The page set of an open document never changes: nothing emits the other page-set
+  // signals; the views connect to them all the same. PagesRotated tells of pages turned, by
+  // an edit or a step of the undo history.
   void PageCountChanged(int count);
   void PagesRotated(QList<quint32> pageNumbers, quint16 degrees);
   void PagesResized();
@@ -138,6 +139,9 @@ class PdfDocument : public BasicConversionDocument, public IDocWithBookmarks {
   void Unlocked();
 
  private:
+  // Brings every page's rotation to the library's after a step of its journal and tells the
+  // views of those that changed (PagesRotated). The caller holds the lock.
+  void RefreshPageRotations();
   // The library's save into `path`, which is not the open file.
   void SaveToOtherFile(const std::string& path);
 

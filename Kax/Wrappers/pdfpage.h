@@ -47,13 +47,18 @@ class PdfPage : public BasicConversionPage {
   void SetRotation(int degrees, Error* err) override;
   // Turns the page by `degrees` more (a multiple of 90, any sign), as SetRotation does.
   virtual void RotateBy(int degrees, Error* err);
+  // Reads the rotation from the library's page again (after its journal stepped back or
+  // forth); true when it changed. The caller holds the document lock; a page that cannot be
+  // read keeps the rotation it had.
+  bool RefreshRotation();
   QRectF GetMediaBox() const override { return mediaBox_; }
   QRectF GetCropBox() const override { return cropBox_; }
   double GetUserUnitInInches() const override { return userUnit_ / 72.0; }
   double GetUserUnit() const override { return userUnit_; }
-  // Draws the crop box (or each region) into the RGB888 image, unturned. An abort ends with
-  // the library's code 16 and leaves the page renderable; any other failure clears the flag.
-  // The caller holds the document lock.
+  // Draws the crop box (or each region) into the RGB888 image, unturned. A region is drawn
+  // into an image of its own pixel box only. An abort ends with the library's code 16, an
+  // image that cannot be had with its out-of-memory error, and both leave the page
+  // renderable; any other failure clears the flag. The caller holds the document lock.
   void Render(QImage* image, std::shared_ptr<IAbortEvent> abortEvent, const QList<QRectF>& regions,
               bool forPrinting) override;
   // One area in page units, y downwards; an empty rectangle draws the whole crop box.

@@ -40,7 +40,7 @@ TextDocument::TextDocument(const QString& path, ProgressMonitor* monitor)
 }
 
 TextDocument::~TextDocument() {
-  StopCustomSpreadsheetWork();
+  StopBackgroundWork();
   renderer_->Stop();
   renderer_->wait();
 }

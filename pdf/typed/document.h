@@ -18,6 +18,7 @@
 // No lock: one thread at a time, under the document lock of the application.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -110,14 +111,18 @@ class Document : public ObjectStore {
 
   // Appends every changed object and a new cross-reference section to the document's own
   // stream. With a changed security handler for saving the whole file is rewritten
-  // instead. Undo and redo steps are dropped (after the checks: ERR_NOT_INITIALIZED
-  // without a stream, ERR_FILE_READ_ONLY, ERR_INCONSISTENCY without a file structure).
+  // instead. Undo and redo steps are dropped once the save is complete (errors before
+  // anything is written: ERR_NOT_INITIALIZED without a stream, ERR_FILE_READ_ONLY,
+  // ERR_INCONSISTENCY without a file structure). A save that fails keeps them, and the
+  // objects it wrote count as changed again; only when writing ended the file structure's
+  // redo steps do the redo steps go.
   void Save();
   // Saves into `target` (its content is replaced) and makes it the document's stream.
   // When `target` is the document's own file (the same stream, or a file on the same
   // disk file), the result is written to a new file beside it and renamed over it at the
   // end, so that a failed save leaves the file as it was; the document then reads from
-  // the renamed file. ERR_WRONG_PARAM for an empty pointer, ERR_FILE_READ_ONLY.
+  // the renamed file. ERR_WRONG_PARAM for an empty pointer, ERR_FILE_READ_ONLY. The steps
+  // go or stay as with Save.
   void SaveTo(IO::InputStreamPtr target);
   // Writes every changed object through the file structure and completes the save;
   // false when there was nothing to save.
@@ -221,6 +226,14 @@ class Document : public ObjectStore {
 
   // document_save.cpp
   void DropAllSteps();
+  // Copies into each step the file's state of every object the step leaves to the file, so
+  // that the steps still hold once the save has written over the file structure.
+  void KeepStepsOffTheFile();
+  // Runs `save` between KeepStepsOffTheFile and DropAllSteps, keeping the steps (and the
+  // file structure's in the same count) when it throws.
+  void SaveKeepingSteps(const std::function<void()>& save);
+  // Save's work after its checks.
+  void SaveInPlace();
   // True when `target` is the document's own file.
   bool IsOwnFile(const IO::InputStreamPtr& target) const;
   // Saves into a new file beside the document's own file and renames it over that file.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -116,11 +117,53 @@ bool Document::IsOwnFile(const IO::InputStreamPtr& target) const {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+void Document::KeepStepsOffTheFile() {
+  for (UndoStepList* list : {&undoSteps_, &redoSteps_}) {
+    for (const std::unique_ptr<UndoStep>& step : *list) {
+      for (const UndoEntry& entry : step->entries) {
+        const auto number = static_cast<std::uint64_t>(entry.number);
+        if (entry.action == BackupAction::Added || step->states.HasIndirectObject(number, entry.generation) ||
+            !fileStructure_->HasIndirectObject(number, entry.generation))
+          continue;
+        try {
+          step->states.WriteIndirectObject(number, entry.generation,
+                                           ReadFromFile(entry.number, entry.generation));
+        } catch (const Error&) {
+          // An object the file cannot give keeps pointing there; the save itself does not
+          // rewrite it, as it was not changed.
+        }
+      }
+    }
+  }
+}
+
+void Document::SaveKeepingSteps(const std::function<void()>& save) {
+  // The steps hold every state they need before the file structure changes, and go only
+  // once the save is complete: after a failed one, undo and redo work as before it.
+  KeepStepsOffTheFile();
+  try {
+    save();
+  } catch (...) {
+    // Saving may open cross-reference entries, which ends the file structure's redo steps;
+    // the store's go with them, so that both keep the same count.
+    if (fileStructure_ && fileStructure_->GetRedoStepCount() != redoSteps_.size()) {
+      redoSteps_.clear();
+      fileStructure_->ClearRedoSteps();
+    }
+    if (fileStructure_ && fileStructure_->GetUndoStepCount() != undoSteps_.size()) DropAllSteps();
+    throw;
+  }
+  DropAllSteps();
+}
+
 void Document::Save() {
   if (!stream_) throw Error(ERR_NOT_INITIALIZED, kDocumentSaveSave, __LINE__);
   if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kDocumentSaveSave, __LINE__);
   if (!fileStructure_) throw Error(ERR_INCONSISTENCY, kDocumentSaveSave, __LINE__);
-  DropAllSteps();
+  SaveKeepingSteps([this] { SaveInPlace(); });
+}
+
+void Document::SaveInPlace() {
   // An earlier save over the own file that failed left the file structure on a copy: the
   // own file is still as it was and gets the whole update now.
   if (fileStructure_->GetStream() != stream_ && AsFile(stream_) != nullptr) {
@@ -157,22 +200,22 @@ void Document::SaveTo(IO::InputStreamPtr target) {
       return;
     }
     if (stream_->IsReadOnly()) throw Error(ERR_FILE_READ_ONLY, kSaveTo, __LINE__);
-    DropAllSteps();
-    SaveOverOwnFile();
+    SaveKeepingSteps([this] { SaveOverOwnFile(); });
     return;
   }
-  DropAllSteps();
-  if (securityHandler_ == savingSecurityHandler_) {
-    target->Resize(0);
-    fileStructure_->SwitchStream(target);
-    SaveObjects(true);
-  } else {
-    if (stream_) fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
-    SaveObjects(false);
-    RewriteTo(target);
-    securityHandler_ = savingSecurityHandler_;
-  }
-  stream_ = std::move(target);
+  SaveKeepingSteps([&] {
+    if (securityHandler_ == savingSecurityHandler_) {
+      target->Resize(0);
+      fileStructure_->SwitchStream(target);
+      SaveObjects(true);
+    } else {
+      if (stream_) fileStructure_->SwitchStream(std::make_shared<IO::TempFile>("sarn", "pdf"));
+      SaveObjects(false);
+      RewriteTo(target);
+      securityHandler_ = savingSecurityHandler_;
+    }
+    stream_ = std::move(target);
+  });
 }
 
 void Document::SaveOverOwnFile() {
@@ -216,23 +259,43 @@ bool Document::SaveObjects(bool encodeStreams) {
     if (rep == nullptr || rep->objNum == 0) throw Error(ERR_MM_GENERAL_FAILURE, kSaveObjects, __LINE__);
     if (rep->modified) changed.push_back(entry);
   }
-  for (Memory::ObjRepPtr& entry : changed) {
-    Memory::ObjRep* rep = entry.GetRep();
-    if (!rep->modified) continue;
-    const auto number = static_cast<std::uint64_t>(rep->objNum);
-    const bool fromSwap = rep->object == nullptr;
-    // A swapped-out state is read without dropping its record, so that a failed write
-    // loses nothing; the record goes once the object is in the file.
-    COS::ObjectPtr value =
-        fromSwap ? swap_.ReadIndirectObject(number, rep->genNum, false) : rep->object->SaveSerialize();
-    if (value->IsStream() && KeepsImageEncoding(*fileStructure_, *value))
-      fileStructure_->KeepFileEncoding(number, rep->genNum, *value);
-    if (encodeStreams && value->IsStream()) fileStructure_->EncodeIndirectObject(*value);
-    fileStructure_->WriteIndirectObject(number, rep->genNum, *value);
-    if (fromSwap) swap_.DeleteIndirectObject(number, rep->genNum);
-    rep->modified = false;
+  // The objects written so far, and whether each was read from the swap store.
+  std::vector<std::pair<Memory::ObjRep*, bool>> written;
+  bool finalized = false;
+  try {
+    for (Memory::ObjRepPtr& entry : changed) {
+      Memory::ObjRep* rep = entry.GetRep();
+      if (!rep->modified) continue;
+      const auto number = static_cast<std::uint64_t>(rep->objNum);
+      const bool fromSwap = rep->object == nullptr;
+      // A swapped-out state is read without dropping its record, so that a failed save
+      // loses nothing; the record goes once the save is complete.
+      COS::ObjectPtr value =
+          fromSwap ? swap_.ReadIndirectObject(number, rep->genNum, false) : rep->object->SaveSerialize();
+      if (value->IsStream() && KeepsImageEncoding(*fileStructure_, *value))
+        fileStructure_->KeepFileEncoding(number, rep->genNum, *value);
+      if (encodeStreams && value->IsStream()) fileStructure_->EncodeIndirectObject(*value);
+      fileStructure_->WriteIndirectObject(number, rep->genNum, *value);
+      rep->modified = false;
+      written.emplace_back(rep, fromSwap);
+    }
+    finalized = fileStructure_->Finalize();
+  } catch (...) {
+    // The save is not complete: every object written that still holds its state (loaded, or
+    // in the swap store) counts as changed again, so that it is read from there and written
+    // by the next save. One unloaded since reads what was written, which is that state.
+    for (const auto& [rep, fromSwap] : written) {
+      if (rep->object != nullptr ||
+          (fromSwap && swap_.HasIndirectObject(static_cast<std::uint64_t>(rep->objNum), rep->genNum)))
+        rep->modified = true;
+    }
+    throw;
   }
-  return fileStructure_->Finalize();
+  for (const auto& [rep, fromSwap] : written) {
+    if (fromSwap && !rep->modified)
+      swap_.DeleteIndirectObject(static_cast<std::uint64_t>(rep->objNum), rep->genNum);
+  }
+  return finalized;
 }
 
 void Document::RewriteTo(IO::InputStreamPtr target) {

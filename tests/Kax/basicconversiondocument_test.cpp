@@ -181,7 +181,9 @@ TEST_F(KaxEngineCallTest, FailuresBecomeErrorsAndOneLogLine) {
   }
 }
 
-TEST_F(KaxEngineCallTest, WithoutEngineDocumentNothingIsLoggedOrLocked) {
+// Without an engine document the queries answer nothing, silently; a conversion converts
+// nothing and says so, in its record and one log line, and is never a success.
+TEST_F(KaxEngineCallTest, WithoutEngineDocumentQueriesAnswerNothingAndConversionsFail) {
   KaxTestDocument document;
   DocTestLockSpies spies(document);
   KaxLogWatch log;
@@ -189,14 +191,19 @@ TEST_F(KaxEngineCallTest, WithoutEngineDocumentNothingIsLoggedOrLocked) {
   Kax::Error err(Kax::ERR_FILE_IO, "stale", 1);
   bool called = false;
   EXPECT_FALSE(document.QueryThrough([&] { called = true; }, &err));
-  document.ConvertThrough([&] { called = true; }, &err);
   document.ApplyConversionSelection(&err);
   Velmora::Tolk::Options options;
   document.SetConversionOptions(options);  // nothing to set, and no crash
-  EXPECT_FALSE(called);
   EXPECT_TRUE(err.IsEmpty());
-  EXPECT_EQ(spies.about.count() + spies.locked.count() + spies.unlocked.count(), 0);
   EXPECT_EQ(log.NewText(), "");
+
+  document.ConvertThrough([&] { called = true; }, &err);
+  EXPECT_FALSE(called);
+  ASSERT_EQ(err.GetCount(), 1);
+  EXPECT_EQ(err.GetCode(), Kax::ERR_NOT_INITIALIZED);
+  EXPECT_STREQ(err.GetFunction(), KaxTestDocument::kConversionName);
+  EXPECT_NE(log.NewText().find("nothing converted"), std::string::npos);
+  EXPECT_EQ(spies.about.count() + spies.locked.count() + spies.unlocked.count(), 0);
   // The token query logs its start and finish only.
   EXPECT_TRUE(document.GetConversionTokens(1, &err).isEmpty());
   const std::string text = log.NewText();

@@ -22,6 +22,7 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/textdocument.h"
 #include "Kax/errortexts.h"
 #include "Kax/progressmonitor.h"
 #include "engine/base/encoding.h"
@@ -349,6 +350,38 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
   EXPECT_TRUE(document.offGuiThread);
 }
 
+// A document with no engine document converts nothing, and every run says so: the error, not
+// a finished run with an empty record. A dispatcher with no document fails the same way.
+TEST(DocumentConverterTest, WithoutAnEngineDocumentEveryRunFails) {
+  KaxTestDocument document;
+  AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
+  const struct {
+    std::function<ConversionOptions*()> make;
+    const char* function;
+  } cases[] = {
+      {[] { return new TextConversionOptions; }, "ConvertToText"},
+      {[] { return new Word2007ConversionOptions; }, "ConvertToMSWord2007"},
+      {[] { return new CustomExcel2007ConversionOptions; }, "ConvertToMSExcel2007"},
+      {[] { return new JPEGConversionOptions; }, "ConvertToJPEG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    ConversionOptions* request = c.make();
+    request->outputPath = QStringLiteral("out");
+    const DocConvOutcome outcome = DocConvRun(worker, request);
+    EXPECT_EQ(outcome.result, "ConversionError");
+    EXPECT_EQ(outcome.results, 1);
+    EXPECT_EQ(outcome.error.GetCode(), ERR_NOT_INITIALIZED);
+    EXPECT_EQ(std::string(outcome.error.GetFunction()),
+              std::string("Velmora::Kax::BasicConversionDocument::") + c.function);
+  }
+
+  DocumentConverter alone;
+  TextConversionOptions request;
+  alone.Convert(&request, nullptr);
+  EXPECT_EQ(request.error.GetCode(), ERR_NOT_INITIALIZED);
+}
+
 TEST(DocumentConverterTest, AFailedSelectionOrAMismatchedRequestConvertsNothing) {
   DocConvRecordingDocument document;
   AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
@@ -620,6 +653,69 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   EXPECT_TRUE(full.error.IsEmpty()) << full.error.GetCode();
   EXPECT_FALSE(full.progress.empty());
   EXPECT_GT(std::filesystem::file_size(scratch_.Path() / "again.txt"), 0u);
+}
+
+// A document deleted while its conversion runs, not through a tab: the destructor stops the
+// worker and waits for it before the engine document and the lock go (the sanitizers see any
+// use after that), and the run still ends with its one result.
+TEST_F(DocumentConverterPdfTest, DocumentsDeletedDuringAConversionStopItFirst) {
+  const std::filesystem::path pdf = scratch_.Path() / "many.pdf";
+  KaxOpenWriteManyPagePdf(pdf, 200);
+  const std::filesystem::path text = scratch_.Path() / "many.txt";
+  std::string lines;
+  for (int n = 0; n < 12000; ++n)
+    lines += "Line " + std::to_string(n) + " of a long plain text file to convert\n";
+  Velmora::Testing::WriteFile(text, lines);
+  const struct {
+    const char* kind;
+    std::function<BasicConversionDocument*()> open;
+  } cases[] = {
+      {"PDF",
+       [&]() -> BasicConversionDocument* { return new PdfDocument(KaxOpenQPath(pdf), QString(), nullptr); }},
+      {"text", [&]() -> BasicConversionDocument* { return new TextDocument(KaxOpenQPath(text), nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    BasicConversionDocument* document = c.open();
+    document->SelectAll();
+    Tolk::Options options = document->GetConversionDocument()->GetOptions();
+    options.SetOCRMode(3);
+    document->SetConversionOptions(options);
+    AsyncDocumentConverter* worker = document->GetAsyncDocumentConverter();
+
+    // The worker waits at its first progress report until the GUI thread lets it go, just
+    // before deleting the document: the run is under way in the engine then.
+    QSemaphore reached;
+    QSemaphore release;
+    std::atomic<bool> held{false};
+    QObject::connect(
+        worker->GetProgressMonitor(), &ProgressMonitor::Progress, worker->GetProgressMonitor(),
+        [&](int) {
+          if (held.exchange(true)) return;
+          reached.release();
+          release.tryAcquire(1, 60000);
+        },
+        Qt::DirectConnection);
+    QObject context;
+    std::vector<std::string> results;
+    const auto note = [&](const char* what) {
+      return [&results, what](ConversionOptions* r) {
+        results.push_back(what);
+        delete r;
+      };
+    };
+    QObject::connect(worker, &AsyncDocumentConverter::ConversionCancelled, &context, note("cancelled"));
+    QObject::connect(worker, &AsyncDocumentConverter::ConversionFinished, &context, note("finished"));
+    QObject::connect(worker, &AsyncDocumentConverter::ConversionError, &context, note("error"));
+    auto* request = new Word2007ConversionOptions;
+    request->outputPath = Out(c.kind);
+    worker->Start(request);
+    ASSERT_TRUE(reached.tryAcquire(1, 60000));
+    release.release();
+    delete document;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results, std::vector<std::string>{"cancelled"});
+  }
 }
 
 }  // namespace

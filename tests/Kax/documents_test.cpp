@@ -2,9 +2,13 @@
 // the document hands out, and page images from the render thread against the library's own
 // page renderer (tests/tools/pdfrender) and the text library's drawing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -19,9 +23,13 @@
 #include "Kax/Wrappers/textdocument.h"
 #include "Kax/Wrappers/textpage.h"
 #include "Kax/geometry.h"
+#include "Kax/limits.h"
+#include "Kax/lockableguard.h"
 #include "Kax/renderer.h"
 #include "pdf/error.h"
 #include "pdf/library/startup.h"
+#include "pdf/limits.h"
+#include "tests/Kax/openingkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
@@ -232,6 +240,122 @@ TEST(PdfDocumentRender, AnAbortedDrawLeavesThePageRenderable) {
     ADD_FAILURE() << "an aborted draw finished";
   } catch (const Mosk::Error& e) {
     EXPECT_EQ(e.GetCode(), Mosk::ERR_ABORTED);
+  }
+  EXPECT_TRUE(page->IsRenderable());
+}
+
+// The sanitizer's allocation hook, when the run time is linked in: the largest block asked for
+// while `recording` holds.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<bool> kaxDocRecording{false};
+std::atomic<std::size_t> kaxDocLargestBlock{0};
+bool KaxDocWatchAllocations() {
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks != nullptr &&
+      __sanitizer_install_malloc_and_free_hooks(
+          [](const volatile void*, std::size_t size) {
+            if (!kaxDocRecording.load(std::memory_order_relaxed)) return;
+            std::size_t seen = kaxDocLargestBlock.load(std::memory_order_relaxed);
+            while (size > seen && !kaxDocLargestBlock.compare_exchange_weak(seen, size)) {
+            }
+          },
+          [](const volatile void*) {}) != 0;
+  return installed;
+}
+
+// An RGB image over address space reserved but not committed: only the rows a draw touches
+// take memory, so that a page image of the view's largest size costs next to nothing here.
+class KaxDocSparseImage {
+ public:
+  KaxDocSparseImage(int width, int height) : bytes_(std::size_t(width) * 3 * std::size_t(height)) {
+    void* at =
+        ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return;
+    data_ = static_cast<uchar*>(at);
+    image_ = QImage(data_, width, height, qsizetype(width) * 3, QImage::Format_RGB888);
+  }
+  ~KaxDocSparseImage() {
+    image_ = QImage();
+    if (data_) ::munmap(data_, bytes_);
+  }
+  KaxDocSparseImage(const KaxDocSparseImage&) = delete;
+  KaxDocSparseImage& operator=(const KaxDocSparseImage&) = delete;
+  QImage& Image() { return image_; }
+
+ private:
+  std::size_t bytes_;
+  uchar* data_ = nullptr;
+  QImage image_;
+};
+
+// A part of a page is drawn into an image the size of that part, never one the size of the
+// page: on a 14,400-point page at 400 % (the view's image at its cap of 64 million pixels,
+// 192 MiB) an area of 400 points allocates nothing near the page image. The area's pixels are
+// those the whole page draws there. An area too large for any image is the library's
+// out-of-memory error, and the page stays drawable.
+TEST(PdfDocumentRender, AnAreaDrawsIntoAnImageOfItsOwnSize) {
+  KaxDocStartLibraries();
+  Velmora::Testing::ScratchFolder scratch;
+  const std::filesystem::path file = std::filesystem::path(scratch.Path()) / "large.pdf";
+  const std::string content =
+      "0 0 1 rg 7003.3 7011.7 380.2 150.9 re f 1 0 0 RG 13 w 7000 7000 m 7400 7390 l S "
+      "0 0.5 0 rg 7100.25 7200.5 m 7390 7120 l 7250 7399 l f";
+  KaxOpenWritePdf(file,
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [4 0 R] >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] /Contents 3 0 R >>"});
+  PdfDocument document(KaxOpenQPath(file), QString(), nullptr);
+  auto* page = static_cast<PdfPage*>(document.GetPage(1));
+  const QRectF area = PdfRectToSceneRect(PdfRect{7000, 7000, 7400, 7400});
+  LockableGuard guard(&document);
+
+  // The same place drawn whole and by area, at a size both fit in memory.
+  QImage whole(1440, 1440, QImage::Format_RGB888);
+  whole.fill(Qt::white);
+  page->Render(&whole, nullptr, {}, false);
+  QImage part(1440, 1440, QImage::Format_RGB888);
+  part.fill(Qt::black);
+  page->Render(&part, nullptr, {area}, false);
+  const QRect box(700, 1440 - 740, 40, 40);
+  // The area's device transform is the whole page's moved by whole pixels: edge coverage may
+  // round a step apart, nothing more.
+  int largest = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb a = whole.pixel(x, y), b = part.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LE(largest, 2);
+  EXPECT_EQ(part.pixel(box.left() - 1, box.center().y()), qRgb(0, 0, 0));
+  EXPECT_EQ(part.pixel(box.center().x(), box.top() - 1), qRgb(0, 0, 0));
+  EXPECT_NE(whole.pixel(box.center()), qRgb(255, 255, 255));
+
+  // At 400 % the page would be 76,800 pixels wide; the view's image stops at its cap.
+  const int side = int(std::floor(std::sqrt(double(Limits::kMaxViewImagePixels))));
+  KaxDocSparseImage view(side, side);
+  ASSERT_FALSE(view.Image().isNull());
+  if (!KaxDocWatchAllocations()) GTEST_SKIP() << "no allocation hook without the sanitizers";
+  kaxDocLargestBlock = 0;
+  kaxDocRecording = true;
+  page->Render(&view.Image(), nullptr, {area}, false);
+  kaxDocRecording = false;
+  const std::size_t pageImage = std::size_t(side) * std::size_t(side) * 3;
+  EXPECT_LT(kaxDocLargestBlock.load(), pageImage / 12) << "page image " << pageImage;
+  const int middle = side / 2;
+  EXPECT_NE(view.Image().pixel(middle, side - middle), qRgb(0, 0, 0));
+
+  // Three times the library's pixel cap in one area.
+  const int huge = int(std::sqrt(3.0 * double(Mosk::Limits::kMaxPixels)));
+  KaxDocSparseImage impossible(huge, huge);
+  ASSERT_FALSE(impossible.Image().isNull());
+  try {
+    page->Render(&impossible.Image(), nullptr, {PdfRectToSceneRect(PdfRect{1, 1, 14399, 14399})}, false);
+    ADD_FAILURE() << "an area beyond any image was drawn";
+  } catch (const Mosk::Error& e) {
+    EXPECT_EQ(e.GetCode(), Mosk::ERR_NOT_ENOUGH_MEMORY);
   }
   EXPECT_TRUE(page->IsRenderable());
 }

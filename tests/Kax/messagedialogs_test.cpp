@@ -99,6 +99,26 @@ TEST(KaxMessageDialogTest, QuestionButtonSetsAndAnswers) {
   }
 }
 
+// A parent deleted while the question is open (its window closed under it) takes the dialog
+// with it; Ask then answers no button, Cancel where the question has one, and nothing is
+// deleted twice.
+TEST(KaxMessageDialogTest, QuestionWhoseParentGoesWhileOpen) {
+  for (const int buttons : {1, 5}) {
+    SCOPED_TRACE(buttons);
+    auto* parent = new QWidget;
+    parent->show();
+    QPointer<QWidget> asked;
+    AnswerModal answer(IsA<KaxQuestionMessageDialog>, [&](QWidget* dialog) {
+      asked = dialog;
+      delete parent;
+    });
+    EXPECT_EQ(KaxQuestionMessageDialog::Ask(QStringLiteral("Save the changes?"), buttons, parent),
+              buttons == 5 ? KaxQuestionMessageDialog::AnswerCancel : KaxQuestionMessageDialog::AnswerNo);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_TRUE(asked.isNull());
+  }
+}
+
 TEST(KaxMessageDialogTest, ErrorDialogShowsEveryEntryAndCopiesItsText) {
   Mosk::Error error(36, "Velmora::Mosk::Inner", 8, 0, "bad range");
   error.Prepend(Mosk::Error(9, "Velmora::Mosk::Outer", 4, 2));

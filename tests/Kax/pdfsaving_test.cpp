@@ -10,20 +10,25 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
+#include "Kax/Views/basicpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
 #include "Kax/lockableguard.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
 #include "Kax/undocommand.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/savekit.h"
+#include "tests/Kax/viewkit.h"
 #include "tests/common/scratchfolder.h"
 #include "tests/common/toolrunner.h"
 
@@ -256,6 +261,98 @@ TEST_F(KaxSaveTest, FailedSavesKeepTheCommandsAndThePath) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(readOnly), before);
+}
+
+// A save that fails halfway (the file size limit below what it writes: a copy that stops, an
+// update appended in place that stops) leaves the undo history working: undo and redo still
+// turn the page, and a later save writes what they left.
+TEST_F(KaxSaveTest, UndoAndRedoWorkAfterAFailedSave) {
+  const fs::path other = scratch_ / "old.pdf";
+  KaxOpenWriteManyPagePdf(other, 3);
+  const fs::path result = scratch_ / "result.pdf";
+  struct Case {
+    const char* name;
+    bool inPlace;
+    bool redoLast;
+    int third;
+  };
+  for (const Case& c :
+       {Case{"copy, undo", false, false, 0}, Case{"copy, undo and redo", false, true, 180},
+        Case{"in place, undo", true, false, 0}, Case{"in place, undo and redo", true, true, 180}}) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(KaxOpenFixture("pages.pdf"), source_, fs::copy_options::overwrite_existing);
+    fs::remove(result);
+    auto document = Open(source_);
+    const int code = KaxSaveInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      if (!Turn(document.get(), 2, 90) || !Turn(document.get(), 3, 180)) return 10;
+      const auto size = static_cast<rlim_t>(fs::file_size(source_));
+      const rlimit cap{c.inPlace ? size + 64 : size / 2, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) return 11;
+      if (c.inPlace) {
+        try {
+          document->Save();
+          return 12;
+        } catch (const Mosk::Error&) {
+        }
+      } else {
+        Error err;
+        document->SaveTo(KaxOpenQPath(other), &err);
+        if (err.IsEmpty()) return 12;
+      }
+      const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &lifted) != 0) return 13;
+      UndoStack* stack = document->GetUndoStack();
+      if (!stack->CanUndo()) return 14;
+      stack->Undo();
+      if (document->GetPage(3)->GetRotation() != 0 || document->GetPage(2)->GetRotation() != 90) return 15;
+      if (c.redoLast) {
+        if (!stack->CanRedo()) return 16;
+        stack->Redo();
+        if (document->GetPage(3)->GetRotation() != 180) return 17;
+      }
+      Error err;
+      document->SaveTo(KaxOpenQPath(result), &err);
+      return err.IsEmpty() ? 0 : 18;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(KaxSaveChecks(result));
+    EXPECT_EQ(KaxSaveRotation(result, 2), 90);
+    EXPECT_EQ(KaxSaveRotation(result, 3), c.third);
+  }
+}
+
+// Turned, undone, redone, undone and turned again: the page, the view's page item and the
+// saved file agree at each step (90, 0, 90, 0, 90), and the second turn starts from 0.
+TEST_F(KaxSaveTest, TurnsUndoneAndRedoneReachTheViewAndTheFile) {
+  ViewKitWindow window(source_, QSize(600, 400));
+  ASSERT_TRUE(window.Exposed());
+  PdfDocument* document = window.Document();
+  UndoStack* stack = document->GetUndoStack();
+  QSignalSpy rotated(document, &PdfDocument::PagesRotated);
+  const auto agree = [&](int angle) {
+    EXPECT_EQ(document->GetPage(2)->GetRotation(), angle);
+    BasicPageItem* item = window.View()->GetPageItem(2);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ((int(std::lround(item->rotation())) % 360 + 360) % 360, angle);
+  };
+  ASSERT_TRUE(Turn(document, 2, 90));
+  agree(90);
+  stack->Undo();
+  agree(0);
+  stack->Redo();
+  agree(90);
+  stack->Undo();
+  agree(0);
+  ASSERT_TRUE(Turn(document, 2, 90));
+  agree(90);
+  EXPECT_EQ(rotated.count(), 5);
+  Error err;
+  const fs::path saved = scratch_ / "turned.pdf";
+  document->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  EXPECT_EQ(KaxSaveRotation(saved, 2), 90);
+  EXPECT_EQ(KaxSaveRotation(saved, 1), 0);
 }
 
 TEST_F(KaxSaveTest, DestructionRemovesTheExportedCopies) {

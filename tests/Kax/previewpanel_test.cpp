@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "Kax/PreviewPanel/previewpanelwidget.h"
 #include "Kax/PreviewPanel/thumbnailswidget.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Views/basicpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
@@ -508,8 +510,51 @@ TEST_F(PreviewPanelTest, DockFoldsFollowsTheViewAndEmpties) {
   EXPECT_EQ(thumbnails->GetDocument(), nullptr);
   EXPECT_EQ(kit.panel->GetAttachmentsPage()->GetTable()->rowCount(), 0);
   kit.panel->SwapDocument(nullptr, kit.view.View());
-  // The thumbnail view of the second document goes before that document.
+}
+
+// A thumbnail view never outlives its document: a view replaced goes at once, and a document
+// deleted while its view is shown (not through the panel) takes the view with it, before the
+// pages and the renderer its items and render jobs belong to. The sanitizers see any later use.
+TEST_F(PreviewPanelTest, ThumbnailViewsGoWithTheirDocuments) {
+  auto first = OpenPdf(KaxOpenFixture("pages.pdf"));
+  auto second = OpenPdf(KaxOpenFixture("pages.pdf"));
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  auto* thumbnails = new ThumbnailsWidget(nullptr, &host);
+  layout->addWidget(thumbnails);
+  host.resize(260, 600);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+  // Each view shown long enough for its thumbnails to be drawn.
+  const auto shown = [&](IReadOnlyDoc* document) {
+    thumbnails->SetDocument(document);
+    QPointer<ThumbnailViewArea> view = thumbnails->GetView();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QVector<BasicPageItem*> items = view ? view->GetPageItems() : QVector<BasicPageItem*>();
+          return !items.isEmpty() && items.first()->GetRenderState() == 0;
+        },
+        30000));
+    return view;
+  };
+  const QPointer<ThumbnailViewArea> firstView = shown(first.get());
+  const QPointer<ThumbnailViewArea> secondView = shown(second.get());
+  EXPECT_TRUE(firstView.isNull());
+  first.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(secondView.isNull());
+
+  second.reset();
+  EXPECT_TRUE(secondView.isNull());
+  EXPECT_EQ(thumbnails->GetView(), nullptr);
+  EXPECT_EQ(thumbnails->GetDocument(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // The panel goes on with the next document, and takes its view along when it goes first.
+  auto third = OpenPdf(KaxOpenFixture("pages.pdf"));
+  EXPECT_FALSE(shown(third.get()).isNull());
+  delete thumbnails;
 }
 
 class AttachmentsTest : public PreviewPanelTest {

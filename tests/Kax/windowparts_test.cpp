@@ -296,6 +296,21 @@ TEST_F(KaxPartsTest, OpenDialogAndRecentFilesNewestFirst) {
   EXPECT_EQ(Tabs()->count(), 2);
 }
 
+// A path with "&" is shown as it is, not with the next letter as a keyboard mnemonic, and the
+// entry opens that path.
+TEST_F(KaxPartsTest, RecentEntriesShowAmpersandsAsThemselves) {
+  const fs::path file = Copy("pages.pdf", "R&D & more.pdf");
+  ASSERT_NE(OpenAndWait(file), nullptr);
+  const QString path = KaxOpenQPath(file);
+  EXPECT_EQ(A(7)->text(), QString(path).replace(QStringLiteral("&"), QStringLiteral("&&")));
+  // The text a menu shows, mnemonic marks taken out.
+  EXPECT_EQ(A(7)->iconText(), path);
+  QSignalSpy chosen(Menus()->GetSignalMapper(), &MenuBarSignalMapper::mapped);
+  A(7)->trigger();
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toString(), path);
+}
+
 TEST_F(KaxPartsTest, OcrChoiceAndViewModesReachTheCurrentView) {
   MainDocView* pages = OpenAndWait(KaxOpenFixture("pages.pdf"));
   ASSERT_NE(pages, nullptr);

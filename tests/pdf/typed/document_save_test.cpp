@@ -389,6 +389,44 @@ TEST_F(SaveTest, FailuresBeforeWritingKeepTheSteps) {
   EXPECT_EQ(doc->GetUndoSteps(), 1u);
 }
 
+// A save that fails after it has written some objects keeps the steps: undo still restores the
+// state the file held before the first change (taken from the file before the save wrote over
+// it), redo brings the change back, and the next save writes it.
+TEST_F(SaveTest, AFailedSaveKeepsTheSteps) {
+  std::unique_ptr<Document> doc = Open(Sample());
+  const std::string original = ValueOf(*doc, 3);
+  doc->TakeSnapshot();
+  SetTitle(*doc, "First");
+  doc->TakeSnapshot();
+  // A changed object that cannot be written, numbered after the information dictionary.
+  auto* broken = new Stub;
+  broken->Value = COS::Object::NewName("x");
+  SwapablePtr<Stub> added(broken);
+  doc->AddNewObject(added);
+  broken->Value.reset();
+  ASSERT_GT(added.GetObjNum(), 3);
+
+  EXPECT_NE(CodeOf([&] { doc->Save(); }), 0);
+  EXPECT_EQ(doc->GetUndoSteps(), 2u);
+  EXPECT_NE(ValueOf(*doc, 3).find("First"), std::string::npos);
+  // Mended, so that undo can keep it for redo.
+  broken->Value = COS::Object::NewName("Mended");
+  doc->Undo(true);
+  doc->Undo(true);
+  EXPECT_EQ(ValueOf(*doc, 3), original);
+  EXPECT_EQ(doc->GetRedoSteps(), 2u);
+  doc->Redo();
+  EXPECT_NE(ValueOf(*doc, 3).find("First"), std::string::npos);
+
+  const fs::path saved = files_.Path() / "kept.pdf";
+  doc->SaveTo(std::make_shared<IO::File>(saved.string(), true, false));
+  EXPECT_EQ(doc->GetUndoSteps(), 0u);
+  std::unique_ptr<Document> reopened = OpenFile(saved, true);
+  EXPECT_NE(ValueOf(*reopened, 3).find("First"), std::string::npos);
+  EXPECT_FALSE(
+      reopened->GetFileStructure()->HasIndirectObject(static_cast<std::uint64_t>(added.GetObjNum()), 0));
+}
+
 TEST_F(SaveTest, SwappedOutAndStreamObjectsAreSavedFromWhereTheyAre) {
   PdfBuilder b = PdfBuilder::Minimal();
   b.trailerExtra = "/Info 3 0 R";
