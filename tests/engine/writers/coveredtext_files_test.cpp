@@ -1,6 +1,7 @@
 // Text under a fill drawn after it, in every output format: a translucent fill (30 % opacity, in
-// a form XObject or on the page) or a fill with a soft mask lets its title through, so every
-// format keeps the title's words; an opaque fill hides its title, as before. The fixture is made
+// a form XObject or on the page), a fill with a soft mask or a picture drawn at 30 % opacity lets
+// its title through, so every format keeps the title's words; an opaque fill hides its title, as
+// before. The fixture is made
 // at test time (tests/fixtures/make_translucent.py) and converted with tests/tools/tolkdoc.
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ TEST(CoveredTextFiles, OnlyOpaqueFillsHideTheirTitle) {
       {"MSExcel2007", "0", "xlsx", true},   {"OOoCalc", "0", "ods", true},
       {"MSPowerPoint2007", "0", "pptx", true}, {"OOoImpress", "0", "odp", true},
   };
-  // The titles over the translucent and the soft-masked fills, and the body lines (not covered).
-  const std::vector<std::string> kept = {"Translucent", "Form", "Page", "Softmasked", "Cover", "Heading", "visible"};
+  // The titles over the translucent and the soft-masked fills and the translucent picture, and
+  // the body lines (not covered).
+  const std::vector<std::string> kept = {"Translucent", "Form",    "Page",    "Softmasked", "Cover",
+                                         "Glassy",      "Picture", "Heading", "visible"};
   const std::vector<std::string> hidden = {"Concealed", "Beneath", "Paint"};
   for (const CoveredFormat& format : formats) {
     const std::string name = std::string(format.request) + format.layout;

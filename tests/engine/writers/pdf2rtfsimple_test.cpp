@@ -778,7 +778,8 @@ TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
 // them): tables followed directly by paragraphs that start with a capital, "$", "-" or a digit,
 // an empty paragraph between two tables, and (in the second) two-column text right after tables,
 // merged and wrapped cells, a list, a page header and footer and a page break. Each is written in
-// the three layouts and scanned (Convert), and read back through LibreOffice's HTML export (which
+// the three layouts (and with page header and footer zones) and scanned (Convert), and the three
+// layouts' files are read back through LibreOffice's HTML export (which
 // keeps the positioned frames of layout 2): every word pdftotext finds is there, in order for
 // the one-column document and as often for both.
 TEST_F(SimpleRtfFiles, TableDocumentsKeepEveryWord) {
@@ -798,6 +799,12 @@ TEST_F(SimpleRtfFiles, TableDocumentsKeepEveryWord) {
     for (std::int32_t layout = 0; layout <= 2; ++layout)
       rtfs.push_back(Convert(pdf.string(), Options{}, name + std::to_string(layout) + ".rtf", layout));
   }
+  // The document writer with its page header and footer zones on.
+  Options zones;
+  zones.SetAddHeader(true);
+  zones.SetAddFooter(true);
+  for (std::int32_t layout = 1; layout <= 2; ++layout)
+    Convert((folder_ / "pdf" / "shapes.pdf").string(), zones, "zones" + std::to_string(layout) + ".rtf", layout);
   Velmora::Testing::OfficeConvert({{"html", folder_ / "html", rtfs}});
   for (const fs::path& rtf : rtfs) {
     SCOPED_TRACE(rtf.filename().string());
