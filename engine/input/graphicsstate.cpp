@@ -54,7 +54,9 @@ GraphicsState::GraphicsState(const GraphicsState& other)
       rise(other.rise),
       lineWidth(other.lineWidth),
       strokeAlpha(other.strokeAlpha),
-      fillAlpha(other.fillAlpha) {
+      fillAlpha(other.fillAlpha),
+      softMask(other.softMask),
+      blending(other.blending) {
   strokeColour = WithAlpha(strokeColour, strokeAlpha);
   fillColour = WithAlpha(fillColour, fillAlpha);
 }
@@ -67,6 +69,10 @@ std::uint32_t GraphicsState::WithAlpha(std::uint32_t colour, double alpha) {
   if (alpha > 1) alpha = 1;
   const auto byte = static_cast<std::uint32_t>(alpha * 255);
   return (colour & 0x00ffffffu) | (byte << 24);
+}
+
+bool GraphicsState::FillCovers() const {
+  return (fillAlpha >= 1 || std::isnan(fillAlpha)) && !softMask && !blending;
 }
 
 void GraphicsState::SetFillAlpha(double alpha) {

@@ -45,6 +45,10 @@ class GraphicsState {
   static std::uint32_t WithAlpha(std::uint32_t colour, double alpha);
   void SetFillAlpha(double alpha);
   void SetStrokeAlpha(double alpha);
+  // Whether what is filled in this state covers what lies under it: an opaque fill alpha (NaN
+  // counts as 1), no soft mask and a blend mode that shows the fill alone (Normal, Compatible).
+  // A translucent fill lets the text drawn before it show through.
+  bool FillCovers() const;
   // The clipping path becomes the rectangle (0, 0)–(width, height) of page space, closed.
   void SetClipRectangle(double width, double height);
 
@@ -74,6 +78,10 @@ class GraphicsState {
   double lineWidth = 1;
   double strokeAlpha = 1;
   double fillAlpha = 1;
+  // Set by a graphics-state dictionary with a soft mask other than None.
+  bool softMask = false;
+  // Set by a graphics-state dictionary with a blend mode other than Normal and Compatible.
+  bool blending = false;
 };
 
 // The transformation a drawing of `page` starts with, by the page's rotation.

@@ -504,6 +504,17 @@ void Draw::SetGraphicsState(const std::string& name) {
   const Mosk::Sarn::Dictionary_GraphicsStateParameter& gs = *parameters;
   if (gs.ca.IsNotNull()) state->SetFillAlpha(gs.ca->ToDouble());
   if (gs.CA.IsNotNull()) state->SetStrokeAlpha(gs.CA->ToDouble());
+  // A soft mask named None removes the mask; a dictionary sets one.
+  if (gs.SMask.IsNotNull()) state->softMask = true;
+  if (gs.SMaskName.IsNotNull()) state->softMask = gs.SMaskName->Value != "None";
+  // A blend mode given as an array takes its first name the reader knows; any mode other than
+  // Normal (Compatible is its old name) mixes the fill with what lies under it. An array is
+  // taken for mixing: the text under it is kept rather than lost.
+  if (gs.BM.IsNotNull()) {
+    state->blending = gs.BM->Value != "Normal" && gs.BM->Value != "Compatible";
+  } else if (gs.BMValue.IsNotNull()) {
+    state->blending = true;
+  }
 }
 
 void Draw::CurrentPoint(double& x, double& y) const {

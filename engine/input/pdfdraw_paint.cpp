@@ -112,8 +112,9 @@ bool Draw::FillPath(bool clearPath) {
   const Options& options = pdfDocument->GetOptions();
   bool answer = true;
   if (!(options.GetShadingTilingOn() && patternColourInUse)) {
-    // A fill clipped to text drawn before it shows that text's shapes: it hides no glyph.
-    if (options.GetUseZOrder() && !state->textClip)
+    // A fill clipped to text drawn before it shows that text's shapes: it hides no glyph; nor
+    // does a translucent fill, through which the text shows.
+    if (options.GetUseZOrder() && !state->textClip && state->FillCovers())
       PaintPath(0xff000000u, true, true, operatorCount, false, false);
     if (firstDrawing) {
       PaintPath(0xff000000u, true, false, operatorCount, countPathPoints, true);

@@ -390,7 +390,10 @@ bool Draw::DrawImage(const std::shared_ptr<Image>& picture) {
             pdfPage->hasBackgroundGraphics = true;
           }
           Tokenizer& tokens = *page->tokenizer;
-          tokens.CreateTokens(u'P', left, bottom, width, height, 0xff000000u, nullptr, 1, picture, 0xff000000u,
+          // The object colour's alpha byte says whether the picture hides the text drawn before
+          // it under it: not when it is drawn translucent.
+          const std::uint32_t covering = state->FillCovers() ? 0xff000000u : 0u;
+          tokens.CreateTokens(u'P', left, bottom, width, height, 0xff000000u, nullptr, 1, picture, covering,
                               colour, 0, 0, 0, 0, operatorCount, crop, outlineId, 0, outlineId >= 0 ? 1 : 0, 0);
           pdfPage->picturePlacements.push_back({operatorCount, angle, flip});
         }

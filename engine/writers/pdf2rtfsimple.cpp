@@ -156,8 +156,9 @@ void PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF(const Token* tok
     if (font != writer.currentFont) {
       SetRunFont(writer, font);
     } else if (k == 0) {
-      // Without a run change the token follows whatever the block writer put before it.
-      EndRtfControlWord(out);
+      // Without a run change the token follows whatever the block writer put before it, which
+      // may have been handed to the file already.
+      EndControlWord(writer);
     }
     const char16_t c = text[k];
     if (c == u'{' || c == u'}' || c == u'\\') {
@@ -174,6 +175,10 @@ void PDF2RTFOrMSWordAutoSimple::GetTokenFontPaddedText_Word_RTF(const Token* tok
     }
   }
   if (mode != 0) writer.rtf += '}';
+}
+
+void PDF2RTFOrMSWordAutoSimple::EndControlWord(Output& writer) {
+  if (writer.rtf.empty() ? writer.handedOpenWord : RtfEndsInControlWord(writer.rtf)) writer.rtf += ' ';
 }
 
 Token* PDF2RTFOrMSWordAutoSimple::Word_RTF_Paragraph(Output& writer, Token* first) {
@@ -469,6 +474,7 @@ void PDF2RTFOrMSWordAutoSimple::Flush() {
   } else {
     temp_->Write(out_.rtf.data(), out_.rtf.size());
   }
+  out_.handedOpenWord = RtfEndsInControlWord(out_.rtf);
   out_.rtf.clear();
 }
 

@@ -34,6 +34,9 @@ class PDF2RTFOrMSWordAutoSimple {
   struct Output {
     // Bytes not yet handed to the file.
     std::string rtf;
+    // Whether the bytes already handed to the file end in a control word that no delimiter
+    // has ended yet: text written next, with `rtf` still empty, needs the space first.
+    bool handedOpenWord = false;
     FontTracker* fonts = nullptr;
     // Read: EuropNumbers, WordLineSpacingForFrames.
     const Options* options = nullptr;
@@ -82,6 +85,9 @@ class PDF2RTFOrMSWordAutoSimple {
   static void SetParagraphAlignment(Output& writer, const Token* token);
   // The run formatting of a document font, unless it is the current one.
   static void SetRunFont(Output& writer, std::int32_t font);
+  // Appends the space that ends the control word the output ends in, if it does (in `rtf`, or
+  // in what was handed to the file when `rtf` is empty), so that text can follow.
+  static void EndControlWord(Output& writer);
   // The characters of a token with their run changes: mode 0 in flowing text (a closing
   // hyphen-minus left out), mode 1 as a group of its own.
   static void GetTokenFontPaddedText_Word_RTF(const Token* token, Output& writer, std::int32_t mode);

@@ -53,6 +53,7 @@
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/windowkit.h"
 #include "tests/common/officeconvert.h"
+#include "tests/common/rtfscan.h"
 #include "tests/common/toolrunner.h"
 #include "tests/common/wordrecall.h"
 
@@ -385,6 +386,41 @@ TEST_F(ConversionControllerTest, WordCommandsFollowTheWordFormatSetting) {
   EXPECT_GE(Velmora::Testing::WordRecall(source, docx), 0.99);
   // The RTF is read back by LibreOffice in the Writer test.
   EXPECT_EQ(Velmora::Testing::ReadFile(scratch_ / "w1s.rtf").rfind("{\\rtf", 0), 0u);
+}
+
+// Convert to Word with the RTF format on LibreOffice's PDF of tables followed directly by
+// paragraphs and two-column text (tests/fixtures/make_rtftables.py): each of the three Word
+// commands writes an RTF in which no control word runs into the text after it.
+TEST_F(ConversionControllerTest, WordRtfOfTablesAndColumnsPassesTheScan) {
+  if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";
+  Velmora::Testing::RunCommand(
+      "/usr/bin/python3 " +
+      ShellQuote(std::filesystem::path(QUARLIN_SOURCE_DIR) / "tests/fixtures/make_rtftables.py") + " " +
+      ShellQuote(scratch_ / "fodt"));
+  const std::filesystem::path pdfs = scratch_ / "pdf";
+  Velmora::Testing::OfficeConvert({{"pdf", pdfs, {scratch_ / "fodt" / "shapes.fodt"}}});
+  ASSERT_TRUE(std::filesystem::exists(pdfs / "shapes.pdf"));
+  ASSERT_NE(OpenAndWait(pdfs / "shapes.pdf"), nullptr);
+  Doc()->SelectAll();
+  OptionsFrontend::Instance().SetConversionOpenFileAfterConversion(false);
+  OptionsFrontend::Instance().SetConversionMSWordFormat(1);
+  const std::pair<void (ConversionController::*)(), const char*> commands[] = {
+      {&ConversionController::ConvertToTextWord, "text.rtf"},
+      {&ConversionController::ConvertToStandardWord, "standard.rtf"},
+      {&ConversionController::ConvertToFramesWord, "frames.rtf"},
+  };
+  for (const auto& [command, name] : commands) {
+    SCOPED_TRACE(name);
+    user_.seen.clear();
+    user_.saveAs = {Out(name)};
+    (Conv()->*command)();
+    ASSERT_TRUE(WaitForConversions());
+    EXPECT_TRUE(user_.Seen("error").isEmpty());
+    const std::string rtf = Velmora::Testing::ReadFile(scratch_ / name);
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(rtf), "");
+    EXPECT_NE(rtf.find("Ministry"), std::string::npos);
+  }
 }
 
 TEST_F(ConversionControllerTest, CopyPutsTheTextOnTheClipboardWithoutSaveDialogOrOpening) {

@@ -7,6 +7,7 @@
 // The paragraph writers (column sections, table text blocks, Word-grid tables) live in
 // paragraphs/; shapes and picture tokens go to the graphics writers.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/error.h"
 #include "engine/base/options.h"
@@ -181,7 +182,10 @@ void PDF2Document::WriteRtfHeaderFooter(Token* chain) {
     return true;
   };
   if (options.GetAddHeader() && options.GetHeaderSize() > 0) {
-    rtfBody << "\n{\\header\\pard\\sl-" << 20.0 * options.GetHeaderLineSpacing();
+    // The exact line spacing in whole twips: a fraction, an exponent or a second minus of the
+    // option's value would end the control word and show as text in the header.
+    const double spacing = std::min(std::fabs(20.0 * options.GetHeaderLineSpacing()), 31680.0);
+    rtfBody << "\n{\\header\\pard\\sl-" << static_cast<std::int32_t>(std::isnan(spacing) ? 0 : std::lround(spacing));
     if (graphics && !pendingPicture()) WriteZonePictures(true);
     if (graphics) WriteZoneGraphics(chain, true, pictures, shapes, inHeader, [&](Token& t) { WriteImageToken(t); });
     WriteZoneTextBoxes(chain, true, false);

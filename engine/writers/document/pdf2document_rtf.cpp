@@ -27,8 +27,10 @@ void PDF2Document::WriteRtfDocumentSettings() {
   const Options& options = document->GetOptions();
   rtfBody << "\\viewkind1\\viewscale100";
   if (options.GetPageMargins() != 2 || !(options.GetAddHeader() || options.GetAddFooter())) {
-    rtfBody << "\\margl" << Twips(marginLeft) << "\\margr" << Twips(marginRight) << "\\margt-" << Twips(marginTop)
-            << "\\margb-" << Twips(marginBottom);
+    // The top and bottom margins are written negative (exact); a negative option value must not
+    // give "--".
+    rtfBody << "\\margl" << Twips(marginLeft) << "\\margr" << Twips(marginRight) << "\\margt-"
+            << Twips(std::fabs(marginTop)) << "\\margb-" << Twips(std::fabs(marginBottom));
   } else {
     rtfBody << "\\margl0\\margr0\\margt" << (options.GetAddHeader() ? -20 : 0) << "\\margb"
             << (options.GetAddFooter() ? -20 : 0);

@@ -772,21 +772,43 @@ TEST_F(PaintDrawTest, ATurnedPageKeepsOnlyTheShapesOfItsLastDrawing) {
   EXPECT_EQ(page.shapes->front().x0, page.shapes->front().x1);
 }
 
-TEST_F(PaintDrawTest, TextUnderALaterOpaqueFillIsDropped) {
-  const std::string font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
-  const auto document =
-      PaintPage("BT /F1 10 Tf 100 692 Td (Hidden) Tj 200 0 Td (Shown) Tj ET 0 g 95 680 40 30 re f", {}, font);
-  document->SelectPage(1);
-  document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
-  const std::shared_ptr<Page> page = document->GetPage(1);
-  std::vector<std::u16string> words;
-  for (const Token* token = page->tokenizer->firstToken; token; token = token->next) {
-    if (token->kind == Token::kText && !token->isBlank) words.push_back(token->text);
+// A fill drawn after text hides the text under it only when it covers: opaque, with no soft
+// mask and a blend mode that shows the fill alone. Through a translucent or blending fill the
+// text shows and is kept.
+TEST_F(PaintDrawTest, TextUnderALaterFillIsDroppedOnlyWhenTheFillCovers) {
+  const std::string fill = "0 g 95 680 40 30 re f";
+  const struct {
+    std::string state;
+    std::string content;
+    std::vector<std::u16string> words;
+  } cases[] = {
+      {"", fill, {u"Shown"}},
+      {"<< /ca 0.3 >>", "/GS0 gs " + fill, {u"Hidden", u"Shown"}},
+      {"<< /ca 0.3 >>", "q /GS0 gs Q " + fill, {u"Shown"}},
+      {"<< /ca 1 /BM /Normal >>", "/GS0 gs " + fill, {u"Shown"}},
+      {"<< /BM /Compatible >>", "/GS0 gs " + fill, {u"Shown"}},
+      {"<< /BM /Multiply >>", "/GS0 gs " + fill, {u"Hidden", u"Shown"}},
+      {"<< /BM [/Screen /Normal] >>", "/GS0 gs " + fill, {u"Hidden", u"Shown"}},
+      {"<< /SMask /None >>", "/GS0 gs " + fill, {u"Shown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state + " " + c.content);
+    const std::string resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>" +
+                                  (c.state.empty() ? "" : " /ExtGState << /GS0 " + c.state + " >>") + " >>";
+    const auto document =
+        PaintPage("BT /F1 10 Tf 100 692 Td (Hidden) Tj 200 0 Td (Shown) Tj ET " + c.content, {}, resources);
+    document->SelectPage(1);
+    document->GetDrawer()->DrawSelectedPage(1, false, false, nullptr, 1);
+    const std::shared_ptr<Page> page = document->GetPage(1);
+    std::vector<std::u16string> words;
+    for (const Token* token = page->tokenizer->firstToken; token; token = token->next) {
+      if (token->kind == Token::kText && !token->isBlank) words.push_back(token->text);
+    }
+    EXPECT_EQ(words, c.words);
+    EXPECT_EQ(page->pageType, 3);
+    // The fill's four corners, counted by its own count and by the statistics.
+    EXPECT_EQ(document->GetPDFPage(1)->pathPointCount, 8);
   }
-  EXPECT_EQ(words, std::vector<std::u16string>{u"Shown"});
-  EXPECT_EQ(page->pageType, 3);
-  // The fill's four corners, counted by its own count and by the statistics.
-  EXPECT_EQ(document->GetPDFPage(1)->pathPointCount, 8);
 }
 
 // A Writer table with 0.5 pt borders: one graphic line per border, where and as long as the

@@ -365,6 +365,30 @@ TEST_F(SimpleRtfTest, DigitsNeverJoinAControlWord) {
   EXPECT_EQ(SimpleRtfCount(rtf, "\\b0\\i 300"), 2u) << rtf;
 }
 
+// A block in the current font after a paragraph mark that was already handed to the file (the
+// writer hands its text over after every block): the space that ends the mark comes first,
+// whatever the block's text starts with; after a mark that was ended nothing is added.
+TEST_F(SimpleRtfTest, TextAfterAMarkHandedToTheFile) {
+  for (const std::u16string& first : {u"Ministry", u"$49,497", u"-5", u"2016", u"\\x", u"- item"}) {
+    SCOPED_TRACE(U16ToU8(first));
+    for (const bool open : {true, false}) {
+      SimpleRtfTokenDef d;
+      d.text = first;
+      d.paragraph = false;
+      d.columnParagraph = true;
+      SimpleRtfList list({d});
+      SimpleRtfWriter writer(*document_, Options{});
+      writer.out.currentFont = f2_;
+      writer.out.handedOpenWord = open;
+      CalcParagraphBounds(writer.out.bounds, list.First());
+      Simple::WriteColumnParagraphs(writer.out, list.First());
+      const std::string handed = open ? "}\\par\\pard" : "}\\par\\pard ";
+      EXPECT_EQ(Velmora::Testing::RtfControlWordReport(handed + writer.out.rtf), "") << writer.out.rtf;
+      EXPECT_EQ(writer.out.rtf.starts_with(" "), open) << writer.out.rtf;
+    }
+  }
+}
+
 TEST_F(SimpleRtfTest, TableBlocks) {
   auto cell = [](std::u16string text, std::int32_t line, std::int32_t column) {
     SimpleRtfTokenDef d;
@@ -747,6 +771,54 @@ TEST_F(SimpleRtfFiles, NumbersAfterRunChangesReadBack) {
     const fs::path txt = folder_ / "txt" / (rtf.stem().string() + ".txt");
     ASSERT_TRUE(fs::exists(txt));
     EXPECT_EQ(SimpleRtfNumbers(Velmora::Testing::ReadFile(txt)), truth) << Velmora::Testing::ReadFile(txt);
+  }
+}
+
+// Writer documents made at test time (tests/fixtures/make_rtftables.py, LibreOffice's PDFs of
+// them): tables followed directly by paragraphs that start with a capital, "$", "-" or a digit,
+// an empty paragraph between two tables, and (in the second) two-column text right after tables,
+// merged and wrapped cells, a list, a page header and footer and a page break. Each is written in
+// the three layouts (and with page header and footer zones) and scanned (Convert), and the three
+// layouts' files are read back through LibreOffice's HTML export (which
+// keeps the positioned frames of layout 2): every word pdftotext finds is there, in order for
+// the one-column document and as often for both.
+TEST_F(SimpleRtfFiles, TableDocumentsKeepEveryWord) {
+  if (!Velmora::Testing::HaveTool("soffice") || !Velmora::Testing::HaveTool("pdftotext"))
+    GTEST_SKIP() << "LibreOffice or pdftotext missing";
+  const fs::path fixtures = fs::path(QUARLIN_SOURCE_DIR) / "tests/fixtures/make_rtftables.py";
+  Velmora::Testing::RunCommand(std::string(kDebianPython) + " " + Velmora::Testing::ShellQuote(fixtures) + " " +
+                               Velmora::Testing::ShellQuote(folder_ / "fodt"));
+  const std::vector<std::string> names = {"tables", "shapes"};
+  std::vector<fs::path> documents;
+  for (const std::string& name : names) documents.push_back(folder_ / "fodt" / (name + ".fodt"));
+  Velmora::Testing::OfficeConvert({{"pdf", folder_ / "pdf", documents}});
+  std::vector<fs::path> rtfs;
+  for (const std::string& name : names) {
+    const fs::path pdf = folder_ / "pdf" / (name + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << name;
+    for (std::int32_t layout = 0; layout <= 2; ++layout)
+      rtfs.push_back(Convert(pdf.string(), Options{}, name + std::to_string(layout) + ".rtf", layout));
+  }
+  // The document writer with its page header and footer zones on.
+  Options zones;
+  zones.SetAddHeader(true);
+  zones.SetAddFooter(true);
+  for (std::int32_t layout = 1; layout <= 2; ++layout)
+    Convert((folder_ / "pdf" / "shapes.pdf").string(), zones, "zones" + std::to_string(layout) + ".rtf", layout);
+  Velmora::Testing::OfficeConvert({{"html", folder_ / "html", rtfs}});
+  for (const fs::path& rtf : rtfs) {
+    SCOPED_TRACE(rtf.filename().string());
+    const std::string name = rtf.stem().string();
+    const fs::path html = folder_ / "html" / (name + ".html");
+    ASSERT_TRUE(fs::exists(html));
+    const fs::path pdf = folder_ / "pdf" / (name.substr(0, name.size() - 1) + ".pdf");
+    const std::string lost = Velmora::Testing::RunCommand(
+        std::string(kDebianPython) + " " + Velmora::Testing::ShellQuote(Check()) + " html-words " +
+        Velmora::Testing::ShellQuote(pdf) + " " + Velmora::Testing::ShellQuote(html));
+    const std::size_t count = lost.find("count:");
+    ASSERT_NE(count, std::string::npos) << lost;
+    EXPECT_EQ(lost.substr(count), "count: \n");
+    if (name.starts_with("tables")) EXPECT_EQ(lost.substr(0, count), "order: \n");
   }
 }
 

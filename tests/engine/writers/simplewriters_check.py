@@ -12,7 +12,13 @@
     simplewriters_check.py html-tables HTML
         The tables of LibreOffice's HTML export: one line per table, its rows joined by "|" and
         its cells by ",".
+    simplewriters_check.py html-words PDF HTML
+        The words of pdftotext -layout's text of PDF that LibreOffice's HTML export (of our RTF;
+        positioned frames included) lacks: "order: " and the words not found in order (each
+        looked for after the last one found), then "count: " and the words found fewer times
+        than pdftotext finds them, with both counts.
 """
+import collections
 import html.parser
 import json
 import re
@@ -85,6 +91,45 @@ def html_tables(path):
         print("|".join(",".join(row) for row in table))
 
 
+class Text(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.parts = []
+        self.hidden = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("style", "script", "title"):
+            self.hidden += 1
+
+    def handle_endtag(self, tag):
+        if tag in ("style", "script", "title"):
+            self.hidden -= 1
+
+    def handle_data(self, data):
+        if not self.hidden:
+            self.parts.append(data)
+
+
+def html_words(pdf, path):
+    truth = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                           check=True).stdout.split()
+    parser = Text()
+    parser.feed(open(path, encoding="utf-8", errors="replace").read())
+    words = " ".join(parser.parts).split()
+    missing = []
+    at = 0
+    for word in truth:
+        found = next((k for k in range(at, len(words)) if words[k] == word), None)
+        if found is None:
+            missing.append(word)
+        else:
+            at = found + 1
+    print("order: " + " ".join(missing))
+    have = collections.Counter(words)
+    short = ["%s(%d<%d)" % (w, have[w], n) for w, n in collections.Counter(truth).items() if have[w] < n]
+    print("count: " + " ".join(short))
+
+
 def main(argv):
     if argv[1] == "text-order":
         text_order(argv[2], argv[3], argv[4])
@@ -92,6 +137,8 @@ def main(argv):
         rtf_text(argv[2], argv[3])
     elif argv[1] == "html-tables":
         html_tables(argv[2])
+    elif argv[1] == "html-words":
+        html_words(argv[2], argv[3])
     else:
         sys.exit("unknown check " + argv[1])
 

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "engine/base/error.h"
 #include "engine/base/options.h"
@@ -388,6 +390,37 @@ TEST_F(PageTextTest, BackgroundPicturesPlaced) {
     } else {
       EXPECT_EQ(header.find("\\shp"), std::string::npos);
     }
+  }
+}
+
+// The header zone's exact line spacing is written in whole twips from the option's size: a
+// fraction, a value below zero or a huge one would end the control word and show as text.
+TEST_F(PageTextTest, HeaderLineSpacingInWholeTwips) {
+  const std::pair<double, const char*> cases[] = {
+      {12, "\n{\\header\\pard\\sl-240"},
+      {12.34, "\n{\\header\\pard\\sl-247"},
+      {-12, "\n{\\header\\pard\\sl-240"},
+      {1e9, "\n{\\header\\pard\\sl-31680"},
+  };
+  for (const auto& [spacing, expected] : cases) {
+    SCOPED_TRACE(spacing);
+    Options options;
+    options.SetAddHeader(true);
+    options.SetHeaderSize(36);
+    options.SetHeaderLineSpacing(spacing);
+    std::string header;
+    PageTextConvert(Path("spacing.rtf"), options, 1, {{"placeBackground", [&](PDF2Document& w) {
+                                                         const std::size_t start = w.rtfBody.MemoryText().size();
+                                                         w.WriteRtfHeaderFooter(nullptr);
+                                                         header = w.rtfBody.MemoryText().substr(start);
+                                                       }}});
+    std::filesystem::remove(Path("spacing.rtf"));
+    EXPECT_EQ(header.rfind(expected, 0), 0u) << header;
+    // The number ends there: no further digit, point or exponent.
+    const std::size_t end = std::string_view(expected).size();
+    ASSERT_LT(end, header.size());
+    EXPECT_EQ(std::string_view("0123456789.e+").find(header[end]), std::string_view::npos) << header;
+    EXPECT_EQ(Velmora::Testing::RtfControlWordReport(header), "");
   }
 }
 
