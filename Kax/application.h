@@ -37,6 +37,12 @@ class Application : public QApplication {
   int GetPhysicalDpiY() const { return physicalDpiY_; }
   QString GetStyleSheetPath() const { return styleSheetPath_; }
 
+  // The program was asked to end without waiting for its user (a second terminate request, or
+  // one with no window to answer on): questions about unsaved changes are not asked, their
+  // answer is Cancel, and nothing is saved.
+  static bool IsEnding() { return ending_; }
+  static void SetEnding(bool ending) { ending_ = ending; }
+
  public slots:
   // Applies the last style sheet that opened again.
   void ReloadQss();
@@ -51,6 +57,7 @@ class Application : public QApplication {
   int physicalDpiY_ = 96;
   QSettings::Format settingsFormat_ = QSettings::InvalidFormat;
   QString styleSheetPath_;
+  static inline bool ending_ = false;
 };
 
 // The style sheet's bytes with every "%PATH%" replaced by `folder`; the text put in is not

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -29,15 +30,6 @@ void CECTrace(const char* file, int line, const char* function, const char* item
 
 bool CECCancelled(ProgressMonitor* monitor) { return monitor && monitor->IsCancelRequested(); }
 
-// Whether `error` is the "aborted" answer the engine gives to a call whose monitor was
-// cancelled.
-bool IsAbortedError(const Error& error) {
-  for (std::uint8_t i = 0; i < error.GetCount(); ++i) {
-    if (error.GetCode(i) == ERR_ABORTED) return true;
-  }
-  return false;
-}
-
 void CECReset(ProgressMonitor* monitor) {
   if (monitor) monitor->Reset();
 }
@@ -52,8 +44,16 @@ CECPageConverter::TestHooks& CECHooks() {
   return hooks;
 }
 
+// Whether any hook is set: the program sets none, and its engine calls then pass with one load
+// instead of a lock and a copy.
+std::atomic<bool>& CECHooksSet() {
+  static std::atomic<bool> set{false};
+  return set;
+}
+
 void CECRunHook(std::function<void(ProgressMonitor*)> CECPageConverter::TestHooks::*which,
                 ProgressMonitor* monitor) {
+  if (!CECHooksSet().load(std::memory_order_acquire)) return;
   std::function<void(ProgressMonitor*)> hook;
   {
     QMutexLocker lock(&CECHooksMutex());
@@ -269,33 +269,49 @@ void CustomExcelDocWorker::run() {
       }
       data = queue_.front();
       queue_.pop_front();
+      current_ = data;
     }
-    current_ = data;
     // A Cancel given before this record began belonged to another one.
     monitor_->Reset();
     RunOperation(data);
     CECTrace(__FILE__, __LINE__, "Velmora::Kax::CustomExcelDocWorker::run", "emit");
-    {
-      QMutexLocker lock(&mutex_);
-      --outstanding_;
-      if (stopping_) {
-        // The document goes: nobody is left to receive the record.
-        delete data;
-        current_ = nullptr;
-        continue;
-      }
+    // The result is sent under the lock, so that `Abandon` finds every record either still
+    // here or already posted to its receivers.
+    QMutexLocker lock(&mutex_);
+    --outstanding_;
+    current_ = nullptr;
+    if (stopping_ || abandoned_.remove(data)) {
+      // The document or the record's starter goes: nobody is left to receive the record.
+      delete data;
+      continue;
     }
-    // A cancel wins over the error it causes: the engine answers a call cancelled on its way
-    // with its "aborted" error, which is the cancel's outcome, not a failure to show. Any other
-    // failure is reported as one, cancelled or not.
-    const bool cancelled = monitor_->IsCancelRequested();
-    if (IsCECErrorSet(data->error) && !(cancelled && IsAbortedError(data->error))) {
-      emit OperationError(data);
-    } else if (cancelled) {
+    // The engine ends a cancelled call with its "aborted" error: a Cancel wins over the error it
+    // caused, so that the cancel handlers run and no error is shown for it.
+    if (monitor_->IsCancelRequested()) {
       emit OperationCancelled(data);
+    } else if (IsCECErrorSet(data->error)) {
+      emit OperationError(data);
     } else {
       emit OperationFinished(data);
     }
+  }
+}
+
+void CustomExcelDocWorker::Abandon(CECOperationData* data) {
+  if (!data) return;
+  QMutexLocker lock(&mutex_);
+  // Once the document goes, the worker has deleted the records it held itself.
+  if (stopping_) return;
+  if (const auto found = std::find(queue_.begin(), queue_.end(), data); found != queue_.end()) {
+    queue_.erase(found);
+    --outstanding_;
+    delete data;
+  } else if (data == current_) {
+    abandoned_.insert(data);
+  } else {
+    // Reported already: its result is on its way to the receivers, which compare its address.
+    // It goes after them, and its address stays taken until then.
+    QMetaObject::invokeMethod(this, [data] { delete data; }, Qt::QueuedConnection);
   }
 }
 
@@ -385,24 +401,30 @@ quint64 CECPageConverter::AddTable(const QRectF& rect, bool horizontalLinesShown
       break;
   }
   CECRunHook(&TestHooks::beforeAddTable, monitor);
+  // The section first and its column lines in a second call: once the engine has made the
+  // section, its number goes back whatever follows, so that a cancel or a failure in the
+  // column count can take the section away again.
   const quint64 table =
-      page_->AddTable(qint32(a), qint32(b), qint32(c), qint32(d), true, monitor, error);
+      page_->AddTable(qint32(a), qint32(b), qint32(c), qint32(d), false, monitor, error);
+  if (IsCECErrorSet(*error) || table == kNoTable) return kNoTable;
   CECRunHook(&TestHooks::afterAddTable, monitor);
-  if (IsCECErrorSet(*error)) return kNoTable;
-  if (CECCancelled(monitor) || !horizontalLinesShown) return table;
+  page_->RecalculateVerticalLines(table, monitor, error);
+  if (IsCECErrorSet(*error) || CECCancelled(monitor) || !horizontalLinesShown) return table;
   const bool custom = page_->IsCustomHorizontalLinesEnabled(error);
-  if (IsCECErrorSet(*error)) return kNoTable;
+  if (IsCECErrorSet(*error)) return table;
   if (custom) {
     page_->RecalculateCustomHorizontalLines(table, true, 0, 0, 0, monitor, error);
   } else {
     page_->UpdateNumberOfHorizontalLines(error);
   }
-  return IsCECErrorSet(*error) ? kNoTable : table;
+  return table;
 }
 
 void CECPageConverter::SetTestHooks(TestHooks hooks) {
   QMutexLocker lock(&CECHooksMutex());
+  const bool any = hooks.beforeAddTable || hooks.afterAddTable || hooks.beforeRowCount || hooks.duringTemplate;
   CECHooks() = std::move(hooks);
+  CECHooksSet().store(any, std::memory_order_release);
 }
 
 void CECPageConverter::EnableCustomHorizontalLines(ProgressMonitor* monitor, Error* error) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -86,6 +87,10 @@ class CustomExcelDocWorker : public QThread {
   // Used by the document as it goes: what `~CustomExcelDocWorker` does, and later records are
   // deleted at once.
   void Shutdown();
+  // The record's starter goes before the record came back to it: a waiting record is deleted at
+  // once, the running one when it ends instead of being reported, and one already reported once
+  // its result has reached the receivers.
+  void Abandon(CECOperationData* data);
 
  public slots:
   void Cancel();
@@ -107,7 +112,8 @@ class CustomExcelDocWorker : public QThread {
   DocumentConverter* dispatcher_;
   CECDocConverter* relay_;
   ProgressMonitor* monitor_;
-  CECOperationData* current_ = nullptr;  // worker thread only
+  CECOperationData* current_ = nullptr;  // the running record
+  QSet<const CECOperationData*> abandoned_;  // running records whose starter went
 
   mutable QMutex mutex_;
   std::deque<CECOperationData*> queue_;
@@ -125,11 +131,13 @@ class CECPageConverter : public QObject {
   BasicConversionPage* GetPage() const { return page_; }
 
   // Adds a table over `rect` (page units) unless no content meets it; the new table's section,
-  // or -1. With the row lines shown, the table's row lines are made at once.
+  // or -1 when the engine made none. With the row lines shown, the table's row lines are made at
+  // once. A cancel or an error after the engine made the section still returns its number.
   quint64 AddTable(const QRectF& rect, bool horizontalLinesShown, ProgressMonitor* monitor, Error* error);
 
-  // For tests: calls made on the worker thread just before and just after the page adds a
-  // table, with the operation's monitor; empty functions do nothing. They apply to every page
+  // For tests: calls made on the worker thread just before the page adds a table and just after
+  // it made the table's section (before the section's columns are counted), with the operation's
+  // monitor; empty functions do nothing. They apply to every page
   // until they are replaced.
   struct TestHooks {
     std::function<void(ProgressMonitor*)> beforeAddTable;

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "Kax/Wrappers/cectypes.h"
+#include "Kax/ceccalllog.h"
 #include "Kax/documentinteraction.h"
 #include "Kax/error.h"
 
@@ -50,7 +51,7 @@ class CECDocController : public QObject {
   void RestoreDefaultCursor();
   CEC::Tool GetTool() const { return tool_; }
   // The names of the commands and result handlers called so far, oldest first.
-  const QStringList& GetCallLog() const { return calls_; }
+  const QStringList& GetCallLog() const { return calls_.Entries(); }
 
   // Colours the pages range by range, green and red in turn, a skipped page transparent, then
   // PageRangesChanged.
@@ -135,7 +136,7 @@ class CECDocController : public QObject {
 
   MainDocView* view_;
   CEC::Tool tool_ = CEC::NoTool;
-  QStringList calls_;
+  CECCallLog calls_;
 };
 
 }  // namespace Velmora::Kax

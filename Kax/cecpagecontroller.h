@@ -9,8 +9,9 @@
 // to the conversion page at once, except the adding of a drawn table and the table preview of
 // the page, which run on the document's worker behind a progress dialog; the items of every page
 // of the page range and the table preview then follow. Only the records this controller started
-// come back to it. `RemoveColumnOrRowRequest` reloads nothing: the page's line signals update the
-// items. A row-line move or erase refreshes this page's preview only.
+// come back to it. The page's line signals update this page's items only: after a column or row
+// is removed or a row line is added or erased, the items of every page of the range are loaded
+// again. A row-line move or erase refreshes this page's preview only.
 //
 // Header and footer bands (cecpagecontroller_bands.cpp): the conversion page keeps, per page
 // range, whether a header and a footer are used and where their lines lie; the controller only
@@ -32,6 +33,7 @@
 #include <QVector>
 
 #include "Kax/Wrappers/cectypes.h"
+#include "Kax/ceccalllog.h"
 
 class QGraphicsItem;
 
@@ -41,6 +43,7 @@ class BasicConversionDocument;
 class BasicConversionPage;
 class CECHeaderFooterItemView;
 class CECTableGraphicsItem;
+class CustomExcelDocWorker;
 struct CECOperationData;
 class Error;
 class MainDocViewPageItem;
@@ -50,11 +53,13 @@ class CECPageController : public QObject {
 
  public:
   explicit CECPageController(MainDocViewPageItem* pageItem);
+  // Hands the records it started and has not had back to the worker, which frees them.
+  ~CECPageController() override;
 
   MainDocViewPageItem* GetPageItem() const { return pageItem_; }
   CEC::Tool GetTool() const { return tool_; }
   // The names of the document controller's calls so far, oldest first.
-  const QStringList& GetCallLog() const { return calls_; }
+  const QStringList& GetCallLog() const { return calls_.Entries(); }
   // Whether a record this controller started has not come back yet.
   bool HasOperationsOut() const { return operationsOut_ > 0; }
 
@@ -159,6 +164,8 @@ class CECPageController : public QObject {
   void ReloadRowLinesWhenShown();
   // Loads the column lines of the section's item on every page of the range.
   void RefreshColumnLines(const CEC::PageRange& range, quint64 section, Error* error = nullptr);
+  // Loads the section's row lines again on every page of the range, when row lines are shown.
+  void RefreshRowLines(const CEC::PageRange& range, quint64 section);
   void RefreshPreview(const CEC::PageRange& range);
   // Moves a section edge on the page and the items of the range, then the row-line step.
   void MoveSectionEdge(const CEC::PageRange& range, quint64 section, bool top, qint32 position, Error* error,
@@ -182,9 +189,11 @@ class CECPageController : public QObject {
   int insertAt_ = 0;
   QGraphicsItem* tablesLayer_;
   CEC::Tool tool_ = CEC::NoTool;
-  QStringList calls_;
+  CECCallLog calls_;
   int operationsOut_ = 0;  // records started and not yet returned
   QList<const CECOperationData*> started_;
+  // The worker the records went to; it may go first, with its document.
+  QPointer<CustomExcelDocWorker> worker_;
 };
 
 }  // namespace Velmora::Kax

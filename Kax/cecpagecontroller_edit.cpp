@@ -47,6 +47,11 @@ bool CECPageController::IsMine(const CECOperationData* data) const {
   return data && started_.contains(data);
 }
 
+CECPageController::~CECPageController() {
+  if (!worker_) return;
+  for (const CECOperationData* data : std::as_const(started_)) worker_->Abandon(const_cast<CECOperationData*>(data));
+}
+
 void CECPageController::ReleaseRecord(CECOperationData* data) {
   started_.removeOne(data);
   // The document controller, connected first, has seen the record already; the other page
@@ -80,6 +85,7 @@ void CECPageController::StartOperation(CECOperationData* data) {
           Qt::UniqueConnection);
   ++operationsOut_;
   started_.append(data);
+  worker_ = worker;
   worker->StartOperation(data);
 }
 
@@ -146,7 +152,11 @@ void CECPageController::OnOperationError(CECOperationData* data) {
   KAX_CEC_EDIT_TRACE("OnOperationError");
   OperationReturned();
   Report(data->error);
-  if (data->operation == CECOperationData::AddNewTable) ConnectItemsToPage();
+  if (data->operation == CECOperationData::AddNewTable) {
+    // A table the engine made before the failure has no item: it goes again, as on a cancel.
+    auto* add = static_cast<CECAddNewTableData*>(data);
+    OnNewTableAddCancelled(add->newTable, add->sectionsBefore);
+  }
   ReleaseRecord(data);
 }
 
@@ -235,6 +245,15 @@ void CECPageController::RefreshColumnLines(const CEC::PageRange& range, quint64 
     if (!controller) continue;
     controller->LoadVerticalLinesForTable(section, error);
     if (error && !error->IsEmpty()) Report(*error);
+  }
+}
+
+void CECPageController::RefreshRowLines(const CEC::PageRange& range, quint64 section) {
+  BasicConversionDocument* document = Document();
+  const CustomSpreadsheetViewState* state = document ? document->GetCustomSpreadsheetViewState() : nullptr;
+  if (!state || !state->horizontalLinesShown) return;
+  for (quint64 p = range.first; p != 0 && p <= range.last; ++p) {
+    if (CECPageController* controller = ControllerOf(quint32(p))) controller->ReloadHorizontalLinesForTable(section, nullptr);
   }
 }
 
@@ -387,12 +406,14 @@ void CECPageController::RemoveLineRequest(quint64 section, CEC::LineType type, q
   if (!page) return;
   Error error;
   if (type == CEC::RowLine) {
-    page->DeleteSectionHorizontalLine(section, line, true, &error);
+    const CEC::PageRange range = page->GetRange(&error);
+    if (error.IsEmpty()) page->DeleteSectionHorizontalLine(section, line, true, &error);
     if (!error.IsEmpty()) {
       Report(error);
       KAX_CEC_EDIT_TRACE("RemoveLineRequest") << "end-err";
       return;
     }
+    RefreshRowLines(range, section);
     if (BasicConversionDocument* document = Document();
         document && document->GetCustomSpreadsheetViewState()->previewShown)
       UpdateTablePreview();
@@ -415,8 +436,23 @@ void CECPageController::RemoveColumnOrRowRequest(CECTableGraphicsItem* item, CEC
   BasicConversionPage* page = Page();
   if (!page || !item) return;
   const quint64 section = item->GetSectionNumber();
-  if (type == CEC::ColumnLine) page->DeleteColumn(section, index);
-  if (type == CEC::RowLine) page->DeleteRow(section, index);
+  Error error;
+  const CEC::PageRange range = page->GetRange(&error);
+  if (!error.IsEmpty()) {
+    Report(error);
+    return;
+  }
+  // The page's line signals reach this page's items only: every page of the range shows the
+  // range's lines again.
+  if (type == CEC::ColumnLine) {
+    page->DeleteColumn(section, index);
+    RefreshColumnLines(range, section);
+  } else if (type == CEC::RowLine) {
+    page->DeleteRow(section, index);
+    RefreshRowLines(range, section);
+  }
+  if (MainDocView* view = pageItem_->GetMainDocView()) view->ClearSearchHighlight();
+  RefreshPreview(range);
 }
 
 void CECPageController::DeleteTable(quint64 section) {

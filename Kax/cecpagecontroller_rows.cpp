@@ -133,8 +133,16 @@ void CECPageController::AddNewHorizontalLineRequest(quint64 sectionNo, qint32 po
   KAX_CEC_ROWS_TRACE("AddNewHorizontalLineRequest");
   BasicConversionPage* page = Page();
   if (!page) return;
-  // A refused line does not appear: the page sends no line signal for it.
+  // A refused line does not appear: the page sends no line signal for it, and the other pages
+  // of the range show the range's lines again.
+  Error error;
+  const CEC::PageRange range = page->GetRange(&error);
+  if (!error.IsEmpty()) {
+    Report(error);
+    return;
+  }
   page->AddHorizontalLine(sectionNo, posInUserSpace);
+  RefreshRowLines(range, sectionNo);
   if (BasicConversionDocument* document = Document();
       document && document->GetCustomSpreadsheetViewState()->previewShown)
     UpdateTablePreview();

@@ -1,5 +1,12 @@
 #include "Kax/documentconverter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <filesystem>
+#include <system_error>
+
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
@@ -25,6 +32,38 @@ const Typed* RequestAs(ConversionOptions& options, int line) {
 DocumentConverter::DocumentConverter(QObject* parent)
     : QObject(parent), document_(qobject_cast<BasicConversionDocument*>(parent)) {}
 
+bool DocumentConverter::WritesOneFile(ConversionOptions::TargetFormat code) {
+  switch (code) {
+    case ConversionOptions::Calc:
+    case ConversionOptions::CSV:
+    case ConversionOptions::ExcelAuto:
+    case ConversionOptions::Excel2007:
+    case ConversionOptions::CustomExcelAuto:
+    case ConversionOptions::CustomExcel2007:
+    case ConversionOptions::Impress:
+    case ConversionOptions::PowerPointAuto:
+    case ConversionOptions::PowerPoint2007:
+    case ConversionOptions::Text:
+    case ConversionOptions::WordAuto:
+    case ConversionOptions::Word2007:
+    case ConversionOptions::WordRTF:
+    case ConversionOptions::Writer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString DocumentConverter::PartialPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString suffix = info.suffix();
+  QString name = QStringLiteral(".%1.%2.part")
+                     .arg(info.fileName())
+                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
+  return info.dir().filePath(name);
+}
+
 void DocumentConverter::Convert(ConversionOptions* options, ProgressMonitor* monitor) {
   if (!options) return;
   if (!document_) {
@@ -32,8 +71,28 @@ void DocumentConverter::Convert(ConversionOptions* options, ProgressMonitor* mon
     options->error = Error(ERR_NOT_INITIALIZED, kConvertName, __LINE__);
     return;
   }
+  if (!WritesOneFile(options->targetFormat) || options->outputPath.isEmpty()) {
+    ConvertTo(options, options->outputPath, monitor);
+    return;
+  }
+  QString partial = PartialPath(options->outputPath);
+  ConvertTo(options, partial, monitor);
+  const std::filesystem::path written(QFile::encodeName(partial).toStdString());
+  std::error_code failure;
+  if (!options->HasFailed() && !(monitor && monitor->IsCancelRequested())) {
+    // A run that wrote nothing (the automation targets without their program) leaves the
+    // name alone.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(written, failure))) return;
+    std::filesystem::rename(written, std::filesystem::path(QFile::encodeName(options->outputPath).toStdString()),
+                            failure);
+    if (!failure) return;
+    options->error = Error(ERR_FILE_IO, kConvertName, __LINE__, failure.value(), failure.message());
+  }
+  std::filesystem::remove(written, failure);
+}
+
+void DocumentConverter::ConvertTo(ConversionOptions* options, QString& path, ProgressMonitor* monitor) {
   BasicConversionDocument& doc = *document_;
-  QString& path = options->outputPath;
   Error* err = &options->error;
   using Code = ConversionOptions::TargetFormat;
   const Code code = options->targetFormat;

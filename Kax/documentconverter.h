@@ -30,11 +30,26 @@ class DocumentConverter : public QObject {
   // monitor's cancel flag. The conversion selection goes to the engine first (except for the
   // custom spreadsheet codes, whose table structure is already there); when that fails, its
   // error stays in the record and no conversion runs.
+  //
+  // A target written as one file is written under a fresh hidden name in the same folder and
+  // renamed to the requested name only once the conversion succeeded: until then, and after a
+  // cancel, a failure or a crash, no partial file stands under that name, and an earlier file
+  // of that name stays as it was. The targets written as several files (per-page pictures and
+  // drawings, HTML with its folder) are written in place.
   void Convert(ConversionOptions* options, ProgressMonitor* monitor);
 
   BasicConversionDocument* GetDocument() const { return document_; }
 
+  // Whether the target code's output is one file, which the conversion writes under a fresh
+  // name first.
+  static bool WritesOneFile(ConversionOptions::TargetFormat code);
+  // The fresh hidden name beside `path` that a conversion to `path` writes first: the same
+  // folder and the same extension.
+  static QString PartialPath(const QString& path);
+
  private:
+  void ConvertTo(ConversionOptions* options, QString& path, ProgressMonitor* monitor);
+
   BasicConversionDocument* document_;
 };
 

@@ -1,14 +1,9 @@
 // The program: brings the folders, the log, the application object, the style sheet and fonts,
 // the settings and the three libraries up in order, runs the main controller's window, and
 // takes everything down again in the reverse order.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +24,7 @@
 #include "Kax/messageslogger.h"
 #include "Kax/missingresourcehandler.h"
 #include "Kax/recentfiles.h"
+#include "Kax/terminaterequests.h"
 #include "engine/base/error.h"
 #include "engine/base/filesystem.h"
 #include "engine/base/startup.h"
@@ -47,24 +43,6 @@ using Velmora::Kax::LogLine;
 
 // A test hook: a non-zero code here makes the text library's start-up fail with that code.
 constexpr const char* kFennStartFailureHook = "QUARLIN_TEST_FENN_START_ERROR";
-
-// SIGTERM and SIGINT close the windows as the user does, so that the shut-down runs: the
-// handler only writes a byte to this pipe, which the event loop watches.
-int mainSignalPipe[2] = {-1, -1};
-
-void MainOnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(mainSignalPipe[1], &byte, 1);
-}
-
-bool MainWatchSignals() {
-  if (::pipe2(mainSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action = {};
-  action.sa_handler = MainOnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
 
 // Makes the temporary style sheet from the resource folder's "Stylesheets/main.qss", with
 // every "%PATH%" replaced by the resource folder; returns its path, empty when it was not named.
@@ -157,17 +135,8 @@ int main(int argc, char** argv) {
   {
     Kax::Application application(argc, argv);
 
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (MainWatchSignals()) {
-      signalNotifier = std::make_unique<QSocketNotifier>(mainSignalPipe[0], QSocketNotifier::Read);
-      QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &application, [] {
-        char bytes[16];
-        while (::read(mainSignalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        KAX_MAIN_LOG() << "Closing on a signal";
-        QApplication::closeAllWindows();
-      });
-    }
+    // SIGTERM and SIGINT close the windows as the user does, or end the program at once.
+    auto terminateRequests = std::make_unique<Kax::TerminateRequests>();
 
     const QString styleSheetPath = MainMakeStyleSheet(errorHandler);
     QStringList fonts;
@@ -253,7 +222,7 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, controller, [controller, paths] { controller->OnOpenFilesRequested(paths); });
     result = application.exec();
 
-    signalNotifier.reset();
+    terminateRequests.reset();
     application.removeEventFilter(controller);
     delete controller;
     // The documents and views the closed tabs left for deletion go before the libraries.

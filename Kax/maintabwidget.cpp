@@ -1,5 +1,7 @@
 #include "Kax/maintabwidget.h"
 
+#include "Kax/application.h"
+
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -310,6 +312,8 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
 bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
   auto* pdf = qobject_cast<PdfDocument*>(view->GetReadOnlyDocument());
   if (!pdf || pdf->GetUndoStack()->IsClean()) return true;
+  // The program ends without its user: the changes are neither saved nor asked about.
+  if (Application::IsEnding()) return false;
   const QPointer<MainTabWidget> self(this);
   const QPointer<MainDocView> viewAlive(view);
   const QMessageBox::StandardButton answer = KaxMessageBox::Question(

@@ -10,6 +10,7 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
+#include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/basicdocview.h"
 #include "Kax/documentpermission.h"
 #include "Kax/maindocview.h"
@@ -81,6 +82,12 @@ void PrintController::PrintView(BasicDocView* view) {
   quint32 first = 1;
   quint32 last = 0;
   if (!dialogStep_ || !dialogStep_(printer_.get(), view, &first, &last)) return;
+  // Without a printer the dialog offers an empty list and accepts all the same: the job
+  // would end at once with nothing printed.
+  if (const QString problem = PrinterProblem(*printer_); !problem.isEmpty()) {
+    ReportFailure(view, problem);
+    return;
+  }
 
   const QRect page = printer_->pageLayout().paintRectPixels(printer_->resolution());
   service_ = new PrintService(printer_.get(), first, last);
@@ -114,6 +121,9 @@ void PrintController::PrintView(BasicDocView* view) {
   connect(service_, &PrintService::Finished, serviceThread_, &QThread::quit);
   connect(renderer_, &PrintRenderer::Finished, serviceThread_, &QThread::quit);
   connect(dialog, &ProgressDialog::CancelClicked, service_, &PrintService::OnCancel);
+  QPointer<BasicDocView> shownOn(view);
+  connect(service_, &PrintService::Failed, this,
+          [this, shownOn](const QString& message) { ReportFailure(shownOn.data(), message); });
   connect(renderer_, &PrintRenderer::Cancelled, serviceThread_, &QThread::quit);
   connect(serviceThread_, &QThread::finished, rendererThread_, &QThread::quit);
   connect(rendererThread_, &QThread::finished, this, &PrintController::OnPrintRendererThreadFinished);
@@ -123,6 +133,26 @@ void PrintController::PrintView(BasicDocView* view) {
   emit PrintJobStarting(service_, renderer_);
   serviceThread_->start(QThread::InheritPriority);
   rendererThread_->start(QThread::InheritPriority);
+}
+
+QString PrintController::PrinterProblem(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    if (!printer.outputFileName().isEmpty()) return {};
+    // Qt falls back to PDF output when it finds no printer: without a file that prints nowhere.
+    return tr("Nothing was printed: no printer is set up on this computer. Add a printer in the "
+              "system's printer settings, or choose printing to a PDF file.");
+  }
+  if (printer.printerName().isEmpty())
+    return tr("Nothing was printed: no printer is set up on this computer. Add a printer in the "
+              "system's printer settings, or choose printing to a PDF file.");
+  if (!printer.isValid()) return tr("Nothing was printed: the printer \"%1\" is not available.").arg(printer.printerName());
+  return {};
+}
+
+void PrintController::ReportFailure(BasicDocView* view, const QString& message) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PrintController::ReportFailure")) << message;
+  emit PrintJobFailed(message);
+  KaxMessageBox::ShowError(view, message);
 }
 
 void PrintController::OnPrintRendererThreadFinished() {

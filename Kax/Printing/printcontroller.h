@@ -40,6 +40,9 @@ class PrintController : public QObject {
   PrintRenderer* GetRenderer() const { return renderer_; }
   // The progress panel of the running job, or null.
   ProgressDialog* GetProgressDialog() const;
+  // Why a job on the printer as the dialog left it would print nothing (no printer, a printer
+  // that is not available, PDF output without a file); empty when it can start.
+  static QString PrinterProblem(const QPrinter& printer);
 
  public slots:
   void OnPrintRendererThreadFinished();
@@ -50,10 +53,15 @@ class PrintController : public QObject {
   void PrintJobStarting(Velmora::Kax::PrintService* service, Velmora::Kax::PrintRenderer* renderer);
   // Both threads of the job have ended.
   void PrintJobFinished();
+  // The job could not start (no printer, or the printer is not available) or the printer
+  // refused it; the message, which a box shows right after, names the printer and the reason.
+  // A job that started still ends with PrintJobFinished.
+  void PrintJobFailed(QString message);
 
  private:
   static bool ShowPrintDialog(QPrinter* printer, BasicDocView* view, quint32* first, quint32* last);
   void EmitWhenBothEnded();
+  void ReportFailure(BasicDocView* view, const QString& message);
 
   std::unique_ptr<QPrinter> printer_;
   PrintDialogStep dialogStep_;

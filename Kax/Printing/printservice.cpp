@@ -17,11 +17,11 @@ void PrintService::Print(quint32 pageNumber, const QImage* image, bool more) {
   if (firstPagePending_) {
     firstPagePending_ = false;
     if (!painter_.begin(printer_)) {
-      OnCancel();
+      Fail(tr("The job could not be started."));
       return;
     }
   } else if (!printer_->newPage()) {
-    OnCancel();
+    Fail(tr("Page %1 could not be sent.").arg(pageNumber));
     return;
   }
   if (image) {
@@ -35,11 +35,27 @@ void PrintService::Print(quint32 pageNumber, const QImage* image, bool more) {
   }
   if (more) {
     emit Printed(true);
-  } else if (painter_.end()) {
+  } else if (painter_.end() && printer_->printerState() != QPrinter::Error) {
     emit Finished();
   } else {
-    OnCancel();
+    Fail(tr("The job could not be completed."));
   }
+}
+
+QString PrintService::PrinterLabel(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat) return tr("the file \"%1\"").arg(printer.outputFileName());
+  if (printer.printerName().isEmpty()) return tr("no printer");
+  return tr("the printer \"%1\"").arg(printer.printerName());
+}
+
+void PrintService::Fail(const QString& why) {
+  cancelled_ = true;
+  if (painter_.isActive()) painter_.end();
+  const QString message = tr("Printing on %1 failed. %2").arg(PrinterLabel(*printer_), why);
+  emit Printing(message);
+  emit Failed(message);
+  // The renderer stops as on a cancel, and the threads end.
+  emit Printed(false);
 }
 
 void PrintService::OnCancel() {

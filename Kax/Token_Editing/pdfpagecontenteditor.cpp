@@ -5,6 +5,7 @@
 #include "Kax/Token_Editing/pdfvectortoken.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/lockableguard.h"
+#include "pdf/content/operator.h"
 #include "pdf/edit/contenteditor.h"
 #include "pdf/edit/imagetoken.h"
 #include "pdf/edit/texttoken.h"
@@ -58,6 +59,18 @@ PdfTokenPtr PDFPageContentEditor::GetToken(const TokenInfo& info) {
       return nullptr;
   }
 }
+
+namespace {
+
+// Whether the token draws anything the user can see and mean: a path ended by "n" (a clipping
+// path, or one painted with nothing) shows nothing, so a click or an area passes over it and
+// it is never moved on its own (which would take the clip away from what it clips).
+bool PdfContentShowsSomething(const Mosk::DAL::Token& token) {
+  if (token.GetKind() != Mosk::DAL::Token::kVector || token.IsNull()) return true;
+  return (*token.GetPosition())->GetId() != Mosk::Sarn::Content::kOperator_n;
+}
+
+}  // namespace
 
 template <class Keep>
 QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
@@ -117,7 +130,9 @@ QList<PdfTokenPtr> PDFPageContentEditor::GetTokensAt(QPointF point) {
 }
 
 PdfTokenPtr PDFPageContentEditor::GetTokenAt(QPointF point) {
-  QList<PdfTokenPtr> tokens = GetTokensAt(point);
+  QList<PdfTokenPtr> tokens = Collect([&](const Mosk::DAL::Token& token) {
+    return PdfContentShowsSomething(token) && token.IsInside(point.x(), -point.y());
+  });
   return tokens.isEmpty() ? nullptr : tokens.first();
 }
 
@@ -126,6 +141,7 @@ QList<PdfTokenPtr> PDFPageContentEditor::GetTokensInArea(QRectF area) {
   const double llx = area.left(), lly = -(area.top() + area.height());
   const double urx = area.left() + area.width(), ury = -area.top();
   return Collect([&](const Mosk::DAL::Token& token) {
+    if (!PdfContentShowsSomething(token)) return false;
     Mosk::DAL::Rect r;
     token.GetBoundingRectangle(r);
     return llx < r.x1 && lly < r.y1 && urx > r.x2 && ury > r.y2;

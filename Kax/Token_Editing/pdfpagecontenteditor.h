@@ -42,10 +42,12 @@ class PDFPageContentEditor : public QObject {
   // Every token containing the page point (y downwards): text runs, then paths, then images,
   // each in content order.
   QList<PdfTokenPtr> GetTokensAt(QPointF point);
-  // The first of those, or null.
+  // The first of those that shows something, or null: a path painted with "n" (a clipping
+  // path) is passed over, so that a click on a clipped image finds the image.
   PdfTokenPtr GetTokenAt(QPointF point);
-  // Every token whose bounding rectangle lies strictly inside the area, in the same order;
-  // empty, without asking the library, for an area without width or height.
+  // Every token that shows something and whose bounding rectangle lies strictly inside the
+  // area, in the same order; empty, without asking the library, for an area without width or
+  // height.
   QList<PdfTokenPtr> GetTokensInArea(QRectF area);
 
  private:

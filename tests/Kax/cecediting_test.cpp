@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QContextMenuEvent>
+#include <QSemaphore>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +26,7 @@
 #include "Kax/progressmonitor.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"
+#include "tests/Kax/guikit.h"
 #include "tests/Kax/uidriver.h"
 
 namespace Velmora::Kax::Testing {
@@ -228,6 +231,50 @@ TEST_F(KaxCECEditTest, CancellingTheAddLeavesTheStructureAsItWas) {
   }
 }
 
+// A Cancel pressed while the engine adds the table (the worker held inside the engine's call
+// until the button was pressed): the engine's "aborted" error is no error to the user, and the
+// cancel takes the new section away again.
+TEST_F(KaxCECEditTest, ACancelInsideTheEngineCallIsACancelAndNoError) {
+  Start("twotables.pdf");
+  if (HasFailure()) return;
+  const QRectF text = TextInSkippedSection(1);
+  ASSERT_FALSE(text.isNull()) << CecDumpPage(Page(1), 1).toStdString();
+  const QString before = CecDump(Document());
+  QSignalSpy errors(ui_->View(), &MainDocView::ErrorOccured);
+  // An error box, should one come, is closed so that the test ends.
+  AnswerModal dismiss(Any(), [](QWidget* modal) { modal->close(); });
+  ProgressMonitor* monitor = Document()->GetCustomExcelDocWorker()->GetProgressMonitor();
+  QSemaphore pressed;
+  std::atomic<bool> inside{false};
+  // On the worker thread, at the engine's first progress report after the section was made.
+  std::atomic<bool> made{false};
+  CECPageConverter::TestHooks hooks;
+  hooks.afterAddTable = [&](ProgressMonitor*) { made = true; };
+  CECPageConverter::SetTestHooks(hooks);
+  const auto hold = [&] {
+    if (made && !inside.exchange(true)) pressed.tryAcquire(1, 60000);
+  };
+  const QMetaObject::Connection started = QObject::connect(
+      monitor, &ProgressMonitor::Started, monitor, [&](int, int, int, QString) { hold(); }, Qt::DirectConnection);
+  const QMetaObject::Connection progress =
+      QObject::connect(monitor, &ProgressMonitor::Progress, monitor, [&](int) { hold(); }, Qt::DirectConnection);
+  Controller(1)->AddNewTableRequest(text);
+  const bool held = QTest::qWaitFor([&] { return inside.load(); }, 60000);
+  auto* dialog = qobject_cast<ProgressDialog*>(ui_->View()->GetOverlay()->GetShownDialog());
+  if (held && dialog) QTest::mouseClick(dialog->GetCancelButton(), Qt::LeftButton);
+  pressed.release();
+  ASSERT_TRUE(held) << "the engine reported no progress while it added the table";
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(WaitIdle());
+  QObject::disconnect(started);
+  QObject::disconnect(progress);
+  EXPECT_EQ(errors.count(), 0);
+  EXPECT_FALSE(dismiss.Answered());
+  EXPECT_EQ(CecDump(Document()), before);
+  EXPECT_EQ(EditItemSections(Controller(1)), EditEngineTables(Page(1)));
+  for (CECTableGraphicsItem* item : Controller(1)->GetCECTableItems()) EXPECT_TRUE(item->IsConnectedToPage());
+}
+
 // Column lines dragged with the no-tool and the add-column tool, corners and a still release.
 TEST_F(KaxCECEditTest, ColumnLineDragsKeepTheirLimits) {
   Start("twotables.pdf");
@@ -369,11 +416,13 @@ TEST_F(KaxCECEditTest, ToolPressesChangeTheStructure) {
   EXPECT_EQ(lines(), count - 1);
   EXPECT_EQ(FirstTable(2)->GetNumberOfLines(CEC::ColumnLine), int(count - 1));
 
-  // Remove column: a kept column goes; one between two skipped columns stays.
+  // Remove column: a kept column goes, on every page of the range; one between two skipped
+  // columns stays.
   controller_->SetTool(CEC::RemoveColumn);
   count = lines();
   EditClick(table, {(x(first + 1) + x(first + 2)) / 2, y});
   EXPECT_LT(lines(), count);
+  for (quint32 n = 1; n <= 3; ++n) EXPECT_EQ(FirstTable(n)->GetNumberOfLines(CEC::ColumnLine), int(lines())) << n;
   // Two more lines in the first kept column, so that a column can stand between two skipped ones.
   const qint32 a = page->GetVerticalLinePos(s, first), b = page->GetVerticalLinePos(s, first + 1);
   Controller(1)->AddNewVerticalLineRequest(s, CEC::ColumnDefault, a + (b - a) / 3);

@@ -127,9 +127,6 @@ class CecWorkDocument : public Kax::Testing::KaxTestDocument {
   std::atomic<bool> inMode{false};
   // When set, the activation fails with the cancel flag also set.
   bool activationFails = false;
-  // When set, the activation is cancelled during the call and answers with the engine's
-  // "aborted" error.
-  bool activationAborted = false;
   quint32 previewFailsAt = 0;
   std::vector<quint32> previewed;
   // A template load polls the monitor for this long.
@@ -148,9 +145,9 @@ class CecWorkDocument : public Kax::Testing::KaxTestDocument {
   void ActivateCustomSpreadsheetMode(int kind, Kax::ProgressMonitor* monitor, Kax::Error* err) override {
     if (err) err->Clear();
     activatedKind = kind;
-    if (activationFails || activationAborted) {
+    if (activationFails) {
       monitor->Cancel();
-      *err = activationFails ? CecWorkFailure() : Kax::Error(Kax::ERR_ABORTED, "CecWorkTest", 1);
+      *err = CecWorkFailure();
       return;
     }
     inMode = true;
@@ -212,7 +209,7 @@ struct CecWorkReports {
   std::vector<Report> reports;
 };
 
-TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndFailuresOtherThanTheAbortWinOverCancellation) {
+TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndACancelWinsOverTheErrorItCaused) {
   CecWorkDocument document(2);
   CecWorkReports reports(document.Worker());
   for (int code : {4, 8, 99}) document.Worker()->StartOperation(new CECOperationData(CECOperationData::Operation(code)));
@@ -225,20 +222,13 @@ TEST(KaxCECWorkerTest, RecordsWithoutABodyFinishAndFailuresOtherThanTheAbortWinO
   EXPECT_EQ(document.activatedKind, -1);
   EXPECT_EQ(document.loadsBegun, 0);
 
-  // The activation body sets the error and the cancel flag.
+  // The activation body sets the error and the cancel flag, as the engine does when a cancel
+  // stops it: the record is cancelled, its error kept in it and not shown.
   document.activationFails = true;
   document.Worker()->StartOperation(new Kax::CECActivateCustomSpreadsheetData(nullptr));
   ASSERT_TRUE(reports.WaitFor(4));
-  EXPECT_EQ(reports.reports[3].kind, 2);
+  EXPECT_EQ(reports.reports[3].kind, 1);
   EXPECT_EQ(reports.reports[3].data->error.GetCode(), 7);
-
-  // A cancel that reaches the engine during its call is answered with the "aborted" error:
-  // that is the cancel's outcome, reported as a cancel.
-  document.activationFails = false;
-  document.activationAborted = true;
-  document.Worker()->StartOperation(new Kax::CECActivateCustomSpreadsheetData(nullptr));
-  ASSERT_TRUE(reports.WaitFor(5));
-  EXPECT_EQ(reports.reports[4].kind, 1);
 }
 
 TEST(KaxCECWorkerTest, PreviewKeepsThePagesBeforeAFailure) {
@@ -379,6 +369,47 @@ TEST(KaxCECWorkerTest, ClosingTheDocumentDuringASlowLoadEndsCleanly) {
   QTest::qWait(20);
   EXPECT_TRUE(reports.reports.empty());
   EXPECT_EQ(cecWorkDeleted, std::vector<int>({1, 2}));
+}
+
+// The records of a starter that goes: a waiting one is deleted at once, the running one when it
+// ends, and one already reported after its result reached the receivers; none reaches them
+// after the starter went.
+TEST(KaxCECWorkerTest, RecordsOfAStarterThatGoesAreFreed) {
+  cecWorkDeleted.clear();
+  CecWorkDocument document(1);
+  document.loadMilliseconds = 30000;
+  CustomExcelDocWorker* worker = document.Worker();
+  QObject receiver;
+  std::vector<int> reached;
+  const auto take = [&reached](CECOperationData* d) {
+    reached.push_back(d->operation == 99 ? static_cast<CecWorkQuickRecord*>(d)->id
+                                         : static_cast<CecWorkSlowRecord*>(d)->id);
+  };
+  QObject::connect(worker, &CustomExcelDocWorker::OperationFinished, &receiver, take);
+  QObject::connect(worker, &CustomExcelDocWorker::OperationCancelled, &receiver, take);
+  QObject::connect(worker, &CustomExcelDocWorker::OperationError, &receiver, take);
+  auto* running = new CecWorkSlowRecord(1);
+  auto* waiting = new CecWorkQuickRecord(2);
+  worker->StartOperation(running);
+  worker->StartOperation(waiting);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.loadsBegun == 1; }, 10000));
+  worker->Abandon(waiting);
+  EXPECT_EQ(cecWorkDeleted, std::vector<int>({2}));
+  worker->Abandon(running);
+  worker->Cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cecWorkDeleted.size() == 2; }, 20000));
+  EXPECT_FALSE(worker->HasPendingOperations());
+
+  // Reported, its result not yet delivered: the receivers still get it, and it goes after them.
+  document.loadMilliseconds = 0;
+  auto* reported = new CecWorkQuickRecord(3);
+  worker->StartOperation(reported);
+  worker->wait();
+  worker->Abandon(reported);
+  EXPECT_EQ(cecWorkDeleted.size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cecWorkDeleted.size() == 3; }, 10000));
+  EXPECT_EQ(cecWorkDeleted, std::vector<int>({2, 1, 3}));
+  EXPECT_EQ(reached, std::vector<int>({3}));
 }
 
 // A main view over a recorded document of `pages` pages.
@@ -623,9 +654,31 @@ TEST_F(KaxCECControllerTest, ToolsReachEveryPageAndSplitModesTheCurrentPage) {
   // The column type request without its last argument asks for the preview.
   controller_->SetColumTypeRequest(2, 1, 3, CEC::ColumnText);
   EXPECT_EQ(Count(2, "ColumnTypeChangeRequested"), 1);
-  // The page's preview record comes back before the view goes, which would leave it unclaimed.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !view_->GetPageItem(2)->GetCECPageController()->HasOperationsOut(); }, 20000));
+
+  // A view that goes with the page's preview record still out, behind a slow record: its page
+  // controllers hand the record back to the worker, which frees it (the sanitizers report a
+  // record never deleted).
+  document_->loadMilliseconds = 30000;
+  QObject holder;
+  const auto release = [&holder](CECOperationData* d) {
+    if (d->starter == &holder) delete d;
+  };
+  for (auto signal : {&CustomExcelDocWorker::OperationFinished, &CustomExcelDocWorker::OperationCancelled,
+                      &CustomExcelDocWorker::OperationError})
+    QObject::connect(document_->Worker(), signal, &holder, release);
+  auto* slow = new Kax::CECLoadTemplateData("slow.tolkt");
+  slow->starter = &holder;
+  document_->Worker()->StartOperation(slow);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document_->loadsBegun > document_->loadsDone; }, 10000));
+  view_->GetPageItem(2)->GetCECPageController()->UpdateTablePreview();
+  EXPECT_TRUE(view_->GetPageItem(2)->GetCECPageController()->HasOperationsOut());
+  view_.reset();
+  document_->Worker()->Cancel();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !document_->Worker()->HasPendingOperations(); }, 20000));
+  document_->Worker()->wait();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

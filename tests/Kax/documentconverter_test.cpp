@@ -11,12 +11,14 @@
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "tests/Kax/openingkit.h"
 #include "tests/common/officeconvert.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing {
@@ -336,7 +339,17 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
     // The custom spreadsheet codes keep the table structure the engine already has.
     if (c.code != 6 && c.code != 7) expected.push_back("ApplyConversionSelection");
     if (!c.call.empty()) expected.push_back(c.call);
-    EXPECT_EQ(document.calls, expected);
+    // A target written as one file is written under a fresh hidden name beside "out" first.
+    static const std::regex partialName(R"((\./)?\.out\.[0-9a-f]{16}\.part)");
+    std::vector<std::string> calls = document.calls;
+    bool partial = false;
+    for (std::string& call : calls) {
+      if (!std::regex_search(call, partialName)) continue;
+      partial = true;
+      call = std::regex_replace(call, partialName, "out");
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(partial, DocumentConverter::WritesOneFile(ConversionOptions::TargetFormat(c.code)));
     for (const Error* e : document.records) EXPECT_EQ(e, record);
     for (const ProgressMonitor* m : document.monitors) EXPECT_EQ(m, worker->GetProgressMonitor());
     EXPECT_EQ(outcome.result, "ConversionFinished");
@@ -622,30 +635,51 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   document.SetConversionOptions(options);
   AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
 
-  // The worker waits at its first progress report until the GUI thread, told of it, has
-  // cancelled: the engine then meets the flag at its next poll, however fast the pages go.
+  // The worker waits at its first progress report past half way until the GUI thread, told of
+  // it, has cancelled: the engine then meets the flag at its next poll, however fast the pages
+  // go. The outputs' names hold files of an earlier run.
+  Velmora::Testing::WriteFile(scratch_.Path() / "many.docx", "the earlier many.docx");
+  Velmora::Testing::WriteFile(scratch_.Path() / "again.txt", "the earlier again.txt");
   QSemaphore cancelled;
+  std::atomic<int> maximum{-1};
   std::atomic<bool> held{false};
+  const QMetaObject::Connection range = QObject::connect(
+      worker->GetProgressMonitor(), &ProgressMonitor::Started, worker->GetProgressMonitor(),
+      [&](int, int max, int, QString) { maximum = max; }, Qt::DirectConnection);
   const QMetaObject::Connection hold = QObject::connect(
       worker->GetProgressMonitor(), &ProgressMonitor::Progress, worker->GetProgressMonitor(),
-      [&](int) {
-        if (!held.exchange(true)) cancelled.tryAcquire(1, 60000);
+      [&](int value) {
+        if (maximum > 0 && 2 * value >= maximum && !held.exchange(true)) cancelled.tryAcquire(1, 60000);
       },
       Qt::DirectConnection);
   auto* first = new Word2007ConversionOptions;
   first->outputPath = Out("many.docx");
+  bool cancelSent = false;
   const DocConvOutcome stopped = DocConvRun(worker, first, [&](const DocConvOutcome& o) {
-    if (o.progress.size() == 1) {
+    if (!cancelSent && o.maximum > 0 && 2 * o.progress.back() >= o.maximum) {
+      cancelSent = true;
       worker->Cancel();
       cancelled.release();
     }
   });
+  QObject::disconnect(range);
   QObject::disconnect(hold);
   ExpectOrderedRun(stopped, "ConversionCancelled");
-  ASSERT_FALSE(stopped.progress.empty());
-  EXPECT_LT(stopped.progress.front(), stopped.maximum);
+  ASSERT_TRUE(cancelSent);
+  EXPECT_LT(stopped.progress.back(), stopped.maximum);
   EXPECT_TRUE(worker->isFinished());
+  // The earlier file is as it was, and no partial one is left beside it.
+  EXPECT_EQ(Velmora::Testing::ReadFile(scratch_.Path() / "many.docx"), "the earlier many.docx");
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"again.txt", "many.docx", "many.pdf"}));
 
+  // A conversion that ends replaces the earlier file, again with nothing left beside it.
   auto* second = new TextConversionOptions;
   second->outputPath = Out("again.txt");
   const DocConvOutcome full = DocConvRun(worker, second);
@@ -653,6 +687,78 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   EXPECT_TRUE(full.error.IsEmpty()) << full.error.GetCode();
   EXPECT_FALSE(full.progress.empty());
   EXPECT_GT(std::filesystem::file_size(scratch_.Path() / "again.txt"), 0u);
+  EXPECT_NE(Velmora::Testing::ReadFile(scratch_.Path() / "again.txt"), "the earlier again.txt");
+  EXPECT_EQ(names(), (std::vector<std::string>{"again.txt", "many.docx", "many.pdf"}));
+}
+
+// Every package the writers make, for a file of the corpus with pictures: the list of content
+// types (or the OpenDocument manifest) names exactly the parts the package holds, and the
+// readers open it: python-docx and openpyxl, and LibreOffice every one.
+TEST_F(DocumentConverterPdfTest, EveryPackageNamesExactlyThePartsItHolds) {
+  const std::filesystem::path source = std::filesystem::path(Velmora::Testing::Paths::Corpus()) / "samples" /
+                                       "pdflatex-image.pdf";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "the corpus is not here";
+  PdfDocument document(KaxOpenQPath(source), QString(), nullptr);
+  document.SelectAll();
+  struct Package {
+    const char* name;
+    std::function<ConversionOptions*()> make;
+  };
+  const auto word = [](qint32 layout) {
+    return [layout]() -> ConversionOptions* {
+      auto* r = new Word2007ConversionOptions;
+      r->layoutMode = layout;
+      return r;
+    };
+  };
+  const std::vector<Package> packages = {
+      {"standard.docx", word(0)},
+      {"frames.docx", word(1)},
+      {"text.docx", word(2)},
+      {"writer.odt", [] { return new WriterConversionOptions; }},
+      {"sheet.xlsx", [] { return new Excel2007ConversionOptions; }},
+      {"calc.ods", [] { return new CalcConversionOptions; }},
+      {"slides.pptx", [] { return new PowerPoint2007ConversionOptions; }},
+      {"impress.odp", [] { return new ImpressConversionOptions; }},
+  };
+  std::vector<std::filesystem::path> written;
+  std::string command = "/usr/bin/python3 " + Velmora::Testing::ShellQuote(std::filesystem::path(
+                                                  Velmora::Testing::Paths::Source()) /
+                                              "tests" / "tools" / "packagecheck.py");
+  for (const Package& package : packages) {
+    SCOPED_TRACE(package.name);
+    std::unique_ptr<ConversionOptions> request(package.make());
+    request->outputPath = Out(package.name);
+    document.GetDocumentConverter()->Convert(request.get(), nullptr);
+    ASSERT_FALSE(request->HasFailed()) << request->error.GetCode();
+    written.push_back(scratch_.Path() / package.name);
+    ASSERT_TRUE(std::filesystem::exists(written.back()));
+    command += " " + Velmora::Testing::ShellQuote(written.back());
+  }
+  int status = -1;
+  const std::string report = Velmora::Testing::RunCommand(command, &status);
+  EXPECT_EQ(status, 0) << report;
+
+  const std::string readers =
+      "import sys, docx, openpyxl\n"
+      "for path in sys.argv[1:]:\n"
+      "    if path.endswith('.docx'): print(len(docx.Document(path).paragraphs) >= 0)\n"
+      "    if path.endswith('.xlsx'): print(len(openpyxl.load_workbook(path).sheetnames) > 0)\n";
+  std::string readCommand = "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(readers);
+  for (const std::filesystem::path& path : written) readCommand += " " + Velmora::Testing::ShellQuote(path);
+  const std::string read = Velmora::Testing::RunCommand(readCommand + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << read;
+  EXPECT_EQ(read, "True\nTrue\nTrue\nTrue\n");
+
+  if (!Velmora::Testing::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";
+  const std::filesystem::path office = scratch_.Path() / "office";
+  std::filesystem::create_directories(office);
+  const std::string converted = Velmora::Testing::OfficeConvert({{"pdf", office, written}});
+  for (const std::filesystem::path& path : written) {
+    // The outputs' stems differ, so that each PDF names its package.
+    const std::filesystem::path pdf = office / path.filename().replace_extension(".pdf");
+    EXPECT_TRUE(std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0) << path << "\n" << converted;
+  }
 }
 
 // A document deleted while its conversion runs, not through a tab: the destructor stops the

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,10 +37,12 @@
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
+#include "Kax/application.h"
 #include "Kax/documentconverter.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/progressmonitor.h"
+#include "Kax/terminaterequests.h"
 #include "Kax/undostack.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
@@ -265,6 +270,63 @@ TEST_F(KaxTabsTest, ClosingAModifiedPdfAsksAndDoesAsAnswered) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Terminate requests (SIGTERM) over a modified PDF: the first asks about the changes, a second
+// one while the question waits ends the program at once, unanswered, with the file as it was;
+// with no window on the screen the first request already does so.
+TEST_F(KaxTabsTest, ASecondTerminateRequestEndsWithoutSaving) {
+  const fs::path file = CopyOfPages("terminate");
+  const std::string before = ReadFile(file);
+  MainDocView* view = OpenAndWait(file);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Turn(view));
+  auto requests = std::make_unique<TerminateRequests>();
+  ASSERT_TRUE(requests->IsWatching());
+  QSignalSpy ending(requests.get(), &TerminateRequests::Ending);
+  // QCoreApplication::exit leaves every event loop returning at once until the application's
+  // own loop has run: the tests that follow get that back, and the question back.
+  const auto restore = [] {
+    Application::SetEnding(false);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  };
+
+  QString question;
+  int shown = 0;
+  AnswerModal asked(IsA<QMessageBox>, [&](QWidget* box) {
+    ++shown;
+    question = MessageText(box);
+    ::kill(::getpid(), SIGTERM);
+  });
+  ::kill(::getpid(), SIGTERM);
+  const bool ended = QTest::qWaitFor([&] { return ending.count() == 1; }, 20000);
+  const bool wasEnding = Application::IsEnding();
+  restore();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(wasEnding);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(question, QStringLiteral("Do you want to save changes to 'pages.pdf' before closing?"));
+  EXPECT_EQ(requests->GetRequestCount(), 2);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+  requests.reset();
+
+  // No window to answer on: the first request of a fresh watcher ends the program.
+  {
+    TerminateRequests fresh;
+    ASSERT_TRUE(fresh.IsWatching());
+    QSignalSpy freshEnding(&fresh, &TerminateRequests::Ending);
+    window_->hide();
+    ::kill(::getpid(), SIGTERM);
+    const bool endedAtOnce = QTest::qWaitFor([&] { return freshEnding.count() == 1; }, 20000);
+    restore();
+    window_->show();
+    EXPECT_TRUE(endedAtOnce);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ReadFile(file), before);
+  }
+  Pdf(view)->GetUndoStack()->Undo();
 }
 
 // A text document is never asked about, and neither save nor save-as touches it.

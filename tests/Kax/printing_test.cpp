@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -322,6 +323,75 @@ TEST_F(PrintingTest, CancelButtonOfTheProgressDialogEndsTheJob) {
     QTimer::singleShot(0, dialog, [dialog] { QTest::mouseClick(dialog->GetCancelButton(), Qt::LeftButton); });
   });
   EXPECT_LT(PrintPageCount(output), 5);
+}
+
+// A printer the dialog leaves unable to print (no printer set up: an empty name, or Qt's PDF
+// fall-back without a file) starts no job and says why.
+TEST_F(PrintingTest, NoPrinterStartsNoJobAndSaysSo) {
+  Open(turned_);
+  controller_ = std::make_unique<PrintController>();
+  for (const bool pdfFallBack : {false, true}) {
+    SCOPED_TRACE(pdfFallBack);
+    controller_->SetPrintDialogStep([pdfFallBack](QPrinter* printer, BasicDocView*, quint32* from, quint32* to) {
+      printer->setOutputFormat(pdfFallBack ? QPrinter::PdfFormat : QPrinter::NativeFormat);
+      if (pdfFallBack) printer->setOutputFileName(QString());
+      *from = *to = 1;
+      return true;
+    });
+    // Without the fall-back, a printer name Qt does not know (its own fall-back may then turn
+    // the output to PDF without a file, which says the same).
+    QSignalSpy failed(controller_.get(), &PrintController::PrintJobFailed);
+    QSignalSpy starting(controller_.get(), &PrintController::PrintJobStarting);
+    QString shown;
+    AnswerModal answer(IsA<QMessageBox>, [&](QWidget* box) {
+      shown = MessageText(box);
+      ClickButton(box, "OK");
+    });
+    controller_->PrintView(view_.get());
+    EXPECT_TRUE(answer.Answered());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(shown.contains("no printer is set up")) << shown.toStdString();
+    EXPECT_EQ(failed.first().at(0).toString(), shown);
+    EXPECT_EQ(starting.count(), 0);
+    EXPECT_EQ(controller_->GetService(), nullptr);
+  }
+  QPrinter unknown;
+  unknown.setOutputFormat(QPrinter::NativeFormat);
+  unknown.setPrinterName(QStringLiteral("no-such-printer-here"));
+  if (unknown.outputFormat() == QPrinter::NativeFormat)
+    EXPECT_TRUE(PrintController::PrinterProblem(unknown).contains("no-such-printer-here"));
+  else
+    EXPECT_FALSE(PrintController::PrinterProblem(unknown).isEmpty());
+}
+
+// A job the printer refuses (here a PDF that cannot be written) ends as failed, never as done:
+// the service sends Failed and not Finished, and the message names where the job went.
+TEST_F(PrintingTest, AFailedJobIsReportedAsFailed) {
+  Open(turned_);
+  const fs::path output = scratch_.Path() / "no-such-folder" / "out.pdf";
+  QSignalSpy* serviceFinished = nullptr;
+  QSignalSpy* serviceFailed = nullptr;
+  QString shown;
+  AnswerModal answer(IsA<QMessageBox>, [&](QWidget* box) {
+    shown = MessageText(box);
+    ClickButton(box, "OK");
+  });
+  controller_ = std::make_unique<PrintController>();
+  QSignalSpy failed(controller_.get(), &PrintController::PrintJobFailed);
+  Print(1, 2, output, [&](PrintService* service, PrintRenderer*) {
+    serviceFinished = new QSignalSpy(service, &PrintService::Finished);
+    serviceFailed = new QSignalSpy(service, &PrintService::Failed);
+  });
+  ASSERT_TRUE(answer.Wait());
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_TRUE(shown.contains(QString::fromStdString(output.string()))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("could not be started")) << shown.toStdString();
+  EXPECT_FALSE(fs::exists(output));
+  ASSERT_NE(serviceFailed, nullptr);
+  EXPECT_EQ(serviceFailed->count(), 1);
+  EXPECT_EQ(serviceFinished->count(), 0);
+  delete serviceFinished;
+  delete serviceFailed;
 }
 
 TEST_F(PrintingTest, SecondPrintReusesTheThreadsAndEmptyRangeEndsAtOnce) {

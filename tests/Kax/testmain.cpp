@@ -4,6 +4,7 @@
 
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/application.h"
+#include "Kax/ceccalllog.h"
 #include "tests/Kax/documentkit.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   Velmora::Kax::Application application(argc, argv);
   // The settings every part of the program reads exist for the whole run.
   Velmora::Kax::OptionsFrontend::Init();
+  // The custom spreadsheet controllers' step logs, which the program itself does not keep.
+  Velmora::Kax::CECCallLog::SetEnabled(true);
   return RUN_ALL_TESTS();
 }

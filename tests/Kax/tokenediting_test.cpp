@@ -682,6 +682,65 @@ TEST_F(TokenEditingTest, UndoAfterThePageItemWentSkipsTheRefresh) {
   EXPECT_EQ(translation(), moved);
 }
 
+// A clipped image (its clipping path painted with "n", the image inside the clip's q...Q): a
+// click inside the clip selects the image the user sees, not the invisible clipping path, and an
+// area around everything leaves the clipping path out too.
+TEST(TokenEditingClipTest, AClickOnAClippedImageSelectsTheImage) {
+  Velmora::Testing::ScratchFolder scratch;
+  const std::filesystem::path file = scratch.Path() / "clipped.pdf";
+  const std::string script =
+      "import sys, zlib, pikepdf\n"
+      "pdf = pikepdf.new()\n"
+      "pixels = bytes([200, 30, 30] * 16 * 16)\n"
+      "image = pikepdf.Stream(pdf, zlib.compress(pixels))\n"
+      "image.Type = pikepdf.Name.XObject; image.Subtype = pikepdf.Name.Image\n"
+      "image.Width = 16; image.Height = 16; image.BitsPerComponent = 8\n"
+      "image.ColorSpace = pikepdf.Name.DeviceRGB; image.Filter = pikepdf.Name.FlateDecode\n"
+      "pdf.add_blank_page(page_size=(612, 792))\n"
+      "page = pdf.pages[0]\n"
+      "page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=image))\n"
+      "page.Contents = pdf.make_stream(b'q 150 350 200 200 re W n q 400 0 0 400 50 250 cm /Im0 Do Q Q')\n"
+      "pdf.save(sys.argv[1])\n";
+  int status = -1;
+  const std::string made = Velmora::Testing::RunCommand(
+      "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(script) + " " + Velmora::Testing::ShellQuote(file) +
+          " 2>&1",
+      &status);
+  if (status != 0) GTEST_SKIP() << "pikepdf could not write the page: " << made;
+  ViewKitWindow window(file);
+  ASSERT_TRUE(window.Exposed());
+  MainDocView* view = window.View();
+  view->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModePageContent);
+  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
+  MainDocViewPageItem* item = view->GetPageItem(1);
+  auto* page = dynamic_cast<PdfPage*>(item->GetPage());
+  ASSERT_NE(page, nullptr);
+  PDFPageContentEditor* editor = page->GetContentEditor();
+  // The image's centre lies inside the clip (PDF point (250, 450)).
+  const QPointF inside = editor->GetImageToken(0)->GetBoundingRectangle().center();
+  const QList<PdfTokenPtr> under = editor->GetTokensAt(inside);
+  ASSERT_EQ(under.size(), 2);
+  EXPECT_EQ(under[0]->GetTokenInfo().kind, 2);
+  const PdfTokenPtr hit = editor->GetTokenAt(inside);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->GetTokenInfo(), (TokenInfo{3, 0}));
+  // An area around the image holds the clipping path's box too.
+  const QRectF around = editor->GetImageToken(0)->GetBoundingRectangle().adjusted(-10, -10, 10, 10);
+  ASSERT_TRUE(around.contains(editor->GetVectorToken(0)->GetBoundingRectangle()));
+  const QList<PdfTokenPtr> area = editor->GetTokensInArea(around);
+  ASSERT_EQ(area.size(), 1);
+  EXPECT_EQ(area[0]->GetTokenInfo(), (TokenInfo{3, 0}));
+
+  // Through the select tool, as the user clicks.
+  QGraphicsView* graphics = view->GetGraphicsView();
+  const QPoint at = graphics->mapFromScene(item->mapToScene(item->MapPointFromPage(inside)));
+  QTest::mouseClick(graphics->viewport(), Qt::LeftButton, {}, at);
+  BoundingBox* box = item->GetPageEditingController()->GetBoundingBox();
+  ASSERT_TRUE(box && box->GetRectItem());
+  ASSERT_EQ(box->GetRectItem()->GetTokens().size(), 1);
+  EXPECT_EQ(box->GetRectItem()->GetTokens()[0]->GetTokenInfo(), (TokenInfo{3, 0}));
+}
+
 }  // namespace tokenediting_test
 
 }  // namespace Velmora::Kax::Testing

@@ -34,8 +34,6 @@ void PDF2Document::WriteDocxDocumentStart(bool diskBuffer, const std::u16string&
   docxContentTypes = kDocxDeclaration;
   docxContentTypes +=
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
-      "<Override PartName=\"/word/footnotes.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\" />\n"
       "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\" />\n"
       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" />\n"
       "<Default Extension=\"xml\" ContentType=\"application/xml\" />\n"
@@ -43,8 +41,6 @@ void PDF2Document::WriteDocxDocumentStart(bool diskBuffer, const std::u16string&
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\" />\n"
       "<Override PartName=\"/word/styles.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\" /> \n"
-      "<Override PartName=\"/word/endnotes.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml\" /> \n"
       "<Override PartName=\"/docProps/app.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\" />\n"
       "<Override PartName=\"/word/settings.xml\" "
