@@ -440,8 +440,8 @@ TEST_F(AnnotationWritersTest, MovedStampKeepsItsAppearance) {
 }
 
 // Inside a change log, each shape whose appearance a change removed gets a generated one, which
-// pdftoppm draws inside its Rect (against the page drawn without annotations) and qpdf finds
-// sound; a reply changed in the same log and a change made outside any log get none.
+// pdftoppm draws inside its Rect (against the page drawn without annotations; the circle, whose
+// border is 0 wide, by its grey fill) and qpdf finds sound; a reply changed in the same log and a change made outside any log get none.
 TEST_F(AnnotationWritersTest, ChangedShapesGetGeneratedAppearances) {
   if (!HaveOracles() || !HaveRenderer()) GTEST_SKIP() << "qpdf, pikepdf or pdftoppm missing";
   const fs::path edited = scratch_ / "generated.pdf";
@@ -473,8 +473,8 @@ TEST_F(AnnotationWritersTest, ChangedShapesGetGeneratedAppearances) {
       "for a in list(pdf.pages[1].Annots)[:6]:\n"
       "  r = [float(v) for v in a.Rect]\n"
       "  box = (int(r[0]), int(H - r[3]), int(r[2]), int(H - r[1]))\n"
-      "  green = sum(1 for p in shown.crop(box).getdata() if p[1] > 100 and p[0] < 80 and p[2] < 80)\n"
-      "  print(str(a.Subtype), isinstance(a.AP.N, pikepdf.Stream), green > 10)\n"
+      "  diff = ImageChops.difference(shown.crop(box), bare.crop(box)).convert('L')\n"
+      "  print(str(a.Subtype), isinstance(a.AP.N, pikepdf.Stream), sum(1 for v in diff.getdata() if v > 40) > 10)\n"
       "print('untouched', '/AP' in pdf.pages[0].Annots[4], 'reply', '/AP' in pdf.pages[0].Annots[5])\n";
   EXPECT_EQ(RunPython(program, {edited}),
             "clean True\n/Ink True True\n/Square True True\n/Circle True True\n/Line True True\n"
