@@ -7,8 +7,8 @@
 // step that does nothing; every annotation it changed and left without an appearance gets a
 // generated one in the same step.
 #include <QPointer>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "Kax/undocommand.h"

@@ -53,10 +53,10 @@
 #include "Kax/Annotations/strikeoutannotation.h"
 #include "Kax/Annotations/underlineannotation.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/errortexts.h"
 #include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
@@ -676,7 +676,8 @@ void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewIt
     default:
       break;
   }
-  PushChange(item, [model, newRect, keepAppearance] { model->SetBoundingRect(newRect, false, keepAppearance); });
+  PushChange(item,
+             [model, newRect, keepAppearance] { model->SetBoundingRect(newRect, false, keepAppearance); });
 }
 
 void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem* item) {

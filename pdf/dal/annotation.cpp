@@ -574,7 +574,6 @@ void Annotation::StoreIconName(const Mosk::String& name, const char* function) {
 
 // ---- generated appearances of the shape and note annotations, and the change log ----
 
-
 namespace {
 
 using AppearanceKind = Sarn::Dictionary_Annotation::Kind;
@@ -666,8 +665,8 @@ void AppearanceEllipse(AppearanceText& out, double x0, double y0, double x1, dou
 // The shape of `style` at point (px, py) of a line arriving from (qx, qy), the shapes' size
 // growing with the pen width `w`. Open shapes are stroked, closed ones filled with the
 // interior colour when there is one.
-void AppearanceEnding(AppearanceText& out, AppearanceLineEnding style, double px, double py, double qx, double qy, double w,
-                     bool fill) {
+void AppearanceEnding(AppearanceText& out, AppearanceLineEnding style, double px, double py, double qx,
+                      double qy, double w, bool fill) {
   const double length = std::hypot(px - qx, py - qy);
   if (length <= 0) return;
   // u points from the line into the end; n stands across it.
@@ -727,7 +726,8 @@ void AppearanceEnding(AppearanceText& out, AppearanceLineEnding style, double px
 
 // Strokes the open or closed path through `points` (x, y pairs), filled with the interior
 // colour for a closed one that has it.
-void AppearancePolyPath(AppearanceText& out, const Sarn::List<double>& points, bool close, bool fill, bool stroke) {
+void AppearancePolyPath(AppearanceText& out, const Sarn::List<double>& points, bool close, bool fill,
+                        bool stroke) {
   if (points.size() < 4) return;
   out.Point(points[0], points[1]).Op("m");
   for (std::size_t i = 2; i + 1 < points.size(); i += 2) out.Point(points[i], points[i + 1]).Op("l");
@@ -739,7 +739,8 @@ void AppearancePolyPath(AppearanceText& out, const Sarn::List<double>& points, b
 
 // The note icon inside `rect`: a sheet in the annotation's colour (pale yellow without one),
 // its outline and three text lines.
-void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect, const Sarn::List<double>& colour) {
+void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect,
+                        const Sarn::List<double>& colour) {
   const double x0 = rect[0] + 1, y0 = rect[1] + 1;
   const double x1 = rect[2] - 1, y1 = rect[3] - 1;
   if (x1 <= x0 || y1 <= y0) return;
@@ -757,9 +758,9 @@ void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect, 
 
 // Rect less the insets RD (none when absent or wider than Rect).
 std::array<double, 4> AppearanceInsetRect(const std::array<double, 4>& rect,
-                                const Sarn::SwapablePtr<Sarn::RectangleDiff>& rd) {
-  std::array<double, 4> box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
-                            std::max(rect[1], rect[3])};
+                                          const Sarn::SwapablePtr<Sarn::RectangleDiff>& rd) {
+  std::array<double, 4> box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]),
+                            std::max(rect[0], rect[2]), std::max(rect[1], rect[3])};
   if (rd.IsNull()) return box;
   const double left = rd->Left.ToDouble(), top = rd->Top.ToDouble();
   const double right = rd->Right.ToDouble(), bottom = rd->Bottom.ToDouble();
@@ -775,7 +776,8 @@ AnnotationChangeLog::AnnotationChangeLog() : previous_(currentChangeLog) { curre
 
 AnnotationChangeLog::~AnnotationChangeLog() { currentChangeLog = previous_; }
 
-void AnnotationChangeLog::Note(const AnnotationDictPtr& annotation, const PagePtr& page, const CorePtr& core) {
+void AnnotationChangeLog::Note(const AnnotationDictPtr& annotation, const PagePtr& page,
+                               const CorePtr& core) {
   AnnotationChangeLog* log = currentChangeLog;
   if (log == nullptr || annotation.IsNull()) return;
   for (const Entry& entry : log->entries_)
@@ -803,8 +805,8 @@ std::size_t AnnotationChangeLog::DrawMissingAppearances() {
     for (const auto& listedEntry : *annots)
       if (SameObject(listedEntry.second, entry.annotation)) listed = true;
     if (!listed) continue;
-    auto handle = std::allocate_shared<Annotation>(Memory::Allocator<Annotation>(), entry.annotation, entry.page,
-                                                   entry.core);
+    auto handle = std::allocate_shared<Annotation>(Memory::Allocator<Annotation>(), entry.annotation,
+                                                   entry.page, entry.core);
     if (handle->GenerateAppearance()) ++drawn;
   }
   return drawn;
@@ -839,7 +841,8 @@ bool Annotation::GenerateAppearance() {
   const std::array<double, 4> rect{std::min(a.Rect[0], a.Rect[2]), std::min(a.Rect[1], a.Rect[3]),
                                    std::max(a.Rect[0], a.Rect[2]), std::max(a.Rect[1], a.Rect[3])};
   const Sarn::Dictionary_Annotation::Markup* markup = a.GetMarkup();
-  const double opacity = markup != nullptr && std::isfinite(markup->CA) ? std::clamp(markup->CA, 0.0, 1.0) : 1.0;
+  const double opacity =
+      markup != nullptr && std::isfinite(markup->CA) ? std::clamp(markup->CA, 0.0, 1.0) : 1.0;
 
   AppearanceText out;
   if (opacity < 1) out.Op("/GS0 gs");
@@ -894,7 +897,8 @@ bool Annotation::GenerateAppearance() {
       if (!out.Colour(a.C, false)) out.Op("0 G");
       const bool fill = out.Colour(part.IC, true);
       AppearanceSetPen(out, pen);
-      AppearancePolyPath(out, part.Vertices, a.Subtype == AppearanceKind::Polygon, fill && a.Subtype == AppearanceKind::Polygon, pen.width > 0);
+      AppearancePolyPath(out, part.Vertices, a.Subtype == AppearanceKind::Polygon,
+                         fill && a.Subtype == AppearanceKind::Polygon, pen.width > 0);
       if (a.Subtype == AppearanceKind::PolyLine && part.Vertices.size() >= 4) {
         const auto& v = part.Vertices;
         const std::size_t n = v.size() - v.size() % 2;

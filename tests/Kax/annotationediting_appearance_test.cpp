@@ -184,8 +184,8 @@ class AppearanceErrorBoxes {
 class AnnotationAppearanceEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") || !HaveTool("pdftoppm") ||
-        !HaveTool("pdftotext"))
+    if (!HaveTool("python3") || !ExitsWith("/usr/bin/python3 -c 'import pikepdf, PIL'") ||
+        !HaveTool("pdftoppm") || !HaveTool("pdftotext"))
       GTEST_SKIP() << "pikepdf, PIL, pdftoppm and pdftotext are needed";
     ui_ = std::make_unique<UiDriver>();
     ASSERT_TRUE(ui_->Started());
@@ -239,7 +239,8 @@ class AnnotationAppearanceEditTest : public ::testing::Test {
   // Scrolls the pages so that the item and 80 page units round it are in the viewport.
   void Show(AnnotationViewItem* item) const {
     const QRectF around = item->mapRectToScene(item->GetBorderRect());
-    const qreal margin = 80 * around.width() / std::max<qreal>(item->GetAnnotation()->GetBoundingRect().width(), 1);
+    const qreal margin =
+        80 * around.width() / std::max<qreal>(item->GetAnnotation()->GetBoundingRect().width(), 1);
     ui_->View()->GetGraphicsView()->ensureVisible(around, int(margin), int(margin));
     QCoreApplication::processEvents();
   }
@@ -264,7 +265,9 @@ TEST_F(AnnotationAppearanceEditTest, GesturesKeepEachKindsAppearance) {
 
   // Where a gesture grabs the item, in page units.
   using Grab = std::function<QPointF(AnnotationViewItem*)>;
-  const Grab centre = [this](AnnotationViewItem* item) { return PageAt(item, item->GetBorderRect().center()); };
+  const Grab centre = [this](AnnotationViewItem* item) {
+    return PageAt(item, item->GetBorderRect().center());
+  };
   const Grab corner = [this](AnnotationViewItem* item) {
     auto* shape = qobject_cast<RectShapeAnnotationViewItem*>(item);
     // A unit inside the corner: the viewport's rounding must not leave the item's shape.
@@ -316,13 +319,17 @@ TEST_F(AnnotationAppearanceEditTest, GesturesKeepEachKindsAppearance) {
     std::vector<Gesture> gestures;
   };
   const std::vector<Row> rows{
-      {14, "stamp with a picture", {{"move", centre, centre, {10, -40}}, {"resize", centre, corner, {30, 20}}}},
+      {14,
+       "stamp with a picture",
+       {{"move", centre, centre, {10, -40}}, {"resize", centre, corner, {30, 20}}}},
       {2,
        "free text with a callout and an ending",
        {{"move", editArea, editArea, {20, 20}},
         {"resize", editArea, editAreaEdge, {30, 0}},
         {"callout", editArea, calloutStart, {-30, -20}}}},
-      {26, "free text without callout", {{"move", editArea, editArea, {-30, -30}}, {"resize", editArea, editAreaEdge, {40, 0}}}},
+      {26,
+       "free text without callout",
+       {{"move", editArea, editArea, {-30, -30}}, {"resize", editArea, editAreaEdge, {40, 0}}}},
       {4, "square", {{"move", centre, centre, {15, 10}}, {"resize", centre, corner, {20, 15}}}},
       {13, "ink", {{"move", inkPoint, inkPoint, {10, 12}}, {"resize", inkPoint, inkCorner, {-20, -10}}}},
       {3, "line", {{"move", lineMiddle, lineMiddle, {20, 15}}, {"resize", lineMiddle, lineEnd, {15, 10}}}},
@@ -416,13 +423,14 @@ TEST_F(AnnotationAppearanceEditTest, StampPropertiesAreSaved) {
   EXPECT_EQ(Stack()->GetCount(), 1);
   EXPECT_TRUE(Label().endsWith(" *"));
   Save();
-  const std::string fields = RunCommand(
-      "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\n"
-                 "p=pikepdf.open(sys.argv[1])\n"
-                 "a=p.pages[0].Annots[14]\n"
-                 "print('%g' % float(a.CA), str(a.T), str(a.Subj), int(b'/Im0 Do' in a.AP.N.read_bytes()), sep='|')\n") +
-      " " + ShellQuote(file), nullptr, StdErr::Merge);
+  const std::string fields = RunCommand("/usr/bin/python3 -c " +
+                                            ShellQuote("import pikepdf,sys\n"
+                                                       "p=pikepdf.open(sys.argv[1])\n"
+                                                       "a=p.pages[0].Annots[14]\n"
+                                                       "print('%g' % float(a.CA), str(a.T), str(a.Subj), "
+                                                       "int(b'/Im0 Do' in a.AP.N.read_bytes()), sep='|')\n") +
+                                            " " + ShellQuote(file),
+                                        nullptr, StdErr::Merge);
   EXPECT_EQ(fields, "0.5|Reviewer|Approved copy|1\n");
 }
 
@@ -534,7 +542,8 @@ pdf.save(sys.argv[2])
   PopUpAnnotationViewItem* notePopUp = nullptr;
   for (AnnotationViewItem* item : Annotations()->GetItems())
     if (auto* popUp = qobject_cast<PopUpAnnotationViewItem*>(item); popUp && popUp->isVisible()) {
-      std::unique_ptr<Annotation> parent(static_cast<PopUpAnnotation*>(popUp->GetAnnotation())->GetParentAnnotation());
+      std::unique_ptr<Annotation> parent(
+          static_cast<PopUpAnnotation*>(popUp->GetAnnotation())->GetParentAnnotation());
       if (parent && parent->GetAnnotationIndex() == 0) notePopUp = popUp;
     }
   ASSERT_NE(notePopUp, nullptr);
