@@ -55,6 +55,9 @@ void UndoCommand::redo() {
     committed = true;
     OnFirstRedo();
     firstExecutionPending_ = false;
+  } catch (const Unchanged&) {
+    dropStep();
+    succeeded_ = false;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRedo)) << error;
     dropStep();

@@ -21,6 +21,10 @@ class UndoCommand : public QUndoCommand {
   // then OnRedone; errors pass to the caller with the journal stepped back again.
   void redo() override;
 
+  // Thrown by OnFirstRedo when the change turned out to change nothing: the step is dropped
+  // and the command fails, without a log line.
+  struct Unchanged {};
+
   // Runs redo and answers whether the command succeeded.
   bool Execute();
   bool IsSucceeded() const { return succeeded_; }

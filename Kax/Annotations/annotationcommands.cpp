@@ -2,6 +2,11 @@
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/lockableguard.h"
+#include "pdf/dal/annotation.h"
+#include "pdf/dal/document.h"
+#include "pdf/typed/document.h"
 
 namespace Velmora::Kax {
 
@@ -16,7 +21,19 @@ void AnnotationCommand::OnFirstRedo() {
   apply_ = nullptr;
   try {
     const Annotation::ThrowingCalls throwing;
+    // Every annotation the change made or changed and left without an appearance gets one
+    // drawn from its entries, in the same step: readers that draw only appearances show it.
+    Mosk::DAL::AnnotationChangeLog changed;
+    const std::uint64_t before = ChangeStamp();
     if (apply) apply();
+    // A request that changed nothing in the file leaves no step behind.
+    if (ChangeStamp() == before) {
+      unchanged_ = true;
+      failure_ = nullptr;
+      throw Unchanged();
+    }
+    LockableGuard guard(document_);
+    changed.DrawMissingAppearances();
   } catch (const Mosk::Error& error) {
     if (failure_) *failure_ = error;
     failure_ = nullptr;
@@ -24,6 +41,12 @@ void AnnotationCommand::OnFirstRedo() {
   }
   failure_ = nullptr;
   Reload();
+}
+
+std::uint64_t AnnotationCommand::ChangeStamp() const {
+  LockableGuard guard(document_);
+  const auto& library = document_ ? document_->GetLibraryDocument() : nullptr;
+  return library ? library->GetCore()->GetDocument().GetChangeStamp() : 0;
 }
 
 void AnnotationCommand::OnUndone() { Reload(); }

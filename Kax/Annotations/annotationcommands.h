@@ -2,8 +2,12 @@
 // The undoable command every annotation edit becomes. Its first execution applies the change
 // through the models (their library failures thrown, so the step is rolled back and the stack
 // drops the command); undo and redo step the document's journal and then reload the page's
-// annotation items, so the items always show what the file holds.
+// annotation items, so the items always show what the file holds. A first execution that
+// changes nothing in the file fails quietly (UndoCommand::Unchanged), so the stack takes no
+// step that does nothing; every annotation it changed and left without an appearance gets a
+// generated one in the same step.
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -22,6 +26,9 @@ class AnnotationCommand : public UndoCommand {
   AnnotationCommand(PdfDocument* document, AnnotationController* controller, int pageNo,
                     std::function<void()> apply, std::optional<Mosk::Error>* failure);
 
+  // Whether the first execution failed because it changed nothing.
+  bool ChangedNothing() const { return unchanged_; }
+
  protected:
   void OnFirstRedo() override;
   void OnUndone() override;
@@ -29,11 +36,14 @@ class AnnotationCommand : public UndoCommand {
 
  private:
   void Reload();
+  // The library's count of object changes in the document.
+  std::uint64_t ChangeStamp() const;
 
   QPointer<AnnotationController> controller_;
   int pageNo_;
   std::function<void()> apply_;
   std::optional<Mosk::Error>* failure_;
+  bool unchanged_ = false;
 };
 
 }  // namespace Velmora::Kax

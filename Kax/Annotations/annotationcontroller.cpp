@@ -53,9 +53,11 @@
 #include "Kax/Annotations/strikeoutannotation.h"
 #include "Kax/Annotations/underlineannotation.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/errortexts.h"
 #include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
@@ -82,6 +84,38 @@ AnnotationViewItem* ControllerItem(Annotation* model, MainDocViewPageItem* pageI
 }
 
 }  // namespace
+
+QString RefusedAnnotationEditText(const Error& error) {
+  QString reason;
+  switch (error.GetCode(0)) {
+    case ERR_OBJECT_NOT_FOUND:
+      reason = QObject::tr("The annotation is no longer in the document.");
+      break;
+    case ERR_NOT_ENOUGH_MEMORY:
+    case ERR_NOT_ENOUGH_RESOURCES:
+      reason = QObject::tr("There is not enough memory.");
+      break;
+    case ERR_WRONG_FORMAT:
+    case ERR_PDF_SYNTAX:
+    case ERR_PDF_OBJECT_DAMAGED:
+    case ERR_PDF_STREAM_CORRUPTED:
+    case ERR_PDF_STRUCTURE:
+      reason = QObject::tr("The way the file stores this annotation cannot be changed by the program.");
+      break;
+    case ERR_OBJ_NOT_SUPPORTED_OPERATION:
+      reason = QObject::tr("This kind of annotation does not take this change.");
+      break;
+    case ERR_WRONG_PARAM:
+    case ERR_OUT_OF_RANGE:
+      reason = QObject::tr("The new values are outside what the annotation can hold.");
+      break;
+    default:
+      reason = QObject::tr("The file refused the change.");
+      break;
+  }
+  return QObject::tr("The annotation could not be changed, and it was left as it was.") + QLatin1Char('\n') +
+         reason;
+}
 
 AnnotationController::AnnotationController(MainDocView* view)
     : QObject(view),
@@ -326,10 +360,14 @@ void AnnotationController::ConnectTypeSignals(AnnotationViewItem* item, int type
               &StrikeOutAnnotationViewItem::InDialogPropertiesChanged, strikeOut_,
               &StrikeOutAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
-    case AnnotationStamp:
-      connect(static_cast<StampAnnotationViewItem*>(item), &StampAnnotationViewItem::ItemRotated, stamp_,
+    case AnnotationStamp: {
+      auto* stamp = static_cast<StampAnnotationViewItem*>(item);
+      connect(stamp, &StampAnnotationViewItem::ItemRotated, stamp_,
               &StampAnnotationController::ProcessStampItemRotateRequest);
+      connect(stamp, &StampAnnotationViewItem::InDialogPropertiesChanged, stamp_,
+              &StampAnnotationController::ProcessInDialogPropertiesChangeRequest);
       break;
+    }
     case AnnotationCaret:
       connect(static_cast<CaretAnnotationViewItem*>(item),
               &CaretAnnotationViewItem::InDialogPropertiesChanged, caret_,
@@ -528,7 +566,17 @@ void AnnotationController::RemoveItemFromSelection(AnnotationViewItem* item) { U
 
 void AnnotationController::ReloadPage(int pageNo) {
   QVector<AnnotationInfo> selectedInfos;
+  // The annotations whose pop-up notes are open: they are open again after the reload.
+  QVector<AnnotationInfo> openInfos;
   const QVector<AnnotationViewItem*> items = items_;
+  for (AnnotationViewItem* item : items) {
+    MainDocViewPageItem* pageItem = item->GetPageItem();
+    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
+    auto* popUp = qobject_cast<PopUpAnnotation*>(item->GetAnnotation());
+    if (!popUp || !item->isVisible()) continue;
+    std::unique_ptr<Annotation> parent(popUp->GetParentAnnotation());
+    if (parent) openInfos.append(parent->GetAnnotationInfo());
+  }
   for (AnnotationViewItem* item : items) {
     MainDocViewPageItem* pageItem = item->GetPageItem();
     if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
@@ -543,11 +591,14 @@ void AnnotationController::ReloadPage(int pageNo) {
     if (model && model->parent() == model->GetPage()) model->deleteLater();
   }
   LoadPageAnnotations(pageNo);
-  for (AnnotationViewItem* item : std::as_const(items_)) {
+  const QVector<AnnotationViewItem*> loaded = items_;
+  for (AnnotationViewItem* item : loaded) {
     MainDocViewPageItem* pageItem = item->GetPageItem();
-    if (pageItem && static_cast<int>(pageItem->GetPageNo()) == pageNo &&
-        selectedInfos.contains(item->GetAnnotation()->GetAnnotationInfo()))
-      Select(item, true);
+    if (!pageItem || static_cast<int>(pageItem->GetPageNo()) != pageNo) continue;
+    if (qobject_cast<PopUpAnnotationViewItem*>(item)) continue;
+    const AnnotationInfo info = item->GetAnnotation()->GetAnnotationInfo();
+    if (selectedInfos.contains(info)) Select(item, true);
+    if (openInfos.contains(info)) ShowPopUpNote(item, false);
   }
 }
 
@@ -565,7 +616,12 @@ bool AnnotationController::PushPageChange(MainDocViewPageItem* pageItem, std::fu
   if (!pushed) {
     // What the items showed of the refused change goes.
     ReloadPage(pageNo);
-    if (failure && view_) view_->SignalError(Error(*failure));
+    if (failure) {
+      // The library's record goes to the log; the user reads what could not be done.
+      LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationController::PushPageChange"))
+          << *failure;
+      if (view_) KaxMessageBox::ShowError(view_, RefusedAnnotationEditText(Error(*failure)));
+    }
   }
   return pushed;
 }
@@ -605,7 +661,23 @@ void AnnotationController::ProcessBoundingRectSizeChangeRequest(AnnotationViewIt
                                                                 QRectF newRect) {
   if (!item || oldRect == newRect) return;
   Annotation* model = item->GetAnnotation();
-  PushChange(item, [model, newRect] { model->SetBoundingRect(newRect); });
+  // Shapes are drawn anew over their new rectangle when the command ends; every other
+  // appearance (a stamp's picture, an icon) is kept, and readers scale it onto the rectangle.
+  bool keepAppearance = true;
+  switch (model->GetType()) {
+    case AnnotationSquare:
+    case AnnotationCircle:
+    case AnnotationLine:
+    case AnnotationPolygon:
+    case AnnotationPolyLine:
+    case AnnotationInk:
+      keepAppearance = false;
+      break;
+    default:
+      break;
+  }
+  PushChange(item,
+             [model, newRect, keepAppearance] { model->SetBoundingRect(newRect, false, keepAppearance); });
 }
 
 void AnnotationController::ProcessAddReplayRequest(MarkupAnnotationViewItem* item) {
@@ -707,8 +779,29 @@ void AnnotationController::DeleteItems(const QVector<AnnotationViewItem*>& items
   });
 }
 
-void AnnotationController::ProcessOpenAllPopup() {}
-void AnnotationController::ProcessMinimizeAllPopup() {}
+MainDocViewPageItem* AnnotationController::SenderPage() const {
+  auto* item = qobject_cast<AnnotationViewItem*>(sender());
+  return item ? item->GetPageItem() : nullptr;
+}
+
+void AnnotationController::ProcessOpenAllPopup() { OpenAllPopUps(SenderPage()); }
+
+void AnnotationController::ProcessMinimizeAllPopup() { MinimizeAllPopUps(SenderPage()); }
+
+void AnnotationController::OpenAllPopUps(MainDocViewPageItem* pageItem) {
+  if (!pageItem) return;
+  // Only the notes the file has are opened: none is made, so nothing is pushed.
+  const QVector<AnnotationViewItem*> items = items_;
+  for (AnnotationViewItem* item : items)
+    if (item->GetPageItem() == pageItem && item->isVisible() && !qobject_cast<PopUpAnnotationViewItem*>(item))
+      ShowPopUpNote(item, false);
+}
+
+void AnnotationController::MinimizeAllPopUps(MainDocViewPageItem* pageItem) {
+  if (!pageItem) return;
+  for (AnnotationViewItem* item : std::as_const(items_))
+    if (item->GetPageItem() == pageItem && qobject_cast<PopUpAnnotationViewItem*>(item)) ClosePopUp(item);
+}
 
 void AnnotationController::ProcessSetStateRequest(AnnotationViewItem* item, StickyNoteState state) {
   if (!item) return;
@@ -726,7 +819,9 @@ void AnnotationController::ProcessSetStateRequest(AnnotationViewItem* item, Stic
   PushChange(item, [model, state] { delete model->SetAnnotationState(state); });
 }
 
-void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
+void AnnotationController::ShowPopUp(AnnotationViewItem* item) { ShowPopUpNote(item, true); }
+
+void AnnotationController::ShowPopUpNote(AnnotationViewItem* item, bool create) {
   if (!item) return;
   if (qobject_cast<PopUpAnnotationViewItem*>(item)) {
     item->show();
@@ -746,7 +841,7 @@ void AnnotationController::ShowPopUp(AnnotationViewItem* item) {
   }
   // An annotation without a pop-up note gets one, in a command, and the reloaded item shows it.
   if (!popup) {
-    CreatePopUp(item, markup);
+    if (create) CreatePopUp(item, markup);
     return;
   }
   auto* model = new PopUpAnnotation(popup, page);

@@ -23,6 +23,7 @@
 #include "Kax/Annotations/annotationtool.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/documentinteraction.h"
+#include "Kax/error.h"
 
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
@@ -61,6 +62,10 @@ class StrikeOutAnnotationController;
 class UnderlineAnnotationController;
 struct AnnotationCreationData;
 
+// What the user reads when the library refused an annotation edit: that nothing changed, and
+// the reason in the user's words (the record itself goes to the log).
+QString RefusedAnnotationEditText(const Error& error);
+
 class AnnotationController : public QObject {
   Q_OBJECT
 
@@ -85,7 +90,8 @@ class AnnotationController : public QObject {
   Annotation* FindReply(Annotation* model, const AnnotationInfo& info);
 
   // Retires the page's items (hidden, deleted later with their models) and makes them again
-  // from the file; the selected ones are selected again by their identity.
+  // from the file; the selected ones are selected again by their identity, and the annotations
+  // whose pop-up notes were open show them again.
   void ReloadPage(int pageNo);
   // Whether the view's document is in the annotation editing sub-mode.
   bool IsEditing() const { return editing_; }
@@ -146,8 +152,13 @@ class AnnotationController : public QObject {
                                    Velmora::Kax::MainDocViewPageItem* pageItem);
   void ProcessItemDoubleClicked(Velmora::Kax::AnnotationViewItem* item, QGraphicsSceneMouseEvent* event);
   void ProcessItemDeleteRequest(Velmora::Kax::AnnotationViewItem* item);
+  // The context menu's "Open all Pop-Ups" and "Minimize All Pop-Ups": every pop-up note the
+  // file has on the page of the item that asks is shown, or every one is hidden. Nothing is
+  // pushed, and no note is made for an annotation without one.
   void ProcessOpenAllPopup();
   void ProcessMinimizeAllPopup();
+  void OpenAllPopUps(Velmora::Kax::MainDocViewPageItem* pageItem);
+  void MinimizeAllPopUps(Velmora::Kax::MainDocViewPageItem* pageItem);
   void ProcessSetStateRequest(Velmora::Kax::AnnotationViewItem* item, Velmora::Kax::StickyNoteState state);
   void ShowPopUp(Velmora::Kax::AnnotationViewItem* item);
   void ClosePopUp(Velmora::Kax::AnnotationViewItem* item);
@@ -157,6 +168,11 @@ class AnnotationController : public QObject {
   void SetDeleteActionEnabled(bool enabled);
 
  private:
+  // The page item of the annotation item that sent the signal being handled; null otherwise.
+  MainDocViewPageItem* SenderPage() const;
+  // Shows the pop-up note of the item's annotation; one without a note gets one made (in a
+  // command) only with `create`.
+  void ShowPopUpNote(AnnotationViewItem* item, bool create);
   // Builds the item of one model; null for a type without item.
   AnnotationViewItem* BuildViewItem(Annotation* model, MainDocViewPageItem* pageItem, QGraphicsItem* parent);
   void ConnectTypeSignals(AnnotationViewItem* item, int type);

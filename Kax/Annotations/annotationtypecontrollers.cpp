@@ -16,6 +16,10 @@
 #include "Kax/Annotations/Sound/soundannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/ipage.h"
+#include "Kax/ireadonlydoc.h"
+#include "Kax/lockableguard.h"
+#include "pdf/dal/annotation.h"
 
 namespace Velmora::Kax {
 
@@ -95,6 +99,47 @@ TypeControllerFreeTextColours TypeControllerReadFreeTextColours(FreeTextAnnotati
     colours.line = colours.interior == QColor(Qt::transparent) ? QColor(Qt::white) : colours.interior;
   if (!colours.text.isValid()) colours.text = QColor(Qt::black);
   return colours;
+}
+
+// What a free text's appearance is drawn again from, read before the command changes
+// anything: the callout's ending shape and the text lines. Lines the appearance does not give
+// back (another program's appearance, or none) are the contents laid out as typing lays them
+// out, moved by `boxOffset` with the box; an ending the appearance does not give back is the
+// one the item draws. `complete` is false when the appearance showed text or an ending that
+// neither can give back.
+struct TypeControllerFreeTextDrawing {
+  QPainterPath ending;
+  FreeTextLines lines;
+  bool complete = true;
+};
+
+TypeControllerFreeTextDrawing TypeControllerReadFreeTextDrawing(FreeTextAnnotationViewItem* item,
+                                                                FreeTextAnnotation* model,
+                                                                const FreeTextLines& shownLines,
+                                                                QPointF boxOffset) {
+  TypeControllerFreeTextDrawing drawing;
+  bool readable = true;
+  if (shownLines.isEmpty()) (void)model->GetTextFromAppStream(&readable);
+  drawing.ending = model->GetCalloutEndingPath();
+  if (drawing.ending.isEmpty() && model->GetCalloutCoordinates().size() >= 2 &&
+      model->GetCalloutEndingStyle() != Annotations::LineEndingNone)
+    drawing.ending = item->GetCalloutEndingPath();
+  drawing.lines = shownLines;
+  if (drawing.lines.isEmpty()) {
+    const QString text = model->GetAnnotationContent();
+    if (!text.trimmed().isEmpty()) {
+      drawing.lines = item->LayOutText(text);
+      if (!drawing.lines.isEmpty()) drawing.lines[0].second += boxOffset;
+      drawing.complete = !drawing.lines.isEmpty();
+    } else if (!readable) {
+      // An appearance that could not be read may show text the contents do not hold; without
+      // any appearance there is nothing to lose.
+      IPage* page = model->GetPage();
+      LockableGuard guard(page ? page->GetDocument() : nullptr);
+      drawing.complete = model->GetLibraryAnnotation()->GetNormalAppearanceForm().IsNull();
+    }
+  }
+  return drawing;
 }
 
 // Nothing beyond the common fields.
@@ -323,13 +368,23 @@ void FreeTextAnnotationController::ProcessEditAreaRectChangeRequest(
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldBox == newBox && oldCallout == newCallout && oldLines == newLines))
     return;
-  // The box keeps its indents inside the rectangle: it follows the rectangle.
+  // Everything the new appearance is drawn from is read before anything changes: the new
+  // rectangle drops the old appearance, which holds the ending and the lines.
   const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
-  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, newLines, colours] {
+  const TypeControllerFreeTextDrawing drawing =
+      TypeControllerReadFreeTextDrawing(item, model, newLines, newBox.topLeft() - oldBox.topLeft());
+  // The box keeps its indents inside the rectangle: it follows the rectangle.
+  TypeControllerPush(this, item, [model, newRect, oldCallout, newCallout, drawing, colours] {
+    if (!drawing.complete) {
+      // What could not be read back is not drawn anew: the file's appearance is kept and
+      // scaled onto the new rectangle rather than replaced by one that shows less.
+      model->SetBoundingRect(newRect, false, true);
+      if (oldCallout != newCallout) model->SetCalloutCoordinates(newCallout);
+      return;
+    }
     model->SetBoundingRect(newRect);
     if (oldCallout != newCallout) model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, model->GetCalloutEndingPath(),
-                                newLines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, drawing.ending, drawing.lines);
   });
 }
 
@@ -339,11 +394,18 @@ void FreeTextAnnotationController::ProcessCalloutPositionsChangeRequest(
   auto* model = item ? qobject_cast<FreeTextAnnotation*>(item->GetAnnotation()) : nullptr;
   if (!model || (oldRect == newRect && oldCallout == newCallout && oldEnding == newEnding)) return;
   const TypeControllerFreeTextColours colours = TypeControllerReadFreeTextColours(model);
-  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding, colours] {
-    const FreeTextLines lines = model->GetTextFromAppStream();
+  // The box does not move: its lines stay where they are.
+  const TypeControllerFreeTextDrawing drawing =
+      TypeControllerReadFreeTextDrawing(item, model, model->GetTextFromAppStream(), QPointF());
+  TypeControllerPush(this, item, [model, newRect, newCallout, newEnding, colours, drawing] {
+    if (!drawing.complete) {
+      model->SetBoundingRect(newRect, false, true);
+      model->SetCalloutCoordinates(newCallout);
+      return;
+    }
     model->SetBoundingRect(newRect);
     model->SetCalloutCoordinates(newCallout);
-    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, newEnding, lines);
+    model->SaveAppearanceStream(colours.line, colours.interior, colours.text, newEnding, drawing.lines);
   });
 }
 
@@ -402,6 +464,17 @@ void StampAnnotationController::ProcessStampItemRotateRequest(Velmora::Kax::Stam
     if (oldMatrix != newMatrix) model->SetTransformationMatrix(newMatrix);
     if (oldRect != newRect) model->SetBoundingRect(newRect, false, true);
   });
+}
+
+void StampAnnotationController::ProcessInDialogPropertiesChangeRequest(
+    Velmora::Kax::StampAnnotationViewItem* item,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+    Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties) {
+  // A stamp has no colour of its own to choose.
+  oldProperties.color = newProperties.color = QColor();
+  TypeControllerPushDialog<StampAnnotation>(
+      this, item, oldProperties, newProperties,
+      TypeControllerApplyNothing<StampAnnotation, InDialogTextMarkupAnnotationProperties>);
 }
 
 void SquigglyAnnotationController::ProcessInDialogPropertiesChangeRequest(

@@ -261,6 +261,12 @@ class StampAnnotationController : public QObject {
  public slots:
   void ProcessStampItemRotateRequest(Velmora::Kax::StampAnnotationViewItem* item, QTransform oldMatrix,
                                      QTransform newMatrix, QRectF oldRect, QRectF newRect);
+  // The Properties dialog's opacity, author and subject, where they changed, in one command;
+  // the appearance is kept.
+  void ProcessInDialogPropertiesChangeRequest(
+      Velmora::Kax::StampAnnotationViewItem* item,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties oldProperties,
+      Velmora::Kax::InDialogTextMarkupAnnotationProperties newProperties);
 };
 
 class SquigglyAnnotationController : public QObject {

@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_set>
 #include <utility>
 
 #include "pdf/content/operators.h"
+#include "pdf/core/handles.h"
 #include "pdf/core/pagetree.h"
 #include "pdf/dal/page.h"
 #include "pdf/error.h"
 #include "pdf/io/stringbuffer.h"
 #include "pdf/limits.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionaryappearance.h"
+#include "pdf/typed/dictionarypage.h"
+#include "pdf/typed/navigation/dictionaryborderstyle.h"
+#include "pdf/typed/navigation/rectanglediff.h"
+#include "pdf/typed/number.h"
+#include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 
@@ -91,11 +100,13 @@ void Annotation::Validate(const char* function) const {
 }
 
 void Annotation::BeginChange() {
+  AnnotationChangeLog::Note(annotation_, page_, core_);
   annotation_.MakeWritable();
   SetModificationDate();
 }
 
 void Annotation::RemoveAppearance() {
+  AnnotationChangeLog::Note(annotation_, page_, core_);
   if (annotation_->AP.IsNull()) return;
   annotation_.MakeWritable();
   annotation_->AP = {};
@@ -559,6 +570,400 @@ void Annotation::StoreIconName(const Mosk::String& name, const char* function) {
   Sarn::SwapablePtr<Sarn::Name>& slot =
       kind == SubtypeKind::FileAttachment ? annotation_->FileAttachmentPart.Name : annotation_->SoundPart.Name;
   slot = Sarn::SwapablePtr<Sarn::Name>(new Sarn::Name(name));
+}
+
+// ---- generated appearances of the shape and note annotations, and the change log ----
+
+namespace {
+
+using AppearanceKind = Sarn::Dictionary_Annotation::Kind;
+using AppearanceLineEnding = Sarn::Dictionary_Annotation::LineEnding;
+using AppearanceBorderStyle = Sarn::SwapablePtr<Sarn::Dictionary_BorderStyle>;
+
+thread_local AnnotationChangeLog* currentChangeLog = nullptr;
+
+// The content of a generated appearance, written as text.
+class AppearanceText {
+ public:
+  AppearanceText& Number(double value) {
+    if (!std::isfinite(value)) value = 0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    std::string text(buffer);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0" || text.empty()) text = "0";
+    text_ += text;
+    text_ += ' ';
+    return *this;
+  }
+  AppearanceText& Op(const char* op) {
+    text_ += op;
+    text_ += '\n';
+    return *this;
+  }
+  AppearanceText& Point(double x, double y) { return Number(x).Number(y); }
+  // The colour operator of `components` (G, RG or K; lower case for the fill); false, writing
+  // nothing, for no colour.
+  bool Colour(const Sarn::List<double>& components, bool fill) {
+    const std::size_t count = components.size();
+    if (count != 1 && count != 3 && count != 4) return false;
+    for (const double c : components) Number(c);
+    Op(count == 1 ? (fill ? "g" : "G") : count == 3 ? (fill ? "rg" : "RG") : (fill ? "k" : "K"));
+    return true;
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The pen of a border style: width (1 without BS) and, for the dashed style, its dashes.
+struct AppearancePen {
+  double width = 1;
+  std::vector<double> dashes;
+};
+
+AppearancePen AppearancePenOf(const AppearanceBorderStyle& bs) {
+  AppearancePen pen;
+  if (bs.IsNull()) return pen;
+  pen.width = std::isfinite(bs->W) && bs->W >= 0 ? bs->W : 1;
+  if (bs->S == Sarn::Dictionary_BorderStyle::kDashed) {
+    pen.dashes.assign(bs->D.begin(), bs->D.end());
+    if (pen.dashes.empty()) pen.dashes = {3};
+  }
+  return pen;
+}
+
+void AppearanceSetPen(AppearanceText& out, const AppearancePen& pen) {
+  out.Number(pen.width).Op("w");
+  if (pen.dashes.empty()) {
+    out.Op("[] 0 d");
+  } else {
+    std::string dashes = "[";
+    AppearanceText numbers;
+    for (const double d : pen.dashes) numbers.Number(d);
+    dashes += numbers.Text();
+    dashes += "] 0 d";
+    out.Op(dashes.c_str());
+  }
+}
+
+// The four Bézier quarters of the ellipse inside (x0, y0)-(x1, y1), as a closed path.
+void AppearanceEllipse(AppearanceText& out, double x0, double y0, double x1, double y1) {
+  constexpr double k = 0.5523;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const double rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+  out.Point(cx + rx, cy).Op("m");
+  out.Point(cx + rx, cy + k * ry).Point(cx + k * rx, cy + ry).Point(cx, cy + ry).Op("c");
+  out.Point(cx - k * rx, cy + ry).Point(cx - rx, cy + k * ry).Point(cx - rx, cy).Op("c");
+  out.Point(cx - rx, cy - k * ry).Point(cx - k * rx, cy - ry).Point(cx, cy - ry).Op("c");
+  out.Point(cx + k * rx, cy - ry).Point(cx + rx, cy - k * ry).Point(cx + rx, cy).Op("c");
+  out.Op("h");
+}
+
+// The shape of `style` at point (px, py) of a line arriving from (qx, qy), the shapes' size
+// growing with the pen width `w`. Open shapes are stroked, closed ones filled with the
+// interior colour when there is one.
+void AppearanceEnding(AppearanceText& out, AppearanceLineEnding style, double px, double py, double qx,
+                      double qy, double w, bool fill) {
+  const double length = std::hypot(px - qx, py - qy);
+  if (length <= 0) return;
+  // u points from the line into the end; n stands across it.
+  const double ux = (px - qx) / length, uy = (py - qy) / length;
+  const double nx = -uy, ny = ux;
+  const double size = 3 * w + 3;
+  const char* closedPaint = fill ? "b" : "s";
+  switch (style) {
+    case AppearanceLineEnding::OpenArrow:
+    case AppearanceLineEnding::ClosedArrow: {
+      out.Point(px - size * ux + size * 0.6 * nx, py - size * uy + size * 0.6 * ny).Op("m");
+      out.Point(px, py).Op("l");
+      out.Point(px - size * ux - size * 0.6 * nx, py - size * uy - size * 0.6 * ny).Op("l");
+      out.Op(style == AppearanceLineEnding::OpenArrow ? "S" : closedPaint);
+      break;
+    }
+    case AppearanceLineEnding::ROpenArrow:
+    case AppearanceLineEnding::RClosedArrow: {
+      out.Point(px + size * 0.6 * nx, py + size * 0.6 * ny).Op("m");
+      out.Point(px - size * ux, py - size * uy).Op("l");
+      out.Point(px - size * 0.6 * nx, py - size * 0.6 * ny).Op("l");
+      out.Op(style == AppearanceLineEnding::ROpenArrow ? "S" : closedPaint);
+      break;
+    }
+    case AppearanceLineEnding::Square:
+      out.Point(px - size / 2, py - size / 2).Number(size).Number(size).Op("re");
+      out.Op(closedPaint);
+      break;
+    case AppearanceLineEnding::Circle:
+      AppearanceEllipse(out, px - size / 2, py - size / 2, px + size / 2, py + size / 2);
+      out.Op(closedPaint);
+      break;
+    case AppearanceLineEnding::Diamond:
+      out.Point(px + size / 2, py).Op("m");
+      out.Point(px, py + size / 2).Op("l");
+      out.Point(px - size / 2, py).Op("l");
+      out.Point(px, py - size / 2).Op("l");
+      out.Op(closedPaint);
+      break;
+    case AppearanceLineEnding::Butt:
+      out.Point(px + size / 2 * nx, py + size / 2 * ny).Op("m");
+      out.Point(px - size / 2 * nx, py - size / 2 * ny).Op("l");
+      out.Op("S");
+      break;
+    case AppearanceLineEnding::Slash: {
+      // Thirty degrees off the perpendicular.
+      const double sx = 0.866 * nx + 0.5 * ux, sy = 0.866 * ny + 0.5 * uy;
+      out.Point(px + size / 2 * sx, py + size / 2 * sy).Op("m");
+      out.Point(px - size / 2 * sx, py - size / 2 * sy).Op("l");
+      out.Op("S");
+      break;
+    }
+    case AppearanceLineEnding::None:
+      break;
+  }
+}
+
+// Strokes the open or closed path through `points` (x, y pairs), filled with the interior
+// colour for a closed one that has it.
+void AppearancePolyPath(AppearanceText& out, const Sarn::List<double>& points, bool close, bool fill,
+                        bool stroke) {
+  if (points.size() < 4) return;
+  out.Point(points[0], points[1]).Op("m");
+  for (std::size_t i = 2; i + 1 < points.size(); i += 2) out.Point(points[i], points[i + 1]).Op("l");
+  if (close)
+    out.Op(fill && stroke ? "b" : fill ? "f" : stroke ? "s" : "n");
+  else
+    out.Op(stroke ? "S" : "n");
+}
+
+// The note icon inside `rect`: a sheet in the annotation's colour (pale yellow without one),
+// its outline and three text lines.
+void AppearanceNoteIcon(AppearanceText& out, const std::array<double, 4>& rect,
+                        const Sarn::List<double>& colour) {
+  const double x0 = rect[0] + 1, y0 = rect[1] + 1;
+  const double x1 = rect[2] - 1, y1 = rect[3] - 1;
+  if (x1 <= x0 || y1 <= y0) return;
+  if (!out.Colour(colour, true)) out.Op("1 0.93 0.4 rg");
+  out.Op("0.25 0.25 0.25 RG").Op("1 w").Op("[] 0 d");
+  out.Point(x0, y0).Number(x1 - x0).Number(y1 - y0).Op("re").Op("b");
+  const double height = y1 - y0;
+  for (int i = 1; i <= 3; ++i) {
+    const double y = y1 - height * i / 4.0;
+    out.Point(x0 + (x1 - x0) * 0.2, y).Op("m");
+    out.Point(x1 - (x1 - x0) * 0.2, y).Op("l");
+  }
+  out.Op("S");
+}
+
+// Rect less the insets RD (none when absent or wider than Rect).
+std::array<double, 4> AppearanceInsetRect(const std::array<double, 4>& rect,
+                                          const Sarn::SwapablePtr<Sarn::RectangleDiff>& rd) {
+  std::array<double, 4> box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]),
+                            std::max(rect[0], rect[2]), std::max(rect[1], rect[3])};
+  if (rd.IsNull()) return box;
+  const double left = rd->Left.ToDouble(), top = rd->Top.ToDouble();
+  const double right = rd->Right.ToDouble(), bottom = rd->Bottom.ToDouble();
+  if (left + right >= box[2] - box[0] || top + bottom >= box[3] - box[1]) return box;
+  return {box[0] + left, box[1] + bottom, box[2] - right, box[3] - top};
+}
+
+}  // namespace
+
+// ---- change log ----
+
+AnnotationChangeLog::AnnotationChangeLog() : previous_(currentChangeLog) { currentChangeLog = this; }
+
+AnnotationChangeLog::~AnnotationChangeLog() { currentChangeLog = previous_; }
+
+void AnnotationChangeLog::Note(const AnnotationDictPtr& annotation, const PagePtr& page,
+                               const CorePtr& core) {
+  AnnotationChangeLog* log = currentChangeLog;
+  if (log == nullptr || annotation.IsNull()) return;
+  for (const Entry& entry : log->entries_)
+    if (SameObject(entry.annotation, annotation)) return;
+  log->entries_.push_back({annotation, page, core});
+}
+
+std::size_t AnnotationChangeLog::DrawMissingAppearances() {
+  std::size_t drawn = 0;
+  // Drawing changes annotations itself: what it notes goes to no log.
+  AnnotationChangeLog* const saved = currentChangeLog;
+  currentChangeLog = nullptr;
+  struct Restore {
+    AnnotationChangeLog* log;
+    ~Restore() { currentChangeLog = log; }
+  } restore{saved};
+  for (const Entry& entry : entries_) {
+    if (entry.annotation.IsNull() || !entry.annotation.IsIndirect() || entry.page.IsNull() || !entry.core)
+      continue;
+    if (entry.annotation->AP.IsNotNull()) continue;
+    // An annotation no longer on its page (removed by the same change) gets nothing.
+    const auto annots = entry.page->Annots;
+    if (annots.IsNull()) continue;
+    bool listed = false;
+    for (const auto& listedEntry : *annots)
+      if (SameObject(listedEntry.second, entry.annotation)) listed = true;
+    if (!listed) continue;
+    auto handle = std::allocate_shared<Annotation>(Memory::Allocator<Annotation>(), entry.annotation,
+                                                   entry.page, entry.core);
+    if (handle->GenerateAppearance()) ++drawn;
+  }
+  return drawn;
+}
+
+// ---- generated appearances ----
+
+bool Annotation::CanGenerateAppearance() {
+  Validate("Velmora::Mosk::DAL::Annotation::CanGenerateAppearance");
+  switch (annotation_->Subtype) {
+    case AppearanceKind::Square:
+    case AppearanceKind::Circle:
+    case AppearanceKind::Line:
+    case AppearanceKind::Polygon:
+    case AppearanceKind::PolyLine:
+    case AppearanceKind::Ink:
+      return true;
+    case AppearanceKind::Text:
+      // Replies and state notes are shown by the note they answer.
+      return annotation_->TextPart.IRT.IsNull();
+    default:
+      return false;
+  }
+}
+
+bool Annotation::GenerateAppearance() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Annotation::GenerateAppearance";
+  Validate(kFunction);
+  if (!CanGenerateAppearance()) return false;
+  const Sarn::Memory::AutoLockPtr pin(annotation_);
+  const Sarn::Dictionary_Annotation& a = *annotation_;
+  const std::array<double, 4> rect{std::min(a.Rect[0], a.Rect[2]), std::min(a.Rect[1], a.Rect[3]),
+                                   std::max(a.Rect[0], a.Rect[2]), std::max(a.Rect[1], a.Rect[3])};
+  const Sarn::Dictionary_Annotation::Markup* markup = a.GetMarkup();
+  const double opacity =
+      markup != nullptr && std::isfinite(markup->CA) ? std::clamp(markup->CA, 0.0, 1.0) : 1.0;
+
+  AppearanceText out;
+  if (opacity < 1) out.Op("/GS0 gs");
+  out.Op("1 J 1 j");
+  switch (a.Subtype) {
+    case AppearanceKind::Square:
+    case AppearanceKind::Circle: {
+      const auto& part = a.Subtype == AppearanceKind::Square ? a.SquarePart : a.CirclePart;
+      const AppearancePen pen = AppearancePenOf(part.BS);
+      const bool stroke = pen.width > 0 && out.Colour(a.C, false);
+      const bool fill = out.Colour(part.IC, true);
+      AppearanceSetPen(out, pen);
+      std::array<double, 4> box = AppearanceInsetRect(rect, part.RD);
+      const double half = stroke ? pen.width / 2 : 0;
+      if (box[2] - box[0] > 2 * half && box[3] - box[1] > 2 * half)
+        box = {box[0] + half, box[1] + half, box[2] - half, box[3] - half};
+      if (a.Subtype == AppearanceKind::Square)
+        out.Point(box[0], box[1]).Number(box[2] - box[0]).Number(box[3] - box[1]).Op("re");
+      else
+        AppearanceEllipse(out, box[0], box[1], box[2], box[3]);
+      out.Op(fill && stroke ? "B" : fill ? "f" : stroke ? "S" : "n");
+      break;
+    }
+    case AppearanceKind::Line: {
+      const auto& part = a.LinePart;
+      const AppearancePen pen = AppearancePenOf(part.BS);
+      if (!out.Colour(a.C, false)) out.Op("0 G");
+      const bool fill = out.Colour(part.IC, true);
+      AppearanceSetPen(out, pen);
+      const auto& l = part.L;
+      out.Point(l[0], l[1]).Op("m").Point(l[2], l[3]).Op("l").Op("S");
+      // With leader lines, a stroke across each end as long as twice the extension.
+      const double leader = part.LL.IsNotNull() ? part.LL->ToDouble() : 0;
+      const double extension = part.LLE.IsNotNull() ? part.LLE->ToDouble() : 0;
+      const double length = std::hypot(l[2] - l[0], l[3] - l[1]);
+      if (leader != 0 && extension != 0 && length > 0 && std::isfinite(extension)) {
+        const double ox = -(l[3] - l[1]) / length * extension, oy = (l[2] - l[0]) / length * extension;
+        for (int end = 0; end < 2; ++end) {
+          const double x = l[2 * end], y = l[2 * end + 1];
+          out.Point(x + ox, y + oy).Op("m").Point(x - ox, y - oy).Op("l").Op("S");
+        }
+      }
+      out.Op("[] 0 d");
+      AppearanceEnding(out, part.LE[0], l[0], l[1], l[2], l[3], pen.width, fill);
+      AppearanceEnding(out, part.LE[1], l[2], l[3], l[0], l[1], pen.width, fill);
+      break;
+    }
+    case AppearanceKind::Polygon:
+    case AppearanceKind::PolyLine: {
+      const auto& part = a.Subtype == AppearanceKind::Polygon ? a.PolygonPart : a.PolyLinePart;
+      const AppearancePen pen = AppearancePenOf(part.BS);
+      if (!out.Colour(a.C, false)) out.Op("0 G");
+      const bool fill = out.Colour(part.IC, true);
+      AppearanceSetPen(out, pen);
+      AppearancePolyPath(out, part.Vertices, a.Subtype == AppearanceKind::Polygon,
+                         fill && a.Subtype == AppearanceKind::Polygon, pen.width > 0);
+      if (a.Subtype == AppearanceKind::PolyLine && part.Vertices.size() >= 4) {
+        const auto& v = part.Vertices;
+        const std::size_t n = v.size() - v.size() % 2;
+        out.Op("[] 0 d");
+        AppearanceEnding(out, part.LE[0], v[0], v[1], v[2], v[3], pen.width, fill);
+        AppearanceEnding(out, part.LE[1], v[n - 2], v[n - 1], v[n - 4], v[n - 3], pen.width, fill);
+      }
+      break;
+    }
+    case AppearanceKind::Ink: {
+      const AppearancePen pen = AppearancePenOf(a.InkPart.BS);
+      if (!out.Colour(a.C, false)) out.Op("0 G");
+      AppearanceSetPen(out, pen);
+      for (const auto& stroke : a.InkPart.InkList) {
+        if (stroke.size() == 2) {
+          // A single point: a dot as wide as the pen.
+          out.Point(stroke[0], stroke[1]).Op("m").Point(stroke[0], stroke[1]).Op("l").Op("S");
+        } else {
+          AppearancePolyPath(out, stroke, false, false, true);
+        }
+      }
+      break;
+    }
+    case AppearanceKind::Text:
+      AppearanceNoteIcon(out, rect, a.C);
+      break;
+    default:
+      return false;
+  }
+
+  // The form, drawn in page space over the rectangle.
+  FormPtr form(new Sarn::Stream_XObject_Form());
+  form->BBox = Sarn::SwapablePtr<Sarn::Rectangle>(new Sarn::Rectangle(rect[0], rect[1], rect[2], rect[3]));
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources(new Sarn::Dictionary_Resource());
+  resources->ProcSet.push_back("PDF");
+  if (opacity < 1) {
+    Sarn::SwapablePtr<Sarn::Dictionary_GraphicsStateParameter> state(
+        new Sarn::Dictionary_GraphicsStateParameter());
+    state->CA = Sarn::SwapablePtr<Sarn::Number>(new Sarn::Number(opacity));
+    state->ca = Sarn::SwapablePtr<Sarn::Number>(new Sarn::Number(opacity));
+    resources->ExtGState.insert_or_assign("GS0", state);
+  }
+  form->Resources = resources;
+  form->Data = Mosk::String(out.Text().data(), out.Text().size());
+
+  Sarn::Document& document = core_->GetDocument();
+  annotation_.MakeWritable();
+  document.AddNewObject(form);
+  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = annotation_->AP;
+  if (ap.IsNull()) {
+    ap = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
+    annotation_->AP = ap;
+  } else if (ap.IsIndirect()) {
+    ap.MakeWritable();
+  }
+  const FormPtr oldForm = ap->N_Form;
+  const auto oldStates = ap->N_States;
+  if (oldForm.IsNotNull() && oldForm.IsIndirect()) {
+    core_->DropContent(oldForm);
+    document.DeleteObject(oldForm);
+  }
+  if (oldStates.IsNotNull() && oldStates.IsIndirect()) document.DeleteObject(oldStates);
+  ap->N_States = {};
+  ap->N_Form = form;
+  return true;
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -76,6 +76,37 @@ Sarn::SwapablePtr<Sarn::Date> Now(const char* function);
 // when it has none. The page is marked changed, and Annots too when it is indirect.
 void AppendAnnotationToPage(PagePtr page, const AnnotationDictPtr& annotation);
 
+// While one lives on the calling thread, every annotation dictionary that a handle begins to
+// change or whose appearance it removes is noted (each once). DrawMissingAppearances then
+// gives every noted annotation that is left without a normal appearance and whose subtype
+// has a generated one (Annotation::CanGenerateAppearance) that appearance, so that readers
+// which draw only appearances show what was changed or made. Logs nest: a change is noted in
+// the innermost. The caller holds the document lock (annotation.cpp).
+class AnnotationChangeLog {
+ public:
+  AnnotationChangeLog();
+  ~AnnotationChangeLog();
+  AnnotationChangeLog(const AnnotationChangeLog&) = delete;
+  AnnotationChangeLog& operator=(const AnnotationChangeLog&) = delete;
+
+  // The number of annotations drawn; a library error reaches the caller.
+  std::size_t DrawMissingAppearances();
+  // How many annotations were noted.
+  std::size_t GetCount() const { return entries_.size(); }
+
+  // Notes `annotation` in the log that lives on this thread; nothing without one.
+  static void Note(const AnnotationDictPtr& annotation, const PagePtr& page, const CorePtr& core);
+
+ private:
+  struct Entry {
+    AnnotationDictPtr annotation;
+    PagePtr page;
+    CorePtr core;
+  };
+  std::vector<Entry> entries_;
+  AnnotationChangeLog* previous_;
+};
+
 class Annotation : public Memory::MemCountable, public std::enable_shared_from_this<Annotation> {
  public:
   // The ten annotation flags, by their bit in F.
@@ -182,6 +213,15 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   const AnnotationDictPtr& GetDictionary() const { return annotation_; }
   const PagePtr& GetPageDictionary() const { return page_; }
   const CorePtr& GetCore() const { return core_; }
+
+  // Whether a generated appearance can be drawn for the annotation's subtype: Square, Circle,
+  // Line, Polygon, PolyLine, Ink, and a Text note that answers no other (no IRT).
+  bool CanGenerateAppearance();
+  // Writes a new normal appearance drawn from the annotation's own entries (Rect, C, IC, CA,
+  // BS, RD, L, LE, Vertices, InkList) and answers true; answers false, changing nothing, for
+  // a subtype CanGenerateAppearance refuses. An appearance already there is replaced; M is
+  // not touched.
+  bool GenerateAppearance();
 
  protected:
   // ERR_OBJECT_NOT_FOUND naming `function` on a detached handle.

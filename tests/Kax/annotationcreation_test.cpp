@@ -42,10 +42,11 @@ namespace {
 
 // For each file: "F|index|qpdf --check clean|/Annots entries (-1 without)|annotation objects",
 // then per annotation other than a pop-up note: "A|Subtype|Rect|C|BS W|T|F|P is the page|
-// CreationDate parses|L|InkList|Name|its pop-up's Parent is it|DA|abc in the N stream|drawn",
-// where "drawn" tells whether pdftoppm's page at 96 dpi shows the annotation where it lies.
+// CreationDate parses|L|InkList|Name|its pop-up's Parent is it|DA|abc in the N stream|drawn|AP",
+// where "drawn" tells whether pdftoppm's page at 96 dpi (and mutool's, where it is installed)
+// shows the annotation where it lies, and "AP" whether it has a normal appearance stream.
 const char* kCreationCheck = R"PY(
-import pikepdf,sys,subprocess,tempfile,os,re
+import pikepdf,sys,subprocess,tempfile,os,re,shutil
 from PIL import Image
 def g(v): return '%g'%round(float(v),2)
 def arr(a): return ' '.join(g(x) for x in a) if a is not None else ''
@@ -63,7 +64,10 @@ for k,f in enumerate(sys.argv[1:]):
   print('F',k,clean,-1 if annots is None else len(annots),objs,sep='|')
   d=tempfile.mkdtemp()
   subprocess.run(['pdftoppm','-r','96','-f','1','-l','1','-png',f,d+'/p'],check=True)
-  img=Image.open(d+'/'+sorted(os.listdir(d))[0]).convert('RGB')
+  images=[Image.open(d+'/'+sorted(os.listdir(d))[0]).convert('RGB')]
+  if shutil.which('mutool'):
+    subprocess.run(['mutool','draw','-q','-r','96','-o',d+'/m.png',f,'1'],check=True,capture_output=True)
+    images.append(Image.open(d+'/m.png').convert('RGB'))
   s=96/72
   def near(x,y,test,r=2):
     cx,cy=int(round(x*s)),int(round((H-y)*s))
@@ -73,11 +77,7 @@ for k,f in enumerate(sys.argv[1:]):
     x0,y0,x1,y1=[float(v) for v in r]
     return any(test(img.getpixel((i,j))) for i in range(int((x0+inset)*s),int((x1-inset)*s))
                for j in range(int((H-y1+inset)*s),int((H-y0-inset)*s)))
-  for a in (annots or []):
-    st=str(a.get('/Subtype'))
-    if st=='/Popup': continue
-    r=[float(v) for v in a.Rect]
-    w=float(a.BS.W) if '/BS' in a and '/W' in a.BS else None
+  def shows(a,st,r,w):
     mx,my=(r[0]+r[2])/2,(r[1]+r[3])/2
     if st in ('/Square','/Circle'):
       h=(w or 1)/2
@@ -95,6 +95,15 @@ for k,f in enumerate(sys.argv[1:]):
       drawn=inside(r,dark,3)
     else:
       drawn=False
+    return drawn
+  for a in (annots or []):
+    st=str(a.get('/Subtype'))
+    if st=='/Popup': continue
+    r=[float(v) for v in a.Rect]
+    w=float(a.BS.W) if '/BS' in a and '/W' in a.BS else None
+    drawn=True
+    for img in images:
+      drawn=drawn and shows(a,st,r,w)
     cd=str(a.get('/CreationDate',''))
     pop=int('/Popup' in a and a.Popup.get('/Parent') is not None and a.Popup.Parent.objgen==a.objgen)
     n=a.AP.N.read_bytes() if '/AP' in a and '/N' in a.AP and isinstance(a.AP.N,pikepdf.Stream) else b''
@@ -102,7 +111,8 @@ for k,f in enumerate(sys.argv[1:]):
     print('A',st,arr(a.Rect),arr(a.get('/C')),'' if w is None else g(w),str(a.get('/T','')),
           int(a.get('/F',0)),int(a.get('/P') is not None and a.P.objgen==pg.obj.objgen),
           int(re.match(r'D:\d{14}',cd) is not None),arr(a.get('/L')),ink,str(a.get('/Name','')),pop,
-          int('/DA' in a),int(b'abc' in n),int(drawn),sep='|')
+          int('/DA' in a),int(b'abc' in n),int(drawn),int(isinstance(n,bytes) and '/AP' in a and
+          isinstance(a.AP.get('/N'),pikepdf.Stream)),sep='|')
 )PY";
 
 struct CreationFile {
@@ -139,7 +149,7 @@ std::vector<CreationFile> CreationRead(const std::vector<fs::path>& files) {
 
 // Fields of an "A" line.
 enum CreationField { kSubtype = 1, kRect, kColor, kWidth, kTitle, kFlags, kOnPage, kDated, kL, kInk, kName,
-                     kPopUp, kDa, kAbc, kDrawn };
+                     kPopUp, kDa, kAbc, kDrawn, kAp };
 
 // Numbers as the check prints them, each within 0.5 of the expected one.
 void CreationExpectNumbers(const std::string& printed, const std::vector<double>& expected, const std::string& what) {
@@ -300,7 +310,7 @@ TEST_F(AnnotationCreationTest, EachToolDrawsItsAnnotationWhichReadersShow) {
     EXPECT_EQ(files[i].head[2], "1") << "qpdf --check";
     ASSERT_EQ(files[i].annotations.size(), 1u);
     const std::vector<std::string>& a = files[i].annotations[0];
-    ASSERT_EQ(a.size(), std::size_t(kDrawn + 1));
+    ASSERT_EQ(a.size(), std::size_t(kAp + 1));
     EXPECT_EQ(a[kSubtype], row.subtype);
     EXPECT_EQ(a[kColor], row.color);
     EXPECT_EQ(a[kWidth], row.width);
@@ -308,7 +318,8 @@ TEST_F(AnnotationCreationTest, EachToolDrawsItsAnnotationWhichReadersShow) {
     EXPECT_EQ(a[kFlags], "4");
     EXPECT_EQ(a[kOnPage], "1");
     EXPECT_EQ(a[kDated], "1");
-    EXPECT_EQ(a[kDrawn], "1") << "pdftoppm shows it";
+    EXPECT_EQ(a[kDrawn], "1") << "pdftoppm and mutool show it";
+    EXPECT_EQ(a[kAp], "1") << "saved with an appearance";
     if (row.tool == "Note") {
       const QPointF at = Drawn({100, 100});
       CreationExpectNumbers(a[kRect], {at.x(), 792 - at.y() - 20, at.x() + 20, 792 - at.y()}, "Rect");

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -201,11 +202,20 @@ TEST_F(AnnotationEditingTest, ShownEverywhereEditedUndoneAndRedoneThroughTheEdit
   QTest::keyClick(Viewport(), Qt::Key_Delete);
   EXPECT_EQ(Stack()->GetCount(), 3);
   // The retired item of the highlight asks once more: the library refuses (its annotation is
-  // no longer on the page), the error dialog tells it and nothing is pushed.
+  // no longer on the page), the error dialog tells it in the user's words and nothing is
+  // pushed.
   {
-    AnswerModal error(IsA<QDialog>, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    QString told;
+    AnswerModal error(IsA<QDialog>, [&told](QWidget* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) told = box->text();
+      static_cast<QDialog*>(dialog)->reject();
+    });
     emit highlight->DeleteRequested(highlight);
     EXPECT_TRUE(error.Wait());
+    EXPECT_TRUE(told.contains("could not be changed")) << told.toStdString();
+    EXPECT_TRUE(told.contains("no longer in the document")) << told.toStdString();
+    for (const char* raw : {"Velmora::", "Function", "Line:", "ERR_"})
+      EXPECT_FALSE(told.contains(raw)) << told.toStdString();
   }
   EXPECT_EQ(Stack()->GetCount(), 3);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -316,11 +326,12 @@ TEST_F(AnnotationEditingTest, PopUpsAndRepliesAreCommands) {
   EXPECT_EQ(Stack()->GetCount(), 3);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  // Three undos step back to the file as opened, three redos to the edits.
+  // Three undos step back to the file as opened, three redos to the edits. The note's pop-up
+  // stays open across them; the square's, made by the first command, goes with it.
   for (int i = 0; i < 3; ++i) Act(12)->trigger();
   EXPECT_FALSE(Label().endsWith(" *"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(shownPopUps().isEmpty());
+  EXPECT_EQ(shownPopUps().size(), 1);
   for (int i = 0; i < 3; ++i) Act(13)->trigger();
   Act(2)->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -73,7 +73,7 @@ def by(listed, subtype, contents=None):
 def rect(a): return [round(float(v), 2) for v in a.Rect]
 sq = by(le, '/Square')
 out('square', rect(sq) == [110, 272, 270, 352] and [float(v) for v in sq.RD] == [2, 2, 2, 2]
-    and '/AP' not in sq, '%s %s' % (rect(sq), '/AP' in sq))
+    and '/AP' in sq, '%s %s' % (rect(sq), '/AP' in sq))
 note = by(le, '/Text', 'Edited note')
 member = by(le, '/Text', 'A group member')
 reply = by(le, '/Text', 'First reply')
@@ -111,10 +111,10 @@ def green(img, *r):
     return int(((p[..., 1] > 180) & (p[..., 0] < 90) & (p[..., 2] < 90)).sum())
 def dark(img, *r):
     return int((img[box(*r)].max(axis=2) < 110).sum())
-# The square's border: on its new left edge and on its new right edge by both readers, on
-# neither of its old edges (the old right edge lies inside the new square); its fill left
-# the strip it no longer covers.
-found = (red(e, 106, 280, 114, 344), red(e, 76, 300, 86, 364), red(e, 196, 290, 204, 350),
+# The square's border (drawn anew inside RD): on its new left edge and on its new right edge
+# by both readers, on neither of its old edges (the old right edge lies inside the new square,
+# below its top border); its fill left the strip it no longer covers.
+found = (red(e, 106, 280, 114, 344), red(e, 76, 300, 86, 364), red(e, 196, 290, 204, 345),
          green(e, 86, 354, 106, 368), red(e, 262, 274, 274, 292), red(m, 262, 274, 274, 292))
 out('square-drawn', found[0] > 20 and found[1] == 0 and found[2] == 0 and found[3] == 0 and found[4] > 5
     and found[5] > 5, str(found))

@@ -119,7 +119,8 @@ int OpenShapeNewLines(const KaxLogWatch& log, const std::string& what) {
 }  // namespace
 
 // Reading the points, pens and endings; writing the points only when they change; a zero move
-// re-announces; a detached line and a missing LL fall back to their defaults with a log line.
+// re-announces; a missing LL is 0 without a log line, a detached line falls back to its defaults
+// with one.
 TEST(OpenShapeModels, LineReadsWritesAndMoves) {
   KaxOpenStartLibraries();
   if (!OpenShapeToolsPresent()) GTEST_SKIP() << "pikepdf is missing";
@@ -144,11 +145,11 @@ TEST(OpenShapeModels, LineReadsWritesAndMoves) {
     EXPECT_EQ(s.ModelAt<LineAnnotation>(kOpenShapeLineLeaders)->GetLeaderLineLength(), -20);
     EXPECT_EQ(s.ModelAt<LineAnnotation>(kOpenShapeLineLeaders)->GetLeaderLineExtensionLength(), 4);
     {
+      // LL is optional: its absence is the length 0, not a failure.
       KaxLogWatch log;
       EXPECT_EQ(line->GetLeaderLineLength(), 0);
-      EXPECT_EQ(OpenShapeNewLines(log, "Kax::LineAnnotation::GetLeaderLineLength"), 1);
-      EXPECT_NE(log.NewText().find("Kax::LineAnnotation::GetLeaderLineLength"), std::string::npos)
-          << log.NewText();
+      EXPECT_EQ(line->GetLeaderLineExtensionLength(), 0);
+      EXPECT_EQ(OpenShapeNewLines(log, "Kax::LineAnnotation::GetLeader"), 0) << log.NewText();
     }
 
     QSignalSpy points(line, &LineAnnotation::LineCoordinatesChanged);
@@ -176,12 +177,12 @@ TEST(OpenShapeModels, LineReadsWritesAndMoves) {
     EXPECT_TRUE(detached.GetLineCoordinates().isEmpty());
     EXPECT_EQ(detached.GetLineWidth(), 1.0);
 
-    // The line's item reads the missing LL once: no leader lines, one log line.
+    // The line's item reads the missing LL as 0: no leader lines, no log line.
     KaxLogWatch log;
     auto item = s.Make<LineAnnotationViewItem, LineAnnotation>(kOpenShapeLineDashed);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->GetLeaderLines().isEmpty());
-    EXPECT_EQ(OpenShapeNewLines(log, "Kax::LineAnnotation::"), 1) << log.NewText();
+    EXPECT_EQ(OpenShapeNewLines(log, "Kax::LineAnnotation::"), 0) << log.NewText();
 
     // The polyline: read, equal points unwritten, a fourth point, a move down by 5.
     auto* poly = s.ModelAt<PolyLineAnnotation>(kOpenShapePolyThree);

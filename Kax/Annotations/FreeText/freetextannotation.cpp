@@ -179,11 +179,12 @@ void FreeTextAnnotation::SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE st
     emit CalloutEndingStyleChanged(style);
 }
 
-FreeTextLines FreeTextAnnotation::GetTextFromAppStream() {
+FreeTextLines FreeTextAnnotation::GetTextFromAppStream(bool* ok) {
   Mosk::DAL::FreeText::TextLines read;
-  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetTextFromAppStream",
-                   [&] { read = freeText_->GetTextFromApStream(); }))
-    return {};
+  const bool done = CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::GetTextFromAppStream",
+                                [&] { read = freeText_->GetTextFromApStream(); });
+  if (ok) *ok = done;
+  if (!done) return {};
   FreeTextLines lines;
   for (const auto& line : read) lines.append({QStringFromUtf8(line.text), QPointF(line.x, -line.y)});
   return lines;

@@ -66,8 +66,9 @@ class FreeTextAnnotation : public MarkupAnnotation {
   void SetLineWidth(qreal width);
   void SetDashPattern(const DashPattern& pattern);
   void SetCalloutEndingStyle(Annotations::LINE_ENDING_STYLE style);
-  // The appearance's text lines; empty on failure.
-  FreeTextLines GetTextFromAppStream();
+  // The appearance's text lines; empty on failure, which `*read` (when given) tells apart
+  // from an appearance without text.
+  FreeTextLines GetTextFromAppStream(bool* read = nullptr);
   // Regenerates the appearance from the colours (transparent: none), the ending shape and the
   // text lines, with the annotation's own box, indents, callout, border and opacity.
   void SaveAppearanceStream(const QColor& lineColor, const QColor& interiorColor, const QColor& textColor,

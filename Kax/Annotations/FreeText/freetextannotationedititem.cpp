@@ -278,6 +278,9 @@ void FreeTextAnnotationEditAreaItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*
     } else {
       emit Clicked(event);
     }
+  } else if (event->button() == Qt::LeftButton && QLineF(pressPosition_, event->pos()).length() <= 1) {
+    // A click on the box of an item not selected yet selects it.
+    emit Clicked(event);
   } else if (event->button() == Qt::RightButton && sceneItem_) {
     sceneItem_->ExecContextMenu(event->screenPos());
     event->accept();

@@ -346,6 +346,11 @@ void FreeTextAnnotationViewItem::ProcessEditRectPositionChange(QRectF box) {
                        oldLines, newRect, newBox, MapPolygonToPdf(callout), newLines);
 }
 
+QPainterPath FreeTextAnnotationViewItem::GetCalloutEndingPath() const {
+  if (callout_.size() < 2) return QPainterPath();
+  return ItemPathToPdf(EndingPathFor(callout_));
+}
+
 FreeTextLines FreeTextAnnotationViewItem::LayOutText(const QString& text) const {
   FreeTextLines lines = Annotations::SplitTextLines(text, QFont(QStringLiteral("Helvetica"), 12));
   MainDocViewPageItem* page = GetPageItem();

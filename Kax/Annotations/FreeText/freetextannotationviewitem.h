@@ -66,6 +66,9 @@ class FreeTextAnnotationViewItem : public MarkupAnnotationViewItem {
   // `text` laid out in the edit area as typing lays it out, in page space: the first line's
   // position absolute, each further one the offset from the line before.
   FreeTextLines LayOutText(const QString& text) const;
+  // The ending shape the item draws at the start of its callout, in page coordinates; empty
+  // without a callout or an ending.
+  QPainterPath GetCalloutEndingPath() const;
 
   QPainterPath shape() const override { return shape_; }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

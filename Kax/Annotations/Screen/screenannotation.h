@@ -20,8 +20,8 @@ class ScreenAnnotation : public Annotation {
   ~ScreenAnnotation() override;
 
   int GetType() const override { return AnnotationScreen; }
-  // Kept where the text or the page puts it.
-  void MoveBy(const QPointF&) override {}
+  // The rectangle is translated with the appearance kept, as the item shows it moved.
+  void MoveBy(const QPointF& offset) override { TranslateBoundingRect(offset); }
 
   // W of BS, else the Border width; 0 on failure.
   qreal GetBorderLineWidth() override;

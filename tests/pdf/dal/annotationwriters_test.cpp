@@ -439,5 +439,51 @@ TEST_F(AnnotationWritersTest, MovedStampKeepsItsAppearance) {
   EXPECT_EQ(RunPython(program, {beforeCopy, moved}), "True True\nTrue True\n");
 }
 
+// Inside a change log, each shape whose appearance a change removed gets a generated one, which
+// pdftoppm draws inside its Rect (against the page drawn without annotations; the circle, whose
+// border is 0 wide, by its grey fill) and qpdf finds sound; a reply changed in the same log and a change made
+// outside any log get none.
+TEST_F(AnnotationWritersTest, ChangedShapesGetGeneratedAppearances) {
+  if (!HaveOracles() || !HaveRenderer()) GTEST_SKIP() << "qpdf, pikepdf or pdftoppm missing";
+  const fs::path edited = scratch_ / "generated.pdf";
+  {
+    const auto document =
+        Open(CopyToScratch(TypedData("pdfmark-annotations.pdf"), "generated-source.pdf"), true);
+    const auto pages = document->GetPages();
+    AtAs<Square>(*pages[0], 4)->SetLineWidth(3);
+    AnnotationChangeLog log;
+    // Ink, square, circle, line, polygon and polyline of page 2, all without AP.
+    for (std::size_t index = 0; index < 6; ++index) At(*pages[1], index)->SetColor(30, 3, {0, 0.6, 0});
+    At(*pages[0], 5)->SetFlag(Annotation::FLAG_LOCKED, true);
+    EXPECT_EQ(log.GetCount(), 7u);
+    EXPECT_EQ(log.DrawMissingAppearances(), 6u);
+    SaveInFull(*document, edited);
+  }
+  const std::string program =
+      "import subprocess, sys, tempfile, os, pikepdf\n"
+      "from PIL import Image, ImageChops\n"
+      "f = sys.argv[1]\n"
+      "q = subprocess.run(['qpdf', '--check', f], capture_output=True, text=True)\n"
+      "print('clean', q.returncode == 0)\n"
+      "def render(extra):\n"
+      "  d = tempfile.mkdtemp()\n"
+      "  subprocess.run(['pdftoppm', '-r', '72', '-f', '2', '-l', '2', '-png'] + extra + [f, d + '/p'], "
+      "check=True)\n"
+      "  return Image.open(os.path.join(d, sorted(os.listdir(d))[0])).convert('RGB')\n"
+      "shown, bare = render([]), render(['-hide-annotations'])\n"
+      "pdf = pikepdf.open(f)\n"
+      "H = shown.height\n"
+      "for a in list(pdf.pages[1].Annots)[:6]:\n"
+      "  r = [float(v) for v in a.Rect]\n"
+      "  box = (int(r[0]), int(H - r[3]), int(r[2]), int(H - r[1]))\n"
+      "  diff = ImageChops.difference(shown.crop(box), bare.crop(box)).convert('L')\n"
+      "  print(str(a.Subtype), isinstance(a.AP.N, pikepdf.Stream), sum(1 for v in diff.getdata() if v > 40) "
+      "> 10)\n"
+      "print('untouched', '/AP' in pdf.pages[0].Annots[4], 'reply', '/AP' in pdf.pages[0].Annots[5])\n";
+  EXPECT_EQ(RunPython(program, {edited}),
+            "clean True\n/Ink True True\n/Square True True\n/Circle True True\n/Line True True\n"
+            "/Polygon True True\n/PolyLine True True\nuntouched False reply False\n");
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL

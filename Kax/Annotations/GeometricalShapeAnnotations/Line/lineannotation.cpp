@@ -28,17 +28,39 @@ QVector<QPointF> LineAnnotation::GetLineCoordinates() {
   return {QPointF(l[0], -l[1]), QPointF(l[2], -l[3])};
 }
 
+namespace {
+
+// LL and LLE are optional and 0 when absent: the library's "not found" for an annotation it
+// still holds is that 0, not a failure.
+double LineAnnotationOptionalLength(Mosk::DAL::Line& line, double (Mosk::DAL::Line::*read)()) {
+  (void)line.GetLineCoordinates();  // a detached handle still fails
+  try {
+    return (line.*read)();
+  } catch (const Mosk::Error& error) {
+    if (error.GetCode() == Mosk::ERR_OBJECT_NOT_FOUND) return 0;
+    throw;
+  }
+}
+
+}  // namespace
+
 qreal LineAnnotation::GetLeaderLineLength() {
   constexpr const char* kName = "Velmora::Kax::LineAnnotation::GetLeaderLineLength";
   double length = 0;
-  if (!LibraryCall()(kName, [&] { length = line_->GetLeaderLineLength(); })) return 0;
+  if (!LibraryCall()(kName, [&] {
+        length = LineAnnotationOptionalLength(*line_, &Mosk::DAL::Line::GetLeaderLineLength);
+      }))
+    return 0;
   return length;
 }
 
 qreal LineAnnotation::GetLeaderLineExtensionLength() {
   constexpr const char* kName = "Velmora::Kax::LineAnnotation::GetLeaderLineExtensionLength";
   double length = 0;
-  if (!LibraryCall()(kName, [&] { length = line_->GetLeaderLineExtensionLength(); })) return 0;
+  if (!LibraryCall()(kName, [&] {
+        length = LineAnnotationOptionalLength(*line_, &Mosk::DAL::Line::GetLeaderLineExtensionLength);
+      }))
+    return 0;
   return length;
 }
 

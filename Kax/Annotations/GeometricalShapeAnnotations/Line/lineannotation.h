@@ -32,7 +32,8 @@ class LineAnnotation : public MarkupAnnotation {
 
   // The start and the end point; empty on failure.
   QVector<QPointF> GetLineCoordinates();
-  // LL and LLE; 0 on failure, also when the entry is absent.
+  // LL and LLE; 0 when the entry is absent (both are optional, 0 by default), without a log
+  // line or a failure; 0 on failure.
   qreal GetLeaderLineLength();
   qreal GetLeaderLineExtensionLength();
   // 1 on failure.
