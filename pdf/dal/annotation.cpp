@@ -944,9 +944,14 @@ bool Annotation::GenerateAppearance() {
   form->Resources = resources;
   form->Data = Mosk::String(out.Text().data(), out.Text().size());
 
-  Sarn::Document& document = core_->GetDocument();
   annotation_.MakeWritable();
-  document.AddNewObject(form);
+  core_->GetDocument().AddNewObject(form);
+  ReplaceNormalAppearance(form);
+  return true;
+}
+
+void Annotation::ReplaceNormalAppearance(const FormPtr& form) {
+  Sarn::Document& document = core_->GetDocument();
   Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = annotation_->AP;
   if (ap.IsNull()) {
     ap = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
@@ -957,13 +962,13 @@ bool Annotation::GenerateAppearance() {
   const FormPtr oldForm = ap->N_Form;
   const auto oldStates = ap->N_States;
   if (oldForm.IsNotNull() && oldForm.IsIndirect()) {
+    // A cached editor of the old stream could not save into a deleted object.
     core_->DropContent(oldForm);
     document.DeleteObject(oldForm);
   }
   if (oldStates.IsNotNull() && oldStates.IsIndirect()) document.DeleteObject(oldStates);
   ap->N_States = {};
   ap->N_Form = form;
-  return true;
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -230,6 +230,9 @@ class Annotation : public Memory::MemCountable, public std::enable_shared_from_t
   void BeginChange();
   // Removes AP when present.
   void RemoveAppearance();
+  // Makes `form` (already added to the document) the normal appearance: AP is created when
+  // absent, and an indirect normal form or state dictionary it held is deleted.
+  void ReplaceNormalAppearance(const FormPtr& form);
   // `components` of `format` under `profile` checked as SetColor checks them (ERR_WRONG_PARAM
   // naming `function`) and converted into the device family of their count; empty for none.
   RealList DeviceComponents(std::int32_t format, std::int32_t profile, const RealList& components,

@@ -218,23 +218,7 @@ void FreeText::SaveAppearanceStream(const RealList& lineColor, const RealList& i
   }
   form->Data = std::move(content);
   document.AddNewObject(form);
-  Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = annotation_->AP;
-  if (ap.IsNull()) {
-    ap = Sarn::SwapablePtr<Sarn::Dictionary_Appearance>(new Sarn::Dictionary_Appearance());
-    annotation_->AP = ap;
-  } else if (ap.IsIndirect()) {
-    ap.MakeWritable();
-  }
-  const FormPtr oldForm = ap->N_Form;
-  const auto oldStates = ap->N_States;
-  if (oldForm.IsNotNull() && oldForm.IsIndirect()) {
-    // A cached editor of the old stream could not save into a deleted object.
-    core_->DropContent(oldForm);
-    document.DeleteObject(oldForm);
-  }
-  if (oldStates.IsNotNull() && oldStates.IsIndirect()) document.DeleteObject(oldStates);
-  ap->N_States = {};
-  ap->N_Form = form;
+  ReplaceNormalAppearance(form);
 }
 
 }  // namespace Velmora::Mosk::DAL
