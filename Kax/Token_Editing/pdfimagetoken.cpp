@@ -8,6 +8,10 @@ namespace Velmora::Kax {
 PdfImageToken::PdfImageToken(std::shared_ptr<Mosk::DAL::ImageToken> token, int index, PdfPage* page)
     : PdfToken(token, 3, index, page), image_(std::move(token)) {}
 
+void PdfImageToken::Translate(qreal dx, qreal dy) {
+  Guarded("Translate", [&] { image_->TranslateWithClip(dx, -dy); });
+}
+
 bool PdfImageToken::IsInside(qreal x, qreal y) {
   bool inside = false;
   Locked([&] { inside = image_->IsInside(x, -y); });

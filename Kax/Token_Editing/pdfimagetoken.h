@@ -15,6 +15,9 @@ class PdfImageToken : public PdfToken {
  public:
   PdfImageToken(std::shared_ptr<Mosk::DAL::ImageToken> token, int index, PdfPage* page);
 
+  // Moves the image together with the clipping paths that clip it alone, so that a clipped
+  // image keeps its clip; a clip shared with other objects stays where it is.
+  void Translate(qreal dx, qreal dy) override;
   bool IsInside(qreal x, qreal y) override;
   QRectF GetBoundingRectangle() override;
   void GetBoundingArea(QRectF& area, QTransform& matrix) override;

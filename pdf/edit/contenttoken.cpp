@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "pdf/content/graphicsstatewalk.h"
 #include "pdf/content/operator_graphics.h"
@@ -33,6 +34,7 @@ constexpr const char* kContenttokenTranslateY = "Velmora::Mosk::DAL::Token::Tran
 constexpr const char* kContenttokenGetTranslate = "Velmora::Mosk::DAL::Token::GetTranslate";
 constexpr const char* kContenttokenTranslate = "Velmora::Mosk::DAL::Token::Translate";
 constexpr const char* kContenttokenGetRotate = "Velmora::Mosk::DAL::Token::GetRotate";
+constexpr const char* kTranslateWithClip = "Velmora::Mosk::DAL::Token::TranslateWithClip";
 constexpr const char* kContenttokenRotate = "Velmora::Mosk::DAL::Token::Rotate";
 constexpr const char* kContenttokenGetScaleX = "Velmora::Mosk::DAL::Token::GetScaleX";
 constexpr const char* kContenttokenScaleX = "Velmora::Mosk::DAL::Token::ScaleX";
@@ -75,6 +77,68 @@ void CheckFinite(const Matrix& m, const char* function, const char* what) {
 bool IsPathConstructionOrClip(std::int32_t id) {
   return (id >= Ops::kOperator_m && id <= Ops::kOperator_re) || id == Ops::kOperator_W ||
          id == Ops::kOperator_W_star;
+}
+
+// Whether the operator puts marks on the page: a painted path (one ended by n only clips or
+// does nothing), a shading, an image, a form or text.
+bool Draws(const Ops::Operator* op) {
+  if (op == nullptr) return false;
+  const std::int32_t id = op->GetId();
+  if (op->IsPathPainting()) return id != Ops::kOperator_n;
+  return id == Ops::kOperator_sh || id == Ops::kOperator_BI_ID_EI || id == Ops::kOperator_Do ||
+         op->IsTextShowing();
+}
+
+// The first construction operator of the path painted at `painting`, and whether its run sets
+// a clip (W or W*).
+Content::Position PathRunStart(Content::OperatorList& list, Content::Position painting, bool& clips) {
+  clips = false;
+  Content::Position first = painting;
+  while (first != list.begin()) {
+    const Content::Position previous = std::prev(first);
+    if (*previous == nullptr || !IsPathConstructionOrClip((*previous)->GetId())) break;
+    if ((*previous)->GetId() == Ops::kOperator_W || (*previous)->GetId() == Ops::kOperator_W_star) clips = true;
+    first = previous;
+  }
+  return first;
+}
+
+// Moves the points of one path construction operator by (dx, dy) in its own space.
+void MovePathPoints(Ops::Operator& op, double dx, double dy) {
+  switch (op.GetId()) {
+    case Ops::kOperator_m: {
+      auto& o = static_cast<Ops::Operator_m&>(op);
+      o.x += dx, o.y += dy;
+      break;
+    }
+    case Ops::kOperator_l: {
+      auto& o = static_cast<Ops::Operator_l&>(op);
+      o.x += dx, o.y += dy;
+      break;
+    }
+    case Ops::kOperator_c: {
+      auto& o = static_cast<Ops::Operator_c&>(op);
+      o.x1 += dx, o.y1 += dy, o.x2 += dx, o.y2 += dy, o.x3 += dx, o.y3 += dy;
+      break;
+    }
+    case Ops::kOperator_v: {
+      auto& o = static_cast<Ops::Operator_v&>(op);
+      o.x2 += dx, o.y2 += dy, o.x3 += dx, o.y3 += dy;
+      break;
+    }
+    case Ops::kOperator_y: {
+      auto& o = static_cast<Ops::Operator_y&>(op);
+      o.x1 += dx, o.y1 += dy, o.x3 += dx, o.y3 += dy;
+      break;
+    }
+    case Ops::kOperator_re: {
+      auto& o = static_cast<Ops::Operator_re&>(op);
+      o.x += dx, o.y += dy;
+      break;
+    }
+    default:
+      break;  // h, W and W* hold no points
+  }
 }
 
 }  // namespace
@@ -378,6 +442,95 @@ void Token::Translate(double dx, double dy) {
   next.translateX += dx;
   next.translateY += dy;
   CommitTransformation(next, next.GetMatrix(), kContenttokenTranslate);
+}
+
+std::vector<Token::Position> Token::OwnClips() const {
+  auto& list = content_->GetOperators().operators;
+  std::vector<Position> clips;
+  // Walking back from the object: a block closed before it cannot clip it; a q that opens a
+  // block around it leads out to the enclosing block, whose earlier clips are in force too.
+  const Position first = GetTokenFirstOp();
+  std::int64_t depth = 0;
+  for (Position it = first; it != list.begin();) {
+    --it;
+    const Ops::Operator* op = *it;
+    if (op == nullptr) continue;
+    if (op->GetId() == Ops::kOperator_Q) {
+      ++depth;
+    } else if (op->GetId() == Ops::kOperator_q) {
+      if (depth > 0) --depth;
+    } else if (depth == 0 && op->IsPathPainting()) {
+      bool setsClip = false;
+      const Position start = PathRunStart(list, it, setsClip);
+      if (setsClip) {
+        // A clip that also paints would carry its visible path along.
+        if (op->GetId() != Ops::kOperator_n) return {};
+        clips.push_back(it);
+      }
+      it = start;
+    }
+  }
+  // Each clip rules until the end of its block: nothing but the object may be drawn there.
+  for (const Position clip : clips) {
+    std::int64_t level = 0;
+    for (Position it = std::next(clip); it != list.end(); ++it) {
+      const Ops::Operator* op = *it;
+      if (op == nullptr) continue;
+      if (op->GetId() == Ops::kOperator_q) {
+        ++level;
+      } else if (op->GetId() == Ops::kOperator_Q) {
+        if (level == 0) break;
+        --level;
+      } else if (it != position_ && Draws(op)) {
+        return {};
+      }
+    }
+  }
+  return clips;
+}
+
+std::int32_t Token::TranslateWithClip(double dx, double dy) {
+  CheckNotNull(kTranslateWithClip);
+  if (kind_ == kText) {
+    throw Error(ERR_OBJ_NOT_SUPPORTED_OPERATION, kTranslateWithClip, __LINE__, 0,
+                "text tokens move without their clips");
+  }
+  CheckFinite({dx, dy}, kTranslateWithClip);
+  if (dx == 0 && dy == 0) return 0;
+  // The page offset in each clip's own space, worked out before anything changes; a clip
+  // placed by a matrix that cannot be inverted keeps every clip where it is.
+  struct Move {
+    Position painting;
+    double dx = 0, dy = 0;
+  };
+  std::vector<Move> moves;
+  for (const Position clip : OwnClips()) {
+    const Sarn::Transformation* cache = static_cast<const Ops::Operator*>(*clip)->GetCTMCache();
+    const Matrix m = cache ? cache->GetMatrix() : Matrix();
+    if (!m.IsFinite() || m.IsSingular()) {
+      moves.clear();
+      break;
+    }
+    const Matrix inverse = m.Inverted();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    inverse.Apply(0, 0, x0, y0);
+    inverse.Apply(dx, dy, x1, y1);
+    if (!std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) {
+      moves.clear();
+      break;
+    }
+    moves.push_back(Move{clip, x1 - x0, y1 - y0});
+  }
+  Translate(dx, dy);
+  auto& list = content_->GetOperators().operators;
+  for (const Move& move : moves) {
+    bool clips = false;
+    for (Position it = PathRunStart(list, move.painting, clips); it != move.painting; ++it) {
+      content_->BackupOperator(it, Content::kChanged);
+      MovePathPoints(**it, move.dx, move.dy);
+    }
+  }
+  return static_cast<std::int32_t>(moves.size());
 }
 
 void Token::Rotate(double px, double py, double angle) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "pdf/content/content.h"
 #include "pdf/geometry/matrix.h"
@@ -58,6 +59,13 @@ class Token : public Memory::MemCountable {
   virtual void TranslateY(double dy);
   virtual void GetTranslate(double& x, double& y) const;
   virtual void Translate(double dx, double dy);
+  // Translate, taking along the clipping paths in effect for the object (paths ended by W n
+  // or W* n in its block or the blocks around it) when nothing else is drawn while any of
+  // them is in force: their points are moved by the same page offset, so that the object
+  // stays clipped as it was. A clip shared with other drawing, or one that paints itself,
+  // stays where it is and only the object moves. The number of clipping paths moved; text
+  // tokens are ERR_OBJ_NOT_SUPPORTED_OPERATION.
+  std::int32_t TranslateWithClip(double dx, double dy);
   // Radians, anticlockwise.
   virtual double GetRotate() const;
   // Turns the object about the page point (px, py), which stays where it is.
@@ -130,6 +138,9 @@ class Token : public Memory::MemCountable {
   // Backs the operator up, puts `next` (whose complete matrix is `newMatrix`) into its cache
   // and rewrites the content, once the rewrite is known to be possible.
   void CommitTransformation(const Sarn::Transformation& next, const Matrix& newMatrix, const char* function);
+  // The clipping paths the object's own clip-moving translation may take along (their
+  // painting operators), or nothing when one of the clips in effect is shared or visible.
+  std::vector<Position> OwnClips() const;
   // The pivot in the object's own space (ERR_WRONG_PARAM under a singular matrix).
   static void PivotInObjectSpace(const Matrix& matrix, double px, double py, double& ux, double& uy,
                                  const char* function);

@@ -9,6 +9,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -682,12 +683,10 @@ TEST_F(TokenEditingTest, UndoAfterThePageItemWentSkipsTheRefresh) {
   EXPECT_EQ(translation(), moved);
 }
 
-// A clipped image (its clipping path painted with "n", the image inside the clip's q...Q): a
-// click inside the clip selects the image the user sees, not the invisible clipping path, and an
-// area around everything leaves the clipping path out too.
-TEST(TokenEditingClipTest, AClickOnAClippedImageSelectsTheImage) {
-  Velmora::Testing::ScratchFolder scratch;
-  const std::filesystem::path file = scratch.Path() / "clipped.pdf";
+// Writes a one-page PDF with pikepdf: a 400 pt square red image cut to the 200 pt square
+// clip of its block (the clipping path painted with "n", the image in a q...Q of its own inside
+// the clip's). An empty answer when it was written, else what python said.
+std::string WriteClippedImagePage(const std::filesystem::path& file) {
   const std::string script =
       "import sys, zlib, pikepdf\n"
       "pdf = pikepdf.new()\n"
@@ -706,7 +705,16 @@ TEST(TokenEditingClipTest, AClickOnAClippedImageSelectsTheImage) {
       "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(script) + " " + Velmora::Testing::ShellQuote(file) +
           " 2>&1",
       &status);
-  if (status != 0) GTEST_SKIP() << "pikepdf could not write the page: " << made;
+  return status == 0 ? std::string() : "pikepdf could not write the page: " + made;
+}
+
+// A clipped image (its clipping path painted with "n", the image inside the clip's q...Q): a
+// click inside the clip selects the image the user sees, not the invisible clipping path, and an
+// area around everything leaves the clipping path out too.
+TEST(TokenEditingClipTest, AClickOnAClippedImageSelectsTheImage) {
+  Velmora::Testing::ScratchFolder scratch;
+  const std::filesystem::path file = scratch.Path() / "clipped.pdf";
+  if (const std::string failed = WriteClippedImagePage(file); !failed.empty()) GTEST_SKIP() << failed;
   ViewKitWindow window(file);
   ASSERT_TRUE(window.Exposed());
   MainDocView* view = window.View();
@@ -739,6 +747,117 @@ TEST(TokenEditingClipTest, AClickOnAClippedImageSelectsTheImage) {
   ASSERT_TRUE(box && box->GetRectItem());
   ASSERT_EQ(box->GetRectItem()->GetTokens().size(), 1);
   EXPECT_EQ(box->GetRectItem()->GetTokens()[0]->GetTokenInfo(), (TokenInfo{3, 0}));
+}
+
+// The operators of page 1 of the document shown, as the library writes them now.
+std::string ShownPageOperators(ViewKitWindow& window) {
+  auto* page = dynamic_cast<PdfPage*>(window.Document()->GetPage(1));
+  if (!page) return std::string();
+  Mosk::String text;
+  LockableGuard hold(window.Document());
+  page->GetContentEditor()->GetLibraryEditor()->GetContent()->GetOperators().Save(
+      std::make_shared<Mosk::IO::StringBuffer>(&text));
+  return std::string(text.begin(), text.end());
+}
+
+// Page 1 of a PDF as pdftoppm draws it at 72 dpi (one pixel a point); null when it cannot.
+QImage PopplerPage(const std::filesystem::path& pdf, const std::filesystem::path& prefix) {
+  Velmora::Testing::RunCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile -png " + Velmora::Testing::ShellQuote(pdf) +
+                               " " + Velmora::Testing::ShellQuote(prefix));
+  return QImage(QString::fromStdString(prefix.string() + ".png")).convertToFormat(QImage::Format_RGB888);
+}
+
+// A mouse drag of (50, 30) points on the selected clipped image moves the image with its clip:
+// pdftoppm draws the saved page as the first one shifted by the drag, the image still cut to the
+// clip's square; undo gives the page's content back and redo the move.
+TEST(TokenEditingClipTest, ADragMovesAClippedImageWithItsClip) {
+  if (!Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  Velmora::Testing::ScratchFolder scratch;
+  const std::filesystem::path file = scratch.Path() / "clipped.pdf";
+  if (const std::string failed = WriteClippedImagePage(file); !failed.empty()) GTEST_SKIP() << failed;
+  ViewKitWindow window(file);
+  ASSERT_TRUE(window.Exposed());
+  MainDocView* view = window.View();
+  view->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModePageContent);
+  ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
+  MainDocViewPageItem* item = view->GetPageItem(1);
+  PDFPageContentEditor* editor = dynamic_cast<PdfPage*>(item->GetPage())->GetContentEditor();
+  QGraphicsView* graphics = view->GetGraphicsView();
+  const auto viewportOf = [&](QPointF page) {
+    return graphics->mapFromScene(item->mapToScene(item->MapPointFromPage(page)));
+  };
+  const std::string before = ShownPageOperators(window);
+  const QRectF placed = editor->GetImageToken(0)->GetBoundingRectangle();
+
+  // Click the image inside the clip (PDF point (200, 420), away from the pivot at the frame's
+  // centre), then drag the frame from there by (50, 30) with the mouse.
+  const QPointF from(200, -420);
+  QTest::mouseClick(graphics->viewport(), Qt::LeftButton, {}, viewportOf(from));
+  BoundingBox* box = item->GetPageEditingController()->GetBoundingBox();
+  ASSERT_TRUE(box && box->GetRectItem());
+  ASSERT_EQ(box->GetRectItem()->GetTokens().size(), 1);
+  ASSERT_EQ(box->GetRectItem()->GetTokens()[0]->GetTokenInfo(), (TokenInfo{3, 0}));
+  QTest::qWait(QApplication::doubleClickInterval() + 60);
+  QTest::mousePress(graphics->viewport(), Qt::LeftButton, {}, viewportOf(from));
+  for (int step = 1; step <= 25; ++step) {
+    // A move with the left button held, as the window system sends it within a drag.
+    const QPoint at = viewportOf(from + QPointF(50, 30) * (step / 25.0));
+    QMouseEvent move(QEvent::MouseMove, at, graphics->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(graphics->viewport(), &move);
+  }
+  QTest::mouseRelease(graphics->viewport(), Qt::LeftButton, {}, viewportOf(from + QPointF(50, 30)));
+  QTest::qWait(QApplication::doubleClickInterval() + 60);
+  QCoreApplication::processEvents();
+  UndoStack* stack = window.Document()->GetUndoStack();
+  ASSERT_EQ(stack->GetCount(), 1);
+  const QRectF moved = editor->GetImageToken(0)->GetBoundingRectangle();
+  const QPointF offset = moved.topLeft() - placed.topLeft();
+  EXPECT_NEAR(offset.x(), 50, 1);
+  EXPECT_NEAR(offset.y(), 30, 1);
+  const std::string after = ShownPageOperators(window);
+  EXPECT_NE(after, before);
+
+  stack->Undo();
+  EXPECT_EQ(ShownPageOperators(window), before);
+  EXPECT_EQ(editor->GetImageToken(0)->GetBoundingRectangle(), placed);
+  stack->Redo();
+  EXPECT_EQ(ShownPageOperators(window), after);
+
+  const std::filesystem::path saved = scratch.Path() / "moved.pdf";
+  Error err;
+  window.Document()->SaveTo(KaxOpenQPath(saved), &err);
+  ASSERT_TRUE(err.IsEmpty());
+  const QImage first = PopplerPage(file, scratch.Path() / "first");
+  const QImage second = PopplerPage(saved, scratch.Path() / "second");
+  ASSERT_FALSE(first.isNull());
+  ASSERT_EQ(second.size(), first.size());
+  // The clip's square is x 150..350, y 242..442 in the first render (y downwards). Every pixel
+  // of the second render away from the squares' edges (the drag lands within a point) is the
+  // first render's pixel (50, 30) up and left of it: the red square moved whole, nothing of
+  // the image shows past the moved clip, and its old place is blank.
+  const auto nearEdge = [](int x, int y, int left, int top) {
+    const bool acrossX = x > left - 3 && x < left + 203, acrossY = y > top - 3 && y < top + 203;
+    return (acrossY && (std::abs(x - left) < 3 || std::abs(x - left - 200) < 3)) ||
+           (acrossX && (std::abs(y - top) < 3 || std::abs(y - top - 200) < 3));
+  };
+  const QRgb white = qRgb(255, 255, 255);
+  int differing = 0;
+  for (int y = 0; y < second.height(); ++y) {
+    for (int x = 0; x < second.width(); ++x) {
+      if (nearEdge(x, y, 150, 242) || nearEdge(x, y, 200, 272)) continue;
+      const QRgb expected = first.rect().contains(x - 50, y - 30) ? first.pixel(x - 50, y - 30) : white;
+      const QRgb got = second.pixel(x, y);
+      if (std::abs(qRed(got) - qRed(expected)) > 24 || std::abs(qGreen(got) - qGreen(expected)) > 24 ||
+          std::abs(qBlue(got) - qBlue(expected)) > 24)
+        ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // The moved square really is red and the old place white.
+  EXPECT_GT(qRed(second.pixel(300, 372)), 150);
+  EXPECT_LT(qGreen(second.pixel(300, 372)), 100);
+  EXPECT_EQ(second.pixel(170, 255), white);
 }
 
 }  // namespace tokenediting_test

@@ -352,5 +352,87 @@ TEST_F(ContentTokenTest, WrongOperatorsAndKinds) {
   EXPECT_EQ(CodeOf([&] { onMove->GetTranslateX(); }), ERR_INCONSISTENCY);
 }
 
+
+// Clipped images moved with their clips, over contents written by pikepdf (one case a page,
+// image Im1 in every page's resources).
+class ClipTokenTest : public Testing::TokenTest {
+ public:
+  static constexpr const char* kContents[] = {
+      // 1: the clip of the image's own block; the stroke after that block is not clipped.
+      "q 10 10 100 100 re W n q 200 0 0 100 0 0 cm /Im1 Do Q Q 0 0 m 50 50 l S",
+      // 2: the clip drawn in the image's own space, after its cm.
+      "q 200 0 0 100 0 0 cm 0 0 0.5 0.5 re W n /Im1 Do Q",
+      // 3: two clips at two levels, one of lines and a curve, one even-odd.
+      "q 0 0 m 300 0 l 300 300 0 300 0 300 c h W n q 10 10 100 100 re W* n 200 0 0 100 0 0 cm /Im1 Do Q Q",
+      // 4: the clip also clips a stroke after the image.
+      "q 10 10 100 100 re W n q 200 0 0 100 0 0 cm /Im1 Do Q 0 0 m 50 50 l S Q",
+      // 5: the clipping path is filled too.
+      "q 10 10 100 100 re W f q 200 0 0 100 0 0 cm /Im1 Do Q Q",
+      // 6: the clip's block closes before the image.
+      "q 10 10 100 100 re W n Q q 200 0 0 100 0 0 cm /Im1 Do Q",
+      // 7: the image is placed by a singular matrix.
+      "q 10 10 100 100 re W n q 0 0 0 0 0 0 cm /Im1 Do Q Q",
+  };
+
+  void SetUp() override {
+    Testing::TokenTest::SetUp();
+    std::string script =
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.new()\n"
+        "im = pdf.make_indirect(pikepdf.Stream(pdf, bytes([200, 30, 30]) * 8, Type=pikepdf.Name.XObject,\n"
+        "    Subtype=pikepdf.Name.Image, Width=4, Height=2, ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8))\n"
+        "for content in sys.argv[2:]:\n"
+        "    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 400, 300],\n"
+        "        Contents=pdf.make_stream(content.encode()),\n"
+        "        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im1=im)))))\n"
+        "pdf.save(sys.argv[1])\n";
+    std::string command = "/usr/bin/python3 -c " + Velmora::Testing::ShellQuote(script) + " " +
+                          Velmora::Testing::ShellQuote(Path("clips.pdf"));
+    for (const char* content : kContents) command += " " + Velmora::Testing::ShellQuote(content);
+    int status = -1;
+    const std::string made = Velmora::Testing::RunCommand(command + " 2>&1", &status);
+    if (status != 0) GTEST_SKIP() << "pikepdf could not write the pages: " << made;
+    core_ = std::make_shared<Core>(std::make_shared<IO::File>(Path("clips.pdf").string(), false, false), nullptr,
+                                   DocumentOptions{});
+  }
+};
+
+// A move of (10, 20) on the page: the clips that clip the image alone go with it, point for
+// point in their own space; a clip shared with other drawing, one that paints, or one closed
+// before the image stays. Undo gives back the content as it was.
+TEST_F(ClipTokenTest, ClipsOfTheImageAloneMoveWithIt) {
+  const struct {
+    std::uint32_t page;
+    std::int32_t moved;
+    const char* expected;
+  } cases[] = {
+      {1, 1, "q 20 30 100 100 re W n q 200 0 0 100 10 20 cm /Im1 Do Q Q 0 0 m 50 50 l S"},
+      {2, 1, "q 200 0 0 100 0 0 cm 0.05 0.2 0.5 0.5 re W n 1 0 0 1 0.05 0.2 cm /Im1 Do Q"},
+      {3, 2,
+       "q 10 20 m 310 20 l 310 320 10 320 10 320 c h W n q 20 30 100 100 re W* n 200 0 0 100 10 20 cm /Im1 Do Q Q"},
+      {4, 0, "q 10 10 100 100 re W n q 200 0 0 100 10 20 cm /Im1 Do Q 0 0 m 50 50 l S Q"},
+      {5, 0, "q 10 10 100 100 re W f q 200 0 0 100 10 20 cm /Im1 Do Q Q"},
+      {6, 0, "q 10 10 100 100 re W n Q q 200 0 0 100 10 20 cm /Im1 Do Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto content = ContentOf(c.page);
+    const std::string before = Text(*content);
+    core_->TakeSnapshot();
+    ImageToken image(core_, content, Find(*content, Ops::kOperator_Do));
+    EXPECT_EQ(image.TranslateWithClip(10, 20), c.moved);
+    EXPECT_EQ(Text(*content), Printed(c.expected));
+    core_->Undo(false);
+    EXPECT_EQ(Text(*content), before);
+  }
+  // A move the image cannot take leaves its clip alone too.
+  auto content = ContentOf(7);
+  const std::string before = Text(*content);
+  core_->TakeSnapshot();
+  ImageToken image(core_, content, Find(*content, Ops::kOperator_Do));
+  EXPECT_EQ(CodeOf([&] { image.TranslateWithClip(10, 20); }), ERR_PDF_SYNTAX);
+  EXPECT_EQ(Text(*content), before);
+}
+
 }  // namespace
 }  // namespace Velmora::Mosk::DAL
