@@ -297,9 +297,16 @@ Mosk::String CheckBox::MKContent(const char* function) {
   out += MKColorOperator(mk->BC, true, function);
   out += box + " S \n";
   if (GetState() == 0) {
-    if (mk->CA.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__, 0, "MK without CA");
+    // CA is optional: without it the mark is the usual check mark of ZapfDingbats.
+    Helpers::TypeSetter::Settings settings = MarkSettings(w, h);
+    if (mk->CA.IsNotNull() && !mk->CA->Value.empty()) {
+      const std::u16string_view caption(mk->CA->Value.data(), mk->CA->Value.size());
+      settings.SetText(Util::U16ToU8(caption));
+    } else {
+      settings.SetText("4");
+    }
     out += "/Tx BMC \n";
-    Helpers::TypeSetter setter(MarkSettings(w, h));
+    Helpers::TypeSetter setter(settings);
     out += setter.Generate_FormXObjectString();
     out += " EMC \n";
   }
@@ -328,22 +335,24 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       content = form->Data;
       if (content.empty()) throw Error(ERR_UNKNOWN, kCheckboxRender, __LINE__, 0, "empty appearance stream");
     }
-  } else if (widgetDict_->MK.IsNull()) {
+  } else {
+    // The file's own look of the state, as other readers draw it; MK only makes one where the
+    // file has none.
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
+    FormPtr form;
     if (ap.IsNotNull()) {
       const Sarn::Memory::AutoLockPtr apPin(ap);
       const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
-      FormPtr form;
       if (state == AP_ROLLOVER) form = StateForm(ap->R_States, name);
       if (state == AP_DOWN) form = StateForm(ap->D_States, name);
       if (form.IsNull()) form = StateForm(ap->N_States, name);
-      if (form.IsNotNull()) {
-        const Sarn::Memory::AutoLockPtr formPin(form);
-        content = form->Data;
-      }
     }
-  } else {
-    content = MKContent(kCheckboxRender);
+    if (form.IsNotNull()) {
+      const Sarn::Memory::AutoLockPtr formPin(form);
+      content = form->Data;
+    } else if (widgetDict_->MK.IsNotNull()) {
+      content = MKContent(kCheckboxRender);
+    }
   }
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
 }

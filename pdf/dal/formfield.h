@@ -151,6 +151,8 @@ class FormField : public Memory::MemCountable {
 
   // The widget's Rect as lower left, upper right; ERR_PDF_SYNTAX without one.
   void GetCoordinates(double& x1, double& y1, double& x2, double& y2);
+  // True when the widget's F asks readers not to show it on screen (Hidden or NoView).
+  bool IsHiddenOnScreen();
   // ERR_WRONG_PARAM unless x2 > x1 and y2 > y1 (finite). A widget whose appearance the
   // library made gets a new one for the new box.
   void SetCoordinates(double x1, double y1, double x2, double y2);

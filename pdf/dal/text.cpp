@@ -6,6 +6,8 @@
 #include "pdf/core/handles.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryappearancecharacteristics.h"
 #include "pdf/typed/document.h"
@@ -160,12 +162,33 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   settings.color[1] = color.GetGreen();
   settings.color[2] = color.GetBlue();
   String text = Util::WStrToStr(std::u16string_view(value.data(), value.size()));
+  // A line ends at CR LF, CR or LF in a value; the layout breaks lines at LF only.
+  String lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  text = std::move(lines);
   if (IsPassword())
     for (char& c : text)
       if (c != '\n') c = '*';
   settings.SetText(text);
   settings.SetMultiline(GetCommonFlag(FLAG_MULTILINE));
-  settings.SetHorizontalAlignment(0);
+  // Q: left, centred or right, the field's own or inherited, else the form's.
+  std::int64_t quadding = 0;
+  const FieldPtr holder = FindInherited(fieldDict_, "Velmora::Mosk::DAL::Text::LayoutSettings",
+                                        [](const FieldDictionary& f) { return f.Q.IsNotNull(); });
+  if (holder.IsNotNull()) {
+    quadding = holder->Q->Value;
+  } else if (const auto catalog = core_->GetCatalog(); catalog.IsNotNull() && catalog->AcroForm.IsNotNull()) {
+    const auto form = catalog->AcroForm;
+    if (form->Q.IsNotNull()) quadding = form->Q->Value;
+  }
+  settings.SetHorizontalAlignment(quadding >= 0 && quadding <= 2 ? static_cast<std::int32_t>(quadding) : 0);
   settings.SetVerticalAlignment(0);
   return settings;
 }
@@ -240,13 +263,14 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     } else {
       content = GeneratedContent(GetValue(), true, kTextRender);
     }
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state); !stored.empty()) {
+    // The file's own look, as other readers draw it, whatever MK or DA would make.
+    content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kTextRender);
   } else if (HasPendingValue()) {
     // The stored look shows the old value: a value filled in is drawn as saving will write it.
     content = GeneratedContent(GetValue(), true, kTextRender);
-  } else {
-    content = StoredAppearanceContent(state);
   }
   RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
 }

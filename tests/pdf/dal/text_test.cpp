@@ -426,7 +426,7 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
 }
 
 // The forms fixture's FullName with MK added by pikepdf: the content built from MK, and the
-// CMYK background drawn as the colour management converts it.
+// field's own look drawn over it.
 TEST_F(TextFieldTest, FixtureFieldsWithMK) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const fs::path variants = MakeVariants("fields");
@@ -446,15 +446,13 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
     const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
     EXPECT_EQ(ToStdString(field->MKContent("test")), golden);
   }
+  // Drawn, the field's stored look (white behind the text) wins over MK, as other readers draw
+  // it.
   const auto document = Open(variants / "fields-mk-cmyk.pdf");
   const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
-  std::vector<double> rgb;
-  ASSERT_TRUE(document->GetCore()->GetColors().ConvertColor(
-      Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK)), {0, 0, 1, 0}, 30, 3, rgb,
-      Colors::FunctionPtr(), Colors::FunctionPtr()));
-  const Raster drawn = Draw(*field, 2);
-  const std::uint8_t* p = drawn.Pixel(drawn.Width - 10, drawn.Height / 2);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
+  const Raster stored = Draw(*field, 2);
+  const std::uint8_t* white = stored.Pixel(stored.Width - 10, stored.Height / 2);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(white[c], 255) << c;
 }
 
 // The text fields of the shared corpus draw without fault: those without AP paint nothing on
