@@ -21,6 +21,7 @@
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
+#include "Kax/mainformfieldscontroler.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
@@ -268,8 +269,14 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
   return true;
 }
 
+void MainTabWidget::CommitFieldEdit(MainDocView* view) {
+  if (MainFormFieldsControler* fields = view ? view->GetMainFormFieldsControler() : nullptr) fields->CommitFieldEdit();
+}
+
 bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
   auto* pdf = qobject_cast<PdfDocument*>(view->GetReadOnlyDocument());
+  // A value still being typed into a field counts as a change.
+  CommitFieldEdit(view);
   if (!pdf || pdf->GetUndoStack()->IsClean()) return true;
   const QPointer<MainTabWidget> self(this);
   const QPointer<MainDocView> viewAlive(view);
@@ -344,11 +351,13 @@ void MainTabWidget::CloseCurrentTab() {
 }
 
 void MainTabWidget::SaveCurrentDoc() {
+  CommitFieldEdit(GetCurrentDocView());
   if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()))
     SaveInPlace(pdf, GetCurrentDocView(), "Velmora::Kax::MainTabWidget::SaveCurrentDoc");
 }
 
 void MainTabWidget::SaveCurrentDocAs() {
+  CommitFieldEdit(GetCurrentDocView());
   auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument());
   if (!pdf) return;
   const QPointer<PdfDocument> document(pdf);

@@ -305,6 +305,8 @@ void MainWindow::ShowErrorMessageBox(Velmora::Kax::Error error) {
   KaxMessageBox::ShowError(this, ErrorToText(error, false));
 }
 
+void MainWindow::ShowFormFieldProblem(QString message) { KaxMessageBox::ShowError(this, message); }
+
 void MainWindow::SetMainToolbarVisible(bool visible) {
   toolsToolBar_->setVisible(visible);
   if (OptionsFrontend::Exists()) OptionsFrontend::Instance().SetMainToolbarVisible(visible);
