@@ -292,10 +292,9 @@ Mosk::String CheckBox::MKContent(const char* function) {
   const Mosk::String box =
       "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
   Mosk::String out = "0 G \n" + box + "W n \n";
-  out += MKColorOperator(mk->BG, false, function);
-  out += box + " f \n";
-  out += MKColorOperator(mk->BC, true, function);
-  out += box + " S \n";
+  // A colour MK leaves out is no colour: nothing is filled or stroked for it.
+  if (!mk->BG.empty()) out += MKColorOperator(mk->BG, false, function) + box + " f \n";
+  if (!mk->BC.empty()) out += MKColorOperator(mk->BC, true, function) + box + " S \n";
   if (GetState() == 0) {
     // CA is optional: without it the mark is the usual check mark of ZapfDingbats.
     Helpers::TypeSetter::Settings settings = MarkSettings(w, h);

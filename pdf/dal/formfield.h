@@ -340,7 +340,7 @@ class FormField : public Memory::MemCountable {
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
   static Mosk::String MKColorOperator(std::span<const double> components, bool stroke, const char* function);
   // The frame of a look drawn from MK: `box` (a "re" operator line) filled in BG, then
-  // stroked in BC.
+  // stroked in BC; an empty colour (MK without it) draws nothing.
   static Mosk::String MKFrame(std::span<const double> background, std::span<const double> border,
                               const Mosk::String& box, const char* function);
   // The widget box's width and height from Rect, each rounded to single precision;

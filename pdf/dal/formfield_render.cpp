@@ -87,10 +87,10 @@ Mosk::String FormField::MKColorOperator(std::span<const double> components, bool
 
 Mosk::String FormField::MKFrame(std::span<const double> background, std::span<const double> border,
                                 const Mosk::String& box, const char* function) {
-  Mosk::String out = MKColorOperator(background, false, function);
-  out += box + " f \n";
-  out += MKColorOperator(border, true, function);
-  out += box + "S \n";
+  // A colour MK leaves out is no colour: nothing is filled or stroked for it.
+  Mosk::String out;
+  if (!background.empty()) out += MKColorOperator(background, false, function) + box + " f \n";
+  if (!border.empty()) out += MKColorOperator(border, true, function) + box + "S \n";
   return out;
 }
 

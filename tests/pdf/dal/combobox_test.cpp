@@ -132,12 +132,12 @@ TEST_F(ComboBoxTest, GeneratedAppearance) {
   combo->RegenerateAP();
   EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("W n \n1.000 g \n"), std::string::npos);
 
-  // A foreign field with MK: BG and BC as given, white for a missing one.
+  // A foreign field with MK: BG and BC as given, nothing drawn for a missing one.
   writable->MK = Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics>(
       new Sarn::Dictionary_AppearanceCharacteristics());
   writable->MK->BG.push_back(0.5);
   const std::string mk = ToStdString(combo->MKContent("test"));
-  EXPECT_EQ(mk.rfind("0.5 g \n0 0 100 30 re \n f \n1 G \n0 0 100 30 re \nS \nBT \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.rfind("0.5 g \n0 0 100 30 re \n f \nBT \n", 0), 0u) << mk;
   EXPECT_EQ(mk.find("BMC"), std::string::npos);
   // Drawn, the stored look (white) wins over MK, as other readers draw it.
   const Velmora::Testing::Raster drawn = Draw(*combo);

@@ -202,7 +202,8 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
       new Sarn::Dictionary_AppearanceCharacteristics());
   for (const double v : {0.0, 0.0, 1.0, 0.0}) dict->MK->BG.push_back(v);
   const std::string mk = ToStdString(list->DrawnContent(true, "test"));
-  EXPECT_EQ(mk.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n1 G \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.find(" G \n"), std::string::npos) << mk;
   EXPECT_NE(mk.find("0.6 0.85 0.91 rg \n"), std::string::npos);
   // Drawn, the stored look wins over MK, as other readers draw it: its 0.7 gray.
   const Raster stored = Draw(*list);

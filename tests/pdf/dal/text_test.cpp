@@ -395,11 +395,10 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
             "0 0 rg \n"
             "12 TL \n1 0 0 1 2 8 Tm \n(Hello) Tj \nET \n EMC \n");
   // The field's own DA names no font and no size: the library's Helvetica of DR under the
-  // name "Helv", size 8; white border without BC.
-  EXPECT_EQ(
-      ToStdString(field(u"gray")->MKContent(kRender)),
-      "0.5 g \n0 0 100 20 re \n f \n1 G \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
-      "9.6 TL \nET \n EMC \n");
+  // name "Helv", size 8; no border without BC.
+  EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
+            "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
+            "9.6 TL \nET \n EMC \n");
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
   // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
