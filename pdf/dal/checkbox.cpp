@@ -317,6 +317,8 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   Mosk::String content;
+  // The form's DR, or the file's own look's resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
     if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRender, __LINE__, 0, "widget without AP");
@@ -349,11 +351,12 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     if (form.IsNotNull()) {
       const Sarn::Memory::AutoLockPtr formPin(form);
       content = form->Data;
+      if (form->Resources.IsNotNull()) resources = form->Resources;
     } else if (widgetDict_->MK.IsNotNull()) {
       content = MKContent(kCheckboxRender);
     }
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -265,6 +265,8 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
@@ -275,7 +277,8 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     } else {
       content = GeneratedContent(GetValue(), kComboboxRender);
     }
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state); !stored.empty()) {
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
@@ -284,7 +287,7 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     // The stored look shows the old value: a value picked is drawn as saving will write it.
     content = GeneratedContent(GetValue(), kComboboxRender);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

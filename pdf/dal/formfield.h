@@ -334,7 +334,10 @@ class FormField : public Memory::MemCountable {
   // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
   // (state 2) when present, else N; an entry that is a state dictionary gives its first
   // state (in byte order) with a stream. Empty when there is none.
-  Mosk::String StoredAppearanceContent(std::int32_t state);
+  // With `resources`, the stream's own Resources go there when it has them (a look names the
+  // fonts and images of its own resources, not necessarily those of the form's DR).
+  Mosk::String StoredAppearanceContent(std::int32_t state,
+                                       Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources = nullptr);
   // The colour operator of an MK colour: white for no components, "g" for a gray, "rg" for
   // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.

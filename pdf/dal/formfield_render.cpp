@@ -41,7 +41,8 @@ Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormField::FormResources() {
   return core_->GetCatalog()->AcroForm->DR;
 }
 
-Mosk::String FormField::StoredAppearanceContent(std::int32_t state) {
+Mosk::String FormField::StoredAppearanceContent(std::int32_t state,
+                                                Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources) {
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
   if (ap.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr pin(ap);
@@ -51,6 +52,7 @@ Mosk::String FormField::StoredAppearanceContent(std::int32_t state) {
   if (stream.IsNull()) stream = StreamOf(ap->N_Form, ap->N_States);
   if (stream.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr streamPin(stream);
+  if (resources && stream->Resources.IsNotNull()) *resources = stream->Resources;
   return stream->Data;
 }
 

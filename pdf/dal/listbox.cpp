@@ -438,11 +438,14 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
     content = DrawnContent(false, kListboxRender);
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state); !stored.empty()) {
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
@@ -451,7 +454,7 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     // The stored look shows the old selection: a selection made is drawn as saving will write it.
     content = DrawnContent(false, kListboxRender);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -252,6 +252,8 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
   if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
@@ -263,7 +265,8 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     } else {
       content = GeneratedContent(GetValue(), true, kTextRender);
     }
-  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state); !stored.empty()) {
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
@@ -272,7 +275,7 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     // The stored look shows the old value: a value filled in is drawn as saving will write it.
     content = GeneratedContent(GetValue(), true, kTextRender);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

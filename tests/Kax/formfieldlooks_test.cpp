@@ -39,7 +39,8 @@ namespace {
 // looks.pdf, one letter page: "tick", a check box that is on, with an MK of a background and no
 // CA; "job", a text field whose DA names /Helvetica while DR holds /helvetica, with a stored look
 // of "Clerk"; "size", a drop-down of s and l shown as Small and Large, holding s, without a
-// look; "gone" and "unseen", text fields whose widgets are Hidden (F 2) and NoView (F 32).
+// look; "cross", a check box that is on, its look a ZapfDingbats cross; "gone" and "unseen",
+// text fields whose widgets are Hidden (F 2) and NoView (F 32).
 constexpr const char* kFixture = R"(import pikepdf,sys
 from pikepdf import Name,String,Dictionary,Array
 pdf=pikepdf.new()
@@ -64,6 +65,10 @@ widget([50,640,250,662],FT=Name.Tx,T=String('job'),V=String('Clerk'),DA=String('
 widget([50,580,200,600],FT=Name.Ch,T=String('size'),Ff=131072,
        Opt=Array([Array([String('s'),String('Small')]),Array([String('l'),String('Large')])]),V=String('s'),
        DA=String('/helvetica 12 Tf 0 g'))
+zadb=pdf.make_indirect(Dictionary(Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.ZapfDingbats))
+cross=form(b'0 g BT /ZaDb 14 Tf 2 3 Td (8) Tj ET',18,18,Dictionary(Font=Dictionary(ZaDb=zadb)))
+widget([100,700,118,718],FT=Name.Btn,T=String('cross'),V=Name.Yes,AS=Name.Yes,MK=Dictionary(CA=String('8')),
+       DA=String('/ZaDb 0 Tf 0 g'),AP=Dictionary(N=Dictionary(Yes=cross,Off=off)))
 widget([50,520,250,542],f=6,FT=Name.Tx,T=String('gone'),V=String('hidden'),DA=String('/helvetica 12 Tf 0 g'))
 widget([50,460,250,482],f=36,FT=Name.Tx,T=String('unseen'),V=String('noview'),DA=String('/helvetica 12 Tf 0 g'))
 page.Annots=Array(fields)
@@ -114,7 +119,7 @@ class FormFieldLooks : public ::testing::Test {
     ASSERT_TRUE(ViewKitWaitForVisibleImages(window_->View()));
     window_->Document()->SetDocumentInteractionMode(DocumentModeConversion, DocumentSubModeConversion);
     fields_ = window_->View()->GetPageItem(1)->GetFormFieldsControler();
-    ASSERT_EQ(fields_->GetItemCount(), 5);
+    ASSERT_EQ(fields_->GetItemCount(), 6);
     // Typed keys reach only the active window.
     window_->View()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_->View()));
@@ -147,11 +152,12 @@ class FormFieldLooks : public ::testing::Test {
 // Each field is drawn as poppler draws the file, clicks and typing change what they should
 // without a word to the user, and the hidden widgets are neither shown nor clicked.
 TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
-  constexpr int kTick = 0, kJob = 1, kSize = 2, kGone = 3, kUnseen = 4;
+  constexpr int kTick = 0, kJob = 1, kSize = 2, kCross = 3, kGone = 4, kUnseen = 5;
   QSignalSpy told(window_->View(), &MainDocView::FormFieldProblem);
   const PeerPages peers = DrawnByPeers(file_, folder_.Path());
   ASSERT_FALSE(peers.poppler.isNull() || peers.mupdf.isNull());
   EXPECT_GE(AgreementWithPeers(kTick, peers), 0);
+  EXPECT_GE(AgreementWithPeers(kCross, peers), 0);
   EXPECT_GE(AgreementWithPeers(kJob, peers), -kGlyphs);
   for (const int index : {kGone, kUnseen}) {
     SCOPED_TRACE(index);
@@ -204,7 +210,7 @@ TEST_F(FormFieldLooks, AnAddedFieldLeavesTheOtherLooksAlone) {
   window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
   MainFormFieldsControler* main = window_->View()->GetMainFormFieldsControler();
   ASSERT_TRUE(window_->Document()->PushUndoCommand(new AddNewFormFieldCommand(
-      AcroFormField::FormFieldText, 1, 5, QRectF(300, -700, 200, 22), "Added", window_->Document(), main)));
+      AcroFormField::FormFieldText, 1, 6, QRectF(300, -700, 200, 22), "Added", window_->Document(), main)));
   const fs::path saved = folder_ / "added.pdf";
   Error err;
   window_->Document()->SaveTo(KaxOpenQPath(saved), &err);

@@ -362,12 +362,11 @@ TEST_F(TextFieldTest, RenderFrame) {
   // Nothing in N, R or D: nothing painted on the renderer's white.
   const Raster untouched = Draw(*field(u"empty"), 1, 77);
   EXPECT_EQ(untouched.Pixels, std::vector<std::uint8_t>(untouched.Pixels.size(), 255));
-  // /FX is in the stream's own Resources only: it is looked up in DR, where it is missing, so
-  // the text comes out as with a name found nowhere (the renderer's Tf is left out), not as
-  // with the same font found in DR.
+  // /FX is in the stream's own Resources only: it is found there, as other readers find it,
+  // so the text comes out as with the same font found in DR, not as with a name found nowhere.
   const Raster own = Draw(*field(u"ownfont"), 1);
-  EXPECT_EQ(own.Pixels, Draw(*field(u"nofont"), 1).Pixels);
-  EXPECT_NE(own.Pixels, Draw(*field(u"drfont"), 1).Pixels);
+  EXPECT_EQ(own.Pixels, Draw(*field(u"drfont"), 1).Pixels);
+  EXPECT_NE(own.Pixels, Draw(*field(u"nofont"), 1).Pixels);
 }
 
 // Foreign fields with MK: the content built from MK (general numbers, two spaces before rg),
