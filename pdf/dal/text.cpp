@@ -113,6 +113,16 @@ void Text::SetValue(const WString& newValue) {
   RebuildAppearance([&] { write(NewTextString(value)); }, [&] { write(old); });
 }
 
+void Text::SetDefaultValue(const WString& newValue) {
+  Validate();
+  if (IsPassword() || newValue == GetDefaultValue()) return;
+  WString value = newValue;
+  const std::int32_t maxLength = GetMaxLength();
+  if (maxLength > 0 && value.size() > static_cast<std::size_t>(maxLength)) value.resize(maxLength);
+  fieldDict_.MakeWritable();
+  fieldDict_->DV_TextString = NewTextString(value);
+}
+
 void Text::Reset() {
   Validate();
   SetValue(GetDefaultValue());

@@ -43,6 +43,9 @@ class Text : public FormField {
   // when WriteFieldValues is on (and the field is no password field), else kept pending.
   void SetValue(const WString& value);
   WString GetDefaultValue();
+  // DV, the value a reset gives the field, stored at once (no look depends on it). A password
+  // field's default is never stored. MaxLen applies as to SetValue.
+  void SetDefaultValue(const WString& value);
   // MaxLen, inherited from the widget up; 0 without one.
   std::int32_t GetMaxLength();
 

@@ -17,6 +17,7 @@
 #include "Kax/AcroForms/comboboxacroform.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/textacroform.h"
+#include "Kax/AcroForms/textformfieldpropertyeditingcommand.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/formfieldscontroler.h"
@@ -205,22 +206,26 @@ TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
 }
 
 // A field added in form editing carries its own look and leaves NeedAppearances alone: poppler
-// still draws the check box's own look after the save.
+// still draws the check box's own look after the save. The properties dialog's "Default value"
+// of the new field is its value and its /DV, so that a reset of the form gives it back.
 TEST_F(FormFieldLooks, AnAddedFieldLeavesTheOtherLooksAlone) {
   window_->Document()->SetDocumentInteractionMode(DocumentModePdfEditing, DocumentSubModeFormFields);
   MainFormFieldsControler* main = window_->View()->GetMainFormFieldsControler();
   ASSERT_TRUE(window_->Document()->PushUndoCommand(new AddNewFormFieldCommand(
       AcroFormField::FormFieldText, 1, 6, QRectF(300, -700, 200, 22), "Added", window_->Document(), main)));
+  ASSERT_TRUE(window_->Document()->PushUndoCommand(new TextFormFieldPropertyEditingCommand(
+      1, 6, {{"Text", QStringLiteral("Hello")}}, window_->Document(), main)));
   const fs::path saved = folder_ / "added.pdf";
   Error err;
   window_->Document()->SaveTo(KaxOpenQPath(saved), &err);
   ASSERT_TRUE(err.IsEmpty());
   EXPECT_EQ(RunCommand("/usr/bin/python3 -c " +
                        ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                                  "print(bool(p.Root.AcroForm.get('/NeedAppearances',False)),"
-                                  "'/AP' in [a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='Added'][0],end='')\n") +
+                                  "print(bool(p.Root.AcroForm.get('/NeedAppearances',False)),end=' ')\n"
+                                  "a=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='Added'][0]\n"
+                                  "print('/AP' in a,str(a.get('/V')),str(a.get('/DV')),end='')\n") +
                        " " + ShellQuote(saved)),
-            "False True");
+            "False True Hello Hello");
   const PeerPages peers = DrawnByPeers(saved, folder_.Path());
   ASSERT_FALSE(peers.poppler.isNull() || peers.mupdf.isNull());
   EXPECT_GE(AgreementWithPeers(0, peers), 0);
