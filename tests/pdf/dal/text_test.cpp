@@ -423,6 +423,40 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
 }
 
+// Text drawn from MK follows Q (the field's own, else the form's) and breaks lines at CR, CR LF
+// and LF as at LF: each line its own Tm, none with a stray character.
+TEST_F(TextFieldTest, QuaddingAndLineEnds) {
+  WidgetPdf file;
+  auto widget = [&](const std::string& name, const std::string& entries) {
+    file.Widget(name, "10 10 110 50", entries);
+  };
+  widget("left", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("centre", "/V (Hi) /Q 1 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("right", "/V (Hi) /Q 2 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("lines", "/V (a\rb\r\nc\nd) /Ff 4096 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  const auto document = Open(WriteScratch("quadding.pdf", file.Bytes("/Helv 12 Tf 0 g")));
+  auto content = [&](const std::u16string& name) {
+    return ToStdString(
+        WrapText(*document, Testing::FindFieldByName(*document, name))->MKContent("Velmora::Mosk::DAL::Text::Render"));
+  };
+  // The line's x: at the left margin, then as far from either side, then ending at the right
+  // margin of a box of 100 points with margins of 2.
+  auto lineX = [&](const std::u16string& name) {
+    const std::string text = content(name);
+    const std::size_t at = text.find("1 0 0 1 ");
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 8));
+  };
+  const double left = lineX(u"left"), centre = lineX(u"centre"), right = lineX(u"right");
+  EXPECT_DOUBLE_EQ(left, 2);
+  const double width = 96 - (right - 2);
+  EXPECT_GT(width, 5);
+  EXPECT_NEAR(centre, 2 + (96 - width) / 2, 0.1);
+  const std::string lines = content(u"lines");
+  for (const char* line : {"(a) Tj", "(b) Tj", "(c) Tj", "(d) Tj"}) EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
+}
+
 // The forms fixture's FullName with MK added by pikepdf: the content built from MK, and the
 // field's own look drawn over it.
 TEST_F(TextFieldTest, FixtureFieldsWithMK) {
