@@ -23,13 +23,12 @@
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/basicdocview.h"
 #include "Kax/conversions.h"
 #include "Kax/error.h"
+#include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/messageslogger.h"
-
-#include "Kax/basicdocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {

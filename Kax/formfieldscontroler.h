@@ -169,7 +169,8 @@ class FormFieldsControler : public QObject {
   void FormFieldsHaveToMoveSignal(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
   void FormFieldHasToResizeSignal(quint32 page, quint32 index, QRectF rect);
   void CheckBoxHasToChangeStateSignal(quint32 page, quint32 index);
-  void RadioButtonHasToChangeStateSignal(bool checked, quint32 page, quint32 index, quint32 extra, QString group);
+  void RadioButtonHasToChangeStateSignal(bool checked, quint32 page, quint32 index, quint32 extra,
+                                         QString group);
   void SingleChoiceHasToChangeCurrentSelection(quint32 page, quint32 index, QString value);
   void MultiChoiceHasToChangeCurrentSelectionSignal(quint32 page, quint32 index, QStringList values);
   void TextEditHasToChangeTextSignal(quint32 page, quint32 index, Velmora::Mosk::WString text);

@@ -231,9 +231,10 @@ void MainDocView::ReportFormFieldProblem(const QString& fieldName, const Error& 
   if (reportedFields_.contains(fieldName)) return;
   reportedFields_.insert(fieldName);
   const QString name = fieldName.isEmpty() ? tr("without a name") : QStringLiteral("\"%1\"").arg(fieldName);
-  waitingFormMessages_.append(tr("The form field %1 could not be read or changed: the file may be damaged there. "
-                                 "The rest of the form can still be filled.")
-                                  .arg(name));
+  waitingFormMessages_.append(
+      tr("The form field %1 could not be read or changed: the file may be damaged there. "
+         "The rest of the form can still be filled.")
+          .arg(name));
   FlushFormFieldProblems();
   if (!waitingFormMessages_.isEmpty()) QTimer::singleShot(0, this, &MainDocView::FlushFormFieldProblems);
 }
@@ -252,7 +253,8 @@ void MainDocView::ReportUnloadedFormFields(const QStringList& fieldNames) {
 }
 
 void MainDocView::FlushFormFieldProblems() {
-  if (waitingFormMessages_.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&MainDocView::FormFieldProblem)))
+  if (waitingFormMessages_.isEmpty() ||
+      !isSignalConnected(QMetaMethod::fromSignal(&MainDocView::FormFieldProblem)))
     return;
   const QStringList messages = std::exchange(waitingFormMessages_, QStringList());
   for (const QString& message : messages) emit FormFieldProblem(message);

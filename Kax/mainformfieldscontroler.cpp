@@ -19,8 +19,9 @@
 #include "Kax/AcroForms/centerformfieldsverticallycommand.h"
 #include "Kax/AcroForms/checkboxacroform.h"
 #include "Kax/AcroForms/checkboxchangestatecommand.h"
-#include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
+#include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/comboformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/deleteformfieldscommand.h"
 #include "Kax/AcroForms/distributehorisontallycommand.h"
@@ -30,15 +31,16 @@
 #include "Kax/AcroForms/listboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/moveformfieldscommand.h"
 #include "Kax/AcroForms/multichoicechangecurrentselectioncommand.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/pushbuttonformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
 #include "Kax/AcroForms/radiobuttonchangestatecommand.h"
 #include "Kax/AcroForms/radiobuttonformfielditem.h"
 #include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/radiobuttongroupcontroler.h"
+#include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/renamedialogproxywidget.h"
 #include "Kax/AcroForms/renameformfielddialog.h"
-#include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/resizeformfieldcommand.h"
 #include "Kax/AcroForms/settosamesizecommand.h"
 #include "Kax/AcroForms/singlechoicechangecurrentselectioncommand.h"
@@ -46,8 +48,6 @@
 #include "Kax/AcroForms/textformfieldpropertyeditingcommand.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/AcroForms/checkboxgroupcontroler.h"
-#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
@@ -459,7 +459,8 @@ void MainFormFieldsControler::CheckBoxHasToChangeState(quint32 pageNo, quint32 i
 
 void MainFormFieldsControler::RadioButtonHasToChangeState(bool checked, quint32 pageNo, quint32 index, quint32 extra,
                                                           QString groupName) {
-  PushFill(new RadioButtonChangeStateCommand(checked, pageNo, index, extra, GetPdfDocument(), this, groupName));
+  PushFill(
+      new RadioButtonChangeStateCommand(checked, pageNo, index, extra, GetPdfDocument(), this, groupName));
 }
 
 void MainFormFieldsControler::SingleChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QString value) {
@@ -477,7 +478,8 @@ void MainFormFieldsControler::TextEditHasToChangeContent(quint32 pageNo, quint32
 
 void MainFormFieldsControler::CommitFieldEdit() {
   QGraphicsScene* scene = view_->GetGraphicsView()->scene();
-  if (auto* item = scene ? dynamic_cast<ProxyFormFieldItem*>(scene->focusItem()) : nullptr) item->CommitEdit();
+  if (auto* item = scene ? dynamic_cast<ProxyFormFieldItem*>(scene->focusItem()) : nullptr)
+    item->CommitEdit();
 }
 
 void MainFormFieldsControler::RadioButtonStateChanged(std::shared_ptr<RadioButtonAcroForm> radioButton, bool checked) {

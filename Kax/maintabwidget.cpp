@@ -21,8 +21,8 @@
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/maindocviewoverlay.h"
+#include "Kax/mainformfieldscontroler.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/passworddialog.h"
@@ -270,7 +270,8 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
 }
 
 void MainTabWidget::CommitFieldEdit(MainDocView* view) {
-  if (MainFormFieldsControler* fields = view ? view->GetMainFormFieldsControler() : nullptr) fields->CommitFieldEdit();
+  if (MainFormFieldsControler* fields = view ? view->GetMainFormFieldsControler() : nullptr)
+    fields->CommitFieldEdit();
 }
 
 bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {

@@ -1,10 +1,11 @@
 #pragma once
 // The scene item of a list box field. Its list widget shows the field's display texts and its
 // selection while the item has the focus; the rows the user selects then reach the field, as
-// their export values, when the focus leaves (for a click, once it stays away) or a save or close
-// asks first: one undoable command
-// of the view's form controller (nothing when the selection is the field's already). The editing look is drawn from an empty selection that is never kept in
-// the field. A read-only field, or one of a document that may not be filled, takes no selection.
+// their export values, when the focus leaves (for a click, once it stays away) or a save or
+// close asks first: one undoable command of the view's form controller (nothing when the
+// selection is the field's already). The editing look is drawn from an empty selection that is
+// never kept in the field. A read-only field, or one of a document that may not be filled, takes
+// no selection.
 #include <QStringList>
 #include <memory>
 

@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/dal/formfield.h"
-
 #include "pdf/cos/classify.h"
+#include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -238,7 +237,8 @@ Helpers::BasicFontPtr FormField::GetBasicFont() {
       const auto sameIgnoringCase = [&name](std::string_view key) {
         return key.size() == name.size() &&
                std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                 return std::tolower(static_cast<unsigned char>(a)) ==
+                        std::tolower(static_cast<unsigned char>(b));
                });
       };
       for (const auto& [key, value] : resources->Font) {

@@ -339,7 +339,8 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   // Each row shows its option's display text (the export value when it has none).
   String rows;
   for (std::size_t i = 0; i < exportValues.size(); ++i) {
-    const WString& shown = i < displayTexts.size() && !displayTexts[i].empty() ? displayTexts[i] : exportValues[i];
+    const WString& shown =
+        i < displayTexts.size() && !displayTexts[i].empty() ? displayTexts[i] : exportValues[i];
     rows += Util::WStrToStr(std::u16string_view(shown.data(), shown.size()));
     rows += "\n";
   }
@@ -359,7 +360,8 @@ Mosk::String ListBox::GeneratedContent(const char* function) {
   // The selected rows stay highlighted in the stored look, as they are drawn on the page.
   const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   Helpers::TypeSetter setter(settings);
-  out += SelectionHighlights(setter, settings.fontSize, [](double value) { return Util::FormatFixed(value, 3); });
+  out += SelectionHighlights(setter, settings.fontSize,
+                             [](double value) { return Util::FormatFixed(value, 3); });
   out += "/Tx BMC \n";
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
-#include <algorithm>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,13 +30,13 @@
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/actionmanager.h"
+#include "Kax/errortexts.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
-#include "Kax/errortexts.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
 #include "tests/Kax/formfieldkit.h"

@@ -1,6 +1,6 @@
 // Filling form fields on the page outside the editing sub-mode: check boxes flipped by a click
-// (one undoable step) with every widget of the field in step, drop-downs picked and typed into, the background's
-// states and the groups, library failures reported, and the document's fill permission.
+// (one undoable step) with every widget of the field in step, drop-downs picked and typed into, the
+// background's states and the groups, library failures reported, and the document's fill permission.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

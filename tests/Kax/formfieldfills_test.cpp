@@ -18,10 +18,10 @@
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/checkboxacroform.h"
-#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/comboboxacroform.h"
 #include "Kax/AcroForms/comboboxformfielditem.h"
 #include "Kax/AcroForms/comboboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listformfielditem.h"
 #include "Kax/AcroForms/listformfieldwidget.h"
@@ -162,8 +162,8 @@ class FormFieldFills : public KaxWindowTest {
   // A click on the page where no field lies ends the editing of the field that has the focus.
   void ClickOffTheFields() {
     QTest::mouseClick(Viewport(), Qt::LeftButton, {},
-                      Graphics()->mapFromScene(view_->GetPageItem(1)->mapToScene(QPointF(
-                          view_->GetPageItem(1)->boundingRect().width() * 0.8, 20))));
+                      Graphics()->mapFromScene(view_->GetPageItem(1)->mapToScene(
+                          QPointF(view_->GetPageItem(1)->boundingRect().width() * 0.8, 20))));
     // A list hands its selection over once the focus has stayed away.
     QCoreApplication::processEvents();
   }
@@ -207,11 +207,15 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
   };
   const Case cases[] = {
       {"tick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("tick"))); },
-       [&] { return QString::number(int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item("tick")->GetModel())->GetState())); },
+       [&] {
+         return QString::number(
+             int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item("tick")->GetModel())->GetState()));
+       },
        "0", "1", "/Off", "/Yes"},
       {"pick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("pick", 1))); },
        [&] {
-         return QString::number(int(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("pick", 1)->GetModel())->IsChecked()));
+         return QString::number(
+             int(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("pick", 1)->GetModel())->IsChecked()));
        },
        "0", "1", "/Off", "/b"},
       {"one",
@@ -219,8 +223,8 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
          QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("one", 1));
          ClickOffTheFields();
        },
-       [&] { return qobject_cast<ListFormFieldItem*>(Item("one"))->GetWidgetSelection().join(' '); }, "a", "b",
-       "text:a", "text:b"},
+       [&] { return qobject_cast<ListFormFieldItem*>(Item("one"))->GetWidgetSelection().join(' '); }, "a",
+       "b", "text:a", "text:b"},
       {"many",
        [&] {
          QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("many", 1));
@@ -234,7 +238,8 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
          // The open list's entries are picked with the keys, as a user may.
          auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item("drop"));
          const QRectF box = drop->boundingRect();
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Within(drop, QPointF(box.right() - 4, box.center().y())));
+         QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                           Within(drop, QPointF(box.right() - 4, box.center().y())));
          ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
          QWidget* popup = drop->GetWidget()->view();
          QTest::keyClick(popup, Qt::Key_Down);
@@ -251,8 +256,8 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
          QTest::keyClicks(Viewport(), "new");
          ClickOffTheFields();
        },
-       [&] { return qobject_cast<TextEditFormFieldItem*>(Item("note"))->GetText(); }, "old", "new", "text:old",
-       "text:new"},
+       [&] { return qobject_cast<TextEditFormFieldItem*>(Item("note"))->GetText(); }, "old", "new",
+       "text:old", "text:new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

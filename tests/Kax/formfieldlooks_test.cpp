@@ -194,12 +194,12 @@ TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
   Error err;
   window_->Document()->SaveTo(KaxOpenQPath(saved), &err);
   ASSERT_TRUE(err.IsEmpty());
-  const std::string look = RunCommand(
-      "/usr/bin/python3 -c " +
-      ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
-                 "w=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='size'][0]\n"
-                 "print(w.AP.N.read_bytes().decode('latin-1'))\n") +
-      " " + ShellQuote(saved));
+  const std::string look =
+      RunCommand("/usr/bin/python3 -c " +
+                 ShellQuote("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                            "w=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='size'][0]\n"
+                            "print(w.AP.N.read_bytes().decode('latin-1'))\n") +
+                 " " + ShellQuote(saved));
   EXPECT_NE(look.find("(Large) Tj"), std::string::npos) << look;
   EXPECT_EQ(look.find("(l) Tj"), std::string::npos) << look;
   EXPECT_GE(AgreementWithPeers(kSize, DrawnByPeers(saved, folder_.Path())), -kGlyphs);

@@ -319,12 +319,7 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   // or the usual check mark of ZapfDingbats ("4") when MK has no CA.
   constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
   const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
-  EXPECT_EQ(
-      mk.rfind(
-          "0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n/Tx BMC \n",
-          0),
-      0u)
-      << mk;
+  EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n/Tx BMC \n", 0), 0u) << mk;
   EXPECT_NE(mk.find("(4) Tj"), std::string::npos);
   EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("/ZaDb"), std::string::npos);
   EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("(4) Tj"), std::string::npos);

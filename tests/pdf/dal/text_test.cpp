@@ -436,8 +436,8 @@ TEST_F(TextFieldTest, QuaddingAndLineEnds) {
   widget("lines", "/V (a\rb\r\nc\nd) /Ff 4096 /DA (/Helv 10 Tf 0 g) /MK << >>");
   const auto document = Open(WriteScratch("quadding.pdf", file.Bytes("/Helv 12 Tf 0 g")));
   auto content = [&](const std::u16string& name) {
-    return ToStdString(
-        WrapText(*document, Testing::FindFieldByName(*document, name))->MKContent("Velmora::Mosk::DAL::Text::Render"));
+    return ToStdString(WrapText(*document, Testing::FindFieldByName(*document, name))
+                           ->MKContent("Velmora::Mosk::DAL::Text::Render"));
   };
   // The line's x: at the left margin, then as far from either side, then ending at the right
   // margin of a box of 100 points with margins of 2.
@@ -453,7 +453,8 @@ TEST_F(TextFieldTest, QuaddingAndLineEnds) {
   EXPECT_GT(width, 5);
   EXPECT_NEAR(centre, 2 + (96 - width) / 2, 0.1);
   const std::string lines = content(u"lines");
-  for (const char* line : {"(a) Tj", "(b) Tj", "(c) Tj", "(d) Tj"}) EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  for (const char* line : {"(a) Tj", "(b) Tj", "(c) Tj", "(d) Tj"})
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
   EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
 }
 
