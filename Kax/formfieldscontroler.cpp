@@ -346,11 +346,8 @@ void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering)
     // A field that cannot be read or shown keeps its place with a placeholder and is named among
     // the failures; the page's other fields are made all the same. A field the page reads no
     // model for at all (a signature, say) gets a placeholder too, and is no failure.
-    QString name;
     try {
-      const std::shared_ptr<AcroFormField> model = page_->GetFormField(int(index));
-      if (model) name = model->GetFullName();
-      AddFieldItem(model, index, int(items_.size()), skipContent, skipRendering);
+      AddFieldItem(page_->GetFormField(int(index)), index, int(items_.size()), skipContent, skipRendering);
       continue;
     } catch (const Mosk::Error& error) {
       LogLine(BeginLogLine(__FILE__, __LINE__, kName))
@@ -359,7 +356,8 @@ void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering)
       LogLine(BeginLogLine(__FILE__, __LINE__, kName))
           << "Field " << quint32(index) << " of page " << pageNumber_ << ": " << error;
     }
-    if (name.isEmpty()) name = page_->GetFormFieldName(int(index));
+    // Named from the file alone, as the model may be what failed.
+    const QString name = page_->GetFormFieldName(int(index));
     loadFailures_.append(name.isEmpty() ? tr("field %1 of page %2").arg(index + 1).arg(pageNumber_) : name);
     AddFieldItem(nullptr, index, int(items_.size()), skipContent, skipRendering);
   }
