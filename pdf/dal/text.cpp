@@ -215,8 +215,7 @@ Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const 
   out += " g \n" + box + "f \n";
   out += borderGap ? "0 G \n" : "0 G\n";
   out += box + "1 w \nS \n/Tx BMC \n";
-  Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
-  out += setter.Generate_FormXObjectString();
+  out += TextContent(LayoutSettings(w, h, value, "F1"), w);
   out += " EMC \n";
   return out;
 }
@@ -251,9 +250,39 @@ Mosk::String Text::MKContent(const char* function) {
   const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
   String out = MKFrame(mk->BG, mk->BC, box, function);
   out += "/Tx BMC \n";
-  Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "Helv"));
-  out += setter.Generate_FormXObjectString();
+  out += TextContent(LayoutSettings(w, h, GetValue(), "Helv"), w);
   out += " EMC \n";
+  return out;
+}
+
+Mosk::String Text::TextContent(const Helpers::TypeSetter::Settings& settings, float width) {
+  constexpr std::uint32_t kCombBit = 0x1000000;
+  const std::int32_t cells = GetMaxLength();
+  Helpers::TypeSetter setter(settings);
+  if ((GetInheritedFlags(fieldDict_) & kCombBit) == 0 || cells <= 0 || settings.IsMultiline() || IsPassword())
+    return setter.Generate_FormXObjectString();
+  const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
+  const double baseline = lines.empty() ? settings.bottomMargin : lines.front().y1;
+  const double cell = static_cast<double>(width) / cells;
+  String out = "BT \n/" + settings.fontName + " " + Util::FormatFixed(settings.fontSize, 3) + " Tf \n";
+  out += Util::FormatFixed(settings.color[0], 3) + " " + Util::FormatFixed(settings.color[1], 3) + " " +
+         Util::FormatFixed(settings.color[2], 3) + " rg \n";
+  const String& text = settings.text;
+  for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(cells) && text[i] != '\n'; ++i) {
+    // The character's own width, from a layout of it alone.
+    Helpers::TypeSetter::Settings one = settings;
+    one.SetText(String(1, text[i]));
+    Helpers::TypeSetter glyph(one);
+    const auto& columns = glyph.GetColumns();
+    const double glyphWidth =
+        columns.empty() || columns.front().lines.empty() ? 0 : columns.front().lines.front().width;
+    const double x = cell * static_cast<double>(i) + (cell - glyphWidth) / 2;
+    out += "1 0 0 1 " + Util::FormatFixed(x, 3) + " " + Util::FormatFixed(baseline, 3) + " Tm \n(";
+    if (text[i] == '\\' || text[i] == '(' || text[i] == ')') out += '\\';
+    out += text[i];
+    out += ") Tj \n";
+  }
+  out += "ET \n";
   return out;
 }
 

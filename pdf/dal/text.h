@@ -69,6 +69,10 @@ class Text : public FormField {
   Mosk::String GeneratedContent(const WString& value, bool borderGap, const char* function);
   // The content a foreign field with MK draws.
   Mosk::String MKContent(const char* function);
+  // The text of `settings` for a box of `width`: laid out by the type setter, or for a comb
+  // field (Comb with a MaxLen, neither multi-line nor password) one character centred in each
+  // of MaxLen equal cells on the type setter's baseline.
+  Mosk::String TextContent(const Helpers::TypeSetter::Settings& settings, float width);
 
  private:
   // The pending record of this field, null when there is none.

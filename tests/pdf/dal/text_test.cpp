@@ -433,7 +433,9 @@ TEST_F(TextFieldTest, QuaddingAndLineEnds) {
   widget("left", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
   widget("centre", "/V (Hi) /Q 1 /DA (/Helv 10 Tf 0 g) /MK << >>");
   widget("right", "/V (Hi) /Q 2 /DA (/Helv 10 Tf 0 g) /MK << >>");
-  widget("lines", "/V (a\rb\r\nc\nd) /Ff 4096 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  // Escaped in the PDF string, so that the value holds CR and CR LF as they are.
+  widget("lines", "/V (a\\rb\\r\\nc\\nd) /Ff 4096 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("comb", "/V (abc) /MaxLen 5 /Ff 16777216 /DA (/Helv 10 Tf 0 g) /MK << >>");
   const auto document = Open(WriteScratch("quadding.pdf", file.Bytes("/Helv 12 Tf 0 g")));
   auto content = [&](const std::u16string& name) {
     return ToStdString(WrapText(*document, Testing::FindFieldByName(*document, name))
@@ -456,6 +458,19 @@ TEST_F(TextFieldTest, QuaddingAndLineEnds) {
   for (const char* line : {"(a) Tj", "(b) Tj", "(c) Tj", "(d) Tj"})
     EXPECT_NE(lines.find(line), std::string::npos) << lines;
   EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
+  // A comb of five cells of 20 points: each character alone, centred in its own cell.
+  const std::string comb = content(u"comb");
+  int cell = 0;
+  for (const char* glyph : {"(a) Tj", "(b) Tj", "(c) Tj"}) {
+    const std::size_t at = comb.find(glyph);
+    ASSERT_NE(at, std::string::npos) << comb;
+    const std::size_t tm = comb.rfind("1 0 0 1 ", at);
+    const double x = std::stod(comb.substr(tm + 8));
+    // Starting in the cell's left half: centred, a glyph narrower than the cell.
+    EXPECT_GT(x, 20 * cell) << comb;
+    EXPECT_LT(x, 20 * cell + 10) << comb;
+    ++cell;
+  }
 }
 
 // The forms fixture's FullName with MK added by pikepdf: the content built from MK, and the
