@@ -234,23 +234,36 @@ void Text::RegenerateAP() {
   const FieldPtr holder = FindInherited(fieldDict_, kTextRegenerateAP,
                                         [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
   const WString value = holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
-  const String content = GeneratedContent(value, false, kTextRegenerateAP);
+  // A foreign field with MK gets the look its MK asks for (no frame or fill it does not name);
+  // the library's own fields, and foreign ones without MK, the generated look.
+  const String content = IsMadeWithMosk() || widgetDict_->MK.IsNull()
+                             ? GeneratedContent(value, false, kTextRegenerateAP)
+                             : ForeignContent(value, kTextRegenerateAP);
   WriteAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
   stream->Resources = FormResources();
 }
 
-Mosk::String Text::MKContent(const char* function) {
+Mosk::String Text::MKContent(const char* function) { return ForeignContent(GetValue(), function); }
+
+Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
-  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
-  const Sarn::Memory::AutoLockPtr pin(mk);
-  const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
-  String out = MKFrame(mk->BG, mk->BC, box, function);
+  String out;
+  if (widgetDict_->MK.IsNotNull()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+    const Sarn::Memory::AutoLockPtr pin(mk);
+    const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
+    out = MKFrame(mk->BG, mk->BC, box, function);
+  }
   out += "/Tx BMC \n";
-  out += TextContent(LayoutSettings(w, h, GetValue(), "Helv"), w);
+  // A single line sits in the middle of the box, as other readers place it, so that its
+  // descenders stay clear of the bottom edge.
+  Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, value, "Helv");
+  if (!settings.IsMultiline()) settings.SetVerticalAlignment(1);
+  out += TextContent(settings, w);
   out += " EMC \n";
   return out;
 }

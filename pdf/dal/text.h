@@ -67,8 +67,11 @@ class Text : public FormField {
   // The normal appearance of a library-made field showing `value`; `borderGap` writes the
   // border colour as "0 G \n" (drawn content) instead of "0 G\n" (stored stream).
   Mosk::String GeneratedContent(const WString& value, bool borderGap, const char* function);
-  // The content a foreign field with MK draws.
+  // The content a foreign field with MK draws: ForeignContent of the current value.
   Mosk::String MKContent(const char* function);
+  // The look of a foreign field showing `value`: MK's fill and border where MK names them, then
+  // the text, a single line in the middle of the box.
+  Mosk::String ForeignContent(const WString& value, const char* function);
   // The text of `settings` for a box of `width`: laid out by the type setter, or for a comb
   // field (Comb with a MaxLen, neither multi-line nor password) one character centred in each
   // of MaxLen equal cells on the type setter's baseline.

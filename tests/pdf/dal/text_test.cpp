@@ -380,6 +380,7 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   widget("gray", "/DA (0.25 0.5 0.75 rg) /MK << /BG [0.5] >>");
   widget("cmyk", "/MK << /BG [0 0 1 0] /BC [1 0 0 0] >>");
   widget("bad", "/MK << /BG [0 1] >>");
+  widget("bare", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
   const int look =
       file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 0 >>\nstream\n\nendstream");
   widget("nofont", "/DA (/Nope 9 Tf 0 g) /AP << /N " + MiniPdf::Ref(look) + " >>");
@@ -389,15 +390,21 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   };
   constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
 
+  // A single line in the middle of the box: baseline 2 + 16 / 2 + 12 / 2 - 10 = 6.
   EXPECT_EQ(ToStdString(field(u"rgb")->MKContent(kRender)),
             "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 10 Tf \n0 "
             "0 0 rg \n"
-            "12 TL \n1 0 0 1 2 8 Tm \n(Hello) Tj \nET \n EMC \n");
+            "12 TL \n1 0 0 1 2 6 Tm \n(Hello) Tj \nET \n EMC \n");
   // The field's own DA names no font and no size: the library's Helvetica of DR under the
   // name "Helv", size 8; no border without BC.
   EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
             "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
             "9.6 TL \nET \n EMC \n");
+  // The look rebuilt for a save follows MK too: no fill and no border it does not name.
+  ASSERT_TRUE(field(u"bare")->RebuildStoredAppearance());
+  const std::string bare = ToStdString(field(u"bare")->GetWidgetDictionary()->AP->N_Form->Data);
+  EXPECT_EQ(bare.rfind("/Tx BMC \nBT \n", 0), 0u) << bare;
+  EXPECT_NE(bare.find("(Hi) Tj"), std::string::npos) << bare;
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
   // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
@@ -480,7 +487,7 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
   const fs::path variants = MakeVariants("fields");
   // Rect [93.699 756.14 259.801 771.988], DA "0 0 0 rg /He 8 Tf", V "Ada Lovelace".
   const std::string layout =
-      "/Tx BMC \nBT \n/He 8 Tf \n0 0 0 rg \n9.6 TL \n1 0 0 1 2 5.85 Tm \n(Ada Lovelace) Tj \n"
+      "/Tx BMC \nBT \n/He 8 Tf \n0 0 0 rg \n9.6 TL \n1 0 0 1 2 4.72 Tm \n(Ada Lovelace) Tj \n"
       "ET \n EMC \n";
   const std::pair<const char*, std::string> cases[] = {
       {"fields-mk-rgb.pdf",
