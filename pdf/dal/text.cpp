@@ -255,7 +255,8 @@ Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   if (widgetDict_->MK.IsNotNull()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
     const Sarn::Memory::AutoLockPtr pin(mk);
-    const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
+    const String box =
+        "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
     out = MKFrame(mk->BG, mk->BC, box, function);
   }
   out += "/Tx BMC \n";
