@@ -23,11 +23,12 @@
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
 #include "Kax/Views/layeritem.h"
-#include "Kax/error.h"
-#include "Kax/mainformfieldscontroler.h"
-
 #include "Kax/basicdocview.h"
+#include "Kax/conversions.h"
+#include "Kax/error.h"
 #include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
+#include "Kax/messageslogger.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -199,6 +200,22 @@ void FormFieldsControler::RequestCheckBoxStateChange(quint32 index) {
   emit CheckBoxHasToChangeStateSignal(pageNumber_, index);
 }
 
+void FormFieldsControler::RequestRadioButtonStateChange(bool checked, quint32 index, const QString& group) {
+  emit RadioButtonHasToChangeStateSignal(checked, pageNumber_, index, 0, group);
+}
+
+void FormFieldsControler::RequestSingleChoiceChange(quint32 index, const QString& value) {
+  emit SingleChoiceHasToChangeCurrentSelection(pageNumber_, index, value);
+}
+
+void FormFieldsControler::RequestMultiChoiceChange(quint32 index, const QStringList& values) {
+  emit MultiChoiceHasToChangeCurrentSelectionSignal(pageNumber_, index, values);
+}
+
+void FormFieldsControler::RequestTextChange(quint32 index, const QString& text) {
+  emit TextEditHasToChangeTextSignal(pageNumber_, index, QStringToWString(text));
+}
+
 void FormFieldsControler::RequestPropertiesDialog() {
   if (mainControler_) mainControler_->ShowPropertiesDialog();
 }
@@ -280,7 +297,21 @@ void FormFieldsControler::SetInteractionSubMode(int subMode) {
   interactionSubMode_ = subMode;
 }
 
-void FormFieldsControler::SetMainControler(MainFormFieldsControler* controler) { mainControler_ = controler; }
+void FormFieldsControler::SetMainControler(MainFormFieldsControler* controler) {
+  if (mainControler_ && mainControler_ != controler) disconnect(this, nullptr, mainControler_, nullptr);
+  mainControler_ = controler;
+  if (!controler) return;
+  connect(this, &FormFieldsControler::CheckBoxHasToChangeStateSignal, controler,
+          &MainFormFieldsControler::CheckBoxHasToChangeState, Qt::UniqueConnection);
+  connect(this, &FormFieldsControler::RadioButtonHasToChangeStateSignal, controler,
+          &MainFormFieldsControler::RadioButtonHasToChangeState, Qt::UniqueConnection);
+  connect(this, &FormFieldsControler::SingleChoiceHasToChangeCurrentSelection, controler,
+          &MainFormFieldsControler::SingleChoiceHasToChangeCurrentSelection, Qt::UniqueConnection);
+  connect(this, &FormFieldsControler::MultiChoiceHasToChangeCurrentSelectionSignal, controler,
+          &MainFormFieldsControler::MultiChoiceHasToChangeCurrentSelection, Qt::UniqueConnection);
+  connect(this, &FormFieldsControler::TextEditHasToChangeTextSignal, controler,
+          &MainFormFieldsControler::TextEditHasToChangeContent, Qt::UniqueConnection);
+}
 
 ProxyFormFieldItem* FormFieldsControler::GetItem(quint32 index) const {
   return index < quint32(items_.size()) ? items_[index] : nullptr;
@@ -288,8 +319,15 @@ ProxyFormFieldItem* FormFieldsControler::GetItem(quint32 index) const {
 
 void FormFieldsControler::FocusNextItem(quint32 index) {
   if (items_.isEmpty()) return;
-  const quint32 next = index + 1 < quint32(items_.size()) ? index + 1 : 0;
-  items_[next]->setFocus(Qt::TabFocusReason);
+  // Hidden fields are passed over; with none shown the focus stays.
+  quint32 next = index;
+  for (qsizetype step = 0; step < items_.size(); ++step) {
+    next = next + 1 < quint32(items_.size()) ? next + 1 : 0;
+    if (items_[next]->isVisibleTo(items_[next]->parentItem())) {
+      items_[next]->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 FormFieldsPrediction* FormFieldsControler::GetFrame(quint32 index) const {
@@ -302,16 +340,26 @@ EditHoverIndicatorBorder* FormFieldsControler::GetHoverBorder(quint32 index) con
 
 void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering) {
   if (!page_) return;
+  constexpr const char* kName = "Velmora::Kax::FormFieldsControler::CreateFieldItems";
   const unsigned count = page_->GetNumberOfFormFields();
   for (unsigned index = 0; index < count; ++index) {
-    std::shared_ptr<AcroFormField> model;
+    // A field that cannot be read or shown keeps its place with a placeholder and is named among
+    // the failures; the page's other fields are made all the same. A field the page reads no
+    // model for at all (a signature, say) gets a placeholder too, and is no failure.
     try {
-      model = page_->GetFormField(int(index));
-    } catch (const Mosk::Error&) {
-      // Logged by the page; the field keeps its place with a placeholder.
-    } catch (const Error&) {
+      AddFieldItem(page_->GetFormField(int(index)), index, int(items_.size()), skipContent, skipRendering);
+      continue;
+    } catch (const Mosk::Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+          << "Field " << quint32(index) << " of page " << pageNumber_ << ": " << error;
+    } catch (const Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+          << "Field " << quint32(index) << " of page " << pageNumber_ << ": " << error;
     }
-    AddFieldItem(model, index, int(items_.size()), skipContent, skipRendering);
+    // Named from the file alone, as the model may be what failed.
+    const QString name = page_->GetFormFieldName(int(index));
+    loadFailures_.append(name.isEmpty() ? tr("field %1 of page %2").arg(index + 1).arg(pageNumber_) : name);
+    AddFieldItem(nullptr, index, int(items_.size()), skipContent, skipRendering);
   }
 }
 
@@ -326,24 +374,42 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
   QGraphicsItem* layer = pageItem_->GetLayerItem(MainDocViewPageItem::FormFieldLayer);
   auto* background = new BackgroundWidgetItem(layer);
   ProxyFormFieldItem* item = nullptr;
-  if (auto checkBox = std::dynamic_pointer_cast<CheckBoxAcroForm>(model)) {
-    item = new CheckBoxFormFieldItem(this, background, checkBox, layer);
-  } else if (auto comboBox = std::dynamic_pointer_cast<ComboBoxAcroForm>(model)) {
-    item = new ComboBoxFormFieldItem(skipContent, this, background, comboBox, layer);
-  } else if (auto radioButton = std::dynamic_pointer_cast<RadioButtonAcroForm>(model)) {
-    item = new RadioButtonFormFieldItem(this, background, radioButton, layer);
-  } else if (auto text = std::dynamic_pointer_cast<TextAcroForm>(model)) {
-    item = new TextEditFormFieldItem(skipContent, this, background, text, layer);
-  } else if (auto listBox = std::dynamic_pointer_cast<ListBoxAcroForm>(model)) {
-    item = new ListFormFieldItem(skipContent, this, background, listBox, layer);
-  } else if (auto pushButton = std::dynamic_pointer_cast<PushButtonAcroForm>(model)) {
-    item = new PushButtonFormFieldItem(skipContent, this, background, pushButton, layer);
-  } else {
-    item = new ProxyFormFieldItem(this, background, model, layer);
-  }
-  if (model) {
-    if (!skipRendering) item->SetBackgroundImages(RenderField(model.get()));
-    item->SetGeometry(pageItem_->MapRectFromPage(model->GetSceneRect()));
+  // What reads the field may throw: nothing half-made stays on the page.
+  try {
+    if (auto checkBox = std::dynamic_pointer_cast<CheckBoxAcroForm>(model)) {
+      item = new CheckBoxFormFieldItem(this, background, checkBox, layer);
+    } else if (auto comboBox = std::dynamic_pointer_cast<ComboBoxAcroForm>(model)) {
+      item = new ComboBoxFormFieldItem(skipContent, this, background, comboBox, layer);
+    } else if (auto radioButton = std::dynamic_pointer_cast<RadioButtonAcroForm>(model)) {
+      item = new RadioButtonFormFieldItem(this, background, radioButton, layer);
+    } else if (auto text = std::dynamic_pointer_cast<TextAcroForm>(model)) {
+      item = new TextEditFormFieldItem(skipContent, this, background, text, layer);
+    } else if (auto listBox = std::dynamic_pointer_cast<ListBoxAcroForm>(model)) {
+      item = new ListFormFieldItem(skipContent, this, background, listBox, layer);
+    } else if (auto pushButton = std::dynamic_pointer_cast<PushButtonAcroForm>(model)) {
+      item = new PushButtonFormFieldItem(skipContent, this, background, pushButton, layer);
+    } else {
+      item = new ProxyFormFieldItem(this, background, model, layer);
+    }
+    if (model) {
+      if (!skipRendering) item->SetBackgroundImages(RenderField(model.get()));
+      item->SetGeometry(pageItem_->MapRectFromPage(model->GetSceneRect()));
+      // A widget the file hides from the screen is neither drawn nor clicked; its frame stays
+      // for form editing.
+      if (model->IsHiddenOnScreen()) {
+        item->hide();
+        background->hide();
+      }
+    }
+  } catch (...) {
+    if (item) {
+      // The widget goes with the item; the background is the item's to delete.
+      item->DeleteBackground();
+      delete item;
+    } else {
+      delete background;
+    }
+    throw;
   }
   const QString name = item->GetName();
   if (mainControler_ && model) {

@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QPoint>
 #include <QRectF>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 #include "Kax/Wrappers/pdfpage.h"
+#include "pdf/string.h"
 
 namespace Velmora::Kax {
 
@@ -51,12 +54,18 @@ class FormFieldsControler : public QObject {
   PdfPage* GetPdfPage() const { return page_; }
   quint32 GetPageNumber() const { return pageNumber_; }
 
+  // Stores the per-view controller and connects the five value signals to its slots (those to
+  // an earlier one go).
   void SetMainControler(MainFormFieldsControler* controler);
   MainFormFieldsControler* GetMainControler() const { return mainControler_; }
-  // One item for every field of the page, from field 0. A field without a model gets a
-  // placeholder item (no images), so that item i is always field i. With `skipRendering` the
-  // images come later from the render thread; library errors pass to the caller.
+  // One item for every field of the page, from field 0. A field without a model, or one that
+  // cannot be read or shown, gets a placeholder item (no images), so that item i is always
+  // field i; the names of the failed ones are kept for TakeLoadFailures. With `skipRendering`
+  // the images come later from the render thread. A page whose field list cannot be read
+  // passes the library's error to the caller.
   void CreateFieldItems(bool skipContent, bool skipRendering);
+  // The fields CreateFieldItems could not make, by name (or place), emptied by the call.
+  QStringList TakeLoadFailures() { return std::exchange(loadFailures_, QStringList()); }
   int GetItemCount() const { return int(items_.size()); }
   ProxyFormFieldItem* GetItem(quint32 index) const;
   // The item after `index` in the list, after the last the first, takes the keyboard focus.
@@ -106,6 +115,13 @@ class FormFieldsControler : public QObject {
   // Requests that become undoable commands in the per-view controller.
   void RequestResize(quint32 index, const QRectF& rect);
   void RequestCheckBoxStateChange(quint32 index);
+  // The user's fills, each to become one undoable command: a radio button turned on or off
+  // (`group` its field's fully qualified name), a drop-down's or single-choice list's new export
+  // value, a list's new export values, a text field's new text.
+  void RequestRadioButtonStateChange(bool checked, quint32 index, const QString& group);
+  void RequestSingleChoiceChange(quint32 index, const QString& value);
+  void RequestMultiChoiceChange(quint32 index, const QStringList& values);
+  void RequestTextChange(quint32 index, const QString& text);
   void RequestPropertiesDialog();
   void RequestFormFieldContextMenu(const QPoint& screenPos);
 
@@ -153,6 +169,11 @@ class FormFieldsControler : public QObject {
   void FormFieldsHaveToMoveSignal(quint32 page, qreal dx, qreal dy, QList<quint32> indexes);
   void FormFieldHasToResizeSignal(quint32 page, quint32 index, QRectF rect);
   void CheckBoxHasToChangeStateSignal(quint32 page, quint32 index);
+  void RadioButtonHasToChangeStateSignal(bool checked, quint32 page, quint32 index, quint32 extra,
+                                         QString group);
+  void SingleChoiceHasToChangeCurrentSelection(quint32 page, quint32 index, QString value);
+  void MultiChoiceHasToChangeCurrentSelectionSignal(quint32 page, quint32 index, QStringList values);
+  void TextEditHasToChangeTextSignal(quint32 page, quint32 index, Velmora::Mosk::WString text);
   void ShowFormFieldContextMenuSignal(QPoint screenPos);
   void ShowPropertiesDialogSignal();
 
@@ -188,6 +209,7 @@ class FormFieldsControler : public QObject {
   QGraphicsRectItem* rubberBandItem_ = nullptr;
   PredictionGroupItem* groupItem_ = nullptr;
   QRectF lastSelectionRect_;
+  QStringList loadFailures_;
 };
 
 }  // namespace Velmora::Kax

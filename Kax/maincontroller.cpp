@@ -221,6 +221,11 @@ void MainController::OnDocumentOpen(MainDocView* view) {
     view->GetDocument()->SetDocumentInteractionMode(modeManager_->GetMode(), modeManager_->GetSubMode());
   connect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox,
           Qt::UniqueConnection);
+  if (view) {
+    connect(view, &MainDocView::FormFieldProblem, mainWindow_, &MainWindow::ShowFormFieldProblem,
+            Qt::UniqueConnection);
+    view->FlushFormFieldProblems();
+  }
   if (view && mainWindow_->GetMainTabWidget()->GetCurrentDocView() == view && currentView_ != view)
     OnMainTabWidgetTabChanged();
   else if (view && view == currentView_)
@@ -255,6 +260,7 @@ void MainController::OnMainTabWidgetTabChanged() {
 void MainController::OnMainTabWidgetDocumentClosed(MainDocView* view) {
   if (!mainWindow_) return;
   disconnect(view, &MainDocView::ErrorOccured, mainWindow_, &MainWindow::ShowErrorMessageBox);
+  disconnect(view, &MainDocView::FormFieldProblem, mainWindow_, &MainWindow::ShowFormFieldProblem);
   if (view == currentView_) currentView_ = nullptr;
   if (mainWindow_->GetMainTabWidget()->currentIndex() == -1) {
     FooterToolBar* footer = mainWindow_->GetFooterToolBar();

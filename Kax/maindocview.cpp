@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "Kax/Annotations/Link/linkannotationviewitem.h"
 #include "Kax/Annotations/Screen/screenannotationviewitem.h"
@@ -26,6 +28,7 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
+#include "Kax/messageslogger.h"
 #include "Kax/searchtextcontroller.h"
 #include "Kax/undostack.h"
 
@@ -227,6 +230,41 @@ void MainDocView::OnFirstPageMoved(QPointF delta) {
 }
 
 void MainDocView::SignalError(Error error) { emit ErrorOccured(error); }
+
+void MainDocView::ReportFormFieldProblem(const QString& fieldName, const Error& error) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::MainDocView::ReportFormFieldProblem"))
+      << "Form field '" << fieldName << "': " << error;
+  if (reportedFields_.contains(fieldName)) return;
+  reportedFields_.insert(fieldName);
+  const QString name = fieldName.isEmpty() ? tr("without a name") : QStringLiteral("\"%1\"").arg(fieldName);
+  waitingFormMessages_.append(
+      tr("The form field %1 could not be read or changed: the file may be damaged there. "
+         "The rest of the form can still be filled.")
+          .arg(name));
+  FlushFormFieldProblems();
+  if (!waitingFormMessages_.isEmpty()) QTimer::singleShot(0, this, &MainDocView::FlushFormFieldProblems);
+}
+
+void MainDocView::ReportUnloadedFormFields(const QStringList& fieldNames) {
+  if (fieldNames.isEmpty()) return;
+  QStringList shown;
+  for (const QString& name : fieldNames) {
+    reportedFields_.insert(name);
+    shown.append(name.isEmpty() ? tr("(a field without a name)") : QStringLiteral("\"%1\"").arg(name));
+  }
+  waitingFormMessages_.append(tr("These form fields could not be read and are not shown: %1. "
+                                 "The file may be damaged there; the rest of the form can still be filled.")
+                                  .arg(shown.join(QStringLiteral(", "))));
+  QTimer::singleShot(0, this, &MainDocView::FlushFormFieldProblems);
+}
+
+void MainDocView::FlushFormFieldProblems() {
+  if (waitingFormMessages_.isEmpty() ||
+      !isSignalConnected(QMetaMethod::fromSignal(&MainDocView::FormFieldProblem)))
+    return;
+  const QStringList messages = std::exchange(waitingFormMessages_, QStringList());
+  for (const QString& message : messages) emit FormFieldProblem(message);
+}
 
 void MainDocView::OnConversionSelectionChanged() { emit ConversionSelectionChanged(this); }
 

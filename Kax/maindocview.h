@@ -6,6 +6,8 @@
 // overlay that shows dialogs centred over the pages.
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 #include "Kax/basicdocview.h"
@@ -99,6 +101,15 @@ class MainDocView : public BasicDocView {
   void OnPageClicked();
   void OnFirstPageMoved(QPointF delta);
   void SignalError(Velmora::Kax::Error error);
+  // A form field that cannot be read, drawn or changed: the library's error is logged, and the
+  // user is told once per field of the view, in plain words, through FormFieldProblem.
+  void ReportFormFieldProblem(const QString& fieldName, const Velmora::Kax::Error& error);
+  // The fields that could not be loaded when the view's form was built, in one message. The
+  // view is built before anyone listens: the message waits for FlushFormFieldProblems.
+  void ReportUnloadedFormFields(const QStringList& fieldNames);
+  // Sends the waiting messages once FormFieldProblem has a receiver; tried again soon after a
+  // report, and by whoever connects to the signal.
+  void FlushFormFieldProblems();
   void OnConversionSelectionChanged();
   // The first renderer error of the view is shown; later ones are dropped.
   void OnRendererException(Velmora::Kax::Error error);
@@ -115,6 +126,8 @@ class MainDocView : public BasicDocView {
                                       Velmora::Kax::DocumentInteractionSubMode subMode);
   void ConversionSelectionChanged(Velmora::Kax::MainDocView* view);
   void ErrorOccured(Velmora::Kax::Error error);
+  // A message for the user about the document's form fields.
+  void FormFieldProblem(QString message);
   void ShowBubbleHintStep2Signal();
   // canUndo, canRedo, modified: all false outside the editing sub-modes.
   void UpdateEditButtonsStateSignal(bool canUndo, bool canRedo, bool modified);
@@ -149,6 +162,9 @@ class MainDocView : public BasicDocView {
   bool bubbleHintsEnabled_ = false;
   bool bubbleHintStep2Emitted_ = false;
   bool reportRendererErrors_ = true;
+  // The fields whose problem the user was told of.
+  QSet<QString> reportedFields_;
+  QStringList waitingFormMessages_;
   bool autoScrollActive_ = false;
   int autoScrollDirection_ = 2;
   QTimer* autoScrollTimer_;

@@ -1,6 +1,7 @@
 #include "Kax/maindocviewpageitem.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "Kax/AcroForms/acroformpageitemkeyhandler.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Token_Editing/pageeditingcontroller.h"
@@ -325,6 +327,13 @@ void MainDocViewPageItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
 }
 
 void MainDocViewPageItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  // A press on the page beside the form field being edited ends its editing, as leaving it by
+  // Tab does: what was typed or chosen there becomes its fill.
+  if (QGraphicsScene* owner = scene()) {
+    auto* field = dynamic_cast<ProxyFormFieldItem*>(owner->focusItem());
+    if (field && !field->sceneBoundingRect().contains(event->scenePos()))
+      owner->setFocusItem(nullptr, Qt::MouseFocusReason);
+  }
   BasicPageItem::mousePressEvent(event);
   mouseHandler_->OnMousePress(event);
   lastPressPosition_ = event->pos();

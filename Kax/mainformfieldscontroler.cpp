@@ -19,25 +19,28 @@
 #include "Kax/AcroForms/centerformfieldsverticallycommand.h"
 #include "Kax/AcroForms/checkboxacroform.h"
 #include "Kax/AcroForms/checkboxchangestatecommand.h"
-#include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/checkboxformfielditem.h"
+#include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
+#include "Kax/AcroForms/checkboxgroupcontroler.h"
 #include "Kax/AcroForms/comboformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/deleteformfieldscommand.h"
 #include "Kax/AcroForms/distributehorisontallycommand.h"
 #include "Kax/AcroForms/distributeverticallycommand.h"
+#include "Kax/AcroForms/formfieldvaluecommand.h"
 #include "Kax/AcroForms/formpropertieseditingdialog.h"
 #include "Kax/AcroForms/listboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/moveformfieldscommand.h"
 #include "Kax/AcroForms/multichoicechangecurrentselectioncommand.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/pushbuttonformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
 #include "Kax/AcroForms/radiobuttonchangestatecommand.h"
 #include "Kax/AcroForms/radiobuttonformfielditem.h"
 #include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/radiobuttongroupcontroler.h"
+#include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/renamedialogproxywidget.h"
 #include "Kax/AcroForms/renameformfielddialog.h"
-#include "Kax/AcroForms/renameandsetasrequiredcommand.h"
 #include "Kax/AcroForms/resizeformfieldcommand.h"
 #include "Kax/AcroForms/settosamesizecommand.h"
 #include "Kax/AcroForms/singlechoicechangecurrentselectioncommand.h"
@@ -45,8 +48,6 @@
 #include "Kax/AcroForms/textformfieldpropertyeditingcommand.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/AcroForms/checkboxgroupcontroler.h"
-#include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/formfieldscontroler.h"
@@ -431,26 +432,54 @@ void MainFormFieldsControler::FormFieldsHaveToBeDeleted() {
     UpdateActionsStates();
 }
 
+bool MainFormFieldsControler::PushFill(FormFieldValueCommand* command) {
+  PdfDocument* document = GetPdfDocument();
+  // Filling asks less than editing: the right to fill forms or to change annotations.
+  if (!document || !(document->HasPermission(6) || document->HasPermission(9))) {
+    delete command;
+    return false;
+  }
+  const quint32 pageNo = command->GetPageNumber(), index = command->GetIndex();
+  Error failure;
+  command->SetFailureRecord(&failure);
+  // A refused command is deleted by the stack; an accepted one must not keep the record.
+  if (document->PushUndoCommand(command)) {
+    command->SetFailureRecord(nullptr);
+    return true;
+  }
+  FormFieldsControler* controler = pageNo > 0 ? GetFormsControlerAtPosition(pageNo - 1) : nullptr;
+  ProxyFormFieldItem* item = controler ? controler->GetItem(index) : nullptr;
+  view_->ReportFormFieldProblem(item ? item->GetName() : QString(), failure);
+  return false;
+}
+
 void MainFormFieldsControler::CheckBoxHasToChangeState(quint32 pageNo, quint32 index) {
-  Push(new CheckBoxChangeStateCommand(pageNo, index, GetPdfDocument(), this, nullptr));
+  PushFill(new CheckBoxChangeStateCommand(pageNo, index, GetPdfDocument(), this, nullptr));
 }
 
 void MainFormFieldsControler::RadioButtonHasToChangeState(bool checked, quint32 pageNo, quint32 index, quint32 extra,
                                                           QString groupName) {
-  Push(new RadioButtonChangeStateCommand(checked, pageNo, index, extra, GetPdfDocument(), this, groupName));
+  PushFill(
+      new RadioButtonChangeStateCommand(checked, pageNo, index, extra, GetPdfDocument(), this, groupName));
 }
 
 void MainFormFieldsControler::SingleChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QString value) {
-  Push(new SingleChoiceChangeCurrentSelectionCommand(pageNo, index, value, GetPdfDocument(), this));
+  PushFill(new SingleChoiceChangeCurrentSelectionCommand(pageNo, index, value, GetPdfDocument(), this));
 }
 
 void MainFormFieldsControler::MultiChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index,
                                                                      QStringList values) {
-  Push(new MultiChoiceChangeCurrentSelectionCommand(pageNo, index, values, GetPdfDocument(), this));
+  PushFill(new MultiChoiceChangeCurrentSelectionCommand(pageNo, index, values, GetPdfDocument(), this));
 }
 
 void MainFormFieldsControler::TextEditHasToChangeContent(quint32 pageNo, quint32 index, Mosk::WString text) {
-  Push(new TextChangeContentCommand(pageNo, index, std::move(text), GetPdfDocument(), this));
+  PushFill(new TextChangeContentCommand(pageNo, index, std::move(text), GetPdfDocument(), this));
+}
+
+void MainFormFieldsControler::CommitFieldEdit() {
+  QGraphicsScene* scene = view_->GetGraphicsView()->scene();
+  if (auto* item = scene ? dynamic_cast<ProxyFormFieldItem*>(scene->focusItem()) : nullptr)
+    item->CommitEdit();
 }
 
 void MainFormFieldsControler::RadioButtonStateChanged(std::shared_ptr<RadioButtonAcroForm> radioButton, bool checked) {
@@ -648,20 +677,28 @@ void MainFormFieldsControler::SetFormFieldToSameSize() { PushSameSize(true, true
 
 void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
   constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::InsertFormFields";
+  QStringList failures;
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
     MainDocViewPageItem* item = view_->GetPageItem(n);
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
     InsertFormsControlerToList(controler, n - 1);
     controler->SetMainControler(this);
+    bool listed = true;
     try {
       controler->CreateFieldItems(false, true);
     } catch (const Mosk::Error& error) {
       LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+      listed = false;
     } catch (const Error& error) {
       LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+      listed = false;
     }
+    failures.append(controler->TakeLoadFailures());
+    if (!listed) failures.append(tr("the fields of page %1").arg(n));
   }
+  // One message for the whole document, however many fields failed.
+  view_->ReportUnloadedFormFields(failures);
 }
 
 namespace {

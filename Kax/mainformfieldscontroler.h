@@ -30,6 +30,7 @@ class RadioButtonAcroForm;
 class RadioButtonFormFieldItem;
 class RadioButtonGroupControler;
 class FormPropertiesEditingDialog;
+class FormFieldValueCommand;
 class FormFieldsControler;
 class IReadOnlyDoc;
 class MainDocView;
@@ -103,7 +104,8 @@ class MainFormFieldsControler : public QObject {
   RenameDialogProxyWidget* GetRenameProxy() const { return renameProxy_.get(); }
 
   // Makes the field items of every page (images to come from the render thread); a library
-  // error is logged per page and the next page goes on.
+  // error is logged per page and the next page goes on. The fields that could not be made are
+  // named to the user in one message for the document.
   void InsertFormFields(IReadOnlyDoc* document);
 
   // The check box and radio button items of one fully qualified field name, kept together, the
@@ -174,14 +176,17 @@ class MainFormFieldsControler : public QObject {
   void SetFormFieldsToSameHeight();
   void SetFormFieldToSameSize();
   void FormFieldsHaveToBeDeleted();
+  // Push the value commands as fills (see PushFill): a check box flipped, a radio button turned
+  // on or off (`extra` is carried, not read), a drop-down's or list box's new export value, a
+  // list box's new export values, a text field's new text.
   void CheckBoxHasToChangeState(quint32 pageNo, quint32 index);
-  // Push the value commands: a radio button turned on or off (`extra` is carried, not read), a
-  // drop-down's or list box's new export value, a list box's new export values, a text field's
-  // new text.
   void RadioButtonHasToChangeState(bool checked, quint32 pageNo, quint32 index, quint32 extra, QString groupName);
   void SingleChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QString value);
   void MultiChoiceHasToChangeCurrentSelection(quint32 pageNo, quint32 index, QStringList values);
   void TextEditHasToChangeContent(quint32 pageNo, quint32 index, Velmora::Mosk::WString text);
+  // The value the focused field item holds and has not handed over yet (typed text, a list's
+  // selection) becomes its command now: before a save or a close asks whether there are changes.
+  void CommitFieldEdit();
   // Sets the button's checked state under the document lock, with no undo step; a failure is
   // swallowed.
   void RadioButtonStateChanged(std::shared_ptr<Velmora::Kax::RadioButtonAcroForm> radioButton, bool checked);
@@ -225,6 +230,9 @@ class MainFormFieldsControler : public QObject {
   // Restores the layer's cursor, hides the layer and gives the field items the mouse again.
   void EndPlacement();
   PdfDocument* GetPdfDocument() const;
+  // A fill by the user: pushed when the document may be filled; a refused one is reported once
+  // for its field in the user's words.
+  bool PushFill(FormFieldValueCommand* command);
   // Pushes a command on the document's undo stack; false (the command deleted) when it failed.
   bool Push(UndoCommand* command);
   void PushAlignment(int edge);

@@ -24,6 +24,7 @@
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
+#include "Kax/mainformfieldscontroler.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/passworddialog.h"
@@ -309,8 +310,15 @@ bool MainTabWidget::StopConversionBeforeClosing(MainDocView* view) {
   return true;
 }
 
+void MainTabWidget::CommitFieldEdit(MainDocView* view) {
+  if (MainFormFieldsControler* fields = view ? view->GetMainFormFieldsControler() : nullptr)
+    fields->CommitFieldEdit();
+}
+
 bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
   auto* pdf = qobject_cast<PdfDocument*>(view->GetReadOnlyDocument());
+  // A value still being typed into a field counts as a change.
+  CommitFieldEdit(view);
   if (!pdf || pdf->GetUndoStack()->IsClean()) return true;
   // The program ends without its user: the changes are neither saved nor asked about.
   if (Application::IsEnding()) return false;
@@ -387,11 +395,13 @@ void MainTabWidget::CloseCurrentTab() {
 }
 
 void MainTabWidget::SaveCurrentDoc() {
+  CommitFieldEdit(GetCurrentDocView());
   if (auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument()))
     SaveInPlace(pdf, GetCurrentDocView(), "Velmora::Kax::MainTabWidget::SaveCurrentDoc");
 }
 
 void MainTabWidget::SaveCurrentDocAs() {
+  CommitFieldEdit(GetCurrentDocView());
   auto* pdf = qobject_cast<PdfDocument*>(GetCurrentDocument());
   if (!pdf) return;
   const QPointer<PdfDocument> document(pdf);

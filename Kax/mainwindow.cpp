@@ -306,6 +306,8 @@ void MainWindow::ShowErrorMessageBox(Velmora::Kax::Error error) {
   KaxErrorMessageDialog::ShowError(error, this);
 }
 
+void MainWindow::ShowFormFieldProblem(QString message) { KaxMessageBox::ShowError(this, message); }
+
 void MainWindow::SetMainToolbarVisible(bool visible) {
   toolsToolBar_->setVisible(visible);
   if (OptionsFrontend::Exists()) OptionsFrontend::Instance().SetMainToolbarVisible(visible);

@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow, public ModeObjectItem, public DocumentSwa
   void LoadCustomExcelTemplate();
   void SaveCustomExcelTemplate();
   void ShowErrorMessageBox(Velmora::Kax::Error error);
+  // A message in plain words about the form fields of a document, over the window.
+  void ShowFormFieldProblem(QString message);
   // Creates the preview panel (true) or removes it (false).
   void ShowPreviewPanel(bool show);
   void ShowCustomExcelPanel(bool show);

@@ -128,6 +128,11 @@ bool AcroFormField::GetFlag(int id) {
   return field_->GetFlag(id);
 }
 
+bool AcroFormField::IsHiddenOnScreen() {
+  LockableGuard guard(page_->GetDocument());
+  return field_->IsHiddenOnScreen();
+}
+
 void AcroFormField::SetFlag(int id, bool value) {
   LockableGuard guard(page_->GetDocument());
   field_->SetFlag(id, value);

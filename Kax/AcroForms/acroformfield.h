@@ -80,6 +80,9 @@ class AcroFormField : public QObject {
   void SetTextSize(double size);
   bool GetFlag(int id);
   void SetFlag(int id, bool value);
+  // The widget asks not to be shown on screen (Hidden or NoView): it is neither drawn nor
+  // clicked while the form is filled.
+  bool IsHiddenOnScreen();
   GraphicsTemplates GetGraphicsTemplate();
   // Custom leaves the stored template as it is.
   void SetGraphicsTemplate(GraphicsTemplates value);

@@ -1,23 +1,26 @@
 #pragma once
-// The undo step of a check box the user clicked: the click already changed the field, so the
-// first run changes nothing; undo and redo step the library and tell the active page.
-#include "Kax/AcroForms/formfieldscommand.h"
+// A check box the user clicked, as one undo step: the first run turns the field to the other
+// state; every run, undo included, lets every widget of the field's name show the state the
+// library now holds.
+#include <QString>
+
+#include "Kax/AcroForms/formfieldvaluecommand.h"
 
 namespace Velmora::Kax {
 
-class CheckBoxChangeStateCommand : public FormFieldsCommand {
+class CheckBoxChangeStateCommand : public FormFieldValueCommand {
  public:
   CheckBoxChangeStateCommand(quint32 pageNo, quint32 index, PdfDocument* document,
                              MainFormFieldsControler* controller, QUndoCommand* parent);
 
  protected:
-  void OnUndone() override;
-  void OnRedone() override;
+  // ERR_WRONG_PARAM when the field at the index is no check box.
+  void SetValue() override;
+  void Refresh() override;
 
  private:
-  void Notify();
-
-  quint32 index_;
+  // The field's fully qualified name, read on the first run.
+  QString name_;
 };
 
 }  // namespace Velmora::Kax

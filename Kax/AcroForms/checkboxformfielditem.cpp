@@ -44,7 +44,14 @@ void CheckBoxFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void CheckBoxFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
-  // The widget never sees the release: the item flips the field itself.
+  // The widget never sees the release. In a view the flip is an undoable command of the view's
+  // form controller; an item on its own flips the field itself.
+  if (GetFrame() && GetControler()->GetMainControler()) {
+    // The pressed look goes whether or not the command is taken.
+    if (GetBackground()) GetBackground()->ShowState(0);
+    EmitStateChanged();
+    return;
+  }
   RunReporting("Velmora::Kax::CheckBoxFormFieldItem::mouseReleaseEvent", [this] {
     checkBox_->SetState(!checkBox_->GetState());
     if (MainFormFieldsControler* main = GetControler()->GetMainControler())

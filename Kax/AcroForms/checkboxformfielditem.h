@@ -1,7 +1,7 @@
 #pragma once
 // The scene item of one check box widget: a transparent widget over the field's appearance. A
-// click flips the field in the library at once (no undo step) and every item of the field's
-// name shows the new state.
+// click flips the field as one undoable command of the view's form controller, and every item of
+// the field's name shows the new state.
 #include <QVector>
 #include <memory>
 

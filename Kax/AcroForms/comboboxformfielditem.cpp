@@ -7,6 +7,8 @@
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/comboboxacroform.h"
 #include "Kax/AcroForms/comboboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 
@@ -61,10 +63,25 @@ QString ComboBoxFormFieldItem::WidgetValue() const {
 
 void ComboBoxFormFieldItem::ChangeCurrentSelection(int index) {
   if (index < 0) return;
-  RunReporting("Velmora::Kax::ComboBoxFormFieldItem::ChangeCurrentSelection", [&] {
-    comboBox_->SetSelection(index < exportValues_.size() ? exportValues_[index] : widget_->itemText(index));
-    RenderAppearance();
-  });
+  const QString value = index < exportValues_.size() ? exportValues_[index] : widget_->itemText(index);
+  RunReporting("Velmora::Kax::ComboBoxFormFieldItem::ChangeCurrentSelection", [&] { Fill(value); });
+}
+
+void ComboBoxFormFieldItem::Fill(const QString& value) {
+  // The widget showing what the field holds (after an undo, say) is no fill.
+  if (value == comboBox_->GetSelection()) return;
+  FormFieldsControler* controler = GetControler();
+  if (GetFrame() && controler && controler->GetMainControler()) {
+    controler->RequestSingleChoiceChange(GetFrame()->GetFieldIndex(), value);
+    return;
+  }
+  comboBox_->SetSelection(value);
+  RenderAppearance();
+}
+
+void ComboBoxFormFieldItem::CommitEdit() {
+  if (!IsFillable()) return;
+  RunReporting("Velmora::Kax::ComboBoxFormFieldItem::CommitEdit", [this] { Fill(WidgetValue()); });
 }
 
 void ComboBoxFormFieldItem::RenderAppearance() { SetBackgroundImages(RenderModel()); }
@@ -92,13 +109,7 @@ void ComboBoxFormFieldItem::focusInEvent(QFocusEvent* event) {
 
 void ComboBoxFormFieldItem::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::TabFocusReason) {
-    RunReporting("Velmora::Kax::ComboBoxFormFieldItem::focusOutEvent", [this] {
-      const QString value = WidgetValue();
-      if (value != comboBox_->GetSelection()) {
-        comboBox_->SetSelection(value);
-        RenderAppearance();
-      }
-    });
+    CommitEdit();
     widget_->SetActive(false);
     if (GetBackground()) GetBackground()->ShowState(0);
     SetZValue(GetStoredZValue());
@@ -133,8 +144,14 @@ void ComboBoxFormFieldItem::GetProperties(QMap<QString, QVariant>& properties) {
 void ComboBoxFormFieldItem::UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) {
   QMap<QString, QVariant> rest = properties;
   const auto selectModelValue = [this] {
-    const int index = int(exportValues_.indexOf(comboBox_->GetSelection()));
-    if (index >= 0) SelectText(widget_->itemText(index));
+    // Showing the field's value is no pick of the user's.
+    const QSignalBlocker quiet(widget_);
+    const QString value = comboBox_->GetSelection();
+    const int index = int(exportValues_.indexOf(value));
+    if (index >= 0)
+      SelectText(widget_->itemText(index));
+    else if (widget_->isEditable())
+      widget_->setEditText(value);
   };
   for (const QString& key : properties.keys()) {
     if (key == "Name") {

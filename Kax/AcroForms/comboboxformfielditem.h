@@ -1,7 +1,8 @@
 #pragma once
 // The scene item of a drop-down field: a transparent combo box over the field's appearance.
 // While its list is open or it has the focus its text shows and it rises above every other
-// item. Outside the editing sub-mode a pick goes straight into the field (no undo step).
+// item. Outside the editing sub-mode a pick, or a text typed into an editable drop-down once it
+// loses the focus, is one undoable command of the view's form controller.
 #include <QStringList>
 #include <memory>
 
@@ -33,13 +34,15 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
   void SetItems(const QStringList& items);
   ComboBoxFormFieldWidget* GetWidget() const { return widget_; }
 
+  // The text typed over the list, or the entry current in it, as a fill.
+  void CommitEdit() override;
   void GetProperties(QMap<QString, QVariant>& properties) override;
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
 
  public slots:
   void HidePopUp();
   void ShowPopUp();
-  // Writes the export value of entry `index`.
+  // Fills in the export value of entry `index`.
   void ChangeCurrentSelection(int index);
 
  protected:
@@ -50,6 +53,9 @@ class ComboBoxFormFieldItem : public ProxyFormFieldItem {
  private:
   // The value the widget holds: the current entry's export value, or text typed over it.
   QString WidgetValue() const;
+  // A value other than the field's goes to the page controller as a fill (into the field
+  // itself for an item outside a view).
+  void Fill(const QString& value);
   void ReadOptions();
 
   ComboBoxFormFieldWidget* widget_;

@@ -46,7 +46,7 @@ void ComboBoxFormFieldWidget::SetActive(bool active) {
     setStyleSheet(QString("QComboBox::drop-down {  border-image: url(%1);}QComboBox::down-arrow { border-image: "
                           "url(%2); height: 10px; width: 10px}QComboBox{ background: transparent}QComboBox{ color: "
                           "rgb(%3, %4, %5);}QComboBox{ border: 0px solid transparent}QComboBox QAbstractItemView "
-                          "{border: 1px solid black; selection-background-color: lightgray; backgroung: "
+                          "{border: 1px solid black; selection-background-color: lightgray; background: "
                           "white;}QComboBox QAbstractItemView {color: rgb(%6, %7, %8)}")
                       .arg(ComboBackground(), ComboArrow(), r, g, b, r, g, b));
   } else {

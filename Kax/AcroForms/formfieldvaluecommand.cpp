@@ -1,7 +1,9 @@
 #include "Kax/AcroForms/formfieldvaluecommand.h"
 
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/error.h"
 #include "Kax/lockableguard.h"
+#include "pdf/error.h"
 
 namespace Velmora::Kax {
 
@@ -21,7 +23,15 @@ void FormFieldValueCommand::redo() {
 }
 
 void FormFieldValueCommand::OnFirstRedo() {
-  SetValue();
+  try {
+    SetValue();
+  } catch (const Mosk::Error& error) {
+    if (failure_) *failure_ = Error(error);
+    throw;
+  } catch (const Error& error) {
+    if (failure_) *failure_ = error;
+    throw;
+  }
   Refresh();
 }
 

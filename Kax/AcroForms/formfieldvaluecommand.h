@@ -10,6 +10,9 @@ namespace Velmora::Kax {
 class FormFieldValueCommand : public FormFieldsCommand {
  public:
   quint32 GetIndex() const { return index_; }
+  // Where a failed first run leaves the error that stopped it; null for none. The record must
+  // outlive the first run.
+  void SetFailureRecord(Error* record) { failure_ = record; }
 
   void redo() override;
 
@@ -27,6 +30,9 @@ class FormFieldValueCommand : public FormFieldsCommand {
   void OnRedone() override { Refresh(); }
 
   quint32 index_;
+
+ private:
+  Error* failure_ = nullptr;
 };
 
 }  // namespace Velmora::Kax

@@ -3,10 +3,13 @@
 #include <QFocusEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listformfieldwidget.h"
 #include "Kax/AcroForms/pendingfieldvalues.h"
@@ -153,13 +156,40 @@ void ListFormFieldItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   event->accept();
 }
 
+bool ListFormFieldItem::Fill() {
+  const QStringList selection = GetWidgetSelection();
+  if (SortedCopy(selection) == SortedCopy(listBox_->GetSelection())) return false;
+  FormFieldsControler* controler = GetControler();
+  if (GetFrame() && controler && controler->GetMainControler()) {
+    const quint32 index = GetFrame()->GetFieldIndex();
+    if (selection.size() == 1 && !listBox_->GetFlag(ListBoxAcroForm::MultiSelection))
+      controler->RequestSingleChoiceChange(index, selection.front());
+    else
+      controler->RequestMultiChoiceChange(index, selection);
+    return true;
+  }
+  listBox_->SetSelection(selection);
+  return false;
+}
+
+void ListFormFieldItem::CommitEdit() {
+  if (!IsFillable()) return;
+  RunReporting("Velmora::Kax::ListFormFieldItem::CommitEdit", [this] {
+    // A command shows its own result; otherwise the editing look gives way to the field's.
+    if (!Fill()) RenderAppearance();
+  });
+}
+
 void ListFormFieldItem::focusOutEvent(QFocusEvent* event) {
-  if (IsFillable()) {
-    RunReporting("Velmora::Kax::ListFormFieldItem::focusOutEvent", [this] {
-      const QStringList selection = GetWidgetSelection();
-      if (SortedCopy(selection) != SortedCopy(listBox_->GetSelection())) listBox_->SetSelection(selection);
-      RenderAppearance();
+  if (event->reason() == Qt::MouseFocusReason) {
+    // A click into the list may take the focus away and hand it back at once (the scene and the
+    // hosted list each take it): the editing ends only when the focus stays away.
+    const QPointer<ListFormFieldItem> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && !self->hasFocus()) self->CommitEdit();
     });
+  } else {
+    CommitEdit();
   }
   if (GetBackground()) GetBackground()->ShowState(0);
   widget_->SetContentVisible(false);

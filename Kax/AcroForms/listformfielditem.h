@@ -1,9 +1,11 @@
 #pragma once
 // The scene item of a list box field. Its list widget shows the field's display texts and its
 // selection while the item has the focus; the rows the user selects then reach the field, as
-// their export values, when the focus leaves (no undo step, and nothing when the selection is
-// the field's already). The editing look is drawn from an empty selection that is never kept in
-// the field. A read-only field, or one of a document that may not be filled, takes no selection.
+// their export values, when the focus leaves (for a click, once it stays away) or a save or
+// close asks first: one undoable command of the view's form controller (nothing when the
+// selection is the field's already). The editing look is drawn from an empty selection that is
+// never kept in the field. A read-only field, or one of a document that may not be filled, takes
+// no selection.
 #include <QStringList>
 #include <memory>
 
@@ -35,6 +37,8 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   // The export values of the selected rows, in row order.
   QStringList GetWidgetSelection() const;
 
+  // The selected rows, when they differ from the field's, as a fill.
+  void CommitEdit() override;
   void GetProperties(QMap<QString, QVariant>& properties) override;
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
 
@@ -48,6 +52,8 @@ class ListFormFieldItem : public ProxyFormFieldItem {
   void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
  private:
+  // Hands a changed selection on; true when a command now answers for showing it.
+  bool Fill();
   // The entries with their export values, from the field.
   void ReadOptions();
   // Selects the rows whose export values are the field's selection: every one of them when

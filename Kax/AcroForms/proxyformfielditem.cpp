@@ -179,7 +179,7 @@ bool ProxyFormFieldItem::RunReporting(const char* function, const std::function<
     reported = Error(ERR_UNKNOWN, function, __LINE__);
   }
   MainDocView* view = controler_ ? controler_->GetPageItem()->GetMainDocView() : nullptr;
-  if (view) view->SignalError(reported);
+  if (view) view->ReportFormFieldProblem(name_, reported);
   return false;
 }
 
@@ -242,7 +242,8 @@ void ProxyFormFieldItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void ProxyFormFieldItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
-  setFocus(Qt::MouseFocusReason);
+  // Taken again, the focus would leave and come back, ending the editing in between.
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   mousePressEvent(event);
 }
 

@@ -55,6 +55,10 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   // items of the field kinds render it.
   virtual void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties);
 
+  // A value the user entered and the item holds back until the field loses the focus (typed
+  // text, a list's selection) goes to the page controller as a fill now. Nothing by default.
+  virtual void CommitEdit() {}
+
   // Hands the appearance images to the background.
   void SetBackgroundImages(const QVector<QImage>& images);
   // Item pixels; the same rectangle goes to the background, frame, border and hover border.
@@ -98,7 +102,8 @@ class ProxyFormFieldItem : public QGraphicsProxyWidget {
   // False for a read-only field and for every field of a document that may not be filled.
   bool IsFillable() const { return !readOnly_ && MayFill(); }
   // Runs work that reaches the library. A library error or any other exception is logged with
-  // `function` and reported once through the view; the field stays as the library left it.
+  // `function`, and the view tells the user of the field's problem (once per field); the field
+  // stays as the library left it.
   // True when the work ran through.
   bool RunReporting(const char* function, const std::function<void()>& work);
   // The model's three appearance images at the page item's zoom and scales.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
 #include "Kax/AcroForms/radiobuttonformfieldwidget.h"
 #include "Kax/formfieldscontroler.h"
@@ -41,6 +42,11 @@ void RadioButtonFormFieldItem::Switch() {
   RunReporting("Velmora::Kax::RadioButtonFormFieldItem::Switch", [this] {
     const bool on = radioButton_->IsChecked();
     if (on && radioButton_->GetFlag(RadioButtonAcroForm::NoToggleToOff)) return;
+    // In a view the switch is an undoable command of the view's form controller.
+    if (GetFrame() && GetControler() && GetControler()->GetMainControler()) {
+      GetControler()->RequestRadioButtonStateChange(!on, GetFrame()->GetFieldIndex(), groupName_);
+      return;
+    }
     radioButton_->SetChecked(!on);
     MainFormFieldsControler* main = GetControler() ? GetControler()->GetMainControler() : nullptr;
     if (main)

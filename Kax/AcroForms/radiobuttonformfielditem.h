@@ -2,8 +2,8 @@
 // The scene item of one radio button widget. It belongs to the group of its field's fully
 // qualified name, under which the view's form controller keeps the widgets of the field together.
 // A click, or Return while it has the focus, turns the button on, or off when it is on and the
-// field allows no button to be turned off by a click; the new state goes straight into the field
-// (no undo step) and every button of the group is drawn again.
+// field allows no button to be turned off by a click; the new state is one undoable command of
+// the view's form controller, after which every button of the group is drawn again.
 #include <QString>
 #include <QVector>
 #include <memory>

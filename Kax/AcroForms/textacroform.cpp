@@ -33,6 +33,12 @@ void TextAcroForm::SetValue(const QString& value) {
   text_->SetValue(wide);
 }
 
+void TextAcroForm::SetDefaultValue(const QString& value) {
+  const Mosk::WString wide = QStringToWString(value);
+  LockableGuard guard(GetPage()->GetDocument());
+  text_->SetDefaultValue(wide);
+}
+
 bool TextAcroForm::GetFlag(int id) {
   static constexpr int kLibraryIds[5] = {Library::FLAG_MULTILINE, Library::FLAG_PASSWORD, Library::FLAG_FILE_SELECT,
                                          Library::FLAG_DO_NOT_SPELL_CHECK, Library::FLAG_DO_NOT_SCROLL};
@@ -52,6 +58,7 @@ void TextAcroForm::ApplyProperties(const QMap<QString, QVariant>& properties) {
     } else if (key == "Scrolltext") {
       SetFlag(Library::FLAG_DO_NOT_SCROLL, value.toBool());
     } else if (key == "Text") {
+      SetDefaultValue(value.toString());
       SetValue(value.toString());
     } else {
       return false;

@@ -23,7 +23,8 @@ class TextAcroForm : public AcroFormField {
   // rectangle is read afresh first.
   void Render(double zoom, double scaleX, double scaleY, QVector<QImage>* images) override;
   // "LimitCharacters" and "NumberOfLimitedCharacters" are never written; the flags go to the
-  // library field directly, "Text" sets the value.
+  // library field directly, "Text" (the dialog's "Default value") sets the value and the
+  // default a reset of the form gives back.
   void ApplyProperties(const QMap<QString, QVariant>& properties) override;
 
   void SetName(const QString& name) { SetPartialName(name); }
@@ -31,6 +32,8 @@ class TextAcroForm : public AcroFormField {
   // V, or the value set since the document was opened.
   QString GetValue();
   void SetValue(const QString& value);
+  // DV: the value a reset of the form gives the field.
+  void SetDefaultValue(const QString& value);
   // TextFlag ids are translated to the library's; any other id is passed on.
   bool GetFlag(int id);
 

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/lineeditformfieldwidget.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfieldwidget.h"
+#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 
@@ -118,17 +120,25 @@ void TextEditFormFieldItem::wheelEvent(QGraphicsSceneWheelEvent* event) {
     event->ignore();
 }
 
+void TextEditFormFieldItem::CommitEdit() {
+  if (!IsFillable()) return;
+  RunReporting("Velmora::Kax::TextEditFormFieldItem::CommitEdit", [this] {
+    const QString typed = GetText();
+    if (typed == text_->GetValue()) return;
+    FormFieldsControler* controler = GetControler();
+    if (GetFrame() && controler && controler->GetMainControler()) {
+      controler->RequestTextChange(GetFrame()->GetFieldIndex(), typed);
+      return;
+    }
+    text_->SetValue(typed);
+    UpdateAppearance();
+  });
+}
+
 void TextEditFormFieldItem::focusOutEvent(QFocusEvent* event) {
   editing_ = false;
   SetContentVisible(false);
-  if (IsFillable()) {
-    RunReporting("Velmora::Kax::TextEditFormFieldItem::focusOutEvent", [this] {
-      const QString typed = GetText();
-      if (typed == text_->GetValue()) return;
-      text_->SetValue(typed);
-      UpdateAppearance();
-    });
-  }
+  CommitEdit();
   if (GetBackground()) GetBackground()->ShowState(0);
   ProxyFormFieldItem::focusOutEvent(event);
 }

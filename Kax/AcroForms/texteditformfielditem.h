@@ -1,11 +1,12 @@
 #pragma once
 // The scene item of a text field: a line edit for a single-line field or a password field, a
 // text edit for a multi-line one, laid over the field's appearance. The text shows while the user
-// types; when the focus leaves, a changed text goes straight into the field (no undo step) and
-// the appearance is rendered again. A password field is masked from the start. A read-only field,
-// or one of a document that may not be filled, keeps its widget read-only and writes nothing.
-// No length limit is applied here: the field's maximum length is the library's to keep. A text
-// size of 0 gives an 11-point widget when it is built; a later change to 0 leaves the size.
+// types; when the focus leaves (or a save or close asks first), a changed text becomes one
+// undoable command of the view's form controller, after which the appearance is rendered again.
+// A password field is masked from the start. A read-only field, or one of a document that may
+// not be filled, keeps its widget read-only and writes nothing. No length limit is applied here:
+// the field's maximum length is the library's to keep. A text size of 0 gives an 11-point widget
+// when it is built; a later change to 0 leaves the size.
 #include <QString>
 #include <memory>
 
@@ -40,6 +41,8 @@ class TextEditFormFieldItem : public ProxyFormFieldItem {
   LineEditFormFieldWidget* GetLineEdit() const { return lineEdit_; }
   std::shared_ptr<TextAcroForm> GetTextField() const { return text_; }
 
+  // A typed text other than the field's, as a fill.
+  void CommitEdit() override;
   void GetProperties(QMap<QString, QVariant>& properties) override;
   void UpdateAfterPropertiesEditing(bool& repaint, QMap<QString, QVariant>& properties) override;
 

@@ -75,6 +75,9 @@ class PdfPage : public BasicConversionPage {
   // its kind has no model. Failures are rethrown (the library's error, or an application error
   // of code 1).
   std::shared_ptr<AcroFormField> GetFormField(int index, Error* err = nullptr);
+  // The fully qualified name of field `index`, also for a field whose model cannot be made;
+  // empty when the library cannot tell it.
+  QString GetFormFieldName(int index);
   // A new field named `name` over `rect` (page units, y downwards) of kind 0 text, 1 check box,
   // 2 radio button, 3 push button, 4 combo box, 5 list box; any other kind does nothing.
   void AddNewFormField(int kind, QString name, QRectF rect, Error* err = nullptr);

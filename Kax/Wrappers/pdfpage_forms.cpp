@@ -88,6 +88,17 @@ std::shared_ptr<AcroFormField> PdfPage::GetFormField(int index, Error* err) {
   }
 }
 
+QString PdfPage::GetFormFieldName(int index) {
+  if (index < 0) return QString();
+  try {
+    LockableGuard guard(document_);
+    return QStringFromWString(page_->GetFormFieldName(static_cast<std::uint32_t>(index)));
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::GetFormFieldName")) << error;
+  }
+  return QString();
+}
+
 void PdfPage::AddNewFormField(int kind, QString name, QRectF rect, Error* err) {
   constexpr const char* kName = "Velmora::Kax::PdfPage::AddNewFormField";
   if (kind < 0 || kind > 5) return;

@@ -250,7 +250,8 @@ void Core::EnsureFormDefaultResources() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Core::EnsureFormDefaultResources";
   FormPtrT form = WritableForm(*document_, GetCatalog(), kFunction);
   const Sarn::Memory::AutoLockPtr formPin(form);
-  form->NeedAppearances = true;
+  // NeedAppearances is left as the form has it: every field the library makes carries its own
+  // appearance, and asking readers to redraw the whole form would lose the looks of the others.
   Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->DR;
   if (resources.IsNull()) {
     resources = Sarn::SwapablePtr<Sarn::Dictionary_Resource>(new Sarn::Dictionary_Resource());

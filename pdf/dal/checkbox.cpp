@@ -292,14 +292,20 @@ Mosk::String CheckBox::MKContent(const char* function) {
   const Mosk::String box =
       "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
   Mosk::String out = "0 G \n" + box + "W n \n";
-  out += MKColorOperator(mk->BG, false, function);
-  out += box + " f \n";
-  out += MKColorOperator(mk->BC, true, function);
-  out += box + " S \n";
+  // A colour MK leaves out is no colour: nothing is filled or stroked for it.
+  if (!mk->BG.empty()) out += MKColorOperator(mk->BG, false, function) + box + " f \n";
+  if (!mk->BC.empty()) out += MKColorOperator(mk->BC, true, function) + box + " S \n";
   if (GetState() == 0) {
-    if (mk->CA.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, function, __LINE__, 0, "MK without CA");
+    // CA is optional: without it the mark is the usual check mark of ZapfDingbats.
+    Helpers::TypeSetter::Settings settings = MarkSettings(w, h);
+    if (mk->CA.IsNotNull() && !mk->CA->Value.empty()) {
+      const std::u16string_view caption(mk->CA->Value.data(), mk->CA->Value.size());
+      settings.SetText(Util::U16ToU8(caption));
+    } else {
+      settings.SetText("4");
+    }
     out += "/Tx BMC \n";
-    Helpers::TypeSetter setter(MarkSettings(w, h));
+    Helpers::TypeSetter setter(settings);
     out += setter.Generate_FormXObjectString();
     out += " EMC \n";
   }
@@ -311,6 +317,8 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   Mosk::String content;
+  // The form's DR, or the file's own look's resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
     if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kCheckboxRender, __LINE__, 0, "widget without AP");
@@ -328,24 +336,27 @@ void CheckBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
       content = form->Data;
       if (content.empty()) throw Error(ERR_UNKNOWN, kCheckboxRender, __LINE__, 0, "empty appearance stream");
     }
-  } else if (widgetDict_->MK.IsNull()) {
+  } else {
+    // The file's own look of the state, as other readers draw it; MK only makes one where the
+    // file has none.
     const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
+    FormPtr form;
     if (ap.IsNotNull()) {
       const Sarn::Memory::AutoLockPtr apPin(ap);
       const Mosk::String name = GetState() == 0 ? GetOnStateName(widgetDict_) : Mosk::String(kOff);
-      FormPtr form;
       if (state == AP_ROLLOVER) form = StateForm(ap->R_States, name);
       if (state == AP_DOWN) form = StateForm(ap->D_States, name);
       if (form.IsNull()) form = StateForm(ap->N_States, name);
-      if (form.IsNotNull()) {
-        const Sarn::Memory::AutoLockPtr formPin(form);
-        content = form->Data;
-      }
     }
-  } else {
-    content = MKContent(kCheckboxRender);
+    if (form.IsNotNull()) {
+      const Sarn::Memory::AutoLockPtr formPin(form);
+      content = form->Data;
+      if (form->Resources.IsNotNull()) resources = form->Resources;
+    } else if (widgetDict_->MK.IsNotNull()) {
+      content = MKContent(kCheckboxRender);
+    }
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -24,6 +24,8 @@ constexpr const char* kComboboxRender = "Velmora::Mosk::DAL::ComboBox::Render";
 
 // Combo of Ff.
 constexpr std::int64_t kComboFlags = 0x20000;
+// Edit of Ff: the drop-down takes typed text.
+constexpr std::uint32_t kComboEditBit = 0x40000;
 
 WString StoredText(const FieldPtr& holder, bool defaultValue) {
   if (holder.IsNull()) return {};
@@ -112,6 +114,10 @@ WString ComboBox::GetDefaultValue() {
 void ComboBox::SetSelection(const WString& value) {
   Validate();
   if (value == GetValue()) return;
+  // Only an editable drop-down takes a text that is none of its options, held or written.
+  if (!value.empty() && !IsOption(value) && (GetInheritedFlags(fieldDict_) & kComboEditBit) == 0)
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::SetSelection", __LINE__, 0,
+                "value that is no export value");
   if (!core_->WriteFieldValues()) {
     Core::PendingFieldValue& record = core_->GetPendingFieldValue(fieldDict_);
     const String utf8 = Util::U16ToU8(std::u16string_view(value.data(), value.size()));
@@ -122,9 +128,6 @@ void ComboBox::SetSelection(const WString& value) {
       record.Values.front() = std::move(text);
     return;
   }
-  if (!value.empty() && !IsOption(value))
-    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::ComboBox::SetSelection", __LINE__, 0,
-                "value that is no export value");
   const Sarn::SwapablePtr<Sarn::TextString> old = fieldDict_->V_TextString;
   auto write = [&](const Sarn::SwapablePtr<Sarn::TextString>& v) {
     fieldDict_.MakeWritable();
@@ -189,7 +192,17 @@ Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height
   settings.color[0] = color.GetRed();
   settings.color[1] = color.GetGreen();
   settings.color[2] = color.GetBlue();
-  settings.SetText(Util::WStrToStr(std::u16string_view(value.data(), value.size())));
+  // The option's display text is shown for its export value; a typed text as it is.
+  WString shown = value;
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  for (std::size_t i = 0; i < exportValues.size() && i < displayTexts.size(); ++i) {
+    if (exportValues[i] != value) continue;
+    if (!displayTexts[i].empty()) shown = displayTexts[i];
+    break;
+  }
+  settings.SetText(Util::WStrToStr(std::u16string_view(shown.data(), shown.size())));
   settings.SetMultiline(false);
   settings.SetHorizontalAlignment(0);
   settings.SetVerticalAlignment(1);
@@ -252,6 +265,8 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kComboboxRender, __LINE__);
@@ -262,15 +277,17 @@ void ComboBox::Render(std::int32_t state, Rendering::PixArray target, double x1,
     } else {
       content = GeneratedContent(GetValue(), kComboboxRender);
     }
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
+    // The file's own look, as other readers draw it, whatever MK or DA would make.
+    content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kComboboxRender);
   } else if (HasPendingValue()) {
     // The stored look shows the old value: a value picked is drawn as saving will write it.
     content = GeneratedContent(GetValue(), kComboboxRender);
-  } else {
-    content = StoredAppearanceContent(state);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -27,6 +27,8 @@ using FieldDictionary = Sarn::Dictionary_InteractiveForm_Field;
 constexpr const char* kFieldvaluewriterFunction = "Velmora::Mosk::DAL::WriteFieldValue";
 // Password of Ff.
 constexpr std::uint32_t kPasswordBit = 0x2000;
+// MultiSelect of a choice field's Ff.
+constexpr std::uint32_t kMultiSelectBit = 0x200000;
 
 bool WriterIsDocumentObject(Core& core, const FieldPtr& field) {
   if (!field.IsIndirect()) return false;
@@ -115,8 +117,15 @@ void WriterSetList(FieldPtr field, const Core::PendingFieldValue& record) {
   FormField::ReadOptions(field->Opt, exportValues, displayTexts);
   const std::vector<std::int64_t> indices = ListBox::SelectedIndices(exportValues, values);
   field.MakeWritable();
-  field->V_Array = ListBox::StdArrayToSarnArray(values);
-  field->V_TextString = nullptr;
+  // One value of a list that takes one is a text string, as readers expect; several an array.
+  if (values.size() == 1 && (FormField::GetInheritedFlags(field) & kMultiSelectBit) == 0) {
+    field->V_Array = nullptr;
+    field->V_TextString = Sarn::SwapablePtr<Sarn::TextString>(
+        new Sarn::TextString(std::u16string_view(values.front().data(), values.front().size())));
+  } else {
+    field->V_Array = ListBox::StdArrayToSarnArray(values);
+    field->V_TextString = nullptr;
+  }
   if (indices.empty()) {
     field->I = nullptr;
     return;

@@ -314,6 +314,13 @@ void FormField::SetWidgetFlagInternal(std::uint32_t flag, bool value) {
   widgetDict_->F = value ? (widgetDict_->F | flag) : (widgetDict_->F & ~flag);
 }
 
+bool FormField::IsHiddenOnScreen() {
+  Validate();
+  constexpr std::uint32_t kHidden = 2;
+  constexpr std::uint32_t kNoView = 32;
+  return (widgetDict_->F & (kHidden | kNoView)) != 0;
+}
+
 // ---- widget rectangle ----
 
 void FormField::GetCoordinates(double& x1, double& y1, double& x2, double& y2) {

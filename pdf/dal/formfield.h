@@ -151,6 +151,8 @@ class FormField : public Memory::MemCountable {
 
   // The widget's Rect as lower left, upper right; ERR_PDF_SYNTAX without one.
   void GetCoordinates(double& x1, double& y1, double& x2, double& y2);
+  // True when the widget's F asks readers not to show it on screen (Hidden or NoView).
+  bool IsHiddenOnScreen();
   // ERR_WRONG_PARAM unless x2 > x1 and y2 > y1 (finite). A widget whose appearance the
   // library made gets a new one for the new box.
   void SetCoordinates(double x1, double y1, double x2, double y2);
@@ -332,13 +334,16 @@ class FormField : public Memory::MemCountable {
   // The decoded data of the widget's stored appearance for `state`: R (state 1) or D
   // (state 2) when present, else N; an entry that is a state dictionary gives its first
   // state (in byte order) with a stream. Empty when there is none.
-  Mosk::String StoredAppearanceContent(std::int32_t state);
+  // With `resources`, the stream's own Resources go there when it has them (a look names the
+  // fonts and images of its own resources, not necessarily those of the form's DR).
+  Mosk::String StoredAppearanceContent(std::int32_t state,
+                                       Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources = nullptr);
   // The colour operator of an MK colour: white for no components, "g" for a gray, "rg" for
   // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
   static Mosk::String MKColorOperator(std::span<const double> components, bool stroke, const char* function);
   // The frame of a look drawn from MK: `box` (a "re" operator line) filled in BG, then
-  // stroked in BC.
+  // stroked in BC; an empty colour (MK without it) draws nothing.
   static Mosk::String MKFrame(std::span<const double> background, std::span<const double> border,
                               const Mosk::String& box, const char* function);
   // The widget box's width and height from Rect, each rounded to single precision;

@@ -1,13 +1,15 @@
 // FormField: the default appearance string (its parser and writer, the text attributes, the
 // DA font) and the appearance template.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "pdf/dal/formfield.h"
 #include "pdf/cos/classify.h"
+#include "pdf/dal/formfield.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -227,7 +229,24 @@ Helpers::BasicFontPtr FormField::GetBasicFont() {
   {
     const Sarn::Memory::AutoLockPtr pin(resources);
     const auto found = resources->Font.find(std::string_view(name));
-    if (found != resources->Font.end()) font = found->second;
+    if (found != resources->Font.end()) {
+      font = found->second;
+    } else {
+      // Other readers forgive a DA whose font name differs from the DR key only by case
+      // ("/Helvetica" for "/helvetica"): the first key that matches so is taken.
+      const auto sameIgnoringCase = [&name](std::string_view key) {
+        return key.size() == name.size() &&
+               std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                 return std::tolower(static_cast<unsigned char>(a)) ==
+                        std::tolower(static_cast<unsigned char>(b));
+               });
+      };
+      for (const auto& [key, value] : resources->Font) {
+        if (!sameIgnoringCase(std::string_view(key))) continue;
+        font = value;
+        break;
+      }
+    }
   }
   if (font.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "DA font not in DR");
   return core_->GetFonts().CacheFont(font);

@@ -41,7 +41,8 @@ Sarn::SwapablePtr<Sarn::Dictionary_Resource> FormField::FormResources() {
   return core_->GetCatalog()->AcroForm->DR;
 }
 
-Mosk::String FormField::StoredAppearanceContent(std::int32_t state) {
+Mosk::String FormField::StoredAppearanceContent(std::int32_t state,
+                                                Sarn::SwapablePtr<Sarn::Dictionary_Resource>* resources) {
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
   if (ap.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr pin(ap);
@@ -51,6 +52,7 @@ Mosk::String FormField::StoredAppearanceContent(std::int32_t state) {
   if (stream.IsNull()) stream = StreamOf(ap->N_Form, ap->N_States);
   if (stream.IsNull()) return {};
   const Sarn::Memory::AutoLockPtr streamPin(stream);
+  if (resources && stream->Resources.IsNotNull()) *resources = stream->Resources;
   return stream->Data;
 }
 
@@ -87,10 +89,10 @@ Mosk::String FormField::MKColorOperator(std::span<const double> components, bool
 
 Mosk::String FormField::MKFrame(std::span<const double> background, std::span<const double> border,
                                 const Mosk::String& box, const char* function) {
-  Mosk::String out = MKColorOperator(background, false, function);
-  out += box + " f \n";
-  out += MKColorOperator(border, true, function);
-  out += box + "S \n";
+  // A colour MK leaves out is no colour: nothing is filled or stroked for it.
+  Mosk::String out;
+  if (!background.empty()) out += MKColorOperator(background, false, function) + box + " f \n";
+  if (!border.empty()) out += MKColorOperator(border, true, function) + box + "S \n";
   return out;
 }
 

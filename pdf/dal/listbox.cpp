@@ -1,6 +1,7 @@
 #include "pdf/dal/listbox.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -193,6 +194,8 @@ void ListBox::SetSelection(const WStringList& values) {
   WStringList current;
   GetSelection(current);
   if (current == values) return;
+  // A value that is none of the options is refused whether it is written now or held for the save.
+  CheckSelection(values, true, kSetSelection);
   if (!core_->WriteFieldValues()) {
     Core::PendingFieldValue& record = core_->GetPendingFieldValue(fieldDict_);
     record.Values.clear();
@@ -203,8 +206,11 @@ void ListBox::SetSelection(const WStringList& values) {
     }
     return;
   }
-  CheckSelection(values, true, kSetSelection);
-  const TextArrayPtr array = StdArrayToSarnArray(values);
+  // One value of a list that takes one is a text string, as readers expect; several an array.
+  const bool single = values.size() == 1 && (GetInheritedFlags(fieldDict_) & kMultiSelectBit) == 0;
+  const TextArrayPtr array = single ? TextArrayPtr() : StdArrayToSarnArray(values);
+  const Sarn::SwapablePtr<Sarn::TextString> text =
+      single ? NewTextString(values.front()) : Sarn::SwapablePtr<Sarn::TextString>();
   const TextArrayPtr oldArray = fieldDict_->V_Array;
   const Sarn::SwapablePtr<Sarn::TextString> oldText = fieldDict_->V_TextString;
   const Sarn::SwapablePtr<IndexArray> oldIndices = fieldDict_->I;
@@ -212,7 +218,7 @@ void ListBox::SetSelection(const WStringList& values) {
       [&] {
         fieldDict_.MakeWritable();
         fieldDict_->V_Array = array;
-        fieldDict_->V_TextString = nullptr;
+        fieldDict_->V_TextString = text;
         UpdateSelectedIndices();
       },
       [&] {
@@ -269,6 +275,11 @@ void ListBox::UpdateSelectedIndices() {
 void ListBox::Reset() {
   WStringList values;
   GetDefaultSelection(values);
+  // A stored default that names no option resets to what of it the options hold.
+  WStringList exportValues;
+  WStringList displayTexts;
+  GetOptions(exportValues, displayTexts);
+  ListPrune(values, exportValues);
   SetSelection(values);
 }
 
@@ -325,9 +336,12 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   WStringList exportValues;
   WStringList displayTexts;
   GetOptions(exportValues, displayTexts);
+  // Each row shows its option's display text (the export value when it has none).
   String rows;
-  for (const WString& value : exportValues) {
-    rows += Util::WStrToStr(std::u16string_view(value.data(), value.size()));
+  for (std::size_t i = 0; i < exportValues.size(); ++i) {
+    const WString& shown =
+        i < displayTexts.size() && !displayTexts[i].empty() ? displayTexts[i] : exportValues[i];
+    rows += Util::WStrToStr(std::u16string_view(shown.data(), shown.size()));
     rows += "\n";
   }
   settings.SetText(rows);
@@ -342,8 +356,13 @@ Mosk::String ListBox::GeneratedContent(const char* function) {
   const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
   String out = "0 G \n" + box + "W n \n";
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n/Tx BMC \n";
-  Helpers::TypeSetter setter(LayoutSettings(w, h, "F1"));
+  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n";
+  // The selected rows stay highlighted in the stored look, as they are drawn on the page.
+  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  Helpers::TypeSetter setter(settings);
+  out += SelectionHighlights(setter, settings.fontSize,
+                             [](double value) { return Util::FormatFixed(value, 3); });
+  out += "/Tx BMC \n";
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";
   return out;
@@ -367,16 +386,26 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
     out += number(BackgroundGray(widgetDict_->VelmAPTemplate));
     out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n";
   }
+  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
+  Helpers::TypeSetter setter(settings);
+  out += SelectionHighlights(setter, settings.fontSize, number);
+  out += "/Tx BMC \n";
+  out += setter.Generate_FormXObjectString();
+  out += "EMC \n";
+  return out;
+}
+
+Mosk::String ListBox::SelectionHighlights(Helpers::TypeSetter& setter, double fontSize,
+                                          const std::function<Mosk::String(double)>& number) {
   WStringList exportValues;
   WStringList displayTexts;
   GetOptions(exportValues, displayTexts);
   WStringList selected;
   GetSelection(selected);
   const std::unordered_set<WString, ListWStringHash> wanted(selected.begin(), selected.end());
-  const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
-  Helpers::TypeSetter setter(settings);
   const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
-  const double e = settings.fontSize * kDescender;
+  const double e = fontSize * kDescender;
+  String out;
   for (std::size_t i = 0; i < exportValues.size() && i < lines.size(); ++i) {
     if (wanted.count(exportValues[i]) == 0) continue;
     const Helpers::TypeSetter::Box& line = lines[i];
@@ -384,9 +413,6 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
     out += number(line.x1) + " " + number(line.y1 - e) + " " + number(line.x2 - line.x1) + " " +
            number(line.y2 + e - line.y1) + " re \nf \n";
   }
-  out += "/Tx BMC \n";
-  out += setter.Generate_FormXObjectString();
-  out += "EMC \n";
   return out;
 }
 
@@ -414,19 +440,23 @@ void ListBox::Render(std::int32_t state, Rendering::PixArray target, double x1, 
     throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kListboxRender, __LINE__);
     content = DrawnContent(false, kListboxRender);
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
+    // The file's own look, as other readers draw it, whatever MK or DA would make.
+    content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = DrawnContent(true, kListboxRender);
   } else if (HasPendingValue()) {
     // The stored look shows the old selection: a selection made is drawn as saving will write it.
     content = DrawnContent(false, kListboxRender);
-  } else {
-    content = StoredAppearanceContent(state);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

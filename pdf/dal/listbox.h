@@ -18,6 +18,7 @@
 // highlight; one without MK its stored look, or, while a selection is pending, the generated
 // content with it.
 #include <cstdint>
+#include <functional>
 
 #include "pdf/dal/formfield.h"
 #include "pdf/dal/typesetter.h"
@@ -84,6 +85,9 @@ class ListBox : public FormField {
  private:
   void SelectionInternal(WStringList& values, bool defaultValue, const char* function);
   void CheckSelection(const WStringList& values, bool againstOptions, const char* function);
+  // The fills behind the selected rows of `setter`'s lines, numbers written by `number`.
+  Mosk::String SelectionHighlights(Helpers::TypeSetter& setter, double fontSize,
+                                   const std::function<Mosk::String(double)>& number);
 };
 
 }  // namespace Velmora::Mosk::DAL

@@ -123,6 +123,9 @@ class Page : public Memory::MemCountable {
   // ERR_OUT_OF_RANGE (the index as secondary code) past the list; the errors of
   // CreateConcreteFormField pass through.
   FormFieldHandle GetFormField(std::uint32_t index);
+  // The fully qualified name of pair `index`'s field, read without making its class, so that a
+  // field that cannot be made can still be named (errors as GetFormField's list).
+  WString GetFormFieldName(std::uint32_t index);
   // A new field of the kind named `name` (no ".") with its widget at `rect` on this page,
   // registered in the form (made when there is none). ERR_WRONG_PARAM, with nothing changed,
   // when FormFieldNameExists finds the name; the kind's constructor refuses the rest.

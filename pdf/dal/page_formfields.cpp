@@ -139,6 +139,27 @@ Page::FormFieldHandle Page::GetFormField(std::uint32_t index) {
   return CreateConcreteFormField(list[index].first, list[index].second);
 }
 
+WString Page::GetFormFieldName(std::uint32_t index) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::GetFormFieldName";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (core_->GetCatalog()->AcroForm.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__, 0, "no interactive form");
+  const FieldWidgetList list = GetPageFormFields();
+  if (index >= list.size()) throw Error(ERR_OUT_OF_RANGE, kFunction, __LINE__, index);
+  // The T of each level up the Parent chain, joined by "."; a loop ends the walk where it closes.
+  WString name;
+  WalkGuard guard(kFunction);
+  std::size_t depth = 0;
+  for (FieldPtr field = list[index].first; field.IsNotNull(); field = field->Parent) {
+    if (!guard.EnterOnce(field, depth++, __LINE__)) break;
+    const AutoLockPtr pin(field);
+    if (field->T.IsNull() || field->T->Value.empty()) continue;
+    const WString part(field->T->Value);
+    name = name.empty() ? part : part + u'.' + name;
+  }
+  return name;
+}
+
 Page::FormFieldHandle Page::CreateConcreteFormField(const FieldPtr& field, const FieldPtr& widget) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::CreateConcreteFormField";
   if (field.IsNull() || widget.IsNull()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__);

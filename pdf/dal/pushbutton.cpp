@@ -302,6 +302,8 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
   Validate();
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   Mosk::String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   const Sarn::SwapablePtr<Appearance> ap = widgetDict_->AP;
   if (IsMadeWithMosk()) {
     if (ap.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kPushbuttonRender, __LINE__, 0, "widget without AP");
@@ -317,7 +319,7 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
     const Sarn::Memory::AutoLockPtr formPin(form);
     content = form->Data;
   } else if (ap.IsNotNull()) {
-    content = StoredAppearanceContent(state);
+    content = StoredAppearanceContent(state, &resources);
   } else if (widgetDict_->MK.IsNotNull()) {
     const FormPtr icon = widgetDict_->MK->I;
     if (icon.IsNotNull()) {
@@ -327,7 +329,7 @@ void PushButton::Render(std::int32_t state, Rendering::PixArray target, double x
       content = MKContent(state, kPushbuttonRender);
     }
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -8,6 +8,8 @@
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
 #include "pdf/typed/dictionaryappearancecharacteristics.h"
+#include "pdf/typed/dictionarycatalog.h"
+#include "pdf/typed/dictionaryinteractiveform.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/rectangle.h"
 #include "pdf/typed/resources/streamxobjectform.h"
@@ -111,6 +113,16 @@ void Text::SetValue(const WString& newValue) {
   RebuildAppearance([&] { write(NewTextString(value)); }, [&] { write(old); });
 }
 
+void Text::SetDefaultValue(const WString& newValue) {
+  Validate();
+  if (IsPassword() || newValue == GetDefaultValue()) return;
+  WString value = newValue;
+  const std::int32_t maxLength = GetMaxLength();
+  if (maxLength > 0 && value.size() > static_cast<std::size_t>(maxLength)) value.resize(maxLength);
+  fieldDict_.MakeWritable();
+  fieldDict_->DV_TextString = NewTextString(value);
+}
+
 void Text::Reset() {
   Validate();
   SetValue(GetDefaultValue());
@@ -160,12 +172,33 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   settings.color[1] = color.GetGreen();
   settings.color[2] = color.GetBlue();
   String text = Util::WStrToStr(std::u16string_view(value.data(), value.size()));
+  // A line ends at CR LF, CR or LF in a value; the layout breaks lines at LF only.
+  String lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  text = std::move(lines);
   if (IsPassword())
     for (char& c : text)
       if (c != '\n') c = '*';
   settings.SetText(text);
   settings.SetMultiline(GetCommonFlag(FLAG_MULTILINE));
-  settings.SetHorizontalAlignment(0);
+  // Q: left, centred or right, the field's own or inherited, else the form's.
+  std::int64_t quadding = 0;
+  const FieldPtr holder = FindInherited(fieldDict_, "Velmora::Mosk::DAL::Text::LayoutSettings",
+                                        [](const FieldDictionary& f) { return f.Q.IsNotNull(); });
+  if (holder.IsNotNull()) {
+    quadding = holder->Q->Value;
+  } else if (const auto catalog = core_->GetCatalog(); catalog.IsNotNull() && catalog->AcroForm.IsNotNull()) {
+    const auto form = catalog->AcroForm;
+    if (form->Q.IsNotNull()) quadding = form->Q->Value;
+  }
+  settings.SetHorizontalAlignment(quadding >= 0 && quadding <= 2 ? static_cast<std::int32_t>(quadding) : 0);
   settings.SetVerticalAlignment(0);
   return settings;
 }
@@ -182,8 +215,7 @@ Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const 
   out += " g \n" + box + "f \n";
   out += borderGap ? "0 G \n" : "0 G\n";
   out += box + "1 w \nS \n/Tx BMC \n";
-  Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
-  out += setter.Generate_FormXObjectString();
+  out += TextContent(LayoutSettings(w, h, value, "F1"), w);
   out += " EMC \n";
   return out;
 }
@@ -202,25 +234,69 @@ void Text::RegenerateAP() {
   const FieldPtr holder = FindInherited(fieldDict_, kTextRegenerateAP,
                                         [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
   const WString value = holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
-  const String content = GeneratedContent(value, false, kTextRegenerateAP);
+  // A foreign field with MK gets the look its MK asks for (no frame or fill it does not name);
+  // the library's own fields, and foreign ones without MK, the generated look.
+  const String content = IsMadeWithMosk() || widgetDict_->MK.IsNull()
+                             ? GeneratedContent(value, false, kTextRegenerateAP)
+                             : ForeignContent(value, kTextRegenerateAP);
   WriteAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
   stream->Resources = FormResources();
 }
 
-Mosk::String Text::MKContent(const char* function) {
+Mosk::String Text::MKContent(const char* function) { return ForeignContent(GetValue(), function); }
+
+Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   float w = 0;
   float h = 0;
   WidgetBoxSize(w, h, function);
-  const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
-  const Sarn::Memory::AutoLockPtr pin(mk);
-  const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
-  String out = MKFrame(mk->BG, mk->BC, box, function);
+  String out;
+  if (widgetDict_->MK.IsNotNull()) {
+    const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
+    const Sarn::Memory::AutoLockPtr pin(mk);
+    const String box =
+        "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
+    out = MKFrame(mk->BG, mk->BC, box, function);
+  }
   out += "/Tx BMC \n";
-  Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "Helv"));
-  out += setter.Generate_FormXObjectString();
+  // A single line sits in the middle of the box, as other readers place it, so that its
+  // descenders stay clear of the bottom edge.
+  Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, value, "Helv");
+  if (!settings.IsMultiline()) settings.SetVerticalAlignment(1);
+  out += TextContent(settings, w);
   out += " EMC \n";
+  return out;
+}
+
+Mosk::String Text::TextContent(const Helpers::TypeSetter::Settings& settings, float width) {
+  constexpr std::uint32_t kCombBit = 0x1000000;
+  const std::int32_t cells = GetMaxLength();
+  Helpers::TypeSetter setter(settings);
+  if ((GetInheritedFlags(fieldDict_) & kCombBit) == 0 || cells <= 0 || settings.IsMultiline() || IsPassword())
+    return setter.Generate_FormXObjectString();
+  const Helpers::TypeSetter::BoxList lines = setter.GetLineBoxes();
+  const double baseline = lines.empty() ? settings.bottomMargin : lines.front().y1;
+  const double cell = static_cast<double>(width) / cells;
+  String out = "BT \n/" + settings.fontName + " " + Util::FormatFixed(settings.fontSize, 3) + " Tf \n";
+  out += Util::FormatFixed(settings.color[0], 3) + " " + Util::FormatFixed(settings.color[1], 3) + " " +
+         Util::FormatFixed(settings.color[2], 3) + " rg \n";
+  const String& text = settings.text;
+  for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(cells) && text[i] != '\n'; ++i) {
+    // The character's own width, from a layout of it alone.
+    Helpers::TypeSetter::Settings one = settings;
+    one.SetText(String(1, text[i]));
+    Helpers::TypeSetter glyph(one);
+    const auto& columns = glyph.GetColumns();
+    const double glyphWidth =
+        columns.empty() || columns.front().lines.empty() ? 0 : columns.front().lines.front().width;
+    const double x = cell * static_cast<double>(i) + (cell - glyphWidth) / 2;
+    out += "1 0 0 1 " + Util::FormatFixed(x, 3) + " " + Util::FormatFixed(baseline, 3) + " Tm \n(";
+    if (text[i] == '\\' || text[i] == '(' || text[i] == ')') out += '\\';
+    out += text[i];
+    out += ") Tj \n";
+  }
+  out += "ET \n";
   return out;
 }
 
@@ -229,6 +305,8 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
   if (fieldDict_.IsNull() || widgetDict_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
   const Sarn::Memory::AutoLockPtr pin(widgetDict_);
   String content;
+  // The form's DR, or the stored look's own resources when it is drawn.
+  Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = FormResources();
   if (IsMadeWithMosk()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_Appearance> ap = widgetDict_->AP;
     if (ap.IsNull() || ap->N_Form.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kTextRender, __LINE__);
@@ -240,15 +318,17 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
     } else {
       content = GeneratedContent(GetValue(), true, kTextRender);
     }
+  } else if (const String stored = HasPendingValue() ? String() : StoredAppearanceContent(state, &resources);
+             !stored.empty()) {
+    // The file's own look, as other readers draw it, whatever MK or DA would make.
+    content = stored;
   } else if (widgetDict_->MK.IsNotNull()) {
     content = MKContent(kTextRender);
   } else if (HasPendingValue()) {
     // The stored look shows the old value: a value filled in is drawn as saving will write it.
     content = GeneratedContent(GetValue(), true, kTextRender);
-  } else {
-    content = StoredAppearanceContent(state);
   }
-  RenderContent(content, FormResources(), target, x1, x2, y1, y2, rotation, options);
+  RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -43,6 +43,9 @@ class Text : public FormField {
   // when WriteFieldValues is on (and the field is no password field), else kept pending.
   void SetValue(const WString& value);
   WString GetDefaultValue();
+  // DV, the value a reset gives the field, stored at once (no look depends on it). A password
+  // field's default is never stored. MaxLen applies as to SetValue.
+  void SetDefaultValue(const WString& value);
   // MaxLen, inherited from the widget up; 0 without one.
   std::int32_t GetMaxLength();
 
@@ -64,8 +67,15 @@ class Text : public FormField {
   // The normal appearance of a library-made field showing `value`; `borderGap` writes the
   // border colour as "0 G \n" (drawn content) instead of "0 G\n" (stored stream).
   Mosk::String GeneratedContent(const WString& value, bool borderGap, const char* function);
-  // The content a foreign field with MK draws.
+  // The content a foreign field with MK draws: ForeignContent of the current value.
   Mosk::String MKContent(const char* function);
+  // The look of a foreign field showing `value`: MK's fill and border where MK names them, then
+  // the text, a single line in the middle of the box.
+  Mosk::String ForeignContent(const WString& value, const char* function);
+  // The text of `settings` for a box of `width`: laid out by the type setter, or for a comb
+  // field (Comb with a MaxLen, neither multi-line nor password) one character centred in each
+  // of MaxLen equal cells on the type setter's baseline.
+  Mosk::String TextContent(const Helpers::TypeSetter::Settings& settings, float width);
 
  private:
   // The pending record of this field, null when there is none.

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
-#include <algorithm>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +21,7 @@
 #include "Kax/AcroForms/addformsoperationslayer.h"
 #include "Kax/AcroForms/addnewformfieldcommand.h"
 #include "Kax/AcroForms/borderrectangle.h"
+#include "Kax/AcroForms/checkboxacroform.h"
 #include "Kax/AcroForms/checkboxchangestatecommand.h"
 #include "Kax/AcroForms/checkboxformfielditem.h"
 #include "Kax/AcroForms/edithoverindicatorborder.h"
@@ -29,13 +30,13 @@
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/actionmanager.h"
+#include "Kax/errortexts.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
-#include "Kax/errortexts.h"
 #include "Kax/undostack.h"
 #include "pdf/error.h"
 #include "tests/Kax/formfieldkit.h"
@@ -510,12 +511,19 @@ TEST_F(FormFieldCommands, PropertyCommandsAndTheirUndo) {
     main_->ChangeFormProperties(1, kCombo, AcroFormField::FormFieldComboBox, {});
     main_->ChangeFormProperties(1, kCombo, AcroFormField::FormFieldNone, {{"ToolTip", "x"}});
     ASSERT_EQ(Stack()->GetCount(), 2);
-    // A state command changes no field; its undo and redo only step the library.
+    // A state command flips the box and nothing else; undo and redo take it back and forth.
     const std::vector<QRectF> rects = Rects();
+    const auto agreed = [this] {
+      return std::dynamic_pointer_cast<CheckBoxAcroForm>(Page()->GetFormField(int(kAgree)))->GetState();
+    };
+    const bool was = agreed();
     ASSERT_TRUE(
         Document()->PushUndoCommand(new CheckBoxChangeStateCommand(1, kAgree, Document(), main_, nullptr)));
+    EXPECT_EQ(agreed(), !was);
     Stack()->Undo();
+    EXPECT_EQ(agreed(), was);
     Stack()->Redo();
+    EXPECT_EQ(agreed(), !was);
     EXPECT_EQ(Rects(), rects);
     EXPECT_EQ(Page()->GetFormField(int(kAgree))->GetToolTip(), "Read it first");
     if (!undo) {

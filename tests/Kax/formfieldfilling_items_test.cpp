@@ -188,7 +188,8 @@ TEST_F(FormFieldFillingItems, TypedTextReachesTheFieldOnLeavingAndMultiLineSwitc
   EXPECT_FALSE(name->hasFocus());
   EXPECT_EQ(name->GetTextField()->GetValue(), "Typed");
   EXPECT_EQ(Background(kName)->GetShownImage(), Background(kName)->GetImages()[0]);
-  EXPECT_EQ(Document()->GetUndoStack()->GetCount(), commands);
+  // Leaving with a changed text is one step of Undo.
+  EXPECT_EQ(Document()->GetUndoStack()->GetCount(), commands + 1);
 
   // Multi-line on: a text edit with the same text and geometry takes the line edit's place.
   const QRectF geometry = name->geometry();

@@ -1,6 +1,6 @@
 // Filling form fields on the page outside the editing sub-mode: check boxes flipped by a click
-// with every widget of the field in step, drop-downs picked and typed into, the background's
-// states and the groups, library failures reported, and the document's fill permission.
+// (one undoable step) with every widget of the field in step, drop-downs picked and typed into, the
+// background's states and the groups, library failures reported, and the document's fill permission.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -145,7 +145,8 @@ TEST_F(FormFieldFilling, CheckBoxClickFlipsTheFieldAndBothWidgetsShowIt) {
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(kAgree));
   EXPECT_TRUE(Agreed());
   EXPECT_TRUE(CheckBox(kAgreeSecond)->GetCheckBox()->GetState());
-  EXPECT_EQ(window_->Document()->GetUndoStack()->GetCount(), commands);
+  // The click is one step of Undo.
+  EXPECT_EQ(window_->Document()->GetUndoStack()->GetCount(), commands + 1);
   QTest::qWait(50);
   for (const quint32 index : {kAgree, kAgreeSecond}) {
     SCOPED_TRACE(index);
@@ -193,7 +194,7 @@ TEST_F(FormFieldFilling, DropDownPicksAndTyping) {
   widget->setCurrentIndex(2);
   EXPECT_EQ(model->GetSelection(), "b");
   EXPECT_EQ(rendered.count(), 1);
-  EXPECT_EQ(window_->Document()->GetUndoStack()->GetCount(), commands);
+  EXPECT_EQ(window_->Document()->GetUndoStack()->GetCount(), commands + 1);
 
   // The open list lies above its neighbours, then the field returns to its place.
   const qreal z = combo->zValue();
@@ -243,7 +244,7 @@ TEST_F(FormFieldFilling, PickIsSaved) {
 
 TEST_F(FormFieldFilling, LibraryFailuresAreReportedOnce) {
   Open(KaxOpenFixture("forms.pdf"));
-  QSignalSpy errors(window_->View(), &MainDocView::ErrorOccured);
+  QSignalSpy errors(window_->View(), &MainDocView::FormFieldProblem);
   CheckBoxFormFieldItem* agree = CheckBox(kAgree);
   ComboBoxFormFieldItem* combo = Combo();
   Page()->RemoveFormFields({int(kAgree), int(kAgreeSecond), int(kCombo)});

@@ -342,11 +342,12 @@ QVector<QImage> RenderAt(AcroFormField& model, double zoom, int count = 3) {
 }  // namespace
 
 // Image 0 of the fields at two pixels a point against the widget's crop of pdftoppm's page (at
-// 144 dpi) of the saved copy whose NeedAppearances is false: at most 6 dB below mutool's crop,
+// 144 dpi) of the saved copy whose NeedAppearances is false: at most 7 dB below mutool's crop,
 // whose bar is taken at 40 dB at most (both peers draw Helvetica with URW's font, this program
-// with Liberation Sans). Left out: the list boxes holding a selection, whose saved looks lack
-// the highlight the library's drawing gives the selected entry, and the password field, whose
-// saved look sizes the automatic font smaller than the drawing does.
+// with Liberation Sans, whose capitals differ most: a drop-down shows its value's display text
+// "X"). The list boxes' saved looks keep the selection's highlight, so they are compared too.
+// Left out: the password field, whose saved look sizes the automatic font smaller than the
+// drawing does.
 TEST_F(FieldKinds, ImagesMatchThePeersDrawingOfTheSavedFile) {
   if (!HavePikepdf() || !HaveTool("pdftoppm") || !HaveTool("mutool")) GTEST_SKIP() << "needs pikepdf, poppler, mupdf";
   // Every look is written at save: the template regenerates it.
@@ -371,13 +372,13 @@ TEST_F(FieldKinds, ImagesMatchThePeersDrawingOfTheSavedFile) {
     for (unsigned i = 0; i < Page(page)->GetNumberOfFormFields(); ++i) {
       SCOPED_TRACE(std::to_string(page) + ":" + std::to_string(i));
       const std::shared_ptr<AcroFormField> model = Page(page)->GetFormField(int(i));
-      if (page == 1 && (i == kSecret || i == kColours || i == kRoList)) continue;
+      if (page == 1 && i == kSecret) continue;
       const QImage ours = RenderAt(*model, 2)[0];
       const QRectF rect = model->GetSceneRect();
       const QRect crop(int(std::lround(rect.left() * 2)), int(std::lround((792 + rect.top()) * 2)), ours.width(),
                        ours.height());
       const double bar = std::min(40.0, Psnr(mupdf.copy(crop), poppler.copy(crop)));
-      EXPECT_GE(Psnr(ours, poppler.copy(crop)), bar - 6) << "mutool " << bar;
+      EXPECT_GE(Psnr(ours, poppler.copy(crop)), bar - 7) << "mutool " << bar;
     }
   }
 }

@@ -299,7 +299,8 @@ TEST_F(FormFieldValues, DialogValueChangesUndoAndRedoIntoTheSavedFile) {
   auto& now = fields[redone.string()];
   EXPECT_EQ(now["name"], "V=Changed I=- AS=-");
   EXPECT_EQ(now["choice"], "V=/B I=- AS=/Off,/B,/Off");
-  EXPECT_EQ(now["colours"], "V=[b] I=[2] AS=-");
+  // One value of a single-choice list is saved as a text string.
+  EXPECT_EQ(now["colours"], "V=b I=[2] AS=-");
 }
 
 TEST_F(FormFieldValues, RefusedLaterKeyDropsTheWholeChange) {

@@ -224,7 +224,7 @@ TEST_F(CoreTest, FormResourcesKeepAnExistingF1) {
   EXPECT_EQ(form->Fields.back()->T->Value, u"added");
 }
 
-// Without an interactive form one is made: indirect, NeedAppearances set, the two fonts
+// Without an interactive form one is made: indirect, without NeedAppearances, the two fonts
 // under their own names and no fields. A direct form is changed through the catalog.
 TEST_F(CoreTest, FormResourcesOnDocumentsWithoutOrWithDirectForm) {
   const fs::path path = WriteScratch("noform.pdf", ThreePages());
@@ -240,7 +240,8 @@ TEST_F(CoreTest, FormResourcesOnDocumentsWithoutOrWithDirectForm) {
     const auto form = document->GetCore()->GetCatalog()->AcroForm;
     ASSERT_TRUE(form.IsNotNull());
     EXPECT_TRUE(form.IsIndirect());
-    EXPECT_TRUE(form->NeedAppearances);
+    // NeedAppearances is left alone: the library's fields carry their own looks.
+    EXPECT_FALSE(form->NeedAppearances);
     EXPECT_TRUE(form->Fields.empty());
     EXPECT_EQ(form->DR->Font.find(std::string_view("F1"))->second->BaseFont, "Helvetica");
     EXPECT_EQ(form->DR->Font.find(std::string_view("ZaDb"))->second->BaseFont, "ZapfDingbats");

@@ -315,18 +315,15 @@ TEST_F(ButtonFieldTest, CheckBoxTable) {
   ASSERT_EQ(siblings.size(), 2u);
   for (const auto& sibling : siblings) EXPECT_EQ(sibling->GetPageDictionary().GetRep(), elsewhere.GetRep());
 
-  // A foreign box with MK draws content built from it: CMYK as CMYK, the mark when on, and
-  // only with a caption.
+  // A foreign box with MK draws content built from it: CMYK as CMYK and, when on, its caption,
+  // or the usual check mark of ZapfDingbats ("4") when MK has no CA.
   constexpr const char* kRender = "Velmora::Mosk::DAL::CheckBox::Render";
   const std::string mk = ToStdString(field(*written, u"mk")->MKContent(kRender));
-  EXPECT_EQ(
-      mk.rfind(
-          "0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n1 G \n0 0 20 20 re \n S \n/Tx BMC \n",
-          0),
-      0u)
-      << mk;
-  EXPECT_NE(mk.find("(3) Tj"), std::string::npos);
-  EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), ERR_OBJECT_NOT_FOUND);
+  EXPECT_EQ(mk.rfind("0 G \n0 0 20 20 re \nW n \n0 0 1 0 k \n0 0 20 20 re \n f \n/Tx BMC \n", 0), 0u) << mk;
+  EXPECT_NE(mk.find("(4) Tj"), std::string::npos);
+  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("/ZaDb"), std::string::npos);
+  EXPECT_NE(ToStdString(field(*written, u"mknoca")->MKContent(kRender)).find("(4) Tj"), std::string::npos);
+  EXPECT_EQ(CodeOf([&] { Draw(*field(*written, u"mknoca"), 1); }), 0);
   field(*written, u"mknoca")->SetState(1);
   EXPECT_EQ(Draw(*field(*written, u"mknoca"), 1).Pixel(10, 10)[0], 128);
 

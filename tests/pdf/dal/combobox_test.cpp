@@ -61,10 +61,16 @@ TEST_F(ComboBoxTest, WriteModeTable) {
 
     combo->SetSelection(ComboWide(u"b"));
     EXPECT_EQ(combo->GetValue(), ComboWide(u"b"));
-    EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("(b) Tj"), std::string::npos);
-    // Write mode takes export values only, also with Edit set; nothing changes on refusal.
-    combo->SetFlag(FormField::FLAG_EDIT, true);
+    // The look shows the value's display text.
+    EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("(B) Tj"), std::string::npos);
+    // Without Edit only export values are taken; nothing changes on refusal. With Edit a typed
+    // text is the value; the default stays an export value.
     EXPECT_EQ(CodeOf([&] { combo->SetSelection(ComboWide(u"typed")); }), ERR_WRONG_PARAM);
+    EXPECT_EQ(combo->GetValue(), ComboWide(u"b"));
+    combo->SetFlag(FormField::FLAG_EDIT, true);
+    combo->SetSelection(ComboWide(u"typed"));
+    EXPECT_EQ(combo->GetValue(), ComboWide(u"typed"));
+    combo->SetSelection(ComboWide(u"b"));
     EXPECT_EQ(CodeOf([&] { combo->SetDefaultSelection(ComboWide(u"B")); }), ERR_WRONG_PARAM);
     EXPECT_EQ(combo->GetValue(), ComboWide(u"b"));
     EXPECT_EQ(CodeOf([&] { combo->SetOptions(ChoiceList({u"a", u""}), {}); }), ERR_WRONG_PARAM);
@@ -80,7 +86,7 @@ TEST_F(ComboBoxTest, WriteModeTable) {
             "/Opt=[[\"u:a\", \"u:A\"], [\"u:b\", \"u:B\"], [\"u:c\", "
             "\"u:C\"]]\n/V=\"u:c\"\n/DV=\"u:c\"\n/Ff=917504\n");
 
-  // The value and the default vanish with their option; pending values are not checked.
+  // The value and the default vanish with their option; an editable drop-down holds a typed text.
   const auto document = OpenForFields(path, true);
   auto combo = WrapButton<ComboBoxProbe>(*document, Testing::FindFieldByName(*document, u"pick"));
   combo->SetOptions(ChoiceList({u"a", u"b"}), {});
@@ -126,15 +132,16 @@ TEST_F(ComboBoxTest, GeneratedAppearance) {
   combo->RegenerateAP();
   EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("W n \n1.000 g \n"), std::string::npos);
 
-  // A foreign field with MK: BG and BC as given, white for a missing one.
+  // A foreign field with MK: BG and BC as given, nothing drawn for a missing one.
   writable->MK = Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics>(
       new Sarn::Dictionary_AppearanceCharacteristics());
   writable->MK->BG.push_back(0.5);
   const std::string mk = ToStdString(combo->MKContent("test"));
-  EXPECT_EQ(mk.rfind("0.5 g \n0 0 100 30 re \n f \n1 G \n0 0 100 30 re \nS \nBT \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.rfind("0.5 g \n0 0 100 30 re \n f \nBT \n", 0), 0u) << mk;
   EXPECT_EQ(mk.find("BMC"), std::string::npos);
+  // Drawn, the stored look (white) wins over MK, as other readers draw it.
   const Velmora::Testing::Raster drawn = Draw(*combo);
-  EXPECT_EQ(drawn.Pixel(20, 2)[0], 128);  // the 0.5 gray background
+  EXPECT_EQ(drawn.Pixel(20, 2)[0], 255);
 }
 
 // Pending mode draws the pending value; the stored look stays.

@@ -110,14 +110,47 @@ TEST_F(ListBoxTest, WriteModeTable) {
   list->SetOptions(ChoiceList({u"b"}), {});
   EXPECT_EQ(ListSelection(*list), ChoiceList({u"d"}));
 
-  // Pending mode: any value is kept without touching V, I or the appearance.
+  // Pending mode: a value of the options is kept without touching V, I or the appearance; one
+  // that is none of them is refused there too.
   const auto pending = OpenForFields(path, false);
   const auto held = WrapButton<ListBoxProbe>(*pending, Testing::FindFieldByName(*pending, u"pick"));
   const auto normal = held->GetFieldDictionary()->AP->N_Form;
-  held->SetSelection(ChoiceList({u"x", u"a"}));
-  EXPECT_EQ(ListSelection(*held), ChoiceList({u"x", u"a"}));
+  held->SetSelection(ChoiceList({u"b"}));
+  EXPECT_EQ(ListSelection(*held), ChoiceList({u"b"}));
+  EXPECT_EQ(CodeOf([&] { held->SetSelection(ChoiceList({u"x"})); }), ERR_WRONG_PARAM);
+  EXPECT_EQ(ListSelection(*held), ChoiceList({u"b"}));
   EXPECT_EQ(ListIndices(held->GetFieldDictionary()), "[1]");
   EXPECT_EQ(held->GetFieldDictionary()->AP->N_Form.GetRep(), normal.GetRep());
+}
+
+// A list that takes one value stores it as a text string, written at once or held until the
+// save; a list that takes several keeps an array even for one value.
+TEST_F(ListBoxTest, OneValueOfASingleChoiceListIsSavedAsText) {
+  if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
+  const fs::path path = PikeBlankPage("single");
+  {
+    const auto document = OpenForFields(path, true);
+    const auto one = NewButton<ListBoxProbe>(*document, u"one", 20, 20, 170, 80);
+    one->SetFlag(FormField::FLAG_MULTI_SELECT, false);
+    one->SetOptions(ChoiceList({u"a", u"b"}), ChoiceList({u"A", u"B"}));
+    const auto many = NewButton<ListBoxProbe>(*document, u"many", 20, 100, 170, 160);
+    many->SetOptions(ChoiceList({u"a", u"b"}), ChoiceList({u"A", u"B"}));
+    one->SetSelection(ChoiceList({u"a"}));
+    many->SetSelection(ChoiceList({u"a"}));
+    EXPECT_EQ(one->GetFieldDictionary()->V_TextString->Value, u"a");
+    EXPECT_EQ(ListSelection(*one), ChoiceList({u"a"}));
+    document->Save();
+  }
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "one", "/V /I"), "/V=\"u:a\"\n/I=[0]\n");
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "many", "/V"), "/V=[\"u:a\"]\n");
+  {
+    const auto document = OpenForFields(path, false);
+    const auto one = WrapButton<ListBoxProbe>(*document, Testing::FindFieldByName(*document, u"one"));
+    EXPECT_EQ(CodeOf([&] { one->SetSelection(ChoiceList({u"B"})); }), ERR_WRONG_PARAM);
+    one->SetSelection(ChoiceList({u"b"}));
+    document->Save();
+  }
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "one", "/V /I"), "/V=\"u:b\"\n/I=[1]\n");
 }
 
 // The stored appearance of a 100 x 50 Gray widget, and what Render draws over it.
@@ -130,14 +163,15 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
   const FormPtr normal = list->GetWidgetDictionary()->AP->N_Form;
   const std::string data = ToStdString(normal->Data);
   EXPECT_EQ(data.rfind("0 G \n0 0 100.000 50.000 re \nW n \n0.700 g \n0 0 100.000 50.000 re \nf \n0 G \n"
-                       "0 0 100.000 50.000 re \n1 w \nS \n/Tx BMC \n",
+                       "0 0 100.000 50.000 re \n1 w \nS \n",
                        0),
             0u)
       << data;
   EXPECT_EQ(data.substr(data.size() - 6), " EMC \n");
-  EXPECT_NE(data.find("(a) Tj"), std::string::npos);
-  EXPECT_EQ(data.find("Alpha"), std::string::npos);
-  EXPECT_EQ(data.find("0.6 0.85 0.91"), std::string::npos);
+  // The rows show the display texts, and the selected one stays highlighted under its text.
+  EXPECT_NE(data.find("(Alpha) Tj"), std::string::npos);
+  EXPECT_EQ(data.find("(a) Tj"), std::string::npos);
+  EXPECT_LT(data.find("0.6 0.85 0.91 rg"), data.find("/Tx BMC"));
   EXPECT_EQ(normal->BBox->URx.ToDouble(), 100);
   EXPECT_EQ(normal->BBox->URy.ToDouble(), 50);
 
@@ -168,11 +202,13 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
       new Sarn::Dictionary_AppearanceCharacteristics());
   for (const double v : {0.0, 0.0, 1.0, 0.0}) dict->MK->BG.push_back(v);
   const std::string mk = ToStdString(list->DrawnContent(true, "test"));
-  EXPECT_EQ(mk.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n1 G \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.rfind("0 0 1 0 k \n0 0 100 50 re \n f \n", 0), 0u) << mk;
+  EXPECT_EQ(mk.find(" G \n"), std::string::npos) << mk;
   EXPECT_NE(mk.find("0.6 0.85 0.91 rg \n"), std::string::npos);
-  const Raster yellow = Draw(*list);
-  EXPECT_GT(yellow.Pixel(160, 90)[0], 200);
-  EXPECT_LT(yellow.Pixel(160, 90)[2], 60);
+  // Drawn, the stored look wins over MK, as other readers draw it: its 0.7 gray.
+  const Raster stored = Draw(*list);
+  EXPECT_NEAR(stored.Pixel(160, 90)[0], 179, 1);
+  EXPECT_NEAR(stored.Pixel(160, 90)[2], 179, 1);
 
   // Without a template the stored background is white.
   list->RegenerateAP();

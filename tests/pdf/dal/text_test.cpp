@@ -362,12 +362,11 @@ TEST_F(TextFieldTest, RenderFrame) {
   // Nothing in N, R or D: nothing painted on the renderer's white.
   const Raster untouched = Draw(*field(u"empty"), 1, 77);
   EXPECT_EQ(untouched.Pixels, std::vector<std::uint8_t>(untouched.Pixels.size(), 255));
-  // /FX is in the stream's own Resources only: it is looked up in DR, where it is missing, so
-  // the text comes out as with a name found nowhere (the renderer's Tf is left out), not as
-  // with the same font found in DR.
+  // /FX is in the stream's own Resources only: it is found there, as other readers find it,
+  // so the text comes out as with the same font found in DR, not as with a name found nowhere.
   const Raster own = Draw(*field(u"ownfont"), 1);
-  EXPECT_EQ(own.Pixels, Draw(*field(u"nofont"), 1).Pixels);
-  EXPECT_NE(own.Pixels, Draw(*field(u"drfont"), 1).Pixels);
+  EXPECT_EQ(own.Pixels, Draw(*field(u"drfont"), 1).Pixels);
+  EXPECT_NE(own.Pixels, Draw(*field(u"nofont"), 1).Pixels);
 }
 
 // Foreign fields with MK: the content built from MK (general numbers, two spaces before rg),
@@ -381,6 +380,7 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   widget("gray", "/DA (0.25 0.5 0.75 rg) /MK << /BG [0.5] >>");
   widget("cmyk", "/MK << /BG [0 0 1 0] /BC [1 0 0 0] >>");
   widget("bad", "/MK << /BG [0 1] >>");
+  widget("bare", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
   const int look =
       file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 0 >>\nstream\n\nendstream");
   widget("nofont", "/DA (/Nope 9 Tf 0 g) /AP << /N " + MiniPdf::Ref(look) + " >>");
@@ -390,16 +390,21 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   };
   constexpr const char* kRender = "Velmora::Mosk::DAL::Text::Render";
 
+  // A single line in the middle of the box: baseline 2 + 16 / 2 + 12 / 2 - 10 = 6.
   EXPECT_EQ(ToStdString(field(u"rgb")->MKContent(kRender)),
             "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 10 Tf \n0 "
             "0 0 rg \n"
-            "12 TL \n1 0 0 1 2 8 Tm \n(Hello) Tj \nET \n EMC \n");
+            "12 TL \n1 0 0 1 2 6 Tm \n(Hello) Tj \nET \n EMC \n");
   // The field's own DA names no font and no size: the library's Helvetica of DR under the
-  // name "Helv", size 8; white border without BC.
-  EXPECT_EQ(
-      ToStdString(field(u"gray")->MKContent(kRender)),
-      "0.5 g \n0 0 100 20 re \n f \n1 G \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
-      "9.6 TL \nET \n EMC \n");
+  // name "Helv", size 8; no border without BC.
+  EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
+            "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
+            "9.6 TL \nET \n EMC \n");
+  // The look rebuilt for a save follows MK too: no fill and no border it does not name.
+  ASSERT_TRUE(field(u"bare")->RebuildStoredAppearance());
+  const std::string bare = ToStdString(field(u"bare")->GetWidgetDictionary()->AP->N_Form->Data);
+  EXPECT_EQ(bare.rfind("/Tx BMC \nBT \n", 0), 0u) << bare;
+  EXPECT_NE(bare.find("(Hi) Tj"), std::string::npos) << bare;
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
   // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
@@ -425,14 +430,64 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
 }
 
+// Text drawn from MK follows Q (the field's own, else the form's) and breaks lines at CR, CR LF
+// and LF as at LF: each line its own Tm, none with a stray character.
+TEST_F(TextFieldTest, QuaddingAndLineEnds) {
+  WidgetPdf file;
+  auto widget = [&](const std::string& name, const std::string& entries) {
+    file.Widget(name, "10 10 110 50", entries);
+  };
+  widget("left", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("centre", "/V (Hi) /Q 1 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("right", "/V (Hi) /Q 2 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  // Escaped in the PDF string, so that the value holds CR and CR LF as they are.
+  widget("lines", "/V (a\\rb\\r\\nc\\nd) /Ff 4096 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("comb", "/V (abc) /MaxLen 5 /Ff 16777216 /DA (/Helv 10 Tf 0 g) /MK << >>");
+  const auto document = Open(WriteScratch("quadding.pdf", file.Bytes("/Helv 12 Tf 0 g")));
+  auto content = [&](const std::u16string& name) {
+    return ToStdString(WrapText(*document, Testing::FindFieldByName(*document, name))
+                           ->MKContent("Velmora::Mosk::DAL::Text::Render"));
+  };
+  // The line's x: at the left margin, then as far from either side, then ending at the right
+  // margin of a box of 100 points with margins of 2.
+  auto lineX = [&](const std::u16string& name) {
+    const std::string text = content(name);
+    const std::size_t at = text.find("1 0 0 1 ");
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 8));
+  };
+  const double left = lineX(u"left"), centre = lineX(u"centre"), right = lineX(u"right");
+  EXPECT_DOUBLE_EQ(left, 2);
+  const double width = 96 - (right - 2);
+  EXPECT_GT(width, 5);
+  EXPECT_NEAR(centre, 2 + (96 - width) / 2, 0.1);
+  const std::string lines = content(u"lines");
+  for (const char* line : {"(a) Tj", "(b) Tj", "(c) Tj", "(d) Tj"})
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
+  // A comb of five cells of 20 points: each character alone, centred in its own cell.
+  const std::string comb = content(u"comb");
+  int cell = 0;
+  for (const char* glyph : {"(a) Tj", "(b) Tj", "(c) Tj"}) {
+    const std::size_t at = comb.find(glyph);
+    ASSERT_NE(at, std::string::npos) << comb;
+    const std::size_t tm = comb.rfind("1 0 0 1 ", at);
+    const double x = std::stod(comb.substr(tm + 8));
+    // Starting in the cell's left half: centred, a glyph narrower than the cell.
+    EXPECT_GT(x, 20 * cell) << comb;
+    EXPECT_LT(x, 20 * cell + 10) << comb;
+    ++cell;
+  }
+}
+
 // The forms fixture's FullName with MK added by pikepdf: the content built from MK, and the
-// CMYK background drawn as the colour management converts it.
+// field's own look drawn over it.
 TEST_F(TextFieldTest, FixtureFieldsWithMK) {
   if (!HaveOracles()) GTEST_SKIP() << "qpdf or pikepdf missing";
   const fs::path variants = MakeVariants("fields");
   // Rect [93.699 756.14 259.801 771.988], DA "0 0 0 rg /He 8 Tf", V "Ada Lovelace".
   const std::string layout =
-      "/Tx BMC \nBT \n/He 8 Tf \n0 0 0 rg \n9.6 TL \n1 0 0 1 2 5.85 Tm \n(Ada Lovelace) Tj \n"
+      "/Tx BMC \nBT \n/He 8 Tf \n0 0 0 rg \n9.6 TL \n1 0 0 1 2 4.72 Tm \n(Ada Lovelace) Tj \n"
       "ET \n EMC \n";
   const std::pair<const char*, std::string> cases[] = {
       {"fields-mk-rgb.pdf",
@@ -446,15 +501,13 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
     const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
     EXPECT_EQ(ToStdString(field->MKContent("test")), golden);
   }
+  // Drawn, the field's stored look (white behind the text) wins over MK, as other readers draw
+  // it.
   const auto document = Open(variants / "fields-mk-cmyk.pdf");
   const auto field = WrapText(*document, Testing::FindFieldByName(*document, u"FullName"));
-  std::vector<double> rgb;
-  ASSERT_TRUE(document->GetCore()->GetColors().ConvertColor(
-      Colors::SpacePtr(new Sarn::ColorSpace(Sarn::ColorSpace::kDeviceCMYK)), {0, 0, 1, 0}, 30, 3, rgb,
-      Colors::FunctionPtr(), Colors::FunctionPtr()));
-  const Raster drawn = Draw(*field, 2);
-  const std::uint8_t* p = drawn.Pixel(drawn.Width - 10, drawn.Height / 2);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], rgb[c] * 255, 1.5) << c;
+  const Raster stored = Draw(*field, 2);
+  const std::uint8_t* white = stored.Pixel(stored.Width - 10, stored.Height / 2);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(white[c], 255) << c;
 }
 
 // The text fields of the shared corpus draw without fault: those without AP paint nothing on

@@ -1,0 +1,378 @@
+// Filling a form in the program's window as its user does: every kind of field filled by mouse
+// and keys becomes one step of Undo and Redo and marks the tab changed; closing asks about a
+// value still being typed; a damaged field among good ones is reported once and leaves the rest
+// fillable; a list value that is none of the options is refused.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/comboboxacroform.h"
+#include "Kax/AcroForms/comboboxformfielditem.h"
+#include "Kax/AcroForms/comboboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/AcroForms/listboxacroform.h"
+#include "Kax/AcroForms/listformfielditem.h"
+#include "Kax/AcroForms/listformfieldwidget.h"
+#include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/AcroForms/radiobuttonacroform.h"
+#include "Kax/AcroForms/singlechoicechangecurrentselectioncommand.h"
+#include "Kax/AcroForms/textacroform.h"
+#include "Kax/AcroForms/texteditformfielditem.h"
+#include "Kax/Views/layeritem.h"
+#include "Kax/Widgets/maintabbar.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
+#include "Kax/undostack.h"
+#include "tests/Kax/guikit.h"
+#include "tests/Kax/windowkit.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing::formfieldfills_test {
+
+using namespace Velmora::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// fills.pdf: one letter page with a check box "tick" (off), a radio group "pick" of widgets a and
+// b (off), a single-choice list "one" and a multiple-choice list "many" of a, b, c shown as A, B,
+// C (both holding a), a drop-down "drop" of r, g shown as Red, Green (holding r) and a text field
+// "note" (holding "old"). damaged.pdf: ten text fields f0 to f9, f4 broken as `how` says.
+constexpr const char* kFixtures = R"(import pikepdf,sys
+from pikepdf import Name,String,Dictionary,Array
+kind,out=sys.argv[1],sys.argv[2]
+pdf=pikepdf.new()
+pdf.add_blank_page(page_size=(612,792))
+page=pdf.pages[0].obj
+helv=pdf.make_indirect(Dictionary(Type=Name.Font,Subtype=Name.Type1,BaseFont=Name.Helvetica,Encoding=Name.WinAnsiEncoding))
+da=String('/Helv 12 Tf 0 g')
+fields=[];annots=[]
+def widget(rect,**k):
+  w=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,Rect=rect,P=page,F=4,**k))
+  annots.append(w);return w
+def states(on):
+  dot=pdf.make_stream(b'0 g 3 3 8 8 re f',Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,14,14])
+  off=pdf.make_stream(b'0 G 1 w 1 1 12 12 re S',Type=Name.XObject,Subtype=Name.Form,BBox=[0,0,14,14])
+  return Dictionary(N=Dictionary({'/'+on:dot,'/Off':off}))
+def opt(pairs): return Array([Array([String(e),String(d)]) for e,d in pairs])
+if kind=='fills':
+  fields.append(widget([50,700,64,714],FT=Name.Btn,T=String('tick'),V=Name.Off,AS=Name.Off,AP=states('Yes'),DA=da))
+  pick=pdf.make_indirect(Dictionary(FT=Name.Btn,T=String('pick'),Ff=49152,V=Name.Off,DA=da))
+  pick.Kids=Array([widget([50+40*i,650,64+40*i,664],Parent=pick,AS=Name.Off,AP=states(n)) for i,n in enumerate('ab')])
+  fields.append(pick)
+  abc=opt((('a','A'),('b','B'),('c','C')))
+  fields.append(widget([50,520,200,600],FT=Name.Ch,T=String('one'),Opt=abc,V=String('a'),DA=da))
+  fields.append(widget([250,520,400,600],FT=Name.Ch,T=String('many'),Ff=2097152,Opt=abc,V=Array([String('a')]),DA=da))
+  fields.append(widget([50,460,200,480],FT=Name.Ch,T=String('drop'),Ff=131072,Opt=opt((('r','Red'),('g','Green'))),V=String('r'),DA=da))
+  fields.append(widget([50,400,250,422],FT=Name.Tx,T=String('note'),V=String('old'),DA=da))
+else:
+  for i in range(10):
+    f=widget([50,720-60*i,250,742-60*i],FT=Name.Tx,T=String('f%d'%i),V=String('v%d'%i),DA=da)
+    fields.append(f)
+  bad=fields[4]
+  if kind=='rect': bad.Rect=String('not a rectangle')
+  else:
+    kid=pdf.make_indirect(Dictionary(T=String('loop'),Parent=bad))
+    kid.Kids=Array([bad]);bad.Kids=Array([kid])
+page.Annots=Array(annots)
+pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
+pdf.save(out)
+)";
+
+// What pikepdf reads as /V of the field named `name`: a text string's text, a name with its
+// slash, an array as [x y], "-" when absent.
+constexpr const char* kValueScript = R"(import pikepdf,sys
+p=pikepdf.open(sys.argv[1])
+def walk(fs):
+  for f in fs:
+    if str(f.get('/T',''))==sys.argv[2]:
+      v=f.get('/V')
+      if v is None: return '-'
+      if isinstance(v,pikepdf.Array): return '['+' '.join(str(x) for x in v)+']'
+      if isinstance(v,pikepdf.String): return 'text:'+str(v)
+      return str(v)
+    if '/Kids' in f:
+      r=walk(f.Kids)
+      if r: return r
+  return None
+print(walk(p.Root.AcroForm.Fields) or '?',end='')
+)";
+
+bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
+
+fs::path MakeFixture(const fs::path& folder, const std::string& kind) {
+  const fs::path out = folder / (kind + ".pdf");
+  RunCommand("/usr/bin/python3 -c " + ShellQuote(kFixtures) + " " + kind + " " + ShellQuote(out));
+  return out;
+}
+
+std::string SavedValue(const fs::path& file, const std::string& name) {
+  return RunCommand("/usr/bin/python3 -c " + ShellQuote(kValueScript) + " " + ShellQuote(file) + " " +
+                    ShellQuote(name));
+}
+
+}  // namespace
+
+class FormFieldFills : public KaxWindowTest {
+ protected:
+  MainDocView* Open(const fs::path& file) {
+    view_ = OpenAndWait(file);
+    if (!view_) return nullptr;
+    if (!QTest::qWaitFor([this] { return !view_->GetVisiblePages().isEmpty(); }, 60000)) return nullptr;
+    fields_ = view_->GetPageItem(1)->GetFormFieldsControler();
+    // Shortcuts reach only the active window.
+    window_->activateWindow();
+    if (!QTest::qWaitForWindowActive(window_)) return nullptr;
+    return view_;
+  }
+  PdfDocument* Pdf() const { return qobject_cast<PdfDocument*>(view_->GetReadOnlyDocument()); }
+  QGraphicsView* Graphics() const { return view_->GetGraphicsView(); }
+  QWidget* Viewport() const { return Graphics()->viewport(); }
+  // The item of the field `name`; its `nth` widget for a field of several.
+  ProxyFormFieldItem* Item(const QString& name, int nth = 0) const {
+    for (int i = 0; i < fields_->GetItemCount(); ++i) {
+      ProxyFormFieldItem* item = fields_->GetItem(quint32(i));
+      if (item->GetName() == name && nth-- == 0) return item;
+    }
+    return nullptr;
+  }
+  QPoint Centre(ProxyFormFieldItem* item) const {
+    return Graphics()->mapFromScene(item->sceneBoundingRect().center());
+  }
+  // A point of the item, from its top left corner in its own pixels.
+  QPoint Within(ProxyFormFieldItem* item, QPointF offset) const {
+    return Graphics()->mapFromScene(item->mapToScene(offset));
+  }
+  // A click on the page where no field lies ends the editing of the field that has the focus.
+  void ClickOffTheFields() {
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                      Graphics()->mapFromScene(view_->GetPageItem(1)->mapToScene(
+                          QPointF(view_->GetPageItem(1)->boundingRect().width() * 0.8, 20))));
+    // A list hands its selection over once the focus has stayed away.
+    QCoreApplication::processEvents();
+  }
+  QString Label() const {
+    QLabel* label = Tabs()->GetMainTabBar()->GetTabLabel(Tabs()->indexOf(view_));
+    return label ? label->text() : QString();
+  }
+  fs::path SaveAs(const std::string& name) {
+    const fs::path path = scratch_ / name;
+    Error err;
+    Pdf()->SaveTo(KaxOpenQPath(path), &err);
+    EXPECT_TRUE(err.IsEmpty());
+    return path;
+  }
+
+  MainDocView* view_ = nullptr;
+  FormFieldsControler* fields_ = nullptr;
+};
+
+// Each kind of field filled by mouse and keys: the value changes, the tab shows " *", Undo shows
+// the old value again and Redo the new; the saved file holds the value of each state as readers
+// take it (one value of a single-choice list as a text string).
+TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = MakeFixture(scratch_.Path(), "fills");
+  ASSERT_NE(Open(file), nullptr);
+  ASSERT_NE(Item("note"), nullptr);
+  UndoStack* stack = Pdf()->GetUndoStack();
+
+  const auto listRow = [this](const QString& name, int row) {
+    auto* list = qobject_cast<ListFormFieldItem*>(Item(name));
+    return Within(list, QPointF(list->GetWidget()->visualItemRect(list->GetWidget()->item(row)).center()));
+  };
+  struct Case {
+    const char* field;
+    std::function<void()> fill;
+    std::function<QString()> shown;  // the value as the field's item holds it
+    QString before, after;
+    const char* savedBefore;
+    const char* savedAfter;
+  };
+  const Case cases[] = {
+      {"tick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("tick"))); },
+       [&] {
+         return QString::number(
+             int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item("tick")->GetModel())->GetState()));
+       },
+       "0", "1", "/Off", "/Yes"},
+      {"pick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("pick", 1))); },
+       [&] {
+         return QString::number(
+             int(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("pick", 1)->GetModel())->IsChecked()));
+       },
+       "0", "1", "/Off", "/b"},
+      {"one",
+       [&] {
+         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("one", 1));
+         ClickOffTheFields();
+       },
+       [&] { return qobject_cast<ListFormFieldItem*>(Item("one"))->GetWidgetSelection().join(' '); }, "a",
+       "b", "text:a", "text:b"},
+      {"many",
+       [&] {
+         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("many", 1));
+         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, listRow("many", 2));
+         ClickOffTheFields();
+       },
+       [&] { return qobject_cast<ListFormFieldItem*>(Item("many"))->GetWidgetSelection().join(' '); }, "a",
+       "b c", "[a]", "[b c]"},
+      {"drop",
+       [&] {
+         // The open list's entries are picked with the keys, as a user may.
+         auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item("drop"));
+         const QRectF box = drop->boundingRect();
+         QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                           Within(drop, QPointF(box.right() - 4, box.center().y())));
+         ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
+         QWidget* popup = drop->GetWidget()->view();
+         QTest::keyClick(popup, Qt::Key_Down);
+         QTest::keyClick(popup, Qt::Key_Return);
+         (void)QTest::qWaitFor([drop] { return !drop->GetWidget()->view()->isVisible(); }, 5000);
+       },
+       [&] { return qobject_cast<ComboBoxFormFieldItem*>(Item("drop"))->GetWidget()->currentText(); }, "Red",
+       "Green", "text:r", "text:g"},
+      {"note",
+       [&] {
+         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
+         QTest::keyClick(Viewport(), Qt::Key_End);
+         for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+         QTest::keyClicks(Viewport(), "new");
+         ClickOffTheFields();
+       },
+       [&] { return qobject_cast<TextEditFormFieldItem*>(Item("note"))->GetText(); }, "old", "new",
+       "text:old", "text:new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    ASSERT_TRUE(stack->IsClean());
+    ASSERT_EQ(c.shown(), c.before);
+    c.fill();
+    EXPECT_EQ(c.shown(), c.after);
+    EXPECT_EQ(stack->GetCount(), 1);
+    EXPECT_TRUE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
+    stack->Undo();
+    EXPECT_EQ(c.shown(), c.before);
+    stack->Redo();
+    EXPECT_EQ(c.shown(), c.after);
+    stack->Undo();
+    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-undone.pdf"), c.field), c.savedBefore);
+    // The save ended the history: the fill again, saved.
+    c.fill();
+    EXPECT_EQ(c.shown(), c.after);
+    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-filled.pdf"), c.field), c.savedAfter);
+    EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
+  }
+}
+
+// Ctrl+W while a value is still being typed asks whether to save: No leaves the file as it was,
+// Yes stores the value.
+TEST_F(FormFieldFills, ClosingWhileTypingAsks) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  for (const char* answer : {"No", "Yes"}) {
+    SCOPED_TRACE(answer);
+    fs::create_directories(scratch_ / answer);
+    const fs::path file = MakeFixture(scratch_ / answer, "fills");
+    ASSERT_NE(Open(file), nullptr);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
+    QTest::keyClick(Viewport(), Qt::Key_End);
+    QTest::keyClicks(Viewport(), " typed");
+    QString question;
+    AnswerModal asked(IsA<QMessageBox>, [&](QWidget* box) {
+      question = MessageText(box);
+      ClickButton(box, QString::fromLatin1(answer));
+    });
+    QTest::keyClick(Viewport(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(asked.Answered());
+    EXPECT_TRUE(question.contains(QLatin1String("save changes"))) << question.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Tabs()->count() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SavedValue(file, "note"), std::string(answer) == "Yes" ? "text:old typed" : "text:old");
+  }
+}
+
+// One damaged field among ten: the other nine are made and fillable, the user is told once and
+// the message names the damaged field, and no item is left over from it.
+TEST_F(FormFieldFills, ADamagedFieldIsNamedOnceAndTheOthersWork) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  for (const char* kind : {"rect", "loop"}) {
+    SCOPED_TRACE(kind);
+    fs::create_directories(scratch_ / kind);
+    const fs::path file = MakeFixture(scratch_ / kind, kind);
+    QStringList messages;
+    AnswerModal told(IsA<QMessageBox>, [&](QWidget* box) {
+      messages.append(MessageText(box));
+      ClickButton(box, QStringLiteral("OK"));
+    });
+    ASSERT_NE(Open(file), nullptr);
+    (void)told.Wait(5000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String("f4"))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QLatin1String("Function"))) << messages[0].toStdString();
+    ASSERT_EQ(fields_->GetItemCount(), 10);
+    int made = 0;
+    for (int i = 0; i < 10; ++i) {
+      ProxyFormFieldItem* item = fields_->GetItem(quint32(i));
+      if (!item->GetModel()) continue;
+      ++made;
+      EXPECT_EQ(item->GetName(), QStringLiteral("f%1").arg(i));
+    }
+    EXPECT_EQ(made, 9);
+    // One background for each item, the placeholder's included: none is left over.
+    int backgrounds = 0;
+    for (QGraphicsItem* child :
+         view_->GetPageItem(1)->GetLayerItem(MainDocViewPageItem::FormFieldLayer)->childItems())
+      if (dynamic_cast<BackgroundWidgetItem*>(child)) ++backgrounds;
+    EXPECT_EQ(backgrounds, 10);
+    // A neighbour is filled as usual.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("f5")));
+    QTest::keyClick(Viewport(), Qt::Key_End);
+    QTest::keyClicks(Viewport(), "!");
+    ClickOffTheFields();
+    EXPECT_EQ(std::dynamic_pointer_cast<TextAcroForm>(Item("f5")->GetModel())->GetValue(), "v5!");
+    EXPECT_EQ(Pdf()->GetUndoStack()->GetCount(), 1);
+    Pdf()->GetUndoStack()->Undo();
+    ASSERT_TRUE(Tabs()->CloseTab(Tabs()->indexOf(view_)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A list value that is none of the options is refused with a message in plain words, and the
+// field keeps its value; no undo step is left.
+TEST_F(FormFieldFills, AListValueThatIsNoOptionIsRefused) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
+  QSignalSpy told(view_, &MainDocView::FormFieldProblem);
+  auto* one = qobject_cast<ListFormFieldItem*>(Item("one"));
+  const quint32 index = one->GetFrame()->GetFieldIndex();
+  QString shown;
+  AnswerModal box(IsA<QMessageBox>, [&](QWidget* dialog) {
+    shown = MessageText(dialog);
+    ClickButton(dialog, QStringLiteral("OK"));
+  });
+  view_->GetMainFormFieldsControler()->SingleChoiceHasToChangeCurrentSelection(1, index, "x");
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_TRUE(shown.contains(QLatin1String("\"one\""))) << shown.toStdString();
+  EXPECT_EQ(std::dynamic_pointer_cast<ListBoxAcroForm>(one->GetModel())->GetSelection(), QStringList{"a"});
+  EXPECT_EQ(one->GetWidgetSelection(), QStringList{"a"});
+  EXPECT_TRUE(Pdf()->GetUndoStack()->IsClean());
+  EXPECT_EQ(SavedValue(SaveAs("refused.pdf"), "one"), "text:a");
+}
+
+}  // namespace Velmora::Kax::Testing::formfieldfills_test
