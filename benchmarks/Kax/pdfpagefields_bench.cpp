@@ -265,7 +265,8 @@ void BM_KaxAnnotationItemsTaggedLinks(benchmark::State& state) {
 BENCHMARK(BM_KaxAnnotationItemsTaggedLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PdftoppmTaggedLinksPage150(benchmark::State& state) {
-  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" + BenchTaggedLinksFile().Path().string() +
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" +
+                                             BenchTaggedLinksFile().Path().string() +
                                              "' /tmp/quarlin-bench-taggedlinks >/dev/null 2>&1");
 }
 BENCHMARK(BM_PdftoppmTaggedLinksPage150)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -104,7 +104,8 @@ inline std::string PdfOfTaggedLinks(int count) {
   pdf.Add("<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /MarkInfo << /Marked true >> >>");
   pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Annots [" + annots + "] >>");
-  pdf.Add("<< /Type /StructTreeRoot /K 5 0 R /ParentTree 6 0 R /ParentTreeNextKey " + std::to_string(count) + " >>");
+  pdf.Add("<< /Type /StructTreeRoot /K 5 0 R /ParentTree 6 0 R /ParentTreeNextKey " + std::to_string(count) +
+          " >>");
   pdf.Add("<< /Type /StructElem /S /Document /P 4 0 R /K [" + kids + "] >>");
   pdf.Add("<< /Nums [" + nums + "] >>");
   const std::string content = "BT /F1 12 Tf 72 720 Td (Index) Tj ET";
@@ -232,8 +233,8 @@ void OverFreshFirstPage(benchmark::State& state, const std::filesystem::path& pa
   }
   for (auto _ : state) {
     state.PauseTiming();
-    auto document = std::make_unique<DAL::Document>(std::make_shared<Mosk::IO::File>(path.string(), false, true),
-                                                    nullptr, DAL::DocumentOptions{});
+    auto document = std::make_unique<DAL::Document>(
+        std::make_shared<Mosk::IO::File>(path.string(), false, true), nullptr, DAL::DocumentOptions{});
     const DAL::PageHandle page = document->GetPages().at(0);
     state.ResumeTiming();
     try {

@@ -239,7 +239,8 @@ std::vector<Position> FindParamChangingOps(OperatorList& list, std::uint64_t par
           NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkGetParamChangingOp);
       const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
       if (!mapper)
-        throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0, "no ExtGState lookup");
+        throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0,
+                    "no ExtGState lookup");
       const ExtGStateHandle state = mapper(std::string(name.data(), name.size()), res);
       if ((parameter & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter) != 0)
         current = it;

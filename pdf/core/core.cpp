@@ -291,7 +291,8 @@ void Core::EnumTerminalFormFields(TerminalFieldList& list) {
 }
 
 std::shared_ptr<const TerminalFieldList> Core::GetTerminalFormFields() {
-  if (terminalFormFields_ && terminalFormFieldsStamp_ == GetDocument().GetChangeStamp()) return terminalFormFields_;
+  if (terminalFormFields_ && terminalFormFieldsStamp_ == GetDocument().GetChangeStamp())
+    return terminalFormFields_;
   terminalFormFields_.reset();
   auto list = std::make_shared<TerminalFieldList>();
   EnumTerminalFormFields(*list);

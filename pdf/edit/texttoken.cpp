@@ -110,7 +110,9 @@ struct SetterCache {
 Token::Position FindSetter(const Content& content, Token::Position position, std::uint64_t parameter) {
   auto& list = const_cast<Content&>(content).GetOperators().operators;
   const auto resources = [&content]() { return content.GetResources(); };
-  const auto walk = [&] { return Walk::FindParamChangingOp(list, position, parameter, resources, &MapGSNameToGS); };
+  const auto walk = [&] {
+    return Walk::FindParamChangingOp(list, position, parameter, resources, &MapGSNameToGS);
+  };
   if (position == list.end()) return walk();
   std::shared_ptr<void>& slot = content.GetTokenCache();
   auto cache = std::static_pointer_cast<SetterCache>(slot);
@@ -128,7 +130,8 @@ Token::Position FindSetter(const Content& content, Token::Position position, std
   auto found = cache->setters.find(parameter);
   if (found == cache->setters.end()) {
     try {
-      found = cache->setters.emplace(parameter, Walk::FindParamChangingOps(list, parameter, resources, &MapGSNameToGS))
+      found = cache->setters
+                  .emplace(parameter, Walk::FindParamChangingOps(list, parameter, resources, &MapGSNameToGS))
                   .first;
     } catch (const Error&) {
       cache->walked.insert(parameter);

@@ -86,7 +86,8 @@ std::string HitTestRunsPdf() {
   std::string content = "BT /F1 6 Tf\n";
   for (int i = 0; i < kHitTestRuns; ++i) {
     const int x = 6 + (i % 50) * 12, y = 786 - (i / 50) * 7;
-    content += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (w" + std::to_string(i % 10) + ") Tj\n";
+    content += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (w" + std::to_string(i % 10) +
+               ") Tj\n";
   }
   content += "ET\n";
   return Velmora::Benchmarks::PdfOfLetterPages({content}, "Helvetica");
@@ -106,8 +107,8 @@ void HitTestRuns(benchmark::State& state, Fetch fetch) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      auto core = std::make_shared<DAL::Core>(std::make_shared<IO::File>(file.Path().string(), false, true), nullptr,
-                                              DAL::DocumentOptions{});
+      auto core = std::make_shared<DAL::Core>(std::make_shared<IO::File>(file.Path().string(), false, true),
+                                              nullptr, DAL::DocumentOptions{});
       DAL::ContentEditor editor(core, core->GetContent(DAL::FindPage(core->GetCatalog()->Pages, 1)));
       state.ResumeTiming();
       int hits = 0;

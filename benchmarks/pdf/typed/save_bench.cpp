@@ -303,7 +303,12 @@ void BM_RewriteTaggedLinksChanged(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_RewriteTaggedLinksChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RewriteTaggedLinksChanged)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_PeerQpdfRewriteTaggedLinks(benchmark::State& state) {
   const std::string input = TaggedLinksPath(state);
@@ -315,7 +320,12 @@ void BM_PeerQpdfRewriteTaggedLinks(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove(output, ec);
 }
-BENCHMARK(BM_PeerQpdfRewriteTaggedLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PeerQpdfRewriteTaggedLinks)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_PeerQpdfRewriteSmallObjects(benchmark::State& state) {
   const std::string input = SmallObjectsPath(state).string();

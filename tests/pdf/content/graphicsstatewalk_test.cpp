@@ -132,14 +132,15 @@ TEST_F(GraphicsStateWalkTest, ForwardPassAgreesWithEveryWalk) {
       "BT /F1 9 Tf 2 Tc (a) Tj q 1 2 (b) \" Q 3 Tw (c) ' ET BT (d) Tj 4 Tz 5 TL (e) Tj ET",
       "",
   };
-  const std::uint64_t parameters[] = {Walk::kParamCTM,         Walk::kParamLineWidth,  Walk::kParamCharSpacing,
-                                      Walk::kParamWordSpacing, Walk::kParamFont,       Walk::kParamLeading,
-                                      Walk::kParamStrokeColor, Walk::kParamHorizontalScaling};
+  const std::uint64_t parameters[] = {
+      Walk::kParamCTM,  Walk::kParamLineWidth, Walk::kParamCharSpacing, Walk::kParamWordSpacing,
+      Walk::kParamFont, Walk::kParamLeading,   Walk::kParamStrokeColor, Walk::kParamHorizontalScaling};
   for (const char* content : contents) {
     auto ops = LoadList(content);
     auto& list = ops->operators;
     for (const std::uint64_t parameter : parameters) {
-      const std::vector<Walk::Position> setters = Walk::FindParamChangingOps(list, parameter, resources_, &Map);
+      const std::vector<Walk::Position> setters =
+          Walk::FindParamChangingOps(list, parameter, resources_, &Map);
       ASSERT_EQ(setters.size(), list.size()) << content;
       int index = 0;
       for (auto it = list.begin(); it != list.end(); ++it, ++index) {
@@ -151,9 +152,10 @@ TEST_F(GraphicsStateWalkTest, ForwardPassAgreesWithEveryWalk) {
   }
   auto refused = LoadList("1 0 0 1 5 5 cm q /Missing gs Q /Im Do");
   EXPECT_THROW(Walk::FindParamChangingOps(refused->operators, Walk::kParamCTM, resources_, &Map), Error);
-  EXPECT_EQ(IndexOf(refused->operators, Walk::FindParamChangingOp(refused->operators, refused->operators.end(),
-                                                                  Walk::kParamCTM, resources_, &Map)),
-            0);
+  EXPECT_EQ(
+      IndexOf(refused->operators, Walk::FindParamChangingOp(refused->operators, refused->operators.end(),
+                                                            Walk::kParamCTM, resources_, &Map)),
+      0);
   EXPECT_THROW(Walk::FindParamChangingOps(refused->operators, 0x1000, resources_, &Map), Error);
 }
 

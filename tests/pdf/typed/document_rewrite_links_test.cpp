@@ -44,7 +44,8 @@ std::string CrowdedLinksPdf() {
   }
   pdf.Add(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /MarkInfo << /Marked true >> >>");
   pdf.Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Annots [" + annots + "] >>");
+  pdf.Add(3,
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Annots [" + annots + "] >>");
   pdf.Add(4, "<< /Type /StructTreeRoot /K 5 0 R /ParentTree 6 0 R /ParentTreeNextKey " +
                  std::to_string(kCrowdedLinks) + " >>");
   pdf.Add(5, "<< /Type /StructElem /S /Document /P 4 0 R /K [" + kids + "] >>");
@@ -53,8 +54,8 @@ std::string CrowdedLinksPdf() {
   pdf.Add(7, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   for (int i = 0; i < kCrowdedLinks; ++i) {
     const int x = 10 + (i % 128) * 4, y = 10 + (i / 128) * 3;
-    pdf.Add(firstLink + i, "<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(x) + " " + std::to_string(y) +
-                               " " + std::to_string(x + 3) + " " + std::to_string(y + 2) +
+    pdf.Add(firstLink + i, "<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(x) + " " +
+                               std::to_string(y) + " " + std::to_string(x + 3) + " " + std::to_string(y + 2) +
                                "] /Border [0 0 0] /StructParent " + std::to_string(i) +
                                " /A << /S /URI /URI (https://example.org/" + std::to_string(i) + ") >> >>");
   }
