@@ -47,7 +47,6 @@ AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageIt
   borderRect_ = QRectF(0, 0, pixels.width(), pixels.height());
   UpdateSelectionOutline();
   setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
-  CreateContextMenu();
   ConnectModel();
 }
 
@@ -89,13 +88,32 @@ void AnnotationViewItem::MoveByInParent(qreal dx, qreal dy) {
   setTransform(transform() * QTransform::fromTranslate(dx, dy));
 }
 
-void AnnotationViewItem::HideNoteEntries() {
-  openPopUpAction_->setVisible(false);
-  replyAction_->setVisible(false);
-}
+void AnnotationViewItem::HideNoteEntries() { HidePopUpAndReplyEntries(); }
 
 void AnnotationViewItem::EmitClicked(QGraphicsSceneMouseEvent* event) { emit Clicked(this, event); }
 
+void AnnotationViewItem::EnsureContextMenu() {
+  if (menu_) return;
+  CreateContextMenu();
+  if (popUpAndReplyHidden_) {
+    openPopUpAction_->setVisible(false);
+    replyAction_->setVisible(false);
+  }
+  if (propertiesHidden_) propertiesAction_->setVisible(false);
+}
+
+QMenu* AnnotationViewItem::GetContextMenu() const {
+  const_cast<AnnotationViewItem*>(this)->EnsureContextMenu();
+  return menu_;
+}
+
+QMenu* AnnotationViewItem::GetStatusMenu() const {
+  const_cast<AnnotationViewItem*>(this)->EnsureContextMenu();
+  return statusMenu_;
+}
+
+// The status entries start checked as the model's review state stands when the menu is made;
+// SetState keeps them so afterwards.
 void AnnotationViewItem::CreateContextMenu() {
   menu_ = new QMenu;
   statusMenu_ = new QMenu(tr("Set Status"));
@@ -248,6 +266,8 @@ void AnnotationViewItem::EmitPredictionMove() {
 }
 
 void AnnotationViewItem::HidePopUpAndReplyEntries() {
+  popUpAndReplyHidden_ = true;
+  if (!menu_) return;
   openPopUpAction_->setVisible(false);
   replyAction_->setVisible(false);
 }
@@ -258,9 +278,15 @@ void AnnotationViewItem::ExecuteInView(PDFAction* action) {
   if (executer && action) executer->ExecuteAction(action);
 }
 
-void AnnotationViewItem::HidePropertiesEntry() { propertiesAction_->setVisible(false); }
+void AnnotationViewItem::HidePropertiesEntry() {
+  propertiesHidden_ = true;
+  if (menu_) propertiesAction_->setVisible(false);
+}
 
-QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) { return menu_->exec(screenPos); }
+QAction* AnnotationViewItem::ExecContextMenu(const QPoint& screenPos) {
+  EnsureContextMenu();
+  return menu_->exec(screenPos);
+}
 
 void AnnotationViewItem::ShowTooltip(bool show) {
   if (!show) {
@@ -347,6 +373,7 @@ void AnnotationViewItem::SetBorderLineWidth(qreal width) {
 void AnnotationViewItem::EmitStateChanged(int code) { emit StateChanged(this, StickyNoteState(code)); }
 
 void AnnotationViewItem::SetState(StickyNoteState code) {
+  if (!menu_) return;  // a menu made later reads the state from the model
   QAction* entry = nullptr;
   switch (code) {
     case StateNone:
@@ -393,7 +420,10 @@ void AnnotationViewItem::UpdateTotalRotation() {
 
 void AnnotationViewItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
   if (!event) return;
-  if (editState_) menu_->exec(event->screenPos());
+  if (editState_) {
+    EnsureContextMenu();
+    menu_->exec(event->screenPos());
+  }
   event->accept();
 }
 

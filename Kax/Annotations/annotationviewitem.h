@@ -56,8 +56,10 @@ class AnnotationViewItem : public QGraphicsObject {
   DashPattern GetBorderDashPattern() const { return borderDashPattern_; }
   qreal GetBorderLineWidth() const { return borderLineWidth_; }
   qreal GetPageRotation() const { return pageRotation_; }
-  QMenu* GetContextMenu() const { return menu_; }
-  QMenu* GetStatusMenu() const { return statusMenu_; }
+  // The context menu and its status submenu, made on first use: a page of thousands of links
+  // would otherwise make two menus and a dozen actions per link when it shows.
+  QMenu* GetContextMenu() const;
+  QMenu* GetStatusMenu() const;
   AnnotationTooltipDisplay* GetTooltip() const { return tooltip_; }
 
   // Page space and item coordinates; without a page item each returns its input.
@@ -165,6 +167,8 @@ class AnnotationViewItem : public QGraphicsObject {
   void ConnectModel();
 
  private:
+  // Makes the context menu when it is not made yet.
+  void EnsureContextMenu();
   void UpdateSelectionOutline();
 
   qreal pageScale_ = 1;
@@ -191,6 +195,9 @@ class AnnotationViewItem : public QGraphicsObject {
   QMenu* menu_ = nullptr;
   QMenu* statusMenu_ = nullptr;
   QSignalMapper* statusMapper_ = nullptr;
+  // Entries hidden before the menu was made.
+  bool popUpAndReplyHidden_ = false;
+  bool propertiesHidden_ = false;
   QColor color_;
   MainDocViewPageItem* pageItem_;
   bool editable_ = false;

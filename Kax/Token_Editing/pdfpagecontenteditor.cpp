@@ -72,56 +72,37 @@ bool PdfContentShowsSomething(const Mosk::DAL::Token& token) {
 
 }  // namespace
 
+// The tokens of each kind are fetched in one walk of the operator list: fetching them one by
+// one walks the list from its start each time, which a page of thousands of text runs pays
+// thousands of times over.
 template <class Keep>
 QList<PdfTokenPtr> PDFPageContentEditor::Collect(const Keep& keep) {
   QList<PdfTokenPtr> found;
   Lockable* lock = page_ ? page_->GetDocument() : nullptr;
-  const auto count = [&](auto member) {
-    LockableGuard guard(lock);
-    return ((*editor_).*member)();
+  const auto gather = [&](auto fetch, auto make) {
+    decltype(((*editor_).*fetch)()) tokens;
+    {
+      LockableGuard guard(lock);
+      tokens = ((*editor_).*fetch)();
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      bool kept = false;
+      {
+        LockableGuard guard(lock);
+        kept = keep(*tokens[i]);
+      }
+      if (kept) found.append(make(std::move(tokens[i]), int(i)));
+    }
   };
-  const int texts = count(&Mosk::DAL::ContentEditor::GetNumTextTokens);
-  for (int i = 0; i < texts; ++i) {
-    std::shared_ptr<Mosk::DAL::TextToken> token;
-    bool kept = false;
-    {
-      LockableGuard guard(lock);
-      token = editor_->GetTextToken(i);
-    }
-    {
-      LockableGuard guard(lock);
-      kept = keep(*token);
-    }
-    if (kept) found.append(std::make_shared<PdfTextToken>(std::move(token), i, page_));
-  }
-  const int vectors = count(&Mosk::DAL::ContentEditor::GetNumVectorTokens);
-  for (int i = 0; i < vectors; ++i) {
-    std::shared_ptr<Mosk::DAL::VectorToken> token;
-    bool kept = false;
-    {
-      LockableGuard guard(lock);
-      token = editor_->GetVectorToken(i);
-    }
-    {
-      LockableGuard guard(lock);
-      kept = keep(*token);
-    }
-    if (kept) found.append(std::make_shared<PdfVectorToken>(std::move(token), i, page_));
-  }
-  const int images = count(&Mosk::DAL::ContentEditor::GetNumImageTokens);
-  for (int i = 0; i < images; ++i) {
-    std::shared_ptr<Mosk::DAL::ImageToken> token;
-    bool kept = false;
-    {
-      LockableGuard guard(lock);
-      token = editor_->GetImageToken(i);
-    }
-    {
-      LockableGuard guard(lock);
-      kept = keep(*token);
-    }
-    if (kept) found.append(std::make_shared<PdfImageToken>(std::move(token), i, page_));
-  }
+  gather(&Mosk::DAL::ContentEditor::GetTextTokens, [this](auto token, int i) -> PdfTokenPtr {
+    return std::make_shared<PdfTextToken>(std::move(token), i, page_);
+  });
+  gather(&Mosk::DAL::ContentEditor::GetVectorTokens, [this](auto token, int i) -> PdfTokenPtr {
+    return std::make_shared<PdfVectorToken>(std::move(token), i, page_);
+  });
+  gather(&Mosk::DAL::ContentEditor::GetImageTokens, [this](auto token, int i) -> PdfTokenPtr {
+    return std::make_shared<PdfImageToken>(std::move(token), i, page_);
+  });
   return found;
 }
 

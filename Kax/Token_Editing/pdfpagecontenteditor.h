@@ -51,8 +51,9 @@ class PDFPageContentEditor : public QObject {
   QList<PdfTokenPtr> GetTokensInArea(QRectF area);
 
  private:
-  // Walks the tokens of the three kinds in order; `keep` answers whether to keep one. Each
-  // count, fetch and test is its own locked call, so a render waits for one call at most.
+  // Walks the tokens of the three kinds in order; `keep` answers whether to keep one. The
+  // fetch of a kind's tokens and each test are their own locked calls, so a render waits for
+  // one of them at most.
   template <class Keep>
   QList<PdfTokenPtr> Collect(const Keep& keep);
 

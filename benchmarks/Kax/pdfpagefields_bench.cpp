@@ -2,7 +2,9 @@
 // with 200 text fields at 150 %, of a page with 500 text fields at 100 % and 200 % (pdftoppm at
 // 72 and 144 dpi beside them), the pointer moving over that 500-field page in the main view in
 // the form-field editing sub-mode, and GetAnnotations of a page with 500 annotations (the models
-// built and deleted), each beside pdftoppm drawing the same page at 150 % (108 dpi).
+// built and deleted), each beside pdftoppm drawing the same page at 150 % (108 dpi); and the
+// models and scene items of a page of 32,768 links each tagged by a structure element, as the
+// page shows, beside pdftoppm drawing that page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -63,6 +65,14 @@ const Velmora::Benchmarks::TempFile& BenchFieldsFile() {
 const Velmora::Benchmarks::TempFile& BenchManyFieldsFile() {
   static const Velmora::Benchmarks::TempFile file("quarlin-bench-fields500.pdf",
                                                   Velmora::Benchmarks::PdfOfTextFields(kBenchManyFields));
+  return file;
+}
+
+constexpr int kBenchTaggedLinks = 32768;
+
+const Velmora::Benchmarks::TempFile& BenchTaggedLinksFile() {
+  static const Velmora::Benchmarks::TempFile file("quarlin-bench-taggedlinks.pdf",
+                                                  Velmora::Benchmarks::PdfOfTaggedLinks(kBenchTaggedLinks));
   return file;
 }
 
@@ -227,6 +237,39 @@ void BM_KaxAnnotationItems500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBenchAnnotations);
 }
 BENCHMARK(BM_KaxAnnotationItems500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same load of the page of 32,768 tagged links as the page shows: the models and the
+// items made. The items go untimed, last first (a scene item leaving its parent's list of
+// children moves those behind it).
+void BM_KaxAnnotationItemsTaggedLinks(benchmark::State& state) {
+  const auto document = BenchOpen(BenchTaggedLinksFile());
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  QGraphicsScene scene;
+  auto* pageItem = new Velmora::Kax::MainDocViewPageItem(page, nullptr);
+  scene.addItem(pageItem);
+  pageItem->setScale(1.5);
+  QGraphicsItem* layer = pageItem->GetLayerItem(Velmora::Kax::MainDocViewPageItem::AnnotationLayer);
+  for (auto _ : state) {
+    const auto models = page->GetAnnotations();
+    std::vector<Velmora::Kax::AnnotationViewItem*> items;
+    for (Velmora::Kax::Annotation* model : *models)
+      items.push_back(new Velmora::Kax::AnnotationViewItem(model, pageItem, layer));
+    state.PauseTiming();
+    if (items.size() != kBenchTaggedLinks) return state.SkipWithError("the links were not found");
+    for (auto item = items.rbegin(); item != items.rend(); ++item) delete *item;
+    qDeleteAll(*models);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchTaggedLinks);
+}
+BENCHMARK(BM_KaxAnnotationItemsTaggedLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PdftoppmTaggedLinksPage150(benchmark::State& state) {
+  Velmora::Benchmarks::RunCommand(state, "pdftoppm -r 108 -f 1 -l 1 '" +
+                                             BenchTaggedLinksFile().Path().string() +
+                                             "' /tmp/quarlin-bench-taggedlinks >/dev/null 2>&1");
+}
+BENCHMARK(BM_PdftoppmTaggedLinksPage150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The longest squiggle drawn as a saw-tooth: just under the element cap.
 void BM_KaxSquigglyAtCap(benchmark::State& state) {

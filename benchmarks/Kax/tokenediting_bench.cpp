@@ -1,7 +1,9 @@
 // The cost of one click in page-content editing: GetTokensAt on a page of 5,000 text runs (every
-// run fetched and hit-tested), beside pdftotext -bbox finding the words of the same page.
+// run fetched and hit-tested), and of a rubber band over the whole page (every run fetched and
+// measured, all selected), beside pdftotext -bbox finding the words of the same page.
 #include <benchmark/benchmark.h>
 
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <string>
@@ -52,6 +54,20 @@ void BM_KaxGetTokensAt5000TextRuns(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBenchTextRuns);
 }
 BENCHMARK(BM_KaxGetTokensAt5000TextRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KaxGetTokensInArea5000TextRuns(benchmark::State& state) {
+  Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
+  const auto document = std::make_unique<Velmora::Kax::PdfDocument>(
+      QString::fromStdString(BenchTextRunsFile().Path().string()), QString(), nullptr);
+  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
+  Velmora::Kax::PDFPageContentEditor* editor = page->GetContentEditor();
+  const QRectF wholePage(-1, -793, 614, 794);
+  if (editor->GetTokensInArea(wholePage).size() != kBenchTextRuns)
+    return state.SkipWithError("the runs were not all found");
+  for (auto _ : state) benchmark::DoNotOptimize(editor->GetTokensInArea(wholePage));
+  state.SetItemsProcessed(state.iterations() * kBenchTextRuns);
+}
+BENCHMARK(BM_KaxGetTokensInArea5000TextRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdftotextBbox5000TextRuns(benchmark::State& state) {
   Velmora::Benchmarks::RunCommand(state, "pdftotext -bbox '" + BenchTextRunsFile().Path().string() +

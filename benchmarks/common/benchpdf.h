@@ -86,6 +86,42 @@ inline std::string PdfOfTextFields(int count) {
   return pdf.Finish();
 }
 
+// One US letter page of `count` links, each tagged by a Link structure element of its own
+// (as tagged exports of long indexes come): the links carry a StructParent and a URI, the
+// elements are the kids of one Document element and mark their links through an object
+// reference, and the parent tree lists them. Objects: 1 catalog, 2 page tree, 3 page, 4
+// structure tree root, 5 Document element, 6 parent tree, 7 content, then the links and the
+// elements.
+inline std::string PdfOfTaggedLinks(int count) {
+  PdfWriter pdf;
+  const int firstLink = 8, firstElement = firstLink + count;
+  std::string annots, kids, nums;
+  for (int i = 0; i < count; ++i) {
+    annots += std::to_string(firstLink + i) + " 0 R ";
+    kids += std::to_string(firstElement + i) + " 0 R ";
+    nums += std::to_string(i) + " " + std::to_string(firstElement + i) + " 0 R ";
+  }
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /MarkInfo << /Marked true >> >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Annots [" + annots + "] >>");
+  pdf.Add("<< /Type /StructTreeRoot /K 5 0 R /ParentTree 6 0 R /ParentTreeNextKey " + std::to_string(count) +
+          " >>");
+  pdf.Add("<< /Type /StructElem /S /Document /P 4 0 R /K [" + kids + "] >>");
+  pdf.Add("<< /Nums [" + nums + "] >>");
+  const std::string content = "BT /F1 12 Tf 72 720 Td (Index) Tj ET";
+  pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  for (int i = 0; i < count; ++i) {
+    const int x = 10 + (i % 128) * 4, y = 10 + (i / 128) * 3;
+    pdf.Add("<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+            std::to_string(x + 3) + " " + std::to_string(y + 2) + "] /Border [0 0 0] /StructParent " +
+            std::to_string(i) + " /A << /S /URI /URI (https://example.org/" + std::to_string(i) + ") >> >>");
+  }
+  for (int i = 0; i < count; ++i)
+    pdf.Add("<< /Type /StructElem /S /Link /P 5 0 R /Pg 3 0 R /K << /Type /OBJR /Obj " +
+            std::to_string(firstLink + i) + " 0 R >> >>");
+  return pdf.Finish();
+}
+
 // A file of US letter pages, one a content stream, whose text shows in the standard Type 1 font
 // `baseFont` as /F1.
 inline std::string PdfOfLetterPages(const std::vector<std::string>& contents, const std::string& baseFont) {
@@ -181,6 +217,35 @@ void OverFirstPage(benchmark::State& state, const std::filesystem::path& path, B
         state.SkipWithError(e.ToString().c_str());
         break;
       }
+  }
+  DAL::UnInitialize();
+}
+
+// The same with the file opened anew, untimed, before every iteration: for bodies whose first
+// run fills caches of the document that later runs would only read.
+template <class Body>
+void OverFreshFirstPage(benchmark::State& state, const std::filesystem::path& path, Body body) {
+  namespace DAL = Mosk::DAL;
+  const std::string temp = std::filesystem::temp_directory_path().string() + "/";
+  if (!DAL::Initialize({QUARLIN_DATA_DIR}, temp, nullptr, 1, 3, 6, false).IsEmpty()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = std::make_unique<DAL::Document>(
+        std::make_shared<Mosk::IO::File>(path.string(), false, true), nullptr, DAL::DocumentOptions{});
+    const DAL::PageHandle page = document->GetPages().at(0);
+    state.ResumeTiming();
+    try {
+      body(state, *page);
+    } catch (const Mosk::Error& e) {
+      state.SkipWithError(e.ToString().c_str());
+      break;
+    }
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
   }
   DAL::UnInitialize();
 }

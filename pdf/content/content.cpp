@@ -163,6 +163,8 @@ Content::~Content() {
   }
 }
 
+std::uint64_t Content::GetDocumentChangeStamp() const { return document_ ? document_->GetChangeStamp() : 0; }
+
 void Content::DropChanges() {
   undoSteps_.clear();
   redoSteps_.clear();
@@ -261,6 +263,7 @@ void Content::RemoveOperator(Position position) {
 
 void Content::BackupOperator(Position position, std::int32_t kind) {
   modified_ = true;
+  ++changeCount_;
   if (kind < kNew || kind > kRemoved || position == operators_.operators.end() || IsPlaceholder(*position)) {
     throw Error(ERR_WRONG_PARAM, kBackup, __LINE__);
   }
@@ -304,6 +307,7 @@ std::int32_t Content::TakeSnapshot() {
 
 std::int32_t Content::Undo(bool keepForRedo) {
   if (stepLimit_ == 0) return 0;
+  ++changeCount_;
   if (undoSteps_.empty()) {
     // A content made after the snapshot being undone had nothing in it; an empty redo step
     // keeps its redo steps lined up with the document's, so that a redo re-applies what
@@ -349,6 +353,7 @@ std::int32_t Content::Undo(bool keepForRedo) {
 
 std::int32_t Content::Redo() {
   if (stepLimit_ == 0) return 0;
+  ++changeCount_;
   if (redoSteps_.empty()) throw Error(ERR_OBJECT_NOT_FOUND, kContentRedo, __LINE__);
   Step& step = *redoSteps_.back();
   auto undo = std::make_unique<Step>(modified_);

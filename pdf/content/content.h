@@ -103,6 +103,14 @@ class Content : public Memory::MemCountable {
   std::int32_t GetUndoSteps() const;
   std::int32_t GetRedoSteps() const;
   bool IsModified() const { return modified_; }
+  // Counts the changes to the operator list: every BackupOperator (which each insertion,
+  // replacement, removal and direct change passes), Undo and Redo. What is derived from the
+  // whole list is kept while this count and the document's change stamp stay as they were.
+  std::uint64_t GetChangeCount() const { return changeCount_; }
+  std::uint64_t GetDocumentChangeStamp() const;
+  // Where the content tokens keep what they derive from the whole list; the content only
+  // holds it, so that it lives and dies with the list.
+  std::shared_ptr<void>& GetTokenCache() const { return tokenCache_; }
 
   Sarn::Content::Operators& GetOperators() { return operators_; }
   const Sarn::Content::Operators& GetOperators() const { return operators_; }
@@ -115,6 +123,8 @@ class Content : public Memory::MemCountable {
 
   Sarn::Document* document_ = nullptr;
   bool modified_ = false;
+  std::uint64_t changeCount_ = 0;
+  mutable std::shared_ptr<void> tokenCache_;
   std::int32_t stepLimit_ = 0;
   std::vector<std::unique_ptr<Step>> undoSteps_;
   std::vector<std::unique_ptr<Step>> redoSteps_;

@@ -207,6 +207,51 @@ Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t p
   }
 }
 
+std::vector<Position> FindParamChangingOps(OperatorList& list, std::uint64_t parameter,
+                                           const ResourceGetter& resources, ExtGStateMapper mapper) {
+  if (!IsSingleBit(parameter) || (parameter & kFindable) == 0) {
+    throw Error(ERR_WRONG_PARAM, kGraphicsstatewalkGetParamChangingOp, __LINE__,
+                static_cast<std::int64_t>(parameter), "the parameter is not one that an operator sets");
+  }
+  constexpr std::uint64_t kGSChangeable = kLineParams | kParamFont;
+  ResourceHandle resourceCache;
+  bool resourcesFetched = false;
+  std::vector<Position> setters;
+  setters.reserve(list.size());
+  std::vector<Position> saved;  // the setter in force at each open q
+  Position current = list.end();
+  for (Position it = list.begin(); it != list.end(); ++it) {
+    const Ops::Operator* op = *it;
+    const std::int32_t id = op ? op->GetId() : Ops::kOperatorNull;
+    if (id == Ops::kOperator_q) {
+      saved.push_back(current);
+    } else if (id == Ops::kOperator_Q) {
+      if (saved.empty()) {
+        current = list.end();
+      } else {
+        current = saved.back();
+        saved.pop_back();
+      }
+    } else if (id == Ops::kOperator_cm) {
+      if (parameter == kParamCTM) current = it;
+    } else if (id == Ops::kOperator_gs) {
+      const ResourceHandle res =
+          NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkGetParamChangingOp);
+      const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
+      if (!mapper)
+        throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0,
+                    "no ExtGState lookup");
+      const ExtGStateHandle state = mapper(std::string(name.data(), name.size()), res);
+      if ((parameter & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter) != 0)
+        current = it;
+    } else if ((SetMask(id) & parameter) != 0) {
+      current = it;
+    }
+    setters.push_back(current);
+  }
+  return setters;
+}
+
 bool IsParamSafeToChange(OperatorList& list, Position start, Position token, std::uint64_t mask, bool stopAtToken,
                          const ResourceGetter& resources) {
   if (start == list.end() || mask == 0) return true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pdf/content/operators.h"
 #include "pdf/typed/swapableptr.h"
@@ -91,6 +92,14 @@ std::uint64_t ExtGStateMask(const Sarn::Dictionary_GraphicsStateParameter& state
 // when its dictionary holds LW, LC, LJ, ML, D or Font.
 Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t parameter,
                              const ResourceGetter& resources, ExtGStateMapper mapper);
+
+// What FindParamChangingOp answers for every operator of `list` as `start`, in list order,
+// from one forward pass: a saved-state block hands back at its Q the setter in force at its
+// q, and a Q without its q leaves no setter. Every gs of the list is looked up, so a gs the
+// walks would not all reach makes this fail (with its error) where they need not: callers
+// then walk for each position. `parameter` is checked as FindParamChangingOp checks it.
+std::vector<Position> FindParamChangingOps(OperatorList& list, std::uint64_t parameter,
+                                           const ResourceGetter& resources, ExtGStateMapper mapper);
 
 // True when changing the parameters of `mask` right before `start` disturbs no operator but
 // the token's (at `token`; the end of the list for none): walking forwards from `start`

@@ -291,6 +291,18 @@ void Core::EnumTerminalFormFields(TerminalFieldList& list) {
     if (IsField(field)) EnumTerminalFormChildFields(list, field);
 }
 
+std::shared_ptr<const TerminalFieldList> Core::GetTerminalFormFields() {
+  if (terminalFormFields_ && terminalFormFieldsStamp_ == GetDocument().GetChangeStamp())
+    return terminalFormFields_;
+  terminalFormFields_.reset();
+  auto list = std::make_shared<TerminalFieldList>();
+  EnumTerminalFormFields(*list);
+  // Read after the walk: the list describes the document as the walk left it.
+  terminalFormFieldsStamp_ = GetDocument().GetChangeStamp();
+  terminalFormFields_ = std::move(list);
+  return terminalFormFields_;
+}
+
 Core::PendingFieldValue& Core::GetPendingFieldValue(const FieldPtr& field) {
   if (field.IsNull()) throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::Core::GetPendingFieldValue", __LINE__);
   for (PendingFieldValue& record : pendingFieldValues_)

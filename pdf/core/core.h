@@ -154,6 +154,10 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   const std::string& GetFormTextFontName() const { return formTextFontName_; }
   // Empties `list` and fills it with the terminal fields of the interactive form.
   void EnumTerminalFormFields(TerminalFieldList& list);
+  // The list EnumTerminalFormFields makes, kept while the document's change stamp stays where
+  // it was when the list was made, so that the look-ups of an unchanged document share one
+  // walk of the whole form. The walk's errors pass through and nothing is kept.
+  std::shared_ptr<const TerminalFieldList> GetTerminalFormFields();
 
   // ---- pending field values ----
   std::vector<PendingFieldValue>& GetPendingFieldValues() { return pendingFieldValues_; }
@@ -178,6 +182,8 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   // Where the document model keeps its cache of named-destination look-ups; the core only
   // holds it, so that it lives and dies with the document.
   std::shared_ptr<void>& GetNamedDestinationCache() { return namedDestinationCache_; }
+  // Where the pages keep their index of the annotations that reply to or group with others.
+  std::shared_ptr<void>& GetAnnotationRelationCache() { return annotationRelationCache_; }
 
  private:
   void WritePendingFieldValues();
@@ -205,6 +211,9 @@ class Core : public SnapshotSynchronizer, public Memory::MemCountable {
   std::unique_ptr<PageIndex> pageIndex_;
   std::uint64_t pageTreeStamp_ = 0;
   std::shared_ptr<void> namedDestinationCache_;
+  std::shared_ptr<void> annotationRelationCache_;
+  std::shared_ptr<const TerminalFieldList> terminalFormFields_;
+  std::uint64_t terminalFormFieldsStamp_ = 0;
 };
 
 using CorePtr = std::shared_ptr<Core>;

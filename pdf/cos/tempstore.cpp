@@ -1,5 +1,7 @@
 #include "pdf/cos/tempstore.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "pdf/cos/readerwriter.h"
@@ -40,9 +42,12 @@ TempStore::TempStore(TempStore&& other) noexcept
     : maxFileEnd_(other.maxFileEnd_),
       records_(std::move(other.records_)),
       index_(std::move(other.index_)),
-      files_(std::move(other.files_)) {
+      files_(std::move(other.files_)),
+      tails_(std::move(other.tails_)),
+      gapBound_(other.gapBound_) {
   other.Clear();
   other.files_.clear();
+  other.tails_.clear();
 }
 
 TempStore& TempStore::operator=(TempStore&& other) noexcept {
@@ -51,8 +56,11 @@ TempStore& TempStore::operator=(TempStore&& other) noexcept {
     records_ = std::move(other.records_);
     index_ = std::move(other.index_);
     files_ = std::move(other.files_);
+    tails_ = std::move(other.tails_);
+    gapBound_ = other.gapBound_;
     other.Clear();
     other.files_.clear();
+    other.tails_.clear();
   }
   return *this;
 }
@@ -64,31 +72,63 @@ void TempStore::AddFile() {
     throw Error(ERR_NOT_ENOUGH_RESOURCES, kPlace, __LINE__, 0, "a swap store addresses at most 256 files");
   }
   files_.reserve(files_.size() + 1);
+  tails_.reserve(files_.size() + 1);
   files_.push_back(NewCounted<IO::TempFile>("swp", "cos"));
+  tails_.emplace_back();
+}
+
+std::int64_t TempStore::FileEnd(std::size_t f) const {
+  return tails_[f].used ? tails_[f].last->position + tails_[f].last->length : 0;
+}
+
+TempStore::RecordList::iterator TempStore::BehindFile(std::size_t f) {
+  // The list holds the files' records in file order: behind file f's records is behind the
+  // last record of f or of the nearest file before it that has records.
+  for (std::size_t g = f + 1; g-- > 0;)
+    if (tails_[g].used) return std::next(tails_[g].last);
+  return records_.begin();
 }
 
 // First fit over the files in index order: a gap in front of a file's first record,
 // between two records, or behind its last record up to the cap; an empty file is filled
 // from position 0. The list holds each file's records together and in position order, so
-// one walk sees every gap. A store without files (new or moved from) gets its first here.
+// one walk sees every gap. A record longer than the gap bound fits no gap in front of a
+// record, so it goes behind the last record of the first file with room, found without
+// the walk; a walk that passes every record makes the bound the largest gap it saw. A store
+// without files (new or moved from) gets its first here.
 TempStore::RecordList::iterator TempStore::Place(std::int64_t length, std::uint8_t& fileIndex,
                                                  std::int64_t& position) {
   if (length < 1 || length > maxFileEnd_) {
     throw Error(ERR_OUT_OF_RANGE, kPlace, __LINE__, length, "a record does not fit into one swap file");
   }
-  auto it = records_.begin();
-  for (std::size_t f = 0; f < files_.size(); ++f) {
-    std::int64_t end = 0;  // end of the previous record of file f
-    for (; it != records_.end() && it->fileIndex == f; ++it) {
-      if (it->position - end >= length) break;
-      end = it->position + it->length;
+  if (length > gapBound_) {
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      const std::int64_t end = FileEnd(f);
+      if (end <= maxFileEnd_ - length) {
+        fileIndex = static_cast<std::uint8_t>(f);
+        position = end;
+        return BehindFile(f);
+      }
     }
-    const bool inFront = it != records_.end() && it->fileIndex == f;
-    if (inFront || end <= maxFileEnd_ - length) {
-      fileIndex = static_cast<std::uint8_t>(f);
-      position = end;
-      return it;
+  } else {
+    std::int64_t largest = 0;
+    auto it = records_.begin();
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      std::int64_t end = 0;  // end of the previous record of file f
+      for (; it != records_.end() && it->fileIndex == f; ++it) {
+        if (it->position - end >= length) break;
+        largest = std::max(largest, it->position - end);
+        end = it->position + it->length;
+      }
+      const bool inFront = it != records_.end() && it->fileIndex == f;
+      if (inFront || end <= maxFileEnd_ - length) {
+        if (it == records_.end()) gapBound_ = largest;
+        fileIndex = static_cast<std::uint8_t>(f);
+        position = end;
+        return it;
+      }
     }
+    gapBound_ = largest;
   }
   AddFile();
   fileIndex = static_cast<std::uint8_t>(files_.size() - 1);
@@ -110,6 +150,8 @@ void TempStore::Store(std::uint64_t objectNumber, std::uint16_t generation, cons
     records_.erase(added);
     throw;
   }
+  FileTail& tail = tails_[fileIndex];
+  if (!tail.used || tail.last->position < position) tail = FileTail{true, added};
 }
 
 const TempStore::Record* TempStore::Find(std::uint64_t objectNumber, std::uint16_t generation) const {
@@ -121,7 +163,18 @@ const TempStore::Record* TempStore::Find(std::uint64_t objectNumber, std::uint16
 void TempStore::Remove(std::uint64_t objectNumber) noexcept {
   const auto found = index_.find(objectNumber);
   if (found == index_.end()) return;
-  records_.erase(found->second);
+  const RecordList::iterator record = found->second;
+  const std::uint8_t file = record->fileIndex;
+  const bool hasPrevious = record != records_.begin() && std::prev(record)->fileIndex == file;
+  const std::int64_t previousEnd = hasPrevious ? std::prev(record)->position + std::prev(record)->length : 0;
+  const RecordList::iterator next = std::next(record);
+  if (next != records_.end() && next->fileIndex == file) {
+    // The freed space joins the gaps on either side into one in front of the next record.
+    gapBound_ = std::max(gapBound_, next->position - previousEnd);
+  } else {
+    tails_[file] = hasPrevious ? FileTail{true, std::prev(record)} : FileTail{};
+  }
+  records_.erase(record);
   index_.erase(found);
 }
 
@@ -192,6 +245,8 @@ bool TempStore::HasIndirectObject(std::uint64_t objectNumber, std::uint16_t gene
 void TempStore::Clear() noexcept {
   index_.clear();
   records_.clear();
+  for (FileTail& tail : tails_) tail = FileTail{};
+  gapBound_ = 0;
 }
 
 std::vector<TempStore::Record> TempStore::GetRecords() const { return {records_.begin(), records_.end()}; }

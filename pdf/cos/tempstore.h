@@ -5,7 +5,11 @@
 //
 // A record is the object's text exactly as the serializer writes it, nothing before or
 // after. Records are placed first-fit into the store's files, so the space of removed
-// records is reused before a file grows; a file never grows past kMaxFileEnd.
+// records is reused before a file grows; a file never grows past kMaxFileEnd. The store
+// keeps each file's last record and a bound on the largest gap between records, so that a
+// record no gap can hold goes behind a file's last record without a walk over the records:
+// a store that only grows, as when many objects are swapped out in turn, places each record
+// in constant time.
 //
 // The files can hold decrypted content of encrypted documents: they are private temporary
 // files (0600, in the library's private folder), made by the first write, removed when the
@@ -106,6 +110,10 @@ class TempStore : public Memory::MemCountable {
   void Store(std::uint64_t objectNumber, std::uint16_t generation, const String& bytes);
   const Record* Find(std::uint64_t objectNumber, std::uint16_t generation) const;
   void Remove(std::uint64_t objectNumber) noexcept;
+  // The end of file `f`'s last record, 0 for a file without records.
+  std::int64_t FileEnd(std::size_t f) const;
+  // The list position behind file `f`'s records: where a record placed behind them goes.
+  RecordList::iterator BehindFile(std::size_t f);
 
   std::int64_t maxFileEnd_ = kMaxFileEnd;
   RecordList records_;
@@ -115,6 +123,14 @@ class TempStore : public Memory::MemCountable {
                      Memory::Allocator<std::pair<const std::uint64_t, RecordList::iterator>>>
       index_;
   std::vector<FilePtr, Memory::Allocator<FilePtr>> files_;
+  // Each file's last record, when it has records.
+  struct FileTail {
+    bool used = false;
+    RecordList::iterator last;
+  };
+  std::vector<FileTail, Memory::Allocator<FileTail>> tails_;
+  // At least the length of every gap in front of a record: no gap holds a longer record.
+  std::int64_t gapBound_ = 0;
 };
 
 }  // namespace Velmora::Mosk::COS

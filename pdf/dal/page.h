@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,9 +109,10 @@ class Page : public Memory::MemCountable {
   // The page's field list: one (field, widget) pair per widget of a terminal field of the
   // form that lies in this page's Annots, in the order of the form's field tree (not of
   // Annots); a field merged with its widget is paired with itself. Indexes below are
-  // positions in this list. A widget no terminal field reaches is in no list, and
-  // GetFormField and RemoveFormField(index) rebuild the list on every call, so a caller
-  // that goes through every index pays a walk of the whole form per index.
+  // positions in this list. A widget no terminal field reaches is in no list. The list is
+  // kept, with the form's terminal fields the core keeps, while the document's change stamp
+  // does not move, so that a caller that goes through every index of an unchanged document
+  // walks the form once.
   using FormFieldHandle = std::shared_ptr<FormField>;
   using FieldWidget = std::pair<FieldPtr, FieldPtr>;
   using FieldWidgetList = std::vector<FieldWidget, Memory::Allocator<FieldWidget>>;
@@ -184,6 +186,9 @@ class Page : public Memory::MemCountable {
 
   CorePtr core_;
   PagePtr page_;
+  // GetPageFormFields' answer and the document's change stamp when it was made.
+  std::optional<FieldWidgetList> formFields_;
+  std::uint64_t formFieldsStamp_ = 0;
 };
 
 using PageHandle = std::shared_ptr<Page>;

@@ -58,6 +58,44 @@ bool IsEntryError(const Error& error) {
   return error.GetCode() != ERR_NOT_ENOUGH_MEMORY && error.GetCode() != ERR_MM_OUT_OF_RESOURCES;
 }
 
+// The positions in a page's Annots of the markup entries that name an IRT, by the object
+// they name, in Annots order; entries that cannot be read are left out. Kept per document
+// for each page while the document's change stamp stays where it was when they were
+// gathered, so that asking every annotation of a crowded page for its replies and its group
+// reads Annots once instead of once per annotation.
+struct RelationCache {
+  using Positions = std::vector<std::size_t>;
+  using ByTarget = std::unordered_map<const Sarn::Memory::ObjRep*, Positions>;
+  std::uint64_t stamp = 0;
+  std::unordered_map<const Sarn::Memory::ObjRep*, ByTarget> pages;
+};
+
+template <class AnnotsT>
+const RelationCache::ByTarget& RelatedEntries(Core& core, const PagePtr& page, const AnnotsT& annots) {
+  std::shared_ptr<void>& slot = core.GetAnnotationRelationCache();
+  auto cache = std::static_pointer_cast<RelationCache>(slot);
+  if (!cache || cache->stamp != core.GetDocument().GetChangeStamp()) {
+    cache = std::make_shared<RelationCache>();
+    slot = cache;
+  }
+  const auto found = cache->pages.find(page.GetRep());
+  if (found != cache->pages.end()) return found->second;
+  RelationCache::ByTarget byTarget;
+  for (std::size_t i = 0; i < annots->size(); ++i) {
+    const AnnotationDictPtr entry = (*annots)[i].second;
+    if (entry.IsNull()) continue;
+    try {
+      const Sarn::Dictionary_Annotation::Markup* part = entry->GetMarkup();
+      if (part != nullptr && part->IRT.GetRep() != nullptr) byTarget[part->IRT.GetRep()].push_back(i);
+    } catch (const Error& e) {
+      if (!IsEntryError(e)) throw;
+    }
+  }
+  // Read after the pass: the index describes the document as the pass left it.
+  cache->stamp = core.GetDocument().GetChangeStamp();
+  return cache->pages.emplace(page.GetRep(), std::move(byTarget)).first->second;
+}
+
 // ---- removal ----
 
 // An indirect object as one number: object number above, generation below.
@@ -262,7 +300,13 @@ Page::AnnotationHandles Page::FindRelated(const AnnotationHandle& annotation, st
   if (!annotation || annotation->GetDictionary().IsNull()) return list;
   const AnnotationDictPtr& target = annotation->GetDictionary();
   const AutoLockPtr annotsPin(annots);
-  for (std::size_t i = 0; i < annots->size(); ++i) {
+  const RelationCache::ByTarget& related = RelatedEntries(*core_, page_, annots);
+  const auto positions = related.find(target.GetRep());
+  if (positions == related.end()) return list;
+  // Copied: the cache may be refilled while the handles below are built.
+  const RelationCache::Positions candidates = positions->second;
+  for (const std::size_t i : candidates) {
+    if (i >= annots->size()) continue;
     const AnnotationDictPtr entry = (*annots)[i].second;
     if (entry.IsNull()) continue;
     try {

@@ -100,14 +100,15 @@ Page::FieldWidgetList Page::GetPageFormFields() {
   if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::Page::GetPageFormFields", __LINE__);
   FieldWidgetList list;
   if (core_->GetCatalog()->AcroForm.IsNull()) return list;
-  TerminalFieldList terminals;
-  core_->EnumTerminalFormFields(terminals);
+  if (formFields_ && formFieldsStamp_ == core_->GetDocument().GetChangeStamp()) return *formFields_;
+  formFields_.reset();
+  const std::shared_ptr<const TerminalFieldList> terminals = core_->GetTerminalFormFields();
   const WidgetList widgets = CollectPageWidgets();
   if (widgets.empty()) return list;
   list.reserve(widgets.size());
   ObjRepSet onPage;
   for (const FieldPtr& widget : widgets) onPage.insert(widget.GetRep());
-  for (const auto& [field, merged] : terminals) {
+  for (const auto& [field, merged] : *terminals) {
     if (merged) {
       if (onPage.count(field.GetRep()) != 0) list.emplace_back(field, field);
       continue;
@@ -117,6 +118,8 @@ Page::FieldWidgetList Page::GetPageFormFields() {
     for (const FieldPtr& kid : kids)
       if (kid.IsNotNull() && onPage.count(kid.GetRep()) != 0) list.emplace_back(field, kid);
   }
+  formFields_ = list;
+  formFieldsStamp_ = core_->GetDocument().GetChangeStamp();
   return list;
 }
 

@@ -68,6 +68,18 @@ std::shared_ptr<TokenClass> Fetch(const CorePtr& core, const ContentPtr& content
   return std::make_shared<TokenClass>(core, content, found);
 }
 
+// A token on every operator that matches, in list order.
+template <class TokenClass>
+std::vector<std::shared_ptr<TokenClass>> FetchAll(const CorePtr& core, const ContentPtr& content,
+                                                  const Matches& matches) {
+  std::vector<std::shared_ptr<TokenClass>> tokens;
+  auto& list = content->GetOperators().operators;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (*it != nullptr && matches(**it)) tokens.push_back(std::make_shared<TokenClass>(core, content, it));
+  }
+  return tokens;
+}
+
 }  // namespace
 
 ContentEditor::~ContentEditor() {
@@ -111,6 +123,20 @@ std::int32_t ContentEditor::GetNumVectorTokens() const {
 
 std::shared_ptr<VectorToken> ContentEditor::GetVectorToken(std::int32_t index) const {
   return Fetch<VectorToken>(core_, content_, IsVector, index, kGetVectorToken);
+}
+
+std::vector<std::shared_ptr<TextToken>> ContentEditor::GetTextTokens() const {
+  return FetchAll<TextToken>(core_, content_, IsText);
+}
+
+std::vector<std::shared_ptr<ImageToken>> ContentEditor::GetImageTokens() const {
+  const auto resources = content_->GetResources();
+  const Sarn::Memory::AutoLockPtr pin(resources);
+  return FetchAll<ImageToken>(core_, content_, ImageMatcher(resources));
+}
+
+std::vector<std::shared_ptr<VectorToken>> ContentEditor::GetVectorTokens() const {
+  return FetchAll<VectorToken>(core_, content_, IsVector);
 }
 
 void ContentEditor::Render(Rendering::PixArray pixArray, const double (&pageArea)[4],

@@ -7,10 +7,12 @@
 // a name in the image part of the resources' XObject dictionary: a form's Do is no image)
 // and painted paths (S, s, f, f*, B, B*, b, b*, n), hands out a new token on the n-th one
 // (counting from 0 in content order), and draws the content as it stands, edits and
-// placeholders of undone insertions included. Counting and fetching walk the operator list
-// on every call. A token keeps the core and the content alive on its own.
+// placeholders of undone insertions included. Counting and fetching one token walk the
+// operator list on every call; the plural getters hand out every token of a kind in one walk,
+// for callers that visit them all. A token keeps the core and the content alive on its own.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/content/content.h"
 #include "pdf/core/core.h"
@@ -42,6 +44,12 @@ class ContentEditor : public Memory::MemCountable {
   std::shared_ptr<ImageToken> GetImageToken(std::int32_t index) const;
   std::int32_t GetNumVectorTokens() const;
   std::shared_ptr<VectorToken> GetVectorToken(std::int32_t index) const;
+
+  // Every token of the kind in content order, so that the n-th is the one the singular getter
+  // hands out for n; errors of the token constructors pass through.
+  std::vector<std::shared_ptr<TextToken>> GetTextTokens() const;
+  std::vector<std::shared_ptr<ImageToken>> GetImageTokens() const;
+  std::vector<std::shared_ptr<VectorToken>> GetVectorTokens() const;
 
   // Draws the content into the pixels `pixArray` refers to through a renderer made for the
   // call over the content's operator list and resources: `pageArea` and `drawArea` are x1,

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,11 +91,56 @@ TextToken::TextToken(std::shared_ptr<Core> core, std::shared_ptr<Content> conten
 
 namespace {
 
+// The setters of the text-state parameters for every operator of a content, each found by
+// one forward pass over the list when first asked for: measuring every text run of a page
+// walks back from each run to the setter of its spacing, scaling and font, which is the
+// start of the list for a parameter the page never sets. Kept in the content while neither
+// the list nor the document changes.
+struct SetterCache {
+  std::uint64_t changeCount = 0;
+  std::uint64_t documentStamp = 0;
+  // Each operator's place in the list, by the address of its list entry.
+  std::unordered_map<const Ops::Operator* const*, std::size_t> places;
+  std::unordered_map<std::uint64_t, std::vector<Token::Position>> setters;
+  // Parameters whose pass failed (a gs it could not look up): those are walked for.
+  std::unordered_set<std::uint64_t> walked;
+};
+
 // The operator at or before `position` that last set `parameter`, at the position's level.
 Token::Position FindSetter(const Content& content, Token::Position position, std::uint64_t parameter) {
   auto& list = const_cast<Content&>(content).GetOperators().operators;
   const auto resources = [&content]() { return content.GetResources(); };
-  return Walk::FindParamChangingOp(list, position, parameter, resources, &MapGSNameToGS);
+  const auto walk = [&] {
+    return Walk::FindParamChangingOp(list, position, parameter, resources, &MapGSNameToGS);
+  };
+  if (position == list.end()) return walk();
+  std::shared_ptr<void>& slot = content.GetTokenCache();
+  auto cache = std::static_pointer_cast<SetterCache>(slot);
+  if (!cache || cache->changeCount != content.GetChangeCount() ||
+      cache->documentStamp != content.GetDocumentChangeStamp()) {
+    cache = std::make_shared<SetterCache>();
+    cache->changeCount = content.GetChangeCount();
+    cache->documentStamp = content.GetDocumentChangeStamp();
+    cache->places.reserve(list.size());
+    std::size_t place = 0;
+    for (auto it = list.begin(); it != list.end(); ++it) cache->places.emplace(&*it, place++);
+    slot = cache;
+  }
+  if (cache->walked.count(parameter) != 0) return walk();
+  auto found = cache->setters.find(parameter);
+  if (found == cache->setters.end()) {
+    try {
+      found = cache->setters
+                  .emplace(parameter, Walk::FindParamChangingOps(list, parameter, resources, &MapGSNameToGS))
+                  .first;
+    } catch (const Error&) {
+      cache->walked.insert(parameter);
+      return walk();
+    }
+  }
+  const auto place = cache->places.find(&*position);
+  if (place == cache->places.end() || place->second >= found->second.size()) return walk();
+  return found->second[place->second];
 }
 
 }  // namespace

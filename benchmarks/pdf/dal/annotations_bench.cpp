@@ -1,7 +1,8 @@
 // A page of 2,000 markup annotations, half of them replies to the other half: listing the
-// page's top-level annotations, and asking every annotation for its replies. Each reply
-// search walks the whole page, so the second is quadratic in the page's annotations. Beside
-// them, pikepdf doing the same two walks over the same file in Python.
+// page's top-level annotations, and asking every annotation for its replies on the file opened
+// anew (the first reply search indexes the page's replies by the annotation they answer, kept
+// while the document does not change; the others read the index). Beside them, pikepdf doing
+// the same two walks over the same file in Python.
 //
 // Removal: a page of 4,000 annotations, 2,000 of them one reply chain, removed from the
 // chain's root with everything that hangs on it; beside it, pikepdf collecting the same chain
@@ -67,7 +68,7 @@ void BM_EnumerateAnnotations(benchmark::State& state) {
 BENCHMARK(BM_EnumerateAnnotations)->Unit(benchmark::kMillisecond);
 
 void BM_RepliesOfEveryAnnotation(benchmark::State& state) {
-  Velmora::Benchmarks::OverFirstPage(state, BenchFile(), [](benchmark::State& s, DAL::Page& page) {
+  Velmora::Benchmarks::OverFreshFirstPage(state, BenchFile(), [](benchmark::State& s, DAL::Page& page) {
     const auto annots = page.GetDictionary()->Annots;
     std::size_t replies = 0;
     for (std::size_t i = 0; i < annots->size(); ++i)

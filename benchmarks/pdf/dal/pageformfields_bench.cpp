@@ -1,7 +1,8 @@
-// A page of 1,000 text fields: the page's field list built once, and every field taken by its
-// index. Each indexed call rebuilds the list (a walk of the whole form), so going through
-// every index is quadratic in the fields. Beside them, pikepdf listing the same page's fields
-// in Python: the form's tree walked once and each widget matched against the page's Annots.
+// A page of 1,000 text fields: the page's field list built, and every field taken by its index,
+// each on the file opened anew (the list and the form's terminal fields are kept while the
+// document does not change, so the first call walks the form and the others read the list).
+// Beside them, pikepdf listing the same page's fields in Python: the form's tree walked once
+// and each widget matched against the page's Annots.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ const std::filesystem::path& FieldsBenchFile() {
 }
 
 void BM_GetPageFormFields(benchmark::State& state) {
-  Velmora::Benchmarks::OverFirstPage(state, FieldsBenchFile(), [](benchmark::State& s, DAL::Page& page) {
+  Velmora::Benchmarks::OverFreshFirstPage(state, FieldsBenchFile(), [](benchmark::State& s, DAL::Page& page) {
     const auto list = page.GetPageFormFields();
     if (list.size() != kFields) s.SkipWithError("wrong count");
     benchmark::DoNotOptimize(list.data());
@@ -40,7 +41,7 @@ void BM_GetPageFormFields(benchmark::State& state) {
 BENCHMARK(BM_GetPageFormFields)->Unit(benchmark::kMillisecond);
 
 void BM_GetFormFieldEveryIndex(benchmark::State& state) {
-  Velmora::Benchmarks::OverFirstPage(state, FieldsBenchFile(), [](benchmark::State&, DAL::Page& page) {
+  Velmora::Benchmarks::OverFreshFirstPage(state, FieldsBenchFile(), [](benchmark::State&, DAL::Page& page) {
     for (std::uint32_t i = 0; i < kFields; ++i) benchmark::DoNotOptimize(page.GetFormField(i).get());
   });
   state.SetItemsProcessed(state.iterations() * kFields);

@@ -5,6 +5,9 @@
 // are cleared before each iteration), and its bounding rectangle measures the text with the
 // font's widths. Reported per token. Beside it, pdftotext -bbox extracting the
 // same page's words with their boxes, timed as a whole process and reported per word.
+// Then a click's hit test on a generated page of 5,000 one-word text runs (50 columns, 100
+// rows, one Tf before them all): every run fetched by its index, and every run fetched in one
+// walk of the list, each tested against the point.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/common/benchpdf.h"
 #include "pdf/content/content.h"
 #include "pdf/content/operator.h"
 #include "pdf/core/core.h"
@@ -76,6 +80,67 @@ void BM_FetchEveryTextTokenOfDenseWriterPage(benchmark::State& state) {
 BENCHMARK(BM_FetchEveryTextTokenOfDenseWriterPage)->Unit(benchmark::kMillisecond);
 
 // pdftotext -bbox on the same page: the whole process, per word it reports.
+constexpr int kHitTestRuns = 5000;
+
+std::string HitTestRunsPdf() {
+  std::string content = "BT /F1 6 Tf\n";
+  for (int i = 0; i < kHitTestRuns; ++i) {
+    const int x = 6 + (i % 50) * 12, y = 786 - (i / 50) * 7;
+    content += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (w" + std::to_string(i % 10) +
+               ") Tj\n";
+  }
+  content += "ET\n";
+  return Velmora::Benchmarks::PdfOfLetterPages({content}, "Helvetica");
+}
+
+// Fetches the runs with `fetch(editor, hits)` once per iteration, with the file opened anew
+// (untimed) so that nothing the first test derives from the page is at hand.
+template <class Fetch>
+void HitTestRuns(benchmark::State& state, Fetch fetch) {
+  static const Velmora::Benchmarks::TempFile file("quarlin-hittest-runs.pdf", HitTestRunsPdf());
+  const fs::path temp = fs::temp_directory_path() / "quarlin-hittest-bench";
+  fs::create_directories(temp);
+  if (!DAL::Initialize({QUARLIN_DATA_DIR}, temp.string() + "/", nullptr, 1, 3, 6, false).IsEmpty()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto core = std::make_shared<DAL::Core>(std::make_shared<IO::File>(file.Path().string(), false, true),
+                                              nullptr, DAL::DocumentOptions{});
+      DAL::ContentEditor editor(core, core->GetContent(DAL::FindPage(core->GetCatalog()->Pages, 1)));
+      state.ResumeTiming();
+      int hits = 0;
+      fetch(editor, hits);
+      state.PauseTiming();
+      if (hits != 1) state.SkipWithError("the clicked run was not found once");
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kHitTestRuns);
+  DAL::UnInitialize();
+  fs::remove_all(temp);
+}
+
+// The middle of a run in the middle of the page.
+constexpr double kHitX = 6 + 25 * 12 + 3, kHitY = 786 - 50 * 7 + 2;
+
+void BM_HitTest5000TextRunsByIndex(benchmark::State& state) {
+  HitTestRuns(state, [](DAL::ContentEditor& editor, int& hits) {
+    const std::int32_t count = editor.GetNumTextTokens();
+    for (std::int32_t i = 0; i < count; ++i) hits += editor.GetTextToken(i)->IsInside(kHitX, kHitY) ? 1 : 0;
+  });
+}
+BENCHMARK(BM_HitTest5000TextRunsByIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HitTest5000TextRunsInOneWalk(benchmark::State& state) {
+  HitTestRuns(state, [](DAL::ContentEditor& editor, int& hits) {
+    for (const auto& token : editor.GetTextTokens()) hits += token->IsInside(kHitX, kHitY) ? 1 : 0;
+  });
+}
+BENCHMARK(BM_HitTest5000TextRunsInOneWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Pdftotext_BBoxOfDenseWriterPage(benchmark::State& state) {
   const std::string command = "pdftotext -bbox -f 1 -l 1 '" + kFixture.string() + "' - 2>/dev/null";
   double words = 0;

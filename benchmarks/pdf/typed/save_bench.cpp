@@ -5,6 +5,9 @@
 // rewritten) and untouched, beside qpdf rewriting it; each run is a child process, so that
 // its peak memory is its own ("peak_MiB", which counts what the benchmark program held when
 // it forked: run these alone, --benchmark_filter=SmallObjects, for figures to compare).
+// The same rewrite, every object changed, of one page of 32,768 links each tagged by a
+// structure element (65,543 objects, in a classic table, /0, or packed into object streams by
+// qpdf, /1), beside qpdf rewriting it, all in one run: --benchmark_filter=TaggedLinks.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -222,6 +225,107 @@ void BM_RewriteSmallObjectsUntouched(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RewriteSmallObjectsUntouched)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int kTaggedLinks = 32768;
+
+// The tagged-links inputs, written once into the temporary folder as the small objects' are.
+const SmallObjectsFiles& TaggedLinksInputs() {
+  static SmallObjectsFiles files;
+  static const bool made = [] {
+    const std::filesystem::path stem =
+        std::filesystem::temp_directory_path() / ("quarlin-save-links-" + std::to_string(::getpid()));
+    files.classic = stem.string() + ".pdf";
+    files.packed = stem.string() + "-packed.pdf";
+    const std::string text = Velmora::Benchmarks::PdfOfTaggedLinks(kTaggedLinks);
+    if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+    const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
+                                files.packed.string() + "' >/dev/null 2>&1";
+    files.packedMade = std::system(command.c_str()) == 0;
+    return true;
+  }();
+  (void)made;
+  return files;
+}
+
+void RunTaggedLinks(benchmark::State& state, const std::function<int()>& work) {
+  if (state.range(0) != 0 && !TaggedLinksInputs().packedMade) {
+    state.SkipWithError("qpdf could not pack the input into object streams");
+    return;
+  }
+  long peakKiB = 0;
+  for (auto _ : state) {
+    if (!RunInChild(work, peakKiB)) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+  state.SetItemsProcessed(state.iterations() * 2 * kTaggedLinks);
+}
+
+std::string TaggedLinksPath(const benchmark::State& state) {
+  return (state.range(0) == 0 ? TaggedLinksInputs().classic : TaggedLinksInputs().packed).string();
+}
+
+std::string TaggedLinksOutput(const char* name) {
+  std::filesystem::path path = TaggedLinksInputs().classic;
+  path.replace_extension();
+  return path.string() + "-" + name + ".pdf";
+}
+
+// Every object loaded as a typed object and made writable, an update saved into a copy, then
+// the whole file rewritten: the store swaps most of the changed objects out and back in.
+void BM_RewriteTaggedLinksChanged(benchmark::State& state) {
+  const std::string input = TaggedLinksPath(state);
+  RunTaggedLinks(state, [&input] {
+    try {
+      Sarn::Initialize();
+      {
+        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
+        for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
+          Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
+          handle.MakeWritable();
+        }
+        const std::string copy = TaggedLinksOutput("copy");
+        const std::string rewritten = TaggedLinksOutput("rewritten");
+        doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
+        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+        std::filesystem::remove(copy);
+        std::filesystem::remove(rewritten);
+      }
+      Sarn::UnInitialize();
+      return 0;
+    } catch (...) {
+      return 1;
+    }
+  });
+}
+BENCHMARK(BM_RewriteTaggedLinksChanged)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_PeerQpdfRewriteTaggedLinks(benchmark::State& state) {
+  const std::string input = TaggedLinksPath(state);
+  const std::string output = TaggedLinksOutput("qpdf");
+  RunTaggedLinks(state, [&] {
+    ::execlp("qpdf", "qpdf", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  std::error_code ec;
+  std::filesystem::remove(output, ec);
+}
+BENCHMARK(BM_PeerQpdfRewriteTaggedLinks)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_PeerQpdfRewriteSmallObjects(benchmark::State& state) {
   const std::string input = SmallObjectsPath(state).string();

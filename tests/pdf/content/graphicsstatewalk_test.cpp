@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "pdf/error.h"
 #include "pdf/typed/number.h"
@@ -117,6 +118,45 @@ TEST_F(GraphicsStateWalkTest, FindLooksUpEveryGsAtItsLevel) {
   EXPECT_EQ(IndexOf(closed->operators, Walk::FindParamChangingOp(closed->operators, closed->operators.end(),
                                                                  Walk::kParamCTM, none_, &Map)),
             0);
+}
+
+// The forward pass answers for every position what the walk backwards answers from it: over
+// nested and unbalanced blocks, setters inside and outside them, gs that change the parameter
+// or not, and the text operators that set spacing themselves. A gs the lookup refuses fails
+// the pass, though walks from before it or past a block holding it succeed.
+TEST_F(GraphicsStateWalkTest, ForwardPassAgreesWithEveryWalk) {
+  const char* const contents[] = {
+      "1 0 0 1 5 5 cm q 2 0 0 2 0 0 cm q Q /Im Do Q /Im Do q 3 0 0 3 0 0 cm",
+      "Q 1 0 0 1 5 5 cm Q /Im Do q Q Q 2 0 0 2 0 0 cm",
+      "3 w q /LW gs 0 0 m 1 1 l S Q /Alpha gs 0 0 m S q 5 w",
+      "BT /F1 9 Tf 2 Tc (a) Tj q 1 2 (b) \" Q 3 Tw (c) ' ET BT (d) Tj 4 Tz 5 TL (e) Tj ET",
+      "",
+  };
+  const std::uint64_t parameters[] = {
+      Walk::kParamCTM,  Walk::kParamLineWidth, Walk::kParamCharSpacing, Walk::kParamWordSpacing,
+      Walk::kParamFont, Walk::kParamLeading,   Walk::kParamStrokeColor, Walk::kParamHorizontalScaling};
+  for (const char* content : contents) {
+    auto ops = LoadList(content);
+    auto& list = ops->operators;
+    for (const std::uint64_t parameter : parameters) {
+      const std::vector<Walk::Position> setters =
+          Walk::FindParamChangingOps(list, parameter, resources_, &Map);
+      ASSERT_EQ(setters.size(), list.size()) << content;
+      int index = 0;
+      for (auto it = list.begin(); it != list.end(); ++it, ++index) {
+        EXPECT_EQ(IndexOf(list, setters[index]),
+                  IndexOf(list, Walk::FindParamChangingOp(list, it, parameter, resources_, &Map)))
+            << content << " at " << index << " for " << parameter;
+      }
+    }
+  }
+  auto refused = LoadList("1 0 0 1 5 5 cm q /Missing gs Q /Im Do");
+  EXPECT_THROW(Walk::FindParamChangingOps(refused->operators, Walk::kParamCTM, resources_, &Map), Error);
+  EXPECT_EQ(
+      IndexOf(refused->operators, Walk::FindParamChangingOp(refused->operators, refused->operators.end(),
+                                                            Walk::kParamCTM, resources_, &Map)),
+      0);
+  EXPECT_THROW(Walk::FindParamChangingOps(refused->operators, 0x1000, resources_, &Map), Error);
 }
 
 TEST_F(GraphicsStateWalkTest, SafetyWalkFollowsSetsUsesAndSavedStates) {
