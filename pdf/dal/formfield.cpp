@@ -290,6 +290,11 @@ bool FormField::GetCommonFlag(std::int32_t id) {
   return (GetInheritedFlags(fieldDict_) & FieldFlagBit(id)) != 0;
 }
 
+std::uint32_t FormField::GetWidgetAnnotationFlags() {
+  Validate();
+  return static_cast<std::uint32_t>(widgetDict_->F);
+}
+
 void FormField::SetCommonFlag(std::int32_t id, bool value) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::SetFlag";
   Validate();

@@ -254,6 +254,8 @@ class FormField : public Memory::MemCountable {
   const PagePtr& GetPageDictionary() const { return page_; }
   const FieldPtr& GetFieldDictionary() const { return fieldDict_; }
   const FieldPtr& GetWidgetDictionary() const { return widgetDict_; }
+  // The widget's annotation flags F as stored (0 without F).
+  std::uint32_t GetWidgetAnnotationFlags();
 
   // Rebuilds the widget's appearance from the field's stored value, as the write-mode value
   // setters do: false, with the old appearance kept, when it cannot be rebuilt (a box of
