@@ -23,11 +23,11 @@
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
 #include "Kax/Views/layeritem.h"
-#include "Kax/error.h"
-#include "Kax/mainformfieldscontroler.h"
-
 #include "Kax/basicdocview.h"
+#include "Kax/error.h"
 #include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
+#include "Kax/messageslogger.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {
@@ -344,6 +344,17 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
   if (model) {
     if (!skipRendering) item->SetBackgroundImages(RenderField(model.get()));
     item->SetGeometry(pageItem_->MapRectFromPage(model->GetSceneRect()));
+    // A widget flagged Hidden or NoView is not shown on the screen, in any mode.
+    bool hidden = false;
+    try {
+      hidden = model->IsHiddenOnScreen();
+    } catch (const Mosk::Error& error) {
+      LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::FormFieldsControler::AddFieldItem")) << error;
+    }
+    if (hidden) {
+      item->setVisible(false);
+      background->setVisible(false);
+    }
   }
   const QString name = item->GetName();
   if (mainControler_ && model) {

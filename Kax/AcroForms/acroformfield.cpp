@@ -133,6 +133,11 @@ void AcroFormField::SetFlag(int id, bool value) {
   field_->SetFlag(id, value);
 }
 
+bool AcroFormField::IsHiddenOnScreen() {
+  LockableGuard guard(page_->GetDocument());
+  return (field_->GetWidgetAnnotationFlags() & (2u | 32u)) != 0;
+}
+
 AcroFormField::GraphicsTemplates AcroFormField::GetGraphicsTemplate() {
   std::int32_t stored = 0;
   {

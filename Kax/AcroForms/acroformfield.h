@@ -80,6 +80,8 @@ class AcroFormField : public QObject {
   void SetTextSize(double size);
   bool GetFlag(int id);
   void SetFlag(int id, bool value);
+  // Whether the widget's annotation flags keep it off the screen: Hidden (2) or NoView (32).
+  bool IsHiddenOnScreen();
   GraphicsTemplates GetGraphicsTemplate();
   // Custom leaves the stored template as it is.
   void SetGraphicsTemplate(GraphicsTemplates value);

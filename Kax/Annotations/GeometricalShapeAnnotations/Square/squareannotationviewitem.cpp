@@ -1,6 +1,9 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotationviewitem.h"
 
 #include <QPainter>
+#include <algorithm>
+
+#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
@@ -36,12 +39,18 @@ void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
   const QRectF inner = GetInnerRect();
   painter->fillRect(inner, DrawnColor(GetFillColor()));
-  QPen pen(DrawnColor(GetColor()), GetPenThickness(), Qt::SolidLine, Qt::RoundCap);
-  pen.setCosmetic(true);
-  ApplyDashPattern(pen, GetLineDashPattern());
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(inner);
+  // The border lies inside the rectangle, its width in page units, as the file's drawing
+  // places it.
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
+  if (width > 0) {
+    QPen pen(DrawnColor(GetColor()), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    ApplyDashPattern(pen, GetLineDashPattern());
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const qreal half = std::min({width / 2, inner.width() / 2, inner.height() / 2});
+    painter->drawRect(inner.adjusted(half, half, -half, -half));
+  }
   if (IsInEditState()) {
     PaintRectHandles(painter, inner);
     QPen frame(QColor(Qt::blue), 1, Qt::DashLine, Qt::RoundCap);
