@@ -51,16 +51,18 @@ SearchTextDialog::SearchTextDialog(const QString& text, bool wholeWords, bool ca
   closing->addWidget(cancelButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(46, 40, 14, 14);
-  layout->addWidget(promptLabel_);
+  layout->addWidget(promptLabel_, 0, Qt::AlignLeft);
   layout->addSpacing(8);
   layout->addLayout(entry);
   layout->addSpacing(12);
-  layout->addWidget(wholeWordsBox_);
-  layout->addWidget(caseSensitiveBox_);
+  layout->addWidget(wholeWordsBox_, 0, Qt::AlignLeft);
+  layout->addWidget(caseSensitiveBox_, 0, Qt::AlignLeft);
   layout->addStretch(1);
   layout->addLayout(closing);
   const QSize wanted = layout->totalSizeHint();
   setFixedSize(std::max(400, wanted.width()), std::max(250, wanted.height()));
+  // The controls take their places now, before the dialog is first shown.
+  layout->activate();
   searchButton_->setAutoDefault(false);
   searchButton_->setDefault(true);
   cancelButton_->setAutoDefault(false);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalMapper>
+#include <algorithm>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
@@ -200,7 +201,7 @@ void AnnotationViewItem::ForgetFileAppearance() {
   update();
 }
 
-bool AnnotationViewItem::PaintFileAppearance(QPainter* painter) {
+bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
   if (!pageItem_ || !pageItem_->HasImage() || !HasFileAppearance()) return false;
   auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
   const QImage pageImage = pageItem_->GetImage();
@@ -220,6 +221,9 @@ bool AnnotationViewItem::PaintFileAppearance(QPainter* painter) {
                     appearancePixels_.height() * sy);
   const QRectF target = part.translated(borderRect_.topLeft() - appearanceHome_.topLeft());
   painter->save();
+  // Over the page pixels it was drawn on, the picture at an opacity below 1 gives the page
+  // plus that part of the appearance's change, as constant opacity does.
+  painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
   if (appearanceMultiplies_) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
   if (!DrawImageOnWholePixels(painter, target, appearance_)) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -168,7 +168,8 @@ class AnnotationViewItem : public QGraphicsObject {
   // page image under it (so that its blend mode and opacity meet the page as in the file), on
   // the item's border rectangle; false, having drawn nothing, when the annotation has no
   // appearance or the page has no image yet: the item then draws its own look.
-  bool PaintFileAppearance(QPainter* painter);
+  // The appearance is drawn at `opacity`, the annotation's constant opacity (CA).
+  bool PaintFileAppearance(QPainter* painter, qreal opacity = 1.0);
   // Whether the annotation has a normal appearance the view can draw (asked once per change).
   bool HasFileAppearance();
   // The drawn appearance is made again at the next paint.

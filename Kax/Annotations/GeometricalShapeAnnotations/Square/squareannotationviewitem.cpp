@@ -39,7 +39,8 @@ void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
   const QRectF inner = GetInnerRect();
   painter->fillRect(inner, DrawnColor(GetFillColor()));
-  // The border lies inside the rectangle, its width in page units, as the file's drawing
+  // The border is centred on the inner rectangle, its width in page units, but never reaches
+  // past the annotation's rectangle: without RD it lies just inside it, as the file's drawing
   // places it.
   MainDocViewPageItem* page = GetPageItem();
   const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
@@ -48,8 +49,13 @@ void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
     ApplyDashPattern(pen, GetLineDashPattern());
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    const qreal half = std::min({width / 2, inner.width() / 2, inner.height() / 2});
-    painter->drawRect(inner.adjusted(half, half, -half, -half));
+    const QRectF outer = GetBorderRect();
+    const qreal half = std::min({width / 2, outer.width() / 2, outer.height() / 2});
+    QRectF centre(
+        QPointF(std::max(inner.left(), outer.left() + half), std::max(inner.top(), outer.top() + half)),
+        QPointF(std::min(inner.right(), outer.right() - half),
+                std::min(inner.bottom(), outer.bottom() - half)));
+    painter->drawRect(centre.normalized());
   }
   if (IsInEditState()) {
     PaintRectHandles(painter, inner);
