@@ -436,6 +436,11 @@ std::vector<std::string> CutTexts(QWidget* dialog) {
 TEST(PageDisplay, DialogsAndTabTitlesAreLegible) {
   KaxOpenStartLibraries();
   const QFont usual = QApplication::font();
+  // The usual font comes back however the test ends.
+  struct FontBack {
+    QFont font;
+    ~FontBack() { QApplication::setFont(font); }
+  } back{usual};
   for (const double factor : {1.0, 1.5}) {
     SCOPED_TRACE(factor);
     QFont font = usual;
