@@ -73,6 +73,7 @@ BasicDocView::BasicDocView(IReadOnlyDoc* document, std::shared_ptr<AbstractPageI
     connect(renderer_, qOverload<Fenn::Error>(&Renderer::Exception), this,
             qOverload<Fenn::Error>(&BasicDocView::RendererException));
     connect(renderer_, &Renderer::PageFinished, this, &BasicDocView::OnRendererPageFinished);
+    connect(renderer_, &Renderer::PageAborted, this, &BasicDocView::OnRendererPageAborted);
   }
   setObjectName(QStringLiteral("BasicDocView"));
 }
@@ -407,6 +408,27 @@ void BasicDocView::OnRendererPageFinished(quint32 pageNumber, QImage image, IPag
   }
 }
 
+void BasicDocView::OnRendererPageAborted(quint32 pageNumber, RenderJob job) {
+  if (pageNumber == 0 || pageNumber > GetPageCount() || job.view != viewKind_) return;
+  BasicPageItem* item = pageItems_[static_cast<int>(pageNumber) - 1];
+  // Only the job the item waits for: a withdrawn or replaced job is no longer its last one.
+  if (item->GetRenderState() != 2 || !(item->GetLastJob() == job) ||
+      item->GetLastJob().abortEvent != job.abortEvent)
+    return;
+  item->SetRenderState(1);
+  item->SetLastJob(BasicPageItem::NoJob());
+  if (!visiblePages_.contains(pageNumber) && !nearPages_.contains(pageNumber)) return;
+  if (job.kind == 2) {
+    // A redraw of some areas goes again as it was, over the image it started from.
+    item->SetRenderState(2);
+    job.abortEvent = CreateAbortEvent(item->GetPage());
+    item->SetLastJob(job);
+    if (renderer_) renderer_->AddJob(std::move(job));
+    return;
+  }
+  RequestRender(item, job.kind);
+}
+
 bool BasicDocView::AllPredictionRendered() const { return AllPageAreRendered(nearPages_); }
 
 bool BasicDocView::AllPageAreRendered(const QSet<quint32>& pages) const {
@@ -637,8 +659,12 @@ void BasicDocView::OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> re
   if (!item) return;
   item->SetRenderState(2);
   RenderJob job = JobFor(item, 2);
-  job.image = item->GetImage().copy();
-  job.regions = rects;
+  // Only an image of the job's size can be redrawn in part; without one the whole page is
+  // drawn, so that no part of the picture is left undrawn.
+  if (item->HasImage() && item->GetImage().size() == job.size) {
+    job.image = item->GetImage().copy();
+    job.regions = rects;
+  }
   item->SetLastJob(job);
   if (renderer_) renderer_->AddJob(std::move(job));
 }

@@ -130,6 +130,9 @@ class BasicDocView : public QWidget {
   virtual void OnDocumentPagesDeleted(quint32 first, quint32 last);
   void OnDocumentPagesAdded(quint32 first, quint32 last);
   void OnDocumentPageContentChanged(quint32 pageNo, QList<QRectF> rects);
+  // A job of an item that still waits for it was cancelled: the item asks again while it is
+  // in sight or near it.
+  void OnRendererPageAborted(quint32 pageNumber, Velmora::Kax::RenderJob job);
   void OnRendererPageFinished(quint32 pageNumber, QImage image, Velmora::Kax::IPage* page,
                               Velmora::Kax::RenderJob job);
   bool AllPredictionRendered() const;

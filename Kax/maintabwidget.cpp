@@ -110,6 +110,7 @@ void MainTabWidget::OnWrongPasswordForDocOpen(MainDocumentDispatcher* dispatcher
 void MainTabWidget::ShowPasswordDialog(DocumentFactory* factory) {
   MainDocViewOverlay* overlay = placeholders_.value(factory);
   auto* dialog = new PasswordDialog(factory->GetFilePath(), overlay);
+  dialog->SetWrongPasswordShown(passwordsTried_.contains(factory->GetFilePath()));
   overlay->ShowDialog(dialog);
   connect(dialog, &QDialog::accepted, this, &MainTabWidget::OnPasswordDialogAccepted);
   connect(dialog, &QDialog::rejected, this, &MainTabWidget::OnPasswordDialogCancelled);
@@ -117,13 +118,17 @@ void MainTabWidget::ShowPasswordDialog(DocumentFactory* factory) {
 }
 
 void MainTabWidget::OnPasswordDialogAccepted() {
-  if (auto* dialog = qobject_cast<PasswordDialog*>(sender()))
+  if (auto* dialog = qobject_cast<PasswordDialog*>(sender())) {
+    passwordsTried_.insert(dialog->GetFilePath());
     emit DocumentPasswordChanged(dialog->GetFilePath(), dialog->GetPassword());
+  }
 }
 
 void MainTabWidget::OnPasswordDialogCancelled() {
-  if (auto* dialog = qobject_cast<PasswordDialog*>(sender()))
+  if (auto* dialog = qobject_cast<PasswordDialog*>(sender())) {
+    passwordsTried_.remove(dialog->GetFilePath());
     emit DocumentPasswordCancelled(dialog->GetFilePath());
+  }
 }
 
 void MainTabWidget::OnProgressDialogCancelled() {
@@ -133,6 +138,7 @@ void MainTabWidget::OnProgressDialogCancelled() {
 
 void MainTabWidget::OnDocumentSuccessfullyOpened(DocumentFactory* factory, IReadOnlyDoc* document) {
   KAX_TABS_LOG("OnDocumentSuccessfullyOpened") << "start";
+  if (factory) passwordsTried_.remove(factory->GetFilePath());
   const int current = currentIndex();
   int index = count();
   if (MainDocViewOverlay* overlay = placeholders_.take(factory)) {

@@ -7,6 +7,7 @@
 // saves the current document in place or under a new name, and marks the tabs of documents
 // with unsaved changes.
 #include <QMap>
+#include <QSet>
 #include <QSize>
 #include <QTabWidget>
 
@@ -105,6 +106,9 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   QSize lastSize_{-1, -1};
   MainTabBar* tabBar_;
   QMap<DocumentFactory*, MainDocViewOverlay*> placeholders_;
+  // The files whose password dialog was answered: asked again, the dialog says the password
+  // was wrong.
+  QSet<QString> passwordsTried_;
   ModeManager* modeManager_;
 };
 

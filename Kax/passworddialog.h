@@ -24,11 +24,15 @@ class PasswordDialog : public QDialog {
   QString GetPassword() const;
   QLineEdit* GetPasswordEdit() const { return edit_; }
   QLabel* GetDocumentNameLabel() const { return nameLabel_; }
+  // Shows or hides the line that says the last password was not the right one.
+  void SetWrongPasswordShown(bool shown);
+  QLabel* GetWrongPasswordLabel() const { return wrongLabel_; }
 
  private:
   QString filePath_;
   QLabel* nameLabel_;
   QLineEdit* edit_;
+  QLabel* wrongLabel_;
   QDialogButtonBox* buttons_;
 };
 

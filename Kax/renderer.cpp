@@ -246,6 +246,9 @@ void Renderer::run() {
 
 void Renderer::RenderOneJob(const RenderJob& job) {
   QImage image = job.image.isNull() ? QImage(job.size, QImage::Format_RGB888) : job.image;
+  // A new image starts white: a job of some areas only draws those, and the rest must not show
+  // memory that was never drawn.
+  if (job.image.isNull()) image.fill(Qt::white);
   IPage* page = document_->GetPage(job.pageNumber);
   if (!page) {
     // A job for a page the document does not have: nothing to draw, nothing to report.
@@ -302,10 +305,16 @@ void Renderer::RenderOneJob(const RenderJob& job) {
     Deliver(job, image, page);
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << error;
-    if (error.GetCode() != Mosk::ERR_ABORTED) emit Exception(error);
+    if (error.GetCode() != Mosk::ERR_ABORTED)
+      emit Exception(error);
+    else
+      emit PageAborted(job.pageNumber, job);
   } catch (const Fenn::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << error;
-    if (error.GetCode() != Fenn::ERR_ABORTED) emit Exception(error);
+    if (error.GetCode() != Fenn::ERR_ABORTED)
+      emit Exception(error);
+    else
+      emit PageAborted(job.pageNumber, job);
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kRenderOneJob)) << "Unknown exception raised";
     emit Exception(Kax::Error(1, kRenderOneJob, __LINE__, 0, std::string()));

@@ -84,6 +84,9 @@ class Renderer : public QThread {
 
  signals:
   void PageFinished(quint32 pageNumber, QImage image, Velmora::Kax::IPage* page, Velmora::Kax::RenderJob job);
+  // A job whose drawing was cancelled (the document was taken by another thread, or the job
+  // was withdrawn or replaced): nothing was delivered for it.
+  void PageAborted(quint32 pageNumber, Velmora::Kax::RenderJob job);
   void Exception(Velmora::Kax::Error error);
   void Exception(Velmora::Mosk::Error error);
   void Exception(Velmora::Fenn::Error error);

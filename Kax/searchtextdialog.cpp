@@ -2,11 +2,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "Kax/Dialogs/smalldialogbackground.h"
 
@@ -25,23 +28,41 @@ SearchTextDialog::SearchTextDialog(const QString& text, bool wholeWords, bool ca
   setWindowModality(Qt::ApplicationModal);
   setModal(true);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setFixedSize(400, 250);
   const struct {
     QWidget* control;
     const char* name;
-    QRect geometry;
   } controls[] = {
-      {promptLabel_, "m_SearchTextLabel", QRect(46, 40, 301, 16)},
-      {textEdit_, "m_SearchTextEdit", QRect(47, 67, 184, 27)},
-      {searchButton_, "m_SearchButton", QRect(244, 66, 93, 28)},
-      {wholeWordsBox_, "m_WholeWordsCheck", QRect(47, 110, 120, 17)},
-      {caseSensitiveBox_, "m_CaseSensitiveCheck", QRect(47, 134, 120, 17)},
-      {cancelButton_, "m_cancelButton", QRect(309, 207, 77, 29)},
+      {promptLabel_, "m_SearchTextLabel"},         {textEdit_, "m_SearchTextEdit"},
+      {searchButton_, "m_SearchButton"},           {wholeWordsBox_, "m_WholeWordsCheck"},
+      {caseSensitiveBox_, "m_CaseSensitiveCheck"}, {cancelButton_, "m_cancelButton"},
   };
-  for (const auto& c : controls) {
-    c.control->setObjectName(QLatin1String(c.name));
-    c.control->setGeometry(c.geometry);
-  }
+  for (const auto& c : controls) c.control->setObjectName(QLatin1String(c.name));
+  // Laid out, so that every text keeps its whole width whatever the font's size; the dialog
+  // is never smaller than its first design of 400 by 250.
+  textEdit_->setMinimumWidth(184);
+  searchButton_->setMinimumWidth(93);
+  cancelButton_->setMinimumWidth(77);
+  auto* entry = new QHBoxLayout;
+  entry->addWidget(textEdit_, 1);
+  entry->addSpacing(10);
+  entry->addWidget(searchButton_);
+  auto* closing = new QHBoxLayout;
+  closing->addStretch(1);
+  closing->addWidget(cancelButton_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(46, 40, 14, 14);
+  layout->addWidget(promptLabel_, 0, Qt::AlignLeft);
+  layout->addSpacing(8);
+  layout->addLayout(entry);
+  layout->addSpacing(12);
+  layout->addWidget(wholeWordsBox_, 0, Qt::AlignLeft);
+  layout->addWidget(caseSensitiveBox_, 0, Qt::AlignLeft);
+  layout->addStretch(1);
+  layout->addLayout(closing);
+  const QSize wanted = layout->totalSizeHint();
+  setFixedSize(std::max(400, wanted.width()), std::max(250, wanted.height()));
+  // The controls take their places now, before the dialog is first shown.
+  layout->activate();
   searchButton_->setAutoDefault(false);
   searchButton_->setDefault(true);
   cancelButton_->setAutoDefault(false);

@@ -9,11 +9,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalMapper>
+#include <algorithm>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
+#include "Kax/Views/basicpageitem.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
+#include "Kax/Wrappers/pdfpage.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
@@ -48,6 +51,7 @@ AnnotationViewItem::AnnotationViewItem(Annotation* annotation, MainDocViewPageIt
   UpdateSelectionOutline();
   setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
   ConnectModel();
+  ApplyViewFlags();
 }
 
 AnnotationViewItem::~AnnotationViewItem() {
@@ -185,7 +189,72 @@ void AnnotationViewItem::CreateContextMenu() {
   connect(propertiesAction_, &QAction::triggered, this, &AnnotationViewItem::ShowPropertiesDialog);
 }
 
+void AnnotationViewItem::ApplyViewFlags() {
+  // A pop-up note is shown and hidden by its parent's requests.
+  if (annotation_->GetType() == AnnotationPopUp) return;
+  bool hidden = false;
+  try {
+    hidden = annotation_->GetFlag(AnnotationFlagHidden) || annotation_->GetFlag(AnnotationFlagNoView);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ApplyViewFlags")) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::AnnotationViewItem::ApplyViewFlags"))
+        << "Some unknown exception is caught";
+  }
+  setVisible(!hidden);
+}
+
+bool AnnotationViewItem::HasFileAppearance() {
+  if (hasAppearance_ < 0) {
+    auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
+    hasAppearance_ = page && page->HasAppearance(annotation_->GetLibraryAnnotation()) ? 1 : 0;
+  }
+  return hasAppearance_ == 1;
+}
+
+void AnnotationViewItem::ForgetFileAppearance() {
+  hasAppearance_ = -1;
+  appearance_ = QImage();
+  appearanceKey_ = 0;
+  update();
+}
+
+bool AnnotationViewItem::PaintFileAppearance(QPainter* painter, qreal opacity) {
+  if (!pageItem_ || !pageItem_->HasImage() || !HasFileAppearance()) return false;
+  auto* page = qobject_cast<PdfPage*>(annotation_->GetPage());
+  const QImage pageImage = pageItem_->GetImage();
+  if (appearance_.isNull() || appearanceKey_ != pageImage.cacheKey()) {
+    appearance_ = page->RenderAppearanceOver(annotation_->GetLibraryAnnotation(), pageImage,
+                                             &appearancePixels_, &appearanceMultiplies_);
+    appearanceKey_ = pageImage.cacheKey();
+    appearanceHome_ = pageItem_->MapRectFromPage(annotation_->GetBoundingRect());
+  }
+  if (appearance_.isNull()) return false;
+  // The image's pixels in page item coordinates, placed against the annotation's rectangle so
+  // that the drawing follows the item while it is moved.
+  const QRectF bounds = pageItem_->boundingRect();
+  const double sx = bounds.width() / pageImage.width(), sy = bounds.height() / pageImage.height();
+  const QRectF part(bounds.left() + appearancePixels_.left() * sx,
+                    bounds.top() + appearancePixels_.top() * sy, appearancePixels_.width() * sx,
+                    appearancePixels_.height() * sy);
+  const QRectF target = part.translated(borderRect_.topLeft() - appearanceHome_.topLeft());
+  painter->save();
+  // Over the page pixels it was drawn on, the picture at an opacity below 1 gives the page
+  // plus that part of the appearance's change, as constant opacity does.
+  painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
+  if (appearanceMultiplies_) painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+  if (!DrawImageOnWholePixels(painter, target, appearance_)) {
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, appearance_);
+  }
+  painter->restore();
+  return true;
+}
+
 void AnnotationViewItem::ConnectModel() {
+  connect(annotation_, &Annotation::AnnotationFlagChanged, this, [this] { ApplyViewFlags(); });
+  connect(annotation_, &Annotation::AnnotationCoordinatesChanged, this, [this] { ForgetFileAppearance(); });
+  connect(annotation_, &Annotation::AnnotationColorChanged, this, [this] { ForgetFileAppearance(); });
   connect(annotation_, &Annotation::AnnotationCoordinatesChanged, this, &AnnotationViewItem::SetBorderRect);
   connect(annotation_, &Annotation::StateChanged, this, &AnnotationViewItem::SetState);
   if (pageItem_) {

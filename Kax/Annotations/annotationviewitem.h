@@ -166,10 +166,23 @@ class AnnotationViewItem : public QGraphicsObject {
 
   void ConnectModel();
 
+  // Draws the file's own normal appearance of the annotation, drawn by the library over the
+  // page image under it (so that its blend mode and opacity meet the page as in the file), on
+  // the item's border rectangle; false, having drawn nothing, when the annotation has no
+  // appearance or the page has no image yet: the item then draws its own look.
+  // The appearance is drawn at `opacity`, the annotation's constant opacity (CA).
+  bool PaintFileAppearance(QPainter* painter, qreal opacity = 1.0);
+  // Whether the annotation has a normal appearance the view can draw (asked once per change).
+  bool HasFileAppearance();
+  // The drawn appearance is made again at the next paint.
+  void ForgetFileAppearance();
+
  private:
   // Makes the context menu when it is not made yet.
   void EnsureContextMenu();
   void UpdateSelectionOutline();
+  // Hidden (F 2) and NoView (F 32) annotations are not shown on the screen.
+  void ApplyViewFlags();
 
   qreal pageScale_ = 1;
   qreal pageRotation_ = 0;
@@ -204,6 +217,16 @@ class AnnotationViewItem : public QGraphicsObject {
   bool editState_ = false;
   QPointF pressPosition_;
   QPointer<AnnotationTooltipDisplay> tooltip_;
+  // The appearance drawn over the page image whose cache key is appearanceKey_, and where it
+  // lies in that image; -1 unknown, 0 none, 1 present.
+  QImage appearance_;
+  QRect appearancePixels_;
+  // Drawn over white, to be multiplied into the page.
+  bool appearanceMultiplies_ = false;
+  // The annotation's rectangle in page item coordinates when the appearance was drawn.
+  QRectF appearanceHome_;
+  qint64 appearanceKey_ = 0;
+  int hasAppearance_ = -1;
 };
 
 }  // namespace Velmora::Kax

@@ -19,11 +19,16 @@ HighlightAnnotationViewItem::HighlightAnnotationViewItem(HighlightAnnotation* an
 }
 
 void HighlightAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
-  painter->fillRect(GetBorderRect(), GetDrawingColor());
-  painter->restore();
+  if (!ShowsModelLook() || !PaintFileAppearance(painter, GetOpacity())) {
+    // Without an appearance the colour multiplies what lies under it, at the opacity, as a
+    // marker pen does: the words under it stay readable.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
+    painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter->fillRect(GetBorderRect(), GetDrawingColor());
+    painter->restore();
+  }
 }
 
 void HighlightAnnotationViewItem::ShowPropertiesDialog() {

@@ -17,6 +17,14 @@ MarkupAnnotationViewItem::MarkupAnnotationViewItem(MarkupAnnotation* annotation,
   }();
   (void)registered;
   opacity_ = markupAnnotation_->GetOpacity();
+  modelOpacity_ = opacity_;
+  modelColor_ = GetColor();
+  connect(markupAnnotation_, &MarkupAnnotation::OpacityChanged, this, [this](qreal opacity) {
+    modelOpacity_ = opacity;
+    ForgetFileAppearance();
+  });
+  connect(markupAnnotation_, &Annotation::AnnotationColorChanged, this,
+          [this](QColor color) { modelColor_ = color; });
   connect(markupAnnotation_, &MarkupAnnotation::OpacityChanged, this, &MarkupAnnotationViewItem::SetOpacity);
 }
 

@@ -75,10 +75,15 @@ class MarkupAnnotationViewItem : public AnnotationViewItem {
                              InDialogTextMarkupAnnotationProperties* after, const char* function);
   // Takes the model's colour and opacity again and repaints.
   void RestoreFromModel();
+  // Whether the item shows the model's own colour and opacity, not a dialog's preview: only
+  // then does the file's appearance stand for what the item shows.
+  bool ShowsModelLook() const { return GetColor() == modelColor_ && opacity_ == modelOpacity_; }
 
  private:
   MarkupAnnotation* markupAnnotation_;
   qreal opacity_ = 1;
+  QColor modelColor_;
+  qreal modelOpacity_ = 1;
   bool textMarkupHandlers_ = false;
 };
 

@@ -141,8 +141,15 @@ QPolygon BubbleHintDialog::PointerPoints(bool forMask) const {
     const int x0 = FirstStepPointerX();
     return QPolygon({QPoint(x0 + a + extra, t), QPoint(x0, 0), QPoint(x0, t)});
   }
-  if (forMask) return QPolygon({QPoint((w + a) / 2 + 2, t), QPoint(w / 2, 0), QPoint(w / 2 - a / 2 - 2, t)});
-  return QPolygon({QPoint(w / 2 + a / 2, t), QPoint(w / 2, 0), QPoint(w / 2 - a / 2, t)});
+  const int x = pointerX_ < 0 ? w / 2 : pointerX_;
+  if (forMask) return QPolygon({QPoint(x + a / 2 + 2, t), QPoint(x, 0), QPoint(x - a / 2 - 2, t)});
+  return QPolygon({QPoint(x + a / 2, t), QPoint(x, 0), QPoint(x - a / 2, t)});
+}
+
+void BubbleHintDialog::SetPointerX(int x) {
+  pointerX_ = x;
+  UpdateMask();
+  update();
 }
 
 void BubbleHintDialog::UpdateMask() {

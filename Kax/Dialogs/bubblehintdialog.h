@@ -28,6 +28,11 @@ class BubbleHintDialog : public QWidget {
 
   int GetStep() const { return step_; }
   int GetPointerHeight() const { return pointerHeight_; }
+  // Where the pointer of the later steps stands, from the bubble's left edge; -1 (the
+  // default) is the middle. A bubble moved to stay within its window keeps pointing at its
+  // place.
+  void SetPointerX(int x);
+  int GetPointerX() const { return pointerX_ < 0 ? width() / 2 : pointerX_; }
   QLabel* GetCaptionLabel() const { return caption_; }
   QLabel* GetDescriptionLabel() const { return description_; }
   PixmapButton* GetCloseButton() const { return closeButton_; }
@@ -48,6 +53,7 @@ class BubbleHintDialog : public QWidget {
   int pointerWidth_;
   int pointerHeight_;
   int step_;
+  int pointerX_ = -1;
   QLabel* caption_;
   QLabel* description_;
   PixmapButton* closeButton_;

@@ -136,6 +136,11 @@ ZoomToDialog::ZoomToDialog(QWidget* parent) : QDialog(parent), zoomBox_(new Zoom
   label->setObjectName(QStringLiteral("ZoomToDialog_m_magnificationLabel"));
   const auto [ok, cancel] = SmallDialogOkCancelButtons(this, QStringLiteral("ZoomToDialog"));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  // The editable box keeps Return from reaching the dialog's default button: Return in its
+  // text accepts the dialog as OK does.
+  ok->setDefault(true);
+  QPushButton* accepting = ok;
+  connect(zoomBox_->lineEdit(), &QLineEdit::returnPressed, accepting, &QPushButton::click);
 
   auto* input = new QHBoxLayout;
   input->setContentsMargins(20, 5, 20, 20);
@@ -211,6 +216,17 @@ HelpAboutDialog::HelpAboutDialog(QWidget* parent)
   close->setObjectName(QStringLiteral("m_closeButton"));
   close->setGeometry(378, 0, 32, 32);
   close->setAutoDefault(false);
+  // A cross that reads on the box's light background.
+  close->setText(QString(QChar(0x00D7)));
+  close->setToolTip(tr("Close"));
+  close->setAccessibleName(tr("Close"));
+  close->setFlat(true);
+  QFont cross = close->font();
+  cross.setPixelSize(22);
+  close->setFont(cross);
+  close->setStyleSheet(
+      QStringLiteral("QPushButton#m_closeButton { color: rgb(40, 40, 40); border: none; }"
+                     "QPushButton#m_closeButton:hover { color: rgb(0, 0, 0); }"));
   connect(close, &QPushButton::clicked, this, &QDialog::close);
   auto* text = new QLabel(this);
   text->setObjectName(QStringLiteral("m_textLabel"));

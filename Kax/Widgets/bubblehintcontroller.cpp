@@ -1,5 +1,8 @@
 #include "Kax/Widgets/bubblehintcontroller.h"
 
+#include <algorithm>
+
+#include "Kax/Dialogs/bubblehintdialog.h"
 #include "Kax/mainwindow.h"
 
 namespace Velmora::Kax {
@@ -27,8 +30,18 @@ void BubbleHintController::ShowBubble(int index) {
   const QPoint anchor = window ? window->GetBubbleHintPosition(index) : QPoint();
   if (index == 0)
     bubble->setGeometry(anchor.x(), anchor.y(), width, height);
-  else if (index == 1 || index == 2)
-    bubble->setGeometry(anchor.x() - width / 2, anchor.y(), width, height);
+  else if (index == 1 || index == 2) {
+    // Centred on its place, but never past the window's edges: the pointer then moves within
+    // the bubble so that it still points at the place.
+    int left = anchor.x() - width / 2;
+    if (QWidget* area = bubble->parentWidget()) left = std::max(0, std::min(left, area->width() - width));
+    bubble->setGeometry(left, anchor.y(), width, height);
+    if (auto* hint = qobject_cast<BubbleHintDialog*>(bubble)) {
+      const int margin = hint->GetPointerHeight() + 4;
+      hint->SetPointerX(
+          std::clamp(anchor.x() - left, std::min(margin, width / 2), std::max(width - margin, width / 2)));
+    }
+  }
   bubble->show();
   bubble->raise();
   current_ = index;

@@ -19,13 +19,16 @@ const char* const kMainTabBarMark = " *";
 
 }  // namespace
 
+// The tabs are light (the style sheet's #f8f8f8 for the current one, #dcdcdc for the others):
+// their titles are dark enough to read on them.
 QString MainTabBar::CurrentLabelStyle() {
-  return QStringLiteral("QLabel{ margin-left: 15px;}QLabel{ color: white;}QLabel{ font-size: 11px;}");
+  return QStringLiteral(
+      "QLabel{ margin-left: 15px;}QLabel{ color: rgb(26, 26, 26);}QLabel{ font-size: 11px;}");
 }
 
 QString MainTabBar::OtherLabelStyle() {
   return QStringLiteral(
-      "QLabel{ margin-left: 15px;}QLabel{ color: rgb(128, 128 , 128);}QLabel{ font-size: 11px;}");
+      "QLabel{ margin-left: 15px;}QLabel{ color: rgb(64, 64, 64);}QLabel{ font-size: 11px;}");
 }
 
 MainTabBar::MainTabBar(QWidget* parent) : QTabBar(parent), closeMapper_(new QSignalMapper(this)) {

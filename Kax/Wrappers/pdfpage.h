@@ -11,6 +11,7 @@
 #include "Kax/Wrappers/basicconversionpage.h"
 
 namespace Velmora::Mosk::DAL {
+class Annotation;
 class Page;
 }
 
@@ -116,6 +117,17 @@ class PdfPage : public BasicConversionPage {
   // annotations. An entry that cannot be drawn is logged, a line each, and left out; nothing is
   // thrown. The caller holds the document lock.
   void RenderPrintAnnotations(QImage* image);
+  // Whether the annotation has a normal appearance the view can draw; takes the document lock,
+  // false on any library error (logged).
+  bool HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annotation);
+  // The part of `pageImage` (the whole crop box, as RenderArea draws it) under the annotation's
+  // Rect with its normal appearance drawn over it, so that its blending and opacity meet the
+  // page as they do in the file; `pixels` receives where that part lies in `pageImage`. A null
+  // image when there is no appearance, the Rect misses the image or the library fails (logged).
+  // Takes the document lock. An appearance that multiplies its colours into the page (a
+  // highlighter's) is drawn over white instead, `multiply` set: the caller multiplies it in.
+  QImage RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
+                              const QImage& pageImage, QRect* pixels, bool* multiply);
 
   const std::shared_ptr<Mosk::DAL::Page>& GetLibraryPage() const { return page_; }
   // The page's content editor, made on first request for pages after the tenth; null when the

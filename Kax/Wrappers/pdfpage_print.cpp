@@ -1,6 +1,12 @@
 // The form fields and annotations a printed PDF page shows over its content.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
+#include "pdf/dal/annotation.h"
 #include "pdf/dal/page.h"
 #include "pdf/error.h"
 #include "pdf/render/pixarray.h"
@@ -28,6 +34,60 @@ void PdfPage::RenderPrintAnnotations(QImage* image) {
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
   }
+}
+
+bool PdfPage::HasAppearance(const std::shared_ptr<Mosk::DAL::Annotation>& annotation) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::HasAppearance";
+  if (!annotation) return false;
+  try {
+    LockableGuard guard(document_);
+    return page_->HasNormalAppearance(annotation);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+  }
+  return false;
+}
+
+QImage PdfPage::RenderAppearanceOver(const std::shared_ptr<Mosk::DAL::Annotation>& annotation,
+                                     const QImage& pageImage, QRect* pixels, bool* multiply) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderAppearanceOver";
+  if (!annotation || pageImage.isNull()) return QImage();
+  try {
+    LockableGuard guard(document_);
+    const Mosk::DAL::Rect crop = page_->GetCropBox();
+    const double width = crop.x2 - crop.x1, height = crop.y2 - crop.y1;
+    if (!(width > 0) || !(height > 0)) return QImage();
+    const std::array<double, 4> r = annotation->GetCoordinates();
+    // The Rect in image pixels, rounded outwards, cut to the image; the image's top row is the
+    // crop box's top.
+    const double sx = pageImage.width() / width, sy = pageImage.height() / height;
+    const int left = std::max(0, int(std::floor((std::min(r[0], r[2]) - crop.x1) * sx)));
+    const int right = std::min(pageImage.width(), int(std::ceil((std::max(r[0], r[2]) - crop.x1) * sx)));
+    const int top = std::max(0, int(std::floor((crop.y2 - std::max(r[1], r[3])) * sy)));
+    const int bottom = std::min(pageImage.height(), int(std::ceil((crop.y2 - std::min(r[1], r[3])) * sy)));
+    if (right <= left || bottom <= top) return QImage();
+    const QRect part(left, top, right - left, bottom - top);
+    const bool multiplies = page_->AppearanceMultiplies(annotation);
+    QImage image = pageImage.copy(part).convertToFormat(QImage::Format_RGB888);
+    if (multiplies) image.fill(Qt::white);
+    const double area[4] = {crop.x1 + left / sx, crop.x1 + right / sx, crop.y2 - bottom / sy,
+                            crop.y2 - top / sy};
+    Mosk::DAL::Rendering::PixArray target(image.bits(), image.width(), image.height(),
+                                          Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                          -static_cast<std::int32_t>(image.bytesPerLine()));
+    Mosk::DAL::Rendering::RenderOptions options;
+    if (!page_->RenderAnnotationAppearance(annotation, target, area, options)) return QImage();
+    if (pixels) *pixels = part;
+    if (multiply) *multiply = multiplies;
+    return image;
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+  } catch (...) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << "Some unknown exception is caught";
+  }
+  return QImage();
 }
 
 }  // namespace Velmora::Kax

@@ -36,7 +36,7 @@ double Circle::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Circle::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->CirclePart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->CirclePart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Circle::GetLineDashPattern() {
@@ -71,7 +71,7 @@ double Square::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Square::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->SquarePart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->SquarePart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Square::GetLineDashPattern() {

@@ -60,7 +60,7 @@ void FreeText::SetCalloutCoordinates(double x0, double y0, double x1, double y1,
 double FreeText::GetLineWidth() {
   Validate("Velmora::Mosk::DAL::FreeText::GetLineWidth");
   const auto& bs = Part().BS;
-  return bs.IsNull() ? 1.0 : bs->W;
+  return bs.IsNull() ? annotation_->Border.Width : double(bs->W);
 }
 
 FreeText::DashPattern FreeText::GetLineDashPattern() {
@@ -430,6 +430,13 @@ void FreeText::SetDefaultAppearance(const Mosk::String& text) {
   if (text.empty()) throw Error(ERR_WRONG_PARAM, kFunction, __LINE__, 0, "empty default appearance");
   BeginChange();
   annotation_->FreeTextPart.DA = Sarn::SwapablePtr<Sarn::String>(new Sarn::String(std::string_view(text.data(), text.size())));
+}
+
+Mosk::String FreeText::GetDefaultAppearance() {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::FreeText::GetDefaultAppearance";
+  Validate(kFunction);
+  const auto& da = annotation_->FreeTextPart.DA;
+  return da.IsNull() ? Mosk::String() : da->Value;
 }
 
 }  // namespace Velmora::Mosk::DAL

@@ -90,7 +90,7 @@ class FreeText : public MarkupAnnotation {
   // has no fill of its own or there is no text. ERR_NOT_INITIALIZED without AP or N.
   RealList GetInteriorColor(std::int32_t kind, std::int32_t layout);
 
-  // W of BS, 1 without BS.
+  // W of BS; without BS the width of Border, 1 when that is absent too.
   double GetLineWidth();
   // D of BS (empty without BS or D), phase 0; S is not consulted.
   DashPattern GetLineDashPattern();
@@ -114,6 +114,8 @@ class FreeText : public MarkupAnnotation {
   // Stores `text` as DA, the default appearance of text typed into the box (for example
   // "0 g /Helv 12 Tf"); an empty text is refused with ERR_WRONG_PARAM.
   void SetDefaultAppearance(const Mosk::String& text);
+  // DA as stored; empty without DA.
+  Mosk::String GetDefaultAppearance();
   // The ending shape drawn in the resolved normal form; empty without one.
   Path GetLineEnding();
   // Fills `path` with the shape that follows the first `s` of `operators`, read as the

@@ -38,7 +38,7 @@ double Ink::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Ink::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->InkPart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->InkPart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Ink::GetLineDashPattern() {

@@ -29,9 +29,9 @@ class Ink : public MarkupAnnotation {
   // Replaces InkList; an empty stroke is stored as an empty array.
   void SetLines(StrokeList strokes);
 
-  // The pen of the outline, from BS: W (1 without BS; a negative W is ERR_PDF_SYNTAX), D
-  // with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the style code (ERR_NOT_INITIALIZED
-  // without BS).
+  // The pen of the outline, from BS: W (without BS the width of Border, 1 when that is
+  // absent too; a negative width is ERR_PDF_SYNTAX), D with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the
+  // style code (ERR_NOT_INITIALIZED without BS).
   double GetLineWidth();
   DashPattern GetLineDashPattern();
   std::int32_t GetBorderStyle();

@@ -46,7 +46,7 @@ double Line::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Line::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->LinePart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->LinePart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Line::GetLineDashPattern() {
@@ -101,7 +101,7 @@ double Polygon::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::Polygon::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->PolygonPart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->PolygonPart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern Polygon::GetLineDashPattern() {
@@ -151,7 +151,7 @@ double PolyLine::GetLineWidth() {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::PolyLine::GetLineWidth";
   Validate(kFunction);
   const Sarn::Memory::AutoLockPtr pin(annotation_);
-  return ShapeAccess::LineWidth(annotation_->PolyLinePart.BS, kFunction);
+  return ShapeAccess::LineWidth(annotation_->PolyLinePart.BS, annotation_->Border.Width, kFunction);
 }
 
 DashPattern PolyLine::GetLineDashPattern() {

@@ -174,6 +174,20 @@ class Page : public Memory::MemCountable {
                                            const Rendering::RenderOptions& options,
                                            const std::function<void(const Error&)>& skipped);
 
+  // Draws the normal appearance of one annotation of the page (the AS state of a state
+  // dictionary), its Matrix and BBox mapped onto its Rect, over what `target` already shows,
+  // whatever its flags: the page view decides what it shows. `pageArea` is what the whole
+  // array shows, as above. False, having drawn nothing, when the annotation has no normal
+  // appearance with a BBox or its Rect misses the array; the renderer's errors pass through.
+  bool RenderAnnotationAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
+                                  const double (&pageArea)[4], const Rendering::RenderOptions& options);
+  // Whether the annotation has a normal appearance that RenderAnnotationAppearance draws.
+  bool HasNormalAppearance(const AnnotationHandle& annotation);
+  // Whether a graphics state of that appearance's own resources sets the Multiply blend mode,
+  // which the renderer does not apply: a caller that draws the appearance over white and
+  // multiplies the result into the page shows it as the file means (a highlighter's marks).
+  bool AppearanceMultiplies(const AnnotationHandle& annotation);
+
   const CorePtr& GetCore() const { return core_; }
   const PagePtr& GetDictionary() const { return page_; }
 

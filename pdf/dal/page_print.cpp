@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "pdf/content/operators.h"
+#include "pdf/dal/annotation.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/dal/page.h"
 #include "pdf/error.h"
@@ -22,6 +24,7 @@
 #include "pdf/typed/dictionarypage.h"
 #include "pdf/typed/document.h"
 #include "pdf/typed/rectangle.h"
+#include "pdf/typed/resources/dictionarygraphicsstateparameter.h"
 #include "pdf/typed/resources/dictionaryresource.h"
 #include "pdf/typed/resources/streamxobjectform.h"
 #include "pdf/util.h"
@@ -228,6 +231,58 @@ std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target
     }
   }
   return drawn;
+}
+
+bool Page::RenderAnnotationAppearance(const AnnotationHandle& annotation, const Rendering::PixArray& target,
+                                      const double (&pageArea)[4], const Rendering::RenderOptions& options) {
+  if (!annotation || annotation->GetDictionary().IsNull()) return false;
+  if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
+    return false;
+  Rendering::RenderOptions overlay = options;
+  overlay.PaintBackground = false;
+  const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& dictionary = annotation->GetDictionary();
+  PrintBox rect;
+  FormPtr form;
+  {
+    const AutoLockPtr pin(dictionary);
+    const auto& r = dictionary->Rect;
+    rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
+    form = PrintNormalAppearance(dictionary->AP, dictionary->AS);
+  }
+  return PrintDrawAppearance(core_, form, rect, target, pageArea, overlay);
+}
+
+bool Page::AppearanceMultiplies(const AnnotationHandle& annotation) {
+  if (!annotation || annotation->GetDictionary().IsNull()) return false;
+  FormPtr form;
+  {
+    const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& dictionary = annotation->GetDictionary();
+    const AutoLockPtr pin(dictionary);
+    form = PrintNormalAppearance(dictionary->AP, dictionary->AS);
+  }
+  if (form.IsNull()) return false;
+  const AutoLockPtr formPin(form);
+  const Sarn::SwapablePtr<Sarn::Dictionary_Resource> resources = form->Resources;
+  if (resources.IsNull()) return false;
+  const AutoLockPtr resourcesPin(resources);
+  for (const auto& [name, state] : resources->ExtGState) {
+    if (state.IsNull()) continue;
+    const AutoLockPtr statePin(state);
+    if (state->BM.IsNotNull() &&
+        std::string_view(state->BM->Value.data(), state->BM->Value.size()) == "Multiply")
+      return true;
+  }
+  return false;
+}
+
+bool Page::HasNormalAppearance(const AnnotationHandle& annotation) {
+  if (!annotation || annotation->GetDictionary().IsNull()) return false;
+  const Sarn::SwapablePtr<Sarn::Dictionary_Annotation>& dictionary = annotation->GetDictionary();
+  const AutoLockPtr pin(dictionary);
+  const FormPtr form = PrintNormalAppearance(dictionary->AP, dictionary->AS);
+  if (form.IsNull()) return false;
+  const AutoLockPtr formPin(form);
+  return form->BBox.IsNotNull();
 }
 
 }  // namespace Velmora::Mosk::DAL

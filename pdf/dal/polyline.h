@@ -27,9 +27,9 @@ class PolyLine : public MarkupAnnotation {
   // IC converted into `format` (20, 30, 40) under `profile`; empty without IC, whatever the
   // arguments. An IC of 2 or more than 4 numbers is ERR_PDF_OBJECT_DAMAGED.
   std::vector<double> GetInteriorColor(std::int32_t format, std::int32_t profile);
-  // The pen of the outline, from BS: W (1 without BS; a negative W is ERR_PDF_SYNTAX), D
-  // with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the style code (ERR_NOT_INITIALIZED
-  // without BS).
+  // The pen of the outline, from BS: W (without BS the width of Border, 1 when that is
+  // absent too; a negative width is ERR_PDF_SYNTAX), D with phase 0 (ERR_OBJECT_NOT_FOUND without BS) and the
+  // style code (ERR_NOT_INITIALIZED without BS).
   double GetLineWidth();
   DashPattern GetLineDashPattern();
   std::int32_t GetBorderStyle();

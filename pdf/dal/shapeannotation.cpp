@@ -5,9 +5,8 @@
 
 namespace Velmora::Mosk::DAL {
 
-double ShapeAccess::LineWidth(const BorderStylePtr& bs, const char* function) {
-  if (bs.IsNull()) return 1.0;
-  const double width = bs->W;
+double ShapeAccess::LineWidth(const BorderStylePtr& bs, double border, const char* function) {
+  const double width = bs.IsNull() ? border : double(bs->W);
   if (width < 0) throw Error(ERR_PDF_SYNTAX, function, __LINE__, 0, "negative border width");
   return width;
 }

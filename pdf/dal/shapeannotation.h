@@ -31,8 +31,9 @@ namespace ShapeAccess {
 
 using BorderStylePtr = Sarn::SwapablePtr<Sarn::Dictionary_BorderStyle>;
 
-// W of `bs`, 1 without BS; a negative W is ERR_PDF_SYNTAX.
-double LineWidth(const BorderStylePtr& bs, const char* function);
+// W of `bs`; without BS the width of the Border array `border` (1 when Border is absent too);
+// a negative width is ERR_PDF_SYNTAX.
+double LineWidth(const BorderStylePtr& bs, double border, const char* function);
 // D of `bs` with phase 0; ERR_OBJECT_NOT_FOUND without BS.
 DashPattern LineDashPattern(const BorderStylePtr& bs, const char* function);
 // S of `bs`; ERR_NOT_INITIALIZED without BS.

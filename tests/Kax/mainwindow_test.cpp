@@ -282,8 +282,10 @@ TEST_F(KaxWinTest, ThePasswordIsAskedOverTheTabUntilItIsRightOrCancelled) {
     EXPECT_EQ(dialog->GetDocumentNameLabel()->text(), QFileInfo(path).fileName());
     EXPECT_EQ(dialog->GetFilePath(), path);
     EXPECT_EQ(dialog->GetPasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog->GetWrongPasswordLabel()->isVisible());
 
-    // An empty password is tried like any other, and the file asks again.
+    // An empty password is tried like any other, and the file asks again, saying the last
+    // one was wrong.
     QSignalSpy entered(Tabs(), &MainTabWidget::DocumentPasswordChanged);
     QPointer<PasswordDialog> emptyTry = dialog;
     ASSERT_TRUE(ClickButton(dialog, QStringLiteral("OK")));
@@ -292,6 +294,7 @@ TEST_F(KaxWinTest, ThePasswordIsAskedOverTheTabUntilItIsRightOrCancelled) {
     EXPECT_EQ(entered.at(0).at(1).toString(), QString());
     dialog = KaxWinWaitForPasswordDialog(Tabs(), emptyTry);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->GetWrongPasswordLabel()->isVisible(); }, 5000));
 
     QSignalSpy opened(Tabs(), &MainTabWidget::DocumentOpened);
     QTest::keyClicks(dialog->GetPasswordEdit(), QString::fromLatin1(kKaxWinSecret));

@@ -167,7 +167,7 @@ QColor MarkupRecordColor(const QVariant& record) {
 }  // namespace
 
 // Each item changes pixels only inside its rectangle, where pdftoppm also draws the
-// annotation; the highlight blends at its CA, the transparent colour draws nothing, the
+// annotation; the highlight multiplies at its CA, the transparent colour draws nothing, the
 // strike-out lies on the middle row, squiggles follow their width, the caret's apex is at the
 // top middle of its inner rectangle, and only the underline shows a selection outline.
 TEST(MarkupItems, DrawInsideTheirRectangles) {
@@ -240,12 +240,13 @@ TEST(MarkupItems, DrawInsideTheirRectangles) {
     item->SetEditState(false);
 
     if (c.index == 8) {
-      // 0.4 × yellow + 0.6 × the page below, inside the rectangle.
+      // Its appearance multiplies yellow into the page, at CA 0.4: 0.4 × yellow × the page below
+      // + 0.6 × the page below, inside the rectangle.
       const QPoint p = rect.center();
       const QRgb below = bare.pixel(p);
       const QRgb got = shown.pixel(p);
-      EXPECT_NEAR(qRed(got), 0.4 * 255 + 0.6 * qRed(below), 3);
-      EXPECT_NEAR(qGreen(got), 0.4 * 255 + 0.6 * qGreen(below), 3);
+      EXPECT_NEAR(qRed(got), qRed(below), 3);
+      EXPECT_NEAR(qGreen(got), qGreen(below), 3);
       EXPECT_NEAR(qBlue(got), 0.6 * qBlue(below), 3);
       item->SetColor(Qt::transparent);
       EXPECT_EQ(MarkupChanged(bare, window.Grab()), QRect());

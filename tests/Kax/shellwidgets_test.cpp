@@ -7,9 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "Kax/Dialogs/bubblehintdialog.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/actionmanager.h"
@@ -155,9 +157,16 @@ TEST_F(KaxBubbleTest, OneBubbleAtATimeAndEachGoesAfterTwentySeconds) {
   EXPECT_FALSE(Visible(0));
   EXPECT_TRUE(Visible(1));
   EXPECT_EQ(bubbles_->GetCurrentBubble(), 1);
+  // Centred on its place as far as the window allows, its pointer on the place.
   const QPoint anchor = window_->GetBubbleHintPosition(1);
-  EXPECT_EQ(bubbles_->GetBubble(1)->geometry().topLeft(),
-            QPoint(anchor.x() - bubbles_->GetBubble(1)->width() / 2, anchor.y()));
+  const QRect shown = bubbles_->GetBubble(1)->geometry();
+  EXPECT_EQ(shown.left(),
+            std::clamp(anchor.x() - shown.width() / 2, 0, std::max(0, window_->width() - shown.width())));
+  EXPECT_EQ(shown.top(), anchor.y());
+  auto* hint = qobject_cast<BubbleHintDialog*>(bubbles_->GetBubble(1));
+  ASSERT_NE(hint, nullptr);
+  // The pointer stays clear of the rounded corners.
+  EXPECT_LE(std::abs(shown.left() + hint->GetPointerX() - anchor.x()), hint->GetPointerHeight() + 4);
 
   ASSERT_TRUE(bubbles_->GetTimer()->isActive());
   EXPECT_EQ(bubbles_->GetTimer()->interval(), 20000);

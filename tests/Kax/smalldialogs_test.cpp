@@ -288,10 +288,14 @@ TEST_F(KaxSearchDialogTest, FormAndWindow) {
   Make(QStringLiteral("Beta"));
   EXPECT_EQ(dialog_->objectName(), QStringLiteral("Velmora__Kax__SearchTextDialog"));
   EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Search Text"));
-  EXPECT_EQ(dialog_->size(), QSize(400, 250));
+  // Never smaller than its design, wider where its texts need it.
+  EXPECT_GE(dialog_->width(), 400);
+  EXPECT_GE(dialog_->height(), 250);
+  EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
   EXPECT_EQ(dialog_->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog_->GetTextEdit()->selectedText(), QStringLiteral("Beta"));
-  EXPECT_EQ(dialog_->GetTextEdit()->geometry(), QRect(47, 67, 184, 27));
+  EXPECT_GE(dialog_->GetTextEdit()->width(), 184);
+  EXPECT_LT(dialog_->GetTextEdit()->geometry().right(), Search()->geometry().left());
   EXPECT_TRUE(Search()->isDefault());
   EXPECT_FALSE(Search()->autoDefault());
 }

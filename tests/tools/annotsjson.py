@@ -118,7 +118,11 @@ def kind_line(f, subtype, value):
     def pen(bs_key="/BS"):
         bs = get(bs_key)
         if not isinstance(bs, dict):
-            return " width=1 dash=!6 style=!12"
+            # Without BS the width is Border's (1 without Border).
+            border = get("/Border")
+            border = [f.resolve(v) for v in border] if isinstance(border, list) else [0, 0, 1]
+            width = border[2] if len(border) > 2 else 1
+            return " width=%s dash=!6 style=!12" % ("!20" if width < 0 else number(width))
         width = bs.get("/W", 1)
         dash = f.resolve(bs.get("/D")) or []
         return " width=%s dash=[%s] style=%d" % ("!20" if width < 0 else number(width), numbers(dash, ","),

@@ -1,5 +1,8 @@
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "Kax/conversions.h"
@@ -145,6 +148,41 @@ QColor FreeTextAnnotation::GetInteriorColor() {
 
 QColor FreeTextAnnotation::GetTextColor() {
   return ReadColor(FreeTextText, "Velmora::Kax::FreeTextAnnotation::GetTextColor", QColor());
+}
+
+void FreeTextAnnotation::ReadDefaultStyle(qreal* size, QColor* color) {
+  *size = 12;
+  *color = QColor(Qt::black);
+  Mosk::String da;
+  if (!CallLibrary(__FILE__, __LINE__, "Velmora::Kax::FreeTextAnnotation::ReadDefaultStyle",
+                   [&] { da = freeText_->GetDefaultAppearance(); }))
+    return;
+  const QStringList tokens = QString::fromLatin1(da.data(), qsizetype(da.size()))
+                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  QVector<double> operands;
+  const auto unit = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
+  for (const QString& token : tokens) {
+    bool number = false;
+    const double value = token.toDouble(&number);
+    if (number) {
+      operands.append(value);
+      continue;
+    }
+    if (token == QLatin1String("Tf") && !operands.isEmpty() && operands.back() > 0 && operands.back() < 1000)
+      *size = operands.back();
+    else if (token == QLatin1String("g") && operands.size() >= 1)
+      *color = QColor::fromRgbF(unit(operands.back()), unit(operands.back()), unit(operands.back()));
+    else if (token == QLatin1String("rg") && operands.size() >= 3)
+      *color = QColor::fromRgbF(unit(operands[operands.size() - 3]), unit(operands[operands.size() - 2]),
+                                unit(operands.back()));
+    else if (token == QLatin1String("k") && operands.size() >= 4) {
+      const qsizetype n = operands.size();
+      *color = QColor::fromCmykF(unit(operands[n - 4]), unit(operands[n - 3]), unit(operands[n - 2]),
+                                 unit(operands[n - 1]))
+                   .toRgb();
+    }
+    operands.clear();
+  }
 }
 
 QColor FreeTextAnnotation::GetLineColor() {

@@ -57,6 +57,9 @@ class FreeTextAnnotation : public MarkupAnnotation {
   QColor GetInteriorColor();
   // Transparent when there is none; invalid on failure or for a colour that is not RGB.
   QColor GetTextColor();
+  // The font size and text colour DA gives for typed text: the operand of Tf (12 without one)
+  // and the last g, rg or k colour (black without one).
+  void ReadDefaultStyle(qreal* size, QColor* color);
   QColor GetLineColor();
   // The solid pattern for an empty dash list; no dashes at all on failure.
   DashPattern GetDashPattern();

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -65,6 +66,11 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   lineColor = annotation_->GetLineColor();
   fillColor = annotation_->GetInteriorColor();
   textColor = annotation_->GetTextColor();
+  QColor defaultColor;
+  annotation_->ReadDefaultStyle(&fontSize_, &defaultColor);
+  // Without an appearance to read it from, the words take DA's colour, black when DA has none.
+  if (!textColor.isValid() || textColor.alpha() == 0) textColor = defaultColor;
+  text_ = annotation_->GetAnnotationContent();
   lineWidth = annotation_->GetLineWidth();
   opacity = annotation_->GetOpacity();
   dashPattern_ = annotation_->GetDashPattern();
@@ -92,6 +98,10 @@ FreeTextAnnotationEditAreaItem::FreeTextAnnotationEditAreaItem(FreeTextAnnotatio
   proxy_->setWidget(textEdit_);
   proxy_->resize(textEdit_->size());
   proxy_->installEventFilter(this);
+  ShowTextBox(sceneItem_ ? sceneItem_->IsInEditState() : true);
+  if (sceneItem_)
+    connect(sceneItem_, &AnnotationViewItem::EditStateChanged, this,
+            &FreeTextAnnotationEditAreaItem::ShowTextBox);
 
   connect(textEdit_, &TextEditWidget::FocusOut, this, &FreeTextAnnotationEditAreaItem::SetFocus);
   connect(textEdit_, &TextEditWidget::LostInputFocus, this, &FreeTextAnnotationEditAreaItem::EmitTextChanged);
@@ -142,7 +152,56 @@ QRectF FreeTextAnnotationEditAreaItem::boundingRect() const {
 }
 
 void FreeTextAnnotationEditAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  if (drawnByFile_) return;
   painter->setClipRect(boundingRect());
+  const bool boxShown = proxy_ && proxy_->isVisible();
+  if (!boxShown) {
+    // Outside editing the area draws what the file's own drawing of a free text shows: the
+    // fill, the border inside the box in the line's colour (the text's when the file gives
+    // none) and the words, wrapped, their first baseline a border's width twice and the font's
+    // size below the top, at DA's size: a font of 100 pixels scaled down, so that fractional
+    // sizes keep their width.
+    MainDocViewPageItem* page = sceneItem_ ? sceneItem_->GetPageItem() : nullptr;
+    const qreal unit = page ? page->GetScaleY() : 1;
+    const QRectF box = GetBox();
+    const qreal opaque = std::clamp(opacity, 0.0, 1.0);
+    if (fillColor.isValid() && fillColor.alpha() > 0) {
+      QColor fill = fillColor;
+      fill.setAlphaF(float(opaque * fill.alphaF()));
+      painter->fillRect(box, fill);
+    }
+    const qreal border = std::max<qreal>(0, lineWidth) * unit;
+    if (border > 0) {
+      QColor ink = lineColor.isValid() && lineColor.alpha() > 0 ? lineColor : textColor;
+      ink.setAlphaF(float(opaque * ink.alphaF()));
+      painter->setPen(QPen(ink, border, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter->setBrush(Qt::NoBrush);
+      const qreal half = std::min({border / 2, box.width() / 2, box.height() / 2});
+      painter->drawRect(box.adjusted(half, half, -half, -half));
+    }
+    const qreal pixels = fontSize_ * unit;
+    const qreal margin = 2 * border;
+    const QRectF area = box.adjusted(margin, margin, -margin, -margin);
+    if (!text_.isEmpty() && pixels > 0 && area.width() > 0 && area.height() > 0) {
+      painter->save();
+      QColor ink = textColor;
+      ink.setAlphaF(float(opaque * ink.alphaF()));
+      QFont font(QStringLiteral("Helvetica"));
+      font.setPixelSize(100);
+      painter->setFont(font);
+      painter->setPen(ink);
+      painter->setRenderHint(QPainter::TextAntialiasing);
+      const qreal f = pixels / 100;
+      // Qt's own layout puts the first baseline at the font's ascent below the top.
+      const qreal shift = 100 - QFontMetricsF(font).ascent();
+      painter->translate(area.topLeft());
+      painter->scale(f, f);
+      painter->drawText(QRectF(0, shift, area.width() / f, area.height() / f - shift),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+      painter->restore();
+    }
+    return;
+  }
   QColor color = lineColor;
   if (color != QColor(Qt::transparent)) color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
   QPen pen(color, lineWidth, Qt::SolidLine, Qt::SquareCap);
@@ -335,7 +394,14 @@ bool FreeTextAnnotationEditAreaItem::eventFilter(QObject* watched, QEvent* event
 }
 
 void FreeTextAnnotationEditAreaItem::SetContentText(QString text) {
+  text_ = text;
   if (textEdit_) textEdit_->setText(text);
+  update();
+}
+
+void FreeTextAnnotationEditAreaItem::ShowTextBox(bool shown) {
+  if (proxy_) proxy_->setVisible(shown);
+  update();
 }
 
 void FreeTextAnnotationEditAreaItem::SetLineDashPattern(DashPattern pattern) {

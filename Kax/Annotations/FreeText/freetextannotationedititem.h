@@ -60,6 +60,11 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   TextEditWidget* GetTextEdit() const { return textEdit_; }
   QGraphicsProxyWidget* GetProxy() const { return proxy_; }
   FreeTextAnnotationEditAreaPrediction* GetBoxPreview() const { return boxPreview_; }
+  // Set while the item shows the file's own appearance: the area then draws nothing of its own.
+  void SetDrawnByFile(bool drawn) { drawnByFile_ = drawn; }
+  // The text box is shown only while the annotation is being edited; otherwise the area draws
+  // the words itself.
+  void ShowTextBox(bool shown);
 
   // Written directly by the scene item before UpdateStyleSheet.
   QColor lineColor;
@@ -111,6 +116,10 @@ class FreeTextAnnotationEditAreaItem : public QGraphicsObject {
   FreeTextAnnotationEditAreaPrediction* boxPreview_ = nullptr;
   FreeTextAnnotation* annotation_;
   AnnotationViewItem* sceneItem_;
+  bool drawnByFile_ = false;
+  // DA's font size (page units) and the words shown outside editing.
+  qreal fontSize_ = 12;
+  QString text_;
 };
 
 }  // namespace Velmora::Kax

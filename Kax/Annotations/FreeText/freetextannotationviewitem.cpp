@@ -115,6 +115,10 @@ FreeTextAnnotationViewItem::FreeTextAnnotationViewItem(FreeTextAnnotation* annot
           &FreeTextAnnotationViewItem::SetLineEndingStyle);
   connect(annotation_, &FreeTextAnnotation::AppearanceStreamChanged, this,
           &FreeTextAnnotationViewItem::GetAppStreamData);
+  connect(annotation_, &FreeTextAnnotation::AppearanceStreamChanged, this,
+          [this] { ForgetFileAppearance(); });
+  connect(annotation_, &Annotation::AnnotationContentChanged, this, [this] { ForgetFileAppearance(); });
+  connect(this, &AnnotationViewItem::EditStateChanged, this, [this] { update(); });
   connect(editArea_, &FreeTextAnnotationEditAreaItem::RectChanged, this,
           &FreeTextAnnotationViewItem::ProcessEditRectPositionChange);
   connect(editArea_, &FreeTextAnnotationEditAreaItem::TextChanged, this,
@@ -197,7 +201,10 @@ void FreeTextAnnotationViewItem::BuildShape() {
 
 void FreeTextAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                        QWidget* widget) {
-  if (!callout_.isEmpty()) {
+  // Outside editing a free text with an appearance of its own shows it.
+  const bool drawnByFile = !IsInEditState() && ShowsModelLook() && PaintFileAppearance(painter, GetOpacity());
+  editArea_->SetDrawnByFile(drawnByFile);
+  if (!drawnByFile && !callout_.isEmpty()) {
     painter->save();
     QColor line = lineColor_;
     if (line != QColor(Qt::transparent)) line.setAlphaF(float(std::clamp(GetOpacity(), 0.0, 1.0)));

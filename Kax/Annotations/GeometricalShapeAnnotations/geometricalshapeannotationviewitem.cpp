@@ -128,8 +128,12 @@ QPen GeometricalShapeAnnotationViewItem::HandlePen() {
 }
 
 QPen GeometricalShapeAnnotationViewItem::ShapeLinePen() const {
-  QPen pen(DrawnColor(GetColor()), penThickness_, Qt::SolidLine, Qt::RoundCap);
-  pen.setCosmetic(true);
+  // The width is in page units, so that it grows with the page as the file's drawing does; a
+  // width of 0 keeps the thinnest line the screen shows.
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal unit = page ? page->GetScaleX() : 1;
+  QPen pen(DrawnColor(GetColor()), penThickness_ > 0 ? penThickness_ * unit : 0, Qt::SolidLine, Qt::RoundCap);
+  pen.setCosmetic(penThickness_ <= 0);
   ApplyDashPattern(pen, lineDashPattern_);
   return pen;
 }

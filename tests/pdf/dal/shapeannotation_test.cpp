@@ -39,6 +39,8 @@ enum ShapeEntry : std::size_t {
   kShapePolygonOdd,
   kShapePolyLine,
   kShapePolygonDimension,
+  kShapeSquareBorderArray,
+  kShapeLineBorderArray,
 };
 
 std::string ShapesPdf() {
@@ -66,6 +68,9 @@ std::string ShapesPdf() {
           "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 100 100] /P {P} /Vertices [1 2 3 4] /LE [/Square "
           "/Circle] /BS << /S /U >> /AP << /N {X0} >> >>",
           "<< /Type /Annot /Subtype /Polygon /Rect [0 0 100 100] /P {P} /IT /PolygonDimension >>",
+          "<< /Type /Annot /Subtype /Square /Rect [0 0 100 100] /P {P} /Border [0 0 5] >>",
+          "<< /Type /Annot /Subtype /Line /Rect [0 0 100 100] /P {P} /L [0 0 9 9] /Border [0 0 3] /BS << /W "
+          "2 >> >>",
       },
       {Testing::FormXObject("0 0 1 RG 0 0 m 20 20 l S")});
 }
@@ -95,7 +100,7 @@ TEST_F(ShapeAnnotationTest, FactoryMakesEachShapeClass) {
   EXPECT_TRUE(AtAs<Line>(page, kShapeLine));
   EXPECT_TRUE(AtAs<Polygon>(page, kShapePolygon));
   EXPECT_TRUE(AtAs<PolyLine>(page, kShapePolyLine));
-  EXPECT_EQ(page.EnumerateAnnotations().size(), 14u);
+  EXPECT_EQ(page.EnumerateAnnotations().size(), 16u);
 }
 
 TEST_F(ShapeAnnotationTest, InkStrokes) {
@@ -143,6 +148,9 @@ TEST_F(ShapeAnnotationTest, BorderAccessorRows) {
   EXPECT_EQ(AtAs<Line>(page, kShapeLine)->GetBorderStyle(), 2);
   EXPECT_EQ(AtAs<PolyLine>(page, kShapePolyLine)->GetBorderStyle(), 4);
   EXPECT_EQ(AtAs<PolyLine>(page, kShapePolyLine)->GetLineWidth(), 1.0);
+  // Without BS the Border array gives the width; BS wins over it.
+  EXPECT_EQ(AtAs<Square>(page, kShapeSquareBorderArray)->GetLineWidth(), 5.0);
+  EXPECT_EQ(AtAs<Line>(page, kShapeLineBorderArray)->GetLineWidth(), 2.0);
   EXPECT_EQ(CodeOf([&] { AtAs<Polygon>(page, kShapePolygon)->GetBorderStyle(); }), ERR_NOT_INITIALIZED);
 }
 

@@ -1,6 +1,9 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/Square/squareannotationviewitem.h"
 
 #include <QPainter>
+#include <algorithm>
+
+#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
@@ -36,12 +39,24 @@ void SquareAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphi
   painter->setClipRect(boundingRect().adjusted(-1, -1, 1, 1));
   const QRectF inner = GetInnerRect();
   painter->fillRect(inner, DrawnColor(GetFillColor()));
-  QPen pen(DrawnColor(GetColor()), GetPenThickness(), Qt::SolidLine, Qt::RoundCap);
-  pen.setCosmetic(true);
-  ApplyDashPattern(pen, GetLineDashPattern());
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(inner);
+  // The border is centred on the inner rectangle, its width in page units, but never reaches
+  // past the annotation's rectangle: without RD it lies just inside it, as the file's drawing
+  // places it.
+  MainDocViewPageItem* page = GetPageItem();
+  const qreal width = std::max(0, GetPenThickness()) * (page ? page->GetScaleX() : 1);
+  if (width > 0) {
+    QPen pen(DrawnColor(GetColor()), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    ApplyDashPattern(pen, GetLineDashPattern());
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const QRectF outer = GetBorderRect();
+    const qreal half = std::min({width / 2, outer.width() / 2, outer.height() / 2});
+    QRectF centre(
+        QPointF(std::max(inner.left(), outer.left() + half), std::max(inner.top(), outer.top() + half)),
+        QPointF(std::min(inner.right(), outer.right() - half),
+                std::min(inner.bottom(), outer.bottom() - half)));
+    painter->drawRect(centre.normalized());
+  }
   if (IsInEditState()) {
     PaintRectHandles(painter, inner);
     QPen frame(QColor(Qt::blue), 1, Qt::DashLine, Qt::RoundCap);

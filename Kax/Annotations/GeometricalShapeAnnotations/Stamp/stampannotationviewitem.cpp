@@ -148,6 +148,7 @@ QPainterPath StampImageViewItem::shape() const {
 }
 
 void StampImageViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  if (drawnByFile_) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   const QRectF r = displayRect_;
@@ -387,6 +388,9 @@ void StampAnnotationViewItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 }
 
 void StampAnnotationViewItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+  // A stamp with an appearance of its own (an image, a drawing) shows it; the drawn look of
+  // its kind stands in for a stamp without one.
+  image_->SetDrawnByFile(PaintFileAppearance(painter, GetOpacity()));
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   const qreal reach = 2 * GetHandleSize();

@@ -67,6 +67,8 @@ class StampImageViewItem : public QGraphicsObject {
   int GetPointSize() const { return pointSize_; }
   int GetStampType() const { return type_; }
   StampImagePrediction* GetPrediction() const { return preview_; }
+  // Set while the stamp shows the file's own appearance: the item then draws nothing.
+  void SetDrawnByFile(bool drawn) { drawnByFile_ = drawn; }
 
   // The display rectangle with a unit of room for the antialiased edge.
   QRectF boundingRect() const override;
@@ -87,6 +89,7 @@ class StampImageViewItem : public QGraphicsObject {
   bool italic_ = false;
   int type_;
   int pointSize_ = 0;
+  bool drawnByFile_ = false;
 };
 
 class StampAnnotationViewItem : public GeometricalShapeAnnotationViewItem {

@@ -1,0 +1,524 @@
+// What the page view shows of a file, against pdftoppm of the same page: annotations drawn as
+// their appearances say (or, without one, from their entries), hidden ones left out, borders
+// of /Border, ICCBased images and translucent fills in forms; thumbnails drawn in full and
+// again after an edit; and the dialogs and tab titles legible at two font sizes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kax/Dialogs/smalldialogs.h"
+#include "Kax/PreviewPanel/thumbnailpageitem.h"
+#include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
+#include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Token_Editing/pdfpagecontenteditor.h"
+#include "Kax/Widgets/maintabbar.h"
+#include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
+#include "Kax/lockableguard.h"
+#include "Kax/maindocview.h"
+#include "Kax/passworddialog.h"
+#include "Kax/searchtextdialog.h"
+#include "pdf/edit/contenteditor.h"
+#include "pdf/edit/vectortoken.h"
+#include "tests/Kax/openingkit.h"
+#include "tests/Kax/viewkit.h"
+#include "tests/common/scratchfolder.h"
+#include "tests/common/testpaths.h"
+#include "tests/common/toolrunner.h"
+
+namespace Velmora::Kax::Testing {
+namespace pagedisplay_test {
+
+using Velmora::Testing::ExitsWith;
+using Velmora::Testing::HaveTool;
+using Velmora::Testing::RunCommand;
+using Velmora::Testing::ScratchFolder;
+using Velmora::Testing::ShellQuote;
+
+// The fixtures, each a 300 by 300 point page with one fault to show. Dark bars stand where
+// words would, under the highlights.
+constexpr const char* kFixtures = R"PY(
+import sys, zlib
+import pikepdf
+from pikepdf import Array, Dictionary, Name, String
+from PIL import ImageCms
+
+out = sys.argv[1]
+# Edges lie on whole pixels at 96 dpi (multiples of 3 points), where the two drawings' rules
+# for rounding them agree.
+BARS = b"0 g 36 150 30 12 re f 72 150 50 12 re f 128 150 36 12 re f 40 60 200 8 re f 0.5 g 180 200 60 40 re f\n"
+
+def page(pdf, content=BARS):
+    p = pdf.add_blank_page(page_size=(300, 300))
+    p.obj.Contents = pdf.make_stream(content)
+    p.obj.Resources = Dictionary()
+    return p
+
+def form(pdf, bbox, content, resources=None):
+    s = pdf.make_stream(content)
+    s.Type = Name.XObject; s.Subtype = Name.Form; s.BBox = Array(bbox)
+    if resources is not None: s.Resources = resources
+    return s
+
+def annot(pdf, p, **entries):
+    a = pdf.make_indirect(Dictionary(Type=Name.Annot, **entries))
+    if '/Annots' not in p.obj: p.obj.Annots = pdf.make_indirect(Array())
+    p.obj.Annots.append(a)
+    return a
+
+def save(pdf, name): pdf.save(f"{out}/{name}.pdf")
+
+quads = [30, 168, 171, 168, 30, 144, 171, 144]
+pdf = pikepdf.new(); p = page(pdf)
+gs = Dictionary(GS0=Dictionary(Type=Name.ExtGState, BM=Name.Multiply))
+ap = form(pdf, [30, 141, 171, 171], b"/GS0 gs 1 1 0 rg 30 144 141 24 re f\n", Dictionary(ExtGState=gs))
+annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 141, 171, 171], F=4, C=[1, 1, 0], QuadPoints=quads,
+      AP=Dictionary(N=ap))
+save(pdf, "highlight-ap")
+
+pdf = pikepdf.new(); p = page(pdf)
+annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 144, 171, 168], F=4, C=[1, 1, 0], QuadPoints=quads)
+save(pdf, "highlight-plain")
+
+pdf = pikepdf.new(); p = page(pdf)
+img = pdf.make_stream(bytes([255, 0, 0, 0, 128, 0, 0, 0, 255, 255, 200, 0]))
+img.Type = Name.XObject; img.Subtype = Name.Image; img.Width = 2; img.Height = 2
+img.ColorSpace = Name.DeviceRGB; img.BitsPerComponent = 8
+ap = form(pdf, [0, 0, 200, 100], b"q 200 0 0 100 0 0 cm /Im0 Do Q\n", Dictionary(XObject=Dictionary(Im0=img)))
+annot(pdf, p, Subtype=Name.Stamp, Rect=[50, 100, 250, 200], F=4, Name=Name("/Custom"), AP=Dictionary(N=ap))
+save(pdf, "stamp-ap")
+
+pdf = pikepdf.new(); p = page(pdf, b"")
+annot(pdf, p, Subtype=Name.FreeText, Rect=[30, 219, 270, 249], F=4, Contents=String("Hello world"),
+      DA=String("/Helv 14 Tf"))
+annot(pdf, p, Subtype=Name.FreeText, Rect=[30, 171, 270, 201], F=4, Contents=String("Blue words"),
+      DA=String("0 0 1 rg /Helv 12 Tf"))
+annot(pdf, p, Subtype=Name.FreeText, Rect=[99, 60, 100.5, 120], F=4, Contents=String(""), DA=String("/Helv 12 Tf"))
+save(pdf, "freetext-plain")
+
+pdf = pikepdf.new(); p = page(pdf)
+red = lambda w, h: form(pdf, [0, 0, w, h], b"1 0 0 rg 0 0 %d %d re f\n" % (w, h))
+annot(pdf, p, Subtype=Name.Square, Rect=[20, 20, 120, 100], F=6, C=[1, 0, 0], IC=[1, 0, 0], AP=Dictionary(N=red(100, 80)))
+annot(pdf, p, Subtype=Name.Square, Rect=[150, 20, 250, 100], F=36, C=[1, 0, 0], IC=[1, 0, 0],
+      AP=Dictionary(N=red(100, 80)))
+annot(pdf, p, Subtype=Name.Highlight, Rect=[30, 144, 171, 168], F=2, C=[1, 0, 0], QuadPoints=quads)
+field = annot(pdf, p, Subtype=Name.Widget, FT=Name.Tx, T=String("secret"), Rect=[20, 230, 200, 260], F=6,
+              V=String("shown"), DA=String("/Helv 12 Tf 0 g"), AP=Dictionary(N=red(180, 30)))
+field.P = p.obj
+pdf.Root.AcroForm = Dictionary(Fields=Array([field]), DA=String("/Helv 12 Tf 0 g"),
+                               DR=Dictionary(Font=Dictionary(Helv=Dictionary(Type=Name.Font, Subtype=Name.Type1,
+                                                                             BaseFont=Name.Helvetica))))
+save(pdf, "hidden")
+
+pdf = pikepdf.new(); p = page(pdf, b"")
+annot(pdf, p, Subtype=Name.Square, Rect=[30, 30, 129, 129], F=4, C=[1, 0, 0], Border=[0, 0, 6])
+annot(pdf, p, Subtype=Name.Line, Rect=[150, 39, 270, 141], F=4, C=[0, 0, 1], Border=[0, 0, 3], L=[159, 51, 261, 129])
+annot(pdf, p, Subtype=Name.Link, Rect=[30, 201, 150, 240], C=[0, 0.6, 0], Border=[0, 0, 2],
+      A=Dictionary(S=Name.URI, URI=String("http://example.invalid/")))
+save(pdf, "borders")
+
+pdf = pikepdf.new()
+prof = pdf.make_stream(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes())
+prof.N = 3; prof.Alternate = Name.DeviceRGB
+rows = []
+for y in range(16):
+    for x in range(16):
+        rows += [230, 20, 40] if (x - 7.5) ** 2 + (y - 7.5) ** 2 < 36 else [255, 255, 255]
+img = pdf.make_stream(zlib.compress(bytes(rows)))
+img.Filter = Name.FlateDecode
+img.Type = Name.XObject; img.Subtype = Name.Image; img.Width = 16; img.Height = 16; img.BitsPerComponent = 8
+img.ColorSpace = Array([Name.ICCBased, prof])
+p = page(pdf, b"q 160 0 0 160 70 70 cm /Im0 Do Q\n")
+p.obj.Resources = Dictionary(XObject=Dictionary(Im0=img))
+save(pdf, "iccimage")
+
+pdf = pikepdf.new()
+gs = Dictionary(GS0=Dictionary(Type=Name.ExtGState, ca=0.3, CA=0.3))
+fx = form(pdf, [0, 0, 300, 300], b"/GS0 gs 0 0 1 rg 50 50 200 200 re f\n", Dictionary(ExtGState=gs))
+p = page(pdf, b"0 g 20 140 260 20 re f q /Fx0 Do Q\n")
+p.obj.Resources = Dictionary(XObject=Dictionary(Fx0=fx))
+save(pdf, "formalpha")
+
+pdf = pikepdf.new()
+for n in range(10):
+    dots = b"".join(b"%d %d 2 2 re f\n" % (12 + 9 * i, 280) for i in range(30))
+    page(pdf, b"%.2f 0.2 %.2f rg %d %d 80 60 re f 0 g 20 20 260 6 re f\n" % (n / 10, 1 - n / 10, 20 + 15 * n, 200 - 12 * n) + dots)
+save(pdf, "tenpages")
+)PY";
+
+bool ToolsPresent() {
+  return HaveTool("pdftoppm") && ExitsWith("/usr/bin/python3 -c 'import pikepdf; from PIL import ImageCms'");
+}
+
+// The fixtures, made once for the whole program.
+const std::filesystem::path& Fixtures() {
+  static ScratchFolder folder;
+  static const bool made = [] {
+    const std::string script = (folder / "make.py").string();
+    Velmora::Testing::WriteFile(script, kFixtures);
+    return ExitsWith("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(folder.Path()));
+  }();
+  (void)made;
+  return folder.Path();
+}
+
+// pdftoppm's page at 96 dpi.
+QImage Peer(const std::filesystem::path& file, const std::string& name) {
+  const std::filesystem::path root = Fixtures() / ("peer-" + name);
+  RunCommand("pdftoppm -r 96 -png -f 1 -l 1 " + ShellQuote(file) + " " + ShellQuote(root));
+  return QImage(QString::fromStdString(root.string() + "-1.png")).convertToFormat(QImage::Format_RGB888);
+}
+
+// A page-unit box (origin bottom-left) of a page `height` points high as pixels at 96 dpi.
+QRect Pixels(const QRectF& box, double height = 300) {
+  const double k = 96.0 / 72.0;
+  return QRect(QPoint(int(std::floor(box.left() * k)), int(std::floor((height - box.bottom()) * k))),
+               QPoint(int(std::ceil(box.right() * k)) - 1, int(std::ceil((height - box.top()) * k)) - 1));
+}
+
+// The view at 100 % over the file, its first page drawn with the annotations' items.
+struct ShownPage {
+  ViewKitWindow kit;
+  explicit ShownPage(const std::filesystem::path& file) : kit(file) {}
+  bool Ready() {
+    if (!kit.Exposed()) return false;
+    kit.View()->SetZoomDouble(1.0);
+    return ViewKitWaitForVisibleImages(kit.View());
+  }
+  // What the screen shows of page 1, the whole page when it is in sight.
+  QImage Shown() {
+    QCoreApplication::processEvents();
+    QRect part;
+    const QImage shown = ViewKitGrabItem(kit.View(), kit.View()->GetPageItem(1), &part);
+    return part.topLeft() == QPoint(0, 0) ? shown : QImage();
+  }
+  // Waits until the area matches `peer` within `decibels`; answers the best match seen.
+  double WaitForArea(const QImage& peer, const QRect& area, double decibels) {
+    double best = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+          const QImage shown = Shown();
+          if (shown.isNull() || !shown.rect().contains(area)) return false;
+          best = std::max(best, ViewKitPsnr(shown.copy(area), peer.copy(area)));
+          return best >= decibels;
+        },
+        15000);
+    return best;
+  }
+};
+
+// Each fixture's areas, on the screen and in pdftoppm's picture of the same page, agree.
+TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path corpus = Velmora::Testing::Paths::Corpus();
+  // Words are compared at 20 dB: the two programs' glyph rasterizers differ by a pixel's shade
+  // here and there (unreadable black boxes, the fault, give 8 to 10 dB).
+  const struct {
+    const char* name;
+    std::filesystem::path file;
+    double height;
+    std::vector<QRectF> areas;
+    double decibels = 30;
+  } cases[] = {
+      {"highlight-ap", Fixtures() / "highlight-ap.pdf", 300, {QRectF(QPointF(30, 141), QPointF(171, 171))}},
+      {"highlight-plain",
+       Fixtures() / "highlight-plain.pdf",
+       300,
+       {QRectF(QPointF(30, 144), QPointF(171, 168))}},
+      {"stamp-ap", Fixtures() / "stamp-ap.pdf", 300, {QRectF(QPointF(50, 100), QPointF(250, 200))}},
+      {"hidden", Fixtures() / "hidden.pdf", 300, {QRectF(0, 0, 300, 300)}},
+      {"borders",
+       Fixtures() / "borders.pdf",
+       300,
+       {QRectF(QPointF(30, 30), QPointF(129, 129)), QRectF(QPointF(150, 39), QPointF(270, 141)),
+        QRectF(QPointF(27, 198), QPointF(153, 243))}},
+      {"iccimage", Fixtures() / "iccimage.pdf", 300, {QRectF(0, 0, 300, 300)}},
+      {"formalpha", Fixtures() / "formalpha.pdf", 300, {QRectF(0, 0, 300, 300)}},
+      {"freetext-plain",
+       Fixtures() / "freetext-plain.pdf",
+       300,
+       {QRectF(QPointF(30, 219), QPointF(270, 249)), QRectF(QPointF(30, 171), QPointF(270, 201)),
+        QRectF(QPointF(93, 54), QPointF(108, 126))},
+       20},
+      // Real files with annotations of other projects' tests.
+      {"corpus stamp",
+       corpus / "pdfium" / "annotation_stamp_with_ap.pdf",
+       842,
+       {QRectF(QPointF(57.6, 433.4), QPointF(584.6, 680.4))}},
+      {"corpus highlight",
+       corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
+       792,
+       {QRectF(QPointF(67.8, 704.3), QPointF(136.3, 721.2))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::filesystem::exists(c.file)) {
+      ASSERT_TRUE(c.height != 300) << "the fixture was not made";
+      continue;
+    }
+    const QImage peer = Peer(c.file, c.name);
+    ASSERT_FALSE(peer.isNull());
+    ShownPage shown(c.file);
+    ASSERT_TRUE(shown.Ready());
+    for (const QRectF& area : c.areas) {
+      SCOPED_TRACE(testing::Message() << area.x() << "," << area.y());
+      EXPECT_GE(shown.WaitForArea(peer, Pixels(area, c.height), c.decibels), c.decibels);
+    }
+  }
+}
+
+// Inside a highlight, with or without appearance, the bars under it stay dark and the paper
+// beside them takes the highlight's colour.
+TEST(PageDisplay, WordsUnderAHighlightStayReadable) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  for (const char* name : {"highlight-ap", "highlight-plain"}) {
+    SCOPED_TRACE(name);
+    ShownPage shown(Fixtures() / (std::string(name) + ".pdf"));
+    ASSERT_TRUE(shown.Ready());
+    const QPoint glyph = Pixels(QRectF(50, 155, 1, 1)).topLeft();
+    const QPoint paper = Pixels(QRectF(68, 146, 1, 1)).topLeft();  // between two bars
+    QColor dark, lit;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QImage image = shown.Shown();
+          if (image.isNull()) return false;
+          dark = image.pixelColor(glyph);
+          lit = image.pixelColor(paper);
+          return lit.red() > 200 && lit.green() > 200 && lit.blue() < 80;
+        },
+        15000))
+        << lit.name().toStdString();
+    // Darker than the highlight's colour in every channel that colour has.
+    EXPECT_LT(dark.red(), 80) << dark.name().toStdString();
+    EXPECT_LT(dark.green(), 80) << dark.name().toStdString();
+  }
+}
+
+// The library's own drawing of the ICCBased image, as the pdfrender tool makes it.
+TEST(PageDisplay, RendererDrawsAnIccBasedImageAsThePeer) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  const std::filesystem::path file = Fixtures() / "iccimage.pdf";
+  const QImage ours = ViewKitPdfRender(file, 1, Fixtures());
+  if (ours.isNull()) GTEST_SKIP() << "pdfrender is missing";
+  EXPECT_GE(ViewKitPsnr(ours, Peer(file, "iccimage-tool")), 30.0);
+}
+
+// Every thumbnail of a ten-page file is drawn although each first job ends cancelled (as when
+// the window takes the document while it is drawn), and after a shape moves on a page its
+// thumbnail shows the page again, nothing of memory that was never drawn.
+TEST(PageDisplay, ThumbnailsAreDrawnAndRedrawnInFull) {
+  KaxOpenStartLibraries();
+  if (!ToolsPresent()) GTEST_SKIP() << "pdftoppm, pikepdf or PIL is missing";
+  PdfDocument document(KaxOpenQPath(Fixtures() / "tenpages.pdf"), QString(), nullptr);
+  ThumbnailViewArea view(&document, std::make_shared<ThumbnailPageItemFactory>(), 1, nullptr, nullptr);
+  {
+    // Held, the document keeps the render thread from starting the jobs the view asks for;
+    // each is cancelled before it runs.
+    LockableGuard hold(&document);
+    view.FinishSetUp();
+    view.resize(QSize(260, 2000));
+    view.move(0, 0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    int cancelled = 0;
+    for (quint32 n = 1; n <= view.GetPageCount(); ++n) {
+      const RenderJob& job = view.GetPageItem(n)->GetLastJob();
+      if (view.GetPageItem(n)->GetRenderState() == 2 && job.abortEvent) {
+        job.abortEvent->Abort();
+        ++cancelled;
+      }
+    }
+    EXPECT_EQ(cancelled, 10);
+  }
+  const auto matches = [&](quint32 n) {
+    BasicPageItem* item = view.GetPageItem(n);
+    if (!item || !item->HasImage()) return false;
+    return ViewKitMaxDifference(item->GetImage(),
+                                ViewKitRenderPage(document.GetPage(n), item->GetImage().size())) <= 2;
+  };
+  ASSERT_EQ(view.GetPageCount(), 10u);
+  (void)QTest::qWaitFor(
+      [&] {
+        for (quint32 n = 1; n <= 10; ++n)
+          if (!matches(n)) return false;
+        return true;
+      },
+      30000);
+  for (quint32 n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(view.GetVisiblePages().contains(n));
+    EXPECT_TRUE(matches(n));
+  }
+
+  // A shape of page 4 moves; the page tells the views which area changed.
+  auto* page = static_cast<PdfPage*>(document.GetPage(4));
+  {
+    LockableGuard hold(&document);
+    const auto token = page->GetContentEditor()->GetLibraryEditor()->GetVectorToken(0);
+    ASSERT_NE(token, nullptr);
+    token->Translate(40, -30);
+  }
+  page->UpdatePageArea({QRectF(20, -300, 260, 300)});
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return view.GetPageItem(4)->GetRenderState() == 0 && matches(4); }, 30000));
+
+  // A page whose thumbnail has no picture yet is drawn whole by such a change.
+  auto* fifth = view.GetPageItem(5);
+  fifth->ClearImage();
+  fifth->SetRenderState(2);
+  static_cast<PdfPage*>(document.GetPage(5))->UpdatePageArea({QRectF(0, -40, 40, 40)});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return matches(5); }, 30000));
+}
+
+// The WCAG contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The labels and check boxes of `dialog` that are shown and cut: narrower or lower than their
+// text needs.
+std::vector<std::string> CutTexts(QWidget* dialog) {
+  std::vector<std::string> cut;
+  for (QWidget* child : dialog->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    QString text;
+    QSize need;
+    if (auto* label = qobject_cast<QLabel*>(child)) {
+      if (label->text().isEmpty()) continue;
+      text = label->text();
+      need = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
+    } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+      text = box->text();
+      need = box->sizeHint();
+    } else {
+      continue;
+    }
+    if (need.width() > child->width() || need.height() > child->height())
+      cut.push_back(text.toStdString() + " needs " + std::to_string(need.width()) + "x" +
+                    std::to_string(need.height()) + ", has " + std::to_string(child->width()) + "x" +
+                    std::to_string(child->height()));
+  }
+  return cut;
+}
+
+// The dialogs read in full at the usual font size and at half as large again; the tab's title
+// (with the mark of a changed document) stands out from its tab; the About box's close button
+// shows a sign; Return in the Zoom To box accepts it.
+TEST(PageDisplay, DialogsAndTabTitlesAreLegible) {
+  KaxOpenStartLibraries();
+  const QFont usual = QApplication::font();
+  // The usual font comes back however the test ends.
+  struct FontBack {
+    QFont font;
+    ~FontBack() { QApplication::setFont(font); }
+  } back{usual};
+  for (const double factor : {1.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    QFont font = usual;
+    if (font.pointSizeF() > 0)
+      font.setPointSizeF(usual.pointSizeF() * factor);
+    else
+      font.setPixelSize(int(std::lround(usual.pixelSize() * factor)));
+    QApplication::setFont(font);
+    const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+        {"password", [] { return new PasswordDialog(QStringLiteral("/tmp/a document.pdf")); }},
+        {"search", [] { return new SearchTextDialog(QString(), false, false); }},
+        {"about", [] { return new HelpAboutDialog; }},
+        {"zoom to", [] { return new ZoomToDialog; }},
+    };
+    for (const auto& [name, make] : dialogs) {
+      SCOPED_TRACE(name);
+      std::unique_ptr<QDialog> dialog(make());
+      if (auto* password = qobject_cast<PasswordDialog*>(dialog.get())) password->SetWrongPasswordShown(true);
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+      const std::vector<std::string> cut = CutTexts(dialog.get());
+      EXPECT_TRUE(cut.empty()) << cut.front();
+    }
+
+    MainTabBar bar;
+    QFile sheet(QString::fromUtf8(Velmora::Testing::Paths::Source()) +
+                QStringLiteral("/data/UI/Stylesheets/main.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    bar.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    bar.addTab(QStringLiteral("first.pdf"));
+    bar.addTab(QStringLiteral("second.pdf"));
+    bar.SetTabClean(0, false);
+    bar.setCurrentIndex(0);
+    bar.StyleLabels(0);
+    bar.resize(500, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const QImage picture = bar.grab().toImage();
+    for (int index : {0, 1}) {
+      SCOPED_TRACE(index);
+      QLabel* label = bar.GetTabLabel(index);
+      ASSERT_NE(label, nullptr);
+      label->ensurePolished();
+      const QColor text = label->palette().color(label->foregroundRole());
+      const QRect tab = bar.tabRect(index);
+      const QColor paper = picture.pixelColor(tab.left() + 4, tab.center().y());
+      EXPECT_GE(Contrast(text, paper), 4.5)
+          << text.name().toStdString() << " on " << paper.name().toStdString();
+    }
+    EXPECT_TRUE(bar.GetTabLabel(0)->text().endsWith(QLatin1String(" *")));
+  }
+  QApplication::setFont(usual);
+
+  HelpAboutDialog about;
+  auto* close = about.findChild<QPushButton*>(QStringLiteral("m_closeButton"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(!close->text().isEmpty() || !close->icon().isNull());
+
+  ZoomToDialog zoom;
+  zoom.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom));
+  QLineEdit* edit = zoom.GetZoomComboBox()->lineEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("150"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(zoom.result(), QDialog::Accepted);
+  EXPECT_FALSE(zoom.isVisible());
+  EXPECT_EQ(zoom.GetZoomText(), QStringLiteral("150"));
+
+  // The help page names Go To Page where the menu bar has it.
+  QFile help(QString::fromUtf8(Velmora::Testing::Paths::Source()) +
+             QStringLiteral("/data/Help/wyqpro/help_frame.htm"));
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(help.readAll());
+  EXPECT_TRUE(page.contains(QStringLiteral("<b>Document, Go To Page...</b> (<kbd>Ctrl</kbd>+<kbd>N</kbd>)")));
+  EXPECT_FALSE(page.contains(QStringLiteral("<kbd>G</kbd>")));
+}
+
+}  // namespace pagedisplay_test
+}  // namespace Velmora::Kax::Testing
