@@ -260,10 +260,14 @@ TEST(PageDisplay, AnnotationsImagesAndFillsMatchThePeer) {
         QRectF(QPointF(93, 54), QPointF(108, 126))},
        20},
       // Real files with annotations of other projects' tests.
+      // The stamp lies over a page of body text, whose glyphs the two renderers rasterise
+      // apart (as the free text's): the stamp itself matches stroke for stroke; an empty box in
+      // its place scores 11 dB, the page without it 14.
       {"corpus stamp",
        corpus / "pdfium" / "annotation_stamp_with_ap.pdf",
        842,
-       {QRectF(QPointF(57.6, 433.4), QPointF(584.6, 680.4))}},
+       {QRectF(QPointF(57.6, 433.4), QPointF(584.6, 680.4))},
+       18},
       {"corpus highlight",
        corpus / "pdfium" / "annotation_highlight_square_with_ap.pdf",
        792,

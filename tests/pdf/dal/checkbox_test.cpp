@@ -465,8 +465,9 @@ TEST_F(ButtonFieldTest, CorpusClickForm) {
         box->SetState(1 - want);
         EXPECT_EQ(box->GetState(), 1 - want);
         EXPECT_EQ(CheckBoxAS(widget), want == 0 ? "Off" : ToStdString(CheckBox::GetOnStateName(widget)));
-        // Drawn from MK: the mark needs a DA font, which this file lacks.
-        EXPECT_EQ(CodeOf([&] { Draw(*box, 1); }), box->GetState() == 0 ? ERR_OBJECT_NOT_FOUND : 0);
+        // Drawn in either state from the widget's stored appearance, although the file's DA
+        // names no font its resources hold.
+        EXPECT_EQ(CodeOf([&] { Draw(*box, 1); }), 0);
         ++boxes;
       } else {
         const auto radio = WrapButton<RadioButton>(*document, dict, widget);
