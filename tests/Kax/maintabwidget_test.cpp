@@ -77,8 +77,14 @@ class KaxTabsHeldConversion {
     hold_ = QObject::connect(
         worker_->GetProgressMonitor(), &ProgressMonitor::Progress, worker_->GetProgressMonitor(),
         [this](int) {
-          // Reports made on the GUI thread (as the request is set up) pass.
-          if (QThread::currentThread() == worker_.data() && !held_.exchange(true)) gate_.tryAcquire(1, 60000);
+          // Reports made on the GUI thread (as the request is set up) pass. The first report of
+          // the run is held until the test releases it or the run is cancelled, so that a close
+          // answered Yes always meets a run that is still going.
+          if (QThread::currentThread() != worker_.data() || held_.exchange(true)) return;
+          ProgressMonitor* monitor = worker_->GetProgressMonitor();
+          for (int waited = 0; waited < 60000 && !gate_.tryAcquire(1, 10); waited += 10) {
+            if (monitor->IsCancelRequested()) break;
+          }
         },
         Qt::DirectConnection);
     const auto ending = [this](const char* name) {
@@ -526,7 +532,7 @@ TEST_F(KaxTabsTest, ClosingDuringAConversionAsksAndStopsIt) {
   KaxTabsHeldConversion run(controller_, view, scratch_ / "stopped.txt");
   ASSERT_TRUE(run.WaitUntilHeld());
   const QPointer<AsyncDocumentConverter> worker(run.Worker());
-  auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"), nullptr, [&] { run.Release(); });
+  auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"));
   EXPECT_TRUE(Tabs()->CloseTab(Tabs()->indexOf(view)));
   ASSERT_TRUE(worker);
   EXPECT_TRUE(worker->isFinished());
@@ -547,7 +553,7 @@ TEST_F(KaxTabsTest, ClosingTheWindowDuringAConversionEndsIt) {
   KaxTabsHeldConversion run(controller_, view, scratch_ / "many.txt");
   ASSERT_TRUE(run.WaitUntilHeld());
   const QPointer<AsyncDocumentConverter> worker(run.Worker());
-  auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"), nullptr, [&] { run.Release(); });
+  auto answer = KaxTabsAnswer<QMessageBox>(QStringLiteral("Yes"));
   window_->close();
   EXPECT_TRUE(answer->Answered());
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isNull() && worker.isNull(); }, 60000));
