@@ -166,6 +166,35 @@ std::uint64_t ExtGStateMask(const Sarn::Dictionary_GraphicsStateParameter& state
   return mask;
 }
 
+namespace {
+
+// Whether gs operators set one parameter through their ExtGState; the content's resources are
+// fetched once, at the first gs met.
+class GsParameterLookup {
+ public:
+  GsParameterLookup(std::uint64_t parameter, const ResourceGetter& resources, ExtGStateMapper mapper)
+      : parameter_(parameter), resources_(resources), mapper_(mapper) {}
+
+  bool Sets(const Ops::Operator* op) {
+    constexpr std::uint64_t kGSChangeable = kLineParams | kParamFont;
+    const ResourceHandle res = NeedResources(resources_, cache_, fetched_, kGraphicsstatewalkGetParamChangingOp);
+    const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
+    if (!mapper_)
+      throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0, "no ExtGState lookup");
+    const ExtGStateHandle state = mapper_(std::string(name.data(), name.size()), res);
+    return (parameter_ & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter_) != 0;
+  }
+
+ private:
+  std::uint64_t parameter_;
+  const ResourceGetter& resources_;
+  ExtGStateMapper mapper_;
+  ResourceHandle cache_;
+  bool fetched_ = false;
+};
+
+}  // namespace
+
 Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t parameter,
                              const ResourceGetter& resources, ExtGStateMapper mapper) {
   if (!IsSingleBit(parameter) || (parameter & kFindable) == 0) {
@@ -174,9 +203,7 @@ Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t p
   }
   if (list.empty()) return list.end();
   if (start == list.end()) --start;
-  constexpr std::uint64_t kGSChangeable = kLineParams | kParamFont;
-  ResourceHandle resourceCache;
-  bool resourcesFetched = false;
+  GsParameterLookup gs(parameter, resources, mapper);
   std::int64_t depth = 0;
   for (Position it = start;; --it) {
     const Ops::Operator* op = *it;
@@ -189,16 +216,7 @@ Position FindParamChangingOp(OperatorList& list, Position start, std::uint64_t p
       if (id == Ops::kOperator_cm) {
         if (parameter == kParamCTM) return it;
       } else if (id == Ops::kOperator_gs) {
-        const ResourceHandle res =
-            NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkGetParamChangingOp);
-        const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
-        if (!mapper)
-          throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0,
-                      "no ExtGState lookup");
-        const ExtGStateHandle state = mapper(std::string(name.data(), name.size()), res);
-        if ((parameter & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter) != 0) {
-          return it;
-        }
+        if (gs.Sets(op)) return it;
       } else if ((SetMask(id) & parameter) != 0) {
         return it;
       }
@@ -213,9 +231,7 @@ std::vector<Position> FindParamChangingOps(OperatorList& list, std::uint64_t par
     throw Error(ERR_WRONG_PARAM, kGraphicsstatewalkGetParamChangingOp, __LINE__,
                 static_cast<std::int64_t>(parameter), "the parameter is not one that an operator sets");
   }
-  constexpr std::uint64_t kGSChangeable = kLineParams | kParamFont;
-  ResourceHandle resourceCache;
-  bool resourcesFetched = false;
+  GsParameterLookup gs(parameter, resources, mapper);
   std::vector<Position> setters;
   setters.reserve(list.size());
   std::vector<Position> saved;  // the setter in force at each open q
@@ -235,15 +251,7 @@ std::vector<Position> FindParamChangingOps(OperatorList& list, std::uint64_t par
     } else if (id == Ops::kOperator_cm) {
       if (parameter == kParamCTM) current = it;
     } else if (id == Ops::kOperator_gs) {
-      const ResourceHandle res =
-          NeedResources(resources, resourceCache, resourcesFetched, kGraphicsstatewalkGetParamChangingOp);
-      const auto& name = static_cast<const Ops::Operator_gs*>(op)->name;
-      if (!mapper)
-        throw Error(ERR_INCONSISTENCY, kGraphicsstatewalkGetParamChangingOp, __LINE__, 0,
-                    "no ExtGState lookup");
-      const ExtGStateHandle state = mapper(std::string(name.data(), name.size()), res);
-      if ((parameter & kGSChangeable) != 0 && state.IsNotNull() && (ExtGStateMask(*state) & parameter) != 0)
-        current = it;
+      if (gs.Sets(op)) current = it;
     } else if ((SetMask(id) & parameter) != 0) {
       current = it;
     }

@@ -154,8 +154,11 @@ bool RunInChild(const std::function<int()>& work, long& peakKiB) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) {
-  if (state.range(0) != 0 && !SmallObjectsInputs().packedMade) {
+// Runs `work` once an iteration in a child process over the inputs `files` (state.range(0):
+// 0 the classic file, 1 the packed one), counting `items` an iteration.
+void RunOnInputs(benchmark::State& state, const SmallObjectsFiles& files, std::int64_t items,
+                 const std::function<int()>& work) {
+  if (state.range(0) != 0 && !files.packedMade) {
     state.SkipWithError("qpdf could not pack the input into object streams");
     return;
   }
@@ -167,41 +170,51 @@ void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) 
     }
   }
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-  state.SetItemsProcessed(state.iterations() * kSmallObjects);
+  state.SetItemsProcessed(state.iterations() * items);
 }
 
-// An output file beside the inputs.
-std::string SmallObjectsOutput(const char* name) {
-  std::filesystem::path path = SmallObjectsInputs().classic;
+void RunSmallObjects(benchmark::State& state, const std::function<int()>& work) {
+  RunOnInputs(state, SmallObjectsInputs(), kSmallObjects, work);
+}
+
+// An output file named `name` beside the classic input of `files`.
+std::string OutputBeside(const SmallObjectsFiles& files, const char* name) {
+  std::filesystem::path path = files.classic;
   path.replace_extension();
   return path.string() + "-" + name + ".pdf";
 }
+
+// What corpusrewrite does: every object loaded as a typed object and made writable, an update
+// saved into a copy, then the whole file rewritten; 0 when it went through.
+int RewriteEveryObjectChanged(const std::string& input, const std::string& copy, const std::string& rewritten) {
+  try {
+    Sarn::Initialize();
+    {
+      Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
+      for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
+        Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
+        handle.MakeWritable();
+      }
+      doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
+      doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
+      std::filesystem::remove(copy);
+      std::filesystem::remove(rewritten);
+    }
+    Sarn::UnInitialize();
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+std::string SmallObjectsOutput(const char* name) { return OutputBeside(SmallObjectsInputs(), name); }
 
 // What corpusrewrite does: every object loaded and changed, an update saved into a copy,
 // then the whole file rewritten.
 void BM_RewriteSmallObjectsChanged(benchmark::State& state) {
   const std::string input = SmallObjectsPath(state).string();
   RunSmallObjects(state, [&input] {
-    try {
-      Sarn::Initialize();
-      {
-        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
-        for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
-          Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
-          handle.MakeWritable();
-        }
-        const std::string copy = SmallObjectsOutput("copy");
-        const std::string rewritten = SmallObjectsOutput("rewritten");
-        doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
-        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
-        std::filesystem::remove(copy);
-        std::filesystem::remove(rewritten);
-      }
-      Sarn::UnInitialize();
-      return 0;
-    } catch (...) {
-      return 1;
-    }
+    return RewriteEveryObjectChanged(input, SmallObjectsOutput("copy"), SmallObjectsOutput("rewritten"));
   });
 }
 BENCHMARK(BM_RewriteSmallObjectsChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -251,56 +264,21 @@ const SmallObjectsFiles& TaggedLinksInputs() {
 }
 
 void RunTaggedLinks(benchmark::State& state, const std::function<int()>& work) {
-  if (state.range(0) != 0 && !TaggedLinksInputs().packedMade) {
-    state.SkipWithError("qpdf could not pack the input into object streams");
-    return;
-  }
-  long peakKiB = 0;
-  for (auto _ : state) {
-    if (!RunInChild(work, peakKiB)) {
-      state.SkipWithError("the run failed");
-      break;
-    }
-  }
-  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-  state.SetItemsProcessed(state.iterations() * 2 * kTaggedLinks);
+  RunOnInputs(state, TaggedLinksInputs(), 2 * kTaggedLinks, work);
 }
 
 std::string TaggedLinksPath(const benchmark::State& state) {
   return (state.range(0) == 0 ? TaggedLinksInputs().classic : TaggedLinksInputs().packed).string();
 }
 
-std::string TaggedLinksOutput(const char* name) {
-  std::filesystem::path path = TaggedLinksInputs().classic;
-  path.replace_extension();
-  return path.string() + "-" + name + ".pdf";
-}
+std::string TaggedLinksOutput(const char* name) { return OutputBeside(TaggedLinksInputs(), name); }
 
 // Every object loaded as a typed object and made writable, an update saved into a copy, then
 // the whole file rewritten: the store swaps most of the changed objects out and back in.
 void BM_RewriteTaggedLinksChanged(benchmark::State& state) {
   const std::string input = TaggedLinksPath(state);
   RunTaggedLinks(state, [&input] {
-    try {
-      Sarn::Initialize();
-      {
-        Sarn::Document doc(std::make_shared<IO::File>(input, false, true), nullptr, nullptr, 10);
-        for (std::size_t i = 0; i < doc.GetObjectCount(); ++i) {
-          Sarn::SwapablePtr<Sarn::Stub> handle(doc.GetTableEntry(i));
-          handle.MakeWritable();
-        }
-        const std::string copy = TaggedLinksOutput("copy");
-        const std::string rewritten = TaggedLinksOutput("rewritten");
-        doc.SaveTo(std::make_shared<IO::File>(copy, true, false));
-        doc.RewriteTo(std::make_shared<IO::File>(rewritten, true, false));
-        std::filesystem::remove(copy);
-        std::filesystem::remove(rewritten);
-      }
-      Sarn::UnInitialize();
-      return 0;
-    } catch (...) {
-      return 1;
-    }
+    return RewriteEveryObjectChanged(input, TaggedLinksOutput("copy"), TaggedLinksOutput("rewritten"));
   });
 }
 BENCHMARK(BM_RewriteTaggedLinksChanged)
