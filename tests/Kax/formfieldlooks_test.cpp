@@ -83,19 +83,6 @@ constexpr double kGlyphs = 6;
 
 bool HaveOracles() { return HaveTool("pdftoppm") && HaveTool("mutool") && HaveTool("python3"); }
 
-double Psnr(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
-  if (x.size() != y.size() || x.isNull()) return 0;
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    const uchar* p = x.constScanLine(row);
-    const uchar* q = y.constScanLine(row);
-    for (int i = 0; i < x.width() * 3; ++i) sum += double(p[i] - q[i]) * (p[i] - q[i]);
-  }
-  const double mse = sum / (double(x.width()) * x.height() * 3);
-  return mse == 0 ? 99 : std::min(99.0, 10 * std::log10(255.0 * 255.0 / mse));
-}
-
 // The peers' pages at 144 dpi: pdftoppm's and mutool's.
 struct PeerPages {
   QImage poppler, mupdf;
@@ -140,8 +127,8 @@ class FormFieldLooks : public ::testing::Test {
     const QRectF rect = model->GetSceneRect();
     const QRect crop(int(std::lround(rect.left() * 2)), int(std::lround((792 + rect.top()) * 2)),
                      images[0].width(), images[0].height());
-    const double bar = std::min(40.0, Psnr(peers.mupdf.copy(crop), peers.poppler.copy(crop))) - 6;
-    return Psnr(images[0], peers.poppler.copy(crop)) - bar;
+    const double bar = std::min(40.0, ViewKitPsnr(peers.mupdf.copy(crop), peers.poppler.copy(crop))) - 6;
+    return ViewKitPsnr(images[0], peers.poppler.copy(crop)) - bar;
   }
 
   ScratchFolder folder_;
