@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
@@ -34,11 +35,13 @@
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/undostack.h"
+#include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/windowkit.h"
 #include "tests/common/toolrunner.h"
@@ -53,7 +56,8 @@ namespace {
 // fills.pdf: one letter page with a check box "tick" (off), a radio group "pick" of widgets a and
 // b (off), a single-choice list "one" and a multiple-choice list "many" of a, b, c shown as A, B,
 // C (both holding a), a drop-down "drop" of r, g shown as Red, Green (holding r) and a text field
-// "note" (holding "old"). damaged.pdf: ten text fields f0 to f9, f4 broken as `how` says.
+// "note" (holding "old"). rect.pdf and loop.pdf: ten text fields f0 to f9, f4 broken as the name
+// says. many.pdf: ten pages of 20 text fields p<page>f<n> holding "v", p9f3's Rect a string.
 constexpr const char* kFixtures = R"(import pikepdf,sys
 from pikepdf import Name,String,Dictionary,Array
 kind,out=sys.argv[1],sys.argv[2]
@@ -81,6 +85,16 @@ if kind=='fills':
   fields.append(widget([250,520,400,600],FT=Name.Ch,T=String('many'),Ff=2097152,Opt=abc,V=Array([String('a')]),DA=da))
   fields.append(widget([50,460,200,480],FT=Name.Ch,T=String('drop'),Ff=131072,Opt=opt((('r','Red'),('g','Green'))),V=String('r'),DA=da))
   fields.append(widget([50,400,250,422],FT=Name.Tx,T=String('note'),V=String('old'),DA=da))
+elif kind=='many':
+  for n in range(1,10): pdf.add_blank_page(page_size=(612,792))
+  for n,pg in enumerate(pdf.pages):
+    mine=[]
+    for i in range(20):
+      f=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,FT=Name.Tx,T=String('p%df%d'%(n+1,i)),
+        Rect=[50+(i%4)*130,700-(i//4)*100,170+(i%4)*130,722-(i//4)*100],P=pg.obj,F=4,V=String('v'),DA=da))
+      if n==8 and i==3: f.Rect=String('not a rectangle')
+      mine.append(f);fields.append(f)
+    pg.obj.Annots=Array(mine)
 else:
   for i in range(10):
     f=widget([50,720-60*i,250,742-60*i],FT=Name.Tx,T=String('f%d'%i),V=String('v%d'%i),DA=da)
@@ -90,7 +104,7 @@ else:
   else:
     kid=pdf.make_indirect(Dictionary(T=String('loop'),Parent=bad))
     kid.Kids=Array([bad]);bad.Kids=Array([kid])
-page.Annots=Array(annots)
+if kind!='many': page.Annots=Array(annots)
 pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
 pdf.save(out)
 )";
@@ -279,6 +293,44 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
     EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-filled.pdf"), c.field), c.savedAfter);
     EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
   }
+}
+
+// A form of many fields is made page by page: the first page's items at opening, the others as
+// the event loop turns or as soon as something needs them (a fill of a later page, say); the
+// damaged field is named once, after the last page.
+TEST_F(FormFieldFills, ALargeFormIsMadePageByPage) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = MakeFixture(scratch_.Path(), "many");
+  auto document = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
+  std::unique_ptr<MainDocView> view(MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+  ASSERT_EQ(view->GetPageCount(), 10u);
+  QSignalSpy told(view.get(), &MainDocView::FormFieldProblem);
+  MainFormFieldsControler* form = view->GetMainFormFieldsControler();
+  EXPECT_EQ(view->GetPageItem(1)->GetFormFieldsControler()->GetItemCount(), 20);
+  ASSERT_TRUE(form->HasPendingFieldItems());
+  FormFieldsControler* last = view->GetPageItem(10)->GetFormFieldsControler();
+  ASSERT_EQ(last->GetItemCount(), 0);
+  // A fill of a page still waiting makes its items first.
+  form->TextEditHasToChangeContent(10, 2, QStringToWString(QStringLiteral("typed")));
+  ASSERT_EQ(last->GetItemCount(), 20);
+  auto* typed = qobject_cast<TextEditFormFieldItem*>(last->GetItem(2));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->GetName(), QStringLiteral("p10f2"));
+  EXPECT_EQ(typed->GetText(), QStringLiteral("typed"));
+  document->GetUndoStack()->Undo();
+  EXPECT_EQ(typed->GetText(), QStringLiteral("v"));
+  EXPECT_EQ(PageFieldItems(view.get(), 9)->GetItemCount(), 20);
+  ASSERT_TRUE(QTest::qWaitFor([form] { return !form->HasPendingFieldItems(); }, 30000));
+  QCoreApplication::processEvents();
+  for (quint32 n = 1; n <= 10; ++n)
+    EXPECT_EQ(view->GetPageItem(n)->GetFormFieldsControler()->GetItemCount(), 20) << n;
+  ASSERT_EQ(told.count(), 1);
+  const QString message = told[0][0].toString();
+  EXPECT_TRUE(message.contains(QLatin1String("p9f3"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QLatin1String("p9f4"))) << message.toStdString();
+  view.reset();
+  document.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Ctrl+W while a value is still being typed asks whether to save: No leaves the file as it was,
