@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/checkboxacroform.h"
@@ -44,6 +45,7 @@
 #include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/windowkit.h"
+#include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing::formfieldfills_test {
@@ -193,6 +195,132 @@ class FormFieldFills : public KaxWindowTest {
     return path;
   }
 
+  // One row of the fill table: how the user fills the field, the value its item shows before
+  // and after, and what pikepdf reads as /V of a file saved in each state.
+  struct FillCase {
+    std::string field;
+    std::function<void()> fill;
+    std::function<QString()> shown;
+    QString before, after;
+    std::string savedBefore, savedAfter;
+  };
+  // A click ticks the check box `name`.
+  FillCase CheckBoxRow(const char* name, const char* savedBefore, const char* savedAfter) {
+    return {name,
+            [=, this] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name))); },
+            [=, this] {
+              return QString::number(
+                  int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item(name)->GetModel())->GetState()));
+            },
+            "0",
+            "1",
+            savedBefore,
+            savedAfter};
+  }
+  // A click turns on the `nth` button of the radio group `name`.
+  FillCase RadioRow(const char* name, int nth, const char* savedBefore, const char* savedAfter) {
+    return {name,
+            [=, this] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name, nth))); },
+            [=, this] {
+              return QString::number(int(
+                  std::dynamic_pointer_cast<RadioButtonAcroForm>(Item(name, nth)->GetModel())->IsChecked()));
+            },
+            "0",
+            "1",
+            savedBefore,
+            savedAfter};
+  }
+  // A click on the first of `rows` of the list `name`, Ctrl+clicks on the others.
+  FillCase ListRow(const char* name, std::vector<int> rows, QString before, QString after,
+                   const char* savedBefore, const char* savedAfter) {
+    const auto rowPoint = [=, this](int row) {
+      auto* list = qobject_cast<ListFormFieldItem*>(Item(name));
+      // A short list shows a few rows: the user scrolls to the one wanted.
+      list->GetWidget()->scrollToItem(list->GetWidget()->item(row));
+      return Within(list, QPointF(list->GetWidget()->visualItemRect(list->GetWidget()->item(row)).center()));
+    };
+    return {
+        name,
+        [=, this] {
+          for (size_t i = 0; i < rows.size(); ++i)
+            QTest::mouseClick(Viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              rowPoint(rows[i]));
+          ClickOffTheFields();
+        },
+        [=, this] { return qobject_cast<ListFormFieldItem*>(Item(name))->GetWidgetSelection().join(' '); },
+        before,
+        after,
+        savedBefore,
+        savedAfter};
+  }
+  // The drop-down `name` opened by its arrow and its next entry picked with the keys, as a user
+  // may.
+  FillCase DropRow(const char* name, QString before, QString after, const char* savedBefore,
+                   const char* savedAfter) {
+    return {
+        name,
+        [=, this] {
+          auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item(name));
+          const QRectF box = drop->boundingRect();
+          QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                            Within(drop, QPointF(box.right() - 4, box.center().y())));
+          ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
+          QWidget* popup = drop->GetWidget()->view();
+          QTest::keyClick(popup, Qt::Key_Down);
+          QTest::keyClick(popup, Qt::Key_Return);
+          (void)QTest::qWaitFor([drop] { return !drop->GetWidget()->view()->isVisible(); }, 5000);
+        },
+        [=, this] { return qobject_cast<ComboBoxFormFieldItem*>(Item(name))->GetWidget()->currentText(); },
+        before,
+        after,
+        savedBefore,
+        savedAfter};
+  }
+  // The text field `name` clicked, `erase` characters taken off its end and `typed` typed.
+  FillCase TextRow(const char* name, int erase, const char* typed, QString before, const char* savedBefore,
+                   const char* savedAfter) {
+    return {name,
+            [=, this] {
+              QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name)));
+              QTest::keyClick(Viewport(), Qt::Key_End);
+              for (int i = 0; i < erase; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+              QTest::keyClicks(Viewport(), typed);
+              ClickOffTheFields();
+            },
+            [=, this] { return qobject_cast<TextEditFormFieldItem*>(Item(name))->GetText(); },
+            before,
+            QString::fromUtf8(typed).prepend(before.left(before.size() - erase)),
+            savedBefore,
+            savedAfter};
+  }
+  // Each row in turn on the open document: filled, marked, undone, redone, saved undone and
+  // saved filled.
+  void CheckFills(const std::vector<FillCase>& cases) {
+    UndoStack* stack = Pdf()->GetUndoStack();
+    int saves = 0;
+    for (const FillCase& c : cases) {
+      SCOPED_TRACE(c.field);
+      ASSERT_NE(Item(QString::fromStdString(c.field)), nullptr);
+      ASSERT_TRUE(stack->IsClean());
+      ASSERT_EQ(c.shown(), c.before);
+      c.fill();
+      EXPECT_EQ(c.shown(), c.after);
+      EXPECT_EQ(stack->GetCount(), 1);
+      EXPECT_TRUE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
+      stack->Undo();
+      EXPECT_EQ(c.shown(), c.before);
+      stack->Redo();
+      EXPECT_EQ(c.shown(), c.after);
+      stack->Undo();
+      EXPECT_EQ(SavedValue(SaveAs("undone" + std::to_string(++saves) + ".pdf"), c.field), c.savedBefore);
+      // The save ended the history: the fill again, saved.
+      c.fill();
+      EXPECT_EQ(c.shown(), c.after);
+      EXPECT_EQ(SavedValue(SaveAs("filled" + std::to_string(++saves) + ".pdf"), c.field), c.savedAfter);
+      EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
+    }
+  }
+
   MainDocView* view_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
 };
@@ -205,94 +333,36 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
   const fs::path file = MakeFixture(scratch_.Path(), "fills");
   ASSERT_NE(Open(file), nullptr);
   ASSERT_NE(Item("note"), nullptr);
-  UndoStack* stack = Pdf()->GetUndoStack();
+  CheckFills({
+      CheckBoxRow("tick", "/Off", "/Yes"),
+      RadioRow("pick", 1, "/Off", "/b"),
+      ListRow("one", {1}, "a", "b", "text:a", "text:b"),
+      ListRow("many", {1, 2}, "a", "b c", "[a]", "[b c]"),
+      DropRow("drop", "Red", "Green", "text:r", "text:g"),
+      TextRow("note", 3, "new", "old", "text:old", "text:new"),
+  });
+}
 
-  const auto listRow = [this](const QString& name, int row) {
-    auto* list = qobject_cast<ListFormFieldItem*>(Item(name));
-    return Within(list, QPointF(list->GetWidget()->visualItemRect(list->GetWidget()->item(row)).center()));
-  };
-  struct Case {
-    const char* field;
-    std::function<void()> fill;
-    std::function<QString()> shown;  // the value as the field's item holds it
-    QString before, after;
-    const char* savedBefore;
-    const char* savedAfter;
-  };
-  const Case cases[] = {
-      {"tick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("tick"))); },
-       [&] {
-         return QString::number(
-             int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item("tick")->GetModel())->GetState()));
-       },
-       "0", "1", "/Off", "/Yes"},
-      {"pick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("pick", 1))); },
-       [&] {
-         return QString::number(
-             int(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("pick", 1)->GetModel())->IsChecked()));
-       },
-       "0", "1", "/Off", "/b"},
-      {"one",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("one", 1));
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<ListFormFieldItem*>(Item("one"))->GetWidgetSelection().join(' '); }, "a",
-       "b", "text:a", "text:b"},
-      {"many",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("many", 1));
-         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, listRow("many", 2));
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<ListFormFieldItem*>(Item("many"))->GetWidgetSelection().join(' '); }, "a",
-       "b c", "[a]", "[b c]"},
-      {"drop",
-       [&] {
-         // The open list's entries are picked with the keys, as a user may.
-         auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item("drop"));
-         const QRectF box = drop->boundingRect();
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {},
-                           Within(drop, QPointF(box.right() - 4, box.center().y())));
-         ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
-         QWidget* popup = drop->GetWidget()->view();
-         QTest::keyClick(popup, Qt::Key_Down);
-         QTest::keyClick(popup, Qt::Key_Return);
-         (void)QTest::qWaitFor([drop] { return !drop->GetWidget()->view()->isVisible(); }, 5000);
-       },
-       [&] { return qobject_cast<ComboBoxFormFieldItem*>(Item("drop"))->GetWidget()->currentText(); }, "Red",
-       "Green", "text:r", "text:g"},
-      {"note",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
-         QTest::keyClick(Viewport(), Qt::Key_End);
-         for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
-         QTest::keyClicks(Viewport(), "new");
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<TextEditFormFieldItem*>(Item("note"))->GetText(); }, "old", "new",
-       "text:old", "text:new"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    ASSERT_TRUE(stack->IsClean());
-    ASSERT_EQ(c.shown(), c.before);
-    c.fill();
-    EXPECT_EQ(c.shown(), c.after);
-    EXPECT_EQ(stack->GetCount(), 1);
-    EXPECT_TRUE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
-    stack->Undo();
-    EXPECT_EQ(c.shown(), c.before);
-    stack->Redo();
-    EXPECT_EQ(c.shown(), c.after);
-    stack->Undo();
-    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-undone.pdf"), c.field), c.savedBefore);
-    // The save ended the history: the fill again, saved.
-    c.fill();
-    EXPECT_EQ(c.shown(), c.after);
-    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-filled.pdf"), c.field), c.savedAfter);
-    EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
-  }
+// The same fills on forms other programs made: each kind of field of the shared corpus's forms
+// takes the user's value, is one step of Undo and Redo, and is saved as readers take it.
+TEST_F(FormFieldFills, CorpusFormsFillLikeTheGeneratedOne) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = fs::path(Paths::Corpus()) / "pdfminer" / "acroform__AcroForm_TEST.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "the shared corpus is absent";
+  // A copy: the saves end each fill's history, never in the corpus.
+  const fs::path copy = scratch_ / "acroform.pdf";
+  fs::copy_file(file, copy);
+  ASSERT_NE(Open(copy), nullptr);
+  ASSERT_NE(Item("Text Field0"), nullptr);
+  CheckFills({
+      CheckBoxRow("Check Box0", "-", "/Yes"),
+      RadioRow("Radio Button0", 0, "-", "/Yes"),
+      // [export display] pairs: the display text shown, the export value saved.
+      ListRow("List Box0", {1}, "fff", "sss", "text:fff", "text:sss"),
+      ListRow("List Box1", {1, 2}, "mm11", "mm22 mm33", "[mm11]", "[mm22 mm33]"),
+      DropRow("Combo Box0", "1", "2", "text:111", "text:222"),
+      TextRow("Text Field0", 0, "typed", "", "-", "text:typed"),
+  });
 }
 
 // A form of many fields is made page by page: the first page's items at opening, the others as
