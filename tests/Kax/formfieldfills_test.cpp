@@ -130,6 +130,25 @@ def walk(fs):
 print(walk(p.Root.AcroForm.Fields) or '?',end='')
 )";
 
+// pdftoppm's page at 72 dpi of a fills.pdf, the text field "note" (Rect 50 400 250 422): the dark
+// pixels on the box's outer two-pixel ring, the dark pixels inside it, and the rows between the
+// lowest dark pixel inside and the box's bottom edge, as "ring inside gap".
+constexpr const char* kNoteLookScript = R"(import subprocess,sys,tempfile,os
+from PIL import Image
+d=tempfile.mkdtemp()
+subprocess.run(['pdftoppm','-r','72','-f','1','-l','1','-png',sys.argv[1],d+'/p'],check=True)
+im=Image.open(d+'/'+sorted(os.listdir(d))[0]).convert('L')
+x0,x1,y0,y1=50,250,792-422,792-400
+ring=inside=0;low=None
+for y in range(y0,y1):
+  for x in range(x0,x1):
+    if im.getpixel((x,y))>=128: continue
+    if x<x0+2 or x>=x1-2 or y<y0+2 or y>=y1-2: ring+=1
+    else:
+      inside+=1;low=y if low is None else max(low,y)
+print(ring,inside,-1 if low is None else y1-1-low,end='')
+)";
+
 bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
 
 fs::path MakeFixture(const fs::path& folder, const std::string& kind) {
@@ -363,6 +382,28 @@ TEST_F(FormFieldFills, CorpusFormsFillLikeTheGeneratedOne) {
       DropRow("Combo Box0", "1", "2", "text:111", "text:222"),
       TextRow("Text Field0", 0, "typed", "", "-", "text:typed"),
   });
+}
+
+// A value typed into a text field without MK is saved with a look that has neither frame nor
+// fill and keeps the descenders inside the box, as pdftoppm draws the saved file.
+TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
+  if (!HaveOracles() || !HaveTool("pdftoppm")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftoppm";
+  ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
+  QTest::keyClick(Viewport(), Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+  QTest::keyClicks(Viewport(), "gyp");
+  ClickOffTheFields();
+  const fs::path saved = SaveAs("look.pdf");
+  ASSERT_EQ(SavedValue(saved, "note"), "text:gyp");
+  const QStringList look =
+      QString::fromStdString(
+          RunCommand("/usr/bin/python3 -c " + ShellQuote(kNoteLookScript) + " " + ShellQuote(saved)))
+          .split(' ');
+  ASSERT_EQ(look.size(), 3);
+  EXPECT_EQ(look[0].toInt(), 0) << "a frame around the field";
+  EXPECT_GT(look[1].toInt(), 20) << "the text is not drawn";
+  EXPECT_GE(look[2].toInt(), 2) << "the descenders touch the bottom edge";
 }
 
 // A form of many fields is made page by page: the first page's items at opening, the others as
