@@ -384,6 +384,24 @@ TEST_F(FormFieldFills, CorpusFormsFillLikeTheGeneratedOne) {
   });
 }
 
+// A second program's form: radio groups of three widgets, check boxes with a ZapfDingbats DA,
+// a list and a drop-down holding empty values, and a text field of non-Latin text.
+TEST_F(FormFieldFills, CorpusFormWithEmptyChoicesFillsLikeTheGeneratedOne) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = fs::path(Paths::Corpus()) / "qpdf" / "field-types.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "the shared corpus is absent";
+  const fs::path copy = scratch_ / "field-types.pdf";
+  fs::copy_file(file, copy);
+  ASSERT_NE(Open(copy), nullptr);
+  CheckFills({
+      CheckBoxRow("checkbox1", "/Off", "/Yes"),
+      RadioRow("r2", 2, "/2", "/3"),
+      ListRow("list1", {1}, "", "six", "text:", "text:six"),
+      TextRow("text2", 0, "!", QStringLiteral("salad \u03c0\u02ac"), "text:salad \u03c0\u02ac",
+              "text:salad \u03c0\u02ac!"),
+  });
+}
+
 // A value typed into a text field without MK is saved with a look that has neither frame nor
 // fill and keeps the descenders inside the box, as pdftoppm draws the saved file.
 TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
