@@ -451,6 +451,8 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
 }
 
 void FormFieldsControler::PaintFormFields(const ImageVector& images) {
+  // The page is being drawn: its items are made now if they were still to come.
+  if (mainControler_) mainControler_->EnsureFieldItems(pageNumber_);
   const qsizetype count = std::min(images.size(), items_.size());
   for (qsizetype i = 0; i < count; ++i) items_[i]->SetBackgroundImages(images[i]);
 }

@@ -1,10 +1,12 @@
 #include "Kax/mainformfieldscontroler.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 
 #include "Kax/AcroForms/addnewformfieldcommand.h"
@@ -675,30 +677,98 @@ void MainFormFieldsControler::SetFormFieldsToSameWidth() { PushSameSize(true, fa
 void MainFormFieldsControler::SetFormFieldsToSameHeight() { PushSameSize(false, true); }
 void MainFormFieldsControler::SetFormFieldToSameSize() { PushSameSize(true, true); }
 
+namespace {
+
+// The fields made at opening before the rest is left to the event loop, and the time one turn of
+// the deferred making may hold the window.
+constexpr int kFieldsMadeAtOpening = 150;
+constexpr qint64 kFieldSliceMs = 15;
+
+}  // namespace
+
 void MainFormFieldsControler::InsertFormFields(IReadOnlyDoc*) {
-  constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::InsertFormFields";
-  QStringList failures;
+  pendingPages_.clear();
+  pendingFailures_.clear();
   for (quint32 n = 1; n <= view_->GetPageCount(); ++n) {
     MainDocViewPageItem* item = view_->GetPageItem(n);
     FormFieldsControler* controler = item ? item->GetFormFieldsControler() : nullptr;
     if (!controler) continue;
     InsertFormsControlerToList(controler, n - 1);
     controler->SetMainControler(this);
-    bool listed = true;
-    try {
-      controler->CreateFieldItems(false, true);
-    } catch (const Mosk::Error& error) {
-      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-      listed = false;
-    } catch (const Error& error) {
-      LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
-      listed = false;
-    }
-    failures.append(controler->TakeLoadFailures());
-    if (!listed) failures.append(tr("the fields of page %1").arg(n));
+    pendingPages_.append(n);
   }
-  // One message for the whole document, however many fields failed.
-  view_->ReportUnloadedFormFields(failures);
+  // The pages in sight, then the first pages while the count of their fields stays small; a
+  // form of a few pages is thus complete when the view is.
+  const QSet<quint32> visible = view_->GetVisiblePages();
+  QList<quint32> inSight(visible.begin(), visible.end());
+  std::sort(inSight.begin(), inSight.end());
+  for (quint32 n : inSight)
+    if (pendingPages_.contains(n)) MakePendingPage(n);
+  int made = 0;
+  for (FormFieldsControler* controler : controlers_)
+    if (controler) made += controler->GetItemCount();
+  while (!pendingPages_.isEmpty() && (made == 0 || made < kFieldsMadeAtOpening)) {
+    const quint32 n = pendingPages_.first();
+    MakePendingPage(n);
+    if (FormFieldsControler* controler = GetFormsControlerAtPosition(n - 1))
+      made += std::max(1, controler->GetItemCount());
+  }
+  if (pendingPages_.isEmpty()) {
+    // One message for the whole document, however many fields failed.
+    view_->ReportUnloadedFormFields(std::exchange(pendingFailures_, QStringList()));
+    return;
+  }
+  QTimer::singleShot(0, this, &MainFormFieldsControler::MakePendingPagesSlice);
+}
+
+void MainFormFieldsControler::MakePendingPage(quint32 pageNo) {
+  constexpr const char* kName = "Velmora::Kax::MainFormFieldsControler::MakePendingPage";
+  if (!pendingPages_.removeOne(pageNo)) return;
+  FormFieldsControler* controler = GetFormsControlerAtPosition(pageNo - 1);
+  if (!controler) return;
+  bool listed = true;
+  try {
+    controler->CreateFieldItems(false, true);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    listed = false;
+  } catch (const Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName)) << error;
+    listed = false;
+  }
+  pendingFailures_.append(controler->TakeLoadFailures());
+  if (!listed) pendingFailures_.append(tr("the fields of page %1").arg(pageNo));
+}
+
+void MainFormFieldsControler::MakePendingPagesSlice() {
+  if (pendingPages_.isEmpty()) return;
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    quint32 next = pendingPages_.first();
+    const QSet<quint32> visible = view_->GetVisiblePages();
+    for (quint32 n : pendingPages_) {
+      if (visible.contains(n)) {
+        next = n;
+        break;
+      }
+    }
+    MakePendingPage(next);
+  } while (!pendingPages_.isEmpty() && clock.elapsed() < kFieldSliceMs);
+  if (!pendingPages_.isEmpty()) {
+    QTimer::singleShot(0, this, &MainFormFieldsControler::MakePendingPagesSlice);
+    return;
+  }
+  view_->ReportUnloadedFormFields(std::exchange(pendingFailures_, QStringList()));
+}
+
+bool MainFormFieldsControler::EnsureFieldItems(quint32 pageNo) {
+  if (!GetFormsControlerAtPosition(pageNo - 1)) return false;
+  if (!pendingPages_.contains(pageNo)) return true;
+  MakePendingPage(pageNo);
+  if (pendingPages_.isEmpty())
+    view_->ReportUnloadedFormFields(std::exchange(pendingFailures_, QStringList()));
+  return true;
 }
 
 namespace {

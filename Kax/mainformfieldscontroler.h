@@ -103,10 +103,17 @@ class MainFormFieldsControler : public QObject {
   // Kept hidden: nothing shows the rename panel yet.
   RenameDialogProxyWidget* GetRenameProxy() const { return renameProxy_.get(); }
 
-  // Makes the field items of every page (images to come from the render thread); a library
-  // error is logged per page and the next page goes on. The fields that could not be made are
-  // named to the user in one message for the document.
+  // Makes the field items of the pages in sight and of the first pages at once (images to come
+  // from the render thread), and those of the other pages in short turns of the event loop, the
+  // pages in sight first, so that a large form leaves the window answering. A library error is
+  // logged per page and the next page goes on. The fields that could not be made are named to
+  // the user in one message for the document, once every page's items are made.
   void InsertFormFields(IReadOnlyDoc* document);
+  // Makes the field items of page `pageNo` now when they are still to come; false when the page
+  // has no field controller.
+  bool EnsureFieldItems(quint32 pageNo);
+  // Whether some page's field items are still to come.
+  bool HasPendingFieldItems() const { return !pendingPages_.isEmpty(); }
 
   // The check box and radio button items of one fully qualified field name, kept together, the
   // name's number marked as used; a group left empty goes. Removing an item deletes it and its
@@ -239,8 +246,18 @@ class MainFormFieldsControler : public QObject {
   void PushCentring(bool across, bool down);
   void PushDistribution(bool horizontal);
   void PushSameSize(bool width, bool height);
+  // Makes the items of one page still to come and drops it from the waiting pages; its failures
+  // join those to report.
+  void MakePendingPage(quint32 pageNo);
+  // One turn of the deferred making: pages in sight first, then in page order, for a few
+  // milliseconds; the next turn is queued while pages wait, the failures reported after the last.
+  void MakePendingPagesSlice();
 
   MainDocView* view_;
+  // The pages whose field items are still to come, in page order, and the fields that could not
+  // be made so far.
+  QList<quint32> pendingPages_;
+  QStringList pendingFailures_;
   int pendingType_ = kNoFieldType;
   QSizeF defaultSize_;
   FormFieldsControler* active_ = nullptr;

@@ -52,7 +52,10 @@ PdfPage* FormFieldsCommand::GetPdfPage(const char* function) const {
 }
 
 FormFieldsControler* FormFieldsCommand::GetPageControler() const {
-  return pageNo_ > 0 ? controller_->GetFormsControlerAtPosition(pageNo_ - 1) : nullptr;
+  if (pageNo_ == 0) return nullptr;
+  // The page's items are made first when they were still to come, so that item i stays field i.
+  controller_->EnsureFieldItems(pageNo_);
+  return controller_->GetFormsControlerAtPosition(pageNo_ - 1);
 }
 
 void FormFieldsCommand::UpdateItemAfterPropertiesEditing(quint32 index, QMap<QString, QVariant> properties) const {

@@ -24,6 +24,14 @@ namespace {
 
 // The role of a row's export value.
 constexpr int kExportRole = Qt::UserRole;
+// The text size of a list whose DA asks for an automatic size (0), as its saved look has it.
+constexpr float kAutoTextSize = 8.0f;
+
+// The list's text size in points, an automatic size resolved.
+float ListTextSize(ListBoxAcroForm& listBox) {
+  const float size = listBox.GetTextSize();
+  return size > 0 ? size : kAutoTextSize;
+}
 
 QStringList SortedCopy(QStringList values) {
   values.sort();
@@ -43,8 +51,7 @@ ListFormFieldItem::ListFormFieldItem(bool skipContent, FormFieldsControler* cont
   if (!skipContent) {
     RunReporting("Velmora::Kax::ListFormFieldItem::ListFormFieldItem", [this] {
       ReadOptions();
-      const float size = listBox_->GetTextSize();
-      if (size > 0) widget_->SetFontPointSize(size);
+      widget_->SetFontPointSize(ListTextSize(*listBox_));
       widget_->SetTextColor(listBox_->GetTextColor());
       widget_->SetItemHeight(ScaledTextHeight());
       SelectModelSelection();
@@ -56,7 +63,8 @@ ListFormFieldItem::ListFormFieldItem(bool skipContent, FormFieldsControler* cont
 int ListFormFieldItem::ScaledTextHeight() const {
   const MainDocViewPageItem* page = GetControler() ? GetControler()->GetPageItem() : nullptr;
   const double scale = page ? page->GetScaleY() : 1.0;
-  return int(std::ceil(scale * listBox_->GetTextSize()));
+  // Rows of no height could not be picked: an automatic size counts as the size it draws with.
+  return int(std::ceil(scale * ListTextSize(*listBox_)));
 }
 
 void ListFormFieldItem::ReadOptions() {
@@ -106,7 +114,7 @@ void ListFormFieldItem::SetMultiSelection(bool multiple) {
 }
 
 void ListFormFieldItem::UpdateFont(qreal points) {
-  if (points > 0) widget_->SetFontPointSize(points);
+  widget_->SetFontPointSize(points > 0 ? points : kAutoTextSize);
   widget_->SetItemHeight(int(1.2 * ScaledTextHeight()));
 }
 

@@ -1,10 +1,14 @@
-// Opening a generated 200-page form with 5,000 text fields (25 a page) into a main view until
-// every page's field items exist (the view's form controller builds them page by page, the
-// appearance images left to the render thread), beside qpdf writing the same file's JSON.
+// Opening a generated 200-page form with 5,000 text fields (25 a page) into a main view: the time
+// the window is held by the opening itself (the first pages' field items made), the longest
+// single turn of the event loop while the other pages' items are made, and the time until every
+// page's field items exist (the appearance images left to the render thread), beside qpdf
+// writing the same file's JSON.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,6 +16,7 @@
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
+#include "Kax/mainformfieldscontroler.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 
@@ -57,15 +62,32 @@ const Velmora::Benchmarks::TempFile& FormBenchFile() {
   return file;
 }
 
-// From the file's opening to a view whose every page holds its 25 field items.
+// From the file's opening to a view whose every page holds its 25 field items, the event loop
+// turning until the last page's items are made. The counters: `opening_ms`, the time the opening
+// holds the window before the event loop answers, with the first page's items made;
+// `longest_turn_ms`, the longest single turn of the event loop after it.
 void BM_KaxOpenFormWithItems(benchmark::State& state) {
   namespace Kax = Velmora::Kax;
   Velmora::Benchmarks::KaxBench500Pages();  // the application and the libraries
   const QString path = QString::fromStdString(FormBenchFile().Path().string());
+  double opening = 0.0, longestTurn = 0.0;
   for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
     auto document = std::make_unique<Kax::PdfDocument>(path, QString(), nullptr);
     std::unique_ptr<Kax::MainDocView> view(
         Kax::MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+    opening = std::max(opening, double(clock.nsecsElapsed()) / 1e6);
+    Kax::FormFieldsControler* first = view->GetPageItem(1)->GetFormFieldsControler();
+    if (!first || first->GetItemCount() != kFormBenchFieldsPerPage)
+      return state.SkipWithError("the first page's field items were not made at opening");
+    Kax::MainFormFieldsControler* form = view->GetMainFormFieldsControler();
+    while (form && form->HasPendingFieldItems()) {
+      QElapsedTimer turn;
+      turn.start();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
+    }
     state.PauseTiming();
     if (view->GetPageCount() != quint32(kFormBenchPages))
       return state.SkipWithError("the pages were not found");
@@ -79,6 +101,8 @@ void BM_KaxOpenFormWithItems(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
+  state.counters["opening_ms"] = opening;
+  state.counters["longest_turn_ms"] = longestTurn;
   state.SetItemsProcessed(state.iterations() * kFormBenchPages * kFormBenchFieldsPerPage);
 }
 BENCHMARK(BM_KaxOpenFormWithItems)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -234,11 +234,10 @@ void Text::RegenerateAP() {
   const FieldPtr holder = FindInherited(fieldDict_, kTextRegenerateAP,
                                         [](const FieldDictionary& f) { return f.V_TextString.IsNotNull(); });
   const WString value = holder.IsNull() ? WString() : WString(holder->V_TextString->Value);
-  // A foreign field with MK gets the look its MK asks for (no frame or fill it does not name);
-  // the library's own fields, and foreign ones without MK, the generated look.
-  const String content = IsMadeWithMosk() || widgetDict_->MK.IsNull()
-                             ? GeneratedContent(value, false, kTextRegenerateAP)
-                             : ForeignContent(value, kTextRegenerateAP);
+  // A foreign field gets the look its MK asks for (no frame or fill it does not name, none at
+  // all without MK); the library's own fields the generated look.
+  const String content = IsMadeWithMosk() ? GeneratedContent(value, false, kTextRegenerateAP)
+                                          : ForeignContent(value, kTextRegenerateAP);
   WriteAppearanceStream(normal, content);
   FormPtr stream = normal;
   stream.MakeWritable();
@@ -322,11 +321,10 @@ void Text::Render(std::int32_t state, Rendering::PixArray target, double x1, dou
              !stored.empty()) {
     // The file's own look, as other readers draw it, whatever MK or DA would make.
     content = stored;
-  } else if (widgetDict_->MK.IsNotNull()) {
+  } else if (widgetDict_->MK.IsNotNull() || HasPendingValue()) {
+    // MK's look; a value filled in (the stored look shows the old one) is drawn as saving will
+    // write it, which follows MK too.
     content = MKContent(kTextRender);
-  } else if (HasPendingValue()) {
-    // The stored look shows the old value: a value filled in is drawn as saving will write it.
-    content = GeneratedContent(GetValue(), true, kTextRender);
   }
   RenderContent(content, resources, target, x1, x2, y1, y2, rotation, options);
 }

@@ -544,7 +544,7 @@ TEST_F(FormControllerMenus, ModeChangesEndThePlacementsLookAndTheActivePage) {
 
 TEST_F(FormControllerMenus, PageControllersComeAndGoFromTheList) {
   Open(KaxOpenFixture("pages.pdf"));
-  FormFieldsControler* second = window_->View()->GetPageItem(2)->GetFormFieldsControler();
+  FormFieldsControler* second = PageFieldItems(window_->View(), 2);
   ASSERT_EQ(main_->GetFormsControlerAtPosition(0), fields_);
   ASSERT_EQ(main_->GetFormsControlerAtPosition(1), second);
   const int pages = int(window_->View()->GetPageCount());

@@ -14,7 +14,9 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/checkboxacroform.h"
@@ -34,13 +36,16 @@
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
+#include "Kax/conversions.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/undostack.h"
+#include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/windowkit.h"
+#include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"
 
 namespace Velmora::Kax::Testing::formfieldfills_test {
@@ -53,7 +58,8 @@ namespace {
 // fills.pdf: one letter page with a check box "tick" (off), a radio group "pick" of widgets a and
 // b (off), a single-choice list "one" and a multiple-choice list "many" of a, b, c shown as A, B,
 // C (both holding a), a drop-down "drop" of r, g shown as Red, Green (holding r) and a text field
-// "note" (holding "old"). damaged.pdf: ten text fields f0 to f9, f4 broken as `how` says.
+// "note" (holding "old"). rect.pdf and loop.pdf: ten text fields f0 to f9, f4 broken as the name
+// says. many.pdf: ten pages of 20 text fields p<page>f<n> holding "v", p9f3's Rect a string.
 constexpr const char* kFixtures = R"(import pikepdf,sys
 from pikepdf import Name,String,Dictionary,Array
 kind,out=sys.argv[1],sys.argv[2]
@@ -81,6 +87,16 @@ if kind=='fills':
   fields.append(widget([250,520,400,600],FT=Name.Ch,T=String('many'),Ff=2097152,Opt=abc,V=Array([String('a')]),DA=da))
   fields.append(widget([50,460,200,480],FT=Name.Ch,T=String('drop'),Ff=131072,Opt=opt((('r','Red'),('g','Green'))),V=String('r'),DA=da))
   fields.append(widget([50,400,250,422],FT=Name.Tx,T=String('note'),V=String('old'),DA=da))
+elif kind=='many':
+  for n in range(1,10): pdf.add_blank_page(page_size=(612,792))
+  for n,pg in enumerate(pdf.pages):
+    mine=[]
+    for i in range(20):
+      f=pdf.make_indirect(Dictionary(Type=Name.Annot,Subtype=Name.Widget,FT=Name.Tx,T=String('p%df%d'%(n+1,i)),
+        Rect=[50+(i%4)*130,700-(i//4)*100,170+(i%4)*130,722-(i//4)*100],P=pg.obj,F=4,V=String('v'),DA=da))
+      if n==8 and i==3: f.Rect=String('not a rectangle')
+      mine.append(f);fields.append(f)
+    pg.obj.Annots=Array(mine)
 else:
   for i in range(10):
     f=widget([50,720-60*i,250,742-60*i],FT=Name.Tx,T=String('f%d'%i),V=String('v%d'%i),DA=da)
@@ -90,7 +106,7 @@ else:
   else:
     kid=pdf.make_indirect(Dictionary(T=String('loop'),Parent=bad))
     kid.Kids=Array([bad]);bad.Kids=Array([kid])
-page.Annots=Array(annots)
+if kind!='many': page.Annots=Array(annots)
 pdf.Root.AcroForm=Dictionary(Fields=Array(fields),DR=Dictionary(Font=Dictionary(Helv=helv)),DA=da)
 pdf.save(out)
 )";
@@ -112,6 +128,25 @@ def walk(fs):
       if r: return r
   return None
 print(walk(p.Root.AcroForm.Fields) or '?',end='')
+)";
+
+// pdftoppm's page at 72 dpi of a fills.pdf, the text field "note" (Rect 50 400 250 422): the dark
+// pixels on the box's outer two-pixel ring, the dark pixels inside it, and the rows between the
+// lowest dark pixel inside and the box's bottom edge, as "ring inside gap".
+constexpr const char* kNoteLookScript = R"(import subprocess,sys,tempfile,os
+from PIL import Image
+d=tempfile.mkdtemp()
+subprocess.run(['pdftoppm','-r','72','-f','1','-l','1','-png',sys.argv[1],d+'/p'],check=True)
+im=Image.open(d+'/'+sorted(os.listdir(d))[0]).convert('L')
+x0,x1,y0,y1=50,250,792-422,792-400
+ring=inside=0;low=None
+for y in range(y0,y1):
+  for x in range(x0,x1):
+    if im.getpixel((x,y))>=128: continue
+    if x<x0+2 or x>=x1-2 or y<y0+2 or y>=y1-2: ring+=1
+    else:
+      inside+=1;low=y if low is None else max(low,y)
+print(ring,inside,-1 if low is None else y1-1-low,end='')
 )";
 
 bool HaveOracles() { return HaveTool("qpdf") && HaveTool("python3"); }
@@ -179,6 +214,132 @@ class FormFieldFills : public KaxWindowTest {
     return path;
   }
 
+  // One row of the fill table: how the user fills the field, the value its item shows before
+  // and after, and what pikepdf reads as /V of a file saved in each state.
+  struct FillCase {
+    std::string field;
+    std::function<void()> fill;
+    std::function<QString()> shown;
+    QString before, after;
+    std::string savedBefore, savedAfter;
+  };
+  // A click ticks the check box `name`.
+  FillCase CheckBoxRow(const char* name, const char* savedBefore, const char* savedAfter) {
+    return {name,
+            [=, this] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name))); },
+            [=, this] {
+              return QString::number(
+                  int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item(name)->GetModel())->GetState()));
+            },
+            "0",
+            "1",
+            savedBefore,
+            savedAfter};
+  }
+  // A click turns on the `nth` button of the radio group `name`.
+  FillCase RadioRow(const char* name, int nth, const char* savedBefore, const char* savedAfter) {
+    return {name,
+            [=, this] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name, nth))); },
+            [=, this] {
+              return QString::number(int(
+                  std::dynamic_pointer_cast<RadioButtonAcroForm>(Item(name, nth)->GetModel())->IsChecked()));
+            },
+            "0",
+            "1",
+            savedBefore,
+            savedAfter};
+  }
+  // A click on the first of `rows` of the list `name`, Ctrl+clicks on the others.
+  FillCase ListRow(const char* name, std::vector<int> rows, QString before, QString after,
+                   const char* savedBefore, const char* savedAfter) {
+    const auto rowPoint = [=, this](int row) {
+      auto* list = qobject_cast<ListFormFieldItem*>(Item(name));
+      // A short list shows a few rows: the user scrolls to the one wanted.
+      list->GetWidget()->scrollToItem(list->GetWidget()->item(row));
+      return Within(list, QPointF(list->GetWidget()->visualItemRect(list->GetWidget()->item(row)).center()));
+    };
+    return {
+        name,
+        [=, this] {
+          for (size_t i = 0; i < rows.size(); ++i)
+            QTest::mouseClick(Viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              rowPoint(rows[i]));
+          ClickOffTheFields();
+        },
+        [=, this] { return qobject_cast<ListFormFieldItem*>(Item(name))->GetWidgetSelection().join(' '); },
+        before,
+        after,
+        savedBefore,
+        savedAfter};
+  }
+  // The drop-down `name` opened by its arrow and its next entry picked with the keys, as a user
+  // may.
+  FillCase DropRow(const char* name, QString before, QString after, const char* savedBefore,
+                   const char* savedAfter) {
+    return {
+        name,
+        [=, this] {
+          auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item(name));
+          const QRectF box = drop->boundingRect();
+          QTest::mouseClick(Viewport(), Qt::LeftButton, {},
+                            Within(drop, QPointF(box.right() - 4, box.center().y())));
+          ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
+          QWidget* popup = drop->GetWidget()->view();
+          QTest::keyClick(popup, Qt::Key_Down);
+          QTest::keyClick(popup, Qt::Key_Return);
+          (void)QTest::qWaitFor([drop] { return !drop->GetWidget()->view()->isVisible(); }, 5000);
+        },
+        [=, this] { return qobject_cast<ComboBoxFormFieldItem*>(Item(name))->GetWidget()->currentText(); },
+        before,
+        after,
+        savedBefore,
+        savedAfter};
+  }
+  // The text field `name` clicked, `erase` characters taken off its end and `typed` typed.
+  FillCase TextRow(const char* name, int erase, const char* typed, QString before, const char* savedBefore,
+                   const char* savedAfter) {
+    return {name,
+            [=, this] {
+              QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item(name)));
+              QTest::keyClick(Viewport(), Qt::Key_End);
+              for (int i = 0; i < erase; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+              QTest::keyClicks(Viewport(), typed);
+              ClickOffTheFields();
+            },
+            [=, this] { return qobject_cast<TextEditFormFieldItem*>(Item(name))->GetText(); },
+            before,
+            QString::fromUtf8(typed).prepend(before.left(before.size() - erase)),
+            savedBefore,
+            savedAfter};
+  }
+  // Each row in turn on the open document: filled, marked, undone, redone, saved undone and
+  // saved filled.
+  void CheckFills(const std::vector<FillCase>& cases) {
+    UndoStack* stack = Pdf()->GetUndoStack();
+    int saves = 0;
+    for (const FillCase& c : cases) {
+      SCOPED_TRACE(c.field);
+      ASSERT_NE(Item(QString::fromStdString(c.field)), nullptr);
+      ASSERT_TRUE(stack->IsClean());
+      ASSERT_EQ(c.shown(), c.before);
+      c.fill();
+      EXPECT_EQ(c.shown(), c.after);
+      EXPECT_EQ(stack->GetCount(), 1);
+      EXPECT_TRUE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
+      stack->Undo();
+      EXPECT_EQ(c.shown(), c.before);
+      stack->Redo();
+      EXPECT_EQ(c.shown(), c.after);
+      stack->Undo();
+      EXPECT_EQ(SavedValue(SaveAs("undone" + std::to_string(++saves) + ".pdf"), c.field), c.savedBefore);
+      // The save ended the history: the fill again, saved.
+      c.fill();
+      EXPECT_EQ(c.shown(), c.after);
+      EXPECT_EQ(SavedValue(SaveAs("filled" + std::to_string(++saves) + ".pdf"), c.field), c.savedAfter);
+      EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
+    }
+  }
+
   MainDocView* view_ = nullptr;
   FormFieldsControler* fields_ = nullptr;
 };
@@ -191,94 +352,114 @@ TEST_F(FormFieldFills, EveryFillIsOneUndoableStepThatMarksTheTab) {
   const fs::path file = MakeFixture(scratch_.Path(), "fills");
   ASSERT_NE(Open(file), nullptr);
   ASSERT_NE(Item("note"), nullptr);
-  UndoStack* stack = Pdf()->GetUndoStack();
+  CheckFills({
+      CheckBoxRow("tick", "/Off", "/Yes"),
+      RadioRow("pick", 1, "/Off", "/b"),
+      ListRow("one", {1}, "a", "b", "text:a", "text:b"),
+      ListRow("many", {1, 2}, "a", "b c", "[a]", "[b c]"),
+      DropRow("drop", "Red", "Green", "text:r", "text:g"),
+      TextRow("note", 3, "new", "old", "text:old", "text:new"),
+  });
+}
 
-  const auto listRow = [this](const QString& name, int row) {
-    auto* list = qobject_cast<ListFormFieldItem*>(Item(name));
-    return Within(list, QPointF(list->GetWidget()->visualItemRect(list->GetWidget()->item(row)).center()));
-  };
-  struct Case {
-    const char* field;
-    std::function<void()> fill;
-    std::function<QString()> shown;  // the value as the field's item holds it
-    QString before, after;
-    const char* savedBefore;
-    const char* savedAfter;
-  };
-  const Case cases[] = {
-      {"tick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("tick"))); },
-       [&] {
-         return QString::number(
-             int(std::dynamic_pointer_cast<CheckBoxAcroForm>(Item("tick")->GetModel())->GetState()));
-       },
-       "0", "1", "/Off", "/Yes"},
-      {"pick", [&] { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("pick", 1))); },
-       [&] {
-         return QString::number(
-             int(std::dynamic_pointer_cast<RadioButtonAcroForm>(Item("pick", 1)->GetModel())->IsChecked()));
-       },
-       "0", "1", "/Off", "/b"},
-      {"one",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("one", 1));
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<ListFormFieldItem*>(Item("one"))->GetWidgetSelection().join(' '); }, "a",
-       "b", "text:a", "text:b"},
-      {"many",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, listRow("many", 1));
-         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, listRow("many", 2));
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<ListFormFieldItem*>(Item("many"))->GetWidgetSelection().join(' '); }, "a",
-       "b c", "[a]", "[b c]"},
-      {"drop",
-       [&] {
-         // The open list's entries are picked with the keys, as a user may.
-         auto* drop = qobject_cast<ComboBoxFormFieldItem*>(Item("drop"));
-         const QRectF box = drop->boundingRect();
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {},
-                           Within(drop, QPointF(box.right() - 4, box.center().y())));
-         ASSERT_TRUE(QTest::qWaitFor([drop] { return drop->GetWidget()->view()->isVisible(); }, 5000));
-         QWidget* popup = drop->GetWidget()->view();
-         QTest::keyClick(popup, Qt::Key_Down);
-         QTest::keyClick(popup, Qt::Key_Return);
-         (void)QTest::qWaitFor([drop] { return !drop->GetWidget()->view()->isVisible(); }, 5000);
-       },
-       [&] { return qobject_cast<ComboBoxFormFieldItem*>(Item("drop"))->GetWidget()->currentText(); }, "Red",
-       "Green", "text:r", "text:g"},
-      {"note",
-       [&] {
-         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
-         QTest::keyClick(Viewport(), Qt::Key_End);
-         for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
-         QTest::keyClicks(Viewport(), "new");
-         ClickOffTheFields();
-       },
-       [&] { return qobject_cast<TextEditFormFieldItem*>(Item("note"))->GetText(); }, "old", "new",
-       "text:old", "text:new"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    ASSERT_TRUE(stack->IsClean());
-    ASSERT_EQ(c.shown(), c.before);
-    c.fill();
-    EXPECT_EQ(c.shown(), c.after);
-    EXPECT_EQ(stack->GetCount(), 1);
-    EXPECT_TRUE(Label().endsWith(QLatin1String(" *"))) << Label().toStdString();
-    stack->Undo();
-    EXPECT_EQ(c.shown(), c.before);
-    stack->Redo();
-    EXPECT_EQ(c.shown(), c.after);
-    stack->Undo();
-    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-undone.pdf"), c.field), c.savedBefore);
-    // The save ended the history: the fill again, saved.
-    c.fill();
-    EXPECT_EQ(c.shown(), c.after);
-    EXPECT_EQ(SavedValue(SaveAs(std::string(c.field) + "-filled.pdf"), c.field), c.savedAfter);
-    EXPECT_FALSE(Label().endsWith(QLatin1String(" *")));
-  }
+// The same fills on forms other programs made: each kind of field of the shared corpus's forms
+// takes the user's value, is one step of Undo and Redo, and is saved as readers take it.
+TEST_F(FormFieldFills, CorpusFormsFillLikeTheGeneratedOne) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = fs::path(Paths::Corpus()) / "pdfminer" / "acroform__AcroForm_TEST.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "the shared corpus is absent";
+  // A copy: the saves end each fill's history, never in the corpus.
+  const fs::path copy = scratch_ / "acroform.pdf";
+  fs::copy_file(file, copy);
+  ASSERT_NE(Open(copy), nullptr);
+  ASSERT_NE(Item("Text Field0"), nullptr);
+  CheckFills({
+      CheckBoxRow("Check Box0", "-", "/Yes"),
+      RadioRow("Radio Button0", 0, "-", "/Yes"),
+      // [export display] pairs: the display text shown, the export value saved.
+      ListRow("List Box0", {1}, "fff", "sss", "text:fff", "text:sss"),
+      ListRow("List Box1", {1, 2}, "mm11", "mm22 mm33", "[mm11]", "[mm22 mm33]"),
+      DropRow("Combo Box0", "1", "2", "text:111", "text:222"),
+      TextRow("Text Field0", 0, "typed", "", "-", "text:typed"),
+  });
+}
+
+// A second program's form: radio groups of three widgets, check boxes with a ZapfDingbats DA,
+// a list and a drop-down holding empty values, and a text field of non-Latin text.
+TEST_F(FormFieldFills, CorpusFormWithEmptyChoicesFillsLikeTheGeneratedOne) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = fs::path(Paths::Corpus()) / "qpdf" / "field-types.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "the shared corpus is absent";
+  const fs::path copy = scratch_ / "field-types.pdf";
+  fs::copy_file(file, copy);
+  ASSERT_NE(Open(copy), nullptr);
+  CheckFills({
+      CheckBoxRow("checkbox1", "/Off", "/Yes"),
+      RadioRow("r2", 2, "/2", "/3"),
+      ListRow("list1", {1}, "", "six", "text:", "text:six"),
+      TextRow("text2", 0, "!", QStringLiteral("salad \u03c0\u02ac"), "text:salad \u03c0\u02ac",
+              "text:salad \u03c0\u02ac!"),
+  });
+}
+
+// A value typed into a text field without MK is saved with a look that has neither frame nor
+// fill and keeps the descenders inside the box, as pdftoppm draws the saved file.
+TEST_F(FormFieldFills, ASavedTextLookWithoutMKHasNoFrame) {
+  if (!HaveOracles() || !HaveTool("pdftoppm")) GTEST_SKIP() << "needs qpdf, pikepdf and pdftoppm";
+  ASSERT_NE(Open(MakeFixture(scratch_.Path(), "fills")), nullptr);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, Centre(Item("note")));
+  QTest::keyClick(Viewport(), Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(Viewport(), Qt::Key_Backspace);
+  QTest::keyClicks(Viewport(), "gyp");
+  ClickOffTheFields();
+  const fs::path saved = SaveAs("look.pdf");
+  ASSERT_EQ(SavedValue(saved, "note"), "text:gyp");
+  const QStringList look =
+      QString::fromStdString(
+          RunCommand("/usr/bin/python3 -c " + ShellQuote(kNoteLookScript) + " " + ShellQuote(saved)))
+          .split(' ');
+  ASSERT_EQ(look.size(), 3);
+  EXPECT_EQ(look[0].toInt(), 0) << "a frame around the field";
+  EXPECT_GT(look[1].toInt(), 20) << "the text is not drawn";
+  EXPECT_GE(look[2].toInt(), 2) << "the descenders touch the bottom edge";
+}
+
+// A form of many fields is made page by page: the first page's items at opening, the others as
+// the event loop turns or as soon as something needs them (a fill of a later page, say); the
+// damaged field is named once, after the last page.
+TEST_F(FormFieldFills, ALargeFormIsMadePageByPage) {
+  if (!HaveOracles()) GTEST_SKIP() << "needs qpdf and pikepdf";
+  const fs::path file = MakeFixture(scratch_.Path(), "many");
+  auto document = std::make_unique<PdfDocument>(KaxOpenQPath(file), QString(), nullptr);
+  std::unique_ptr<MainDocView> view(MainDocView::CreateMainDocView(document.get(), nullptr, nullptr));
+  ASSERT_EQ(view->GetPageCount(), 10u);
+  QSignalSpy told(view.get(), &MainDocView::FormFieldProblem);
+  MainFormFieldsControler* form = view->GetMainFormFieldsControler();
+  EXPECT_EQ(view->GetPageItem(1)->GetFormFieldsControler()->GetItemCount(), 20);
+  ASSERT_TRUE(form->HasPendingFieldItems());
+  FormFieldsControler* last = view->GetPageItem(10)->GetFormFieldsControler();
+  ASSERT_EQ(last->GetItemCount(), 0);
+  // A fill of a page still waiting makes its items first.
+  form->TextEditHasToChangeContent(10, 2, QStringToWString(QStringLiteral("typed")));
+  ASSERT_EQ(last->GetItemCount(), 20);
+  auto* typed = qobject_cast<TextEditFormFieldItem*>(last->GetItem(2));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->GetName(), QStringLiteral("p10f2"));
+  EXPECT_EQ(typed->GetText(), QStringLiteral("typed"));
+  document->GetUndoStack()->Undo();
+  EXPECT_EQ(typed->GetText(), QStringLiteral("v"));
+  EXPECT_EQ(PageFieldItems(view.get(), 9)->GetItemCount(), 20);
+  ASSERT_TRUE(QTest::qWaitFor([form] { return !form->HasPendingFieldItems(); }, 30000));
+  QCoreApplication::processEvents();
+  for (quint32 n = 1; n <= 10; ++n)
+    EXPECT_EQ(view->GetPageItem(n)->GetFormFieldsControler()->GetItemCount(), 20) << n;
+  ASSERT_EQ(told.count(), 1);
+  const QString message = told[0][0].toString();
+  EXPECT_TRUE(message.contains(QLatin1String("p9f3"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QLatin1String("p9f4"))) << message.toStdString();
+  view.reset();
+  document.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Ctrl+W while a value is still being typed asks whether to save: No leaves the file as it was,

@@ -24,6 +24,14 @@
 
 namespace Velmora::Kax::Testing {
 
+// The field controller of page `pageNo` of `view`, its items made: in a large form, those of a
+// page not yet in sight may still be waiting for the event loop.
+inline FormFieldsControler* PageFieldItems(MainDocView* view, quint32 pageNo) {
+  if (MainFormFieldsControler* form = view->GetMainFormFieldsControler()) form->EnsureFieldItems(pageNo);
+  MainDocViewPageItem* item = view->GetPageItem(pageNo);
+  return item ? item->GetFormFieldsControler() : nullptr;
+}
+
 class FormFieldViewTest : public ::testing::Test {
  protected:
   // Shows `file` in a window of `size` (any window shown before is closed first).

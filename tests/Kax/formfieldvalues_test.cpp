@@ -94,9 +94,7 @@ QImage Shown(ProxyFormFieldItem* item) { return item->GetBackground()->GetShownI
 
 class FormFieldValues : public FormFieldViewTest {
  protected:
-  FormFieldsControler* Controler(quint32 pageNo) const {
-    return window_->View()->GetPageItem(pageNo)->GetFormFieldsControler();
-  }
+  FormFieldsControler* Controler(quint32 pageNo) const { return PageFieldItems(window_->View(), pageNo); }
   // Selects field `index` of the page's controller, which becomes the active one.
   void Select(FormFieldsControler* controler, quint32 index) {
     main_->ManageActiveFormFieldControler(controler);

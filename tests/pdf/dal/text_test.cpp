@@ -238,8 +238,10 @@ TEST_F(TextFieldTest, ValuesFlagsAndTemplates) {
   // Templates.
   field->SetAPTemplate(FormField::AP_TEMPLATE_DARK_GRAY);
   EXPECT_NE(DataOf(dict->AP->N_Form).find("\n0.600 g \n"), std::string::npos);
+  // No template: the field is drawn as a foreign one, from its MK (none here: neither fill nor
+  // frame).
   field->SetAPTemplate(FormField::AP_TEMPLATE_NONE);
-  EXPECT_NE(DataOf(dict->AP->N_Form).find("\n1.000 g \n"), std::string::npos);
+  EXPECT_EQ(DataOf(dict->AP->N_Form).rfind("/Tx BMC \n", 0), 0u) << DataOf(dict->AP->N_Form);
   // Reset goes back to DV.
   field->Reset();
   EXPECT_TRUE(field->GetValue().empty());
@@ -381,6 +383,7 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   widget("cmyk", "/MK << /BG [0 0 1 0] /BC [1 0 0 0] >>");
   widget("bad", "/MK << /BG [0 1] >>");
   widget("bare", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
+  widget("nomk", "/V (Hi) /DA (/Helv 10 Tf 0 g)");
   const int look =
       file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 0 >>\nstream\n\nendstream");
   widget("nofont", "/DA (/Nope 9 Tf 0 g) /AP << /N " + MiniPdf::Ref(look) + " >>");
@@ -400,11 +403,14 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
             "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
             "9.6 TL \nET \n EMC \n");
-  // The look rebuilt for a save follows MK too: no fill and no border it does not name.
-  ASSERT_TRUE(field(u"bare")->RebuildStoredAppearance());
-  const std::string bare = ToStdString(field(u"bare")->GetWidgetDictionary()->AP->N_Form->Data);
-  EXPECT_EQ(bare.rfind("/Tx BMC \nBT \n", 0), 0u) << bare;
-  EXPECT_NE(bare.find("(Hi) Tj"), std::string::npos) << bare;
+  // The look rebuilt for a save follows MK too: no fill and no border it does not name, none
+  // without MK; the single line in the middle of the box, as MK's look has it.
+  for (const std::u16string name : {u"bare", u"nomk"}) {
+    ASSERT_TRUE(field(name)->RebuildStoredAppearance());
+    const std::string look = ToStdString(field(name)->GetWidgetDictionary()->AP->N_Form->Data);
+    EXPECT_EQ(look.rfind("/Tx BMC \nBT \n", 0), 0u) << look;
+    EXPECT_NE(look.find("1 0 0 1 2 6 Tm \n(Hi) Tj"), std::string::npos) << look;
+  }
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
             "0 0 1 0 k \n0 0 100 20 re \n f \n1 0 0 0 K \n");
   // A rebuild that cannot be made (the DA font is not in DR) leaves flag and appearance.
