@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/errortexts.h"
@@ -54,6 +55,22 @@ bool DocumentConverter::WritesOneFile(ConversionOptions::TargetFormat code) {
   }
 }
 
+bool DocumentConverter::WritesSeveralFiles(ConversionOptions::TargetFormat code) {
+  switch (code) {
+    case ConversionOptions::AutoCADDWG:
+    case ConversionOptions::AutoCADDXF:
+    case ConversionOptions::Html:
+    case ConversionOptions::BMP:
+    case ConversionOptions::JPEG:
+    case ConversionOptions::GIF:
+    case ConversionOptions::TIFF:
+    case ConversionOptions::PNG:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString DocumentConverter::PartialPath(const QString& path) {
   const QFileInfo info(path);
   const QString suffix = info.suffix();
@@ -71,7 +88,15 @@ void DocumentConverter::Convert(ConversionOptions* options, ProgressMonitor* mon
     options->error = Error(ERR_NOT_INITIALIZED, kConvertName, __LINE__);
     return;
   }
-  if (!WritesOneFile(options->targetFormat) || options->outputPath.isEmpty()) {
+  if (options->outputPath.isEmpty()) {
+    ConvertTo(options, options->outputPath, monitor);
+    return;
+  }
+  if (WritesSeveralFiles(options->targetFormat)) {
+    ConvertIntoFolder(options, monitor);
+    return;
+  }
+  if (!WritesOneFile(options->targetFormat)) {
     ConvertTo(options, options->outputPath, monitor);
     return;
   }
@@ -89,6 +114,47 @@ void DocumentConverter::Convert(ConversionOptions* options, ProgressMonitor* mon
     options->error = Error(ERR_FILE_IO, kConvertName, __LINE__, failure.value(), failure.message());
   }
   std::filesystem::remove(written, failure);
+}
+
+namespace {
+
+// Moves every entry of `from` into `to`: files replace files of the same name, a folder goes
+// into a folder of the same name entry by entry, so that nothing else in `to` changes.
+void MoveEntriesInto(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& failure) {
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(from, failure), end; !failure && it != end; it.increment(failure))
+    entries.push_back(it->path());
+  for (const std::filesystem::path& source : entries) {
+    if (failure) return;
+    const std::filesystem::path target = to / source.filename();
+    std::error_code probe;
+    if (std::filesystem::is_directory(source, probe) && std::filesystem::is_directory(target, probe)) {
+      MoveEntriesInto(source, target, failure);
+    } else {
+      std::filesystem::rename(source, target, failure);
+    }
+  }
+}
+
+}  // namespace
+
+void DocumentConverter::ConvertIntoFolder(ConversionOptions* options, ProgressMonitor* monitor) {
+  const QFileInfo target(options->outputPath);
+  const std::filesystem::path staged(QFile::encodeName(PartialPath(options->outputPath)).toStdString());
+  std::error_code failure;
+  // The fresh name carries the target's extension; as a folder it does no harm.
+  if (!std::filesystem::create_directory(staged, failure) || failure) {
+    options->error = Error(ERR_FILE_IO, kConvertName, __LINE__, failure.value(), failure.message());
+    return;
+  }
+  QString inside = QFile::decodeName((staged / QFile::encodeName(target.fileName()).toStdString()).c_str());
+  ConvertTo(options, inside, monitor);
+  if (!options->HasFailed() && !(monitor && monitor->IsCancelRequested())) {
+    MoveEntriesInto(staged, std::filesystem::path(QFile::encodeName(target.absolutePath()).toStdString()), failure);
+    if (failure) options->error = Error(ERR_FILE_IO, kConvertName, __LINE__, failure.value(), failure.message());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(staged, ignored);
 }
 
 void DocumentConverter::ConvertTo(ConversionOptions* options, QString& path, ProgressMonitor* monitor) {

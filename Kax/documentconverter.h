@@ -35,7 +35,9 @@ class DocumentConverter : public QObject {
   // renamed to the requested name only once the conversion succeeded: until then, and after a
   // cancel, a failure or a crash, no partial file stands under that name, and an earlier file
   // of that name stays as it was. The targets written as several files (per-page pictures and
-  // drawings, HTML with its folder) are written in place.
+  // drawings, HTML with its folder) are written into a fresh hidden folder beside the target
+  // and moved into the target's folder once the conversion succeeded; the folder goes in any
+  // case.
   void Convert(ConversionOptions* options, ProgressMonitor* monitor);
 
   BasicConversionDocument* GetDocument() const { return document_; }
@@ -43,12 +45,16 @@ class DocumentConverter : public QObject {
   // Whether the target code's output is one file, which the conversion writes under a fresh
   // name first.
   static bool WritesOneFile(ConversionOptions::TargetFormat code);
+  // Whether the target code's output is a set of files in the target's folder, which the
+  // conversion writes into a fresh folder first.
+  static bool WritesSeveralFiles(ConversionOptions::TargetFormat code);
   // The fresh hidden name beside `path` that a conversion to `path` writes first: the same
   // folder and the same extension.
   static QString PartialPath(const QString& path);
 
  private:
   void ConvertTo(ConversionOptions* options, QString& path, ProgressMonitor* monitor);
+  void ConvertIntoFolder(ConversionOptions* options, ProgressMonitor* monitor);
 
   BasicConversionDocument* document_;
 };

@@ -339,8 +339,9 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
     // The custom spreadsheet codes keep the table structure the engine already has.
     if (c.code != 6 && c.code != 7) expected.push_back("ApplyConversionSelection");
     if (!c.call.empty()) expected.push_back(c.call);
-    // A target written as one file is written under a fresh hidden name beside "out" first.
-    static const std::regex partialName(R"((\./)?\.out\.[0-9a-f]{16}\.part)");
+    // A target written as one file is written under a fresh hidden name beside "out" first,
+    // one written as several files into a fresh hidden folder there.
+    static const std::regex partialName(R"((\./)?\.out\.[0-9a-f]{16}\.part(/out)?)");
     std::vector<std::string> calls = document.calls;
     bool partial = false;
     for (std::string& call : calls) {
@@ -349,7 +350,8 @@ TEST(DocumentConverterTest, EachCodeReachesItsOperationAfterTheSelection) {
       call = std::regex_replace(call, partialName, "out");
     }
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(partial, DocumentConverter::WritesOneFile(ConversionOptions::TargetFormat(c.code)));
+    const auto code = ConversionOptions::TargetFormat(c.code);
+    EXPECT_EQ(partial, DocumentConverter::WritesOneFile(code) || DocumentConverter::WritesSeveralFiles(code));
     for (const Error* e : document.records) EXPECT_EQ(e, record);
     for (const ProgressMonitor* m : document.monitors) EXPECT_EQ(m, worker->GetProgressMonitor());
     EXPECT_EQ(outcome.result, "ConversionFinished");
@@ -689,6 +691,69 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   EXPECT_GT(std::filesystem::file_size(scratch_.Path() / "again.txt"), 0u);
   EXPECT_NE(Velmora::Testing::ReadFile(scratch_.Path() / "again.txt"), "the earlier again.txt");
   EXPECT_EQ(names(), (std::vector<std::string>{"again.txt", "many.docx", "many.pdf"}));
+}
+
+// A target of several files (a picture of each page) is written into a hidden folder beside
+// it: a cancel leaves the folder's earlier files as they were and nothing new; a run that ends
+// adds its pictures and replaces those of the same name, and leaves nothing hidden behind.
+TEST_F(DocumentConverterPdfTest, PicturesOfPagesArriveOnlyWhenTheRunEnds) {
+  const std::filesystem::path many = scratch_.Path() / "many.pdf";
+  KaxOpenWriteManyPagePdf(many, 60);
+  PdfDocument document(KaxOpenQPath(many), QString(), nullptr);
+  document.SelectAll();
+  AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
+  const std::filesystem::path folder = scratch_.Path() / "pictures";
+  std::filesystem::create_directory(folder);
+  Velmora::Testing::WriteFile(folder / "kept.txt", "kept");
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto request = [&] {
+    auto* png = new PNGConversionOptions;
+    png->outputPath = KaxOpenQPath(folder / "page.png");
+    png->resolution = 10;
+    return png;
+  };
+
+  // The worker waits at its first report past half way until the cancel is given.
+  QSemaphore cancelled;
+  std::atomic<int> maximum{-1};
+  std::atomic<bool> held{false};
+  const QMetaObject::Connection range = QObject::connect(
+      worker->GetProgressMonitor(), &ProgressMonitor::Started, worker->GetProgressMonitor(),
+      [&](int, int max, int, QString) { maximum = max; }, Qt::DirectConnection);
+  const QMetaObject::Connection hold = QObject::connect(
+      worker->GetProgressMonitor(), &ProgressMonitor::Progress, worker->GetProgressMonitor(),
+      [&](int value) {
+        if (maximum > 0 && 2 * value >= maximum && !held.exchange(true)) cancelled.tryAcquire(1, 60000);
+      },
+      Qt::DirectConnection);
+  bool cancelSent = false;
+  const DocConvOutcome stopped = DocConvRun(worker, request(), [&](const DocConvOutcome& o) {
+    if (!cancelSent && held) {
+      cancelSent = true;
+      worker->Cancel();
+      cancelled.release();
+    }
+  });
+  QObject::disconnect(range);
+  QObject::disconnect(hold);
+  ASSERT_TRUE(cancelSent);
+  EXPECT_EQ(stopped.result, "ConversionCancelled");
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.txt"});
+
+  const DocConvOutcome full = DocConvRun(worker, request());
+  EXPECT_EQ(full.result, "ConversionFinished");
+  EXPECT_TRUE(full.error.IsEmpty()) << full.error.GetCode();
+  const std::vector<std::string> after = names();
+  EXPECT_GT(after.size(), 1u);
+  EXPECT_TRUE(std::find(after.begin(), after.end(), "kept.txt") != after.end());
+  for (const std::string& name : after) EXPECT_NE(name.front(), '.') << name;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 // Every package the writers make, for a file of the corpus with pictures: the list of content
