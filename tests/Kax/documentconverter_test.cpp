@@ -626,6 +626,46 @@ TEST_F(DocumentConverterPdfTest, AWriterThrowingAnIntEndsInAnError) {
   EXPECT_STREQ(outcome.error.GetFunction(), "Velmora::Kax::BasicConversionDocument::ConvertToText");
 }
 
+// Holds a run at its first progress report past half way until the test, told of it on the
+// GUI thread, has cancelled it: the engine then meets the flag at its next poll, however fast
+// the pages go.
+class DocConvHalfWayCancel {
+ public:
+  explicit DocConvHalfWayCancel(AsyncDocumentConverter* worker) : worker_(worker) {
+    ProgressMonitor* monitor = worker->GetProgressMonitor();
+    range_ = QObject::connect(
+        monitor, &ProgressMonitor::Started, monitor, [this](int, int max, int, QString) { maximum_ = max; },
+        Qt::DirectConnection);
+    hold_ = QObject::connect(
+        monitor, &ProgressMonitor::Progress, monitor,
+        [this](int value) {
+          if (maximum_ > 0 && 2 * value >= maximum_ && !held_.exchange(true)) gate_.tryAcquire(1, 60000);
+        },
+        Qt::DirectConnection);
+  }
+  ~DocConvHalfWayCancel() {
+    QObject::disconnect(range_);
+    QObject::disconnect(hold_);
+    if (!sent_) gate_.release();
+  }
+  // For the run's progress callback: cancels once the run is held.
+  void CancelWhenHeld() {
+    if (sent_ || !held_) return;
+    sent_ = true;
+    worker_->Cancel();
+    gate_.release();
+  }
+  bool Sent() const { return sent_; }
+
+ private:
+  AsyncDocumentConverter* worker_;
+  QSemaphore gate_;
+  std::atomic<int> maximum_{-1};
+  std::atomic<bool> held_{false};
+  bool sent_ = false;
+  QMetaObject::Connection range_, hold_;
+};
+
 TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   const std::filesystem::path many = scratch_.Path() / "many.pdf";
   KaxOpenWriteManyPagePdf(many, 200);
@@ -637,37 +677,18 @@ TEST_F(DocumentConverterPdfTest, CancelledLongConversionThenAFullOne) {
   document.SetConversionOptions(options);
   AsyncDocumentConverter* worker = document.GetAsyncDocumentConverter();
 
-  // The worker waits at its first progress report past half way until the GUI thread, told of
-  // it, has cancelled: the engine then meets the flag at its next poll, however fast the pages
-  // go. The outputs' names hold files of an earlier run.
+  // The outputs' names hold files of an earlier run.
   Velmora::Testing::WriteFile(scratch_.Path() / "many.docx", "the earlier many.docx");
   Velmora::Testing::WriteFile(scratch_.Path() / "again.txt", "the earlier again.txt");
-  QSemaphore cancelled;
-  std::atomic<int> maximum{-1};
-  std::atomic<bool> held{false};
-  const QMetaObject::Connection range = QObject::connect(
-      worker->GetProgressMonitor(), &ProgressMonitor::Started, worker->GetProgressMonitor(),
-      [&](int, int max, int, QString) { maximum = max; }, Qt::DirectConnection);
-  const QMetaObject::Connection hold = QObject::connect(
-      worker->GetProgressMonitor(), &ProgressMonitor::Progress, worker->GetProgressMonitor(),
-      [&](int value) {
-        if (maximum > 0 && 2 * value >= maximum && !held.exchange(true)) cancelled.tryAcquire(1, 60000);
-      },
-      Qt::DirectConnection);
   auto* first = new Word2007ConversionOptions;
   first->outputPath = Out("many.docx");
-  bool cancelSent = false;
-  const DocConvOutcome stopped = DocConvRun(worker, first, [&](const DocConvOutcome& o) {
-    if (!cancelSent && o.maximum > 0 && 2 * o.progress.back() >= o.maximum) {
-      cancelSent = true;
-      worker->Cancel();
-      cancelled.release();
-    }
-  });
-  QObject::disconnect(range);
-  QObject::disconnect(hold);
+  DocConvOutcome stopped;
+  {
+    DocConvHalfWayCancel cancel(worker);
+    stopped = DocConvRun(worker, first, [&](const DocConvOutcome&) { cancel.CancelWhenHeld(); });
+    ASSERT_TRUE(cancel.Sent());
+  }
   ExpectOrderedRun(stopped, "ConversionCancelled");
-  ASSERT_TRUE(cancelSent);
   EXPECT_LT(stopped.progress.back(), stopped.maximum);
   EXPECT_TRUE(worker->isFinished());
   // The earlier file is as it was, and no partial one is left beside it.
@@ -718,30 +739,12 @@ TEST_F(DocumentConverterPdfTest, PicturesOfPagesArriveOnlyWhenTheRunEnds) {
     return png;
   };
 
-  // The worker waits at its first report past half way until the cancel is given.
-  QSemaphore cancelled;
-  std::atomic<int> maximum{-1};
-  std::atomic<bool> held{false};
-  const QMetaObject::Connection range = QObject::connect(
-      worker->GetProgressMonitor(), &ProgressMonitor::Started, worker->GetProgressMonitor(),
-      [&](int, int max, int, QString) { maximum = max; }, Qt::DirectConnection);
-  const QMetaObject::Connection hold = QObject::connect(
-      worker->GetProgressMonitor(), &ProgressMonitor::Progress, worker->GetProgressMonitor(),
-      [&](int value) {
-        if (maximum > 0 && 2 * value >= maximum && !held.exchange(true)) cancelled.tryAcquire(1, 60000);
-      },
-      Qt::DirectConnection);
-  bool cancelSent = false;
-  const DocConvOutcome stopped = DocConvRun(worker, request(), [&](const DocConvOutcome& o) {
-    if (!cancelSent && held) {
-      cancelSent = true;
-      worker->Cancel();
-      cancelled.release();
-    }
-  });
-  QObject::disconnect(range);
-  QObject::disconnect(hold);
-  ASSERT_TRUE(cancelSent);
+  DocConvOutcome stopped;
+  {
+    DocConvHalfWayCancel cancel(worker);
+    stopped = DocConvRun(worker, request(), [&](const DocConvOutcome&) { cancel.CancelWhenHeld(); });
+    ASSERT_TRUE(cancel.Sent());
+  }
   EXPECT_EQ(stopped.result, "ConversionCancelled");
   EXPECT_EQ(names(), std::vector<std::string>{"kept.txt"});
 
