@@ -215,10 +215,13 @@ void BM_KaxGetAnnotations500(benchmark::State& state) {
 }
 BENCHMARK(BM_KaxGetAnnotations500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The editors' load of a page: one model and one scene item per annotation (each item reads
-// its model's rectangle, colour and review state), all deleted again.
-void BM_KaxAnnotationItems500(benchmark::State& state) {
-  const auto document = BenchOpen(BenchAnnotationsFile());
+// Makes the annotation models of page 1 of `file` and a scene item for each, over a page item
+// at 150 %, once an iteration; `expected` items or the run fails with `missing`. The items go
+// within the timing front to back, or (`untimedRemoval`) outside it, last first.
+template <class File>
+void TimeAnnotationItems(benchmark::State& state, const File& file, std::size_t expected, const char* missing,
+                         bool untimedRemoval) {
+  const auto document = BenchOpen(file);
   auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
   QGraphicsScene scene;
   auto* pageItem = new Velmora::Kax::MainDocViewPageItem(page, nullptr);
@@ -230,11 +233,23 @@ void BM_KaxAnnotationItems500(benchmark::State& state) {
     std::vector<Velmora::Kax::AnnotationViewItem*> items;
     for (Velmora::Kax::Annotation* model : *models)
       items.push_back(new Velmora::Kax::AnnotationViewItem(model, pageItem, layer));
-    if (items.size() != kBenchAnnotations) return state.SkipWithError("the annotations were not found");
-    qDeleteAll(items);
+    if (untimedRemoval) state.PauseTiming();
+    if (items.size() != expected) return state.SkipWithError(missing);
+    if (untimedRemoval) {
+      for (auto item = items.rbegin(); item != items.rend(); ++item) delete *item;
+    } else {
+      qDeleteAll(items);
+    }
     qDeleteAll(*models);
+    if (untimedRemoval) state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kBenchAnnotations);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(expected));
+}
+
+// The editors' load of a page: one model and one scene item per annotation (each item reads
+// its model's rectangle, colour and review state), all deleted again.
+void BM_KaxAnnotationItems500(benchmark::State& state) {
+  TimeAnnotationItems(state, BenchAnnotationsFile(), kBenchAnnotations, "the annotations were not found", false);
 }
 BENCHMARK(BM_KaxAnnotationItems500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -242,25 +257,7 @@ BENCHMARK(BM_KaxAnnotationItems500)->Unit(benchmark::kMillisecond)->UseRealTime(
 // items made. The items go untimed, last first (a scene item leaving its parent's list of
 // children moves those behind it).
 void BM_KaxAnnotationItemsTaggedLinks(benchmark::State& state) {
-  const auto document = BenchOpen(BenchTaggedLinksFile());
-  auto* page = static_cast<Velmora::Kax::PdfPage*>(document->GetPage(1));
-  QGraphicsScene scene;
-  auto* pageItem = new Velmora::Kax::MainDocViewPageItem(page, nullptr);
-  scene.addItem(pageItem);
-  pageItem->setScale(1.5);
-  QGraphicsItem* layer = pageItem->GetLayerItem(Velmora::Kax::MainDocViewPageItem::AnnotationLayer);
-  for (auto _ : state) {
-    const auto models = page->GetAnnotations();
-    std::vector<Velmora::Kax::AnnotationViewItem*> items;
-    for (Velmora::Kax::Annotation* model : *models)
-      items.push_back(new Velmora::Kax::AnnotationViewItem(model, pageItem, layer));
-    state.PauseTiming();
-    if (items.size() != kBenchTaggedLinks) return state.SkipWithError("the links were not found");
-    for (auto item = items.rbegin(); item != items.rend(); ++item) delete *item;
-    qDeleteAll(*models);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kBenchTaggedLinks);
+  TimeAnnotationItems(state, BenchTaggedLinksFile(), kBenchTaggedLinks, "the links were not found", true);
 }
 BENCHMARK(BM_KaxAnnotationItemsTaggedLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

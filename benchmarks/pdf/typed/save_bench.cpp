@@ -116,21 +116,26 @@ struct SmallObjectsFiles {
   }
 };
 
+// Writes `text` as `files`' classic input under the temporary folder's `name` and has qpdf
+// pack it into object streams beside it.
+void WriteInputs(SmallObjectsFiles& files, const std::string& name, const std::string& text) {
+  const std::filesystem::path stem =
+      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  files.classic = stem.string() + ".pdf";
+  files.packed = stem.string() + "-packed.pdf";
+  if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  }
+  const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
+                              files.packed.string() + "' >/dev/null 2>&1";
+  files.packedMade = std::system(command.c_str()) == 0;
+}
+
 const SmallObjectsFiles& SmallObjectsInputs() {
   static SmallObjectsFiles files;
   static const bool made = [] {
-    const std::filesystem::path stem =
-        std::filesystem::temp_directory_path() / ("quarlin-save-small-" + std::to_string(::getpid()));
-    files.classic = stem.string() + ".pdf";
-    files.packed = stem.string() + "-packed.pdf";
-    const std::string text = SmallObjectsFile(kSmallObjects);
-    if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
-      std::fwrite(text.data(), 1, text.size(), out);
-      std::fclose(out);
-    }
-    const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
-                                files.packed.string() + "' >/dev/null 2>&1";
-    files.packedMade = std::system(command.c_str()) == 0;
+    WriteInputs(files, "quarlin-save-small", SmallObjectsFile(kSmallObjects));
     return true;
   }();
   (void)made;
@@ -245,18 +250,7 @@ constexpr int kTaggedLinks = 32768;
 const SmallObjectsFiles& TaggedLinksInputs() {
   static SmallObjectsFiles files;
   static const bool made = [] {
-    const std::filesystem::path stem =
-        std::filesystem::temp_directory_path() / ("quarlin-save-links-" + std::to_string(::getpid()));
-    files.classic = stem.string() + ".pdf";
-    files.packed = stem.string() + "-packed.pdf";
-    const std::string text = Velmora::Benchmarks::PdfOfTaggedLinks(kTaggedLinks);
-    if (std::FILE* out = std::fopen(files.classic.c_str(), "wb")) {
-      std::fwrite(text.data(), 1, text.size(), out);
-      std::fclose(out);
-    }
-    const std::string command = "qpdf --object-streams=generate '" + files.classic.string() + "' '" +
-                                files.packed.string() + "' >/dev/null 2>&1";
-    files.packedMade = std::system(command.c_str()) == 0;
+    WriteInputs(files, "quarlin-save-links", Velmora::Benchmarks::PdfOfTaggedLinks(kTaggedLinks));
     return true;
   }();
   (void)made;
