@@ -12,9 +12,9 @@
 #include "Kax/Views/graphicsview.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/geometry.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

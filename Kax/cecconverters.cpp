@@ -12,9 +12,9 @@
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/documentconverter.h"
 #include "Kax/errortexts.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "Kax/progressmonitor.h"
 

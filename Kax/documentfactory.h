@@ -9,8 +9,8 @@
 #include <QThread>
 #include <functional>
 
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/error.h"
-#include "Kax/ireadonlydoc.h"
 #include "engine/base/error.h"
 #include "pdf/error.h"
 #include "textlib/error.h"

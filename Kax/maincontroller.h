@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Widgets/menubar.h"
-#include "Kax/documentinteraction.h"
 #include "Kax/error.h"
 
 class QDialog;

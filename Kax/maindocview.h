@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/basicdocview.h"
-#include "Kax/documentinteraction.h"
 
 class QMouseEvent;
 

@@ -15,9 +15,9 @@
 #include "Kax/Token_Editing/pageeditingcontroller.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/ipage.h"
 #include "Kax/maindocview.h"
 #include "Kax/pageitemmousehandler.h"
 

@@ -6,8 +6,8 @@
 // zoom 1; the Map operations convert between them and page units.
 #include <QPainterPath>
 
+#include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Views/basicpageitem.h"
-#include "Kax/documentinteraction.h"
 
 class QGraphicsRectItem;
 

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "Kax/AcroForms/addformsoperationslayer.h"
-#include "Kax/documentinteraction.h"
+#include "Kax/ModeManager/documentinteraction.h"
 #include "pdf/string.h"
 
 class QMenu;

@@ -3,9 +3,9 @@
 #include <QElapsedTimer>
 
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -18,9 +18,9 @@
 #include <memory>
 #include <optional>
 
+#include "Kax/Wrappers/iabortevent.h"
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/error.h"
-#include "Kax/iabortevent.h"
-#include "Kax/ipage.h"
 #include "pdf/error.h"
 #include "textlib/error.h"
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
 #include "Kax/limits.h"
-#include "Kax/lockableguard.h"
 #include "pdf/colorrgb.h"
 #include "pdf/dal/formfield.h"
 #include "pdf/error.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/checkbox.h"
 
 namespace Velmora::Kax {

@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/comboboxacroform.h"
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/combobox.h"
 
 namespace Velmora::Kax {

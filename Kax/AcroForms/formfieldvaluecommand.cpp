@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/formfieldvaluecommand.h"
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {

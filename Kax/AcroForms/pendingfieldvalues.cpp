@@ -1,7 +1,7 @@
 #include "Kax/AcroForms/pendingfieldvalues.h"
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/lockableguard.h"
 #include "pdf/core/handles.h"
 #include "pdf/dal/document.h"
 

@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/pushbuttonacroform.h"
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/conversions.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/pushbutton.h"
 
 namespace Velmora::Kax {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/radiobutton.h"
 
 namespace Velmora::Kax {

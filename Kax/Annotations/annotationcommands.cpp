@@ -2,8 +2,8 @@
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/document.h"
 #include "pdf/typed/document.h"

@@ -22,7 +22,7 @@
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationtool.h"
 #include "Kax/Annotations/annotationviewitem.h"
-#include "Kax/documentinteraction.h"
+#include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/error.h"
 
 class QGraphicsItem;

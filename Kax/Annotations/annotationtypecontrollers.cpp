@@ -16,9 +16,9 @@
 #include "Kax/Annotations/Sound/soundannotation.h"
 #include "Kax/Annotations/StickyNote/stickynoteannotation.h"
 #include "Kax/Annotations/annotationcontroller.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "pdf/dal/annotation.h"
 
 namespace Velmora::Kax {

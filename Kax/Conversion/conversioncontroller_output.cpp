@@ -14,7 +14,7 @@
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/ireadonlydoc.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 

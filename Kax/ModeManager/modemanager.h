@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Kax/documentinteraction.h"
+#include "Kax/ModeManager/documentinteraction.h"
 
 namespace Velmora::Kax {
 

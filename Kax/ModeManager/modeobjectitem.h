@@ -7,7 +7,7 @@
 #include <QString>
 #include <utility>
 
-#include "Kax/documentinteraction.h"
+#include "Kax/ModeManager/documentinteraction.h"
 
 class QObject;
 

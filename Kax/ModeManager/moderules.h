@@ -2,7 +2,7 @@
 // The rules ModeManager::SetMode asks before it changes the mode: one per mode, all of which
 // allow, and one per sub-mode, which allows only under the mode the sub-mode belongs to. A
 // rule judges the manager's current mode; rules live for one SetMode call.
-#include "Kax/documentinteraction.h"
+#include "Kax/ModeManager/documentinteraction.h"
 
 namespace Velmora::Kax {
 

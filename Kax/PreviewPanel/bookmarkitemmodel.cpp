@@ -2,8 +2,8 @@
 
 #include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "pdf/dal/action.h"
 #include "pdf/dal/destination.h"
 #include "pdf/dal/outline.h"

@@ -15,9 +15,9 @@
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/filesystem.h"
-#include "Kax/ireadonlydoc.h"
 #include "Kax/maindocview.h"
 
 namespace Velmora::Kax {

@@ -10,9 +10,9 @@
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/actionmanager.h"
 #include "Kax/copycecstructuredialog.h"
-#include "Kax/ipage.h"
 
 namespace Velmora::Kax {
 

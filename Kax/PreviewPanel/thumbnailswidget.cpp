@@ -9,9 +9,9 @@
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Widgets/pixmapbutton.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/basicdocview.h"
 #include "Kax/filesystem.h"
-#include "Kax/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

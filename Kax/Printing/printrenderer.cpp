@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "Kax/Wrappers/abortevents.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/basicdocview.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/geometry.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/edit/contenttoken.h"
 #include "pdf/error.h"

@@ -1,7 +1,7 @@
 #include "Kax/Token_Editing/pdftokencommands.h"
 
 #include "Kax/Token_Editing/pageeditingcontroller.h"
-#include "Kax/ipage.h"
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/application.h"
-#include "Kax/ipage.h"
 #include "Kax/limits.h"
 #include "Kax/messageslogger.h"
 

@@ -1,7 +1,7 @@
 #include "Kax/Wrappers/abortevents.h"
 
+#include "Kax/Wrappers/ipage.h"
 #include "Kax/geometry.h"
-#include "Kax/ipage.h"
 
 namespace Velmora::Kax {
 

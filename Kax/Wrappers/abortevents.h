@@ -3,7 +3,7 @@
 // one over the text library's. Both are set for good under the event's own mutex.
 #include <memory>
 
-#include "Kax/iabortevent.h"
+#include "Kax/Wrappers/iabortevent.h"
 #include "pdf/render/event.h"
 #include "textlib/event.h"
 

@@ -11,12 +11,12 @@
 #include <QVector>
 #include <memory>
 
+#include "Kax/Wrappers/basicdocument.h"
 #include "Kax/Wrappers/cectypes.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/basicdocument.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/conversionselection.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 
 namespace Velmora::Tolk {
 class Document;

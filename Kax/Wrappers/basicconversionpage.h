@@ -16,9 +16,9 @@
 
 #include "Kax/Wrappers/cectypes.h"
 #include "Kax/Wrappers/enginecall.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/error.h"
-#include "Kax/ipage.h"
-#include "Kax/lockableguard.h"
 #include "engine/document/selection.h"
 
 namespace Velmora::Kax {

@@ -4,7 +4,7 @@
 // reads without a lock.
 #include <QObject>
 
-#include "Kax/ireadonlydoc.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

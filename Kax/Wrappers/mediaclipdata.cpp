@@ -2,7 +2,7 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/lockableguard.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "pdf/dal/mediaclip.h"
 
 namespace Velmora::Kax {

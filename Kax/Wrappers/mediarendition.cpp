@@ -2,8 +2,8 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/mediaclipdata.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/rendition.h"
 
 namespace Velmora::Kax {

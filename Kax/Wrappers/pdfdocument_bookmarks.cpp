@@ -4,10 +4,10 @@
 
 #include <QDir>
 
-#include "Kax/PreviewPanel/attachmentrecord.h"
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
+#include "Kax/Wrappers/attachmentrecord.h"
 #include "Kax/Wrappers/enginecall.h"
-#include "Kax/lockableguard.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "pdf/dal/attachment.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/outline.h"

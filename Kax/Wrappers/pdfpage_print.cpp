@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/page.h"

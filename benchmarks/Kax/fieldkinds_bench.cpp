@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Kax/AcroForms/acroformfield.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/lockableguard.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/Kax/kindfieldspdf.h"
 #include "benchmarks/common/benchpdf.h"

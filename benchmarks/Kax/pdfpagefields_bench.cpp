@@ -17,17 +17,17 @@
 
 #include <QGraphicsScene>
 
+#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationviewitem.h"
-#include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Views/layeritem.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/maindocview.h"
-#include "Kax/limits.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/lockableguard.h"
+#include "Kax/formfieldscontroler.h"
+#include "Kax/limits.h"
+#include "Kax/maindocview.h"
+#include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 

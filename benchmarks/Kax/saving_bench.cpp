@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {

@@ -17,10 +17,10 @@
 
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/markupannotation.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/error.h"

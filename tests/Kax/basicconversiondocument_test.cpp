@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "engine/base/options.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/actionmanager.h"
 #include "Kax/errortexts.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "engine/base/error.h"
+#include "engine/base/options.h"
 #include "pdf/error.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/engine/document/documentkit.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Kax/PreviewPanel/attachmentrecord.h"
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
+#include "Kax/Wrappers/attachmentrecord.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"

@@ -20,12 +20,12 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/cecconverters.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
-#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/progressmonitor.h"
 #include "tests/Kax/cecdump.h"

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "Kax/Wrappers/abortevents.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/Wrappers/textdocument.h"
 #include "Kax/Wrappers/textpage.h"
 #include "Kax/geometry.h"
 #include "Kax/limits.h"
-#include "Kax/lockableguard.h"
 #include "Kax/renderer.h"
 #include "pdf/error.h"
 #include "pdf/library/startup.h"

@@ -15,10 +15,10 @@
 
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 #include "Kax/Annotations/annotation.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/annotation.h"
 #include "pdf/dal/page.h"
 #include "pdf/error.h"

@@ -17,10 +17,10 @@
 
 #include "Kax/Token_Editing/pdfpagecontenteditor.h"
 #include "Kax/Views/basicpageitem.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/undocommand.h"

@@ -18,7 +18,7 @@
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/lockableguard.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "pdf/dal/markupannotation.h"
 #include "pdf/dal/popup.h"

@@ -19,8 +19,8 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/documentmutex.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/geometry.h"
-#include "Kax/lockableguard.h"
 #include "Kax/renderer.h"
 #include "pdf/error.h"
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/lockableguard.h"
 #include "Kax/undocommand.h"
 #include "tests/common/toolrunner.h"
 

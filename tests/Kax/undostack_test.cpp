@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/lockableguard.h"
 #include "Kax/undocommand.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/page.h"

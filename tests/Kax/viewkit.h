@@ -19,10 +19,10 @@
 #include <string>
 
 #include "Kax/Views/basicpageitem.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/geometry.h"
-#include "Kax/ipage.h"
-#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/testpaths.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/conversions.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/freetext.h"
 #include "pdf/error.h"

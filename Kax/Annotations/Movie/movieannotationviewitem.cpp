@@ -9,8 +9,8 @@
 #include "Kax/Annotations/mediaplayback.h"
 #include "Kax/Annotations/predictiongestures.h"
 #include "Kax/Conversion/progressdialog.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Kax/Wrappers/Actions/pdfaction.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "pdf/dal/screen.h"
 
 namespace Velmora::Kax {

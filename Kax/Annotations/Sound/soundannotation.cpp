@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/conversions.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/sound.h"
 
 namespace Velmora::Kax {

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "Kax/Annotations/FreeText/freetextannotation.h"
+#include "Kax/Wrappers/ipage.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/conversions.h"
 #include "Kax/geometry.h"
-#include "Kax/ipage.h"
-#include "Kax/ireadonlydoc.h"
-#include "Kax/lockableguard.h"
 #include "pdf/dal/circle.h"
 #include "pdf/dal/freetext.h"
 #include "pdf/dal/ink.h"

@@ -10,9 +10,9 @@
 #include "Kax/Wrappers/Actions/pdfremotegotoaction.h"
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/Actions/pdfuriaction.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/basicdocview.h"
 #include "Kax/filesystem.h"
-#include "Kax/ireadonlydoc.h"
 #include "pdf/dal/action.h"
 
 namespace Velmora::Kax {

@@ -2,8 +2,8 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/basicdocview.h"
-#include "Kax/lockableguard.h"
 #include "Kax/maindocview.h"
 #include "pdf/dal/action.h"
 

@@ -5,12 +5,12 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/mediaclipdata.h"
 #include "Kax/Wrappers/mediarendition.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
-#include "Kax/lockableguard.h"
 #include "Kax/mediatypes.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/action.h"

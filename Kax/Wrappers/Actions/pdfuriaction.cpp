@@ -5,8 +5,8 @@
 
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
+#include "Kax/Wrappers/lockableguard.h"
 #include "Kax/filesystem.h"
-#include "Kax/lockableguard.h"
 #include "Kax/messageslogger.h"
 #include "pdf/dal/action.h"
 

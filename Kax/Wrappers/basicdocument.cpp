@@ -1,4 +1,4 @@
-#include "Kax/basicdocument.h"
+#include "Kax/Wrappers/basicdocument.h"
 
 namespace Velmora::Kax {
 

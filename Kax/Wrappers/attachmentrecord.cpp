@@ -1,4 +1,4 @@
-#include "Kax/PreviewPanel/attachmentrecord.h"
+#include "Kax/Wrappers/attachmentrecord.h"
 
 namespace Velmora::Kax {
 

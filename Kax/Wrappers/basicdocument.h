@@ -1,8 +1,8 @@
 #pragma once
 // The first concrete layer under the document interface: the current page and the document's
 // interaction mode and sub-mode. Everything else stays to the concrete documents.
-#include "Kax/documentinteraction.h"
-#include "Kax/ireadonlydoc.h"
+#include "Kax/ModeManager/documentinteraction.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scoped document lock: every call into a library for a document is made inside one.
-#include "Kax/ireadonlydoc.h"
+#include "Kax/Wrappers/ireadonlydoc.h"
 
 namespace Velmora::Kax {
 

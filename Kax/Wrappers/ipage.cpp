@@ -1,0 +1,1 @@
+#include "Kax/Wrappers/ipage.h"

@@ -1,1 +1,0 @@
-#include "Kax/ipage.h"
