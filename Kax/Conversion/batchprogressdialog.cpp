@@ -9,6 +9,7 @@
 
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Widgets/progressbar.h"
+#include "Kax/Widgets/progressbarlabel.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

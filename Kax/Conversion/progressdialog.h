@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Kax/Widgets/progressbar.h"
+#include "Kax/Widgets/progressbarlabel.h"
 
 class QLabel;
 class QPushButton;

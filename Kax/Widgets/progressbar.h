@@ -1,6 +1,5 @@
 #pragma once
-// The thin progress bar of the progress panels and the percentage label beside it.
-#include <QLabel>
+// The thin progress bar of the progress panels.
 #include <QProgressBar>
 #include <QString>
 
@@ -18,26 +17,6 @@ class ProgressBar : public QProgressBar {
 
  private:
   QString prefix_;
-};
-
-// Shows a value of its range as a whole percentage ("25%").
-class ProgressBarLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  explicit ProgressBarLabel(QWidget* parent = nullptr);
-
- public slots:
-  // Nothing for an empty range; else (value - minimum) * 100 / (maximum - minimum) in 64 bits.
-  void SetValue(int value);
-  void SetRange(int minimum, int maximum);
-  // Shows the value itself followed by "%".
-  void SetInitialValue(int value);
-
- private:
-  int maximum_ = 0;
-  int minimum_ = 0;
-  int initialValue_ = 0;
 };
 
 }  // namespace Velmora::Kax

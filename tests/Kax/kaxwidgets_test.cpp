@@ -22,6 +22,7 @@
 #include "Kax/Widgets/label.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Widgets/progressbar.h"
+#include "Kax/Widgets/progressbarlabel.h"
 #include "Kax/Widgets/pushbutton.h"
 #include "Kax/Widgets/statusbar.h"
 #include "Kax/actionmanager.h"
