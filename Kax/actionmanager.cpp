@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/searchtextcontroller.h"
 

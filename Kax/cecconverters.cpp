@@ -10,13 +10,13 @@
 #include <system_error>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/documentconverter.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/documentconverter.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 
 namespace Velmora::Kax {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 
 namespace Velmora::Kax {
 

@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "Kax/Conversion/conversioncontroller.h"
+#include "Kax/Dialogs/documentpermission.h"
 #include "Kax/Dialogs/smalldialogs.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionscontroller.h"
@@ -22,7 +23,6 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
-#include "Kax/documentpermission.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
 #include "Kax/maindocumentdispatcher.h"

@@ -10,7 +10,9 @@
 #include <functional>
 #include <vector>
 
+#include "Kax/Conversion/documentconverter.h"
 #include "Kax/Conversion/listeningprogressdialog.h"
+#include "Kax/Dialogs/passworddialog.h"
 #include "Kax/Options/filechoosers.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
@@ -18,7 +20,6 @@
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/documentconverter.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
@@ -27,7 +28,6 @@
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
-#include "Kax/passworddialog.h"
 #include "Kax/recentfiles.h"
 #include "Kax/undostack.h"
 #include "engine/base/error.h"

@@ -3,6 +3,8 @@
 #include <QGraphicsView>
 
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/Conversion/progressmonitor.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
@@ -10,8 +12,6 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressmonitor.h"
-#include "Kax/searchtextdialog.h"
 
 namespace Velmora::Kax {
 

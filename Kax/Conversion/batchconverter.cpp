@@ -5,13 +5,13 @@
 #include <QMutexLocker>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/documentconverter.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/documentconverter.h"
 #include "Kax/documentfactory.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 
 namespace Velmora::Kax {
 

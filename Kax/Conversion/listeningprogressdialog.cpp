@@ -1,6 +1,6 @@
 #include "Kax/Conversion/listeningprogressdialog.h"
 
-#include "Kax/Widgets/progressbar.h"
+#include "Kax/Conversion/progressbar.h"
 
 namespace Velmora::Kax {
 

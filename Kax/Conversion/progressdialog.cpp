@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Kax/Conversion/progressbar.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/Widgets/progressbar.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

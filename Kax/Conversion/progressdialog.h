@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Kax/Widgets/progressbar.h"
+#include "Kax/Conversion/progressbar.h"
 #include "Kax/Widgets/progressbarlabel.h"
 
 class QLabel;

@@ -7,12 +7,12 @@
 #include <QThread>
 
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/Dialogs/documentpermission.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/basicdocview.h"
-#include "Kax/documentpermission.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/messageslogger.h"

@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <initializer_list>
 
+#include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/actionmanager.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
 #include "Kax/maindocview.h"

@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "Kax/Conversion/documentconverter.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecconverters.h"
 #include "Kax/conversions.h"
-#include "Kax/documentconverter.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
 
 // The location of the operation `name` of this class, for its log lines and errors.

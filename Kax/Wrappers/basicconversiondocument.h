@@ -11,11 +11,11 @@
 #include <QVector>
 #include <memory>
 
+#include "Kax/Conversion/conversionselection.h"
 #include "Kax/Wrappers/basicdocument.h"
 #include "Kax/Wrappers/cectypes.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/conversionselection.h"
 #include "Kax/error.h"
 
 namespace Velmora::Tolk {

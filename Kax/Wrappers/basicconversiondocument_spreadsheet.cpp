@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecconverters.h"
 #include "Kax/conversions.h"
-#include "Kax/progressmonitor.h"
 #include "engine/base/xml.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/progressmonitor.h"
 #include "engine/document/page.h"
 
 #define KAX_ROWLINES_SITE(name) \

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/progressmonitor.h"
 #include "engine/document/page.h"
 
 #define KAX_SECTIONS_SITE(name) \

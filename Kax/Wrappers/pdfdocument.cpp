@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 #include "Kax/renderer.h"
 #include "Kax/undostack.h"
 #include "engine/document/page.h"

@@ -1,8 +1,8 @@
 #include "Kax/Wrappers/textdocument.h"
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/textpage.h"
-#include "Kax/progressmonitor.h"
 #include "Kax/renderer.h"
 #include "engine/document/page.h"
 #include "engine/document/textdocument.h"

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecconverters.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/excelitemdelegate.h"
 #include "Kax/maindocview.h"
-#include "Kax/progressmonitor.h"
 #include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 

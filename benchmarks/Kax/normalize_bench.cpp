@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/progressmonitor.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"

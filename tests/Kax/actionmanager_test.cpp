@@ -15,18 +15,18 @@
 #include <map>
 #include <vector>
 
+#include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
-#include "Kax/searchtextdialog.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
@@ -27,7 +28,6 @@
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/maindocview.h"
-#include "Kax/progressmonitor.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"
 #include "tests/Kax/guikit.h"

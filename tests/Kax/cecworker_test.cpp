@@ -19,6 +19,7 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/actionmanager.h"
@@ -28,7 +29,6 @@
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressmonitor.h"
 #include "tests/Kax/documentkit.h"
 
 namespace {

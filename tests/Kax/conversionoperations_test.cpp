@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/errortexts.h"
-#include "Kax/progressmonitor.h"
 #include "engine/base/encoding.h"
 #include "engine/base/error.h"
 #include "engine/document/section.h"

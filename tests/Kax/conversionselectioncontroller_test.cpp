@@ -2,7 +2,7 @@
 // the selection commands with the page-range dialog answered through QTest, and mouse drags on
 // the view of real PDFs, checked against the words poppler finds and the tokens the engine
 // selects; the filled outline item that shows the selection on a page.
-#include "Kax/conversionselectioncontroller.h"
+#include "Kax/Conversion/conversionselectioncontroller.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "Kax/errortexts.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecconverters.h"
 #include "Kax/errortexts.h"
-#include "Kax/progressmonitor.h"
+#include "Kax/errortexts.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "engine/document/section.h"

@@ -1,7 +1,7 @@
 // The document's conversion dispatcher and worker: which operation each target code reaches
 // and with what, the selection before it, the one result signal of each run, cancellation, and
 // real conversions of a PDF read back by their readers.
-#include "Kax/documentconverter.h"
+#include "Kax/Conversion/documentconverter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
 #include "Kax/errortexts.h"
-#include "Kax/progressmonitor.h"
 #include "engine/base/encoding.h"
 #include "engine/base/options.h"
 #include "engine/base/startup.h"

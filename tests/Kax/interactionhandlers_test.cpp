@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "Kax/AcroForms/proxyformfielditem.h"
+#include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/conversionselectioncontroller.h"
 #include "Kax/docviewmousehandler.h"
 #include "Kax/formfieldscontroler.h"
 #include "Kax/maindocview.h"

@@ -15,13 +15,13 @@
 #include <QWidget>
 #include <optional>
 
+#include "Kax/Conversion/progressbar.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/label.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/Widgets/progressbar.h"
 #include "Kax/Widgets/progressbarlabel.h"
 #include "Kax/Widgets/pushbutton.h"
 #include "Kax/Widgets/statusbar.h"

@@ -30,6 +30,8 @@
 #include <string>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/Conversion/documentconverter.h"
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
@@ -38,10 +40,8 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/application.h"
-#include "Kax/documentconverter.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressmonitor.h"
 #include "Kax/terminaterequests.h"
 #include "Kax/undostack.h"
 #include "engine/base/options.h"

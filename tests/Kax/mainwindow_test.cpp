@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Kax/Conversion/listeningprogressdialog.h"
+#include "Kax/Dialogs/passworddialog.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/actionmanager.h"
@@ -40,7 +41,6 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
-#include "Kax/passworddialog.h"
 #include "Kax/renderer.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "Kax/Dialogs/passworddialog.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Dialogs/smalldialogs.h"
 #include "Kax/PreviewPanel/thumbnailpageitem.h"
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
@@ -34,8 +36,6 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/maindocview.h"
-#include "Kax/passworddialog.h"
-#include "Kax/searchtextdialog.h"
 #include "pdf/edit/contenteditor.h"
 #include "pdf/edit/vectortoken.h"
 #include "tests/Kax/openingkit.h"

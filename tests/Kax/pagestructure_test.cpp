@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/errortexts.h"
-#include "Kax/progressmonitor.h"
 #include "engine/document/document.h"
 #include "engine/document/page.h"
 #include "tests/Kax/documentkit.h"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Kax/Dialogs/passworddialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printcontroller.h"
@@ -25,7 +26,6 @@
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
-#include "Kax/passworddialog.h"
 #include "pdf/error.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"

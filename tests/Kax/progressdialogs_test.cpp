@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "Kax/Conversion/listeningprogressdialog.h"
+#include "Kax/Conversion/progressbar.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/Widgets/progressbar.h"
 
 namespace Velmora::Kax::Testing {
 

@@ -1,6 +1,6 @@
 // The application's progress monitor: which signals each sequence of engine calls gives,
 // nested sections included, the message texts, and a cancel seen by a worker thread.
-#include "Kax/progressmonitor.h"
+#include "Kax/Conversion/progressmonitor.h"
 
 #include <gtest/gtest.h>
 

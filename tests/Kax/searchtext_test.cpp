@@ -15,15 +15,15 @@
 #include <memory>
 
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/Conversion/progressmonitor.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/maindocview.h"
 #include "Kax/maindocviewoverlay.h"
 #include "Kax/maindocviewpageitem.h"
-#include "Kax/progressmonitor.h"
 #include "Kax/searchtextcontroller.h"
-#include "Kax/searchtextdialog.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Kax/Dialogs/bubblehintdialog.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Dialogs/smalldialogs.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/footertoolbar.h"
@@ -22,7 +23,6 @@
 #include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
 #include "Kax/mainwindow.h"
-#include "Kax/searchtextdialog.h"
 #include "tests/Kax/guikit.h"
 
 namespace Velmora::Kax::Testing {

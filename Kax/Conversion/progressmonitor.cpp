@@ -1,4 +1,4 @@
-#include "Kax/progressmonitor.h"
+#include "Kax/Conversion/progressmonitor.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "Kax/pageconversionselection.h"
+#include "Kax/Conversion/pageconversionselection.h"
 
 #include "Kax/geometry.h"
 

@@ -1,4 +1,4 @@
-#include "Kax/passworddialog.h"
+#include "Kax/Dialogs/passworddialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

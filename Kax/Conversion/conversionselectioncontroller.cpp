@@ -1,4 +1,4 @@
-#include "Kax/conversionselectioncontroller.h"
+#include "Kax/Conversion/conversionselectioncontroller.h"
 
 #include <QGraphicsView>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "Kax/searchtextdialog.h"
+#include "Kax/Dialogs/searchtextdialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "Kax/conversionselection.h"
+#include "Kax/Conversion/conversionselection.h"
 
 #include <algorithm>
 

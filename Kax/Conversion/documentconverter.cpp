@@ -1,4 +1,4 @@
-#include "Kax/documentconverter.h"
+#include "Kax/Conversion/documentconverter.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
-#include "Kax/progressmonitor.h"
 
 namespace Velmora::Kax {
 

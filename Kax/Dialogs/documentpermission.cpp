@@ -1,11 +1,11 @@
-#include "Kax/documentpermission.h"
+#include "Kax/Dialogs/documentpermission.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "Kax/Dialogs/passworddialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/passworddialog.h"
 
 namespace Velmora::Kax {
 

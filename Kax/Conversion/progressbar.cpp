@@ -1,4 +1,4 @@
-#include "Kax/Widgets/progressbar.h"
+#include "Kax/Conversion/progressbar.h"
 
 namespace Velmora::Kax {
 
