@@ -12,6 +12,13 @@ namespace Velmora::Kax {
 class BasicConversionDocument;
 class BasicConversionPage;
 
+// The OCR choice of the conversions, as the engine's OCR mode numbers it.
+enum SelectionForcing : int {
+  SelectionForcingDefault = 1,
+  SelectionForcingPerformOCR = 2,
+  SelectionForcingNoOCR = 3,
+};
+
 // One area to select: a page number from 1 and a rectangle in the page's scene coordinates.
 struct SelectionArea {
   quint32 pageNumber = 0;

@@ -10,6 +10,7 @@
 #include <QSignalMapper>
 #include <QString>
 
+#include "Kax/Conversion/conversionselection.h"
 #include "Kax/ModeManager/modeobjectitem.h"
 #include "Kax/documentswap.h"
 
@@ -20,13 +21,6 @@ namespace Velmora::Kax {
 
 class Action;
 class ModeManager;
-
-// The OCR choice of the conversions, as the engine's OCR mode numbers it.
-enum SelectionForcing : int {
-  SelectionForcingDefault = 1,
-  SelectionForcingPerformOCR = 2,
-  SelectionForcingNoOCR = 3,
-};
 
 // The page layout of a document view.
 enum ViewMode : int {
