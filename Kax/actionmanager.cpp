@@ -9,11 +9,11 @@
 #include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/searchtextcontroller.h"
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/searchtextcontroller.h"
 
 namespace Velmora::Kax {
 

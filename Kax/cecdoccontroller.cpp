@@ -8,14 +8,14 @@
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/actionmanager.h"
 #include "Kax/cecconverters.h"
 #include "Kax/cecpagecontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewoverlay.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -13,6 +13,7 @@
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Options/filechoosers.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -20,7 +21,6 @@
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

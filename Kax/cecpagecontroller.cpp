@@ -6,14 +6,14 @@
 #include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
-#include "Kax/pageitemmousehandler.h"
 
 namespace Velmora::Kax {
 

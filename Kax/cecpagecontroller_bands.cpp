@@ -5,12 +5,12 @@
 #include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

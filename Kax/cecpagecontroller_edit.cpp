@@ -7,14 +7,14 @@
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/ModeManager/documentinteraction.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecconverters.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -4,12 +4,12 @@
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -13,6 +13,8 @@
 #include "Kax/CustomExcelConversion/cechorizontallinesdialog.h"
 #include "Kax/CustomExcelConversion/headerfooterdialog.h"
 #include "Kax/CustomExcelConversion/maincecpanelwidget.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -21,8 +23,6 @@
 #include "Kax/cecpagecontroller.h"
 #include "Kax/copycecstructuredialog.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/mainwindow.h"
 
 namespace Velmora::Kax {

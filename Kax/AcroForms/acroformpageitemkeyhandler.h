@@ -1,7 +1,7 @@
 #pragma once
 // The key handler of a page item in form-field editing. It takes no keys itself: the focused
 // field widget and the view's form-field actions do the keyboard work in that mode.
-#include "Kax/pageitemmousehandler.h"
+#include "Kax/Views/pageitemmousehandler.h"
 
 namespace Velmora::Kax {
 

@@ -9,8 +9,8 @@
 
 #include "Kax/AcroForms/edithoverindicatorborder.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

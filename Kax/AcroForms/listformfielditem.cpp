@@ -13,10 +13,10 @@
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listformfieldwidget.h"
 #include "Kax/AcroForms/pendingfieldvalues.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -4,8 +4,8 @@
 #include <QPen>
 #include <limits>
 
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

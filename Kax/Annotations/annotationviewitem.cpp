@@ -15,10 +15,10 @@
 #include "Kax/Annotations/annotationtooltipdisplay.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
 #include "Kax/Views/basicpageitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

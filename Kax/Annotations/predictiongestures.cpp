@@ -9,7 +9,7 @@
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Annotations/annotationviewprediciton.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

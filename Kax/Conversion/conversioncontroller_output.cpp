@@ -10,12 +10,12 @@
 #include "Kax/Conversion/conversioncontrollerkit.h"
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Options/filechoosers.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
-#include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 
 namespace Velmora::Kax {

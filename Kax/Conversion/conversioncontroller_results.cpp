@@ -10,11 +10,11 @@
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/documentconverter.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 
 namespace Velmora::Kax {

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "Kax/Dialogs/smalldialogs.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/conversions.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -7,8 +7,8 @@
 #include <QThread>
 #include <algorithm>
 
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

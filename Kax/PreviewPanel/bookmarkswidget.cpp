@@ -12,6 +12,7 @@
 #include "Kax/PreviewPanel/addnewbookmarkdialog.h"
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
 #include "Kax/PreviewPanel/bookmarktreewidget.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
@@ -21,7 +22,6 @@
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
 

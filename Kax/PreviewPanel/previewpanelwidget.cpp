@@ -13,12 +13,12 @@
 #include "Kax/PreviewPanel/previewpaneltabbar.h"
 #include "Kax/PreviewPanel/thumbnailswidget.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
 

@@ -8,9 +8,9 @@
 
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Views/basicdocview.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
-#include "Kax/basicdocview.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

@@ -7,8 +7,8 @@
 #include <QVector>
 #include <memory>
 
+#include "Kax/Views/basicdocview.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/basicdocview.h"
 
 namespace Velmora::Kax {
 

@@ -11,10 +11,10 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printrenderer.h"
 #include "Kax/Printing/printservice.h"
+#include "Kax/Views/basicdocview.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Widgets/kaxmessagebox.h"
-#include "Kax/basicdocview.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewoverlay.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "Kax/Views/basicdocview.h"
 #include "Kax/Wrappers/abortevents.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/basicdocview.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

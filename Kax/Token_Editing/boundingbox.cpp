@@ -4,7 +4,7 @@
 
 #include "Kax/Token_Editing/boundingboxrect.h"
 #include "Kax/Token_Editing/pivotitem.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

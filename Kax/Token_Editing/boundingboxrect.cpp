@@ -12,9 +12,9 @@
 #include "Kax/Token_Editing/boundingbox.h"
 #include "Kax/Token_Editing/pageeditingcontroller.h"
 #include "Kax/Token_Editing/pivotitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/geometry.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

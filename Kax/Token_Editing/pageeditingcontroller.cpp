@@ -6,11 +6,11 @@
 #include "Kax/Token_Editing/pdftokencommands.h"
 #include "Kax/Token_Editing/tokeneditselecttool.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
-#include "Kax/pageitemmousehandler.h"
 
 namespace Velmora::Kax {
 

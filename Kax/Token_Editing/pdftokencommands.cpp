@@ -1,9 +1,9 @@
 #include "Kax/Token_Editing/pdftokencommands.h"
 
 #include "Kax/Token_Editing/pageeditingcontroller.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/ipage.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

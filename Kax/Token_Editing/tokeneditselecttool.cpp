@@ -4,7 +4,7 @@
 #include <QLineF>
 #include <QPainter>
 
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

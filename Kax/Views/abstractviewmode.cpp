@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "Kax/Views/basicdocview.h"
 #include "Kax/Views/basicpageitem.h"
-#include "Kax/basicdocview.h"
 
 namespace Velmora::Kax {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kax/basicdocview.h"
+#include "Kax/Views/basicdocview.h"
 
 namespace Velmora::Kax {
 

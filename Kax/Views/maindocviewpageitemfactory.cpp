@@ -1,6 +1,6 @@
 #include "Kax/Views/maindocviewpageitemfactory.h"
 
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

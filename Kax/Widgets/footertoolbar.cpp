@@ -10,11 +10,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
 

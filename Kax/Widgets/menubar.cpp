@@ -8,10 +8,10 @@
 
 #include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Options/tolkoptions.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/actionmanager.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 #include "Kax/messageslogger.h"
 #include "Kax/recentfiles.h"
 #include "engine/base/error.h"

@@ -15,10 +15,10 @@
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 

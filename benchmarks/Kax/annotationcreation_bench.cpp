@@ -16,12 +16,12 @@
 
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
-#include "Kax/pageitemmousehandler.h"
-#include "Kax/undostack.h"
 #include "Kax/error.h"
+#include "Kax/undostack.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 

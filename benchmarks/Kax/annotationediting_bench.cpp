@@ -12,8 +12,8 @@
 
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationviewitem.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/maindocview.h"
 #include "Kax/undostack.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"

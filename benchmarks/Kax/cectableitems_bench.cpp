@@ -16,11 +16,11 @@
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Views/basicpageitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {

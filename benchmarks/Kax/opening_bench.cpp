@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "benchmarks/Kax/kaxbench.h"

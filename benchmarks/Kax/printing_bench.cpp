@@ -15,10 +15,10 @@
 
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Printing/printcontroller.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/maindocview.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 #include "pdf/dal/page.h"

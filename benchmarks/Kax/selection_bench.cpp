@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "tests/Kax/openingkit.h"
 

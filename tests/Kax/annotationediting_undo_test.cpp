@@ -19,7 +19,7 @@
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/Conversion/progressdialog.h"
-#include "Kax/maindocview.h"
+#include "Kax/Views/maindocview.h"
 #include "tests/Kax/annotationkit.h"
 #include "tests/common/toolrunner.h"
 

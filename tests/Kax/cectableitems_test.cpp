@@ -14,9 +14,9 @@
 #include "Kax/CustomExcelConversion/basecectool.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
-#include "Kax/pageitemmousehandler.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/uidriver.h"
 

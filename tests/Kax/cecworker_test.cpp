@@ -21,14 +21,14 @@
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/actionmanager.h"
 #include "Kax/cecconverters.h"
 #include "Kax/cecdoccontroller.h"
 #include "Kax/cecpagecontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewoverlay.h"
-#include "Kax/maindocviewpageitem.h"
 #include "tests/Kax/documentkit.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maindocview.h"
 #include "Kax/mainwindow.h"
 
 namespace Velmora::Kax::Testing {

@@ -3,7 +3,7 @@
 // the mapping between page units and item pixels, the conversion outlines, the stored zoom and
 // view mode at creation, the auto-scroll of a drag below the pages, renderer errors, and the
 // overlay that shows dialogs over the view.
-#include "Kax/maindocview.h"
+#include "Kax/Views/maindocview.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,17 @@
 #include "Kax/AcroForms/acroformpageitemkeyhandler.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/docviewmousehandler.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
-#include "Kax/docviewmousehandler.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocviewoverlay.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
-#include "Kax/pageitemmousehandler.h"
 #include "Kax/undocommand.h"
 #include "Kax/undostack.h"
 #include "tests/Kax/documentkit.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Kax/PreviewPanel/bookmarkitemmodel.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
@@ -27,7 +28,6 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/error.h"
 #include "Kax/filesystem.h"
-#include "Kax/maindocview.h"
 #include "pdf/dal/document.h"
 #include "pdf/dal/outline.h"
 #include "pdf/dal/screen.h"

@@ -23,9 +23,9 @@
 #include <functional>
 #include <memory>
 
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"

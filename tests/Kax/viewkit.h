@@ -19,11 +19,11 @@
 #include <string>
 
 #include "Kax/Views/basicpageitem.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/geometry.h"
-#include "Kax/maindocview.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/common/testpaths.h"
 #include "tests/common/toolrunner.h"

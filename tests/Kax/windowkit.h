@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "Kax/ModeManager/modemanager.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maindocview.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"

@@ -12,8 +12,8 @@
 #include "Kax/Annotations/predictiongestures.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/attachmentexport.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

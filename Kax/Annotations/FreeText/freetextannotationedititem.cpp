@@ -14,7 +14,7 @@
 #include "Kax/Annotations/FreeText/freetextannotation.h"
 #include "Kax/Annotations/FreeText/freetextannotationprediction.h"
 #include "Kax/Annotations/annotationviewitem.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -11,8 +11,8 @@
 #include "Kax/Annotations/FreeText/freetextannotationedititem.h"
 #include "Kax/Annotations/FreeText/freetextannotationprediction.h"
 #include "Kax/Annotations/FreeText/freetextoptionsdialog.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/geometry.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

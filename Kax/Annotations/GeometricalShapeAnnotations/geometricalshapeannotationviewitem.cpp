@@ -8,7 +8,7 @@
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/closedshapeoptionsdialog.h"
 #include "Kax/Annotations/predictiongestures.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

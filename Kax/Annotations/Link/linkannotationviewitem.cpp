@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "Kax/Annotations/predictiongestures.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

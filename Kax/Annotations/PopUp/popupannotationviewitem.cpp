@@ -16,8 +16,8 @@
 #include "Kax/Annotations/annotationreplaywidget.h"
 #include "Kax/Annotations/annotationthreadwalk.h"
 #include "Kax/Annotations/markupannotation.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

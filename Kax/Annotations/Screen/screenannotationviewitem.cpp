@@ -10,11 +10,11 @@
 
 #include "Kax/Annotations/Screen/screenoptionsdialog.h"
 #include "Kax/Annotations/predictiongestures.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

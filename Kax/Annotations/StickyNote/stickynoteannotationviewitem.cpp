@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Kax/Annotations/StickyNote/stickynoteannotationpropertydialog.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -6,7 +6,7 @@
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/geometricalshapeannotationviewitem.h"
 #include "Kax/Annotations/annotationcontroller.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -1,7 +1,7 @@
 #include "Kax/Wrappers/Actions/actionexecuter.h"
 
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/Actions/pdfaction.h"
-#include "Kax/maindocview.h"
 
 namespace Velmora::Kax {
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Kax/Views/basicdocview.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 #include "Kax/Wrappers/Actions/pdflaunchaction.h"
@@ -11,7 +12,6 @@
 #include "Kax/Wrappers/Actions/pdfrenditionaction.h"
 #include "Kax/Wrappers/Actions/pdfuriaction.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
-#include "Kax/basicdocview.h"
 #include "Kax/filesystem.h"
 #include "pdf/dal/action.h"
 

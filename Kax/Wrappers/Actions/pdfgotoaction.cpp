@@ -1,10 +1,10 @@
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 
+#include "Kax/Views/basicdocview.h"
+#include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/basicdocview.h"
-#include "Kax/maindocview.h"
 #include "pdf/dal/action.h"
 
 namespace Velmora::Kax {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "Kax/Annotations/GeometricalShapeAnnotations/Ink/inkannotationdialog.h"
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

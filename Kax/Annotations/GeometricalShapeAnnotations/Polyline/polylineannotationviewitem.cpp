@@ -7,7 +7,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

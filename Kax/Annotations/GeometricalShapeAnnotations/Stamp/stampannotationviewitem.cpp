@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "Kax/Annotations/markupannotationoptionsdialog.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/limits.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

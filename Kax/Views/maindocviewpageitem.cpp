@@ -1,4 +1,4 @@
-#include "Kax/maindocviewpageitem.h"
+#include "Kax/Views/maindocviewpageitem.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -14,12 +14,12 @@
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Token_Editing/pageeditingcontroller.h"
 #include "Kax/Views/layeritem.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/cecpagecontroller.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocview.h"
-#include "Kax/pageitemmousehandler.h"
 
 namespace Velmora::Kax {
 

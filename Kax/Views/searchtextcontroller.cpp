@@ -1,4 +1,4 @@
-#include "Kax/searchtextcontroller.h"
+#include "Kax/Views/searchtextcontroller.h"
 
 #include <QGraphicsView>
 
@@ -6,12 +6,12 @@
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Options/optionsfrontend.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/error.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewoverlay.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 

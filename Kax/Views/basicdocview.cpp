@@ -1,4 +1,4 @@
-#include "Kax/basicdocview.h"
+#include "Kax/Views/basicdocview.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
-#include "Kax/pageitemmousehandler.h"
+#include "Kax/Views/pageitemmousehandler.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/formfieldscontroler.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "Kax/ModeManager/documentinteraction.h"
-#include "Kax/basicdocview.h"
+#include "Kax/Views/basicdocview.h"
 
 class QMouseEvent;
 

@@ -1,4 +1,4 @@
-#include "Kax/maindocview.h"
+#include "Kax/Views/maindocview.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -15,7 +15,11 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/continuousviewmode.h"
 #include "Kax/Views/discreteviewmode.h"
+#include "Kax/Views/docviewmousehandler.h"
+#include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Views/maindocviewpageitemfactory.h"
+#include "Kax/Views/searchtextcontroller.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Wrappers/Actions/actionexecuter.h"
@@ -24,12 +28,8 @@
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/docviewmousehandler.h"
-#include "Kax/maindocviewoverlay.h"
-#include "Kax/maindocviewpageitem.h"
 #include "Kax/mainformfieldscontroler.h"
 #include "Kax/messageslogger.h"
-#include "Kax/searchtextcontroller.h"
 #include "Kax/undostack.h"
 
 namespace Velmora::Kax {

@@ -1,4 +1,4 @@
-#include "Kax/maindocviewoverlay.h"
+#include "Kax/Views/maindocviewoverlay.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Kax/docviewmousehandler.h"
+#include "Kax/Views/docviewmousehandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,11 +7,11 @@
 #include <QPainter>
 
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/Views/maindocview.h"
+#include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/cecdoccontroller.h"
-#include "Kax/maindocview.h"
-#include "Kax/maindocviewpageitem.h"
 
 namespace Velmora::Kax {
 
