@@ -7,13 +7,13 @@
 
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/searchtextcontroller.h"
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
-#include "Kax/cecdoccontroller.h"
 
 namespace Velmora::Kax {
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Conversion/documentconverter.h"
 #include "Kax/Conversion/listeningprogressdialog.h"
 #include "Kax/Dialogs/passworddialog.h"
@@ -25,7 +26,6 @@
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/recentfiles.h"

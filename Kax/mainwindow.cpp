@@ -9,6 +9,10 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecpanel.h"
+#include "Kax/CustomExcelConversion/excelitemdelegate.h"
 #include "Kax/Dialogs/bubblehintdialog.h"
 #include "Kax/Options/filechoosers.h"
 #include "Kax/Options/optionsfrontend.h"
@@ -25,11 +29,7 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpanel.h"
 #include "Kax/errortexts.h"
-#include "Kax/excelitemdelegate.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/recentfiles.h"

@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/arrangeformfieldscommand.h"
 
 #include "Kax/AcroForms/acroformfield.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

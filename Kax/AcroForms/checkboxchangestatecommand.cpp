@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/checkboxchangestatecommand.h"
 
 #include "Kax/AcroForms/checkboxacroform.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {

@@ -5,9 +5,9 @@
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/checkboxacroform.h"
 #include "Kax/AcroForms/checkboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -1,6 +1,6 @@
 #include "Kax/AcroForms/checkboxformfieldpropertyeditingcommand.h"
 
-#include "Kax/mainformfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 

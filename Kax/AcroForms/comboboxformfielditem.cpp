@@ -7,8 +7,8 @@
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/comboboxacroform.h"
 #include "Kax/AcroForms/comboboxformfieldwidget.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -1,8 +1,8 @@
 #include "Kax/AcroForms/deleteformfieldscommand.h"
 
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -1,11 +1,11 @@
 #include "Kax/AcroForms/formfieldscommand.h"
 
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/formfieldscontroler.h"
 #include "Kax/errortexts.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "pdf/error.h"
 
 namespace Velmora::Kax {

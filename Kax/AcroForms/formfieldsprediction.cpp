@@ -8,9 +8,9 @@
 #include <QPen>
 
 #include "Kax/AcroForms/edithoverindicatorborder.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/Views/maindocviewpageitem.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listformfieldwidget.h"
@@ -16,7 +17,6 @@
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

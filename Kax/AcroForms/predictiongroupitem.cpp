@@ -4,8 +4,8 @@
 #include <QPen>
 #include <limits>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/Views/maindocviewpageitem.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -9,6 +9,7 @@
 #include "Kax/AcroForms/backgroundwidgetitem.h"
 #include "Kax/AcroForms/borderrectangle.h"
 #include "Kax/AcroForms/edithoverindicatorborder.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
@@ -16,7 +17,6 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
-#include "Kax/formfieldscontroler.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/radiobuttonacroform.h"
 #include "Kax/AcroForms/radiobuttonformfieldwidget.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 

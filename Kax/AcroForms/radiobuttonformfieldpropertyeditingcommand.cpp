@@ -1,6 +1,6 @@
 #include "Kax/AcroForms/radiobuttonformfieldpropertyeditingcommand.h"
 
-#include "Kax/mainformfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 

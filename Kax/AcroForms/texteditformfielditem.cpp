@@ -6,11 +6,11 @@
 #include <QKeyEvent>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/lineeditformfieldwidget.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfieldwidget.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

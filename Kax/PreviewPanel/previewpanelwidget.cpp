@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/PreviewPanel/attachmentswidget.h"
 #include "Kax/PreviewPanel/bookmarkswidget.h"
 #include "Kax/PreviewPanel/previewpaneltabbar.h"
@@ -17,7 +18,6 @@
 #include "Kax/Widgets/basicshowhidepanelwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
-#include "Kax/cecdoccontroller.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

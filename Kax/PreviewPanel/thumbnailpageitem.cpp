@@ -6,13 +6,13 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/actionmanager.h"
-#include "Kax/copycecstructuredialog.h"
 
 namespace Velmora::Kax {
 

@@ -7,11 +7,11 @@
 #include <QPainter>
 
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
-#include "Kax/cecdoccontroller.h"
 
 namespace Velmora::Kax {
 

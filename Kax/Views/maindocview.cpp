@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Annotations/Link/linkannotationviewitem.h"
 #include "Kax/Annotations/Screen/screenannotationviewitem.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/continuousviewmode.h"
 #include "Kax/Views/discreteviewmode.h"
@@ -27,8 +29,6 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/ipage.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/messageslogger.h"
 #include "Kax/undostack.h"
 

@@ -9,17 +9,17 @@
 #include <utility>
 
 #include "Kax/AcroForms/acroformpageitemkeyhandler.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Annotations/annotationcontroller.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/Token_Editing/pageeditingcontroller.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
-#include "Kax/cecpagecontroller.h"
-#include "Kax/formfieldscontroler.h"
 
 namespace Velmora::Kax {
 

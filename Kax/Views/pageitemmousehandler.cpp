@@ -4,9 +4,9 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Views/maindocviewpageitem.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 
 namespace Velmora::Kax {
 

@@ -6,9 +6,9 @@
 
 #include "Kax/Conversion/documentconverter.h"
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecconverters.h"
 #include "Kax/conversions.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecconverters.h"
 #include "Kax/conversions.h"
 #include "engine/base/xml.h"
 #include "engine/document/document.h"

@@ -1,9 +1,9 @@
 #include "Kax/Wrappers/basicconversionpage.h"
 
 #include "Kax/Conversion/pageconversionselection.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecconverters.h"
 #include "engine/document/page.h"
 
 #define KAX_PAGE_SITE(name) \

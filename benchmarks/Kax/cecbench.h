@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecdoccontroller.h"
 
 namespace Velmora::Benchmarks {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecpanel.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpanel.h"
 #include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 

@@ -19,11 +19,11 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/excelitemdelegate.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/excelitemdelegate.h"
 #include "benchmarks/Kax/cecbench.h"
 #include "benchmarks/Kax/kaxbench.h"
 

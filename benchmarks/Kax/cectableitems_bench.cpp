@@ -14,13 +14,13 @@
 #include <string>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/lineeditformfieldwidget.h"
 #include "Kax/AcroForms/textacroform.h"
 #include "Kax/AcroForms/texteditformfielditem.h"
@@ -21,7 +22,6 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/formfieldscontroler.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/Kax/kindfieldspdf.h"
 #include "benchmarks/common/benchpdf.h"

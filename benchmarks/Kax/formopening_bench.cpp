@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"
 

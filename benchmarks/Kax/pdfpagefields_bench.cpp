@@ -17,6 +17,7 @@
 
 #include <QGraphicsScene>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/Annotations/annotation.h"
 #include "Kax/Annotations/annotationviewitem.h"
@@ -26,7 +27,6 @@
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
-#include "Kax/formfieldscontroler.h"
 #include "Kax/limits.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "benchmarks/common/benchpdf.h"

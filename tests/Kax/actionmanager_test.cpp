@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kax/Conversion/conversionselectioncontroller.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
@@ -23,7 +24,6 @@
 #include "Kax/Widgets/actiongroup.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
-#include "Kax/cecdoccontroller.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maintabwidget.h"
 #include "Kax/mainwindow.h"

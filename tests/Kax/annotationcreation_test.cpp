@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
-#include "Kax/Annotations/Tools/annotationcreationtools.h"
 #include "Kax/Annotations/annotationcontroller.h"
+#include "Kax/Annotations/annotationcreationtools.h"
 #include "Kax/Annotations/annotationselecttool.h"
 #include "Kax/Annotations/annotationviewitem.h"
 #include "Kax/ModeManager/modemanager.h"

@@ -1,7 +1,7 @@
 // The custom spreadsheet panel in the application's own window: its form and pictures, the
 // state it shows for the current page and its range, its signals and actions, and the mode's
 // dialogs opened from it and answered as a user would, checked with the structure dump.
-#include "Kax/cecpanel.h"
+#include "Kax/CustomExcelConversion/cecpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@
 #include "Kax/CustomExcelConversion/ceccolumnttypedialog.h"
 #include "Kax/CustomExcelConversion/cechorizontallinesdialog.h"
 #include "Kax/CustomExcelConversion/cectablelistwidgetitem.h"
+#include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 #include "Kax/CustomExcelConversion/headerfooterdialog.h"
 #include "Kax/CustomExcelConversion/maincecpanelwidget.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/actionmanager.h"
-#include "Kax/copycecstructuredialog.h"
 #include "Kax/mainwindow.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"

@@ -10,8 +10,8 @@
 #include <QStyleOptionViewItem>
 #include <memory>
 
-#include "Kax/cecconverters.h"
-#include "Kax/excelitemdelegate.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/excelitemdelegate.h"
 
 namespace Velmora::Kax::Testing {
 

@@ -12,11 +12,11 @@
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/CustomExcelConversion/basecectool.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/pageitemmousehandler.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/uidriver.h"
 

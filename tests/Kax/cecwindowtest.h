@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "Kax/Conversion/conversionoptions.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/uidriver.h"

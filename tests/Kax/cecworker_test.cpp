@@ -20,15 +20,15 @@
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "tests/Kax/documentkit.h"
 
 namespace {

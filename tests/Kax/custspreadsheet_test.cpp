@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Kax/Conversion/progressmonitor.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/cecconverters.h"
 #include "Kax/errortexts.h"
 #include "Kax/errortexts.h"
 #include "engine/document/document.h"

@@ -16,11 +16,13 @@
 #include <filesystem>
 
 #include "Kax/AcroForms/backgroundwidgetitem.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/lineeditformfieldwidget.h"
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listboxformfieldpropertyeditingcommand.h"
 #include "Kax/AcroForms/listformfielditem.h"
 #include "Kax/AcroForms/listformfieldwidget.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/pendingfieldvalues.h"
 #include "Kax/AcroForms/pushbuttonacroform.h"
 #include "Kax/AcroForms/pushbuttonformfielditem.h"
@@ -37,8 +39,6 @@
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/undostack.h"
 #include "pdf/core/core.h"
 #include "pdf/dal/document.h"

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/error.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/undostack.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"

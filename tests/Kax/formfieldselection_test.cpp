@@ -14,14 +14,14 @@
 #include <filesystem>
 
 #include "Kax/AcroForms/edithoverindicatorborder.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldsprediction.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "tests/Kax/menukit.h"
 #include "tests/Kax/openingkit.h"
 #include "tests/Kax/viewkit.h"

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Views/docviewmousehandler.h"
@@ -23,8 +25,6 @@
 #include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/menukit.h"

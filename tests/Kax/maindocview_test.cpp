@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "Kax/AcroForms/acroformpageitemkeyhandler.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/Conversion/customgraphicspathitem.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/docviewmousehandler.h"
@@ -34,8 +36,6 @@
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/Wrappers/textdocument.h"
-#include "Kax/formfieldscontroler.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/undocommand.h"
 #include "Kax/undostack.h"
 #include "tests/Kax/documentkit.h"

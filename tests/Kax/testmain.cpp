@@ -2,9 +2,9 @@
 // cases drive real widgets on the X server CTest starts for them (tests/cmake/xvfbrun.sh).
 #include <gtest/gtest.h>
 
+#include "Kax/CustomExcelConversion/ceccalllog.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/application.h"
-#include "Kax/ceccalllog.h"
 #include "tests/Kax/documentkit.h"
 
 int main(int argc, char** argv) {

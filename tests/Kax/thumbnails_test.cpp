@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/PreviewPanel/thumbnailpageitem.h"
 #include "Kax/PreviewPanel/thumbnailpageitemfactory.h"
@@ -28,7 +29,6 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/actionmanager.h"
-#include "Kax/copycecstructuredialog.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/viewkit.h"

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Kax/CustomExcelConversion/cecpanel.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Options/tolkoptions.h"
@@ -36,7 +37,6 @@
 #include "Kax/Widgets/statusbar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecpanel.h"
 #include "Kax/recentfiles.h"
 #include "Kax/undostack.h"
 #include "pdf/dal/page.h"

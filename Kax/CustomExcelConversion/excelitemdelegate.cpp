@@ -1,4 +1,4 @@
-#include "Kax/excelitemdelegate.h"
+#include "Kax/CustomExcelConversion/excelitemdelegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,16 +4,16 @@
 #include <QtGlobal>
 
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 

@@ -2,14 +2,14 @@
 // bands layer, built from what the conversion page reports for the page's range.
 #include <QTransform>
 
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 

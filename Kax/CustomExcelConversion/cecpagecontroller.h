@@ -32,8 +32,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "Kax/CustomExcelConversion/ceccalllog.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/ceccalllog.h"
 
 class QGraphicsItem;
 

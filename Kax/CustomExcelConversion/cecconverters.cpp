@@ -1,4 +1,4 @@
-#include "Kax/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "Kax/formfieldscontroler.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 
 #include <QBrush>
 #include <QPen>
@@ -14,6 +14,7 @@
 #include "Kax/AcroForms/formfieldsprediction.h"
 #include "Kax/AcroForms/listboxacroform.h"
 #include "Kax/AcroForms/listformfielditem.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 #include "Kax/AcroForms/predictiongroupitem.h"
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/pushbuttonacroform.h"
@@ -27,7 +28,6 @@
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/conversions.h"
 #include "Kax/error.h"
-#include "Kax/mainformfieldscontroler.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

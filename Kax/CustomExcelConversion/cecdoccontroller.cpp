@@ -1,4 +1,4 @@
-#include "Kax/cecdoccontroller.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 
 #include <QGraphicsItem>
 #include <QMetaType>
@@ -6,7 +6,9 @@
 
 #include "Kax/Conversion/conversionoptions.h"
 #include "Kax/Conversion/progressdialog.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/Views/layeritem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
@@ -14,8 +16,6 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecpagecontroller.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

@@ -17,9 +17,9 @@
 #include <QVector>
 #include <functional>
 
+#include "Kax/CustomExcelConversion/ceccalllog.h"
 #include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/ceccalllog.h"
 #include "Kax/error.h"
 
 namespace Velmora::Kax {

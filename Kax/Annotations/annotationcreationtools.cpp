@@ -1,4 +1,4 @@
-#include "Kax/Annotations/Tools/annotationcreationtools.h"
+#include "Kax/Annotations/annotationcreationtools.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>

@@ -1,8 +1,9 @@
-#include "Kax/cecpagecontroller.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 
 #include <QTransform>
 
 #include "Kax/CustomExcelConversion/basecectool.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/layeritem.h"
@@ -11,7 +12,6 @@
 #include "Kax/Views/pageitemmousehandler.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecdoccontroller.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 

@@ -1,4 +1,4 @@
-#include "Kax/Annotations/Tools/annotationcreationdata.h"
+#include "Kax/Annotations/annotationcreationdata.h"
 
 #include <QPainterPath>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "Kax/copycecstructuredialog.h"
+#include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QVector>
 
-#include "Kax/Annotations/Tools/annotationcreationdata.h"
+#include "Kax/Annotations/annotationcreationdata.h"
 #include "Kax/Annotations/annotationtool.h"
 
 namespace Velmora::Kax {

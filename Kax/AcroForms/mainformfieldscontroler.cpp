@@ -1,4 +1,4 @@
-#include "Kax/mainformfieldscontroler.h"
+#include "Kax/AcroForms/mainformfieldscontroler.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -28,6 +28,7 @@
 #include "Kax/AcroForms/deleteformfieldscommand.h"
 #include "Kax/AcroForms/distributehorisontallycommand.h"
 #include "Kax/AcroForms/distributeverticallycommand.h"
+#include "Kax/AcroForms/formfieldscontroler.h"
 #include "Kax/AcroForms/formfieldvaluecommand.h"
 #include "Kax/AcroForms/formpropertieseditingdialog.h"
 #include "Kax/AcroForms/listboxformfieldpropertyeditingcommand.h"
@@ -55,7 +56,6 @@
 #include "Kax/Wrappers/pdfpage.h"
 #include "Kax/actionmanager.h"
 #include "Kax/error.h"
-#include "Kax/formfieldscontroler.h"
 #include "Kax/messageslogger.h"
 #include "pdf/error.h"
 

@@ -8,8 +8,11 @@
 #include <QMessageBox>
 
 #include "Kax/Conversion/conversionoptions.h"
+#include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cecheaderfooteritemview.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Options/filechoosers.h"
 #include "Kax/Options/optionsfrontend.h"
@@ -17,9 +20,6 @@
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecconverters.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
 #include "Kax/filesystem.h"
 #include "Kax/messageslogger.h"
 

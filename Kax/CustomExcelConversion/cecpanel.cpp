@@ -1,4 +1,4 @@
-#include "Kax/cecpanel.h"
+#include "Kax/CustomExcelConversion/cecpanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,10 @@
 #include <algorithm>
 
 #include "Kax/CustomExcelConversion/ceccolumnttypedialog.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/CustomExcelConversion/cechorizontallinesdialog.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
+#include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 #include "Kax/CustomExcelConversion/headerfooterdialog.h"
 #include "Kax/CustomExcelConversion/maincecpanelwidget.h"
 #include "Kax/Views/maindocview.h"
@@ -19,9 +22,6 @@
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/actionmanager.h"
-#include "Kax/cecdoccontroller.h"
-#include "Kax/cecpagecontroller.h"
-#include "Kax/copycecstructuredialog.h"
 #include "Kax/error.h"
 #include "Kax/mainwindow.h"
 

@@ -3,12 +3,12 @@
 // recounted on the document's worker.
 #include "Kax/Conversion/progressdialog.h"
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
+#include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/cecpagecontroller.h"
 #include "Kax/error.h"
 #include "Kax/messageslogger.h"
 
