@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Kax/Dialogs/smalldialogs.h"
-#include "Kax/mainwindow.h"
+#include "Kax/Widgets/mainwindow.h"
 
 namespace Velmora::Kax {
 

@@ -12,8 +12,8 @@
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/maintabwidget.h"
 #include "Kax/error.h"
-#include "Kax/maintabwidget.h"
 #include "Kax/errortexts.h"
 
 namespace Velmora::Kax {

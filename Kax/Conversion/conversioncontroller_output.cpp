@@ -14,9 +14,9 @@
 #include "Kax/Widgets/kaxinfomessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Widgets/kaxquestionmessagedialog.h"
+#include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ireadonlydoc.h"
-#include "Kax/maintabwidget.h"
 
 namespace Velmora::Kax {
 

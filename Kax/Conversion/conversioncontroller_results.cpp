@@ -13,9 +13,9 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/filesystem.h"
-#include "Kax/maintabwidget.h"
 
 namespace Velmora::Kax {
 

@@ -13,9 +13,9 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/actionmanager.h"
 #include "Kax/messageslogger.h"
 
 namespace Velmora::Kax {

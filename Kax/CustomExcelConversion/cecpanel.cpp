@@ -18,12 +18,12 @@
 #include "Kax/CustomExcelConversion/maincecpanelwidget.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
-#include "Kax/actionmanager.h"
 #include "Kax/error.h"
-#include "Kax/mainwindow.h"
 
 namespace Velmora::Kax {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "Kax/Widgets/dockwidget.h"
+#include "Kax/Widgets/documentswap.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/documentswap.h"
 
 class QPushButton;
 class QStackedWidget;

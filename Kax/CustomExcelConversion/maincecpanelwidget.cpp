@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <QVector>
 
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

@@ -8,8 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

@@ -10,8 +10,8 @@
 #include <QSize>
 
 #include "Kax/Widgets/dockwidget.h"
+#include "Kax/Widgets/documentswap.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/documentswap.h"
 
 class QStackedWidget;
 

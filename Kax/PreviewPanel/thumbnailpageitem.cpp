@@ -9,10 +9,10 @@
 #include "Kax/CustomExcelConversion/copycecstructuredialog.h"
 #include "Kax/ModeManager/modemanager.h"
 #include "Kax/PreviewPanel/thumbnailviewarea.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/ipage.h"
-#include "Kax/actionmanager.h"
 
 namespace Velmora::Kax {
 

@@ -8,9 +8,9 @@
 
 #include "Kax/PreviewPanel/thumbnailpageitem.h"
 #include "Kax/PreviewPanel/thumbnailviewmode.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
-#include "Kax/actionmanager.h"
 
 namespace Velmora::Kax {
 

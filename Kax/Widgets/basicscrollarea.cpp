@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 namespace Velmora::Kax {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Kax/Dialogs/bubblehintdialog.h"
-#include "Kax/mainwindow.h"
+#include "Kax/Widgets/mainwindow.h"
 
 namespace Velmora::Kax {
 

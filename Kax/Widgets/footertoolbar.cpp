@@ -11,9 +11,9 @@
 #include <iterator>
 
 #include "Kax/Views/maindocview.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

@@ -9,8 +9,8 @@
 #include <QMetaObject>
 #include <QVariant>
 
+#include "Kax/Widgets/documentswap.h"
 #include "Kax/Widgets/maintoolbar.h"
-#include "Kax/documentswap.h"
 
 class QAction;
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <initializer_list>
 
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/label.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
 
 namespace Velmora::Kax {

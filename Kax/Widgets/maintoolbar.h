@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "Kax/ModeManager/modeobjectitem.h"
-#include "Kax/documentswap.h"
+#include "Kax/Widgets/documentswap.h"
 
 class QGridLayout;
 class QHBoxLayout;

@@ -9,7 +9,7 @@
 #include "Kax/Conversion/conversionselectioncontroller.h"
 #include "Kax/Options/tolkoptions.h"
 #include "Kax/Views/maindocview.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/errortexts.h"
 #include "Kax/filesystem.h"
 #include "Kax/messageslogger.h"

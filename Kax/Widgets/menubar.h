@@ -12,7 +12,7 @@
 
 #include "Kax/Conversion/conversionselection.h"
 #include "Kax/ModeManager/modeobjectitem.h"
-#include "Kax/documentswap.h"
+#include "Kax/Widgets/documentswap.h"
 
 class QActionGroup;
 class QMenu;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "Kax/ModeManager/modeobjectitem.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 namespace Velmora::Kax {
 

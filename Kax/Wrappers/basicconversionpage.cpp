@@ -2,8 +2,8 @@
 
 #include "Kax/Conversion/pageconversionselection.h"
 #include "Kax/CustomExcelConversion/cecconverters.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
-#include "Kax/actionmanager.h"
 #include "engine/document/page.h"
 
 #define KAX_PAGE_SITE(name) \

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Kax/ModeManager/modemanager.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "benchmarks/Kax/kaxbench.h"
 
 namespace {

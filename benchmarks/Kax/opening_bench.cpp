@@ -13,10 +13,10 @@
 
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/maintabwidget.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "Kax/maintabwidget.h"
-#include "Kax/mainwindow.h"
 #include "benchmarks/Kax/kaxbench.h"
 #include "pdf/library/startup.h"
 #include "textlib/library.h"

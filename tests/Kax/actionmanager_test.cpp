@@ -1,7 +1,7 @@
 // The action registry: the ids it makes and their properties, the tool mappers, the mode rule
 // table over every context, and the connections that follow the current view of the main
 // controller. Every case leaves a fresh registry behind it.
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Widgets/actiongroup.h"
+#include "Kax/Widgets/maintabwidget.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maintabwidget.h"
-#include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"

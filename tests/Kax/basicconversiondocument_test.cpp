@@ -9,9 +9,9 @@
 #include <new>
 #include <thread>
 
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/basicconversionpage.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/actionmanager.h"
 #include "Kax/errortexts.h"
 #include "Kax/messageslogger.h"
 #include "engine/base/error.h"

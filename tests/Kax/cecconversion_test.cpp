@@ -22,7 +22,7 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"
 #include "tests/Kax/guikit.h"

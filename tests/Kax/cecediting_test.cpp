@@ -23,7 +23,7 @@
 #include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/CustomExcelConversion/cectablegraphicsitem.h"
 #include "Kax/Views/maindocviewoverlay.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/cecwindowtest.h"
 #include "tests/Kax/guikit.h"

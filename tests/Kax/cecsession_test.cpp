@@ -15,9 +15,9 @@
 #include "Kax/CustomExcelConversion/cecoperationdata.h"
 #include "Kax/CustomExcelConversion/cecpagecontroller.h"
 #include "Kax/Views/maindocviewoverlay.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/lockableguard.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "tests/Kax/cecdump.h"
 #include "tests/Kax/uidriver.h"
 

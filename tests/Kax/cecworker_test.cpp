@@ -27,8 +27,8 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Wrappers/lockableguard.h"
-#include "Kax/actionmanager.h"
 #include "tests/Kax/documentkit.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "Kax/AcroForms/proxyformfielditem.h"
 #include "Kax/AcroForms/renamedialogproxywidget.h"
 #include "Kax/AcroForms/renameformfielddialog.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/undostack.h"
 #include "tests/Kax/formfieldkit.h"
 #include "tests/Kax/menukit.h"

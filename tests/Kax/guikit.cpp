@@ -17,10 +17,10 @@
 #include <QTest>
 
 #include "Kax/Views/maindocview.h"
+#include "Kax/Widgets/actionmanager.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/maincontroller.h"
-#include "Kax/mainwindow.h"
 
 namespace Velmora::Kax::Testing {
 

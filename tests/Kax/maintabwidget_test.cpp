@@ -1,7 +1,7 @@
 // The tabs of the open documents as their users meet them, on the virtual X server: the question
 // before unsaved changes are lost, save and save-as with the " *" mark, the tab bar under the
 // mouse, closing while a conversion or an opening runs, and the tab widget's own look.
-#include "Kax/maintabwidget.h"
+#include "Kax/Widgets/maintabwidget.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,12 +34,12 @@
 #include "Kax/Conversion/progressmonitor.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/application.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/terminaterequests.h"

@@ -2,7 +2,7 @@
 // into tabs, their pages on the screen against the library's own renderer, the progress of a
 // long opening and its Cancel button, the password entry (qpdf's AES-128 and RC4-40 copies,
 // an empty password, Cancel, and no password in the log), and the messages of failures.
-#include "Kax/mainwindow.h"
+#include "Kax/Widgets/mainwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,12 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewoverlay.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/maintabwidget.h"
 #include "Kax/maincontroller.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "Kax/maintabwidget.h"
 #include "Kax/renderer.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"

@@ -14,7 +14,7 @@
 
 #include "Kax/ModeManager/modeobjectitem.h"
 #include "Kax/ModeManager/moderules.h"
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 namespace Velmora::Kax::Testing {
 

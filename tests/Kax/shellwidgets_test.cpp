@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "Kax/Dialogs/bubblehintdialog.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/basicscrollarea.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
-#include "Kax/actionmanager.h"
-#include "Kax/mainwindow.h"
+#include "Kax/Widgets/mainwindow.h"
 
 namespace Velmora::Kax::Testing {
 

@@ -16,13 +16,13 @@
 #include "Kax/Dialogs/bubblehintdialog.h"
 #include "Kax/Dialogs/searchtextdialog.h"
 #include "Kax/Dialogs/smalldialogs.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/kaxmessagedialog.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/pixmapbutton.h"
-#include "Kax/actionmanager.h"
 #include "Kax/filesystem.h"
-#include "Kax/mainwindow.h"
 #include "tests/Kax/guikit.h"
 
 namespace Velmora::Kax::Testing {

@@ -25,9 +25,9 @@
 
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
+#include "Kax/Widgets/maintabwidget.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maintabwidget.h"
-#include "Kax/mainwindow.h"
 #include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/openingkit.h"

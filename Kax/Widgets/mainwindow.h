@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "Kax/ModeManager/modeobjectitem.h"
-#include "Kax/documentswap.h"
+#include "Kax/Widgets/documentswap.h"
 #include "Kax/error.h"
 
 class QTableView;

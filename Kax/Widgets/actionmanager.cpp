@@ -1,4 +1,4 @@
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "Kax/maintabwidget.h"
+#include "Kax/Widgets/maintabwidget.h"
 
 #include "Kax/application.h"
 
@@ -21,12 +21,12 @@
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
 #include "Kax/Widgets/maintabbar.h"
+#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
-#include "Kax/mainwindow.h"
 #include "Kax/messageslogger.h"
 #include "Kax/recentfiles.h"
 #include "Kax/undostack.h"

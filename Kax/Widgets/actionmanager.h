@@ -10,8 +10,8 @@
 
 #include "Kax/Annotations/annotationtool.h"
 #include "Kax/ModeManager/modeobjectitem.h"
+#include "Kax/Widgets/documentswap.h"
 #include "Kax/Wrappers/cectypes.h"
-#include "Kax/documentswap.h"
 
 class QSignalMapper;
 

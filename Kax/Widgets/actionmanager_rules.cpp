@@ -5,7 +5,7 @@
 #include <QList>
 #include <initializer_list>
 
-#include "Kax/actionmanager.h"
+#include "Kax/Widgets/actionmanager.h"
 
 namespace Velmora::Kax {
 

@@ -1,4 +1,4 @@
-#include "Kax/mainwindow.h"
+#include "Kax/Widgets/mainwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,20 +18,20 @@
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/PreviewPanel/previewpanelwidget.h"
 #include "Kax/Views/maindocview.h"
+#include "Kax/Widgets/actionmanager.h"
 #include "Kax/Widgets/bubblehintcontroller.h"
 #include "Kax/Widgets/dockwidget.h"
 #include "Kax/Widgets/footertoolbar.h"
 #include "Kax/Widgets/kaxerrormessagedialog.h"
 #include "Kax/Widgets/kaxmessagebox.h"
+#include "Kax/Widgets/maintabwidget.h"
 #include "Kax/Widgets/maintoolbar.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Widgets/statusbar.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/pdfdocument.h"
-#include "Kax/actionmanager.h"
 #include "Kax/errortexts.h"
 #include "Kax/maincontroller.h"
-#include "Kax/maintabwidget.h"
 #include "Kax/recentfiles.h"
 #include "Kax/undostack.h"
 
