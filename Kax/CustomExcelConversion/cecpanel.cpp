@@ -19,7 +19,6 @@
 #include "Kax/Views/maindocview.h"
 #include "Kax/Views/maindocviewpageitem.h"
 #include "Kax/Widgets/actionmanager.h"
-#include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/Wrappers/basicconversiondocument.h"
 #include "Kax/Wrappers/basicconversionpage.h"
@@ -44,7 +43,7 @@ quint32 NextCECRangeStart(quint32 page, const CEC::PageRange& range) {
   return std::max(page, range.last) + 1;
 }
 
-CECPanel::CECPanel(ModeManager* manager, MainWindow* window) : DockWidget(manager, window), window_(window) {
+CECPanel::CECPanel(ModeManager* manager, QWidget* parent, bool previewShown) : DockWidget(manager, parent) {
   setObjectName(QStringLiteral("CECPanel"));
   setWindowTitle(tr("Custom Excel Conversion"));
   QWidget* oldTitle = titleBarWidget();
@@ -64,7 +63,7 @@ CECPanel::CECPanel(ModeManager* manager, MainWindow* window) : DockWidget(manage
 
   form_ = new MainCECPanelWidget(this);
   formWidth_ = form_->width();
-  if (window && window->IsCustomExcelPreviewDockVisible()) form_->m_showPreviewCheckBox->setChecked(true);
+  if (previewShown) form_->m_showPreviewCheckBox->setChecked(true);
   form_->m_manualRowEditCheckBox->setChecked(false);
   form_->m_manualRowEditCheckBox->setEnabled(false);
   form_->m_showRowsCheckBox->setChecked(false);
@@ -106,10 +105,8 @@ CECPanel::CECPanel(ModeManager* manager, MainWindow* window) : DockWidget(manage
           &CECPanel::ShowHeaderFooterDialog);
   connect(PanelAction(105), &QAction::triggered, this, &CECPanel::OnHidePreviewActionTriggered);
   connect(PanelAction(106), &QAction::triggered, this, &CECPanel::OnShowPreviewActionTriggered);
-  if (window) {
-    connect(loadTemplateButton_, &QPushButton::clicked, window, &MainWindow::LoadCustomExcelTemplate);
-    connect(saveTemplateButton_, &QPushButton::clicked, window, &MainWindow::SaveCustomExcelTemplate);
-  }
+  connect(loadTemplateButton_, &QPushButton::clicked, this, &CECPanel::LoadTemplateRequested);
+  connect(saveTemplateButton_, &QPushButton::clicked, this, &CECPanel::SaveTemplateRequested);
 }
 
 void CECPanel::SetFixedPanelWidth() {

@@ -21,13 +21,13 @@ class BasicConversionPage;
 class CECDocController;
 class MainCECPanelWidget;
 class MainDocView;
-class MainWindow;
 
 class CECPanel : public DockWidget, public DocumentSwap {
   Q_OBJECT
 
  public:
-  CECPanel(ModeManager* manager, MainWindow* window);
+  // `previewShown`: whether the window shows the table preview as the panel is made.
+  CECPanel(ModeManager* manager, QWidget* parent = nullptr, bool previewShown = false);
 
   void SwapDocument(MainDocView* previous, MainDocView* current) override;
   void OnModeChanged(DocumentInteractionMode mode, DocumentInteractionSubMode subMode) override;
@@ -48,6 +48,9 @@ class CECPanel : public DockWidget, public DocumentSwap {
 
  signals:
   void SplitModeChanged(Velmora::Kax::CEC::SplitMode mode);
+  // The template buttons below the form; the window loads and saves templates.
+  void LoadTemplateRequested();
+  void SaveTemplateRequested();
 
  public slots:
   void EmitSplitModeChanged(int index);
@@ -90,7 +93,6 @@ class CECPanel : public DockWidget, public DocumentSwap {
   int lastSplitMode_ = 0;
   // The form's width once set up; the panel keeps it whatever the form's layout asks later.
   int formWidth_ = 0;
-  MainWindow* window_ = nullptr;
   QPushButton* loadTemplateButton_ = nullptr;
   QPushButton* saveTemplateButton_ = nullptr;
 };

@@ -100,7 +100,9 @@ MainWindow::MainWindow(ModeManager* modeManager, MainController* controller, QWi
   previewTable_->setItemDelegate(new ExcelItemDelegate(this));
   previewTableDock_->setWidget(previewTable_);
 
-  cecPanel_ = new CECPanel(modeManager, this);
+  cecPanel_ = new CECPanel(modeManager, this, IsCustomExcelPreviewDockVisible());
+  connect(cecPanel_, &CECPanel::LoadTemplateRequested, this, &MainWindow::LoadCustomExcelTemplate);
+  connect(cecPanel_, &CECPanel::SaveTemplateRequested, this, &MainWindow::SaveCustomExcelTemplate);
   cecPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
   cecPanel_->setAllowedAreas(Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, cecPanel_);
