@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
 #include "Kax/Conversion/conversioncontroller.h"
+#include "Kax/Conversion/conversionoptions.h"
+#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Dialogs/documentpermission.h"
 #include "Kax/Dialogs/smalldialogs.h"
 #include "Kax/ModeManager/modemanager.h"
@@ -112,6 +115,12 @@ MainController::MainController() {
   connect(ControllerAction(190), &QAction::toggled, this, &MainController::OnEditAnnotationsToggled);
   connect(conversionController_, &ConversionController::ActivateBusyMode, this,
           &MainController::ActivateBusyMode);
+  connect(conversionController_, &ConversionController::CustomExcelConversionRequested, this,
+          [](MainDocView* view, ConversionOptions* options) {
+            std::unique_ptr<ConversionOptions> owned(options);
+            if (CECDocController* cec = view->GetCECDocController())
+              cec->ActivateCustomExcelConversion(owned.release());
+          });
   connect(optionsController_, &OptionsController::OptionsChanged, this, &MainController::OnOptionsChanged);
   connect(mapper, &MenuBarSignalMapper::mapped, this, &MainController::OnOpenFileRequested);
   connect(tabs, &MainTabWidget::DocumentClosed, this, &MainController::OnMainTabWidgetDocumentClosed);

@@ -16,7 +16,6 @@
 #include "Kax/Conversion/documentconverter.h"
 #include "Kax/Conversion/imagesdialog.h"
 #include "Kax/Conversion/progressdialog.h"
-#include "Kax/CustomExcelConversion/cecdoccontroller.h"
 #include "Kax/Dialogs/documentpermission.h"
 #include "Kax/Options/optionsfrontend.h"
 #include "Kax/Views/maindocview.h"
@@ -322,8 +321,8 @@ void ConversionController::ConvertToExcel() {
   auto options = std::make_unique<CustomExcel2007ConversionOptions>();
   KAX_CONVERSION_LOG("ConvertToExcel") << "Activating Custom Excel conversion";
   MainDocView* view = tabWidget_->GetCurrentDocView();
-  if (!view || !view->GetCECDocController() || !MayCopyContent()) return;
-  view->GetCECDocController()->ActivateCustomExcelConversion(options.release());
+  if (!view || !MayCopyContent()) return;
+  emit CustomExcelConversionRequested(view, options.release());
 }
 
 void ConversionController::ConvertToPublisher() {

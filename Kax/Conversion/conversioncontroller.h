@@ -84,6 +84,10 @@ class ConversionController : public QObject {
  signals:
   // A conversion of the view's document starts: the application is busy until it ends.
   void ActivateBusyMode(Velmora::Kax::MainDocView* view);
+  // The user chose to define the spreadsheet's tables on the view's pages; the receiver owns
+  // the options and enters the view's custom spreadsheet mode with them.
+  void CustomExcelConversionRequested(Velmora::Kax::MainDocView* view,
+                                      Velmora::Kax::ConversionOptions* options);
 
  public slots:
   void BatchConvert();
