@@ -12,6 +12,7 @@
 
 #include "Kax/ModeManager/documentinteraction.h"
 #include "Kax/Views/basicdocview.h"
+#include "Kax/Wrappers/Actions/actiontarget.h"
 
 class QMouseEvent;
 
@@ -33,7 +34,7 @@ class NoOpDocViewMouseHandler;
 class SearchTextController;
 class SnapshotDocViewMouseHandler;
 
-class MainDocView : public BasicDocView {
+class MainDocView : public BasicDocView, public ActionTarget {
   Q_OBJECT
 
  public:
@@ -43,6 +44,8 @@ class MainDocView : public BasicDocView {
   // Takes the stored zoom and view mode of the settings; the view becomes the document's
   // parent.
   MainDocView(IReadOnlyDoc* document, ModeManager* modeManager, QWidget* parent = nullptr);
+
+  BasicDocView* GetActionView() override { return this; }
 
   MainDocViewPageItem* GetPageItem(quint32 pageNumber) const;
   // 1 single page, 2 single page continuous, 3 two pages, 4 two pages continuous.
@@ -100,7 +103,7 @@ class MainDocView : public BasicDocView {
   // A press on a page gives the pages the keyboard focus.
   void OnPageClicked();
   void OnFirstPageMoved(QPointF delta);
-  void SignalError(Velmora::Kax::Error error);
+  void SignalError(Velmora::Kax::Error error) override;
   // A form field that cannot be read, drawn or changed: the library's error is logged, and the
   // user is told once per field of the view, in plain words, through FormFieldProblem.
   void ReportFormFieldProblem(const QString& fieldName, const Velmora::Kax::Error& error);

@@ -4,14 +4,14 @@
 
 namespace Velmora::Kax {
 
-class MainDocView;
+class ActionTarget;
 class PDFAction;
 
 class ActionExecuter : public QObject {
   Q_OBJECT
 
  public:
-  ActionExecuter(MainDocView* view, QObject* parent);
+  ActionExecuter(ActionTarget* view, QObject* parent);
 
   // Executes `action` on the view; emits ActionExecuted when it answers true.
   void ExecuteAction(PDFAction* action);
@@ -20,7 +20,7 @@ class ActionExecuter : public QObject {
   void ActionExecuted(Velmora::Kax::PDFAction* action);
 
  private:
-  MainDocView* view_;
+  ActionTarget* view_;
 };
 
 }  // namespace Velmora::Kax

@@ -1,7 +1,7 @@
 #include "Kax/Wrappers/Actions/pdfgotoaction.h"
 
 #include "Kax/Views/basicdocview.h"
-#include "Kax/Views/maindocview.h"
+#include "Kax/Wrappers/Actions/actiontarget.h"
 #include "Kax/Wrappers/documentlock.h"
 #include "Kax/Wrappers/enginecall.h"
 #include "Kax/Wrappers/lockableguard.h"
@@ -50,7 +50,7 @@ bool PDFGoToAction::Execute(BasicDocView* view) {
   if (!err.IsEmpty()) {
     // A destination the document cannot resolve (a name it does not hold) is reported, so that
     // the click that asked for it is not simply lost.
-    if (auto* main = qobject_cast<MainDocView*>(view)) main->SignalError(err);
+    if (auto* target = dynamic_cast<ActionTarget*>(view)) target->SignalError(err);
     return false;
   }
   if (!view || pageNo < 1 || static_cast<quint32>(pageNo) > view->GetPageCount()) return false;
