@@ -49,7 +49,14 @@ AcroFormField::AcroFormField(std::shared_ptr<Mosk::DAL::FormField> field, PdfPag
   GetSceneRect();
 }
 
-AcroFormField::~AcroFormField() = default;
+AcroFormField::~AcroFormField() {
+  // The library's field holds typed handles whose reference counts it shares with the page and
+  // the document's object table, and those counts are plain integers: the render thread copies
+  // and drops handles of the same objects while it draws the page. The field therefore goes
+  // under the document lock, as every other call into it does.
+  LockableGuard guard(page_ ? page_->GetDocument() : nullptr);
+  field_.reset();
+}
 
 QRectF AcroFormField::GetSceneRect() {
   LockableGuard guard(page_->GetDocument());

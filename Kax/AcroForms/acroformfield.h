@@ -50,6 +50,7 @@ class AcroFormField : public QObject {
 
   // Reads the field's rectangle under the document lock; library errors pass through.
   AcroFormField(std::shared_ptr<Mosk::DAL::FormField> field, PdfPage* page, QObject* parent);
+  // Lets go of the library's field under the document lock; the page must still be there.
   ~AcroFormField() override;
 
   virtual int GetType() const { return FormFieldNone; }

@@ -1,6 +1,7 @@
 // The form fields of a PDF page as the editors reach them: counting and models against
-// pikepdf's reading of the field tree, removals and additions saved and read back by pikepdf and
-// qpdf, a removal the library refuses halfway, and the appearance images of the render thread.
+// pikepdf's reading of the field tree, the document lock a dropped model takes, removals and
+// additions saved and read back by pikepdf and qpdf, a removal the library refuses halfway, and
+// the appearance images of the render thread.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kax/AcroForms/acroformsrenderjobinfo.h"
@@ -199,6 +201,51 @@ TEST(PdfPageFormFields, CountsAndModelsFollowTheFieldTree) {
   EXPECT_NE(first->GetLibraryField(), second->GetLibraryField());
   EXPECT_TRUE(Mosk::DAL::SameObject(first->GetLibraryField()->GetWidgetDictionary(),
                                     second->GetLibraryField()->GetWidgetDictionary()));
+}
+
+// A dropped model lets go of the library's field under the document lock: the field's typed
+// handles share their counts with the objects the render thread draws. Dropped on another thread
+// while this one holds the lock, the model asks for the lock and the field stays until the lock
+// is given back.
+TEST(PdfPageFormFields, ADroppedModelLetsGoOfItsFieldUnderTheLock) {
+  KaxOpenStartLibraries();
+  PdfDocument document(KaxOpenQPath(FormsFixture("layout/forms.pdf")), QString(), nullptr);
+  std::shared_ptr<AcroFormField> model = FormsPage(document, 1)->GetFormField(0);
+  ASSERT_NE(model, nullptr);
+  const std::weak_ptr<Mosk::DAL::FormField> field = model->GetLibraryField();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool dropped = false;
+  const std::thread::id self = std::this_thread::get_id();
+  QObject context;
+  // Emitted on the asking thread before it waits for the lock.
+  QObject::connect(
+      &document, &PdfDocument::AboutToGetLocked, &context,
+      [&] {
+        if (std::this_thread::get_id() == self) return;
+        std::lock_guard<std::mutex> hold(mutex);
+        asked = true;
+        changed.notify_all();
+      },
+      Qt::DirectConnection);
+  document.Lock();
+  std::thread dropper([&] {
+    model.reset();
+    std::lock_guard<std::mutex> hold(mutex);
+    dropped = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    changed.wait(hold, [&] { return asked || dropped; });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(dropped);
+  }
+  EXPECT_FALSE(field.expired());
+  document.Unlock();
+  dropper.join();
+  EXPECT_TRUE(field.expired());
 }
 
 // The indexes 3, 1, 1 and -2 remove the second and the fourth field, whatever their order.
