@@ -341,6 +341,9 @@ class Renderer : public Memory::MemCountable {
   // Fills AlphaMask with the coverage of `rasterizer`, then clears PathOpen (a pending clip
   // stays pending for the painting operator; the text object stays open).
   void BuildPatternMask(Rasterizer& rasterizer);
+  // Makes AlphaMaskData one byte a pixel of the target, every byte 0, with AlphaMaskBuffer
+  // over it; AlphaMask is not attached.
+  void ClearPatternMask();
   // Draws the cells of a tiling pattern through AlphaMask; `colorSpace` is the painted
   // side's colour space.
   void DrawPatternType1(const Sarn::SwapablePtr<Sarn::Stream_Pattern_Type1>& pattern,

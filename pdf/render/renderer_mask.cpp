@@ -1,11 +1,19 @@
 // Stencil image masks: 1-bit samples that say where the fill colour is painted.
+//
+// While the fill colour is a pattern, the mask's coverage (through the clip) becomes the
+// renderer's alpha mask, as a path's shape does, and the pattern is painted through it: a
+// tiling pattern's cells over the mask's box, or a shading pattern's shading over it.
 #include <agg_image_filters.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/render/imagedraw.h"
 #include "pdf/render/imagespans.h"
 #include "pdf/render/renderer.h"
+#include "pdf/typed/resources/colorspace.h"
+#include "pdf/typed/resources/dictionarypatterntype2.h"
+#include "pdf/typed/resources/streampatterntype1.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
 
@@ -38,6 +46,70 @@ Color PaintColor(const std::vector<double>& fill) {
     v[j] = static_cast<unsigned>(c * 255);  // truncated toward zero
   }
   return SpanColor<Color>::Make(v, 255);
+}
+
+// The renderer's pattern mask bytes as RenderImageSpans paints into them.
+struct PatternMaskTarget {
+  using Pixels = agg::pixfmt_alpha_blend_gray<agg::blender_gray<agg::gray8>, agg::rendering_buffer, 1, 0>;
+  using ColorType = agg::gray8;
+  explicit PatternMaskTarget(agg::rendering_buffer& rows) : Bytes(rows), Base(Bytes) {}
+  Pixels Bytes;
+  agg::renderer_base<Pixels> Base;
+};
+
+bool FillsWithPattern(const Renderer& r) {
+  return r.State.FillColorSpace.IsNotNull() && r.State.FillColorSpace->FamilyCode == Sarn::ColorSpace::kPattern;
+}
+
+// Paints the fill's pattern wherever `alpha` (the stencil's paint alpha) has coverage inside
+// `outline` (the mask's unit square on the device) and the clip.
+template <class AlphaGenerator>
+void PaintStencilWithPattern(Renderer& r, Rasterizer& outline, AlphaGenerator& alpha) {
+  const auto tiling = r.State.FillTilingPattern;
+  const auto shading = r.State.FillShadingPattern;
+  // A pattern space without a pattern paints nothing, as for paths.
+  if (tiling.IsNull() && shading.IsNull()) return;
+  // Inside a pattern's cells the mask holds the outer pattern's shape and stays as it is.
+  if (r.DrawingPatternCells) {
+    ++r.SkippedObjects;
+    return;
+  }
+  if (!outline.rewind_scanlines()) return;
+  const int box[4] = {outline.min_x(), outline.min_y(), outline.max_x(), outline.max_y()};
+  // However the painting ends, the mask is lifted.
+  struct MaskReset {
+    Renderer& r;
+    ~MaskReset() { r.AlphaMask.attach(nullptr); }
+  } maskReset{r};
+  r.ClearPatternMask();
+  {
+    PatternMaskTarget target(r.AlphaMaskBuffer);
+    StencilSpan<agg::gray8, AlphaGenerator> span(alpha, agg::gray8(255, 255));
+    RenderImageSpans(r, outline, target, span);
+  }
+  r.AlphaMask.attach(&r.AlphaMaskBuffer);
+  if (tiling.IsNotNull()) {
+    const Matrix patternMatrix = tiling->Matrix * r.BaseMatrix;
+    std::fill(std::begin(r.TileRange), std::end(r.TileRange), 0.0);
+    if (!patternMatrix.IsSingular() && patternMatrix.IsFinite()) {
+      try {
+        r.ComputeTileRange(box[0], box[1], box[2], box[3], patternMatrix.Inverted(), tiling->XStep, tiling->YStep);
+      } catch (const Error&) {
+        std::fill(std::begin(r.TileRange), std::end(r.TileRange), 0.0);
+      }
+    }
+    r.DrawPatternType1(tiling, r.State.FillColorSpace);
+    return;
+  }
+  const Matrix saved = r.State.CTM;
+  r.State.CTM = shading->Matrix * r.BaseMatrix;
+  try {
+    r.DrawShading(outline, shading->Shading);
+  } catch (...) {
+    r.State.CTM = saved;
+    throw;
+  }
+  r.State.CTM = saved;
 }
 
 }  // namespace
@@ -93,6 +165,15 @@ void DrawImageMask(Renderer& renderer, const std::vector<double>& decode, std::u
   agg::image_filter_lut filter(agg::image_filter_bilinear(), true);
   NearestSpan<agg::gray8, 1, PixelWalker<StencilFetch>> nearest(walker, interpolator);
   ResampleSpan<agg::gray8, 1, PixelWalker<StencilFetch>> resample(walker, interpolator, filter);
+  if (FillsWithPattern(renderer)) {
+    if (minified && renderer.Options.ImageResampling) {
+      PaintStencilWithPattern(renderer, rasterizer, resample);
+    } else {
+      PaintStencilWithPattern(renderer, rasterizer, nearest);
+    }
+    ++GetImageDrawStatistics().masksPainted;
+    return;
+  }
   const std::vector<double> fill = renderer.State.FillColor;
   renderer.WithPipeline(kDrawImageMask, [&](auto& pipeline) {
     using Color = typename std::decay_t<decltype(pipeline)>::ColorType;

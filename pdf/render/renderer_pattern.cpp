@@ -218,7 +218,7 @@ void Renderer::ComputeTileRange(int x1, int y1, int x2, int y2, const Matrix& in
   TileRange[3] = std::ceil(std::max(y0, y1q));
 }
 
-void Renderer::BuildPatternMask(Rasterizer& rasterizer) {
+void Renderer::ClearPatternMask() {
   // The page's first pattern makes the bytes; later ones clear them.
   const std::size_t width = PixTarget.width(), height = PixTarget.height();
   if (AlphaMaskData.size() != width * height) {
@@ -228,6 +228,10 @@ void Renderer::BuildPatternMask(Rasterizer& rasterizer) {
   } else {
     std::fill(AlphaMaskData.begin(), AlphaMaskData.end(), std::uint8_t{0});
   }
+}
+
+void Renderer::BuildPatternMask(Rasterizer& rasterizer) {
+  ClearPatternMask();
   AlphaMask.attach(&AlphaMaskBuffer);
   if (!AlphaMaskData.empty()) {
     using MaskPixels = agg::pixfmt_alpha_blend_gray<agg::blender_gray<agg::gray8>, agg::rendering_buffer, 1, 0>;

@@ -4,11 +4,14 @@
 // the yardstick, the hand-written cases (uncoloured colour across q ... Q, extra Q in the
 // cell, a pattern inside a form, a pending clip, overlapping cells) at chosen pixels, and
 // hostile patterns (steps of 0, 1e-6 and NaN, a pattern painting with itself, a pattern
-// inside another's cells); and the renderer's alpha mask, which has bytes only while a
-// pattern's cells are drawn and otherwise reads as AGG's mask over bytes of 255.
+// inside another's cells); the renderer's alpha mask, which has bytes only while a
+// pattern's cells are drawn and otherwise reads as AGG's mask over bytes of 255; and image
+// masks painted with a pattern fill (coloured and uncoloured tiling patterns, a shading
+// pattern) against pdftoppm.
 #include <agg_alpha_mask_u8.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +37,10 @@
 #include "pdf/typed/resources/streampatterntype1.h"
 #include "pdf/typed/stream.h"
 #include "tests/common/scratchfolder.h"
+#include "tests/common/toolrunner.h"
+#include "tests/pdf/cos/documenttestutil.h"
 #include "tests/pdf/render/renderertestutil.h"
+#include "tests/pdf/render/renderfixture.h"
 #include "tests/pdf/render/rendertestkit.h"
 
 namespace Velmora::Mosk::DAL::Rendering {
@@ -368,6 +374,120 @@ TEST_F(RendererPatternTest, HostilePatternsEndInAPartialPicture) {
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(PatternRgb(r, 62, 137), 0x009900u);  // a green square of the outer cells
     EXPECT_EQ(PatternRgb(r, 72, 137), 0xFFFFFFu);
+  }
+}
+
+// A stream object with raw bytes, as a producer writes it.
+std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Image masks painted while the fill colour is a pattern, in a file written the way other
+// producers write them (black selected before the pattern space, masks placed by cm, an
+// inline mask): the set samples show the pattern, never the black. Pages of 300 x 200
+// points: 1 a coloured tiling pattern whose cells are green with a light gray image,
+// through masks with Decode absent, [1 0] and (inline) [0 1], over a dark bar; 2 an
+// uncoloured tiling pattern in blue; 3 an axial shading pattern; 4 a mask filled with a
+// pattern inside another pattern's cells (left out and counted) and a mask under the
+// pattern space with no pattern chosen (nothing painted). The masks' boxes end a quarter of
+// a pixel inside whole pixels and the cell images' edges lie between the masks, so that
+// the comparison measures the painting and not where each renderer rounds an image's edge
+// or starts the cells (pdftoppm places cells a pixel lower than we and mutool do).
+TEST(RendererPatternImageMaskTest, ImageMasksPaintWithTheFillPattern) {
+  if (!Velmora::Testing::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+  // 24 x 8 samples: strokes two samples wide every six, crossbars in rows 1 and 6.
+  std::string mask;
+  for (int row = 0; row < 8; ++row) {
+    const bool bar = row == 1 || row == 6;
+    for (const unsigned char byte : bar ? std::string("\xFF\xCF\xFC") : std::string("\x61\x86\x18")) mask += char(byte);
+  }
+  const std::string gray("\xFF\xEB\xFA\xF0\xF5\xFF\xE6\xFA\xFA\xF0\xFF\xEB\xEB\xFA\xF5\xFF", 16);
+  const std::string background = "0.9 g 0 0 300 200 re f ";
+  const std::string place = "239.5 0 0 47.5 30.25 ";
+  const std::string page1 = background + "0.1 0.1 0.4 rg 20 5 260 190 re f 0 g /Pattern cs /P1 scn q " + place +
+                            "140.25 cm /M Do Q q " + place + "60.25 cm /MD Do Q q " + place +
+                            "12.25 cm BI /W 24 /H 8 /IM true /D [0 1] ID\n" + mask + "\nEI Q";
+  const std::string page2 = background + "0 g /Cs1 cs 0 0 1 /P2 scn q " + place + "60.25 cm /M Do Q";
+  const std::string page3 = background + "0 g /Pattern cs /Sh scn q " + place + "60.25 cm /M Do Q";
+  const std::string page4 = background + "0 g /Pattern cs /P3 scn 0 0 300 100 re f 0 g /Pattern cs q " + place +
+                            "140.25 cm /M Do Q";
+  const std::string resources =
+      "<< /Pattern << /P1 10 0 R /P2 11 0 R /Sh 12 0 R /P3 13 0 R >> /ColorSpace << /Cs1 [/Pattern /DeviceRGB] >> "
+      "/XObject << /M 20 0 R /MD 21 0 R >> >>";
+  Mosk::COS::Testing::PdfBuilder b;
+  b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
+  for (int page = 0; page < 4; ++page)
+    b.Add(3 + page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources 9 0 R /Contents " +
+                        std::to_string(30 + page) + " 0 R >>");
+  b.Add(9, resources);
+  b.Add(10, StreamObject("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 120 120] /XStep 120 "
+                         "/YStep 120 /Resources << /XObject << /G 22 0 R >> >>",
+                         "0 0.5 0 rg 0 0 120 120 re f q 100 0 0 100 10.5 10.5 cm /G Do Q"));
+  b.Add(11, StreamObject("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 120 120] /XStep 120 /YStep 120 "
+                         "/Resources << >>",
+                         "10.5 10.5 100 100 re f"));
+  b.Add(12, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 0 270 0] /Function "
+            "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>");
+  b.Add(13, StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
+                         "/Resources 9 0 R",
+                         "0 0 1 rg 0 0 50 50 re f 0 g /Pattern cs /P1 scn q 50 0 0 50 50 0 cm /M Do Q"));
+  b.Add(20, StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 8 /ImageMask true /BitsPerComponent 1", mask));
+  b.Add(21, StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 8 /ImageMask true /Decode [1 0] "
+                         "/BitsPerComponent 1",
+                         mask));
+  b.Add(22, StreamObject("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         gray));
+  int number = 30;
+  for (const std::string* content : {&page1, &page2, &page3, &page4}) b.Add(number++, StreamObject("", *content));
+  Velmora::Testing::ScratchFolder scratch;
+  const fs::path file = scratch / "masks.pdf";
+  Velmora::Testing::WriteFile(file, b.Build());
+
+  Velmora::Testing::RenderDocument document(file);
+  ASSERT_TRUE(document.Opened()) << document.Problem();
+  // The darkest channel a pixel has at its brightest: the page holds no black anywhere.
+  const auto darkest = [](const Raster& r) {
+    int least = 255;
+    for (int y = 0; y < r.Height; ++y)
+      for (int x = 0; x < r.Width; ++x) {
+        const std::uint8_t* p = r.Pixel(x, y);
+        least = std::min(least, int(*std::max_element(p, p + r.Channels)));
+      }
+    return least;
+  };
+  for (const RasterKind kind : {RasterKind::Rgb, RasterKind::Gray}) {
+    for (int page = 1; page <= 3; ++page) {
+      SCOPED_TRACE(testing::Message() << "page " << page << (kind == RasterKind::Rgb ? " RGB" : " gray"));
+      const Raster ours = document.Render(page, 72, kind);
+      ASSERT_FALSE(ours.Empty()) << document.Problem();
+      EXPECT_EQ(document.Skipped().Count, 0u);
+      const Raster poppler = Velmora::Testing::RenderWithPoppler(file, page, 72, kind);
+      ASSERT_FALSE(poppler.Empty());
+      EXPECT_GE(Psnr(ours, poppler), 30.0);
+      EXPECT_GT(darkest(ours), 20);
+      // Where pdftoppm shows the pattern's light gray, so do we.
+      int dark = 0;
+      for (int y = 0; y < ours.Height; ++y)
+        for (int x = 0; x < ours.Width; ++x) {
+          const std::uint8_t* theirs = poppler.Pixel(x, y);
+          const std::uint8_t* mine = ours.Pixel(x, y);
+          if (*std::min_element(theirs, theirs + poppler.Channels) >= 235 &&
+              *std::min_element(mine, mine + ours.Channels) < 200)
+            ++dark;
+        }
+      EXPECT_EQ(dark, 0);
+    }
+  }
+  {
+    // The blue squares of the outer cells are drawn, the mask inside them is left out and
+    // counted, and the mask without a pattern paints nothing.
+    const Raster r = document.Render(4, 72, RasterKind::Rgb);
+    ASSERT_FALSE(r.Empty()) << document.Problem();
+    EXPECT_GT(document.Skipped().Count, 0u);
+    EXPECT_EQ(PatternRgb(r, 25, 175), 0x0000FFu);
+    EXPECT_GT(darkest(r), 20);
   }
 }
 
