@@ -82,6 +82,7 @@ void PaintStencilWithPattern(Renderer& r, Rasterizer& outline, AlphaGenerator& a
     ~MaskReset() { r.AlphaMask.attach(nullptr); }
   } maskReset{r};
   r.ClearPatternMask();
+  if (r.AlphaMaskData.empty()) return;
   {
     PatternMaskTarget target(r.AlphaMaskBuffer);
     StencilSpan<agg::gray8, AlphaGenerator> span(alpha, agg::gray8(255, 255));
