@@ -432,7 +432,8 @@ TEST(RendererPatternImageMaskTest, ImageMasksPaintWithTheFillPattern) {
   b.Add(13, StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
                          "/Resources 9 0 R",
                          "0 0 1 rg 0 0 50 50 re f 0 g /Pattern cs /P1 scn q 50 0 0 50 50 0 cm /M Do Q"));
-  b.Add(20, StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 8 /ImageMask true /BitsPerComponent 1", mask));
+  b.Add(20,
+        StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 8 /ImageMask true /BitsPerComponent 1", mask));
   b.Add(21, StreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 8 /ImageMask true /Decode [1 0] "
                          "/BitsPerComponent 1",
                          mask));
