@@ -382,80 +382,100 @@ TEST_F(KaxTabsTest, TheMarkFollowsTheUndoStack) {
 
 // A save that fails says in words what was not saved, in which folder, why and what the user
 // can do, with the library's record behind "Copy to clipboard" and in the log; the edit and its
-// undo step stay. The folder and the file are made unwritable (for root, whom the mode bits do
-// not stop, with the immutable flag); where neither can be done the test is skipped.
+// undo step stay. The folder is made unwritable two ways: locked (for root, whom the mode bits do
+// not stop, with the immutable flag) and mounted read-only (a read-only bind mount of itself,
+// which needs root); a way this machine does not allow is left out, and the test is skipped when
+// neither is there.
 TEST_F(KaxTabsTest, AFailedSaveSaysWhatWhereWhyAndWhatToDo) {
   OptionsFrontend& options = OptionsFrontend::Instance();
   const QString previousFolder = options.GetLastFileOpenedDir();
-  const fs::path file = CopyOfPages("locked");
-  const fs::path folder = file.parent_path();
-  const std::string before = ReadFile(file);
-  KaxUnwritable fileLock(file);
-  KaxUnwritable folderLock(folder);
-  if (!fileLock.Ok() || !folderLock.Ok()) GTEST_SKIP() << "the folder cannot be made unwritable here";
-  // Root reads the immutable flag as "not permitted", anyone else the mode bits as "denied".
-  const QString reason =
-      ::geteuid() == 0 ? QStringLiteral("locked against changes") : QStringLiteral("permission");
-  MainDocView* view = OpenAndWait(file);
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(Turn(view));
-  const QString folderText = QDir::toNativeSeparators(KaxOpenQPath(folder));
-  options.SetLastFileOpenedDir(KaxOpenQPath(folder));
-
-  struct Attempt {
-    const char* name;
-    int action;  // File > Save (2), File > Save As... (3)
-    const char* says;
-    const char* record;
-  } attempts[] = {
-      {"Save", 2, "The changes to \"pages.pdf\" could not be saved in the folder", "ERR_FILE_READ_ONLY"},
-      {"Save As", 3, "The document could not be saved as \"copy.pdf\" in the folder", "ERR_FILE_CREATE"},
-  };
-  for (const Attempt& attempt : attempts) {
-    SCOPED_TRACE(attempt.name);
-    KaxLogWatch log;
-    QString shown;
-    QString copied;
-    QString record;
-    std::optional<AnswerModal> chooser;
-    if (attempt.action == 3) {
-      chooser.emplace(IsA<QFileDialog>, [](QWidget* dialog) {
-        TypeFileName(dialog, QStringLiteral("copy.pdf"));
-        ClickButton(dialog, QStringLiteral("Save"));
-      });
+  int tried = 0;
+  for (const bool mounted : {false, true}) {
+    SCOPED_TRACE(mounted ? "read-only mount" : "locked folder");
+    const fs::path file = CopyOfPages(mounted ? "mounted" : "locked");
+    const fs::path folder = file.parent_path();
+    const std::string before = ReadFile(file);
+    std::optional<KaxUnwritable> fileLock;
+    std::optional<KaxUnwritable> folderLock;
+    std::optional<KaxReadOnlyMount> mount;
+    if (mounted) {
+      mount.emplace(folder);
+      if (!mount->Ok()) continue;
+    } else {
+      fileLock.emplace(file);
+      folderLock.emplace(folder);
+      if (!fileLock->Ok() || !folderLock->Ok()) continue;
     }
-    AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
-      shown = MessageText(dialog);
-      record = static_cast<KaxErrorMessageDialog*>(dialog)->GetErrorText();
-      ClickButton(dialog, QStringLiteral("m_clipboardButton"));
-      copied = QApplication::clipboard()->text();
-      ClickButton(dialog, QStringLiteral("m_okButton"));
-    });
-    ActionManager::Instance()->GetAction(attempt.action)->trigger();
-    ASSERT_TRUE(answer.Wait());
-    EXPECT_TRUE(shown.startsWith(QLatin1String(attempt.says))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("\"%1\"").arg(folderText))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QLatin1String(attempt.action == 2 ? "Use Save As" : "Choose a folder")))
-        << shown.toStdString();
-    EXPECT_FALSE(shown.contains(QLatin1String("ERR_"))) << shown.toStdString();
-    EXPECT_FALSE(shown.contains(QLatin1String("Line"))) << shown.toStdString();
-    EXPECT_TRUE(record.contains(QLatin1String(attempt.record))) << record.toStdString();
-    EXPECT_EQ(copied, record);
-    if (log.Found()) EXPECT_NE(log.NewText().find(attempt.record), std::string::npos) << log.NewText();
-    EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
-    EXPECT_EQ(view->GetReadOnlyDocument()->GetFilePathName(), KaxOpenQPath(file));
+    ++tried;
+    // Root reads the immutable flag as "not permitted", anyone else the mode bits as "denied".
+    const QString reason = mounted            ? QStringLiteral("on a drive that can only be read")
+                           : ::geteuid() == 0 ? QStringLiteral("locked against changes")
+                                              : QStringLiteral("permission");
+    MainDocView* view = OpenAndWait(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Turn(view));
+    const QString folderText = QDir::toNativeSeparators(KaxOpenQPath(folder));
+    options.SetLastFileOpenedDir(KaxOpenQPath(folder));
+
+    struct Attempt {
+      const char* name;
+      int action;  // File > Save (2), File > Save As... (3)
+      const char* says;
+      const char* record;
+    } attempts[] = {
+        {"Save", 2, "The changes to \"pages.pdf\" could not be saved in the folder", "ERR_FILE_READ_ONLY"},
+        {"Save As", 3, "The document could not be saved as \"copy.pdf\" in the folder", "ERR_FILE_CREATE"},
+    };
+    for (const Attempt& attempt : attempts) {
+      SCOPED_TRACE(attempt.name);
+      KaxLogWatch log;
+      QString shown;
+      QString copied;
+      QString record;
+      std::optional<AnswerModal> chooser;
+      if (attempt.action == 3) {
+        chooser.emplace(IsA<QFileDialog>, [](QWidget* dialog) {
+          TypeFileName(dialog, QStringLiteral("copy.pdf"));
+          ClickButton(dialog, QStringLiteral("Save"));
+        });
+      }
+      AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
+        shown = MessageText(dialog);
+        record = static_cast<KaxErrorMessageDialog*>(dialog)->GetErrorText();
+        ClickButton(dialog, QStringLiteral("m_clipboardButton"));
+        copied = QApplication::clipboard()->text();
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+      });
+      ActionManager::Instance()->GetAction(attempt.action)->trigger();
+      ASSERT_TRUE(answer.Wait());
+      EXPECT_TRUE(shown.startsWith(QLatin1String(attempt.says))) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QStringLiteral("\"%1\"").arg(folderText))) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QLatin1String(attempt.action == 2 ? "Use Save As" : "Choose a folder")))
+          << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QLatin1String("ERR_"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QLatin1String("Line"))) << shown.toStdString();
+      EXPECT_TRUE(record.contains(QLatin1String(attempt.record))) << record.toStdString();
+      EXPECT_EQ(copied, record);
+      if (log.Found()) EXPECT_NE(log.NewText().find(attempt.record), std::string::npos) << log.NewText();
+      EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+      EXPECT_EQ(view->GetReadOnlyDocument()->GetFilePathName(), KaxOpenQPath(file));
+    }
+    EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+    EXPECT_EQ(ReadFile(file), before);
+    // The edit is still there, and Edit > Undo takes it back.
+    PdfDocument* pdf = Pdf(view);
+    EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 90);
+    ASSERT_TRUE(ActionManager::Instance()->GetAction(12)->isEnabled());
+    ActionManager::Instance()->GetAction(12)->trigger();
+    EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 0);
+    EXPECT_EQ(Label(view), QStringLiteral("pages.pdf"));
+    // Closed before the folder is unlocked or unmounted: the document holds its file open.
+    EXPECT_TRUE(Tabs()->CloseTab(Tabs()->indexOf(view)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
-  EXPECT_EQ(ReadFile(file), before);
-  // The edit is still there, and Edit > Undo takes it back.
-  PdfDocument* pdf = Pdf(view);
-  EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 90);
-  ASSERT_TRUE(ActionManager::Instance()->GetAction(12)->isEnabled());
-  ActionManager::Instance()->GetAction(12)->trigger();
-  EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 0);
-  EXPECT_EQ(Label(view), QStringLiteral("pages.pdf"));
   options.SetLastFileOpenedDir(previousFolder);
+  if (tried == 0) GTEST_SKIP() << "no folder can be made unwritable here";
 }
 
 // The reasons a save is refused, from the system's error number the record keeps, each in words
