@@ -218,10 +218,10 @@ HelpAboutDialog::HelpAboutDialog(QWidget* parent)
   captionLogo->setPixmap(ResourcePixmap("/Images/About/about-title.png"));
   auto* close = new QPushButton(this);
   close->setObjectName(QStringLiteral("m_closeButton"));
-  close->setGeometry(374, 10, 26, 26);
+  close->setGeometry(378, 0, 32, 32);
   close->setAutoDefault(false);
-  // A light cross on the box's dark background; the keyboard reaches it too (Tab, then Space),
-  // and Escape closes the box wherever the focus is.
+  // A light cross on the box's dark background, white under the pointer or with the keyboard's
+  // focus (Space then closes the box); Escape closes it wherever the focus is.
   close->setText(QString(QChar(0x00D7)));
   close->setToolTip(tr("Close"));
   close->setAccessibleName(tr("Close"));
@@ -232,8 +232,7 @@ HelpAboutDialog::HelpAboutDialog(QWidget* parent)
   close->setFont(cross);
   close->setStyleSheet(
       QStringLiteral("QPushButton#m_closeButton { color: %1; background: transparent; border: none; }"
-                     "QPushButton#m_closeButton:hover { color: %2; }"
-                     "QPushButton#m_closeButton:focus { border: 1px solid %1; border-radius: 4px; }")
+                     "QPushButton#m_closeButton:hover, QPushButton#m_closeButton:focus { color: %2; }")
           .arg(kAboutCrossColor.name(), QColor(Qt::white).name()));
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   closeButton_ = close;
