@@ -381,19 +381,25 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
 }
 
 // A file the program cannot read for a reason other than damage says that reason: a PDF 2.0
-// header names the version, an AES-256 file (qpdf's, made now) names the encryption; neither
-// speaks of damage or of fetching the file again. The record stays behind "Copy to clipboard".
+// header, or a 1.7 header whose catalog asks for 1.8, names the version, an AES-256 file (qpdf's,
+// made now) names the encryption; none speaks of damage or of fetching the file again. The record
+// stays behind "Copy to clipboard".
 TEST_F(KaxWinTest, UnsupportedVersionsAndEncryptionSayWhatTheyAre) {
   const std::string pages = Velmora::Testing::ReadFile(KaxOpenFixture("pages.pdf"));
   ASSERT_EQ(pages.compare(0, 7, "%PDF-1."), 0);
   std::string two = pages;
   two.replace(0, 8, "%PDF-2.0");
   Velmora::Testing::WriteFile(scratch_ / "two.pdf", two);
+  KaxOpenWritePdf(
+      scratch_ / "catalog.pdf",
+      {"<< /Type /Catalog /Pages 2 0 R /Version /1.8 >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      "%PDF-1.7");
   struct Case {
     const char* name;
     const char* says;
   };
-  std::vector<Case> cases = {{"two.pdf", "PDF 2.0"}};
+  std::vector<Case> cases = {{"two.pdf", "PDF 2.0"}, {"catalog.pdf", "PDF 1.8"}};
   if (Velmora::Testing::HaveTool("qpdf")) {
     int status = -1;
     const std::string said = Velmora::Testing::RunCommand(
@@ -425,7 +431,7 @@ TEST_F(KaxWinTest, UnsupportedVersionsAndEncryptionSayWhatTheyAre) {
       EXPECT_FALSE(shown.contains(QLatin1String(untrue), Qt::CaseInsensitive)) << shown.toStdString();
     EXPECT_TRUE(copied.startsWith(QLatin1String("Mosk error\n"))) << copied.toStdString();
   }
-  if (cases.size() < 2) GTEST_SKIP() << "qpdf is not installed: the AES-256 case was left out";
+  if (cases.size() < 3) GTEST_SKIP() << "qpdf is not installed: the AES-256 case was left out";
 }
 
 // Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
