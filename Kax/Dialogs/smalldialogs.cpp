@@ -52,6 +52,10 @@ SmallDialogOkCancel SmallDialogOkCancelButtons(QDialog* dialog, const QString& p
   return buttons;
 }
 
+// The about box's background picture is a dark grey (45, 45, 50); its cross and text are light.
+const QColor kAboutCrossColor(220, 220, 225);
+const QColor kAboutTextColor(235, 235, 238);
+
 }  // namespace
 
 QString GoToPageDialog::PageCountText() {
@@ -216,29 +220,45 @@ HelpAboutDialog::HelpAboutDialog(QWidget* parent)
   close->setObjectName(QStringLiteral("m_closeButton"));
   close->setGeometry(378, 0, 32, 32);
   close->setAutoDefault(false);
-  // A cross that reads on the box's light background.
+  // A light cross on the box's dark background, white under the pointer or with the keyboard's
+  // focus (Space then closes the box); Escape closes it wherever the focus is.
   close->setText(QString(QChar(0x00D7)));
   close->setToolTip(tr("Close"));
   close->setAccessibleName(tr("Close"));
   close->setFlat(true);
+  close->setFocusPolicy(Qt::StrongFocus);
   QFont cross = close->font();
   cross.setPixelSize(22);
   close->setFont(cross);
   close->setStyleSheet(
-      QStringLiteral("QPushButton#m_closeButton { color: rgb(40, 40, 40); border: none; }"
-                     "QPushButton#m_closeButton:hover { color: rgb(0, 0, 0); }"));
-  connect(close, &QPushButton::clicked, this, &QDialog::close);
+      QStringLiteral("QPushButton#m_closeButton { color: %1; background: transparent; border: none; }"
+                     "QPushButton#m_closeButton:hover, QPushButton#m_closeButton:focus { color: %2; }")
+          .arg(kAboutCrossColor.name(), QColor(Qt::white).name()));
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  closeButton_ = close;
   auto* text = new QLabel(this);
   text->setObjectName(QStringLiteral("m_textLabel"));
   text->setGeometry(20, 45, 375, 201);
   text->setWordWrap(true);
+  text->setStyleSheet(QStringLiteral("QLabel#m_textLabel { color: %1; }").arg(kAboutTextColor.name()));
+  // "Copyright Velmora Inc." ends with the name's own stop; a name without one gets it here.
+  const QString owner = QString::fromLatin1(kOrganizationName);
+  const QString ownerSentence = owner.endsWith(QLatin1Char('.')) ? owner : owner + QLatin1Char('.');
   text->setText(tr("v%1.%2.%3\n\n"
                    "%4 is made by %5 and is provided as is, without warranty of any kind. "
-                   "Copyright %5. All rights reserved.")
+                   "Copyright %6 All rights reserved.")
                     .arg(kVersionMajor)
                     .arg(kVersionMinor)
                     .arg(kVersionBuild)
-                    .arg(QString::fromLatin1(kApplicationName), QString::fromLatin1(kOrganizationName)));
+                    .arg(QString::fromLatin1(kApplicationName), owner, ownerSentence));
+}
+
+void HelpAboutDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Frameless, the box has no title bar to click: it takes the keyboard itself, so that Escape
+  // reaches it at once.
+  activateWindow();
+  if (closeButton_) closeButton_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void HelpAboutDialog::paintEvent(QPaintEvent*) {

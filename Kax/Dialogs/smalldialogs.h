@@ -86,11 +86,15 @@ class HelpAboutDialog : public QDialog {
  public:
   explicit HelpAboutDialog(QWidget* parent = nullptr);
 
+  QPushButton* GetCloseButton() const { return closeButton_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QPixmap background_;
+  QPushButton* closeButton_ = nullptr;
 };
 
 // Pages through the three first steps, one picture and its tab strip each; it cannot go back.

@@ -135,16 +135,19 @@ void PrintController::PrintView(BasicDocView* view) {
   rendererThread_->start(QThread::InheritPriority);
 }
 
+QString PrintController::NoPrinterText() {
+  // The print dialog offers no printing to a file: the one way on is a printer of the system.
+  return tr("Nothing was printed: no printer is set up on this computer. Add a printer in the "
+            "system's printer settings, then print again.");
+}
+
 QString PrintController::PrinterProblem(const QPrinter& printer) {
   if (printer.outputFormat() == QPrinter::PdfFormat) {
     if (!printer.outputFileName().isEmpty()) return {};
     // Qt falls back to PDF output when it finds no printer: without a file that prints nowhere.
-    return tr("Nothing was printed: no printer is set up on this computer. Add a printer in the "
-              "system's printer settings, or choose printing to a PDF file.");
+    return NoPrinterText();
   }
-  if (printer.printerName().isEmpty())
-    return tr("Nothing was printed: no printer is set up on this computer. Add a printer in the "
-              "system's printer settings, or choose printing to a PDF file.");
+  if (printer.printerName().isEmpty()) return NoPrinterText();
   if (!printer.isValid()) return tr("Nothing was printed: the printer \"%1\" is not available.").arg(printer.printerName());
   return {};
 }

@@ -43,6 +43,8 @@ class PrintController : public QObject {
   // Why a job on the printer as the dialog left it would print nothing (no printer, a printer
   // that is not available, PDF output without a file); empty when it can start.
   static QString PrinterProblem(const QPrinter& printer);
+  // What is said when no printer is set up.
+  static QString NoPrinterText();
 
  public slots:
   void OnPrintRendererThreadFinished();

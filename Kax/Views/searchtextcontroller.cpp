@@ -49,6 +49,10 @@ void SearchTextController::OnSearchStart() {
 
 void SearchTextController::ShowInfo(const QString& text) { KaxInfoMessageDialog::ShowInfo(text, view_); }
 
+QString SearchTextController::EndReachedText() {
+  return tr("Reached the end of the document. The search goes on from the beginning.");
+}
+
 void SearchTextController::OnSearchNext() {
   const OptionsFrontend& options = OptionsFrontend::Instance();
   const QString text = options.GetSearchText();
@@ -58,18 +62,53 @@ void SearchTextController::OnSearchNext() {
   }
   BasicConversionDocument* document = view_->GetDocument();
   if (!document) return;
+  const QPointer<SearchTextController> self(this);
   const int previous = lastMatchPage_;
-  quint32 page = previous != 0 ? static_cast<quint32>(previous) : view_->GetCurrentPageNo();
+  if (previous == 0) {
+    runStartPage_ = view_->GetCurrentPageNo();
+    runWrapped_ = false;
+  }
+  const bool wholeWords = options.GetSearchWholeWords();
+  const bool caseSensitive = options.GetSearchCaseSensitive();
+  quint32 page = previous != 0 ? static_cast<quint32>(previous) : runStartPage_;
   QRectF match;
   Error err;
   monitor_->Reset();
-  const bool found = document->Search(page, text, options.GetSearchWholeWords(), options.GetSearchCaseSensitive(),
-                                      monitor_->GetTolkProgressMonitor(), match, &err);
+  bool found = document->Search(page, text, wholeWords, caseSensitive, monitor_->GetTolkProgressMonitor(),
+                                match, &err);
+  // The document's search goes round from the page it started on, past the last page to the
+  // first, and answers "none" once it is back there. Going past the last page is said; once the
+  // search is back where it started after a match, it starts again rather than claim there is
+  // none: from the first page when the end has not been passed yet, else from where it started.
+  bool endReached = found && page < (previous != 0 ? static_cast<quint32>(previous) : runStartPage_);
+  if (!found && previous != 0) {
+    if (!runWrapped_) {
+      endReached = true;
+      runStartPage_ = 1;
+    }
+    runWrapped_ = false;
+    page = runStartPage_;
+    monitor_->Reset();
+    found = document->Search(page, text, wholeWords, caseSensitive, monitor_->GetTolkProgressMonitor(), match,
+                             &err);
+    if (found && page < runStartPage_) endReached = true;
+  }
+  if (endReached) runWrapped_ = true;
   if (!found) {
     // Before the message: its event loop may see the view, and this controller with it, go.
+    if (previous != 0) {
+      if (MainDocViewPageItem* old = view_->GetPageItem(static_cast<quint32>(previous))) {
+        old->ClearSearchHighlight();
+        old->update();
+      }
+    }
     lastMatchPage_ = 0;
     ShowInfo(tr("No matches found."));
     return;
+  }
+  if (endReached) {
+    ShowInfo(EndReachedText());
+    if (!self || view_->GetDocument() != document) return;
   }
   if (previous != 0 && previous != static_cast<int>(page)) {
     if (MainDocViewPageItem* old = view_->GetPageItem(static_cast<quint32>(previous))) {
@@ -102,8 +141,10 @@ void SearchTextController::OnSearchNext() {
   if (scroll) view_->ScrollToPagePoint(page, item->MapPointToPage(item->mapFromScene(target)));
 
   if (!dialog_) return;
-  const QPoint g1 = graphics->viewport()->mapToGlobal(graphics->mapFromScene(p1));
-  const QPoint g2 = graphics->viewport()->mapToGlobal(graphics->mapFromScene(p2));
+  // The view scrolls by moving its pages in the scene: where the match stands now is asked again.
+  const QRectF shown = item->mapRectToScene(highlight).intersected(item->sceneBoundingRect());
+  const QPoint g1 = graphics->viewport()->mapToGlobal(graphics->mapFromScene(shown.topLeft()));
+  const QPoint g2 = graphics->viewport()->mapToGlobal(graphics->mapFromScene(shown.bottomRight()));
   const QRect m = QRect(g1, g2).normalized();
   const QRect d = dialog_->frameGeometry();
   if (d.intersects(m)) {

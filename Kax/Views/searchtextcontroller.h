@@ -24,6 +24,8 @@ class SearchTextController : public QObject {
   // The search dialog, once made.
   SearchTextDialog* GetDialog() const;
   int GetLastMatchPage() const { return lastMatchPage_; }
+  // What is said when the search passes the last page and goes on from the first.
+  static QString EndReachedText();
   ProgressMonitor* GetProgressMonitor() const { return monitor_; }
 
  public slots:
@@ -49,6 +51,10 @@ class SearchTextController : public QObject {
 
   MainDocView* view_;
   int lastMatchPage_ = 0;
+  // The page the document's current search started on, and whether it has gone past the last
+  // page since.
+  quint32 runStartPage_ = 1;
+  bool runWrapped_ = false;
   QPointer<SearchTextDialog> dialog_;
   ProgressMonitor* monitor_;
 };

@@ -1,12 +1,17 @@
 #include "Kax/Widgets/maintabwidget.h"
 
-#include "Kax/application.h"
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QResizeEvent>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/application.h"
 #include "Kax/error.h"
 #include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
@@ -208,9 +214,10 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   // (and in the log, where the factory wrote it).
   std::vector<std::function<void(QWidget*)>> dialogs;
   const QString fileName = QFileInfo(factory->GetFilePath()).fileName();
-  const auto add = [&dialogs, &fileName](bool has, std::int32_t code, QString record) {
+  const auto add = [&dialogs, &fileName](bool has, std::int32_t code, QString record,
+                                         QString description = {}) {
     if (!has) return;
-    const QString summary = OpenFailureText(fileName, code);
+    const QString summary = OpenFailureText(fileName, code, description);
     dialogs.push_back(
         [summary, record](QWidget* parent) { KaxErrorMessageDialog::ShowError(summary, record, parent); });
   };
@@ -220,7 +227,8 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   }
   if (factory->HasMoskError()) {
     const Mosk::Error error = factory->GetLastMoskError();
-    add(true, MapMoskErrorCode(error.GetCode()), MoskErrorToText(error, false));
+    add(true, MapMoskErrorCode(error.GetCode()), MoskErrorToText(error, false),
+        EightBitToText(error.GetDescription(0)));
   }
   if (factory->HasFennError()) {
     const Fenn::Error error = factory->GetLastFennError();
@@ -242,8 +250,28 @@ void MainTabWidget::OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, Doc
   KAX_TABS_LOG("OnDocumentOpenFailed") << "end";
 }
 
-QString MainTabWidget::OpenFailureText(const QString& fileName, std::int32_t code) {
+QString MainTabWidget::OpenFailureText(const QString& fileName, std::int32_t code,
+                                       const QString& description) {
   switch (code) {
+    case ERR_PDF_UNSUPPORTED_VERSION: {
+      // The library names the version it found: "PDF version 2.0 in the header".
+      static const QRegularExpression versionPattern(QStringLiteral("version ([0-9]+\\.[0-9]+)"));
+      const QRegularExpressionMatch found = versionPattern.match(description);
+      const QString version = found.hasMatch() ? tr("PDF %1").arg(found.captured(1)) : tr("a PDF version");
+      return tr("The file \"%1\" cannot be opened: it is written in %2, which this program does not read "
+                "(it reads PDF 1.0 to 1.7). If the program that made the file can save it as PDF 1.7 or "
+                "older, save it that way and open that copy. \"Copy to clipboard\" copies the details of "
+                "the error.")
+          .arg(fileName, version);
+    }
+    case ERR_PDF_INCOMPATIBLE_SEC_HANDLER: {
+      const QString method = description.contains(QLatin1String("AES-256")) ? tr("256-bit AES encryption")
+                                                                            : tr("an encryption method");
+      return tr("The file \"%1\" cannot be opened: it is protected with %2, which this program does not "
+                "read. Save a copy of it without this protection (or with 128-bit AES) in a program that "
+                "reads it, and open that copy. \"Copy to clipboard\" copies the details of the error.")
+          .arg(fileName, method);
+    }
     case ERR_FILE_OPEN:
     case ERR_FILE_IO:
     case ERR_FILE_NOT_OPEN:
@@ -341,20 +369,122 @@ bool MainTabWidget::SaveChangesBeforeClosing(MainDocView* view) {
 }
 
 bool MainTabWidget::SaveInPlace(PdfDocument* pdf, QWidget* parent, const char* function) {
+  const QString path = pdf->GetFilePathName();
   try {
     pdf->Save();
     return true;
   } catch (const Mosk::Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
-    KaxErrorMessageDialog::ShowError(error, parent);
+    KaxErrorMessageDialog::ShowError(SaveFailureText(path, Error(error), false),
+                                     MoskErrorToText(error, false), parent);
   } catch (const Error& error) {
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << error;
-    KaxErrorMessageDialog::ShowError(error, parent);
+    KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, false), ErrorToText(error, false), parent);
   } catch (...) {
     LogLine(BeginLogLine(__FILE__, __LINE__, function)) << "Some unknown exception is caught";
     KaxErrorMessageDialog::ShowError(Error(ERR_UNKNOWN, function, __LINE__, 0, std::string()), nullptr);
   }
   return false;
+}
+
+namespace {
+
+// Why the system refuses to write `path` (a file, else its folder): the error number, 0 when
+// nothing stands in the way; `onFile` says which of the two refused.
+int ProbeWriteRefusal(const QString& path, bool* onFile) {
+  const QByteArray file = QFile::encodeName(path);
+  *onFile = true;
+  if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0) return errno;
+  *onFile = false;
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  if (::access(folder.constData(), W_OK) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+QString MainTabWidget::SaveFailureText(const QString& path, const Error& error, bool saveAs) {
+  const QFileInfo target(path);
+  const QString name = target.fileName();
+  const QString folder = QDir::toNativeSeparators(target.absolutePath());
+  // The system's error number, where the library kept one.
+  int reason = 0;
+  for (std::uint8_t i = 0; i < error.GetCount() && reason == 0; ++i)
+    reason = static_cast<int>(error.GetSecondaryCode(i));
+  bool onFile = false;
+  if (reason == 0 && error.GetCode() == ERR_FILE_READ_ONLY) {
+    // The file was opened for reading only, because it could not be written then: what stands in
+    // the way is asked again now.
+    reason = ProbeWriteRefusal(path, &onFile);
+    if (reason == 0) {
+      reason = EACCES;
+      onFile = true;
+    }
+  } else if (reason == EEXIST || reason == EISDIR) {
+    onFile = true;
+  }
+
+  QString why;
+  enum class Advice { OtherFolder, FreeSpace, TryElsewhere } advice = Advice::OtherFolder;
+  switch (reason) {
+    case EROFS:
+      why = tr("the folder is on a drive that can only be read");
+      break;
+    case EACCES:
+      why = onFile ? tr("you do not have permission to change the file")
+                   : tr("you do not have permission to write in the folder");
+      break;
+    case EPERM:
+      why = onFile ? tr("the file is locked against changes") : tr("the folder is locked against changes");
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      why = tr("there is no space left on the drive");
+      advice = Advice::FreeSpace;
+      break;
+    case ENOENT:
+    case ENOTDIR:
+      why = tr("the folder does not exist");
+      break;
+    case EEXIST:
+    case EISDIR:
+      why = tr("a folder or file of that name is in the way");
+      break;
+    case ENAMETOOLONG:
+      why = tr("the name is too long");
+      break;
+    case 0:
+      why = tr("the document could not be written");
+      advice = Advice::TryElsewhere;
+      break;
+    default:
+      why = tr("the system reports \"%1\"").arg(QString::fromLocal8Bit(std::strerror(reason)));
+      advice = Advice::TryElsewhere;
+      break;
+  }
+
+  QString what = saveAs ? tr("The document could not be saved as \"%1\" in the folder \"%2\": %3.")
+                        : tr("The changes to \"%1\" could not be saved in the folder \"%2\": %3.");
+  what = what.arg(name, folder, why);
+  QString todo;
+  switch (advice) {
+    case Advice::OtherFolder:
+      todo = saveAs ? tr("Choose a folder you may write to and save again.")
+                    : tr("Use Save As to save the document in a folder you may write to.");
+      break;
+    case Advice::FreeSpace:
+      todo = saveAs ? tr("Free some space on the drive, or choose another drive, and save again.")
+                    : tr("Free some space on the drive and save again, or use Save As to save the document "
+                         "on another drive.");
+      break;
+    case Advice::TryElsewhere:
+      todo = saveAs ? tr("Try saving in another folder.")
+                    : tr("Use Save As to save the document under another name or in another folder.");
+      break;
+  }
+  return what + QLatin1Char(' ') + todo + QLatin1Char(' ') +
+         tr("Your changes are still open here, and Undo still takes them back. \"Copy to clipboard\" copies "
+            "the details of the error.");
 }
 
 bool MainTabWidget::CloseTab(int index) {
@@ -416,7 +546,10 @@ void MainTabWidget::SaveCurrentDocAs() {
   if (path.isNull() || !document) return;
   Error error;
   document->SaveTo(path, &error);
-  if (!error.IsEmpty()) KaxErrorMessageDialog::ShowError(error, GetCurrentDocView());
+  // The record is in the log already (SaveTo wrote it) and stays behind the clipboard button.
+  if (!error.IsEmpty())
+    KaxErrorMessageDialog::ShowError(SaveFailureText(path, error, true), ErrorToText(error, false),
+                                     GetCurrentDocView());
 }
 
 void MainTabWidget::OnCleanChanged(bool clean) {

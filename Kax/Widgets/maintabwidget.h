@@ -40,6 +40,17 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   // The placeholder of a file being opened, none when it has none.
   MainDocViewOverlay* GetPlaceholder(DocumentFactory* factory) const { return placeholders_.value(factory); }
 
+  // What the error dialog says when the document could not be saved to `path` (in place, or
+  // under a new name with `saveAs`) with `error`: what was not saved and where, why (the
+  // system's reason the record keeps, or for a file opened read-only the one the system gives
+  // now), and what the user can do.
+  static QString SaveFailureText(const QString& path, const Error& error, bool saveAs);
+
+  // What the error dialog says when the file `fileName` could not be opened, by the
+  // application's code of the failure and the library's description of it: what is wrong and
+  // what the user can do.
+  static QString OpenFailureText(const QString& fileName, std::int32_t code, const QString& description = {});
+
   void OnDocumentOpenRequested(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) override;
   void OnDocumentOpenCancelled(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) override;
   void OnDocumentOpenFailed(MainDocumentDispatcher* dispatcher, DocumentFactory* factory) override;
@@ -79,10 +90,6 @@ class MainTabWidget : public QTabWidget, public AbstractDocumentFactoryListener 
   void OnPasswordDialogAccepted();
   void OnPasswordDialogCancelled();
   void OnProgressDialogCancelled();
-
-  // What the error dialog says when the file `fileName` could not be opened, by the
-  // application's code of the failure: what is wrong and what the user can do.
-  static QString OpenFailureText(const QString& fileName, std::int32_t code);
 
  private:
   // The window the tab widget stands in; none outside the main window.

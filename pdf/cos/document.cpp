@@ -184,8 +184,12 @@ void Document::OpenFile() {
   for (int i = 0; i < 3; ++i) {
     if (header + 5 + i < size) text[i] = stream_->GetChar(header + 5 + i);
   }
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (text[0] != '1' || text[1] != '.') {
-    throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
+    // "2.0" is a version of the format, only not one this library reads; anything else after
+    // "%PDF-" is no version at all.
+    const bool version = digit(text[0]) && text[1] == '.' && digit(text[2]);
+    throw Error(version ? ERR_PDF_UNSUPPORTED_VERSION : ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
                 "PDF version " + std::string(text, 3) + " in the header");
   }
   std::int32_t headerVersion = 0;
@@ -314,7 +318,8 @@ void Document::SetUpEncryption() {
     if (!v->IsNumber()) throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__);
     const std::int64_t method = v->ToInt();
     if (method == 5 || method == 6) {
-      throw Error(ERR_PDF_SYNTAX, kDocumentConstructor, __LINE__, 0,
+      // A method of the standard handler this library does not have, not a fault of the file.
+      throw Error(ERR_PDF_INCOMPATIBLE_SEC_HANDLER, kDocumentConstructor, __LINE__, 0,
                   "AES-256 encryption (V " + std::to_string(method) + ") is not supported");
     }
     if (method < 1 || method > 4) {

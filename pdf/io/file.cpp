@@ -117,7 +117,8 @@ void File::WriteAll(std::int64_t position, const char* buffer, std::uint64_t cou
   while (count > 0) {
     const ssize_t put = ::pwrite(fd_, buffer, std::min(count, kMaxTransfer), position);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Throw(op, __LINE__, ERR_FILE_IO);
+    // The system's reason (a full disk, a quota) goes with the error.
+    if (put <= 0) Throw(op, __LINE__, ERR_FILE_IO, put < 0 ? errno : 0);
     buffer += put;
     position += put;
     count -= static_cast<std::uint64_t>(put);
@@ -183,7 +184,7 @@ bool File::Resize(std::int64_t newSize, char fill) {
   if (readOnly_) Throw(Op::Resize, __LINE__, ERR_FILE_READ_ONLY);
   if (newSize < 0) Throw(Op::Resize, __LINE__, ERR_WRONG_PARAM);
   if (newSize == size_) return false;
-  if (::ftruncate(fd_, newSize) != 0) Throw(Op::Resize, __LINE__, ERR_FILE_IO);
+  if (::ftruncate(fd_, newSize) != 0) Throw(Op::Resize, __LINE__, ERR_FILE_IO, errno);
   const std::int64_t oldSize = size_;
   if (newSize > oldSize && fill != 0) {
     // ftruncate already zero-fills; other fill bytes are written in blocks.

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -40,12 +42,15 @@
 #include "Kax/Widgets/maintabbar.h"
 #include "Kax/Widgets/menubar.h"
 #include "Kax/Wrappers/pdfdocument.h"
+#include "Kax/Wrappers/pdfpage.h"
 #include "Kax/application.h"
+#include "Kax/errortexts.h"
 #include "Kax/maindocumentdispatcher.h"
 #include "Kax/terminaterequests.h"
 #include "Kax/undostack.h"
 #include "engine/base/options.h"
 #include "engine/document/document.h"
+#include "tests/Kax/documentkit.h"
 #include "tests/Kax/guikit.h"
 #include "tests/Kax/savekit.h"
 #include "tests/Kax/windowkit.h"
@@ -373,6 +378,136 @@ TEST_F(KaxTabsTest, TheMarkFollowsTheUndoStack) {
   Pdf(view)->GetUndoStack()->Undo();
   EXPECT_EQ(Label(view), QStringLiteral("pages.pdf"));
   EXPECT_EQ(KaxSaveRotation(file, 2), 90);
+}
+
+// A save that fails says in words what was not saved, in which folder, why and what the user
+// can do, with the library's record behind "Copy to clipboard" and in the log; the edit and its
+// undo step stay. The folder is made unwritable two ways: locked (for root, whom the mode bits do
+// not stop, with the immutable flag) and mounted read-only (a read-only bind mount of itself,
+// which needs root); a way this machine does not allow is left out, and the test is skipped when
+// neither is there.
+TEST_F(KaxTabsTest, AFailedSaveSaysWhatWhereWhyAndWhatToDo) {
+  OptionsFrontend& options = OptionsFrontend::Instance();
+  const QString previousFolder = options.GetLastFileOpenedDir();
+  int tried = 0;
+  for (const bool mounted : {false, true}) {
+    SCOPED_TRACE(mounted ? "read-only mount" : "locked folder");
+    const fs::path file = CopyOfPages(mounted ? "mounted" : "locked");
+    const fs::path folder = file.parent_path();
+    const std::string before = ReadFile(file);
+    std::optional<KaxUnwritable> fileLock;
+    std::optional<KaxUnwritable> folderLock;
+    std::optional<KaxReadOnlyMount> mount;
+    if (mounted) {
+      mount.emplace(folder);
+      if (!mount->Ok()) continue;
+    } else {
+      fileLock.emplace(file);
+      folderLock.emplace(folder);
+      if (!fileLock->Ok() || !folderLock->Ok()) continue;
+    }
+    ++tried;
+    // Root reads the immutable flag as "not permitted", anyone else the mode bits as "denied".
+    const QString reason = mounted            ? QStringLiteral("on a drive that can only be read")
+                           : ::geteuid() == 0 ? QStringLiteral("locked against changes")
+                                              : QStringLiteral("permission");
+    MainDocView* view = OpenAndWait(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Turn(view));
+    const QString folderText = QDir::toNativeSeparators(KaxOpenQPath(folder));
+    options.SetLastFileOpenedDir(KaxOpenQPath(folder));
+
+    struct Attempt {
+      const char* name;
+      int action;  // File > Save (2), File > Save As... (3)
+      const char* says;
+      const char* record;
+    } attempts[] = {
+        {"Save", 2, "The changes to \"pages.pdf\" could not be saved in the folder", "ERR_FILE_READ_ONLY"},
+        {"Save As", 3, "The document could not be saved as \"copy.pdf\" in the folder", "ERR_FILE_CREATE"},
+    };
+    for (const Attempt& attempt : attempts) {
+      SCOPED_TRACE(attempt.name);
+      KaxLogWatch log;
+      QString shown;
+      QString copied;
+      QString record;
+      std::optional<AnswerModal> chooser;
+      if (attempt.action == 3) {
+        chooser.emplace(IsA<QFileDialog>, [](QWidget* dialog) {
+          TypeFileName(dialog, QStringLiteral("copy.pdf"));
+          ClickButton(dialog, QStringLiteral("Save"));
+        });
+      }
+      AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
+        shown = MessageText(dialog);
+        record = static_cast<KaxErrorMessageDialog*>(dialog)->GetErrorText();
+        ClickButton(dialog, QStringLiteral("m_clipboardButton"));
+        copied = QApplication::clipboard()->text();
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+      });
+      ActionManager::Instance()->GetAction(attempt.action)->trigger();
+      ASSERT_TRUE(answer.Wait());
+      EXPECT_TRUE(shown.startsWith(QLatin1String(attempt.says))) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QStringLiteral("\"%1\"").arg(folderText))) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QLatin1String(attempt.action == 2 ? "Use Save As" : "Choose a folder")))
+          << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QLatin1String("ERR_"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(QLatin1String("Line"))) << shown.toStdString();
+      EXPECT_TRUE(record.contains(QLatin1String(attempt.record))) << record.toStdString();
+      EXPECT_EQ(copied, record);
+      if (log.Found()) EXPECT_NE(log.NewText().find(attempt.record), std::string::npos) << log.NewText();
+      EXPECT_EQ(Label(view), QStringLiteral("pages.pdf *"));
+      EXPECT_EQ(view->GetReadOnlyDocument()->GetFilePathName(), KaxOpenQPath(file));
+    }
+    EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+    EXPECT_EQ(ReadFile(file), before);
+    // The edit is still there, and Edit > Undo takes it back.
+    PdfDocument* pdf = Pdf(view);
+    EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 90);
+    ASSERT_TRUE(ActionManager::Instance()->GetAction(12)->isEnabled());
+    ActionManager::Instance()->GetAction(12)->trigger();
+    EXPECT_EQ(static_cast<PdfPage*>(pdf->GetPage(2))->GetRotation(), 0);
+    EXPECT_EQ(Label(view), QStringLiteral("pages.pdf"));
+    // Closed before the folder is unlocked or unmounted: the document holds its file open.
+    EXPECT_TRUE(Tabs()->CloseTab(Tabs()->indexOf(view)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  options.SetLastFileOpenedDir(previousFolder);
+  if (tried == 0) GTEST_SKIP() << "no folder can be made unwritable here";
+}
+
+// The reasons a save is refused, from the system's error number the record keeps, each in words
+// with what the user can do about it.
+TEST(KaxSaveFailureText, NamesTheReasonAndTheWayOn) {
+  const QString path = QStringLiteral("/some/folder/report.pdf");
+  struct Case {
+    int error;
+    const char* why;
+    const char* inPlace;
+    const char* asCopy;
+  } cases[] = {
+      {EROFS, "the folder is on a drive that can only be read", "Use Save As", "Choose a folder"},
+      {EACCES, "you do not have permission to write in the folder", "Use Save As", "Choose a folder"},
+      {ENOSPC, "there is no space left on the drive", "Free some space", "Free some space"},
+      {EDQUOT, "there is no space left on the drive", "Free some space", "Free some space"},
+      {ENOENT, "the folder does not exist", "Use Save As", "Choose a folder"},
+      {EIO, "the system reports", "Use Save As", "Try saving in another folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Error error(ERR_FILE_CREATE, "Velmora::Mosk::IO::File::File", 39, c.error,
+                      "/some/folder/report.pdf");
+    for (const bool saveAs : {false, true}) {
+      const QString text = MainTabWidget::SaveFailureText(path, error, saveAs);
+      EXPECT_TRUE(text.contains(QStringLiteral("\"report.pdf\" "))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("in the folder \"/some/folder\": ") + QLatin1String(c.why)))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(QLatin1String(saveAs ? c.asCopy : c.inPlace))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QLatin1String("Undo"))) << text.toStdString();
+    }
+  }
 }
 
 // Save-as asks in Qt's save dialog for a name, proposing the file's own name in the last

@@ -380,6 +380,60 @@ TEST_F(KaxWinTest, FailuresAndUnsupportedFilesAreShown) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return controller_->GetDispatcher()->GetFactories().isEmpty(); }, 10000));
 }
 
+// A file the program cannot read for a reason other than damage says that reason: a PDF 2.0
+// header, or a 1.7 header whose catalog asks for 1.8, names the version, an AES-256 file (qpdf's,
+// made now) names the encryption; none speaks of damage or of fetching the file again. The record
+// stays behind "Copy to clipboard".
+TEST_F(KaxWinTest, UnsupportedVersionsAndEncryptionSayWhatTheyAre) {
+  const std::string pages = Velmora::Testing::ReadFile(KaxOpenFixture("pages.pdf"));
+  ASSERT_EQ(pages.compare(0, 7, "%PDF-1."), 0);
+  std::string two = pages;
+  two.replace(0, 8, "%PDF-2.0");
+  Velmora::Testing::WriteFile(scratch_ / "two.pdf", two);
+  KaxOpenWritePdf(
+      scratch_ / "catalog.pdf",
+      {"<< /Type /Catalog /Pages 2 0 R /Version /1.8 >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      "%PDF-1.7");
+  struct Case {
+    const char* name;
+    const char* says;
+  };
+  std::vector<Case> cases = {{"two.pdf", "PDF 2.0"}, {"catalog.pdf", "PDF 1.8"}};
+  if (Velmora::Testing::HaveTool("qpdf")) {
+    int status = -1;
+    const std::string said = Velmora::Testing::RunCommand(
+        "qpdf --encrypt u o 256 -- " + Velmora::Testing::ShellQuote(KaxOpenFixture("pages.pdf")) + " " +
+            Velmora::Testing::ShellQuote(scratch_ / "aes256.pdf"),
+        &status, Velmora::Testing::StdErr::Merge);
+    ASSERT_EQ(status, 0) << said;
+    cases.push_back({"aes256.pdf", "256-bit AES"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString shown;
+    QString copied;
+    {
+      AnswerModal answer(IsA<KaxErrorMessageDialog>, [&](QWidget* dialog) {
+        shown = MessageText(dialog);
+        copied = KaxWinMessageOf(dialog);
+        ClickButton(dialog, QStringLiteral("m_okButton"));
+      });
+      emit window_->OpenFilesRequest({KaxOpenQPath(scratch_ / c.name)});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered() && Tabs()->count() == 0; }, 60000));
+    }
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("The file \"%1\" cannot be opened").arg(QLatin1String(c.name))))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("does not read"))) << shown.toStdString();
+    for (const char* untrue : {"damaged", "incomplete", "get it again", "downloaded"})
+      EXPECT_FALSE(shown.contains(QLatin1String(untrue), Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_TRUE(copied.startsWith(QLatin1String("Mosk error\n"))) << copied.toStdString();
+  }
+  if (cases.size() < 3) GTEST_SKIP() << "qpdf is not installed: the AES-256 case was left out";
+}
+
 // Pages of different sizes: the widest sets the column, which scrolls sideways, and the first
 // page stands in sight, drawn first, as is every page in sight.
 TEST_F(KaxWinTest, PagesOfDifferentSizesAreDrawnFirstPageFirst) {

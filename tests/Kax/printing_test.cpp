@@ -351,6 +351,9 @@ TEST_F(PrintingTest, NoPrinterStartsNoJobAndSaysSo) {
     EXPECT_TRUE(answer.Answered());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(shown.contains("no printer is set up")) << shown.toStdString();
+    // Only what the print dialog lets the user do: it offers no printing to a file.
+    EXPECT_FALSE(shown.contains("PDF file")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Add a printer")) << shown.toStdString();
     EXPECT_EQ(failed.first().at(0).toString(), shown);
     EXPECT_EQ(starting.count(), 0);
     EXPECT_EQ(controller_->GetService(), nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of saving share: an edit that turns one page through the document's undo
 // stack, the oracles that read a saved file (pdfinfo's page rotation, qpdf's check), and a file
-// or folder made unwritable for a while.
+// or folder made unwritable, or mounted read-only, for a while.
 #include <unistd.h>
 
 #include <QtGlobal>
@@ -82,6 +82,33 @@ class KaxUnwritable {
  private:
   std::filesystem::path path_;
   bool asRoot_ = false;
+  bool ok_ = false;
+};
+
+// Mounts a folder read-only over itself (a read-only bind mount) while it lives, so that writing
+// there fails as on a read-only drive, for root too. Ok() is false where mounting is not
+// allowed (not root, no mount privilege in a container): nothing was changed then.
+class KaxReadOnlyMount {
+ public:
+  explicit KaxReadOnlyMount(const std::filesystem::path& folder)
+      : quoted_(Velmora::Testing::ShellQuote(folder)) {
+    if (::geteuid() != 0 || !Velmora::Testing::HaveTool("mount")) return;
+    if (!Velmora::Testing::ExitsWith("mount --bind " + quoted_ + " " + quoted_)) return;
+    bound_ = true;
+    ok_ = Velmora::Testing::ExitsWith("mount -o remount,bind,ro " + quoted_);
+  }
+  ~KaxReadOnlyMount() {
+    // Lazy, so that a file still held open there cannot keep the mount.
+    if (bound_) Velmora::Testing::RunCommand("umount -l " + quoted_);
+  }
+  KaxReadOnlyMount(const KaxReadOnlyMount&) = delete;
+  KaxReadOnlyMount& operator=(const KaxReadOnlyMount&) = delete;
+
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string quoted_;
+  bool bound_ = false;
   bool ok_ = false;
 };
 

@@ -124,13 +124,48 @@ TEST_F(SearchTextTest, MatchesFollowOneAnotherToTheEnd) {
   EXPECT_FALSE(view_->GetPageItem(5)->GetSearchHighlight().isEmpty());
   EXPECT_TRUE(messages.texts.isEmpty());
 
+  // After the last match: the end is said, and the search goes on from the first page.
+  FindNext();
+  EXPECT_EQ(messages.texts, QStringList({SearchTextController::EndReachedText()}));
+  EXPECT_EQ(controller_->GetLastMatchPage(), 3);
+  EXPECT_FALSE(view_->GetPageItem(3)->GetSearchHighlight().isEmpty());
+  EXPECT_TRUE(view_->GetPageItem(5)->GetSearchHighlight().isEmpty());
+  FindNext();
+  EXPECT_EQ(controller_->GetLastMatchPage(), 5);
+  EXPECT_EQ(messages.texts.size(), 1);
+}
+
+// A search started on a later page goes on past the last page to the first, says so when it
+// passes the end, and takes the matches in the document's order round and round; a text that is
+// nowhere is said to be nowhere.
+TEST_F(SearchTextTest, ASearchFromALaterPageGoesRoundSayingWhereItPassesTheEnd) {
+  SearchMessageCatcher messages;
+  view_->GoToPage(4, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view_->GetCurrentPageNo() == 4; }, 5000));
+  OpenAndType("Gamma");
+  const QString end = SearchTextController::EndReachedText();
+  struct Step {
+    int page;
+    bool saysEnd;
+  } steps[] = {{5, false}, {3, true}, {5, false}, {3, true}, {5, false}};
+  int said = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.page);
+    FindNext();
+    EXPECT_EQ(controller_->GetLastMatchPage(), step.page);
+    if (step.saysEnd) ++said;
+    EXPECT_EQ(messages.texts.size(), said);
+    if (said > 0) EXPECT_EQ(messages.texts.back(), end);
+  }
+
+  messages.texts.clear();
+  controller_->GetDialog()->GetTextEdit()->clear();
+  QTest::keyClicks(controller_->GetDialog()->GetTextEdit(), QStringLiteral("Omega"));
   FindNext();
   EXPECT_EQ(messages.texts, QStringList({"No matches found."}));
   EXPECT_EQ(controller_->GetLastMatchPage(), 0);
-  // Starts again from the view's current page.
-  const quint32 current = view_->GetCurrentPageNo();
-  FindNext();
-  EXPECT_EQ(controller_->GetLastMatchPage(), current <= 3 ? 3 : 5);
+  for (quint32 n = 1; n <= view_->GetPageCount(); ++n)
+    EXPECT_TRUE(view_->GetPageItem(n)->GetSearchHighlight().isEmpty()) << n;
 }
 
 TEST_F(SearchTextTest, EmptyTextChangesNothing) {
@@ -179,6 +214,38 @@ TEST_F(SearchTextTest, MatchOutOfSightIsScrolledTo) {
   MainDocViewPageItem* item = view_->GetPageItem(3);
   const QRectF visible = graphics->mapToScene(graphics->viewport()->rect()).boundingRect();
   EXPECT_TRUE(visible.contains(item->mapRectToScene(item->GetSearchHighlight()).center()));
+}
+
+// The dialog where it first comes up, over the middle of the view: each match found, whether
+// the view scrolls to it or it is in sight already, is in sight and not under the dialog.
+TEST_F(SearchTextTest, EachMatchFoundIsInSightAndNotUnderTheDialog) {
+  SearchMessageCatcher messages;
+  SearchTextDialog* dialog = OpenAndType("Gamma");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QGraphicsView* graphics = view_->GetGraphicsView();
+  const auto hitOnScreen = [&](quint32 page) {
+    MainDocViewPageItem* item = view_->GetPageItem(page);
+    const QRectF scene = item->mapRectToScene(item->GetSearchHighlight());
+    return QRect(graphics->viewport()->mapToGlobal(graphics->mapFromScene(scene.topLeft())),
+                 graphics->viewport()->mapToGlobal(graphics->mapFromScene(scene.bottomRight())))
+        .normalized();
+  };
+  const QRect viewport(graphics->viewport()->mapToGlobal(QPoint(0, 0)), graphics->viewport()->size());
+  for (const int expected : {3, 5, 3}) {
+    SCOPED_TRACE(expected);
+    // Back over the middle of the view, where the dialog first stood.
+    dialog->move(view_->mapToGlobal(view_->rect().center()) - dialog->rect().center());
+    QCoreApplication::processEvents();
+    FindNext();
+    ASSERT_EQ(controller_->GetLastMatchPage(), expected);
+    QCoreApplication::processEvents();
+    const QRect hit = hitOnScreen(static_cast<quint32>(expected));
+    EXPECT_TRUE(viewport.contains(hit)) << hit.x() << "," << hit.y();
+    EXPECT_FALSE(dialog->frameGeometry().intersects(hit))
+        << "dialog " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+        << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << ", hit " << hit.x()
+        << "," << hit.y() << " " << hit.width() << "x" << hit.height();
+  }
 }
 
 TEST_F(SearchTextTest, ReopeningTheHiddenDialogClearsAndRefills) {

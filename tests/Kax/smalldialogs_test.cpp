@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "Kax/Widgets/mainwindow.h"
 #include "Kax/Widgets/pixmapbutton.h"
 #include "Kax/filesystem.h"
+#include "Kax/smalldialogscontroller.h"
 #include "tests/Kax/guikit.h"
 
 namespace Velmora::Kax::Testing {
@@ -405,21 +407,80 @@ TEST(KaxSmallDialogsTest, QuickStartTipsPageForwardAndCloseAnywhere) {
   }
 }
 
-TEST(KaxSmallDialogsTest, AboutBoxIsFramelessAndClosesByItsButtonOrEscape) {
+namespace {
+
+// The WCAG contrast ratio of two colours.
+double AboutContrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour of `rect` in `picture` that stands out most from `paper`.
+QColor AboutMostContrasting(const QImage& picture, const QRect& rect, const QColor& paper) {
+  QColor best = paper;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (AboutContrast(picture.pixelColor(x, y), paper) > AboutContrast(best, paper))
+        best = picture.pixelColor(x, y);
+  return best;
+}
+
+}  // namespace
+
+// The about box as the Help menu runs it: frameless, its cross and its text legible on its dark
+// picture, closed by a click on the cross or by Escape typed at once, and its notice written
+// without a doubled stop.
+TEST(KaxSmallDialogsTest, AboutBoxIsLegibleAndClosesByItsButtonOrEscape) {
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape);
-    HelpAboutDialog dialog;
-    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(dialog.windowType(), Qt::Dialog);
-    auto* text = dialog.findChild<QLabel*>(QStringLiteral("m_textLabel"));
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->text().startsWith(QStringLiteral("v7.0.43\n\n")));
-    ASSERT_TRUE(ShowAndWait(&dialog));
-    if (escape)
-      QTest::keyClick(&dialog, Qt::Key_Escape);
-    else
-      ASSERT_TRUE(ClickButton(&dialog, QStringLiteral("m_closeButton")));
-    EXPECT_FALSE(dialog.isVisible());
+    SmallDialogsController controller;
+    bool looked = false;
+    AnswerModal answer(IsA<HelpAboutDialog>, [&](QWidget* widget) {
+      auto* dialog = static_cast<HelpAboutDialog*>(widget);
+      EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+      EXPECT_EQ(dialog->windowType(), Qt::Dialog);
+      auto* text = dialog->findChild<QLabel*>(QStringLiteral("m_textLabel"));
+      QPushButton* close = dialog->GetCloseButton();
+      if (!text || !close) {
+        ADD_FAILURE() << "the about box lacks its text or its cross";
+        dialog->reject();
+        return;
+      }
+      EXPECT_TRUE(text->text().startsWith(QStringLiteral("v7.0.43\n\n")));
+      EXPECT_TRUE(text->text().contains(QStringLiteral("Copyright Velmora Inc. All rights reserved.")))
+          << text->text().toStdString();
+      EXPECT_FALSE(text->text().contains(QStringLiteral(".."))) << text->text().toStdString();
+      if (!escape) {
+        // The colours as drawn: the cross and the text against the box's own picture.
+        QTest::qWait(50);
+        const QImage picture = dialog->grab().toImage();
+        const QRect cross = close->geometry();
+        const QColor paper = picture.pixelColor(cross.left() - 8, cross.center().y());
+        const QColor ink = AboutMostContrasting(picture, cross, paper);
+        EXPECT_GE(AboutContrast(ink, paper), 3.0)
+            << ink.name().toStdString() << " on " << paper.name().toStdString();
+        const QColor words = AboutMostContrasting(picture, text->geometry(), paper);
+        EXPECT_GE(AboutContrast(words, paper), 4.5)
+            << words.name().toStdString() << " on " << paper.name().toStdString();
+        looked = true;
+        ClickButton(dialog, QStringLiteral("m_closeButton"));
+      } else {
+        // Escape as typed: through the window to whatever has the keyboard.
+        EXPECT_EQ(QApplication::activeWindow(), dialog);
+        EXPECT_EQ(QApplication::focusWidget(), close);
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+      }
+    });
+    controller.ShowAboutDialog();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(looked, !escape);
+    EXPECT_EQ(controller.GetAboutDialog(), nullptr);
   }
 }
 

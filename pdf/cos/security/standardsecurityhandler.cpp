@@ -1,5 +1,7 @@
 #include "pdf/cos/security/standardsecurityhandler.h"
 
+#include <string>
+
 #include "pdf/cos/object.h"
 #include "pdf/cos/security/securityalgorithms.h"
 #include "pdf/error.h"
@@ -79,6 +81,16 @@ void StandardSecurityHandler::OnDocumentOpen(const Object& encryptDictionary, st
     if (subFilter && !subFilter->IsName()) throw Error(ERR_PDF_SYNTAX, kOpen, __LINE__);
   }
 
+  // Revisions 5 and 6 are the standard handler's AES-256 methods, which this handler lacks: said
+  // before their 256-bit Length or 48-byte keys are taken for faults of the file.
+  if (const ObjectPtr revision = dict.Get("R"); revision && revision->IsNumber() && filter->GetText() == "Standard") {
+    const std::int64_t r = revision->ToInt();
+    if (r == 5 || r == 6) {
+      throw Error(ERR_PDF_INCOMPATIBLE_SEC_HANDLER, kOpen, __LINE__, 0,
+                  "AES-256 encryption (R " + std::to_string(r) + ") is not supported");
+    }
+  }
+
   std::uint8_t keyLength = keyLength_;
   std::int32_t keyLengthCode = keyLengthCode_;
   if (const ObjectPtr length = dict.Get("Length")) {
@@ -88,7 +100,10 @@ void StandardSecurityHandler::OnDocumentOpen(const Object& encryptDictionary, st
     keyLengthCode = std::int32_t((bits - 32) / 8);
   }
 
-  if (filter->GetText() != "Standard") throw Error(ERR_PDF_INCOMPATIBLE_SEC_HANDLER, kOpen, __LINE__);
+  if (filter->GetText() != "Standard") {
+    throw Error(ERR_PDF_INCOMPATIBLE_SEC_HANDLER, kOpen, __LINE__, 0,
+                "the security handler " + ToStdString(filter->GetText()) + " is not supported");
+  }
 
   // Without a revision, O and U there is nothing to check a password against; such a
   // dictionary is refused rather than opened with any password.

@@ -309,7 +309,8 @@ TEST_F(DocumentTest, Aes256FilesAreRefusedClearly) {
   ASSERT_FALSE(file.empty());
   for (const char* password : {"user", "owner"}) {
     const Error error = ErrorOf([&] { OpenFile(file, std::make_shared<StandardSecurityHandler>(password)); });
-    EXPECT_EQ(error.GetCode(), ERR_PDF_SYNTAX);
+    // A method the library lacks, not a damaged file.
+    EXPECT_EQ(error.GetCode(), ERR_PDF_INCOMPATIBLE_SEC_HANDLER);
     EXPECT_NE(error.GetDescription().find("AES-256"), std::string::npos) << error.ToString();
   }
 }

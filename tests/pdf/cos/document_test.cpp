@@ -160,7 +160,8 @@ TEST_F(DocumentTest, HeaderAndStartxrefRules) {
     std::int32_t lenientCode;
   } cases[] = {
       {"intact", good, 0, 0},
-      {"version 2.0", "%PDF-2.0" + good.substr(8), ERR_PDF_SYNTAX, ERR_PDF_SYNTAX},
+      {"version 2.0", "%PDF-2.0" + good.substr(8), ERR_PDF_UNSUPPORTED_VERSION, ERR_PDF_UNSUPPORTED_VERSION},
+      {"no version after the header", "%PDF-x.0" + good.substr(8), ERR_PDF_SYNTAX, ERR_PDF_SYNTAX},
       {"version 1.8", "%PDF-1.8" + good.substr(8), ERR_PDF_UNSUPPORTED_VERSION, ERR_PDF_UNSUPPORTED_VERSION},
       {"no header", good.substr(9), ERR_PDF_STRUCTURE, ERR_PDF_STRUCTURE},
       {"name after startxref", good.substr(0, good.rfind("startxref")) + "startxref\n/Foo\n%%EOF\n",

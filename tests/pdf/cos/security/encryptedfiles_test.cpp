@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"rc4_128_crypt_filters", "128 --use-aes=n --force-V4", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EncryptedFile, Aes256IsRefusedWithASyntaxError) {
+TEST(EncryptedFile, Aes256IsRefusedAsAMethodTheHandlerLacks) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path file = EncryptWithQpdf("aes_256", "256");
   ASSERT_FALSE(file.empty());
@@ -397,7 +397,8 @@ TEST(EncryptedFile, Aes256IsRefusedWithASyntaxError) {
       handler.OnDocumentOpen(*encrypt, bytes[7] - '0', id0, "", 5);
       ADD_FAILURE() << "opened";
     } catch (const Error& e) {
-      EXPECT_TRUE(e.HasCode(ERR_PDF_SYNTAX));
+      EXPECT_TRUE(e.HasCode(ERR_PDF_INCOMPATIBLE_SEC_HANDLER)) << e.ToString();
+      EXPECT_NE(e.GetDescription().find("AES-256"), std::string::npos) << e.ToString();
     }
   }
 }

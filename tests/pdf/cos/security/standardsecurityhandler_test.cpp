@@ -195,7 +195,7 @@ TEST(StandardSecurityHandler, DictionaryChecks) {
             ERR_PDF_STRUCTURE);
 }
 
-TEST(StandardSecurityHandler, Aes256FilesAreRefusedWithASyntaxError) {
+TEST(StandardSecurityHandler, Aes256FilesAreRefusedAsAMethodItLacks) {
   // V 5, R 6 as written for 256-bit AES: 48-byte O and U, Length 256.
   ObjectPtr dict = Revision4Dictionary();
   Dictionary& d = dict->GetDictionary();
@@ -207,10 +207,14 @@ TEST(StandardSecurityHandler, Aes256FilesAreRefusedWithASyntaxError) {
   d.Set("UE", Object::NewString(String(32, 'e')));
   d.Set("Perms", Object::NewString(String(16, 'p')));
   d.Get("CF")->GetDictionary().Get("StdCF")->GetDictionary().Set("CFM", Object::NewName("AESV3"));
-  EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_SYNTAX);
-  d.Set("Length", Object::NewInteger(128));  // even past the Length check, R 5 and 6 are refused
-  EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_SYNTAX);
+  // Refused as a method the handler lacks, before its 256-bit Length passes for a fault.
+  EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_INCOMPATIBLE_SEC_HANDLER);
+  d.Set("Length", Object::NewInteger(128));
+  EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_INCOMPATIBLE_SEC_HANDLER);
   d.Set("R", Object::NewInteger(5));
+  EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_INCOMPATIBLE_SEC_HANDLER);
+  // Other revisions outside 2 to 4 are faults of the dictionary.
+  d.Set("R", Object::NewInteger(7));
   EXPECT_EQ(OpenCode(*dict, "user", 7, 5), ERR_PDF_SYNTAX);
 }
 
