@@ -127,7 +127,7 @@ QImage Crop(const QImage& page, const QRectF& rect, double dpi, QSize size = QSi
 }
 
 // How much closer `ours` is to the peer's right drawing than to its drawing of the wrong glyph,
-// in decibels: about 2.5 when this program draws "í", as much below 0 when it draws "Ì".
+// in decibels: about 2.5 when this program draws "í", below 0 when it draws "Ì".
 double CloserToRight(const QImage& ours, const QImage& right, const QImage& wrong) {
   return ViewKitPsnr(ours, right) - ViewKitPsnr(ours, wrong);
 }

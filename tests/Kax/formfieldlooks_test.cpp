@@ -203,6 +203,11 @@ TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
                             "sorted(str(k) for k in n.Resources.Font.keys()),b'(Clerks)' in d)\n") +
                  " " + ShellQuote(saved));
   EXPECT_EQ(job, "[b'helvetica'] ['/helvetica'] True\n");
+  // Ink inside poppler's frame of the field (200 x 22 points at 50, 640): the text is drawn.
+  int ink = 0;
+  for (int y = (792 - 662) * 2 + 6; y < (792 - 640) * 2 - 6; ++y)
+    for (int x = 50 * 2 + 6; x < 250 * 2 - 6; ++x) ink += qGray(savedPeers.poppler.pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(ink, 200);
   EXPECT_GE(AgreementWithPeers(kJob, savedPeers), -kGlyphs);
 }
 
