@@ -137,6 +137,7 @@ double CloserToRight(const QImage& ours, const QImage& right, const QImage& wron
 class ForeignFormFields : public ::testing::Test {
  protected:
   void SetUp() override {
+    KaxOpenStartLibraries();
     if (!HaveOracles()) GTEST_SKIP() << "needs poppler-utils, qpdf and pikepdf";
     file_ = MakeFixture(folder_.Path(), "foreign.pdf", 0xED);
     wrong_ = MakeFixture(folder_.Path(), "wrong.pdf", 0xCC);
@@ -237,7 +238,7 @@ TEST_F(ForeignSignatureField, IsShownAndKeptWithoutAWord) {
   });
   OpenThroughDialog(file_);
   MainDocView* view = window_->GetMainTabWidget()->GetDocView(0);
-  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view, nullptr) << told.toStdString();
   ASSERT_TRUE(ViewKitWaitForVisibleImages(view));
   FormFieldsControler* fields = view->GetPageItem(1)->GetFormFieldsControler();
   ASSERT_TRUE(QTest::qWaitFor([&] { return fields->GetItemCount() == 2; }, 10000));
