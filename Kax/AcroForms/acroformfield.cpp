@@ -191,7 +191,17 @@ void AcroFormField::SetPartialName(const QString& name) {
 }
 
 void AcroFormField::PrepareImages(double zoom, double scaleX, double scaleY, QVector<QImage>* images) {
-  const QRectF rect = GetSceneRect();
+  const QSize size = ImageSize(GetSceneRect(), page_->GetCropBox(), zoom, scaleX, scaleY);
+  imageWidth_ = size.width();
+  imageHeight_ = size.height();
+  const qsizetype count = std::min<qsizetype>(3, images->size());
+  for (qsizetype i = 0; i < count; ++i) {
+    (*images)[i] = imageWidth_ > 0 ? QImage(imageWidth_, imageHeight_, QImage::Format_RGB888) : QImage();
+  }
+}
+
+QSize AcroFormField::ImageSize(const QRectF& rect, const QRectF& crop, double zoom, double scaleX,
+                               double scaleY) {
   // Sizes are worked out in doubles and 64 bits: a crafted rectangle must not overflow them.
   double width = std::round(rect.width() * scaleX * zoom);
   double height = std::round(rect.height() * scaleY * zoom);
@@ -201,7 +211,6 @@ void AcroFormField::PrepareImages(double zoom, double scaleX, double scaleY, QVe
   } else {
     // No field image holds more pixels than the page's own image at this zoom, nor more than
     // any view image may; a larger one is drawn smaller and stretched over the field.
-    const QRectF crop = page_->GetCropBox();
     const double pagePixels = std::max(1.0, std::round(crop.width() * scaleX * zoom)) *
                               std::max(1.0, std::round(crop.height() * scaleY * zoom));
     const double cap = std::min(pagePixels, double(Limits::kMaxViewImagePixels));
@@ -211,12 +220,7 @@ void AcroFormField::PrepareImages(double zoom, double scaleX, double scaleY, QVe
       height = std::max(1.0, std::floor(height * factor));
     }
   }
-  imageWidth_ = int(width);
-  imageHeight_ = int(height);
-  const qsizetype count = std::min<qsizetype>(3, images->size());
-  for (qsizetype i = 0; i < count; ++i) {
-    (*images)[i] = imageWidth_ > 0 ? QImage(imageWidth_, imageHeight_, QImage::Format_RGB888) : QImage();
-  }
+  return QSize(int(width), int(height));
 }
 
 void AcroFormField::RenderStates(double zoom, double scaleX, double scaleY, QVector<QImage>* images,

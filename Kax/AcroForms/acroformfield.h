@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -96,6 +97,10 @@ class AcroFormField : public QObject {
 
   // Sizes the first three images for the field at this zoom (see Render) and stores the size.
   void PrepareImages(double zoom, double scaleX, double scaleY, QVector<QImage>* images);
+  // The size of the images of a field over `rect` (scene units) on a page cropped to `crop`:
+  // 0 by 0 when it gets no pixels, and no more pixels than the page's own image at this zoom
+  // nor than any view image may hold.
+  static QSize ImageSize(const QRectF& rect, const QRectF& crop, double zoom, double scaleX, double scaleY);
   int GetImageWidth() const { return imageWidth_; }
   int GetImageHeight() const { return imageHeight_; }
 

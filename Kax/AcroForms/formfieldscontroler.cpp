@@ -344,8 +344,12 @@ void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering)
   const unsigned count = page_->GetNumberOfFormFields();
   for (unsigned index = 0; index < count; ++index) {
     // A field that cannot be read or shown keeps its place with a placeholder and is named among
-    // the failures; the page's other fields are made all the same. A field the page reads no
-    // model for at all (a signature, say) gets a placeholder too, and is no failure.
+    // the failures; the page's other fields are made all the same. A signature field has no
+    // model: its placeholder shows the file's own look, and it is no failure.
+    if (page_->IsSignatureField(int(index))) {
+      AddSignatureItem(index, skipRendering);
+      continue;
+    }
     try {
       AddFieldItem(page_->GetFormField(int(index)), index, int(items_.size()), skipContent, skipRendering);
       continue;
@@ -363,14 +367,31 @@ void FormFieldsControler::CreateFieldItems(bool skipContent, bool skipRendering)
   }
 }
 
+void FormFieldsControler::AddSignatureItem(quint32 index, bool skipRendering) {
+  LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::FormFieldsControler::AddSignatureItem"))
+      << "Field " << index << " of page " << pageNumber_
+      << " is a signature field: shown as the file draws it and kept as it is; signing and verifying "
+         "signatures are not part of this program";
+  // The page's render thread draws the look when asked to skip it here.
+  QRectF rect;
+  const QVector<QImage> images = skipRendering ? QVector<QImage>()
+                                               : page_->RenderStoredFieldAppearance(
+                                                     int(index), pageItem_->scale(), pageItem_->GetScaleX(),
+                                                     pageItem_->GetScaleY(), &rect);
+  if (skipRendering) rect = page_->GetFormFieldSceneRect(int(index));
+  AddFieldItem(nullptr, index, int(items_.size()), false, true, rect);
+  if (!skipRendering) items_.back()->SetBackgroundImages(images);
+}
+
 QVector<QImage> FormFieldsControler::RenderField(AcroFormField* model) const {
   QVector<QImage> images(3);
   model->Render(pageItem_->scale(), pageItem_->GetScaleX(), pageItem_->GetScaleY(), &images);
   return images;
 }
 
-void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position,
-                                       bool skipContent, bool skipRendering) {
+void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index,
+                                       int position, bool skipContent, bool skipRendering,
+                                       const QRectF& placeholderRect) {
   QGraphicsItem* layer = pageItem_->GetLayerItem(MainDocViewPageItem::FormFieldLayer);
   auto* background = new BackgroundWidgetItem(layer);
   ProxyFormFieldItem* item = nullptr;
@@ -400,6 +421,8 @@ void FormFieldsControler::AddFieldItem(const std::shared_ptr<AcroFormField>& mod
         item->hide();
         background->hide();
       }
+    } else if (!placeholderRect.isNull()) {
+      item->SetGeometry(pageItem_->MapRectFromPage(placeholderRect));
     }
   } catch (...) {
     if (item) {

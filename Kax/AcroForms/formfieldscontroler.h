@@ -178,12 +178,16 @@ class FormFieldsControler : public QObject {
   void ShowPropertiesDialogSignal();
 
  private:
-  // The item, frame and hover border of field `index` of `model` (null: a placeholder),
-  // inserted at `position`.
-  void AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position, bool skipContent,
-                    bool skipRendering);
+  // The item, frame and hover border of field `index` of `model` (null: a placeholder, placed
+  // on `placeholderRect`, in page units with y downwards, when that is not null), inserted at
+  // `position`.
+  void AddFieldItem(const std::shared_ptr<AcroFormField>& model, quint32 index, int position,
+                    bool skipContent, bool skipRendering, const QRectF& placeholderRect = QRectF());
   // Renders the model at the page item's zoom and scales.
   QVector<QImage> RenderField(AcroFormField* model) const;
+  // The item of signature field `index`, at the end of the page's items: a placeholder with no
+  // model, placed on the widget and showing its stored look (drawn unless `skipRendering`).
+  void AddSignatureItem(quint32 index, bool skipRendering);
   void RemoveFieldItems(const QList<quint32>& indexes);
   // Field index and z-value = list position.
   void Renumber();

@@ -79,6 +79,18 @@ class PdfPage : public BasicConversionPage {
   // The fully qualified name of field `index`, also for a field whose model cannot be made;
   // empty when the library cannot tell it.
   QString GetFormFieldName(int index);
+  // Whether field `index` is a signature field, which has no model: it is shown as its stored
+  // appearance and left as it is. False when the library cannot tell.
+  bool IsSignatureField(int index);
+  // The rectangle of field `index`'s widget in scene units (page units, y downwards); null
+  // when the library cannot tell.
+  QRectF GetFormFieldSceneRect(int index);
+  // The stored normal appearance of field `index` drawn over white into three images sized as
+  // a model's Render sizes them (null ones when it gets no pixels), with its rectangle in
+  // scene units (page units, y downwards) in `sceneRect`. Failures are logged and leave the
+  // images white or null.
+  QVector<QImage> RenderStoredFieldAppearance(int index, double zoom, double scaleX, double scaleY,
+                                              QRectF* sceneRect);
   // A new field named `name` over `rect` (page units, y downwards) of kind 0 text, 1 check box,
   // 2 radio button, 3 push button, 4 combo box, 5 list box; any other kind does nothing.
   void AddNewFormField(int kind, QString name, QRectF rect, Error* err = nullptr);

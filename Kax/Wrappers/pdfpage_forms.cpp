@@ -23,6 +23,8 @@
 #include "pdf/dal/radiobutton.h"
 #include "pdf/dal/text.h"
 #include "pdf/error.h"
+#include "pdf/render/pixarray.h"
+#include "pdf/render/renderoptions.h"
 
 namespace Velmora::Kax {
 
@@ -99,6 +101,61 @@ QString PdfPage::GetFormFieldName(int index) {
   return QString();
 }
 
+bool PdfPage::IsSignatureField(int index) {
+  if (index < 0) return false;
+  try {
+    LockableGuard guard(document_);
+    if (static_cast<std::uint32_t>(index) >= page_->GetNumberOfFormFields()) return false;
+    return page_->IsSignatureField(static_cast<std::uint32_t>(index));
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::IsSignatureField")) << error;
+  }
+  return false;
+}
+
+QRectF PdfPage::GetFormFieldSceneRect(int index) {
+  if (index < 0) return QRectF();
+  try {
+    LockableGuard guard(document_);
+    Mosk::DAL::Rect box;
+    if (static_cast<std::uint32_t>(index) < page_->GetNumberOfFormFields() &&
+        page_->GetFormFieldRect(static_cast<std::uint32_t>(index), box))
+      return PdfRectToSceneRect(PdfRect{box.x1, box.y1, box.x2, box.y2});
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, "Velmora::Kax::PdfPage::GetFormFieldSceneRect")) << error;
+  }
+  return QRectF();
+}
+
+QVector<QImage> PdfPage::RenderStoredFieldAppearance(int index, double zoom, double scaleX, double scaleY,
+                                                     QRectF* sceneRect) {
+  constexpr const char* kName = "Velmora::Kax::PdfPage::RenderStoredFieldAppearance";
+  QVector<QImage> images(3);
+  if (index < 0) return images;
+  try {
+    LockableGuard guard(document_);
+    Mosk::DAL::Rect box;
+    if (!page_->GetFormFieldRect(static_cast<std::uint32_t>(index), box)) return images;
+    const QRectF rect = PdfRectToSceneRect(PdfRect{box.x1, box.y1, box.x2, box.y2});
+    if (sceneRect) *sceneRect = rect;
+    const QSize size = AcroFormField::ImageSize(rect, GetCropBox(), zoom, scaleX, scaleY);
+    if (size.isEmpty()) return images;
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    Mosk::DAL::Rendering::PixArray pixels(image.bits(), image.width(), image.height(),
+                                          Mosk::DAL::Rendering::kFormatRgb, 3, {}, nullptr, nullptr,
+                                          -static_cast<std::int32_t>(image.bytesPerLine()));
+    const double area[4] = {box.x1, box.x2, box.y1, box.y2};
+    page_->RenderStoredFieldAppearance(static_cast<std::uint32_t>(index), pixels, area, {});
+    // The stored look has one state: it shows alike at rest, under the pointer and pressed.
+    images.fill(image);
+  } catch (const Mosk::Error& error) {
+    LogLine(BeginLogLine(__FILE__, __LINE__, kName))
+        << "Field " << index << " of page " << pageNumber_ << " is not drawn: " << error;
+  }
+  return images;
+}
+
 void PdfPage::AddNewFormField(int kind, QString name, QRectF rect, Error* err) {
   constexpr const char* kName = "Velmora::Kax::PdfPage::AddNewFormField";
   if (kind < 0 || kind > 5) return;
@@ -168,6 +225,10 @@ void PdfPage::RenderFormFields(double zoom, double scaleX, double scaleY, int wi
     // signature field) keeps its place with three null images, and the page's other fields
     // are drawn; GetFormField has logged why.
     std::shared_ptr<AcroFormField> model;
+    if (IsSignatureField(static_cast<int>(index))) {
+      result.append(RenderStoredFieldAppearance(static_cast<int>(index), zoom, scaleX, scaleY, nullptr));
+      continue;
+    }
     try {
       model = GetFormField(static_cast<int>(index));
     } catch (const Mosk::Error&) {

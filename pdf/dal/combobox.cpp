@@ -1,8 +1,10 @@
 #include "pdf/dal/combobox.h"
 
 #include <memory>
+#include <vector>
 
 #include "pdf/core/handles.h"
+#include "pdf/dal/listbox.h"
 #include "pdf/error.h"
 #include "pdf/typed/autolockptr.h"
 #include "pdf/typed/dictionaryappearance.h"
@@ -129,11 +131,28 @@ void ComboBox::SetSelection(const WString& value) {
     return;
   }
   const Sarn::SwapablePtr<Sarn::TextString> old = fieldDict_->V_TextString;
+  using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
+  const Sarn::SwapablePtr<IndexArray> oldIndex = fieldDict_->I;
   auto write = [&](const Sarn::SwapablePtr<Sarn::TextString>& v) {
     fieldDict_.MakeWritable();
     fieldDict_->V_TextString = v;
   };
-  RebuildAppearance([&] { write(NewTextString(value)); }, [&] { write(old); });
+  RebuildAppearance(
+      [&] {
+        write(NewTextString(value));
+        // I names the option of the value (a typed text has none), as other readers keep it.
+        WStringList exportValues;
+        WStringList displayTexts;
+        GetOptions(exportValues, displayTexts);
+        std::vector<std::int64_t> index = ListBox::SelectedIndices(exportValues, {value});
+        if (index.size() > 1) index.resize(1);
+        WriteSelectedIndices(fieldDict_, index);
+      },
+      [&] {
+        write(old);
+        fieldDict_.MakeWritable();
+        fieldDict_->I = oldIndex;
+      });
 }
 
 void ComboBox::SetDefaultSelection(const WString& value) {
@@ -182,9 +201,10 @@ Helpers::TypeSetter::Settings ComboBox::LayoutSettings(float width, float height
   settings.width = width;
   settings.height = height;
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
-  settings.SetFont(GetBasicFont());
-  settings.fontName = GetFontName();
-  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  // The stream sets the font under its DR key, which the stream's resources hold.
+  Mosk::String key;
+  settings.SetFont(GetBasicFont(key));
+  settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
   settings.leading = settings.fontSize;
@@ -216,7 +236,8 @@ Mosk::String ComboBox::GeneratedContent(const WString& value, const char* functi
   const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
   String out = box + "W n \n";
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n/Tx BMC \n";
+  out += " g \n" + box + "f \n0 G \n1 w \n" +
+         InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) + "S \n/Tx BMC \n";
   Helpers::TypeSetter setter(LayoutSettings(w, h, value, "F1"));
   out += setter.Generate_FormXObjectString();
   out += " EMC \n";
@@ -252,8 +273,7 @@ Mosk::String ComboBox::MKContent(const char* function) {
   WidgetBoxSize(w, h, function);
   const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
   const Sarn::Memory::AutoLockPtr pin(mk);
-  const String box = "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
-  String out = MKFrame(mk->BG, mk->BC, box, function);
+  String out = MKFrame(mk->BG, mk->BC, w, h, function);
   Helpers::TypeSetter setter(LayoutSettings(w, h, GetValue(), "F1"));
   out += setter.Generate_FormXObjectString();
   return out;

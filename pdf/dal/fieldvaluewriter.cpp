@@ -126,16 +126,17 @@ void WriterSetList(FieldPtr field, const Core::PendingFieldValue& record) {
     field->V_Array = ListBox::StdArrayToSarnArray(values);
     field->V_TextString = nullptr;
   }
-  if (indices.empty()) {
-    field->I = nullptr;
-    return;
-  }
-  using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
-  Sarn::SwapablePtr<IndexArray> array(new IndexArray());
-  array->reserve(indices.size());
-  for (const std::int64_t index : indices)
-    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
-  field->I = array;
+  FormField::WriteSelectedIndices(field, indices);
+}
+
+// A drop-down's I follows its value: the index of the option it names, else no I.
+void WriterSetComboIndex(const FieldPtr& field, const WString& value) {
+  FormField::WStringList exportValues;
+  FormField::WStringList displayTexts;
+  FormField::ReadOptions(field->Opt, exportValues, displayTexts);
+  std::vector<std::int64_t> index = ListBox::SelectedIndices(exportValues, {value});
+  if (index.size() > 1) index.resize(1);
+  FormField::WriteSelectedIndices(field, index);
 }
 
 // V as a name, and AS on every widget: the value where it is the widget's on-state name.
@@ -179,6 +180,7 @@ Core::FieldValueResult WriteFieldValue(const CorePtr& core, const Core::PendingF
         break;
       case FormField::FIELD_COMBO_BOX:
         WriterSetText(field, WriterFirstValue(record));
+        WriterSetComboIndex(field, WriterFirstValue(record));
         result.AppearancesNotRebuilt = WriterRebuildWidgets<ComboBox>(core, field);
         break;
       case FormField::FIELD_LIST_BOX:

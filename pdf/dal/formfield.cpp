@@ -470,4 +470,30 @@ void FormField::AddWidgetToPage(const FieldPtr& widget) {
   annots->emplace_back(widget, Sarn::SwapablePtr<Sarn::Dictionary_Annotation>());
 }
 
+void FormField::WriteSelectedIndices(FieldPtr field, const std::vector<std::int64_t>& indices) {
+  using IndexArray = Sarn::Array<Sarn::SwapablePtr<Sarn::Integer>>;
+  if (field.IsNull())
+    throw Error(ERR_WRONG_PARAM, "Velmora::Mosk::DAL::FormField::WriteSelectedIndices", __LINE__);
+  const Sarn::SwapablePtr<IndexArray> old = field->I;
+  if (indices.empty()) {
+    if (old.IsNull()) return;
+    field.MakeWritable();
+    field->I = nullptr;
+    return;
+  }
+  if (old.IsNotNull()) {
+    const Sarn::Memory::AutoLockPtr pin(old);
+    bool same = old->size() == indices.size();
+    for (std::size_t i = 0; same && i < indices.size(); ++i)
+      same = (*old)[i].IsNotNull() && (*old)[i]->Value == indices[i];
+    if (same) return;
+  }
+  Sarn::SwapablePtr<IndexArray> array(new IndexArray());
+  array->reserve(indices.size());
+  for (const std::int64_t index : indices)
+    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
+  field.MakeWritable();
+  field->I = array;
+}
+
 }  // namespace Velmora::Mosk::DAL

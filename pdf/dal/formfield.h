@@ -172,6 +172,9 @@ class FormField : public Memory::MemCountable {
   // Sorts the pairs (export value, display text) by export value, comparing UTF-16 code
   // units as unsigned numbers (a prefix first); the order of equal export values is kept.
   static void SortOptions(WStringList& exportValues, WStringList& displayTexts);
+  // Sets the choice field's I to `indices`, or removes I when there are none; a field whose I
+  // already holds them is left untouched.
+  static void WriteSelectedIndices(FieldPtr field, const std::vector<std::int64_t>& indices);
 
   // ---- virtual operations; the kinds supply the pure ones ----
   virtual void Reset() = 0;
@@ -239,6 +242,9 @@ class FormField : public Memory::MemCountable {
   // The font cache's font for the DA font, looked up in the form's DR (without a DA font
   // name: the library's Helvetica there). ERR_OBJECT_NOT_FOUND when DR has no such font.
   Helpers::BasicFontPtr GetBasicFont();
+  // The same, with `key` set to the DR key the font is found under: the name an appearance
+  // stream whose resources are DR must set, which may differ from the DA's name in case.
+  Helpers::BasicFontPtr GetBasicFont(Mosk::String& key);
   // The background gray of generated appearances: 0.7, 0.8, 0.6 for the three templates,
   // white for none (and any other value).
   static float BackgroundGray(std::int32_t apTemplate);
@@ -342,10 +348,15 @@ class FormField : public Memory::MemCountable {
   // RGB (each component followed by a space, then " rg"), "k" for CMYK; upper case for the
   // stroke colour. Numbers with up to six significant digits. Another count is ERR_UNKNOWN.
   static Mosk::String MKColorOperator(std::span<const double> components, bool stroke, const char* function);
-  // The frame of a look drawn from MK: `box` (a "re" operator line) filled in BG, then
-  // stroked in BC; an empty colour (MK without it) draws nothing.
+  // The frame of a look drawn from MK over a box of `width` by `height`: the box filled in BG,
+  // then a line of 1 stroked in BC inside its edge (a line on the edge would be half cut off by
+  // the BBox); an empty colour (MK without it) draws nothing.
   static Mosk::String MKFrame(std::span<const double> background, std::span<const double> border,
-                              const Mosk::String& box, const char* function);
+                              double width, double height, const char* function);
+  // The "re" operator line of the path a line of 1 strokes to stay inside a box of `width` by
+  // `height`, its numbers written by `number`.
+  static Mosk::String InnerFramePath(double width, double height,
+                                     const std::function<Mosk::String(double)>& number);
   // The widget box's width and height from Rect, each rounded to single precision;
   // ERR_OBJECT_NOT_FOUND naming `function` when the widget has no Rect.
   void WidgetBoxSize(float& width, float& height, const char* function);

@@ -215,6 +215,11 @@ ColorRGB FormField::GetTextColor() {
 }
 
 Helpers::BasicFontPtr FormField::GetBasicFont() {
+  Mosk::String key;
+  return GetBasicFont(key);
+}
+
+Helpers::BasicFontPtr FormField::GetBasicFont(Mosk::String& key) {
   static constexpr const char* kFunction = "Velmora::Mosk::DAL::FormField::GetBasicFont";
   Validate();
   std::string name = ToStdString(GetFontName());
@@ -231,19 +236,21 @@ Helpers::BasicFontPtr FormField::GetBasicFont() {
     const auto found = resources->Font.find(std::string_view(name));
     if (found != resources->Font.end()) {
       font = found->second;
+      key = found->first;
     } else {
       // Other readers forgive a DA whose font name differs from the DR key only by case
       // ("/Helvetica" for "/helvetica"): the first key that matches so is taken.
-      const auto sameIgnoringCase = [&name](std::string_view key) {
-        return key.size() == name.size() &&
-               std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+      const auto sameIgnoringCase = [&name](std::string_view candidate) {
+        return candidate.size() == name.size() &&
+               std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
                  return std::tolower(static_cast<unsigned char>(a)) ==
                         std::tolower(static_cast<unsigned char>(b));
                });
       };
-      for (const auto& [key, value] : resources->Font) {
-        if (!sameIgnoringCase(std::string_view(key))) continue;
+      for (const auto& [candidate, value] : resources->Font) {
+        if (!sameIgnoringCase(std::string_view(candidate))) continue;
         font = value;
+        key = candidate;
         break;
       }
     }

@@ -1,5 +1,6 @@
 // FormField: the frame the kinds' Render share: the stored appearance a foreign field draws,
 // the form's resources, the colours of MK and the drawing of a content text.
+#include <algorithm>
 #include <memory>
 
 #include "pdf/content/operators.h"
@@ -87,12 +88,27 @@ Mosk::String FormField::MKColorOperator(std::span<const double> components, bool
   return out;
 }
 
+Mosk::String FormField::InnerFramePath(double width, double height,
+                                       const std::function<Mosk::String(double)>& number) {
+  // Half the line's width in from each edge; a box narrower than the line gets a line along
+  // its middle.
+  const double w = std::max(0.0, width - 1);
+  const double h = std::max(0.0, height - 1);
+  return number(std::min(0.5, width / 2)) + " " + number(std::min(0.5, height / 2)) + " " + number(w) + " " +
+         number(h) + " re \n";
+}
+
 Mosk::String FormField::MKFrame(std::span<const double> background, std::span<const double> border,
-                                const Mosk::String& box, const char* function) {
+                                double width, double height, const char* function) {
   // A colour MK leaves out is no colour: nothing is filled or stroked for it.
+  const auto number = [](double value) { return Util::FormatSignificant(value, 6); };
   Mosk::String out;
-  if (!background.empty()) out += MKColorOperator(background, false, function) + box + " f \n";
-  if (!border.empty()) out += MKColorOperator(border, true, function) + box + "S \n";
+  if (!background.empty())
+    out += MKColorOperator(background, false, function) + "0 0 " + number(width) + " " + number(height) +
+           " re \n f \n";
+  if (!border.empty())
+    out +=
+        MKColorOperator(border, true, function) + "1 w \n" + InnerFramePath(width, height, number) + "S \n";
   return out;
 }
 

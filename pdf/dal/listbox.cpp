@@ -245,31 +245,10 @@ void ListBox::SetDefaultSelection(const WStringList& values) {
 void ListBox::UpdateSelectedIndices() {
   WStringList selected;
   GetSelection(selected);
-  if (selected.empty()) {
-    if (fieldDict_->I.IsNotNull()) {
-      fieldDict_.MakeWritable();
-      fieldDict_->I = nullptr;
-    }
-    return;
-  }
   WStringList exportValues;
   WStringList displayTexts;
-  GetOptions(exportValues, displayTexts);
-  const std::vector<std::int64_t> indices = SelectedIndices(exportValues, selected);
-  const Sarn::SwapablePtr<IndexArray> old = fieldDict_->I;
-  if (old.IsNotNull()) {
-    const Sarn::Memory::AutoLockPtr pin(old);
-    bool same = old->size() == indices.size();
-    for (std::size_t i = 0; same && i < indices.size(); ++i)
-      same = (*old)[i].IsNotNull() && (*old)[i]->Value == indices[i];
-    if (same) return;
-  }
-  Sarn::SwapablePtr<IndexArray> array(new IndexArray());
-  array->reserve(indices.size());
-  for (const std::int64_t index : indices)
-    array->push_back(Sarn::SwapablePtr<Sarn::Integer>(new Sarn::Integer(index)));
-  fieldDict_.MakeWritable();
-  fieldDict_->I = array;
+  if (!selected.empty()) GetOptions(exportValues, displayTexts);
+  WriteSelectedIndices(fieldDict_, SelectedIndices(exportValues, selected));
 }
 
 void ListBox::Reset() {
@@ -323,9 +302,10 @@ Helpers::TypeSetter::Settings ListBox::LayoutSettings(float width, float height,
   settings.width = width;
   settings.height = height;
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
-  settings.SetFont(GetBasicFont());
-  settings.fontName = GetFontName();
-  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  // The stream sets the font under its DR key, which the stream's resources hold.
+  Mosk::String key;
+  settings.SetFont(GetBasicFont(key));
+  settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
   settings.leading = 1.2 * settings.fontSize;
@@ -356,7 +336,8 @@ Mosk::String ListBox::GeneratedContent(const char* function) {
   const String box = "0 0 " + Util::FormatFixed(w, 3) + " " + Util::FormatFixed(h, 3) + " re \n";
   String out = "0 G \n" + box + "W n \n";
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
-  out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n";
+  out += " g \n" + box + "f \n0 G \n1 w \n" +
+         InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) + "S \n";
   // The selected rows stay highlighted in the stored look, as they are drawn on the page.
   const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   Helpers::TypeSetter setter(settings);
@@ -380,11 +361,11 @@ Mosk::String ListBox::DrawnContent(bool fromMK, const char* function) {
   if (fromMK) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
     const Sarn::Memory::AutoLockPtr pin(mk);
-    out = MKFrame(mk->BG, mk->BC, box, function);
+    out = MKFrame(mk->BG, mk->BC, w, h, function);
   } else {
     out = box + "W n \n";
     out += number(BackgroundGray(widgetDict_->VelmAPTemplate));
-    out += " g \n" + box + "f \n0 G \n" + box + "1 w \nS \n";
+    out += " g \n" + box + "f \n0 G \n1 w \n" + InnerFramePath(w, h, number) + "S \n";
   }
   const Helpers::TypeSetter::Settings settings = LayoutSettings(w, h, "F1");
   Helpers::TypeSetter setter(settings);

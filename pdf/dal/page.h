@@ -183,6 +183,18 @@ class Page : public Memory::MemCountable {
                                   const double (&pageArea)[4], const Rendering::RenderOptions& options);
   // Whether the annotation has a normal appearance that RenderAnnotationAppearance draws.
   bool HasNormalAppearance(const AnnotationHandle& annotation);
+  // Whether pair `index` of the page's field list is a signature field (FT Sig, its own or
+  // inherited): a field no class of the library stands for, drawn from its stored appearance
+  // and otherwise left as it is. Errors as GetFormField's list; a field without FT is false.
+  bool IsSignatureField(std::uint32_t index);
+  // The Rect of pair `index`'s widget as x1, y1, x2, y2 with the lower values first; false
+  // when the widget has none.
+  bool GetFormFieldRect(std::uint32_t index, Rect& rect);
+  // Draws the stored normal appearance of pair `index`'s widget (the AS state of a state
+  // dictionary), placed on its Rect, over what `target` shows, whatever its flags; `pageArea`
+  // as above. False, having drawn nothing, without such an appearance.
+  bool RenderStoredFieldAppearance(std::uint32_t index, const Rendering::PixArray& target,
+                                   const double (&pageArea)[4], const Rendering::RenderOptions& options);
   // Whether a graphics state of that appearance's own resources sets the Multiply blend mode,
   // which the renderer does not apply: a caller that draws the appearance over white and
   // multiplies the result into the page shows it as the file means (a highlighter's marks).

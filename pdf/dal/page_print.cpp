@@ -145,6 +145,16 @@ bool PrintDrawAppearance(const CorePtr& core, const FormPtr& form, const PrintBo
   return true;
 }
 
+// Whether `field` is, or inherits the kind of, a signature field; a field without FT is not.
+bool IsSignature(const FieldPtr& field) {
+  const FieldPtr holder =
+      FormField::FindInherited(field, "Velmora::Mosk::DAL::Page::IsSignatureField",
+                               [](const Sarn::Dictionary_InteractiveForm_Field& f) {
+                                 return f.FT != Sarn::Dictionary_InteractiveForm_Field::kNoType;
+                               });
+  return holder.IsNotNull() && holder->FT == Sarn::Dictionary_InteractiveForm_Field::kSignature;
+}
+
 }  // namespace
 
 std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target, const double (&pageArea)[4],
@@ -198,8 +208,12 @@ std::uint32_t Page::RenderPrintableAnnotations(const Rendering::PixArray& target
           hasMK = widget->MK.IsNotNull();
         }
         const auto found = fields.find(widget.GetRep());
+        // A signature field is no kind the library writes: its stored look is drawn.
+        const bool signature = found != fields.end() && IsSignature(found->second.first);
         const FormFieldHandle field =
-            found == fields.end() ? nullptr : CreateConcreteFormField(found->second.first, found->second.second);
+            found == fields.end() || signature
+                ? nullptr
+                : CreateConcreteFormField(found->second.first, found->second.second);
         // A look the library neither made nor builds from MK, showing no pending value, is the
         // stored one: drawn with its own resources, as any appearance.
         if (!field || (!field->IsMadeWithMosk() && !hasMK && !field->HasPendingValue())) {
@@ -249,6 +263,54 @@ bool Page::RenderAnnotationAppearance(const AnnotationHandle& annotation, const 
     rect = PrintOrderedBox(r[0], r[1], r[2], r[3]);
     form = PrintNormalAppearance(dictionary->AP, dictionary->AS);
   }
+  return PrintDrawAppearance(core_, form, rect, target, pageArea, overlay);
+}
+
+bool Page::IsSignatureField(std::uint32_t index) {
+  if (page_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::Page::IsSignatureField", __LINE__);
+  const FieldWidgetList list = GetPageFormFields();
+  if (index >= list.size())
+    throw Error(ERR_OUT_OF_RANGE, "Velmora::Mosk::DAL::Page::IsSignatureField", __LINE__, index);
+  return IsSignature(list[index].first);
+}
+
+bool Page::GetFormFieldRect(std::uint32_t index, Rect& rect) {
+  if (page_.IsNull())
+    throw Error(ERR_OBJECT_NOT_FOUND, "Velmora::Mosk::DAL::Page::GetFormFieldRect", __LINE__);
+  const FieldWidgetList list = GetPageFormFields();
+  if (index >= list.size())
+    throw Error(ERR_OUT_OF_RANGE, "Velmora::Mosk::DAL::Page::GetFormFieldRect", __LINE__, index);
+  const FieldPtr& widget = list[index].second;
+  const AutoLockPtr pin(widget);
+  if (widget->Rect.IsNull()) return false;
+  const Sarn::Rectangle& r = *widget->Rect;
+  const PrintBox box =
+      PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+  rect = Rect{box.x1, box.y1, box.x2, box.y2};
+  return true;
+}
+
+bool Page::RenderStoredFieldAppearance(std::uint32_t index, const Rendering::PixArray& target,
+                                       const double (&pageArea)[4], const Rendering::RenderOptions& options) {
+  static constexpr const char* kFunction = "Velmora::Mosk::DAL::Page::RenderStoredFieldAppearance";
+  if (page_.IsNull()) throw Error(ERR_OBJECT_NOT_FOUND, kFunction, __LINE__);
+  if (!(pageArea[1] > pageArea[0]) || !(pageArea[3] > pageArea[2]) || target.Width <= 0 || target.Height <= 0)
+    return false;
+  const FieldWidgetList list = GetPageFormFields();
+  if (index >= list.size()) throw Error(ERR_OUT_OF_RANGE, kFunction, __LINE__, index);
+  const FieldPtr& widget = list[index].second;
+  PrintBox rect;
+  FormPtr form;
+  {
+    const AutoLockPtr pin(widget);
+    if (widget->Rect.IsNull()) return false;
+    const Sarn::Rectangle& r = *widget->Rect;
+    rect = PrintOrderedBox(r.LLx.ToDouble(), r.LLy.ToDouble(), r.URx.ToDouble(), r.URy.ToDouble());
+    form = PrintNormalAppearance(widget->AP, widget->AS);
+  }
+  Rendering::RenderOptions overlay = options;
+  overlay.PaintBackground = false;
   return PrintDrawAppearance(core_, form, rect, target, pageArea, overlay);
 }
 

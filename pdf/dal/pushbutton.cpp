@@ -184,12 +184,10 @@ Helpers::TypeSetter::Settings PushButton::CaptionSettings(float width, float hei
   settings.width = width;
   settings.height = height;
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
-  settings.SetFont(GetBasicFont());
-  settings.fontName = GetFontName();
-  if (settings.fontName.empty()) {
-    const std::string name = core_->FindFormTextFontName();
-    settings.fontName = name.empty() ? "F1" : name.c_str();
-  }
+  // The stream sets the font under its DR key, which the stream's resources hold.
+  Mosk::String key;
+  settings.SetFont(GetBasicFont(key));
+  settings.fontName = key.empty() ? Mosk::String("F1") : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
   settings.leading = 1.2 * settings.fontSize;

@@ -161,9 +161,10 @@ Helpers::TypeSetter::Settings Text::LayoutSettings(float width, float height, co
   settings.width = width;
   settings.height = height;
   settings.topMargin = settings.bottomMargin = settings.leftMargin = settings.rightMargin = 2;
-  settings.SetFont(GetBasicFont());
-  settings.fontName = GetFontName();
-  if (settings.fontName.empty()) settings.fontName = defaultFontName;
+  // The stream sets the font under its DR key, which the stream's resources hold.
+  Mosk::String key;
+  settings.SetFont(GetBasicFont(key));
+  settings.fontName = key.empty() ? Mosk::String(defaultFontName) : key;
   const float size = GetFontSize();
   settings.fontSize = size == 0 ? 8.0 : size;
   settings.leading = 1.2 * settings.fontSize;
@@ -214,7 +215,8 @@ Mosk::String Text::GeneratedContent(const WString& value, bool borderGap, const 
   out += Util::FormatFixed(BackgroundGray(widgetDict_->VelmAPTemplate), 3);
   out += " g \n" + box + "f \n";
   out += borderGap ? "0 G \n" : "0 G\n";
-  out += box + "1 w \nS \n/Tx BMC \n";
+  out += "1 w \n" + InnerFramePath(w, h, [](double value) { return Util::FormatFixed(value, 3); }) +
+         "S \n/Tx BMC \n";
   out += TextContent(LayoutSettings(w, h, value, "F1"), w);
   out += " EMC \n";
   return out;
@@ -254,9 +256,7 @@ Mosk::String Text::ForeignContent(const WString& value, const char* function) {
   if (widgetDict_->MK.IsNotNull()) {
     const Sarn::SwapablePtr<Sarn::Dictionary_AppearanceCharacteristics> mk = widgetDict_->MK;
     const Sarn::Memory::AutoLockPtr pin(mk);
-    const String box =
-        "0 0 " + Util::FormatSignificant(w, 6) + " " + Util::FormatSignificant(h, 6) + " re \n";
-    out = MKFrame(mk->BG, mk->BC, box, function);
+    out = MKFrame(mk->BG, mk->BC, w, h, function);
   }
   out += "/Tx BMC \n";
   // A single line sits in the middle of the box, as other readers place it, so that its

@@ -20,12 +20,15 @@ FontTrueType::FontTrueType(CMapsPtr cmaps, std::string_view systemFontName, std:
   Sarn::Memory::AutoLockPtr lock(font_);
   // Any Encoding name counts, "null" too; so does an encoding dictionary.
   const bool hasEncoding = !font_->EncodingName.empty() || font_->EncodingDictionary.IsNotNull();
-  const bool symbolic = Symbolic();
+  // A font drawn by a stand-in program is read through its encoding's glyph names whatever
+  // its symbolic flag says: the stand-in's codes are not the named font's, and makers set the
+  // flag on plain text fonts (a WinAnsi Arial marked symbolic draws 0xED as "iacute").
+  const bool symbolic = Symbolic() && (embedded_ || !hasEncoding);
 
   bool chosen = false;
-  if (hasEncoding && !symbolic && (baseEncoding_ == kMacRoman || baseEncoding_ == kWinAnsi))
+  if (hasEncoding && !symbolic && (baseEncoding_ == kMacRoman || baseEncoding_ == kWinAnsi || !embedded_))
     chosen = face_->SetCharmap(Face::kWindowsUnicode) || face_->SetCharmap(Face::kMacRoman);
-  if (!chosen && (!hasEncoding || symbolic))
+  if (!chosen && (!hasEncoding || symbolic || !embedded_))
     chosen = face_->SetCharmap(Face::kWindowsSymbol) || face_->SetCharmap(Face::kMacRoman);
   if (!chosen) {
     if (face_->GetCharmapCount() == 0)
@@ -47,7 +50,8 @@ FontTrueType::FontTrueType(CMapsPtr cmaps, std::string_view systemFontName, std:
 
 std::uint32_t FontTrueType::FindGlyph(std::uint8_t code, String& name, bool hasEncoding, bool symbolic) {
   std::uint32_t glyph = 0;
-  if (symbolic) {
+  // A stand-in with only a symbol map is read by code, as a symbolic font is.
+  if (symbolic || (!embedded_ && face_->CharmapEncodingIs(Face::kWindowsSymbol))) {
     if (face_->CharmapEncodingIs(Face::kWindowsSymbol)) {
       for (const std::uint32_t base : {0u, 0xF000u, 0xF100u, 0xF200u}) {
         glyph = face_->GetCharIndex(base + code);

@@ -1,7 +1,8 @@
 #pragma once
 // The helper of TrueType fonts (and of font dictionaries without Subtype). It picks one of
 // the font program's TrueType character maps: Windows Unicode or Macintosh Roman for a
-// non-symbolic font with an encoding, Windows symbol or Macintosh Roman otherwise, and
+// non-symbolic font with an encoding (and for any font with an encoding drawn by an installed
+// stand-in, whatever its symbolic flag), Windows symbol or Macintosh Roman otherwise, and
 // finds each byte code's glyph through that map.
 #include "pdf/fonts/simplefont.h"
 

@@ -189,7 +189,26 @@ TEST_F(FormFieldLooks, FieldsLookAsTheFileSaysAndAnswerClicks) {
                  " " + ShellQuote(saved));
   EXPECT_NE(look.find("(Large) Tj"), std::string::npos) << look;
   EXPECT_EQ(look.find("(l) Tj"), std::string::npos) << look;
-  EXPECT_GE(AgreementWithPeers(kSize, DrawnByPeers(saved, folder_.Path())), -kGlyphs);
+  const PeerPages savedPeers = DrawnByPeers(saved, folder_.Path());
+  EXPECT_GE(AgreementWithPeers(kSize, savedPeers), -kGlyphs);
+  // The typed value's new look sets its font under the key its resources hold (DR's
+  // /helvetica, not the DA's /Helvetica), so that the peers draw "Clerks" in that font as this
+  // program does, not an empty box.
+  const std::string job =
+      RunCommand("/usr/bin/python3 -c " +
+                 ShellQuote("import pikepdf,re,sys\np=pikepdf.open(sys.argv[1])\n"
+                            "w=[a for a in p.pages[0].obj.Annots if str(a.get('/T',''))=='job'][0]\n"
+                            "n=w.AP.N\nd=n.read_bytes()\n"
+                            "print(sorted(set(re.findall(rb'/(\\S+) [0-9.]+ Tf',d))),"
+                            "sorted(str(k) for k in n.Resources.Font.keys()),b'(Clerks)' in d)\n") +
+                 " " + ShellQuote(saved));
+  EXPECT_EQ(job, "[b'helvetica'] ['/helvetica'] True\n");
+  // Ink inside poppler's frame of the field (200 x 22 points at 50, 640): the text is drawn.
+  int ink = 0;
+  for (int y = (792 - 662) * 2 + 6; y < (792 - 640) * 2 - 6; ++y)
+    for (int x = 50 * 2 + 6; x < 250 * 2 - 6; ++x) ink += qGray(savedPeers.poppler.pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(ink, 200);
+  EXPECT_GE(AgreementWithPeers(kJob, savedPeers), -kGlyphs);
 }
 
 // A field added in form editing carries its own look and leaves NeedAppearances alone: poppler

@@ -61,6 +61,10 @@ TEST_F(ComboBoxTest, WriteModeTable) {
 
     combo->SetSelection(ComboWide(u"b"));
     EXPECT_EQ(combo->GetValue(), ComboWide(u"b"));
+    // I names the chosen option, as other readers keep it in step with V.
+    ASSERT_TRUE(dict->I.IsNotNull());
+    ASSERT_EQ(dict->I->size(), 1u);
+    EXPECT_EQ((*dict->I)[0]->Value, 1);
     // The look shows the value's display text.
     EXPECT_NE(ToStdString(dict->AP->N_Form->Data).find("(B) Tj"), std::string::npos);
     // Without Edit only export values are taken; nothing changes on refusal. With Edit a typed
@@ -70,6 +74,7 @@ TEST_F(ComboBoxTest, WriteModeTable) {
     combo->SetFlag(FormField::FLAG_EDIT, true);
     combo->SetSelection(ComboWide(u"typed"));
     EXPECT_EQ(combo->GetValue(), ComboWide(u"typed"));
+    EXPECT_TRUE(dict->I.IsNull());  // a typed text is no option
     combo->SetSelection(ComboWide(u"b"));
     EXPECT_EQ(CodeOf([&] { combo->SetDefaultSelection(ComboWide(u"B")); }), ERR_WRONG_PARAM);
     EXPECT_EQ(combo->GetValue(), ComboWide(u"b"));
@@ -82,9 +87,9 @@ TEST_F(ComboBoxTest, WriteModeTable) {
     EXPECT_EQ(combo->GetValue(), ComboWide(u"c"));
     document->Save();
   }
-  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "pick", "/Opt /V /DV /Ff"),
+  EXPECT_EQ(Testing::QpdfChoiceEntries(path, "pick", "/Opt /V /DV /Ff /I"),
             "/Opt=[[\"u:a\", \"u:A\"], [\"u:b\", \"u:B\"], [\"u:c\", "
-            "\"u:C\"]]\n/V=\"u:c\"\n/DV=\"u:c\"\n/Ff=917504\n");
+            "\"u:C\"]]\n/V=\"u:c\"\n/DV=\"u:c\"\n/Ff=917504\n/I=[2]\n");
 
   // The value and the default vanish with their option; an editable drop-down holds a typed text.
   const auto document = OpenForFields(path, true);
@@ -115,8 +120,9 @@ TEST_F(ComboBoxTest, GeneratedAppearance) {
   combo->SetSelection(ComboWide(u"one"));
   const FieldPtr dict = combo->GetFieldDictionary();
   const std::string gray = ToStdString(dict->AP->N_Form->Data);
+  // The frame's line lies inside the box, half its width in from each edge.
   EXPECT_EQ(gray.rfind("0 0 100.000 30.000 re \nW n \n0.700 g \n0 0 100.000 30.000 re \nf \n0 G \n"
-                       "0 0 100.000 30.000 re \n1 w \nS \n/Tx BMC \nBT \n",
+                       "1 w \n0.500 0.500 99.000 29.000 re \nS \n/Tx BMC \nBT \n",
                        0),
             0u)
       << gray;

@@ -165,7 +165,7 @@ TEST_F(FieldValueWriterTest, FilledValuesReachTheSavedFile) {
       "FullName /V=Grüße 42\nSubscribe /V=/Off /AS=/Off\nColour /V=/Blue\nColour. /AS=/Off\nColour. "
       "/AS=/Off\n"
       "Colour. /AS=/Blue\nSize /V=['Large', 'Small'] /I=[0, 2]\nCity /V=Bergen\n",
-      "", "Both /V=Zwei Seiten\nFruit /V=Pear\n"};
+      "", "Both /V=Zwei Seiten\nFruit /V=Pear /I=[1]\n"};
   for (int i = 0; i < 3; ++i) {
     for (const fs::path& saved : {(i == 0 ? fields : i == 1 ? writer : pages), full[i]}) {
       SCOPED_TRACE(saved.filename().string());

@@ -163,7 +163,7 @@ TEST_F(ListBoxTest, AppearanceAndHighlight) {
   const FormPtr normal = list->GetWidgetDictionary()->AP->N_Form;
   const std::string data = ToStdString(normal->Data);
   EXPECT_EQ(data.rfind("0 G \n0 0 100.000 50.000 re \nW n \n0.700 g \n0 0 100.000 50.000 re \nf \n0 G \n"
-                       "0 0 100.000 50.000 re \n1 w \nS \n",
+                       "1 w \n0.500 0.500 99.000 49.000 re \nS \n",
                        0),
             0u)
       << data;

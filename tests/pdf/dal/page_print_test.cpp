@@ -10,10 +10,12 @@
 #include "pdf/render/pixarray.h"
 #include "pdf/render/renderoptions.h"
 #include "tests/pdf/dal/dal_testsupport.h"
+#include "tests/pdf/errorof.h"
 
 namespace Velmora::Mosk::DAL {
 namespace {
 
+using QuarlinTest::CodeOf;
 using Testing::MiniPdf;
 
 // A 100 × 100 page of annotations, each a form filling its BBox with one colour: red on
@@ -80,6 +82,60 @@ TEST_F(PagePrintTest, AppearancesLandOnTheirRectsOverWhatIsThere) {
     EXPECT_EQ(at(50, 50), kept);  // no Print flag, Hidden
     EXPECT_EQ(at(70, 20), kept);  // the stream that does not decode
   }
+}
+
+// A signature field (its FT inherited from a parent, as signing tools write it) has no class of
+// the library: the page says what it is and where, and both the page's drawing of its stored
+// look and the printout show that look; the text field beside it stays a text field.
+TEST_F(PagePrintTest, SignatureFieldsAreDrawnFromTheirStoredLook) {
+  MiniPdf pdf;
+  pdf.Add("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /SigFlags 3 >> >>");
+  pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [5 0 R 6 0 R] >>");
+  pdf.Add("<< /FT /Sig /T (signer) /Kids [5 0 R] /V << /Type /Sig /Filter /Adobe.PPKLite >> >>");
+  const int widget = pdf.Reserve();
+  pdf.Add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (note) /Rect [10 10 40 20] /F 4 >>");
+  const std::string look = "0 0 1 rg 0 0 40 20 re f";
+  const int form = pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 40 20] /Length " +
+                           std::to_string(look.size()) + " >>\nstream\n" + look + "\nendstream");
+  pdf.Set(widget, "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [50 60 10 40] /F 4 /AP << /N " +
+                      MiniPdf::Ref(form) + " >> >>");
+  const auto document = Open(WriteScratch("signature.pdf", pdf.Bytes(1)));
+  const auto page = document->GetPages().at(0);
+  ASSERT_EQ(page->GetNumberOfFormFields(), 2u);
+  EXPECT_TRUE(page->IsSignatureField(0));
+  EXPECT_FALSE(page->IsSignatureField(1));
+  Rect rect;
+  ASSERT_TRUE(page->GetFormFieldRect(0, rect));
+  EXPECT_EQ(rect.x1, 10);
+  EXPECT_EQ(rect.y1, 40);
+  EXPECT_EQ(rect.x2, 50);
+  EXPECT_EQ(rect.y2, 60);
+
+  const double area[4] = {0, 100, 0, 100};
+  const std::vector<int> blue{0, 0, 255}, kept{128, 128, 128};
+  for (const bool printout : {false, true}) {
+    SCOPED_TRACE(printout);
+    std::vector<std::uint8_t> pixels(100 * 100 * 3, 128);
+    const Rendering::PixArray target(pixels.data(), 100, 100, Rendering::kFormatRgb, 3, {}, nullptr, nullptr, 300);
+    std::vector<Error> skipped;
+    if (printout) {
+      page->RenderPrintableAnnotations(target, area, Rendering::RenderOptions(),
+                                       [&](const Error& e) { skipped.push_back(e); });
+    } else {
+      EXPECT_TRUE(page->RenderStoredFieldAppearance(0, target, area, Rendering::RenderOptions()));
+    }
+    EXPECT_TRUE(skipped.empty());
+    const auto at = [&](int x, int y) {
+      const std::uint8_t* p = &pixels[std::size_t(y) * 300 + std::size_t(x) * 3];
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(11, 41), blue);
+    EXPECT_EQ(at(49, 59), blue);
+    EXPECT_EQ(at(51, 50), kept);
+  }
+  // The field kinds the library writes still refuse it.
+  EXPECT_EQ(CodeOf([&] { page->GetFormField(0); }), ERR_PDF_UNSUPPORTED_FEATURE);
 }
 
 }  // namespace

@@ -384,6 +384,7 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
   widget("bad", "/MK << /BG [0 1] >>");
   widget("bare", "/V (Hi) /DA (/Helv 10 Tf 0 g) /MK << >>");
   widget("nomk", "/V (Hi) /DA (/Helv 10 Tf 0 g)");
+  widget("lower", "/V (Hi) /DA (/helv 10 Tf 0 g)");
   const int look =
       file.pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Length 0 >>\nstream\n\nendstream");
   widget("nofont", "/DA (/Nope 9 Tf 0 g) /AP << /N " + MiniPdf::Ref(look) + " >>");
@@ -395,20 +396,23 @@ TEST_F(TextFieldTest, ForeignFieldsWithMK) {
 
   // A single line in the middle of the box: baseline 2 + 16 / 2 + 12 / 2 - 10 = 6.
   EXPECT_EQ(ToStdString(field(u"rgb")->MKContent(kRender)),
-            "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n0 0 100 20 re \nS \n/Tx BMC \nBT \n/Helv 10 Tf \n0 "
+            "1 1 0  rg \n0 0 100 20 re \n f \n0 0 1  RG \n1 w \n0.5 0.5 99 19 re \nS \n/Tx BMC \nBT \n/Helv "
+            "10 Tf \n0 "
             "0 0 rg \n"
             "12 TL \n1 0 0 1 2 6 Tm \n(Hello) Tj \nET \n EMC \n");
-  // The field's own DA names no font and no size: the library's Helvetica of DR under the
-  // name "Helv", size 8; no border without BC.
+  // The field's own DA names no font and no size: the library's Helvetica of DR under its key
+  // there, "F1", size 8; no border without BC.
   EXPECT_EQ(ToStdString(field(u"gray")->MKContent(kRender)),
-            "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/Helv 8 Tf \n0.25 0.5 0.75 rg \n"
+            "0.5 g \n0 0 100 20 re \n f \n/Tx BMC \nBT \n/F1 8 Tf \n0.25 0.5 0.75 rg \n"
             "9.6 TL \nET \n EMC \n");
   // The look rebuilt for a save follows MK too: no fill and no border it does not name, none
-  // without MK; the single line in the middle of the box, as MK's look has it.
-  for (const std::u16string name : {u"bare", u"nomk"}) {
+  // without MK; the single line in the middle of the box, as MK's look has it. The font is set
+  // under its DR key, which the look's resources hold, also where the DA spells it in another
+  // case.
+  for (const std::u16string name : {u"bare", u"nomk", u"lower"}) {
     ASSERT_TRUE(field(name)->RebuildStoredAppearance());
     const std::string look = ToStdString(field(name)->GetWidgetDictionary()->AP->N_Form->Data);
-    EXPECT_EQ(look.rfind("/Tx BMC \nBT \n", 0), 0u) << look;
+    EXPECT_EQ(look.rfind("/Tx BMC \nBT \n/Helv 10 Tf \n", 0), 0u) << look;
     EXPECT_NE(look.find("1 0 0 1 2 6 Tm \n(Hi) Tj"), std::string::npos) << look;
   }
   EXPECT_EQ(ToStdString(field(u"cmyk")->MKContent(kRender)).substr(0, 41),
@@ -497,9 +501,10 @@ TEST_F(TextFieldTest, FixtureFieldsWithMK) {
       "ET \n EMC \n";
   const std::pair<const char*, std::string> cases[] = {
       {"fields-mk-rgb.pdf",
-       "1 1 0.5  rg \n0 0 166.102 15.848 re \n f \n0.25 G \n0 0 166.102 15.848 re \nS \n" + layout},
+       "1 1 0.5  rg \n0 0 166.102 15.848 re \n f \n0.25 G \n1 w \n0.5 0.5 165.102 14.848 re \nS \n" + layout},
       {"fields-mk-cmyk.pdf",
-       "0 0 1 0 k \n0 0 166.102 15.848 re \n f \n0 0 0 1 K \n0 0 166.102 15.848 re \nS \n" + layout},
+       "0 0 1 0 k \n0 0 166.102 15.848 re \n f \n0 0 0 1 K \n1 w \n0.5 0.5 165.102 14.848 re \nS \n" +
+           layout},
   };
   for (const auto& [name, golden] : cases) {
     SCOPED_TRACE(name);

@@ -68,6 +68,42 @@ TEST(TrueTypeFontTest, SymbolicFontsReachThePrivateRange) {
   EXPECT_EQ(font->GetUCS2Code(Code(0x41)), 0x41);
 }
 
+// A font that is not embedded is drawn by an installed stand-in whose codes are not the named
+// font's: with an encoding, its codes go through the encoding's glyph names even when the
+// descriptor calls it symbolic (makers set the flag on plain Arial), as other readers draw it.
+TEST(TrueTypeFontTest, StandInOfASymbolicFontWithAnEncodingGoesByGlyphNames) {
+  FontKit kit;
+  const std::string entries =
+      "/BaseFont /ArialMT /Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor /Flags 4 >>";
+  const auto threeMaps = TrueType(kit, entries, "threemaps.ttf", false);
+  ASSERT_FALSE(threeMaps->IsEmbedded());
+  EXPECT_TRUE(threeMaps->GetFace()->CharmapEncodingIs(FreeType::Face::kWindowsUnicode));
+  EXPECT_EQ(threeMaps->GetGID(Code(0x80)), kEuro);
+  EXPECT_EQ(threeMaps->GetGID(Code(0x41)), kA);
+  EXPECT_EQ(threeMaps->GetUCS2Code(Code(0x80)), 0x20AC);
+
+  const std::string liberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  if (!std::filesystem::exists(liberation)) GTEST_SKIP() << "fonts-liberation is not installed";
+  const auto arial = kit.Make<FontTrueType>(
+      kit.Font("<< /Type /Font /Subtype /TrueType " + entries + " >>", 50), liberation);
+  const auto face = arial->GetFace();
+  ASSERT_TRUE(face->SetCharmap(FreeType::Face::kWindowsUnicode));
+  // 0xED is iacute in WinAnsiEncoding, not the Macintosh map's Igrave.
+  EXPECT_EQ(arial->GetGID(Code(0xED)), face->GetCharIndex(0xED));
+  EXPECT_EQ(arial->GetGID(Code(0x80)), face->GetCharIndex(0x20AC));
+  EXPECT_EQ(arial->GetGID(Code(0x4C)), face->GetCharIndex(0x4C));
+  EXPECT_EQ(arial->GetUCS2Code(Code(0xED)), 0xED);
+
+  // Embedded, the symbolic flag still chooses the program's symbol map.
+  kit.PutStream(7, Velmora::Testing::ReadFile(kFixtureFonts + "symbolmap.ttf"));
+  const auto embedded = kit.Make<FontTrueType>(
+      kit.Font("<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMap /Encoding /WinAnsiEncoding "
+               "/FontDescriptor << /Type /FontDescriptor /Flags 4 /FontFile2 7 0 R >> >>",
+               51));
+  EXPECT_TRUE(embedded->GetFace()->CharmapEncodingIs(FreeType::Face::kWindowsSymbol));
+  EXPECT_EQ(embedded->GetGID(Code(0x41)), kA);
+}
+
 TEST(TrueTypeFontTest, StandardEncodingKeepsTheFirstMap) {
   FontKit kit;
   const auto font = TrueType(kit, "/BaseFont /ThreeMaps /Encoding /StandardEncoding", "threemaps.ttf");
