@@ -149,8 +149,8 @@ void PreviewPanelWidget::SwapDocument(MainDocView* previous, MainDocView* curren
         this, &PreviewPanelWidget::PageChanged, current, [current](quint32 pageNo) { current->GoToPage(pageNo); },
         Qt::QueuedConnection);
     viewConnections_ << connect(
-        this, &PreviewPanelWidget::PlaceChanged, current, [current](PagePlace place) { current->GoToPlace(place); },
-        Qt::QueuedConnection);
+        this, &PreviewPanelWidget::PlaceChanged, current,
+        [current](PagePlace place) { current->GoToPlace(place); }, Qt::QueuedConnection);
     if (CECDocController* controller = current->GetCECDocController()) {
       viewConnections_ << connect(this, &PreviewPanelWidget::CopyCECStructureOnPageRange, controller,
                                   &CECDocController::CopyStructureToPagesRequested)

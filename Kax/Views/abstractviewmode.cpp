@@ -51,8 +51,8 @@ void AbstractViewMode::GetPointScrollPosition(quint32 pageNo, double x, double y
   *vertical = p.y();
 }
 
-void AbstractViewMode::GetPlaceScrollPosition(quint32 pageNo, const QPointF& offset, bool hasLeft, bool hasTop,
-                                              int* vertical, int* horizontal) {
+void AbstractViewMode::GetPlaceScrollPosition(quint32 pageNo, const QPointF& offset, bool hasLeft,
+                                              bool hasTop, int* vertical, int* horizontal) {
   const QPoint p = PlaceScrollPosition(view_->GetViewGeometry(), pageNo, offset, hasLeft, hasTop);
   *horizontal = p.x();
   *vertical = p.y();

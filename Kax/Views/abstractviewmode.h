@@ -109,8 +109,8 @@ class AbstractViewMode : public QObject {
   // The scroll values that put the page's point `offset` (scene units from the page's top
   // left) at the top edge of the viewport when `hasTop`, and at its left edge when `hasLeft`,
   // as far as the bars go; the other direction as for the page's top. This one: the page's top.
-  virtual QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset, bool hasLeft,
-                                     bool hasTop) const;
+  virtual QPoint PlaceScrollPosition(const ViewGeometry& g, quint32 pageNo, const QPointF& offset,
+                                     bool hasLeft, bool hasTop) const;
   // The scale of every page for the fitting mode; empty when the mode changes nothing.
   virtual QVector<double> FittingScales(const ViewGeometry& g) const = 0;
   virtual ScrollRanges Ranges(const ViewGeometry& g) const = 0;

@@ -508,8 +508,8 @@ void BasicDocView::PageOrPlaceScrollPosition(quint32 pageNumber, int* vertical, 
   // Where the place's corner lies in the shown page, in scene units from the page's top left:
   // the item's own mapping, so that the page's zoom, crop box and rotation are taken in.
   const QRectF crop = item->GetPage()->GetCropBox();
-  const QPointF corner = PdfPointToScenePoint(hasLeft ? place_.left : crop.left(),
-                                              hasTop ? place_.top : -crop.top());
+  const QPointF corner =
+      PdfPointToScenePoint(hasLeft ? place_.left : crop.left(), hasTop ? place_.top : -crop.top());
   const QPointF offset =
       item->mapToScene(item->MapPointFromPage(corner)) - item->sceneBoundingRect().topLeft();
   viewMode_->GetPlaceScrollPosition(pageNumber, offset, hasLeft, hasTop, vertical, horizontal);

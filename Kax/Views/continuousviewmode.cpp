@@ -192,15 +192,15 @@ QPoint ContinuousViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 pa
     const double pageTop = tops[row] + (two ? (heights[row] - g.sizes[i].height()) / 2 : 0);
     const double overflow = content - vh;
     double value = 0;
-    if (overflow > 0 && g.vMax > 0) value = std::clamp(g.vMax * (pageTop + offset.y()) / overflow, 0.0, double(g.vMax));
+    if (overflow > 0 && g.vMax > 0)
+      value = std::clamp(g.vMax * (pageTop + offset.y()) / overflow, 0.0, double(g.vMax));
     position.setY(ClampedScrollInt(std::round(value)));
   }
   if (hasLeft && hOverflow && g.hMax > 0) {
     // Layout puts the row's origin at margin + (viewport - row - 2 margin) * value / hMax; the
     // point lies `within` further right.
     double within = (wmax - g.sizes[i].width()) / 2 + offset.x();
-    if (two && n >= 2)
-      within = (i % 2 == 1 ? wmax + g.spacing : wmax - g.sizes[i].width()) + offset.x();
+    if (two && n >= 2) within = (i % 2 == 1 ? wmax + g.spacing : wmax - g.sizes[i].width()) + offset.x();
     const double span = rowWidth + 2 * g.margin - g.viewportWidth;
     const double ratio = std::clamp((g.margin + within) / span, 0.0, 1.0);
     position.setX(ClampedScrollInt(std::round(ratio * g.hMax)));

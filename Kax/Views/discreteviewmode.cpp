@@ -227,12 +227,16 @@ QPoint DiscreteViewMode::PlaceScrollPosition(const ViewGeometry& g, quint32 page
   // Within a row the bar has 20 steps: the nearest one to the place.
   if (hasTop && rowHeight > g.viewportHeight) {
     const double pageTop = (rowHeight - g.sizes[i].height()) / 2;
-    const double inside = std::clamp((g.margin + pageTop + offset.y()) / (rowHeight + 2 * g.margin - g.viewportHeight), 0.0, 1.0);
-    position.setY(kDiscreteRowUnits * (i / columns) + static_cast<int>(std::lround(inside * (kDiscreteRowUnits - 1))));
+    const double inside = std::clamp(
+        (g.margin + pageTop + offset.y()) / (rowHeight + 2 * g.margin - g.viewportHeight), 0.0, 1.0);
+    position.setY(kDiscreteRowUnits * (i / columns) +
+                  static_cast<int>(std::lround(inside * (kDiscreteRowUnits - 1))));
   }
   if (hasLeft && rowWidth > g.viewportWidth) {
-    const double within = (static_cast<int>(pageNo) == last && last != first ? a.width() + g.spacing : 0) + offset.x();
-    const double ratio = std::clamp((g.margin + within) / (rowWidth + 2 * g.margin - g.viewportWidth), 0.0, 1.0);
+    const double within =
+        (static_cast<int>(pageNo) == last && last != first ? a.width() + g.spacing : 0) + offset.x();
+    const double ratio =
+        std::clamp((g.margin + within) / (rowWidth + 2 * g.margin - g.viewportWidth), 0.0, 1.0);
     position.setX(static_cast<int>(std::lround(ratio * kDiscreteRowUnits * columns)));
   }
   return position;

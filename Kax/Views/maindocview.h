@@ -16,7 +16,6 @@
 #include "Kax/Views/basicdocview.h"
 #include "Kax/Wrappers/Actions/actiontarget.h"
 
-
 namespace Velmora::Kax {
 
 class ActionExecuter;

@@ -144,7 +144,8 @@ void ZoomComboBox::SwapDocument(MainDocView*, MainDocView* current) {
   toView_ = connect(this, &ZoomComboBox::ZoomRequested, current, &BasicDocView::SetZoom);
   fromView_ = connect(current, &BasicDocView::FittingZoomChanged, this, &ZoomComboBox::SetFittingZoom);
   // A zoom the view took itself is shown without being asked of the view again.
-  takenFromView_ = connect(current, &BasicDocView::ZoomTaken, this, [this](qreal zoom) { OnCurrentTabChanged(3, zoom); });
+  takenFromView_ =
+      connect(current, &BasicDocView::ZoomTaken, this, [this](qreal zoom) { OnCurrentTabChanged(3, zoom); });
 }
 
 int ZoomComboBox::FindPreset(double zoom) const {

@@ -438,9 +438,8 @@ TEST(LinkItems, Clicks) {
     OpenRecorder recorder;
     // Each address is asked about first; the user says Yes.
     const auto click = [&](double distance, bool asked) {
-      AnswerModal yes(IsA<KaxQuestionMessageDialog>, [](QWidget* dialog) {
-        ClickButton(dialog, QStringLiteral("m_yesButton"));
-      });
+      AnswerModal yes(IsA<KaxQuestionMessageDialog>,
+                      [](QWidget* dialog) { ClickButton(dialog, QStringLiteral("m_yesButton")); });
       AttachLinkClick(&web, webCentre, distance);
       EXPECT_EQ(yes.Answered(), asked) << distance;
     };

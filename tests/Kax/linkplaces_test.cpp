@@ -70,15 +70,18 @@ void WritePlacesPdf(const fs::path& path) {
   const int firstItem = PageObject(kPages) + kPages + 1;
   const int firstLink = firstItem + 3;
   std::vector<std::string> bodies;
-  bodies.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /Names << /Dests << "
-                   "/Names [(fith) " + fith + " (fitr) " + fitr + " (xyz) " + xyz + " (zoom) " + zoom +
-                   "] >> >> >>");
+  bodies.push_back(
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines /Names << /Dests << "
+      "/Names [(fith) " +
+      fith + " (fitr) " + fitr + " (xyz) " + xyz + " (zoom) " + zoom + "] >> >> >>");
   std::string kids;
   for (int n = 1; n <= kPages; ++n) kids += Ref(PageObject(n)) + " ";
   bodies.push_back("<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>");
-  bodies.push_back("<< /Type /Outlines /First " + Ref(firstItem) + " /Last " + Ref(firstItem + 2) + " /Count 3 >>");
+  bodies.push_back("<< /Type /Outlines /First " + Ref(firstItem) + " /Last " + Ref(firstItem + 2) +
+                   " /Count 3 >>");
   for (int n = 1; n <= kPages; ++n) {
-    std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + Ref(PageObject(kPages) + n);
+    std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + Ref(PageObject(kPages) + n);
     if (n == 1) {
       page += " /Annots [";
       for (int i = 0; i < 7; ++i) page += Ref(firstLink + i) + " ";
@@ -94,11 +97,13 @@ void WritePlacesPdf(const fs::path& path) {
                  std::to_string(light - 0.1 * (n / 2)) + " rg 0 " + std::to_string(50 * k) + " 612 50 re f ";
     }
     content += "0.1 0.1 0.4 rg 60 388 400 12 re f 0.4 0.1 0.1 rg 60 288 300 12 re f";
-    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                     "\nendstream");
   }
-  bodies.push_back("<< /Title (Heading at 400) /Parent 3 0 R /Next " + Ref(firstItem + 1) + " /Dest " + xyz + " >>");
-  bodies.push_back("<< /Title (Band at 300) /Parent 3 0 R /Prev " + Ref(firstItem) + " /Next " + Ref(firstItem + 2) +
-                   " /Dest " + fith + " >>");
+  bodies.push_back("<< /Title (Heading at 400) /Parent 3 0 R /Next " + Ref(firstItem + 1) + " /Dest " + xyz +
+                   " >>");
+  bodies.push_back("<< /Title (Band at 300) /Parent 3 0 R /Prev " + Ref(firstItem) + " /Next " +
+                   Ref(firstItem + 2) + " /Dest " + fith + " >>");
   bodies.push_back("<< /Title (Twice the size) /Parent 3 0 R /Prev " + Ref(firstItem + 1) +
                    " /A << /S /GoTo /D " + zoom + " >> >>");
   const auto link = [](int row, const std::string& target) {
@@ -127,11 +132,14 @@ struct PeerPlace {
 
 std::map<std::string, PeerPlace> PeerDestinations(const fs::path& file) {
   std::map<std::string, PeerPlace> places;
-  const QRegularExpression row(QStringLiteral("^\\s*(\\d+)\\s+\\[\\s*(\\w+)\\s*([^\\]]*)\\]\\s+\"(.*)\"\\s*$"));
-  for (const QString& line : QString::fromStdString(RunCommand("pdfinfo -dests " + ShellQuote(file))).split('\n')) {
+  const QRegularExpression row(
+      QStringLiteral("^\\s*(\\d+)\\s+\\[\\s*(\\w+)\\s*([^\\]]*)\\]\\s+\"(.*)\"\\s*$"));
+  for (const QString& line :
+       QString::fromStdString(RunCommand("pdfinfo -dests " + ShellQuote(file))).split('\n')) {
     const QRegularExpressionMatch m = row.match(line);
     if (!m.hasMatch()) continue;
-    const QStringList operands = m.captured(3).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList operands =
+        m.captured(3).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const auto number = [&](int i) {
       bool ok = false;
       const double value = i < operands.size() ? operands[i].toDouble(&ok) : 0;
@@ -162,8 +170,8 @@ QImage PeerPage(const fs::path& file, BasicPageItem* item, const fs::path& folde
   const std::string root = (folder / ("peer" + page)).string();
   char dpi[32];
   std::snprintf(dpi, sizeof dpi, "%.6f", 96.0 * item->scale());
-  RunCommand("pdftoppm -cropbox -png -singlefile -r " + std::string(dpi) + " -f " + page + " -l " + page + " " +
-             ShellQuote(file) + " " + ShellQuote(root));
+  RunCommand("pdftoppm -cropbox -png -singlefile -r " + std::string(dpi) + " -f " + page + " -l " + page +
+             " " + ShellQuote(file) + " " + ShellQuote(root));
   return QImage(QString::fromStdString(root + ".png")).convertToFormat(QImage::Format_RGB888);
 }
 
@@ -244,8 +252,10 @@ TEST_F(LinkPlacesTest, BookmarksAndLinksGoToTheirPlaceOnThePage) {
   };
   const auto link = [&](int row) { return [&, row] { ui_->Click(1, LinkCentre(row)); }; };
   const std::vector<Case> cases = {
-      {"bookmark /XYZ", "xyz", bookmark(0)},   {"link to a name, /XYZ", "xyz", link(kXyzLink)},
-      {"bookmark /FitH", "fith", bookmark(1)}, {"link to a name, /FitH", "fith", link(kFitHLink)},
+      {"bookmark /XYZ", "xyz", bookmark(0)},
+      {"link to a name, /XYZ", "xyz", link(kXyzLink)},
+      {"bookmark /FitH", "fith", bookmark(1)},
+      {"link to a name, /FitH", "fith", link(kFitHLink)},
       {"link's go-to action, /FitR", "fitr", link(kFitRLink)},
       {"link, /XYZ with a zoom", "zoom", link(kZoomLink)},
       {"bookmark's go-to action, /XYZ with a zoom", "zoom", bookmark(2)},
@@ -268,7 +278,8 @@ TEST_F(LinkPlacesTest, BookmarksAndLinksGoToTheirPlaceOnThePage) {
     EXPECT_NEAR(corner.y() * pixel, (792 - place.top) * pixel, 3.0) << corner.y();
     if (!std::isnan(place.left)) EXPECT_NEAR(corner.x() * pixel, place.left * pixel, 3.0) << corner.x();
     EXPECT_FALSE(ui_->Document()->HasConversionSelection());
-    const QImage expected = PeerPage(file, view->GetPageItem(static_cast<quint32>(place.page)), ui_->Scratch(""));
+    const QImage expected =
+        PeerPage(file, view->GetPageItem(static_cast<quint32>(place.page)), ui_->Scratch(""));
     if (!expected.isNull())
       EXPECT_GE(ViewKitWaitForPage(view, static_cast<quint32>(place.page), expected, 30.0), 30.0);
   }
@@ -351,10 +362,11 @@ TEST_F(LinkPlacesTest, FitWidthAndFitPageFitTheCropBox) {
   const std::string content =
       "0.2 0.5 0.8 rg 0 0 612 792 re f 1 1 1 rg 61.2 79.2 489.6 633.6 re f "
       "0.8 0.1 0.1 rg 61.2 79.2 100 100 re f 0.1 0.6 0.1 rg 450.8 612.8 100 100 re f";
-  KaxOpenWritePdf(file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [61.2 79.2 550.8 712.8] "
-                         "/Contents 4 0 R >>",
-                         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  KaxOpenWritePdf(
+      file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [61.2 79.2 550.8 712.8] "
+             "/Contents 4 0 R >>",
+             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
   ASSERT_TRUE(ui_->Open(file));
   MainDocView* view = ui_->View();
   ui_->Window()->ShowPreviewPanel(false);
@@ -390,23 +402,26 @@ TEST_F(LinkPlacesTest, ZoomToTakesReturnAndEnter) {
   ASSERT_TRUE(ui_->Open(file));
   MainDocView* view = ui_->View();
   for (const auto& [typed, key, modifiers, zoom] :
-       {std::tuple{"150", Qt::Key_Return, Qt::NoModifier, 1.5}, std::tuple{"75", Qt::Key_Enter, Qt::KeypadModifier, 0.75}}) {
+       {std::tuple{"150", Qt::Key_Return, Qt::NoModifier, 1.5},
+        std::tuple{"75", Qt::Key_Enter, Qt::KeypadModifier, 0.75}}) {
     SCOPED_TRACE(typed);
     bool closed = false;
-    AnswerModal answer(IsA<ZoomToDialog>, [&, typed = typed, key = key, modifiers = modifiers](QWidget* dialog) {
-      // The keys go where the dialog's focus is: its zoom box.
-      QWidget* focus = static_cast<ZoomToDialog*>(dialog)->GetZoomComboBox();
-      if (dialog->focusWidget()) EXPECT_EQ(dialog->focusWidget(), focus);
-      QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-      QTest::keyClicks(focus, QString::fromLatin1(typed));
-      QTest::keyClick(focus, key, modifiers);
-      closed = !dialog->isVisible();
-      if (!closed) static_cast<QDialog*>(dialog)->reject();
-    });
+    AnswerModal answer(IsA<ZoomToDialog>,
+                       [&, typed = typed, key = key, modifiers = modifiers](QWidget* dialog) {
+                         // The keys go where the dialog's focus is: its zoom box.
+                         QWidget* focus = static_cast<ZoomToDialog*>(dialog)->GetZoomComboBox();
+                         if (dialog->focusWidget()) EXPECT_EQ(dialog->focusWidget(), focus);
+                         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                         QTest::keyClicks(focus, QString::fromLatin1(typed));
+                         QTest::keyClick(focus, key, modifiers);
+                         closed = !dialog->isVisible();
+                         if (!closed) static_cast<QDialog*>(dialog)->reject();
+                       });
     Act(35)->trigger();
     ASSERT_TRUE(answer.Answered());
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(QTest::qWaitFor([&, zoom = zoom] { return view->GetZoom() == zoom; }, 10000)) << view->GetZoom();
+    EXPECT_TRUE(QTest::qWaitFor([&, zoom = zoom] { return view->GetZoom() == zoom; }, 10000))
+        << view->GetZoom();
     EXPECT_EQ(ZoomBox()->currentText(), QString::fromLatin1(typed) + QLatin1Char('%'));
   }
 }
@@ -419,22 +434,25 @@ TEST_F(LinkPlacesTest, TheBookmarkTreeOfEachTabKeepsItsState) {
   const fs::path deep = ui_->Scratch("outline.pdf");
   {
     // Branch k holds a closed kid "k.1" holding the leaf "k.1.1", and the leaf "k.2".
-    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
-                                       "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
-                                       "<< /Type /Outlines /First 5 0 R /Last " + Ref(5 + 4 * 79) + " /Count 80 >>"};
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+        "<< /Type /Outlines /First 5 0 R /Last " + Ref(5 + 4 * 79) + " /Count 80 >>"};
     for (int k = 0; k < 80; ++k) {
       const int self = 5 + 4 * k;
-      std::string item = "<< /Title (Branch " + std::to_string(k + 1) + ") /Parent 4 0 R /Dest [3 0 R /Fit] /First " +
-                         Ref(self + 1) + " /Last " + Ref(self + 3) + " /Count -2";
+      std::string item = "<< /Title (Branch " + std::to_string(k + 1) +
+                         ") /Parent 4 0 R /Dest [3 0 R /Fit] /First " + Ref(self + 1) + " /Last " +
+                         Ref(self + 3) + " /Count -2";
       if (k > 0) item += " /Prev " + Ref(self - 4);
       if (k < 79) item += " /Next " + Ref(self + 4);
       bodies.push_back(item + " >>");
-      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".1) /Parent " + Ref(self) + " /Dest [3 0 R /Fit] /First " +
-                       Ref(self + 2) + " /Last " + Ref(self + 2) + " /Count -1 /Next " + Ref(self + 3) + " >>");
-      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".1.1) /Parent " + Ref(self + 1) + " /Dest [3 0 R /Fit] >>");
-      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".2) /Parent " + Ref(self) + " /Prev " + Ref(self + 1) +
+      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".1) /Parent " + Ref(self) +
+                       " /Dest [3 0 R /Fit] /First " + Ref(self + 2) + " /Last " + Ref(self + 2) +
+                       " /Count -1 /Next " + Ref(self + 3) + " >>");
+      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".1.1) /Parent " + Ref(self + 1) +
                        " /Dest [3 0 R /Fit] >>");
+      bodies.push_back("<< /Title (" + std::to_string(k + 1) + ".2) /Parent " + Ref(self) + " /Prev " +
+                       Ref(self + 1) + " /Dest [3 0 R /Fit] >>");
     }
     KaxOpenWritePdf(deep, bodies);
   }

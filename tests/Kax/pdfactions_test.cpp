@@ -284,7 +284,8 @@ TEST_F(PdfActionsTest, EveryAddressIsAskedAboutAndOpensAfterYes) {
   // An executable named by a file: address is refused even after Yes, and the user is told.
   EXPECT_FALSE(Run(Action("fileuri"), "m_yesButton", &asked, &told));
   EXPECT_TRUE(asked.contains(Path("tool.sh"))) << asked.toStdString();
-  EXPECT_TRUE(told.contains(Path("tool.sh")) && told.contains(QLatin1String("not opened"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(Path("tool.sh")) && told.contains(QLatin1String("not opened")))
+      << told.toStdString();
   EXPECT_EQ(recorder.urls.size(), 2);
   EXPECT_FALSE(fs::exists(folder_->Path() / "marker"));
 }

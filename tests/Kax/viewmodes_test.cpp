@@ -204,7 +204,8 @@ TEST(KaxViewModesTest, PlacesLandAtTheTopLeftCorner) {
   ContinuousViewMode continuous(nullptr);
   DiscreteViewMode discrete(nullptr);
   for (const bool twoPage : {false, true}) {
-    for (AbstractViewMode* mode : {static_cast<AbstractViewMode*>(&continuous), static_cast<AbstractViewMode*>(&discrete)}) {
+    for (AbstractViewMode* mode :
+         {static_cast<AbstractViewMode*>(&continuous), static_cast<AbstractViewMode*>(&discrete)}) {
       ViewGeometry g = SevenPages(twoPage);
       for (QSizeF& size : g.sizes) size *= 2;
       g.scales = QVector<double>(7, 1.0);
@@ -226,16 +227,20 @@ TEST(KaxViewModesTest, PlacesLandAtTheTopLeftCorner) {
         const double row = twoPage ? std::max(g.sizes[i & ~1].height(), g.sizes[std::min(i | 1, 6)].height())
                                    : g.sizes[i].height();
         const double vTolerance = mode->GetModeType() == 0 ? (row + 2 * g.margin - 585) / 19 / 2 + 1 : 1;
-        const double width = twoPage ? g.sizes[i & ~1].width() + g.sizes[std::min(i | 1, 6)].width() + g.spacing
-                                     : g.sizes[i].width();
-        const double hTolerance = mode->GetModeType() == 0 ? (width + 2 * g.margin - 800) / (20.0 * (twoPage ? 2 : 1)) / 2 + 1 : 1;
+        const double width = twoPage
+                                 ? g.sizes[i & ~1].width() + g.sizes[std::min(i | 1, 6)].width() + g.spacing
+                                 : g.sizes[i].width();
+        const double hTolerance =
+            mode->GetModeType() == 0 ? (width + 2 * g.margin - 800) / (20.0 * (twoPage ? 2 : 1)) / 2 + 1 : 1;
         EXPECT_NEAR(landed.y(), 0, vTolerance);
         EXPECT_NEAR(landed.x(), 0, hTolerance);
         // Without a left edge the page stands where a jump to it puts it across.
-        EXPECT_EQ(mode->PlaceScrollPosition(g, page, offset, false, true).x(), mode->PageScrollPosition(g, page).x());
+        EXPECT_EQ(mode->PlaceScrollPosition(g, page, offset, false, true).x(),
+                  mode->PageScrollPosition(g, page).x());
       }
       // The last page's lower part cannot reach the top: the bar's end.
-      if (mode == &continuous) EXPECT_EQ(mode->PlaceScrollPosition(g, 7, QPointF(0, 1000), false, true).y(), g.vMax);
+      if (mode == &continuous)
+        EXPECT_EQ(mode->PlaceScrollPosition(g, 7, QPointF(0, 1000), false, true).y(), g.vMax);
     }
   }
 }

@@ -82,7 +82,8 @@ bool PDFAction::OpenAgreedFile(BasicDocView* view, const QString& path) {
   const QFileInfo info(path);
   if (!info.exists()) {
     KaxInfoMessageDialog::ShowInfo(
-        QCoreApplication::translate("Velmora::Kax::PDFAction", "The file\n%1\nwas not found.").arg(path), view);
+        QCoreApplication::translate("Velmora::Kax::PDFAction", "The file\n%1\nwas not found.").arg(path),
+        view);
     return false;
   }
   if (OpenFileExternally(path)) return true;
